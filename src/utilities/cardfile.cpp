@@ -1,0 +1,280 @@
+#include "utilities/cardfile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "utilities/text.h"
+
+namespace tqr {
+
+// ---------------------------------------------------------------- CardFile
+
+bool CardFile::open(const std::string& path) {
+  close();
+  std::ifstream f(native_path(path), std::ios::binary);
+  if (!f) return false;
+  std::string l;
+  while (std::getline(f, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines_.push_back(l);
+  }
+  name_ = path;
+  open_ = true;
+  return true;
+}
+
+void CardFile::attach(std::istream& in, const std::string& name) {
+  close();
+  in_ = &in;
+  name_ = name;
+  open_ = true;
+}
+
+void CardFile::assign(std::vector<std::string> lines, const std::string& name) {
+  close();
+  lines_ = std::move(lines);
+  name_ = name;
+  open_ = true;
+}
+
+void CardFile::close() {
+  lines_.clear();
+  pos_ = 0;
+  in_ = nullptr;
+  open_ = false;
+  name_.clear();
+}
+
+bool CardFile::fetch() {
+  if (!in_) return false;
+  std::string l;
+  if (!std::getline(*in_, l)) return false;
+  if (!l.empty() && l.back() == '\r') l.pop_back();
+  lines_.push_back(l);
+  return true;
+}
+
+bool CardFile::read_line(std::string& line) {
+  if (pos_ >= lines_.size() && !fetch()) return false;
+  line = lines_[pos_++];
+  return true;
+}
+
+bool CardFile::read_card_name(std::string& name) {
+  // A free-format read passes over empty lines to the first line holding a token.
+  std::string line;
+  for (;;) {
+    if (!read_line(line)) return false;
+    if (!trim(line).empty()) break;
+  }
+  std::string tok;
+  ListReader r{std::string_view(line)};
+  if (!r.text(tok, 37)) tok = std::string(37, ' ');
+  name = tok;
+  return true;
+}
+
+void CardFile::backspace() {
+  if (pos_ > 0) --pos_;
+}
+
+bool CardFile::at_end() { return pos_ >= lines_.size() && !fetch(); }
+
+CardFile& card_unit(int unit) {
+  static std::map<int, CardFile> units;
+  return units[unit];
+}
+
+// ---------------------------------------------------------------- numbers
+
+bool parse_real(std::string_view tok, double& out) {
+  std::string s(tok);
+  if (s.empty()) return false;
+  for (char& c : s)
+    if (c == 'd' || c == 'D' || c == 'q' || c == 'Q') c = 'e';
+  // Shape check: [sign] digits [. digits] [e [sign] digits], at least one digit in the mantissa.
+  size_t i = 0;
+  if (s[i] == '+' || s[i] == '-') ++i;
+  size_t mant = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++mant;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++mant;
+  }
+  if (mant == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t ed = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++ed;
+    if (ed == 0) return false;
+  }
+  if (i != s.size()) return false;
+  errno = 0;
+  out = std::strtod(s.c_str(), nullptr);
+  return true;
+}
+
+bool parse_int(std::string_view tok, long& out) {
+  std::string s(tok);
+  size_t i = 0;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) ++i;
+  if (i >= s.size()) return false;
+  for (size_t k = i; k < s.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
+  errno = 0;
+  out = std::strtol(s.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+// ---------------------------------------------------------------- ListReader
+
+ListReader::ListReader(std::string_view line) : buf_(line) {}
+
+ListReader::ListReader(CardFile& file) : file_(&file) {
+  if (!file_->read_line(buf_)) state_ = State::End;
+}
+
+bool ListReader::more_input() {
+  if (!file_) return false;
+  std::string l;
+  if (!file_->read_line(l)) return false;
+  buf_ = l;
+  p_ = 0;
+  after_value_ = false;
+  return true;
+}
+
+static bool sep_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool ListReader::next(std::string& tok, bool& null) {
+  null = false;
+  if (state_ != State::Ok) return false;
+  for (;;) {
+    while (p_ < buf_.size() && sep_blank(buf_[p_])) ++p_;
+    if (p_ >= buf_.size()) {
+      if (!more_input()) {
+        state_ = State::End;
+        return false;
+      }
+      continue;
+    }
+    char c = buf_[p_];
+    if (c == ',') {
+      ++p_;
+      if (!after_value_) {  // ",," or a leading comma: a null value
+        null = true;
+        return true;
+      }
+      after_value_ = false;
+      continue;
+    }
+    if (c == '/') {
+      state_ = State::End;
+      return false;
+    }
+    tok.clear();
+    if (c == '"' || c == '\'') {
+      char q = c;
+      ++p_;
+      for (;;) {
+        if (p_ >= buf_.size()) break;  // unterminated: the token runs to the end of the line
+        if (buf_[p_] == q) {
+          if (p_ + 1 < buf_.size() && buf_[p_ + 1] == q) {
+            tok += q;
+            p_ += 2;
+            continue;
+          }
+          ++p_;
+          break;
+        }
+        tok += buf_[p_++];
+      }
+    } else {
+      while (p_ < buf_.size() && !sep_blank(buf_[p_]) && buf_[p_] != ',' && buf_[p_] != '/')
+        tok += buf_[p_++];
+    }
+    after_value_ = true;
+    return true;
+  }
+}
+
+bool ListReader::text(std::string& out, size_t width) {
+  std::string tok;
+  bool null = false;
+  if (!next(tok, null)) return false;
+  if (null) return true;
+  out = width ? fixed(tok, width) : tok;
+  return true;
+}
+
+bool ListReader::real(double& out) {
+  std::string tok;
+  bool null = false;
+  if (!next(tok, null)) return false;
+  if (null) return true;
+  double v;
+  if (!parse_real(tok, v)) {
+    state_ = State::Error;
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+bool ListReader::real(float& out) {
+  double v = out;
+  if (!real(v)) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
+bool ListReader::integer(long& out) {
+  std::string tok;
+  bool null = false;
+  if (!next(tok, null)) return false;
+  if (null) return true;
+  long v;
+  if (!parse_int(tok, v)) {
+    state_ = State::Error;
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+bool ListReader::integer(int& out) {
+  long v = out;
+  if (!integer(v)) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool ListReader::logical(bool& out) {
+  std::string tok;
+  bool null = false;
+  if (!next(tok, null)) return false;
+  if (null) return true;
+  std::string t = upper(tok);
+  if (!t.empty() && t[0] == '.') t = t.substr(1);
+  if (!t.empty() && t[0] == 'T') {
+    out = true;
+    return true;
+  }
+  if (!t.empty() && t[0] == 'F') {
+    out = false;
+    return true;
+  }
+  state_ = State::Error;
+  return false;
+}
+
+bool ListReader::skip() {
+  std::string t;
+  return text(t);
+}
+
+}  // namespace tqr

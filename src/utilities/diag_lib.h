@@ -1,0 +1,66 @@
+// Messages, warnings and errors to the console and the diagnostic file TQR_DIAG.txt.
+//
+// Every line written by these routines is empty or one blank followed by its text. Warnings and
+// errors start with an empty line and a "WARNING: " / "ERROR: " prefix. Lines go to the console
+// first, then to the diagnostic file, which is opened for appending unless it is already open
+// (a module summary may hold it open) and closed again only by whoever opened it. An error always
+// closes the file and ends the program.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tqr {
+
+struct DIAG_DEF {
+  int dgunit = 9;
+  std::string dgfile = "TQR_DIAG.txt";
+  bool debugmode = false;
+  int dglevel = 0;
+  bool interactive = true;
+  // Shared message buffers; a caller fills them right before its call.
+  std::string msg, msg2, msg3, msg4, msg5, msg6, msg7, msg8;
+};
+extern DIAG_DEF g_diag;
+
+// The diagnostic file as one shared handle, so "is it already open" has one answer.
+class DiagFile {
+ public:
+  bool is_open() const { return out_.is_open(); }
+  // Opens dgfile for appending (creating it and its folder if missing). Returns false on failure.
+  bool open_append();
+  // Creates dgfile afresh (the banner does this once at program start).
+  bool create();
+  void close();
+  void write_line(const std::string& line);  // trailing blanks removed
+ private:
+  std::ofstream out_;
+};
+DiagFile& diag_file();
+
+// Writes one line to the console and, when the diagnostic file is open, to it: the pattern the
+// module summaries use while they hold the file open.
+void diag_echo(const std::string& line);
+
+void diag_message_lines(const std::vector<std::string>& texts);
+void diag_warning_lines(const std::vector<std::string>& texts);
+[[noreturn]] void diag_error_lines(const std::vector<std::string>& texts);
+
+template <class... T>
+void DIAG_PRINT_MESSAGE(const T&... texts) {
+  diag_message_lines(std::vector<std::string>{std::string(texts)...});
+}
+template <class... T>
+void DIAG_PRINT_WARNING(const T&... texts) {
+  diag_warning_lines(std::vector<std::string>{std::string(texts)...});
+}
+template <class... T>
+[[noreturn]] void DIAG_PRINT_ERROR(const T&... texts) {
+  diag_error_lines(std::vector<std::string>{std::string(texts)...});
+}
+
+// Free-format console line: one blank then the text (the frame's prompts and stage lines).
+void console_line(const std::string& text);
+
+}  // namespace tqr

@@ -1,0 +1,5 @@
+#include "utilities/run_def.h"
+
+namespace tqr {
+RUN_DEF g_run;
+}

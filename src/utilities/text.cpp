@@ -1,0 +1,62 @@
+#include "utilities/text.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tqr {
+
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+std::string rtrim(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && is_blank(s[n - 1])) --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string ltrim(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && is_blank(s[i])) ++i;
+  return std::string(s.substr(i));
+}
+
+std::string trim(std::string_view s) { return ltrim(rtrim(s)); }
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+bool padded_equal(std::string_view a, std::string_view b) { return rtrim(a) == rtrim(b); }
+
+std::string fixed(std::string_view s, size_t w) {
+  std::string r(s.substr(0, std::min(s.size(), w)));
+  r.resize(w, ' ');
+  return r;
+}
+
+std::string native_path(std::string_view p) {
+  std::string r = rtrim(p);
+  for (char& c : r)
+    if (c == '\\') c = '/';
+  return r;
+}
+
+bool file_exists(std::string_view p) {
+  std::error_code ec;
+  std::string n = native_path(p);
+  if (n.empty()) return false;
+  return std::filesystem::is_regular_file(n, ec);
+}
+
+}  // namespace tqr

@@ -1,0 +1,24 @@
+// Small text primitives used across the code base. The model's own named helpers (UPPERCASE,
+// FILEPARTS, ...) are built on these.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tqr {
+
+std::string rtrim(std::string_view s);                  // drop trailing blanks (and tabs, CR)
+std::string ltrim(std::string_view s);                  // drop leading blanks
+std::string trim(std::string_view s);
+std::string lower(std::string_view s);                  // ASCII a-z only
+std::string upper(std::string_view s);
+bool iequals(std::string_view a, std::string_view b);   // ASCII case-insensitive
+// Blank-padded comparison: equal when equal after removing trailing blanks.
+bool padded_equal(std::string_view a, std::string_view b);
+// Fixed-width text as stored in a character variable: cut or blank-padded to w.
+std::string fixed(std::string_view s, size_t w);
+// Card-file paths may use '\' or '/'; every file-system call goes through this.
+std::string native_path(std::string_view p);
+bool file_exists(std::string_view p);
+
+}  // namespace tqr

@@ -1,0 +1,100 @@
+#include "support/test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "utilities/diag_lib.h"
+
+namespace fs = std::filesystem;
+
+namespace tqrtest {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  p_ = fs::temp_directory_path() /
+       ("tqrtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+        std::to_string(rd() % 100000));
+  fs::create_directories(p_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(p_, ec);
+}
+
+std::string TempDir::write(const std::string& rel, const std::string& text) const {
+  fs::path f = p_ / rel;
+  fs::create_directories(f.parent_path());
+  std::ofstream o(f, std::ios::binary);
+  o << text;
+  return f.string();
+}
+
+static std::string shell_quote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'') r += "'\\''";
+    else r += c;
+  }
+  return r + "'";
+}
+
+RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args,
+                    const std::string& stdin_text) {
+  TempDir io;
+  std::string in = io.write("stdin.txt", stdin_text);
+  std::string cmd = "cd " + shell_quote(cwd) + " && " + shell_quote(TQR2D_EXE);
+  for (const auto& a : args) cmd += " " + shell_quote(a);
+  cmd += " < " + shell_quote(in) + " > " + shell_quote((io.path() / "out.txt").string()) + " 2>&1";
+  int rc = std::system(cmd.c_str());
+  RunResult r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = read_file(io.path() / "out.txt");
+  return r;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> read_lines(const fs::path& p) {
+  std::ifstream f(p);
+  std::vector<std::string> v;
+  std::string l;
+  while (std::getline(f, l)) v.push_back(l);
+  return v;
+}
+
+bool contains_in_order(const std::string& hay, const std::vector<std::string>& needles) {
+  size_t pos = 0;
+  for (const auto& n : needles) {
+    size_t k = hay.find(n, pos);
+    if (k == std::string::npos) return false;
+    pos = k + n.size();
+  }
+  return true;
+}
+
+StopGuard::StopGuard() {
+  tqr::set_stop_throws(true);
+  tqr::g_diag.interactive = false;
+  tqr::g_diag.dgfile = (fs::temp_directory_path() / ("tqrtest-diag-" + std::to_string(getpid()) + ".txt")).string();
+}
+
+StopGuard::~StopGuard() {
+  tqr::diag_file().close();
+  tqr::set_stop_throws(false);
+}
+
+}  // namespace tqrtest
