@@ -25,3 +25,11 @@ void LOWERCASE(std::string& t) { t = lower(t); }
 std::string INT2STR(long long v) { return std::to_string(v); }
 
 }  // namespace tqr
+
+namespace tqr {
+int COUNTQUOTES(const std::string& t) {
+  int n = 0;
+  for (char c : rtrim(t)) n += c == '"';
+  return n;
+}
+}  // namespace tqr
