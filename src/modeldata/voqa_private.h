@@ -1,0 +1,140 @@
+// Internal helpers of the VOQA library: error-stack handling, the message list, typed groups,
+// the group walk, attribute readers/writers, the dataset layout record and the dataset writers.
+// Only the library's own sources (and its tests) include this header; it brings in HDF5.
+#pragma once
+
+#include <hdf5.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "modeldata/voqa.h"
+
+namespace tqr {
+
+static_assert(sizeof(hid_t) == sizeof(VqId), "VqId must hold an HDF5 identifier");
+
+// ---- Library state and messages -----------------------------------------------------------
+// Initialises on first use (the file creators and openers call it).
+VqStatus vqpEnsureInitialized();
+// Appends one message (cut to 255 characters); dropped once 256 entries are in use.
+void vqpRecordMessage(const std::string& text);
+void vqpFreeMessages();
+const std::vector<std::string>& vqpMessages();
+inline constexpr std::size_t kVqMaxMessages = 256;
+inline constexpr std::size_t kVqMessageBytes = 256;
+// Installs the recorder (HDF5 error stack -> message list) as HDF5's automatic error handler.
+void vqpInstallErrorRecorder();
+
+// Silences HDF5's automatic error reporting for its lifetime and restores the saved handler.
+class VqErrorSilencer {
+ public:
+  VqErrorSilencer();
+  ~VqErrorSilencer();
+  VqErrorSilencer(const VqErrorSilencer&) = delete;
+  VqErrorSilencer& operator=(const VqErrorSilencer&) = delete;
+
+ private:
+  H5E_auto2_t func_ = nullptr;
+  void* data_ = nullptr;
+  bool saved_ = false;
+};
+
+// ---- Typed groups and the group walk ------------------------------------------------------
+VqStatus vqpMakeTypedGroup(hid_t parent, const std::string& path, const std::string& type);
+bool vqpHasGroupType(hid_t group, const std::string& type);
+
+struct VqGroupWalk {
+  std::string type;                   // "Grouptype" sought
+  bool collect = false;               // false: count mode; true: collect mode
+  int count = 0;                      // count mode: found; collect mode: slots available
+  int max_length = 0;                 // longest path + 1 (count) / slot size (collect)
+  std::vector<std::string>* paths = nullptr;  // collect mode output, count slots
+  int collected = 0;
+};
+VqStatus vqpRecurseCountGroups(hid_t start, VqGroupWalk& ctx);
+
+VqStatus vqpGetOpenIdentifiers(hid_t file, int count, std::vector<VqOpenIdentifier>& records);
+
+// ---- Attributes -----------------------------------------------------------------------------
+VqStatus vqpReadAttributeString(hid_t object, const std::string& name, int n, std::vector<std::string>& out);
+VqStatus vqpReadAttributeString(hid_t object, const std::string& name, std::string& out);  // n = 1
+VqStatus vqpReadAttributeInt(hid_t object, const std::string& name, int n, int* values);
+VqStatus vqpReadAttributeFloat(hid_t object, const std::string& name, int n, float* values);
+VqStatus vqpReadAttributeDouble(hid_t object, const std::string& name, int n, double* values);
+VqStatus vqpAttributeExists(hid_t object, const std::string& name, bool& exists);
+VqStatus vqpWriteAttributeString(hid_t object, const std::string& name, const std::string& value);
+VqStatus vqpWriteAttributeInt(hid_t object, const std::string& name, int n, const int* values);
+VqStatus vqpWriteAttributeFloat(hid_t object, const std::string& name, int n, const float* values);
+VqStatus vqpWriteAttributeDouble(hid_t object, const std::string& name, int n, const double* values);
+
+// ---- Dataset layout and writers ----------------------------------------------------------
+inline constexpr std::uint64_t kVqUnlimited = static_cast<std::uint64_t>(-1);
+
+struct VqDatasetLayout {
+  int rank = 0;
+  std::vector<std::uint64_t> current;  // -1 (kVqUnlimited) = unset
+  std::vector<std::uint64_t> maximum;  // -1 = unlimited
+  bool chunked = false;
+  std::vector<std::uint64_t> chunk;    // empty unless chunked
+  int compression = -1;                // -1 none, 0..9 deflate level
+  int flags = 0;                       // kVqSzipFlag | kVqShuffleFlag (never set by the library)
+  bool fill = false;
+  hid_t fill_type = -1;                // memory type of the fill value
+  std::vector<unsigned char> fill_value;
+};
+inline constexpr int kVqSzipFlag = 1;
+inline constexpr int kVqShuffleFlag = 2;
+
+void vqpLayoutInit(VqDatasetLayout& layout, int rank, bool chunked, int compression);
+void vqpLayoutReset(VqDatasetLayout& layout, int rank, bool chunked, int compression);
+VqStatus vqpLayoutSetDim(VqDatasetLayout& layout, int index, std::uint64_t current,
+                         std::uint64_t maximum, std::uint64_t chunk);
+void vqpLayoutSetFill(VqDatasetLayout& layout, hid_t mem_type, const void* value);
+// A dataset-creation property list (caller closes it), or a negative status.
+hid_t vqpMakeCreatePlist(const VqDatasetLayout& layout);
+VqStatus vqpCreateEmptyDataset(hid_t location, const std::string& name, const VqDatasetLayout& layout,
+                               hid_t file_type, hid_t& dataset);
+VqStatus vqpWriteNewDataset(hid_t location, const std::string& name, const VqDatasetLayout& layout,
+                            hid_t type, const void* values);
+VqStatus vqpWriteNewDoubleDataset(hid_t location, const std::string& name, const VqDatasetLayout& layout,
+                                  const double* values);
+VqStatus vqpWriteNewFloatDataset(hid_t location, const std::string& name, const VqDatasetLayout& layout,
+                                 const float* values);
+VqStatus vqpWriteNewIntDataset(hid_t location, const std::string& name, const VqDatasetLayout& layout,
+                               const int* values);
+VqStatus vqpWriteNewUintDataset(hid_t location, const std::string& name, const VqDatasetLayout& layout,
+                                const unsigned* values);
+VqStatus vqpWriteStringDataset(hid_t location, const std::string& name, const std::string& value);
+// n strings, each cut or NUL-padded to length characters, stored in length + 1 bytes.
+VqStatus vqpWriteStringArrayDataset(hid_t location, const std::string& name, int n, int length,
+                                    const std::vector<std::string>& values);
+VqStatus vqpReadStringDataset(hid_t location, const std::string& name, std::string& out);
+VqStatus vqpReadPropertyArray(hid_t location, const std::string& name, int n, H5T_class_t cls,
+                              hid_t mem_type, void* values);
+
+// ---- Dataset-group helpers shared with the time-step code ---------------------------------
+// "NumTimes" of a dataset group, or -1 when it has none; status 1.
+VqStatus vqpReadNumTimes(hid_t location, int& num_times);
+// Rank and extents of a member dataset, with the first extent limited to "NumTimes" (N - 1 when
+// minus_one) when that is positive. The open failure is returned.
+VqStatus vqtGetSimpleDataspaceInfoFromName(hid_t location, const std::string& name, bool minus_one,
+                                           int& rank, std::vector<hsize_t>& dims,
+                                           std::vector<hsize_t>& maxdims);
+// 1 scalar, 2 vector, 0 neither.
+int vqpDatasetKind(hid_t dataset);
+// Whether a member link exists (silent probe).
+bool vqpMemberExists(hid_t location, const std::string& name);
+
+// ---- Per-step minimum and maximum ----------------------------------------------------------
+// Values equal to the null value (when has_null) are left out, and NaNs change nothing; the
+// comparisons are quiet so that floating-point traps never fire on a NaN. When no value counts,
+// min = max = the null value (0 without one).
+void vqpScalarMinMax(int n, const float* values, bool has_null, float null_value, float& min, float& max);
+// Magnitudes of n locations of ncomp adjacent components: min and max of the sum of squares
+// (null components left out), raised to the power 1/ncomp.
+void vqpVectorMinMax(int n, int ncomp, const float* values, bool has_null, float null_value, float& min,
+                     float& max);
+
+}  // namespace tqr
