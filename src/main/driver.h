@@ -8,4 +8,14 @@ void TQR_FLOW();                // implicit driver: start-up and time loop
 void SIM_START_PRINT();
 void SIM_END_PRINT();
 
+// Time-step control and time advance at the start of every implicit step.
+void TIMING();
+// Previous step = current step, then the time-level shift of every field family and the
+// running maximum water level (one parallel pass). Also called by the hot-start set-up.
+void FLOW_UPDATE();
+// Averages u, v and p over the second grid direction when MAKE_FLOW_1D is 1 (no run path calls it).
+void MAKEFLOW1D();
+// Releases the flow state (no run path calls it).
+void CLEANUP();
+
 }  // namespace tqr

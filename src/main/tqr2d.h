@@ -1,6 +1,28 @@
 // The program entry: version record, banner, command line, run mode and dispatch.
 #pragma once
 
+#include <istream>
+#include <string>
+#include <vector>
+
 namespace tqr {
+
+// The whole program: returns the process exit status of a normal end (error stops exit inside).
 int TQR2D(int argc, char** argv);
-}
+
+// Version, build date and platform of this build into g_run.
+void SET_VERSION_RECORD();
+// Creates ./TQR_DIAG.txt afresh and writes the start-up banner to the console and to it.
+void PRINT_HEADER();
+// The banner lines, as PRINT_HEADER writes them.
+std::vector<std::string> HEADER_LINES();
+
+// Reads the command line (`args` without the program name) and asks on `in` for whatever it
+// leaves open; settles the run mode and the run's file names in g_run, g_steer and g_diag.
+void GET_COM_ARG(const std::vector<std::string>& args, std::istream& in);
+void GET_COM_ARG(const std::vector<std::string>& args);  // asks on standard input
+
+// Hands a flow run to the implicit (0) or explicit (1) driver; any other scheme stops the run.
+void FLOW_SCHEME_DISPATCH(int nfsch);
+
+}  // namespace tqr

@@ -1,7 +1,8 @@
 // Card-value readers: every module reads the value of its cards through these.
 //
 // `unit` is a card-format unit of card_unit() (77: the run's card files). Each reader steps the
-// unit back over the card line just read and reads it again.
+// unit back over the card line just read and reads it again (on the console, unit 5, which
+// cannot step back, the next typed line is read). Errors end the run through DIAG_PRINT_ERROR.
 #pragma once
 
 #include <string>
@@ -9,16 +10,23 @@
 namespace tqr {
 
 // Number with optional units, converted from the card's units (or `defunits`) to `modunits`.
-// status 0, or -1 after the missing-value error (which ends the run).
+// A second units word adds its first letter ("deg F"); a units word starting with "!" or "#"
+// is a comment. status 0, or -1 after the missing-value error (which ends the run).
 void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modunits, float& value,
                  int& status);
-// ON/OFF switch. status 0, -1 (line unreadable) or -2 (neither ON nor OFF; flag unchanged).
+// ON/OFF switch: a word starting "ON" or "OFF". status 0, -1 (line unreadable; flag unchanged)
+// or -2 (neither ON nor OFF; flag unchanged), both with a warning. A card without a value takes
+// the next line's first word.
 void CARD_BOOLEAN(int unit, bool& flag, int& status);
-// Data file and dataset path; registers model-data datasets in g_run.dsetlist.
+// Data file and dataset path; registers model-data datasets in g_run.dsetlist. A single token
+// without an extension is a path in `deffile`. A file not found as named is looked up in
+// `flowpath` (and returned with it). With `useblockfile` the current boundary block's identity
+// file and path (g_bndblock) are the presets.
 void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowpath,
                   std::string& file, std::string& path, int kind, bool useblockfile = false);
+// Date and time written YYYY-MM-DD HH:MM:SS (a field may have a leading blank for a zero).
 void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& minute, int& second);
-// Boundary identity file, string path and string number; reads unit 77.
+// Boundary identity file (*.h5, *.2dm, *.bid), string path and string number; reads unit 77.
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id);
 void ADDUNKNOWNCARD2LIST(int unit);
 void ADDVOQADATASET2LIST(const std::string& file, const std::string& path, int kind);

@@ -1,9 +1,13 @@
 #include "utilities/cardfile.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 
 #include "utilities/text.h"
@@ -21,6 +25,9 @@ bool CardFile::open(const std::string& path) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines_.push_back(l);
   }
+  // A card file saved as UTF-8 by some editors starts with a byte-order mark; it is not part of
+  // the first card's name.
+  if (!lines_.empty() && lines_[0].starts_with("\xEF\xBB\xBF")) lines_[0].erase(0, 3);
   name_ = path;
   open_ = true;
   return true;
@@ -85,7 +92,9 @@ bool CardFile::at_end() { return pos_ >= lines_.size() && !fetch(); }
 
 CardFile& card_unit(int unit) {
   static std::map<int, CardFile> units;
-  return units[unit];
+  CardFile& f = units[unit];
+  if (unit == 5 && !f.is_open()) f.attach(std::cin, "console");
+  return f;
 }
 
 // ---------------------------------------------------------------- numbers
@@ -114,7 +123,9 @@ bool parse_real(std::string_view tok, double& out) {
   }
   if (i != s.size()) return false;
   errno = 0;
-  out = std::strtod(s.c_str(), nullptr);
+  double v = std::strtod(s.c_str(), nullptr);
+  if (std::isinf(v)) return false;  // overflow is a bad number, not infinity
+  out = v;
   return true;
 }
 
@@ -174,6 +185,7 @@ bool ListReader::next(std::string& tok, bool& null) {
     }
     if (c == '/') {
       state_ = State::End;
+      slash_ = true;
       return false;
     }
     tok.clear();
@@ -228,6 +240,10 @@ bool ListReader::real(double& out) {
 bool ListReader::real(float& out) {
   double v = out;
   if (!real(v)) return false;
+  if (std::fabs(v) > FLT_MAX) {  // out of single-precision range: a bad number, not infinity
+    state_ = State::Error;
+    return false;
+  }
   out = static_cast<float>(v);
   return true;
 }
@@ -249,6 +265,10 @@ bool ListReader::integer(long& out) {
 bool ListReader::integer(int& out) {
   long v = out;
   if (!integer(v)) return false;
+  if (v < INT_MIN || v > INT_MAX) {  // too large for the item: a bad number, not a wrapped one
+    state_ = State::Error;
+    return false;
+  }
   out = static_cast<int>(v);
   return true;
 }

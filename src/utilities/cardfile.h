@@ -22,6 +22,8 @@ class CardFile {
   void assign(std::vector<std::string> lines, const std::string& name = "cards");
   void close();
   bool is_open() const { return open_; }
+  // True for a unit that reads a stream (the console): it cannot step back over typed lines.
+  bool is_stream() const { return in_ != nullptr; }
 
   // Next line into `line`; false at the end of the file.
   bool read_line(std::string& line);
@@ -47,7 +49,8 @@ class CardFile {
   bool open_ = false;
 };
 
-// The card-format units of the run, by Fortran-style unit number (77, 88, 5, ...).
+// The card-format units of the run, by Fortran-style unit number (77, 88, 5, ...). Unit 5 is
+// the console: attached to standard input when first asked for.
 CardFile& card_unit(int unit);
 
 // Free-format reader over one line (buffer reads) or over a CardFile from its current position
@@ -71,6 +74,7 @@ class ListReader {
 
   bool ok() const { return state_ == State::Ok; }
   bool ended() const { return state_ == State::End; }   // ran out of tokens or met a slash
+  bool slashed() const { return slash_; }                 // the read was ended by a slash
   bool failed() const { return state_ == State::Error; }  // a malformed item
 
  private:
@@ -84,10 +88,11 @@ class ListReader {
   CardFile* file_ = nullptr;
   State state_ = State::Ok;
   bool after_value_ = false;  // a value separator is pending (comma handling)
+  bool slash_ = false;
 };
 
 // Strict numeric parsing used by the reader: a whole token must be a decimal number (Fortran
-// forms with D exponents accepted).
+// forms with D exponents accepted) within the range of the receiving type.
 bool parse_real(std::string_view tok, double& out);
 bool parse_int(std::string_view tok, long& out);
 

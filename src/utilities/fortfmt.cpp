@@ -123,7 +123,22 @@ std::string ES(double v, int w, int d) {
 
 std::string I(long long v, int w) { return right(std::to_string(v), w); }
 
+std::string I(long long v, int w, int m) {
+  unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                 : static_cast<unsigned long long>(v);
+  std::string digits = std::to_string(mag);
+  if (static_cast<int>(digits.size()) < m)
+    digits.insert(0, static_cast<size_t>(m - static_cast<int>(digits.size())), '0');
+  if (m == 0 && v == 0) digits.clear();  // Iw.0 writes a zero value as blanks
+  return right((v < 0 ? "-" : "") + digits, w);
+}
+
 std::string I0(long long v) { return std::to_string(v); }
+
+std::string Iwide(long long v, int w) {
+  std::string s = std::to_string(v);
+  return static_cast<int>(s.size()) >= w ? s : right(s, w);
+}
 
 std::string A(const std::string& s, int w) {
   if (w <= 0) return s;
@@ -147,6 +162,19 @@ std::string list_real(float v) {
     return right(F(v, 15, d), 15);
   }
   return right(ES(v, 15, 6), 15);
+}
+
+std::string list_double(double v) {
+  double a = std::fabs(v);
+  if (std::isnan(v) || std::isinf(v))
+    return right(std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), 25);
+  if (a == 0.0 || (a >= 0.1 && a < 1.0e16)) {
+    int intdigits = a < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(a))) + 1;
+    int d = a < 1.0 ? 16 : 17 - intdigits;
+    if (d < 0) d = 0;
+    return right(F(v, 25, d), 25);
+  }
+  return right(ES(v, 25, 16), 25);
 }
 
 std::string list_int(long long v) { return right(std::to_string(v), 12); }

@@ -39,6 +39,10 @@ struct RUN_DEF {
   std::string wavepath;
   std::string wavesimname;
 
+  // Start-up record of the card files
+  float cardversion = 0.0f;  // TQR_VERSION card; 0 when absent
+  bool advused = false;      // the advanced card file was found and read
+
   // Cards that no module recognised, and model-data datasets named by dataset cards.
   std::vector<UNKNOWN_CARD> unknowncards;
   std::vector<DSET_ENTRY> dsetlist;

@@ -27,8 +27,9 @@ std::string ADJUSTC(const std::string& text, int width = 0);
 
 // Looks a card up in a card file; value = the rest of its line. Never creates the file.
 bool FINDCARD(const std::string& cardfile, const std::string& card, std::string& value);
-// Value to text with a leading zero; fmt is one of "(f0.N)", "(F0.N)", "(1pe10.3)" or empty
-// (general minimal form). Result is 20 characters, blank-padded.
+// Value to text with a leading zero (".5" becomes "0.5"); fmt is an F, E, ES or 1PE descriptor
+// such as "(f0.3)" or "(1pe10.3)", or empty for the list-directed form. Result is 20
+// characters, blank-padded; "****" when the value does not fit or the descriptor is unknown.
 std::string VSTRLZ4(float value, const std::string& fmt = "");
 std::string VSTRLZ8(double value, const std::string& fmt = "");
 float RROUND4(float x, int n);

@@ -1,0 +1,25 @@
+// Boundary string number from its path in a boundary identity file, and the current boundary
+// block's identity file.
+#pragma once
+
+#include <string>
+
+namespace tqr {
+
+// The identity file and string path of the boundary block being read: blanked at the start of
+// every boundary block, filled by the block's identity-file card (CARD_BID), and used as the
+// presets of the block's dataset cards (CARD_DATASET with the block-file flag).
+struct BNDBLOCK_DEF {
+  std::string blockbidfile;
+  std::string blockbidpath;
+};
+extern BNDBLOCK_DEF g_bndblock;
+
+// String number of `path`: 1 for a blank path; the number itself for a path of one to three
+// characters that reads as an integer; otherwise, scanning from the end, the number in the
+// last "(n)" or after the last "#", or 1 when a "/" comes first or neither is present.
+// A "#" or "(...)" that holds no integer ends the run with an error; `where` (e.g. the card
+// line the path came from) is added to that error when given.
+void BNDPATH2ID(const std::string& path, int& id, const std::string& where = "");
+
+}  // namespace tqr

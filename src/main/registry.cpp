@@ -1,0 +1,151 @@
+#include "main/registry.h"
+
+#include "boundaries/boundaries.h"
+#include "derivatives/derivatives.h"
+#include "dredge/dredge.h"
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "interpolation/interpolation.h"
+#include "main/startup.h"
+#include "main/summary.h"
+#include "meteorological/met.h"
+#include "output/output.h"
+#include "roller/roller.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "solvers/solvers.h"
+#include "statistics/statistics.h"
+#include "steering/wave_fields.h"
+#include "structures/structures.h"
+#include "temperature/temperature.h"
+#include "utilities/diagnostics.h"
+
+namespace tqr {
+
+namespace {
+
+template <void (*F)(const std::string&, bool&)>
+bool reader(const std::string& card) {
+  bool found = false;
+  F(card, found);
+  return found;
+}
+
+template <void (*F)(const std::string&, bool&, bool), bool Messages>
+bool reader_msg(const std::string& card) {
+  bool found = false;
+  F(card, found, Messages);
+  return found;
+}
+
+// HOTSTART_FILE_INIT prepares the ASCII hot-start output only.
+bool hot_ascii_on() { return g_hot.hotout && g_out.asciiout; }
+bool sed_on() { return g_sed.sedtrans; }
+bool sal_on() { return g_sal.saltrans; }
+bool heat_on() { return g_heat.heattrans; }
+bool obs_on() { return g_out.obsout; }
+bool savept_on() { return g_out.saveptout; }
+bool dredge_on() { return g_dredge.dredgeon; }
+
+}  // namespace
+
+const std::vector<CardReader>& card_chain() {
+  static const std::vector<CardReader> chain = {
+      {"IGNR_CARDS", reader<IGNR_CARDS>},
+      {"GEO_CARDS", reader_msg<GEO_CARDS, true>},
+      {"FLOW_CARDS", reader_msg<FLOW_CARDS, true>},
+      {"BND_CARDS", reader<BND_CARDS>},
+      {"STRUCT_CARDS", reader<STRUCT_CARDS>},
+      {"FRIC_CARDS", reader<FRIC_CARDS>},
+      {"HOT_CARDS", reader<HOT_CARDS>},
+      {"SED_CARDS", reader<SED_CARDS>},
+      {"SAL_CARDS", reader<SAL_CARDS>},
+      {"HEAT_CARDS", reader<HEAT_CARDS>},
+      {"MET_CARDS", reader<MET_CARDS>},
+      {"ROL_CARDS", reader<ROL_CARDS>},
+      {"OUT_CARDS", reader<OUT_CARDS>},
+      {"DIAG_CARDS", reader<DIAG_CARDS>},
+      {"WAVE_CARDS", reader<WAVE_CARDS>},
+      {"DREDGE_CARDS", reader<DREDGE_CARDS>},
+      {"DER_CARDS", reader<DER_CARDS>},
+      {"STAT_CARDS", reader<STAT_CARDS>},
+  };
+  return chain;
+}
+
+const std::vector<CardReader>& scheme_card_chain() {
+  static const std::vector<CardReader> chain = {
+      {"GEO_CARDS", reader_msg<GEO_CARDS, false>},
+      {"FLOW_CARDS", reader_msg<FLOW_CARDS, false>},
+  };
+  return chain;
+}
+
+const std::vector<StageStep>& defaults_stage() {
+  static const std::vector<StageStep> stage = {
+      {"GEO_DEFAULT", GEO_DEFAULT, nullptr},     {"FLOW_DEFAULT", FLOW_DEFAULT, nullptr},
+      {"SOLV_DEFAULT", SOLV_DEFAULT, nullptr},   {"FRIC_DEFAULT", FRIC_DEFAULT, nullptr},
+      {"BND_DEFAULT", BND_DEFAULT, nullptr},     {"STRUCT_DEFAULT", STRUCT_DEFAULT, nullptr},
+      {"HOT_DEFAULT", HOT_DEFAULT, nullptr},     {"SED_DEFAULT", SED_DEFAULT, nullptr},
+      {"SAL_DEFAULT", SAL_DEFAULT, nullptr},     {"HEAT_DEFAULT", HEAT_DEFAULT, nullptr},
+      {"MET_DEFAULT", MET_DEFAULT, nullptr},     {"ROL_DEFAULT", ROL_DEFAULT, nullptr},
+      {"OUT_DEFAULT", OUT_DEFAULT, nullptr},     {"STAT_DEFAULT", STAT_DEFAULT, nullptr},
+      {"DER_DEFAULT", DER_DEFAULT, nullptr},     {"DIAG_DEFAULT", DIAG_DEFAULT, nullptr},
+      {"WAVE_DEFAULT", WAVE_DEFAULT, nullptr},   {"DREDGE_DEFAULT", DREDGE_DEFAULT, nullptr},
+  };
+  return stage;
+}
+
+const std::vector<StageStep>& init_stage() {
+  static const std::vector<StageStep> stage = {
+      {"GEO_INIT", GEO_INIT, nullptr},
+      {"BND_INIT", BND_INIT, nullptr},
+      {"STRUCT_INIT", STRUCT_INIT, nullptr},
+      {"SOLV_INIT", SOLV_INIT, nullptr},
+      {"FLOW_INIT", FLOW_INIT, nullptr},
+      {"INTERP_INIT", INTERP_INIT, nullptr},
+      {"DER_INIT", DER_INIT, nullptr},
+      {"FRIC_INIT", FRIC_INIT, nullptr},
+      {"HOTSTART_FILE_INIT", HOTSTART_FILE_INIT, hot_ascii_on},
+      {"MET_INIT", MET_INIT, nullptr},
+      {"SED_INIT", SED_INIT, sed_on},
+      {"SAL_INIT", SAL_INIT, sal_on},
+      {"HEAT_INIT", HEAT_INIT, heat_on},
+      {"OUT_INIT", OUT_INIT, nullptr},
+      {"OBS_CELL_INIT", OBS_CELL_INIT, obs_on},
+      {"SAVE_POINT_INIT", SAVE_POINT_INIT, savept_on},
+      {"STAT_INIT", STAT_INIT, nullptr},
+      {"DREDGE_INIT", DREDGE_INIT, dredge_on},
+  };
+  return stage;
+}
+
+const std::vector<StageStep>& summary_stage() {
+  static const std::vector<StageStep> stage = {
+      {"TQR_PRINT", TQR_PRINT, nullptr},       {"DIAG_PRINT", DIAG_PRINT, nullptr},
+      {"GEO_PRINT", GEO_PRINT, nullptr},       {"FLOW_PRINT", FLOW_PRINT, nullptr},
+      {"BND_PRINT", BND_PRINT, nullptr},       {"STRUCT_PRINT", STRUCT_PRINT, nullptr},
+      {"FRIC_PRINT", FRIC_PRINT, nullptr},     {"MET_PRINT", MET_PRINT, nullptr},
+      {"SED_PRINT", SED_PRINT, nullptr},       {"SAL_PRINT", SAL_PRINT, nullptr},
+      {"HEAT_PRINT", HEAT_PRINT, nullptr},     {"OUT_PRINT", OUT_PRINT, nullptr},
+      {"STAT_PRINT", STAT_PRINT, nullptr},     {"WAVE_PRINT", WAVE_PRINT, nullptr},
+      {"DREDGE_PRINT", DREDGE_PRINT, dredge_on}, {"ROL_PRINT", ROL_PRINT, nullptr},
+      {"HOT_PRINT", HOT_PRINT, nullptr},
+  };
+  return stage;
+}
+
+bool offer_card(const std::vector<CardReader>& chain, const std::string& card) {
+  for (const CardReader& r : chain)
+    if (r.read(card)) return true;
+  return false;
+}
+
+void run_stage(const std::vector<StageStep>& stage) {
+  for (const StageStep& s : stage)
+    if (!s.when || s.when()) s.run();
+}
+
+}  // namespace tqr

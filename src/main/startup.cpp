@@ -1,0 +1,346 @@
+#include "main/startup.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "interpolation/interpolation.h"
+#include "main/driver.h"
+#include "main/registry.h"
+#include "modeldata/voqa.h"
+#include "sediment/sediment.h"
+#include "solvers/solvers.h"
+#include "steering/wave_fields.h"
+#include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+
+namespace tqr {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+CardFile& open_card_file(const std::string& file) {
+  CardFile& cf = card_unit(77);
+  if (cf.is_open()) cf.close();
+  if (!cf.open(file)) DIAG_PRINT_ERROR("Unable to open card file: " + rtrim(file));
+  return cf;
+}
+
+void remove_if_exists(const std::string& file) {
+  if (!file_exists(file)) return;
+  std::error_code ec;
+  std::filesystem::remove(native_path(file), ec);
+}
+
+}  // namespace
+
+void IGNR_CARDS(const std::string& card, bool& found) {
+  static const std::array<const char*, 49> names = {
+      "TQR_VERSION",
+      "TQR-WAVE_SIM_FILE", "TQR_WAVE_SIM_FILE", "TQRWAVE_SIM_FILE", "WAVE_SIM_FILE",
+      "STEERING_INTERVAL", "TQR-STEERING_INTERVAL",
+      "WAVE_WATER_LEVEL", "FLOW-TO-WAVE_WATER_LEVEL", "FLOW_TO_WAVE_WATER_LEVEL",
+      "FLOW-TO-WAVE_WATER_ELEVATION", "FLOW_TO_WAVE_WATER_ELEVATION",
+      "WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_CURRENT_VELOCITY",
+      "WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION", "FLOW_TO_WAVE_BED_ELEVATION",
+      "WAVE_WATER_DEPTH", "FLOW-TO-WAVE_WATER_DEPTH", "FLOW_TO_WAVE_WATER_DEPTH",
+      "FLOW_TO_WAVE_DEPTH",
+      "WAVE_EXTRAPOLATION_DISTANCE", "WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE",
+      "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE",
+      "FLOW_EXTRAPOLATION_DISTANCE", "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE",
+      "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE",
+      "WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET", "WAVE_PERIOD_DATASET",
+      "WAVE_DIRECTION_DATASET", "WAVE_DISS_DATASET",
+      "WAVE_BREAKING_SMOOTHING_ITERATIONS", "WAVE_BREAKING_SMOOTHING_ITER",
+      "WAVE_BREAKING_SMOOTH_ITER",
+      "WAVE_DISSIPATION_SMOOTHING_ITERATIONS", "WAVE_DISSIPATION_SMOOTHING_ITER",
+      "WAVE_DISSIPATION_SMOOTH_ITER",
+      "WAVE_STRESSES_SMOOTHING_ITERATIONS", "WAVE_STRESS_SMOOTHING_ITERATIONS",
+      "WAVE_STRESSES_SMOOTHING_ITER", "WAVE_STRESSES_SMOOTH_ITER", "WAVE_STRESS_SMOOTH_ITER",
+      "WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER", "WAVE_PERIOD_SMOOTH_ITER",
+      "TEMPORAL_WAVE_INTERPOLATION",
+      "BOUND_ADVECTION_EXTRAP_COEFFICIENT",
+  };
+  found = std::any_of(names.begin(), names.end(),
+                      [&](const char* n) { return padded_equal(card, n); });
+}
+
+void SOLUTION_SCHEME_OPTION() {
+  GEO_DEFAULT();
+  FLOW_DEFAULT();
+  CardFile& cf = open_card_file(g_run.ctlfile);
+  std::string name;
+  while (cf.read_card_name(name)) {
+    if (starts_with(name, "END_PARAMETERS")) break;
+    if (name[0] == '!' || name[0] == '#') continue;  // "*" lines are offered like any other
+    offer_card(scheme_card_chain(), name);
+  }
+  cf.close();
+  if (file_exists(g_run.telfile)) g_geo.igridtype = 1;
+}
+
+void read_card_file(const std::string& file) {
+  CardFile& cf = open_card_file(file);
+  std::string name;
+  while (cf.read_card_name(name)) {
+    if (starts_with(name, "END_PARAMETERS")) break;
+    if (name[0] == '!' || name[0] == '#' || name[0] == '*') continue;
+    if (rtrim(name).empty()) continue;  // a line without a readable name holds no card
+    if (!offer_card(card_chain(), name)) ADDUNKNOWNCARD2LIST(77);
+  }
+  cf.close();
+}
+
+namespace {
+
+// First TQR_VERSION card of the card file (the first 11 characters decide).
+void scan_card_version() {
+  g_run.cardversion = 0.0f;
+  CardFile& cf = open_card_file(g_run.ctlfile);
+  std::string name;
+  while (cf.read_card_name(name)) {
+    if (!starts_with(name, "TQR_VERSION")) continue;
+    cf.backspace();
+    ListReader r(cf);
+    std::string n;
+    r.text(n, 37);
+    r.real(g_run.cardversion);
+    break;
+  }
+  cf.close();
+}
+
+void startup_checks() {
+  if (g_sed.sedtrans) {
+    float thickmin = FLT_MAX;
+    for (const BED_LAYER& b : g_sed.bedlay) thickmin = std::min(thickmin, b.thickconst);
+    if (thickmin != -999.0f && !(g_sed.dmconst < thickmin))
+      DIAG_PRINT_ERROR("Beginning mixing layer thickness must be smaller than other bed layers");
+  }
+  if (g_geo.ngridorigin < 2)
+    DIAG_PRINT_ERROR("Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards");
+  if (g_sed.dun2marflag && !g_run.waveon)
+    DIAG_PRINT_ERROR("The DUN2MAR Transport option requires both Waves and Flow to be active");
+}
+
+// A cold start that writes hot-start files first removes those of an earlier run.
+void delete_stale_hotstart_files() {
+  if (!g_hot.coldstart || !g_hot.hotout) return;
+  if (g_hot.hotsingle) remove_if_exists(g_hot.hotsinglefile);
+  if (g_hot.hotrecur) {
+    remove_if_exists(g_hot.hotrecurfile);
+    remove_if_exists(fixed(g_hot.hotrecurfile, 13) + "2.h5");
+  }
+}
+
+void read_grid() {
+  console_line("Reading Grid");
+  if (file_exists(g_run.telfile)) {
+    g_geo.igridtype = 1;
+    READ_TEL();
+  } else if (file_exists(g_run.gridfile)) {
+    g_geo.igridtype = 0;
+    const std::string ext = FILEEXT(g_run.gridfile);
+    if (starts_with(ext, "h5")) {
+      READ_GRID_VOQA();
+    } else if (starts_with(ext, "cart")) {
+      READ_GRID_CART();
+    } else {
+      DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
+                       "  The grid file must be a telescoping (.tel), model-data (.h5) or "
+                       "Cartesian (.cart) grid file");
+    }
+  } else {
+    DIAG_PRINT_ERROR("No .tel or _grid.h5 file not found.");
+  }
+}
+
+}  // namespace
+
+void PRESTART() {
+  FLOW_DEF& f = g_flow;
+  TIME_DEF& t = g_time;
+
+  scan_card_version();
+
+  console_line("Setting Module Defaults");
+  run_stage(defaults_stage());
+
+  g_geo.ngridorigin = 0;
+  g_run.advused = false;
+  read_card_file(g_run.ctlfile);
+  if (file_exists(f.advfile)) {
+    g_run.advused = true;
+    read_card_file(f.advfile);
+  }
+
+  ASSIGN_PROJ_NAMES(g_geo.projfl);
+
+  if (g_run.nunknown() > 0) {
+    DIAG_PRINT_WARNING("Unknown cards found:");
+    for (const UNKNOWN_CARD& c : g_run.unknowncards) DIAG_PRINT_MESSAGE("  " + rtrim(c.name));
+  }
+
+  startup_checks();
+  delete_stale_hotstart_files();
+  read_grid();
+
+  console_line("Initializing Modules");
+  run_stage(init_stage());
+
+  run_stage(summary_stage());
+  console_line("");
+  console_line(std::string(58, '*'));
+  console_line("");
+
+  if (!g_hot.coldstart) {
+    HOT_READ();
+    if (g_hot.extendrun) {
+      t.simdur += g_hot.hotstarttime * 3600.0f;
+      DIAG_PRINT_MESSAGE("Hot Start: Total Simulation time extended by " +
+                         fmt::F0(g_hot.hotstarttime, 3) + " hours");
+    }
+    t.timesec = g_hot.hotstarttime * 3600.0f;
+  }
+
+  WAVE_INIT();
+  if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
+  if (!g_hot.coldstart) HOT_INIT();
+
+  // First wet state; a model that is dry everywhere runs with ponding.
+  const int ncells = g_geo.ncells;
+  FLOW_WETDRY(0);
+  int ndry = 0;
+  for (int i = 1; i <= ncells; ++i)
+    if (f.iwet(i) == 0) ++ndry;
+  if (ndry == ncells) {
+    f.ponding = true;
+    FLOW_WETDRY(0);
+  }
+
+  f.iwet1 = f.iwet;
+  for (long i = 1; i <= f.iwet.size(); ++i)
+    f.eta(i) = f.iwet(i) == 1 ? f.p(i) / f.grav : -999.0f;
+
+  if (f.volbalance) {
+    f.hvolbal0.resize(f.h.size());
+    for (long i = 1; i <= f.h.size(); ++i) f.hvolbal0(i) = std::max(f.h(i), f.hmin);
+  }
+
+  DER_GRAD_EVAL(g_der.goa, 0, g_geo.zb, g_geo.dzbx, g_geo.dzby);
+  INTERP_SCAL_CELL2FACE(g_geo.zb, 0, g_geo.zbk, g_geo.dzbx, g_geo.dzby);
+
+  FLOW_GRAD_INTERP();
+  if (g_hot.coldstart || !g_hot.icflux) FLOW_CONVFLUX();
+  FRIC_EVAL();
+  FLOW_EDDYVIS();
+}
+
+namespace {
+
+const char* kind_word(bool lats, bool capital) {
+  if (lats) return capital ? "Latitudes" : "latitude";
+  return capital ? "Longitudes" : "longitude";
+}
+
+// The float property "Lats" or "Lons" of the group that holds the kind's dataset, from the
+// parameter file. The stored dataset path is cut to that group.
+bool read_latlon_property(Array1<float>& vals, bool lats) {
+  std::string& path = lats ? g_geo.latpath : g_geo.lonpath;
+  const size_t cut = path.find_last_of("/\\");
+  path = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  VqId file = -1, group = -1;
+  if (!vqOk(vqOpenFile(rtrim(g_run.mpfile), true, file))) return false;
+  bool ok = vqOk(vqOpenGroup(file, rtrim(path), group)) &&
+            vqOk(vqReadPropertyFloat(group, lats ? "Lats" : "Lons", g_geo.ncellsfull, vals.data()));
+  if (group >= 0) vqCloseGroup(group);
+  vqCloseFile(file);
+  return ok;
+}
+
+// Text file: a record "count unused", then 25 values per line, each in 10 columns followed by
+// 2 skipped columns. A blank field reads as 0.
+void read_latlon_text(const std::string& file, Array1<float>& vals, bool lats) {
+  CardFile cf;
+  if (!cf.open(file))
+    DIAG_PRINT_ERROR("Unable to open " + std::string(kind_word(lats, false)) + " file: " +
+                     rtrim(file));
+  std::string line;
+  int count = -1, unused = 0;
+  {
+    ListReader r(cf);
+    if (!r.integer(count) || !r.integer(unused))
+      DIAG_PRINT_ERROR("Problem reading the value count of " + std::string(kind_word(lats, false)) +
+                       " file: " + rtrim(file));
+  }
+  if (count != g_geo.ncellsfull)
+    DIAG_PRINT_ERROR("Mismatch between number of values in " + std::string(kind_word(lats, false)) +
+                         " file and grid cells",
+                     "  File: " + rtrim(file) + ", values: " + std::to_string(count) +
+                         ", grid cells: " + std::to_string(g_geo.ncellsfull));
+  long i = 0;
+  while (i < count) {
+    if (!cf.read_line(line))
+      DIAG_PRINT_ERROR("Unexpected end of " + std::string(kind_word(lats, false)) +
+                       " file: " + rtrim(file));
+    for (int k = 0; k < 25 && i < count; ++k) {
+      std::string field = k * 12 < static_cast<int>(line.size()) ? line.substr(k * 12, 10) : "";
+      field = trim(field);
+      double v = 0.0;
+      if (!field.empty() && !parse_real(field, v))
+        DIAG_PRINT_ERROR("Problem reading " + std::string(kind_word(lats, false)) + " file: " +
+                             rtrim(file),
+                         "  Line " + std::to_string(cf.line_number()) + ": " + rtrim(line));
+      vals(++i) = static_cast<float>(v);
+    }
+  }
+}
+
+}  // namespace
+
+void READ_LATLON_DATASET(Array1<float>& values, const std::string& kind) {
+  const bool lats = kind == "Lats";
+  std::string folder, name, ext;
+  FILEPARTS(g_geo.latfile, folder, name, ext);
+  ext = lower(rtrim(ext));
+  const int nfull = g_geo.ncellsfull;
+  Array1<float> vals(nfull, 0.0f);
+  if (ext == "h5") {
+    if (!read_latlon_property(vals, lats)) {
+      console_line(lats ? "Error reading all Latitudes - setting latitude to zero."
+                        : "Error reading all Longitudes - setting longitude to zero.");
+      vals.fill(0.0f);
+    }
+  } else if (ext == "txt") {
+    read_latlon_text(lats ? g_geo.latfile : g_geo.lonfile, vals, lats);
+  } else {
+    DIAG_PRINT_ERROR("Unsupported " + std::string(kind_word(lats, false)) + " file type: " +
+                         rtrim(g_geo.latfile),
+                     "  Cell latitudes and longitudes are read from .h5 or .txt files");
+  }
+  if (nfull >= 2 && vals(1) == 0.0f) vals(1) = vals(2);
+  for (int i = 1; i <= nfull; ++i) {
+    const int c = g_geo.full2cell(i);
+    if (c != 0) values(c) = vals(i);
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,44 @@
+// Sediment transport: settings, bed layers and the per-cell sediment state.
+#pragma once
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "utilities/array.h"
+
+namespace tqr {
+
+struct BED_LAYER {
+  float thickconst = -999.0f;  // constant layer thickness, m; -999 when not given
+};
+
+struct SED_DEF {
+  bool sedtrans = false;
+  bool singlesize = true;
+  bool dun2marflag = false;  // the DUN2MAR transport formula was chosen
+  bool morfacrampinfo = false;
+  int btkprofile = 0;
+  int nsed = 1, nlay = 1;
+  float dmconst = 0.01f;  // mixing-layer thickness, m
+  float morfac = 1.0f, morfac0 = 0.0f, morfacramp = 1.0f, tmorfacramp = 0.0f;
+  std::string morfacfile = "morfac_ramp.txt";
+  std::vector<BED_LAYER> bedlay;
+
+  Array1<float> zb1;                 // per cell
+  Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
+  Array2<float> btk, btk1, btk2;     // (cell, class)
+  Array1<Array2<float>> pbk;         // per layer: (cell, class); layer 1 is the mixing layer
+  Array2<float> pbk1;                // (cell, class): mixing-layer fractions of the previous level
+  Array2<float> db, db1;             // (cell, layer)
+};
+extern SED_DEF g_sed;
+
+void SED_DEFAULT();
+void SED_CARDS(const std::string& card, bool& found);
+void SED_INIT();
+void SED_PRINT();
+void SED_IMP();
+void SED_CONCDEPTHCHANGE();
+
+}  // namespace tqr

@@ -1,0 +1,302 @@
+#include "utilities/card_readers.h"
+
+#include <climits>
+#include <cmath>
+
+#include "boundaries/bndpath2id.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+#include "utilities/units.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr size_t kLineWidth = 200;     // what the number, date and unknown-card readers see
+constexpr size_t kDatasetWidth = 400;  // what the dataset reader sees
+constexpr size_t kNameWidth = 37;      // a card name
+constexpr size_t kUnitsWidth = 10;     // a units word
+
+std::string cut(std::string_view s, size_t w) {
+  return std::string(s.substr(0, std::min(s.size(), w)));
+}
+
+// Steps the unit back over the card line just read (the console cannot step back: there the
+// next typed line is the one read).
+void step_back(CardFile& f) {
+  if (!f.is_stream()) f.backspace();
+}
+
+// The card line again, as one text.
+std::string reread_line(CardFile& f) {
+  step_back(f);
+  std::string line;
+  if (!f.read_line(line)) line.clear();
+  return line;
+}
+
+// "  Line N of <file>" for the card line last read, or nothing on the console.
+std::string line_ref(const CardFile& f, size_t lineno) {
+  if (f.is_stream() || lineno == 0) return "";
+  return "  Line " + fmt::I0(static_cast<long long>(lineno)) + " of " + f.name();
+}
+
+// Rebuilds a name whose folder part is at least two characters with a backslash as its last
+// separator; the name keeps its extension when it has one.
+std::string backslash_last_separator(const std::string& folder, const std::string& name,
+                                     const std::string& ext) {
+  std::string f = folder.substr(0, folder.size() - 1) + "\\" + name;
+  if (!ext.empty()) f += "." + ext;
+  return f;
+}
+
+// The run's parameter file is named <case>_mp.h5; its datasets other than the cell latitudes
+// and longitudes are not listed for export. Only the name counts, not the folders above it.
+bool is_parameter_file(const std::string& file) {
+  std::string folder, name, ext;
+  FILEPARTS(file, folder, name, ext);
+  name = rtrim(name);
+  return name.size() >= 3 && name.compare(name.size() - 3, 3, "_mp") == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CARD_SCALAR
+
+void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modunits, float& value,
+                 int& status) {
+  CardFile& f = card_unit(unit);
+  const std::string line = cut(reread_line(f), kLineWidth);
+
+  float v = -9999.0f;
+  std::string name, units(kUnitsWidth, ' ');
+  char extra = ' ';
+  ListReader r{std::string_view(line)};
+  if (r.text(name, kNameWidth) && r.real(v) && r.text(units, kUnitsWidth)) {
+    std::string tok;
+    if (r.text(tok) && !tok.empty()) extra = tok[0];
+  }
+
+  if (std::fabs(v + 9999.0f) < 0.00001f && trim(units).empty()) {
+    status = -1;
+    DIAG_PRINT_ERROR("Invalid Card Specification: ", line, "  Missing Card Value");
+  }
+  status = 0;
+  // A second word adds its first letter: "deg F", "deg Celsius" -> "deg C".
+  if (extra != ' ' && extra != '!' && extra != '#')
+    units = cut(rtrim(units) + " " + extra, kUnitsWidth);
+  if (trim(units).empty() || units[0] == '!' || units[0] == '#') units = defunits;
+  UNITCONV_SCAL(units, modunits, v);
+  value = v;
+}
+
+// ---------------------------------------------------------------- CARD_BOOLEAN
+
+void CARD_BOOLEAN(int unit, bool& flag, int& status) {
+  CardFile& f = card_unit(unit);
+  step_back(f);
+  // Read from the file itself: a card without a value takes the next line's first word.
+  ListReader r(f);
+  std::string name(kNameWidth, ' '), word(kNameWidth, ' ');
+  bool ok = r.text(name, kNameWidth) && r.text(word, kNameWidth);
+  if (!ok && !r.slashed()) {
+    status = -1;
+    DIAG_PRINT_WARNING("Could not read TQR-Flow Control file card: ", name);
+    return;
+  }
+  UPPERCASE(word);
+  if (word.compare(0, 2, "ON") == 0) {
+    flag = true;
+  } else if (word.compare(0, 3, "OFF") == 0) {
+    flag = false;
+  } else {
+    status = -2;
+    DIAG_PRINT_WARNING("Invalid value for card: ", name, "  Value must be either ON or OFF");
+    return;
+  }
+  status = 0;
+}
+
+// ---------------------------------------------------------------- CARD_DATASET
+
+void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowpath,
+                  std::string& file, std::string& path, int kind, bool useblockfile) {
+  if (useblockfile) {
+    file = g_bndblock.blockbidfile;
+    path = g_bndblock.blockbidpath;
+  }
+  CardFile& f = card_unit(unit);
+  std::string line = cut(reread_line(f), kDatasetWidth);
+
+  std::string name(kNameWidth, ' ');
+  bool ok;
+  {
+    ListReader r{std::string_view(line)};
+    ok = r.text(name, kNameWidth) && r.text(file);
+  }
+  if (!ok && trim(file).empty()) DIAG_PRINT_ERROR("Could not read dataset card: ", name);
+  file = rtrim(file);
+
+  std::string folder, fname, ext;
+  FILEPARTS(file, folder, fname, ext);
+  ext = rtrim(cut(ext, kUnitsWidth));
+  if (ext.empty()) {  // a dataset path in the default file
+    path = file;
+    file = deffile;
+    return;
+  }
+  if (folder.size() >= 2) file = backslash_last_separator(folder, fname, ext);
+
+  std::string lext = ext;
+  LOWERCASE(lext);
+  if (lext == "h5") {
+    std::string l2 = line;
+    if (COUNTQUOTES(l2) % 2 == 1) l2 = cut(rtrim(l2) + " \"", kDatasetWidth);  // close it
+    ListReader r{std::string_view(l2)};
+    bool have_path = r.text(name, kNameWidth) && r.text(file) && r.text(path);
+    file = rtrim(file);
+    path = rtrim(path);
+    if (!have_path && !useblockfile && !padded_equal(name, "INITIAL_STARTUP_FILE") &&
+        !padded_equal(name, "INITIAL_CONDITION_FILE") &&
+        !padded_equal(name, "HOT_START_SIMULATION"))
+      DIAG_PRINT_WARNING("Path not specified for dataset card: ", name);
+    // A blank path names no dataset, so there is nothing to list.
+    if (!path.empty()) {
+      if (is_parameter_file(file)) {
+        if (path.find("Lats") != std::string::npos || path.find("Lons") != std::string::npos)
+          ADDVOQADATASET2LIST(file, path, kind);
+      } else if (fixed(path, 10) != "Datasets/ ") {
+        ADDVOQADATASET2LIST(file, path, kind);
+      }
+    }
+  } else if (lext == "bid") {
+    {
+      ListReader r{std::string_view(line)};
+      (void)(r.text(name, kNameWidth) && r.text(file) && r.text(path));
+    }
+    file = rtrim(file);
+    path = rtrim(path);
+    if (trim(path).empty()) {  // a string number as the third item
+      ListReader r{std::string_view(line)};
+      std::string skip;
+      int n = INT_MIN;
+      if (r.text(skip) && r.text(skip) && r.integer(n) && n != INT_MIN) path = fmt::I(n, 1);
+    }
+  } else if (lext == "txt") {
+    path = "ASCII_Input";
+  }
+
+  if (file_exists(file)) return;
+  file = rtrim(flowpath) + file;
+  if (file_exists(file)) return;
+  DIAG_PRINT_ERROR("Could not find file: " + file);
+}
+
+// ---------------------------------------------------------------- CARD_DATETIME
+
+namespace {
+
+[[noreturn]] void datetime_error(const CardFile& f, size_t lineno, const std::string& raw) {
+  const std::string where = line_ref(f, lineno);
+  if (where.empty())
+    DIAG_PRINT_ERROR("Could not read date and time: ", raw,
+                     "  Date and time must be written as YYYY-MM-DD HH:MM:SS");
+  DIAG_PRINT_ERROR("Could not read date and time: ", raw,
+                   "  Date and time must be written as YYYY-MM-DD HH:MM:SS", where);
+}
+
+}  // namespace
+
+void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+  CardFile& f = card_unit(unit);
+  const std::string raw = cut(reread_line(f), kLineWidth);
+  const size_t lineno = f.line_number();
+  const std::string line = fixed(raw, kLineWidth);
+
+  auto fail = [&]() { datetime_error(f, lineno, raw); };
+  // Each field is read on its own from its columns; a leading blank may stand for a zero.
+  auto field = [&](size_t pos, size_t len) {
+    if (pos + len > line.size()) fail();
+    ListReader r{std::string_view(line).substr(pos, len)};
+    long v = LONG_MIN;
+    if (!r.integer(v) || v == LONG_MIN || v < INT_MIN || v > INT_MAX) fail();
+    return static_cast<int>(v);
+  };
+
+  const size_t d = line.find('-');
+  if (d == std::string::npos || d < 4) fail();
+  const size_t c = line.find(':');
+  if (c == std::string::npos || c < 2) fail();
+  const int y = field(d - 4, 4), mo = field(d + 1, 2), dy = field(d + 4, 2);
+  const int h = field(c - 2, 2), mi = field(c + 1, 2), s = field(c + 4, 2);
+  year = y;
+  month = mo;
+  day = dy;
+  hour = h;
+  minute = mi;
+  second = s;
+}
+
+// ---------------------------------------------------------------- CARD_BID
+
+void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id) {
+  CardFile& f = card_unit(77);
+  step_back(f);
+  ListReader r(f);  // file read: a missing path is taken from the following line
+  const size_t lineno = f.line_number();
+  const std::string cardline =
+      lineno > 0 && lineno <= f.lines().size() ? rtrim(f.lines()[lineno - 1]) : "";
+  std::string name(kNameWidth, ' ');
+  (void)(r.text(name, kNameWidth) && r.text(file) && r.text(path));
+  file = rtrim(file);
+  path = rtrim(path);
+
+  std::string folder, fname, ext;
+  FILEPARTS(file, folder, fname, ext);
+  ext = rtrim(cut(ext, kUnitsWidth));
+  if (folder.size() >= 2) file = backslash_last_separator(folder, fname, ext);
+
+  if (!file_exists(file) && folder.empty()) file = rtrim(flowpath) + file;
+  if (!file_exists(file)) DIAG_PRINT_ERROR("Could not find Boundary ID file: ", file);
+
+  std::string lext = ext;
+  LOWERCASE(lext);
+  if (lext == "h5" || lext == "2dm" || lext == "bid") {
+    std::string where = line_ref(f, lineno);
+    BNDPATH2ID(path, id, where.empty() ? "" : where + ": " + cardline);
+  } else {
+    DIAG_PRINT_ERROR("Unsupported Boundary ID File type: ", path,
+                     "  File must be *.h5, *.2dm, or *.bid");
+  }
+}
+
+// ---------------------------------------------------------------- lists
+
+void ADDUNKNOWNCARD2LIST(int unit) {
+  CardFile& f = card_unit(unit);
+  const std::string line = cut(reread_line(f), kLineWidth);
+  // The name is the first word as the card loop saw it (indentation skipped).
+  std::string name, rest;
+  size_t s = line.find_first_not_of(" \t");
+  if (s != std::string::npos) {
+    size_t e = line.find_first_of(" \t", s);
+    name = line.substr(s, e == std::string::npos ? std::string::npos : e - s);
+    if (e != std::string::npos) rest = trim(line.substr(e));
+  }
+  for (const UNKNOWN_CARD& c : g_run.unknowncards)
+    if (padded_equal(c.name, name)) return;
+  g_run.unknowncards.push_back({name, rest});
+}
+
+void ADDVOQADATASET2LIST(const std::string& file, const std::string& path, int kind) {
+  const std::string p = rtrim(path);
+  for (const DSET_ENTRY& d : g_run.dsetlist)
+    if (padded_equal(d.path, p)) return;
+  g_run.dsetlist.push_back({rtrim(file), p, kind});
+}
+
+}  // namespace tqr

@@ -1,0 +1,385 @@
+// Start-up sequence: the card file and its chain of readers, the start-up checks and errors,
+// the grid choice, stale hot-start files, and the cell latitude/longitude reader.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "main/driver.h"
+#include "main/startup.h"
+#include "main/tqr2d.h"
+#include "steering/steer_def.h"
+#include "support/test_support.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+
+using namespace tqr;
+namespace fs = std::filesystem;
+using tqrtest::contains_in_order;
+using tqrtest::read_file;
+
+namespace {
+
+const std::string kBasicCards =
+    "GRID_ORIGIN_X 0\n"
+    "GRID_ORIGIN_Y 0\n"
+    "HYDRO_TIMESTEP 60 sec\n"
+    "SIMULATION_DURATION 1 hrs\n";
+
+size_t count_of(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------- the real program
+
+TEST(StartupProgram, RunsEndToEndWithUnknownCardWarningAndProgressReports) {
+  tqrtest::TempDir dir;
+  dir.write("case.tqcards", kBasicCards + "MY_UNKNOWN_CARD 5\nMY_UNKNOWN_CARD 6\n");
+  dir.write("case.tel", "grid\n");
+  auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  const std::vector<std::string> console_order = {
+      " Setting Module Defaults\n",
+      "\n WARNING: Unknown cards found:\n   MY_UNKNOWN_CARD\n",
+      " Reading Grid\n",
+      " Initializing Modules\n",
+      "\n Actual Start Date/Time:     ",
+      " Working Directory:          '",
+      " TQR-Flow Card File:         case.tqcards\n",
+      " TQR Input Version:          0.0\n",
+      " KWB Version used:           Unknown (13.0 or previous)\n",
+      " " + std::string(58, '*') + "\n",
+      "\n *************************\n    START OF SIMULATION   \n",
+      "Elapsed Simulation Time:       9 min\n",
+      "Elapsed Simulation Time:       19 min\n",
+      "Elapsed Simulation Time:       39 min\n",
+      "Elapsed Simulation Time:       59 min\n",
+      "         END OF SIMULATION        \n",
+      "  - Clock time: ",
+      "  - Computational Speed: ",
+      "  - CPU time:   ",
+  };
+  EXPECT_TRUE(contains_in_order(r.out, console_order)) << r.out;
+  EXPECT_EQ(count_of(r.out, "MY_UNKNOWN_CARD"), 1u);
+  EXPECT_EQ(count_of(r.out, "Elapsed Simulation Time:"), 4u);  // steps 10, 20, 40, 60
+  EXPECT_EQ(r.out.find("TQR-Flow Path:"), std::string::npos);  // card file in the working folder
+
+  // The diagnostic file in the card folder repeats the messages and blocks (not the stage lines).
+  const std::string diag = read_file(dir.path() / "TQR_DIAG.txt");
+  EXPECT_TRUE(contains_in_order(
+      diag, {"\n WARNING: Unknown cards found:\n   MY_UNKNOWN_CARD\n", "\n Actual Start Date/Time:",
+             " TQR-Flow Card File:         case.tqcards\n", "    START OF SIMULATION",
+             "Elapsed Simulation Time:       9 min", "Elapsed Simulation Time:       59 min",
+             "END OF SIMULATION", "  - Clock time: ", "  - Computational Speed: ",
+             "  - CPU time:   "}))
+      << diag;
+  EXPECT_EQ(diag.find("Setting Module Defaults"), std::string::npos);
+}
+
+TEST(StartupProgram, CardFileInAnotherFolderPrintsItsPathAndWritesItsDiagnosticFile) {
+  tqrtest::TempDir dir;
+  dir.write("case/run.tqcards", kBasicCards + "DEBUG_MODE ON\nKWB_VERSION 14\n");
+  dir.write("case/run.tel", "grid\n");
+  auto r = tqrtest::run_tqr2d(dir.str(), {"case/run.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {" TQR-Flow Path:              case/\n",
+                                        " TQR-Flow Card File:         run.tqcards\n",
+                                        " KWB Version used:           14.0\n",
+                                        "Debug Mode:" + std::string(28, ' ') + "ON\n"}))
+      << r.out;
+  EXPECT_NE(read_file(dir.path() / "case" / "TQR_DIAG.txt").find("END OF SIMULATION"),
+            std::string::npos);
+}
+
+TEST(StartupProgram, StartupErrorsStopTheRun) {
+  struct Case {
+    std::string name, cards, gridname, message;
+  };
+  const std::vector<Case> cases = {
+      {"no origin cards", "HYDRO_TIMESTEP 60 sec\n", "case.tel",
+       " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
+      {"END_PARAMETERS first", "END_PARAMETERS\n" + kBasicCards, "case.tel",
+       " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
+      {"origin after END_PARAMETERS_X", "GRID_ORIGIN_X 0\nEND_PARAMETERS_X\nGRID_ORIGIN_Y 0\n",
+       "case.tel", " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
+      {"no grid file", kBasicCards, "", " ERROR: No .tel or _grid.h5 file not found."},
+      {"unsupported grid file", kBasicCards + "GRID_FILE mesh.grd\n", "mesh.grd",
+       " ERROR: Unsupported Input Grid Type: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqrtest::TempDir dir;
+    dir.write("case.tqcards", c.cards);
+    if (!c.gridname.empty()) dir.write(c.gridname, "grid\n");
+    auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("\n" + c.message), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir.path() / "TQR_DIAG.txt").find(c.message), std::string::npos);
+    EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos);
+  }
+}
+
+TEST(StartupProgram, UnsupportedGridErrorNamesTheFile) {
+  tqrtest::TempDir dir;
+  dir.write("case.tqcards", kBasicCards + "GRID_FILE mesh.grd\n");
+  dir.write("mesh.grd", "grid\n");
+  auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  EXPECT_NE(r.out.find("Unsupported Input Grid Type: mesh.grd"), std::string::npos) << r.out;
+}
+
+TEST(StartupProgram, ColdStartDeletesStaleHotStartFilesAndWarmStartKeepsThem) {
+  for (bool warm : {false, true}) {
+    SCOPED_TRACE(warm ? "warm start" : "cold start");
+    tqrtest::TempDir dir;
+    std::string cards = kBasicCards + "HOT_START_TIME 5 hrs\nHOT_START_INTERVAL 1 hrs\n";
+    if (warm) cards += "INITIAL_CONDITION_FILE ic.h5\n";
+    dir.write("case.tqcards", cards);
+    dir.write("case.tel", "grid\n");
+    dir.write("ic.h5", "initial condition\n");
+    for (const char* f : {"SingleHotStart.h5", "AutoHotStart_1.h5", "AutoHotStart_2.h5",
+                          "AutoHotStart_3.h5"})
+      dir.write(f, "old\n");
+    auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fs::exists(dir.path() / "SingleHotStart.h5"), warm);
+    EXPECT_EQ(fs::exists(dir.path() / "AutoHotStart_1.h5"), warm);
+    EXPECT_EQ(fs::exists(dir.path() / "AutoHotStart_2.h5"), warm);
+    EXPECT_TRUE(fs::exists(dir.path() / "AutoHotStart_3.h5"));
+  }
+}
+
+// ---------------------------------------------------------------- start-up in the test process
+
+// A fresh case folder as the working folder, with the run's names as the command line sets them.
+struct Startup : ::testing::Test {
+  tqrtest::StopGuard guard;
+  tqrtest::TempDir dir;
+  fs::path old_cwd = fs::current_path();
+  RUN_DEF saved_run = g_run;
+  DIAG_DEF saved_diag = g_diag;
+  int saved_threads = omp_get_max_threads();
+
+  void SetUp() override {
+    fs::current_path(dir.path());
+    g_diag.dgfile = "TQR_DIAG.txt";
+    dir.write("case.tel", "grid\n");
+  }
+  void TearDown() override {
+    diag_file().close();
+    fs::current_path(old_cwd);
+    g_run = saved_run;
+    g_diag = saved_diag;
+    STEERING_DEFAULT();
+    omp_set_num_threads(saved_threads);
+  }
+  // Writes the card file (and the advanced card file when given), reads the command line and
+  // runs the start-up; returns the console output.
+  std::string prestart(const std::string& cards, const std::string& advanced = "") {
+    dir.write("case.tqcards", cards);
+    if (!advanced.empty()) dir.write("advanced.tqcards", advanced);
+    g_run = RUN_DEF{};
+    STEERING_DEFAULT();
+    std::istringstream in;
+    return tqrtest::capture_stdout([&] {
+      GET_COM_ARG({"case.tqcards"}, in);
+      SOLUTION_SCHEME_OPTION();
+      PRESTART();
+    });
+  }
+  std::vector<std::string> unknown_names() const {
+    std::vector<std::string> v;
+    for (const auto& c : g_run.unknowncards) v.push_back(rtrim(c.name));
+    return v;
+  }
+};
+
+TEST_F(Startup, CommentLinesAndCardsAfterTheEndLineAreNotRead) {
+  prestart(kBasicCards +
+           "! comment\n# comment\n* comment\n  ! indented comment\n\n"
+           "ODD_ONE 1\nODD_ONE 2\nODD_ONE 3\n"
+           "END_PARAMETERS_EXTRA\nHYDRO_TIMESTEP 5 sec\nAFTER_END 1\n");
+  EXPECT_EQ(unknown_names(), std::vector<std::string>{"ODD_ONE"});
+  EXPECT_FLOAT_EQ(g_time.dtime, 60.0f);
+}
+
+TEST_F(Startup, AdvancedCardFileIsReadAfterTheCardFileAndWins) {
+  std::string out = prestart(kBasicCards + "UNKNOWN_MAIN 1\n",
+                             "HYDRO_TIMESTEP 30 sec\nUNKNOWN_ADVANCED 2\n");
+  EXPECT_TRUE(g_run.advused);
+  EXPECT_FLOAT_EQ(g_time.dtime, 30.0f);
+  EXPECT_DOUBLE_EQ(g_time.dtime0, 30.0);
+  EXPECT_EQ(unknown_names(), (std::vector<std::string>{"UNKNOWN_MAIN", "UNKNOWN_ADVANCED"}));
+  EXPECT_NE(out.find(" Advanced Card File used:    advanced.tqcards\n"), std::string::npos) << out;
+}
+
+TEST_F(Startup, WithoutAdvancedCardFileOnlyTheCardFileIsRead) {
+  std::string out = prestart(kBasicCards);
+  EXPECT_FALSE(g_run.advused);
+  EXPECT_TRUE(g_run.unknowncards.empty());
+  EXPECT_EQ(out.find("Unknown cards found"), std::string::npos);
+  EXPECT_EQ(out.find("Advanced Card File used:"), std::string::npos);
+}
+
+TEST_F(Startup, VersionCardIsTakenByItsFirstElevenCharacters) {
+  struct Case {
+    std::string line;
+    float version;
+    bool unknown;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"TQR_VERSION 3.1\n", 3.1f, false, " TQR Input Version:          3.1\n"},
+      {"TQR_VERSIONS 2.5\n", 2.5f, true, " TQR Input Version:          2.5\n"},
+      {"", 0.0f, false, " TQR Input Version:          0.0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string out = prestart(kBasicCards + c.line + "TQR_VERSION 9.9\n");
+    if (c.line.empty()) out = prestart(kBasicCards);
+    EXPECT_FLOAT_EQ(g_run.cardversion, c.version);
+    EXPECT_EQ(!g_run.unknowncards.empty(), c.unknown);
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+  }
+}
+
+TEST_F(Startup, OriginCheckCountsCardsNotNames) {
+  prestart("GRID_ORIGIN_X 0\nGRID_ORIGIN_X 5\nHYDRO_TIMESTEP 60 sec\n");
+  EXPECT_EQ(g_geo.ngridorigin, 2);
+  EXPECT_FLOAT_EQ(g_geo.xorigin, 5.0f);
+}
+
+TEST_F(Startup, ThreadCountIsCappedAndApplied) {
+  prestart(kBasicCards + "NUM_THREADS 100000\n");
+  EXPECT_EQ(g_flow.nthreads, g_flow.maxthreads);
+  EXPECT_EQ(omp_get_max_threads(), g_flow.nthreads);
+  prestart(kBasicCards);
+  EXPECT_EQ(g_flow.nthreads, 1);
+  EXPECT_EQ(omp_get_max_threads(), 1);
+}
+
+TEST_F(Startup, FirstStateIsWetWithWaterLevelFromPressure) {
+  prestart(kBasicCards);
+  ASSERT_EQ(g_flow.iwet.size(), g_geo.ncellsD);
+  for (long i = 1; i <= g_geo.ncellsD; ++i) {
+    EXPECT_EQ(g_flow.iwet(i), 1);
+    EXPECT_EQ(g_flow.iwet1(i), 1);
+    EXPECT_FLOAT_EQ(g_flow.eta(i), 0.0f);
+  }
+  EXPECT_FALSE(g_flow.ponding);
+  EXPECT_FLOAT_EQ(g_time.timesec, 0.0f);
+}
+
+TEST_F(Startup, IgnoredCardsAreExactlyTheCardsReadElsewhere) {
+  const std::vector<std::string> taken = {
+      "TQR_VERSION", "TQR-WAVE_SIM_FILE", "WAVE_SIM_FILE", "STEERING_INTERVAL",
+      "FLOW_TO_WAVE_DEPTH", "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE", "WAVE_DISS_DATASET",
+      "WAVE_STRESS_SMOOTH_ITER", "TEMPORAL_WAVE_INTERPOLATION", "BOUND_ADVECTION_EXTRAP_COEFFICIENT"};
+  for (const auto& c : taken) {
+    bool found = false;
+    IGNR_CARDS(fixed(c, 37), found);
+    EXPECT_TRUE(found) << c;
+  }
+  for (const std::string c : {"TQR_VERSIONS", "GRID_ORIGIN_X", "WAVE_SIM", "tqr_version", ""}) {
+    bool found = true;
+    IGNR_CARDS(fixed(c, 37), found);
+    EXPECT_FALSE(found) << c;
+  }
+}
+
+// ---------------------------------------------------------------- latitudes and longitudes
+
+struct LatLon : ::testing::Test {
+  tqrtest::StopGuard guard;
+  tqrtest::TempDir dir;
+  GEO_DEF saved = g_geo;
+  RUN_DEF saved_run = g_run;
+
+  // A 2 x 3 full grid whose second cell is inactive: five active cells.
+  void SetUp() override {
+    g_geo.ncellsfull = 6;
+    g_geo.ncells = 5;
+    g_geo.full2cell.resize(6);
+    int c = 0;
+    for (int i = 1; i <= 6; ++i) g_geo.full2cell(i) = i == 2 ? 0 : ++c;
+  }
+  void TearDown() override {
+    diag_file().close();
+    g_geo = saved;
+    g_run = saved_run;
+  }
+  static std::string field(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%10.4f  ", v);
+    return b;
+  }
+};
+
+TEST_F(LatLon, TextFileValuesGoToTheActiveCellsInFullGridOrder) {
+  std::string text = "6 0\n";
+  const double v[6] = {0.0, 31.5, 32.0, 32.5, 33.0, 33.5};
+  for (double x : v) text += field(x);
+  g_geo.latfile = dir.write("lat.txt", text + "\n");
+  g_geo.lonfile = dir.write("lon.txt", "6 0\n" + field(-80) + field(-81) + field(-82) +
+                                           field(-83) + field(-84) + field(-85) + "\n");
+  Array1<float> lat(7, -1.0f), lon(7, -1.0f);
+  READ_LATLON_DATASET(lat, "Lats");
+  READ_LATLON_DATASET(lon, "Lons");
+  // The first value 0 is replaced by the second; full cell 2 is inactive.
+  const float elat[] = {31.5f, 32.0f, 32.5f, 33.0f, 33.5f, -1.0f};
+  const float elon[] = {-80.f, -82.f, -83.f, -84.f, -85.f, -1.0f};
+  for (int c = 1; c <= 6; ++c) {
+    EXPECT_FLOAT_EQ(lat(c), elat[c - 1]) << c;
+    EXPECT_FLOAT_EQ(lon(c), elon[c - 1]) << c;
+  }
+}
+
+TEST_F(LatLon, BadFilesStopWithClearErrors) {
+  struct Case {
+    std::string name, file, text, kind, message;
+  };
+  const std::vector<Case> cases = {
+      {"latitude count", "lat.txt", "5 0\n", "Lats",
+       " ERROR: Mismatch between number of values in latitude file and grid cells"},
+      {"longitude count", "lat.txt", "", "Lons",
+       " ERROR: Mismatch between number of values in longitude file and grid cells"},
+      {"truncated", "lat.txt", "6 0\n", "Lats",
+       " ERROR: Unexpected end of latitude file: "},
+      {"not a number", "lat.txt", "6 0\n    abcdef  \n", "Lats",
+       " ERROR: Problem reading latitude file: "},
+      {"other extension", "lat.dat", "6 0\n", "Lats", " ERROR: Unsupported latitude file type: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_geo.latfile = dir.write(c.file, c.text);
+    g_geo.lonfile = dir.write("lon.txt", "4 0\n");
+    Array1<float> v(6);
+    std::string out;
+    EXPECT_THROW(out = tqrtest::capture_stdout([&] { READ_LATLON_DATASET(v, c.kind); }),
+                 StopRequest);
+    EXPECT_NE(read_file(g_diag.dgfile).find(c.message), std::string::npos)
+        << read_file(g_diag.dgfile);
+    fs::remove(g_diag.dgfile);
+  }
+}
+
+TEST_F(LatLon, UnreadableParameterFileGivesZeroLatitudes) {
+  g_geo.latfile = "params_mp.h5";
+  g_geo.latpath = "Datasets/Latitudes";
+  g_run.mpfile = (dir.path() / "missing_mp.h5").string();
+  Array1<float> v(6, 7.0f);
+  std::string out = tqrtest::capture_stdout([&] { READ_LATLON_DATASET(v, "Lats"); });
+  EXPECT_NE(out.find(" Error reading all Latitudes - setting latitude to zero."), std::string::npos);
+  EXPECT_EQ(rtrim(g_geo.latpath), "Datasets/");
+  for (int c = 1; c <= 5; ++c) EXPECT_FLOAT_EQ(v(c), 0.0f);
+  EXPECT_FLOAT_EQ(v(6), 7.0f);
+}
+
+}  // namespace
