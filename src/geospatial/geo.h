@@ -1,48 +1,134 @@
-// Grid module: counts, cell and face arrays of the flow grid, grid cards and grid readers.
+// Grid module: counts, cell and face arrays of the flow grid, grid cards, grid readers and the
+// grid summary.
+//
+// Cells are numbered 1..ncells (active) and ncells+1..ncellsD (one dummy cell outside every open
+// side of an active cell); every per-cell array has the extent ncellsD and every per-face array
+// the extents (nfacemax, ncellsD), face slot first. Input files number the full grid
+// 1..ncellsfull in their own order (land cells included); full2cell / cell2full translate.
+// Face direction codes of Cartesian and telescoping cells: 1 +y, 2 +x, 3 -y, 4 -x.
+//
+// The grid file names live in the run record (g_run.gridfile, g_run.telfile), where the
+// command-line processing sets them.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "geospatial/projection.h"
 #include "utilities/array.h"
 
 namespace tqr {
 
-// Horizontal and vertical projection of a grid (codes and their printable names).
-struct PROJ_TYPE {
-  int ihdatum = 0, ihcoord = 0, ihunits = 0, izone = 0;  // horizontal datum, system, units, zone
-  int ivdatum = 0, ivunits = 0;                           // vertical datum and units
-  std::string hdatum, hcoord, hunits, vdatum, vunits;     // names filled by ASSIGN_PROJ_NAMES
-};
-
 struct GEO_DEF {
+  // Direction tables by face code 1..4: the opposite code and the sign of the outward normal.
+  Array1<int> idiropp = [] {
+    Array1<int> t(4);
+    t(1) = 3, t(2) = 4, t(3) = 1, t(4) = 2;
+    return t;
+  }();
+  Array1<float> signface = [] {
+    Array1<float> t(4);
+    t(1) = 1.0f, t(2) = 1.0f, t(3) = -1.0f, t(4) = -1.0f;
+    return t;
+  }();
+
+  // Counts and scalars
   int igridtype = 0;  // 0 Cartesian, 1 telescoping, 2 polygonal
   int ncellsfull = 0, ncells = 0, ncellsD = 0;
-  int ni = 0, nj = 0;
+  int ni = 0, nj = 0;  // columns and rows of a Cartesian grid
   int nfacemax = 4;
+  int nstencilreg = 2;  // stencil width of regular cells (first extent of kxface, kyface)
+  int nncellmax = 4;    // most cells around a node
+  int nstencilext = 0;  // extra width of the extended gradient stencil of polygonal cells
+  int nnodes = 0;
+  int ncellsimple = 0, ncelljoint = 0;
   int ncellpoly = 0;
+  float gridangle = 0.0f;  // degrees; grid frame rotated by this angle about the origin
+  float xorigin = 0.0f, yorigin = 0.0f;
+  float avglat = 0.0f;
+  int gridmodnum = 0;
+  float areaavg = 0.0f, areamin = 0.0f, areamax = 0.0f;
+  std::string hprojdesc, vprojdesc;
   int ngridorigin = 0;  // GRID_ORIGIN_X/Y cards taken in the start-up card pass (not reset by GEO_DEFAULT)
-  float gridangle = 0.0f, xorigin = 0.0f, yorigin = 0.0f, avglat = 0.0f;
 
+  // Input file names and dataset paths
   std::string bathypath, celltypepath;
   std::string latfile, latpath, lonfile, lonpath;
-  PROJ_TYPE projfl;
+  std::string bathyupdfile, bathyupdpath;
+  bool bathyupdate = false;
 
-  Array1<int> full2cell, cell2full;  // full-grid id <-> active cell
-  Array1<float> x, y, dx, dy, zb, dzbx, dzby;
+  // Projection of the flow grid and the name tables of all projection records.
+  PROJ_TYPE projfl;
+  PROJ_NAME_TABLES names = proj_name_tables();
+
+  // Per-cell arrays (extent ncellsD unless noted)
+  Array1<float> x, y, dx, dy;  // centre and size in the grid frame (m)
+  Array1<float> zb, zb0;       // bed elevation, positive up; bed at the start of the run
+  Array1<float> dzbx, dzby;    // bed gradient
+  Array1<float> areap;
+  Array1<float> lon, lat;      // global position of the centre in the projection of projfl (m)
   Array1<int> ncface;
-  Array2<int> cell2cell;  // (face, cell)
-  Array2<float> zbk;      // (face, cell)
+  Array1<int> icol, jrow;      // column and row of a Cartesian cell; 0 for dummy cells
+  Array1<int> cell2full;       // full-grid id of each active cell
+  Array1<int> full2cell;       // (ncellsfull) active number of each full-grid cell, 0 if inactive
+  Array1<int> idcellsimple, idcelljoint;
+  Array1<int> nuface, nxface, nyface;
+  Array1<int> ncellext;
+  Array2<int> cellext;  // (nstencilext, ncellsD)
+
+  // Per-face arrays (nfacemax, ncellsD)
+  Array2<int> cell2cell;  // neighbour across the face (active or dummy)
+  Array2<int> idirface;   // direction code of the face; 0 for the faces of dummy cells
+  Array2<int> nbrface;    // slot of the same face seen from the neighbour
+  Array2<float> fnx, fny, ds, dsx, dsy, dn, dc, dsxy;
+  Array2<float> rx, ry, rnx, rny, rpx, rpy;
+  Array2<float> facevecx, facevecy;
+  Array2<int> kuface;           // slots of the faces the cell owns
+  Array2<int> kxface, kyface;   // (nstencilreg, ncellsD) owned x and y faces
+  Array2<float> zbk;            // face bed elevation
+
+  // Node arrays of polygonal grids
+  Array1<float> xnode, ynode, zbnode;  // (nnodes)
+  Array2<int> cell2node;               // (nfacemax, ncellsD)
+  Array2<int> node2cell;               // (nncellmax, nnodes)
+  Array1<int> nncell;                  // (nnodes)
+
+  // Working arrays of the Cartesian readers (released once the cells are numbered), and the
+  // column and row edges: distance from the origin to the far edge of column i / row j.
+  Array1<int> celltype;     // (ncellsfull) positive for an active cell
+  Array1<float> depthfull;  // (ncellsfull) water depth, positive down
+  Array1<float> xedge, yedge;
+
+  // Bathymetry update series
+  Array1<float> bathy1, bathy2;
+  int bathystep = 0;
+  float bathytref = 0.0f, bathyt1 = 0.0f, bathyt2 = 0.0f, bathytend = 0.0f;
 };
 extern GEO_DEF g_geo;
 
 void GEO_DEFAULT();
 // Grid card reader; `fullpass` is set in the start-up card pass and clear in the scheme pre-scan.
 void GEO_CARDS(const std::string& card, bool& found, bool fullpass);
-void ASSIGN_PROJ_NAMES(PROJ_TYPE& proj);
+
+// Grid readers. Each fills the cell arrays and the neighbour table of g_geo.
 void READ_TEL();
-void READ_GRID_VOQA();
-void READ_GRID_CART();
+void READ_GRID_VOQA();  // model-data grid file g_run.gridfile
+void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
+// Numbers the cells of a Cartesian grid from ni, nj, ncellsfull, xedge, yedge, celltype and
+// depthfull, and adds the dummy cells.
+void GEO_CART();
+// Writes the current Cartesian grid as <outbase>_grid.cart.
+void GRID_CART_WRITE_ASCII();
+
 void GEO_INIT();
 void GEO_PRINT();
+
+// Replaces each of the n full-grid cell ids of `cells` by its active cell number; the first id
+// that is not an active cell (or not a cell of the grid) stops the run.
+void MAP_CELL_FULL2ACTIVE(int n, int* cells);
+inline void MAP_CELL_FULL2ACTIVE(int n, Array1<int>& cells) { MAP_CELL_FULL2ACTIVE(n, cells.data()); }
+inline void MAP_CELL_FULL2ACTIVE(int n, std::vector<int>& cells) {
+  MAP_CELL_FULL2ACTIVE(n, cells.data());
+}
 
 }  // namespace tqr

@@ -8,6 +8,8 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "io/ascii_solutions.h"
+#include "io/voqa_datasets.h"
 #include "main/startup.h"
 #include "main/summary.h"
 #include "output/output.h"

@@ -203,6 +203,76 @@ VqStatus vqGetDatasetTimeUnits(VqId dataset, std::string& time_units);
 // Marks only the first nt steps valid; -1 when nt exceeds the steps stored.
 VqStatus vqSetDatasetNumTimes(VqId dataset, int nt);
 
+// ---- Time steps ---------------------------------------------------------------------------
+// Steps, value indices and component indices are 1-based. Values are 32-bit floats; vectors
+// hold ncomp adjacent components per location (step-major). A step refused for its shape
+// (other n or ncomp than stored, "Mins" without "Maxs") leaves the dataset group unchanged.
+//
+// "NumTimes" rule: with "NumTimes" = N > 0 readers see at most N steps; each new step raises N
+// by one and is written at row min(stored, N - 1) when N - 1 >= 1, so rows beyond N are reused.
+
+// Minimum and maximum by the null-value rule ("PROPERTIES/nullvalue"), then a new step holding
+// the values; -4302 when n < 1.
+VqStatus vqWriteScalarTimestep(VqId dataset, double time, int n, const float* values);
+VqStatus vqWriteScalarTsMinMax(VqId dataset, double time, int n, const float* values, float min, float max);
+// Appends the time, one row of "Values" (not written), the minimum and the maximum; step = the
+// new step's number.
+VqStatus vqInitializeScalarTimestep(VqId dataset, double time, int n, float min, float max, int& step);
+// Writes values into row step at columns first .. first + n - 1.
+VqStatus vqWriteScalarTimestepPortion(VqId dataset, int step, int n, int first, const float* values);
+VqStatus vqSetDatasetTimestepMinMax(VqId dataset, int step, float min, float max);
+// Writes values at the 1-based locations of row step, then recomputes that step's min and max.
+VqStatus vqChangeScalarValuesTimestepFloat(VqId dataset, int step, int n, const std::int32_t* indices,
+                                           const float* values);
+VqStatus vqWriteVectorTimestep(VqId dataset, double time, int n, int ncomp, const float* values);
+VqStatus vqWriteVectorTsMinMax(VqId dataset, double time, int n, int ncomp, const float* values, float min,
+                               float max);
+VqStatus vqInitializeVectorTimestep(VqId dataset, double time, int n, int ncomp, float min, float max,
+                                    int& step);
+VqStatus vqWriteVectorTimestepPortion(VqId dataset, int step, int n, int ncomp, int first_value,
+                                      int first_component, const float* values);
+// Activity flags (0 inactive, non-zero active) stored as bytes; they add no time step.
+VqStatus vqWriteActivityTimestep(VqId dataset, int m, const std::uint8_t* flags);
+VqStatus vqInitializeActivityTimestep(VqId dataset, int m, int& step);
+VqStatus vqWriteActivityTimestepPortion(VqId dataset, int step, int m, int first, const std::uint8_t* flags);
+
+// Whole "Times", "Mins", "Maxs": nt must equal the number of steps, else -4304.
+VqStatus vqGetDatasetTimes(VqId dataset, int nt, double* times);
+VqStatus vqGetDatasetMins(VqId dataset, int nt, float* mins);
+VqStatus vqGetDatasetMaxs(VqId dataset, int nt, float* maxs);
+// Values 1..n of a step (-4301 beyond the stored steps). With "Indices" each stored value goes to
+// its listed location; locations without an entry keep what the buffer held.
+VqStatus vqReadScalarValuesTimestep(VqId dataset, int step, int n, float* values);
+VqStatus vqReadVectorValuesTimestep(VqId dataset, int step, int n, int ncomp, float* values);
+// One location over nsteps steps from first_step.
+VqStatus vqReadScalarValuesAtIndex(VqId dataset, int index, int first_step, int nsteps, float* values);
+VqStatus vqReadVectorValuesAtIndex(VqId dataset, int index, int first_step, int nsteps, int ncomp,
+                                   float* values);
+// count locations over nsteps steps, step-major (values[step][k]).
+VqStatus vqReadScalarValuesAtIndicesFloat(VqId dataset, int count, const std::int32_t* indices, int first_step,
+                                          int nsteps, float* values);
+// Activity flags of a step, or of one element over steps, as 0 or 1.
+VqStatus vqReadActivityTimestep(VqId dataset, int step, int m, std::int32_t* flags);
+VqStatus vqReadActiveValsAtIndex(VqId dataset, int index, int first_step, int nsteps, std::int32_t* flags);
+
+// ---- Multi-dataset groups -----------------------------------------------------------------
+// A "MULTI DATASETS" group holds the datasets of one mesh or grid, named by its GUID ("Guid").
+VqStatus vqCreateMultiDatasetsGroup(VqId parent, const std::string& path, const std::string& guid,
+                                    VqId& group);
+// The "Datasets" member of a mesh or grid group, created (with the owner's GUID) when missing;
+// -1 for any other group.
+VqStatus vqOpenMultiDatasetsGroup(VqId group, VqId& multi);
+VqStatus vqGetDatasetsSdoGuid(VqId multi, std::string& guid);
+VqStatus vqGetGrpPthsSzMltDsets(VqId start, int& count, int& max_length);
+VqStatus vqGetAllGrpPathsMltDsets(VqId start, int count, int max_length, std::vector<std::string>& paths);
+// Opens or creates file, multi-dataset group and (optional) group for writing datasets.
+// mode 1: always a new file; 2: reuse the file and empty the target group; other: reuse and keep.
+// A multi-dataset group of another GUID gives -1 and leaves the file unchanged and closed.
+// Status 1 with file and group open (the caller closes them).
+VqStatus vqSetupToWriteDatasets(const std::string& filename, const std::string& multi_path,
+                                const std::string& group_path, const std::string& guid, int mode,
+                                VqId& file, VqId& group);
+
 // ---- Calendar -----------------------------------------------------------------------------
 // era 1 = AD, 0 = BC; there is no year 0. Julian calendar up to 4 October 1582, Gregorian from
 // 15 October 1582. Returns 1, or -1 for year 0 or a date of 5..14 October 1582 AD.

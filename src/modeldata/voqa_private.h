@@ -137,4 +137,46 @@ void vqpScalarMinMax(int n, const float* values, bool has_null, float null_value
 void vqpVectorMinMax(int n, int ncomp, const float* values, bool has_null, float null_value, float& min,
                      float& max);
 
+// ---- Time-step helpers --------------------------------------------------------------------
+// Adds one to an existing "NumTimes"; status 1.
+VqStatus vqpBumpNumTimes(hid_t location);
+// Appends n values to a one-dimensional float dataset at the "NumTimes" append position.
+VqStatus vqpAppend1DDouble(hid_t location, const std::string& name, int n, const double* values);
+VqStatus vqpAppend1DFloat(hid_t location, const std::string& name, int n, const float* values);
+// Raises the first extent of a 2-D (3-D) dataset to the append position + rows; the inner extents
+// must equal n (and ncomp) and the class that of type; -4304 otherwise.
+VqStatus vqpExtend2D(hid_t location, const std::string& name, int rows, int n, hid_t type);
+VqStatus vqpExtend3D(hid_t location, const std::string& name, int rows, int n, int ncomp, hid_t type);
+// Writes a block (type = memory type), growing extents 0 and 1 within the maximum; -4304 on refusal.
+VqStatus vqpWrite1DPortion(hid_t location, const std::string& name, hsize_t start, hsize_t count, hid_t type,
+                           const void* values);
+VqStatus vqpWrite2DPortion(hid_t location, const std::string& name, hid_t type, hsize_t start0, hsize_t count0,
+                           hsize_t start1, hsize_t count1, const void* values);
+VqStatus vqpWrite3DPortion(hid_t location, const std::string& name, hid_t type, hsize_t start0, hsize_t count0,
+                           hsize_t start1, hsize_t count1, hsize_t start2, hsize_t count2, const void* values);
+// The whole one-dimensional dataset, which must hold exactly n entries under the "NumTimes" rule.
+VqStatus vqpRead1DDoubleAll(hid_t location, const std::string& name, int n, double* out);
+VqStatus vqpRead1DFloatAll(hid_t location, const std::string& name, int n, float* out);
+// A block of a 2-D (3-D) dataset; -4301 when it lies outside the extents seen under the
+// "NumTimes" rule, -4304 for a wrong class or rank.
+VqStatus vqpRead2DFloatPortion(hid_t location, const std::string& name, hsize_t start0, hsize_t count0,
+                               hsize_t start1, hsize_t count1, float* out);
+VqStatus vqpRead2DIntPortion(hid_t location, const std::string& name, hsize_t start0, hsize_t count0,
+                             hsize_t start1, hsize_t count1, std::int32_t* out);
+VqStatus vqpRead2DBytePortion(hid_t location, const std::string& name, hsize_t start0, hsize_t count0,
+                              hsize_t start1, hsize_t count1, std::uint8_t* out);
+VqStatus vqpRead3DFloatPortion(hid_t location, const std::string& name, hsize_t start0, hsize_t count0,
+                               hsize_t start1, hsize_t count1, hsize_t start2, hsize_t count2, float* out);
+// Reads or writes npoints floats at the listed 0-based coordinates (rank per point).
+VqStatus vqpPointsFloat(hid_t location, bool write, const std::string& name, hsize_t npoints,
+                        const hsize_t* coordinates, int rank, float* values);
+// 0-based position in row `row` of "Indices" of the entry equal to index; -4301 when absent.
+VqStatus vqpFindValueIndex(hid_t location, hsize_t row, int index, hsize_t& position);
+// The dataset group's null value ("PROPERTIES/nullvalue"), read silently.
+bool vqpReadNullValue(hid_t dataset, float& null_value);
+
+// ---- Multi-dataset helpers ----------------------------------------------------------------
+// Unlinks every member of the group; status 1.
+VqStatus vqpRemoveGroupChildren(hid_t group);
+
 }  // namespace tqr

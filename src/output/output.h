@@ -21,7 +21,10 @@ struct OUT_DEF {
   bool asciiout = false;  // ASCII solution files
   bool obsout = false, saveptout = false;
   bool wsemaxout = false;  // write the maximum water level at the end of the run
+  bool writeasciiinput = false;  // export the grid and other inputs as text files
+  std::string outbase;           // output folder and case name: base of output file names
   std::string simlabel = "Simulation";
+  int voqacomp = 0;  // VOQA_COMPRESSION: 1 ON, 0 OFF; compression level of created datasets
   double reftime = 0.0;  // reference time of the run (Julian day), set by the output initialisation
   Array1<OUTPUT_TIME_LIST> outlist = Array1<OUTPUT_TIME_LIST>(14);  // group 1 is the water level
 };
@@ -35,12 +38,5 @@ void WRITE_OUTPUT();
 void OBS_CELL_INIT();
 void SAVE_POINT_INIT();
 void SAVE_POINT_CLOSE();
-
-// Dataset writers of the data-file layer that the implicit driver calls for the maximum water
-// level (scalar field over the active cells into a model-data file / an ASCII dataset file).
-void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
-                 const Array1<float>& values, const std::string& units, float time, int mode);
-void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
-                         const std::string& suffix, const Array1<float>& values);
 
 }  // namespace tqr

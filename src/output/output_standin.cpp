@@ -2,10 +2,18 @@
 // the run frame needs; writes nothing but records every call in g_output_standin_calls.
 #include "output/output.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "io/ascii_solutions.h"
+#include "io/voqa_datasets.h"
+#include "utilities/diag_lib.h"
+
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "output/output_standin.h"
 #include "utilities/card_readers.h"
+#include "utilities/run_def.h"
 #include "utilities/text.h"
 
 namespace tqr {
@@ -31,12 +39,30 @@ void OUT_CARDS(const std::string& card, bool& found) {
     CARD_BOOLEAN(77, g_out.asciiout, status);
   } else if (c == "VOQA_OUTPUT") {
     CARD_BOOLEAN(77, g_out.voqaout, status);
+  } else if (c == "WRITE_ASCII_INPUT_FILES" || c == "OUTPUT_ASCII_INPUT") {
+    CARD_BOOLEAN(77, g_out.writeasciiinput, status);
   } else {
     found = false;
   }
 }
 
-void OUT_INIT() {}
+// The output base is the card file's folder followed by the case name; the water-level group's
+// file receives the maximum water level. ASCII output gets its folder, super file and
+// scatter-point file before any dataset file is written.
+void OUT_INIT() {
+  g_out.outbase = rtrim(g_run.flowpath) + rtrim(g_run.casename);
+  if (g_out.outlist(1).file.empty()) g_out.outlist(1).file = g_out.outbase + "_wse.h5";
+  INIT_CF_VAR_LIST();
+  if (g_out.asciiout) {
+    const std::string folder = rtrim(g_run.flowpath) + "ASCII_Solutions";
+    std::error_code ec;
+    std::filesystem::create_directories(native_path(folder), ec);
+    if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + folder);
+    const std::string base = folder + "/" + rtrim(g_run.casename);
+    WRITE_SUP_FILE(base);
+    WRITE_XY_FILE(base, rtrim(g_run.casename));
+  }
+}
 void OUT_PRINT() {}
 
 void WRITE_OUTPUT() {
@@ -47,28 +73,5 @@ void WRITE_OUTPUT() {
 void OBS_CELL_INIT() {}
 void SAVE_POINT_INIT() {}
 void SAVE_POINT_CLOSE() { ++g_output_standin_calls.save_point_close; }
-
-static void record(const std::string& file, const std::string& group, const std::string& name,
-                   const std::string& units, float time, const Array1<float>& values) {
-  OutputStandinCalls& c = g_output_standin_calls;
-  c.last_file = file;
-  c.last_group = group;
-  c.last_name = name;
-  c.last_units = units;
-  c.last_time = time;
-  c.last_values.assign(values.begin(), values.begin() + g_geo.ncells);
-}
-
-void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
-                 const Array1<float>& values, const std::string& units, float time, int) {
-  ++g_output_standin_calls.writescalh5;
-  record(file, group, name, units, time, values);
-}
-
-void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
-                         const std::string& suffix, const Array1<float>& values) {
-  ++g_output_standin_calls.write_scal_dat_file;
-  record(base, suffix, name, "", g_time.timehrs, values);
-}
 
 }  // namespace tqr

@@ -10,10 +10,7 @@ namespace tqr {
 struct OutputStandinCalls {
   int write_output = 0;
   double first_output_time = -1.0;  // model time (s) of the first WRITE_OUTPUT call
-  int writescalh5 = 0, write_scal_dat_file = 0, save_point_close = 0;
-  std::string last_file, last_group, last_name, last_units;
-  float last_time = 0.0f;
-  std::vector<float> last_values;  // active cells 1..ncells
+  int save_point_close = 0;
 };
 extern OutputStandinCalls g_output_standin_calls;
 

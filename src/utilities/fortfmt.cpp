@@ -77,6 +77,7 @@ std::string F(double v, int w, int d) {
   if (special(v, w, out)) return out;
   bool neg = false;
   std::string s = fixed_body(v, d, neg);
+  if (d == 0) s += '.';  // Fw.0 still writes the decimal point: -999.
   std::string full = (neg ? "-" : "") + s;
   if (static_cast<int>(full.size()) <= w) return right(full, w);
   // Drop the optional leading zero of |v| < 1 before giving up.

@@ -1,6 +1,8 @@
 // Implicit driver: time-step control, the time loop and its outputs, the time-level shift and
 // the maximum water level, the run header, the progress report and the end block.
 #include <gtest/gtest.h>
+
+#include "io/voqa_datasets.h"
 #include <omp.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "flow/flow_standin.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "io/voqa_datasets.h"
 #include "main/driver.h"
 #include "main/summary.h"
 #include "main/tqr2d.h"
@@ -403,7 +406,16 @@ TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepButWritesTheMaximumAndTheEndBlo
   g_flow_imp_standin_hook = [] { ++g_flow_steps; };
   std::string out = run("SIMULATION_DURATION 0 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n");
   EXPECT_EQ(g_flow_steps, 0);
-  EXPECT_EQ(g_output_standin_calls.writescalh5, 1);
+  int nsteps = 0;
+  float time = -1.0f;
+  double reftime = 0.0;
+  Array1<float> values(g_geo.ncellsD);
+  int status = 0;
+  READSCALLASTH5((dir.path() / "case_wse.h5").string(), "Simulation/Maximum Water_Elevation", nsteps,
+                 values, reftime, time, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(nsteps, 1);
+  EXPECT_FLOAT_EQ(time, 0.0f);
   EXPECT_NE(out.find("         END OF SIMULATION        \n"), std::string::npos);
   EXPECT_NE(out.find("  - Computational Speed: "), std::string::npos);
 }
@@ -418,26 +430,29 @@ void scripted_levels() {
 TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
   g_flow_imp_standin_hook = scripted_levels;
   run("SIMULATION_DURATION 0.5 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\nASCII_OUTPUT ON\n");
-  const OutputStandinCalls& c = g_output_standin_calls;
-  EXPECT_EQ(c.writescalh5, 1);
-  EXPECT_EQ(c.write_scal_dat_file, 1);
-  EXPECT_EQ(c.last_file, "ASCII_Solutions/case");
-  EXPECT_EQ(c.last_name, "Maximum_Water_Elevation");
-  EXPECT_EQ(c.last_group, "maxeta");
-  ASSERT_EQ(c.last_values.size(), 9u);
-  EXPECT_FLOAT_EQ(c.last_values[0], 0.0f);  // always below 0
-  for (size_t i = 1; i < 9; ++i) EXPECT_FLOAT_EQ(c.last_values[i], 2.0f + 0.01f * (i + 1)) << i;
+  const fs::path maxeta = dir.path() / "ASCII_Solutions" / "case_maxeta.dat";
+  ASSERT_TRUE(fs::exists(maxeta));
+  EXPECT_TRUE(fs::exists(dir.path() / "ASCII_Solutions" / "case_sol.sup"));
+  EXPECT_TRUE(fs::exists(dir.path() / "ASCII_Solutions" / "case.xy"));
 
-  run("SIMULATION_DURATION 0.5 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n");
-  EXPECT_EQ(g_output_standin_calls.writescalh5, 1);
-  EXPECT_EQ(g_output_standin_calls.write_scal_dat_file, 0);
-  EXPECT_EQ(g_output_standin_calls.last_group, "Simulation/");
-  EXPECT_EQ(g_output_standin_calls.last_name, "Maximum Water_Elevation");
-  EXPECT_EQ(g_output_standin_calls.last_units, "m");
-  EXPECT_FLOAT_EQ(g_output_standin_calls.last_time, 0.5f);
+  int nsteps = 0, status = 0;
+  float time = -1.0f;
+  double reftime = 0.0;
+  Array1<float> v(g_geo.ncellsD, 0.0f);
+  READSCALLASTH5((dir.path() / "case_wse.h5").string(), "Simulation/Maximum Water_Elevation", nsteps, v,
+                 reftime, time, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(nsteps, 1);
+  EXPECT_FLOAT_EQ(time, 0.5f);
+  ASSERT_GE(g_geo.ncells, 9);
+  EXPECT_FLOAT_EQ(v(1), 0.0f);  // always below 0: the maximum starts at 0
+  for (long i = 2; i <= 9; ++i) EXPECT_FLOAT_EQ(v(i), 2.0f + 0.01f * i) << i;
 
+  fs::remove_all(dir.path() / "ASCII_Solutions");
+  fs::remove(dir.path() / "case_wse.h5");
   run("SIMULATION_DURATION 0.5 hrs\n");
-  EXPECT_EQ(g_output_standin_calls.writescalh5, 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "case_wse.h5"));
+  EXPECT_FALSE(fs::exists(dir.path() / "ASCII_Solutions"));
 }
 
 TEST_F(Driver, SolverFailureHalvesTheNextStep) {

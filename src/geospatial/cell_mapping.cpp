@@ -1,0 +1,23 @@
+// Translation of full-grid cell ids (as boundary strings and structures give them) into active
+// cell numbers.
+#include "geospatial/geo.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+
+namespace tqr {
+
+void MAP_CELL_FULL2ACTIVE(int n, int* cells) {
+  const GEO_DEF& g = g_geo;
+  // Ids come from outside files: one outside the grid is reported like a land cell.
+  const long nfull = g.full2cell.size();
+  for (int m = 0; m < n; ++m) {
+    const int k = cells[m];
+    const int c = k >= 1 && k <= nfull ? g.full2cell(k) : 0;
+    if (c == 0)
+      DIAG_PRINT_ERROR("Problem mapping cell from full grid to active", "  Cell: " + fmt::list_int(k),
+                       "  Check all cell references including cell strings and structures.");
+    cells[m] = c;
+  }
+}
+
+}  // namespace tqr

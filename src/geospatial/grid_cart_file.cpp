@@ -1,0 +1,308 @@
+// Cartesian grid text file (<case>_grid.cart): reader and writer.
+//
+// Keyword lines give the orientation, origin and size; blocks give the column and row widths
+// (or edge positions), the depths and the cell activity in full-grid order (i fastest).
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "output/output.h"
+#include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace {
+
+// Card-format unit of the grid file while it is read (CARD_SCALAR re-reads its lines).
+constexpr int kGridUnit = 88;
+
+// Where the widths of one direction came from.
+enum class Widths { None, Uniform, Block };
+
+class CartReader {
+ public:
+  explicit CartReader(std::string file) : file_(std::move(file)), f_(card_unit(kGridUnit)) {
+    if (!f_.open(file_)) DIAG_PRINT_ERROR("Could not open grid file: ", file_);
+  }
+  ~CartReader() { f_.close(); }
+  CartReader(const CartReader&) = delete;
+  CartReader& operator=(const CartReader&) = delete;
+
+  void scan();
+  void finish();
+
+ private:
+  std::string where() const {
+    return "  Line " + fmt::I0(static_cast<long long>(f_.line_number())) + " of " + file_;
+  }
+  [[noreturn]] void fail(const std::string& first) const { DIAG_PRINT_ERROR(first, where()); }
+  [[noreturn]] void fail_missing(const std::string& first, const std::string& what) const {
+    DIAG_PRINT_ERROR(first, "  Grid file: " + file_, "  " + what);
+  }
+  static std::string direction_error(bool x) {
+    return std::string("Problem reading grid resolution in ") + (x ? "x" : "y") + "-direction";
+  }
+
+  void angle();
+  void width_block(bool x);
+  void edge_block(bool x);
+  void depth_block();
+  void activity_block();
+  void skip_closing_line() {
+    std::string l;
+    f_.read_line(l);
+  }
+
+  std::string file_;
+  CardFile& f_;
+  Widths xwidths_ = Widths::None, ywidths_ = Widths::None;
+  float xres_ = 0.0f, yres_ = 0.0f;
+  bool depths_ = false, activity_ = false;
+};
+
+void CartReader::scan() {
+  GEO_DEF& g = g_geo;
+  std::string line;
+  int status = 0;
+  while (f_.read_line(line)) {
+    ListReader r{std::string_view(line)};
+    std::string key;
+    if (!r.text(key, 37)) continue;
+    auto is = [&](std::string_view k) { return padded_equal(key, k); };
+    if (is("GRID_TYPE")) {
+      std::string type;
+      if (!r.text(type) || trim(type).empty()) fail("Problem reading grid type");
+    } else if (is("GRID_MODIFICATION_NUMBER")) {
+      // Read for the record only; an unreadable value is passed over.
+    } else if (is("GRID_ANGLE")) {
+      angle();
+    } else if (is("GRID_ORIGIN_X")) {
+      CARD_SCALAR(kGridUnit, "m", "m", g.xorigin, status);
+    } else if (is("GRID_ORIGIN_Y")) {
+      CARD_SCALAR(kGridUnit, "m", "m", g.yorigin, status);
+    } else if (is("GRID_NUMBER_CELLS_X")) {
+      int n = 0;
+      if (r.integer(n)) g.ni = n;
+    } else if (is("GRID_NUMBER_CELLS_Y")) {
+      int n = 0;
+      if (r.integer(n)) g.nj = n;
+    } else if (is("GRID_RESOLUTION_X") || is("GRID_RESOLUTION_Y")) {
+      // One width for every column (row): the form this program writes for regular grids.
+      const bool x = is("GRID_RESOLUTION_X");
+      float w = 0.0f;
+      if (!r.real(w)) fail(direction_error(x));
+      (x ? xres_ : yres_) = w;
+      (x ? xwidths_ : ywidths_) = Widths::Uniform;
+    } else if (is("GRID_RESOLUTION_X_BEGIN")) {
+      width_block(true);
+    } else if (is("GRID_RESOLUTION_Y_BEGIN")) {
+      width_block(false);
+    } else if (is("GRID_COORDSI_BEGIN") || is("GRID_COORDS_I_BEGIN")) {
+      edge_block(true);
+    } else if (is("GRID_COORDSJ_BEGIN") || is("GRID_COORDS_J_BEGIN")) {
+      edge_block(false);
+    } else if (is("GRID_DEPTHS_BEGIN")) {
+      depth_block();
+    } else if (is("GRID_ACTIVITY_BEGIN") || is("GRID_ACTIVE_BEGIN")) {
+      activity_block();
+    }
+  }
+}
+
+void CartReader::angle() {
+  GEO_DEF& g = g_geo;
+  int status = 0;
+  CARD_SCALAR(kGridUnit, "deg", "deg", g.gridangle, status);
+  if (g_flow.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
+}
+
+// One width per line (anything after it ignored), summed into the edges; then the closing line.
+void CartReader::width_block(bool x) {
+  const int n = std::max(x ? g_geo.ni : g_geo.nj, 0);
+  Array1<float>& edge = x ? g_geo.xedge : g_geo.yedge;
+  edge.resize(n, 0.0f);
+  std::string line;
+  for (int i = 1; i <= n; ++i) {
+    if (!f_.read_line(line)) fail(direction_error(x));
+    ListReader r{std::string_view(line)};
+    float w = 0.0f;
+    if (!r.real(w)) fail(direction_error(x));
+    edge(i) = i == 1 ? w : edge(i - 1) + w;
+  }
+  (x ? xwidths_ : ywidths_) = Widths::Block;
+  skip_closing_line();
+}
+
+// Edge positions as one free-format list over any number of lines; then the closing line.
+void CartReader::edge_block(bool x) {
+  const int n = std::max(x ? g_geo.ni : g_geo.nj, 0);
+  Array1<float>& edge = x ? g_geo.xedge : g_geo.yedge;
+  edge.resize(n, 0.0f);
+  if (n > 0) {
+    ListReader r(f_);
+    for (int i = 1; i <= n; ++i)
+      if (!r.real(edge(i))) fail(direction_error(x));
+  }
+  (x ? xwidths_ : ywidths_) = Widths::Block;
+  skip_closing_line();
+}
+
+void CartReader::depth_block() {
+  const long n = std::max(static_cast<long>(g_geo.ni) * g_geo.nj, 0L);
+  g_geo.depthfull.resize(n, 0.0f);
+  if (n > 0) {
+    ListReader r(f_);
+    for (long k = 1; k <= n; ++k)
+      if (!r.real(g_geo.depthfull(k))) fail("Problem reading water depths");
+  }
+  depths_ = true;
+  skip_closing_line();
+}
+
+void CartReader::activity_block() {
+  const long n = std::max(static_cast<long>(g_geo.ni) * g_geo.nj, 0L);
+  g_geo.celltype.resize(n, 0);
+  if (n > 0) {
+    ListReader r(f_);
+    for (long k = 1; k <= n; ++k)
+      if (!r.integer(g_geo.celltype(k))) fail("Problem reading cell activity");
+  }
+  activity_ = true;
+  skip_closing_line();
+}
+
+// Completes the grid from what the file gave: cell count, uniform widths, activity from depths.
+// A file without the widths of a direction or without its depths stops here, as does a block
+// read before the cell counts it needs.
+void CartReader::finish() {
+  GEO_DEF& g = g_geo;
+  if (g.ni < 1 || g.nj < 1)
+    fail_missing("Grid structure is not understood by this code",
+                 "GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y must give the number of columns "
+                 "and rows before the grid's blocks");
+  g.ncellsfull = g.ni * g.nj;
+  for (bool x : {true, false}) {
+    const int n = x ? g.ni : g.nj;
+    Array1<float>& edge = x ? g.xedge : g.yedge;
+    const Widths w = x ? xwidths_ : ywidths_;
+    if (w == Widths::Uniform) {
+      const float res = x ? xres_ : yres_;
+      edge.resize(n, 0.0f);
+      for (int i = 1; i <= n; ++i) edge(i) = static_cast<float>(i) * res;
+    } else if (w == Widths::None || edge.size() != n) {
+      fail_missing(direction_error(x), "The file gives no " + std::string(x ? "column" : "row") +
+                                           " widths for its " + fmt::I0(n) + (x ? " columns" : " rows"));
+    }
+  }
+  if (!depths_ || g.depthfull.size() != g.ncellsfull)
+    fail_missing("Problem reading water depths",
+                 "The file gives no depths for its " + fmt::I0(g.ncellsfull) + " cells");
+  if (activity_ && g.celltype.size() != g.ncellsfull)
+    fail_missing("Problem reading cell activity",
+                 "The activity block does not cover the grid's " + fmt::I0(g.ncellsfull) + " cells");
+  if (!activity_) {
+    // Without an activity block a depth of -999 marks an inactive cell.
+    g.celltype.resize(g.ncellsfull, 0);
+    for (long k = 1; k <= g.ncellsfull; ++k)
+      g.celltype(k) = std::fabs(g.depthfull(k) + 999.0f) < 1.0f ? 0 : 1;
+  }
+}
+
+std::string key(const std::string& k, size_t w) { return fmt::pad(k, w); }
+std::string num(float v) { return fmt::ES(v, 13, 4); }
+
+}  // namespace
+
+void READ_GRID_CART() {
+  GEO_DEF& g = g_geo;
+  g.nfacemax = 4;
+  g.nstencilreg = 2;
+  const std::string file = rtrim(g_run.gridfile);
+  if (!file_exists(file)) DIAG_PRINT_ERROR("Grid file: ", file, "  not found.");
+  // Everything the grid is built from comes from this file.
+  g.ni = g.nj = 0;
+  g.xedge.clear();
+  g.yedge.clear();
+  g.depthfull.clear();
+  g.celltype.clear();
+  {
+    CartReader reader(file);
+    reader.scan();
+    reader.finish();
+  }
+  GEO_CART();
+}
+
+void GRID_CART_WRITE_ASCII() {
+  const GEO_DEF& g = g_geo;
+  const std::string file = rtrim(g_out.outbase) + "_grid.cart";
+
+  // The export never replaces the grid file that this run read (it would lose its precision,
+  // comments and edge blocks).
+  const std::string input = rtrim(g_run.gridfile);
+  std::error_code ec;
+  if (!input.empty() && file_exists(file) && file_exists(input) &&
+      std::filesystem::equivalent(native_path(file), native_path(input), ec)) {
+    DIAG_PRINT_WARNING("ASCII grid file not written: " + file,
+                       "  It is the grid file of this run and is kept as it is.");
+    return;
+  }
+
+  // Regular: one width for every column and one height for every row, so that the single
+  // resolution lines give back every cell's place (inactive columns and rows included).
+  auto uniform = [](const Array1<float>& edge) {
+    for (long i = 2; i <= edge.size(); ++i)
+      if (std::fabs(edge(i) - edge(i - 1) - edge(1)) > 0.001f) return false;
+    return true;
+  };
+  const bool regular = uniform(g.xedge) && uniform(g.yedge);
+
+  std::ofstream out(native_path(file), std::ios::trunc);
+  if (!out) DIAG_PRINT_ERROR("Could not create ASCII grid file: ", file);
+  out << key("GRID_TYPE", 25) << (regular ? "REGULAR" : "RECTILINEAR") << '\n';
+  out << key("GRID_VERSION", 25) << fmt::F(1.0, 4, 1) << '\n';
+  out << key("GRID_MODIFICATION_NUMBER", 27) << fmt::I(0, 5) << '\n';
+  out << key("GRID_ANGLE", 21) << num(360.0f - g.gridangle) << " 'deg'" << '\n';
+  out << key("GRID_ORIGIN_X", 21) << num(g.xorigin) << " 'm'" << '\n';
+  out << key("GRID_ORIGIN_Y", 21) << num(g.yorigin) << " 'm'" << '\n';
+  out << key("GRID_NUMBER_CELLS_X", 21) << fmt::I(g.ni, 6) << '\n';
+  out << key("GRID_NUMBER_CELLS_Y", 21) << fmt::I(g.nj, 6) << '\n';
+  if (regular) {
+    out << key("GRID_RESOLUTION_X", 21) << num(g.xedge(1)) << " m" << '\n';
+    out << key("GRID_RESOLUTION_Y", 21) << num(g.yedge(1)) << " m" << '\n';
+  } else {
+    out << "GRID_RESOLUTION_X_BEGIN" << '\n';
+    for (int i = 1; i <= g.ni; ++i)
+      out << num(i == 1 ? g.xedge(1) : g.xedge(i) - g.xedge(i - 1)) << '\n';
+    out << "GRID_RESOLUTION_X_END" << '\n';
+    out << "GRID_RESOLUTION_Y_BEGIN" << '\n';
+    for (int j = 1; j <= g.nj; ++j)
+      out << num(j == 1 ? g.yedge(1) : g.yedge(j) - g.yedge(j - 1)) << '\n';
+    out << "GRID_RESOLUTION_Y_END" << '\n';
+  }
+  out << "GRID_DEPTHS_BEGIN" << '\n';
+  for (int k = 1; k <= g.ni * g.nj; ++k) {
+    const int c = g.full2cell(k);
+    out << num(c >= 1 ? -g.zb(c) : -999.0f) << '\n';
+  }
+  out << "GRID_DEPTHS_END" << '\n';
+  out << "GRID_ACTIVITY_BEGIN" << '\n';
+  for (int k = 1; k <= g.ni * g.nj; ++k) out << fmt::I(g.full2cell(k) >= 1 ? 1 : 0, 5) << '\n';
+  out << "GRID_ACTIVITY_END" << '\n';
+  out.close();
+  if (!out) DIAG_PRINT_ERROR("Could not write ASCII grid file: ", file);
+}
+
+}  // namespace tqr

@@ -1,0 +1,201 @@
+#include "io/text_datasets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "geospatial/grid_mapping.h"
+#include "io/ascii_textfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+
+namespace tqr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPerLine = 25;
+
+// Datasets are exchanged with the full grid through full2cell. Node-based (polygonal) grids need
+// the node interpolation, which this build does not have; no start-up reads such a grid.
+void require_full_grid_map(const std::string& file) {
+  if (g_geo.ncellpoly > 0)
+    DIAG_PRINT_ERROR("Text datasets on polygonal grids are not supported: ", file);
+  if (g_geo.full2cell.size() < g_geo.ncellsfull)
+    DIAG_PRINT_ERROR("Grid has no full-grid cell map for text dataset: ", file);
+}
+
+// Opens a text dataset and checks its first line against the grid; `f` is left after line 1.
+void open_text_dataset(TextInFile& f, const std::string& file, int ndim) {
+  if (!file_exists(file) || !f.open(file)) DIAG_PRINT_ERROR("Could not open file: ", file);
+  TextListReader r(f);
+  int count = 0, dims = 0;
+  r.integer(count);
+  r.integer(dims);
+  if (!r.good()) DIAG_PRINT_ERROR("Problem reading header of text dataset: ", file);
+  if (dims != ndim) DIAG_PRINT_ERROR("Wrong number of dimensions listed for file: ", file);
+  if (count != g_geo.ncellsfull) DIAG_PRINT_ERROR("Wrong number of cells in file: ", file);
+}
+
+// Reads `n` numbers following line 1 into `out`, in free format over any lines.
+void read_numbers(TextInFile& f, const std::string& file, long n, Array1<float>& out) {
+  out.resize(n, 0.0f);
+  TextListReader r(f);
+  for (long i = 1; i <= n && !r.slashed(); ++i) {
+    if (r.real(out(i)) || r.slashed()) continue;
+    if (r.failed())
+      DIAG_PRINT_ERROR("Problem reading data in text dataset: ", file,
+                       " " + std::string("  at line") + fmt::list_int(f.line_number()));
+    DIAG_PRINT_ERROR("Problem reading data in text dataset: ", file,
+                     "  Too few values: " + std::to_string(i - 1) + " of " + std::to_string(n));
+  }
+}
+
+void check_cells(const Array1<float>& a, const std::string& what) {
+  if (a.size() < g_geo.ncells) DIAG_PRINT_ERROR("Too few cell values for text dataset: ", what);
+}
+
+// Writers of wet cells only need the wet flags of every active cell.
+void check_wet_flags(int mode, const std::string& what) {
+  if (mode != 1 && g_flow.iwet.size() < g_geo.ncells)
+    DIAG_PRINT_ERROR("No wet flags for text dataset: ", what);
+}
+
+// Output name and folder of the text-dataset writers.
+std::string text_output_name(const std::string& file, const std::string& subdir,
+                             const std::string& dsetname) {
+  std::string folder, name, ext;
+  FILEPARTS(file, folder, name, ext);
+  const std::string out = name + "_" + rtrim(dsetname) + ".txt";
+  const std::string sub = rtrim(subdir);
+  if (sub.empty()) return out;
+  std::error_code ec;
+  const fs::path p(native_path(sub));
+  if (!fs::is_directory(p, ec)) {
+    fs::create_directories(p, ec);
+    if (!fs::is_directory(p, ec)) DIAG_PRINT_ERROR("Failed to create subdirectory- " + sub);
+  }
+  return sub + "/" + out;
+}
+
+void write_text(const std::string& file, const std::string& text) {
+  std::ofstream out(native_path(file), std::ios::trunc);
+  if (!out) DIAG_PRINT_ERROR("Could not open file: ", file);
+  out << text;
+  out.close();
+  if (out.fail()) DIAG_PRINT_ERROR("Could not write file: ", file);
+}
+
+std::string header(long count, int ndim) {
+  return fmt::I0(count) + " " + fmt::I0(ndim) + "     !Number of cells, Number of dimensions\n";
+}
+
+}  // namespace
+
+void READSCALTXT(const std::string& file, Array1<float>& values, int& status) {
+  status = 0;
+  TextInFile f;
+  open_text_dataset(f, file, 1);
+  Array1<float> full;
+  read_numbers(f, file, g_geo.ncellsfull, full);
+  f.close();
+  require_full_grid_map(file);
+  check_cells(values, file);
+  MAP_SCAL_FULL2ACTIVE(full, values);
+}
+
+void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int& status) {
+  status = 0;
+  TextInFile f;
+  open_text_dataset(f, file, 2);
+  Array1<float> full;
+  read_numbers(f, file, 2L * g_geo.ncellsfull, full);
+  f.close();
+  require_full_grid_map(file);
+  check_cells(x, file);
+  check_cells(y, file);
+  MAP_VEC_FULL2ACTIVE(full, x, y);
+}
+
+void WRITESCALTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
+                  const Array1<float>& values, int mode) {
+  const std::string out = text_output_name(file, subdir, dsetname);
+  require_full_grid_map(out);
+  check_cells(values, out);
+  check_wet_flags(mode, out);
+  Array1<float> full;
+  MAP_SCAL_ACTIVE2FULL(values, full, mode);
+  const long n = g_geo.ncellsfull;
+  std::string text = header(n, 1);
+  text.reserve(text.size() + static_cast<size_t>(n) * 12 + static_cast<size_t>(n / kPerLine) + 2);
+  for (long j = 1; j <= n; ++j) {
+    text += fmt::E(full(j), 10, 3) + "  ";
+    if (j % kPerLine == 0 || j == n) text += '\n';
+  }
+  write_text(out, text);
+}
+
+void WRITEVECTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
+                 const Array1<float>& x, const Array1<float>& y, int mode) {
+  const std::string out = text_output_name(file, subdir, dsetname);
+  require_full_grid_map(out);
+  check_cells(x, out);
+  check_cells(y, out);
+  check_wet_flags(mode, out);
+  Array1<float> full;
+  MAP_VEC_ACTIVE2FULL(x, y, full, mode);
+  const long n = g_geo.ncellsfull;
+  std::string text = header(n, 2);
+  text.reserve(text.size() + static_cast<size_t>(n) * 23 + static_cast<size_t>(n / kPerLine) + 2);
+  for (long j = 1; j <= n; ++j) {
+    text += fmt::E(full(2 * j - 1), 10, 3) + " " + fmt::E(full(2 * j), 10, 3) + "  ";
+    if (j % kPerLine == 0 || j == n) text += '\n';
+  }
+  write_text(out, text);
+}
+
+void READ_XYS(const std::string& file, int& n, Array1<float>& x, Array1<float>& y) {
+  if (!file_exists(file)) DIAG_PRINT_ERROR(" Could not find file: " + rtrim(file));
+  TextInFile f;
+  if (!f.open(file)) DIAG_PRINT_ERROR(" Could not find file: " + rtrim(file));
+  {
+    TextListReader r(f);
+    std::string word;
+    int unused = 0;
+    r.text(word, 3);
+    r.integer(unused);
+    r.integer(n);
+    if (!r.good()) DIAG_PRINT_ERROR("Problem reading header of XYS file: ", file);
+  }
+  const long count = n > 0 ? n : 0;
+  x.resize(count);
+  y.resize(count);
+  if (count == 0) return;
+  TextListReader r(f);
+  for (long i = 1; i <= count && !r.slashed(); ++i) {
+    r.real(x(i));
+    r.real(y(i));
+    if (!r.good()) DIAG_PRINT_ERROR("Problem reading data in XYS file: ", file);
+  }
+}
+
+void WRITE_XYS(int id, const std::string& dir, const std::string& prefix, const std::string& label,
+               int n, const Array1<float>& x, Array1<float>& y) {
+  const std::string file =
+      rtrim(dir) + "/" + rtrim(prefix) + rtrim(label) + fmt::I0(id) + ".xys";
+  if (n > 0 && (x.size() < n || y.size() < n))
+    DIAG_PRINT_ERROR("Too few points for XYS file: ", file);
+  std::string text = "XYS 2 " + fmt::I0(n) + " \"\"\n";
+  for (long i = 1; i <= n; ++i) {
+    if (y(i) == 0.0f) y(i) = 0.0f;  // no negative zero, in the file or in the caller's curve
+    text += ltrim(fmt::F(x(i), 10, 2)) + " " + ltrim(fmt::F(y(i), 10, 2)) + "\n";
+  }
+  write_text(file, text);
+}
+
+}  // namespace tqr

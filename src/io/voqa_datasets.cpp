@@ -1,0 +1,540 @@
+// Writers and readers of cell fields in VOQA files, and the CF descriptor list.
+#include "io/voqa_datasets.h"
+
+#include <cmath>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "geospatial/grid_mapping.h"
+#include "modeldata/voqa_calls.h"
+#include "output/output.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+CF_DEF g_cf;
+
+namespace {
+
+// Widths of the dataset-path texts: writers 200 (scalar) and 100 (vector); readers 200 for the
+// first-step readers and the vector step reader, 100 for the others.
+constexpr size_t kLongPath = 200;
+constexpr size_t kShortPath = 100;
+constexpr size_t kMessageWidth = 200;
+constexpr float kMissingTime = -999.0f;
+constexpr double kMissingReftime = -999.0;
+// Wide enough for the longest direction text of the list ("x/y_direction", "u/v_direction"),
+// which a 10-character field would cut.
+constexpr size_t kCfPositiveWidth = 20;
+
+// ---- Small helpers ------------------------------------------------------------------------------
+
+std::string file_line(const std::string& file) { return ("  File: " + rtrim(file)).substr(0, kMessageWidth); }
+std::string path_line(const std::string& path) { return ("  Path: " + path).substr(0, kMessageWidth); }
+std::string step_line(int step) { return "  Time step: " + fmt::I0(step); }
+std::string time_line(float time) { return "  Time: " + trim(fmt::list_real(time)) + " hrs"; }
+
+// Dataset path of a reader: trailing blanks removed, cut to width, first '\' read as '/'.
+std::string reader_path(const std::string& path, size_t width) {
+  std::string p = rtrim(path).substr(0, width);
+  const size_t bs = p.find('\\');
+  if (bs != std::string::npos) p[bs] = '/';
+  return p;
+}
+
+// Name handed to the library for a file named on a card or built by the model.
+std::string file_name(const std::string& file) { return native_path(rtrim(file)); }
+
+// Polygonal grids keep their datasets on mesh nodes, which needs the node interpolation.
+void require_full_grid_map(const std::string& file, const std::string& path) {
+  if (g_geo.ncellpoly > 0)
+    DIAG_PRINT_ERROR("Datasets on grids with polygonal cells are not supported", file_line(file),
+                     path_line(path));
+}
+
+// Closes a group and a file that a reader or writer holds, also when an error stop unwinds.
+struct OpenFile {
+  VqId file = -1;
+  VqId group = -1;
+  ~OpenFile() {
+    VqStatus st = 0;
+    if (group >= 0) VQ_CLOSE_GROUP(group, st);
+    if (file >= 0) VQ_CLOSE_FILE(file, st);
+  }
+  // Closes both; the status of the file close.
+  VqStatus close() {
+    VqStatus st = 0;
+    if (group >= 0) VQ_CLOSE_GROUP(group, st);
+    group = -1;
+    st = 0;
+    if (file >= 0) VQ_CLOSE_FILE(file, st);
+    file = -1;
+    return st;
+  }
+};
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+// Opens the file read-write, creating it when missing (never replacing a file that exists);
+// false after a warning when neither works.
+bool open_for_writing(const std::string& file, const std::string& path, OpenFile& of) {
+  VqStatus st = 0;
+  VQ_OPEN_FILE(file_name(file), false, of.file, st);
+  if (st < 0) {
+    of.file = -1;
+    VQ_CREATE_FILE(file_name(file), false, of.file, st);
+    if (st < 0) {
+      of.file = -1;
+      DIAG_PRINT_WARNING("Could not open or create file for writing dataset", file_line(file), path_line(path));
+      return false;
+    }
+  }
+  return true;
+}
+
+// One step of a full-grid field (ncomp 1 scalar, 2 vector) into file/path.
+void write_step(const std::string& file, const std::string& path, const std::string& name,
+                const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full) {
+  OpenFile of;
+  if (!open_for_writing(file, path, of)) return;
+  VqStatus st = 0;
+  OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st);
+  if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
+  const int nfull = g_geo.ncellsfull;
+  if (ncomp == 1)
+    VQ_WRITE_SCALAR_TIMESTEP(of.group, static_cast<double>(time), nfull, full.data(), st);
+  else
+    VQ_WRITE_VECTOR_TIMESTEP(of.group, static_cast<double>(time), nfull, 2, full.data(), st);
+  if (st < 0)
+    DIAG_PRINT_WARNING("Could not write time step to dataset", file_line(file), path_line(path), time_line(time));
+  if (of.close() < 0) DIAG_PRINT_WARNING("Could not close file after writing dataset", file_line(file), path_line(path));
+}
+
+void write_scalar(const std::string& file, const std::string& group, const std::string& name,
+                  const Array1<float>& values, const std::string& units, float time, int mode, bool cf) {
+  const std::string path = (rtrim(group) + rtrim(name)).substr(0, kLongPath);
+  require_full_grid_map(file, path);
+  Array1<float> full(g_geo.ncellsfull);
+  MAP_SCAL_ACTIVE2FULL(values, full, mode);
+  write_step(file, path, name, units, time, cf, 1, full);
+}
+
+void write_vector(const std::string& file, const std::string& group, const std::string& name,
+                  const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
+                  bool cf) {
+  const std::string path = (rtrim(group) + rtrim(name)).substr(0, kShortPath);
+  require_full_grid_map(file, path);
+  Array1<float> full(2L * g_geo.ncellsfull);
+  MAP_VEC_ACTIVE2FULL(x, y, full, mode);
+  write_step(file, path, name, units, time, cf, 2, full);
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+void open_for_reading(const std::string& file, OpenFile& of) {
+  VqStatus st = 0;
+  VQ_OPEN_FILE(file_name(file), true, of.file, st);
+  if (st < 0) {
+    of.file = -1;
+    DIAG_PRINT_ERROR("Could not open file: ", rtrim(file));
+  }
+}
+
+// Opens the dataset group; false (file closed) when it does not exist.
+bool open_dataset(OpenFile& of, const std::string& path) {
+  VqStatus st = 0;
+  VQ_OPEN_GROUP(of.file, path, of.group, st);
+  if (st >= 0) return true;
+  of.group = -1;
+  of.close();
+  return false;
+}
+
+// The dataset's times; false when their count or values cannot be read.
+bool read_times(VqId dataset, std::vector<double>& times) {
+  VqStatus st = 0;
+  int nt = 0;
+  VQ_GET_DATASET_NUM_TIMES(dataset, nt, st);
+  if (st < 0 || nt < 0) return false;
+  times.assign(static_cast<size_t>(nt), 0.0);
+  VQ_GET_DATASET_TIMES(dataset, nt, times.data(), st);
+  return st >= 0;
+}
+
+// One step's values into the full-grid buffer (ncomp 1 scalar, 2 vector).
+VqStatus read_values(VqId dataset, int step, int ncomp, Array1<float>& full) {
+  VqStatus st = 0;
+  if (ncomp == 1)
+    VQ_READ_SCALAR_VALUES_TIMESTEP(dataset, step, g_geo.ncellsfull, full.data(), st);
+  else
+    VQ_READ_VECTOR_VALUES_TIMESTEP(dataset, step, g_geo.ncellsfull, 2, full.data(), st);
+  return st;
+}
+
+double read_reftime(VqId dataset, const std::string& file, const std::string& path) {
+  double reftime = 0.0;
+  VqStatus st = 0;
+  VQ_GET_DATASET_REFTIME(dataset, reftime, st);
+  if (st >= 0) return reftime;
+  DIAG_PRINT_WARNING("Could not read reference time from", file_line(file), path_line(path));
+  return kMissingReftime;
+}
+
+void hand_back(const Array1<float>& full, int ncomp, Array1<float>& x, Array1<float>* y) {
+  if (ncomp == 1)
+    MAP_SCAL_FULL2ACTIVE(full, x);
+  else
+    MAP_VEC_FULL2ACTIVE(full, x, *y);
+}
+
+Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(ncomp) * g_geo.ncellsfull); }
+
+// Step 1 (READSCALH5, READVECH5).
+void read_first(const std::string& file, const std::string& path_in, int ncomp, Array1<float>& x,
+                Array1<float>* y, int& status) {
+  const std::string path = reader_path(path_in, kLongPath);
+  require_full_grid_map(file, path);
+  Array1<float> full = full_buffer(ncomp);
+  OpenFile of;
+  open_for_reading(file, of);
+  if (!open_dataset(of, path)) DIAG_PRINT_ERROR("Could not open dataset from", file_line(file), path_line(path));
+  VqStatus st = read_values(of.group, 1, ncomp, full);
+  if (st < 0) {
+    of.close();
+    if (ncomp == 2) DIAG_PRINT_ERROR("Could not read vector dataset from", file_line(file), path_line(path));
+    status = static_cast<int>(st);
+    return;
+  }
+  status = static_cast<int>(of.close());
+  hand_back(full, ncomp, x, y);
+}
+
+// A given step and its time (READSCALSTEPH5, READVECSTEPH5).
+void read_step(const std::string& file, const std::string& path_in, int step, float& time, int ncomp,
+               Array1<float>& x, Array1<float>* y, int& status) {
+  const std::string path = reader_path(path_in, ncomp == 1 ? kShortPath : kLongPath);
+  require_full_grid_map(file, path);
+  Array1<float> full = full_buffer(ncomp);
+  OpenFile of;
+  open_for_reading(file, of);
+  if (!open_dataset(of, path)) {
+    status = -2;
+    return;
+  }
+  if (read_values(of.group, step, ncomp, full) < 0) {
+    of.close();
+    status = 3;
+    return;
+  }
+  std::vector<double> times;
+  if (read_times(of.group, times) && step >= 1 && static_cast<size_t>(step) <= times.size()) {
+    time = static_cast<float>(times[static_cast<size_t>(step - 1)]);
+  } else {
+    time = kMissingTime;
+    if (ncomp == 1)
+      DIAG_PRINT_WARNING("Could not read time stamp from", file_line(file), path_line(path));
+    else
+      DIAG_PRINT_WARNING("Could not read time stamp from", file_line(file), path_line(path), step_line(step));
+  }
+  status = static_cast<int>(of.close());
+  hand_back(full, ncomp, x, y);
+}
+
+// The number of steps of an open dataset; stops the run when it cannot be read.
+int step_count(OpenFile& of, const std::string& file, const std::string& path) {
+  VqStatus st = 0;
+  int nt = 0;
+  VQ_GET_DATASET_NUM_TIMES(of.group, nt, st);
+  if (st < 0) {
+    of.close();
+    DIAG_PRINT_ERROR("Could not read number of times from", file_line(file), path_line(path));
+  }
+  return nt;
+}
+
+// The last step, its time, the step count and the reference time (READSCALLASTH5, READVECLASTH5).
+void read_last(const std::string& file, const std::string& path_in, int& nsteps, int ncomp, Array1<float>& x,
+               Array1<float>* y, double& reftime, float& time, int& status) {
+  const std::string path = reader_path(path_in, kShortPath);
+  require_full_grid_map(file, path);
+  Array1<float> full = full_buffer(ncomp);
+  OpenFile of;
+  open_for_reading(file, of);
+  if (!open_dataset(of, path)) {
+    status = -2;
+    return;
+  }
+  nsteps = step_count(of, file, path);
+  VqStatus st = read_values(of.group, nsteps, ncomp, full);
+  if (st < 0) {
+    of.close();
+    if (ncomp == 1)
+      DIAG_PRINT_ERROR("Could not read last time step scalar values from", file_line(file), path_line(path),
+                       step_line(nsteps));
+    status = static_cast<int>(st);
+    return;
+  }
+  std::vector<double> times;
+  if (read_times(of.group, times) && !times.empty()) {
+    time = static_cast<float>(times.back());
+  } else {
+    time = kMissingTime;
+    DIAG_PRINT_WARNING("Could not read times from", file_line(file), path_line(path), step_line(nsteps));
+  }
+  reftime = read_reftime(of.group, file, path);
+  status = static_cast<int>(of.close());
+  hand_back(full, ncomp, x, y);
+}
+
+// The step nearest a time, and the reference time (READSCALTIMEH5, READVECTIMEH5).
+void read_at_time(const std::string& file, const std::string& path_in, float time, int ncomp, Array1<float>& x,
+                  Array1<float>* y, double& reftime, int& status) {
+  const std::string path = reader_path(path_in, kShortPath);
+  require_full_grid_map(file, path);
+  Array1<float> full = full_buffer(ncomp);
+  OpenFile of;
+  open_for_reading(file, of);
+  if (!open_dataset(of, path)) {
+    status = -2;
+    return;
+  }
+  const int nsteps = step_count(of, file, path);
+  int step = 1;
+  std::vector<double> times;
+  if (read_times(of.group, times)) {
+    double best = 1.0e9;
+    for (int i = 1; i <= nsteps && static_cast<size_t>(i) <= times.size(); ++i) {
+      const double d = std::abs(static_cast<double>(time) - times[static_cast<size_t>(i - 1)]);
+      if (best > d) {
+        best = d;
+        step = i;
+      }
+    }
+    if (best > 0.001)
+      DIAG_PRINT_WARNING("Could not find time:", file_line(file), path_line(path), time_line(time));
+  } else {
+    DIAG_PRINT_WARNING("Could not read times from", file_line(file), path_line(path), step_line(nsteps));
+  }
+  VqStatus st = read_values(of.group, step, ncomp, full);
+  if (st < 0) {
+    of.close();
+    if (ncomp == 1)
+      DIAG_PRINT_ERROR("Could not read scalar values from", file_line(file), path_line(path), step_line(step));
+    status = static_cast<int>(st);
+    return;
+  }
+  reftime = read_reftime(of.group, file, path);
+  status = static_cast<int>(of.close());
+  hand_back(full, ncomp, x, y);
+}
+
+}  // namespace
+
+// ---- CF descriptors -----------------------------------------------------------------------------
+
+void ADD_ITEM_TO_CF_LIST(const std::string& short_name, const std::string& long_name,
+                         const std::string& standard_name, const std::string& units,
+                         const std::string& positive) {
+  CF_VAR_TYPE item;
+  item.short_name = fixed(short_name, 50);
+  item.long_name = fixed(long_name, 100);
+  item.standard_name = fixed(standard_name, 100);
+  item.units = fixed(units, 20);
+  item.positive = fixed(positive, kCfPositiveWidth);
+  g_cf.cflist.resize(static_cast<size_t>(g_cf.ncflist));
+  g_cf.cflist.push_back(item);
+  ++g_cf.ncflist;
+}
+
+void INIT_CF_VAR_LIST() {
+  g_cf.ncflist = 0;
+  g_cf.cflist.clear();
+  ADD_ITEM_TO_CF_LIST("Water_Elevation", "sea surface elevation", "surface_elevation", "m", "up");
+  ADD_ITEM_TO_CF_LIST("Total_Water_Depth", "bathymetry plus surface elevation", "total_water_depth", "m", "down");
+  ADD_ITEM_TO_CF_LIST("Current_Velocity", "vertical averaged velocity vector", "u/v_velocity", "m/s",
+                      "x/y_direction");
+  ADD_ITEM_TO_CF_LIST("Current_Magnitude", "magnitude of vertical averaged velocity", "velocity_magnitude", "m/s",
+                      "up");
+  ADD_ITEM_TO_CF_LIST("Depth", "bathymetry plus change due to sediment transport", "depth_through_time", "m",
+                      "down");
+  ADD_ITEM_TO_CF_LIST("Morphology_Change", "change due to sediment transport", "depth_change_through_time", "m",
+                      "up");
+  ADD_ITEM_TO_CF_LIST("Eddy_Viscosity", "diffusivity due to eddy advection",
+                      "ocean_tracer_diffusivity_due_to_parameterized_mesoscale_eddy_advection", "m^2/s", "up");
+  ADD_ITEM_TO_CF_LIST("Concentration", "concentration of suspended sediment",
+                      "mass_concentration_of_suspended_sediment_in_sea_water", "kg/m^3", "up");
+  ADD_ITEM_TO_CF_LIST("Capacity", "maximum capacity of sea water to hold sediment",
+                      "maximum_capacity_of_sea_water_to_hold_suspended_sediment", "kg/m^3", "up");
+  ADD_ITEM_TO_CF_LIST("Total_Sediment_Transport", "total sediment transport across unit distance in ocean",
+                      "total_sediment_transport_across_unit_distance_in_ocean", "kg/m/s", "x/y_direction");
+  ADD_ITEM_TO_CF_LIST("Fraction_Suspended", "fraction of suspended sediment of specific grain size",
+                      "fraction_suspended_sediment_for_specific_grain_size_in_sea_water", "nondimensional", "up");
+  ADD_ITEM_TO_CF_LIST("Salinity", "concentration of salinity", "mass_concentration_of_salinity_in_sea_water", "ppt",
+                      "up");
+  ADD_ITEM_TO_CF_LIST("Temperature", "sea water conservative temperature",
+                      "sea_water_redistributed_conservative_temperature", "degree C", "up");
+  ADD_ITEM_TO_CF_LIST("Wave_Height", "significant wave height", "sea_surface_wave_significant_height", "m", "up");
+  ADD_ITEM_TO_CF_LIST("Wave_Period", "parabolic fit to the period of the peak of the energy",
+                      "sea_surface_wave_period_at_variance_spectral_density_maximum", "s", "up");
+  ADD_ITEM_TO_CF_LIST("Wave_Height_Vec", "significant wave height vectors",
+                      "sea_surface_wave_significant_height_vectors", "m", "up");
+  ADD_ITEM_TO_CF_LIST("Wave_Dissipation", "reduction in stress due to dissipation of waves",
+                      "sea_surface_downward_stress_due_to_dissipation_of_sea_surface_waves", "m^2/s", "down");
+  ADD_ITEM_TO_CF_LIST("Wave_Rad_Str", "wave xy radiation stress vectors", "sea_surface_wave_xy_radiation_stress",
+                      "m^2/s^2", "up");
+  ADD_ITEM_TO_CF_LIST("Wave_Rad_Str_Mag", "wave xy radiation stress magnitude",
+                      "sea_surface_wave_xy_radiation_stress", "m^2/s^2", "up");
+  ADD_ITEM_TO_CF_LIST("Pressure", "sea water pressure", "sea_water_pressure_due_to_sea_water", "m^2/s^2", "up");
+  ADD_ITEM_TO_CF_LIST("Wind_Velocity", "wind_velocity_vector", "wind_u/v_velocity", "m/s", "u/v_direction");
+  ADD_ITEM_TO_CF_LIST("Wind_Magnitude", "magnitude of wind u/v velocity", "velocity_magnitude", "m/s", "up");
+  ADD_ITEM_TO_CF_LIST("Wind_Stress", "wind xy stress vectors", "wind_xy_stress", "N/m^2", "x/y_direction");
+  ADD_ITEM_TO_CF_LIST("Wind_Stress_Magnitude", "magnitude of wind xy stress", "wind_xy_stress_magnitude", "N/m^2",
+                      "up");
+  ADD_ITEM_TO_CF_LIST("Atm_Pressure", "atmospheric pressure at sea level", "air_pressure_at_mean_sea_level", "Pa",
+                      "up");
+}
+
+void WRITE_H5_GENERAL_CF_INFO(VqId dataset, const std::string& name) {
+  const std::string key = rtrim(name);
+  for (int i = 0; i < g_cf.ncflist; ++i) {
+    const CF_VAR_TYPE& e = g_cf.cflist[static_cast<size_t>(i)];
+    if (rtrim(e.short_name) != key) continue;
+    VqId props = -1;
+    VqStatus st = 0;
+    OPEN_CREATE_DATASET(dataset, "PROPERTIES", props, 1, "", st);
+    VQ_SET_ATTRIBUTE_STRING(props, "short_name", rtrim(e.short_name), st);
+    VQ_SET_ATTRIBUTE_STRING(props, "long_name", rtrim(e.long_name), st);
+    VQ_SET_ATTRIBUTE_STRING(props, "standard_name", rtrim(e.standard_name), st);
+    VQ_SET_ATTRIBUTE_STRING(props, "units", rtrim(e.units), st);
+    VQ_SET_ATTRIBUTE_STRING(props, "positive", rtrim(e.positive), st);
+    VQ_CLOSE_GROUP(props, st);
+    return;
+  }
+  DIAG_PRINT_WARNING("Could not find CF match to: " + key);
+}
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, int kind, const std::string& units,
+                         VqStatus& status) {
+  if (kind != 1 && kind != 2) return;
+  VqStatus st = 0;
+  VqId id = -1;
+  VQ_OPEN_GROUP(parent, path, id, st);
+  if (st >= 0) {
+    dataset = id;
+    status = st;
+    return;
+  }
+  if (kind == 1)
+    VQ_CREATE_SCALAR_DATASET(parent, path, units, "Hours", g_out.voqacomp, id, st);
+  else
+    VQ_CREATE_VECTOR_DATASET(parent, path, units, "Hours", g_out.voqacomp, id, st);
+  if (st <= 0)
+    DIAG_PRINT_ERROR(kind == 1 ? "Could not create scalar dataset:" : "Could not create vector dataset:", rtrim(path));
+  dataset = id;
+  VQ_DATASET_REFTIME(id, g_out.reftime, st);
+  VqId props = -1;
+  VQ_CREATE_PROPERTY_GROUP(id, props, st);
+  if (st >= 0) {
+    const float null_value = kFullGridNull;
+    VQ_WRITE_PROPERTY_FLOAT(props, "nullvalue", 1, &null_value, -1, st);
+    VQ_CLOSE_GROUP(props, st);
+  }
+  if (kind == 1) {
+    VQ_SCALAR_DATA_LOCATION(id, 0, st);
+  } else {
+    VQ_VECTORS_IN_LOCAL_COORDS(id, st);
+    VQ_VECTOR_2D_DATA_LOCS(id, 0, 0, st);
+  }
+  status = kDatasetCreated;
+}
+
+void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
+                 const Array1<float>& values, const std::string& units, float time, int mode) {
+  write_scalar(file, group, name, values, units, time, mode, false);
+}
+
+void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
+                 const Array1<float>& values, const std::string& units, float time, int mode, bool cf) {
+  write_scalar(file, group, name, values, units, time, mode, cf);
+}
+
+void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name, const Array1<float>& x,
+                const Array1<float>& y, const std::string& units, float time, int mode) {
+  write_vector(file, group, name, x, y, units, time, mode, false);
+}
+
+void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name, const Array1<float>& x,
+                const Array1<float>& y, const std::string& units, float time, int mode, bool cf) {
+  write_vector(file, group, name, x, y, units, time, mode, cf);
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+void READSCALH5(const std::string& file, const std::string& path, Array1<float>& values, int& status) {
+  read_first(file, path, 1, values, nullptr, status);
+}
+
+void READVECH5(const std::string& file, const std::string& path, Array1<float>& x, Array1<float>& y, int& status) {
+  read_first(file, path, 2, x, &y, status);
+}
+
+void READSCALSTEPH5(const std::string& file, const std::string& path, int step, float& time, Array1<float>& values,
+                    int& status) {
+  read_step(file, path, step, time, 1, values, nullptr, status);
+}
+
+void READVECSTEPH5(const std::string& file, const std::string& path, int step, float& time, Array1<float>& x,
+                   Array1<float>& y, int& status) {
+  read_step(file, path, step, time, 2, x, &y, status);
+}
+
+void READSCALLASTH5(const std::string& file, const std::string& path, int& nsteps, Array1<float>& values,
+                    double& reftime, float& time, int& status) {
+  read_last(file, path, nsteps, 1, values, nullptr, reftime, time, status);
+}
+
+void READVECLASTH5(const std::string& file, const std::string& path, int& nsteps, Array1<float>& x,
+                   Array1<float>& y, double& reftime, float& time, int& status) {
+  read_last(file, path, nsteps, 2, x, &y, reftime, time, status);
+}
+
+void READSCALTIMEH5(const std::string& file, const std::string& path, float time, Array1<float>& values,
+                    double& reftime, int& status) {
+  read_at_time(file, path, time, 1, values, nullptr, reftime, status);
+}
+
+void READVECTIMEH5(const std::string& file, const std::string& path, float time, Array1<float>& x,
+                   Array1<float>& y, double& reftime, int& status) {
+  read_at_time(file, path, time, 2, x, &y, reftime, status);
+}
+
+void READ_DATASETH5(const std::string& file, const std::string& group, const std::string& name, int& count,
+                    Array1<float>& array) {
+  const std::string fname = rtrim(file);
+  OpenFile of;
+  VqStatus st = 0;
+  VQ_OPEN_FILE(file_name(file), true, of.file, st);
+  if (st < 0) {
+    of.file = -1;
+    DIAG_PRINT_ERROR("Unable to open file: '" + fname + "'");
+  }
+  const std::string path = reader_path(group, kShortPath);
+  VQ_OPEN_GROUP(of.file, path, of.group, st);
+  if (st < 0) {
+    of.group = -1;
+    DIAG_PRINT_ERROR("Unable to open dataset: '" + path + "' from file: '" + fname + "'");
+  }
+  count = 0;
+  VQ_GET_PROPERTY_NUMBER(of.group, name, count, st);
+  if (st < 0) DIAG_PRINT_ERROR("Unable to obtain number of times from file: '" + fname + "'");
+  array.resize(count > 0 ? count : 0);
+  VQ_READ_PROPERTY_FLOAT(of.group, name, count, array.data(), st);
+  if (st < 0) DIAG_PRINT_ERROR("Unable to get list of times from file: '" + fname + "'");
+  of.close();
+}
+
+}  // namespace tqr
