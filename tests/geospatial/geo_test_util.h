@@ -77,14 +77,14 @@ inline std::vector<std::string> geo_cards(const std::vector<std::string>& lines,
 }
 
 // Contents of a grid file; a name left empty is not written.
-struct GridSpec {
+struct GridContents {
   std::vector<float> coordsi = {10, 30, 60}, coordsj = {5, 20};
   std::vector<std::int32_t> types = {1, 0, 1, 1, 1, 1};
   std::vector<float> depths = {1, -999, 3, 4, 5, 6};
   std::string coordsi_name = "CoordsI";
 };
 
-inline void make_grid_file(const std::string& name, const GridSpec& s) {
+inline void make_grid_file(const std::string& name, const GridContents& s) {
   using namespace tqr;
   VqId file = -1, grid = -1, props = -1, ds = -1;
   ASSERT_GT(vqCreateFile(name, true, file), 0);

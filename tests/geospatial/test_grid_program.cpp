@@ -99,7 +99,7 @@ TEST(GridProgram, ModelDataGridRunWithCardAngle) {
                         Case{"KWB_VERSION 14\n", "330.000 deg"}}) {
     SCOPED_TRACE(c.kwb);
     tqrtest::TempDir dir;
-    geotest::make_grid_file((dir.path() / "case_grid.h5").string(), geotest::GridSpec{});
+    geotest::make_grid_file((dir.path() / "case_grid.h5").string(), geotest::GridContents{});
     dir.write("case.tqcards", c.kwb + kRunCards +
                                   "GRID_FILE case_grid.h5\n"
                                   "BATHYMETRY_DATASET case_grid.h5 'Grid/Datasets/Depth'\n"

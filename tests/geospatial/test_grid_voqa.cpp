@@ -10,7 +10,7 @@
 
 using namespace tqr;
 using geotest::GeoTest;
-using geotest::GridSpec;
+using geotest::GridContents;
 using geotest::make_grid_file;
 using geotest::stop_text;
 
@@ -28,7 +28,7 @@ struct VoqaGrid : GeoTest {
 };
 
 TEST_F(VoqaGrid, ReadsTheSameGridAsTheTextFile) {
-  make_grid_file(file, GridSpec{});
+  make_grid_file(file, GridContents{});
   READ_GRID_VOQA();
   const GEO_DEF v = g_geo;
   ASSERT_EQ(v.ni, 3);
@@ -51,21 +51,21 @@ TEST_F(VoqaGrid, ReadsTheSameGridAsTheTextFile) {
 TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
   struct Case {
     std::string name;
-    GridSpec spec;
+    GridContents contents;
     std::string celltypepath, message;
   };
-  GridSpec no_coords;
+  GridContents no_coords;
   no_coords.coordsi_name = "Xs";
-  GridSpec short_types;
+  GridContents short_types;
   short_types.types = {1, 1, 1, 1, 1};
-  GridSpec no_depths;
+  GridContents no_depths;
   no_depths.depths.clear();
-  GridSpec few_depths;
+  GridContents few_depths;
   few_depths.depths = {1, 2, 3};
   const std::vector<Case> cases = {
       {"no CoordsI", no_coords, "Grid/PROPERTIES/CellTypes",
        "ERROR: Problem reading grid file: FILE\n   Could not find property Grid/CoordsI\n"},
-      {"types group", GridSpec{}, "Mesh/PROPERTIES/CellTypes",
+      {"types group", GridContents{}, "Mesh/PROPERTIES/CellTypes",
        "ERROR: Problem reading grid file: FILE\n   Could not open group Mesh/PROPERTIES/\n"},
       {"ni*nj", short_types, "Grid/PROPERTIES/CellTypes",
        "ERROR: Grid structure is not understood by this code\n"},
@@ -77,7 +77,7 @@ TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    make_grid_file(file, c.spec);
+    make_grid_file(file, c.contents);
     g_geo.celltypepath = c.celltypepath;
     std::string message = c.message;
     if (size_t p = message.find("FILE"); p != std::string::npos) message.replace(p, 4, file);
