@@ -272,7 +272,7 @@ void SET_VERSION_RECORD() {
 std::vector<std::string> HEADER_LINES() {
   const std::string frame = " " + std::string(58, '*');
   std::vector<std::string> lines = {"", frame, ADJUSTC("Coastal Process Modelling Group", 59),
-                                    ADJUSTC("Coastal Inlets Modelling Programme", 59),
+                                    ADJUSTC("Nearshore Processes Programme", 59),
                                     ADJUSTC("TQR2D Coastal Process Model", 59)};
   if (g_run.isdevel || !g_run.isrelease)
     lines.push_back(fixed("      This version is for testing purposes only!", 59));
