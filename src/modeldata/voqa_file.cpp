@@ -61,8 +61,10 @@ herr_t error_recorder(hid_t estack, void*) {
   return 0;
 }
 
-// The group's HDF5 path ("" when it cannot be read).
-std::string object_path(hid_t id) {
+}  // namespace
+
+// The object's HDF5 path ("" when it cannot be read).
+std::string vqpObjectPath(hid_t id) {
   ssize_t len = H5Iget_name(id, nullptr, 0);
   if (len <= 0) return {};
   std::string s(static_cast<size_t>(len) + 1, '\0');
@@ -71,7 +73,32 @@ std::string object_path(hid_t id) {
   return s;
 }
 
-}  // namespace
+VqStatus vqpCollectGroupPaths(hid_t start, const char* type, int count, int max_length,
+                       std::vector<std::string>& paths) {
+  paths.assign(static_cast<size_t>(count > 0 ? count : 0), std::string());
+  VqGroupWalk ctx;
+  ctx.type = type;
+  ctx.collect = true;
+  ctx.count = count;
+  ctx.max_length = max_length;
+  ctx.paths = &paths;
+  VqStatus st = vqpRecurseCountGroups(start, ctx);
+  if (st < 0) return st;
+  // Paths found below a group are given relative to it.
+  std::string base = vqpObjectPath(start);
+  if (base.size() > 1) {
+    base.erase(0, 1);
+    for (std::string& p : paths) {
+      size_t at = p.find(base);
+      if (at == std::string::npos) continue;
+      size_t from = at + base.size();
+      if (from < p.size() && p[from] == '/') ++from;
+      p = p.substr(from);
+    }
+  }
+  return 1;
+}
+
 
 // ---- Handles, messages, error stack ---------------------------------------------------------
 
@@ -316,7 +343,7 @@ herr_t walk_member(hid_t group, const char* name, const H5L_info_t*, void* data)
   bool typed = vqpReadAttributeString(member.get(), kVqGroupTypeAttr, gtype) >= 0;
   bool enter = !typed || gtype == kVqTypeGeneric;
   if (typed && gtype == ctx.type) {
-    std::string path = object_path(member.get());
+    std::string path = vqpObjectPath(member.get());
     if (!path.empty() && path[0] == '/') path.erase(0, 1);
     const int need = static_cast<int>(path.size()) + 1;
     if (!ctx.collect) {
@@ -375,31 +402,6 @@ VqStatus datasets_info(hid_t start, const char* type, int& count, int& max_lengt
   return 1;
 }
 
-VqStatus dataset_paths(hid_t start, const char* type, int count, int max_length,
-                       std::vector<std::string>& paths) {
-  paths.assign(static_cast<size_t>(count > 0 ? count : 0), std::string());
-  VqGroupWalk ctx;
-  ctx.type = type;
-  ctx.collect = true;
-  ctx.count = count;
-  ctx.max_length = max_length;
-  ctx.paths = &paths;
-  VqStatus st = vqpRecurseCountGroups(start, ctx);
-  if (st < 0) return st;
-  // Paths found below a group are given relative to it.
-  std::string base = object_path(start);
-  if (base.size() > 1) {
-    base.erase(0, 1);
-    for (std::string& p : paths) {
-      size_t at = p.find(base);
-      if (at == std::string::npos) continue;
-      size_t from = at + base.size();
-      if (from < p.size() && p[from] == '/') ++from;
-      p = p.substr(from);
-    }
-  }
-  return 1;
-}
 
 }  // namespace
 
@@ -407,13 +409,13 @@ VqStatus vqGetScalarDatasetsInfo(VqId start, int& count, int& max_length) {
   return datasets_info(start, kVqTypeScalar, count, max_length);
 }
 VqStatus vqGetScalarDatasetPaths(VqId start, int count, int max_length, std::vector<std::string>& paths) {
-  return dataset_paths(start, kVqTypeScalar, count, max_length, paths);
+  return vqpCollectGroupPaths(start, kVqTypeScalar, count, max_length, paths);
 }
 VqStatus vqGetVectorDatasetsInfo(VqId start, int& count, int& max_length) {
   return datasets_info(start, kVqTypeVector, count, max_length);
 }
 VqStatus vqGetVectorDatasetPaths(VqId start, int count, int max_length, std::vector<std::string>& paths) {
-  return dataset_paths(start, kVqTypeVector, count, max_length, paths);
+  return vqpCollectGroupPaths(start, kVqTypeVector, count, max_length, paths);
 }
 
 // ---- Open identifiers ---------------------------------------------------------------------------

@@ -14,16 +14,6 @@ hid_t open_group_quietly(hid_t parent, const std::string& path) {
   return H5Gopen2(parent, path.c_str(), H5P_DEFAULT);
 }
 
-// The HDF5 path of an object ("" when it cannot be read).
-std::string object_path(hid_t id) {
-  ssize_t len = H5Iget_name(id, nullptr, 0);
-  if (len <= 0) return {};
-  std::string s(static_cast<size_t>(len) + 1, '\0');
-  H5Iget_name(id, s.data(), s.size());
-  s.resize(static_cast<size_t>(len));
-  return s;
-}
-
 // A new multi-dataset group at path with its "Guid"; the group identifier or a failure.
 VqStatus make_multi_group(hid_t parent, const std::string& path, const std::string& guid) {
   VqStatus id = vqpMakeTypedGroup(parent, path, kVqTypeMultiDatasets);
@@ -113,28 +103,7 @@ VqStatus vqGetGrpPthsSzMltDsets(VqId start, int& count, int& max_length) {
 }
 
 VqStatus vqGetAllGrpPathsMltDsets(VqId start, int count, int max_length, std::vector<std::string>& paths) {
-  paths.assign(static_cast<size_t>(count > 0 ? count : 0), std::string());
-  VqGroupWalk ctx;
-  ctx.type = kVqTypeMultiDatasets;
-  ctx.collect = true;
-  ctx.count = count;
-  ctx.max_length = max_length;
-  ctx.paths = &paths;
-  VqStatus st = vqpRecurseCountGroups(start, ctx);
-  if (st < 0) return st;
-  // Paths found below a group are given relative to it, as for dataset groups.
-  std::string base = object_path(start);
-  if (base.size() > 1) {
-    base.erase(0, 1);
-    for (std::string& p : paths) {
-      size_t at = p.find(base);
-      if (at == std::string::npos) continue;
-      size_t from = at + base.size();
-      if (from < p.size() && p[from] == '/') ++from;
-      p = p.substr(from);
-    }
-  }
-  return 1;
+  return vqpCollectGroupPaths(start, kVqTypeMultiDatasets, count, max_length, paths);
 }
 
 VqStatus vqSetupToWriteDatasets(const std::string& filename, const std::string& multi_path,

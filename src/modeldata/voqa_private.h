@@ -54,6 +54,11 @@ struct VqGroupWalk {
   int collected = 0;
 };
 VqStatus vqpRecurseCountGroups(hid_t start, VqGroupWalk& ctx);
+// Paths of the groups of `type` below start (relative to it), up to count of them.
+VqStatus vqpCollectGroupPaths(hid_t start, const char* type, int count, int max_length,
+                              std::vector<std::string>& paths);
+// The object's HDF5 path ("" when it cannot be read).
+std::string vqpObjectPath(hid_t id);
 
 VqStatus vqpGetOpenIdentifiers(hid_t file, int count, std::vector<VqOpenIdentifier>& records);
 
