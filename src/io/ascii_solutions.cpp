@@ -8,6 +8,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "io/ascii_textfile.h"
 #include "output/output.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -28,16 +29,6 @@ long point_count() { return g_diag.debugmode ? g_geo.ncellsD : g_geo.ncells; }
 
 bool contains(const std::string& s, const std::string& sub) {
   return s.find(sub) != std::string::npos;
-}
-
-void open_or_stop(std::ofstream& out, const std::string& file, std::ios::openmode mode) {
-  out.open(native_path(file), mode);
-  if (!out.is_open()) DIAG_PRINT_ERROR("Could not open file: ", file);
-}
-
-void close_or_stop(std::ofstream& out, const std::string& file) {
-  out.close();
-  if (out.fail()) DIAG_PRINT_ERROR("Could not write file: ", file);
 }
 
 void check_extent(const Array1<float>& a, long n, const std::string& file) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "utilities/diag_lib.h"
 #include "utilities/text.h"
 
 namespace tqr {
@@ -109,6 +110,16 @@ bool TextListReader::real(float& out) {
 
 bool TextListReader::integer(int& out) {
   return item([&](ListReader& r) { return r.integer(out); });
+}
+
+void open_or_stop(std::ofstream& out, const std::string& file, std::ios::openmode mode) {
+  out.open(native_path(file), mode);
+  if (!out.is_open()) DIAG_PRINT_ERROR("Could not open file: ", file);
+}
+
+void close_or_stop(std::ofstream& out, const std::string& file) {
+  out.close();
+  if (out.fail()) DIAG_PRINT_ERROR("Could not write file: ", file);
 }
 
 }  // namespace tqr

@@ -1,4 +1,4 @@
-// Sequential text input for the data-file readers: a file read line by line from disk (so large
+// Sequential text input and output for the data-file readers and writers: a file read line by line from disk (so large
 // dataset and step files are never held in memory whole), and free-format reads over it.
 #pragma once
 
@@ -38,6 +38,11 @@ class TextInFile {
   std::uint64_t offset_ = 0;                 // byte offset of the next line
   std::optional<std::uint64_t> last_start_;  // byte offset of the last line read
 };
+
+// Opens a text file for writing with the given mode; a failure stops the run naming the file.
+void open_or_stop(std::ofstream& out, const std::string& file, std::ios::openmode mode);
+// Closes it; a failed write stops the run naming the file.
+void close_or_stop(std::ofstream& out, const std::string& file);
 
 // Free-format (list-directed) read over a TextInFile, in the manner of ListReader's file reads:
 // it starts on the next line and goes on over as many lines as its items need; the rest of the

@@ -42,16 +42,6 @@ bool parse_reference_date(const std::string& date, float& refday) {
 
 std::string at_line(long line) { return " " + std::string("  at line") + fmt::list_int(line); }
 
-void open_or_stop(std::ofstream& out, const std::string& file, std::ios::openmode mode) {
-  out.open(native_path(file), mode);
-  if (!out.is_open()) DIAG_PRINT_ERROR("Could not open file: ", file);
-}
-
-void close_or_stop(std::ofstream& out, const std::string& file) {
-  out.close();
-  if (out.fail()) DIAG_PRINT_ERROR("Could not write file: ", file);
-}
-
 }  // namespace
 
 void READ_TSD(const std::string& file, std::string& name, std::string& text2, int& ncol, int& n,
