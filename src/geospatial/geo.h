@@ -48,7 +48,7 @@ struct GEO_DEF {
   float avglat = 0.0f;
   int gridmodnum = 0;
   float areaavg = 0.0f, areamin = 0.0f, areamax = 0.0f;
-  std::string hprojdesc, vprojdesc;
+  std::string hprojdesc, vprojdesc;  // quoted projection texts for output headers (held trimmed)
   int ngridorigin = 0;  // GRID_ORIGIN_X/Y cards taken in the start-up card pass (not reset by GEO_DEFAULT)
 
   // Input file names and dataset paths
@@ -120,8 +120,18 @@ void GEO_CART();
 // Writes the current Cartesian grid as <outbase>_grid.cart.
 void GRID_CART_WRITE_ASCII();
 
+// Geometry step of start-up: face geometry, areas, regular and joint cells, owned faces and
+// global centres (GEO_INIT_CART on Cartesian and telescoping grids, GEO_INIT_POLY on polygonal
+// grids), then the bathymetry update series when one is set.
 void GEO_INIT();
+void GEO_INIT_CART();
+void GEO_INIT_POLY();
+void GEO_INIT_BATHYDATA();
 void GEO_PRINT();
+
+// Position (gx, gy) in the projection of projfl of the grid-frame point (x, y): rotated by
+// gridangle about the origin and shifted by (xorigin, yorigin), in single precision.
+void grid_to_global(float x, float y, float& gx, float& gy);
 
 // Replaces each of the n full-grid cell ids of `cells` by its active cell number; the first id
 // that is not an active cell (or not a cell of the grid) stops the run.
