@@ -1,14 +1,57 @@
 // Interpolation between cells, faces and nodes.
+//
+// Face fields have the shape of the grid's per-face arrays, (nfacemax, ncellsD), face slot
+// first. Every interior face is stored twice, as slot k of cell i and as slot nbrface(k, i) of
+// its neighbour; the routines here compute each face once, at the cell that owns it (kuface),
+// and store the value in both slots.
 #pragma once
 
 #include "utilities/array.h"
 
 namespace tqr {
 
+struct INTERP_DEF {
+  // Linear cell-to-face factor of every face: the weight of the neighbour, so that the face
+  // value of cell i towards j is (1 - fintp) * phi(i) + fintp * phi(j). 0 on unused slots.
+  Array2<float> fintp;
+  // Cell-to-node weights of polygonal grids (nncellmax, nnodes).
+  Array2<float> wcellnode;
+  // Skewness correction of the face values on joint and polygonal cells (card
+  // SKEWNESS_CORRECTION). Held here until the flow settings carry the switch.
+  bool skewcor = true;
+};
+extern INTERP_DEF g_interp;
+
+// Start-up step: the cell-to-face factors and, on polygonal grids, the cell-to-node weights.
 void INTERP_INIT();
-// Value of a per-cell field at every face of every cell (face index first); mode 0 is linear
-// between the two cells of a face, other modes add gradient corrections.
-void INTERP_SCAL_CELL2FACE(const Array1<float>& values, int mode, Array2<float>& facevalues,
-                           const Array1<float>& dvdx, const Array1<float>& dvdy);
+// Allocates and fills fintp from the grid geometry.
+void INTERP_COEF_CELL2FACE();
+// Inverse-area weights of the cells around each node (fills wcellnode).
+void INTERP_COEF_CELL2NODE_INVAREA(int nnodes, const Array1<int>& nncell, int nncellmax,
+                                   const Array2<int>& node2cell, int ncells, int ncellsD,
+                                   const Array1<float>& areap, Array2<float>& wcellnode);
+
+// Face values phik of the cell field phi, computed at each owned face and stored in both slots:
+//   mode  0  linear
+//   mode  1  linear between wet cells; the wet cell's value when one side is dry; the mean when
+//            both are dry
+//   mode  2  linear, except the cell's own value on faces to dry dummy cells
+//   mode  3  linear between wet cells, 0 on faces that touch a dry cell
+//   mode -1  linear between values extrapolated with the gradients (clipped to the two cell
+//            values); needs the gradients
+// Any other mode computes no face values. With the gradients (dphix, dphiy) given and the
+// skewness correction on, joint and polygonal faces then get a tangential correction; joint
+// faces stay between the two cell values. Slots that no owned face reaches keep their values.
+void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
+                           const Array1<float>* dphix = nullptr, const Array1<float>* dphiy = nullptr);
+inline void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
+                                  const Array1<float>& dphix, const Array1<float>& dphiy) {
+  INTERP_SCAL_CELL2FACE(phi, mode, phik, &dphix, &dphiy);
+}
+
+// Face values (linear when the neighbour is wet, otherwise the cell's own value) and from them
+// the Green-Gauss gradient (dphix, dphiy) of every active cell.
+void INTERP2FACEGRAD(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
+                     Array2<float>& phik);
 
 }  // namespace tqr

@@ -1,10 +1,10 @@
-// STAND-IN: replaced by the real interpolation module; leaves the face values unchanged.
+// STAND-IN: replaced by the cell-node interpolation of polygonal grids. No grid reader produces
+// a polygonal grid yet; the weights stay as allocated (zero).
 #include "interpolation/interpolation.h"
 
 namespace tqr {
 
-void INTERP_INIT() {}
-void INTERP_SCAL_CELL2FACE(const Array1<float>&, int, Array2<float>&, const Array1<float>&,
-                           const Array1<float>&) {}
+void INTERP_COEF_CELL2NODE_INVAREA(int, const Array1<int>&, int, const Array2<int>&, int, int,
+                                   const Array1<float>&, Array2<float>&) {}
 
 }  // namespace tqr

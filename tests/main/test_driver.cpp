@@ -24,6 +24,7 @@
 #include "solvers/solvers.h"
 #include "steering/steer_def.h"
 #include "support/test_support.h"
+#include "tel_fixture.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -362,7 +363,7 @@ struct Driver : ::testing::Test {
   void SetUp() override {
     fs::current_path(dir.path());
     g_diag.dgfile = "TQR_DIAG.txt";
-    dir.write("case.tel", "grid\n");
+    dir.write("case.tel", tqrtest::tel_grid_3x3());
     dir.write("ic.h5", "initial condition\n");
     g_output_standin_calls = OutputStandinCalls{};
   }

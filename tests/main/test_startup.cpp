@@ -14,6 +14,7 @@
 #include "main/tqr2d.h"
 #include "steering/steer_def.h"
 #include "support/test_support.h"
+#include "tel_fixture.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -42,7 +43,7 @@ size_t count_of(const std::string& hay, const std::string& needle) {
 TEST(StartupProgram, RunsEndToEndWithUnknownCardWarningAndProgressReports) {
   tqrtest::TempDir dir;
   dir.write("case.tqcards", kBasicCards + "MY_UNKNOWN_CARD 5\nMY_UNKNOWN_CARD 6\n");
-  dir.write("case.tel", "grid\n");
+  dir.write("case.tel", tqrtest::tel_grid_3x3());
   auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
   ASSERT_EQ(r.status, 0) << r.out;
 
@@ -87,7 +88,7 @@ TEST(StartupProgram, RunsEndToEndWithUnknownCardWarningAndProgressReports) {
 TEST(StartupProgram, CardFileInAnotherFolderPrintsItsPathAndWritesItsDiagnosticFile) {
   tqrtest::TempDir dir;
   dir.write("case/run.tqcards", kBasicCards + "DEBUG_MODE ON\nKWB_VERSION 14\n");
-  dir.write("case/run.tel", "grid\n");
+  dir.write("case/run.tel", tqrtest::tel_grid_3x3());
   auto r = tqrtest::run_tqr2d(dir.str(), {"case/run.tqcards", "--non-interactive"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains_in_order(r.out, {" TQR-Flow Path:              case/\n",
@@ -142,7 +143,7 @@ TEST(StartupProgram, ColdStartDeletesStaleHotStartFilesAndWarmStartKeepsThem) {
     std::string cards = kBasicCards + "HOT_START_TIME 5 hrs\nHOT_START_INTERVAL 1 hrs\n";
     if (warm) cards += "INITIAL_CONDITION_FILE ic.h5\n";
     dir.write("case.tqcards", cards);
-    dir.write("case.tel", "grid\n");
+    dir.write("case.tel", tqrtest::tel_grid_3x3());
     dir.write("ic.h5", "initial condition\n");
     for (const char* f : {"SingleHotStart.h5", "AutoHotStart_1.h5", "AutoHotStart_2.h5",
                           "AutoHotStart_3.h5"})
@@ -170,7 +171,7 @@ struct Startup : ::testing::Test {
   void SetUp() override {
     fs::current_path(dir.path());
     g_diag.dgfile = "TQR_DIAG.txt";
-    dir.write("case.tel", "grid\n");
+    dir.write("case.tel", tqrtest::tel_grid_3x3());
   }
   void TearDown() override {
     diag_file().close();

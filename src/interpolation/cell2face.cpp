@@ -1,0 +1,180 @@
+// Cell-to-face interpolation: the linear factors of every face and the face values of a cell
+// field, with the wet/dry variants and the skewness correction of joint and polygonal cells.
+#include <algorithm>
+#include <cmath>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
+
+namespace tqr {
+
+INTERP_DEF g_interp;
+
+void INTERP_INIT() {
+  INTERP_COEF_CELL2FACE();
+  const GEO_DEF& g = g_geo;
+  if (g.ncellpoly >= 1) {
+    g_interp.wcellnode.resize(g.nncellmax, g.nnodes, 0.0f);
+    INTERP_COEF_CELL2NODE_INVAREA(g.nnodes, g.nncell, g.nncellmax, g.node2cell, g.ncells, g.ncellsD,
+                                  g.areap, g_interp.wcellnode);
+  }
+}
+
+void INTERP_COEF_CELL2FACE() {
+  const GEO_DEF& g = g_geo;
+  Array2<float>& fintp = g_interp.fintp;
+  fintp.resize(g.nfacemax, g.ncellsD, 0.0f);
+
+  // Cartesian and telescoping cells: the neighbour's weight is the cell's own extent across the
+  // face over the sum of both extents, so that a field linear along the normal is reproduced.
+  // Regular cells hold their faces in direction order 1..4, so the direction code of each slot
+  // gives the same factors as the slot number would.
+  auto fill_cell = [&](int i) {
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int j = g.cell2cell(k, i), d = g.idirface(k, i);
+      fintp(k, i) = (d == 2 || d == 4) ? g.dx(i) / (g.dx(i) + g.dx(j)) : g.dy(i) / (g.dy(i) + g.dy(j));
+    }
+  };
+  for (long n = 1; n <= g.idcellsimple.size(); ++n) fill_cell(g.idcellsimple(n));
+  for (long n = 1; n <= g.idcelljoint.size(); ++n) fill_cell(g.idcelljoint(n));
+
+  // Polygonal cells: by the normal distances of the two centres from the face.
+  for (int i = 1; i <= g.ncellpoly; ++i)
+    for (int n = 1; n <= g.nuface(i); ++n) {
+      const int k = g.kuface(n, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
+      const float a = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
+      const float b = std::sqrt(g.rnx(m, j) * g.rnx(m, j) + g.rny(m, j) * g.rny(m, j));
+      fintp(k, i) = a / (a + b);
+      fintp(m, j) = 1.0f - fintp(k, i);
+    }
+}
+
+namespace {
+
+inline float clip(float w, float a, float b) { return std::clamp(w, std::min(a, b), std::max(a, b)); }
+
+// Runs face(i, k, j, m, f) for every owned face of the cells `cell(1..n)` in parallel and stores
+// its value in both slots of the face. Each face is written only by the thread of its owner.
+template <class CellOf, class Face>
+void owned_faces(int n, CellOf cell, Array2<float>& phik, Face face) {
+  const GEO_DEF& g = g_geo;
+  const Array2<float>& fintp = g_interp.fintp;
+#pragma omp parallel for schedule(static)
+  for (int l = 1; l <= n; ++l) {
+    const int i = cell(l);
+    for (int q = 1; q <= g.nuface(i); ++q) {
+      const int k = g.kuface(q, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
+      const float w = face(i, k, j, m, fintp(k, i));
+      phik(k, i) = w;
+      phik(m, j) = w;
+    }
+  }
+}
+
+template <class Face>
+void active_faces(Array2<float>& phik, Face face) {
+  owned_faces(g_geo.ncells, [](int l) { return l; }, phik, face);
+}
+
+}  // namespace
+
+void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
+                           const Array1<float>* dphix, const Array1<float>* dphiy) {
+  const GEO_DEF& g = g_geo;
+  const Array1<int>& iwet = g_flow.iwet;
+  auto linear = [&](int i, int j, float f) { return (1.0f - f) * phi(i) + f * phi(j); };
+
+  switch (mode) {
+    case 0:
+      active_faces(phik, [&](int i, int, int j, int, float f) { return linear(i, j, f); });
+      break;
+    case 1:
+      active_faces(phik, [&](int i, int, int j, int, float f) {
+        const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
+        if (wi && wj) return linear(i, j, f);
+        if (wi) return phi(i);
+        if (wj) return phi(j);
+        return (phi(i) + phi(j)) * 0.5f;
+      });
+      break;
+    case 2:
+      active_faces(phik, [&](int i, int, int j, int, float f) {
+        return j > g.ncells && iwet(j) == 0 ? phi(i) : linear(i, j, f);
+      });
+      break;
+    case 3:
+      active_faces(phik, [&](int i, int, int j, int, float f) {
+        return iwet(i) == 1 && iwet(j) == 1 ? linear(i, j, f) : 0.0f;
+      });
+      break;
+    case -1:
+      if (!dphix || !dphiy) break;  // needs the gradients
+      active_faces(phik, [&](int i, int k, int j, int m, float f) {
+        const Array1<float>&gx = *dphix, &gy = *dphiy;
+        const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
+        const float ei = phi(i) + g.rx(k, i) * gx(i) + g.ry(k, i) * gy(i);
+        const float ej = phi(j) + g.rx(m, j) * gx(j) + g.ry(m, j) * gy(j);
+        if (wi && wj) return clip((1.0f - f) * ei + f * ej, phi(i), phi(j));
+        if (wi) return ei;
+        if (wj) return ej;
+        return (phi(i) + phi(j)) * 0.5f;
+      });
+      break;
+    default:
+      break;
+  }
+
+  if (!g_interp.skewcor || !dphix || !dphiy) return;
+  const Array1<float>&gx = *dphix, &gy = *dphiy;
+
+  // Joint cells: the offset of the two centres along the face, times the gradient along it.
+  owned_faces(
+      static_cast<int>(g.idcelljoint.size()), [&](int l) { return g.idcelljoint(l); }, phik,
+      [&](int i, int k, int j, int m, float f) {
+        float ci, cj;
+        if (std::fabs(g.fnx(k, i)) > 0.999f) {
+          ci = g.rpy(k, i) * gy(i);
+          cj = g.rpy(m, j) * gy(j);
+        } else {
+          ci = g.rpx(k, i) * gx(i);
+          cj = g.rpx(m, j) * gx(j);
+        }
+        return clip(phik(k, i) + (1.0f - f) * ci + f * cj, phi(i), phi(j));
+      });
+
+  // Polygonal cells.
+  owned_faces(
+      g.ncellpoly, [](int l) { return l; }, phik, [&](int i, int k, int j, int m, float f) {
+        const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
+        if (wi && wj)
+          return clip(phik(k, i) + (1.0f - f) * (g.rpx(k, i) * gx(i) + g.rpy(k, i) * gy(i)) +
+                          f * (g.rpx(m, j) * gx(j) + g.rpy(m, j) * gy(j)),
+                      phi(i), phi(j));
+        if (wi) return phik(k, i) + g.rx(k, i) * gx(i) + g.ry(k, i) * gy(i);
+        if (wj) return phik(k, i) + g.rx(m, j) * gx(j) + g.ry(m, j) * gy(j);
+        return phik(k, i);
+      });
+}
+
+void INTERP2FACEGRAD(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
+                     Array2<float>& phik) {
+  const GEO_DEF& g = g_geo;
+  const Array1<int>& iwet = g_flow.iwet;
+  active_faces(phik, [&](int i, int, int j, int, float f) {
+    return iwet(j) == 1 ? (1.0f - f) * phi(i) + f * phi(j) : phi(i);
+  });
+  const int ncells = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    float sx = 0.0f, sy = 0.0f;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      sx += phik(k, i) * g.dsx(k, i);
+      sy += phik(k, i) * g.dsy(k, i);
+    }
+    dphix(i) = sx / g.areap(i);
+    dphiy(i) = sy / g.areap(i);
+  }
+}
+
+}  // namespace tqr
