@@ -49,7 +49,7 @@ void BNDPATH2ID(const std::string& path_in, int& id, const std::string& where) {
       return;
     }
     if (c == '(' && i + 1 < n) {
-      size_t k = path.find(')', i + 2);
+      size_t k = path.find(')', i + 1);
       if (k != std::string::npos) {
         id = read_number(path, path.substr(i + 1, k - i - 1), where);
         return;

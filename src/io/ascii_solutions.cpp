@@ -147,6 +147,8 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
   const bool empty = exists && fs::file_size(native_path(datfile), ec) == 0 && !ec;
   const bool create = !exists || hotstart || empty || g_time.timehrs == 0.0f;
 
+  // Solution and hot-start datasets are named in full; the vector writer always names in full.
+  const bool full = vector || contains(datfile, "ASCII_Solutions") || hotstart;
   std::ofstream out;
   if (create) {
     // The super file is checked before an old file is dropped, so a stop loses nothing.
@@ -154,10 +156,12 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
     fs::remove(native_path(datfile), ec);
     open_or_stop(out, datfile, std::ios::trunc);
     write_header(out, vector, name, n, n, g_out.reftime, "hours");
-    // Solution and hot-start datasets are named in full; the vector writer always names in full.
-    const bool full = vector || contains(datfile, "ASCII_Solutions") || hotstart;
     enter_in_super_file(sup, datfile, full);
   } else {
+    // A continued file is listed too when the super file lacks it: the output initialisation
+    // starts the super file afresh at every run, so a restarted run (or a result written only at
+    // the end of a run, such as the maximum water level) would otherwise drop out of it.
+    if (file_exists(sup)) enter_in_super_file(sup, datfile, full);
     open_for_next_step(out, datfile);
   }
 

@@ -34,9 +34,10 @@ void WRITE_SUP_FILE(const std::string& base);
 void WRITE_XY_FILE(const std::string& base, const std::string& name);
 
 // Writes one time step (at g_time.timehrs) of a scalar cell field into base + "_" + suffix +
-// ".dat", creating the file and entering it in the super file when it is new. A NaN value is
-// written as -999. A file name containing "HotStart" is a hot-start dataset: it always holds one
-// step and is entered in base + ".sup". The super file must exist when a dataset file is created.
+// ".dat", creating the file when it is new, and entering it in the super file when no line there
+// names it yet. A NaN value is written as -999. A file name containing "HotStart" is a hot-start
+// dataset: it always holds one step and is entered in base + ".sup". The super file must exist
+// when a dataset file is created.
 void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
                          const std::string& suffix, const Array1<float>& values);
 

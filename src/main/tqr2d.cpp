@@ -1,8 +1,10 @@
 #include "main/tqr2d.h"
 
 #include <fenv.h>
-#include <unistd.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <iostream>
 
@@ -40,19 +42,26 @@ NamedWaveFile g_named_wave;
 
 void remember_named_wave_file() { g_named_wave = {true, g_run.wavepath, g_run.wavesimfile}; }
 
-extern "C" void on_floating_point_trap(int) {
-  static const char msg[] =
-      "\n ERROR: Floating-point exception (invalid operation, division by zero or overflow)\n";
-  ssize_t rc = write(STDOUT_FILENO, msg, sizeof msg - 1);
-  (void)rc;
-  _exit(1);
+// The trap is raised by this thread's arithmetic, never inside the message code, so it is
+// reported like any other error stop: console and diagnostic file (lines still buffered for
+// either are written out, not dropped), the pause of an interactive run, exit status 1. Traps
+// are off for the report itself.
+extern "C" void on_arithmetic_trap(int, siginfo_t* info, void*) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  if (info && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF))
+    DIAG_PRINT_ERROR("Integer division by zero or overflow");
+  DIAG_PRINT_ERROR("Floating-point exception (invalid operation, division by zero or overflow)");
 }
 
 // Invalid operations, divisions by zero and overflows stop the program; underflow and inexact
 // results do not. Threads started later inherit the setting.
 void enable_floating_point_traps() {
+  struct sigaction sa {};
+  sa.sa_sigaction = on_arithmetic_trap;
+  sa.sa_flags = SA_SIGINFO;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGFPE, &sa, nullptr);
   feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  std::signal(SIGFPE, on_floating_point_trap);
 }
 
 // Offers the first token of every line of the card file to the coupling-card reader. Comment
@@ -103,7 +112,7 @@ std::string first_token(const std::string& text) {
 float read_hours(const std::string& text, const char* what) {
   std::string tok = first_token(text);
   double v = 0.0;
-  if (!parse_real(tok, v))
+  if (!parse_real(tok, v) || std::fabs(v) > FLT_MAX)  // beyond single precision: no value
     DIAG_PRINT_ERROR(std::string("Invalid ") + what + ": " + text,
                      "  The steering interval is a number of hours");
   return static_cast<float>(v);
@@ -112,7 +121,7 @@ float read_hours(const std::string& text, const char* what) {
 int read_option(const std::string& text, const char* what) {
   std::string tok = first_token(text);
   long v = 0;
-  if (!parse_int(tok, v))
+  if (!parse_int(tok, v) || v < INT_MIN || v > INT_MAX)  // not wrapped into another value
     DIAG_PRINT_ERROR(std::string("Invalid ") + what + ": " + text, "  The option is an integer");
   return static_cast<int>(v);
 }
@@ -299,10 +308,11 @@ void PRINT_HEADER() {
     console_line("Could not create the diagnostic file: " + g_diag.dgfile);
     stop_program(1);
   }
+  // Lines as composed: the frame, testing and name lines keep their padding to 59 columns.
   const std::vector<std::string> lines = HEADER_LINES();
-  for (const auto& l : lines) std::cout << rtrim(l) << '\n';
+  for (const auto& l : lines) std::cout << l << '\n';
   std::cout.flush();
-  for (const auto& l : lines) f.write_line(l);
+  for (const auto& l : lines) f.write_line_as_is(l);
   f.close();
 }
 

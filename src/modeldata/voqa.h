@@ -209,7 +209,8 @@ VqStatus vqSetDatasetNumTimes(VqId dataset, int nt);
 // (other n or ncomp than stored, "Mins" without "Maxs") leaves the dataset group unchanged.
 //
 // "NumTimes" rule: with "NumTimes" = N > 0 readers see at most N steps; each new step raises N
-// by one and is written at row min(stored, N - 1) when N - 1 >= 1, so rows beyond N are reused.
+// by one and is written at row min(stored, N - 1) (N counted with the new step), so rows beyond N
+// are reused.
 
 // Minimum and maximum by the null-value rule ("PROPERTIES/nullvalue"), then a new step holding
 // the values; -4302 when n < 1.

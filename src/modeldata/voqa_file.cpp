@@ -429,6 +429,9 @@ VqStatus vqGetNumOpenIdentifiers(VqId file, int& count) {
 
 VqStatus vqpGetOpenIdentifiers(hid_t file, int count, std::vector<VqOpenIdentifier>& records) {
   records.clear();
+  // The listing stops at count identifiers, so a count that has grown meanwhile is caught by
+  // counting again first.
+  if (H5Fget_obj_count(file, H5F_OBJ_ALL) != count) return kVqIdCountFailed;
   std::vector<hid_t> ids(static_cast<size_t>(count > 0 ? count : 0));
   ssize_t n = H5Fget_obj_ids(file, H5F_OBJ_ALL, ids.size(), ids.data());
   if (n != count) return kVqIdCountFailed;

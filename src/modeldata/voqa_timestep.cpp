@@ -47,11 +47,13 @@ bool open_member(hid_t location, const std::string& name, Member& m) {
 bool fits(hsize_t extent, hsize_t maximum) { return maximum == H5S_UNLIMITED || extent <= maximum; }
 
 // 0-based row at which a new entry goes in a member of `stored` rows ("NumTimes" rule). The
-// caller has already raised "NumTimes" for the new step.
+// caller has already raised "NumTimes" for the new step, whose number is that count, so the
+// entry goes to row N - 1 also when N is 1 (a count that was 0): "Times", "Values", "Mins" and
+// "Maxs" then stay on the row that the step number names.
 hsize_t append_position(hid_t location, hsize_t stored) {
   int n = -1;
   vqpReadNumTimes(location, n);
-  if (n - 1 >= 1) return std::min<hsize_t>(stored, static_cast<hsize_t>(n - 1));
+  if (n >= 1) return std::min<hsize_t>(stored, static_cast<hsize_t>(n - 1));
   return stored;
 }
 

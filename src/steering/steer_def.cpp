@@ -45,9 +45,11 @@ ListReader value_reader() {
   return r;
 }
 
-// Option word of the flow-to-wave cards (up to 100 characters); false when none could be read.
+// Option word of the flow-to-wave cards, blank-padded to 100 characters (an empty value, such as
+// a lone comma, gives a blank word); false when none could be read.
 bool option_word(std::string& word) {
   ListReader r = value_reader();
+  word = std::string(100, ' ');
   return r.text(word, 100);
 }
 

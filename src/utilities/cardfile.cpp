@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfenv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -109,21 +110,35 @@ bool parse_real(std::string_view tok, double& out) {
   if (s[i] == '+' || s[i] == '-') ++i;
   size_t mant = 0;
   while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++mant;
+  const long intdigits = static_cast<long>(mant);
   if (i < s.size() && s[i] == '.') {
     ++i;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++mant;
   }
   if (mant == 0) return false;
+  long ex = 0;  // decimal exponent, saturated
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
+    const bool neg = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t ed = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++ed;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      if (ex < 100000) ex = ex * 10 + (s[i] - '0');
+      ++i, ++ed;
+    }
     if (ed == 0) return false;
+    if (neg) ex = -ex;
   }
   if (i != s.size()) return false;
+  // strtod raises the overflow flag on a number beyond double range; with floating-point traps
+  // on that would end the program instead of rejecting the token. A number that may be that
+  // large (below 10^(integer digits + exponent)) is converted with traps held.
+  const bool may_overflow = intdigits + ex > 300;
+  fenv_t env;
+  if (may_overflow) feholdexcept(&env);
   errno = 0;
   double v = std::strtod(s.c_str(), nullptr);
+  if (may_overflow) fesetenv(&env);
   if (std::isinf(v)) return false;  // overflow is a bad number, not infinity
   out = v;
   return true;

@@ -43,9 +43,11 @@ void DiagFile::close() {
   if (out_.is_open()) out_.close();
 }
 
-void DiagFile::write_line(const std::string& line) {
+void DiagFile::write_line(const std::string& line) { write_line_as_is(rtrim(line)); }
+
+void DiagFile::write_line_as_is(const std::string& line) {
   if (!out_.is_open()) return;
-  out_ << rtrim(line) << '\n';
+  out_ << line << '\n';
   if (!out_) {
     std::cout << " Could not write to the diagnostic file: " << g_diag.dgfile << std::endl;
     out_.close();
@@ -91,9 +93,11 @@ bool emit(const std::vector<std::string>& lines) {
     }
     opened = true;
   }
+  // The lines are composed with their texts' trailing blanks removed; a prefix before a blank
+  // text keeps its own blank, in the file as on the console.
   for (const auto& l : lines) std::cout << l << '\n';
   std::cout.flush();
-  for (const auto& l : lines) f.write_line(l);
+  for (const auto& l : lines) f.write_line_as_is(l);
   return opened;
 }
 

@@ -34,6 +34,7 @@ class DiagFile {
   bool create();
   void close();
   void write_line(const std::string& line);  // trailing blanks removed
+  void write_line_as_is(const std::string& line);  // trailing blanks kept
  private:
   std::ofstream out_;
 };

@@ -128,7 +128,9 @@ void SORTUP(int n, float* values, int* index) {
     float vmin = std::numeric_limits<float>::infinity();
     int pos = k;
     for (int i = k; i < n; ++i) {
-      if (values[i] < vmin) {  // strictly smaller: the first of equal values wins
+      // Strictly smaller: the first of equal values wins. The quiet comparison lets NaN values
+      // through without an invalid-operation trap; they are never the minimum.
+      if (std::isless(values[i], vmin)) {
         vmin = values[i];
         pos = i;
       }

@@ -82,9 +82,10 @@ void WATCH_STOP(const std::optional<std::string>& name, std::optional<int> index
   if (i < 1)
     DIAG_PRINT_ERROR(" Invalid watch index: " + fmt::list_int(i) + "  <" + fmt::list_int(1));
   ensure_records();
-  // An index past the watches in use names a never-started slot: caught by the test below.
+  // An index past the watches in use names no watch, whatever its slot held before a reset.
   WATCH_TYPE& w = g_watch.watch[static_cast<size_t>(i - 1)];
-  if (!w.used) DIAG_PRINT_ERROR(" Trying to stop inactive watch: " + fmt::list_int(i));
+  if (i > g_watch.nwatch || !w.used)
+    DIAG_PRINT_ERROR(" Trying to stop inactive watch: " + fmt::list_int(i));
   w.cputotal += TIME_CPU() - w.cpustart;
   w.clocktotal += TIME_JUL() - w.clockstart;
   w.running = false;

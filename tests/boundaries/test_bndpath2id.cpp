@@ -25,8 +25,7 @@ TEST(BndPath2Id, NumbersFromPaths) {
       {"A12", 1},
       {"BC (5)/Strings", 1},  // a "/" met first from the end
       {"Arc (2) x", 2},
-      {"Arc ()", 1},  // nothing between the brackets: scan goes on
-      {"Arc (", 1},
+      {"Arc (", 1},  // a "(" in the last position is passed over
       {"Set (1) #9", 9},  // the last marker wins
       {"Set #9 (4)", 4},
   };
@@ -40,7 +39,8 @@ TEST(BndPath2Id, NumbersFromPaths) {
 TEST(BndPath2Id, UnreadableNumberStopsTheRun) {
   tqrtest::StopGuard guard;
   for (const char* path :
-       {"Strings #x", "Strings #", "Strings (a)", "Strings ( )", "Strings #99999999999"}) {
+       {"Strings #x", "Strings #", "Strings (a)", "Strings ( )", "Strings ()",
+        "Strings #99999999999"}) {
     int id = 0;
     std::string out =
         tqrtest::capture_stdout([&] { EXPECT_THROW(BNDPATH2ID(path, id), StopRequest); });

@@ -148,13 +148,52 @@ TEST_F(AsciiWrite, TimeZeroStartsAfreshAndLaterTimesContinue) {
   EXPECT_NE(text.find(" 7.00000E+00\n"), std::string::npos);
   EXPECT_EQ(count_of(tqrtest::read_file(base + "_sol.sup"), "DATA"), 1u);
 
-  // A run restarted at 12.5 h continues the file.
+  // A run restarted at 12.5 h starts its super file afresh and continues the file, which the
+  // super file lists again, once.
+  WRITE_SUP_FILE(base);
   write_scal_at(12.5f, {1, 2, 3});
   text = tqrtest::read_file(base + "_eta.dat");
   EXPECT_NE(text.find("\nTS 0      12.5000\n"), std::string::npos) << text;
   EXPECT_EQ(count_of(text, "TS 0"), 2u);
   EXPECT_EQ(count_of(text, "ENDDS"), 1u);
   EXPECT_TRUE(text.ends_with(" 3.00000E+00\nENDDS\n"));
+  write_scal_at(13.0f, {1, 2, 3});
+  EXPECT_EQ(tqrtest::read_file(base + "_sol.sup"),
+            "SUPER\nSCAT2D    \"" + base + ".xy\"\nDATA    \"" + base + "_eta.dat\"\n");
+}
+
+// The real program on the basic example with ASCII and maximum water level output: the super,
+// scatter-point and maximum files, and a second run of the same case that still lists the
+// maximum file (written at the end time, so continued rather than made anew).
+TEST(AsciiProgram, BasicExampleWritesTheSolutionFiles) {
+  tqrtest::TempDir dir;
+  const fs::path example = fs::path(TQR_SOURCE_DIR) / "examples" / "basic";
+  for (const char* f : {"basic.tqcards", "basic_grid.cart"})
+    fs::copy_file(example / f, dir.path() / f);
+  const fs::path out = dir.path() / "ASCII_Solutions";
+  const std::string listed = "DATA    \"ASCII_Solutions/basic_maxeta.dat\"\n";
+  for (int pass = 1; pass <= 2; ++pass) {
+    auto r = tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(tqrtest::read_file(out / "basic_sol.sup"),
+              "SUPER\nSCAT2D    \"ASCII_Solutions/basic.xy\"\n" + listed)
+        << "run " << pass;
+  }
+  const std::vector<std::string> xy = tqrtest::read_lines(out / "basic.xy");
+  ASSERT_GE(xy.size(), 7u);
+  EXPECT_EQ(xy[5], "IXY      9");
+  EXPECT_EQ(xy[6].substr(0, 8), "       9");
+  EXPECT_EQ(xy.back(), "ENDSET");
+
+  int nscal = 0, nvec = 0;
+  std::vector<SCALDATTYPE> scal;
+  std::vector<VECDATTYPE> vec;
+  READ_DAT((out / "basic_maxeta.dat").string(), nscal, scal, nvec, vec);
+  ASSERT_EQ(nscal, 1);
+  EXPECT_EQ(scal[0].name, "Maximum_Water_Elevation");
+  EXPECT_EQ(scal[0].nd, 9);
+  ASSERT_GE(scal[0].nts, 1);
+  EXPECT_FLOAT_EQ(scal[0].times(1), 1.0f);
 }
 
 TEST_F(AsciiWrite, AFileCutShortKeepsItsLastValueWhenContinued) {

@@ -337,9 +337,10 @@ std::vector<std::string> banner() {
   return HEADER_LINES();
 }
 
+// The banner as written: the frame, testing and name lines padded to 59 columns.
 std::string banner_text() {
   std::string t;
-  for (const auto& l : banner()) t += rtrim(l) + "\n";
+  for (const auto& l : banner()) t += l + "\n";
   return t;
 }
 
@@ -424,6 +425,39 @@ TEST(Program, WaveOnlyRunReportsInTheSimulationFolder) {
   const std::string wave_diag = read_file(dir.path() / "waves" / "TQR_DIAG.txt");
   EXPECT_FALSE(wave_diag.empty()) << r.out;
   EXPECT_EQ(wave_diag.find("TQR2D, Version"), std::string::npos);
+}
+
+// Numbers beyond the range of their item are errors with a message, not arithmetic traps (the
+// program runs with floating-point traps on); an overflow in arithmetic is an error stop like
+// any other, reported on the console and in the diagnostic file.
+TEST(Program, OutOfRangeNumbersStopWithAnError) {
+  struct Case {
+    std::string cards;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"STEERING_INTERVAL 1e400\n", {"c.tqcards"},
+       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e400\n   Missing Card Value\n"},
+      {"", {"c.tqcards", "w.sim", "1e300"},
+       "\n ERROR: Invalid steering interval argument: 1e300\n"
+       "   The steering interval is a number of hours\n"},
+      {"", {"c.tqcards", "w.sim", "1", "99999999999"},
+       "\n ERROR: Invalid water level option argument: 99999999999\n   The option is an integer\n"},
+      {"STEERING_INTERVAL 1e38\n", {"c.tqcards"},  // 1e38 hours in seconds overflows
+       "\n ERROR: Floating-point exception (invalid operation, division by zero or overflow)\n"},
+  };
+  for (const Case& c : cases) {
+    tqrtest::TempDir dir;
+    dir.write("c.tqcards", c.cards);
+    dir.write("w.sim", "");
+    std::vector<std::string> args = c.args;
+    args.push_back("--non-interactive");
+    auto r = tqrtest::run_tqr2d(dir.str(), args, "");
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, banner_text() + c.error);
+    EXPECT_EQ(read_file(dir.path() / "TQR_DIAG.txt"), banner_text() + c.error);
+  }
 }
 
 TEST(Program, SemiImplicitSchemeStopsInTheCaseFolder) {

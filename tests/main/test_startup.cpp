@@ -12,6 +12,7 @@
 #include "main/driver.h"
 #include "main/startup.h"
 #include "main/tqr2d.h"
+#include "modeldata/voqa.h"
 #include "steering/steer_def.h"
 #include "support/test_support.h"
 #include "tel_fixture.h"
@@ -278,6 +279,32 @@ TEST_F(Startup, FirstStateIsWetWithWaterLevelFromPressure) {
   EXPECT_FLOAT_EQ(g_time.timesec, 0.0f);
 }
 
+TEST_F(Startup, DryCellsHaveNoWaterLevelAndAnAllDryModelRunsWithPonding) {
+  // Depth -1 (the last column of a record) puts a cell above the still water level.
+  auto grid = [](bool all_land) {
+    std::istringstream in(tqrtest::tel_grid_3x3());
+    std::string line, out;
+    for (int n = 0; std::getline(in, line); ++n) {
+      if (n >= 2 && (all_land || n == 2)) line = line.substr(0, line.size() - 1) + "-1";
+      out += line + "\n";
+    }
+    return out;
+  };
+  dir.write("case.tel", grid(false));
+  prestart(kBasicCards);
+  EXPECT_FALSE(g_flow.ponding);
+  EXPECT_EQ(g_flow.iwet(1), 0);
+  EXPECT_EQ(g_flow.iwet1(1), 0);
+  EXPECT_FLOAT_EQ(g_flow.eta(1), -999.0f);
+  EXPECT_EQ(g_flow.iwet(2), 1);
+  EXPECT_FLOAT_EQ(g_flow.eta(2), 0.0f);
+
+  dir.write("case.tel", grid(true));
+  prestart(kBasicCards);
+  EXPECT_TRUE(g_flow.ponding);
+  for (long i = 1; i <= g_geo.ncells; ++i) EXPECT_EQ(g_flow.iwet(i), 1) << i;
+}
+
 TEST_F(Startup, IgnoredCardsAreExactlyTheCardsReadElsewhere) {
   const std::vector<std::string> taken = {
       "TQR_VERSION", "TQR-WAVE_SIM_FILE", "WAVE_SIM_FILE", "STEERING_INTERVAL",
@@ -368,6 +395,40 @@ TEST_F(LatLon, BadFilesStopWithClearErrors) {
     EXPECT_NE(read_file(g_diag.dgfile).find(c.message), std::string::npos)
         << read_file(g_diag.dgfile);
     fs::remove(g_diag.dgfile);
+  }
+}
+
+TEST_F(LatLon, ParameterFilePropertiesOfTheDatasetGroupAreRead) {
+  // The card paths name the datasets; the values are the "Lats"/"Lons" properties of their group.
+  g_run.mpfile = (dir.path() / "case_mp.h5").string();
+  {
+    VqId file = -1, group = -1;
+    ASSERT_GE(vqCreateFile(g_run.mpfile, true, file), 0);
+    ASSERT_GT(vqCreateGenericGroup(file, "Coords", group), 0);
+    const float lat[6] = {0.0f, 41.0f, 42.0f, 43.0f, 44.0f, 45.0f};
+    const float lon[6] = {-70.0f, -71.0f, -72.0f, -73.0f, -74.0f, -75.0f};
+    ASSERT_GE(vqWritePropertyFloat(group, "Lats", 6, lat, -1), 0);
+    ASSERT_GE(vqWritePropertyFloat(group, "Lons", 6, lon, -1), 0);
+    vqCloseGroup(group);
+    vqCloseFile(file);
+  }
+  g_geo.latfile = "params.H5";  // the latitude file's extension decides for both kinds
+  g_geo.lonfile = "ignored.txt";
+  g_geo.latpath = "Coords/Latitudes";
+  g_geo.lonpath = "Coords/Longitudes";
+  Array1<float> lat(6, -1.0f), lon(6, -1.0f);
+  std::string out = tqrtest::capture_stdout([&] {
+    READ_LATLON_DATASET(lat, "Lats");
+    READ_LATLON_DATASET(lon, "Lons");
+  });
+  EXPECT_EQ(out.find("Error reading"), std::string::npos) << out;
+  EXPECT_EQ(rtrim(g_geo.latpath), "Coords/");
+  EXPECT_EQ(rtrim(g_geo.lonpath), "Coords/");
+  const float elat[] = {41.0f, 42.0f, 43.0f, 44.0f, 45.0f, -1.0f};  // first 0 takes the second
+  const float elon[] = {-70.f, -72.f, -73.f, -74.f, -75.f, -1.0f};
+  for (int c = 1; c <= 6; ++c) {
+    EXPECT_FLOAT_EQ(lat(c), elat[c - 1]) << c;
+    EXPECT_FLOAT_EQ(lon(c), elon[c - 1]) << c;
   }
 }
 

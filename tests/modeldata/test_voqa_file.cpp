@@ -265,6 +265,7 @@ TEST(VoqaIdentifiers, CountListAndCloseEverythingOfAFile) {
   EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(2, std::string("/G/S"))), got.end());
   EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(6, std::string("/G/S"))), got.end());
   EXPECT_EQ(vqpGetOpenIdentifiers(file, count + 1, ids), kVqIdCountFailed);
+  EXPECT_EQ(vqpGetOpenIdentifiers(file, count - 1, ids), kVqIdCountFailed);  // one more opened since
 
   vqpRecordMessage("something");
   EXPECT_EQ(vqiCloseOpenIdentifiers(file), 1);

@@ -206,6 +206,20 @@ TEST_F(VoqaTimestep, NumTimesReusesStaleRows) {
   ASSERT_GE(vqReadScalarValuesTimestep(ds, 3, 2, back), 0);
   EXPECT_EQ(back[1], 8.0f);
   EXPECT_EQ(vqReadScalarValuesTimestep(ds, 4, 2, back), kVqBadCount);  // stale row hidden
+
+  // With every step marked stale the next one is step 1, and its time, values and minimum all
+  // go to the first row rather than the time to the end of the stored rows.
+  ASSERT_GE(vqSetDatasetNumTimes(ds, 0), 0);
+  const float w[2] = {-3.0f, 5.0f};
+  ASSERT_GE(vqWriteScalarTimestep(ds, 12.0, 2, w), 0);
+  ASSERT_EQ(vqGetDatasetNumTimes(ds, nt), 1);
+  EXPECT_EQ(nt, 1);
+  EXPECT_EQ(extents(ds, "Times"), Extents{5});
+  ASSERT_GE(vqGetDatasetTimes(ds, 1, times), 0);
+  EXPECT_EQ(times[0], 12.0);
+  EXPECT_EQ(mins(ds, 1)[0], -3.0f);
+  ASSERT_GE(vqReadScalarValuesTimestep(ds, 1, 2, back), 0);
+  EXPECT_EQ(back[1], 5.0f);
   vqCloseGroup(ds);
 }
 

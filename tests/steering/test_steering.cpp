@@ -93,6 +93,8 @@ TEST_F(Steering, OptionWords) {
       {"FLOW_TO_WAVE_DEPTH CHANGE", 3, 1, 2},
       {"WAVE_WATER_DEPTH i", 3, 1, 3},
       {"FLOW-TO-WAVE_BED_ELEVATION X", 3, 1, 1},  // unknown: unchanged
+      // a null value (",,") is a blank word: no listed character, no '_' in sixth place
+      {"WAVE_WATER_LEVEL ,,", 2, 1, 1},
   };
   for (const auto& c : cases) {
     STEERING_DEFAULT();

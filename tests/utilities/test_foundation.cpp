@@ -61,6 +61,7 @@ TEST(Diag, LineFormsOnConsoleAndFile) {
     DIAG_PRINT_MESSAGE("Selection not available, make another selection");
     DIAG_PRINT_MESSAGE(" ", "*** Reading Hot Start File ***");
     DIAG_PRINT_WARNING("Something odd", "  detail   ");
+    DIAG_PRINT_WARNING("   ", "after a blank first text");
   });
   const std::string want =
       " Selection not available, make another selection\n"
@@ -68,7 +69,10 @@ TEST(Diag, LineFormsOnConsoleAndFile) {
       " *** Reading Hot Start File ***\n"
       "\n"
       " WARNING: Something odd\n"
-      "   detail\n";
+      "   detail\n"
+      "\n"
+      " WARNING: \n"  // the prefix keeps its blank, in the file too
+      " after a blank first text\n";
   EXPECT_EQ(out, want);
   EXPECT_EQ(tqrtest::read_file(g_diag.dgfile), want);
   EXPECT_FALSE(diag_file().is_open());
@@ -81,6 +85,10 @@ TEST(Diag, ErrorClosesAnOpenFileAndStopsWithStatusOne) {
   diag_file().write_line("summary line");
   int status = 0;
   std::string out = tqrtest::capture_stdout([&] {
+    // A warning while a summary holds the file open leaves it open for the summary's next line.
+    DIAG_PRINT_WARNING("During the summary");
+    EXPECT_TRUE(diag_file().is_open());
+    diag_file().write_line("next summary line");
     try {
       DIAG_PRINT_ERROR("Could not open file: ", "case.dat", "  File does not exist");
     } catch (const StopRequest& s) {
@@ -89,9 +97,12 @@ TEST(Diag, ErrorClosesAnOpenFileAndStopsWithStatusOne) {
   });
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(diag_file().is_open());
-  EXPECT_EQ(out, "\n ERROR: Could not open file:\n case.dat\n   File does not exist\n");
+  EXPECT_EQ(out,
+            "\n WARNING: During the summary\n"
+            "\n ERROR: Could not open file:\n case.dat\n   File does not exist\n");
   EXPECT_EQ(tqrtest::read_file(g_diag.dgfile),
-            "summary line\n\n ERROR: Could not open file:\n case.dat\n   File does not exist\n");
+            "summary line\n\n WARNING: During the summary\nnext summary line\n"
+            "\n ERROR: Could not open file:\n case.dat\n   File does not exist\n");
 }
 
 TEST(ListReader, TokensQuotesSlashesAndNumbers) {

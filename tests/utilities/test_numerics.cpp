@@ -2,6 +2,8 @@
 // interpolation and the secant solver.
 #include <gtest/gtest.h>
 
+#include <fenv.h>
+
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -130,7 +132,10 @@ TEST(NumericsSort, AscendingWithPermutationAndMean) {
   for (const auto& c : cases) {
     std::vector<float> v = c.in;
     std::vector<int> idx(v.size(), 0);
+    // With the program's floating-point traps on: a NaN must not trap the comparisons.
+    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     SORTUP(static_cast<int>(v.size()), v.data(), idx.data());
+    fedisableexcept(FE_ALL_EXCEPT);
     for (size_t i = 0; i < v.size(); ++i) {
       if (std::isnan(c.sorted[i]))
         EXPECT_TRUE(std::isnan(v[i]));

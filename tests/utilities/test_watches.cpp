@@ -1,6 +1,7 @@
 // Named stopwatches: accumulation over start-stop intervals, the table, and the error stops.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 
 #include "support/test_support.h"
@@ -12,11 +13,13 @@ using namespace tqr;
 
 namespace {
 
-// Busy work until the process has used `seconds` more processor time (no wall-clock sleeps).
+// Busy work until the process has used `seconds` more processor time and as much wall-clock time
+// has passed (other threads of the process may add processor time faster than the clock runs).
 void burn_cpu(double seconds) {
   const double until = TIME_CPU() + seconds;
+  const auto wall_until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   volatile double sink = 0.0;
-  while (TIME_CPU() < until) sink = sink + 1.0;
+  while (TIME_CPU() < until || std::chrono::steady_clock::now() < wall_until) sink = sink + 1.0;
 }
 
 class Watches : public ::testing::Test {
@@ -120,6 +123,10 @@ TEST_F(Watches, StopRejectsBadIndexesAndUnstartedWatches) {
   burn_cpu(0.005);
   WATCH_STOP(1);
   EXPECT_GT(g_watch.watch[0].cputotal, after_first);
+  // After a reset the count is 0: index 1 names no watch, whatever its slot held.
+  WATCH_DEFAULT();
+  EXPECT_EQ(stop_text([] { WATCH_STOP(1); }),
+            "\n ERROR:  Trying to stop inactive watch:            1\n");
 }
 
 TEST_F(Watches, UsedBeforeInitAndSummaryLine) {
