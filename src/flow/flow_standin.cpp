@@ -25,7 +25,11 @@ TIME_DEF g_time;
 void (*g_flow_imp_standin_hook)() = nullptr;
 
 void FLOW_DEFAULT() {
+  // The interface version is an initial value, not a default: the scheme pre-scan reads it before
+  // the start-up pass, so cards read earlier in that pass (GRID_ANGLE) already see it.
+  const float kwbversion = g_flow.kwbversion;
   g_flow = FLOW_DEF{};
+  g_flow.kwbversion = kwbversion;
   g_time = TIME_DEF{};
 }
 

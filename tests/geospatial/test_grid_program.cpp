@@ -92,19 +92,21 @@ TEST(GridProgram, TextGridRunPrintsTheGridSummaryAndExportsTheGrid) {
 
 TEST(GridProgram, ModelDataGridRunWithCardAngle) {
   struct Case {
-    std::string kwb, orientation;
+    std::string kwb, orientation, after = "";
   };
-  // GRID_ANGLE 30 is stored as 330 unless the interface version is above 13.
+  // GRID_ANGLE 30 is stored as 330 unless the interface version is above 13. The version read by
+  // the scheme pre-scan holds in the start-up pass too, so its place in the file does not matter.
   for (const Case& c : {Case{"", "30.000 deg"}, Case{"KWB_VERSION 13\n", "30.000 deg"},
-                        Case{"KWB_VERSION 14\n", "330.000 deg"}}) {
-    SCOPED_TRACE(c.kwb);
+                        Case{"KWB_VERSION 14\n", "330.000 deg"},
+                        Case{"", "330.000 deg", "KWB_VERSION 14\n"}}) {
+    SCOPED_TRACE(c.kwb + c.after);
     tqrtest::TempDir dir;
     geotest::make_grid_file((dir.path() / "case_grid.h5").string(), geotest::GridContents{});
     dir.write("case.tqcards", c.kwb + kRunCards +
                                   "GRID_FILE case_grid.h5\n"
                                   "BATHYMETRY_DATASET case_grid.h5 'Grid/Datasets/Depth'\n"
                                   "GRID_CELL_TYPES 'Grid/PROPERTIES/CellTypes'\n"
-                                  "GRID_ANGLE 30 deg\n");
+                                  "GRID_ANGLE 30 deg\n" + c.after);
     auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains_in_order(r.out, {line("  Grid File:", "case_grid.h5"),
