@@ -1,11 +1,21 @@
-// A small telescoping grid file for the start-up and driver tests: 3 x 3 active cells of 1 m,
-// 1 m deep, centres at (i - 0.5, j - 0.5), records numbered row by row.
+// Case-folder fixtures for the start-up and driver tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <filesystem>
 #include <string>
+
+#include "steering/steer_def.h"
+#include "support/test_support.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
 
 namespace tqrtest {
 
+// A small telescoping grid file: 3 x 3 active cells of 1 m, 1 m deep, centres at
+// (i - 0.5, j - 0.5), records numbered row by row.
 inline std::string tel_grid_3x3() {
   std::string s = "3 x 3 test grid\n0 0 0 9\n";
   for (int j = 1; j <= 3; ++j)
@@ -18,5 +28,30 @@ inline std::string tel_grid_3x3() {
     }
   return s;
 }
+
+// A fresh case folder as the working folder, holding the 3 x 3 grid as case.tel; the run, message
+// and thread settings the tests change are restored afterwards.
+struct CaseFolderTest : ::testing::Test {
+  StopGuard guard;
+  TempDir dir;
+  std::filesystem::path old_cwd = std::filesystem::current_path();
+  tqr::RUN_DEF saved_run = tqr::g_run;
+  tqr::DIAG_DEF saved_diag = tqr::g_diag;
+  int saved_threads = omp_get_max_threads();
+
+  void SetUp() override {
+    std::filesystem::current_path(dir.path());
+    tqr::g_diag.dgfile = "TQR_DIAG.txt";
+    dir.write("case.tel", tel_grid_3x3());
+  }
+  void TearDown() override {
+    tqr::diag_file().close();
+    std::filesystem::current_path(old_cwd);
+    tqr::g_run = saved_run;
+    tqr::g_diag = saved_diag;
+    tqr::STEERING_DEFAULT();
+    omp_set_num_threads(saved_threads);
+  }
+};
 
 }  // namespace tqrtest

@@ -352,29 +352,15 @@ TEST_F(LevelShift, SedimentLevelsShiftWhenTransportIsOn) {
 // ---------------------------------------------------------------- the time loop in-process
 
 // A case folder as the working folder; TQR_FLOW runs on the stand-in modules.
-struct Driver : ::testing::Test {
-  tqrtest::StopGuard guard;
-  tqrtest::TempDir dir;
-  fs::path old_cwd = fs::current_path();
-  RUN_DEF saved_run = g_run;
-  DIAG_DEF saved_diag = g_diag;
-  int saved_threads = omp_get_max_threads();
-
+struct Driver : tqrtest::CaseFolderTest {
   void SetUp() override {
-    fs::current_path(dir.path());
-    g_diag.dgfile = "TQR_DIAG.txt";
-    dir.write("case.tel", tqrtest::tel_grid_3x3());
+    CaseFolderTest::SetUp();
     dir.write("ic.h5", "initial condition\n");
     g_output_standin_calls = OutputStandinCalls{};
   }
   void TearDown() override {
     g_flow_imp_standin_hook = nullptr;
-    diag_file().close();
-    fs::current_path(old_cwd);
-    g_run = saved_run;
-    g_diag = saved_diag;
-    STEERING_DEFAULT();
-    omp_set_num_threads(saved_threads);
+    CaseFolderTest::TearDown();
   }
   std::string run(const std::string& cards) {
     dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n" + cards);

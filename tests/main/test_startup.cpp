@@ -161,27 +161,7 @@ TEST(StartupProgram, ColdStartDeletesStaleHotStartFilesAndWarmStartKeepsThem) {
 // ---------------------------------------------------------------- start-up in the test process
 
 // A fresh case folder as the working folder, with the run's names as the command line sets them.
-struct Startup : ::testing::Test {
-  tqrtest::StopGuard guard;
-  tqrtest::TempDir dir;
-  fs::path old_cwd = fs::current_path();
-  RUN_DEF saved_run = g_run;
-  DIAG_DEF saved_diag = g_diag;
-  int saved_threads = omp_get_max_threads();
-
-  void SetUp() override {
-    fs::current_path(dir.path());
-    g_diag.dgfile = "TQR_DIAG.txt";
-    dir.write("case.tel", tqrtest::tel_grid_3x3());
-  }
-  void TearDown() override {
-    diag_file().close();
-    fs::current_path(old_cwd);
-    g_run = saved_run;
-    g_diag = saved_diag;
-    STEERING_DEFAULT();
-    omp_set_num_threads(saved_threads);
-  }
+struct Startup : tqrtest::CaseFolderTest {
   // Writes the card file (and the advanced card file when given), reads the command line and
   // runs the start-up; returns the console output.
   std::string prestart(const std::string& cards, const std::string& advanced = "") {
