@@ -246,6 +246,13 @@ TEST_F(ToolsTest, MaximumWaterLevelOfAnAsciiFile) {
   EXPECT_EQ(v, (std::vector<float>{2.5f, -1000.0f, 0.25f}));
   EXPECT_NE(read_file(dir.path() / "run/bay_sol.sup").find("bay_maxeta.dat"), std::string::npos);
 
+  // Without the solution's super file nothing is written, and the menu comes back.
+  dir.write("lone_eta.dat", dat);
+  r = tools("3\nlone_eta.dat\n\n9\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {" Error: super file not found: lone_sol.sup", "Make a choice"})) << r.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "lone_maxeta.dat"));
+
   // A file without the water level: two confirmations, back to the menu.
   dir.write("other_eta.dat", dat.substr(0, dat.find("BEGSCL\nND 3\nNC 3\nNAME \"Water")));
   r = tools("3\nother_eta.dat\n\n\n9\n");
