@@ -62,12 +62,19 @@ void require_extent(long size, long n, const char* variable, const std::string& 
                      "  File: " + rtrim(file));
 }
 
+// One block of n values, the text of value i given by text_of(i); `size` is the extent of the
+// field behind it.
+template <class F>
+void block(std::string& out, long size, const char* variable, long n, const std::string& file, F&& text_of) {
+  require_extent(size, n, variable, file);
+  BlockWriter w(out);
+  for (long i = 1; i <= n; ++i) w.value(text_of(i));
+  w.end();
+}
+
 void float_block(std::string& out, const Array1<float>& a, const char* variable, long n,
                  const std::string& file) {
-  require_extent(a.size(), n, variable, file);
-  BlockWriter w(out);
-  for (long i = 1; i <= n; ++i) w.value(number(a(i)));
-  w.end();
+  block(out, a.size(), variable, n, file, [&](long i) { return number(a(i)); });
 }
 
 // The whole section of one call: header lines, zone lines and data blocks.
@@ -104,21 +111,11 @@ std::string section(bool history, const std::string& file) {
   float_block(s, f.v, "v", n, file);
   float_block(s, f.uv, "uv", n, file);
   float_block(s, f.h, "h", n, file);
-  {
-    require_extent(f.p.size(), n, "zs", file);
-    BlockWriter w(s);
-    for (long i = 1; i <= n; ++i) w.value(number(f.p(i) * f.gravinv));
-    w.end();
-  }
+  block(s, f.p.size(), "zs", n, file, [&](long i) { return number(f.p(i) * f.gravinv); });
   float_block(s, g_geo.zb, "zb", n, file);
   float_block(s, g_fric.taub, "taub", n, file);
   float_block(s, f.vis, "vis", n, file);
-  {
-    require_extent(f.iwet.size(), n, "iwet", file);
-    BlockWriter w(s);
-    for (long i = 1; i <= n; ++i) w.value(std::to_string(f.iwet(i)));
-    w.end();
-  }
+  block(s, f.iwet.size(), "iwet", n, file, [&](long i) { return std::to_string(f.iwet(i)); });
   if (sed) float_block(s, g_sed.Ct, "sed", n, file);
   if (sal) float_block(s, g_sal.sal, "sal", n, file);
   if (heat) float_block(s, g_heat.heat, "temperature", n, file);

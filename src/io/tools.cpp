@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "io/tools_console.h"
+#include "io/tools_common.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
 #include "utilities/card_readers.h"

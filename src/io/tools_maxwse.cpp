@@ -8,7 +8,7 @@
 #include "io/ascii_datasets.h"
 #include "io/ascii_solutions.h"
 #include "io/tools.h"
-#include "io/tools_console.h"
+#include "io/tools_common.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
@@ -125,50 +125,32 @@ void TQR_MAXWSE_H5(const std::string& file) {
       break;
     }
   }
+  input.reset();
   if (path.empty()) {
     formatted("No Water Elevation Dataset found");
-    input.reset();
     stop_program(1);
   }
 
-  VqId gid = -1;
-  VQ_OPEN_GROUP(fid, path, gid, st);
-  if (st < 0) {
-    formatted("Error opening dataset: " + path);
-    return;
-  }
-  VqHandle dataset(gid);
-  int nsteps = 0, nvals = 0;
-  VQ_READ_REFTIME(gid, g_out.reftime, st);
-  VqStatus st2 = 0, st3 = 0;
-  VQ_GET_DATASET_NUM_TIMES(gid, nsteps, st2);
-  VQ_GET_DATASET_NUMVALS(gid, nvals, st3);
-  if (st2 < 0 || st3 < 0 || nsteps < 0 || nvals < 0) {
-    formatted("Error reading dataset: " + path);
-    return;
-  }
-  std::vector<double> times(static_cast<size_t>(nsteps));
-  if (nsteps > 0) VQ_GET_DATASET_TIMES(gid, nsteps, times.data(), st);
-
-  std::vector<float> maximum(static_cast<size_t>(nvals), kLowest), step(static_cast<size_t>(nvals));
+  SourceDataset src;
+  if (!src.open(Chosen{file, path, 1}, true)) return;
+  std::vector<float> maximum(static_cast<size_t>(src.nvals), kLowest), step;
   plain("");
   formatted(" Parsing existing Water Elevations");
   Progress progress(10);
-  for (int i = 1; i <= nsteps; ++i) {
-    VQ_READ_SCALAR_VALUES_TIMESTEP(gid, i, nvals, step.data(), st);
-    if (st < 0) {
+  for (int i = 1; i <= src.steps(); ++i) {
+    if (!src.read(i, step)) {
       formatted("Error reading time step " + std::to_string(i) + " of dataset: " + path);
       return;
     }
     raise_maximum(maximum, step.data(), step.size());
-    progress.step(i, nsteps);
+    progress.step(i, src.steps());
   }
-  dataset.reset();
-  input.reset();
+  src.close();
 
   const std::string outfile = base_before(file, "_wse") + "_maxwse.h5";
   const std::string outpath = prefix + "Max_Water_Elevation";
   DELETE_FILE(outfile);
+  VqId gid = -1;
   VQ_CREATE_FILE(outfile, false, fid, st);
   if (st < 0) {
     formatted("Error creating file: " + outfile);
@@ -179,7 +161,7 @@ void TQR_MAXWSE_H5(const std::string& file) {
   VqHandle created(gid);
   plain("");
   formatted(" Writing Maximum elevations to file: '" + rtrim(outfile) + "'");
-  VQ_WRITE_SCALAR_TIMESTEP(gid, 0.0, nvals, maximum.data(), st);
+  VQ_WRITE_SCALAR_TIMESTEP(gid, 0.0, static_cast<int>(maximum.size()), maximum.data(), st);
   if (st < 0) formatted("Error writing dataset: " + outpath);
   created.reset();
   VQ_CLOSE_FILE(output.release(), st);

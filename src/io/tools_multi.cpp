@@ -7,7 +7,7 @@
 #include "geospatial/geo.h"
 #include "io/ascii_textfile.h"
 #include "io/tools.h"
-#include "io/tools_console.h"
+#include "io/tools_common.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
@@ -25,12 +25,6 @@ using namespace tools;
 namespace {
 
 constexpr size_t kNameWidth = 100;
-
-// One chosen dataset: its file, path and kind (1 scalar; 2 vector; 3 vector with direction).
-struct Chosen {
-  std::string file, path;
-  int kind = 1;
-};
 
 // Scalar and vector dataset paths of an open file, from the file itself or, when it holds none
 // there, from its group "Datasets".
@@ -165,59 +159,6 @@ bool choose_datasets(int c, bool extraction, std::vector<Chosen>& chosen) {
   }
   return true;
 }
-
-// An open source dataset with its steps: times, value count and components.
-struct SourceDataset {
-  VqHandle file, group;
-  std::vector<double> times;
-  int nvals = 0;
-  int ncomp = 1;
-
-  // False (with a message) when the file or the dataset cannot be opened or read.
-  bool open(const Chosen& d, bool read_reftime) {
-    VqStatus st = 0;
-    VqId id = -1;
-    VQ_OPEN_FILE(d.file, true, id, st);
-    if (st < 0) return fail("Error opening file: " + d.file);
-    file.reset(id);
-    VQ_OPEN_GROUP(id, d.path, id, st);
-    if (st < 0) return fail("Error opening dataset: " + d.path + " in file: " + d.file);
-    group.reset(id);
-    if (read_reftime) VQ_READ_REFTIME(group.get(), g_out.reftime, st);
-    int nt = 0;
-    VQ_GET_DATASET_NUM_TIMES(group.get(), nt, st);
-    if (st < 0 || nt < 0) return fail("Error reading dataset: " + d.path);
-    times.assign(static_cast<size_t>(nt), 0.0);
-    if (nt > 0) VQ_GET_DATASET_TIMES(group.get(), nt, times.data(), st);
-    if (st < 0) return fail("Error reading dataset: " + d.path);
-    VQ_GET_DATASET_NUMVALS(group.get(), nvals, st);
-    if (st < 0 || nvals < 0) return fail("Error reading dataset: " + d.path);
-    ncomp = d.kind == 1 ? 1 : 2;
-    return true;
-  }
-  // Step i (from 1) into values (nvals * ncomp entries).
-  bool read(int i, std::vector<float>& values) {
-    values.resize(static_cast<size_t>(nvals) * static_cast<size_t>(ncomp));
-    VqStatus st = 0;
-    if (ncomp == 1)
-      VQ_READ_SCALAR_VALUES_TIMESTEP(group.get(), i, nvals, values.data(), st);
-    else
-      VQ_READ_VECTOR_VALUES_TIMESTEP(group.get(), i, nvals, 2, values.data(), st);
-    return st >= 0;
-  }
-  int steps() const { return static_cast<int>(times.size()); }
-  void close() {
-    group.reset();
-    file.reset();
-  }
-
- private:
-  bool fail(const std::string& text) {
-    formatted(text);
-    close();
-    return false;
-  }
-};
 
 void saved(const std::string& name) {
   plain("Saved file: " + rtrim(name));

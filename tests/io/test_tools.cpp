@@ -9,6 +9,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "io/model_grid.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa.h"
 #include "output/output.h"
@@ -90,20 +91,13 @@ struct ToolsTest : ::testing::Test {
   tqrtest::RunResult tools(const std::string& answers) { return tqrtest::run_tqr2d(dir.str(), {"tools"}, answers); }
 };
 
-// A 3 x 3 full grid whose centre cell (full cell 5) is inactive, as the model's writers see it.
+// The model grid of the dataset tests, as the model's writers see it.
 struct ModelGrid {
   GEO_DEF saved_geo = g_geo;
   FLOW_DEF saved_flow = g_flow;
   OUT_DEF saved_out = g_out;
   ModelGrid() {
-    g_geo.ncellsfull = 9;
-    g_geo.ncells = 8;
-    g_geo.ncellsD = 10;
-    g_geo.ncellpoly = 0;
-    g_geo.full2cell.resize(9);
-    int c = 0;
-    for (int i = 1; i <= 9; ++i) g_geo.full2cell(i) = i == 5 ? 0 : ++c;
-    g_flow.iwet.resize(10, 1);
+    use_model_grid_3x3();
     g_out.reftime = 2459215.5;
     g_out.voqacomp = 0;
   }

@@ -1,9 +1,13 @@
-// Console conventions shared by the Tools: plain lines (one blank, then the text), formatted
-// lines (the text itself), prompts (formatted text that leaves the cursor on the line), answers
-// read one line at a time from the console unit, pauses and progress lines.
+// Pieces shared by the Tools. Console conventions: plain lines (one blank, then the text),
+// formatted lines (the text itself), prompts (formatted text that leaves the cursor on the line),
+// answers read one line at a time from the console unit, pauses and progress lines. And the
+// reading of a chosen VOQA dataset step by step.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "modeldata/voqa.h"
 
 namespace tqr::tools {
 
@@ -42,6 +46,32 @@ class Progress {
  private:
   int increment_;
   int threshold_ = 0;
+};
+
+// One chosen dataset: its file, path and kind (1 scalar; 2 vector; 3 vector with direction).
+struct Chosen {
+  std::string file, path;
+  int kind = 1;
+};
+
+// A chosen dataset opened read-only, with its times (hours) and value count.
+struct SourceDataset {
+  VqHandle file, group;
+  std::vector<double> times;
+  int nvals = 0;
+  int ncomp = 1;
+
+  // Opens file and dataset and reads times and value count (with read_reftime also the
+  // reference time into g_out.reftime). False, with a formatted message naming what failed, when
+  // the file or the dataset cannot be opened or read.
+  bool open(const Chosen& d, bool read_reftime);
+  // Step i (from 1) into values (nvals * ncomp entries). False when it cannot be read.
+  bool read(int i, std::vector<float>& values);
+  int steps() const { return static_cast<int>(times.size()); }
+  void close();
+
+ private:
+  bool fail(const std::string& text);
 };
 
 }  // namespace tqr::tools

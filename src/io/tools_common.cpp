@@ -1,7 +1,9 @@
-#include "io/tools_console.h"
+#include "io/tools_common.h"
 
 #include <iostream>
 
+#include "modeldata/voqa_calls.h"
+#include "output/output.h"
 #include "utilities/cardfile.h"
 #include "utilities/fortfmt.h"
 #include "utilities/text.h"
@@ -77,6 +79,49 @@ void Progress::step(int i, int steps) {
     formatted("  " + fmt::I(threshold_, 3) + " Percent Complete");
     threshold_ += increment_;
   }
+}
+
+bool SourceDataset::open(const Chosen& d, bool read_reftime) {
+  VqStatus st = 0;
+  VqId id = -1;
+  VQ_OPEN_FILE(d.file, true, id, st);
+  if (st < 0) return fail("Error opening file: " + d.file);
+  file.reset(id);
+  VQ_OPEN_GROUP(file.get(), d.path, id, st);
+  if (st < 0) return fail("Error opening dataset: " + d.path + " in file: " + d.file);
+  group.reset(id);
+  if (read_reftime) VQ_READ_REFTIME(group.get(), g_out.reftime, st);
+  int nt = 0;
+  VQ_GET_DATASET_NUM_TIMES(group.get(), nt, st);
+  if (st < 0 || nt < 0) return fail("Error reading dataset: " + d.path);
+  times.assign(static_cast<size_t>(nt), 0.0);
+  if (nt > 0) VQ_GET_DATASET_TIMES(group.get(), nt, times.data(), st);
+  if (st < 0) return fail("Error reading dataset: " + d.path);
+  VQ_GET_DATASET_NUMVALS(group.get(), nvals, st);
+  if (st < 0 || nvals < 0) return fail("Error reading dataset: " + d.path);
+  ncomp = d.kind == 1 ? 1 : 2;
+  return true;
+}
+
+bool SourceDataset::read(int i, std::vector<float>& values) {
+  values.resize(static_cast<size_t>(nvals) * static_cast<size_t>(ncomp));
+  VqStatus st = 0;
+  if (ncomp == 1)
+    VQ_READ_SCALAR_VALUES_TIMESTEP(group.get(), i, nvals, values.data(), st);
+  else
+    VQ_READ_VECTOR_VALUES_TIMESTEP(group.get(), i, nvals, 2, values.data(), st);
+  return st >= 0;
+}
+
+void SourceDataset::close() {
+  group.reset();
+  file.reset();
+}
+
+bool SourceDataset::fail(const std::string& text) {
+  formatted(text);
+  close();
+  return false;
 }
 
 }  // namespace tqr::tools
