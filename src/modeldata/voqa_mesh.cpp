@@ -20,9 +20,9 @@ constexpr const char* kNodeLocs = "NodeLocs";
 // Layout of a mesh array of n rows and the given width: below 0 contiguous without a filter;
 // 0 chunked with a level-0 deflate (even for few rows); 1..9 deflated in chunks from 50 rows,
 // contiguous below. Chunks span whole rows, n / 100 of them, at least 10, at most 1000, never
-// more than n.
+// more than n. An empty array has no rows to chunk and is stored contiguous.
 VqDatasetLayout mesh_layout(int n, int width, int compression) {
-  const bool chunked = compression == 0 || (compression > 0 && n >= 50);
+  const bool chunked = n > 0 && (compression == 0 || (compression > 0 && n >= 50));
   VqDatasetLayout layout;
   vqpLayoutInit(layout, width > 0 ? 2 : 1, chunked, chunked ? compression : -1);
   const std::uint64_t rows = static_cast<std::uint64_t>(std::max(n, 0));
@@ -233,8 +233,12 @@ void VQ_READ_ELEM_TYPES(VqId mesh, int n, std::int32_t* types, VqStatus& status)
     return;
   }
   // Any other length must be the caller's count, so the read never runs past its array.
-  if (n < 1 || shape.dims[0] != static_cast<hsize_t>(n)) {
+  if (n < 0 || shape.dims[0] != static_cast<hsize_t>(n)) {
     status = kVqMeshData;
+    return;
+  }
+  if (n == 0) {
+    status = 0;
     return;
   }
   status = H5Dread(dset.get(), H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, types);

@@ -7,19 +7,11 @@
 #include "voqa_test_util.h"
 
 using namespace tqr;
-using tqrtest::TempDir;
 
 namespace {
 
-class VoqaCoords : public ::testing::Test {
+class VoqaCoords : public vqtest::VoqaFileTest {
  protected:
-  void SetUp() override {
-    path = (dir.path() / "c.h5").string();
-    ASSERT_GT(vqCreateFile(path, false, file), 0);
-  }
-  void TearDown() override {
-    if (file >= 0) vqCloseFile(file);
-  }
   VqId create() {
     VqId group = -1;
     VqStatus st = 0;
@@ -28,9 +20,6 @@ class VoqaCoords : public ::testing::Test {
     EXPECT_GT(group, 0);
     return group;
   }
-  TempDir dir;
-  std::string path;
-  VqId file = -1;
 };
 
 using IntSetter = void (*)(VqId, int, VqStatus&);

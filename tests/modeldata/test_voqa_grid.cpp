@@ -5,19 +5,11 @@
 #include "voqa_test_util.h"
 
 using namespace tqr;
-using tqrtest::TempDir;
 
 namespace {
 
-class VoqaGrid : public ::testing::Test {
+class VoqaGrid : public vqtest::VoqaFileTest {
  protected:
-  void SetUp() override {
-    path = (dir.path() / "g.h5").string();
-    ASSERT_GT(vqCreateFile(path, false, file), 0);
-  }
-  void TearDown() override {
-    if (file >= 0) vqCloseFile(file);
-  }
   VqId make_grid(const std::string& where) {
     VqId grid = -1;
     VqStatus st = 0;
@@ -26,9 +18,6 @@ class VoqaGrid : public ::testing::Test {
     EXPECT_EQ(st, grid);
     return grid;
   }
-  TempDir dir;
-  std::string path;
-  VqId file = -1;
 };
 
 using IntSetter = void (*)(VqId, int, VqStatus&);

@@ -8,19 +8,11 @@
 #include "voqa_test_util.h"
 
 using namespace tqr;
-using tqrtest::TempDir;
 
 namespace {
 
-class VoqaMesh : public ::testing::Test {
+class VoqaMesh : public vqtest::VoqaFileTest {
  protected:
-  void SetUp() override {
-    path = (dir.path() / "m.h5").string();
-    ASSERT_GT(vqCreateFile(path, false, file), 0);
-  }
-  void TearDown() override {
-    if (file >= 0) vqCloseFile(file);
-  }
   VqId make_mesh(const std::string& where) {
     VqId mesh = -1;
     VqStatus st = 0;
@@ -29,9 +21,6 @@ class VoqaMesh : public ::testing::Test {
     EXPECT_EQ(st, mesh);
     return mesh;
   }
-  TempDir dir;
-  std::string path;
-  VqId file = -1;
 };
 
 }  // namespace

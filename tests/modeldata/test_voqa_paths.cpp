@@ -7,24 +7,19 @@
 #include "voqa_test_util.h"
 
 using namespace tqr;
-using tqrtest::TempDir;
 
 namespace {
 
 constexpr double kNull = -99999.0;
 
-class VoqaPaths : public ::testing::Test {
+class VoqaPaths : public vqtest::VoqaFileTest {
  protected:
   void SetUp() override {
-    path = (dir.path() / "p.h5").string();
-    ASSERT_GT(vqCreateFile(path, false, file), 0);
+    VoqaFileTest::SetUp();
     VqStatus st = 0;
     VQ_CREATE_GEOMETRIC_PATH_GROUP(file, "Particles/Run1   ", "4f1c-guid  ", 4, group, kNull, st);
     ASSERT_GE(st, 0);
     ASSERT_GT(group, 0);
-  }
-  void TearDown() override {
-    if (file >= 0) vqCloseFile(file);
   }
   // Path p (1-based) at step s: (100 s + p, 10 s + p, -p).
   static std::vector<double> step_values(int s, int n) {
@@ -46,9 +41,7 @@ class VoqaPaths : public ::testing::Test {
     VQ_GET_NUMBER_OF_TIMES(group, n, st);
     return n;
   }
-  TempDir dir;
-  std::string path;
-  VqId file = -1, group = -1;
+  VqId group = -1;
 };
 
 }  // namespace

@@ -5,31 +5,24 @@
 #include "voqa_test_util.h"
 
 using namespace tqr;
-using tqrtest::TempDir;
 
 namespace {
 
-class VoqaXsec : public ::testing::Test {
+class VoqaXsec : public vqtest::VoqaFileTest {
  protected:
   void SetUp() override {
-    path = (dir.path() / "x.h5").string();
-    ASSERT_GT(vqCreateFile(path, false, file), 0);
+    VoqaFileTest::SetUp();
     VqStatus st = 0;
     VQ_CREATE_GROUP_FOR_XSEC(file, "Network/Sections", group, st);
     ASSERT_GT(st, 0);
     ASSERT_EQ(st, group);
-  }
-  void TearDown() override {
-    if (file >= 0) vqCloseFile(file);
   }
   bool typed_group(const std::string& rel, const char* type) {
     VqErrorSilencer quiet;
     VqHandle g(H5Gopen2(group, rel.c_str(), H5P_DEFAULT));
     return g && vqpHasGroupType(g.get(), type);
   }
-  TempDir dir;
-  std::string path;
-  VqId file = -1, group = -1;
+  VqId group = -1;
 };
 
 }  // namespace
