@@ -217,6 +217,26 @@ TEST_F(VoqaMesh, CountsGuardTheArrays) {
   VqHandle elems(H5Gopen2(mesh, "Elements", H5P_DEFAULT));
   EXPECT_FALSE(vqpMemberExists(elems.get(), "Nodeids"));
   vqCloseGroup(mesh);
+
+  // An empty mesh stores empty arrays at any level and reads them back.
+  const VqId empty = make_mesh("Empty");
+  VQ_SET_NUMBER_OF_NODES(empty, 0, st);
+  VQ_WRITE_X_NODE_LOCATIONS(empty, 0, x, 0, st);
+  EXPECT_GE(st, 0);
+  VQ_WRITE_Y_NODE_LOCATIONS(empty, 0, x, st);
+  EXPECT_GE(st, 0);
+  VQ_SET_NUMBER_OF_ELEMENTS(empty, 0, st);
+  VQ_WRITE_ELEM_TYPES(empty, 0, types, 0, st);
+  EXPECT_GE(st, 0);
+  double none[1] = {4};
+  VQ_READ_Y_NODE_LOCATIONS(empty, 0, none, st);
+  EXPECT_GE(st, 0);
+  std::int32_t no_types[1] = {4};
+  VQ_READ_ELEM_TYPES(empty, 0, no_types, st);
+  EXPECT_GE(st, 0);
+  EXPECT_EQ(none[0], 4);
+  EXPECT_EQ(no_types[0], 4);
+  vqCloseGroup(empty);
 }
 
 TEST_F(VoqaMesh, ReadersRefuseGroupsThatAreNotMeshes) {
