@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
@@ -144,6 +145,8 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages);
 void FLOW_ALLOC();
 void FLOW_INIT();
 void FLOW_PRINT();
+// The lines FLOW_PRINT writes (console and diagnostic file alike).
+std::vector<std::string> flow_print_lines();
 void FLOW_WETDRY(int mode);
 void FLOW_GRAD_INTERP();
 void FLOW_CONVFLUX();
