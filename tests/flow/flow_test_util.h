@@ -73,6 +73,7 @@ struct FlowTest : ::testing::Test {
 
   // A Cartesian grid of n active cells (one face per side) plus one dummy cell, bed at -2 m.
   static void simple_grid(int n) {
+    tqr::g_geo = tqr::GEO_DEF{};
     tqr::GEO_DEF& g = tqr::g_geo;
     g.ncells = n;
     g.ncellsD = n + 1;
