@@ -415,7 +415,12 @@ namespace {
 void water_properties(FLOW_DEF& f) {
   switch (f.idens) {
     case 0: {
-      // Salinity that gives the card density at the water temperature.
+      // Salinity that gives the card density at the water temperature. Below the density of
+      // fresh water the salinity would be negative, where the equation of state is undefined.
+      if (!(f.rhow >= WATER_DENSITY_UNESCO(f.watertemp, 0.0f)))
+        DIAG_PRINT_ERROR("Invalid water density: " + trim(fmt::list_real(f.rhow)) + " kg/m^3",
+                         "  Below the density of fresh water at " +
+                             trim(fmt::list_real(f.watertemp)) + " C");
       const float params[1] = {f.watertemp};
       std::array<float, 3> x = {25.0f, 35.0f, 0.0f};
       std::array<float, 2> r{};

@@ -109,9 +109,10 @@ struct FLOW_DEF {
   // Explicit scheme only
   Array1<float> detax, detay;
 
-  float resp() const { return ressolv(1); }
+  // Outer iteration of the current implicit step, 1 at the first
+  int iter = 0;
 
-  int iter = 0;             // outer iteration of the current implicit step, 1 at the first
+  float resp() const { return ressolv(1); }
 };
 extern FLOW_DEF g_flow;
 

@@ -196,6 +196,15 @@ TEST_F(FlowInit, StateStartsFromAFlatZeroWaterLevel) {
   EXPECT_EQ(NUMBER_WET_CELLS(), 4);
 }
 
+TEST_F(FlowInit, CardDensityBelowFreshWaterStops) {
+  g_flow.idens = 0;
+  g_flow.rhow = 900.0f;
+  const std::string out = flowtest::stop_text([] { FLOW_INIT(); });
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"ERROR: Invalid water density: 900.0000 kg/m^3", "  Below the density of fresh water at 15.00000 C"}))
+      << out;
+}
+
 TEST_F(FlowInit, MissingTimeStepStops) {
   g_time.dtime = 0.0f;
   const std::string out = flowtest::stop_text([] { FLOW_INIT(); });

@@ -38,28 +38,30 @@ TEST(SolverSettings, Defaults) {
 }
 
 TEST(SolverSettings, BlockReadsUpToItsEnd) {
-  CardFile cf;
+  CardFile& cf = card_unit(88);
   cf.assign({"MATRIX_SOLVER BICGSTAB", "! comment", "RELAXATION 0.7", "SOR 1.4", "ITERATIONS 12",
              "SOLVER_TYPE NOPE", "SOLVER_END", "ITERATIONS 99"});
   SOLV_TYPE rec;
-  SOLV_BLOCK(cf, rec);
+  SOLV_BLOCK(88, rec);
   EXPECT_EQ(rec.isolv, 3);
   EXPECT_FLOAT_EQ(rec.relax, 0.7f);
   EXPECT_FLOAT_EQ(rec.sorconst, 1.4f);
   EXPECT_EQ(rec.maxit, 12);
   EXPECT_EQ(rec.maxit0, 12);
   EXPECT_EQ(cf.line_number(), 7u);  // the line after the block is left unread
+  cf.close();
 }
 
 TEST(SolverSettings, BlockEndsAfterTenLines) {
   std::vector<std::string> lines(10, "OTHER 1");
   lines.push_back("ITERATIONS 5");
-  CardFile cf;
+  CardFile& cf = card_unit(88);
   cf.assign(lines);
   SOLV_TYPE rec;
-  SOLV_BLOCK(cf, rec);
+  SOLV_BLOCK(88, rec);
   EXPECT_EQ(rec.maxit, 0);
   EXPECT_EQ(cf.line_number(), 10u);
+  cf.close();
 }
 
 }  // namespace
