@@ -2,6 +2,8 @@
 // the active cells; the one-cell linearised coefficient for the cross-shore boundary; and the
 // dynamic roughness update (bedforms, grains, transport layer), which no run path calls.
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 
 #include "flow/flow.h"
@@ -186,6 +188,27 @@ void FRIC_ROUGHNESS(float g, float rhosed, float d50, float d90, float rhow, flo
     b.kstransport = FRIC_ROUGH_TRANS_WIBERG(d50, tstage) * f.transscale;
 }
 
+namespace {
+
+// Each bedform array of the module with its entry in the one-cell record.
+using BedformField = std::pair<Array1<float> FRIC_DEF::*, float FRIC_BEDFORMS::*>;
+const std::array<BedformField, 12> kBedformFields = {{
+    {&FRIC_DEF::rplheight, &FRIC_BEDFORMS::rplheight},
+    {&FRIC_DEF::rpllength, &FRIC_BEDFORMS::rpllength},
+    {&FRIC_DEF::rpldir, &FRIC_BEDFORMS::rpldir},
+    {&FRIC_DEF::mrplheight, &FRIC_BEDFORMS::mrplheight},
+    {&FRIC_DEF::mrpllength, &FRIC_BEDFORMS::mrpllength},
+    {&FRIC_DEF::duneheight, &FRIC_BEDFORMS::duneheight},
+    {&FRIC_DEF::dunelength, &FRIC_BEDFORMS::dunelength},
+    {&FRIC_DEF::ksripple, &FRIC_BEDFORMS::ksripple},
+    {&FRIC_DEF::ksmegaripple, &FRIC_BEDFORMS::ksmegaripple},
+    {&FRIC_DEF::ksdune, &FRIC_BEDFORMS::ksdune},
+    {&FRIC_DEF::ksgrain, &FRIC_BEDFORMS::ksgrain},
+    {&FRIC_DEF::kstransport, &FRIC_BEDFORMS::kstransport},
+}};
+
+}  // namespace
+
 void FRIC_ROUGH_EVAL() {
   FRIC_DEF& f = g_fric;
   const FLOW_DEF& w = g_flow;
@@ -197,23 +220,11 @@ void FRIC_ROUGH_EVAL() {
     const float uw = waves ? wave_at(wv.Worbrep, i) : 0.0f;
     const float t = waves ? wave_at(wv.Wper, i) : 8.0f;
     const float dir = waves ? wave_at(wv.waveangle, i) : 0.0f;
-    FRIC_BEDFORMS b{f.rplheight(i), f.rpllength(i), f.rpldir(i), f.mrplheight(i),
-                    f.mrpllength(i), f.duneheight(i), f.dunelength(i), f.ksripple(i),
-                    f.ksmegaripple(i), f.ksdune(i), f.ksgrain(i), f.kstransport(i)};
+    FRIC_BEDFORMS b;
+    for (const auto& [arr, val] : kBedformFields) b.*val = (f.*arr)(i);
     FRIC_ROUGHNESS(w.grav, sd.rhosed, sd.d50(i), sd.d90(i), w.rhow, w.viscos, w.h(i), w.uv(i), uw,
                    t, dir, b, f.ripplerelax, std::sqrt(g_geo.areap(i)), dt);
-    f.rplheight(i) = b.rplheight;
-    f.rpllength(i) = b.rpllength;
-    f.rpldir(i) = b.rpldir;
-    f.mrplheight(i) = b.mrplheight;
-    f.mrpllength(i) = b.mrpllength;
-    f.duneheight(i) = b.duneheight;
-    f.dunelength(i) = b.dunelength;
-    f.ksripple(i) = b.ksripple;
-    f.ksmegaripple(i) = b.ksmegaripple;
-    f.ksdune(i) = b.ksdune;
-    f.ksgrain(i) = b.ksgrain;
-    f.kstransport(i) = b.kstransport;
+    for (const auto& [arr, val] : kBedformFields) (f.*arr)(i) = b.*val;
     f.rough(i) = (b.ksripple + b.ksmegaripple + b.ksdune + b.ksgrain + b.kstransport) / 30.0f;
   }
 }

@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "io/model_grid.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
 #include "support/test_support.h"
@@ -20,23 +21,14 @@ namespace frictest {
 
 // Offers every card line to FRIC_CARDS as the card pass does; returns the unrecognised names.
 inline std::vector<std::string> fric_cards(const std::vector<std::string>& lines) {
-  tqr::CardFile& cf = tqr::card_unit(77);
-  cf.assign(lines, "case.tqcards");
-  std::vector<std::string> unknown;
-  std::string name;
-  while (cf.read_card_name(name)) {
+  return tqrtest::offer_cards(lines, [](const std::string& name) {
     bool found = false;
     tqr::FRIC_CARDS(name, found);
-    if (!found) unknown.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
-  }
-  return unknown;
+    return found;
+  });
 }
 
-// Console text of a call that must stop the run.
-template <class F>
-std::string stop_text(F&& f) {
-  return tqrtest::capture_stdout([&] { EXPECT_THROW(f(), tqr::StopRequest); });
-}
+using tqrtest::stop_text;
 
 // Fresh friction, flow and grid records; error stops throw. Restores what it touches.
 struct FricTest : ::testing::Test {
@@ -73,14 +65,8 @@ struct FricTest : ::testing::Test {
   static void small_grid() {
     tqr::GEO_DEF& g = tqr::g_geo;
     g = tqr::GEO_DEF{};
-    g.ncellsfull = 9;
-    g.ncells = 8;
-    g.ncellsD = 10;
+    use_model_grid_3x3();
     g.nfacemax = 4;
-    g.ncellpoly = 0;
-    g.full2cell.resize(9);
-    int c = 0;
-    for (int i = 1; i <= 9; ++i) g.full2cell(i) = i == 5 ? 0 : ++c;
     g.ncface.resize(10, 4);
     g.cell2cell.resize(4, 10, 0);
     g.ncface(9) = 2;
@@ -91,7 +77,6 @@ struct FricTest : ::testing::Test {
     g.cell2cell(3, 10) = 7;
     for (auto* a : {&g.zb, &g.dzbx, &g.dzby}) a->resize(10, 0.0f);
     g.areap.resize(10, 100.0f);
-    tqr::g_flow.iwet.resize(10, 1);
     tqr::g_flow.nfsch = 0;
   }
 

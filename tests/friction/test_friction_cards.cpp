@@ -131,9 +131,7 @@ TEST_F(FricCards, BadValuesStopTheRun) {
 // ------------------------------------------------------------------ summary block
 
 std::string line(const std::string& label, const std::string& value) {
-  std::string s = " " + label;
-  s.resize(39, ' ');
-  return s + value + "\n";
+  return tqrtest::summary_value_line(label, value) + "\n";
 }
 
 struct FricPrint : frictest::FricTest {

@@ -15,14 +15,18 @@ struct FricEval : frictest::FricTest {
     FricTest::SetUp();
     small_grid();
   }
+  // A spatially constant roughness input of the method, initialised.
+  static void constant_input(int method, float value) {
+    g_fric.fricmethod = method;
+    g_fric.fricconst = true;
+    g_fric.fricvalue = value;
+    FRIC_INIT();
+  }
 };
 
 TEST_F(FricEval, CurrentOnlyStressHandValues) {
   flow_state(2.0f, 0.3f, 0.4f);
-  g_fric.fricmethod = 1;
-  g_fric.fricconst = true;
-  g_fric.fricvalue = 0.0025f;
-  FRIC_INIT();
+  constant_input(1, 0.0025f);
   FRIC_EVAL();
   const FRIC_DEF& f = g_fric;
   for (int i = 1; i <= 8; ++i) {
@@ -53,10 +57,8 @@ TEST_F(FricEval, MethodsAtZeroDepthAndWithoutInput) {
   flow_state(0.0f, 0.2f, 0.0f);
   for (int method : {0, 3, 2}) {
     SCOPED_TRACE(method);
-    g_fric.fricmethod = method;
-    g_fric.fricconst = method != 2;  // method 2: a dataset that gave no values (Manning n 0)
-    g_fric.fricvalue = 0.03f;
-    FRIC_INIT();
+    constant_input(method, 0.03f);
+    if (method == 2) g_fric.coefman.fill(0.0f);  // a dataset that gave no values
     FRIC_EVAL();
     EXPECT_EQ(g_fric.cfrict(1), 0.0f);
     EXPECT_EQ(g_fric.coefman(1), 0.0f);
@@ -76,10 +78,7 @@ TEST_F(FricEval, MethodsAtZeroDepthAndWithoutInput) {
 
 TEST_F(FricEval, LinearMethodOnAColdStart) {
   flow_state(4.0f, 0.0f, 0.0f);
-  g_fric.fricmethod = 4;
-  g_fric.fricconst = true;
-  g_fric.fricvalue = 0.002f;
-  FRIC_INIT();
+  constant_input(4, 0.002f);
   FRIC_EVAL();
   const FRIC_DEF& f = g_fric;
   EXPECT_FLOAT_EQ(f.cfrict(1), 0.002f * 4.0f * 1.0e15f);
@@ -114,11 +113,8 @@ TEST_F(FricEval, BedSlopeFactorOnlyWhileTheBedChanges) {
 
 TEST_F(FricEval, WaveBranchStandInKeepsTheCurrentLaw) {
   flow_state(2.0f, 0.3f, 0.4f);
-  g_fric.fricmethod = 1;
-  g_fric.fricconst = true;
-  g_fric.fricvalue = 0.0025f;
   g_run.couplingmode = 3;
-  FRIC_INIT();
+  constant_input(1, 0.0025f);
   for (int model = 1; model <= 7; ++model) {
     g_fric.wavcurmodel = model;
     g_fric.taub.fill(0.0f);
@@ -155,11 +151,7 @@ TEST_F(FricEval, OneAndFourThreadsGiveIdenticalArrays) {
     FRIC_DEF results[2];
     for (int k = 0; k < 2; ++k) {
       omp_set_num_threads(k == 0 ? 1 : 4);
-      g_fric.fricmethod = method;
-      g_fric.fricconst = true;
-      g_fric.fricvalue = method == 2 ? 0.025f : 0.003f;
-      g_fric.uelwc.clear();
-      FRIC_INIT();
+      constant_input(method, method == 2 ? 0.025f : 0.003f);
       FRIC_EVAL();
       FRIC_EVAL();
       results[k] = g_fric;

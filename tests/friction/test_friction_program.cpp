@@ -7,21 +7,8 @@
 
 namespace {
 
-std::string cart_grid_3x3() {
-  std::string s =
-      "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 3\n"
-      "GRID_RESOLUTION_X_BEGIN\n100\n100\n100\nGRID_RESOLUTION_X_END\n"
-      "GRID_RESOLUTION_Y_BEGIN\n100\n100\n100\nGRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-  for (int i = 0; i < 9; ++i) s += "10.0\n";
-  s += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int i = 0; i < 9; ++i) s += "1\n";
-  return s + "GRID_ACTIVITY_END\n";
-}
-
 std::string line(const std::string& label, const std::string& value) {
-  std::string s = " " + label;
-  s.resize(39, ' ');
-  return s + value;
+  return tqrtest::summary_value_line(label, value);
 }
 
 // The block: the title line and the indented lines after it.
@@ -50,7 +37,7 @@ CaseRun run_case(const std::string& cards) {
   dir.write("basin.tqcards",
             "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
             "HYDRO_TIMESTEP 600 sec\nSIMULATION_DURATION 1 hrs\n" + cards + "END_PARAMETERS\n");
-  dir.write("basin_grid.cart", cart_grid_3x3());
+  dir.write("basin_grid.cart", tqrtest::cart_grid_text(3, 3, 100.0f, 10.0f));
   dir.write("basin_n.txt", "9 1\n0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02\n");
   const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
   const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
