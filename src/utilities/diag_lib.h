@@ -61,6 +61,10 @@ template <class... T>
   diag_error_lines(std::vector<std::string>{std::string(texts)...});
 }
 
+// Solver-failure dump of active cell i for equation ieq (1 pressure, 2 U-momentum, 3 V-momentum,
+// 4 sediment transport, 5 salinity transport, 6 temperature transfer); returns to the caller.
+void DIAG_PRINT_VAR(int i, int ieq);
+
 // Free-format console line: one blank then the text (the frame's prompts and stage lines).
 void console_line(const std::string& text);
 
