@@ -24,6 +24,17 @@ struct FaceStates {
     FL = {qL, uL * qL, vL * qL};
     FR = {qR, uR * qR, vR * qR};
   }
+  // Wave speeds when only one side is wet (a dry front); false when both sides are dry.
+  bool dry_front(bool wetL, bool wetR, float& sL, float& sR) const {
+    if (wetL) {
+      sL = unL - cL;
+      sR = unL + 2.0f * cL;
+    } else if (wetR) {
+      sL = unR - 2.0f * cR;
+      sR = unR + cR;
+    }
+    return wetL || wetR;
+  }
 };
 
 }  // namespace
@@ -40,13 +51,7 @@ void HLL(float hL, float hR, float zL, float zR, float uL, float uR, float vL, f
     const float fR = hs > hR ? std::sqrt(0.5f * (hL + hR) * hs / (hR * hR)) : 1.0f;
     sL = f.unL - f.cL * fL;
     sR = f.unR + f.cR * fR;
-  } else if (wetL) {
-    sL = f.unL - f.cL;
-    sR = f.unL + 2.0f * f.cL;
-  } else if (wetR) {
-    sL = f.unR - 2.0f * f.cR;
-    sR = f.unR + f.cR;
-  } else {
+  } else if (!f.dry_front(wetL, wetR, sL, sR)) {
     flux = {0.0f, 0.0f, 0.0f};
     return;
   }
@@ -72,13 +77,7 @@ void HLLC(float hL, float hR, float zL, float zR, float uL, float uR, float vL, 
   if (wetL && wetR) {
     sL = std::min(f.unL - f.cL, us - cs);
     sR = std::max(f.unR + f.cR, us + cs);
-  } else if (wetL) {
-    sL = f.unL - f.cL;
-    sR = f.unL + 2.0f * f.cL;
-  } else if (wetR) {
-    sL = f.unR - 2.0f * f.cR;
-    sR = f.unR + f.cR;
-  } else {
+  } else if (!f.dry_front(wetL, wetR, sL, sR)) {
     flux = {0.0f, 0.0f, 0.0f};
     return;
   }

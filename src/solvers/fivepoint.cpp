@@ -58,6 +58,18 @@ void precond5(const Array2<float>& acoef, const Array1<float>& d, float eps, con
   for (int i = n; i >= 1; --i) w(i) = (w(i) + acoef(2, i) * w(nb(2, i)) + acoef(1, i) * w(nb(1, i))) * d(i);
 }
 
+// Stopping rule of ICCG5 and SIP5 after iteration L with residual ratio `ratio`: converged (not
+// before iteration nit/2 + 1), diverged (ratio above 10 or not a number; convstat = 0) or out of
+// iterations.
+bool stop5(int L, int nit, float ratio) {
+  if (L > nit / 2 && std::isless(ratio, 0.001f)) return true;
+  if (!std::islessequal(ratio, 10.0f)) {
+    g_solv.convstat = 0;
+    return true;
+  }
+  return L >= nit;
+}
+
 }  // namespace
 
 bool fivepoint_grid() {
@@ -113,13 +125,7 @@ void ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const A
       r(i) -= alpha * z(i);
       res += std::fabs(r(i));
     }
-    const float ratio = res / qmax(r0, 1.0e-10f);
-    if (L > nit / 2 && std::isless(ratio, 0.001f)) return;
-    if (!std::islessequal(ratio, 10.0f)) {  // above 10, or no longer a number
-      g_solv.convstat = 0;
-      return;
-    }
-    if (L >= nit) return;
+    if (stop5(L, nit, res / qmax(r0, 1.0e-10f))) return;
     rho_old = rho;
   }
 }
@@ -234,13 +240,8 @@ void SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Ar
     for (int i = n; i >= 1; --i) w(i) = w(i) - u1(i) * w(nb(1, i)) - u2(i) * w(nb(2, i));
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) phi(i) += w(i);
-    const float ratio = rms / qmax(rms1, 1.0e-6f);
-    if (L > nit / 2 && std::isless(ratio, 0.001f)) return;
-    if (!std::islessequal(ratio, 10.0f)) {
-      g_solv.convstat = 0;
-      return;
-    }
-    if (L >= nit) return;
+    // The ratio measures the residual before this iteration's correction.
+    if (stop5(L, nit, rms / qmax(rms1, 1.0e-6f))) return;
   }
 }
 

@@ -133,19 +133,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nD; ++i) w[i] = 0.0f;
-  CSR_DEF& c = g_csr;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    for (int m = 1; m <= c.nlowcsr(i); ++m) {
-      const int k = c.kfacelow(m, i);
-      c.acsr(c.ipcsr(k, i)) = -acoef(k, i);
-    }
-    c.acsr(c.ipcsr(0, i)) = ap(i);
-    for (int m = 1; m <= c.nupcsr(i); ++m) {
-      const int k = c.kfaceup(m, i);
-      c.acsr(c.ipcsr(k, i)) = -acoef(k, i);
-    }
-  }
+  COEF2CSR(acoef, ap);
   int ierr = 0;
   ILUTP(n, ierr);
   if (nit <= 0) return;
