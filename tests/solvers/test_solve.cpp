@@ -34,7 +34,7 @@ struct Solve : solvtest::SolverTest {
 bool bit_equal(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(Solve, EverySolverTypeReducesTheResidualAndKeepsDummyCells) {
-  cart_grid(14, 11, 200);
+  cart_grid(14, 11, 100);
   const GEO_DEF& g = g_geo;
   ASSERT_GT(g.ncellsD - g.ncells, 40);  // dummy cells all around and around the land block
   const Equation e = solvtest::manufactured();
@@ -47,7 +47,7 @@ TEST_F(Solve, EverySolverTypeReducesTheResidualAndKeepsDummyCells) {
       g_solv.isolv = type;
       SOLV_INIT();
       ASSERT_EQ(g_solv.isolv, type);  // a regular Cartesian grid keeps every type
-      for (int q = 1; q <= 5; ++q) g_flow.maxitsolv(q) = g_flow.maxitsolv0(q) = 200;
+      for (int q = 1; q <= 5; ++q) g_flow.maxitsolv(q) = g_flow.maxitsolv0(q) = 100;
       const Array1<float> phi1 = solve(e, ieq, 1);
       EXPECT_EQ(g_solv.convstat, 1);
       // The driver's residual is that of the start vector, normalised by ap.
