@@ -371,13 +371,29 @@ const SPC83_ZONE* usable_zone(int code) {
 
 const std::array<SPC83_ZONE, kSpc83Slots>& SPC_ZONE_CONSTANTS() { return kZones; }
 
-int SPC_ZONE_CHECK(const SpcZoneList& zones) {
-  int status = 0;
+namespace {
+
+// Runs `f` for every usable zone of the list, in order, up to the first 0; unusable zones get
+// their console line. Returns false when a listed zone was unusable.
+template <class F>
+bool for_each_zone(const SpcZoneList& zones, F&& f) {
+  bool all = true;
   for (int code : zones) {
     if (code == 0) break;
-    if (usable_zone(code) == nullptr) status = -1;
+    const SPC83_ZONE* z = usable_zone(code);
+    if (z == nullptr) {
+      all = false;
+      continue;
+    }
+    f(*z);
   }
-  return status;
+  return all;
+}
+
+}  // namespace
+
+int SPC_ZONE_CHECK(const SpcZoneList& zones) {
+  return for_each_zone(zones, [](const SPC83_ZONE&) {}) ? 0 : -1;
 }
 
 void LL2SPC83(double lon, double lat, const SpcZoneList& zones, bool eastlon, double& northing,
@@ -387,41 +403,25 @@ void LL2SPC83(double lon, double lat, const SpcZoneList& zones, bool eastlon, do
   if (eastlon) lam = 2.0 * kPi - lam;
   const double phi = lat * rad;
   const double q = qs(std::sin(phi));
-  for (int code : zones) {
-    if (code == 0) break;
-    const SPC83_ZONE* z = usable_zone(code);
-    if (z == nullptr) continue;
-    switch (z->spc83type) {
-      case 'T':
-        TM_FWD(tm_const(*z), phi, lam, northing, easting);
-        break;
-      case 'L':
-        lambert_fwd(LAMBERT_CONST(*z), q, lam, northing, easting);
-        break;
-      default:
-        oblmerc_fwd(OBLMERC_CONST(*z), q, lam, northing, easting);
-        break;
-    }
-  }
+  for_each_zone(zones, [&](const SPC83_ZONE& z) {
+    if (z.spc83type == 'T')
+      TM_FWD(tm_const(z), phi, lam, northing, easting);
+    else if (z.spc83type == 'L')
+      lambert_fwd(LAMBERT_CONST(z), q, lam, northing, easting);
+    else
+      oblmerc_fwd(OBLMERC_CONST(z), q, lam, northing, easting);
+  });
 }
 
 void SPC2LL83(double northing, double easting, const SpcZoneList& zones, double& lat, double& lon) {
-  for (int code : zones) {
-    if (code == 0) break;
-    const SPC83_ZONE* z = usable_zone(code);
-    if (z == nullptr) continue;
-    switch (z->spc83type) {
-      case 'T':
-        TM_INV(tm_const(*z), northing, easting, lat, lon);
-        break;
-      case 'L':
-        LAMBERT_INV(LAMBERT_CONST(*z), northing, easting, lat, lon);
-        break;
-      default:
-        OBLMERC_INV(OBLMERC_CONST(*z), northing, easting, lat, lon);
-        break;
-    }
-  }
+  for_each_zone(zones, [&](const SPC83_ZONE& z) {
+    if (z.spc83type == 'T')
+      TM_INV(tm_const(z), northing, easting, lat, lon);
+    else if (z.spc83type == 'L')
+      LAMBERT_INV(LAMBERT_CONST(z), northing, easting, lat, lon);
+    else
+      OBLMERC_INV(OBLMERC_CONST(z), northing, easting, lat, lon);
+  });
 }
 
 }  // namespace tqr
