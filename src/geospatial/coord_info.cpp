@@ -5,8 +5,8 @@
 
 #include "geospatial/geo.h"
 #include "geospatial/zone_names.h"
+#include "modeldata/voqa.h"
 #include "modeldata/voqa_calls.h"
-#include "modeldata/voqa_private.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -14,21 +14,6 @@
 namespace tqr {
 
 namespace {
-
-// ---- Coordinates group access -------------------------------------------------------------
-void coord_open(VqId parent, VqId& group, VqStatus& status) {
-  status = vqOpenGroup(parent, "Coordinates", group);
-}
-void coord_int(VqId group, const char* name, int& value, VqStatus& status) {
-  int v = 0;
-  status = vqpReadAttributeInt(group, name, 1, &v);
-  if (vqOk(status)) value = v;
-}
-void coord_wkt(VqId group, std::string& text, VqStatus& status) {
-  std::string stored;
-  status = vqpReadAttributeString(group, "WKT", stored);
-  if (vqOk(status)) text = stored;
-}
 
 // ---- WKT text -------------------------------------------------------------------------------
 constexpr size_t kWktWidth = 1000;
@@ -100,7 +85,7 @@ void GET_COORD_INFO() {
   VqId gid = -1, cid = -1;
   VQ_OPEN_GROUP(fh.get(), gridpath, gid, st);
   VqHandle gh(vqOk(st) ? gid : -1);
-  if (gh) coord_open(gh.get(), cid, st);
+  if (gh) VQ_OPEN_COORDINATE_GROUP(gh.get(), cid, st);
   VqHandle ch(gh && vqOk(st) ? cid : -1);
   if (!ch) {
     g.hprojdesc = "\"Local, m\"";
@@ -109,7 +94,7 @@ void GET_COORD_INFO() {
   }
 
   int hunits = -1, vunits = -1, vdatum = -1, version = 1;
-  coord_int(ch.get(), "HorizontalUnits", hunits, st);
+  VQ_GET_HORIZ_UNITS(ch.get(), hunits, st);
   std::string htext;
   if (hunits == 0 || hunits == 1) {
     htext = hunits == 0 ? "US ft" : "Intl ft";
@@ -118,24 +103,26 @@ void GET_COORD_INFO() {
     htext = "m";
     p.hunits = 2;
   }
-  coord_int(ch.get(), "VerticalUnits", vunits, st);
+  VQ_GET_VERT_UNITS(ch.get(), vunits, st);
   if (vunits == 0 || vunits == 1) p.vunits = 1;
   if (vunits == 2) p.vunits = 2;
   const std::string vutext = vunits == 0   ? "US ft"
                              : vunits == 1 ? "Intl ft"
                              : vunits == 2 ? "m"
                                            : name_or_blank(g.names.vunitnames, p.vunits);
-  coord_int(ch.get(), "VerticalDatum", vdatum, st);
+  VQ_GET_VERT_DATUM(ch.get(), vdatum, st);
   if (vdatum >= 0 && vdatum <= 2) p.vdatum = vdatum == 0 ? 9 : vdatum == 1 ? 8 : 7;
   const std::string vdtext = vdatum == 0   ? "Local"
                              : vdatum == 1 ? "NGVD29"
                              : vdatum == 2 ? "NAVD88"
                                            : name_or_blank(g.names.vdatumnames, p.vdatum);
-  coord_int(ch.get(), "Version", version, st);  // not used
+  VQ_GET_COORD_VERSION(ch.get(), version, st);  // not used
 
-  std::string wkt;
-  coord_wkt(ch.get(), wkt, st);
+  int wktlen = 0;
+  VQ_GET_WKT_STRING_SIZE(ch.get(), wktlen, st);
   if (!vqOk(st)) DIAG_PRINT_ERROR("Error reading WKT_STRING_SIZE");
+  std::string wkt;
+  VQ_GET_WKT(ch.get(), wkt, st);
   if (wkt.size() > kWktWidth) wkt.resize(kWktWidth);
 
   std::string projname, zonetext;

@@ -8,7 +8,6 @@
 #include "geospatial/geo.h"
 #include "geospatial/zone_names.h"
 #include "modeldata/voqa.h"
-#include "modeldata/voqa_private.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"
 
@@ -32,20 +31,20 @@ std::string make_coord_file(const tqrtest::TempDir& dir, const CoordFile& c) {
   geotest::make_grid_file(name, contents);
   if (!c.group) return name;
   VqId file = -1, grid = -1, coords = -1;
+  VqStatus st = 0;
   EXPECT_GE(vqOpenFile(name, false, file), 0);
   EXPECT_GE(vqOpenGroup(file, "Grid", grid), 0);
-  EXPECT_GE(vqCreateGenericGroup(grid, "Coordinates", coords), 0);
-  auto put = [&](const char* attr, int v) {
-    if (v >= 0) {
-      EXPECT_GE(vqpWriteAttributeInt(coords, attr, 1, &v), 0);
-    }
-  };
-  put("Version", 2);
-  put("HorizontalUnits", c.hunits);
-  put("VerticalUnits", c.vunits);
-  put("VerticalDatum", c.vdatum);
+  VQ_CREATE_COORDINATE_GROUP(grid, coords, st);
+  EXPECT_EQ(st, 1);
+  for (auto [set, v] : {std::pair{&VQ_SET_HORIZ_UNITS, c.hunits}, {&VQ_SET_VERT_UNITS, c.vunits},
+                        {&VQ_SET_VERT_DATUM, c.vdatum}}) {
+    if (v < 0) continue;
+    set(coords, v, st);
+    EXPECT_GE(st, 0);
+  }
   if (c.wkt != nullptr) {
-    EXPECT_GE(vqpWriteAttributeString(coords, "WKT", c.wkt), 0);
+    VQ_SET_WKT(coords, c.wkt, st);
+    EXPECT_GE(st, 0);
   }
   vqCloseGroup(coords);
   vqCloseGroup(grid);
