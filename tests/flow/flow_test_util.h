@@ -84,8 +84,6 @@ struct FlowTest : ::testing::Test {
     g.ncface.resize(n + 1, 0);
     g.cell2cell.resize(4, n + 1, 0);
     g.zb.resize(n + 1, -2.0f);
-    g.ncface.resize(n + 1, 0);  // no faces: the solver's matrix pattern is the diagonal
-    g.cell2cell.resize(4, n + 1, 0);
     g.lat.resize(n + 1, 0.0f);
     g.y.resize(n + 1, 0.0f);
   }
