@@ -150,6 +150,24 @@ TEST(OutputRun, WithoutVersionCardEveryGroupWritesTheCommonFile) {
   EXPECT_EQ(read_dataset(dir.path() / "basin_sol.h5", "Simulation/Cell_Area").status, -1);
 }
 
+TEST(OutputRun, RerunFromTheStartWritesTheMaximumAfreshWithTheRunsReferenceTime) {
+  tqrtest::TempDir dir;
+  dir.write("basin_grid.cart", basin_grid());
+  dir.write("basin.tqcards",
+            cards("TQR_VERSION 3.8\n", "MAXIMUM_WATER_LEVEL_OUTPUT ON\nOUTPUT_FILE_TYPE BOTH\n"));
+  for (int run = 0; run < 2; ++run) {
+    auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards"});
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+  const Dataset max = read_dataset(dir.path() / "basin_wse.h5", "Simulation/Maximum Water_Elevation");
+  ASSERT_EQ(max.status, 0);
+  EXPECT_EQ(max.times, std::vector<double>{1.0});
+  EXPECT_EQ(read_dataset(dir.path() / "basin_wse.h5", "Simulation/Water_Elevation").times.size(), 5u);
+  const std::string maxeta = tqrtest::read_file(dir.path() / "ASCII_Solutions" / "basin_maxeta.dat");
+  EXPECT_EQ(count_of(maxeta, "\nTS "), 1u) << maxeta;
+  EXPECT_NE(maxeta.find("RT_JULIAN     2460376.750"), std::string::npos) << maxeta;
+}
+
 TEST(OutputRun, ListNumberOutsideTheListsStops) {
   tqrtest::TempDir dir;
   dir.write("basin_grid.cart", basin_grid());
