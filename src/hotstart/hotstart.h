@@ -3,25 +3,41 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tqr {
 
 struct HOT_DEF {
   bool coldstart = true;   // false when an initial condition is to be read
   std::string icfile = "Initial_Cond_File.h5";
+  std::string icpath = "Datasets/";  // dataset group path in a model-data initial condition
+  float ictime = -999.0f;  // hours
   bool extendrun = false;  // extend the duration by the hot-start time
   bool hotout = false, hotsingle = false, hotrecur = false;
   float hottime = 0.0f, hotinterval = 0.0f;  // hours
+  std::string hotsinglebase = "SingleHotStart", hotrecurbase = "AutoHotStart";
   std::string hotsinglefile = "SingleHotStart.h5";
+  std::string hotsinglepath = "Datasets/";
   std::string hotrecurfile = "AutoHotStart_1.h5";
+  std::string hotrecurpath = "Datasets/";
   float hotstarttime = -1.0f;  // hours; -1 on a cold start
+  float restarttime = 0.0f;
+  bool icwse = false, icpres = false, icvel = false, icwet = false;
   bool icflux = false;         // the initial condition supplied face fluxes
+  bool iceqconc = false;
 };
 extern HOT_DEF g_hot;
+// Suffix of the recurring hot-start file written next; set at program load, kept by HOT_DEFAULT.
+extern std::string g_hotsuffix;
 
 void HOT_DEFAULT();
 void HOT_CARDS(const std::string& card, bool& found);
 void HOT_PRINT();
+// The lines HOT_PRINT writes (console and diagnostic file alike).
+std::vector<std::string> hot_print_lines();
+// Date and time of the initial condition's last water-level step, "MM/DD/YYYY HH:MM:SS UTC";
+// "unknown" when the file or its water level cannot be read.
+void GET_IC_START_DATE(std::string& date);
 void HOTSTART_FILE_INIT();
 void HOT_READ();
 void HOT_INIT();

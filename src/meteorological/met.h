@@ -13,6 +13,8 @@ struct MET_DEF {
   bool windcurveon = false;   // spatially constant wind from a wind curve
   bool windfieldon = false;   // wind from gridded fields
   bool presfieldon = false;   // atmospheric pressure from gridded fields
+  bool metstawind = false;    // wind from meteorological stations
+  bool prescurveon = false;   // atmospheric pressure from a curve
   Array1<float> tauwindx, tauwindy;  // wind stress per cell
   Array1<float> pressatm;            // atmospheric pressure per cell, Pa
 };

@@ -1,36 +1,84 @@
-// Output settings and solution output; statistics live in statistics/.
+// Output settings, time lists, file set-up and solution output; statistics live in statistics/.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "utilities/array.h"
 
 namespace tqr {
 
-// One output group: its time list and its file.
+// One time list: hours from the start of the run.
+struct TIME_LIST_TYPE {
+  int ntimes = 0;
+  Array1<double> times;
+};
+
+// One output group: its schedule (a copy of its time list) and its file.
 struct OUTPUT_TIME_LIST {
   std::string name;
   bool on = false;
-  bool defaultfile = true;
-  int listno = 0;
+  bool defaultfile = true;  // compose the file name at set-up (no file card)
+  int listno = 0;           // time list followed, 1..4; 0 = off
+  int itime = 0;            // index of the current list time
+  int ntimes = 0;
+  Array1<double> times;
   std::string file;
 };
 
+// Group numbers of outlist.
+enum OutGroup : int {
+  kWSE = 1, kVEL, kEDDY, kSED, kMORPH, kSALT, kWAVE, kMET, kTRANS, kBEDCOMP, kSEDFRAC, kWAVEADV,
+  kFRIC, kTEMPERATURE
+};
+inline constexpr int noutgroups = 14;
+
 struct OUT_DEF {
+  // Run-wide settings
   bool voqaout = true;    // model-data (VOQA) solution files
   bool asciiout = false;  // ASCII solution files
-  bool obsout = false, saveptout = false;
-  bool wsemaxout = false;  // write the maximum water level at the end of the run
+  bool tecplotout = false;
+  int voqacomp = 0;       // VOQA_COMPRESSION: 1 ON, 0 OFF; compression level of created datasets
+  bool commonsol = false;  // all groups into one common solution file
   bool writeasciiinput = false;  // export the grid and other inputs as text files
-  std::string outbase;           // output folder and case name: base of output file names
   std::string simlabel = "Simulation";
-  int voqacomp = 0;  // VOQA_COMPRESSION: 1 ON, 0 OFF; compression level of created datasets
-  double reftime = 0.0;  // reference time of the run (Julian day), set by the output initialisation
-  Array1<OUTPUT_TIME_LIST> outlist = Array1<OUTPUT_TIME_LIST>(14);  // group 1 is the water level
+  std::string outpath;  // folder prefix of every output file name (card-file folder by default)
+  bool wsemaxout = false;  // write the maximum water level at the end of the run
+  bool obsout = false, saveptout = false;
+  int maxsavept = 1000;
+  std::string savelabel, saveptfile;
+  std::array<bool, 7> geooutsw{};  // (1..6): cell area, cell-to-cell, cell-from-cell, cell-to-node,
+                                   // node-to-cell, geometry
+  bool wavedetout = false;
 
-  // ---- Tecplot file names (outbase + "_tecplot.dat" / "_tecplot.his"), composed by the output
-  // set-up; added with the Tecplot writers ----
-  std::string tecplotdat, tecplothis;
+  // Dataset switches
+  bool velmagout = true, totvelout = false, totvelmagout = false, presout = false,
+       presgradout = false, totdepout = false, preddepout = false, predwseout = false,
+       predvelout = false, velcurvout = false, velgradout = false, strmcurvout = false,
+       wsegradout = false, prescorout = false, prescorgradout = false, volresout = false,
+       presresout = false, velresout = false;
+  std::array<bool, 4> concout{false, true, true, false};  // (1) concentration (2) capacity (3) fraction suspended
+  bool concfracout = false, concsuspout = false, morphout = true, bedfracout = false,
+       thickout = false, adapttotout = false, adaptlentotout = false, adaptlensuspout = false,
+       adaptlenbedout = false, sedcortotout = false, sedcorsuspout = false, bedvelout = false;
+  bool wavedissout = false, waveradout = false, wavebrkout = false, wavefracbrkout = false,
+       wavedisscoefout = false, waveorbout = false, wavelenout = false, wavevelout = false,
+       wavevelmagout = false, rolenergyout = false, rolstressout = false, roldissout = false;
+  bool windvelout = false, windmagout = false, windstressout = false, windstressmagout = false,
+       atmpresout = false, atmpresgradout = false;
+  bool bedshearout = false, normroughout = false, normapproughout = false, roughout = false,
+       ripproughout = false, megaroughout = false, duneroughout = false, grainroughout = false,
+       transroughout = false, manningout = false;
+
+  // File names and reference time, composed by OUT_INIT
+  std::string outbase;  // outpath + casename
+  std::string tecplotdat, tecplothis, solfile, diagh5file;
+  double reftime = 0.0;  // Julian day of the run's start
+
+  // Groups and time lists: not reset by OUT_DEFAULT
+  Array1<OUTPUT_TIME_LIST> outlist = Array1<OUTPUT_TIME_LIST>(noutgroups);
+  Array1<TIME_LIST_TYPE> timelist = Array1<TIME_LIST_TYPE>(4);
+  Array1<int> outvarlen = Array1<int>(74, 0);
 };
 extern OUT_DEF g_out;
 
@@ -41,11 +89,27 @@ extern const char* const outvarnames[noutvarnames];
 
 void OUT_DEFAULT();
 void OUT_CARDS(const std::string& card, bool& found);
+// Reads the TIME_LIST_n card just read from the card file into timelist(n).
+void READ_TIME_LIST(int n);
+// Copies each group's time list into the group (on, itime, ntimes, times) and skips the list
+// times the model time has passed.
+void OUT_SCHEDULE_SETUP();
+// True when group g is due at this step; then snaps timehrs/timesec to the list time.
+bool CHECK_TIME_LIST(int g);
 void OUT_INIT();
 void OUT_PRINT();
 void WRITE_OUTPUT();
+void PRINT_OUTPUT_HEADER(bool& flag);
+void WRITE_OUTPUT_VOQA(bool& flag);
+// Composed dataset names: "_01" (size class), "D 5"/"D16" (percentile), " (1)" (bed layer).
+std::string class_suffix(int k);
+std::string percentile_name(int p);
+std::string layer_suffix(int j);
+void WRITE_OUTPUT_SUP(bool& flag);
 void OBS_CELL_INIT();
 void SAVE_POINT_INIT();
 void SAVE_POINT_CLOSE();
+void WRITE_OBS_CELL();
+void WRITE_SAVE_POINT();
 
 }  // namespace tqr

@@ -6,6 +6,7 @@
 namespace tqr {
 
 struct ROL_DEF {
+  bool rolflag = false;         // surface roller on
   bool rollermassflux = false;  // roller mass flux added to the flow (also set by the flow cards)
 };
 extern ROL_DEF g_rol;

@@ -18,7 +18,6 @@
 #include "main/summary.h"
 #include "main/tqr2d.h"
 #include "output/output.h"
-#include "output/output_standin.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
@@ -356,7 +355,6 @@ struct Driver : tqrtest::CaseFolderTest {
   void SetUp() override {
     CaseFolderTest::SetUp();
     dir.write("ic.h5", "initial condition\n");
-    g_output_standin_calls = OutputStandinCalls{};
   }
   void TearDown() override {
     g_flow_imp_standin_hook = nullptr;
@@ -366,7 +364,6 @@ struct Driver : tqrtest::CaseFolderTest {
     dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n" + cards);
     g_run = RUN_DEF{};
     STEERING_DEFAULT();
-    g_output_standin_calls = OutputStandinCalls{};
     std::istringstream in;
     return tqrtest::capture_stdout([&] {
       GET_COM_ARG({"case.tqcards"}, in);
@@ -377,13 +374,28 @@ struct Driver : tqrtest::CaseFolderTest {
   }
 };
 
+// Water-level output at every minute: the number of steps written and the first one's time.
+std::pair<int, float> written_steps(const fs::path& file) {
+  Array1<float> v(g_geo.ncellsD, 0.0f);
+  int nsteps = 0, status = 0;
+  float time = -1.0f, last = -1.0f;
+  double reftime = 0.0;
+  READSCALLASTH5(file.string(), "Simulation/Water_Elevation", nsteps, v, reftime, last, status);
+  if (status != 0) return {0, -1.0f};
+  READSCALSTEPH5(file.string(), "Simulation/Water_Elevation", 1, time, v, status);
+  return {nsteps, time};
+}
+
 TEST_F(Driver, ColdStartWritesStartTimeOutputAndHotStartDoesNot) {
-  run("SIMULATION_DURATION 0.5 hrs\n");
-  EXPECT_EQ(g_output_standin_calls.write_output, 31);  // start time and 30 steps
-  EXPECT_DOUBLE_EQ(g_output_standin_calls.first_output_time, 0.0);
-  run("SIMULATION_DURATION 0.5 hrs\nINITIAL_CONDITION_FILE ic.h5\n");
-  EXPECT_EQ(g_output_standin_calls.write_output, 30);
-  EXPECT_DOUBLE_EQ(g_output_standin_calls.first_output_time, 60.0);
+  const std::string every_minute = "TIME_LIST_1 1 0 30 1 min\nWSE_OUT_TIMES_LIST 1\n";
+  std::string out = run("SIMULATION_DURATION 0.5 hrs\n" + every_minute);
+  EXPECT_EQ(count_of(out, " WRITING GLOBAL OUTPUT - "), 31u);  // start time and 30 steps
+  EXPECT_EQ(written_steps(dir.path() / "case_sol.h5"), std::make_pair(31, 0.0f));
+  out = run("SIMULATION_DURATION 0.5 hrs\nINITIAL_CONDITION_FILE ic.h5\n" + every_minute);
+  EXPECT_EQ(count_of(out, " WRITING GLOBAL OUTPUT - "), 30u);
+  // The hot start appends to the file of the earlier run.
+  const auto steps = written_steps(dir.path() / "case_sol.h5");
+  EXPECT_EQ(steps.first, 61);
 }
 
 int g_flow_steps = 0;
@@ -398,7 +410,7 @@ TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepButWritesTheMaximumAndTheEndBlo
   double reftime = 0.0;
   Array1<float> values(g_geo.ncellsD);
   int status = 0;
-  READSCALLASTH5((dir.path() / "case_wse.h5").string(), "Simulation/Maximum Water_Elevation", nsteps,
+  READSCALLASTH5((dir.path() / "case_sol.h5").string(), "Simulation/Maximum Water_Elevation", nsteps,
                  values, reftime, time, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(nsteps, 1);
@@ -416,7 +428,7 @@ void scripted_levels() {
 
 TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
   g_flow_imp_standin_hook = scripted_levels;
-  run("SIMULATION_DURATION 0.5 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\nASCII_OUTPUT ON\n");
+  run("SIMULATION_DURATION 0.5 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\nOUTPUT_FILE_TYPE BOTH\n");
   const fs::path maxeta = dir.path() / "ASCII_Solutions" / "case_maxeta.dat";
   ASSERT_TRUE(fs::exists(maxeta));
   EXPECT_TRUE(fs::exists(dir.path() / "ASCII_Solutions" / "case_sol.sup"));
@@ -426,7 +438,7 @@ TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
   float time = -1.0f;
   double reftime = 0.0;
   Array1<float> v(g_geo.ncellsD, 0.0f);
-  READSCALLASTH5((dir.path() / "case_wse.h5").string(), "Simulation/Maximum Water_Elevation", nsteps, v,
+  READSCALLASTH5((dir.path() / "case_sol.h5").string(), "Simulation/Maximum Water_Elevation", nsteps, v,
                  reftime, time, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(nsteps, 1);
@@ -436,17 +448,19 @@ TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
   for (long i = 2; i <= 9; ++i) EXPECT_FLOAT_EQ(v(i), 2.0f + 0.01f * i) << i;
 
   fs::remove_all(dir.path() / "ASCII_Solutions");
-  fs::remove(dir.path() / "case_wse.h5");
+  fs::remove(dir.path() / "case_sol.h5");
   run("SIMULATION_DURATION 0.5 hrs\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "case_wse.h5"));
+  EXPECT_FALSE(fs::exists(dir.path() / "case_sol.h5"));
   EXPECT_FALSE(fs::exists(dir.path() / "ASCII_Solutions"));
 }
 
 TEST_F(Driver, SolverFailureHalvesTheNextStep) {
   g_flow_imp_standin_hook = [] { g_solv.convstat = g_time.ntime == 1 ? 3 : 2; };
-  std::string out = run("SIMULATION_DURATION 0.05 hrs\n");  // 180 s
+  std::string out =
+      run("SIMULATION_DURATION 0.05 hrs\nTIME_SERIES_1 6 0 0.0166667 0.025 0.0333333 0.0416667 0.05\n"
+          "WSE_OUT_TIMES_LIST 1\n");  // 180 s
   EXPECT_EQ(count_of(out, "Time Step Reduced"), 2u);
-  EXPECT_EQ(g_output_standin_calls.write_output, 1 + 4);  // 60, 90, 120, 180
+  EXPECT_EQ(count_of(out, " WRITING GLOBAL OUTPUT - "), 1u + 4u);  // 0, 60, 90, 120, 180
   EXPECT_DOUBLE_EQ(g_time.timesec8, 180.0);
 }
 

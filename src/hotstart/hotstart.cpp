@@ -1,0 +1,146 @@
+// Hot-start settings: defaults, cards, summary and the initial condition's date.
+#include "hotstart/hotstart.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "flow/flow.h"
+#include "modeldata/voqa_calls.h"
+#include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+#include "utilities/time_helpers.h"
+
+namespace tqr {
+
+HOT_DEF g_hot;
+std::string g_hotsuffix = "_1";
+
+void HOT_DEFAULT() {
+  g_hot = HOT_DEF{};
+  g_hot.hotsinglefile = rtrim(g_hot.hotsinglebase) + ".h5";
+  g_hot.hotrecurfile = rtrim(g_hot.hotrecurbase) + g_hotsuffix + ".h5";
+}
+
+void HOT_CARDS(const std::string& card, bool& found) {
+  found = true;
+  const std::string c = rtrim(card);
+  HOT_DEF& h = g_hot;
+  int status = 0;
+  if (c == "HOT_START_SIMULATION" || c == "INITIAL_CONDITION_FILE" || c == "INITIAL_STARTUP_FILE") {
+    // NONE and DEFAULT are words, not files: look at the value before any file look-up.
+    const std::string line = reread_card_line();
+    ListReader r{std::string_view(line)};
+    std::string name, value;
+    r.text(name, 37);
+    if (!r.text(value, 200)) card_value_error(line, "  Missing Card Value");
+    const std::string u = upper(rtrim(value));
+    if (u.rfind("DEFAULT", 0) == 0 || u.rfind("NONE", 0) == 0) {
+      h.icfile = "NONE";
+      h.coldstart = true;
+      return;
+    }
+    std::string file, path;
+    CARD_DATASET(77, "", g_run.flowpath, file, path, 1);
+    if (rtrim(file).empty()) {  // a value without an extension is taken as it stands
+      h.icfile = rtrim(path);
+    } else {
+      h.icfile = rtrim(file);
+      if (lower(FILEEXT(h.icfile)) == "h5" && !rtrim(path).empty()) h.icpath = rtrim(path);
+    }
+    h.coldstart = false;
+    h.icfile = with_flowpath(h.icfile);
+  } else if (c == "INITIAL_CONDITION_TIME") {
+    CARD_SCALAR(77, "hrs", "hrs", h.ictime, status);
+    h.coldstart = false;
+  } else if (c == "INITIAL_CONDITION_DATE_TIME") {
+    int y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
+    CARD_DATETIME(77, y, mo, d, hh, mi, s);
+    h.ictime = (CALENDAR2JULIAN(y, mo, d, hh, mi, s) - g_time.startjul) * 24.0f;
+  } else if (c == "EXTEND_DURATION_RUN_FOR_HOTSTART") {
+    CARD_BOOLEAN(77, h.extendrun, status);
+  } else if (c == "HOT_START_OUTPUT_FILE" || c == "HOT_START_FILE") {
+    const std::string line = reread_card_line();
+    ListReader r{std::string_view(line)};
+    std::string name, file;
+    r.text(name, 37);
+    r.text(file, 200);
+    if (r.failed() || !r.ok()) card_value_error(line, "  Missing Card Value");
+    h.hotsinglefile = with_flowpath(rtrim(file));
+  } else if (c == "HOT_START_TIME") {
+    CARD_SCALAR(77, "hrs", "hrs", h.hottime, status);
+    h.hotsingle = h.hotout = true;
+  } else if (c == "AUTO_HOT_START_INTERVAL" || c == "HOT_START_INTERVAL" ||
+             c == "HOT_START_OUTPUT_INTERVAL") {
+    CARD_SCALAR(77, "hrs", "hrs", h.hotinterval, status);
+    h.hotrecur = h.hotout = true;
+  } else {
+    found = false;
+  }
+}
+
+void GET_IC_START_DATE(std::string& date) {
+  date = "unknown";
+  VqStatus st = 0;
+  VqId file = -1, group = -1;
+  VQ_OPEN_FILE(rtrim(g_hot.icfile), true, file, st);
+  if (st < 0) return;
+  const std::string path = (rtrim(g_hot.icpath) + "Water_Elevation").substr(0, 100);
+  VQ_OPEN_GROUP(file, path, group, st);
+  if (st >= 0) {
+    double reftime = 0.0;
+    int nt = 0;
+    VqStatus s1 = 0, s2 = 0, s3 = 0;
+    VQ_READ_REFTIME(group, reftime, s1);
+    VQ_GET_DATASET_NUM_TIMES(group, nt, s2);
+    std::vector<double> times(nt > 0 ? static_cast<size_t>(nt) : 0);
+    if (nt > 0) VQ_GET_DATASET_TIMES(group, nt, times.data(), s3);
+    if (s1 >= 0 && s2 >= 0 && s3 >= 0 && nt > 0) {
+      int era = 1, y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
+      VqStatus s4 = 0;
+      VQ_JULIAN_TO_CALENDAR(era, y, mo, d, hh, mi, s, reftime + times.back() / 24.0, s4);
+      if (s4 >= 0) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d UTC", mo, d, y, hh, mi, s);
+        date = buf;
+      }
+    }
+    VQ_CLOSE_GROUP(group, st);
+  }
+  VQ_CLOSE_FILE(file, st);
+}
+
+std::vector<std::string> hot_print_lines() {
+  const HOT_DEF& h = g_hot;
+  std::vector<std::string> L;
+  std::string icdate;
+  if (!h.coldstart) GET_IC_START_DATE(icdate);
+  L.push_back("");
+  L.push_back(summary_line("Start Mode:", h.coldstart ? "COLD START" : "HOT START"));
+  if (!h.coldstart) {
+    L.push_back(summary_line("  Initial Condition File:", rtrim(h.icfile)));
+    L.push_back(summary_line("  Initial Condition date/time: ", icdate));
+  }
+  if (h.hotout && h.hotsingle) {
+    L.push_back(" Single Hot Start Output: ");
+    L.push_back(summary_line("  File:", rtrim(h.hotsinglefile)));
+    L.push_back(summary_line("  Single Output Time:", rtrim(VSTRLZ4(h.hottime, "(f0.2)")) + " hrs"));
+  }
+  if (h.hotout && h.hotrecur) {
+    L.push_back(" Recurring Hot Start Output: ");
+    L.push_back(summary_line("  File:", rtrim(h.hotrecurfile)));
+    L.push_back(summary_line("  Recurring Interval:", rtrim(VSTRLZ4(h.hotinterval, "(f0.2)")) + " hrs"));
+  }
+  if (h.hotout && h.extendrun) {
+    L.push_back(summary_line("Extend DURATION_RUN with IC Time:", "ON"));
+    L.push_back(" " + std::string("  - Total time of simulation will be extended by the Time value found in the IC file."));
+  }
+  return L;
+}
+
+void HOT_PRINT() { summary_block(hot_print_lines()); }
+
+}  // namespace tqr

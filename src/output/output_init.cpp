@@ -1,0 +1,179 @@
+// Output set-up: reference time, file names, fitting the groups and switches to the simulated
+// processes, schedules, clearing old output files, ASCII folder and cell areas.
+#include <filesystem>
+#include <system_error>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "io/ascii_solutions.h"
+#include "io/voqa_datasets.h"
+#include "meteorological/met.h"
+#include "modeldata/voqa_calls.h"
+#include "output/output.h"
+#include "roller/roller.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "steering/wave_fields.h"
+#include "temperature/temperature.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+
+namespace tqr {
+
+namespace {
+
+const char* const kGroupNames[noutgroups] = {"WSE",     "VEL",     "EDDY",    "SED",  "MORPH",
+                                             "SALT",    "WAVE",    "MET",     "TRANS", "BEDCOMP",
+                                             "SEDFRAC", "WAVEADV", "FRIC",    "TEMPERATURE"};
+const char* const kSuffixes[noutgroups] = {"_wse.h5",   "_vel.h5",     "_visc.h5",    "_sed.h5",
+                                           "_morph.h5", "_salt.h5",    "_wave.h5",    "_met.h5",
+                                           "_trans.h5", "_bedcomp.h5", "_sedfrac.h5", "_wave.h5",
+                                           "_fric.h5",  "_temp.h5"};
+
+// Removes an output file left by an earlier run; a file that cannot be removed stops the run.
+void delete_output_file(const std::string& file) {
+  const std::string name = rtrim(file);
+  if (name.empty() || !file_exists(name)) return;
+  std::error_code ec;
+  std::filesystem::remove(native_path(name), ec);
+  if (ec) DIAG_PRINT_ERROR("Could not delete output file- " + name);
+}
+
+void fit_groups_to_processes() {
+  OUT_DEF& o = g_out;
+  Array1<OUTPUT_TIME_LIST>& gl = o.outlist;
+  const bool sedtrans = g_sed.sedtrans, saltrans = g_sal.saltrans, heattrans = g_heat.heattrans;
+  if (!g_flow.predcorr) o.preddepout = o.predwseout = o.predvelout = false;
+  if (!sedtrans) {
+    gl(kSED).listno = 0;
+    if (!g_geo.bathyupdate) gl(kMORPH).listno = 0;
+    gl(kBEDCOMP).listno = gl(kSEDFRAC).listno = 0;
+    o.morphout = false;
+  } else if (g_sed.singlesize) {
+    gl(kBEDCOMP).listno = gl(kSEDFRAC).listno = 0;
+  } else if (gl(kBEDCOMP).listno == 0) {
+    gl(kBEDCOMP).listno = gl(kMORPH).listno;
+  }
+  if (!saltrans) gl(kSALT).listno = 0;
+  gl(kTEMPERATURE).listno = heattrans ? 1 : 0;
+  if (!sedtrans && !saltrans && !heattrans) gl(kTRANS).listno = 0;
+  if (g_run.couplingmode <= 2 && !g_wave.wavesconst) {
+    gl(kWAVE).listno = gl(kWAVEADV).listno = 0;
+    o.wavedetout = o.wavedissout = o.waveradout = o.wavefracbrkout = o.wavedisscoefout = false;
+    o.waveorbout = o.wavelenout = o.wavevelout = o.wavevelmagout = false;
+    o.rolenergyout = o.rolstressout = false;
+  } else {
+    if (o.wavedetout)
+      o.wavedissout = o.wavebrkout = o.waveradout = o.wavefracbrkout = o.waveorbout = o.wavelenout =
+          o.rolenergyout = o.rolstressout = true;
+    if (!g_rol.rolflag) o.rolenergyout = o.rolstressout = o.roldissout = false;
+    if (!g_flow.wavemassflux) o.wavevelout = o.wavevelmagout = false;
+  }
+  if (!g_met.windcurveon && !g_met.metstawind && !g_met.windfieldon) {
+    gl(kMET).listno = 0;
+    o.windmagout = o.windstressout = o.windstressmagout = false;
+  }
+  if (!g_met.presfieldon && !g_met.prescurveon) o.atmpresout = o.atmpresgradout = false;
+  if (g_flow.nfsch > 0) {
+    o.presresout = o.velresout = false;
+  } else if (g_diag.debugmode) {
+    o.presresout = o.velresout = true;
+  }
+}
+
+}  // namespace
+
+void OUT_INIT() {
+  OUT_DEF& o = g_out;
+  Array1<OUTPUT_TIME_LIST>& gl = o.outlist;
+  const auto& d = g_time.startdatetime;
+  VqStatus st = 0;
+  VQ_CALENDAR_TO_JULIAN(1, d[0], d[1], d[2], d[3], d[4], d[5], o.reftime, st);
+
+  o.outbase = rtrim(o.outpath) + rtrim(g_run.casename);
+  o.tecplothis = o.outbase + "_tecplot.his";
+  o.tecplotdat = o.outbase + "_tecplot.dat";
+  o.solfile = o.outbase + "_sol.h5";
+  o.diagh5file = o.outbase + "_diag.h5";
+  for (int g = 1; g <= noutgroups; ++g)
+    if (gl(g).defaultfile) gl(g).file = o.outbase + kSuffixes[g - 1];
+  if (g_run.cardversion < 3.8f || o.commonsol)
+    for (int g = 1; g <= noutgroups; ++g) gl(g).file = o.solfile;
+  for (int g = 1; g <= noutgroups; ++g) {
+    gl(g).name = kGroupNames[g - 1];
+    gl(g).on = false;
+    gl(g).itime = 1;
+  }
+
+  fit_groups_to_processes();
+
+  // Friction datasets without a list of their own follow the velocity group, file included.
+  if ((o.bedshearout || o.normroughout || o.normapproughout) && gl(kFRIC).listno == 0)
+    gl(kFRIC) = gl(kVEL);
+  if (gl(kFRIC).listno > 0)
+    o.roughout = o.ripproughout = o.megaroughout = o.duneroughout = o.grainroughout =
+        o.transroughout = o.manningout = true;
+
+  OUT_SCHEDULE_SETUP();
+  for (int g = 1; g <= noutgroups; ++g) {
+    if (!gl(g).on) continue;
+    std::string folder, name, ext;
+    FILEPARTS(gl(g).file, folder, name, ext);
+    if (rtrim(folder).empty()) gl(g).file = rtrim(g_run.flowpath) + rtrim(gl(g).file);
+  }
+
+  if (gl(kTRANS).listno > 0) {
+    if (gl(kSED).listno == 0 && g_sed.sedtrans) gl(kSED) = gl(kTRANS);
+    if (gl(kSALT).listno == 0 && g_sal.saltrans) gl(kSALT) = gl(kTRANS);
+  }
+
+  // The explicit solver's water-level gradient is written when asked for; give it its extent.
+  if (o.wsegradout && g_flow.nfsch > 0) {
+    const long n = g_geo.ncellsD;
+    if (g_flow.etagradx.size() != n) g_flow.etagradx.resize(n, 0.0f);
+    if (g_flow.etagrady.size() != n) g_flow.etagrady.resize(n, 0.0f);
+  }
+
+  if (g_flow.wavemassflux) {
+    if (!o.totvelout) o.totvelmagout = false;
+  } else {
+    o.totvelout = o.totvelmagout = o.wavevelout = o.wavevelmagout = false;
+  }
+
+  if (g_hot.coldstart) {
+    delete_output_file(o.solfile);
+    for (int g = 1; g <= noutgroups; ++g)
+      if (gl(g).on) delete_output_file(gl(g).file);
+    // The maximum water level goes into the water-level group's file and the ASCII folder even
+    // when the group is off: a new run starts both afresh.
+    if (o.wsemaxout) {
+      delete_output_file(gl(kWSE).file);
+      delete_output_file(rtrim(g_run.flowpath) + "ASCII_Solutions/" + rtrim(g_run.casename) +
+                         "_maxeta.dat");
+    }
+  }
+  delete_output_file(o.diagh5file);
+
+  const std::string asciiprefix =
+      rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename);
+  if (o.asciiout) {
+    const std::string folder = rtrim(g_run.flowpath) + "ASCII_Solutions";
+    std::error_code ec;
+    std::filesystem::create_directories(native_path(folder), ec);
+    if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + folder);
+    WRITE_SUP_FILE(asciiprefix);
+    WRITE_XY_FILE(asciiprefix, rtrim(g_run.casename));
+  }
+
+  if (o.geooutsw[1]) {
+    if (o.asciiout) WRITE_SCAL_DAT_FILE(asciiprefix, "area", "area", g_geo.areap);
+    WRITESCALH5(o.solfile, rtrim(o.simlabel) + "/", "Cell_Area", g_geo.areap, "m^2", g_time.timehrs, 1);
+  }
+
+  INIT_CF_VAR_LIST();
+}
+
+}  // namespace tqr

@@ -1,0 +1,98 @@
+// Hot-start cards, the settings summary and the initial condition's date.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "hotstart/hotstart.h"
+#include "io/voqa_datasets.h"
+#include "output/output.h"
+#include "support/test_support.h"
+#include "utilities/cardfile.h"
+#include "utilities/run_def.h"
+#include "utilities/stop.h"
+
+using namespace tqr;
+
+namespace {
+
+struct HotTest : ::testing::Test {
+  tqrtest::StopGuard guard;
+  tqrtest::TempDir dir;
+  HOT_DEF saved_hot = g_hot;
+  RUN_DEF saved_run = g_run;
+  void SetUp() override {
+    g_run = RUN_DEF{};
+    g_run.flowpath = dir.str() + "/";
+    HOT_DEFAULT();
+  }
+  void TearDown() override {
+    card_unit(77).close();
+    g_hot = saved_hot;
+    g_run = saved_run;
+  }
+  static void cards(const std::vector<std::string>& lines) {
+    CardFile& cf = card_unit(77);
+    cf.assign(lines, "case.tqcards");
+    std::string name;
+    while (cf.read_card_name(name)) {
+      bool found = false;
+      HOT_CARDS(name, found);
+      EXPECT_TRUE(found) << name;
+    }
+  }
+};
+
+TEST_F(HotTest, InitialConditionCards) {
+  dir.write("ic.h5", "x");
+  for (const char* v : {"none", "None", "Default", "NoneSuch.h5", "DEFAULTS"}) {
+    HOT_DEFAULT();
+    cards({"INITIAL_CONDITION_FILE ic.h5", std::string("HOT_START_SIMULATION ") + v});
+    EXPECT_TRUE(g_hot.coldstart) << v;
+    EXPECT_EQ(g_hot.icfile, "NONE") << v;
+  }
+  HOT_DEFAULT();
+  cards({"INITIAL_STARTUP_FILE ic.h5"});
+  EXPECT_FALSE(g_hot.coldstart);
+  EXPECT_EQ(g_hot.icfile, dir.str() + "/ic.h5");
+
+  HOT_DEFAULT();
+  cards({"INITIAL_CONDITION_TIME 30 min"});
+  EXPECT_FALSE(g_hot.coldstart);
+  EXPECT_EQ(g_hot.icfile, "Initial_Cond_File.h5");
+  EXPECT_EQ(g_hot.icpath, "Datasets/");
+  EXPECT_FLOAT_EQ(g_hot.ictime, 0.5f);
+
+  HOT_DEFAULT();
+  cards({"HOT_START_TIME 12", "AUTO_HOT_START_INTERVAL 0", "HOT_START_FILE single.h5"});
+  EXPECT_TRUE(g_hot.hotout && g_hot.hotsingle && g_hot.hotrecur);
+  EXPECT_EQ(g_hot.hotsinglefile, dir.str() + "/single.h5");
+  EXPECT_EQ(g_hot.hotrecurfile, "AutoHotStart_1.h5");
+}
+
+TEST_F(HotTest, SummaryAndInitialConditionDate) {
+  g_hot.hotout = g_hot.hotsingle = true;
+  g_hot.hottime = 12.0f;
+  std::vector<std::string> L = hot_print_lines();
+  ASSERT_GE(L.size(), 5u);
+  EXPECT_EQ(L[0], "");
+  EXPECT_EQ(L[1], " Start Mode:" + std::string(39 - 12, ' ') + "COLD START");
+  EXPECT_EQ(L[4], " " + std::string("  Single Output Time:") + std::string(39 - 22, ' ') + "12.00 hrs");
+
+  // A model-data initial condition: the date of its last water-level step.
+  const std::string ic = dir.str() + "/ic.h5";
+  g_hot.coldstart = false;
+  g_hot.icfile = ic;
+  std::string date;
+  GET_IC_START_DATE(date);
+  EXPECT_EQ(date, "unknown");  // no file
+  dir.write("ic.h5", "not a model-data file\n");
+  GET_IC_START_DATE(date);
+  EXPECT_EQ(date, "unknown");
+  L = hot_print_lines();
+  EXPECT_EQ(L[1], " Start Mode:" + std::string(39 - 12, ' ') + "HOT START");
+  EXPECT_EQ(L[3], " " + std::string("  Initial Condition date/time: ") + std::string(39 - 32, ' ') + "unknown");
+}
+
+}  // namespace

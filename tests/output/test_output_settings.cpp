@@ -1,0 +1,302 @@
+// Output cards, time lists, the due test and the fitting rules of the output set-up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "support/test_support.h"
+#include "temperature/temperature.h"
+#include "utilities/cardfile.h"
+#include "utilities/run_def.h"
+#include "utilities/stop.h"
+#include "utilities/text.h"
+
+using namespace tqr;
+
+namespace {
+
+struct OutputTest : ::testing::Test {
+  tqrtest::StopGuard guard;
+  tqrtest::TempDir dir;
+  OUT_DEF saved_out = g_out;
+  RUN_DEF saved_run = g_run;
+  TIME_DEF saved_time = g_time;
+  FLOW_DEF saved_flow = g_flow;
+  SED_DEF saved_sed = g_sed;
+  SAL_DEF saved_sal = g_sal;
+  HEAT_DEF saved_heat = g_heat;
+  HOT_DEF saved_hot = g_hot;
+  GEO_DEF saved_geo = g_geo;
+
+  void SetUp() override {
+    g_out = OUT_DEF{};
+    g_run = RUN_DEF{};
+    g_run.flowpath = dir.str() + "/";
+    g_run.casename = "case";
+    g_run.cardversion = 3.8f;
+    g_time = TIME_DEF{};
+    g_sed = SED_DEF{};
+    g_sal = SAL_DEF{};
+    g_heat = HEAT_DEF{};
+    g_hot = HOT_DEF{};
+    OUT_DEFAULT();
+  }
+  void TearDown() override {
+    card_unit(77).close();
+    g_out = saved_out;
+    g_run = saved_run;
+    g_time = saved_time;
+    g_flow = saved_flow;
+    g_sed = saved_sed;
+    g_sal = saved_sal;
+    g_heat = saved_heat;
+    g_hot = saved_hot;
+    g_geo = saved_geo;
+  }
+  // Offers every line to OUT_CARDS as the card pass does; unrecognised names go to `unknown`.
+  static void offer(const std::vector<std::string>& lines, std::vector<std::string>* unknown) {
+    CardFile& cf = card_unit(77);
+    cf.assign(lines, "case.tqcards");
+    std::string name;
+    while (cf.read_card_name(name)) {
+      bool found = false;
+      OUT_CARDS(name, found);
+      if (!found && unknown) unknown->push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    }
+  }
+  // The console text of offering the lines.
+  static std::string cards(const std::vector<std::string>& lines,
+                           std::vector<std::string>* unknown = nullptr) {
+    return tqrtest::capture_stdout([&] { offer(lines, unknown); });
+  }
+  static std::string stop_text(const std::vector<std::string>& lines) {
+    return tqrtest::capture_stdout([&] { EXPECT_THROW(offer(lines, nullptr), StopRequest); });
+  }
+  static std::vector<double> list(int n) {
+    const TIME_LIST_TYPE& l = g_out.timelist(n);
+    std::vector<double> v;
+    for (int k = 1; k <= l.ntimes; ++k) v.push_back(l.times(k));
+    return v;
+  }
+};
+
+TEST_F(OutputTest, TimeListCards) {
+  std::string out = cards({"TIME_LIST_1 0"});
+  EXPECT_NE(out.find("TIME_LIST_1 is turned off"), std::string::npos);
+  EXPECT_NE(out.find("Enabling for minimal hourly output for 720 hrs"), std::string::npos);
+  ASSERT_EQ(list(1).size(), 721u);
+  EXPECT_DOUBLE_EQ(list(1).back(), 720.0);
+
+  struct Case {
+    std::string line;
+    int n;
+    std::vector<double> times;
+  };
+  const std::vector<Case> cases = {
+      {"TIME_LIST_2 2 0 10 1 5 20 5", 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20}},
+      {"TIME_LIST_3 1 0 60 15 min", 3, {0, 0.25, 0.5, 0.75, 1.0}},
+      {"TIME_LIST_4 1 0 10 3", 4, {0, 3, 6, 9}},
+      {"TIME_LIST_4 1 2 10 0", 4, {2}},
+      {"TIME_LIST_2 0", 2, {}},
+      {"TIME_SERIES_3 3 5.0 1.0 2.5", 3, {5.0, 1.0, 2.5}},
+      {"TIME_SERIES_1 -2", 1, {}},
+  };
+  for (const Case& c : cases) {
+    cards({c.line});
+    const std::vector<double> got = list(c.n);
+    ASSERT_EQ(got.size(), c.times.size()) << c.line;
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.times[k], 1e-6) << c.line;
+  }
+}
+
+TEST_F(OutputTest, TimeListErrorsNameTheCard) {
+  struct Case {
+    std::string line, text;
+  };
+  const std::vector<Case> cases = {
+      {"TIME_LIST_1 2 0 10 1 5 20", "  Missing Card Value"},
+      {"TIME_LIST_1", "  Missing Card Value"},
+      {"TIME_SERIES_2 3 1.0 2.0", "  Missing Card Value"},
+      {"TIME_LIST_1 1 0 x 1", "  Invalid Card Value"},
+      {"WSE_OUT_TIMES_LIST", "  Missing Card Value"},
+      {"SIMULATION_LABEL", "  Missing Card Value"},
+      {"TIME_LIST_2 1 10 0 1", "Time list segment ends before it starts on card TIME_LIST_2"},
+      {"WSE_OUT_TIMES_LIST -1", "Invalid time list number on card WSE_OUT_TIMES_LIST: -1"},
+      {"FRIC_OUT_TIMES_LIST 5", "Invalid time list number on card FRIC_OUT_TIMES_LIST: 5"},
+      {"TIME_LIST_1 1 0 1 1 ! comment", "!"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = stop_text({c.line});
+    EXPECT_NE(out.find(c.text), std::string::npos) << c.line << "\n" << out;
+  }
+}
+
+TEST_F(OutputTest, RunWideCardsAndDefaults) {
+  EXPECT_TRUE(g_out.voqaout);
+  EXPECT_FALSE(g_out.asciiout);
+  EXPECT_FALSE(g_out.tecplotout);
+  EXPECT_EQ(g_out.simlabel, "Simulation");
+  EXPECT_EQ(g_out.outpath, dir.str() + "/");
+  EXPECT_TRUE(g_out.velmagout && g_out.concout[1] && g_out.concout[2] && g_out.morphout);
+  EXPECT_FALSE(g_out.concout[3]);
+  for (int g = 1; g <= noutgroups; ++g) EXPECT_EQ(g_out.outlist(g).listno, 0);
+  EXPECT_EQ(g_out.outvarlen(1), 15);
+
+  struct Case {
+    std::vector<std::string> lines;
+    std::function<void()> check;
+    std::string warning = "";
+  };
+  const std::vector<Case> cases = {
+      {{"OUTPUT_FILE_TYPE Ascii_only"}, [] { EXPECT_TRUE(g_out.asciiout); EXPECT_FALSE(g_out.voqaout); }},
+      {{"OUTPUT_FILE_TYPE Both"}, [] { EXPECT_TRUE(g_out.asciiout && g_out.voqaout); }},
+      {{"OUTPUT_FILE_TYPE netcdf"},
+       [] { EXPECT_FALSE(g_out.asciiout); EXPECT_TRUE(g_out.voqaout); },
+       "Unrecognized value for card, OUTPUT_FILE_TYPE"},
+      {{"WRITE_ASCII_OUTPUT_FILES", "OUTPUT_FILE_TYPE VOQA"},
+       [] { EXPECT_FALSE(g_out.asciiout); EXPECT_TRUE(g_out.voqaout); }},
+      {{"OUTPUT_FILE_TYPE Both", "GLOBAL_VOQA_OUTPUT OFF"},
+       [] { EXPECT_FALSE(g_out.asciiout); EXPECT_TRUE(g_out.voqaout); }},
+      {{"VOQA_COMPRESSION on"}, [] { EXPECT_EQ(g_out.voqacomp, 0); }},
+      {{"VOQA_COMPRESSION ON"}, [] { EXPECT_EQ(g_out.voqacomp, 1); }},
+      {{"VOQA_COMPRESSION ON", "VOQA_COMPRESSION OFFx"}, [] { EXPECT_EQ(g_out.voqacomp, 0); }},
+      {{"GLOBAL_WATER_LEVEL_OUTPUT ON"},
+       [] { EXPECT_EQ(g_out.outlist(1).file, "ON"); EXPECT_FALSE(g_out.outlist(1).defaultfile); }},
+      {{"ELAPSED_TIME_INTERVAL 2 hrs"}, [] { EXPECT_FLOAT_EQ(g_time.elapsedint, 7200.0f); }},
+      {{"SIMULATION_LABEL \"My Run\"", "OUTPUT_PATH \"out/\""},
+       [] { EXPECT_EQ(g_out.simlabel, "My Run"); EXPECT_EQ(g_out.outpath, "out/"); }},
+      {{"ROUGH_OUT_TIMES_LIST 3", "BEDCOMP_OUT_TIMES_LIST 2"},
+       [] { EXPECT_EQ(g_out.outlist(kFRIC).listno, 3); EXPECT_EQ(g_out.outlist(kBEDCOMP).listno, 2); }},
+      {{"CELL_AREA_OUTPUT ON", "CAPACITY_OUTPUT OFF", "MEAN_BED_SHEAR_STRESS_OUTPUT ON"},
+       [] { EXPECT_TRUE(g_out.geooutsw[1]); EXPECT_FALSE(g_out.concout[2]); EXPECT_TRUE(g_out.bedshearout); }},
+  };
+  for (const Case& c : cases) {
+    OUT_DEFAULT();
+    g_out.outlist = Array1<OUTPUT_TIME_LIST>(noutgroups);
+    const std::string out = cards(c.lines);
+    c.check();
+    if (!c.warning.empty()) {
+      EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+    }
+  }
+
+  std::vector<std::string> unknown;
+  cards({"velmagout ON", "END", "U_TIME_SERIES_OUTPUT 1 2 3", "NOT_AN_OUTPUT_CARD 1"}, &unknown);
+  EXPECT_EQ(unknown, (std::vector<std::string>{"velmagout", "NOT_AN_OUTPUT_CARD"}));
+}
+
+TEST_F(OutputTest, DueTestSnapsTheTimeAndWritesAtMostOneListTimePerStep) {
+  g_flow.nfsch = 0;
+  g_time.dtime = 60.0f;  // tolerance 20 s
+  cards({"TIME_SERIES_1 4 1.0 1.004 1.008 10.0", "WSE_OUT_TIMES_LIST 1"});
+  OUT_SCHEDULE_SETUP();
+  auto at = [](double sec) {
+    g_time.timesec8 = sec;
+    g_time.timesec = static_cast<float>(sec);
+    g_time.timehrs = static_cast<float>(sec / 3600.0);
+    return CHECK_TIME_LIST(kWSE);
+  };
+  EXPECT_FALSE(at(3580.0));  // exactly 20 s before: strict
+  EXPECT_TRUE(at(3590.0));
+  EXPECT_FLOAT_EQ(g_time.timehrs, 1.0f);
+  EXPECT_FLOAT_EQ(g_time.timesec, 3600.0f);
+  EXPECT_TRUE(CHECK_TIME_LIST(kWSE));  // second writer in the same step
+  // The next step at 3650 s is within 20 s of 1.004 h (3614.4 s)? No: 1.008 h = 3628.8 s is.
+  EXPECT_FALSE(at(3660.0));
+  EXPECT_EQ(g_out.outlist(kWSE).itime, 4);
+  EXPECT_TRUE(at(36000.0));
+  EXPECT_FALSE(at(36060.0));
+  EXPECT_FALSE(at(72000.0));  // the list has ended
+
+  // Set-up at 24 h on an hourly list from 0 points at 24 h.
+  g_time.timehrs = 24.0f;
+  cards({"TIME_LIST_2 1 0 48 1", "VEL_OUT_TIMES_LIST 2", "EDDY_OUT_TIMES_LIST 4"});
+  OUT_SCHEDULE_SETUP();
+  EXPECT_EQ(g_out.outlist(kVEL).itime, 25);
+  EXPECT_DOUBLE_EQ(g_out.outlist(kVEL).times(25), 24.0);
+  EXPECT_FALSE(g_out.outlist(kEDDY).on);  // list 4 is empty
+}
+
+TEST_F(OutputTest, SetUpFitsGroupsToTheSimulatedProcesses) {
+  g_geo = GEO_DEF{};
+  cards({"TIME_LIST_1 1 0 10 1", "TIME_LIST_2 1 0 10 2", "WSE_OUT_TIMES_LIST 1", "VEL_OUT_TIMES_LIST 2",
+         "SED_OUT_TIMES_LIST 1", "BED_OUT_TIMES_LIST 1", "SEDMIX_OUT_TIMES_LIST 1", "MORPH_OUT_TIMES_LIST 1",
+         "MEAN_BED_SHEAR_STRESS_OUTPUT ON", "VEL_SOL_FILE velocity.h5", "WSE_SOL_FILE \"sub/water.h5\""});
+  OUT_INIT();
+  const auto& gl = g_out.outlist;
+  EXPECT_FALSE(gl(kSED).on);
+  EXPECT_FALSE(gl(kBEDCOMP).on);
+  EXPECT_FALSE(gl(kSEDFRAC).on);
+  EXPECT_FALSE(gl(kMORPH).on);
+  EXPECT_FALSE(gl(kTEMPERATURE).on);
+  EXPECT_FALSE(g_out.morphout);
+  // Friction follows the velocity group: its schedule and its file, with all roughness heights.
+  EXPECT_TRUE(gl(kFRIC).on);
+  EXPECT_EQ(gl(kFRIC).file, dir.str() + "/velocity.h5");
+  EXPECT_EQ(gl(kFRIC).ntimes, 6);
+  EXPECT_TRUE(g_out.roughout && g_out.manningout && g_out.transroughout);
+  EXPECT_EQ(gl(kWSE).file, "sub/water.h5");
+  EXPECT_EQ(g_out.solfile, dir.str() + "/case_sol.h5");
+  EXPECT_EQ(g_out.diagh5file, dir.str() + "/case_diag.h5");
+  EXPECT_EQ(gl(kWAVEADV).file, dir.str() + "/case_wave.h5");
+  EXPECT_EQ(gl(kWAVE).file, gl(kWAVEADV).file);
+
+  // Sediment on with a TRANS list and no SED list: sediment goes to the transport file;
+  // temperature follows list 1 whatever the cards say.
+  SetUp();
+  g_sed.sedtrans = true;
+  g_heat.heattrans = true;
+  cards({"TIME_LIST_1 1 0 10 1", "TIME_LIST_3 1 0 10 5", "TRANS_OUT_TIMES_LIST 3"});
+  OUT_INIT();
+  EXPECT_TRUE(gl(kSED).on);
+  EXPECT_EQ(gl(kSED).file, dir.str() + "/case_trans.h5");
+  EXPECT_EQ(gl(kSED).ntimes, 3);
+  EXPECT_EQ(gl(kTEMPERATURE).listno, 1);
+  EXPECT_EQ(gl(kTEMPERATURE).ntimes, 11);
+}
+
+TEST_F(OutputTest, ColdStartDeletesOldFilesAndHotStartKeepsThem) {
+  g_geo = GEO_DEF{};
+  for (const char* f : {"case_wse.h5", "case_sol.h5", "case_diag.h5", "case_vel.h5"}) dir.write(f, "old\n");
+  cards({"TIME_LIST_1 1 0 1 1", "WSE_OUT_TIMES_LIST 1"});
+  g_hot.coldstart = false;
+  OUT_INIT();
+  EXPECT_TRUE(file_exists(dir.str() + "/case_wse.h5"));
+  EXPECT_TRUE(file_exists(dir.str() + "/case_sol.h5"));
+  EXPECT_FALSE(file_exists(dir.str() + "/case_diag.h5"));
+  g_hot.coldstart = true;
+  OUT_INIT();
+  EXPECT_FALSE(file_exists(dir.str() + "/case_wse.h5"));
+  EXPECT_FALSE(file_exists(dir.str() + "/case_sol.h5"));
+  EXPECT_TRUE(file_exists(dir.str() + "/case_vel.h5"));  // the velocity group is off
+}
+
+TEST_F(OutputTest, ComposedDatasetNames) {
+  EXPECT_EQ("Concentration" + class_suffix(1), "Concentration_01");
+  EXPECT_EQ("Capacity" + class_suffix(12), "Capacity_12");
+  EXPECT_EQ(percentile_name(5), "D 5");
+  EXPECT_EQ(percentile_name(16), "D16");
+  EXPECT_EQ("Thickness" + layer_suffix(1), "Thickness (1)");
+  EXPECT_EQ("Fraction" + class_suffix(2) + layer_suffix(10), "Fraction_02 (10)");
+}
+
+TEST_F(OutputTest, HeaderWithMorphologicFactor) {
+  g_time.timesec8 = 3600.0;
+  bool flag = false;
+  std::string out = tqrtest::capture_stdout([&] { PRINT_OUTPUT_HEADER(flag); PRINT_OUTPUT_HEADER(flag); });
+  EXPECT_EQ(out, "\n WRITING GLOBAL OUTPUT - 1 hrs, 0 min\n");
+  g_sed.morfac = 10.0f;
+  flag = false;
+  out = tqrtest::capture_stdout([&] { PRINT_OUTPUT_HEADER(flag); });
+  EXPECT_NE(out.find("\n WRITING GLOBAL OUTPUT -        1 hrs, 0 min\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n - EFFECTIVE MORPHOLOGIC TIME - 10 hrs, 0 min\n"), std::string::npos) << out;
+}
+
+}  // namespace
