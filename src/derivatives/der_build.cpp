@@ -292,24 +292,21 @@ void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
     der::clear_candidates(nf);
     d.idt(0) = i;
     const float a = g.areap(i);
-    // x faces carry the y derivatives along their tangential offsets.
-    for (int q = 1; q <= g.nxface(i); ++q) {
-      const int k = g.kxface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
-      if (!contributes(nb, g.dy(i), g.dy(nb))) continue;
-      const float f = fintp(k, i), sx = g.dsx(k, i);
-      d.wxt(0) += (1.0f - f) * sx * g.rpy(k, i) / a;
-      d.wxt(k) = f * sx * g.rpy(m, nb) / a;
-      d.idt(k) = nb;
-    }
-    // y faces carry the x derivatives.
-    for (int q = 1; q <= g.nyface(i); ++q) {
-      const int k = g.kyface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
-      if (!contributes(nb, g.dx(i), g.dx(nb))) continue;
-      const float f = fintp(k, i), sy = g.dsy(k, i);
-      d.wyt(0) += (1.0f - f) * sy * g.rpx(k, i) / a;
-      d.wyt(k) = f * sy * g.rpx(m, nb) / a;
-      d.idt(k) = nb;
-    }
+    // Owned faces of one direction: the face vector component s, the sizes along the face and
+    // the tangential offsets across it. x faces carry the y derivatives, y faces the x ones.
+    auto faces = [&](int nfaces, const Array2<int>& kface, const Array2<float>& s, const Array1<float>& size,
+                     const Array2<float>& rp, Array1<float>& w) {
+      for (int q = 1; q <= nfaces; ++q) {
+        const int k = kface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (!contributes(nb, size(i), size(nb))) continue;
+        const float f = fintp(k, i), sk = s(k, i);
+        w(0) += (1.0f - f) * sk * rp(k, i) / a;
+        w(k) = f * sk * rp(m, nb) / a;
+        d.idt(k) = nb;
+      }
+    };
+    faces(g.nxface(i), g.kxface, g.dsx, g.dy, g.rpy, d.wxt);
+    faces(g.nyface(i), g.kyface, g.dsy, g.dx, g.rpx, d.wyt);
     op.ncrx(i) = der::screen(nf, d.wxt.data(), d.idt.data(), [&](int c, int id, float w) {
       op.icrx(c, i) = id;
       op.wcrxy(c, i) = w;

@@ -7,6 +7,7 @@
 #include "der_test_util.h"
 
 using namespace tqr;
+using dertest::cell_at;
 using dertest::DerTest;
 using dertest::expect_stencil;
 using dertest::xstencil;
@@ -14,12 +15,6 @@ using dertest::ystencil;
 
 namespace {
 
-int cell_at(float x, float y) {
-  for (int i = 1; i <= g_geo.ncells; ++i)
-    if (std::fabs(g_geo.x(i) - x) < 1e-4f && std::fabs(g_geo.y(i) - y) < 1e-4f) return i;
-  ADD_FAILURE() << "no cell at " << x << ", " << y;
-  return 1;
-}
 
 // Gradient of a + b x + c y through op at every active cell (dummy values from the same field).
 void expect_linear_exact(const GRADCOEF_TYPE& op, const Array1<float>& phi, float b, float c) {
