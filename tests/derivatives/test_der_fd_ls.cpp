@@ -15,7 +15,6 @@ using dertest::ystencil;
 
 namespace {
 
-
 // Gradient of a + b x + c y through op at every active cell (dummy values from the same field).
 void expect_linear_exact(const GRADCOEF_TYPE& op, const Array1<float>& phi, float b, float c) {
   Array1<float> gx(g_geo.ncellsD, 0.0f), gy(g_geo.ncellsD, 0.0f);
