@@ -65,15 +65,6 @@ bool is_parameter_file(const std::string& file) {
 
 }  // namespace
 
-std::string CARD_LINE(int unit) { return reread_line(card_unit(unit)); }
-
-void CARD_VALUE_ERROR(int unit, const std::string& line, const std::string& what) {
-  const CardFile& f = card_unit(unit);
-  const std::string where = line_ref(f, f.line_number());
-  if (where.empty()) DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what);
-  DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what, where);
-}
-
 // ---------------------------------------------------------------- CARD_SCALAR
 
 void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modunits, float& value,
@@ -306,6 +297,28 @@ void ADDVOQADATASET2LIST(const std::string& file, const std::string& path, int k
   for (const DSET_ENTRY& d : g_run.dsetlist)
     if (padded_equal(d.path, p)) return;
   g_run.dsetlist.push_back({rtrim(file), p, kind});
+}
+
+// ---------------------------------------------------------------- shared card helpers
+
+std::string reread_card_line() {
+  CardFile& f = card_unit(77);
+  f.backspace();
+  std::string line;
+  if (!f.read_line(line)) line.clear();
+  return line;
+}
+
+void card_value_error(const std::string& line, const char* what) {
+  const CardFile& f = card_unit(77);
+  DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what,
+                   "  Line " + fmt::I0(static_cast<long long>(f.line_number())) + " of " + f.name());
+}
+
+std::string with_flowpath(const std::string& file) {
+  std::string folder, name, ext;
+  FILEPARTS(file, folder, name, ext);
+  return rtrim(folder).empty() ? rtrim(g_run.flowpath) + file : file;
 }
 
 }  // namespace tqr
