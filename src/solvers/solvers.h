@@ -1,15 +1,42 @@
-// Linear equation solvers: solver type and the solver state of the last implicit step.
+// Linear equation solvers: solver settings and the solver state of the last implicit step.
 #pragma once
+
+#include <array>
+#include <string>
 
 namespace tqr {
 
+class CardFile;
+
+// Settings block of one solver (read by SOLV_BLOCK).
+struct SOLV_TYPE {
+  int isolv = 0;          // solver type
+  float sorconst = 0.0f;  // over-relaxation constant
+  int maxit = 0;          // iteration limit
+  int maxit0 = 0;         // copy of the iteration limit
+  float relax = 0.0f;     // relaxation factor
+};
+
 struct SOLV_DEF {
-  int isolv = 4;     // matrix-solver type (GMRES)
+  int isolv = 4;  // matrix-solver type 0..8, index into solvnames (GMRES)
+  std::array<std::string, 9> solvnames;  // blank-padded to 32 characters
   int convstat = 1;  // 0 diverged, 1 continue, 2 converged, 3 reduce the time step
+  int ilufill = 8;             // fill limit per row part of the incomplete factorisation
+  float iludroptol = 0.001f;   // drop tolerance
+  float ilupermtol = 0.5f;     // column-pivoting tolerance
+  std::array<SOLV_TYPE, 5> solvset{};  // indices 0..4
 };
 extern SOLV_DEF g_solv;
 
 void SOLV_DEFAULT();
 void SOLV_INIT();
+// Reads a solver block (at most ten lines, up to SOLVER_END or END) from the card file's
+// current line into rec.
+void SOLV_BLOCK(CardFile& unit, SOLV_TYPE& rec);
+
+// Name of solver type `i` without its trailing blanks; "" outside 0..8.
+std::string solver_name(int i);
+// Index 0..8 of the solver named `word` (trailing blanks ignored), -1 when none matches.
+int solver_index(const std::string& word);
 
 }  // namespace tqr

@@ -61,6 +61,13 @@ template <class... T>
   diag_error_lines(std::vector<std::string>{std::string(texts)...});
 }
 
+// One value line of a settings summary: one blank, the label, blanks up to column 39 and the
+// value (trailing blanks removed) from column 40 on.
+std::string summary_line(const std::string& label, const std::string& value);
+// Writes a summary block to the console, then to the diagnostic file (opened for appending unless
+// it is already open, and then left open).
+void summary_block(const std::vector<std::string>& lines);
+
 // Free-format console line: one blank then the text (the frame's prompts and stage lines).
 void console_line(const std::string& text);
 
