@@ -3,9 +3,14 @@
 
 #include <string>
 
+#include "utilities/array.h"
+
 namespace tqr {
 
-struct FRIC_DEF {};
+struct FRIC_DEF {
+  Array1<float> cfrict;  // (ncellsD) bottom drag coefficient
+  Array1<float> ustar;   // (ncellsD) bed shear velocity, m/s
+};
 extern FRIC_DEF g_fric;
 
 void FRIC_DEFAULT();
