@@ -50,20 +50,6 @@ namespace {
 
 // ------------------------------------------------------------------ card value readers
 
-std::string reread_card_line() {
-  CardFile& cf = card_unit(77);
-  cf.backspace();
-  std::string line;
-  if (!cf.read_line(line)) line.clear();
-  return line;
-}
-
-[[noreturn]] void card_value_error(const std::string& line, const char* what) {
-  const CardFile& cf = card_unit(77);
-  DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what,
-                   "  Line " + fmt::I0(static_cast<long long>(cf.line_number())) + " of " + cf.name());
-}
-
 // Reads the one plain item after the card name. A missing or malformed item stops the run
 // when messages are on; otherwise (the quiet scheme pre-scan) the value is kept.
 template <class T, class Read>
@@ -98,12 +84,6 @@ bool card_word(std::string& out, bool messages, size_t width = 37) {
     return false;
   out = rtrim(w);
   return true;
-}
-
-std::string with_flowpath(const std::string& file) {
-  std::string folder, name, ext;
-  FILEPARTS(file, folder, name, ext);
-  return rtrim(folder).empty() ? rtrim(g_run.flowpath) + file : file;
 }
 
 bool is_any(const std::string& c, std::initializer_list<const char*> names) {
@@ -435,7 +415,12 @@ namespace {
 void water_properties(FLOW_DEF& f) {
   switch (f.idens) {
     case 0: {
-      // Salinity that gives the card density at the water temperature.
+      // Salinity that gives the card density at the water temperature. Below the density of
+      // fresh water the salinity would be negative, where the equation of state is undefined.
+      if (!(f.rhow >= WATER_DENSITY_UNESCO(f.watertemp, 0.0f)))
+        DIAG_PRINT_ERROR("Invalid water density: " + trim(fmt::list_real(f.rhow)) + " kg/m^3",
+                         "  Below the density of fresh water at " +
+                             trim(fmt::list_real(f.watertemp)) + " C");
       const float params[1] = {f.watertemp};
       std::array<float, 3> x = {25.0f, 35.0f, 0.0f};
       std::array<float, 2> r{};

@@ -114,6 +114,9 @@ struct FLOW_DEF {
   // Explicit scheme only
   Array1<float> detax, detay;
 
+  // Outer iteration of the current implicit step, 1 at the first
+  int iter = 0;
+
   float resp() const { return ressolv(1); }
 };
 extern FLOW_DEF g_flow;

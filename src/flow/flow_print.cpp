@@ -25,7 +25,13 @@ std::string fitted(const std::string& s) {
   return s.size() > kValueWidth || s.find('*') != std::string::npos ? "****" : s;
 }
 std::string two_dec(float v) { return fitted(fmt::F0(v, 2)); }
-std::string three_dec(float v) { return fitted(trim(VSTRLZ4(v, "(f0.3)"))); }
+// Three decimals with "0" before a leading decimal point (".050" reads "0.050").
+std::string three_dec(float v) {
+  std::string s = fmt::F0(v, 3);
+  if (s[0] == '.') s = "0" + s;
+  else if (s.rfind("-.", 0) == 0 || s.rfind("+.", 0) == 0) s.insert(1, "0");
+  return fitted(s);
+}
 std::string sci(float v) { return fitted(trim(VSTRLZ4(v, "(1pe10.3)"))); }
 std::string integer(long long v) { return fitted(fmt::I0(v)); }
 std::string on_off(bool v) { return v ? "ON" : "OFF"; }

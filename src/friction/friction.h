@@ -8,8 +8,12 @@
 namespace tqr {
 
 struct FRIC_DEF {
-  Array1<float> cfrict;  // (ncellsD) bottom drag coefficient
-  Array1<float> ustar;   // (ncellsD) bed shear velocity, m/s
+  // ---- Per-cell fields read by the solver-failure dump and the Tecplot writers (added ahead
+  // of the friction module; same names and meanings as there) ----
+  Array1<float> cfrict;  // bottom drag coefficient
+  Array1<float> uelwc;   // combined wave-current velocity of the bed-stress model, m/s
+  Array1<float> taub;    // mean bed shear stress, Pa
+  Array1<float> ustar;   // bed shear velocity, m/s
 };
 extern FRIC_DEF g_fric;
 

@@ -17,12 +17,10 @@
 // (into su) and v (into sv) together.
 #pragma once
 
+#include "schemes/conv_coef.h"
 #include "utilities/array.h"
 
 namespace tqr {
-
-// Normalised-variable face function: the weight psi of the normalised upwind value x.
-using FaceFunction = float (*)(float x);
 
 // Skewness correction alone (joint and polygonal faces); DEFCORPARA evaluates the gradient of
 // phi itself (wet-cell operator and the slope limiter of the gradient settings).

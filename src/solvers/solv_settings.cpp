@@ -44,7 +44,8 @@ int solver_index(const std::string& word) {
   return -1;
 }
 
-void SOLV_BLOCK(CardFile& unit, SOLV_TYPE& rec) {
+void SOLV_BLOCK(int unitno, SOLV_TYPE& rec) {
+  CardFile& unit = card_unit(unitno);
   // Re-reads the current line: the name, then one item into `read`.
   auto reread = [&unit](auto&& read) {
     unit.backspace();

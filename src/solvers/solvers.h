@@ -6,8 +6,6 @@
 
 namespace tqr {
 
-class CardFile;
-
 // Settings block of one solver (read by SOLV_BLOCK).
 struct SOLV_TYPE {
   int isolv = 0;          // solver type
@@ -30,9 +28,9 @@ extern SOLV_DEF g_solv;
 
 void SOLV_DEFAULT();
 void SOLV_INIT();
-// Reads a solver block (at most ten lines, up to SOLVER_END or END) from the card file's
-// current line into rec.
-void SOLV_BLOCK(CardFile& unit, SOLV_TYPE& rec);
+// Reads a solver block (at most ten lines, up to SOLVER_END or END) from the current line of
+// card unit `unit` into rec.
+void SOLV_BLOCK(int unit, SOLV_TYPE& rec);
 
 // Name of solver type `i` without its trailing blanks; "" outside 0..8.
 std::string solver_name(int i);
