@@ -74,9 +74,10 @@ TEST_F(DerStartup, WetCellOperatorFollowsTheFirstWetState) {
   EXPECT_GT(g_der.goa.ncx(5), 0);
   for (int k = 1; k <= 4; ++k) EXPECT_FALSE(in_stencils(g_geo.cell2cell(k, 5), 5)) << k;
 
-  // All land: the model runs with ponding and every cell wet, so every cell needs its wet-cell
-  // stencils although the flow set-up found them all dry.
-  prestart(std::vector<float>(9, -1.0f));
+  // A closed basin: the ponding search dries every cell, so the model runs with ponding and
+  // every cell wet, and every cell needs its wet-cell stencils although the flow set-up found
+  // them all dry.
+  prestart(std::vector<float>(9, 1.0f));
   ASSERT_TRUE(g_flow.ponding);
   for (int i = 1; i <= g_geo.ncells; ++i) {
     EXPECT_EQ(g_der.gow.ncx(i), 2) << i;
