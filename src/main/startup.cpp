@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -305,7 +306,7 @@ void read_latlon_text(const std::string& file, Array1<float>& vals, bool lats) {
       std::string field = k * 12 < static_cast<int>(line.size()) ? line.substr(k * 12, 10) : "";
       field = trim(field);
       double v = 0.0;
-      if (!field.empty() && !parse_real(field, v))
+      if (!field.empty() && (!parse_real(field, v) || std::fabs(v) > FLT_MAX))
         DIAG_PRINT_ERROR("Problem reading " + std::string(kind_word(lats, false)) + " file: " +
                              rtrim(file),
                          "  Line " + std::to_string(cf.line_number()) + ": " + rtrim(line));

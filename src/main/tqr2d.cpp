@@ -112,7 +112,8 @@ std::string first_token(const std::string& text) {
 float read_hours(const std::string& text, const char* what) {
   std::string tok = first_token(text);
   double v = 0.0;
-  if (!parse_real(tok, v) || std::fabs(v) > FLT_MAX)  // beyond single precision: no value
+  // Beyond single precision once in seconds: no value (the conversion would overflow).
+  if (!parse_real(tok, v) || std::fabs(v) * 3600.0 > FLT_MAX)
     DIAG_PRINT_ERROR(std::string("Invalid ") + what + ": " + text,
                      "  The steering interval is a number of hours");
   return static_cast<float>(v);

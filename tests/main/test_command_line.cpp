@@ -438,14 +438,20 @@ TEST(Program, OutOfRangeNumbersStopWithAnError) {
   };
   const Case cases[] = {
       {"STEERING_INTERVAL 1e400\n", {"c.tqcards"},
-       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e400\n   Missing Card Value\n"},
+       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e400\n   Missing Card Value\n"
+       "   Line 1 of c.tqcards\n"},
       {"", {"c.tqcards", "w.sim", "1e300"},
        "\n ERROR: Invalid steering interval argument: 1e300\n"
        "   The steering interval is a number of hours\n"},
       {"", {"c.tqcards", "w.sim", "1", "99999999999"},
        "\n ERROR: Invalid water level option argument: 99999999999\n   The option is an integer\n"},
-      {"STEERING_INTERVAL 1e38\n", {"c.tqcards"},  // 1e38 hours in seconds overflows
-       "\n ERROR: Floating-point exception (invalid operation, division by zero or overflow)\n"},
+      // Hours that overflow once in seconds: the card's or the argument's error, not a trap.
+      {"STEERING_INTERVAL 1e38\n", {"c.tqcards"},
+       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e38\n"
+       "   Card value out of range in sec\n   Line 1 of c.tqcards\n"},
+      {"", {"c.tqcards", "w.sim", "1e36"},
+       "\n ERROR: Invalid steering interval argument: 1e36\n"
+       "   The steering interval is a number of hours\n"},
   };
   for (const Case& c : cases) {
     tqrtest::TempDir dir;
