@@ -20,7 +20,9 @@ void GEO_CHECK_RANGE(double maxpos, double maxdx, double maxdy, long long ncells
   // Dummy cells lie one cell size beyond; rotation moves a point by at most |x| + |y|.
   const double reach = std::fabs(g.xorigin) + std::fabs(g.yorigin) + 2.0 * (maxpos + 2.0 * size);
   const double area = maxdx * maxdy * static_cast<double>(std::max(ncells, 1LL));
-  if (!std::islessequal(reach, FLT_MAX) || !std::islessequal(area, FLT_MAX))  // quiet on NaN
+  const double span = 2.0 * size;  // centre distances are squared
+  if (!std::islessequal(reach, FLT_MAX) || !std::islessequal(area, FLT_MAX) ||
+      !std::islessequal(2.0 * span * span, FLT_MAX))  // quiet on NaN
     DIAG_PRINT_ERROR("Grid structure is not understood by this code",
                      "  Cell positions or sizes (with the grid origin) are not finite numbers or "
                      "exceed the range of single precision",

@@ -363,6 +363,9 @@ TEST_F(LatLon, BadFilesStopWithClearErrors) {
       {"not a number", "lat.txt", "6 0\n    abcdef  \n", "Lats",
        " ERROR: Problem reading latitude file: "},
       {"other extension", "lat.dat", "6 0\n", "Lats", " ERROR: Unsupported latitude file type: "},
+      // A value beyond single precision used to end the run through the overflow trap.
+      {"beyond single precision", "lat.txt", "6 0\n    1d300   \n", "Lats",
+       " ERROR: Problem reading latitude file: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
