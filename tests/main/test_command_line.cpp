@@ -93,12 +93,23 @@ TEST_F(CommandLine, CartesianGridFileNeedsNoTelescopingFile) {
   run({"c/case.tqcards"});
   EXPECT_EQ(g_run.gridfile, "c/mygrid.cart");
   EXPECT_TRUE(g_run.telfile.empty());
-  dir.write("d/case.tqcards", "GRID_FILE  \"sub/grid.CART\"\n");
-  g_run = RUN_DEF{};
-  STEERING_DEFAULT();
-  run({"d/case.tqcards"});
-  EXPECT_EQ(g_run.gridfile, "sub/grid.CART");  // a value with a folder is taken as it is
-  EXPECT_EQ(g_run.telfile, "d/case.tel");      // the extension test is case-sensitive
+  // The value is the card's first free-format item and its extension is compared in any case
+  // (a comment after it, a comma before it or capitals once asked for a .tel file instead).
+  const std::pair<std::string, std::string> cases[] = {
+      {"GRID_FILE  \"sub/grid.CART\"", "sub/grid.CART"},  // a value with a folder is taken as it is
+      {"GRID_FILE grid.cart ! comment", "d/grid.cart"},
+      {"GRID_FILE,\"g.cart\"", "d/g.cart"},
+      {"GRID_FILE g.CART", "d/g.CART"},
+  };
+  for (const auto& [line, grid] : cases) {
+    SCOPED_TRACE(line);
+    dir.write("d/case.tqcards", line + "\n");
+    g_run = RUN_DEF{};
+    STEERING_DEFAULT();
+    run({"d/case.tqcards"});
+    EXPECT_EQ(g_run.gridfile, grid);
+    EXPECT_TRUE(g_run.telfile.empty()) << g_run.telfile;
+  }
 }
 
 TEST_F(CommandLine, CardFileNamingAWaveFileIsCoupledWithoutPrompts) {

@@ -180,3 +180,89 @@ TEST(MalformedInputs, DamagedGridsStopNamingFileAndLine) {
         "   Line 7 of case.tqcards\n"}},
   });
 }
+
+// Runs that reported success (exit 0) or stopped with a misleading message.
+TEST(MalformedInputs, RunsThatCannotDoTheirWorkStopAtStartUp) {
+  const std::string grid = cart_2x2("", kUnitWidths + kDepths);
+  run_cases({
+      {"no active water cell (ran to the end, exit 0)",
+       {{"case.tqcards", kCartCards},
+        {"g.cart", cart_2x2("", kUnitWidths + kDepths + "GRID_ACTIVITY_BEGIN\n0 0 0 0\nGRID_ACTIVITY_END\n")}},
+       {"case.tqcards"},
+       {" ERROR: The grid has no active water cell\n", "   Grid file: g.cart\n"}},
+      {"negative duration (no step, exit 0)",
+       {{"case.tqcards", kCartCards + "SIMULATION_DURATION -1 hrs\n"}, {"g.cart", grid}},
+       {"case.tqcards"},
+       {" ERROR: Invalid simulation duration: -1.000 hrs\n",
+        "   SIMULATION_DURATION must not be negative\n"}},
+      {"grid in a folder not found (named nothing)",
+       {{"case.tqcards", kRunCards + "GRID_FILE \"sub/grid.cart\"\n"}},
+       {"case.tqcards"},
+       {" ERROR: No .tel or _grid.h5 file not found.\n", "   Grid file tried: sub/grid.cart\n"}},
+      // Steering was reported as on while the flow ran alone.
+      {"coupled run without a wave model",
+       {{"case.tqcards", kCartCards}, {"g.cart", grid}, {"bay.sim", ""}},
+       {"case.tqcards", "bay.sim"},
+       {" ERROR: The spectral wave model is not available yet\n", "   Simulation file: bay.sim\n"}},
+      {"coupled by a card",
+       {{"case.tqcards", kCartCards + "WAVE_SIM_FILE \"bay.sim\"\n"}, {"g.cart", grid}, {"bay.sim", ""}},
+       {"case.tqcards"},
+       {" ERROR: The spectral wave model is not available yet\n"}},
+  });
+}
+
+TEST(MalformedInputs, CommandLinesThatNameNoRun) {
+  run_cases({
+      // Ran coupled without a wave file.
+      {"two card files",
+       {{"a.tqcards", kCartCards}, {"b.tqcards", kCartCards}},
+       {"a.tqcards", "b.tqcards"},
+       {" ERROR: Two card files given: a.tqcards and b.tqcards\n",
+        "   A coupled run takes one card file (.tqcards) and one wave simulation file (.sim)\n"}},
+      // Stopped with "Unable to open card file:" naming nothing.
+      {"two wave simulation files",
+       {{"a.sim", ""}, {"b.sim", ""}},
+       {"a.sim", "b.sim"},
+       {" ERROR: Two wave simulation files given: a.sim and b.sim\n"}},
+      // Stopped with "File not found: --bogus".
+      {"unknown option",
+       {{"case.tqcards", kCartCards}},
+       {"case.tqcards", "--bogus"},
+       {" ERROR: Unknown option: --bogus\n", " Usage: tqr2d ", "  -h, --help"}},
+  });
+}
+
+TEST(MalformedInputs, HelpAndVersionEndAtOnce) {
+  for (const std::string opt : {"--help", "-h"}) {
+    tqrtest::TempDir dir;
+    const auto r = tqrtest::run_tqr2d(dir.str(), {opt});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.out.starts_with("Usage: tqr2d ")) << r.out;
+    EXPECT_TRUE(contains_in_order(r.out, {"case.tqcards", "waves.sim", "tools", "--non-interactive",
+                                          "--version"}))
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir.path() / "TQR_DIAG.txt"));
+  }
+  tqrtest::TempDir dir;
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "TQR2D, Version 5.4.4.4 RELEASE for Linux\n");
+  // A negative number is a value, not an option: the interval argument of a coupled run.
+  dir.write("case.tqcards", kCartCards);
+  dir.write("bay.sim", "");
+  const auto n = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "bay.sim", "-2", "--non-interactive"});
+  EXPECT_EQ(n.out.find("Unknown option"), std::string::npos) << n.out;
+}
+
+TEST(MalformedInputs, GridCardValueIsItsFirstItemInAnyCase) {
+  for (const std::string card : {"GRID_FILE g.cart ! comment", "GRID_FILE,\"g.cart\"", "GRID_FILE G.CART"}) {
+    SCOPED_TRACE(card);
+    tqrtest::TempDir dir;
+    dir.write("case.tqcards", kRunCards + card + "\n");
+    dir.write(card.find("G.CART") != std::string::npos ? "G.CART" : "g.cart",
+              cart_2x2("", kUnitWidths + kDepths));
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("END OF SIMULATION"), std::string::npos) << r.out;
+  }
+}
