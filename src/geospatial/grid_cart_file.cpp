@@ -273,6 +273,7 @@ void CartReader::finish() {
 
 std::string key(const std::string& k, size_t w) { return fmt::pad(k, w); }
 std::string num(float v) { return fmt::ES(v, 13, 4); }
+std::string origin(float v) { return fmt::ES(v, 17, 8); }
 
 }  // namespace
 
@@ -326,8 +327,10 @@ void GRID_CART_WRITE_ASCII() {
   out << key("GRID_VERSION", 25) << fmt::F(1.0, 4, 1) << '\n';
   out << key("GRID_MODIFICATION_NUMBER", 27) << fmt::I(0, 5) << '\n';
   out << key("GRID_ANGLE", 21) << num(360.0f - g.gridangle) << " 'deg'" << '\n';
-  out << key("GRID_ORIGIN_X", 21) << num(g.xorigin) << " 'm'" << '\n';
-  out << key("GRID_ORIGIN_Y", 21) << num(g.yorigin) << " 'm'" << '\n';
+  // The origin with nine significant digits, enough to read back the same single-precision
+  // position (five moved a grid at 2.8e6 m by tens of metres); the reader takes any width.
+  out << key("GRID_ORIGIN_X", 21) << origin(g.xorigin) << " 'm'" << '\n';
+  out << key("GRID_ORIGIN_Y", 21) << origin(g.yorigin) << " 'm'" << '\n';
   out << key("GRID_NUMBER_CELLS_X", 21) << fmt::I(g.ni, 6) << '\n';
   out << key("GRID_NUMBER_CELLS_Y", 21) << fmt::I(g.nj, 6) << '\n';
   if (regular) {

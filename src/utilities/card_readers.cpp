@@ -305,8 +305,14 @@ void ADDUNKNOWNCARD2LIST(int unit) {
     name = line.substr(s, e == std::string::npos ? std::string::npos : e - s);
     if (e != std::string::npos) rest = trim(line.substr(e));
   }
-  for (const UNKNOWN_CARD& c : g_run.unknowncards)
-    if (padded_equal(c.name, name)) return;
+  // The name set follows the list; a list changed elsewhere (cleared, replaced) is looked up
+  // afresh.
+  std::unordered_set<std::string>& names = g_run.unknownnames;
+  if (names.size() != g_run.unknowncards.size()) {
+    names.clear();
+    for (const UNKNOWN_CARD& c : g_run.unknowncards) names.insert(rtrim(c.name));
+  }
+  if (!names.insert(rtrim(name)).second) return;
   g_run.unknowncards.push_back({name, rest});
 }
 

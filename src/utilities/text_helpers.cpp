@@ -200,6 +200,8 @@ std::string leading_zero(double v, bool single, const std::string& spec) {
     r = "+0." + rtrim(work.substr(2));
   else
     r = trim(work);
+  // A number cut to 20 characters would read as another number: it gets the overflow mark.
+  if (r.size() > 20) return fixed("****", 20);
   return fixed(r, 20);
 }
 

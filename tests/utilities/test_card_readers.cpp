@@ -453,4 +453,19 @@ TEST_F(CardReaders, UnknownCardsListedOnceEach) {
     EXPECT_EQ(g_run.unknowncards[i].name, names[i]);
     EXPECT_EQ(g_run.unknowncards[i].rest, rests[i]);
   }
+  // The names are looked up in a set kept beside the list; a list cleared or replaced elsewhere
+  // is looked up afresh, so a name is neither lost nor listed twice.
+  g_run.unknowncards.clear();
+  card({"FOO_CARD 9"});
+  ADDUNKNOWNCARD2LIST(77);
+  ASSERT_EQ(g_run.nunknown(), 1);
+  g_run.unknowncards = {{"BAR_CARD", ""}, {"ONE_CARD", ""}};
+  card({"ONE_CARD 1", "BAR_CARD", "FOO_CARD"});
+  ADDUNKNOWNCARD2LIST(77);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(next_card(), "<end>");
+    ADDUNKNOWNCARD2LIST(77);
+  }
+  ASSERT_EQ(g_run.nunknown(), 3);
+  EXPECT_EQ(g_run.unknowncards[2].name, "FOO_CARD");
 }
