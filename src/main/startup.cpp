@@ -143,8 +143,8 @@ void startup_checks() {
   if (g_sed.dun2marflag && !g_run.waveon)
     DIAG_PRINT_ERROR("The DUN2MAR Transport option requires both Waves and Flow to be active");
   // A negative duration gives no time step at all: the run would end at once "successfully".
-  if (g_time.simdur < 0.0f)
-    DIAG_PRINT_ERROR("Invalid simulation duration: " + fmt::F0(g_time.simdur / 3600.0f, 3) + " hrs",
+  if (g_time.durhrs < 0.0f || g_time.simdur < 0.0f)
+    DIAG_PRINT_ERROR("Invalid simulation duration: " + fmt::F0(g_time.durhrs, 3) + " hrs",
                      "  SIMULATION_DURATION must not be negative");
 }
 

@@ -17,11 +17,7 @@ using tqrtest::read_file;
 
 namespace {
 
-const std::string kRunCards =
-    "GRID_ORIGIN_X 0\n"
-    "GRID_ORIGIN_Y 0\n"
-    "HYDRO_TIMESTEP 60 sec\n"
-    "SIMULATION_DURATION 0.05 hrs\n";
+const std::string kRunCards = tqrtest::run_cards("0.05");
 
 const std::string kCartCards = kRunCards + "GRID_FILE \"g.cart\"\n";
 

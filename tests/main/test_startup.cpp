@@ -27,11 +27,7 @@ using tqrtest::read_file;
 
 namespace {
 
-const std::string kBasicCards =
-    "GRID_ORIGIN_X 0\n"
-    "GRID_ORIGIN_Y 0\n"
-    "HYDRO_TIMESTEP 60 sec\n"
-    "SIMULATION_DURATION 1 hrs\n";
+const std::string kBasicCards = tqrtest::run_cards("1");
 
 size_t count_of(const std::string& hay, const std::string& needle) {
   size_t n = 0;
