@@ -29,6 +29,14 @@ void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& mi
 // Boundary identity file (*.h5, *.2dm, *.bid), string path and string number; reads unit 77.
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id);
 void ADDUNKNOWNCARD2LIST(int unit);
+
+// The card line just read from the run's card file (unit 77), read again; empty when none.
+std::string reread_card_line();
+// Stops the run: "Invalid Card Specification: ", the card line, `what` ("  Missing Card Value"
+// or "  Invalid Card Value") and the line number and name of the card file.
+[[noreturn]] void card_value_error(const std::string& line, const char* what);
+// A file name from a card: prefixed with the card file's folder when it has no folder of its own.
+std::string with_flowpath(const std::string& file);
 void ADDVOQADATASET2LIST(const std::string& file, const std::string& path, int kind);
 
 }  // namespace tqr
