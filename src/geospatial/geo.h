@@ -124,6 +124,12 @@ void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
 // Numbers the cells of a Cartesian grid from ni, nj, ncellsfull, xedge, yedge, celltype and
 // depthfull, and adds the dummy cells.
 void GEO_CART();
+// Stops the run naming `file` unless every cell position (largest |x| or |y| `maxpos`) and size
+// (largest width `maxdx`, height `maxdy`) of `ncells` cells, the dummy cells beyond them, the
+// cell areas, their sum, squared centre distances and the global positions from the grid origin
+// stay finite in single precision. A NaN anywhere fails too.
+void GEO_CHECK_RANGE(double maxpos, double maxdx, double maxdy, long long ncells,
+                     const std::string& file);
 // Writes the current Cartesian grid as <outbase>_grid.cart.
 void GRID_CART_WRITE_ASCII();
 

@@ -1,4 +1,6 @@
 // Cartesian grids: numbering of active and dummy cells, and the model-data grid file reader.
+#include <cfloat>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -11,6 +13,22 @@
 
 namespace tqr {
 
+void GEO_CHECK_RANGE(double maxpos, double maxdx, double maxdy, long long ncells,
+                     const std::string& file) {
+  const GEO_DEF& g = g_geo;
+  const double size = std::max(maxdx, maxdy);
+  // Dummy cells lie one cell size beyond; rotation moves a point by at most |x| + |y|.
+  const double reach = std::fabs(g.xorigin) + std::fabs(g.yorigin) + 2.0 * (maxpos + 2.0 * size);
+  const double area = maxdx * maxdy * static_cast<double>(std::max(ncells, 1LL));
+  const double span = 2.0 * size;  // centre distances are squared
+  if (!std::islessequal(reach, FLT_MAX) || !std::islessequal(area, FLT_MAX) ||
+      !std::islessequal(2.0 * span * span, FLT_MAX))  // quiet on NaN
+    DIAG_PRINT_ERROR("Grid structure is not understood by this code",
+                     "  Cell positions or sizes (with the grid origin) are not finite numbers or "
+                     "exceed the range of single precision",
+                     "  Grid file: " + file);
+}
+
 void GEO_CART() {
   GEO_DEF& g = g_geo;
   g.nfacemax = 4;
@@ -19,6 +37,24 @@ void GEO_CART() {
   if (ni < 1 || nj < 1 || static_cast<long>(ni) * nj != nfull || g.celltype.size() != nfull ||
       g.depthfull.size() != nfull || g.xedge.size() != ni || g.yedge.size() != nj)
     DIAG_PRINT_ERROR("Grid structure is not understood by this code");
+  {
+    // Edges of a model-data file may be anything, NaN included; widths are edge differences.
+    double maxpos = 0.0, maxdx = 0.0, maxdy = 0.0;
+    for (int pass = 0; pass < 2 && !std::isnan(maxpos); ++pass) {
+      const Array1<float>& e = pass == 0 ? g.xedge : g.yedge;
+      double& w = pass == 0 ? maxdx : maxdy;
+      for (long i = 1; i <= e.size(); ++i) {
+        if (!std::isfinite(e(i))) {
+          maxpos = NAN;
+          break;
+        }
+        const double d = static_cast<double>(e(i)) - (i == 1 ? 0.0 : e(i - 1));
+        maxpos = std::max(maxpos, std::fabs(static_cast<double>(e(i))));
+        w = std::max(w, std::fabs(d));
+      }
+    }
+    GEO_CHECK_RANGE(maxpos, maxdx, maxdy, nfull, rtrim(g_run.gridfile));
+  }
 
   auto active = [&](int i, int j) { return g.celltype((j - 1) * ni + i) > 0; };
 

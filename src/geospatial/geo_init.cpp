@@ -187,6 +187,11 @@ void GEO_INIT_CART() {
         default:
           DIAG_PRINT_ERROR("Problem calculating unit vectors for Cartesian grid");
       }
+      // Coinciding centres (a damaged grid file) leave no distance to divide by.
+      if (!(g.dn(k, i) > 0.0f))
+        DIAG_PRINT_ERROR("Problem in calculating cell centre distance at: ",
+                         "  Cell: " + fmt::I0(g.cell2full(i)), "  Face: " + fmt::I0(k),
+                         "  Neighbor: " + fmt::I0(j > ncells ? 0 : g.cell2full(j)));
     }
 
   // Derived face vectors.

@@ -3,6 +3,8 @@
 // Keyword lines give the orientation, origin and size; blocks give the column and row widths
 // (or edge positions), the depths and the cell activity in full-grid order (i fastest).
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -60,15 +63,19 @@ class CartReader {
   void edge_block(bool x);
   void depth_block();
   void activity_block();
-  void skip_closing_line() {
-    std::string l;
-    f_.read_line(l);
-  }
+  // The block's closing line (blank lines before it passed over): GRID_..._END (or END). Any
+  // other line means the block holds more values than the counts say or lost its closing line;
+  // reading on would take that line (perhaps the next block's keyword) as part of this block.
+  void closing_line(const std::string& problem, bool counted);
 
   std::string file_;
   CardFile& f_;
   Widths xwidths_ = Widths::None, ywidths_ = Widths::None;
   float xres_ = 0.0f, yres_ = 0.0f;
+  static void assign(Array1<float>& a, const std::vector<float>& v) {
+    a.resize(static_cast<long>(v.size()), 0.0f);
+    std::copy(v.begin(), v.end(), a.data());
+  }
   bool depths_ = false, activity_ = false;
 };
 
@@ -129,58 +136,93 @@ void CartReader::angle() {
 }
 
 // One width per line (anything after it ignored), summed into the edges; then the closing line.
+// The edges grow as the widths are read: the cell count alone never sizes the table.
 void CartReader::width_block(bool x) {
   const int n = std::max(x ? g_geo.ni : g_geo.nj, 0);
-  Array1<float>& edge = x ? g_geo.xedge : g_geo.yedge;
-  edge.resize(n, 0.0f);
+  std::vector<float> edges;
   std::string line;
+  double sum = 0.0;
   for (int i = 1; i <= n; ++i) {
     if (!f_.read_line(line)) fail(direction_error(x));
     ListReader r{std::string_view(line)};
     float w = 0.0f;
     if (!r.real(w)) fail(direction_error(x));
-    edge(i) = i == 1 ? w : edge(i - 1) + w;
+    sum = i == 1 ? w : static_cast<double>(edges.back()) + w;
+    if (std::fabs(sum) > FLT_MAX)
+      DIAG_PRINT_ERROR(direction_error(x), "  The summed widths exceed the range of single precision",
+                       where());
+    edges.push_back(static_cast<float>(sum));
   }
+  assign(x ? g_geo.xedge : g_geo.yedge, edges);
   (x ? xwidths_ : ywidths_) = Widths::Block;
-  skip_closing_line();
+  closing_line(direction_error(x), n > 0);
 }
 
 // Edge positions as one free-format list over any number of lines; then the closing line.
 void CartReader::edge_block(bool x) {
   const int n = std::max(x ? g_geo.ni : g_geo.nj, 0);
-  Array1<float>& edge = x ? g_geo.xedge : g_geo.yedge;
-  edge.resize(n, 0.0f);
+  std::vector<float> edges;
   if (n > 0) {
     ListReader r(f_);
-    for (int i = 1; i <= n; ++i)
-      if (!r.real(edge(i))) fail(direction_error(x));
+    for (int i = 1; i <= n; ++i) {
+      float e = 0.0f;
+      if (!r.real(e)) fail(direction_error(x));
+      edges.push_back(e);
+    }
   }
+  assign(x ? g_geo.xedge : g_geo.yedge, edges);
   (x ? xwidths_ : ywidths_) = Widths::Block;
-  skip_closing_line();
+  closing_line(direction_error(x), n > 0);
 }
 
 void CartReader::depth_block() {
-  const long n = std::max(static_cast<long>(g_geo.ni) * g_geo.nj, 0L);
-  g_geo.depthfull.resize(n, 0.0f);
+  const long long n = std::max(static_cast<long long>(g_geo.ni) * g_geo.nj, 0LL);
+  std::vector<float> depths;
   if (n > 0) {
     ListReader r(f_);
-    for (long k = 1; k <= n; ++k)
-      if (!r.real(g_geo.depthfull(k))) fail("Problem reading water depths");
+    for (long long k = 1; k <= n; ++k) {
+      float d = 0.0f;
+      if (!r.real(d)) fail("Problem reading water depths");
+      depths.push_back(d);
+    }
   }
+  assign(g_geo.depthfull, depths);
   depths_ = true;
-  skip_closing_line();
+  closing_line("Problem reading water depths", n > 0);
 }
 
 void CartReader::activity_block() {
-  const long n = std::max(static_cast<long>(g_geo.ni) * g_geo.nj, 0L);
-  g_geo.celltype.resize(n, 0);
+  const long long n = std::max(static_cast<long long>(g_geo.ni) * g_geo.nj, 0LL);
+  std::vector<int> types;
   if (n > 0) {
     ListReader r(f_);
-    for (long k = 1; k <= n; ++k)
-      if (!r.integer(g_geo.celltype(k))) fail("Problem reading cell activity");
+    for (long long k = 1; k <= n; ++k) {
+      int t = 0;
+      if (!r.integer(t)) fail("Problem reading cell activity");
+      types.push_back(t);
+    }
   }
+  g_geo.celltype.resize(static_cast<long>(types.size()), 0);
+  std::copy(types.begin(), types.end(), g_geo.celltype.data());
   activity_ = true;
-  skip_closing_line();
+  closing_line("Problem reading cell activity", n > 0);
+}
+
+void CartReader::closing_line(const std::string& problem, bool counted) {
+  // Before the counts are known a block has no values to read: its lines are passed over up to
+  // its closing line (the grid is refused later for lacking its counts).
+  std::string line;
+  while (f_.read_line(line)) {
+    if (trim(line).empty()) continue;
+    ListReader r{std::string_view(line)};
+    std::string key;
+    r.text(key);
+    if (upper(key).ends_with("END")) return;
+    if (!counted) continue;
+    DIAG_PRINT_ERROR(problem, "  The block's closing _END line is missing; found: " + rtrim(line),
+                     where());
+  }
+  // A file that ends right after the block's values has lost nothing.
 }
 
 // Completes the grid from what the file gave: cell count, uniform widths, activity from depths.
@@ -192,26 +234,35 @@ void CartReader::finish() {
     fail_missing("Grid structure is not understood by this code",
                  "GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y must give the number of columns "
                  "and rows before the grid's blocks");
-  g.ncellsfull = g.ni * g.nj;
+  const long long nfull = static_cast<long long>(g.ni) * g.nj;
   for (bool x : {true, false}) {
     const int n = x ? g.ni : g.nj;
-    Array1<float>& edge = x ? g.xedge : g.yedge;
     const Widths w = x ? xwidths_ : ywidths_;
-    if (w == Widths::Uniform) {
-      const float res = x ? xres_ : yres_;
-      edge.resize(n, 0.0f);
-      for (int i = 1; i <= n; ++i) edge(i) = static_cast<float>(i) * res;
-    } else if (w == Widths::None || edge.size() != n) {
+    if (w == Widths::None || (w == Widths::Block && (x ? g.xedge : g.yedge).size() != n))
       fail_missing(direction_error(x), "The file gives no " + std::string(x ? "column" : "row") +
                                            " widths for its " + fmt::I0(n) + (x ? " columns" : " rows"));
-    }
   }
-  if (!depths_ || g.depthfull.size() != g.ncellsfull)
+  if (!depths_ || g.depthfull.size() != nfull)
     fail_missing("Problem reading water depths",
-                 "The file gives no depths for its " + fmt::I0(g.ncellsfull) + " cells");
-  if (activity_ && g.celltype.size() != g.ncellsfull)
+                 "The file gives no depths for its " + fmt::I0(nfull) + " cells");
+  if (activity_ && g.celltype.size() != nfull)
     fail_missing("Problem reading cell activity",
-                 "The activity block does not cover the grid's " + fmt::I0(g.ncellsfull) + " cells");
+                 "The activity block does not cover the grid's " + fmt::I0(nfull) + " cells");
+  if (nfull > INT_MAX)  // every block was read, so this can only be a grid too large to number
+    fail_missing("Grid structure is not understood by this code",
+                 fmt::I0(nfull) + " cells are more than a grid can hold (" + fmt::I0(INT_MAX) + ")");
+  // Uniform widths are laid out only now that the depths have shown the counts to be real.
+  for (bool x : {true, false}) {
+    if ((x ? xwidths_ : ywidths_) != Widths::Uniform) continue;
+    const int n = x ? g.ni : g.nj;
+    const float res = x ? xres_ : yres_;
+    if (std::fabs(static_cast<double>(n) * res) > FLT_MAX)
+      fail_missing(direction_error(x), "The summed widths exceed the range of single precision");
+    Array1<float>& edge = x ? g.xedge : g.yedge;
+    edge.resize(n, 0.0f);
+    for (int i = 1; i <= n; ++i) edge(i) = static_cast<float>(i) * res;
+  }
+  g.ncellsfull = static_cast<int>(nfull);
   if (!activity_) {
     // Without an activity block a depth of -999 marks an inactive cell.
     g.celltype.resize(g.ncellsfull, 0);
@@ -222,6 +273,7 @@ void CartReader::finish() {
 
 std::string key(const std::string& k, size_t w) { return fmt::pad(k, w); }
 std::string num(float v) { return fmt::ES(v, 13, 4); }
+std::string origin(float v) { return fmt::ES(v, 17, 8); }
 
 }  // namespace
 
@@ -275,8 +327,10 @@ void GRID_CART_WRITE_ASCII() {
   out << key("GRID_VERSION", 25) << fmt::F(1.0, 4, 1) << '\n';
   out << key("GRID_MODIFICATION_NUMBER", 27) << fmt::I(0, 5) << '\n';
   out << key("GRID_ANGLE", 21) << num(360.0f - g.gridangle) << " 'deg'" << '\n';
-  out << key("GRID_ORIGIN_X", 21) << num(g.xorigin) << " 'm'" << '\n';
-  out << key("GRID_ORIGIN_Y", 21) << num(g.yorigin) << " 'm'" << '\n';
+  // The origin with nine significant digits, enough to read back the same single-precision
+  // position (five moved a grid at 2.8e6 m by tens of metres); the reader takes any width.
+  out << key("GRID_ORIGIN_X", 21) << origin(g.xorigin) << " 'm'" << '\n';
+  out << key("GRID_ORIGIN_Y", 21) << origin(g.yorigin) << " 'm'" << '\n';
   out << key("GRID_NUMBER_CELLS_X", 21) << fmt::I(g.ni, 6) << '\n';
   out << key("GRID_NUMBER_CELLS_Y", 21) << fmt::I(g.nj, 6) << '\n';
   if (regular) {

@@ -1,7 +1,9 @@
 // Projection records: defaults, names from codes, and the horizontal and vertical card blocks.
 #include "geospatial/projection.h"
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 #include <string_view>
 
@@ -236,7 +238,7 @@ void PROJ_VERT_BLOCK(int unit, PROJ_TYPE& p) {
     } else if (is_card(l.name, {"OFFSET", "VERTICAL_OFFSET"})) {
       const std::string value = card_value(f, l);
       double v = 0.0;
-      if (!parse_real(value, v))
+      if (!parse_real(value, v) || std::fabs(v) > FLT_MAX)  // beyond single precision: no value
         DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(l.text), "  Invalid Card Value",
                          "  Line " + fmt::I0(static_cast<long long>(l.lineno)) + " of " + f.name());
       p.voffset = static_cast<float>(v);

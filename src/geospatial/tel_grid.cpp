@@ -7,6 +7,7 @@
 //   N records  id x y dx dy s1 .. s8 depth
 // The eight neighbour slots run clockwise, two per side, starting at the -x half of the +y side:
 // slots 1-2 +y, 3-4 +x, 5-6 -y, 7-8 -x; 0 means none. A depth of -999 marks a land record.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -53,26 +54,35 @@ class TelReader {
     return n;
   }
 
+  // The tables grow record by record: a count that the file does not hold ends at the file's
+  // end with a read error, never in an allocation of its size.
   void records(int n, TelRecords& t) {
-    const size_t un = static_cast<size_t>(n);
-    for (auto* v : {&t.x, &t.y, &t.dx, &t.dy, &t.depth}) v->assign(un, 0.0f);
-    t.slot.assign(8 * un, 0);
-    t.line.assign(un, 0);
     for (int k = 1; k <= n; ++k) {
-      const size_t i = static_cast<size_t>(k - 1);
       ListReader r(f_);
-      t.line[i] = static_cast<int>(f_.line_number());
+      const int line = static_cast<int>(f_.line_number());
       int id = 0;
-      bool ok = r.integer(id) && r.real(t.x[i]) && r.real(t.y[i]) && r.real(t.dx[i]) && r.real(t.dy[i]);
-      for (int s = 1; s <= 8 && ok; ++s) ok = r.integer(t.s(k, s));
-      ok = ok && r.real(t.depth[i]);
+      float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, depth = 0.0f;
+      int slots[8] = {};
+      bool ok = r.integer(id) && r.real(x) && r.real(y) && r.real(dx) && r.real(dy);
+      for (int s = 0; s < 8 && ok; ++s) ok = r.integer(slots[s]);
+      ok = ok && r.real(depth);
       if (!ok) fail_read(r, "record " + fmt::I0(k));
       for (int s = 1; s <= 8; ++s) {
-        const int v = t.s(k, s);
+        const int v = slots[s - 1];
         if (v < 0 || v > n)
-          fail_record(k, t.line[i], "neighbour " + fmt::I0(v) + " in slot " + fmt::I0(s) +
-                                        " is not a record number (0 to " + fmt::I0(n) + ")");
+          fail_record(k, line, "neighbour " + fmt::I0(v) + " in slot " + fmt::I0(s) +
+                                   " is not a record number (0 to " + fmt::I0(n) + ")");
+        if (v == k)
+          fail_record(k, line, "neighbour " + fmt::I0(v) + " in slot " + fmt::I0(s) +
+                                   " is the record itself");
       }
+      t.x.push_back(x);
+      t.y.push_back(y);
+      t.dx.push_back(dx);
+      t.dy.push_back(dy);
+      t.depth.push_back(depth);
+      t.slot.insert(t.slot.end(), slots, slots + 8);
+      t.line.push_back(line);
     }
     f_.close();
   }
@@ -117,6 +127,16 @@ void READ_TEL() {
   const int n = reader.header();
   reader.records(n, t);
   g.ncellsfull = n;
+  {
+    double maxpos = 0.0, maxdx = 0.0, maxdy = 0.0;
+    for (size_t r = 0; r < t.x.size(); ++r) {
+      maxpos = std::max({maxpos, std::fabs(static_cast<double>(t.x[r])),
+                         std::fabs(static_cast<double>(t.y[r]))});
+      maxdx = std::max(maxdx, std::fabs(static_cast<double>(t.dx[r])));
+      maxdy = std::max(maxdy, std::fabs(static_cast<double>(t.dy[r])));
+    }
+    GEO_CHECK_RANGE(maxpos, maxdx, maxdy, n, file);
+  }
 
   // Active number of each record (index 0 stands for an empty slot and stays 0).
   std::vector<int> f2c(static_cast<size_t>(n) + 1, 0);

@@ -1,6 +1,7 @@
 #include "io/ascii_datasets.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "utilities/diag_lib.h"
@@ -26,7 +27,11 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
   std::vector<std::vector<float>> steps;
   std::vector<std::pair<size_t, std::vector<int>>> flagged;  // step index, flags
 
-  auto fail = [&]() { DIAG_PRINT_ERROR(what, rec.name); };
+  // The prescribed line, then where the read stopped (the name may not have been read yet).
+  auto fail = [&]() {
+    DIAG_PRINT_ERROR(what, rec.name,
+                     "  File: " + f.name() + ", line " + std::to_string(f.line_number()));
+  };
 
   std::string item;
   for (;;) {
@@ -71,22 +76,30 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
       r.real(t);
       times.push_back(t);
 
+      // ND is only a promise: flags and values are gathered as they are read, so a count the
+      // file does not hold ends in a read error at its end rather than in an allocation.
       const size_t nd = rec.nd > 0 ? static_cast<size_t>(rec.nd) : 0;
       if (rec.tsflag == 1) {
-        std::vector<int> flags(nd, 0);
+        std::vector<int> flags;
         TextListReader fr(f);
-        for (size_t i = 0; i < nd && fr.integer(flags[i]); ++i) {
-        }
+        int flag = 0;
+        for (size_t i = 0; i < nd && fr.integer(flag); ++i) flags.push_back(flag);
         flagged.emplace_back(steps.size(), std::move(flags));
       }
 
       // The step's data, point by point, each point's components in turn. The read starts on
       // the line after the TS (or flag) lines even when there are no values to read.
-      std::vector<float> vals(nd * static_cast<size_t>(ncomp), 0.0f);
+      std::vector<float> vals;  // in read order: point by point, components within a point
       TextListReader vr(f);
       for (size_t i = 0; i < nd && !vr.slashed(); ++i)
-        for (int c = 0; c < ncomp && !vr.slashed(); ++c)
-          if (!vr.real(vals[static_cast<size_t>(c) * nd + i]) && !vr.slashed()) fail();
+        for (int c = 0; c < ncomp && !vr.slashed(); ++c) {
+          float v = 0.0f;
+          if (vr.real(v)) {
+            vals.push_back(v);
+          } else if (!vr.slashed()) {
+            fail();
+          }
+        }
       if (!vr.good()) fail();
       steps.push_back(std::move(vals));
 
@@ -95,7 +108,7 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
     }
   }
 
-  // Lay the steps out as (nd * ncomp, nts). A step read while ND said otherwise keeps what fits.
+  // Lay the steps out as (nd * ncomp, nts).
   const long nd = std::max(rec.nd, 0);
   const long rows = nd * ncomp;
   rec.nts = static_cast<int>(steps.size());
@@ -103,11 +116,12 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
   rec.values.resize(rows, rec.nts);
   for (long k = 1; k <= rec.nts; ++k) {
     rec.times(k) = times[static_cast<size_t>(k - 1)];
+    // Values a slash left unread stay 0.
     const std::vector<float>& s = steps[static_cast<size_t>(k - 1)];
-    const long snd = static_cast<long>(s.size()) / ncomp;
+    const long nread = static_cast<long>(s.size());
     for (int c = 0; c < ncomp; ++c)
-      for (long i = 1; i <= std::min(nd, snd); ++i)
-        rec.values(i + c * nd, k) = s[static_cast<size_t>(c * snd + i - 1)];
+      for (long i = 1; i <= nd && (i - 1) * ncomp + c < nread; ++i)
+        rec.values(i + c * nd, k) = s[static_cast<size_t>((i - 1) * ncomp + c)];
   }
   // Status flags exist only when some step carried them; steps without flags hold 0.
   if (!flagged.empty()) {

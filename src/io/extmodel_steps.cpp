@@ -17,13 +17,18 @@ std::string label_line(const char* label, const std::string& value) {
   return " " + std::string(label) + value;
 }
 
+// The file and the line the read stopped at, added after the prescribed lines.
+std::string where(const TextInFile& f) {
+  return "  File: " + f.name() + ", line " + std::to_string(f.line_number());
+}
+
 // The step line: its first number is the time in seconds; the rest of the line is not read.
 void read_step_time(TextInFile& f, float& time, const char* filetext) {
   TextListReader r(f);
   r.real(time);
   if (!r.good() || r.slashed())
     DIAG_PRINT_ERROR("Could not read time stamp information in", filetext,
-                     label_line("  Timesec =", fmt::list_real(time)));
+                     label_line("  Timesec =", fmt::list_real(time)), where(f));
 }
 
 }  // namespace
@@ -48,7 +53,7 @@ void READSTEP63(int n, float& time, Array1<float>& eta, int& status) {
     r.integer(node);
     r.real(eta(i));
     if (!r.good() || r.slashed())
-      DIAG_PRINT_ERROR("Could not read water level data in", filetext);
+      DIAG_PRINT_ERROR("Could not read water level data in", filetext, where(f));
   }
   status = 0;
 }
@@ -69,7 +74,7 @@ void READSTEP64(int n, float& time, Array1<float>& u, Array1<float>& v, int& sta
     r.real(v(i));
     if (!r.good() || r.slashed())
       DIAG_PRINT_ERROR("Could not read velocity data in", filetext,
-                       label_line("  ADCIRC node id =", fmt::list_int(i)));
+                       label_line("  ADCIRC node id =", fmt::list_int(i)), where(f));
     const float au = std::fabs(u(i)), av = std::fabs(v(i));
     if (au >= kDryValue || av >= kDryValue) {
       u(i) = 0.0f;

@@ -1,8 +1,10 @@
 #include "io/text_datasets.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -170,18 +172,33 @@ void READ_XYS(const std::string& file, int& n, Array1<float>& x, Array1<float>& 
     r.text(word, 3);
     r.integer(unused);
     r.integer(n);
-    if (!r.good()) DIAG_PRINT_ERROR("Problem reading header of XYS file: ", file);
+    if (!r.good())
+      DIAG_PRINT_ERROR("Problem reading header of XYS file: ", file,
+                       "  Line " + std::to_string(f.line_number()));
   }
+  // The points are gathered as they are read: a count the file does not hold ends at the
+  // file's end with a read error, never in an allocation of its size.
   const long count = n > 0 ? n : 0;
-  x.resize(count);
-  y.resize(count);
-  if (count == 0) return;
-  TextListReader r(f);
-  for (long i = 1; i <= count && !r.slashed(); ++i) {
-    r.real(x(i));
-    r.real(y(i));
-    if (!r.good()) DIAG_PRINT_ERROR("Problem reading data in XYS file: ", file);
+  std::vector<float> px, py;
+  if (count > 0) {
+    TextListReader r(f);
+    for (long i = 1; i <= count && !r.slashed(); ++i) {
+      float xi = 0.0f, yi = 0.0f;
+      r.real(xi);
+      r.real(yi);
+      if (!r.good())
+        DIAG_PRINT_ERROR("Problem reading data in XYS file: ", file,
+                         "  Point " + std::to_string(i) + " of " + std::to_string(count) +
+                             ", line " + std::to_string(f.line_number()));
+      px.push_back(xi);
+      py.push_back(yi);
+    }
   }
+  // Points after a slash are taken as 0.
+  x.resize(count, 0.0f);
+  y.resize(count, 0.0f);
+  std::copy(px.begin(), px.end(), x.data());
+  std::copy(py.begin(), py.end(), y.data());
 }
 
 void WRITE_XYS(int id, const std::string& dir, const std::string& prefix, const std::string& label,

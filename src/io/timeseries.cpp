@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <vector>
 
 #include "io/ascii_textfile.h"
 #include "utilities/cardfile.h"
@@ -90,15 +91,29 @@ void READ_TSD(const std::string& file, std::string& name, std::string& text2, in
     DIAG_PRINT_ERROR("Invalid reference date in TSD file: ", file,
                      "  Expected MM/DD/YYYY HH:MM:SS, found: " + date);
 
-  times.resize(n);
-  values.resize(n, ncol);
+  // Rows and columns are gathered as they are read: counts the file does not hold end at the
+  // file's end with a read error, never in an allocation of their size.
+  std::vector<float> t, v;
   for (long i = 1; i <= n; ++i) {
     const long first_line = f.line_number() + 1;
     TextListReader r(f);
-    r.real(times(i));
-    for (long j = 1; j <= ncol && r.good(); ++j) r.real(values(i, j));
+    float ti = 0.0f;
+    r.real(ti);
+    t.push_back(ti);
+    for (long j = 1; j <= ncol && r.good(); ++j) {
+      float vij = 0.0f;
+      r.real(vij);
+      v.push_back(vij);
+    }
     if (!r.good())
       DIAG_PRINT_ERROR("Problem reading data in TSD file: ", file, at_line(first_line));
+  }
+  times.resize(n);
+  values.resize(n, ncol);
+  for (long i = 1; i <= n; ++i) {
+    times(i) = t[static_cast<size_t>(i - 1)];
+    for (long j = 1; j <= ncol; ++j)
+      values(i, j) = v[static_cast<size_t>((i - 1) * ncol + (j - 1))];
   }
 }
 

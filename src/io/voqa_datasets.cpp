@@ -77,9 +77,17 @@ struct OpenFile {
 
 // ---- Writing ------------------------------------------------------------------------------------
 
-// Opens the file read-write, creating it when missing (never replacing a file that exists);
-// false after a warning when neither works.
-bool open_for_writing(const std::string& file, const std::string& path, OpenFile& of) {
+// An output that cannot be opened, created or written loses every later step of the run's
+// results: the run stops with the creation error, the dataset path on the next line, then the
+// file and what failed. A file found there that is not model data is left as it is.
+[[noreturn]] void output_error(int ncomp, const std::string& file, const std::string& path,
+                               const std::string& what) {
+  DIAG_PRINT_ERROR(ncomp == 1 ? "Could not create scalar dataset:" : "Could not create vector dataset:",
+                   rtrim(path), file_line(file), "  " + what);
+}
+
+// Opens the file read-write, creating it when missing (never replacing a file that exists).
+void open_for_writing(const std::string& file, const std::string& path, int ncomp, OpenFile& of) {
   VqStatus st = 0;
   VQ_OPEN_FILE(file_name(file), false, of.file, st);
   if (st < 0) {
@@ -87,18 +95,16 @@ bool open_for_writing(const std::string& file, const std::string& path, OpenFile
     VQ_CREATE_FILE(file_name(file), false, of.file, st);
     if (st < 0) {
       of.file = -1;
-      DIAG_PRINT_WARNING("Could not open or create file for writing dataset", file_line(file), path_line(path));
-      return false;
+      output_error(ncomp, file, path, "The file could not be opened or created for writing");
     }
   }
-  return true;
 }
 
 // One step of a full-grid field (ncomp 1 scalar, 2 vector) into file/path.
 void write_step(const std::string& file, const std::string& path, const std::string& name,
                 const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full) {
   OpenFile of;
-  if (!open_for_writing(file, path, of)) return;
+  open_for_writing(file, path, ncomp, of);
   VqStatus st = 0;
   OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st);
   if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
@@ -107,9 +113,12 @@ void write_step(const std::string& file, const std::string& path, const std::str
     VQ_WRITE_SCALAR_TIMESTEP(of.group, static_cast<double>(time), nfull, full.data(), st);
   else
     VQ_WRITE_VECTOR_TIMESTEP(of.group, static_cast<double>(time), nfull, 2, full.data(), st);
-  if (st < 0)
-    DIAG_PRINT_WARNING("Could not write time step to dataset", file_line(file), path_line(path), time_line(time));
-  if (of.close() < 0) DIAG_PRINT_WARNING("Could not close file after writing dataset", file_line(file), path_line(path));
+  if (st < 0) {
+    of.close();
+    output_error(ncomp, file, path, "The time step could not be written; Time: " +
+                                        trim(fmt::list_real(time)) + " hrs");
+  }
+  if (of.close() < 0) output_error(ncomp, file, path, "The file could not be closed after writing");
 }
 
 void write_scalar(const std::string& file, const std::string& group, const std::string& name,

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
@@ -28,6 +30,7 @@
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
+#include "waves/wave_inline.h"
 
 namespace tqr {
 
@@ -139,6 +142,10 @@ void startup_checks() {
     DIAG_PRINT_ERROR("Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards");
   if (g_sed.dun2marflag && !g_run.waveon)
     DIAG_PRINT_ERROR("The DUN2MAR Transport option requires both Waves and Flow to be active");
+  // A negative duration gives no time step at all: the run would end at once "successfully".
+  if (g_time.durhrs < 0.0f || g_time.simdur < 0.0f)
+    DIAG_PRINT_ERROR("Invalid simulation duration: " + fmt::F0(g_time.durhrs, 3) + " hrs",
+                     "  SIMULATION_DURATION must not be negative");
 }
 
 // A cold start that writes hot-start files first removes those of an earlier run.
@@ -158,7 +165,7 @@ void read_grid() {
     READ_TEL();
   } else if (file_exists(g_run.gridfile)) {
     g_geo.igridtype = 0;
-    const std::string ext = FILEEXT(g_run.gridfile);
+    const std::string ext = lower(FILEEXT(g_run.gridfile));
     if (starts_with(ext, "h5")) {
       READ_GRID_VOQA();
     } else if (starts_with(ext, "cart")) {
@@ -169,8 +176,17 @@ void read_grid() {
                        "Cartesian (.cart) grid file");
     }
   } else {
-    DIAG_PRINT_ERROR("No .tel or _grid.h5 file not found.");
+    // The prescribed line, then the paths that were tried.
+    std::vector<std::string> lines = {"No .tel or _grid.h5 file not found."};
+    if (!rtrim(g_run.gridfile).empty()) lines.push_back("  Grid file tried: " + rtrim(g_run.gridfile));
+    if (!rtrim(g_run.telfile).empty())
+      lines.push_back("  Telescoping file tried: " + rtrim(g_run.telfile));
+    diag_error_lines(lines);
   }
+  // A grid without a water cell has nothing to compute: the run would end "successfully".
+  if (g_geo.ncells < 1)
+    DIAG_PRINT_ERROR("The grid has no active water cell",
+                     "  Grid file: " + rtrim(g_geo.igridtype == 1 ? g_run.telfile : g_run.gridfile));
 }
 
 }  // namespace
@@ -179,6 +195,7 @@ void PRESTART() {
   FLOW_DEF& f = g_flow;
   TIME_DEF& t = g_time;
 
+  if (g_run.couplingmode == 3 && g_run.flowon && g_run.waveon) require_wave_model();
   scan_card_version();
 
   console_line("Setting Module Defaults");
@@ -308,7 +325,7 @@ void read_latlon_text(const std::string& file, Array1<float>& vals, bool lats) {
       std::string field = k * 12 < static_cast<int>(line.size()) ? line.substr(k * 12, 10) : "";
       field = trim(field);
       double v = 0.0;
-      if (!field.empty() && !parse_real(field, v))
+      if (!field.empty() && (!parse_real(field, v) || std::fabs(v) > FLT_MAX))
         DIAG_PRINT_ERROR("Problem reading " + std::string(kind_word(lats, false)) + " file: " +
                              rtrim(file),
                          "  Line " + std::to_string(cf.line_number()) + ": " + rtrim(line));

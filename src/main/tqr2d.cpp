@@ -112,7 +112,8 @@ std::string first_token(const std::string& text) {
 float read_hours(const std::string& text, const char* what) {
   std::string tok = first_token(text);
   double v = 0.0;
-  if (!parse_real(tok, v) || std::fabs(v) > FLT_MAX)  // beyond single precision: no value
+  // Beyond single precision once in seconds: no value (the conversion would overflow).
+  if (!parse_real(tok, v) || std::fabs(v) * 3600.0 > FLT_MAX)
     DIAG_PRINT_ERROR(std::string("Invalid ") + what + ": " + text,
                      "  The steering interval is a number of hours");
   return static_cast<float>(v);
@@ -165,6 +166,55 @@ void classify_file_argument(const std::string& argument) {
                      "  Start the run with a .tqcards card file");
   } else {
     DIAG_PRINT_ERROR(" File not found: " + larg);
+  }
+}
+
+// Kind of a file argument by its extension: "tqcards", "sim" or anything else as it stands.
+std::string argument_kind(const std::string& argument) {
+  std::string folder, name, ext;
+  FILEPARTS(rtrim(fixed(argument, kNameWidth)), folder, name, ext);
+  return TOLOWER(rtrim(fixed(ext, 10)));
+}
+
+// A coupled run takes one card file and one wave simulation file, in either order.
+void check_file_pair(const std::string& a, const std::string& b) {
+  const std::string ka = argument_kind(a), kb = argument_kind(b);
+  if (ka != kb || (ka != "tqcards" && ka != "sim")) return;
+  DIAG_PRINT_ERROR(ka == "sim" ? "Two wave simulation files given: " + a + " and " + b
+                               : "Two card files given: " + a + " and " + b,
+                   "  A coupled run takes one card file (.tqcards) and one wave simulation "
+                   "file (.sim)");
+}
+
+const std::vector<std::string>& usage_lines() {
+  static const std::vector<std::string> lines = {
+      "Usage: tqr2d [card file] [wave simulation file [interval [wse vel zb]]] [--non-interactive]",
+      "  tqr2d case.tqcards            flow run from a card file",
+      "  tqr2d case.tqcards waves.sim  flow and wave run, steered every interval hours (default 3),",
+      "                                wse, vel and zb choosing what the flow passes to the waves",
+      "  tqr2d waves.sim               wave run alone",
+      "  tqr2d tools                   the Tools menu",
+      "  tqr2d                         asks for the files on the console",
+      "Options:",
+      "  --non-interactive  (last) never wait for <enter> after an error",
+      "  -h, --help         this text",
+      "  --version          the version line",
+  };
+  return lines;
+}
+
+// An argument that starts with '-' and is not a number (a negative interval or option).
+bool is_option(const std::string& argument) {
+  double v = 0.0;
+  return argument.size() > 1 && argument[0] == '-' && !parse_real(argument, v);
+}
+
+void check_options(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (!is_option(a) || a == "--non-interactive") continue;
+    std::vector<std::string> lines = {"Unknown option: " + a};
+    for (const std::string& l : usage_lines()) lines.push_back(l);
+    diag_error_lines(lines);
   }
 }
 
@@ -250,15 +300,15 @@ void settle_file_names() {
   g_run.ctlfile = g_run.flowpath + g_run.ctlfile;
   g_run.mpfile = g_run.flowpath + g_run.casename + "_mp.h5";
 
+  // The grid file as the grid card reader takes it (first item: a comment after it, a comma
+  // before it and quotes do not count); its extension decides the reader in any case.
   std::string ext;
   std::string value;
-  if (FINDCARD(g_run.ctlfile, "GRID_FILE", value)) {
-    value = fixed(value, kNameWidth);
-    REMOVEQUOTES(value);
-    value = rtrim(value);
+  if (find_card_value(g_run.ctlfile, "GRID_FILE", value)) {
+    value = rtrim(fixed(value, kNameWidth));
     if (FILEPATH(value).empty()) value = g_run.flowpath + value;
     g_run.gridfile = value;
-    ext = FILEEXT(value);
+    ext = lower(FILEEXT(value));
   }
   if (!padded_equal(fixed(ext, 10), "cart"))
     g_run.telfile = g_run.flowpath + g_run.casename + ".tel";
@@ -326,6 +376,8 @@ void GET_COM_ARG(const std::vector<std::string>& args, std::istream& in) {
     --n;
   }
 
+  check_options(args);
+  if (n >= 2) check_file_pair(args[0], args[1]);
   if (n == 0) {
     console_line("");
     console_line("Enter TQR-Flow Card File, TQR-Wave Sim File, or \"Tools\" and Press <RETURN>");
@@ -374,6 +426,23 @@ void GET_COM_ARG(const std::vector<std::string>& args, std::istream& in) {
 
 void GET_COM_ARG(const std::vector<std::string>& args) { GET_COM_ARG(args, std::cin); }
 
+bool INFO_OPTION(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "-h" || a == "--help") {
+      for (const std::string& l : usage_lines()) std::cout << l << '\n';
+      std::cout.flush();
+      return true;
+    }
+    if (a == "--version") {
+      for (const std::string& l : HEADER_LINES())
+        if (l.find("TQR2D, Version") != std::string::npos) std::cout << trim(l) << '\n';
+      std::cout.flush();
+      return true;
+    }
+  }
+  return false;
+}
+
 void FLOW_SCHEME_DISPATCH(int nfsch) {
   if (static_cast<unsigned>(nfsch) > 1u)
     DIAG_PRINT_ERROR("Cannot determine flow mode (EXP or IMP)",
@@ -387,6 +456,7 @@ void FLOW_SCHEME_DISPATCH(int nfsch) {
 int TQR2D(int argc, char** argv) {
   enable_floating_point_traps();
   SET_VERSION_RECORD();
+  if (INFO_OPTION(std::vector<std::string>(argv + 1, argv + argc))) return 0;
   STEERING_DEFAULT();
   PRINT_HEADER();
   GET_COM_ARG(std::vector<std::string>(argv + 1, argv + argc));

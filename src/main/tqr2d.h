@@ -21,6 +21,9 @@ std::vector<std::string> HEADER_LINES();
 // leaves open; settles the run mode and the run's file names in g_run, g_steer and g_diag.
 void GET_COM_ARG(const std::vector<std::string>& args, std::istream& in);
 void GET_COM_ARG(const std::vector<std::string>& args);  // asks on standard input
+// "-h"/"--help" prints the usage, "--version" the banner's version line; true when one was
+// given (the program then ends with status 0 before the banner).
+bool INFO_OPTION(const std::vector<std::string>& args);
 
 // Hands a flow run to the implicit (0) or explicit (1) driver; any other scheme stops the run.
 void FLOW_SCHEME_DISPATCH(int nfsch);

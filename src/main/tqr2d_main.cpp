@@ -1,3 +1,23 @@
-#include "main/tqr2d.h"
+#include <exception>
+#include <new>
+#include <stdexcept>
 
-int main(int argc, char** argv) { return tqr::TQR2D(argc, argv); }
+#include "main/tqr2d.h"
+#include "utilities/diag_lib.h"
+
+// An exception that reaches this point would otherwise end the program through std::terminate
+// with nothing in the diagnostic file; it becomes an error stop like any other.
+int main(int argc, char** argv) {
+  try {
+    return tqr::TQR2D(argc, argv);
+  } catch (const std::bad_alloc&) {
+    tqr::DIAG_PRINT_ERROR("Not enough memory to continue the run",
+                          "  The case needs more memory than this machine offers, or an input "
+                          "file declares more values than it holds");
+  } catch (const std::length_error&) {
+    tqr::DIAG_PRINT_ERROR("Not enough memory to continue the run",
+                          "  A table larger than this program can hold was asked for");
+  } catch (const std::exception& e) {
+    tqr::DIAG_PRINT_ERROR("Unexpected error: " + std::string(e.what()));
+  }
+}

@@ -38,6 +38,9 @@ VqStatus vqCalendarToJulian(int era, int year, int month, int day, int hour, int
 
 VqStatus vqJulianToCalendar(int& era, int& year, int& month, int& day, int& hour, int& minute, int& second,
                             double julian) {
+  // Day 0 to about 2.7 million years ahead: beyond that the year is no longer a date this
+  // calendar (or an int) can hold; the civil day of day 0 starts half a day before it.
+  if (!std::isfinite(julian) || julian < -0.5 || julian > 1.0e9) return kVqFailure;
   // Civil days start at midnight: shift by half a day first, so that the Gregorian switch is
   // tested on the civil day (2299160.5, 15 October 1582 00:00, is already Gregorian).
   const double shifted = julian + 0.5;

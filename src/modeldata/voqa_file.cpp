@@ -382,6 +382,9 @@ VqStatus vqpRecurseCountGroups(hid_t start, VqGroupWalk& ctx) {
     case H5I_GROUP: break;
     default: return kVqFailure;
   }
+  H5O_info_t info;
+  if (H5Oget_info2(group, &info, H5O_INFO_BASIC) < 0) return kVqFailure;
+  if (!ctx.visited.insert({info.fileno, info.addr}).second) return 0;  // walked already
   WalkFrame frame{&ctx};
   hsize_t idx = 0;
   herr_t st = H5Literate(group, H5_INDEX_NAME, H5_ITER_INC, &idx, walk_member, &frame);

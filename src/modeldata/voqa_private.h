@@ -6,7 +6,9 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modeldata/voqa.h"
@@ -55,8 +57,14 @@ struct VqGroupWalk {
   int max_length = 0;                 // longest path + 1 (count) / slot size (collect)
   std::vector<std::string>* paths = nullptr;  // collect mode output, count slots
   int collected = 0;
+  // Groups entered so far (file number, object address): a group linked back into itself (or
+  // reached twice) is walked once, so the walk ends.
+  std::set<std::pair<unsigned long, haddr_t>> visited;
 };
 VqStatus vqpRecurseCountGroups(hid_t start, VqGroupWalk& ctx);
+// True for a stored type that is an IEEE float of 4 or 8 bytes (either byte order). Any other
+// float layout (a damaged type message among them) is refused before HDF5 converts it.
+bool vqpIsIeeeFloat(hid_t type);
 // Number of the groups of `type` below start and their longest path length plus one; status 1.
 VqStatus vqpCountGroupPaths(hid_t start, const char* type, int& count, int& max_length);
 // Paths of the groups of `type` below start (relative to it), up to count of them.

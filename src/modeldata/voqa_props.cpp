@@ -43,6 +43,17 @@ hid_t open_attribute_quietly(hid_t object, const std::string& name) {
   return H5Aopen(object, name.c_str(), H5P_DEFAULT);
 }
 
+}  // namespace
+
+bool vqpIsIeeeFloat(hid_t type) {
+  if (H5Tget_class(type) != H5T_FLOAT) return false;
+  for (hid_t ieee : {H5T_IEEE_F32LE, H5T_IEEE_F32BE, H5T_IEEE_F64LE, H5T_IEEE_F64BE})
+    if (H5Tequal(type, ieee) > 0) return true;
+  return false;
+}
+
+namespace {
+
 // Shared checks of the numeric attribute readers: class, then a one-dimensional space of n.
 VqStatus read_numeric_attribute(hid_t object, const std::string& name, int n, H5T_class_t cls,
                                 hid_t mem_type, void* values) {
@@ -51,6 +62,7 @@ VqStatus read_numeric_attribute(hid_t object, const std::string& name, int n, H5
   VqHandle type(H5Aget_type(attr.get()));
   if (!type) return type.get();
   if (H5Tget_class(type.get()) != cls) return kVqWrongClass;
+  if (cls == H5T_FLOAT && !vqpIsIeeeFloat(type.get())) return kVqWrongClass;
   VqHandle space(H5Aget_space(attr.get()));
   if (!space) return space.get();
   SpaceInfo s = space_info(space.get());
@@ -393,6 +405,7 @@ VqStatus vqpReadPropertyArray(hid_t location, const std::string& name, int n, H5
   VqHandle type(H5Dget_type(dset.get()));
   if (!type) return type.get();
   if (H5Tget_class(type.get()) != cls) return kVqWrongClass;
+  if (cls == H5T_FLOAT && !vqpIsIeeeFloat(type.get())) return kVqWrongClass;
   VqHandle space(H5Dget_space(dset.get()));
   if (!space) return space.get();
   SpaceInfo s = space_info(space.get());

@@ -41,6 +41,8 @@ bool open_member(hid_t location, const std::string& name, Member& m) {
   H5Sget_simple_extent_dims(m.space.get(), m.dims, m.maxdims);
   VqHandle type(H5Dget_type(m.dset.get()));
   m.cls = type ? H5Tget_class(type.get()) : H5T_NO_CLASS;
+  // A float member of another layout than IEEE 4 or 8 bytes is not read or written.
+  if (m.cls == H5T_FLOAT && !vqpIsIeeeFloat(type.get())) return false;
   return true;
 }
 

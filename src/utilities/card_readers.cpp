@@ -1,5 +1,6 @@
 #include "utilities/card_readers.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -45,6 +46,13 @@ std::string line_ref(const CardFile& f, size_t lineno) {
   return "  Line " + fmt::I0(static_cast<long long>(lineno)) + " of " + f.name();
 }
 
+// Stops with the given lines, then the card line's place when it has one.
+[[noreturn]] void card_error(const CardFile& f, size_t lineno, std::vector<std::string> lines) {
+  const std::string where = line_ref(f, lineno);
+  if (!where.empty()) lines.push_back(where);
+  diag_error_lines(lines);
+}
+
 // Rebuilds a name whose folder part is at least two characters with a backslash as its last
 // separator; the name keeps its extension when it has one.
 std::string backslash_last_separator(const std::string& folder, const std::string& name,
@@ -81,15 +89,25 @@ void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modun
     if (r.text(tok) && !tok.empty()) extra = tok[0];
   }
 
+  const size_t lineno = f.line_number();
   if (std::fabs(v + 9999.0f) < 0.00001f && trim(units).empty()) {
     status = -1;
-    DIAG_PRINT_ERROR("Invalid Card Specification: ", line, "  Missing Card Value");
+    card_error(f, lineno, {"Invalid Card Specification: ", line, "  Missing Card Value"});
   }
   status = 0;
   // A second word adds its first letter: "deg F", "deg Celsius" -> "deg C".
   if (extra != ' ' && extra != '!' && extra != '#')
     units = cut(rtrim(units) + " " + extra, kUnitsWidth);
   if (trim(units).empty() || units[0] == '!' || units[0] == '#') units = defunits;
+  // A value that fits its units may not fit the model's (3e38 km in metres): checked in double
+  // precision before the conversion, which would otherwise overflow.
+  float factor = 1.0f, offset = 0.0f;
+  UNITCONV_VAR(units, modunits, factor, offset);
+  if (std::fabs(static_cast<double>(v) * factor + offset) > FLT_MAX) {
+    status = -1;
+    card_error(f, lineno, {"Invalid Card Specification: ", line,
+                           "  Card value out of range in " + rtrim(modunits)});
+  }
   UNITCONV_SCAL(units, modunits, v);
   value = v;
 }
@@ -287,8 +305,14 @@ void ADDUNKNOWNCARD2LIST(int unit) {
     name = line.substr(s, e == std::string::npos ? std::string::npos : e - s);
     if (e != std::string::npos) rest = trim(line.substr(e));
   }
-  for (const UNKNOWN_CARD& c : g_run.unknowncards)
-    if (padded_equal(c.name, name)) return;
+  // The name set follows the list; a list changed elsewhere (cleared, replaced) is looked up
+  // afresh.
+  std::unordered_set<std::string>& names = g_run.unknownnames;
+  if (names.size() != g_run.unknowncards.size()) {
+    names.clear();
+    for (const UNKNOWN_CARD& c : g_run.unknowncards) names.insert(rtrim(c.name));
+  }
+  if (!names.insert(rtrim(name)).second) return;
   g_run.unknowncards.push_back({name, rest});
 }
 

@@ -36,10 +36,14 @@ float LOGNINV(float p, float mu, float sigma) {
 }
 
 float ERF(float x) {
+  // Odd: the series below is summed for positive arguments only (for negative ones its stopping
+  // bound is negative, all 40 terms are added and the sum diverges: -1.035 at -4, a trap below
+  // -12).
+  if (x < 0.0f) return -ERF(-x);
   if (x > 3.0f) return 1.0f;
   if (x == 0.0f) return 0.0f;  // the stopping bound below would divide by zero
   const float d = 2.0f * x / std::sqrt(kPi);
-  const float bound = 0.0001f / d;  // negative for x < 0: then all 40 terms are added
+  const float bound = 0.0001f / d;
   const float x2 = x * x;
   float term = 1.0f;
   float sum = 1.0f;
@@ -128,8 +132,9 @@ void SORTUP(int n, float* values, int* index) {
     float vmin = std::numeric_limits<float>::infinity();
     int pos = k;
     for (int i = k; i < n; ++i) {
-      // Strictly smaller: the first of equal values wins. The quiet comparison lets NaN values
-      // through without an invalid-operation trap; they are never the minimum.
+      // Strictly smaller than the running minimum (which starts at +infinity): the first of equal
+      // values wins. The quiet comparison lets NaN through without an invalid-operation trap;
+      // NaN and +infinity are never chosen, so they are left behind all other values.
       if (std::isless(values[i], vmin)) {
         vmin = values[i];
         pos = i;

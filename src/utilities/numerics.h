@@ -32,9 +32,11 @@ std::complex<float> E1Z(std::complex<float> z);
 // E1 of a real argument: the real part of E1Z(x + 0i).
 float E1X(float x);
 
-// Sorts values(1..n) ascending in place (selection sort; of equal values the first met keeps
-// its place first; NaN values end up behind all numbers). When index is given it receives, for
-// each place of the sorted list, the 1-based position its value had before the sort.
+// Sorts values(1..n) ascending in place (selection sort; of equal finite values the first met
+// keeps its place first). NaN and +infinity are never taken as a minimum: they end up behind all
+// other values, mixed in the order the swaps leave them, so a NaN may stand before a +infinity.
+// When index is given it receives, for each place of the sorted list, the 1-based position its
+// value had before the sort.
 void SORTUP(int n, float* values, int* index = nullptr);
 // Arithmetic mean of values(1..n), summed in order.
 float AVGVAL(int n, const float* values);

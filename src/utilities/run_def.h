@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tqr {
@@ -45,6 +46,9 @@ struct RUN_DEF {
 
   // Cards that no module recognised, and model-data datasets named by dataset cards.
   std::vector<UNKNOWN_CARD> unknowncards;
+  // Names of unknowncards (trailing blanks removed), so that a card file of many unknown lines
+  // is listed in time linear in their count.
+  std::unordered_set<std::string> unknownnames;
   std::vector<DSET_ENTRY> dsetlist;
   int nunknown() const { return static_cast<int>(unknowncards.size()); }
   int ndsetlist() const { return static_cast<int>(dsetlist.size()); }

@@ -1,9 +1,12 @@
 #include "utilities/stop.h"
 
+#include <omp.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 namespace tqr {
 
@@ -17,10 +20,22 @@ std::mutex& stop_mutex() {
   return m;
 }
 
+namespace {
+
+// The thread that ran the static initialisation: the program's main thread.
+const std::thread::id g_main_thread = std::this_thread::get_id();
+
+}  // namespace
+
 void stop_program(int status) {
   std::cout.flush();
   std::fflush(nullptr);
   if (g_throw) throw StopRequest(status);
+  // From a worker thread, or while a parallel region runs, other threads still use the program's
+  // objects: running static destructors under them could crash or hang the stop. Everything
+  // written is flushed above (the diagnostic file was closed by the caller), so the process ends
+  // at once.
+  if (std::this_thread::get_id() != g_main_thread || omp_in_parallel()) std::_Exit(status);
   std::exit(status);
 }
 

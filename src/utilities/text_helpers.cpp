@@ -103,25 +103,46 @@ std::string ADJUSTC(const std::string& text, int width) {
 
 // ---------------------------------------------------------------- cards and numbers
 
-bool FINDCARD(const std::string& cardfile, const std::string& card, std::string& value) {
+namespace {
+
+// The first line of the card file whose first free-format word is the card.
+bool find_card_line(const std::string& cardfile, const std::string& card, std::string& line) {
   // A missing or unreadable file simply has no such card; nothing is created.
   CardFile f;
   if (!f.open(cardfile)) return false;
-  std::string line;
   while (f.read_line(line)) {
     if (trim(line).empty()) continue;
     std::string word;
     ListReader r{std::string_view(line)};
     if (!r.text(word, 80)) continue;
-    if (!padded_equal(word, card)) continue;
-    // The value is the line (first 100 characters) after its first blank, leading blanks removed:
-    // an indented card name therefore stays part of the value.
-    std::string l100 = fixed(line, 100);
-    size_t b = l100.find_first_of(" \t");
-    value = b == std::string::npos ? rtrim(l100) : trim(l100.substr(b + 1));
-    return true;
+    if (padded_equal(word, card)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool FINDCARD(const std::string& cardfile, const std::string& card, std::string& value) {
+  std::string line;
+  if (!find_card_line(cardfile, card, line)) return false;
+  // The value is the line (first 100 characters) after its first blank, leading blanks removed:
+  // an indented card name therefore stays part of the value.
+  std::string l100 = fixed(line, 100);
+  size_t b = l100.find_first_of(" \t");
+  value = b == std::string::npos ? rtrim(l100) : trim(l100.substr(b + 1));
+  return true;
+}
+
+bool find_card_value(const std::string& cardfile, const std::string& card, std::string& value) {
+  std::string line;
+  if (!find_card_line(cardfile, card, line)) return false;
+  ListReader r{std::string_view(line)};
+  std::string word;
+  r.text(word);
+  std::string v;
+  if (!r.text(v)) v.clear();
+  value = v;
+  return true;
 }
 
 namespace {
@@ -179,6 +200,8 @@ std::string leading_zero(double v, bool single, const std::string& spec) {
     r = "+0." + rtrim(work.substr(2));
   else
     r = trim(work);
+  // A number cut to 20 characters would read as another number: it gets the overflow mark.
+  if (r.size() > 20) return fixed("****", 20);
   return fixed(r, 20);
 }
 

@@ -27,6 +27,10 @@ std::string ADJUSTC(const std::string& text, int width = 0);
 
 // Looks a card up in a card file; value = the rest of its line. Never creates the file.
 bool FINDCARD(const std::string& cardfile, const std::string& card, std::string& value);
+// The card's value as a card reader takes it: the first free-format item after the card name
+// (quotes removed; a comma or blank ends it, and so does an unquoted '/'). Blank when the line
+// has none; false when the card is not in the file.
+bool find_card_value(const std::string& cardfile, const std::string& card, std::string& value);
 // Value to text with a leading zero (".5" becomes "0.5"); fmt is an F, E, ES or 1PE descriptor
 // such as "(f0.3)" or "(1pe10.3)", or empty for the list-directed form. Result is 20
 // characters, blank-padded; "****" when the value does not fit or the descriptor is unknown.

@@ -272,7 +272,7 @@ TEST_F(CartWriter, RectilinearGridReadsBackToTheSameGrid) {
   EXPECT_EQ(lines[1], "GRID_VERSION              1.0");
   EXPECT_EQ(lines[2], "GRID_MODIFICATION_NUMBER       0");
   EXPECT_EQ(lines[3], "GRID_ANGLE              3.3000E+02 'deg'");
-  EXPECT_EQ(lines[4], "GRID_ORIGIN_X           1.0000E+03 'm'");
+  EXPECT_EQ(lines[4], "GRID_ORIGIN_X           1.00000000E+03 'm'");
   EXPECT_EQ(lines[6], "GRID_NUMBER_CELLS_X       3");
   EXPECT_EQ(lines[8], "GRID_RESOLUTION_X_BEGIN");
   EXPECT_EQ(lines[10], "   2.0000E+01");
@@ -293,6 +293,28 @@ TEST_F(CartWriter, RectilinearGridReadsBackToTheSameGrid) {
     EXPECT_FLOAT_EQ(g.x(c), before.x(c));
     EXPECT_FLOAT_EQ(g.zb(c), before.zb(c));
   }
+}
+
+// An origin written with five digits (2.8460E+06 for 2845971.93) moved the re-read grid by 28 m.
+TEST_F(CartWriter, OriginReadsBackToTheSamePosition) {
+  for (const auto& [x, y] : std::vector<std::pair<float, float>>{
+           {2845971.93f, -412345.67f}, {123.456789f, 9.87654321e6f}, {-1.0e-3f, 0.0f}}) {
+    read_cart(write("g.cart", "GRID_ORIGIN_X " + std::to_string(x) + "\nGRID_ORIGIN_Y " +
+                                  std::to_string(y) + "\n" +
+                                  cart_3x2("GRID_RESOLUTION_X 12.5\nGRID_RESOLUTION_Y 7\n"
+                                           "GRID_DEPTHS_BEGIN\n1 -999 3 4 5 6\nEND\n")));
+    const float x0 = g_geo.xorigin, y0 = g_geo.yorigin;
+    const std::string file = write_grid();
+    g_geo.xorigin = g_geo.yorigin = 0.0f;
+    read_cart(file);
+    EXPECT_EQ(g_geo.xorigin, x0) << tqrtest::read_file(file);
+    EXPECT_EQ(g_geo.yorigin, y0);
+  }
+  // Widths, depths and the angle keep their form.
+  const auto lines = tqrtest::read_lines(g_out.outbase + "_grid.cart");
+  EXPECT_EQ(lines[3], "GRID_ANGLE              3.6000E+02 'deg'");
+  EXPECT_EQ(lines[5], "GRID_ORIGIN_Y           0.00000000E+00 'm'");
+  EXPECT_EQ(lines[8], "GRID_RESOLUTION_X       1.2500E+01 m");
 }
 
 TEST_F(CartWriter, RegularGridIsWrittenWithOneWidthPerDirectionAndReadsBack) {

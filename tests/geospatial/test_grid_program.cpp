@@ -16,11 +16,7 @@ using tqrtest::read_file;
 
 namespace {
 
-const std::string kRunCards =
-    "GRID_ORIGIN_X 0\n"
-    "GRID_ORIGIN_Y 0\n"
-    "HYDRO_TIMESTEP 60 sec\n"
-    "SIMULATION_DURATION 0.05 hrs\n";
+const std::string kRunCards = tqrtest::run_cards("0.05");
 
 // A summary line: label from column 2, value from column 40.
 std::string line(const std::string& label, const std::string& value) {

@@ -1,6 +1,7 @@
 // Model-data grid file reader, on grid files made with the project's own VOQA library.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
   no_depths.depths.clear();
   GridContents few_depths;
   few_depths.depths = {1, 2, 3};
+  // NaN or huge coordinates ended the run with the generic floating-point message.
+  GridContents nan_coords;
+  nan_coords.coordsi = {10, std::numeric_limits<float>::quiet_NaN(), 60};
+  GridContents huge_coords;
+  huge_coords.coordsj = {5, 3.0e38f};
   const std::vector<Case> cases = {
       {"no CoordsI", no_coords, "Grid/PROPERTIES/CellTypes",
        "ERROR: Problem reading grid file: FILE\n   Could not find property Grid/CoordsI\n"},
@@ -74,6 +80,12 @@ TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
       {"short depth dataset", few_depths, "Grid/PROPERTIES/CellTypes",
        "ERROR: Problem reading grid file: FILE\n   Could not read the depths of dataset "
        "Grid/Datasets/Depth\n"},
+      {"NaN coordinate", nan_coords, "Grid/PROPERTIES/CellTypes",
+       "ERROR: Grid structure is not understood by this code\n   Cell positions or sizes (with "
+       "the grid origin) are not finite numbers or exceed the range of single precision\n"
+       "   Grid file: FILE\n"},
+      {"coordinate near the range limit", huge_coords, "Grid/PROPERTIES/CellTypes",
+       "ERROR: Grid structure is not understood by this code\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

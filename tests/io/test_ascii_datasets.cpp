@@ -184,9 +184,35 @@ TEST_F(AsciiRead, ADatasetCutShortEndsTheRunNamingIt) {
   for (const Case& c : cases) {
     const std::string file = dir.write("cut.dat", c.text);
     std::string out = expect_stop([&] { READ_DAT(file, nscal, scal, nvec, vec); });
-    EXPECT_TRUE(tqrtest::contains_in_order(out, {std::string("ERROR: ") + c.message, "\n", c.name}))
+    // The prescribed lines, then the file and line (a blank name says nothing by itself).
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {std::string("ERROR: ") + c.message, "\n", c.name, "\n   File: " + file + ", line "}))
         << c.text << "\n" << out;
   }
+}
+
+// A point count far beyond the file once sized each step before a value was read (bad_alloc);
+// the step's values and flags now grow as they are read and the file's end stops the read.
+TEST_F(AsciiRead, DeclaredPointCountBeyondTheFileStopsAtItsEnd) {
+  int nscal = 0, nvec = 0;
+  std::vector<SCALDATTYPE> scal;
+  std::vector<VECDATTYPE> vec;
+  const std::pair<std::string, std::string> cases[] = {
+      {"BEGSCL\nND 2000000000\nNAME big\nTS 0 0.0\n1.0 2.0\n", "   File: %, line 5\n"},
+      {"BEGVEC\nND 2000000000\nTS 1 0.0\n1 1 1\n1.0 2.0\n3.0\n", "   File: %, line 6\n"},
+  };
+  for (const auto& [text, where] : cases) {
+    const std::string file = dir.write("big.dat", text);
+    std::string out = expect_stop([&] { READ_DAT(file, nscal, scal, nvec, vec); });
+    std::string w = where;
+    w.replace(w.find('%'), 1, file);
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Problem reading ", w})) << out;
+  }
+  // A slash still ends a step early: the rest of its values are 0.
+  READ_DAT(dir.write("slash.dat", "BEGSCL\nND 3\nTS 0 0.0\n1.5 /\nENDDS\n"), nscal, scal, nvec, vec);
+  ASSERT_EQ(nscal, 1);
+  EXPECT_FLOAT_EQ(scal[0].values(1, 1), 1.5f);
+  EXPECT_FLOAT_EQ(scal[0].values(3, 1), 0.0f);
 }
 
 TEST_F(AsciiRead, OneListForScalarsAndVectors) {

@@ -59,7 +59,7 @@ TEST_F(ExtSteps, WaterLevelsInFreeFormatStepByStep) {
   std::string out = expect_stop([&] { READSTEP63(3, time, eta, status); });
   EXPECT_TRUE(tqrtest::contains_in_order(
       out, {"ERROR: Could not read time stamp information in", "  ADCIRC fort.63 file",
-            "  Timesec ="}))
+            "  Timesec =", "   File: " + (dir.path() / "fort.63").string() + ", line "}))
       << out;
 }
 
@@ -69,8 +69,11 @@ TEST_F(ExtSteps, WaterLevelsCutShort) {
   float time = 0.0f;
   int status = -1;
   std::string out = expect_stop([&] { READSTEP63(3, time, eta, status); });
+  // The prescribed lines, then the file and the line the read stopped at.
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"ERROR: Could not read water level data in", "  ADCIRC fort.63 file"}));
+      out, {"ERROR: Could not read water level data in", "  ADCIRC fort.63 file",
+            "   File: " + (dir.path() / "fort.63").string() + ", line 5\n"}))
+      << out;
 }
 
 TEST_F(ExtSteps, DryNodesBecomeZeroAndLargeVelocitiesWarn) {
@@ -118,6 +121,8 @@ TEST_F(ExtSteps, VelocityLineThatDoesNotReadNamesThePosition) {
   std::string out = expect_stop([&] { READSTEP64(2, time, u, v, status); });
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Could not read velocity data in",
                                                "  ADCIRC fort.64 file",
-                                               "   ADCIRC node id =           2"}))
+                                               "   ADCIRC node id =           2",
+                                               "   File: " + (dir.path() / "fort.64").string() +
+                                                   ", line 5\n"}))
       << out;
 }

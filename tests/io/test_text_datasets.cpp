@@ -174,8 +174,13 @@ TEST_F(TextData, XysCurvesWrittenAndRead) {
     std::vector<std::string> expected;
   } cases[] = {
       {(dir.path() / "none.xys").string(), {"ERROR:  Could not find file: ", "none.xys"}},
-      {dir.write("h.xys", "XYS 2\n"), {"ERROR: Problem reading header of XYS file:", "h.xys"}},
-      {dir.write("d.xys", "XYS 2 2\n1 2\n3\n"), {"ERROR: Problem reading data in XYS file:", "d.xys"}},
+      {dir.write("h.xys", "XYS 2\n"),
+       {"ERROR: Problem reading header of XYS file:", "h.xys", "   Line 1\n"}},
+      {dir.write("d.xys", "XYS 2 2\n1 2\n3\n"),
+       {"ERROR: Problem reading data in XYS file:", "d.xys", "   Point 2 of 2, line 3\n"}},
+      // A count far beyond the file once sized the curve before a point was read (bad_alloc).
+      {dir.write("big.xys", "XYS 2 2000000000\n1 2\n"),
+       {"ERROR: Problem reading data in XYS file:", "big.xys", "   Point 2 of 2000000000, line 2\n"}},
   };
   for (const Case& c : cases) {
     std::string out = expect_stop([&] { READ_XYS(c.file, n, rx, ry); });

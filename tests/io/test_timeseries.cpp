@@ -68,6 +68,11 @@ TEST_F(Tsd, ReadErrorsNameTheFileAndLine) {
       {"\"a\" \"b\" 2 1 \"2020-01-01 00:00\"\n0 1\n",
        {"ERROR: Invalid reference date in TSD file:", "c.tsd"}},
       {"", {"ERROR: Problem reading file:", "c.tsd"}},
+      // Counts far beyond the file once sized the tables before a row was read (std::bad_alloc).
+      {"\"a\" \"b\" 2 2000000000 \"01/01/2020 00:00:00\"\n0 1\n60 2\n",
+       {"ERROR: Problem reading data in TSD file:", "c.tsd", "at line           4"}},
+      {"\"a\" \"b\" 2000000000 2 \"01/01/2020 00:00:00\"\n0 1 2 3\n",
+       {"ERROR: Problem reading data in TSD file:", "c.tsd", "at line           2"}},
   };
   for (const Case& c : cases) {
     std::string out = expect_stop(dir.write("c.tsd", c.text));

@@ -202,21 +202,30 @@ TEST_F(VoqaDatasets, DatasetPathJoinsGroupAndNameAndIsCutToItsWidth) {
   vqCloseFile(fid);
 }
 
-TEST_F(VoqaDatasets, FailedWritesWarnAndLoseNothing) {
+// An output that cannot be written stops the run (a run that went on would report success after
+// losing every later step); what is already in the file stays as it was.
+TEST_F(VoqaDatasets, FailedWritesStopAndLoseNothing) {
+  std::string out;
   // A file of another kind under the name is neither opened nor replaced.
   const std::string text = dir.write("notes.h5", "my notes\n");
-  std::string out = capture_stdout([&] { WRITESCALH5(text, "Sim/", "WSE", field(0.0f), "m", 0.5f, 1); });
-  EXPECT_TRUE(contains_in_order(out, {" WARNING: Could not open or create file for writing dataset\n",
-                                      "   File: " + text + "\n", "   Path: Sim/WSE\n"}))
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(WRITESCALH5(text, "Sim/", "WSE", field(0.0f), "m", 0.5f, 1), StopRequest);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(contains_in_order(out, {" ERROR: Could not create scalar dataset:\n", " Sim/WSE\n",
+                                      "   File: " + text + "\n",
+                                      "   The file could not be opened or created for writing\n"}))
       << out;
   EXPECT_EQ(read_file(text), "my notes\n");
 
   // A vector step into a scalar dataset is refused; the scalar dataset keeps its one step.
   const std::string f = file("mixed.h5");
   WRITESCALH5(f, "Sim/", "WSE", field(0.0f), "m", 0.5f, 1);
-  out = capture_stdout([&] { WRITEVECH5(f, "Sim/", "WSE", field(0.0f), field(0.0f), "m/s", 1.0f, 1); });
-  EXPECT_TRUE(contains_in_order(out, {" WARNING: Could not write time step to dataset\n", "   File: " + f + "\n",
-                                      "   Path: Sim/WSE\n", "   Time: 1.000000 hrs\n"}))
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(WRITEVECH5(f, "Sim/", "WSE", field(0.0f), field(0.0f), "m/s", 1.0f, 1), StopRequest);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(contains_in_order(out, {" ERROR: Could not create vector dataset:\n", " Sim/WSE\n",
+                                      "   File: " + f + "\n", "The time step could not be written",
+                                      "Time: 1.000000 hrs\n"}))
       << out;
   int nsteps = 0, status = -1;
   double reftime = 0.0;
@@ -226,7 +235,7 @@ TEST_F(VoqaDatasets, FailedWritesWarnAndLoseNothing) {
   EXPECT_EQ(nsteps, 1);
   EXPECT_EQ(time, 0.5f);
 
-  // The file is closed after every write, also after a refused step.
+  // The file is closed before the stop.
   int open = -1;
   vqGetNumOpenIdentifiers(kVqAllOpenFiles, open);
   EXPECT_EQ(open, 0);

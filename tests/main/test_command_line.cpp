@@ -93,12 +93,23 @@ TEST_F(CommandLine, CartesianGridFileNeedsNoTelescopingFile) {
   run({"c/case.tqcards"});
   EXPECT_EQ(g_run.gridfile, "c/mygrid.cart");
   EXPECT_TRUE(g_run.telfile.empty());
-  dir.write("d/case.tqcards", "GRID_FILE  \"sub/grid.CART\"\n");
-  g_run = RUN_DEF{};
-  STEERING_DEFAULT();
-  run({"d/case.tqcards"});
-  EXPECT_EQ(g_run.gridfile, "sub/grid.CART");  // a value with a folder is taken as it is
-  EXPECT_EQ(g_run.telfile, "d/case.tel");      // the extension test is case-sensitive
+  // The value is the card's first free-format item and its extension is compared in any case
+  // (a comment after it, a comma before it or capitals once asked for a .tel file instead).
+  const std::pair<std::string, std::string> cases[] = {
+      {"GRID_FILE  \"sub/grid.CART\"", "sub/grid.CART"},  // a value with a folder is taken as it is
+      {"GRID_FILE grid.cart ! comment", "d/grid.cart"},
+      {"GRID_FILE,\"g.cart\"", "d/g.cart"},
+      {"GRID_FILE g.CART", "d/g.CART"},
+  };
+  for (const auto& [line, grid] : cases) {
+    SCOPED_TRACE(line);
+    dir.write("d/case.tqcards", line + "\n");
+    g_run = RUN_DEF{};
+    STEERING_DEFAULT();
+    run({"d/case.tqcards"});
+    EXPECT_EQ(g_run.gridfile, grid);
+    EXPECT_TRUE(g_run.telfile.empty()) << g_run.telfile;
+  }
 }
 
 TEST_F(CommandLine, CardFileNamingAWaveFileIsCoupledWithoutPrompts) {
@@ -438,14 +449,20 @@ TEST(Program, OutOfRangeNumbersStopWithAnError) {
   };
   const Case cases[] = {
       {"STEERING_INTERVAL 1e400\n", {"c.tqcards"},
-       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e400\n   Missing Card Value\n"},
+       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e400\n   Missing Card Value\n"
+       "   Line 1 of c.tqcards\n"},
       {"", {"c.tqcards", "w.sim", "1e300"},
        "\n ERROR: Invalid steering interval argument: 1e300\n"
        "   The steering interval is a number of hours\n"},
       {"", {"c.tqcards", "w.sim", "1", "99999999999"},
        "\n ERROR: Invalid water level option argument: 99999999999\n   The option is an integer\n"},
-      {"STEERING_INTERVAL 1e38\n", {"c.tqcards"},  // 1e38 hours in seconds overflows
-       "\n ERROR: Floating-point exception (invalid operation, division by zero or overflow)\n"},
+      // Hours that overflow once in seconds: the card's or the argument's error, not a trap.
+      {"STEERING_INTERVAL 1e38\n", {"c.tqcards"},
+       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e38\n"
+       "   Card value out of range in sec\n   Line 1 of c.tqcards\n"},
+      {"", {"c.tqcards", "w.sim", "1e36"},
+       "\n ERROR: Invalid steering interval argument: 1e36\n"
+       "   The steering interval is a number of hours\n"},
   };
   for (const Case& c : cases) {
     tqrtest::TempDir dir;

@@ -27,11 +27,7 @@ using tqrtest::read_file;
 
 namespace {
 
-const std::string kBasicCards =
-    "GRID_ORIGIN_X 0\n"
-    "GRID_ORIGIN_Y 0\n"
-    "HYDRO_TIMESTEP 60 sec\n"
-    "SIMULATION_DURATION 1 hrs\n";
+const std::string kBasicCards = tqrtest::run_cards("1");
 
 size_t count_of(const std::string& hay, const std::string& needle) {
   size_t n = 0;
@@ -367,6 +363,9 @@ TEST_F(LatLon, BadFilesStopWithClearErrors) {
       {"not a number", "lat.txt", "6 0\n    abcdef  \n", "Lats",
        " ERROR: Problem reading latitude file: "},
       {"other extension", "lat.dat", "6 0\n", "Lats", " ERROR: Unsupported latitude file type: "},
+      // A value beyond single precision used to end the run through the overflow trap.
+      {"beyond single precision", "lat.txt", "6 0\n    1d300   \n", "Lats",
+       " ERROR: Problem reading latitude file: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // Calendar dates <-> Julian days.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "modeldata/voqa.h"
 
 using namespace tqr;
@@ -98,4 +100,22 @@ TEST(VoqaCalendar, EveryDayOfFourCenturiesRoundTrips) {
       }
     }
   }
+}
+
+// A day that is no number or lies beyond any date the calendar holds gave a date (NaN and huge
+// values converted to int); it is refused with -1 and the outputs are left alone.
+TEST(VoqaCalendar, JulianDaysOutsideTheCalendarAreRefused) {
+  for (double jd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1.0e10, -1.0}) {
+    int era = 7, y = 7, mo = 7, d = 7, h = 7, mi = 7, s = 7;
+    EXPECT_EQ(vqJulianToCalendar(era, y, mo, d, h, mi, s, jd), kVqFailure) << jd;
+    EXPECT_EQ(y, 7) << jd;
+  }
+  // The ends of the range still give dates.
+  int era = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  EXPECT_EQ(vqJulianToCalendar(era, y, mo, d, h, mi, s, -0.5), 1);
+  EXPECT_EQ(y, 4713);
+  EXPECT_EQ(era, 0);
+  EXPECT_EQ(vqJulianToCalendar(era, y, mo, d, h, mi, s, 1.0e9), 1);
+  EXPECT_GT(y, 2000000);
 }

@@ -325,3 +325,16 @@ TEST(VoqaLibrary, ShutDownAndStartAgain) {
   EXPECT_EQ(v, 2.0f);
   vqCloseFile(file);
 }
+
+// A group hard-linked into itself once sent the walk round the loop until the stack overflowed;
+// the walk keeps the groups it has entered and enters each once.
+TEST_F(VoqaWalk, AGroupLinkedBackIntoItselfEndsTheWalk) {
+  ASSERT_GE(H5Lcreate_hard(file, "Gen", file, "Gen/Loop", H5P_DEFAULT, H5P_DEFAULT), 0);
+  ASSERT_GE(H5Lcreate_soft("/", file, "Gen/Root", H5P_DEFAULT, H5P_DEFAULT), 0);
+  int count = 0, max_length = 0;
+  ASSERT_EQ(vqGetScalarDatasetsInfo(file, count, max_length), 1);
+  EXPECT_EQ(count, 4);
+  std::vector<std::string> paths;
+  ASSERT_EQ(vqGetScalarDatasetPaths(file, count, max_length, paths), 1);
+  EXPECT_EQ(paths, (std::vector<std::string>{"Flow/WSE", "Gen/Deep/Er/Longer/Path", "Gen/Depth", "Top"}));
+}

@@ -337,3 +337,52 @@ TEST_F(VoqaTimestep, ActivityFlagsAreBytesReadBackAsZeroOrOne) {
   vqCloseGroup(g);
   vqCloseGroup(ds);
 }
+
+// A float member whose stored type is not an IEEE float of 4 or 8 bytes (one changed byte in a
+// file made HDF5's conversion end the next run with a segmentation fault) is refused with the
+// library's status before any conversion; an IEEE member of the other byte order still reads.
+TEST_F(VoqaTimestep, FloatMembersOfAnotherLayoutAreRefused) {
+  VqId ds = scalar("Flow/WSE");
+  const float values[3] = {1, 2, 3};
+  ASSERT_GE(vqWriteScalarTimestep(ds, 0.5, 3, values), 0);
+  // A 4-byte float with another exponent bias: class "float", but no IEEE layout.
+  VqHandle odd(H5Tcopy(H5T_IEEE_F32LE));
+  ASSERT_GE(H5Tset_ebias(odd.get(), 100), 0);
+  auto replace = [&](hid_t loc, const char* name, hid_t type, std::vector<hsize_t> dims) {
+    ASSERT_GE(H5Ldelete(loc, name, H5P_DEFAULT), 0);
+    VqHandle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr));
+    VqHandle d(H5Dcreate2(loc, name, type, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+    ASSERT_TRUE(d);
+    std::vector<unsigned char> bytes(H5Dget_storage_size(d.get()) + 64, 0x41);
+    ASSERT_GE(H5Dwrite(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()), 0);
+  };
+
+  double times[1] = {0};
+  float vals[3] = {0, 0, 0};
+  replace(ds, "Times", odd.get(), {1});
+  EXPECT_LT(vqGetDatasetTimes(ds, 1, times), 0);
+  replace(ds, "Mins", odd.get(), {1});
+  EXPECT_LT(vqGetDatasetMins(ds, 1, vals), 0);
+  replace(ds, "Values", odd.get(), {1, 3});
+  EXPECT_LT(vqReadScalarValuesTimestep(ds, 1, 3, vals), 0);
+  EXPECT_LT(vqWriteScalarTimestep(ds, 1.0, 3, values), 0);  // nor written into
+
+  VqId props = -1;
+  ASSERT_GE(vqOpenPropertyGroup(ds, props), 0);
+  replace(props, "nullvalue", odd.get(), {1});
+  float null_value = 0;
+  EXPECT_EQ(vqReadPropertyFloat(props, "nullvalue", 1, &null_value), kVqWrongClass);
+  double null_double = 0;
+  EXPECT_EQ(vqReadPropertyDouble(props, "nullvalue", 1, &null_double), kVqWrongClass);
+
+  // Big-endian IEEE is a float layout like any other.
+  replace(props, "nullvalue", H5T_IEEE_F64BE, {1});
+  EXPECT_GE(vqReadPropertyFloat(props, "nullvalue", 1, &null_value), 0);
+  vqCloseGroup(props);
+
+  float version = 0;
+  EXPECT_GE(vqGetLibraryVersionFile(file, version), 0);
+  replace(file, kVqFileVersionName, odd.get(), {1});
+  EXPECT_EQ(vqGetLibraryVersionFile(file, version), kVqWrongClass);
+  vqCloseGroup(ds);
+}

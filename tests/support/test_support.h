@@ -27,6 +27,12 @@ struct RunResult {
   std::string out;  // standard output and standard error together
 };
 
+// The cards every flow run needs (grid origin, time step, duration) for a run of `hours`.
+inline std::string run_cards(const std::string& hours) {
+  return "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " + hours +
+         " hrs\n";
+}
+
 // Runs the tqr2d binary in `cwd` with the given arguments and standard input text.
 RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& stdin_text = "");

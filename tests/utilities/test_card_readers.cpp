@@ -4,6 +4,7 @@
 
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "boundaries/bndpath2id.h"
 #include "support/test_support.h"
@@ -152,17 +153,31 @@ TEST_F(CardReaders, ScalarErrors) {
   int status = 0;
   card({"GRID_ANGLE", "NEXT 1"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "deg", "deg", v, status); }),
-            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE\n   Missing Card Value\n");
+            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE\n   Missing Card Value\n"
+            "   Line 1 of case.tqcards\n");
   card({"GRID_ANGLE   -9999   "});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "deg", "deg", v, status); }),
-            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE   -9999\n   Missing Card Value\n");
+            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE   -9999\n   Missing Card Value\n"
+            "   Line 1 of case.tqcards\n");
   card({"GRID_ANGLE abc"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "deg", "deg", v, status); }),
-            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE abc\n   Missing Card Value\n");
+            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE abc\n   Missing Card Value\n"
+            "   Line 1 of case.tqcards\n");
   // A number beyond single precision is no value (not infinity).
   card({"GRID_ANGLE 1e40 deg"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "deg", "deg", v, status); }),
-            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE 1e40 deg\n   Missing Card Value\n");
+            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE 1e40 deg\n   Missing Card Value\n"
+            "   Line 1 of case.tqcards\n");
+  // Values that fit their own units but overflow once converted stop with the card and its line
+  // (the conversion used to end the run through the overflow trap).
+  for (const auto& [line, from, to] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"GRID_ORIGIN_X 3.0e38 km", "m", "m"}, {"STEERING_INTERVAL 1e38", "hrs", "sec"},
+           {"GRID_ORIGIN_Y -2e38 mi", "m", "m"}}) {
+    card({line});
+    EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, from, to, v, status); }),
+              "\n ERROR: Invalid Card Specification:\n " + line + "\n   Card value out of range in " + to +
+                  "\n   Line 1 of case.tqcards\n");
+  }
   // Unquoted, the slash ends the read: the units are "kg", a mass.
   card({"WATER_DENSITY 1025 kg/m^3"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "kg/m^3", "kg/m^3", v, status); }),
@@ -438,4 +453,19 @@ TEST_F(CardReaders, UnknownCardsListedOnceEach) {
     EXPECT_EQ(g_run.unknowncards[i].name, names[i]);
     EXPECT_EQ(g_run.unknowncards[i].rest, rests[i]);
   }
+  // The names are looked up in a set kept beside the list; a list cleared or replaced elsewhere
+  // is looked up afresh, so a name is neither lost nor listed twice.
+  g_run.unknowncards.clear();
+  card({"FOO_CARD 9"});
+  ADDUNKNOWNCARD2LIST(77);
+  ASSERT_EQ(g_run.nunknown(), 1);
+  g_run.unknowncards = {{"BAR_CARD", ""}, {"ONE_CARD", ""}};
+  card({"ONE_CARD 1", "BAR_CARD", "FOO_CARD"});
+  ADDUNKNOWNCARD2LIST(77);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(next_card(), "<end>");
+    ADDUNKNOWNCARD2LIST(77);
+  }
+  ASSERT_EQ(g_run.nunknown(), 3);
+  EXPECT_EQ(g_run.unknowncards[2].name, "FOO_CARD");
 }

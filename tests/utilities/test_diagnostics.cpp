@@ -1,5 +1,10 @@
 // Diagnostics settings: defaults, the four diagnostics cards and the summary line.
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "support/test_support.h"
 #include "utilities/cardfile.h"
@@ -111,4 +116,52 @@ TEST_F(DiagState, BadDebugModeValueWarnsAndKeepsTheFlag) {
   std::string out = tqrtest::capture_stdout([] { read_cards({"DEBUG_MODE yes"}); });
   EXPECT_TRUE(g_diag.debugmode);
   EXPECT_NE(out.find("WARNING: Invalid value for card:"), std::string::npos) << out;
+}
+
+namespace {
+
+// Set before the stop; the static object's destructor writes it when static destructors run.
+std::string g_destructor_marker;
+struct MarksDestruction {
+  ~MarksDestruction() {
+    if (!g_destructor_marker.empty()) std::ofstream(g_destructor_marker) << "destructors ran\n";
+  }
+} g_marks_destruction;
+
+}  // namespace
+
+// Thread 1 of a team stops the program while the other threads go on working.
+void stop_from_a_worker(const std::string& diag, const std::string& marker) {
+  set_stop_throws(false);
+  g_diag.interactive = false;
+  g_diag.dgfile = diag;
+  g_destructor_marker = marker;
+#pragma omp parallel num_threads(4)
+  {
+    if (omp_get_thread_num() == 1) {
+      DIAG_PRINT_MESSAGE("before the stop");
+      DIAG_PRINT_ERROR("stop from a worker thread", "  second line");
+    }
+    volatile double sink = 0.0;
+    for (;;) sink = sink + 1.0;
+  }
+}
+
+// An error stop from a worker thread, while the other threads still run, flushes the console
+// and the diagnostic file and ends the process without static destructors (which ran under the
+// still-running threads before).
+TEST(ErrorStop, FromAWorkerThreadEndsAtOnceWithEverythingWritten) {
+  // The death test runs the test again in a fresh process (no thread team copied by a fork), so
+  // the folder has a fixed name that both processes know.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tqr_worker_stop_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string diag = (dir / "TQR_DIAG.txt").string();
+  const std::string marker = (dir / "marker.txt").string();
+  EXPECT_EXIT(stop_from_a_worker(diag, marker), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(tqrtest::read_file(diag),
+            " before the stop\n\n ERROR: stop from a worker thread\n   second line\n");
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  std::filesystem::remove_all(dir);
 }

@@ -39,8 +39,16 @@ TEST(NumericsSpecial, ErrorFunctionSeries) {
   EXPECT_EQ(ERF(2.92f), 1.0f);       // a series sum above 1/d is cut to exactly 1
   EXPECT_EQ(ERF(100.0f), 1.0f);
   for (float x = 0.0f; x <= 3.0f; x += 0.01f) ASSERT_LE(ERF(x), 1.0f) << x;
-  // Negative arguments add all 40 terms, so they are closer than the positive side.
-  EXPECT_NEAR(ERF(-2.0f), -0.9953222650, 2.0e-6);
+  // Odd, also where the series diverged for negative arguments (-1.035 at -4, -2.6e6 at -5, an
+  // overflow trap below -12; the grain-size distributions pass negative arguments).
+  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  for (float x : {0.3f, 1.0f, 2.0f, 2.92f, 3.0f, 4.0f, 5.0f, 12.5f, 13.0f, 40.0f, 1.0e30f})
+    EXPECT_EQ(ERF(-x), -ERF(x)) << x;
+  const float at4 = ERF(-4.0f), at13 = ERF(-13.0f);
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(at4, -1.0f);
+  EXPECT_EQ(at13, -1.0f);
+  for (float x = -3.0f; x < 0.0f; x += 0.01f) ASSERT_GE(ERF(x), -1.0f) << x;
 }
 
 TEST(NumericsSpecial, InverseErrorFunctionAndLogNormal) {
@@ -122,12 +130,15 @@ TEST(NumericsSpecial, LogGammaAndBeta) {
 TEST(NumericsSort, AscendingWithPermutationAndMean) {
   struct Case { std::vector<float> in, sorted; std::vector<int> index; };
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
       {{3, 1, 2, 1}, {1, 1, 2, 3}, {2, 4, 3, 1}},  // equal values keep their order
       {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
       {{5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}},
       {{7}, {7}, {1}},
-      {{nan, 2, 1}, {1, 2, nan}, {3, 2, 1}},  // NaN goes behind every number
+      {{nan, 2, 1}, {1, 2, nan}, {3, 2, 1}},  // NaN goes behind every finite number
+      // +infinity is never taken as a minimum either: a NaN may stay before it.
+      {{inf, nan, 1}, {1, nan, inf}, {3, 2, 1}},
   };
   for (const auto& c : cases) {
     std::vector<float> v = c.in;

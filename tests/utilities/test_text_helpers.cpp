@@ -120,6 +120,11 @@ TEST(TextHelpers, VstrLeadingZeroFormats) {
       {-0.25f, "(f0.3)", "-0.250"},
       {123456.0f, "(1pe10.3)", "1.235E+05"},
       {1.0e38f, "(f0.2)", "****"},  // wider than the 40-character work text
+      // Wider than the 20-character result: cut, it read as 10000000000000000905 (or 1.0e-20 as
+      // a wrong exponent); it is marked as not fitting.
+      {1.0e25f, "(f0.2)", "****"},
+      {-1.0e18f, "(f0.2)", "****"},
+      {1.0e16f, "(f0.2)", "10000000272564224.00"},  // exactly 20 characters still fit
   };
   for (const auto& c : cases) {
     std::string r = VSTRLZ4(c.v, c.fmt);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <regex>
+#include <thread>
 
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
@@ -242,5 +243,14 @@ TEST(TimeClock, PresentLocalTimeAndZoneText) {
   volatile double sink = 0.0;
   while (TIME_CPU() <= c0) sink = sink + 1.0;  // processor time advances with work
   EXPECT_GT(TIME_CPU(), c0);
-  EXPECT_GE(TIME_CLOCK(), 0.0);
+  // The clock measures an interval in seconds, to the millisecond, bracketed by the system's
+  // monotonic clock.
+  const auto a0 = std::chrono::steady_clock::now();
+  const double t0 = TIME_CLOCK();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const double t1 = TIME_CLOCK();
+  const double outer = std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
+  EXPECT_GE(t0, 0.0);
+  EXPECT_GE(t1 - t0, 0.030 - 0.001);
+  EXPECT_LE(t1 - t0, outer + 0.001);
 }

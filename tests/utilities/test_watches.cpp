@@ -62,6 +62,9 @@ TEST_F(Watches, RepeatedIntervalsAddUpInOneRow) {
   EXPECT_FALSE(w.running);
   EXPECT_GE(w.cputotal, 0.04);
   EXPECT_GE(w.clocktotal, 0.035);  // wall clock in whole milliseconds
+  // One busy thread uses no more processor time than the wall clock shows (plus the two
+  // intervals' whole-millisecond truncation): a total in other units or added twice fails.
+  EXPECT_LE(w.cputotal, w.clocktotal + 0.01);
 
   std::string out = tqrtest::capture_stdout([] { WATCH_OUTPUT(); });
   const std::regex table(
