@@ -3,9 +3,21 @@
 
 #include <string>
 
+#include "utilities/array.h"
+
 namespace tqr {
 
-struct BND_DEF {};
+// One node string of a polygonal mesh: its node ids in file order.
+struct NODESTR_TYPE {
+  int nnode = 0;
+  Array1<int> inode;
+};
+
+struct BND_DEF {
+  // Node strings of the polygonal mesh file (filled by READ_2DM, counted up from nnodestr).
+  int nnodestr = 0;
+  Array1<NODESTR_TYPE> nodestr;
+};
 extern BND_DEF g_bnd;
 
 void BND_DEFAULT();

@@ -1,4 +1,5 @@
-// STAND-IN: replaced by the real boundary-condition module; recognises no card.
+// STAND-IN: replaced by the real boundary-condition module; recognises no card. Its defaults
+// clear the node strings of a polygonal mesh, which the mesh reader counts up from zero.
 #include "boundaries/boundaries.h"
 
 namespace tqr {

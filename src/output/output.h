@@ -16,12 +16,21 @@ struct OUTPUT_TIME_LIST {
   std::string file;
 };
 
+// Switches of the grid debug listings written while a polygonal mesh is read.
+struct GEOOUTSW {
+  bool cell2cell = false;  // <case>_cell2cell.txt
+  bool cell2node = false;  // <case>_cell2node.txt
+  bool node2cell = false;  // <case>_node2cell.txt
+  bool geo = false;        // <case>_geo.txt
+};
+
 struct OUT_DEF {
   bool voqaout = true;    // model-data (VOQA) solution files
   bool asciiout = false;  // ASCII solution files
   bool obsout = false, saveptout = false;
   bool wsemaxout = false;  // write the maximum water level at the end of the run
   bool writeasciiinput = false;  // export the grid and other inputs as text files
+  GEOOUTSW geooutsw;
   std::string outbase;           // output folder and case name: base of output file names
   std::string simlabel = "Simulation";
   int voqacomp = 0;  // VOQA_COMPRESSION: 1 ON, 0 OFF; compression level of created datasets

@@ -41,6 +41,15 @@ void OUT_CARDS(const std::string& card, bool& found) {
     CARD_BOOLEAN(77, g_out.voqaout, status);
   } else if (c == "WRITE_ASCII_INPUT_FILES" || c == "OUTPUT_ASCII_INPUT") {
     CARD_BOOLEAN(77, g_out.writeasciiinput, status);
+  } else if (c == "CELL_TO_CELL_OUTPUT" || c == "OUTPUT_CELL_TO_CELL") {
+    CARD_BOOLEAN(77, g_out.geooutsw.cell2cell, status);
+  } else if (c == "CELL_TO_NODE_OUTPUT" || c == "OUTPUT_CELL_TO_NODE") {
+    CARD_BOOLEAN(77, g_out.geooutsw.cell2node, status);
+  } else if (c == "NODE_TO_CELL_OUTPUT" || c == "OUTPUT_NODE_TO_CELL") {
+    CARD_BOOLEAN(77, g_out.geooutsw.node2cell, status);
+  } else if (c == "GEOMETRY_OUTPUT" || c == "OUTPUT_GEOMETRY" || c == "GEO_CELLS_OUTPUT" ||
+             c == "OUTPUT_GEO_CELLS") {
+    CARD_BOOLEAN(77, g_out.geooutsw.geo, status);
   } else {
     found = false;
   }
