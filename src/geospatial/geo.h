@@ -139,6 +139,9 @@ void GEO_INIT_CART();
 void GEO_INIT_POLY();
 void GEO_INIT_BATHYDATA();
 void GEO_PRINT();
+// Mean, smallest and largest area of the active cells (areaavg, areamin, areamax); with no active
+// cell the smallest is FLT_MAX and the largest -FLT_MAX.
+void area_statistics();
 
 // Position (gx, gy) in the projection of projfl of the grid-frame point (x, y): rotated by
 // gridangle about the origin and shifted by (xorigin, yorigin), in single precision.

@@ -5,7 +5,6 @@
 // geometry of the dummy cells, the centre distances across the faces, the faces each cell owns
 // and the extended gradient stencil: the cells that share a corner node but not a face.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -114,15 +113,7 @@ void GEO_INIT_POLY() {
       (*a)(1, d) = -(*a)(m, w);
   }
 
-  float sum = 0.0f;
-  g.areamin = FLT_MAX;
-  g.areamax = -FLT_MAX;
-  for (int i = 1; i <= ncells; ++i) {
-    sum += g.areap(i);
-    g.areamin = std::min(g.areamin, g.areap(i));
-    g.areamax = std::max(g.areamax, g.areap(i));
-  }
-  g.areaavg = ncells > 0 ? sum / static_cast<float>(ncells) : 0.0f;
+  area_statistics();
 
   // Distances between the centres across each face.
   for (Array2<float>* a : {&g.dc, &g.dsxy, &g.dn, &g.facevecy, &g.facevecx}) a->resize(nf, nD, 0.0f);

@@ -147,29 +147,17 @@ void write_node2cell() {
   close_or_stop(out, file);
 }
 
-void write_cell2node() {
-  const GEO_DEF& g = g_geo;
-  const std::string file = listing_name("_cell2node.txt");
+// One line per cell 1..ncellsD: its number and its first count(i) entries of `a`, free format.
+template <class Count>
+void write_cell_listing(const std::string& suffix, const std::string& header, const Array2<int>& a,
+                        Count count) {
+  const std::string file = listing_name(suffix);
   std::ofstream out;
   open_or_stop(out, file, std::ios::out | std::ios::trunc);
-  out << "i,(cell2node(j,i),j=1,ncface(i))\n";
-  for (int i = 1; i <= g.ncellsD; ++i) {
+  out << header << '\n';
+  for (int i = 1; i <= g_geo.ncellsD; ++i) {
     out << fmt::list_int(i);
-    for (int k = 1; k <= cell_nodes(i); ++k) out << fmt::list_int(g.cell2node(k, i));
-    out << '\n';
-  }
-  close_or_stop(out, file);
-}
-
-void write_cell2cell() {
-  const GEO_DEF& g = g_geo;
-  const std::string file = listing_name("_cell2cell.txt");
-  std::ofstream out;
-  open_or_stop(out, file, std::ios::out | std::ios::trunc);
-  out << "i,(cell2cell(j,i),j=1,ncface(i))\n";
-  for (int i = 1; i <= g.ncellsD; ++i) {
-    out << fmt::list_int(i);
-    for (int k = 1; k <= g.ncface(i); ++k) out << fmt::list_int(g.cell2cell(k, i));
+    for (int k = 1; k <= count(i); ++k) out << fmt::list_int(a(k, i));
     out << '\n';
   }
   close_or_stop(out, file);
@@ -405,8 +393,11 @@ void UNASSIGNED_BND() {
         g.cell2node(2, d) = b;
       }
   }
-  if (g_out.geooutsw.cell2node) write_cell2node();
-  if (g_out.geooutsw.cell2cell) write_cell2cell();
+  if (g_out.geooutsw.cell2node)
+    write_cell_listing("_cell2node.txt", "i,(cell2node(j,i),j=1,ncface(i))", g.cell2node, cell_nodes);
+  if (g_out.geooutsw.cell2cell)
+    write_cell_listing("_cell2cell.txt", "i,(cell2cell(j,i),j=1,ncface(i))", g.cell2cell,
+                       [&](int i) { return g.ncface(i); });
 }
 
 void BACKWARDS_CELL_TO_CELL() {
