@@ -42,19 +42,10 @@ void GEO_DEFAULT() {
 
 namespace {
 
-// The card line just read, read again.
-std::string reread_card_line() {
-  CardFile& f = card_unit(77);
-  f.backspace();
-  std::string line;
-  if (!f.read_line(line)) line.clear();
-  return line;
-}
+std::string reread_card_line() { return CARD_LINE(77); }
 
 [[noreturn]] void card_value_error(const std::string& line, const char* what) {
-  const CardFile& f = card_unit(77);
-  DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what,
-                   "  Line " + fmt::I0(static_cast<long long>(f.line_number())) + " of " + f.name());
+  CARD_VALUE_ERROR(77, line, what);
 }
 
 // The card's values as texts (list-directed items after the card name). Fewer than `n` values
