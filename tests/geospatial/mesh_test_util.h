@@ -81,6 +81,50 @@ inline std::string ring_mesh() {
   return t;
 }
 
+// A patch of equilateral triangles of side 1 (nx by ny rhombi, two triangles each): every centre
+// line crosses its face at the face midpoint, on the boundary too.
+inline std::string lattice_mesh(int nx, int ny) {
+  auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+  std::string t;
+  int e = 0;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      t += "E3T " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " +
+           std::to_string(id(i + 1, j)) + " " + std::to_string(id(i, j + 1)) + "\n";
+      t += "E3T " + std::to_string(++e) + " " + std::to_string(id(i + 1, j)) + " " +
+           std::to_string(id(i + 1, j + 1)) + " " + std::to_string(id(i, j + 1)) + "\n";
+    }
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i)
+      t += "ND " + std::to_string(id(i, j)) + " " + num(i + 0.5 * j) + " " + num(j * std::sqrt(0.75)) + " 1\n";
+  return t;
+}
+
+// An n by n grid of unit squares with its interior nodes moved by up to 0.2 and each square
+// split into two triangles along alternating diagonals: skewed faces everywhere.
+inline std::string skewed_mesh(int n) {
+  auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
+  std::string t;
+  int e = 0;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);
+      const bool alt = (i + j) % 2 == 0;
+      const int t1[3] = {a, b, alt ? c : d}, t2[3] = {alt ? a : b, c, d};
+      for (const int* tri : {t1, t2})
+        t += "E3T " + std::to_string(++e) + " " + std::to_string(tri[0]) + " " + std::to_string(tri[1]) +
+             " " + std::to_string(tri[2]) + "\n";
+    }
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const bool inner = i > 0 && i < n && j > 0 && j < n;
+      const double dx = inner ? 0.2 * std::sin(3.1 * i + 1.7 * j) : 0.0;
+      const double dy = inner ? 0.2 * std::cos(2.3 * i - 1.1 * j) : 0.0;
+      t += "ND " + std::to_string(id(i, j)) + " " + num(i + dx) + " " + num(j + dy) + " 1\n";
+    }
+  return t;
+}
+
 // Reads a mesh through its own entry: READ_2DM, the geometry and the interpolation factors,
 // with every cell wet. Error stops throw; the touched records are restored afterwards.
 struct MeshTest : ::testing::Test {
