@@ -64,6 +64,11 @@ inline constexpr const char* kVqTypeVector = "DATASET VECTOR";
 inline constexpr const char* kVqTypeMultiDatasets = "MULTI DATASETS";
 inline constexpr const char* kVqTypeMesh = "MESH";
 inline constexpr const char* kVqTypeGrid = "GRID";
+inline constexpr const char* kVqTypeNodeGroup = "NodeGroup";
+inline constexpr const char* kVqTypeElemGroup = "ElemGroup";
+inline constexpr const char* kVqTypeGeomPaths = "GEOMETRIC PATHS";
+inline constexpr const char* kVqTypeXsecs = "XSECS";  // sought by the cross-section search
+inline constexpr const char* kVqTypeCoordinates = "Coordinates";
 
 // HDF5 selector for "all open files" (vqGetNumOpenIdentifiers).
 inline constexpr VqId kVqAllOpenFiles = 0x1F;
@@ -282,5 +287,322 @@ VqStatus vqCalendarToJulian(int era, int year, int month, int day, int hour, int
 // The date and time (to the nearest second) of a Julian day; status 1.
 VqStatus vqJulianToCalendar(int& era, int& year, int& month, int& day, int& hour, int& minute,
                             int& second, double julian);
+
+// ===========================================================================================
+// Geometry families: meshes, grids, geometric paths, cross sections and the coordinates group.
+// No operation layer stands behind these routines: each is written in the call layer's form
+// (see voqa_calls.h) and does its work itself. Arguments as the model passes them, the status
+// always last (an identifier for creators and openers, >= 0 success, < 0 a failure code);
+// text inputs are used without their trailing blanks; counts and indices are ints.
+// ===========================================================================================
+
+// ---- Meshes -------------------------------------------------------------------------------
+// A "MESH" group with "Nodes" ("NumNodes", "NodeLocs" [n][3] doubles) and "Elements"
+// ("NumElems", "Types" [n] or [1], "Nodeids" [n][m]). Writers check the stored count first
+// (-4501 elements, -4502 nodes). Compression of the created arrays: below 0 none; 0 chunked with
+// a level-0 deflate; 1..9 deflated in chunks when there are at least 50 rows, else contiguous.
+// Chunks are n/100 rows, at least 10, at most 1000, never more than n. Readers need a "MESH"
+// group (-4503) and arrays of exactly the shape asked for (-4505).
+void VQ_CREATE_GROUP_FOR_MESH(VqId parent, const std::string& path, VqId& mesh, VqStatus& status);
+void VQ_SET_NUMBER_OF_ELEMENTS(VqId mesh, int count, VqStatus& status);
+void VQ_SET_ALL_ELEMS_SAME_TYPE(VqId mesh, int type, VqStatus& status);
+void VQ_WRITE_ELEM_TYPES(VqId mesh, int n, const std::int32_t* types, int compression, VqStatus& status);
+// ids: m node numbers per element, the node index running fastest. "NumElems" 0 writes nothing.
+void VQ_WRITE_ELEM_NODE_IDS(VqId mesh, int n, int m, const std::int32_t* ids, int compression,
+                            VqStatus& status);
+void VQ_SET_NUMBER_OF_NODES(VqId mesh, int count, VqStatus& status);
+// The x writer creates "NodeLocs"; the y and z writers fill their columns of it.
+void VQ_WRITE_X_NODE_LOCATIONS(VqId mesh, int n, const double* x, int compression, VqStatus& status);
+void VQ_WRITE_Y_NODE_LOCATIONS(VqId mesh, int n, const double* y, VqStatus& status);
+void VQ_WRITE_Z_NODE_LOCATIONS(VqId mesh, int n, const double* z, VqStatus& status);
+void VQ_GET_NUMBER_OF_ELEMENTS(VqId mesh, int& count, VqStatus& status);
+void VQ_ARE_ALL_ELEMS_SAME_TYPE(VqId mesh, bool& same, VqStatus& status);
+void VQ_READ_ELEM_TYPES_SINGLE_VALUE(VqId mesh, int& type, VqStatus& status);
+// A one-element "Types" is repeated into all n entries; otherwise it must hold n.
+void VQ_READ_ELEM_TYPES(VqId mesh, int n, std::int32_t* types, VqStatus& status);
+void VQ_GET_MAX_NODES_IN_ELEM(VqId mesh, int& m, VqStatus& status);
+void VQ_READ_ELEM_NODE_IDS(VqId mesh, int n, int m, std::int32_t* ids, VqStatus& status);
+void VQ_GET_NUMBER_OF_NODES(VqId mesh, int& count, VqStatus& status);
+void VQ_READ_X_NODE_LOCATIONS(VqId mesh, int n, double* x, VqStatus& status);
+void VQ_READ_Y_NODE_LOCATIONS(VqId mesh, int n, double* y, VqStatus& status);
+void VQ_READ_Z_NODE_LOCATIONS(VqId mesh, int n, double* z, VqStatus& status);
+// Property groups "PROPERTIES", "Nodes/PROPERTIES", "Elements/PROPERTIES": opened, or created
+// when missing (both names of a pair do the same); the status is the group's identifier.
+void VQ_CREATE_MESH_PROPERTY_GROUP(VqId mesh, VqId& prop_group, VqStatus& status);
+void VQ_GET_MESH_PROPERTY_GROUP(VqId mesh, VqId& prop_group, VqStatus& status);
+void VQ_CREATE_MESH_NODE_PROP_GRP(VqId mesh, VqId& prop_group, VqStatus& status);
+void VQ_GET_MESH_NODE_PROPERTY_GROUP(VqId mesh, VqId& prop_group, VqStatus& status);
+void VQ_CREATE_MESH_ELEM_PROP_GRP(VqId mesh, VqId& prop_group, VqStatus& status);
+void VQ_GET_MESH_ELEM_PROP_GRP(VqId mesh, VqId& prop_group, VqStatus& status);
+// Searches as the dataset searches (count first, then paths); status 1, -9901 for short slots.
+void VQ_GRP_PTHS_SZ_FOR_MESHES(VqId start, int& count, int& max_length, VqStatus& status);
+void VQ_GET_GROUP_PATHS_FOR_MESHES(VqId start, int count, int max_length, std::vector<std::string>& paths,
+                                   VqStatus& status);
+
+// ---- Grids --------------------------------------------------------------------------------
+// A "GRID" group holding its settings as attributes and "CoordsI/J/K", "Extrudevals" as 1-D
+// double datasets. Ranges: grid type, extrusion type 0..3 and orientation 0..1 (-4601), number
+// of dimensions 2..3 (-4602). Integer attributes are overwritten; "Origin", "Bearing", "Dip"
+// and "Roll" are created once (a second write fails and keeps the first).
+void VQ_CREATE_GROUP_FOR_GRID(VqId parent, const std::string& path, VqId& grid, VqStatus& status);
+void VQ_SET_GRID_TYPE(VqId grid, int value, VqStatus& status);
+void VQ_SET_NUMBER_OF_DIMENSIONS(VqId grid, int value, VqStatus& status);
+void VQ_SET_EXTRUSION_TYPE(VqId grid, int value, VqStatus& status);
+void VQ_SET_ORIENTATION(VqId grid, int value, VqStatus& status);
+void VQ_SET_COMPUTATIONAL_ORIGIN(VqId grid, int value, VqStatus& status);
+void VQ_SET_U_DIRECTION(VqId grid, int value, VqStatus& status);
+void VQ_SET_NUMBER_CELLS_IN_I(VqId grid, int value, VqStatus& status);
+void VQ_SET_NUMBER_CELLS_IN_J(VqId grid, int value, VqStatus& status);
+void VQ_SET_NUMBER_CELLS_IN_K(VqId grid, int value, VqStatus& status);
+void VQ_SET_ORIGIN(VqId grid, double x, double y, double z, VqStatus& status);
+void VQ_SET_BEARING(VqId grid, double value, VqStatus& status);
+void VQ_SET_DIP(VqId grid, double value, VqStatus& status);
+void VQ_SET_ROLL(VqId grid, double value, VqStatus& status);
+void VQ_SET_GRID_COORDS_I(VqId grid, int n, const double* values, VqStatus& status);
+void VQ_SET_GRID_COORDS_J(VqId grid, int n, const double* values, VqStatus& status);
+// Needs "Numdimensions" 3 (-4602; its read failure when missing).
+void VQ_SET_GRID_COORDS_K(VqId grid, int n, const double* values, VqStatus& status);
+// n values for "Extrudetype" 0: layers; 2: (NumI+1)(NumJ+1) layers; 3: NumI NumJ layers
+// (-4604 otherwise); other types -4603.
+void VQ_WRITE_EXTRUDE_LAYER_DATA(VqId grid, int layers, int n, const double* values, VqStatus& status);
+void VQ_GET_GRID_TYPE(VqId grid, int& value, VqStatus& status);
+void VQ_GET_NUMBER_OF_DIMENSIONS(VqId grid, int& value, VqStatus& status);
+void VQ_GET_EXTRUSION_TYPE(VqId grid, int& value, VqStatus& status);
+void VQ_GET_ORIENTATION(VqId grid, int& value, VqStatus& status);
+void VQ_GET_COMPUTATIONAL_ORIGIN(VqId grid, int& value, VqStatus& status);
+void VQ_GET_U_DIRECTION(VqId grid, int& value, VqStatus& status);
+void VQ_GET_NUMBER_CELLS_IN_I(VqId grid, int& value, VqStatus& status);
+void VQ_GET_NUMBER_CELLS_IN_J(VqId grid, int& value, VqStatus& status);
+void VQ_GET_NUMBER_CELLS_IN_K(VqId grid, int& value, VqStatus& status);
+void VQ_GET_EXTRUDE_NUM_LAYERS(VqId grid, int& value, VqStatus& status);
+void VQ_GET_BEARING(VqId grid, double& value, VqStatus& status);
+void VQ_GET_DIP(VqId grid, double& value, VqStatus& status);
+void VQ_GET_ROLL(VqId grid, double& value, VqStatus& status);
+void VQ_GET_ORIGIN(VqId grid, double& x, double& y, double& z, VqStatus& status);
+void VQ_ORIGIN_DEFINED(VqId grid, bool& defined, VqStatus& status);
+void VQ_BEARING_DEFINED(VqId grid, bool& defined, VqStatus& status);
+void VQ_DIP_DEFINED(VqId grid, bool& defined, VqStatus& status);
+void VQ_ROLL_DEFINED(VqId grid, bool& defined, VqStatus& status);
+void VQ_COMPUTATIONAL_ORIGIN_DEFINED(VqId grid, bool& defined, VqStatus& status);
+void VQ_GET_U_DIRECTION_DEFINED(VqId grid, bool& defined, VqStatus& status);
+// The dataset must hold exactly n values (-4304 otherwise, also when missing).
+void VQ_GET_GRID_COORDS_I(VqId grid, int n, double* values, VqStatus& status);
+void VQ_GET_GRID_COORDS_J(VqId grid, int n, double* values, VqStatus& status);
+void VQ_GET_GRID_COORDS_K(VqId grid, int n, double* values, VqStatus& status);
+void VQ_GET_EXTRUDE_VALUES(VqId grid, int n, double* values, VqStatus& status);
+// Property groups "PROPERTIES", "GridCellProps", "GridNodeProps" (opened or created).
+void VQ_CREATE_GRID_PROPERTY_GROUP(VqId grid, VqId& prop_group, VqStatus& status);
+void VQ_GET_GRID_PROPERTY_GROUP(VqId grid, VqId& prop_group, VqStatus& status);
+void VQ_CREATE_GRID_CELL_PROP_GRP(VqId grid, VqId& prop_group, VqStatus& status);
+void VQ_GET_GRID_CELL_PROPERTY_GROUP(VqId grid, VqId& prop_group, VqStatus& status);
+void VQ_CREATE_GRID_NODE_PROP_GRP(VqId grid, VqId& prop_group, VqStatus& status);
+void VQ_GET_GRID_NODE_PROPERTY_GROUP(VqId grid, VqId& prop_group, VqStatus& status);
+void VQ_GRP_PTHS_SZ_FOR_GRIDS(VqId start, int& count, int& max_length, VqStatus& status);
+void VQ_GET_GROUP_PATHS_FOR_GRIDS(VqId start, int count, int max_length, std::vector<std::string>& paths,
+                                  VqStatus& status);
+
+// ---- Geometric paths ----------------------------------------------------------------------
+// A "GEOMETRIC PATHS" group: "Guid", "Times" [steps], "Locations" [steps][paths][3] growing one
+// step per write (fill: the null value), running "GeompathMins"/"GeompathMaxs". Steps and paths
+// are 1-based. Failures that record a message in the library's list give -1.
+void VQ_CREATE_GEOMETRIC_PATH_GROUP(VqId parent, const std::string& path, const std::string& guid,
+                                    int compression, VqId& group, double null_value, VqStatus& status);
+// n paths of d coordinates (coordinate index fastest). Only d = 3 is accepted (-1 otherwise);
+// n may grow from step to step but never shrink (-1).
+void VQ_WRITE_PARTICLE_TIMESTEP(VqId group, int d, double time, int n, const double* locations,
+                                VqStatus& status);
+void VQ_GET_PATH_NULL_VAL(VqId group, double& null_value, VqStatus& status);
+void VQ_GET_NUMBER_OF_PATHS(VqId group, int& count, VqStatus& status);
+void VQ_GET_NUMBER_OF_TIMES(VqId group, int& count, VqStatus& status);
+void VQ_GET_PATH_DIMENSIONALITY(VqId group, int& count, VqStatus& status);
+void VQ_GET_PATH_TIMES_ARRAY(VqId group, int n, double* times, VqStatus& status);
+// Positions in stored order (step, then path, then coordinate); -4301 outside the stored extent.
+void VQ_READ_PATH_LOCATIONS_AT_TIME(VqId group, int step, int first_path, int m, double* locations,
+                                    VqStatus& status);
+void VQ_READ_PATH_LOCS_FOR_PART(VqId group, int path, int first_step, int k, double* locations,
+                                VqStatus& status);
+// The listed paths come back in ascending path number; a path listed twice is read once.
+void VQ_READ_PATH_LOCS_FOR_PARTS(VqId group, int m, const std::int32_t* paths, int first_step, int k,
+                                 double* locations, VqStatus& status);
+void VQ_GRP_PTHS_SZ_FOR_GEOM_PTHS(VqId start, int& count, int& max_length, VqStatus& status);
+void VQ_GRP_PTHS_FOR_GEOM_PTHS(VqId start, int count, int max_length, std::vector<std::string>& paths,
+                               VqStatus& status);
+
+// ---- Cross sections -----------------------------------------------------------------------
+// A group typed "MESH" with "XSECS", "CrossSectionGeometry", "LineProperties",
+// "PointProperties" and "Profiles"; per-section groups "<stem><index>" (index from 0) and the
+// enumeration groups "LineProperties/Material Enums<index>". Every array is a property dataset
+// written once (a second write fails). Readers of a missing array succeed and change nothing;
+// array and string readers return the stored count and values (element size: stored string
+// size, NUL included). String writers store each string in width + 1 bytes.
+void VQ_CREATE_GROUP_FOR_XSEC(VqId parent, const std::string& path, VqId& group, VqStatus& status);
+void VQ_SET_NUM_OF_XSECTS(VqId group, int n, int compression, VqStatus& status);
+void VQ_SET_XSECT_LINE_ENUM_GROUP(VqId group, int m, int compression, VqStatus& status);
+void VQ_SET_XSECT_LINE_ENUM(VqId group, int index, int count, int compression, VqStatus& status);
+void VQ_SET_CS_ID(VqId group, int n, const std::int32_t* values, int compression, VqStatus& status);
+void VQ_SET_STATION(VqId group, int n, const double* values, int compression, VqStatus& status);
+void VQ_SET_TYPE(VqId group, int n, const std::int32_t* values, int compression, VqStatus& status);
+void VQ_SET_PTYPE(VqId group, int n, const std::int32_t* values, int compression, VqStatus& status);
+void VQ_SET_P_CS_DB_LINK(VqId group, int n, const std::int32_t* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_LINE_ID(VqId group, int n, const std::int32_t* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_LINE_CATEGORY(VqId group, int n, const std::int32_t* values, int compression,
+                                VqStatus& status);
+void VQ_SET_XSECT_LINE_DEFAULT(VqId group, int n, const double* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_LINE_EXCLUSIVE(VqId group, int n, const std::int32_t* values, int compression,
+                                 VqStatus& status);
+void VQ_SET_XSECT_POINT_ID(VqId group, int n, const std::int32_t* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_POINT_EXCLUSIVE(VqId group, int n, const std::int32_t* values, int compression,
+                                  VqStatus& status);
+void VQ_SET_XSECT_GEOM_X(VqId group, int index, int n, const double* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_GEOM_Y(VqId group, int index, int n, const double* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_GEOM_D(VqId group, int index, int n, const double* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_GEOM_Z(VqId group, int index, int n, const double* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_LINE_FROM(VqId group, int index, int n, const double* values, int compression,
+                            VqStatus& status);
+void VQ_SET_XSECT_LINE_TO(VqId group, int index, int n, const double* values, int compression, VqStatus& status);
+void VQ_SET_XSECT_LINE_TYPE(VqId group, int index, int n, const std::int32_t* values, int compression,
+                            VqStatus& status);
+void VQ_SET_XSECT_LINE_IVALUE(VqId group, int index, int n, const std::int32_t* values, int compression,
+                              VqStatus& status);
+void VQ_SET_XSECT_LINE_FVALUE(VqId group, int index, int n, const double* values, int compression,
+                              VqStatus& status);
+void VQ_SET_XSECT_LINE_ENUM_ID(VqId group, int index, int n, const std::int32_t* values, int compression,
+                               VqStatus& status);
+void VQ_SET_XSECT_LINE_ENUM_MAT_ID(VqId group, int index, int n, const std::int32_t* values, int compression,
+                                   VqStatus& status);
+void VQ_SET_XSECT_POINT_MEASURE(VqId group, int index, int n, const double* values, int compression,
+                                VqStatus& status);
+void VQ_SET_XSECT_POINT_TYPE(VqId group, int index, int n, const std::int32_t* values, int compression,
+                             VqStatus& status);
+// n strings, each stored in width + 1 bytes; the integer after the width is not used.
+void VQ_SET_CS_NAME(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                    VqStatus& status);
+void VQ_SET_REACH_NAME(VqId group, int n, const std::vector<std::string>& strings, int width, VqStatus& status);
+void VQ_SET_TOPO_ID(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                    VqStatus& status);
+void VQ_SET_NOTE(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                 VqStatus& status);
+void VQ_SET_XSECT_LINE_NAME(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                            VqStatus& status);
+void VQ_SET_XSECT_LINE_DESC(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                            VqStatus& status);
+void VQ_SET_XSECT_POINT_NAME(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                             VqStatus& status);
+void VQ_SET_XSECT_POINT_DESC(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                             VqStatus& status);
+void VQ_SET_XSECT_TOPO_NAME(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                            VqStatus& status);
+void VQ_SET_XSECT_TOPO_DESC(VqId group, int n, const std::vector<std::string>& strings, int width, int unused,
+                            VqStatus& status);
+void VQ_SET_XSECT_LINE_ENUM_NAME(VqId group, int index, int n, const std::vector<std::string>& strings,
+                                 int width, VqStatus& status);
+void VQ_GET_NUM_OF_XSECTS(VqId group, int& count, VqStatus& status);
+void VQ_GET_XSECT_LINE_ENUM_GROUP(VqId group, int& count, VqStatus& status);
+void VQ_GET_XSECT_LINE_ENUM(VqId group, int index, int& count, VqStatus& status);
+void VQ_GET_CS_ID(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_STATION(VqId group, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_TYPE(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_PTYPE(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_P_CS_DB_LINK(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_ID(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_CATEGORY(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_DEFAULT(VqId group, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_EXCLUSIVE(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_XSECT_POINT_ID(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_XSECT_POINT_EXCLUSIVE(VqId group, int& count, std::vector<std::int32_t>& values, VqStatus& status);
+void VQ_GET_XSECT_GEOM_X(VqId group, int index, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_GEOM_Y(VqId group, int index, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_GEOM_D(VqId group, int index, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_GEOM_Z(VqId group, int index, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_FROM(VqId group, int index, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_TO(VqId group, int index, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_TYPE(VqId group, int index, int& count, std::vector<std::int32_t>& values,
+                            VqStatus& status);
+void VQ_GET_XSECT_LINE_IVALUE(VqId group, int index, int& count, std::vector<std::int32_t>& values,
+                              VqStatus& status);
+void VQ_GET_XSECT_LINE_FVALUE(VqId group, int index, int& count, std::vector<double>& values, VqStatus& status);
+void VQ_GET_XSECT_LINE_ENUM_ID(VqId group, int index, int& count, std::vector<std::int32_t>& values,
+                               VqStatus& status);
+void VQ_GET_XSECT_LINE_ENUM_MAT_ID(VqId group, int index, int& count, std::vector<std::int32_t>& values,
+                                   VqStatus& status);
+void VQ_GET_XSECT_POINT_MEASURE(VqId group, int index, int& count, std::vector<double>& values,
+                                VqStatus& status);
+void VQ_GET_XSECT_POINT_TYPE(VqId group, int index, int& count, std::vector<std::int32_t>& values,
+                             VqStatus& status);
+void VQ_GET_CS_NAME(VqId group, int& count, std::vector<std::string>& strings, int& size, VqStatus& status);
+void VQ_GET_REACH_NAME(VqId group, int& count, std::vector<std::string>& strings, int& size, VqStatus& status);
+void VQ_GET_TOPO_ID(VqId group, int& count, int& size, std::vector<std::string>& strings, VqStatus& status);
+void VQ_GET_NOTE(VqId group, int& count, std::vector<std::string>& strings, int& size, VqStatus& status);
+void VQ_GET_XSECT_LINE_NAME(VqId group, int& count, std::vector<std::string>& strings, int& size,
+                            VqStatus& status);
+void VQ_GET_XSECT_LINE_DESC(VqId group, int& count, std::vector<std::string>& strings, int& size,
+                            VqStatus& status);
+void VQ_GET_XSECT_POINT_NAME(VqId group, int& count, std::vector<std::string>& strings, int& size,
+                             VqStatus& status);
+void VQ_GET_XSECT_POINT_DESC(VqId group, int& count, std::vector<std::string>& strings, int& size,
+                             VqStatus& status);
+void VQ_GET_XSECT_TOPO_NAME(VqId group, int& count, std::vector<std::string>& strings, int& size,
+                            VqStatus& status);
+void VQ_GET_XSECT_TOPO_DESC(VqId group, int& count, std::vector<std::string>& strings, int& size,
+                            VqStatus& status);
+void VQ_GET_XSECT_LINE_ENUM_NAME(VqId group, int index, int& count, std::vector<std::string>& strings,
+                                 int& size, VqStatus& status);
+void VQ_GET_CS_NAME_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_REACH_NAME_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_TOPO_ID_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_NOTE_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_XSECT_LINE_NAME_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_XSECT_LINE_DESC_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_XSECT_POINT_NAME_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_XSECT_POINT_DESC_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_XSECT_TOPO_NAME_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_XSECT_TOPO_DESC_LEN(VqId group, int& count, int& size, VqStatus& status);
+void VQ_GET_XSECT_LINE_ENUM_NAME_LEN(VqId group, int index, int& count, int& size, VqStatus& status);
+// Searches for groups typed "XSECS" (see voqa_xsec.cpp).
+void VQ_GRP_PTHS_SZ_FOR_XSECS(VqId start, int& count, int& max_length, VqStatus& status);
+void VQ_GET_GROUP_PATHS_FOR_XSECS(VqId start, int count, int max_length, std::vector<std::string>& paths,
+                                  VqStatus& status);
+
+// ---- Coordinates group --------------------------------------------------------------------
+// "Coordinates" directly under the parent (normally the file root), typed "Coordinates", with
+// one-element attributes. Integer setters overwrite; the double setters and VQ_SET_WKT create
+// once (a second write fails). Getters: wrong class -4201, not 1-D -4101, not one element
+// -4301, missing: the HDF5 failure; the output is left unchanged on failure. "Latitude" and
+// "Longitude" hold either the integer codes or the CPP reference doubles.
+void VQ_CREATE_COORDINATE_GROUP(VqId parent, VqId& group, VqStatus& status);  // writes "Version" 2; 1
+void VQ_OPEN_COORDINATE_GROUP(VqId parent, VqId& group, VqStatus& status);
+void VQ_SET_HORIZ_DATUM(VqId group, int value, VqStatus& status);
+void VQ_SET_HORIZ_UNITS(VqId group, int value, VqStatus& status);
+void VQ_SET_VERT_DATUM(VqId group, int value, VqStatus& status);
+void VQ_SET_VERT_UNITS(VqId group, int value, VqStatus& status);
+void VQ_SET_LAT(VqId group, int value, VqStatus& status);
+void VQ_SET_LON(VqId group, int value, VqStatus& status);
+void VQ_SET_UTM_ZONE(VqId group, int value, VqStatus& status);
+void VQ_SET_SPC_ZONE(VqId group, int value, VqStatus& status);
+void VQ_SET_HPGN_AREA(VqId group, int value, VqStatus& status);
+void VQ_SET_ELLIPSE(VqId group, int value, VqStatus& status);
+void VQ_SET_CPP_LAT(VqId group, double value, VqStatus& status);
+void VQ_SET_CPP_LON(VqId group, double value, VqStatus& status);
+void VQ_SET_MAJOR_R(VqId group, double value, VqStatus& status);
+void VQ_SET_MINOR_R(VqId group, double value, VqStatus& status);
+void VQ_GET_HORIZ_DATUM(VqId group, int& value, VqStatus& status);
+void VQ_GET_HORIZ_UNITS(VqId group, int& value, VqStatus& status);
+void VQ_GET_VERT_DATUM(VqId group, int& value, VqStatus& status);
+void VQ_GET_VERT_UNITS(VqId group, int& value, VqStatus& status);
+void VQ_GET_LAT(VqId group, int& value, VqStatus& status);
+void VQ_GET_LON(VqId group, int& value, VqStatus& status);
+void VQ_GET_UTM_ZONE(VqId group, int& value, VqStatus& status);
+void VQ_GET_SPC_ZONE(VqId group, int& value, VqStatus& status);
+void VQ_GET_HPGN_AREA(VqId group, int& value, VqStatus& status);
+void VQ_GET_ELLIPSE(VqId group, int& value, VqStatus& status);
+void VQ_GET_CPP_LAT(VqId group, double& value, VqStatus& status);
+void VQ_GET_CPP_LON(VqId group, double& value, VqStatus& status);
+void VQ_GET_MAJOR_R(VqId group, double& value, VqStatus& status);
+void VQ_GET_MINOR_R(VqId group, double& value, VqStatus& status);
+void VQ_SET_WKT(VqId group, const std::string& text, VqStatus& status);
+void VQ_GET_WKT_STRING_SIZE(VqId group, int& length, VqStatus& status);  // without the NUL
+void VQ_GET_WKT(VqId group, std::string& text, VqStatus& status);
+// A group without "Version" reads as version 1 with status 0.
+void VQ_GET_COORD_VERSION(VqId group, int& version, VqStatus& status);
 
 }  // namespace tqr

@@ -1,16 +1,12 @@
 #include "modeldata/voqa_calls.h"
+#include "modeldata/voqa_private.h"
 
 namespace tqr {
 
-namespace {
-
-// A text argument without its trailing blanks.
-std::string vq_text(const std::string& s) {
+std::string vqpText(const std::string& s) {
   size_t end = s.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
-
-}  // namespace
 
 void VQ_INITIALIZE(VqStatus& status) {
   status = vqInitialize();
@@ -21,11 +17,11 @@ void VQ_CLOSE(VqStatus& status) {
 }
 
 void VQ_CREATE_FILE(const std::string& name, bool overwrite, VqId& file, VqStatus& status) {
-  status = vqCreateFile(vq_text(name), overwrite, file);
+  status = vqCreateFile(vqpText(name), overwrite, file);
 }
 
 void VQ_OPEN_FILE(const std::string& name, bool read_only, VqId& file, VqStatus& status) {
-  status = vqOpenFile(vq_text(name), read_only, file);
+  status = vqOpenFile(vqpText(name), read_only, file);
 }
 
 void VQ_CLOSE_FILE(VqId file, VqStatus& status) {
@@ -42,65 +38,65 @@ void VQ_CREATE_PROPERTY_GROUP(VqId group, VqId& prop_group, VqStatus& status) {
 
 void VQ_WRITE_PROPERTY_INT(VqId prop_group, const std::string& name, int n, const std::int32_t* values,
                            int compression, VqStatus& status) {
-  status = vqWritePropertyInt(prop_group, vq_text(name), n, values, compression);
+  status = vqWritePropertyInt(prop_group, vqpText(name), n, values, compression);
 }
 
 void VQ_WRITE_PROPERTY_UINT(VqId prop_group, const std::string& name, int n, const std::uint32_t* values,
                             int compression, VqStatus& status) {
-  status = vqWritePropertyUint(prop_group, vq_text(name), n, values, compression);
+  status = vqWritePropertyUint(prop_group, vqpText(name), n, values, compression);
 }
 
 void VQ_WRITE_PROPERTY_DOUBLE(VqId prop_group, const std::string& name, int n, const double* values,
                               int compression, VqStatus& status) {
-  status = vqWritePropertyDouble(prop_group, vq_text(name), n, values, compression);
+  status = vqWritePropertyDouble(prop_group, vqpText(name), n, values, compression);
 }
 
 void VQ_WRITE_PROPERTY_FLOAT(VqId prop_group, const std::string& name, int n, const float* values,
                              int compression, VqStatus& status) {
-  status = vqWritePropertyFloat(prop_group, vq_text(name), n, values, compression);
+  status = vqWritePropertyFloat(prop_group, vqpText(name), n, values, compression);
 }
 
 void VQ_WRITE_PROPERTY_STRING(VqId prop_group, const std::string& name, const std::string& value,
                               VqStatus& status) {
-  status = vqWritePropertyString(prop_group, vq_text(name), vq_text(value));
+  status = vqWritePropertyString(prop_group, vqpText(name), vqpText(value));
 }
 
 void VQ_GET_PROPERTY_NUMBER(VqId group, const std::string& name, int& n, VqStatus& status) {
-  status = vqGetPropertyNumber(group, vq_text(name), n);
+  status = vqGetPropertyNumber(group, vqpText(name), n);
 }
 
 void VQ_GET_PROPERTY_STRING_LENGTH(VqId group, const std::string& name, int& number, int& length,
                                    VqStatus& status) {
-  status = vqGetPropertyStringLength(group, vq_text(name), number, length);
+  status = vqGetPropertyStringLength(group, vqpText(name), number, length);
 }
 
 void VQ_GET_PROPERTY_TYPE(VqId group, const std::string& name, int& type, VqStatus& status) {
-  status = vqGetPropertyType(group, vq_text(name), type);
+  status = vqGetPropertyType(group, vqpText(name), type);
 }
 
 void VQ_READ_PROPERTY_INT(VqId group, const std::string& name, int n, std::int32_t* values, VqStatus& status) {
-  status = vqReadPropertyInt(group, vq_text(name), n, values);
+  status = vqReadPropertyInt(group, vqpText(name), n, values);
 }
 
 void VQ_READ_PROPERTY_FLOAT(VqId group, const std::string& name, int n, float* values, VqStatus& status) {
-  status = vqReadPropertyFloat(group, vq_text(name), n, values);
+  status = vqReadPropertyFloat(group, vqpText(name), n, values);
 }
 
 void VQ_READ_PROPERTY_DOUBLE(VqId group, const std::string& name, int n, double* values, VqStatus& status) {
-  status = vqReadPropertyDouble(group, vq_text(name), n, values);
+  status = vqReadPropertyDouble(group, vqpText(name), n, values);
 }
 
 void VQ_READ_PROPERTY_STRING(VqId group, const std::string& name, int number, int max_length,
                              std::vector<std::string>& values, VqStatus& status) {
-  status = vqReadPropertyString(group, vq_text(name), number, max_length, values);
+  status = vqReadPropertyString(group, vqpText(name), number, max_length, values);
 }
 
 void VQ_CREATE_GENERIC_GROUP(VqId parent, const std::string& path, VqId& group, VqStatus& status) {
-  status = vqCreateGenericGroup(parent, vq_text(path), group);
+  status = vqCreateGenericGroup(parent, vqpText(path), group);
 }
 
 void VQ_OPEN_GROUP(VqId parent, const std::string& path, VqId& group, VqStatus& status) {
-  status = vqOpenGroup(parent, vq_text(path), group);
+  status = vqOpenGroup(parent, vqpText(path), group);
 }
 
 void VQ_CLOSE_GROUP(VqId group, VqStatus& status) {
@@ -122,13 +118,13 @@ void VQ_GET_GROUP_ABSOLUTE_PATH(VqId group, int size, std::string& path, VqStatu
 void VQ_SETUP_TO_WRITE_DATASETS(const std::string& filename, const std::string& multi_path,
                                 const std::string& group_path, const std::string& guid, int mode, VqId& file,
                                 VqId& group, VqStatus& status) {
-  status = vqSetupToWriteDatasets(vq_text(filename), vq_text(multi_path), vq_text(group_path), vq_text(guid),
+  status = vqSetupToWriteDatasets(vqpText(filename), vqpText(multi_path), vqpText(group_path), vqpText(guid),
     mode, file, group);
 }
 
 void VQ_CREATE_MULTI_DATASETS_GROUP(VqId parent, const std::string& path, const std::string& guid,
                                     VqId& group, VqStatus& status) {
-  status = vqCreateMultiDatasetsGroup(parent, vq_text(path), vq_text(guid), group);
+  status = vqCreateMultiDatasetsGroup(parent, vqpText(path), vqpText(guid), group);
 }
 
 void VQ_GET_GRP_PTHS_SZ_MLT_DSETS(VqId start, int& count, int& max_length, VqStatus& status) {
@@ -150,20 +146,20 @@ void VQ_OPEN_MULTI_DATASETS_GROUP(VqId group, VqId& multi, VqStatus& status) {
 
 void VQ_CREATE_SCALAR_DATASET(VqId parent, const std::string& path, const std::string& units,
                               const std::string& time_units, int compression, VqId& dataset, VqStatus& status) {
-  status = vqCreateScalarDataset(parent, vq_text(path), vq_text(units), vq_text(time_units), compression,
+  status = vqCreateScalarDataset(parent, vqpText(path), vqpText(units), vqpText(time_units), compression,
     dataset);
 }
 
 void VQ_CREATE_VECTOR_DATASET(VqId parent, const std::string& path, const std::string& units,
                               const std::string& time_units, int compression, VqId& dataset, VqStatus& status) {
-  status = vqCreateVectorDataset(parent, vq_text(path), vq_text(units), vq_text(time_units), compression,
+  status = vqCreateVectorDataset(parent, vqpText(path), vqpText(units), vqpText(time_units), compression,
     dataset);
 }
 
 void VQ_CREATE_SCALAR_DSET_EXTNDBL(VqId parent, const std::string& path, const std::string& units,
                                    const std::string& time_units, float fill_value, int compression,
                                    VqId& dataset, VqStatus& status) {
-  status = vqCreateScalarDsetExtndbl(parent, vq_text(path), vq_text(units), vq_text(time_units), fill_value,
+  status = vqCreateScalarDsetExtndbl(parent, vqpText(path), vqpText(units), vqpText(time_units), fill_value,
     compression, dataset);
 }
 
@@ -372,13 +368,13 @@ void VQI_CLOSE_OPEN_IDENTIFIERS(VqId file, VqStatus& status) {
 }
 
 void VQ_SET_ATTRIBUTE_STRING(VqId group, const std::string& name, const std::string& value, VqStatus& status) {
-  status = vqSetAttributeString(group, vq_text(name), vq_text(value));
+  status = vqSetAttributeString(group, vqpText(name), vqpText(value));
 }
 
 void VQ_GET_LIBRARY_VERSION(float& version, VqStatus& status) { status = vqGetLibraryVersion(version); }
 
 void VQ_DOES_PROP_W_NAME_EXIST(VqId prop_group, const std::string& name, bool& exists, VqStatus& status) {
-  status = vqDoesPropWNameExist(prop_group, vq_text(name), exists);
+  status = vqDoesPropWNameExist(prop_group, vqpText(name), exists);
 }
 
 void VQ_SCALAR_DATASET_GROUP_ID(VqId group, VqStatus& status) { status = vqScalarDatasetGroupId(group); }

@@ -7,6 +7,10 @@
 // or written in place; text results come back as std::string. Activity flags go in as one byte
 // each and come back as 0 or 1.
 //
+// The routines of the geometry families (meshes, grids, geometric paths, cross sections and the
+// coordinates group) are written in this form directly and declared in voqa.h, which this
+// header includes.
+//
 // Main thread only (see voqa.h).
 #pragma once
 

@@ -390,9 +390,7 @@ VqStatus vqpRecurseCountGroups(hid_t start, VqGroupWalk& ctx) {
   return 0;
 }
 
-namespace {
-
-VqStatus datasets_info(hid_t start, const char* type, int& count, int& max_length) {
+VqStatus vqpCountGroupPaths(hid_t start, const char* type, int& count, int& max_length) {
   VqGroupWalk ctx;
   ctx.type = type;
   VqStatus st = vqpRecurseCountGroups(start, ctx);
@@ -402,17 +400,14 @@ VqStatus datasets_info(hid_t start, const char* type, int& count, int& max_lengt
   return 1;
 }
 
-
-}  // namespace
-
 VqStatus vqGetScalarDatasetsInfo(VqId start, int& count, int& max_length) {
-  return datasets_info(start, kVqTypeScalar, count, max_length);
+  return vqpCountGroupPaths(start, kVqTypeScalar, count, max_length);
 }
 VqStatus vqGetScalarDatasetPaths(VqId start, int count, int max_length, std::vector<std::string>& paths) {
   return vqpCollectGroupPaths(start, kVqTypeScalar, count, max_length, paths);
 }
 VqStatus vqGetVectorDatasetsInfo(VqId start, int& count, int& max_length) {
-  return datasets_info(start, kVqTypeVector, count, max_length);
+  return vqpCountGroupPaths(start, kVqTypeVector, count, max_length);
 }
 VqStatus vqGetVectorDatasetPaths(VqId start, int count, int max_length, std::vector<std::string>& paths) {
   return vqpCollectGroupPaths(start, kVqTypeVector, count, max_length, paths);

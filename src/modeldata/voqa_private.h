@@ -15,6 +15,9 @@ namespace tqr {
 
 static_assert(sizeof(hid_t) == sizeof(VqId), "VqId must hold an HDF5 identifier");
 
+// A call-layer text argument without its trailing blanks (blanks only give the empty text).
+std::string vqpText(const std::string& s);
+
 // ---- Library state and messages -----------------------------------------------------------
 // Initialises on first use (the file creators and openers call it).
 VqStatus vqpEnsureInitialized();
@@ -54,6 +57,8 @@ struct VqGroupWalk {
   int collected = 0;
 };
 VqStatus vqpRecurseCountGroups(hid_t start, VqGroupWalk& ctx);
+// Number of the groups of `type` below start and their longest path length plus one; status 1.
+VqStatus vqpCountGroupPaths(hid_t start, const char* type, int& count, int& max_length);
 // Paths of the groups of `type` below start (relative to it), up to count of them.
 VqStatus vqpCollectGroupPaths(hid_t start, const char* type, int count, int max_length,
                               std::vector<std::string>& paths);
@@ -73,6 +78,11 @@ VqStatus vqpWriteAttributeString(hid_t object, const std::string& name, const st
 VqStatus vqpWriteAttributeInt(hid_t object, const std::string& name, int n, const int* values);
 VqStatus vqpWriteAttributeFloat(hid_t object, const std::string& name, int n, const float* values);
 VqStatus vqpWriteAttributeDouble(hid_t object, const std::string& name, int n, const double* values);
+// One-element forms; the readers leave value unchanged when the read fails.
+VqStatus vqpWriteAttributeInt1(hid_t object, const std::string& name, int value);
+VqStatus vqpWriteAttributeDouble1(hid_t object, const std::string& name, double value);
+VqStatus vqpReadAttributeInt1(hid_t object, const std::string& name, int& value);
+VqStatus vqpReadAttributeDouble1(hid_t object, const std::string& name, double& value);
 
 // ---- Dataset layout and writers ----------------------------------------------------------
 inline constexpr std::uint64_t kVqUnlimited = static_cast<std::uint64_t>(-1);
@@ -118,6 +128,39 @@ VqStatus vqpWriteStringArrayDataset(hid_t location, const std::string& name, int
 VqStatus vqpReadStringDataset(hid_t location, const std::string& name, std::string& out);
 VqStatus vqpReadPropertyArray(hid_t location, const std::string& name, int n, H5T_class_t cls,
                               hid_t mem_type, void* values);
+
+// Extents of a dataset's dataspace (rank -1 and no extents when it is not simple).
+struct VqShape {
+  bool simple = false;
+  int rank = -1;
+  std::vector<hsize_t> dims, maxdims;
+};
+// The dataset's shape; the failure of the dataspace query, else 1.
+VqStatus vqpDatasetShape(hid_t dataset, VqShape& shape);
+// The property group at path below owner ("PROPERTIES", "Nodes/PROPERTIES", ...), opened or
+// created with Grouptype "PROPERTIES"; group and status are its identifier.
+VqStatus vqpPropertyGroupAt(hid_t owner, const std::string& path, VqId& group);
+// Opens a member dataset without reporting its absence.
+hid_t vqpOpenDatasetQuietly(hid_t location, const std::string& name);
+
+// ---- Growing and reading double datasets (geometric paths, grids) --------------------------
+// Appends k doubles to a 1-D float dataset whose maximum extent allows them (-4304 otherwise).
+VqStatus vqpAppendExtend1DDouble(hid_t location, const std::string& name, int k, const double* values);
+// Appends k rows of n x d doubles to a 3-D float dataset [t][n][d] (-4304 when n, d or the
+// maximum first extent do not fit).
+VqStatus vqpAppendExtend3DDouble(hid_t location, const std::string& name, int k, int n, int d,
+                                 const double* values);
+// The whole 1-D dataset, which must hold exactly n values (-4304 otherwise, also when missing).
+VqStatus vqpRead1DDoubleExact(hid_t location, const std::string& name, int n, double* values);
+// Blocks of a 3-D float dataset (0-based starts), read as one selection in stored order; -4304
+// for a missing dataset or wrong class or rank, -4301 for a block outside the extent.
+struct VqBlock3 {
+  hsize_t start[3];
+  hsize_t count[3];
+};
+VqStatus vqpRead3DDoubleBlocks(hid_t location, const std::string& name, const std::vector<VqBlock3>& blocks,
+                               double* values);
+VqStatus vqpRead3DDoubleBlock(hid_t location, const std::string& name, const VqBlock3& block, double* values);
 
 // ---- Dataset-group helpers shared with the time-step code ---------------------------------
 // "NumTimes" of a dataset group, or -1 when it has none; status 1.

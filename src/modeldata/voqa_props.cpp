@@ -84,6 +84,27 @@ VqDatasetLayout property_layout(int n, int c) {
 
 }  // namespace
 
+VqStatus vqpDatasetShape(hid_t dataset, VqShape& shape) {
+  VqHandle space(H5Dget_space(dataset));
+  if (!space) return space.get();
+  SpaceInfo s = space_info(space.get());
+  shape.simple = s.cls == H5S_SIMPLE;
+  shape.rank = shape.simple ? s.rank : -1;
+  shape.dims = shape.simple ? s.dims : std::vector<hsize_t>();
+  shape.maxdims = shape.simple ? s.maxdims : std::vector<hsize_t>();
+  return 1;
+}
+
+VqStatus vqpPropertyGroupAt(hid_t owner, const std::string& path, VqId& group) {
+  group = vqpMakeTypedGroup(owner, path, kVqTypeProperties);
+  return group;
+}
+
+hid_t vqpOpenDatasetQuietly(hid_t location, const std::string& name) {
+  VqErrorSilencer quiet;
+  return H5Dopen2(location, name.c_str(), H5P_DEFAULT);
+}
+
 // ---- Attributes ---------------------------------------------------------------------------------
 
 VqStatus vqpReadAttributeString(hid_t object, const std::string& name, int n, std::vector<std::string>& out) {
@@ -178,6 +199,28 @@ VqStatus vqpWriteAttributeFloat(hid_t object, const std::string& name, int n, co
 
 VqStatus vqpWriteAttributeDouble(hid_t object, const std::string& name, int n, const double* values) {
   return create_attribute(object, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, n, values);
+}
+
+VqStatus vqpWriteAttributeInt1(hid_t object, const std::string& name, int value) {
+  return vqpWriteAttributeInt(object, name, 1, &value);
+}
+
+VqStatus vqpWriteAttributeDouble1(hid_t object, const std::string& name, double value) {
+  return vqpWriteAttributeDouble(object, name, 1, &value);
+}
+
+VqStatus vqpReadAttributeInt1(hid_t object, const std::string& name, int& value) {
+  int v = 0;
+  VqStatus st = vqpReadAttributeInt(object, name, 1, &v);
+  if (st >= 0) value = v;
+  return st;
+}
+
+VqStatus vqpReadAttributeDouble1(hid_t object, const std::string& name, double& value) {
+  double v = 0.0;
+  VqStatus st = vqpReadAttributeDouble(object, name, 1, &v);
+  if (st >= 0) value = v;
+  return st;
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
@@ -360,8 +403,7 @@ VqStatus vqpReadPropertyArray(hid_t location, const std::string& name, int n, H5
 // ---- Property groups ----------------------------------------------------------------------------
 
 VqStatus vqCreatePropertyGroup(VqId group, VqId& prop_group) {
-  prop_group = vqpMakeTypedGroup(group, kVqTypeProperties, kVqTypeProperties);
-  return prop_group;
+  return vqpPropertyGroupAt(group, kVqTypeProperties, prop_group);
 }
 
 VqStatus vqOpenPropertyGroup(VqId group, VqId& prop_group) {

@@ -2,6 +2,8 @@
 // a dataset's storage settings back through HDF5.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
@@ -57,6 +59,22 @@ inline Storage storage_of(hid_t loc, const std::string& name) {
   }
   return s;
 }
+
+// A test with a fresh VOQA file in its own temp folder; the file is closed at the end unless the
+// test closed it (and set file to -1).
+class VoqaFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = (dir.path() / "t.h5").string();
+    ASSERT_GT(tqr::vqCreateFile(path, false, file), 0);
+  }
+  void TearDown() override {
+    if (file >= 0) tqr::vqCloseFile(file);
+  }
+  tqrtest::TempDir dir;
+  std::string path;
+  tqr::VqId file = -1;
+};
 
 // Open objects of every kind in a file.
 inline int open_count(hid_t file) { return static_cast<int>(H5Fget_obj_count(file, H5F_OBJ_ALL)); }
