@@ -17,25 +17,26 @@ namespace tqr {
 
 namespace {
 
-// Rebuilds gow at the first ncellgrad cells of idcellgrad with the builder of the method.
-void rebuild_gow() {
+// Builds the stencils of op at the first ncellgrad cells of idcellgrad with the builder of the
+// method; false for a method without a builder.
+bool build(GRADCOEF_TYPE& op) {
   DER_DEF& d = g_der;
   switch (d.ngradmeth) {
     case 1:
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad);
+      return true;
     case 2:
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGGCR(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGGCR(op, d.ncellgrad, d.idcellgrad);
+      return true;
     case 6:
-      DER_GRAD_CBWLSFS(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBWLSFS(op, d.ncellgrad, d.idcellgrad);
+      return true;
     case 8:
-      DER_GRAD_CBFD(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBFD(op, d.ncellgrad, d.idcellgrad);
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
@@ -87,28 +88,8 @@ void DER_INIT() {
   }
   DER_ALLOC();
 
-  switch (d.ngradmeth) {
-    case 1:
-      DER_GRAD_CBGG(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    case 2:
-      DER_GRAD_CBGG(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGGCR(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGGCR(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    case 6:
-      DER_GRAD_CBWLSFS(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBWLSFS(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    case 8:
-      DER_GRAD_CBFD(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBFD(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    default:
-      DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
-  }
+  if (!build(d.goa)) DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
+  build(d.gow);
 
   DER_UPDATE();
 
@@ -128,14 +109,14 @@ void DER_UPDATE() {
   d.ncellgrad = 0;
   for (int i = 1; i <= g.ncells; ++i)
     if (d.iupdate(i) == 1) d.idcellgrad(++d.ncellgrad) = i;
-  if (d.ncellgrad > 0) rebuild_gow();
+  if (d.ncellgrad > 0) build(d.gow);
 }
 
 void DER_REBUILD_WET() {
   DER_DEF& d = g_der;
   for (int i = 1; i <= g_geo.ncells; ++i) d.idcellgrad(i) = i;
   d.ncellgrad = g_geo.ncells;
-  rebuild_gow();
+  build(d.gow);
 }
 
 // ---------------------------------------------------------------- screening

@@ -65,6 +65,12 @@ TEST_F(DerInit, ReconstructionFallsBackWhereNoFaceCentreIsOffLine) {
   }
 }
 
+TEST_F(DerInit, MethodWithoutBuilderStops) {
+  cart({10, 10}, {10});
+  const std::string out = tqrtest::capture_stdout([&] { EXPECT_THROW(init(5), StopRequest); });
+  EXPECT_NE(out.find("ERROR: Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS"), std::string::npos) << out;
+}
+
 TEST_F(DerInit, LimiterSpacingRatiosOnANonUniformGrid) {
   cart({10, 20, 30}, {10, 10, 10});
   init(1, 3);
