@@ -30,6 +30,16 @@ struct FLOW_DEF {
   Array2<float> flux, flux1;
 
   float resp() const { return ressolv(1); }
+
+  // ---- Fields read by the solver-failure dump and the Tecplot writers (added ahead of the
+  // full flow state; same names and meanings as there) ----
+  int iter = 0;             // outer iteration of the current implicit step, 1 at the first
+  float gravinv = 1.0f / 9.81f;  // 1/grav
+  Array1<float> su, sp;     // explicit and implicit (diagonal) source of the equation assembled
+  Array1<float> vis;        // horizontal eddy viscosity, m2/s
+  Array1<float> dpx, dpy, dux, duy, dvx, dvy;  // gradients of p, u and v
+  Array1<float> us, vs;     // wave mass-flux velocity, m/s
+  Array2<float> acoef, hk, visk;  // (face, cell): neighbour coefficient, face depth, face viscosity
 };
 extern FLOW_DEF g_flow;
 

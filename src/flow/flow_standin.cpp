@@ -128,6 +128,11 @@ void FLOW_INIT() {
     a->resize(n, 0.0f);
   f.flux.resize(nf, n, 0.0f);
   f.flux1.resize(nf, n, 0.0f);
+  f.gravinv = 1.0f / f.grav;
+  for (auto* a : {&f.su, &f.sp, &f.vis, &f.dpx, &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.us, &f.vs})
+    a->resize(n, 0.0f);
+  for (auto* a : {&f.hk, &f.visk}) a->resize(nf, n, 0.0f);
+  if (f.nfsch == 0) f.acoef.resize(nf, n, 0.0f);
   if (f.nfsch == 0) {
     for (auto* a : {&f.pp, &f.dppx, &f.dppy}) a->resize(n, 0.0f);
     if (t.ntsch == 2)
@@ -173,10 +178,10 @@ void FLOW_CLEANUP() {
   f.iwet.clear();
   f.iwet1.clear();
   for (auto* a : {&f.eta, &f.etamax, &f.p, &f.p1, &f.p2, &f.h, &f.h1, &f.h2, &f.u, &f.u1, &f.u2,
-                  &f.v, &f.v1, &f.v2, &f.uv, &f.pp, &f.dppx, &f.dppy, &f.hvolbal0})
+                  &f.v, &f.v1, &f.v2, &f.uv, &f.pp, &f.dppx, &f.dppy, &f.hvolbal0, &f.su, &f.sp,
+                  &f.vis, &f.dpx, &f.dpy, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.us, &f.vs})
     a->clear();
-  f.flux.clear();
-  f.flux1.clear();
+  for (auto* a : {&f.flux, &f.flux1, &f.acoef, &f.hk, &f.visk}) a->clear();
 }
 
 }  // namespace tqr

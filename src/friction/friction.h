@@ -3,9 +3,17 @@
 
 #include <string>
 
+#include "utilities/array.h"
+
 namespace tqr {
 
-struct FRIC_DEF {};
+struct FRIC_DEF {
+  // ---- Per-cell fields read by the solver-failure dump and the Tecplot writers (added ahead
+  // of the friction module; same names and meanings as there) ----
+  Array1<float> cfrict;  // bottom drag coefficient
+  Array1<float> uelwc;   // combined wave-current velocity of the bed-stress model, m/s
+  Array1<float> taub;    // mean bed shear stress, Pa
+};
 extern FRIC_DEF g_fric;
 
 void FRIC_DEFAULT();

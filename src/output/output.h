@@ -36,8 +36,17 @@ struct OUT_DEF {
   int voqacomp = 0;  // VOQA_COMPRESSION: 1 ON, 0 OFF; compression level of created datasets
   double reftime = 0.0;  // reference time of the run (Julian day), set by the output initialisation
   Array1<OUTPUT_TIME_LIST> outlist = Array1<OUTPUT_TIME_LIST>(14);  // group 1 is the water level
+
+  // ---- Tecplot file names (outbase + "_tecplot.dat" / "_tecplot.his"), composed by the output
+  // set-up; added with the Tecplot writers ----
+  std::string tecplotdat, tecplothis;
 };
 extern OUT_DEF g_out;
+
+// The standard output dataset names, in their fixed order (the Tools recognise solution
+// datasets by them).
+inline constexpr int noutvarnames = 74;
+extern const char* const outvarnames[noutvarnames];
 
 void OUT_DEFAULT();
 void OUT_CARDS(const std::string& card, bool& found);

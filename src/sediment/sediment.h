@@ -31,6 +31,13 @@ struct SED_DEF {
   Array1<Array2<float>> pbk;         // per layer: (cell, class); layer 1 is the mixing layer
   Array2<float> pbk1;                // (cell, class): mixing-layer fractions of the previous level
   Array2<float> db, db1;             // (cell, layer)
+
+  // ---- Fields read by the solver-failure dump and the Tecplot writers (added ahead of the
+  // sediment module; same names and meanings as there) ----
+  Array1<float> alphat, dzb;         // per cell: total-load adaptation coefficient, bed change (m)
+  Array1<float> Ct;                  // per cell: total sediment concentration
+  Array1<float> wsfall;              // per class: settling velocity, m/s
+  Array2<float> Sb, varsigma, CtstarP, Ctkstar, dzbk, rsk;  // (cell, class)
 };
 extern SED_DEF g_sed;
 

@@ -3,11 +3,22 @@
 
 #include <string>
 
+#include "utilities/array.h"
+
 namespace tqr {
 
 struct WAVE_DEF {
   bool wavesconst = false;  // constant waves are on
   float whgtconst = 0.08f, wperconst = 1.5f, wdirconst = 0.0f;
+
+  // ---- Wave fields on the flow cells read by the solver-failure dump and the Tecplot writers
+  // (added ahead of the coupling module; same names and meanings as there) ----
+  Array1<float> Whgt, Wper, Wlen;        // height (m), period (s), length (m)
+  Array1<float> wavestrx, wavestry;      // wave forcing, m2/s2
+  Array1<float> wunitx, wunity;          // unit vector of the mean wave direction
+  Array1<float> waveangle;               // mean wave direction, rad
+  Array1<float> wavediss;                // breaking dissipation
+  Array1<float> Worb, Worbrep;           // bottom orbital velocity and its representative value, m/s
 };
 extern WAVE_DEF g_wave;
 

@@ -7,6 +7,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "io/model_grid.h"
 #include "io/voqa_datasets.h"
 #include "main/startup.h"
 #include "modeldata/voqa_private.h"
@@ -44,14 +45,7 @@ std::string h5dump(const std::string& file) {
 class VoqaDatasets : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_geo.ncellsfull = 9;
-    g_geo.ncells = 8;
-    g_geo.ncellsD = 10;
-    g_geo.ncellpoly = 0;
-    g_geo.full2cell.resize(9);
-    int c = 0;
-    for (int i = 1; i <= 9; ++i) g_geo.full2cell(i) = i == 5 ? 0 : ++c;
-    g_flow.iwet.resize(10, 1);
+    use_model_grid_3x3();
     g_flow.iwet(2) = 0;
     g_out.reftime = 2451544.5;
     g_out.voqacomp = 0;

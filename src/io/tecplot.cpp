@@ -1,0 +1,172 @@
+#include "io/tecplot.h"
+
+#include <charconv>
+#include <fstream>
+#include <string>
+
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "io/ascii_textfile.h"
+#include "meteorological/met.h"
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "steering/wave_fields.h"
+#include "temperature/temperature.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace {
+
+// Blocks of values are broken into lines of about this many characters.
+constexpr size_t kLineLength = 100;
+
+std::ofstream& his_unit() {
+  static std::ofstream out;
+  return out;
+}
+
+// Shortest decimal text that reads back as the same single-precision value.
+std::string number(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// Appends values as free-form lines: each line begins with one blank, values separated by one.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::string& out) : out_(out) {}
+  void value(const std::string& v) {
+    if (len_ > 0 && len_ + 1 + v.size() > kLineLength) end();
+    out_ += ' ';
+    out_ += v;
+    len_ += 1 + v.size();
+  }
+  void end() {
+    if (len_ > 0) out_ += '\n';
+    len_ = 0;
+  }
+ private:
+  std::string& out_;
+  size_t len_ = 0;
+};
+
+void require_extent(long size, long n, const char* variable, const std::string& file) {
+  if (size < n)
+    DIAG_PRINT_ERROR("Tecplot output: no values of the variable " + std::string(variable),
+                     "  File: " + rtrim(file));
+}
+
+// One block of n values, the text of value i given by text_of(i); `size` is the extent of the
+// field behind it.
+template <class F>
+void block(std::string& out, long size, const char* variable, long n, const std::string& file, F&& text_of) {
+  require_extent(size, n, variable, file);
+  BlockWriter w(out);
+  for (long i = 1; i <= n; ++i) w.value(text_of(i));
+  w.end();
+}
+
+void float_block(std::string& out, const Array1<float>& a, const char* variable, long n,
+                 const std::string& file) {
+  block(out, a.size(), variable, n, file, [&](long i) { return number(a(i)); });
+}
+
+// The whole section of one call: header lines, zone lines and data blocks.
+std::string section(bool history, const std::string& file) {
+  const long n = g_geo.ncellsD;
+  const bool sed = g_sed.sedtrans, sal = g_sal.saltrans, heat = g_heat.heattrans;
+  const bool waves = g_run.couplingmode == 3;
+  const bool wind = g_met.windcurveon || g_met.windfieldon;
+  const bool pres = g_met.presfieldon;
+
+  std::string s;
+  s += " title= \"TQR2D Results\"\n";
+  s += " variables = \"x\",\"y\",\"u\",\"v\",\n";
+  s += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
+  if (sed) s += " ,\"sed\"\n";
+  if (sal) s += " ,\"sal\"\n";
+  if (heat) s += " ,\"temperature\"\n";
+  if (waves) {
+    s += std::string(" ,\"wavestrx\",\"wavestry\",\"waveh\",\"wavet\",\"waveob\",") +
+         (history ? "\"wavangle\"" : "\"waveangle\"") + ",\"wavediss\"\n";
+  }
+  if (wind) s += " ,\"tauwindx\",\"tauwindy\"\n";
+  if (pres) s += " ,\"pressatm\"\n";
+  if (history)
+    s += " zone t=\"" + number(g_time.timesec / 3600.0f) + "\",    f=block,\n";
+  else
+    s += " zone f=block,\n";
+  s += " i = " + std::to_string(n) + "\n";
+
+  const FLOW_DEF& f = g_flow;
+  float_block(s, g_geo.x, "x", n, file);
+  float_block(s, g_geo.y, "y", n, file);
+  float_block(s, f.u, "u", n, file);
+  float_block(s, f.v, "v", n, file);
+  float_block(s, f.uv, "uv", n, file);
+  float_block(s, f.h, "h", n, file);
+  block(s, f.p.size(), "zs", n, file, [&](long i) { return number(f.p(i) * f.gravinv); });
+  float_block(s, g_geo.zb, "zb", n, file);
+  float_block(s, g_fric.taub, "taub", n, file);
+  float_block(s, f.vis, "vis", n, file);
+  block(s, f.iwet.size(), "iwet", n, file, [&](long i) { return std::to_string(f.iwet(i)); });
+  if (sed) float_block(s, g_sed.Ct, "sed", n, file);
+  if (sal) float_block(s, g_sal.sal, "sal", n, file);
+  if (heat) float_block(s, g_heat.heat, "temperature", n, file);
+  if (waves) {
+    const WAVE_DEF& w = g_wave;
+    float_block(s, w.wavestrx, "wavestrx", n, file);
+    float_block(s, w.wavestry, "wavestry", n, file);
+    float_block(s, w.Whgt, "waveh", n, file);
+    float_block(s, w.Wper, "wavet", n, file);
+    float_block(s, w.Worb, "waveob", n, file);
+    float_block(s, w.waveangle, history ? "wavangle" : "waveangle", n, file);
+    float_block(s, w.wavediss, "wavediss", n, file);
+  }
+  if (wind) {
+    float_block(s, g_met.tauwindx, "tauwindx", n, file);
+    float_block(s, g_met.tauwindy, "tauwindy", n, file);
+  }
+  if (pres) float_block(s, g_met.pressatm, "pressatm", n, file);
+  return s;
+}
+
+}  // namespace
+
+void WRITE_TECPLOT_DAT() {
+  const std::string file = rtrim(g_out.tecplotdat);
+  const std::string text = section(false, file);
+  std::ofstream out;
+  open_or_stop(out, file, std::ios::trunc);
+  out << text;
+  close_or_stop(out, file);
+}
+
+void OPEN_TECPLOT_HIS() {
+  std::ofstream& out = his_unit();
+  if (out.is_open()) out.close();
+  open_or_stop(out, rtrim(g_out.tecplothis), std::ios::trunc);
+}
+
+void CLOSE_TECPLOT_HIS() {
+  std::ofstream& out = his_unit();
+  if (out.is_open()) close_or_stop(out, rtrim(g_out.tecplothis));
+}
+
+void WRITE_TECPLOT_HIS() {
+  const std::string file = rtrim(g_out.tecplothis);
+  const std::string text = section(true, file);
+  std::ofstream& out = his_unit();
+  if (!out.is_open()) open_or_stop(out, file, std::ios::trunc);
+  out << text;
+  out.flush();
+  if (!out) DIAG_PRINT_ERROR("Could not write file: ", file);
+}
+
+}  // namespace tqr
