@@ -77,8 +77,11 @@ void DER_INIT() {
   if (d.ngradmeth == 2 && (!g_interp.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
     d.ngradmeth = 1;
 
+  // Least-squares stencils may keep every candidate of a cell (the cell, its faces and its
+  // extended stencil), so their operators are sized for that count.
   int nsten;
-  if (g.ncellsimple == g.ncells) nsten = g.nstencilreg + 1;
+  if (d.ngradmeth == 6) nsten = g.nfacemax + g.nstencilext + 1;
+  else if (g.ncellsimple == g.ncells) nsten = g.nstencilreg + 1;
   else if (g.ncelljoint > 0) nsten = g.nfacemax + 1;
   else nsten = g.nfacemax + g.nstencilext + 1;
   for (GRADCOEF_TYPE* op : {&d.goa, &d.gow}) {
@@ -165,6 +168,17 @@ void clear_candidates(int n) {
   }
 }
 
+void sum_and_max(const Array1<float>& w, int n, float& s, float& m) {
+  s = 0.0f;
+  m = 0.0f;
+  for (int p = 0; p <= n; ++p) {
+    s += w(p);
+    m = std::max(m, std::fabs(w(p)));
+  }
+}
+
+bool unbalanced(float s, float m) { return m != 0.0f && std::fabs(s / m) > 1.0e-5f; }
+
 [[noreturn]] void polygonal_not_available(const std::string& what) {
   DIAG_PRINT_ERROR("Unsupported Input Grid Type", "  " + what + " of polygonal cells is not available");
 }
@@ -175,6 +189,9 @@ void clear_candidates(int n) {
 
 namespace {
 
+using der::sum_and_max;
+using der::unbalanced;
+
 [[noreturn]] void closure_error(int i, float sx, float sy, int nf) {
   const DER_DEF& d = g_der;
   std::string lx = "wcxt: ", ly = "wcyt: ";
@@ -184,16 +201,6 @@ namespace {
   }
   DIAG_PRINT_ERROR("Problem calculating gradient coefficients using cell-based Green-Gauss method",
                    fmt::list_int(i) + fmt::list_real(sx) + fmt::list_real(sy), lx, ly);
-}
-
-// Sum (in position order) and largest magnitude of positions 0..n.
-void sum_and_max(const Array1<float>& w, int n, float& s, float& m) {
-  s = 0.0f;
-  m = 0.0f;
-  for (int p = 0; p <= n; ++p) {
-    s += w(p);
-    m = std::max(m, std::fabs(w(p)));
-  }
 }
 
 // Shifts the kept weights of a stencil so that they sum to zero.
@@ -207,52 +214,56 @@ void recentre(Array2<float>& w, int n, int i) {
 
 }  // namespace
 
-void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+namespace der {
+
+void cbgg_cell(GRADCOEF_TYPE& op, int i) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
   const Array1<int>& iwet = g_flow.iwet;
   const Array2<float>& fintp = g_interp.fintp;
   const int nf = g.nfacemax;
-  for (int l = 1; l <= n; ++l) {
-    const int i = cells(l);
-    if (op.iwetonly == 1 && iwet(i) == 0) {
-      op.ncx(i) = op.ncy(i) = 0;
-      continue;
-    }
-    der::clear_candidates(nf);
-    d.idt(0) = i;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int nb = g.cell2cell(k, i);
-      const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
-      d.idt(k) = nb;
-      if (op.iwetonly == 0 || iwet(nb) == 1) {
-        d.wxt(0) += (1.0f - f) * sx;
-        d.wxt(k) = f * sx;
-        d.wyt(0) += (1.0f - f) * sy;
-        d.wyt(k) = f * sy;
-      } else {
-        // A dry neighbour: the face takes the cell's own value.
-        d.wxt(0) += sx;
-        d.wyt(0) += sy;
-      }
-    }
-    const float a = g.areap(i);
-    for (int p = 0; p <= nf; ++p) {
-      d.wxt(p) /= a;
-      d.wyt(p) /= a;
-    }
-
-    // The face vectors of a closed cell sum to zero, and so do the weights.
-    float sx, sy, mx, my;
-    sum_and_max(d.wxt, nf, sx, mx);
-    sum_and_max(d.wyt, nf, sy, my);
-    if ((mx != 0.0f && std::fabs(sx / mx) > 1.0e-5f) || (my != 0.0f && std::fabs(sy / my) > 1.0e-5f))
-      closure_error(i, sx, sy, nf);
-
-    der::store_stencils(op, i, nf);
-    recentre(op.wcx, op.ncx(i), i);
-    recentre(op.wcy, op.ncy(i), i);
+  if (op.iwetonly == 1 && iwet(i) == 0) {
+    op.ncx(i) = op.ncy(i) = 0;
+    return;
   }
+  clear_candidates(nf);
+  d.idt(0) = i;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int nb = g.cell2cell(k, i);
+    const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
+    d.idt(k) = nb;
+    if (op.iwetonly == 0 || iwet(nb) == 1) {
+      d.wxt(0) += (1.0f - f) * sx;
+      d.wxt(k) = f * sx;
+      d.wyt(0) += (1.0f - f) * sy;
+      d.wyt(k) = f * sy;
+    } else {
+      // A dry neighbour: the face takes the cell's own value.
+      d.wxt(0) += sx;
+      d.wyt(0) += sy;
+    }
+  }
+  const float a = g.areap(i);
+  for (int p = 0; p <= nf; ++p) {
+    d.wxt(p) /= a;
+    d.wyt(p) /= a;
+  }
+
+  // The face vectors of a closed cell sum to zero, and so do the weights.
+  float sx, sy, mx, my;
+  sum_and_max(d.wxt, nf, sx, mx);
+  sum_and_max(d.wyt, nf, sy, my);
+  if (unbalanced(sx, mx) || unbalanced(sy, my)) closure_error(i, sx, sy, nf);
+
+  store_stencils(op, i, nf);
+  recentre(op.wcx, op.ncx(i), i);
+  recentre(op.wcy, op.ncy(i), i);
+}
+
+}  // namespace der
+
+void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+  for (int l = 1; l <= n; ++l) der::cbgg_cell(op, cells(l));
 }
 
 // ---------------------------------------------------------------- with cell reconstruction
@@ -332,24 +343,21 @@ void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
     der::clear_candidates(nf);
     d.idt(0) = i;
     const float a = g.areap(i);
-    // x faces carry the y derivatives along their tangential offsets.
-    for (int q = 1; q <= g.nxface(i); ++q) {
-      const int k = g.kxface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
-      if (!contributes(nb, g.dy(i), g.dy(nb))) continue;
-      const float f = fintp(k, i), sx = g.dsx(k, i);
-      d.wxt(0) += (1.0f - f) * sx * g.rpy(k, i) / a;
-      d.wxt(k) = f * sx * g.rpy(m, nb) / a;
-      d.idt(k) = nb;
-    }
-    // y faces carry the x derivatives.
-    for (int q = 1; q <= g.nyface(i); ++q) {
-      const int k = g.kyface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
-      if (!contributes(nb, g.dx(i), g.dx(nb))) continue;
-      const float f = fintp(k, i), sy = g.dsy(k, i);
-      d.wyt(0) += (1.0f - f) * sy * g.rpx(k, i) / a;
-      d.wyt(k) = f * sy * g.rpx(m, nb) / a;
-      d.idt(k) = nb;
-    }
+    // Owned faces of one direction: the face vector component s, the sizes along the face and
+    // the tangential offsets across it. x faces carry the y derivatives, y faces the x ones.
+    auto faces = [&](int nfaces, const Array2<int>& kface, const Array2<float>& s, const Array1<float>& size,
+                     const Array2<float>& rp, Array1<float>& w) {
+      for (int q = 1; q <= nfaces; ++q) {
+        const int k = kface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (!contributes(nb, size(i), size(nb))) continue;
+        const float f = fintp(k, i), sk = s(k, i);
+        w(0) += (1.0f - f) * sk * rp(k, i) / a;
+        w(k) = f * sk * rp(m, nb) / a;
+        d.idt(k) = nb;
+      }
+    };
+    faces(g.nxface(i), g.kxface, g.dsx, g.dy, g.rpy, d.wxt);
+    faces(g.nyface(i), g.kyface, g.dsy, g.dx, g.rpx, d.wyt);
     op.ncrx(i) = der::screen(nf, d.wxt.data(), d.idt.data(), [&](int c, int id, float w) {
       op.icrx(c, i) = id;
       op.wcrxy(c, i) = w;
