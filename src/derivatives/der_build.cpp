@@ -179,10 +179,6 @@ void sum_and_max(const Array1<float>& w, int n, float& s, float& m) {
 
 bool unbalanced(float s, float m) { return m != 0.0f && std::fabs(s / m) > 1.0e-5f; }
 
-[[noreturn]] void polygonal_not_available(const std::string& what) {
-  DIAG_PRINT_ERROR("Unsupported Input Grid Type", "  " + what + " of polygonal cells is not available");
-}
-
 }  // namespace der
 
 // ---------------------------------------------------------------- cell-based Green-Gauss

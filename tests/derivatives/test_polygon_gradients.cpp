@@ -119,6 +119,54 @@ TEST_F(PolygonGradients, CellReconstructionCorrectsSkewedFaces) {
   }
 }
 
+TEST_F(PolygonGradients, LeastSquaresUseTheCornerCellsAndAreExact) {
+  operators(skewed_mesh(4), 6);
+  const GEO_DEF& g = g_geo;
+  const GRADCOEF_TYPE& op = g_der.goa;
+  // Candidates: the cell, its face neighbours and its extended stencil.
+  EXPECT_EQ(op.nsten, g.nfacemax + 12 + 1);
+  int wider = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    ASSERT_GT(g.ncellext(i), 0) << i;
+    for (int m = 1; m <= op.ncx(i); ++m)
+      for (int e = 1; e <= g.ncellext(i); ++e)
+        if (op.icx(m, i) == g.cellext(e, i)) ++wider;
+  }
+  EXPECT_GT(wider, g.ncells);
+  const Array1<float> phi = field(linear);
+  Array1<float> gx(g.ncellsD, 0.0f), gy(g.ncellsD, 0.0f);
+  DER_GRAD_EVAL(op, 0, phi, gx, gy);
+  for (int i = 1; i <= g.ncells; ++i) {
+    EXPECT_NEAR(gx(i), 3.0f, 1e-3) << "cell " << i;
+    EXPECT_NEAR(gy(i), -1.5f, 1e-3) << "cell " << i;
+  }
+}
+
+TEST_F(PolygonGradients, LeastSquaresFallBackToGreenGaussNamingTheActiveCell) {
+  // A wet cell whose face and corner neighbours are all dry has no least-squares system.
+  operators(meshtest::kTwoTriangles, 6);
+  g_flow.iwet(2) = 0;
+  for (int d = 3; d <= g_geo.ncellsD; ++d) g_flow.iwet(d) = 0;
+  Array1<int> one(1, 1);
+  const std::string out = tqrtest::capture_stdout([&] { DER_GRAD_CBWLSFS(g_der.gow, 1, one); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Problem in Cell-based weighted least-squares method",
+                                               "  Ill conditioned matrix", "  Cell:            1",
+                                               "  Calculating using CBGG"}))
+      << out;
+  // Green-Gauss with every neighbour dry: the face vectors close, so the stencils end empty.
+  EXPECT_EQ(g_der.gow.ncx(1), 0);
+  EXPECT_EQ(g_der.gow.ncy(1), 0);
+}
+
+TEST_F(PolygonGradients, FiniteDifferencesRefusePolygonalMeshes) {
+  build(meshtest::kTwoTriangles);
+  DER_DEFAULT();
+  g_der.ngradmeth = 8;
+  const std::string out = tqrtest::capture_stdout([] { EXPECT_THROW(DER_INIT(), StopRequest); });
+  EXPECT_NE(out.find("ERROR: Cannot use CBFD scheme for Telescoping or Unstructured Grids"), std::string::npos)
+      << out;
+}
+
 TEST_F(PolygonGradients, WetCellOperatorDropsDryNeighbours) {
   operators(skewed_mesh(3), 2);
   const GEO_DEF& g = g_geo;
