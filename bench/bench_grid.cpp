@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_grid_util.h"
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -17,35 +18,7 @@
 
 namespace {
 
-// Reads (once) an n x n all-active Cartesian grid of 10 m cells written to a temp file.
-void ensure_grid(int n) {
-  static int built = 0;
-  if (built == n) return;
-  const std::string file =
-      (std::filesystem::temp_directory_path() / ("tqr_bench_" + std::to_string(n) + "_grid.cart")).string();
-  {
-    std::ofstream o(file);
-    o << "GRID_TYPE RECTILINEAR\nGRID_VERSION 1.0\nGRID_MODIFICATION_NUMBER 0\n"
-      << "GRID_ORIGIN_X 0.0 'm'\nGRID_ORIGIN_Y 0.0 'm'\n"
-      << "GRID_NUMBER_CELLS_X " << n << "\nGRID_NUMBER_CELLS_Y " << n << "\n";
-    o << "GRID_RESOLUTION_X_BEGIN\n";
-    for (int i = 0; i < n; ++i) o << "10.0\n";
-    o << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int i = 0; i < n; ++i) o << "10.0\n";
-    o << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    for (long k = 0; k < static_cast<long>(n) * n; ++k) o << (2.0 + 0.001 * (k % 97)) << "\n";
-    o << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (long k = 0; k < static_cast<long>(n) * n; ++k) o << "1\n";
-    o << "GRID_ACTIVITY_END\n";
-  }
-  tqr::GEO_DEFAULT();
-  tqr::g_run.gridfile = file;
-  tqr::READ_GRID_CART();
-  tqr::GEO_INIT();
-  tqr::INTERP_INIT();
-  std::remove(file.c_str());
-  built = n;
-}
+using tqrbench::ensure_grid;
 
 void BM_InterpCellToFace(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -74,7 +74,7 @@ void DER_INIT() {
   d.gow.iwetonly = 1;
 
   // Cell reconstruction only pays where face centres leave the line between cell centres.
-  if (d.ngradmeth == 2 && (!g_interp.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
+  if (d.ngradmeth == 2 && (!g_flow.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
     d.ngradmeth = 1;
 
   // Least-squares stencils may keep every candidate of a cell (the cell, its faces and its

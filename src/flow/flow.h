@@ -1,45 +1,118 @@
 // Hydrodynamics: flow settings and state (FLOW_DEF), model time and step control (TIME_DEF).
+//
+// Cell arrays have extent ncellsD (active cells, then dummy cells); face arrays have extents
+// (nfacemax, ncellsD), face slot first. Every array is allocated once by FLOW_INIT (through
+// FLOW_ALLOC) and released by FLOW_CLEANUP; arrays a scheme does not use stay empty.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
 namespace tqr {
 
+// Choice tables of the flow cards; a card word must equal an entry exactly.
+inline constexpr int kNumAdvSchemes = 19;
+extern const std::array<const char*, kNumAdvSchemes> advnames;  // index 0..18
+extern const std::array<const char*, 6> turbnames;             // index 0..5
+extern const std::array<const char*, 3> riemnames;             // codes 1..3 at 0..2
+
 struct FLOW_DEF {
-  // Settings
+  // Physical constants and water properties
   float grav = 9.81f;
+  float gravinv = 1.0f / 9.81f, sqrtgrav = 3.1320919f;
+  float rhow = 1025.0f;
+  float viscos = 1.1812e-6f;
+  float watertemp = 15.0f;   // deg C
+  float watersal = 35.0f;    // ppt
+  int idens = 2;             // 0 card density, 1 Eckart, 2 UNESCO, 3 Fofonoff
+  int ivisc = 2;             // 0 card viscosity, 1 kinematic polynomial, 2 dynamic / density
+  int icorplane = 1;         // 1 f-plane, 2 beta-plane
+  float fcorc = 0.0f;        // Coriolis parameter (f-plane) or its central value, 1/s
+  float fcorbeta = 0.0f;     // beta of the beta-plane, 1/(m s)
+
+  // Wetting, drying and special treatments
   float hmin = 0.05f, hdry = 0.05f;
+  float hdryone = 5.0f * 0.05f, hdrytwo = 0.1f;
   bool ponding = false;
+  bool narrowchan = false;
+  bool wavemassflux = false;
   bool volbalance = false;
-  int nfsch = 0;           // 0 implicit, 1 explicit, 2 semi-implicit
-  float implwt = -1.0f;    // temporal weighting; three time levels when above 1e-4
-  int nthreads = 1, maxthreads = 1;
-  int flow1d = 0;          // MAKE_FLOW_1D
-  float ptgtres = 1.0e-4f; // target residual of the pressure correction
+  bool skewcor = true;       // skewness correction of face values on joint and polygonal cells
+
+  // Schemes
+  int nfsch = 0;             // 0 implicit, 1 explicit, 2 semi-implicit
+  bool flowimp = false, flowexp = false;  // scheme chosen by a card
+  int advscheme = 4;         // index into advnames
+  float implwt = -1.0f;      // temporal weighting; three time levels when above 1e-4; -1 not set
+  bool predcorr = false;
+  int exporder = 1;
+  int iriemann = 2;          // 1 ROE, 2 HLL, 3 HLLC
+  float expprtint = 0.0f;    // explicit print interval, s
+  bool useadvexp = false, usemixexp = false;
+  int flow1d = 0;            // MAKE_FLOW_1D
+  bool crossdiff = false;    // stored, unused
+  bool volcorr = false;      // stored, unused
+
+  // Turbulence
+  int turbmodel = 5;         // index into turbnames
+  float visconst = 1.0e-6f, viscbot = 0.0667f, vischor = 0.2f, viscwave = 0.5f, viscbrk = 0.1f;
+  float viscmax = 20.0f;
+  float vischora = 0.0f, vischora2 = 0.0f;  // vischor^2 * areaavg and its square
+
+  // Implicit iteration, relaxation and convergence; per-equation arrays are indexed by the
+  // equation index ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity/temperature)
+  int maxit = 0, maxitcard = 0;
+  Array1<int> maxitsolv = Array1<int>(5, 0);
+  Array1<int> maxitsolv0 = Array1<int>(5, 0);
+  int iterprt = 10;
+  // Under-relaxation: 1..5 per equation, 8 the pressure in the correction step
+  Array1<float> relaxsolv = [] {
+    Array1<float> r(10, 0.6f);
+    r(1) = 1.0f;
+    for (int i = 2; i <= 5; ++i) r(i) = 0.8f;
+    r(8) = 1.0f;
+    return r;
+  }();
+  float sorconst = 1.8f;
+  float pcorfac = 0.2f;
+  float pmaxres = 0.001f, ptgtres = 1.0e-4f, pminres = 1.0e-8f, pdivres = 0.5f;
+  float vmaxres = 0.01f, vtgtres = 0.001f, vminres = 1.0e-7f, vdivres = 1.0f;
+  float wsemax = 196.2f;     // water-level limit as kinematic pressure, m2/s2
+  float velmax = 10.0f;      // m/s
   Array1<float> ressolv = Array1<float>(5, 0.0f);  // normalised residual per equation; (1) is resp
+  Array1<float> resref = Array1<float>(5, 1.0e10f);
+
+  // Threads
+  int nthreads = 1, maxthreads = 0;
+
+  // Files and versions
   std::string advfile = "advanced.tqcards";
   float kwbversion = -1.0f;  // version of the pre-processing interface; -1 when not given
 
+  // Water volume balance sums, m3
+  float volstore = 0.0f, volbndout = 0.0f, volnetout = 0.0f, volprecip = 0.0f, volevap = 0.0f;
+
   // State per cell (extent ncellsD) and per face (nfacemax, ncellsD)
-  Array1<int> iwet, iwet1;
-  Array1<float> eta, etamax, p, p1, p2, h, h1, h2, u, u1, u2, v, v1, v2, uv;
-  Array1<float> pp, dppx, dppy;
-  Array1<float> hvolbal0;
-  Array2<float> flux, flux1;
+  Array1<int> iwet, iwet1, inearwall;
+  Array2<float> flux, flux1, pk, hk, visk, viskflow, acoef;
+  Array1<float> p, p1, p2, dpx, dpy, eta, uv, etamax, h, h1, h2;
+  Array1<float> u, u1, u2, v, v1, v2, dux, duy, dvx, dvy;
+  Array1<float> su, sv, sp, hvolbal0, vis, diswall, us, vs, fcor;
+  // Implicit scheme only
+  Array1<float> spu, spv, sustat, svstat, spuvstat, suppstat, sppstat;
+  Array1<float> pp, dppx, dppy, anbratio, dcoef, ddcoefx, ddcoefy;
+  Array1<float> uhat, duhatx, duhaty, vhat, dvhatx, dvhaty;
+  Array1<float> rsp, rsu, rsv;
+  // Explicit scheme only
+  Array1<float> detax, detay;
+
+  // Outer iteration of the current implicit step, 1 at the first
+  int iter = 0;
 
   float resp() const { return ressolv(1); }
-
-  // ---- Fields read by the solver-failure dump and the Tecplot writers (added ahead of the
-  // full flow state; same names and meanings as there) ----
-  int iter = 0;             // outer iteration of the current implicit step, 1 at the first
-  float gravinv = 1.0f / 9.81f;  // 1/grav
-  Array1<float> su, sp;     // explicit and implicit (diagonal) source of the equation assembled
-  Array1<float> vis;        // horizontal eddy viscosity, m2/s
-  Array1<float> dpx, dpy, dux, duy, dvx, dvy;  // gradients of p, u and v
-  Array1<float> us, vs;     // wave mass-flux velocity, m/s
-  Array2<float> acoef, hk, visk;  // (face, cell): neighbour coefficient, face depth, face viscosity
 };
 extern FLOW_DEF g_flow;
 
@@ -53,7 +126,15 @@ struct TIME_DEF {
   int ndtred = 0, nstep = 0, ntime = 0;
   int nprt = 20, ntsch = 1;
   float ramp = 0.0f, rampdur = 0.0f;
+  int nramp = 0;
+  int nspinup = 0;
+  float ctime1 = 0.0f, ctime2 = 0.0f, ctime3 = 0.0f;  // weights of the three-level time derivative
+  bool adaptdt = true;
   float elapsedint = 21600.0f;  // progress report switch (ELAPSED_TIME_INTERVAL), s
+
+  // Start date and time
+  std::array<int, 6> startdatetime{};  // year, month, day, hour, minute, second
+  float startjul = 0.0f, startjulhrs = 0.0f, starthrs = 0.0f;
 
   // Run clocks of the start block and the progress report
   double cpustart = 0.0, clockstart = 0.0, clocklast = 0.0;
@@ -64,13 +145,31 @@ extern TIME_DEF g_time;
 void FLOW_DEFAULT();
 // Flow card reader; `messages` is set in the start-up card pass and clear in the scheme pre-scan.
 void FLOW_CARDS(const std::string& card, bool& found, bool messages);
+void FLOW_ALLOC();
 void FLOW_INIT();
 void FLOW_PRINT();
+// The lines FLOW_PRINT writes (console and diagnostic file alike).
+std::vector<std::string> flow_print_lines();
 void FLOW_WETDRY(int mode);
 void FLOW_GRAD_INTERP();
 void FLOW_CONVFLUX();
 void FLOW_EDDYVIS();
 void FLOW_IMP();
 void FLOW_CLEANUP();
+
+// Water properties (temperature in deg C, salinity in ppt)
+float WATER_VISCOSITY_KINEMATIC(float t);
+float WATER_VISCOSITY_DYNAMIC(float t, float s);
+float WATER_DENSITY_CROWLEY(float t, float s);
+float WATER_DENSITY_EKART(float t, float s);
+float WATER_DENSITY_FOFONOFF(float t, float s);
+float WATER_DENSITY_UNESCO(float t, float s);
+// Coriolis parameter on the f-plane and per entry on the beta-plane about (y0, lat0)
+float CORIOLIS_FPLANE(float lat);
+void CORIOLIS_BETAPLANE(const Array1<float>& y, float y0, float lat0, Array1<float>& f);
+// Streamline curvature from the velocity, the speed and the velocity gradients
+float STREAMWISE_CURVATURE(float u, float v, float speed, float dux, float duy, float dvx, float dvy);
+// Cells 1..ncellsD flagged wet
+int NUMBER_WET_CELLS();
 
 }  // namespace tqr

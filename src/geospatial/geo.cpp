@@ -42,12 +42,6 @@ void GEO_DEFAULT() {
 
 namespace {
 
-std::string reread_card_line() { return CARD_LINE(77); }
-
-[[noreturn]] void card_value_error(const std::string& line, const char* what) {
-  CARD_VALUE_ERROR(77, line, what);
-}
-
 // The card's values as texts (list-directed items after the card name). Fewer than `n` values
 // stop the run: a value is never taken from the following lines.
 std::vector<std::string> card_texts(size_t n) {
@@ -60,13 +54,6 @@ std::vector<std::string> card_texts(size_t n) {
     if (!r.text(s, 200) || trim(s).empty()) card_value_error(line, "  Missing Card Value");
   for (auto& s : v) s = rtrim(s);
   return v;
-}
-
-// A file name of the card file, prefixed with the card file's folder when it has no folder.
-std::string with_flowpath(const std::string& file) {
-  std::string folder, name, ext;
-  FILEPARTS(file, folder, name, ext);
-  return rtrim(folder).empty() ? rtrim(g_run.flowpath) + file : file;
 }
 
 bool is(const std::string& card, std::string_view name) { return padded_equal(card, name); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geospatial/projection.h"
+#include "geospatial/zone_names.h"
 #include "utilities/array.h"
 
 namespace tqr {
@@ -98,6 +99,10 @@ struct GEO_DEF {
   Array1<int> celltype;     // (ncellsfull) positive for an active cell
   Array1<float> depthfull;  // (ncellsfull) water depth, positive down
   Array1<float> xedge, yedge;
+
+  // State-plane zone-name table, built by ZONES_CREATE and released after each search.
+  std::vector<SPZONE_TYPE> spzones;
+  int nspzones = 0;
 
   // Bathymetry update series: depths (positive down) of the earlier and later record held, the
   // step number of the later one, the time of the first record and the two records' times from

@@ -15,9 +15,8 @@ namespace tqr {
 
 namespace {
 
-// One blank, the label, and the value from column 40 on.
 std::string value_line(const std::string& label, const std::string& value) {
-  return fmt::pad(" " + label, 39) + rtrim(value);
+  return summary_line(label, value);
 }
 
 std::string unit_value(float v, const std::string& unit) {
@@ -67,13 +66,7 @@ void GEO_PRINT() {
   }
   L.push_back(value_line("    Units:", p.hunitsname));
 
-  for (const auto& l : L) std::cout << l << '\n';
-  std::cout.flush();
-  DiagFile& f = diag_file();
-  const bool opened = !f.is_open();
-  f.open_append();
-  for (const auto& l : L) f.write_line(l);
-  if (opened) f.close();
+  summary_block(L);
 
   if (g_out.writeasciiinput && g.igridtype == 0) {
     DIAG_PRINT_MESSAGE("Writing ASCII grid file");

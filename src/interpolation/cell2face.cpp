@@ -125,7 +125,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
       break;
   }
 
-  if (!g_interp.skewcor || !dphix || !dphiy) return;
+  if (!g_flow.skewcor || !dphix || !dphiy) return;
   const Array1<float>&gx = *dphix, &gy = *dphiy;
 
   // Joint cells: the offset of the two centres along the face, times the gradient along it.

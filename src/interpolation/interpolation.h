@@ -16,9 +16,6 @@ struct INTERP_DEF {
   Array2<float> fintp;
   // Cell-to-node weights of polygonal grids (nncellmax, nnodes).
   Array2<float> wcellnode;
-  // Skewness correction of the face values on joint and polygonal cells (card
-  // SKEWNESS_CORRECTION). Held here until the flow settings carry the switch.
-  bool skewcor = true;
 };
 extern INTERP_DEF g_interp;
 
@@ -70,8 +67,8 @@ void INTERP_SCAL_NODE2FACE(const Array1<float>& node, Array2<float>& face);
 //   mode -1  linear between values extrapolated with the gradients (clipped to the two cell
 //            values); needs the gradients
 // Any other mode computes no face values. With the gradients (dphix, dphiy) given and the
-// skewness correction on, joint and polygonal faces then get a tangential correction; joint
-// faces stay between the two cell values. Slots that no owned face reaches keep their values.
+// skewness correction of the flow settings (skewcor) on, joint and polygonal faces then get a
+// tangential correction; joint faces stay between the two cell values. Slots that no owned face reaches keep their values.
 void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
                            const Array1<float>* dphix = nullptr, const Array1<float>* dphiy = nullptr);
 inline void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,

@@ -196,10 +196,6 @@ void TQR_FLOW() {
     STAT_UPDATE();
   }
 
-  // Without a positive time step the loop would never reach the end time.
-  if (t.simdur > t.timesec && !(t.dtime8 > 0.0))
-    DIAG_PRINT_ERROR("Missing or invalid HYDRO_TIMESTEP card: the time step must be positive");
-
   while (t.simdur > t.timesec) {
     TIMING();
     if (g_run.waveon) WAVE_EVAL();

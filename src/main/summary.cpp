@@ -30,15 +30,7 @@ std::string label_line(const std::string& label, const std::string& value = "") 
 std::string text_line(const std::string& text) { return " " + text; }
 
 // A block goes to the console first and then to the diagnostic file.
-void write_block(const std::vector<std::string>& lines) {
-  DiagFile& f = diag_file();
-  const bool opened = !f.is_open();
-  f.open_append();
-  for (const auto& l : lines) std::cout << l << '\n';
-  std::cout.flush();
-  for (const auto& l : lines) f.write_line(l);
-  if (opened) f.close();
-}
+void write_block(const std::vector<std::string>& lines) { summary_block(lines); }
 
 std::string name_and_ext(const std::string& file) {
   std::string folder, name, ext;

@@ -5,7 +5,9 @@
 
 namespace tqr {
 
-struct ROL_DEF {};
+struct ROL_DEF {
+  bool rollermassflux = false;  // roller mass flux added to the flow (also set by the flow cards)
+};
 extern ROL_DEF g_rol;
 
 void ROL_DEFAULT();

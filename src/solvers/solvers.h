@@ -1,15 +1,57 @@
-// Linear equation solvers: solver type and the solver state of the last implicit step.
+// Linear equation solvers: solver settings and the solver state of the last implicit step.
 #pragma once
+
+#include <array>
+#include <string>
+
+#include "utilities/array.h"
 
 namespace tqr {
 
+// Settings block of one solver (read by SOLV_BLOCK).
+struct SOLV_TYPE {
+  int isolv = 0;          // solver type
+  float sorconst = 0.0f;  // over-relaxation constant
+  int maxit = 0;          // iteration limit
+  int maxit0 = 0;         // copy of the iteration limit
+  float relax = 0.0f;     // relaxation factor
+};
+
 struct SOLV_DEF {
-  int isolv = 4;     // matrix-solver type (GMRES)
+  int isolv = 4;  // matrix-solver type 0..8, index into solvnames (GMRES)
+  std::array<std::string, 9> solvnames;  // blank-padded to 32 characters
   int convstat = 1;  // 0 diverged, 1 continue, 2 converged, 3 reduce the time step
+  int ilufill = 8;             // fill limit per row part of the incomplete factorisation
+  float iludroptol = 0.001f;   // drop tolerance
+  float ilupermtol = 0.5f;     // column-pivoting tolerance
+  std::array<SOLV_TYPE, 5> solvset{};  // indices 0..4
 };
 extern SOLV_DEF g_solv;
 
 void SOLV_DEFAULT();
+// Start-up of the solvers (after the grid and boundaries, before FLOW_INIT): settles the solver
+// type (the five-point types SIP, ICCG and ICCGSTAB fall back to GMRES with a warning on grids
+// that are not all regular Cartesian cells) and, for BICGSTAB, GMRES and HYBRID, sets the fill
+// limit and builds the compressed-row matrix and its factor store.
 void SOLV_INIT();
+// Reads a solver block (at most ten lines, up to SOLVER_END or END) from the current line of
+// card unit `unit` into rec.
+void SOLV_BLOCK(int unit, SOLV_TYPE& rec);
+
+// Name of solver type `i` without its trailing blanks; "" outside 0..8.
+std::string solver_name(int i);
+// Index 0..8 of the solver named `word` (trailing blanks ignored), -1 when none matches.
+int solver_index(const std::string& word);
+
+// Solves the cell equation of every active cell i
+//   a_P(i) phi(i) = sum_k acoef(k, i) phi(cell2cell(k, i)) + su(i),  a_P = sum_k acoef(k, i) - sp(i)
+// for equation ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity/temperature):
+// under-relaxes with relaxsolv(ieq) (su keeps the relaxation term), stores the normalised
+// residual of the iterate handed in in res (dry cells 0) and its root mean square in
+// ressolv(ieq), sets convstat = 1 and runs the solver of isolv with maxitsolv(ieq). Dummy-cell
+// values of phi are boundary values and are not changed. In debug mode a NaN in the solution
+// prints " isnan(phi(i))" and the cell's dump and sets convstat = 0.
+void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+           Array1<float>& phi, int ieq);
 
 }  // namespace tqr

@@ -308,4 +308,26 @@ void ADDVOQADATASET2LIST(const std::string& file, const std::string& path, int k
   g_run.dsetlist.push_back({rtrim(file), p, kind});
 }
 
+// ---------------------------------------------------------------- shared card helpers
+
+std::string reread_card_line() {
+  CardFile& f = card_unit(77);
+  f.backspace();
+  std::string line;
+  if (!f.read_line(line)) line.clear();
+  return line;
+}
+
+void card_value_error(const std::string& line, const char* what) {
+  const CardFile& f = card_unit(77);
+  DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what,
+                   "  Line " + fmt::I0(static_cast<long long>(f.line_number())) + " of " + f.name());
+}
+
+std::string with_flowpath(const std::string& file) {
+  std::string folder, name, ext;
+  FILEPARTS(file, folder, name, ext);
+  return rtrim(folder).empty() ? rtrim(g_run.flowpath) + file : file;
+}
+
 }  // namespace tqr

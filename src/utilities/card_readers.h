@@ -35,6 +35,14 @@ std::string CARD_LINE(int unit);
 // Stops the run for a card value that is missing or cannot be read, naming the card line,
 // `what` ("  Missing Card Value", "  Invalid Card Value") and where the line stands.
 [[noreturn]] void CARD_VALUE_ERROR(int unit, const std::string& line, const std::string& what);
+
+// The card line just read from the run's card file (unit 77), read again; empty when none.
+std::string reread_card_line();
+// Stops the run: "Invalid Card Specification: ", the card line, `what` ("  Missing Card Value"
+// or "  Invalid Card Value") and the line number and name of the card file.
+[[noreturn]] void card_value_error(const std::string& line, const char* what);
+// A file name from a card: prefixed with the card file's folder when it has no folder of its own.
+std::string with_flowpath(const std::string& file);
 void ADDVOQADATASET2LIST(const std::string& file, const std::string& path, int kind);
 
 }  // namespace tqr

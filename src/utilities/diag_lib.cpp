@@ -60,6 +60,22 @@ void diag_echo(const std::string& line) {
   diag_file().write_line(line);
 }
 
+std::string summary_line(const std::string& label, const std::string& value) {
+  std::string s = " " + label;
+  if (s.size() < 39) s.resize(39, ' ');
+  return s + rtrim(value);
+}
+
+void summary_block(const std::vector<std::string>& lines) {
+  DiagFile& f = diag_file();
+  const bool opened = !f.is_open();
+  f.open_append();
+  for (const auto& l : lines) std::cout << l << '\n';
+  std::cout.flush();
+  for (const auto& l : lines) f.write_line(l);
+  if (opened) f.close();
+}
+
 void console_line(const std::string& text) { std::cout << ' ' << rtrim(text) << std::endl; }
 
 namespace {

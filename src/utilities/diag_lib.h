@@ -61,6 +61,13 @@ template <class... T>
   diag_error_lines(std::vector<std::string>{std::string(texts)...});
 }
 
+// One value line of a settings summary: one blank, the label, blanks up to column 39 and the
+// value (trailing blanks removed) from column 40 on.
+std::string summary_line(const std::string& label, const std::string& value);
+// Writes a summary block to the console, then to the diagnostic file (opened for appending unless
+// it is already open, and then left open).
+void summary_block(const std::vector<std::string>& lines);
+
 // Solver-failure dump of active cell i for equation `code` (1 pressure, 2 U-momentum,
 // 3 V-momentum, 4 sediment transport, 5 salinity, 6 temperature; any other code writes no
 // equation line): the cell's identity, its flow, face and neighbour values, then its sediment

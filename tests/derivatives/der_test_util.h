@@ -93,7 +93,7 @@ struct DerTest : ::testing::Test {
   void tel(const std::vector<TelRec>& recs) {
     tqr::g_geo = tqr::GEO_DEF{};
     tqr::GEO_DEFAULT();
-    tqr::g_interp.skewcor = true;
+    tqr::g_flow.skewcor = true;
     tqr::g_run.telfile = dir.write("case.tel", teltest::tel_text(recs));
     tqr::READ_TEL();
     finish_grid();
@@ -101,7 +101,7 @@ struct DerTest : ::testing::Test {
   void cart_file(const std::string& file) {
     tqr::g_geo = tqr::GEO_DEF{};
     tqr::GEO_DEFAULT();
-    tqr::g_interp.skewcor = true;
+    tqr::g_flow.skewcor = true;
     tqr::g_run.gridfile = file;
     tqr::READ_GRID_CART();
     finish_grid();

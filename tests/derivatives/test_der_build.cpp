@@ -37,7 +37,7 @@ TEST_F(DerInit, ReconstructionFallsBackWhereNoFaceCentreIsOffLine) {
     if (c.grid == "cartesian") cart({10, 10, 10}, {5, 5});
     else if (c.grid == "joint") tel(teltest::joint_recs());
     else tel(teltest::uniform_recs(3, 3, 1, 1));
-    g_interp.skewcor = c.skewcor;
+    g_flow.skewcor = c.skewcor;
     init();
     EXPECT_EQ(g_der.ngradmeth, c.method);
     EXPECT_EQ(gradmethname[g_der.ngradmeth], c.method == 1 ? "CBGG" : "CBGGCR");

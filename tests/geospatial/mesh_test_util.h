@@ -162,7 +162,7 @@ struct MeshTest : ::testing::Test {
     tqr::GEO_INIT();
     tqr::g_flow.iwet.resize(tqr::g_geo.ncellsD, 1);
     tqr::g_flow.iwet1.resize(tqr::g_geo.ncellsD, 1);
-    tqr::g_interp.skewcor = true;
+    tqr::g_flow.skewcor = true;
     tqr::INTERP_INIT();
   }
 };

@@ -42,7 +42,7 @@ struct CellToFace : ::testing::Test {
     GEO_INIT();
     INTERP_INIT();
     g_flow.iwet.resize(g_geo.ncellsD, 1);
-    g_interp.skewcor = true;
+    g_flow.skewcor = true;
   }
   Array1<float> field(const std::function<float(float, float)>& f) const {
     Array1<float> v(g_geo.ncellsD);
@@ -212,7 +212,7 @@ TEST_F(CellToFace, SkewnessCorrectionOnJointFacesStaysBetweenTheCellValues) {
 
   // Switched off, or without gradients: the plain linear value.
   for (bool off : {true, false}) {
-    g_interp.skewcor = !off;
+    g_flow.skewcor = !off;
     phik = faces();
     if (off) INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
     else INTERP_SCAL_CELL2FACE(phi, 0, phik);

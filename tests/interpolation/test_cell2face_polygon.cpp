@@ -67,7 +67,7 @@ TEST_F(PolygonFaces, FactorsPutTheLinearValueOnTheFaceLine) {
 
 TEST_F(PolygonFaces, SkewnessCorrectionMovesInteriorFaceValuesToTheMidpoint) {
   const GEO_DEF& g = g_geo;
-  g_interp.skewcor = false;
+  g_flow.skewcor = false;
   INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
   float plainerr = 0.0f;
   for (int i = 1; i <= g.ncells; ++i)
@@ -78,7 +78,7 @@ TEST_F(PolygonFaces, SkewnessCorrectionMovesInteriorFaceValuesToTheMidpoint) {
   // With the correction each face between two wet elements holds the midpoint value, clipped
   // to the interval of the two cell values. This holds also where a tangential part was cut
   // short: the factor is formed from the same shortened normal parts.
-  g_interp.skewcor = true;
+  g_flow.skewcor = true;
   INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
   int nexact = 0;
   for (int i = 1; i <= g.ncells; ++i)
@@ -100,7 +100,7 @@ TEST_F(PolygonFaces, OneWetSideExtrapolatesFromTheWetCell) {
   // full centre-to-face change; with both dry the mode-0 value stays.
   const int i = 1, k = 2, j = g.cell2cell(k, i);
   ASSERT_LE(j, g.ncells);
-  g_interp.skewcor = true;
+  g_flow.skewcor = true;
   g_flow.iwet(j) = 0;
   INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
   const float f = g_interp.fintp(k, i);

@@ -461,7 +461,7 @@ TEST_F(Driver, MissingTimeStepStopsInsteadOfLoopingForever) {
                  TQR_FLOW();
                }),
                StopRequest);
-  EXPECT_NE(tqrtest::read_file("TQR_DIAG.txt").find(" ERROR: Missing or invalid HYDRO_TIMESTEP card"),
+  EXPECT_NE(tqrtest::read_file("TQR_DIAG.txt").find(" ERROR: Invalid time step:"),
             std::string::npos);
 }
 

@@ -1,0 +1,593 @@
+// Hydrodynamics: settings and their defaults, the flow card reader, and the flow state's
+// allocation, initialisation and release.
+#include <omp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "main/startup.h"
+#include "roller/roller.h"
+#include "sediment/sediment.h"
+#include "solvers/solvers.h"
+#include "temperature/temperature.h"
+#include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/numerics.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+#include "utilities/time_helpers.h"
+
+namespace tqr {
+
+FLOW_DEF g_flow;
+TIME_DEF g_time;
+
+const std::array<const char*, kNumAdvSchemes> advnames = {
+    "NONE",  "UPWIND", "HYBRID", "POWERLAW", "EXPONENTIAL", "HLPA",  "GAMMA",
+    "CUBISTA", "ALVSMART", "HOAB", "MINMOD", "MUSCL", "CHARM", "HCUS",
+    "HQUICK", "OSPRE", "KOREN", "VAN_ALBADA", "SMART"};
+const std::array<const char*, 6> turbnames = {"CONSTANT",      "FALCONER", "PARABOLIC",
+                                               "SUBGRID-WU",    "MIXING-LENGTH", "SUBGRID"};
+const std::array<const char*, 3> riemnames = {"ROE ", "HLL ", "HLLC"};
+
+void FLOW_DEFAULT() {
+  // The interface version is an initial value, not a default: the scheme pre-scan reads it before
+  // the start-up pass, so cards read earlier in that pass (GRID_ANGLE) already see it.
+  const float kwbversion = g_flow.kwbversion;
+  g_flow = FLOW_DEF{};
+  g_flow.kwbversion = kwbversion;
+  g_time = TIME_DEF{};
+}
+
+namespace {
+
+// ------------------------------------------------------------------ card value readers
+
+// Reads the one plain item after the card name. A missing or malformed item stops the run
+// when messages are on; otherwise (the quiet scheme pre-scan) the value is kept.
+template <class T, class Read>
+bool card_item(T& out, bool messages, Read read) {
+  const std::string line = reread_card_line();
+  ListReader r{std::string_view(line)};
+  std::string name;
+  r.text(name, 37);
+  T v = out;
+  if (!read(r, v)) {
+    if (messages) card_value_error(line, r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+bool card_real(float& out, bool messages) {
+  return card_item(out, messages, [](ListReader& r, float& v) { return r.real(v); });
+}
+
+bool card_int(int& out, bool messages) {
+  return card_item(out, messages, [](ListReader& r, int& v) { return r.integer(v); });
+}
+
+// One word of at most `width` characters, trailing blanks removed.
+bool card_word(std::string& out, bool messages, size_t width = 37) {
+  std::string w;
+  if (!card_item(w, messages, [width](ListReader& r, std::string& v) {
+        return r.text(v, width) && !trim(v).empty();
+      }))
+    return false;
+  out = rtrim(w);
+  return true;
+}
+
+bool is_any(const std::string& c, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (c == n) return true;
+  return false;
+}
+
+// Digits of `s` (blanks around them ignored) as an integer; false when there are none or
+// anything else.
+bool parse_int(std::string_view s, int& v) {
+  const std::string t = trim(s);
+  if (t.empty()) return false;
+  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size();
+}
+
+// Day number, hours of the start and hours since 1 January of the start year.
+void set_start_hours(TIME_DEF& t) {
+  const auto& d = t.startdatetime;
+  t.startjul = CALENDAR2JULIAN(d[0], d[1], d[2], d[3], d[4], d[5]);
+  t.startjulhrs = 24.0f * t.startjul;
+  const float j = 24.0f * static_cast<float>(JULDAY(d[0], 1, 1));
+  t.starthrs = t.startjulhrs - j;
+}
+
+int turbulence_model(const std::string& w, bool messages) {
+  if (w == "CONSTANT") return 0;
+  if (w == "FALCONER") return 1;
+  if (w == "PARABOLIC") return 2;
+  if (w == "SUBGRID-WU" || w == "SUBGRID_WU") return 3;
+  if (w == "MIXING-LENGTH" || w == "MIXING_LENGTH" || w == "MIXING") return 4;
+  if (w == "SUBGRID" || w == "SUBGRID-V2") return 5;
+  if (messages)
+    DIAG_PRINT_WARNING("Invalid turbulence model", "  Check TQR-Flow Card File",
+                       "  Using Subgrid model");
+  return 5;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ FLOW_CARDS
+
+void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
+  FLOW_DEF& f = g_flow;
+  TIME_DEF& t = g_time;
+  found = true;
+  const std::string c = rtrim(card);
+  int status = 0;
+  std::string w;
+
+  // Files, versions and ignored cards
+  if (c == "KWB_VERSION") {
+    card_real(f.kwbversion, messages);
+  } else if (c == "PARAMS_FILE") {
+    if (card_word(w, messages, 200)) g_run.mpfile = with_flowpath(w);
+  } else if (c == "ADVANCED_FILE") {
+    if (card_word(w, messages, 200)) f.advfile = with_flowpath(w);
+  } else if (c == "2D_MODE") {
+    // recognised; nothing to read
+
+    // Water properties, depths and Coriolis
+  } else if (is_any(c, {"GRAVITY", "GRAVITATIONAL_CONSTANT"})) {
+    card_real(f.grav, messages);
+  } else if (c == "WATER_DENSITY") {
+    CARD_SCALAR(77, "kg/m^3", "kg/m^3", f.rhow, status);
+    f.idens = 0;
+  } else if (c == "WATER_TEMPERATURE") {
+    CARD_SCALAR(77, "C", "C", f.watertemp, status);
+    g_heat.tempw = f.watertemp;
+  } else if (is_any(c, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
+    if (card_real(f.viscos, messages)) f.ivisc = 0;
+  } else if (is_any(c, {"MINIMUM_WATER_DEPTH", "MINIMUM_DEPTH", "MIN_DEPTH"})) {
+    CARD_SCALAR(77, "m", "m", f.hmin, status);
+  } else if (c == "DRYING_DEPTH") {
+    CARD_SCALAR(77, "m", "m", f.hdry, status);
+  } else if (is_any(c, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
+    CARD_SCALAR(77, "m", "m", f.hdryone, status);
+  } else if (is_any(c, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {
+    CARD_SCALAR(77, "m", "m", f.hdrytwo, status);
+  } else if (c == "WATER_PONDING") {
+    CARD_BOOLEAN(77, f.ponding, status);
+  } else if (is_any(c, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
+    CARD_BOOLEAN(77, f.narrowchan, status);
+  } else if (is_any(c, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
+    if (card_word(w, messages)) f.icorplane = lower(w)[0] == 'b' ? 2 : 1;
+
+    // Time
+  } else if (c == "HYDRO_TIMESTEP") {
+    CARD_SCALAR(77, "sec", "sec", t.dtime, status);
+    t.dtime1 = t.dtime;
+    t.dtime0 = t.dtime8 = static_cast<double>(t.dtime);
+    if (t.dtime < 1.0e-6f && messages)
+      DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime));
+  } else if (is_any(c, {"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"})) {
+    CARD_BOOLEAN(77, t.adaptdt, status);
+  } else if (c == "STARTING_DATE_TIME") {
+    auto& d = t.startdatetime;
+    CARD_DATETIME(77, d[0], d[1], d[2], d[3], d[4], d[5]);
+    set_start_hours(t);
+  } else if (c == "STARTING_JDATE") {
+    // YYDDD: two-digit year (00-50 are 2000-2050, 51-99 are 1951-1999), then the day of the year.
+    if (card_word(w, messages, 12)) {
+      std::string padded = w;
+      padded.resize(12, ' ');
+      int year = 0, yday = 0;
+      if (!parse_int(std::string_view(padded).substr(0, 2), year) ||
+          !parse_int(std::string_view(padded).substr(2, 3), yday) || yday < 1) {
+        if (messages) card_value_error(reread_card_line(), "  Invalid Card Value");
+      } else {
+        if (year < 100) year += year < 51 ? 2000 : 1900;
+        t.startdatetime[0] = year;
+        JULIANDAY2CALENDARMONTHDAY(year, yday, t.startdatetime[1], t.startdatetime[2]);
+      }
+    }
+  } else if (c == "STARTING_JDATE_HOUR") {
+    if (card_int(t.startdatetime[3], messages)) {
+      t.startdatetime[4] = t.startdatetime[5] = 0;
+      set_start_hours(t);
+    }
+  } else if (is_any(c, {"SIMULATION_DURATION", "DURATION_RUN"})) {
+    CARD_SCALAR(77, "hrs", "hrs", t.durhrs, status);
+    t.simdur = 3600.0f * t.durhrs;
+  } else if (is_any(c, {"RAMP_DURATION", "DURATION_RAMP"})) {
+    CARD_SCALAR(77, "days", "hrs", t.rampdur, status);
+  } else if (is_any(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
+    if (card_int(t.nspinup, messages)) t.nspinup = std::max(t.nspinup, 0);
+  } else if (is_any(c, {"NUM_THREADS", "OPENMP_THREADS"})) {
+    int n = f.nthreads;
+    if (card_int(n, messages)) {
+      f.maxthreads = omp_get_max_threads();
+      f.nthreads = std::min(n, f.maxthreads);
+    }
+
+    // Turbulence and optional terms
+  } else if (c == "TURBULENCE_MODEL") {
+    if (card_word(w, messages)) f.turbmodel = turbulence_model(w, messages);
+  } else if (c == "EDDY_VISCOSITY_CONSTANT") {
+    card_real(f.visconst, messages);
+  } else if (c == "EDDY_VISCOSITY_BOTTOM") {
+    card_real(f.viscbot, messages);
+  } else if (is_any(c, {"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"})) {
+    card_real(f.vischor, messages);
+  } else if (c == "EDDY_VISCOSITY_WAVE") {
+    card_real(f.viscwave, messages);
+  } else if (is_any(c, {"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"})) {
+    card_real(f.viscbrk, messages);
+  } else if (is_any(c, {"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"})) {
+    card_real(f.viscmax, messages);
+  } else if (is_any(c, {"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"})) {
+    CARD_BOOLEAN(77, f.crossdiff, status);
+  } else if (c == "USE_ADVECTION_TERMS" || c == "USE_MIXING_TERMS") {
+    // Read only once a scheme card has chosen the scheme; the implicit choice is tested first.
+    const bool mixing = c == "USE_MIXING_TERMS";
+    if (f.flowimp) {
+      bool on = true;
+      CARD_BOOLEAN(77, on, status);
+      if (!on && mixing) {
+        f.visconst = 0.0f;
+        if (messages)
+          DIAG_PRINT_WARNING("Turning off diffusion",
+                             "  Only recommended for testing or idealized cases");
+      } else if (!on && messages) {
+        // The implicit step drops advection only through ADVECTION_SCHEME NONE.
+        DIAG_PRINT_WARNING("Turning off advection",
+                           "  Only recommended for testing or idealized cases");
+      }
+    } else if (f.flowexp) {
+      bool on = true;
+      CARD_BOOLEAN(77, on, status);
+      if (!on) (mixing ? f.usemixexp : f.useadvexp) = false;
+    }
+  } else if (is_any(c, {"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES",
+                        "WAVE_VOLUME_FLUX", "WAVE_TRANSPORT_VELOCITY"})) {
+    CARD_BOOLEAN(77, f.wavemassflux, status);
+  } else if (is_any(c, {"ROLLER_MASS_FLUX", "ROLLER_VOLUME_FLUX", "ROLLER_FLUX_VELOCITY"})) {
+    CARD_BOOLEAN(77, g_rol.rollermassflux, status);
+
+    // Schemes
+  } else if (c == "SOLUTION_SCHEME") {
+    if (card_word(w, messages)) {
+      const std::string s = w.substr(0, 3);
+      if (s == "EXP") {
+        f.nfsch = 1;
+        f.flowexp = true;
+      } else if (s == "IMP") {
+        f.nfsch = 0;
+        f.flowimp = true;
+      } else if (s == "SEM") {
+        f.nfsch = 2;
+      }
+    }
+  } else if (c == "ADVECTION_SCHEME") {
+    if (card_word(w, messages)) {
+      for (int i = 0; i < kNumAdvSchemes; ++i)
+        if (w == advnames[i]) f.advscheme = i;
+      if (f.advscheme == 0 && messages)
+        DIAG_PRINT_WARNING("Turning off advection",
+                           "  Only recomended for testing or idealized cases");
+    }
+  } else if (is_any(c, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
+    if (card_word(w, messages)) f.implwt = w == "THREE-LEVEL" ? 1.0f : 0.0f;
+  } else if (c == "IMPLICIT_WEIGHTING_FACTOR") {
+    float v = f.implwt;
+    if (card_real(v, messages)) f.implwt = std::clamp(v, 0.0f, 1.0f);
+  } else if (c == "SKEWNESS_CORRECTION") {
+    CARD_BOOLEAN(77, f.skewcor, status);
+  } else if (is_any(c, {"PREDICTOR_CORRECTOR_SCHEME", "PREDICTOR_CORRECTOR"})) {
+    CARD_BOOLEAN(77, f.predcorr, status);
+  } else if (is_any(c, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
+    int n = 0;
+    if (card_int(n, messages)) f.exporder = n >= 2 ? 2 : 1;
+  } else if (c == "RIEMANN_SOLVER") {
+    if (card_word(w, messages)) {
+      if (w == "ROE") f.iriemann = 1;
+      else if (w == "HLL") f.iriemann = 2;
+      else if (w == "HLLC") f.iriemann = 3;
+    }
+  } else if (c == "EXPLICIT_PRINT_INTERVAL") {
+    CARD_SCALAR(77, "sec", "sec", f.expprtint, status);
+  } else if (c == "MAKE_FLOW_1D") {
+    card_int(f.flow1d, messages);
+
+    // Linear solver, iterations, relaxation and convergence
+  } else if (is_any(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
+    if (card_word(w, messages)) {
+      const int k = solver_index(w);
+      if (k == 0) {
+        // ADI has no solver: every solve would leave the equation unsolved.
+        if (messages)
+          DIAG_PRINT_WARNING("Matrix solver ADI is not available", "  Using GMRES");
+        g_solv.isolv = 4;
+      } else if (k > 0) {
+        g_solv.isolv = k;
+      }
+    }
+  } else if (is_any(c, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
+    if (card_int(f.maxit, messages)) f.maxitcard = f.maxit;
+  } else if (is_any(c, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
+    if (card_int(f.maxitsolv(1), messages)) f.maxitsolv0(1) = f.maxitsolv(1);
+  } else if (is_any(c, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
+    int n = 0;
+    if (card_int(n, messages))
+      f.maxitsolv(2) = f.maxitsolv(3) = f.maxitsolv0(2) = f.maxitsolv0(3) = n;
+  } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
+    card_real(f.relaxsolv(8), messages);
+  } else if (is_any(c, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
+    float v = 0.0f;
+    if (card_real(v, messages)) f.relaxsolv(2) = f.relaxsolv(3) = v;
+  } else if (is_any(c, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
+    card_real(f.sorconst, messages);
+  } else if (is_any(c, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
+    card_real(f.pcorfac, messages);
+  } else if (is_any(c, {"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"})) {
+    card_real(f.pmaxres, messages);
+  } else if (is_any(c, {"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"})) {
+    card_real(f.ptgtres, messages);
+  } else if (is_any(c, {"PRESSURE_MIN_RESIDUAL", "PRES_MIN_RES"})) {
+    card_real(f.pminres, messages);
+  } else if (is_any(c, {"VELOCITY_MAX_RESIDUAL", "VEL_MAX_RES"})) {
+    card_real(f.vmaxres, messages);
+  } else if (is_any(c, {"VELOCITY_TARGET_RESIDUAL", "VEL_TARGET_RES"})) {
+    card_real(f.vtgtres, messages);
+  } else if (is_any(c, {"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"})) {
+    card_real(f.vminres, messages);
+  } else if (is_any(c, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
+    float v = 0.0f;
+    CARD_SCALAR(77, "m/s", "m/s", v, status);
+    f.velmax = std::fabs(v);
+  } else if (is_any(c, {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX",
+                        "WATER_LEVEL_MAXIMUM"})) {
+    float v = 0.0f;
+    CARD_SCALAR(77, "m", "m", v, status);
+    f.wsemax = std::fabs(v * f.grav);
+
+    // Mass balance and corrections
+  } else if (is_any(c, {"WATER_VOLUME_BALANCE", "WATER_BALANCE"})) {
+    CARD_BOOLEAN(77, f.volbalance, status);
+  } else if (is_any(c, {"VOLUME_CONSERVATION_CORRECTION", "VOLUME_CORRECTION",
+                        "WATER_VOLUME_CORRECTION"})) {
+    CARD_BOOLEAN(77, f.volcorr, status);
+  } else {
+    found = false;
+  }
+}
+
+// ------------------------------------------------------------------ state life cycle
+
+void FLOW_ALLOC() {
+  FLOW_DEF& f = g_flow;
+  const long n = std::max(g_geo.ncellsD, 0), nf = std::max(g_geo.nfacemax, 0);
+  f.iwet.resize(n, 1);
+  f.iwet1.resize(n, 1);
+  f.inearwall.resize(n, 0);
+  for (auto* a : {&f.flux, &f.flux1, &f.pk, &f.hk}) a->resize(nf, n, 0.0f);
+  for (auto* a : {&f.p, &f.p1, &f.dpx, &f.dpy, &f.eta, &f.uv, &f.etamax, &f.h, &f.h1, &f.u, &f.u1,
+                  &f.dux, &f.duy, &f.v, &f.v1, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp})
+    a->resize(n, 0.0f);
+  if (f.volbalance) {
+    f.hvolbal0.resize(n, 0.0f);
+    f.volstore = f.volbndout = f.volnetout = f.volprecip = f.volevap = 0.0f;
+  }
+  if (f.nfsch == 0) {
+    f.acoef.resize(nf, n, 0.0f);
+    for (auto* a : {&f.spu, &f.spv, &f.sustat, &f.svstat, &f.suppstat, &f.spuvstat, &f.sppstat,
+                    &f.pp, &f.dppx, &f.dppy, &f.anbratio, &f.dcoef, &f.ddcoefx, &f.ddcoefy,
+                    &f.uhat, &f.duhatx, &f.duhaty, &f.vhat, &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu,
+                    &f.rsv})
+      a->resize(n, 0.0f);
+    if (g_time.ntsch == 2) {
+      for (auto* a : {&f.u2, &f.v2, &f.p2}) a->resize(n, 0.0f);
+      f.h2 = f.h;
+    }
+  } else if (f.nfsch == 1) {
+    f.detax.resize(n, 0.0f);
+    f.detay.resize(n, 0.0f);
+  }
+  f.vis.resize(n, 0.0f);
+  f.viskflow.resize(nf, n, 0.0f);
+  f.visk.resize(nf, n, 0.0f);
+  if (f.turbmodel == 4) f.diswall.resize(n, 1.0e8f);
+  f.us.resize(n, 0.0f);
+  f.vs.resize(n, 0.0f);
+}
+
+namespace {
+
+// Density first, then viscosity, from the selection codes.
+void water_properties(FLOW_DEF& f) {
+  switch (f.idens) {
+    case 0: {
+      // Salinity that gives the card density at the water temperature. Below the density of
+      // fresh water the salinity would be negative, where the equation of state is undefined.
+      if (!(f.rhow >= WATER_DENSITY_UNESCO(f.watertemp, 0.0f)))
+        DIAG_PRINT_ERROR("Invalid water density: " + trim(fmt::list_real(f.rhow)) + " kg/m^3",
+                         "  Below the density of fresh water at " +
+                             trim(fmt::list_real(f.watertemp)) + " C");
+      const float params[1] = {f.watertemp};
+      std::array<float, 3> x = {25.0f, 35.0f, 0.0f};
+      std::array<float, 2> r{};
+      float tolx = 0.001f, tolf = 0.001f;
+      int maxit = 100;
+      f.watersal = SECANT([](const float* p, float s) { return WATER_DENSITY_UNESCO(p[0], s); },
+                          f.rhow, params, x, r, tolx, tolf, maxit);
+      break;
+    }
+    case 1: f.rhow = WATER_DENSITY_EKART(f.watertemp, f.watersal); break;
+    case 2: f.rhow = WATER_DENSITY_UNESCO(f.watertemp, f.watersal); break;
+    case 3: f.rhow = WATER_DENSITY_FOFONOFF(f.watertemp, f.watersal); break;
+    default: break;
+  }
+  if (f.ivisc == 1) f.viscos = WATER_VISCOSITY_KINEMATIC(f.watertemp);
+  else if (f.ivisc == 2) f.viscos = WATER_VISCOSITY_DYNAMIC(f.watertemp, f.watersal) / f.rhow;
+}
+
+// Default linear-solver limits per equation and the outer-iteration limit of a solver type.
+bool default_limits(int isolv, int ncells, std::array<int, 5>& lim, int& maxit) {
+  static const int table[9][5] = {{40, 10, 10, 10, 10}, {100, 30, 30, 15, 15},
+                                  {80, 20, 20, 15, 15}, {15, 5, 5, 5, 5},
+                                  {20, 5, 5, 3, 3},     {20, 5, 5, 3, 3},
+                                  {30, 7, 7, 5, 5},     {30, 7, 7, 5, 5},
+                                  {30, 7, 7, 5, 5}};
+  if (isolv < 0 || isolv > 8) return false;
+  for (int k = 0; k < 5; ++k) lim[k] = table[isolv][k];
+  maxit = isolv == 1 || isolv == 2 ? ncells / 5000 + 30 : ncells / 10000 + 20;
+  return true;
+}
+
+// Whole time steps in a ramp of `hours` (capped at the integer range).
+int ramp_steps(float hours, float dtime) {
+  const float n = 3600.0f * hours / dtime;
+  return n >= 2.0e9f ? 2000000000 : static_cast<int>(n);
+}
+
+}  // namespace
+
+void FLOW_INIT() {
+  FLOW_DEF& f = g_flow;
+  TIME_DEF& t = g_time;
+  GEO_DEF& g = g_geo;
+  SED_DEF& sed = g_sed;
+
+  // The card reader stops on a small time step; a run without the card stops here, before the
+  // ramps divide by it.
+  if (!(t.dtime >= 1.0e-6f)) DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime));
+
+  f.gravinv = 1.0f / f.grav;
+  f.sqrtgrav = std::sqrt(f.grav);
+  water_properties(f);
+
+  // Morphologic-factor ramp, then the hydrodynamic ramp; both at the entry value of timehrs.
+  sed.morfacramp = 1.0f;
+  sed.tmorfacramp = std::max(sed.tmorfacramp, t.dtime / 3600.0f);
+  t.nramp = ramp_steps(sed.tmorfacramp, t.dtime);
+  if (t.nramp >= 2) sed.morfacramp = RAMP_FUNC(t.timehrs, sed.tmorfacramp);
+  if (sed.morfac0 > 0.0f) sed.morfac = std::max(sed.morfac0 * sed.morfacramp, 1.0f);
+  t.ramp = 1.0f;
+  t.rampdur = std::max(t.rampdur, t.dtime / 3600.0f);
+  t.nramp = ramp_steps(t.rampdur, t.dtime);
+  if (t.nramp >= 2) t.ramp = RAMP_FUNC(t.timehrs, t.rampdur);
+
+  t.ndtred = t.ntime = t.nstep = 0;
+  t.timesec = t.stime;
+  t.timesec8 = static_cast<double>(t.stime);
+  t.timehrs = t.stime / 3600.0f;
+
+  if (f.implwt > 1.0e-4f && f.nfsch == 0) {
+    t.ntsch = 2;
+    t.nprt = 20;
+  } else {
+    t.ntsch = 1;
+    if (f.nfsch >= 0 && f.nfsch <= 2) t.nprt = f.nfsch == 0 ? 20 : 4000;
+  }
+
+  FLOW_ALLOC();
+
+  if (g.ncellpoly > 0) {
+    f.narrowchan = true;
+  } else if (!f.narrowchan) {
+    f.hdryone = 5.0f * f.hdry;
+    f.hdrytwo = 2.0f * f.hdry;
+  }
+  f.hmin = f.hdry;
+
+  FLOW_WETDRY(0);
+  f.u1 = f.u;
+  f.v1 = f.v;
+  f.p1 = f.p;
+  f.h1 = f.h;
+  if (t.ntsch == 2) {
+    f.u2 = f.u1;
+    f.v2 = f.v1;
+    f.p2 = f.p1;
+    f.h2 = f.h1;
+    t.ctime3 = 0.5f * f.implwt;
+    t.ctime1 = 1.0f + 0.5f * f.implwt;
+    t.ctime2 = 1.0f + f.implwt;
+  }
+
+  // Mean latitude from the per-cell latitudes when a dataset names them.
+  const std::string lp = trim(g.latpath);
+  if (!lp.empty() && lp != "NONE") {
+    Array1<float> lat(std::max(g.ncellsD, 0), 0.0f);
+    READ_LATLON_DATASET(lat, "Lats");
+    float sum = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i) sum += lat(i);
+    if (g.ncells > 0) g.avglat = sum / static_cast<float>(g.ncells);
+  }
+
+  // Coriolis parameter
+  f.fcorc = CORIOLIS_FPLANE(g.avglat);
+  f.fcor.resize(std::max(g.ncellsD, 0), f.fcorc);
+  if (f.icorplane == 2) {
+    const Array1<float>& y = g.ncellsimple > 0 ? g.lat : g.y;
+    float ybar = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i) ybar += y(i);
+    if (g.ncells > 0) ybar /= static_cast<float>(g.ncells);
+    f.fcorbeta = 1.4544411e-4f * std::cos(0.017453292f * g.avglat) / 6371000.0f;
+    CORIOLIS_BETAPLANE(y, ybar, g.avglat, f.fcor);
+  }
+
+  // Eddy-viscosity coefficients and the fall-backs of models without their coefficient.
+  f.vischora = f.vischor * f.vischor * g.areaavg;
+  f.vischora2 = f.vischora * f.vischora;
+  if (f.turbmodel >= 3 && f.vischor < 1.0e-6f) f.turbmodel = 2;
+  if (f.visconst < 1.0e-6f && f.turbmodel == 0 && f.advscheme >= 2 && f.advscheme <= 4)
+    f.advscheme = 1;
+
+  // Solver type and iteration limits. SIP and ICCG need a grid without joint cells; the solver
+  // storage is prepared again for the replacement.
+  if (g.ncelljoint > 0 && (g_solv.isolv == 6 || g_solv.isolv == 7)) {
+    g_solv.isolv = 4;
+    SOLV_INIT();
+  }
+  std::array<int, 5> lim{};
+  int maxit = 0;
+  if (default_limits(g_solv.isolv, g.ncells, lim, maxit)) {
+    for (int k = 1; k <= 5; ++k)
+      if (f.maxitsolv0(k) == 0) f.maxitsolv(k) = lim[k - 1];
+    if (f.maxitcard == 0) f.maxit = maxit;
+  }
+  for (int k = 1; k <= 5; ++k) {
+    f.maxitsolv0(k) = f.maxitsolv(k);
+    f.ressolv(k) = 0.0f;
+    f.resref(k) = 1.0e10f;
+  }
+  f.maxitcard = f.maxit;
+
+  if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
+  if (g.ncelljoint == 0 && g.ncellpoly == 0) f.skewcor = false;
+}
+
+void FLOW_CLEANUP() {
+  FLOW_DEF& f = g_flow;
+  for (auto* a : {&f.iwet, &f.iwet1, &f.inearwall}) a->clear();
+  for (auto* a : {&f.flux, &f.flux1, &f.pk, &f.hk, &f.visk, &f.viskflow, &f.acoef}) a->clear();
+  for (auto* a :
+       {&f.p, &f.p1, &f.p2, &f.dpx, &f.dpy, &f.eta, &f.uv, &f.etamax, &f.h, &f.h1, &f.h2,
+        &f.u, &f.u1, &f.u2, &f.v, &f.v1, &f.v2, &f.dux, &f.duy, &f.dvx, &f.dvy, &f.su, &f.sv,
+        &f.sp, &f.hvolbal0, &f.vis, &f.diswall, &f.us, &f.vs, &f.fcor, &f.spu, &f.spv,
+        &f.sustat, &f.svstat, &f.spuvstat, &f.suppstat, &f.sppstat, &f.pp, &f.dppx, &f.dppy,
+        &f.anbratio, &f.dcoef, &f.ddcoefx, &f.ddcoefy, &f.uhat, &f.duhatx, &f.duhaty, &f.vhat,
+        &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.detax, &f.detay})
+    a->clear();
+}
+
+}  // namespace tqr

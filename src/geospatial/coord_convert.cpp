@@ -1,0 +1,154 @@
+// Horizontal coordinate conversion (see coord_convert.h).
+#include "geospatial/coord_convert.h"
+
+#include <cmath>
+#include <string>
+
+#include "geospatial/gctp_wrap.h"
+#include "geospatial/geo.h"
+#include "geospatial/stateplane83.h"
+#include "geospatial/utm83.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr int kGeographic = 0;
+constexpr int kUtm = 1;
+constexpr int kStatePlane = 2;
+constexpr int kDatumNad27 = 0;
+constexpr int kDatumNad83 = 1;
+constexpr int kUtmEllipsoid = 3;  // a = 6378137 m, b = 6356752.31425 m
+constexpr int kGctpClarke1866 = 0;
+// Degrees per radian of the state-plane results, as a float constant.
+constexpr double kStatePlaneDeg = static_cast<double>(57.29578f);
+
+std::string system_name(int code) {
+  const Array1<std::string>& t = g_geo.names.projsysnames;
+  return code >= t.lbound() && code <= t.ubound() ? t(code) : fmt::I0(code);
+}
+
+std::string units_name(int code) {
+  const Array1<std::string>& t = g_geo.names.hunitnames;
+  return code >= t.lbound() && code <= t.ubound() ? t(code) : fmt::I0(code);
+}
+
+[[noreturn]] void cannot_convert(const PROJ_TYPE& from, const PROJ_TYPE& to) {
+  DIAG_PRINT_ERROR("Cannot convert from ", system_name(from.hcoordsys), " to ",
+                   system_name(to.hcoordsys));
+}
+
+bool gctp_system_supported(int sys) { return sys == kGeographic || sys == kUtm || sys == kStatePlane; }
+// Radians, US feet, metres, seconds of arc, degrees: the units GCTP and the system share.
+bool gctp_units_supported(int units) { return units >= 0 && units <= 4; }
+
+// Prints why a state-plane zone cannot be used; true when it can.
+bool state_zone_usable(int zone) {
+  if (zone == 0) {
+    console_line("IMPROPER STATE ZONE CODE-" + fmt::I(zone, 4));
+    return false;
+  }
+  return SPC_ZONE_CHECK({zone, 0, 0}) == 0;
+}
+
+}  // namespace
+
+void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
+  if (from.hdatum != to.hdatum) DIAG_PRINT_ERROR("Cannot convert between different Horizontal Projections");
+  if (from.hcoordsys == to.hcoordsys && from.hunits == to.hunits) return;
+  if (from.hdatum == kDatumNad27)
+    REPROJECT27(from, to, n, xp, yp);
+  else if (from.hdatum == kDatumNad83)
+    REPROJECT83(from, to, n, xp, yp);
+}
+
+void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
+  if (!gctp_system_supported(from.hcoordsys) || !gctp_system_supported(to.hcoordsys)) cannot_convert(from, to);
+  if (!gctp_units_supported(from.hunits) || !gctp_units_supported(to.hunits))
+    DIAG_PRINT_ERROR("Cannot convert from ", system_name(from.hcoordsys), " to ", system_name(to.hcoordsys),
+                     "  Unsupported horizontal units: " + units_name(from.hunits) + " to " +
+                         units_name(to.hunits));
+  if (n <= 0) return;
+  std::string fn27, fn83;
+  if (from.hcoordsys == kStatePlane || to.hcoordsys == kStatePlane) {
+    fn27 = gctp_zone_file_27();
+    if (fn27.empty())
+      DIAG_PRINT_ERROR("State-plane zone file not found: nad27sp",
+                       "  Looked next to the program and in " + gctp_zone_dir());
+    fn83 = gctp_zone_file_83();
+  }
+  const GctpSystem in{from.hcoordsys, from.hzone, from.hunits, kGctpClarke1866};
+  const GctpSystem out{to.hcoordsys, to.hzone, to.hunits, kGctpClarke1866};
+  for (int i = 0; i < n; ++i) {
+    const double p[2] = {xp[i], yp[i]};
+    double q[2];
+    const long flag = gctp_point(p, in, out, q, fn27, fn83);
+    if (flag != 0)
+      DIAG_PRINT_ERROR("Coordinate conversion failed: GCTP error code " + fmt::I0(flag),
+                       "  Point " + fmt::I0(i + 1) + ":" + fmt::list_double(p[0]) + "," + fmt::list_double(p[1]),
+                       "  From " + system_name(from.hcoordsys) + " zone " + fmt::I0(from.hzone) + " to " +
+                           system_name(to.hcoordsys) + " zone " + fmt::I0(to.hzone));
+    xp[i] = static_cast<float>(q[0]);
+    yp[i] = static_cast<float>(q[1]);
+  }
+}
+
+void REPROJECT83(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
+  const int s = from.hcoordsys, t = to.hcoordsys;
+  const double avglat = g_geo.avglat;
+  if (s == kGeographic && t == kUtm) {
+    int zone = 0, band = 0;
+    double cm = 0.0;
+    UTMZONE_LL((to.hzone - 1) * 6.0 - 177.0, avglat, zone, band, cm);
+    for (int i = 0; i < n; ++i) {
+      double e = 0.0, nn = 0.0;
+      if (!LL2UTM(xp[i], yp[i], zone, band, cm, kUtmEllipsoid, e, nn)) continue;
+      xp[i] = static_cast<float>(e);
+      yp[i] = static_cast<float>(nn);
+    }
+  } else if (s == kGeographic && t == kStatePlane) {
+    if (n <= 0 || !state_zone_usable(to.hzone)) return;
+    for (int i = 0; i < n; ++i) {
+      double e = 0.0, nn = 0.0;
+      LL2SPC83(std::fabs(static_cast<double>(xp[i])), yp[i], {to.hzone, 0, 0}, false, nn, e);
+      xp[i] = static_cast<float>(e);
+      yp[i] = static_cast<float>(nn);
+    }
+  } else if (s == kUtm && t == kGeographic) {
+    DIAG_PRINT_WARNING("Potential Issues with UTM to LL mapping.", "- Use State Plane for grid, if needed.");
+    int zone = 0, band = 0;
+    double cm = 0.0;
+    UTMZONE_LL((from.hzone - 1) * 6.0 - 177.0, avglat, zone, band, cm);
+    if (n <= 0) return;
+    int status = 0;
+    UTMZONE_CM(zone, band, cm, status);
+    if (status != 0) {
+      console_line("Unable to translate UTM to LL");
+      return;
+    }
+    // The hemisphere of the points is that of the grid's average latitude.
+    const int hemisphere = avglat < 0.0 ? -1 : 1;
+    for (int i = 0; i < n; ++i) {
+      double lon = 0.0, lat = 0.0;
+      if (!UTM2LL(xp[i], yp[i], zone, band, kUtmEllipsoid, lon, lat, hemisphere)) continue;
+      xp[i] = static_cast<float>(lon);
+      yp[i] = static_cast<float>(lat);
+    }
+  } else if (s == kStatePlane && t == kGeographic) {
+    if (n <= 0 || !state_zone_usable(from.hzone)) return;
+    for (int i = 0; i < n; ++i) {
+      double lat = 0.0, lon = 0.0;
+      SPC2LL83(yp[i], xp[i], {from.hzone, 0, 0}, lat, lon);
+      float x = static_cast<float>(lon * kStatePlaneDeg);
+      if (x < 180.0f) x = -x;  // west-positive to east-positive
+      xp[i] = x;
+      yp[i] = static_cast<float>(lat * kStatePlaneDeg);
+    }
+  } else {
+    cannot_convert(from, to);
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,31 @@
+// Horizontal coordinate conversion between two projection records: points are converted in
+// place, in double precision, and stored back as float. Geographic points are x = longitude
+// (east-positive degrees), y = latitude; projected points x = easting, y = northing.
+//
+// NAD27 conversions go through GCTP; NAD83 conversions between geographic, UTM and state-plane
+// coordinates use the system's own projections (utm83.h, stateplane83.h), with geographic
+// coordinates in degrees and projected ones in metres whatever the units codes say. Start-up
+// thread only (GCTP is not thread-safe).
+#pragma once
+
+#include "geospatial/projection.h"
+#include "utilities/array.h"
+
+namespace tqr {
+
+// Converts n points from the projection `from` to the projection `to`. Different datums stop the
+// run; equal systems and units convert nothing; a LOCAL datum converts nothing.
+void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp);
+inline void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, Array1<float>& xp,
+                            Array1<float>& yp) {
+  PROJ_HORIZ_CONV(from, to, n, xp.data(), yp.data());
+}
+
+// NAD27 through GCTP (geographic, UTM and state plane; units codes 0..4). A point GCTP cannot
+// convert stops the run with GCTP's error code.
+void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp);
+// NAD83 geographic <-> UTM and geographic <-> state plane. UTM zones use the grid's average
+// latitude (g_geo.avglat) for the zone rules and the hemisphere of UTM points.
+void REPROJECT83(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp);
+
+}  // namespace tqr

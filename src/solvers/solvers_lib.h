@@ -1,0 +1,127 @@
+// The iterative solvers behind SOLVE and the compressed-row matrix of their preconditioner.
+//
+// Every solver takes the cell equation of the active cells i = 1..ncells
+//   ap(i) phi(i) = sum over faces k of acoef(k, i) phi(cell2cell(k, i)) + su(i)
+// with acoef (nfacemax, ncellsD), the relaxed diagonal ap (at least ncells), the source su and
+// phi (ncellsD). Values of phi in dummy cells are fixed boundary values and are never written.
+// nit is the iteration limit (sweeps, iterations or restart cycles). The solvers are called from
+// serial code and open their own parallel loops; their work vectors are module buffers sized on
+// the first call, so no solve allocates once the grid is set.
+#pragma once
+
+#include <cmath>
+
+#include "utilities/array.h"
+
+namespace tqr {
+
+// ---- Stationary iterations ----------------------------------------------------------------
+// The cells are split into one contiguous block per thread; a thread sweeps its block in place
+// and reads cells of other blocks with their values from before the sweep, so one thread gives
+// exactly sequential Gauss-Seidel and the result never depends on thread timing.
+void GAUSS_SEIDEL(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+                  Array1<float>& phi);
+void GAUSS_SEIDEL_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+                      const Array1<float>& su, Array1<float>& phi);
+// nit/2 symmetric (forward then backward) sweeps.
+void SOLV_SGS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+              Array1<float>& phi);
+void SOLV_SSOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+               const Array1<float>& su, Array1<float>& phi);
+// Forward sweeps with blocks aligned to groups of five cells.
+void SOLV_GS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+             Array1<float>& phi);
+void SOLV_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+              const Array1<float>& su, Array1<float>& phi);
+// nit/2 symmetric sweeps; sweep s relaxes with 1 + 0.8 tanh(0.3 (s - 1)).
+void SOLV_SSORAC(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+                 Array1<float>& phi);
+
+// ---- Five-point solvers (faces 1..4 only; faces 3, 4 lead to lower-numbered cells) ----------
+// SIP5 and ICCG5 set g_solv.convstat = 0 when the residual ratio exceeds 10; neither stops
+// before iteration nit/2 + 1. ICCGSTAB5 has no divergence test.
+void SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+          Array1<float>& phi);
+void ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+           Array1<float>& phi);
+void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+               Array1<float>& phi);
+// True when the five-point solvers solve the grid's own equation: every active cell is a
+// regular cell with four faces, and the neighbours across faces 3 and 4 are numbered below the
+// cell (or are dummy cells) and those across faces 1 and 2 above it.
+bool fivepoint_grid();
+
+// ---- Krylov solvers (right-preconditioned with ILUTP) -----------------------------------------
+// A breakdown (zero (rhat, v) in BiCGSTAB, a zero diagonal in the GMRES least-squares solve) or
+// a residual that is no longer finite sets g_solv.convstat = 0 and returns the last finite
+// iterate.
+void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+               Array1<float>& phi);
+void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+            Array1<float>& phi);
+
+// ---- Compressed-row matrix and incomplete factorisations ------------------------------------
+// Row i: lower neighbours (j < i) by ascending j, the diagonal, upper active neighbours by
+// ascending j; dummy neighbours have no entry. Values: ap(i) on the diagonal, -acoef(k, i) for
+// the neighbour across face k. Factor store in modified sparse rows: luval(1..n) the inverted
+// U diagonal, lucol(1..n+1) the row starts of the off-diagonal entries (from n + 2 on), L entries
+// at lucol(i)..luupos(i)-1, U entries at luupos(i)..lucol(i+1)-1.
+struct CSR_DEF {
+  int nrows = 0;             // ncells the pattern was built for; 0 before INDEXM
+  Array1<int> icsr, jcsr;    // row starts (ncells+1), columns in cell numbering
+  Array1<float> acsr;        // values
+  Array1<int> nlowcsr, nupcsr;
+  Array2<int> kfacelow, kfaceup;  // (c, i): local face of the c-th lower / upper entry of row i
+  Array2<int> ipcsr;              // (k, i), k = 0..nfacemax: position of face k's entry, 0 diagonal
+  Array1<int> idiagcsr;
+  Array1<float> luval;
+  Array1<int> lucol, luupos;
+  // Column exchanges of the last ILUTP: iperm(1..n) the cell of each factor column,
+  // iperm(n+1..2n) the factor column of each cell; `permuted` when any exchange happened.
+  Array1<int> iperm;
+  bool permuted = false;
+  // ILUTP work arrays
+  Array1<float> w;
+  Array1<int> jw;
+};
+extern CSR_DEF g_csr;
+
+// Allocates the matrix for the current grid and the factor store for the fill limit
+// g_solv.ilufill, then builds the pattern (INDEXM).
+void CSR_ALLOC();
+// Builds CSR_ALLOC's matrix when it is missing or was built for another grid size.
+void CSR_ENSURE();
+void INDEXM();
+void MATRIX_POINTER_CR();
+void ILU_CR(const Array2<float>& acoef, const Array1<float>& ap);
+void COEF2CSR(const Array2<float>& acoef, const Array1<float>& ap);
+// Threshold incomplete LU with column pivoting (fill g_solv.ilufill, drop tolerance
+// g_solv.iludroptol, pivoting tolerance g_solv.ilupermtol). The pattern keeps cell numbering;
+// the column exchanges are kept in iperm and undone by LUSOL. A zero pivot becomes
+// (droptol + 1e-4) times the row's mean magnitude. ierr is always 0.
+void ILUTP(int n, int& ierr);
+// x = (L U)^-1 y followed by the column permutation, i.e. the preconditioner solve for the
+// matrix in cell numbering; x and y may be the same array (n values from element 1).
+void LUSOL(int n, const float* y, float* x);
+void DIAGONAL_POINTER_CR();
+// Incomplete LU on the matrix's own pattern into the same factor store (no column exchanges).
+void ILU0(int n);
+// Rearranges a(1..n), ind(1..n) so that |a(i)| >= |a(ncut)| for i < ncut and <= for i > ncut.
+void QSPLIT(float* a, int* ind, int n, int ncut);
+// y = A x for a compressed-row matrix (values a, columns ja, row starts ia, all 1-based).
+void CEAAMBK(int n, const float* a, const int* ja, const int* ia, const float* x, float* y);
+
+// Iterations made by the last solver call: sweeps of the stationary solvers (a symmetric sweep
+// counts once), iterations of the five-point solvers and BiCGSTAB, Krylov steps of GMRES.
+extern int g_solv_iterations;
+
+// ---- Shared helpers ---------------------------------------------------------------------------
+// max(a, b) by a quiet comparison (a NaN in a gives a, without raising an invalid-operation trap).
+inline float qmax(float a, float b) { return std::isless(a, b) ? b : a; }
+// Grows a work buffer to at least n elements (never shrinks, so repeated solves do not allocate).
+template <class T>
+inline void ensure_size(Array1<T>& a, long n) {
+  if (a.size() < n) a.resize(n);
+}
+
+}  // namespace tqr

@@ -1,0 +1,169 @@
+// The "Hydrodynamics" block: a real run with default settings, and the layout rules.
+#include <filesystem>
+#include <fstream>
+
+#include "derivatives/derivatives.h"
+#include "flow_test_util.h"
+
+using namespace tqr;
+
+namespace {
+
+std::string cart_grid_3x3() {
+  std::string s =
+      "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 3\n"
+      "GRID_RESOLUTION_X_BEGIN\n100\n100\n100\nGRID_RESOLUTION_X_END\n"
+      "GRID_RESOLUTION_Y_BEGIN\n100\n100\n100\nGRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+  for (int i = 0; i < 9; ++i) s += "2.0\n";
+  s += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+  for (int i = 0; i < 9; ++i) s += "1\n";
+  return s + "GRID_ACTIVITY_END\n";
+}
+
+// A value line: the label, blanks up to column 39, the value from column 40.
+std::string line(const std::string& label, const std::string& value) {
+  std::string s = " " + label;
+  s.resize(39, ' ');
+  return s + value + "\n";
+}
+
+// The block from its first line up to the thread count.
+std::string block_of(const std::string& text) {
+  const size_t a = text.find("\n Hydrodynamics\n");
+  const size_t b = text.find(" Number of Threads used:", a);
+  if (a == std::string::npos || b == std::string::npos) return "";
+  return text.substr(a, text.find('\n', b) - a);
+}
+
+TEST(FlowPrintProgram, DefaultsOnTheConsoleAndInTheDiagnosticFile) {
+  tqrtest::TempDir dir;
+  dir.write("basin.tqcards",
+            "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+            "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\nEND_PARAMETERS\n");
+  dir.write("basin_grid.cart", cart_grid_3x3());
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string console = block_of(r.out);
+  ASSERT_FALSE(console.empty()) << r.out;
+  EXPECT_EQ(block_of(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")), console);
+
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      console + "\n",
+      {"\n Hydrodynamics\n   Water Properties:\n",
+       line("    Temperature:", "15.00 deg C"),
+       line("    Salinity:", "35.000 ppt"),
+       line("    Density:", "1025.97 kg/m^3"),
+       line("    Kinematic Viscosity: ", "1.181E-06 m^2/s"),
+       line("    Hydrodynamic time step: ", "60.000 sec"),
+       line("    Simulation Duration: ", "1.000 hours"),
+       line("  Turbulence Model:", "SUBGRID"),
+       line("    Constant:", "1.000E-06 m^2/s"),
+       line("    Solution Scheme:", "IMPLICIT"),
+       line("    Temporal Scheme:", "TWO-LEVEL"),
+       line("    Advection Scheme:", "EXPONENTIAL"),
+       line("    Matrix Solver:", "GMRES"),
+       line("    Maximum Solver Iterations:", "20"),
+       line("    Pressure Iterations:", "20"),
+       line("    Velocity Iterations:", "5"),
+       line("    Water Level Max:", "20.000 m"),
+       line("    Velocity Max:", "10.000 m/s"),
+       line("    Skewness Correction:", "OFF"),
+       line("    Maximum Number of Threads:", "0"),
+       line("    Number of Threads used:", "1")}))
+      << console;
+  EXPECT_EQ(console.find("WARNING: Extremely small time step"), std::string::npos);
+}
+
+struct FlowPrint : flowtest::FlowTest {
+  RUN_DEF saved = g_run;
+  void SetUp() override {
+    FlowTest::SetUp();
+    g_run.couplingmode = 2;
+    g_time.dtime = 60.0f;
+  }
+  void TearDown() override {
+    g_run = saved;
+    FlowTest::TearDown();
+  }
+  static std::string text() {
+    std::string s;
+    for (const auto& l : flow_print_lines()) s += l + "\n";
+    return s;
+  }
+};
+
+TEST_F(FlowPrint, ValueRenderingsAndDurations) {
+  struct Case {
+    float durhrs;
+    const char* shown;
+  };
+  for (const Case& c : {Case{36.0f, "1 days, 12 hours"}, Case{23.5f, "23.500 hours"},
+                        Case{24.0f, "1 days, 0 hours"}, Case{0.25f, "0.250 hours"}}) {
+    g_time.durhrs = c.durhrs;
+    EXPECT_NE(text().find(line("    Simulation Duration: ", c.shown)), std::string::npos)
+        << c.durhrs;
+  }
+  g_flow.rhow = 1.0e30f;
+  g_flow.hdry = 1.0e25f;
+  g_time.startdatetime = {2007, 5, 3, 6, 0, 9};
+  const std::string s = text();
+  EXPECT_NE(s.find(line("    Density:", "**** kg/m^3")), std::string::npos) << s;
+  EXPECT_NE(s.find(line("    Drying Depth: ", "**** m")), std::string::npos) << s;
+  EXPECT_NE(s.find(line("    Simulation Start Time: ", "2007-05-03 06:00:09 UTC")), std::string::npos);
+}
+
+TEST_F(FlowPrint, ConditionalLines) {
+  // Small implicit time step: an empty line and the warning after the scheme.
+  g_time.dtime = 0.5f;
+  std::string s = text();
+  EXPECT_NE(s.find("IMPLICIT\n\n       WARNING: Extremely small time step for implicit scheme\n"),
+            std::string::npos)
+      << s;
+  g_flow.nfsch = 1;
+  s = text();
+  EXPECT_EQ(s.find("WARNING"), std::string::npos);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      s, {line("  Solution Scheme:", "EXPLICIT"), "Order Accuracy:", line("    Riemann Solver:", "HLL"),
+          "Spatial Derivative Scheme:", "Slope Limiter:"}))
+      << s;
+
+  // Wave lines only with coupled waves; the roller line only with the wave mass flux.
+  g_flow.nfsch = 0;
+  EXPECT_EQ(text().find("Wave Mass Flux"), std::string::npos);
+  g_run.couplingmode = 3;
+  s = text();
+  EXPECT_NE(s.find(line("  Wave Mass Flux:", "OFF")), std::string::npos);
+  EXPECT_EQ(s.find("Roller Mass Flux"), std::string::npos);
+  EXPECT_NE(s.find("Wave Breaking:"), std::string::npos);
+  g_flow.wavemassflux = true;
+  EXPECT_NE(text().find(line("  Roller Mass Flux:", "OFF")), std::string::npos);
+
+  // FALCONER: the coefficients heading without a coefficient line under it.
+  g_run.couplingmode = 2;
+  g_flow.turbmodel = 1;
+  s = text();
+  EXPECT_NE(s.find("     Coefficients:\n   Numerical Methods\n"), std::string::npos) << s;
+
+  // Density and viscosity from cards: no salinity line; three-level scheme with its weight;
+  // SOR constant for the over-relaxation solvers; narrow channels with their depths.
+  g_flow.idens = 0;
+  g_flow.ivisc = 0;
+  g_time.ntsch = 2;
+  g_flow.implwt = 1.0f;
+  g_solv.isolv = 5;
+  g_flow.narrowchan = true;
+  g_flow.icorplane = 2;
+  s = text();
+  EXPECT_EQ(s.find("Salinity:"), std::string::npos);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      s, {line("    Narrow Channels: ", "ON"), line("    One-cell Drying Depth: ", "0.250 m"),
+          line("    Two-cell Drying Depth: ", "0.100 m"), "BETA-PLANE\n", "Central Value:",
+          "THREE-LEVEL\n", line("    Implicit Weighting Factor:", "1.000"), "HYBRID\n",
+          line("    SOR Constant:", "1.800")}))
+      << s;
+  g_flow.idens = 0;
+  g_flow.ivisc = 2;
+  EXPECT_NE(text().find("Salinity:"), std::string::npos);
+}
+
+}  // namespace
