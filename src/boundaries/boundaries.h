@@ -7,8 +7,14 @@
 
 namespace tqr {
 
-// One entry of the list of all open-boundary strings: the string's cells and, for each, the local
-// face towards its dummy cell.
+// One node string of a polygonal mesh: its node ids in file order.
+struct NODESTR_TYPE {
+  int nnode = 0;
+  Array1<int> inode;
+};
+
+// One entry of the list of every open-boundary string: the string's active cells and, for each,
+// the local face of its open side (whose neighbour is the dummy cell outside the boundary).
 struct BND_TYPE {
   int idnum = 0;      // id of the string in its boundary identity file
   int idtype = 0;     // boundary type code 1..10
@@ -18,6 +24,10 @@ struct BND_TYPE {
 };
 
 struct BND_DEF {
+  // Node strings of the polygonal mesh file (filled by READ_2DM, counted up from nnodestr).
+  int nnodestr = 0;
+  Array1<NODESTR_TYPE> nodestr;
+  // All open-boundary strings of every type, filled by the boundary set-up.
   int nbndstr = 0;
   Array1<BND_TYPE> bnd_str;  // (nbndstr) every open-boundary string of every type
   // Closed boundary faces: the (cell, face) pairs whose dummy neighbour no string uses, in

@@ -1,5 +1,6 @@
 // STAND-IN: replaced by the real boundary-condition module; recognises no card, so a run has no
-// open-boundary string: BND_INIT lists every face towards a dummy cell as a closed face.
+// open-boundary string: BND_INIT lists every face towards a dummy cell as a closed face. Its defaults
+// clear the node strings of a polygonal mesh, which the mesh reader counts up from zero.
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
 

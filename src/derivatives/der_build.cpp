@@ -179,10 +179,6 @@ void sum_and_max(const Array1<float>& w, int n, float& s, float& m) {
 
 bool unbalanced(float s, float m) { return m != 0.0f && std::fabs(s / m) > 1.0e-5f; }
 
-[[noreturn]] void polygonal_not_available(const std::string& what) {
-  DIAG_PRINT_ERROR("Unsupported Input Grid Type", "  " + what + " of polygonal cells is not available");
-}
-
 }  // namespace der
 
 // ---------------------------------------------------------------- cell-based Green-Gauss
@@ -268,12 +264,63 @@ void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
 
 // ---------------------------------------------------------------- with cell reconstruction
 
+namespace {
+
+// Polygonal cells: every face towards an active (for gow: wet) neighbour carries both derivatives
+// of both sides along their tangential offsets; the cell itself is row 1 of all four tables,
+// its neighbours follow in face order, nothing is screened.
+void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+  const GEO_DEF& g = g_geo;
+  const Array1<int>& iwet = g_flow.iwet;
+  const Array2<float>& fintp = g_interp.fintp;
+  for (int l = 1; l <= n; ++l) {
+    const int i = cells(l);
+    if (op.iwetonly == 1 && iwet(i) == 0) {
+      op.ncrx(i) = op.ncry(i) = 0;
+      continue;
+    }
+    const float a = g.areap(i);
+    float sxx = 0.0f, sxy = 0.0f, syx = 0.0f, syy = 0.0f;
+    int r = 1;
+    op.icrx(1, i) = op.icry(1, i) = i;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb > g.ncells || (op.iwetonly == 1 && iwet(nb) == 0)) continue;
+      const int m = g.nbrface(k, i);
+      const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
+      const float ax = g.rpx(k, i), ay = g.rpy(k, i), bx = g.rpx(m, nb), by = g.rpy(m, nb);
+      ++r;
+      op.icrx(r, i) = op.icry(r, i) = nb;
+      op.wcrxx(r, i) = f * sx * bx / a;
+      op.wcrxy(r, i) = f * sx * by / a;
+      op.wcryx(r, i) = f * sy * bx / a;
+      op.wcryy(r, i) = f * sy * by / a;
+      sxx += (1.0f - f) * sx * ax / a;
+      sxy += (1.0f - f) * sx * ay / a;
+      syx += (1.0f - f) * sy * ax / a;
+      syy += (1.0f - f) * sy * ay / a;
+    }
+    op.ncrx(i) = op.ncry(i) = r;
+    op.wcrxx(1, i) = sxx;
+    op.wcrxy(1, i) = sxy;
+    op.wcryx(1, i) = syx;
+    op.wcryy(1, i) = syy;
+  }
+}
+
+}  // namespace
+
 void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
   const Array1<int>& iwet = g_flow.iwet;
   const Array2<float>& fintp = g_interp.fintp;
-  if (g.ncelljoint == 0 && n > 0) der::polygonal_not_available("Gradient reconstruction");
+  if (g.ncelljoint == 0) {
+    // Without joint cells the grid is polygonal (a grid of regular cells has no offsets to
+    // correct and gets no tables).
+    if (g.ncellpoly > 0) cbggcr_polygons(op, n, cells);
+    return;
+  }
   const int nf = g.nfacemax;
 
   // A face takes part when its neighbour is an active cell (and wet, for gow) whose extent along

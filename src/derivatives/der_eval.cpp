@@ -29,19 +29,19 @@ void ensure_saved(Array1<float>& a) {
 }
 
 // Entry copies (reconstruction operators), plain pass at the active cells (or at the joint cells
-// only), then the reconstruction terms of the joint cells from the saved entry values. The entry
+// only), then the reconstruction terms of the joint and polygonal cells from the saved entry
+// values. The entry
 // values of every active cell are saved: a reconstruction member may be a regular cell.
 template <size_t N>
 void evaluate(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, bool joint_only) {
   const GEO_DEF& g = g_geo;
   const bool recon = op.igradmeth == 2;
-  if (recon && g.ncellpoly > 0) der::polygonal_not_available("Gradient evaluation with reconstruction");
   if (recon)
     for (const Field& f : fs) {
       ensure_saved(*f.savex);
       ensure_saved(*f.savey);
     }
-  const int ncells = g.ncells, njoint = g.ncelljoint;
+  const int ncells = g.ncells, njoint = g.ncelljoint, npoly = g.ncellpoly;
   const int nplain = joint_only ? njoint : ncells;
 
 #pragma omp parallel
@@ -71,6 +71,23 @@ void evaluate(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, bool join
           (*f.gy)(j) += der::stencil_sum(op.ncry(j), op.icry, op.wcryx, j, *f.savex);
         }
       }
+      // Polygonal cells: both saved derivatives of every member, x then y for each member.
+#pragma omp for schedule(static)
+      for (int i = 1; i <= npoly; ++i)
+        for (const Field& f : fs) {
+          float& gx = (*f.gx)(i);
+          float& gy = (*f.gy)(i);
+          for (int m = 1; m <= op.ncrx(i); ++m) {
+            const int c = op.icrx(m, i);
+            gx += op.wcrxx(m, i) * (*f.savex)(c);
+            gx += op.wcrxy(m, i) * (*f.savey)(c);
+          }
+          for (int m = 1; m <= op.ncry(i); ++m) {
+            const int c = op.icry(m, i);
+            gy += op.wcryx(m, i) * (*f.savex)(c);
+            gy += op.wcryy(m, i) * (*f.savey)(c);
+          }
+        }
     }
   }
 }

@@ -43,7 +43,5 @@ void sum_and_max(const Array1<float>& w, int n, float& s, float& m);
 bool unbalanced(float s, float m);
 // Cell-based Green-Gauss stencils of one cell.
 void cbgg_cell(GRADCOEF_TYPE& op, int i);
-// Stops the run where a branch for polygonal cells would be needed: no polygonal mesh is read yet.
-[[noreturn]] void polygonal_not_available(const std::string& what);
 
 }  // namespace tqr::der

@@ -2,8 +2,9 @@
 // centre to its faces would overshoot the neighbouring values. No limiter enlarges a derivative
 // or changes its sign.
 //
-// Each limiting routine opens one parallel region; the regular, joint (and polygonal) cell loops
-// are split statically and write only their own cell's derivatives.
+// Each limiting routine opens one parallel region; the regular, joint and polygonal cell loops
+// are split statically and write only their own cell's derivatives. Polygonal cells are limited
+// by the Barth-Jespersen and LCD rules only.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -186,9 +187,19 @@ float cell_factor(Rule rule, LimiterFunction psi, const Array1<float>& phi, int 
 template <size_t N>
 void limit_faces(LimiterFunction psi, const std::array<Pair, N>& ps, Rule regular, Rule joint) {
   const GEO_DEF& g = g_geo;
-  if (g.ncellpoly > 0) der::polygonal_not_available("Slope limiting");
   const int nsimple = static_cast<int>(g.idcellsimple.size());
   const int njoint = static_cast<int>(g.idcelljoint.size());
+  const int npoly = g.ncellpoly;
+  // One factor for both derivatives of cell c, over all its faces.
+  auto whole_cell = [&](Rule rule, int c) {
+    for (const Pair& p : ps) {
+      const float gx = (*p.gx)(c), gy = (*p.gy)(c);
+      const float f = cell_factor(rule, psi, *p.phi, c, g.ncface(c), [](int q) { return q; },
+                                  [&](int k) { return g.rx(k, c) * gx + g.ry(k, c) * gy; });
+      (*p.gx)(c) = gx * f;
+      (*p.gy)(c) = gy * f;
+    }
+  };
 
 #pragma omp parallel
   {
@@ -208,16 +219,10 @@ void limit_faces(LimiterFunction psi, const std::array<Pair, N>& ps, Rule regula
     }
     // Joint cells: one factor for both derivatives, over all faces.
 #pragma omp for schedule(static) nowait
-    for (int n = 1; n <= njoint; ++n) {
-      const int c = g.idcelljoint(n);
-      for (const Pair& p : ps) {
-        const float gx = (*p.gx)(c), gy = (*p.gy)(c);
-        const float f = cell_factor(joint, psi, *p.phi, c, g.ncface(c), [](int q) { return q; },
-                                    [&](int k) { return g.rx(k, c) * gx + g.ry(k, c) * gy; });
-        (*p.gx)(c) = gx * f;
-        (*p.gy)(c) = gy * f;
-      }
-    }
+    for (int n = 1; n <= njoint; ++n) whole_cell(joint, g.idcelljoint(n));
+    // Polygonal cells likewise, tested as regular cells are.
+#pragma omp for schedule(static) nowait
+    for (int c = 1; c <= npoly; ++c) whole_cell(regular, c);
   }
 }
 

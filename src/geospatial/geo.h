@@ -74,8 +74,8 @@ struct GEO_DEF {
   Array1<int> full2cell;       // (ncellsfull) active number of each full-grid cell, 0 if inactive
   Array1<int> idcellsimple, idcelljoint;
   Array1<int> nuface, nxface, nyface;
-  Array1<int> ncellext;
-  Array2<int> cellext;  // (nstencilext, ncellsD)
+  Array1<int> ncellext;  // extended gradient stencil of polygonal cells: the cells that share
+  Array2<int> cellext;   // (nstencilext, ncellsD) a corner node but not a face with the cell
 
   // Per-face arrays (nfacemax, ncellsD)
   Array2<int> cell2cell;  // neighbour across the face (active or dummy)
@@ -121,6 +121,17 @@ void GEO_CARDS(const std::string& card, bool& found, bool fullpass);
 void READ_TEL();
 void READ_GRID_VOQA();  // model-data grid file g_run.gridfile
 void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
+// Polygonal mesh file g_run.gridfile (.2dm): nodes, elements (the active cells, numbered by
+// their ids) and node strings (g_bnd.nodestr); then the connectivity below, in this order.
+// Dummy cells follow the active cells: first one per node-string segment, then one per element
+// edge that has no neighbour. Face k of a cell joins its corner nodes k and k + 1 (1 after the
+// last); a dummy cell has one face, whose two end nodes are its cell2node(1..2).
+void READ_2DM();
+void ASSIGNED_BND();            // dummy cells of the node-string segments
+void CONNECT_NODE_TO_CELL();    // node2cell, nncell: the cells holding each node, ascending
+void FORWARD_CELL_TO_CELL();    // cell2cell
+void UNASSIGNED_BND();          // dummy cells of the remaining open faces
+void BACKWARDS_CELL_TO_CELL();  // nbrface
 // Numbers the cells of a Cartesian grid from ni, nj, ncellsfull, xedge, yedge, celltype and
 // depthfull, and adds the dummy cells.
 void GEO_CART();
@@ -149,6 +160,9 @@ void GEO_BATHY_UPDATE(Array1<float>& field, int sign);
 // After a bed change: bed gradients, face bed levels, depths (keeping the unit discharges).
 void GEO_FLOWDEPTH_UPDATE();
 void GEO_PRINT();
+// Mean, smallest and largest area of the active cells (areaavg, areamin, areamax); with no active
+// cell the smallest is FLT_MAX and the largest -FLT_MAX.
+void area_statistics();
 
 // Position (gx, gy) in the projection of projfl of the grid-frame point (x, y): rotated by
 // gridangle about the origin and shifted by (xorigin, yorigin), in single precision.

@@ -26,6 +26,19 @@ void GEO_INIT() {
   if (g_geo.bathyupdate) GEO_INIT_BATHYDATA();
 }
 
+void area_statistics() {
+  GEO_DEF& g = g_geo;
+  float sum = 0.0f;
+  g.areamin = FLT_MAX;
+  g.areamax = -FLT_MAX;
+  for (int i = 1; i <= g.ncells; ++i) {
+    sum += g.areap(i);
+    g.areamin = std::min(g.areamin, g.areap(i));
+    g.areamax = std::max(g.areamax, g.areap(i));
+  }
+  g.areaavg = g.ncells > 0 ? sum / static_cast<float>(g.ncells) : 0.0f;
+}
+
 void grid_to_global(float x, float y, float& gx, float& gy) {
   const GEO_DEF& g = g_geo;
   const float th = g.gridangle * 0.017453292f;
@@ -57,15 +70,7 @@ void GEO_INIT_CART() {
   // Areas and their statistics over the active cells.
   g.areap.resize(nD, 0.0f);
   for (int i = 1; i <= nD; ++i) g.areap(i) = g.dx(i) * g.dy(i);
-  float sum = 0.0f;
-  g.areamin = FLT_MAX;
-  g.areamax = -FLT_MAX;
-  for (int i = 1; i <= ncells; ++i) {
-    sum += g.areap(i);
-    g.areamin = std::min(g.areamin, g.areap(i));
-    g.areamax = std::max(g.areamax, g.areap(i));
-  }
-  g.areaavg = ncells > 0 ? sum / static_cast<float>(ncells) : 0.0f;
+  area_statistics();
 
   // Slot of every face as seen from its neighbour.
   g.nbrface.resize(nf, nD, 0);

@@ -23,10 +23,40 @@ extern INTERP_DEF g_interp;
 void INTERP_INIT();
 // Allocates and fills fintp from the grid geometry.
 void INTERP_COEF_CELL2FACE();
-// Inverse-area weights of the cells around each node (fills wcellnode).
+// Cell-to-node weights of polygonal grids. Column j of `w` (nncellmax, nnodes) holds the
+// weights of the cells node2cell(1..nncell(j), j) at node j: active cells only (dummy cells get
+// 0), summing to 1. A node that no active cell holds keeps a column of zeros.
+//   INVAREA   1 / area: small cells weigh more (the weights the model uses)
+//   INVDIST   distance from the node to the cell centre to the power -p
+//   LSTSQRS   1 + lx*dx + ly*dy with least-squares multipliers of the centre offsets
 void INTERP_COEF_CELL2NODE_INVAREA(int nnodes, const Array1<int>& nncell, int nncellmax,
                                    const Array2<int>& node2cell, int ncells, int ncellsD,
-                                   const Array1<float>& areap, Array2<float>& wcellnode);
+                                   const Array1<float>& areap, Array2<float>& w);
+void INTERP_COEF_CELL2NODE_INVDIST(int nnodes, const Array1<int>& nncell, int nncellmax,
+                                   const Array2<int>& node2cell, const Array1<float>& xnode,
+                                   const Array1<float>& ynode, int ncells, int ncellsD,
+                                   const Array1<float>& x, const Array1<float>& y, float power,
+                                   Array2<float>& w);
+void INTERP_COEF_CELL2NODE_LSTSQRS(int nnodes, const Array1<int>& nncell, int nncellmax,
+                                   const Array2<int>& node2cell, const Array1<float>& xnode,
+                                   const Array1<float>& ynode, int ncells, int ncellsD,
+                                   const Array1<float>& x, const Array1<float>& y, Array2<float>& w);
+
+// Value of a node without usable cells.
+inline constexpr float kNodeFill = -999.0f;
+
+// Cell field to the mesh nodes with wcellnode. Mode 1: every active cell counts. Any other mode:
+// only wet active cells count, their weights renormalised; a node with no wet cell (weight sum
+// at most 1e-5) gets kNodeFill. A node that no active cell holds gets kNodeFill in both modes.
+void INTERP_SCAL_CELL2NODE(const Array1<float>& cell, Array1<float>& node, int mode);
+// Both components of a cell vector to node vectors (2, nnodes).
+void INTERP_VEC_CELL2NODE(const Array1<float>& u, const Array1<float>& v, Array2<float>& node,
+                          int mode);
+// Node values to the active cells: the plain mean of each cell's corner nodes.
+void INTERP_SCAL_NODE2CELL(const Array1<float>& node, Array1<float>& cell);
+void INTERP_VEC_NODE2CELL(const Array2<float>& node, Array1<float>& u, Array1<float>& v);
+// Node values to the faces of the active cells: the mean of each face's two end nodes.
+void INTERP_SCAL_NODE2FACE(const Array1<float>& node, Array2<float>& face);
 
 // Face values phik of the cell field phi, computed at each owned face and stored in both slots:
 //   mode  0  linear

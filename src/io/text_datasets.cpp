@@ -8,7 +8,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
-#include "geospatial/grid_mapping.h"
+#include "io/dataset_order.h"
 #include "io/ascii_textfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -23,12 +23,10 @@ namespace fs = std::filesystem;
 
 constexpr int kPerLine = 25;
 
-// Datasets are exchanged with the full grid through full2cell. Node-based (polygonal) grids need
-// the node interpolation, which this build does not have; no start-up reads such a grid.
+// Datasets on Cartesian and telescoping grids are exchanged with the full grid through
+// full2cell; polygonal grids keep theirs on the mesh nodes.
 void require_full_grid_map(const std::string& file) {
-  if (g_geo.ncellpoly > 0)
-    DIAG_PRINT_ERROR("Text datasets on polygonal grids are not supported: ", file);
-  if (g_geo.full2cell.size() < g_geo.ncellsfull)
+  if (g_geo.ncellpoly == 0 && g_geo.full2cell.size() < g_geo.ncellsfull)
     DIAG_PRINT_ERROR("Grid has no full-grid cell map for text dataset: ", file);
 }
 
@@ -108,7 +106,7 @@ void READSCALTXT(const std::string& file, Array1<float>& values, int& status) {
   f.close();
   require_full_grid_map(file);
   check_cells(values, file);
-  MAP_SCAL_FULL2ACTIVE(full, values);
+  dataset_to_cells(full, values);
 }
 
 void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int& status) {
@@ -121,7 +119,7 @@ void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int
   require_full_grid_map(file);
   check_cells(x, file);
   check_cells(y, file);
-  MAP_VEC_FULL2ACTIVE(full, x, y);
+  dataset_to_cells(full, x, y);
 }
 
 void WRITESCALTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
@@ -131,7 +129,7 @@ void WRITESCALTXT(const std::string& file, const std::string& subdir, const std:
   check_cells(values, out);
   check_wet_flags(mode, out);
   Array1<float> full;
-  MAP_SCAL_ACTIVE2FULL(values, full, mode);
+  cells_to_dataset(values, full, mode);
   const long n = g_geo.ncellsfull;
   std::string text = header(n, 1);
   text.reserve(text.size() + static_cast<size_t>(n) * 12 + static_cast<size_t>(n / kPerLine) + 2);
@@ -150,7 +148,7 @@ void WRITEVECTXT(const std::string& file, const std::string& subdir, const std::
   check_cells(y, out);
   check_wet_flags(mode, out);
   Array1<float> full;
-  MAP_VEC_ACTIVE2FULL(x, y, full, mode);
+  cells_to_dataset(x, y, full, mode);
   const long n = g_geo.ncellsfull;
   std::string text = header(n, 2);
   text.reserve(text.size() + static_cast<size_t>(n) * 23 + static_cast<size_t>(n / kPerLine) + 2);

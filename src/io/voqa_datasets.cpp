@@ -6,6 +6,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "geospatial/grid_mapping.h"
+#include "io/dataset_order.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
 #include "utilities/diag_lib.h"
@@ -46,13 +47,6 @@ std::string reader_path(const std::string& path, size_t width) {
 
 // Name handed to the library for a file named on a card or built by the model.
 std::string file_name(const std::string& file) { return native_path(rtrim(file)); }
-
-// Polygonal grids keep their datasets on mesh nodes, which needs the node interpolation.
-void require_full_grid_map(const std::string& file, const std::string& path) {
-  if (g_geo.ncellpoly > 0)
-    DIAG_PRINT_ERROR("Datasets on grids with polygonal cells are not supported", file_line(file),
-                     path_line(path));
-}
 
 // Closes a group and a file that a reader or writer holds, also when an error stop unwinds.
 struct OpenFile {
@@ -124,9 +118,8 @@ void write_step(const std::string& file, const std::string& path, const std::str
 void write_scalar(const std::string& file, const std::string& group, const std::string& name,
                   const Array1<float>& values, const std::string& units, float time, int mode, bool cf) {
   const std::string path = (rtrim(group) + rtrim(name)).substr(0, kLongPath);
-  require_full_grid_map(file, path);
   Array1<float> full(g_geo.ncellsfull);
-  MAP_SCAL_ACTIVE2FULL(values, full, mode);
+  cells_to_dataset(values, full, mode);
   write_step(file, path, name, units, time, cf, 1, full);
 }
 
@@ -134,9 +127,8 @@ void write_vector(const std::string& file, const std::string& group, const std::
                   const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
                   bool cf) {
   const std::string path = (rtrim(group) + rtrim(name)).substr(0, kShortPath);
-  require_full_grid_map(file, path);
   Array1<float> full(2L * g_geo.ncellsfull);
-  MAP_VEC_ACTIVE2FULL(x, y, full, mode);
+  cells_to_dataset(x, y, full, mode);
   write_step(file, path, name, units, time, cf, 2, full);
 }
 
@@ -193,9 +185,9 @@ double read_reftime(VqId dataset, const std::string& file, const std::string& pa
 
 void hand_back(const Array1<float>& full, int ncomp, Array1<float>& x, Array1<float>* y) {
   if (ncomp == 1)
-    MAP_SCAL_FULL2ACTIVE(full, x);
+    dataset_to_cells(full, x);
   else
-    MAP_VEC_FULL2ACTIVE(full, x, *y);
+    dataset_to_cells(full, x, *y);
 }
 
 Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(ncomp) * g_geo.ncellsfull); }
@@ -204,7 +196,6 @@ Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(nc
 void read_first(const std::string& file, const std::string& path_in, int ncomp, Array1<float>& x,
                 Array1<float>* y, int& status) {
   const std::string path = reader_path(path_in, kLongPath);
-  require_full_grid_map(file, path);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);
@@ -224,7 +215,6 @@ void read_first(const std::string& file, const std::string& path_in, int ncomp, 
 void read_step(const std::string& file, const std::string& path_in, int step, float& time, int ncomp,
                Array1<float>& x, Array1<float>* y, int& status) {
   const std::string path = reader_path(path_in, ncomp == 1 ? kShortPath : kLongPath);
-  require_full_grid_map(file, path);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);
@@ -267,7 +257,6 @@ int step_count(OpenFile& of, const std::string& file, const std::string& path) {
 void read_last(const std::string& file, const std::string& path_in, int& nsteps, int ncomp, Array1<float>& x,
                Array1<float>* y, double& reftime, float& time, int& status) {
   const std::string path = reader_path(path_in, kShortPath);
-  require_full_grid_map(file, path);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);
@@ -301,7 +290,6 @@ void read_last(const std::string& file, const std::string& path_in, int& nsteps,
 void read_at_time(const std::string& file, const std::string& path_in, float time, int ncomp, Array1<float>& x,
                   Array1<float>* y, double& reftime, int& status) {
   const std::string path = reader_path(path_in, kShortPath);
-  require_full_grid_map(file, path);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);

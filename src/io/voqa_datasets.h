@@ -1,13 +1,13 @@
 // Cell fields to and from VOQA (model-data) files.
 //
 // Writers take a field over the active cells, map it to the full grid (-999 in inactive cells,
-// and in dry cells unless mode is 1), open the file (creating it on the first write), open the
+// and in dry cells unless mode is 1; on polygonal grids to the mesh nodes), open the file (creating it on the first write), open the
 // dataset group (creating it with its attributes on the first write of its path), append one
 // time step and close everything again. Dataset paths are the group path followed directly by
 // the dataset name (callers end the group path with "/").
 //
 // Readers open the file read-only, read one step of a dataset (a "\" in the path is read as "/")
-// and map it to the active cells; active cells that no full-grid cell names keep their values.
+// and map it to the active cells (on polygonal grids: the mean of each cell's corner nodes); active cells that no full-grid cell names keep their values.
 // A file that cannot be opened stops the run. Statuses: the final close status (>= 0) after a
 // complete read; see each reader for its failure values.
 //

@@ -1,0 +1,423 @@
+// Polygonal mesh file (.2dm) and the connectivity of its cells.
+//
+// The file is text, one record per line, values separated by blanks or commas. The first word
+// of a line (its first 10 characters, case as written) selects the record; other lines, such as
+// the mesh title and material lines, are ignored, and so is the rest of a line after its fields:
+//   ND  id x y z          node; z is a depth, positive down
+//   E3T id n1 n2 n3       triangle
+//   E4Q id n1 n2 n3 n4    quadrilateral
+//   E4R, E5J              counted (regular and joint cells) but their corners are not read
+//   NS  id id ...         node string: ten ids on every line but its last; the first negative
+//                         id from the second on is the string's last node
+// Element ids must run over 1..ncells and node ids over 1..nnodes; nodes are expected in id
+// order.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "boundaries/boundaries.h"
+#include "geospatial/geo.h"
+#include "io/ascii_textfile.h"
+#include "output/output.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr int kIdsPerLine = 10;
+constexpr int kMaxStringNodes = 1000;
+
+// Record word of a mesh line: its first word cut to 10 characters; empty for a blank line.
+std::string record_word(ListReader& r) {
+  std::string w;
+  if (!r.text(w)) return {};
+  return w.substr(0, 10);
+}
+
+class MeshFile {
+ public:
+  explicit MeshFile(std::string file) : file_(std::move(file)) {
+    if (!file_exists(file_) || !in_.open(file_)) DIAG_PRINT_ERROR("Could not open 2dm file: ", file_);
+  }
+  bool next(std::string& line) { return in_.read_line(line); }
+  void rewind() { in_.rewind(); }
+  void close() { in_.close(); }
+  long line() const { return in_.line_number(); }
+
+  [[noreturn]] void fail(long line, const std::string& what) const {
+    DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + file_,
+                     "  Line " + fmt::I0(line) + ": " + what);
+  }
+  [[noreturn]] void fail(const std::string& what) const { fail(line(), what); }
+  // Stops unless the reader filled every item it was asked for.
+  void check(const ListReader& r, const std::string& what) const {
+    if (r.ok()) return;
+    fail(r.failed() ? what + " holds a value that is not a number of the expected kind"
+                    : what + " has fewer values than it needs");
+  }
+  const std::string& name() const { return file_; }
+
+ private:
+  std::string file_;
+  TextInFile in_;
+};
+
+// A node string being read, with the line of each id for the checks after the first pass.
+struct StringIds {
+  std::vector<int> ids;
+  std::vector<long> lines;
+};
+
+// Reads the ids of one NS line into `s` (at most ten; the rest of the line is ignored). Returns
+// true when the line ends the string. A line that neither ends the string nor holds ten ids
+// breaks the layout.
+bool read_string_line(MeshFile& f, ListReader& r, StringIds& s) {
+  int onthisline = 0;
+  for (; onthisline < kIdsPerLine; ++onthisline) {
+    int id = 0;
+    if (!r.integer(id)) {
+      if (r.failed()) f.fail("node string id is not an integer");
+      break;
+    }
+    const bool last = !s.ids.empty() && id < 0;
+    if (static_cast<int>(s.ids.size()) == kMaxStringNodes)
+      f.fail("node string holds more than " + fmt::I0(kMaxStringNodes) + " nodes");
+    s.ids.push_back(last ? -id : id);
+    s.lines.push_back(f.line());
+    if (last) return true;
+  }
+  if (onthisline < kIdsPerLine)
+    f.fail("node string line holds " + fmt::I0(onthisline) + " ids and no negative id to end the "
+           "string; every line of a string but its last holds " + fmt::I0(kIdsPerLine) + " ids");
+  return false;
+}
+
+// Grows the per-cell arrays of the connectivity to `n` cells, keeping cells 1..old extent.
+template <class T>
+void grow_cells(Array1<T>& a, long n) {
+  Array1<T> b(n, T{});
+  for (long i = 1; i <= std::min(a.size(), n); ++i) b(i) = a(i);
+  a = std::move(b);
+}
+template <class T>
+void grow_cells(Array2<T>& a, long rows, long n) {
+  Array2<T> b(rows, n, T{});
+  for (long j = 1; j <= std::min(a.extent(2), n); ++j)
+    for (long k = 1; k <= std::min(a.extent(1), rows); ++k) b(k, j) = a(k, j);
+  a = std::move(b);
+}
+
+// Number of nodes that define cell i: its corners, or the two end nodes of a dummy cell's face.
+int cell_nodes(int i) { return i > g_geo.ncells ? 2 : g_geo.ncface(i); }
+
+// End nodes (a, b) of face k of cell i; a dummy cell's face 2 runs back from node 2 to node 1.
+void face_nodes(int i, int k, int& a, int& b) {
+  const GEO_DEF& g = g_geo;
+  const int n = cell_nodes(i);
+  a = g.cell2node(k, i);
+  b = g.cell2node(k == n ? 1 : k + 1, i);
+}
+
+std::string listing_name(const std::string& suffix) {
+  return rtrim(g_run.flowpath) + rtrim(g_run.casename) + suffix;
+}
+
+void write_node2cell() {
+  const GEO_DEF& g = g_geo;
+  const std::string file = listing_name("_node2cell.txt");
+  std::ofstream out;
+  open_or_stop(out, file, std::ios::out | std::ios::trunc);
+  out << "j,(node2cell(i,j),i=1,nncell(j))\n";
+  for (int j = 1; j <= g.nnodes; ++j) {
+    out << fmt::I(j, 6);
+    for (int c = 1; c <= g.nncell(j); ++c) {
+      if (c > 1 && (c - 1) % 8 == 0) out << '\n' << std::string(6, ' ');
+      out << fmt::I(g.node2cell(c, j), 8);
+    }
+    out << '\n';
+  }
+  close_or_stop(out, file);
+}
+
+// One line per cell 1..ncellsD: its number and its first count(i) entries of `a`, free format.
+template <class Count>
+void write_cell_listing(const std::string& suffix, const std::string& header, const Array2<int>& a,
+                        Count count) {
+  const std::string file = listing_name(suffix);
+  std::ofstream out;
+  open_or_stop(out, file, std::ios::out | std::ios::trunc);
+  out << header << '\n';
+  for (int i = 1; i <= g_geo.ncellsD; ++i) {
+    out << fmt::list_int(i);
+    for (int k = 1; k <= count(i); ++k) out << fmt::list_int(a(k, i));
+    out << '\n';
+  }
+  close_or_stop(out, file);
+}
+
+// First pass: counts, nfacemax and the node strings (appended to g_bnd.nodestr).
+void count_records(MeshFile& f, int& nseg) {
+  GEO_DEF& g = g_geo;
+  BND_DEF& b = g_bnd;
+  int npoly = 0, nsimple = 0, njoint = 0, nnodes = 0;
+  std::vector<StringIds> strings;
+  std::string line;
+  while (f.next(line)) {
+    ListReader r{std::string_view(line)};
+    const std::string w = record_word(r);
+    if (w == "E3T") {
+      ++npoly;
+      g.nfacemax = std::max(g.nfacemax, 3);
+    } else if (w == "E4Q") {
+      ++npoly;
+      g.nfacemax = std::max(g.nfacemax, 4);
+    } else if (w == "E4R") {
+      ++nsimple;
+      g.nfacemax = std::max(g.nfacemax, 4);
+    } else if (w == "E5J") {
+      ++njoint;
+      g.nfacemax = std::max(g.nfacemax, 6);
+    } else if (w == "ND") {
+      ++nnodes;
+    } else if (w == "NS") {
+      StringIds s;
+      bool ended = read_string_line(f, r, s);
+      while (!ended) {
+        if (!f.next(line)) f.fail("the file ends inside a node string (no negative id ends it)");
+        ListReader rc{std::string_view(line)};
+        if (record_word(rc) != "NS")
+          f.fail("a node string continues on a line that is not an NS line");
+        ended = read_string_line(f, rc, s);
+      }
+      strings.push_back(std::move(s));
+    }
+  }
+  g.ncellpoly = npoly;
+  g.ncellsimple = nsimple;
+  g.ncelljoint = njoint;
+  g.nnodes = nnodes;
+  g.ncells = npoly + nsimple + njoint;
+
+  // Node-string ids must be nodes of the mesh.
+  for (const StringIds& s : strings)
+    for (size_t k = 0; k < s.ids.size(); ++k)
+      if (s.ids[k] < 1 || s.ids[k] > nnodes)
+        f.fail(s.lines[k], "node string id " + fmt::I0(s.ids[k]) + " is not a node of the mesh (1 to " +
+                               fmt::I0(nnodes) + ")");
+
+  Array1<NODESTR_TYPE> all(b.nnodestr + static_cast<long>(strings.size()));
+  for (int k = 1; k <= b.nnodestr; ++k) all(k) = std::move(b.nodestr(k));
+  for (const StringIds& s : strings) {
+    NODESTR_TYPE& ns = all(++b.nnodestr);
+    ns.nnode = static_cast<int>(s.ids.size());
+    ns.inode.resize(ns.nnode);
+    for (int k = 1; k <= ns.nnode; ++k) ns.inode(k) = s.ids[static_cast<size_t>(k - 1)];
+  }
+  b.nodestr = std::move(all);
+  // Every string held by the boundary record gets its dummy cells.
+  nseg = 0;
+  for (int k = 1; k <= b.nnodestr; ++k) nseg += b.nodestr(k).nnode - 1;
+}
+
+// Second pass: element corners and node coordinates.
+void read_elements_and_nodes(MeshFile& f) {
+  GEO_DEF& g = g_geo;
+  f.rewind();
+  int nd = 0;
+  std::string line;
+  while (f.next(line)) {
+    ListReader r{std::string_view(line)};
+    const std::string w = record_word(r);
+    if (w == "E3T" || w == "E4Q") {
+      const int n = w == "E3T" ? 3 : 4;
+      int id = 0, nodes[4] = {0, 0, 0, 0};
+      r.integer(id);
+      for (int k = 0; k < n; ++k) r.integer(nodes[k]);
+      f.check(r, w + " line");
+      if (id < 1 || id > g.ncells)
+        f.fail("element id " + fmt::I0(id) + " is not between 1 and the number of elements (" +
+               fmt::I0(g.ncells) + ")");
+      if (g.ncface(id) != 0) f.fail("element id " + fmt::I0(id) + " is used twice");
+      for (int k = 0; k < n; ++k) {
+        if (nodes[k] < 1 || nodes[k] > g.nnodes)
+          f.fail("node id " + fmt::I0(nodes[k]) + " of element " + fmt::I0(id) +
+                 " is not a node of the mesh (1 to " + fmt::I0(g.nnodes) + ")");
+        g.cell2node(k + 1, id) = nodes[k];
+      }
+      g.ncface(id) = n;
+    } else if (w == "ND") {
+      int id = 0;
+      float x = 0.0f, y = 0.0f, z = 0.0f;
+      r.integer(id);
+      r.real(x);
+      r.real(y);
+      r.real(z);
+      f.check(r, "ND line");
+      if (id < 1 || id > g.nnodes)
+        f.fail("node id " + fmt::I0(id) + " is not between 1 and the number of nodes (" +
+               fmt::I0(g.nnodes) + ")");
+      ++nd;
+      if (id != nd) {
+        std::cout << fmt::list_int(id) << fmt::list_int(nd) << std::endl;
+        // A run nobody watches cannot wait for <enter>: out-of-order ids stop it instead.
+        if (!g_diag.interactive)
+          f.fail("node id " + fmt::I0(id) + " stands where node " + fmt::I0(nd) +
+                 " is expected; nodes must be listed in id order");
+        std::string dummy;
+        std::getline(std::cin, dummy);
+      }
+      g.xnode(id) = x;
+      g.ynode(id) = y;
+      g.zbnode(id) = -z;
+    }
+  }
+  f.close();
+  for (int i = 1; i <= g.ncells; ++i)
+    if (g.ncface(i) == 0)
+      DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + f.name(),
+                       "  No E3T or E4Q element has the id " + fmt::I0(i) +
+                           " (E4R and E5J elements are counted but their nodes are not read)");
+}
+
+}  // namespace
+
+void READ_2DM() {
+  GEO_DEF& g = g_geo;
+  g.igridtype = 2;
+  g.nfacemax = 3;
+  g.nncellmax = 8;
+  MeshFile f(rtrim(g_run.gridfile));
+
+  int nseg = 0;
+  count_records(f, nseg);
+  g.ncellsD = g.ncells + nseg;
+  g.cell2node.resize(g.nfacemax, g.ncellsD, 0);
+  g.ncface.resize(g.ncellsD, 0);
+  for (Array1<float>* a : {&g.xnode, &g.ynode, &g.zbnode}) a->resize(g.nnodes, 0.0f);
+  read_elements_and_nodes(f);
+
+  ASSIGNED_BND();
+  CONNECT_NODE_TO_CELL();
+  FORWARD_CELL_TO_CELL();
+  UNASSIGNED_BND();
+  CONNECT_NODE_TO_CELL();
+  BACKWARDS_CELL_TO_CELL();
+  g.ncellsfull = g.nnodes;
+}
+
+void ASSIGNED_BND() {
+  GEO_DEF& g = g_geo;
+  const BND_DEF& b = g_bnd;
+  for (int d = g.ncells + 1; d <= g.ncellsD; ++d) g.ncface(d) = 0;
+  int d = g.ncells;
+  for (int s = 1; s <= b.nnodestr; ++s)
+    for (int k = 1; k < b.nodestr(s).nnode; ++k) {
+      ++d;
+      g.cell2node(1, d) = b.nodestr(s).inode(k);
+      g.cell2node(2, d) = b.nodestr(s).inode(k + 1);
+      g.ncface(d) = 1;
+    }
+}
+
+void CONNECT_NODE_TO_CELL() {
+  GEO_DEF& g = g_geo;
+  g.node2cell.resize(g.nncellmax, g.nnodes, 0);
+  g.nncell.resize(g.nnodes, 0);
+  for (int i = 1; i <= g.ncellsD; ++i)
+    for (int k = 1; k <= cell_nodes(i); ++k) {
+      const int n = g.cell2node(k, i);
+      if (g.nncell(n) == g.nncellmax)
+        DIAG_PRINT_ERROR("Problem calculating node to cell connectivity",
+                         "  Node:                           " + fmt::I0(n),
+                         "  Neighboring cells:              " + fmt::I0(g.nncellmax + 1),
+                         "  Maximum # of neighboring cells: " + fmt::I0(g.nncellmax));
+      g.node2cell(++g.nncell(n), n) = i;
+    }
+  if (g_out.geooutsw[5]) write_node2cell();
+}
+
+void FORWARD_CELL_TO_CELL() {
+  GEO_DEF& g = g_geo;
+  g.cell2cell.resize(g.nfacemax, g.ncellsD, 0);
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    const int nfaces = i > g.ncells ? 2 : g.ncface(i);
+    for (int k = 1; k <= nfaces; ++k) {
+      int a = 0, b = 0;
+      face_nodes(i, k, a, b);
+      // Every other cell at node a that also holds node b lies across the face; the last in
+      // the node's list (the highest number) wins.
+      for (int l = 1; l <= g.nncell(a); ++l) {
+        const int c = g.node2cell(l, a);
+        if (c == i) continue;
+        for (int q = 1; q <= cell_nodes(c); ++q)
+          if (g.cell2node(q, c) == b) {
+            g.cell2cell(k, i) = c;
+            break;
+          }
+      }
+    }
+  }
+}
+
+void UNASSIGNED_BND() {
+  GEO_DEF& g = g_geo;
+  int nopen = 0;
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (g.cell2cell(k, i) == 0) ++nopen;
+  if (nopen > 0) {
+    const int nD = g.ncellsD + nopen;
+    grow_cells(g.cell2cell, g.nfacemax, nD);
+    grow_cells(g.cell2node, g.nfacemax, nD);
+    grow_cells(g.ncface, nD);
+    int d = g.ncellsD;
+    g.ncellsD = nD;
+    for (int i = 1; i <= g.ncells; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        if (g.cell2cell(k, i) != 0) continue;
+        ++d;
+        g.ncface(d) = 1;
+        g.cell2cell(k, i) = d;
+        g.cell2cell(1, d) = i;
+        int a = 0, b = 0;
+        face_nodes(i, k, a, b);
+        g.cell2node(1, d) = a;
+        g.cell2node(2, d) = b;
+      }
+  }
+  if (g_out.geooutsw[4])
+    write_cell_listing("_cell2node.txt", "i,(cell2node(j,i),j=1,ncface(i))", g.cell2node, cell_nodes);
+  if (g_out.geooutsw[2])
+    write_cell_listing("_cell2cell.txt", "i,(cell2cell(j,i),j=1,ncface(i))", g.cell2cell,
+                       [&](int i) { return g.ncface(i); });
+}
+
+void BACKWARDS_CELL_TO_CELL() {
+  GEO_DEF& g = g_geo;
+  g.nbrface.resize(g.nfacemax, g.ncellsD, 0);
+  for (int i = 1; i <= g.ncellsD; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb == 0) {
+        // Only a node-string dummy cell can be left without a neighbour: its two nodes are not
+        // the ends of any element edge.
+        DIAG_PRINT_ERROR("Node string segment is not an element edge", "  Cell: " + fmt::I0(i),
+                         "  Nodes: " + fmt::I0(g.cell2node(1, i)) + " " + fmt::I0(g.cell2node(2, i)));
+      }
+      for (int m = 1; m <= g.ncface(nb); ++m)
+        if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
+      if (g.nbrface(k, i) == 0)
+        DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
+                         "  Cell: " + fmt::I0(i), "  Neighbor: " + fmt::I0(nb));
+    }
+}
+
+}  // namespace tqr

@@ -1,0 +1,18 @@
+// Cell fields to and from the value order of dataset files. On Cartesian and telescoping grids
+// a file holds one value per full-grid cell (mapped through full2cell); on polygonal grids one
+// value per mesh node (cell-node interpolation). Vectors are stored as interleaved (x, y) pairs.
+#pragma once
+
+#include "utilities/array.h"
+
+namespace tqr {
+
+// `file` is sized to the file's value count (ncellsfull, times 2 for vectors). Mode 1 takes
+// every active cell; any other mode the wet cells only.
+void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode);
+void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<float>& file, int mode);
+// Gives the active cells their values from the file's; other entries keep theirs.
+void dataset_to_cells(const Array1<float>& file, Array1<float>& cells);
+void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>& y);
+
+}  // namespace tqr

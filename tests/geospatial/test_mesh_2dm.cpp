@@ -1,0 +1,360 @@
+// Polygonal mesh file: counts, node strings, dummy cells and connectivity; the polygonal cell
+// geometry; the debug listings; malformed files.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geo_test_util.h"
+#include "mesh_test_util.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+
+using namespace tqr;
+using geotest::stop_text;
+using meshtest::MeshTest;
+using meshtest::neighbours;
+using tqrtest::contains_in_order;
+using V = std::vector<int>;
+
+namespace {
+
+std::vector<int> column(const Array2<int>& a, int j, int n) {
+  std::vector<int> v;
+  for (int k = 1; k <= n; ++k) v.push_back(a(k, j));
+  return v;
+}
+
+TEST_F(MeshTest, TwoTrianglesWithANodeString) {
+  build(meshtest::kTwoTriangles);
+  const GEO_DEF& g = g_geo;
+  EXPECT_EQ(g.igridtype, 2);
+  EXPECT_EQ(g.nfacemax, 3);
+  EXPECT_EQ(g.nncellmax, 8);
+  EXPECT_EQ(g.nnodes, 4);
+  EXPECT_EQ(g.ncellsfull, 4);
+  ASSERT_EQ(g.ncells, 2);
+  ASSERT_EQ(g.ncellsD, 6);
+  EXPECT_EQ(g.ncellpoly, 2);
+  ASSERT_EQ(g_bnd.nnodestr, 1);
+  EXPECT_EQ(g_bnd.nodestr(1).nnode, 3);
+
+  // The string's dummies (3: nodes 1-2, 4: nodes 2-3) come first, then the open faces of cell 2.
+  EXPECT_EQ(neighbours(1), (V{3, 4, 2}));
+  EXPECT_EQ(neighbours(2), (V{1, 5, 6}));
+  EXPECT_EQ(column(g.cell2node, 3, 2), (V{1, 2}));
+  EXPECT_EQ(column(g.cell2node, 4, 2), (V{2, 3}));
+  EXPECT_EQ(column(g.cell2node, 5, 2), (V{3, 4}));
+  EXPECT_EQ(column(g.cell2node, 6, 2), (V{4, 1}));
+  for (int d = 3; d <= 6; ++d) EXPECT_EQ(g.ncface(d), 1) << d;
+  EXPECT_EQ(column(g.cell2cell, 3, 3), (V{1, 1, 0}));  // a string dummy lists its cell twice
+  EXPECT_EQ(column(g.cell2cell, 5, 3), (V{2, 0, 0}));
+  EXPECT_EQ(column(g.nbrface, 1, 3), (V{1, 1, 1}));
+  EXPECT_EQ(column(g.nbrface, 2, 3), (V{3, 1, 1}));
+  EXPECT_EQ(g.nbrface(1, 4), 2);
+  EXPECT_EQ(g.nbrface(1, 6), 3);
+  EXPECT_EQ(column(g.node2cell, 1, g.nncell(1)), (V{1, 2, 3, 6}));
+  EXPECT_EQ(column(g.node2cell, 3, g.nncell(3)), (V{1, 2, 4, 5}));
+  EXPECT_EQ(column(g.node2cell, 4, g.nncell(4)), (V{2, 5, 6}));
+
+  // Geometry of the elements.
+  EXPECT_FLOAT_EQ(g.zb(1), -2.0f);
+  EXPECT_FLOAT_EQ(g.zb(2), -8.0f / 3.0f);
+  EXPECT_FLOAT_EQ(g.areap(1), 50.0f);
+  EXPECT_FLOAT_EQ(g.areap(2), 50.0f);
+  EXPECT_NEAR(g.x(1), 20.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.y(1), 10.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.x(2), 10.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.y(2), 20.0f / 3.0f, 1e-4);
+  EXPECT_FLOAT_EQ(g.areaavg, 50.0f);
+  EXPECT_FLOAT_EQ(g.areamin, 50.0f);
+  EXPECT_FLOAT_EQ(g.areamax, 50.0f);
+
+  // The shared face: length 10*sqrt(2), normal from cell 1 towards cell 2, linear factor 0.5.
+  EXPECT_NEAR(g.ds(3, 1), 14.142136f, 1e-4);
+  EXPECT_NEAR(g.fnx(3, 1), -std::sqrt(0.5f), 1e-6);
+  EXPECT_NEAR(g.fny(3, 1), std::sqrt(0.5f), 1e-6);
+  EXPECT_FLOAT_EQ(g_interp.fintp(3, 1), 0.5f);
+  EXPECT_FLOAT_EQ(g_interp.fintp(1, 2), 0.5f);
+  EXPECT_NEAR(g.dn(3, 1), 10.0f * std::sqrt(2.0f) / 3.0f, 1e-4);
+  EXPECT_NEAR(g.dc(3, 1), g.dn(3, 1), 1e-4);
+  // Boundary face of cell 1 towards its string dummy: the dummy is the centroid's mirror image.
+  EXPECT_NEAR(g.x(3), 20.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.y(3), -10.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.dn(1, 1), 20.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.dc(1, 1), 20.0f / 3.0f, 1e-4);
+  EXPECT_FLOAT_EQ(g.fny(1, 3), -g.fny(1, 1));
+  EXPECT_FLOAT_EQ(g.rny(1, 3), -g.rny(1, 1));
+  EXPECT_FLOAT_EQ(g.zb(3), g.zb(1));
+  EXPECT_FLOAT_EQ(g.areap(6), g.areap(2));
+  EXPECT_FLOAT_EQ(g_interp.fintp(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(g_interp.fintp(1, 3), 0.5f);
+
+  // Face ownership and the extended stencil (corner-only cells, in node and list order).
+  EXPECT_EQ(g.nuface(1), 3);
+  EXPECT_EQ(g.nuface(2), 2);
+  EXPECT_EQ(column(g.kuface, 2, 2), (V{2, 3}));
+  EXPECT_EQ(g.nstencilext, 12);
+  EXPECT_EQ(column(g.cellext, 1, g.ncellext(1)), (V{6, 5}));
+  EXPECT_EQ(column(g.cellext, 2, g.ncellext(2)), (V{3, 4}));
+  EXPECT_EQ(column(g.cellext, 3, g.ncellext(3)), (V{2, 6}));
+}
+
+TEST_F(MeshTest, QuadrilateralsAndFaceIdentities) {
+  // A quadrilateral beside a triangle: nfacemax 4 for every cell; no strings, so each of the
+  // five boundary faces gets a dummy in order of cell and face.
+  build("E3T 2 2 5 3\n"
+        "E4Q 1 1 2 3 4 7\n"
+        "ND 1 0 0 1\nND 2 10 0 2\nND 3 10 10 3\nND 4 0 10 4\nND 5 20 15 0\n");
+  const GEO_DEF& g = g_geo;
+  EXPECT_EQ(g.nfacemax, 4);
+  EXPECT_EQ(g.ncells, 2);
+  EXPECT_EQ(g.ncellsD, 2 + 5);
+  EXPECT_EQ(neighbours(1), (V{3, 2, 4, 5}));
+  EXPECT_EQ(neighbours(2), (V{6, 7, 1}));
+  EXPECT_FLOAT_EQ(g.zb(1), -2.5f);
+  EXPECT_FLOAT_EQ(g.zb(2), -5.0f / 3.0f);
+  EXPECT_FLOAT_EQ(g.areap(1), 100.0f);
+  EXPECT_FLOAT_EQ(g.areap(2), 50.0f);
+  EXPECT_FLOAT_EQ(g.areamin, 50.0f);
+  EXPECT_FLOAT_EQ(g.areamax, 100.0f);
+  EXPECT_FLOAT_EQ(g.areaavg, 75.0f);
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      SCOPED_TRACE("cell " + std::to_string(i) + " face " + std::to_string(k));
+      EXPECT_NEAR(g.dsx(k, i) * g.fnx(k, i) + g.dsy(k, i) * g.fny(k, i), g.ds(k, i), 1e-4);
+      EXPECT_NEAR(g.rnx(k, i) + g.rpx(k, i), g.rx(k, i), 1e-5);
+      EXPECT_NEAR(g.rny(k, i) + g.rpy(k, i), g.ry(k, i), 1e-5);
+      // Outward: the normal points from the centroid towards the face.
+      EXPECT_GT(g.rx(k, i) * g.fnx(k, i) + g.ry(k, i) * g.fny(k, i), 0.0f);
+      // Both sides of a face agree on its length and have opposite normals.
+      const int nb = g.cell2cell(k, i), m = g.nbrface(k, i);
+      EXPECT_FLOAT_EQ(g.ds(m, nb), g.ds(k, i));
+      EXPECT_NEAR(g.fnx(m, nb), -g.fnx(k, i), 1e-6);
+      EXPECT_NEAR(g_interp.fintp(k, i) + g_interp.fintp(m, nb), 1.0f, 1e-6);
+    }
+  // The skewed shared face (x = 10): the centre line is not normal to it, so dn < dc.
+  EXPECT_LT(g.dn(2, 1), g.dc(2, 1));
+  EXPECT_NEAR(g.dn(2, 1), 5.0f + 10.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.dc(2, 1), std::hypot(5.0f + 10.0f / 3.0f, 10.0f / 3.0f), 1e-4);
+}
+
+TEST_F(MeshTest, NodeStringLayouts) {
+  struct Case {
+    std::string name, strings;
+    std::vector<int> nodes;
+  };
+  const std::vector<Case> cases = {
+      {"negative third id ends the string", "NS 1 2 -3 4 5\n", {1, 2, 3}},
+      {"ten ids then the eleventh alone",
+       "NS 1 2 3 4 5 6 7 8 9 10\nNS -11\n",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"ids after the tenth are ignored", "NS 1 2 3 4 5 6 7 8 9 10 99 -98\nNS 11 -12\n",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"shortest string, commas and a trailing name", "NS,4,-3,7 name\n", {4, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    read(meshtest::strip_mesh(12, c.strings));
+    const GEO_DEF& g = g_geo;
+    ASSERT_EQ(g_bnd.nnodestr, 1);
+    const NODESTR_TYPE& s = g_bnd.nodestr(1);
+    ASSERT_EQ(s.nnode, static_cast<int>(c.nodes.size()));
+    EXPECT_EQ(std::vector<int>(s.inode.begin(), s.inode.end()), c.nodes);
+    // One dummy per segment, numbered first; the bottom faces of the strip point to them.
+    const int nseg = s.nnode - 1;
+    EXPECT_EQ(g.ncellsD - g.ncells, nseg + (2 * 12 + 2 - nseg));
+    for (int k = 1; k <= nseg; ++k) {
+      const int d = g.ncells + k, a = s.inode(k), b = s.inode(k + 1);
+      const int cell = 2 * std::min(a, b) - 1;  // the strip's lower triangle over that segment
+      EXPECT_EQ(g.cell2cell(1, d), cell) << "dummy " << d;
+      EXPECT_EQ(g.cell2cell(1, cell), d);
+    }
+  }
+}
+
+TEST_F(MeshTest, ListingsFollowTheOutputSwitches) {
+  CardFile& cf = card_unit(77);
+  cf.assign({"OUTPUT_NODE_TO_CELL ON", "CELL_TO_NODE_OUTPUT ON", "CELL_TO_CELL_OUTPUT ON",
+             "GEO_CELLS_OUTPUT ON"});
+  std::string name;
+  while (cf.read_card_name(name)) {
+    bool found = false;
+    OUT_CARDS(name, found);
+    EXPECT_TRUE(found) << name;
+  }
+  cf.close();
+  build(meshtest::kTwoTriangles);
+  const auto n2c = tqrtest::read_lines(dir.path() / "case_node2cell.txt");
+  ASSERT_EQ(n2c.size(), 5u);
+  EXPECT_EQ(n2c[0], "j,(node2cell(i,j),i=1,nncell(j))");
+  EXPECT_EQ(n2c[1], "     1       1       2       3       6");  // the final version
+  EXPECT_EQ(n2c[4], "     4       2       5       6");
+  const auto c2n = tqrtest::read_lines(dir.path() / "case_cell2node.txt");
+  ASSERT_EQ(c2n.size(), 7u);
+  EXPECT_EQ(c2n[0], "i,(cell2node(j,i),j=1,ncface(i))");
+  EXPECT_EQ(c2n[1], "           1           1           2           3");
+  EXPECT_EQ(c2n[6], "           6           4           1");
+  const auto c2c = tqrtest::read_lines(dir.path() / "case_cell2cell.txt");
+  ASSERT_EQ(c2c.size(), 7u);
+  EXPECT_EQ(c2c[0], "i,(cell2cell(j,i),j=1,ncface(i))");
+  EXPECT_EQ(c2c[2], "           2           1           5           6");
+  EXPECT_EQ(c2c[3], "           3           1");
+  const auto geo = tqrtest::read_lines(dir.path() / "case_geo.txt");
+  ASSERT_EQ(geo.size(), 1u + 2 * (3 + 3) + 4 * (3 + 1));
+  EXPECT_EQ(geo[0], "           6           3");
+  EXPECT_EQ(geo[1], "     i,       x,          y,        areap,   ncface");
+  EXPECT_EQ(geo[2], "     1   0.6667E+01   0.3333E+01   0.5000E+02   3");
+  EXPECT_EQ(geo[3].substr(0, 30), "         k, cell2cell,   fnx, ");
+  EXPECT_EQ(geo[4].substr(0, 40), std::string(8, ' ') + " 1" + "       3" + "  " + "   0.00000" + "  -1.00000");
+  EXPECT_EQ(geo[4].substr(40, 13), "   0.1000E+02");
+}
+
+TEST_F(MeshTest, ListingsAreNotWrittenByDefault) {
+  build(meshtest::kTwoTriangles);
+  for (const char* f : {"case_node2cell.txt", "case_cell2node.txt", "case_cell2cell.txt", "case_geo.txt"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / f)) << f;
+}
+
+TEST_F(MeshTest, ExtendedStencilStopsAtTwelveWithAWarning) {
+  std::string out = tqrtest::capture_stdout([&] { build(meshtest::ring_mesh()); });
+  const GEO_DEF& g = g_geo;
+  ASSERT_EQ(g.ncells, 21);
+  EXPECT_EQ(g.nfacemax, 4);
+  // The square's corners each bring four fan triangles: sixteen candidates, twelve kept.
+  EXPECT_EQ(g.ncellext(1), 12);
+  EXPECT_EQ(column(g.cellext, 1, 4), (V{2, 3, 4, 5}));
+  EXPECT_EQ(g.cellext(12, 1), 15);  // fourth fan triangle of the third corner
+  size_t n = 0;
+  for (size_t p = out.find("WARNING: Reached limit for extended stencil"); p != std::string::npos;
+       p = out.find("WARNING: Reached limit for extended stencil", p + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << out;
+  for (int i = 2; i <= g.ncellsD; ++i) EXPECT_LT(g.ncellext(i), 12) << i;
+}
+
+TEST_F(MeshTest, ConnectivityErrors) {
+  struct Case {
+    std::string name, text;
+    std::vector<std::string> lines;
+  };
+  // Node 1 on the boundary shared by seven triangles: with its two boundary faces it has nine.
+  std::string fan = "ND 1 0 0 1\n";
+  for (int k = 0; k <= 7; ++k)
+    fan += "ND " + std::to_string(k + 2) + " " + meshtest::num(10 * std::cos(k * 3.14159265 / 7)) + " " +
+           meshtest::num(10 * std::sin(k * 3.14159265 / 7)) + " 1\n";
+  for (int k = 1; k <= 7; ++k)
+    fan += "E3T " + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k + 2) + "\n";
+  const std::vector<Case> cases = {
+      {"string along the interior edge", meshtest::kTwoTriangles + "NS 3 -1\n",
+       {"ERROR: Problem calculating backwards cell to cell connectivity", "  Cell: 1", "  Neighbor: 5"}},
+      {"boundary node with nine cells", fan,
+       {"ERROR: Problem calculating node to cell connectivity",
+        "  Node:                           1", "  Neighboring cells:              9",
+        "  Maximum # of neighboring cells: 8"}},
+      {"string segment that is not an edge", meshtest::kTwoTriangles + "NS 2 -4\n",
+       {"ERROR: Node string segment is not an element edge", "  Cell: 5", "  Nodes: 2 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::string out = stop_text([&] { read(c.text); });
+    EXPECT_TRUE(contains_in_order(out, c.lines)) << out;
+  }
+}
+
+TEST_F(MeshTest, MalformedFilesStopNamingTheLine) {
+  struct Case {
+    std::string name, text, message;
+  };
+  const std::string nodes = "ND 1 0 0 1\nND 2 10 0 1\nND 3 10 10 1\nND 4 0 10 1\n";
+  std::string longstring = "NS";
+  for (int k = 1; k <= 1001; ++k) longstring += (k % 10 == 1 && k > 1 ? "\nNS " : " ") + std::to_string(1 + k % 2);
+  const std::vector<Case> cases = {
+      {"element id beyond the count", "E3T 1 1 2 3\nE3T 3 1 3 4\n" + nodes,
+       "  Line 2: element id 3 is not between 1 and the number of elements (2)"},
+      {"element id used twice", "E3T 1 1 2 3\nE3T 1 1 3 4\n" + nodes, "  Line 2: element id 1 is used twice"},
+      {"corner node out of range", "E3T 1 1 2 5\n" + nodes,
+       "  Line 1: node id 5 of element 1 is not a node of the mesh (1 to 4)"},
+      {"node id out of range", "E3T 1 1 2 3\nND 0 0 0 1\nND 2 1 0 1\nND 3 1 1 1\n",
+       "  Line 2: node id 0 is not between 1 and the number of nodes (3)"},
+      {"malformed node line", "E3T 1 1 2 3\nND 1 0 0 1\nND 2 10 0 1\nND 3 10 ten 1\n",
+       "  Line 4: ND line holds a value that is not a number of the expected kind"},
+      {"short element line", "E4Q 1 1 2 3\n" + nodes, "  Line 1: E4Q line has fewer values than it needs"},
+      {"string line with too few ids", "E3T 1 1 2 3\n" + nodes + "NS 1 2\nNS 3 4 5 6 7 8 9 10 11 12\nNS 1 -9\n",
+       "  Line 6: node string line holds 2 ids and no negative id"},
+      {"string id beyond the nodes", "E3T 1 1 2 3\n" + nodes + "NS 1 2 -7\n",
+       "  Line 6: node string id 7 is not a node of the mesh (1 to 4)"},
+      {"single id on the first line", "E3T 1 1 2 3\n" + nodes + "NS 1\n",
+       "  Line 6: node string line holds 1 ids and no negative id"},
+      {"string continued by another line", "E3T 1 1 2 3\n" + nodes + "NS 1 2 3 4 1 2 3 4 1 2\nND 5 0 0 0\n",
+       "  Line 7: a node string continues on a line that is not an NS line"},
+      {"file ends inside a string", "E3T 1 1 2 3\n" + nodes + "NS 1 2 3 4 1 2 3 4 1 2\n",
+       "  Line 6: the file ends inside a node string"},
+      {"string of more than 1000 nodes", "E3T 1 1 2 3\n" + nodes + longstring + "\n",
+       "  Line 106: node string holds more than 1000 nodes"},
+      {"string id not an integer", "E3T 1 1 2 3\n" + nodes + "NS 1 2.5 -3\n",
+       "  Line 6: node string id is not an integer"},
+      {"element types whose nodes are not read", "E3T 1 1 2 3\nE4R 2 1 2 3 4\n" + nodes,
+       "  No E3T or E4Q element has the id 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::string out = stop_text([&] { read(c.text); });
+    EXPECT_TRUE(contains_in_order(out, {"ERROR: Problem reading 2dm file", "  File: ", "mesh.2dm", c.message}))
+        << out;
+  }
+}
+
+TEST_F(MeshTest, MissingFileAndDegenerateCells) {
+  g_run.gridfile = dir.str() + "/none.2dm";
+  std::string out = stop_text([] { READ_2DM(); });
+  EXPECT_TRUE(contains_in_order(out, {"ERROR: Could not open 2dm file:", dir.str() + "/none.2dm"})) << out;
+
+  SetUp();
+  out = stop_text([&] { build("E3T 1 1 2 3\nND 1 0 0 1\nND 2 5 5 1\nND 3 10 10 1\n"); });
+  EXPECT_TRUE(contains_in_order(out, {"ERROR: Problem calculating polygonal cell geometry", "  Cell: 1",
+                                      "  The corner nodes enclose no area"}))
+      << out;
+  SetUp();
+  out = stop_text([&] { build("E4Q 1 1 2 3 4\nND 1 0 0 1\nND 2 5 0 1\nND 3 5 0 1\nND 4 0 5 1\n"); });
+  EXPECT_TRUE(contains_in_order(out, {"  Cell: 1", "  Corner nodes 2 and 3 are at the same place"})) << out;
+}
+
+TEST_F(MeshTest, NodesOutOfOrder) {
+  const std::string text = "E3T 1 1 2 3\nND 2 10 0 2\nND 1 0 0 1\nND 3 10 10 3\n";
+  // A run that nobody watches prints the line and stops.
+  std::string out = stop_text([&] { read(text); });
+  EXPECT_TRUE(contains_in_order(out, {"           2           1\n", "ERROR: Problem reading 2dm file",
+                                      "  Line 2: node id 2 stands where node 1 is expected"}))
+      << out;
+
+  // Interactive: each out-of-order line is shown and waits for <enter>; the nodes keep their ids.
+  SetUp();
+  g_diag.interactive = true;
+  std::istringstream keys("\n\n");
+  std::streambuf* old = std::cin.rdbuf(keys.rdbuf());
+  out = tqrtest::capture_stdout([&] { read(text); });
+  std::cin.rdbuf(old);
+  g_diag.interactive = false;
+  EXPECT_EQ(out, "           2           1\n           1           2\n");
+  EXPECT_TRUE(keys.eof() || keys.peek() == EOF);
+  EXPECT_FLOAT_EQ(g_geo.xnode(1), 0.0f);
+  EXPECT_FLOAT_EQ(g_geo.xnode(2), 10.0f);
+  EXPECT_FLOAT_EQ(g_geo.zbnode(2), -2.0f);
+}
+
+TEST_F(MeshTest, OtherLinesAreIgnored) {
+  // Lower-case words, unknown element types, blank and material lines pass unread.
+  read("MESH2D\n\ne3t 9 1 2 3\nE6T 1 1 2 3 4 5 6\nMAT 1 sand\nE3T 1 1 2 3 1\n"
+       "ND 1 0 0 1\nnd 7 0 0 0\nND 2 10 0 1\nND 3 0 10 1\n");
+  EXPECT_EQ(g_geo.ncells, 1);
+  EXPECT_EQ(g_geo.nnodes, 3);
+  EXPECT_EQ(g_geo.ncellsD, 4);
+}
+
+}  // namespace

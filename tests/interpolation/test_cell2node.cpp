@@ -1,0 +1,165 @@
+// Cell-node interpolation of polygonal grids: the weight builders and the appliers in both
+// directions, with the wet-only mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "geospatial/mesh_test_util.h"
+#include "interpolation/interpolation.h"
+
+using namespace tqr;
+using meshtest::MeshTest;
+
+namespace {
+
+// One node with the cells `cells` (1-based ids; ids above ncells are dummy cells) around it.
+struct OneNode {
+  Array1<int> nncell = Array1<int>(1, 0);
+  Array2<int> node2cell = Array2<int>(8, 1, 0);
+  Array2<float> w = Array2<float>(8, 1, -1.0f);
+  explicit OneNode(const std::vector<int>& cells) {
+    nncell(1) = static_cast<int>(cells.size());
+    for (size_t c = 0; c < cells.size(); ++c) node2cell(static_cast<long>(c) + 1, 1) = cells[c];
+  }
+};
+
+TEST(CellToNodeWeights, InverseAreaFavoursSmallCellsAndSkipsDummies) {
+  Array1<float> areap(4);
+  areap(1) = 1.0f, areap(2) = 3.0f, areap(3) = 2.0f, areap(4) = 5.0f;
+  OneNode n({1, 2, 4});  // cell 4 is a dummy (ncells = 3)
+  INTERP_COEF_CELL2NODE_INVAREA(1, n.nncell, 8, n.node2cell, 3, 4, areap, n.w);
+  EXPECT_FLOAT_EQ(n.w(1, 1), 0.75f);
+  EXPECT_FLOAT_EQ(n.w(2, 1), 0.25f);
+  for (int c = 3; c <= 8; ++c) EXPECT_EQ(n.w(c, 1), 0.0f) << c;
+
+  OneNode single({3, 4});
+  INTERP_COEF_CELL2NODE_INVAREA(1, single.nncell, 8, single.node2cell, 3, 4, areap, single.w);
+  EXPECT_FLOAT_EQ(single.w(1, 1), 1.0f);
+  EXPECT_EQ(single.w(2, 1), 0.0f);
+
+  // A node that no element uses keeps zero weights (no division by a zero sum).
+  OneNode unused({});
+  INTERP_COEF_CELL2NODE_INVAREA(1, unused.nncell, 8, unused.node2cell, 3, 4, areap, unused.w);
+  for (int c = 1; c <= 8; ++c) EXPECT_EQ(unused.w(c, 1), 0.0f);
+}
+
+TEST(CellToNodeWeights, BuildersNotUsedByTheModel) {
+  // Node at the origin; cell centres at distances 1 and 2 (and a dummy).
+  Array1<float> xn(1, 0.0f), yn(1, 0.0f);
+  Array1<float> x(3), y(3);
+  x(1) = -1.0f, y(1) = 0.0f, x(2) = 0.0f, y(2) = 2.0f, x(3) = 9.0f, y(3) = 9.0f;
+  OneNode n({1, 2, 3});
+  INTERP_COEF_CELL2NODE_INVDIST(1, n.nncell, 8, n.node2cell, xn, yn, 2, 3, x, y, 1.0f, n.w);
+  EXPECT_FLOAT_EQ(n.w(1, 1), 2.0f / 3.0f);
+  EXPECT_FLOAT_EQ(n.w(2, 1), 1.0f / 3.0f);
+  EXPECT_EQ(n.w(3, 1), 0.0f);
+  INTERP_COEF_CELL2NODE_INVDIST(1, n.nncell, 8, n.node2cell, xn, yn, 2, 3, x, y, 2.0f, n.w);
+  EXPECT_FLOAT_EQ(n.w(1, 1), 0.8f);
+
+  // Least squares as built (Ixy in both products): offsets node - centre (1,0), (0,1), (-1,-2)
+  // give Rx 0, Ry -1, Ixx 2, Iyy 5, Ixy 2, multipliers -1/3 and 1/3, weights 1/4, 1/2, 1/4.
+  Array1<float> x3(3), y3(3);
+  x3(1) = -1.0f, y3(1) = 0.0f, x3(2) = 0.0f, y3(2) = -1.0f, x3(3) = 1.0f, y3(3) = 2.0f;
+  OneNode l({1, 2, 3});
+  INTERP_COEF_CELL2NODE_LSTSQRS(1, l.nncell, 8, l.node2cell, xn, yn, 3, 3, x3, y3, l.w);
+  EXPECT_NEAR(l.w(1, 1), 0.25f, 1e-6);
+  EXPECT_NEAR(l.w(2, 1), 0.5f, 1e-6);
+  EXPECT_NEAR(l.w(3, 1), 0.25f, 1e-6);
+  // Cells in a line (det 0): equal weights.
+  OneNode two({1, 2});
+  INTERP_COEF_CELL2NODE_LSTSQRS(1, two.nncell, 8, two.node2cell, xn, yn, 3, 3, x3, y3, two.w);
+  EXPECT_FLOAT_EQ(two.w(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(two.w(2, 1), 0.5f);
+}
+
+struct CellToNode : MeshTest {
+  // Two triangles of unequal area sharing the edge between nodes 1 and 3 (areas 50 and 100).
+  void SetUp() override {
+    MeshTest::SetUp();
+    build("E3T 1 1 2 3\nE3T 2 1 3 4\n"
+          "ND 1 0 0 1\nND 2 10 0 2\nND 3 10 10 3\nND 4 -10 10 4\n");
+  }
+};
+
+TEST_F(CellToNode, InitBuildsInverseAreaWeights) {
+  const GEO_DEF& g = g_geo;
+  ASSERT_EQ(g.ncellpoly, 2);
+  ASSERT_EQ(g_interp.wcellnode.extent(1), 8);
+  ASSERT_EQ(g_interp.wcellnode.extent(2), 4);
+  // Node 1: cells 1 and 2 (areas 50, 100), then dummies.
+  EXPECT_EQ(g.node2cell(1, 1), 1);
+  EXPECT_EQ(g.node2cell(2, 1), 2);
+  EXPECT_FLOAT_EQ(g_interp.wcellnode(1, 1), 2.0f / 3.0f);
+  EXPECT_FLOAT_EQ(g_interp.wcellnode(2, 1), 1.0f / 3.0f);
+  for (int c = 3; c <= 8; ++c) EXPECT_EQ(g_interp.wcellnode(c, 1), 0.0f);
+  EXPECT_FLOAT_EQ(g_interp.wcellnode(1, 2), 1.0f);  // node 2: cell 1 only
+}
+
+TEST_F(CellToNode, CellsToNodesInBothModes) {
+  Array1<float> cell(g_geo.ncellsD, 0.0f);
+  cell(1) = 10.0f, cell(2) = 40.0f;
+  for (int d = 3; d <= g_geo.ncellsD; ++d) cell(d) = 1000.0f;  // dummies never count
+  Array1<float> node(4, 0.0f);
+  INTERP_SCAL_CELL2NODE(cell, node, 1);
+  EXPECT_FLOAT_EQ(node(1), 20.0f);
+  EXPECT_FLOAT_EQ(node(2), 10.0f);
+  EXPECT_FLOAT_EQ(node(4), 40.0f);
+
+  // Wet-only: the dry cell drops out; a node whose cells are all dry gets the fill value;
+  // mode 1 still takes every active cell.
+  g_flow.iwet(2) = 0;
+  INTERP_SCAL_CELL2NODE(cell, node, 0);
+  EXPECT_FLOAT_EQ(node(1), 10.0f);
+  EXPECT_FLOAT_EQ(node(2), 10.0f);
+  EXPECT_FLOAT_EQ(node(4), -999.0f);
+  INTERP_SCAL_CELL2NODE(cell, node, 1);
+  EXPECT_FLOAT_EQ(node(4), 40.0f);
+  EXPECT_FLOAT_EQ(node(1), 20.0f);
+
+  Array1<float> v(g_geo.ncellsD, 0.0f);
+  v(1) = -1.0f, v(2) = -4.0f;
+  Array2<float> vec(2, 4, 0.0f);
+  INTERP_VEC_CELL2NODE(cell, v, vec, 2);
+  EXPECT_FLOAT_EQ(vec(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(vec(2, 1), -1.0f);
+  EXPECT_FLOAT_EQ(vec(1, 4), -999.0f);
+  EXPECT_FLOAT_EQ(vec(2, 4), -999.0f);
+  INTERP_VEC_CELL2NODE(cell, v, vec, 1);
+  EXPECT_FLOAT_EQ(vec(2, 1), -2.0f);
+}
+
+TEST_F(CellToNode, NodesToCellsAndFaces) {
+  Array1<float> node(4);
+  node(1) = 1.0f, node(2) = 2.0f, node(3) = 6.0f, node(4) = 9.0f;
+  Array1<float> cell(g_geo.ncellsD, -5.0f);
+  INTERP_SCAL_NODE2CELL(node, cell);
+  EXPECT_FLOAT_EQ(cell(1), 3.0f);  // plain mean of 1, 2, 6 whatever the triangle's shape
+  EXPECT_FLOAT_EQ(cell(2), 16.0f / 3.0f);
+  for (int d = 3; d <= g_geo.ncellsD; ++d) EXPECT_EQ(cell(d), -5.0f);  // dummies untouched
+
+  Array2<float> vec(2, 4);
+  for (int j = 1; j <= 4; ++j) vec(1, j) = node(j), vec(2, j) = -node(j);
+  Array1<float> u(g_geo.ncellsD, 0.0f), v(g_geo.ncellsD, 0.0f);
+  INTERP_VEC_NODE2CELL(vec, u, v);
+  EXPECT_FLOAT_EQ(u(1), 3.0f);
+  EXPECT_FLOAT_EQ(v(2), -16.0f / 3.0f);
+
+  Array2<float> face(g_geo.nfacemax, g_geo.ncellsD, 0.0f);
+  INTERP_SCAL_NODE2FACE(node, face);
+  EXPECT_FLOAT_EQ(face(1, 1), 1.5f);  // nodes 1-2
+  EXPECT_FLOAT_EQ(face(3, 1), 3.5f);  // nodes 3-1
+  EXPECT_FLOAT_EQ(face(2, 2), 7.5f);  // nodes 3-4
+}
+
+TEST_F(CellToNode, RoundTripSmoothsRatherThanRestores) {
+  Array1<float> cell(g_geo.ncellsD, 0.0f);
+  cell(1) = 10.0f, cell(2) = 40.0f;
+  Array1<float> node(4), back(g_geo.ncellsD, 0.0f);
+  INTERP_SCAL_CELL2NODE(cell, node, 1);
+  INTERP_SCAL_NODE2CELL(node, back);
+  EXPECT_FLOAT_EQ(back(1), (20.0f + 10.0f + 20.0f) / 3.0f);
+  EXPECT_FLOAT_EQ(back(2), (20.0f + 20.0f + 40.0f) / 3.0f);
+}
+
+}  // namespace
