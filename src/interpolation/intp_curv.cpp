@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "geospatial/plane_geometry.h"
 #include "interpolation/intp_private.h"
 #include "interpolation/intp_weights.h"
 #include "utilities/diag_lib.h"
@@ -13,8 +14,11 @@ namespace tqr {
 
 namespace {
 
+// Triangle area, formed after shifting the corners by their minima (projected coordinates of
+// millions of metres keep their precision).
 float tri_area(float x1, float y1, float x2, float y2, float x3, float y3) {
-  return 0.5f * std::fabs(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+  const float xt[3] = {x1, x2, x3}, yt[3] = {y1, y2, y3};
+  return TRIANGLE_AREA(xt, yt);
 }
 
 // The curvilinear grid and its cell areas (the two triangles (P00, P10, P11), (P00, P11, P01)).
