@@ -106,14 +106,8 @@ void tri_rows(int nelem, int nnodes, const Array1<float>& xn, const Array1<float
       const bool in = areas ? INTRIANGLE(gx, gy, xt, yt, (*areas)[static_cast<size_t>(e - 1)])
                             : INTRIANGLE(gx, gy, xt, yt);
       if (!in) continue;
-      float w[3];
-      INTERP_COEF_TRI(gx, gy, xt, yt, w);
-      c.intpidx(0, p) = 3;
       const int ids[3] = {n1, n2, n3};
-      for (int m = 0; m < 3; ++m) {
-        c.intpidx(m + 1, p) = ids[m];
-        c.intpwgt(m + 1, p) = w[m];
-      }
+      intp::set_triangle(c, p, ids, gx, gy, xt, yt);
       done = true;
     }
     if (done) continue;

@@ -52,6 +52,9 @@ inline void set_single(INTPCOEF& c, int p, int code, int src, float w) {
   c.intpidx(1, p) = src;
   c.intpwgt(1, p) = w;
 }
+// Column p: the triangle (code 3) of sources ids[0..2] holding (xp, yp), with the INTERP_COEF_TRI
+// weights of the corners (xt, yt).
+void set_triangle(INTPCOEF& c, int p, const int* ids, float xp, float yp, const float* xt, const float* yt);
 // Column p: the regular quad (code 4) of cells src[0..3] = (k, kE, kNE, kN), bilinear weights.
 void set_quad(INTPCOEF& c, int p, const int* src, float s, float t);
 // The point of numbers k1..k2 nearest to (xp, yp) (distance with the 1e-15 term; the first of

@@ -47,14 +47,8 @@ bool cell_triangle(int k, float xp, float yp, int ncells, const Array1<float>& x
     if (!(na >= 1 && na <= ncells) || !(nb >= 1 && nb <= ncells)) continue;
     const float xt[3] = {x(k), x(na), x(nb)}, yt[3] = {y(k), y(na), y(nb)};
     if (!INTRIANGLE(xp, yp, xt, yt)) continue;
-    float w[3];
-    INTERP_COEF_TRI(xp, yp, xt, yt, w);
-    c.intpidx(0, p) = 3;
     const int src[3] = {k, na, nb};
-    for (int m = 0; m < 3; ++m) {
-      c.intpidx(m + 1, p) = src[m];
-      c.intpwgt(m + 1, p) = w[m];
-    }
+    set_triangle(c, p, src, xp, yp, xt, yt);
     return true;
   }
   return false;
@@ -69,6 +63,16 @@ void set_quad(INTPCOEF& c, int p, const int* src, float s, float t) {
   }
 }
 
+
+void set_triangle(INTPCOEF& c, int p, const int* ids, float xp, float yp, const float* xt, const float* yt) {
+  float w[3];
+  INTERP_COEF_TRI(xp, yp, xt, yt, w);
+  c.intpidx(0, p) = 3;
+  for (int m = 0; m < 3; ++m) {
+    c.intpidx(m + 1, p) = ids[m];
+    c.intpwgt(m + 1, p) = w[m];
+  }
+}
 
 int nearest_point(int k1, int k2, const Array1<float>& x, const Array1<float>& y, float xp, float yp,
                   float& dmin) {

@@ -106,12 +106,12 @@ TEST_F(Fort14, DamagedFilesStopNamingTheProblem) {
   const std::string missing = (dir.path() / "none.14").string();
   std::string out = tqrtest::capture_stdout(
       [&] { EXPECT_THROW(READ_GRID14(missing, ne, np, x, y, z, nm), StopRequest); });
-  EXPECT_NE(out.find("ERROR: Could not find ADCIRC grid file: " + missing), std::string::npos) << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Could not find ADCIRC grid file:", "\n " + missing})) << out;
 
   std::string text = kMesh;
   text.replace(text.find("1 3 1 2 3"), 9, "0 3 1 2 3");  // ids from 0
   out = read_stop(text);
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Problem reading ADCIRC grid connectivity at", "\n  Element: ", "1\n"}))
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Problem reading ADCIRC grid connectivity at", "\n   Element: ", " 1\n"}))
       << out;
 
   struct Case {

@@ -41,8 +41,7 @@ TEST_F(LocalWeights, TriangleCornerCentroidAndFarTranslation) {
 }
 
 TEST_F(LocalWeights, TriangleWeightsThatDoNotSumToOneStopWithTheListedLines) {
-  // A sliver: in normalised coordinates the three corners lie within 1e-7 of a line, so the
-  // single-precision weights lose their sum.
+  // Corners on a line (the builders never pass one): no weights, the routine stops.
   const float xt[3] = {0.0f, 1.0f, 0.3f}, yt[3] = {0.0f, 1.0f, 0.3000001f};
   float w[3];
   std::string out;
@@ -56,8 +55,8 @@ TEST_F(LocalWeights, TriangleWeightsThatDoNotSumToOneStopWithTheListedLines) {
   });
   ASSERT_TRUE(stopped) << "weights " << w[0] << " " << w[1] << " " << w[2];
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"ERROR: Problem calculating interpolation coefficients", "\nw = ", "\nsum = w(1:3) = ",
-            "\nxt(1:3) = ", "\nyt(1:3) = ", "\nxi = ", "\nyi = ", "\nd = "}))
+      out, {"ERROR: Problem calculating interpolation coefficients", "\n w = ", "\n sum = w(1:3) = ",
+            "\n xt(1:3) = ", "\n yt(1:3) = ", "\n xi = ", "\n yi = ", "\n d = "}))
       << out;
 }
 

@@ -79,7 +79,7 @@ TEST_F(PointWeights, TriangleMeshToPoints) {
   Array2<int> elem(3, 2);
   const int e[6] = {1, 2, 3, 2, 4, 3};
   for (int k = 0; k < 6; ++k) elem(k % 3 + 1, k / 3 + 1) = e[k];
-  const Array1<float> xp = arr({50.0f, 75.0f, 100.0f + 5.0e5f, 0.0f}), yp = arr({50.0f, 75.0f, 100.0f, 0.0f});
+  const Array1<float> xp = arr({50.0f, 75.0f, 100.0f + 3.0e5f, 0.0f}), yp = arr({50.0f, 75.0f, 100.0f + 4.0e5f, 0.0f});
   INTPCOEF c;
   INTERP_COEF_TRI2PTS(2, 4, xn, yn, elem, 4, xp, yp, 1.0e6f, c);
   EXPECT_EQ(c.intpidx.extent(1), 4);
@@ -136,7 +136,7 @@ TEST_F(CurvWeights, CentreNodeEdgeAndOutside) {
   EXPECT_EQ(c.intpwgt(1, 4), 1.0f);
   EXPECT_EQ(c.intpwgt(4, 4), 0.0f);
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"WARNING: No wind grid cell found for: ", "\n  Cell=", "4", ", x=", "m, y=", "m\n",
+      out, {"WARNING: No wind grid cell found for:", "\n   Cell=", " 4, x=", "m, y=", "m\n",
             "  Using nearest neighbor"}))
       << out;
   EXPECT_EQ(out.find("No wind grid cell", out.find("No wind grid cell") + 1), std::string::npos);

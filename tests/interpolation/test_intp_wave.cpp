@@ -245,10 +245,11 @@ TEST_F(WaveWeights, WaveToFlowRows) {
   xp(2) = 10.0f, yp(2) = 5.0f;
   tqrtest::capture_stdout([&] { INTERP_COEF_CART2PTS(wg, 2, xp, yp, 100.0f, c); });
   EXPECT_EQ(c.intpidx(1, 1), 1);
-  EXPECT_NEAR(c.intpwgt(1, 1), 0.25f * 0.25f, 1e-6f);
-  EXPECT_NEAR(c.intpwgt(2, 1), 0.75f * 0.25f, 1e-6f);
-  EXPECT_NEAR(c.intpwgt(3, 1), 0.75f * 0.75f, 1e-6f);
-  EXPECT_NEAR(c.intpwgt(4, 1), 0.25f * 0.75f, 1e-6f);
+  // s = 0.25, t = 0.75
+  EXPECT_NEAR(c.intpwgt(1, 1), 0.75f * 0.25f, 1e-6f);
+  EXPECT_NEAR(c.intpwgt(2, 1), 0.25f * 0.25f, 1e-6f);
+  EXPECT_NEAR(c.intpwgt(3, 1), 0.25f * 0.75f, 1e-6f);
+  EXPECT_NEAR(c.intpwgt(4, 1), 0.75f * 0.75f, 1e-6f);
   EXPECT_NEAR(c.intpwgt(1, 2), 0.5f, 1e-6f);
   EXPECT_NEAR(c.intpwgt(2, 2), 0.5f, 1e-6f);
   EXPECT_EQ(c.intpwgt(3, 2), 0.0f);
@@ -259,7 +260,7 @@ TEST_F(WaveWeights, WaveToFlowRows) {
   Array1<float> out(2, kHeld);
   wwet(2, 2) = 0;  // one dry corner: the others renormalised
   INTERP_SCAL_CART2TEL(2, 2, f, wwet, c, 2, out, -999.0f, 1);
-  const float w1 = 0.0625f, w2 = 0.1875f, w4 = 0.1875f;
+  const float w1 = 0.1875f, w2 = 0.0625f, w4 = 0.5625f;
   EXPECT_NEAR(out(1), (w1 * 1 + w2 * 2 + w4 * 4) / (w1 + w2 + w4), 1e-5f);
   wwet.fill(0);
   Array1<float> vx(2, kHeld), vy(2, kHeld);
