@@ -274,4 +274,44 @@ TEST_F(WaveWeights, WaveToFlowRows) {
   EXPECT_EQ(none, "");
 }
 
+TEST_F(WaveWeights, PolygonalCellsToWaveCells) {
+  // Four 10 m cells around the node (10, 10), given as global centres; no face neighbours, so
+  // points between the centres fall to the polygon of the node's cells.
+  g_geo = GEO_DEF{};
+  g_geo.areamin = 100.0f;
+  g_run.flowpath = dir.str() + "/";
+  Array1<float> x(4), y(4);
+  const float cx[4] = {5, 15, 15, 5}, cy[4] = {5, 5, 15, 15};
+  for (int k = 1; k <= 4; ++k) x(k) = cx[k - 1], y(k) = cy[k - 1];
+  Array1<int> ncface(4, 4), nncell(1, 4);
+  Array2<int> cell2cell(4, 4, 0), node2cell(8, 1, 0);
+  for (int k = 1; k <= 4; ++k) node2cell(k, 1) = k;
+  WAVE_GRID wg = wave_grid(3, 1, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+  wg.xi(1) = 5.5f, wg.xi(2) = 9.0f, wg.xi(3) = 60.0f;
+  wg.yj(1) = 5.5f;
+  INTPCOEF c;
+  const std::string out = tqrtest::capture_stdout(
+      [&] { INTERP_COEF_POLY2CART(4, 4, 4, x, y, ncface, cell2cell, 1, 8, nncell, node2cell, wg, 100.0f, c); });
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {" Percent   Matching  Interp.    Interp.", " Complete   Points   Triangles  Polygons  Extrap.",
+            " 100.00         1         0         1         1"}))
+      << out;
+  EXPECT_EQ(c.intpidx.extent(1), 9);  // code + nncellmax sources
+  EXPECT_EQ(c.intpidx(0, 1), 1);      // within 0.1 sqrt(areamin) of cell 1
+  EXPECT_EQ(c.intpidx(1, 1), 1);
+  EXPECT_EQ(c.intpidx(0, 2), 4);  // polygon of the four cells
+  float s = 0;
+  for (int m = 1; m <= 8; ++m) s += c.intpwgt(m, 2);
+  EXPECT_NEAR(s, 1.0f, 1e-5f);
+  EXPECT_GT(c.intpwgt(1, 2), c.intpwgt(3, 2));  // nearer cell 1 than cell 3
+  EXPECT_EQ(c.intpidx(0, 3), 1);  // fallback: code 1, nearest cell with the taper weight
+  EXPECT_EQ(c.intpidx(1, 3), 2);
+  const float d = std::sqrt(45.0f * 45.0f + 0.5f * 0.5f);
+  EXPECT_NEAR(c.intpwgt(1, 3), XTRAPFUNC(d, 100.0f), 1e-5f);
+  const std::vector<std::string> lines = tqrtest::read_lines(dir.path() / "Poly2cart.xyz");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find(" 3"), std::string::npos);
+  EXPECT_EQ(lines[2].back(), '4');
+}
+
 }  // namespace
