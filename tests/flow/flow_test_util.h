@@ -80,6 +80,9 @@ struct FlowTest : ::testing::Test {
     g.nfacemax = 4;
     g.ncellsimple = 0;
     g.areaavg = 100.0f;
+    // Isolated cells (no faces): enough for the solver set-up that FLOW_INIT may repeat.
+    g.ncface.resize(n + 1, 0);
+    g.cell2cell.resize(4, n + 1, 0);
     g.zb.resize(n + 1, -2.0f);
     g.lat.resize(n + 1, 0.0f);
     g.y.resize(n + 1, 0.0f);
