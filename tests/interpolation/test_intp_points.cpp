@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../geospatial/tel_test_util.h"
+#include "intp_test_util.h"
 #include "geospatial/geo.h"
 #include "interpolation/intp_weights.h"
 #include "support/test_support.h"
@@ -21,15 +22,7 @@ Array1<float> arr(std::initializer_list<float> v) {
   return a;
 }
 
-struct PointWeights : ::testing::Test {
-  tqrtest::StopGuard guard;
-  tqrtest::TempDir dir;
-  RUN_DEF saved_run = g_run;
-  void TearDown() override {
-    g_run = saved_run;
-    g_geo = GEO_DEF{};
-  }
-};
+struct PointWeights : intptest::WeightsTest {};
 
 TEST_F(PointWeights, ParentGridToPoints) {
   g_geo = GEO_DEF{};

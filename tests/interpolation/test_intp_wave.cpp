@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../geospatial/tel_test_util.h"
+#include "intp_test_util.h"
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
 #include "interpolation/intp_weights.h"
@@ -19,14 +20,7 @@ namespace {
 
 constexpr float kHeld = -12345.0f;
 
-struct WaveWeights : ::testing::Test {
-  tqrtest::StopGuard guard;
-  tqrtest::TempDir dir;
-  RUN_DEF saved_run = g_run;
-  void TearDown() override {
-    g_run = saved_run;
-    g_geo = GEO_DEF{};
-  }
+struct WaveWeights : intptest::WeightsTest {
   // A uniform ni x nj grid of 10 m cells with the given origin and rotation.
   void grid(int ni, int nj, float xo, float yo, float angle) {
     g_geo = GEO_DEF{};
