@@ -3,14 +3,39 @@
 
 #include <string>
 
+#include "utilities/array.h"
+
 namespace tqr {
 
-struct BND_DEF {};
+// One entry of the list of all open-boundary strings: the string's cells and, for each, the local
+// face towards its dummy cell.
+struct BND_TYPE {
+  int idnum = 0;      // id of the string in its boundary identity file
+  int idtype = 0;     // boundary type code 1..10
+  int nbndcells = 0;
+  Array1<int> cells;  // (nbndcells) active cells
+  Array1<int> faces;  // (nbndcells) open face of each cell
+};
+
+struct BND_DEF {
+  int nbndstr = 0;
+  Array1<BND_TYPE> bnd_str;  // (nbndstr) every open-boundary string of every type
+  // Closed boundary faces: the (cell, face) pairs whose dummy neighbour no string uses, in
+  // increasing cell order and, within a cell, increasing face order.
+  int nbndcf = 0;
+  Array1<int> ibndcell, ibndface;  // (nbndcf)
+};
 extern BND_DEF g_bnd;
 
 void BND_DEFAULT();
 void BND_CARDS(const std::string& card, bool& found);
 void BND_INIT();
 void BND_PRINT();
+
+// Copies the value of every open-boundary cell to the dummy cell behind its open face.
+void BNDCOPY2GHOST(Array1<float>& values);
+// Sets the fluxes of the open faces of flux and cross-shore strings and through structures from
+// the current boundary forcing.
+void BNDFLUX();
 
 }  // namespace tqr

@@ -85,6 +85,11 @@ struct FLOW_DEF {
   Array1<float> ressolv = Array1<float>(5, 0.0f);  // normalised residual per equation; (1) is resp
   Array1<float> resref = Array1<float>(5, 1.0e10f);
 
+  // Step statistics (FLOW_STEP_STAT): the kinematic pressure and the two velocity components of
+  // largest magnitude over the wet cells, with their cells (full-grid ids where the grid has them)
+  float pstat = 0.0f, ustat = 0.0f, vstat = 0.0f;
+  int ipstat = 1, iustat = 1, ivstat = 1;
+
   // Threads
   int nthreads = 1, maxthreads = 0;
 
@@ -154,6 +159,12 @@ void FLOW_WETDRY(int mode);
 void FLOW_GRAD_INTERP();
 void FLOW_CONVFLUX();
 void FLOW_EDDYVIS();
+// Dries every wet area that no open-boundary string or structure reaches through wet cells.
+void FLOW_POND();
+// Distance of every active cell to the nearest edge of a dry cell (1e6 when no cell is dry).
+void DISTANCE2WALL(Array1<float>& diswall);
+// Extremes of water level and velocity over the wet cells; lprint != 0 also prints the line.
+void FLOW_STEP_STAT(int lprint);
 void FLOW_IMP();
 void FLOW_CLEANUP();
 

@@ -13,6 +13,7 @@ struct FRIC_DEF {
   Array1<float> cfrict;  // bottom drag coefficient
   Array1<float> uelwc;   // combined wave-current velocity of the bed-stress model, m/s
   Array1<float> taub;    // mean bed shear stress, Pa
+  Array1<float> ustar;   // bed shear velocity, m/s
 };
 extern FRIC_DEF g_fric;
 

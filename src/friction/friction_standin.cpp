@@ -1,5 +1,8 @@
-// STAND-IN: replaced by the real friction module; recognises no card and computes nothing.
+// STAND-IN: replaced by the real friction module; recognises no card and computes nothing: the
+// drag coefficient and the shear velocity stay 0.
 #include "friction/friction.h"
+
+#include "geospatial/geo.h"
 
 namespace tqr {
 
@@ -7,7 +10,10 @@ FRIC_DEF g_fric;
 
 void FRIC_DEFAULT() { g_fric = FRIC_DEF{}; }
 void FRIC_CARDS(const std::string&, bool& found) { found = false; }
-void FRIC_INIT() {}
+void FRIC_INIT() {
+  g_fric.cfrict.resize(g_geo.ncellsD, 0.0f);
+  g_fric.ustar.resize(g_geo.ncellsD, 0.0f);
+}
 void FRIC_PRINT() {}
 void FRIC_EVAL() {}
 

@@ -236,6 +236,9 @@ void PRESTART() {
     FLOW_WETDRY(0);
   }
 
+  // The wet-cell gradient operator follows the first wet state before the flags become the
+  // previous step's.
+  DER_REBUILD_WET();
   f.iwet1 = f.iwet;
   for (long i = 1; i <= f.iwet.size(); ++i)
     f.eta(i) = f.iwet(i) == 1 ? f.p(i) / f.grav : -999.0f;

@@ -25,7 +25,7 @@ extern WAVE_DEF g_wave;
 void WAVE_DEFAULT();
 void WAVE_CARDS(const std::string& card, bool& found);
 void WAVE_PRINT();
-void WAVE_INIT();          // sets couplingmode 5 when constant waves are given
+void WAVE_INIT();          // sets couplingmode 5 when constant waves are given; allocates the fields
 void WAVE_EVAL();          // brings the wave fields up to the current time (while waveon)
 void WAVE_CONST_UPDATE();  // refreshes the constant-wave fields (while wavesconst)
 

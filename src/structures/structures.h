@@ -1,7 +1,10 @@
-// Hydraulic structures: settings, initialisation and summary.
+// Hydraulic structures: settings, initialisation and summary, and the hooks by which they act on
+// the wet state and the face viscosity.
 #pragma once
 
 #include <string>
+
+#include "utilities/array.h"
 
 namespace tqr {
 
@@ -12,5 +15,13 @@ void STRUCT_DEFAULT();
 void STRUCT_CARDS(const std::string& card, bool& found);
 void STRUCT_INIT();
 void STRUCT_PRINT();
+
+// Opens or closes the tide gates and sets the wet flags of tide-gate and weir cells to match.
+void STRUCT_WETDRY();
+// Connection seeds of the ponding search: target = source on the cells of tide gates, weirs and
+// culvert ends, and target = 1 on every wet (source = 1) neighbour of a tide-gate or weir cell.
+void STRUCT_POND(const Array1<int>& source, Array1<int>& target);
+// Closes every face of the rubble-mound cells to mixing (visk = 0 on both sides).
+void STRUCT_VIS();
 
 }  // namespace tqr

@@ -1,4 +1,5 @@
-// STAND-IN: replaced by the real hydraulic-structures module; recognises no card.
+// STAND-IN: replaced by the real hydraulic-structures module; recognises no card, so a run has no
+// structure and the structure hooks change nothing.
 #include "structures/structures.h"
 
 namespace tqr {
@@ -9,5 +10,8 @@ void STRUCT_DEFAULT() { g_struct = STRUCT_DEF{}; }
 void STRUCT_CARDS(const std::string&, bool& found) { found = false; }
 void STRUCT_INIT() {}
 void STRUCT_PRINT() {}
+void STRUCT_WETDRY() {}
+void STRUCT_POND(const Array1<int>&, Array1<int>&) {}
+void STRUCT_VIS() {}
 
 }  // namespace tqr

@@ -247,15 +247,18 @@ TEST_F(Startup, ThreadCountIsCappedAndApplied) {
   EXPECT_EQ(omp_get_max_threads(), 1);
 }
 
-TEST_F(Startup, FirstStateIsWetWithWaterLevelFromPressure) {
+TEST_F(Startup, ClosedBasinEndsWetWithPondingAndWaterLevelFromPressure) {
+  // Without open boundaries the ponding search dries every cell, so the start-up switches
+  // ponding on and wets the basin again; the dummy cells behind its closed edges stay dry.
   prestart(kBasicCards);
   ASSERT_EQ(g_flow.iwet.size(), g_geo.ncellsD);
+  EXPECT_TRUE(g_flow.ponding);
   for (long i = 1; i <= g_geo.ncellsD; ++i) {
-    EXPECT_EQ(g_flow.iwet(i), 1);
-    EXPECT_EQ(g_flow.iwet1(i), 1);
-    EXPECT_FLOAT_EQ(g_flow.eta(i), 0.0f);
+    const bool active = i <= g_geo.ncells;
+    EXPECT_EQ(g_flow.iwet(i), active ? 1 : 0) << i;
+    EXPECT_EQ(g_flow.iwet1(i), active ? 1 : 0) << i;
+    EXPECT_FLOAT_EQ(g_flow.eta(i), active ? 0.0f : -999.0f) << i;
   }
-  EXPECT_FALSE(g_flow.ponding);
   EXPECT_FLOAT_EQ(g_time.timesec, 0.0f);
 }
 
@@ -272,17 +275,18 @@ TEST_F(Startup, DryCellsHaveNoWaterLevelAndAnAllDryModelRunsWithPonding) {
   };
   dir.write("case.tel", grid(false));
   prestart(kBasicCards);
-  EXPECT_FALSE(g_flow.ponding);
+  EXPECT_TRUE(g_flow.ponding);
   EXPECT_EQ(g_flow.iwet(1), 0);
   EXPECT_EQ(g_flow.iwet1(1), 0);
   EXPECT_FLOAT_EQ(g_flow.eta(1), -999.0f);
   EXPECT_EQ(g_flow.iwet(2), 1);
   EXPECT_FLOAT_EQ(g_flow.eta(2), 0.0f);
 
+  // Land everywhere: ponding is switched on, and the cells stay dry.
   dir.write("case.tel", grid(true));
   prestart(kBasicCards);
   EXPECT_TRUE(g_flow.ponding);
-  for (long i = 1; i <= g_geo.ncells; ++i) EXPECT_EQ(g_flow.iwet(i), 1) << i;
+  for (long i = 1; i <= g_geo.ncells; ++i) EXPECT_EQ(g_flow.iwet(i), 0) << i;
 }
 
 TEST_F(Startup, IgnoredCardsAreExactlyTheCardsReadElsewhere) {

@@ -1,0 +1,332 @@
+// Gradient operator build: the final method, the two operators, the wet-cell update, the
+// limiter spacing ratios, and the cell-based Green-Gauss weights with and without cell
+// reconstruction. Everything here runs on the calling thread, outside parallel regions.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "derivatives/der_private.h"
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+
+namespace tqr {
+
+namespace {
+
+// Rebuilds gow at the first ncellgrad cells of idcellgrad with the builder of the method.
+void rebuild_gow() {
+  DER_DEF& d = g_der;
+  switch (d.ngradmeth) {
+    case 1:
+      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    case 2:
+      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGGCR(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    case 6:
+      DER_GRAD_CBWLSFS(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    case 8:
+      DER_GRAD_CBFD(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    default:
+      break;
+  }
+}
+
+// Spacing ratio (c - c4) / (c2 - c) of a cell whose neighbours in the minus and plus direction
+// have centre coordinates cm and cp.
+float spacing_ratio(float c, float cm, float cp) { return (c - cm) / (cp - c); }
+
+void limiter_ratios() {
+  DER_DEF& d = g_der;
+  const GEO_DEF& g = g_geo;
+  for (long n = 1; n <= g.idcellsimple.size(); ++n) {
+    const int i = g.idcellsimple(n);
+    d.dxratio(i) = spacing_ratio(g.x(i), g.x(g.cell2cell(4, i)), g.x(g.cell2cell(2, i)));
+    d.dyratio(i) = spacing_ratio(g.y(i), g.y(g.cell2cell(3, i)), g.y(g.cell2cell(1, i)));
+  }
+  // Joint cells: the neighbour across the last face of each direction.
+  for (long n = 1; n <= g.idcelljoint.size(); ++n) {
+    const int i = g.idcelljoint(n);
+    int nb[5] = {0, 0, 0, 0, 0};
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int dir = g.idirface(k, i);
+      if (dir >= 1 && dir <= 4) nb[dir] = g.cell2cell(k, i);
+    }
+    if (nb[2] > 0 && nb[4] > 0) d.dxratio(i) = spacing_ratio(g.x(i), g.x(nb[4]), g.x(nb[2]));
+    if (nb[1] > 0 && nb[3] > 0) d.dyratio(i) = spacing_ratio(g.y(i), g.y(nb[3]), g.y(nb[1]));
+  }
+}
+
+}  // namespace
+
+void DER_INIT() {
+  DER_DEF& d = g_der;
+  const GEO_DEF& g = g_geo;
+  d.goa.iwetonly = 0;
+  d.gow.iwetonly = 1;
+
+  // Cell reconstruction only pays where face centres leave the line between cell centres.
+  if (d.ngradmeth == 2 && (!g_flow.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
+    d.ngradmeth = 1;
+
+  int nsten;
+  if (g.ncellsimple == g.ncells) nsten = g.nstencilreg + 1;
+  else if (g.ncelljoint > 0) nsten = g.nfacemax + 1;
+  else nsten = g.nfacemax + g.nstencilext + 1;
+  for (GRADCOEF_TYPE* op : {&d.goa, &d.gow}) {
+    op->igradmeth = d.ngradmeth;
+    op->ncelldim = g.ncellsD;
+    op->nsten = nsten;
+  }
+  DER_ALLOC();
+
+  switch (d.ngradmeth) {
+    case 1:
+      DER_GRAD_CBGG(d.goa, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    case 2:
+      DER_GRAD_CBGG(d.goa, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGGCR(d.goa, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGGCR(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    case 6:
+      DER_GRAD_CBWLSFS(d.goa, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBWLSFS(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    case 8:
+      DER_GRAD_CBFD(d.goa, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBFD(d.gow, d.ncellgrad, d.idcellgrad);
+      break;
+    default:
+      DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
+  }
+
+  DER_UPDATE();
+
+  if (d.nlim != 0 && d.dxratio.allocated()) limiter_ratios();
+}
+
+void DER_UPDATE() {
+  DER_DEF& d = g_der;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  d.iupdate.fill(0);
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) == f.iwet1(i)) continue;
+    d.iupdate(i) = 1;
+    for (int k = 1; k <= g.ncface(i); ++k) d.iupdate(g.cell2cell(k, i)) = 1;
+  }
+  d.ncellgrad = 0;
+  for (int i = 1; i <= g.ncells; ++i)
+    if (d.iupdate(i) == 1) d.idcellgrad(++d.ncellgrad) = i;
+  if (d.ncellgrad > 0) rebuild_gow();
+}
+
+void DER_REBUILD_WET() {
+  DER_DEF& d = g_der;
+  for (int i = 1; i <= g_geo.ncells; ++i) d.idcellgrad(i) = i;
+  d.ncellgrad = g_geo.ncells;
+  rebuild_gow();
+}
+
+// ---------------------------------------------------------------- screening
+
+void SCREEN_WEIGHTS(int n, const float* wx, const float* wy, const int* idx, const int* idy,
+                    int& ncx, int& ncy, int* icx, int* icy, float* wcx, float* wcy) {
+  ncx = ncy = 0;
+  if (n < 0) return;
+  ncx = der::screen(n, wx, idx, [&](int c, int id, float w) {
+    icx[c - 1] = id;
+    wcx[c - 1] = w;
+  });
+  ncy = der::screen(n, wy, idy, [&](int c, int id, float w) {
+    icy[c - 1] = id;
+    wcy[c - 1] = w;
+  });
+}
+
+namespace der {
+
+[[noreturn]] void stencil_overflow(int cell, int width) {
+  DIAG_PRINT_ERROR("Gradient stencil wider than its operator", "  Cell: " + fmt::I0(cell),
+                   "  Stencil width: " + fmt::I0(width));
+}
+
+void store_stencils(GRADCOEF_TYPE& op, int i, int n) {
+  const DER_DEF& d = g_der;
+  op.ncx(i) = screen(n, d.wxt.data(), d.idt.data(), [&](int c, int id, float w) {
+    if (c > op.nsten) stencil_overflow(i, op.nsten);
+    op.icx(c, i) = id;
+    op.wcx(c, i) = w;
+  });
+  op.ncy(i) = screen(n, d.wyt.data(), d.idt.data(), [&](int c, int id, float w) {
+    if (c > op.nsten) stencil_overflow(i, op.nsten);
+    op.icy(c, i) = id;
+    op.wcy(c, i) = w;
+  });
+}
+
+void clear_candidates(int n) {
+  DER_DEF& d = g_der;
+  for (int p = 0; p <= n; ++p) {
+    d.wxt(p) = 0.0f;
+    d.wyt(p) = 0.0f;
+    d.idt(p) = 0;
+  }
+}
+
+[[noreturn]] void polygonal_not_available(const std::string& what) {
+  DIAG_PRINT_ERROR("Unsupported Input Grid Type", "  " + what + " of polygonal cells is not available");
+}
+
+}  // namespace der
+
+// ---------------------------------------------------------------- cell-based Green-Gauss
+
+namespace {
+
+[[noreturn]] void closure_error(int i, float sx, float sy, int nf) {
+  const DER_DEF& d = g_der;
+  std::string lx = "wcxt: ", ly = "wcyt: ";
+  for (int p = 0; p <= nf; ++p) {
+    lx += fmt::list_real(d.wxt(p));
+    ly += fmt::list_real(d.wyt(p));
+  }
+  DIAG_PRINT_ERROR("Problem calculating gradient coefficients using cell-based Green-Gauss method",
+                   fmt::list_int(i) + fmt::list_real(sx) + fmt::list_real(sy), lx, ly);
+}
+
+// Sum (in position order) and largest magnitude of positions 0..n.
+void sum_and_max(const Array1<float>& w, int n, float& s, float& m) {
+  s = 0.0f;
+  m = 0.0f;
+  for (int p = 0; p <= n; ++p) {
+    s += w(p);
+    m = std::max(m, std::fabs(w(p)));
+  }
+}
+
+// Shifts the kept weights of a stencil so that they sum to zero.
+void recentre(Array2<float>& w, int n, int i) {
+  if (n <= 0) return;
+  float s = 0.0f;
+  for (int m = 1; m <= n; ++m) s += w(m, i);
+  const float shift = s / static_cast<float>(n);
+  for (int m = 1; m <= n; ++m) w(m, i) -= shift;
+}
+
+}  // namespace
+
+void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+  DER_DEF& d = g_der;
+  const GEO_DEF& g = g_geo;
+  const Array1<int>& iwet = g_flow.iwet;
+  const Array2<float>& fintp = g_interp.fintp;
+  const int nf = g.nfacemax;
+  for (int l = 1; l <= n; ++l) {
+    const int i = cells(l);
+    if (op.iwetonly == 1 && iwet(i) == 0) {
+      op.ncx(i) = op.ncy(i) = 0;
+      continue;
+    }
+    der::clear_candidates(nf);
+    d.idt(0) = i;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
+      d.idt(k) = nb;
+      if (op.iwetonly == 0 || iwet(nb) == 1) {
+        d.wxt(0) += (1.0f - f) * sx;
+        d.wxt(k) = f * sx;
+        d.wyt(0) += (1.0f - f) * sy;
+        d.wyt(k) = f * sy;
+      } else {
+        // A dry neighbour: the face takes the cell's own value.
+        d.wxt(0) += sx;
+        d.wyt(0) += sy;
+      }
+    }
+    const float a = g.areap(i);
+    for (int p = 0; p <= nf; ++p) {
+      d.wxt(p) /= a;
+      d.wyt(p) /= a;
+    }
+
+    // The face vectors of a closed cell sum to zero, and so do the weights.
+    float sx, sy, mx, my;
+    sum_and_max(d.wxt, nf, sx, mx);
+    sum_and_max(d.wyt, nf, sy, my);
+    if ((mx != 0.0f && std::fabs(sx / mx) > 1.0e-5f) || (my != 0.0f && std::fabs(sy / my) > 1.0e-5f))
+      closure_error(i, sx, sy, nf);
+
+    der::store_stencils(op, i, nf);
+    recentre(op.wcx, op.ncx(i), i);
+    recentre(op.wcy, op.ncy(i), i);
+  }
+}
+
+// ---------------------------------------------------------------- with cell reconstruction
+
+void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+  DER_DEF& d = g_der;
+  const GEO_DEF& g = g_geo;
+  const Array1<int>& iwet = g_flow.iwet;
+  const Array2<float>& fintp = g_interp.fintp;
+  if (g.ncelljoint == 0 && n > 0) der::polygonal_not_available("Gradient reconstruction");
+  const int nf = g.nfacemax;
+
+  // A face takes part when its neighbour is an active cell (and wet, for gow) whose extent along
+  // the face differs from the cell's by at least 10 %: only there the face centre leaves the line
+  // between the two centres.
+  auto contributes = [&](int nb, float own, float other) {
+    return nb <= g.ncells && (op.iwetonly == 0 || iwet(nb) != 0) && std::fabs(own / other - 1.0f) >= 0.1f;
+  };
+
+  for (int l = 1; l <= n; ++l) {
+    const int i = cells(l);
+    if (op.iwetonly == 1 && iwet(i) == 0) {
+      op.ncrx(i) = op.ncry(i) = 0;
+      continue;
+    }
+    der::clear_candidates(nf);
+    d.idt(0) = i;
+    const float a = g.areap(i);
+    // x faces carry the y derivatives along their tangential offsets.
+    for (int q = 1; q <= g.nxface(i); ++q) {
+      const int k = g.kxface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
+      if (!contributes(nb, g.dy(i), g.dy(nb))) continue;
+      const float f = fintp(k, i), sx = g.dsx(k, i);
+      d.wxt(0) += (1.0f - f) * sx * g.rpy(k, i) / a;
+      d.wxt(k) = f * sx * g.rpy(m, nb) / a;
+      d.idt(k) = nb;
+    }
+    // y faces carry the x derivatives.
+    for (int q = 1; q <= g.nyface(i); ++q) {
+      const int k = g.kyface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
+      if (!contributes(nb, g.dx(i), g.dx(nb))) continue;
+      const float f = fintp(k, i), sy = g.dsy(k, i);
+      d.wyt(0) += (1.0f - f) * sy * g.rpx(k, i) / a;
+      d.wyt(k) = f * sy * g.rpx(m, nb) / a;
+      d.idt(k) = nb;
+    }
+    op.ncrx(i) = der::screen(nf, d.wxt.data(), d.idt.data(), [&](int c, int id, float w) {
+      op.icrx(c, i) = id;
+      op.wcrxy(c, i) = w;
+    });
+    op.ncry(i) = der::screen(nf, d.wyt.data(), d.idt.data(), [&](int c, int id, float w) {
+      op.icry(c, i) = id;
+      op.wcryx(c, i) = w;
+    });
+  }
+}
+
+}  // namespace tqr

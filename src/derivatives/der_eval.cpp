@@ -1,0 +1,114 @@
+// Gradient evaluation: a cell field pushed through a gradient operator, with the lagged
+// cell-reconstruction terms of method 2 and the slope limiter.
+//
+// Each call opens one parallel region whose loops split the cells statically; every iteration
+// writes only its own cell, and no sums are shared between threads, so the results do not
+// depend on the thread count.
+#include <array>
+
+#include "derivatives/der_private.h"
+#include "derivatives/derivatives.h"
+#include "geospatial/geo.h"
+
+namespace tqr {
+
+namespace {
+
+// One field of an evaluation: values, derivative arrays (in and out), and where their entry
+// values are saved.
+struct Field {
+  const Array1<float>* phi;
+  Array1<float>* gx;
+  Array1<float>* gy;
+  Array1<float>* savex;
+  Array1<float>* savey;
+};
+
+void ensure_saved(Array1<float>& a) {
+  if (a.size() < g_geo.ncellsD) a.resize(g_geo.ncellsD, 0.0f);  // operators built outside DER_INIT
+}
+
+// Entry copies (reconstruction operators), plain pass at the active cells (or at the joint cells
+// only), then the reconstruction terms of the joint cells from the saved entry values. The entry
+// values of every active cell are saved: a reconstruction member may be a regular cell.
+template <size_t N>
+void evaluate(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, bool joint_only) {
+  const GEO_DEF& g = g_geo;
+  const bool recon = op.igradmeth == 2;
+  if (recon && g.ncellpoly > 0) der::polygonal_not_available("Gradient evaluation with reconstruction");
+  if (recon)
+    for (const Field& f : fs) {
+      ensure_saved(*f.savex);
+      ensure_saved(*f.savey);
+    }
+  const int ncells = g.ncells, njoint = g.ncelljoint;
+  const int nplain = joint_only ? njoint : ncells;
+
+#pragma omp parallel
+  {
+    if (recon) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= ncells; ++i)
+        for (const Field& f : fs) {
+          (*f.savex)(i) = (*f.gx)(i);
+          (*f.savey)(i) = (*f.gy)(i);
+        }
+    }
+#pragma omp for schedule(static)
+    for (int n = 1; n <= nplain; ++n) {
+      const int i = joint_only ? g.idcelljoint(n) : n;
+      for (const Field& f : fs) {
+        (*f.gx)(i) = der::stencil_sum(op.ncx(i), op.icx, op.wcx, i, *f.phi);
+        (*f.gy)(i) = der::stencil_sum(op.ncy(i), op.icy, op.wcy, i, *f.phi);
+      }
+    }
+    if (recon) {
+#pragma omp for schedule(static)
+      for (int n = 1; n <= njoint; ++n) {
+        const int j = g.idcelljoint(n);
+        for (const Field& f : fs) {
+          (*f.gx)(j) += der::stencil_sum(op.ncrx(j), op.icrx, op.wcrxy, j, *f.savey);
+          (*f.gy)(j) += der::stencil_sum(op.ncry(j), op.icry, op.wcryx, j, *f.savex);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DER_GRAD_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& phi,
+                   Array1<float>& dphix, Array1<float>& dphiy) {
+  DER_DEF& d = g_der;
+  evaluate<1>(op, {Field{&phi, &dphix, &dphiy, &d.gsave1, &d.gsave2}}, false);
+  if (limiter > 0) SLOPELIM(phi, limiter, dphix, dphiy);
+}
+
+void DER_GRADVEC_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
+                      const Array1<float>& v, Array1<float>& dux, Array1<float>& duy,
+                      Array1<float>& dvx, Array1<float>& dvy) {
+  DER_DEF& d = g_der;
+  evaluate<2>(op,
+              {Field{&u, &dux, &duy, &d.gsave1, &d.gsave2}, Field{&v, &dvx, &dvy, &d.gsave3, &d.gsave4}},
+              false);
+  if (limiter > 0) SLOPELIMVEC(u, v, limiter, dux, duy, dvx, dvy);
+}
+
+void DER_GRAD_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& phi,
+                         Array1<float>& dphix, Array1<float>& dphiy) {
+  if (g_geo.ncellpoly > 0) {
+    DER_GRAD_EVAL(op, limiter, phi, dphix, dphiy);
+    return;
+  }
+  DER_DEF& d = g_der;
+  evaluate<1>(op, {Field{&phi, &dphix, &dphiy, &d.gsave1, &d.gsave2}}, true);
+}
+
+void DER_GRADVEC_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
+                            const Array1<float>& v, Array1<float>& dux, Array1<float>& duy,
+                            Array1<float>& dvx, Array1<float>& dvy) {
+  // Recomputing the joint cells after a full plain pass gives the full evaluation.
+  DER_GRADVEC_EVAL(op, limiter, u, v, dux, duy, dvx, dvy);
+}
+
+}  // namespace tqr

@@ -1,0 +1,86 @@
+// Ponding and face fluxes from velocities.
+//
+// FLOW_POND dries the wet areas that no open boundary or structure reaches through wet cells;
+// FLOW_CONVFLUX sets the face fluxes from the cell velocities once at start-up.
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
+#include "structures/structures.h"
+
+namespace tqr {
+
+namespace {
+
+// Connection flags of the ponding search, reused between calls.
+Array1<int>& pond_flags() {
+  static Array1<int> ipond;
+  return ipond;
+}
+
+// Every neighbour of a flagged cell takes its own wet flag as its connection flag; returns the
+// number of flags that went from 0 to 1. Cells flagged earlier in the sweep spread in it too.
+int spread(int i, Array1<int>& ipond) {
+  const GEO_DEF& g = g_geo;
+  if (ipond(i) != 1 || g.ncface(i) < 1) return 0;
+  int nnew = 0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int j = g.cell2cell(k, i);
+    if (ipond(j) == 0 && g_flow.iwet(j) == 1) ++nnew;
+    ipond(j) = g_flow.iwet(j);
+  }
+  return nnew;
+}
+
+}  // namespace
+
+void FLOW_POND() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const BND_DEF& b = g_bnd;
+  Array1<int>& ipond = pond_flags();
+  if (ipond.size() != g.ncellsD) ipond.resize(g.ncellsD, 0);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncellsD; ++i) ipond(i) = 0;
+
+  // Seeds: the wet cells of the open-boundary strings and the dummy cells behind them.
+  for (int s = 1; s <= b.nbndstr; ++s) {
+    const BND_TYPE& str = b.bnd_str(s);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int c = str.cells(j), gh = g.cell2cell(str.faces(j), c);
+      ipond(c) = f.iwet(c);
+      ipond(gh) = f.iwet(gh);
+    }
+  }
+  STRUCT_POND(f.iwet, ipond);
+
+  // Forward and backward sweeps until an iteration flags no new cell.
+  int nnew;
+  do {
+    nnew = 0;
+    for (int i = 1; i <= g.ncells; ++i) nnew += spread(i, ipond);
+    for (int i = g.ncells; i >= 1; --i) nnew += spread(i, ipond);
+  } while (nnew > 0);
+
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncellsD; ++i)
+    if (f.iwet(i) == 1 && ipond(i) == 0) f.iwet(i) = 0;
+}
+
+void FLOW_CONVFLUX() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const Array2<float>& fintp = g_interp.fintp;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int n = 1; n <= g.nuface(i); ++n) {
+      const int k = g.kuface(n, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
+      const float w = fintp(k, i), nx = g.fnx(k, i), ny = g.fny(k, i);
+      const float un = (1.0f - w) * (nx * f.u(i) + ny * f.v(i)) + w * (nx * f.u(j) + ny * f.v(j));
+      f.flux(k, i) = un * static_cast<float>(f.iwet(i) * f.iwet(j)) * g.ds(k, i) * f.hk(k, i);
+      f.flux(m, j) = -f.flux(k, i);
+    }
+  BNDFLUX();
+}
+
+}  // namespace tqr

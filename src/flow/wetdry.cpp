@@ -1,0 +1,198 @@
+// Wetting and drying: the wet flag and depth of every cell from the water level, then the rules
+// that remove wet cells which cannot carry a flow (closed-boundary dummies, isolated cells,
+// shallow narrow channels, ponds), the start values of cells that have just become wet, and the
+// closing of every face with a dry side.
+#include <algorithm>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "structures/structures.h"
+
+namespace tqr {
+
+namespace {
+
+// Neighbour values of the newly-wet passes as they stood before the pass, reused between calls.
+struct WetdryWork {
+  Array1<float> u, v, vis;
+};
+WetdryWork& work() {
+  static WetdryWork w;
+  return w;
+}
+
+// Narrow channels allowed: a wet cell dries when it has no face or no wet neighbour. A cell is
+// dried only when every neighbour is already dry, so no other cell's test reads a flag that the
+// pass changes and the outcome does not depend on the thread count.
+int narrow_channel_pass() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  int ndried = 0;
+#pragma omp parallel for schedule(static) reduction(+ : ndried)
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) == 0) continue;
+    bool wetnb = false;
+    for (int k = 1; k <= g.ncface(i); ++k) wetnb = wetnb || f.iwet(g.cell2cell(k, i)) == 1;
+    if (!wetnb) {
+      f.iwet(i) = 0;
+      ++ndried;
+    }
+  }
+  return ndried;
+}
+
+// True when every neighbour of cell i across a face of direction `dir` is dry (also when there
+// is none).
+bool dry_towards(int i, int dir) {
+  const GEO_DEF& g = g_geo;
+  for (int k = 1; k <= g.ncface(i); ++k)
+    if (g.idirface(k, i) == dir && g_flow.iwet(g.cell2cell(k, i)) == 1) return false;
+  return true;
+}
+
+// True when the cells two steps from i in direction `dir` (the neighbours in that direction of
+// i's neighbours in that direction) are all dry.
+bool dry_two_steps(int i, int dir) {
+  const GEO_DEF& g = g_geo;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    if (g.idirface(k, i) != dir) continue;
+    if (!dry_towards(g.cell2cell(k, i), dir)) return false;
+  }
+  return true;
+}
+
+// Narrow channels not allowed (Cartesian and telescoping grids): one serial pass in ascending
+// cell order, each rule reading the flags as the pass has left them so far.
+int directional_pass() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  int ndried = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) == 0) continue;
+    int nwet = 0;
+    for (int k = 1; k <= g.ncface(i); ++k) nwet += f.iwet(g.cell2cell(k, i)) == 1 ? 1 : 0;
+    bool dry = g.ncface(i) == 0 || nwet < 2;
+    if (!dry && f.h(i) < f.hdryone)
+      dry = (dry_towards(i, 1) && dry_towards(i, 3)) || (dry_towards(i, 2) && dry_towards(i, 4));
+    if (!dry && f.h(i) < f.hdrytwo)
+      dry = (dry_towards(i, 1) && dry_two_steps(i, 3)) || (dry_towards(i, 3) && dry_two_steps(i, 1)) ||
+            (dry_towards(i, 2) && dry_two_steps(i, 4)) || (dry_towards(i, 4) && dry_two_steps(i, 2));
+    if (dry) {
+      f.iwet(i) = 0;
+      ++ndried;
+    }
+  }
+  return ndried;
+}
+
+// Cells that are wet now and were dry at the previous time level take the mean velocity of their
+// wet neighbours, reduced by 1.25, and their mean viscosity (the sums run over all neighbours, the
+// count over the wet ones). Five passes, each reading the values from before the pass.
+void newly_wet_cells() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int ncells = g.ncells;
+  int nnew = 0;
+#pragma omp parallel for schedule(static) reduction(+ : nnew)
+  for (int i = 1; i <= ncells; ++i) nnew += f.iwet(i) == 1 && f.iwet1(i) == 0 ? 1 : 0;
+  if (nnew == 0) return;
+
+  WetdryWork& w = work();
+  for (Array1<float>* a : {&w.u, &w.v, &w.vis})
+    if (a->size() != g.ncellsD) a->resize(g.ncellsD, 0.0f);
+#pragma omp parallel
+  for (int pass = 1; pass <= 5; ++pass) {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      w.u(i) = f.u(i);
+      w.v(i) = f.v(i);
+      w.vis(i) = f.vis(i);
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) != 1 || f.iwet1(i) != 0) continue;
+      float su = 0.0f, sv = 0.0f, svis = 0.0f, n = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i);
+        su += w.u(j);
+        sv += w.v(j);
+        svis += w.vis(j);
+        n += static_cast<float>(f.iwet(j));
+      }
+      f.u(i) = su / (n + 1.0e-15f) / 1.25f;
+      f.v(i) = sv / (n + 1.0e-15f) / 1.25f;
+      f.vis(i) = svis / (n + 1.0e-15f);
+    }
+  }
+}
+
+}  // namespace
+
+void FLOW_WETDRY(int mode) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int ncells = g.ncells;
+
+  // Depth and wet flag from the water level.
+  if (mode == 0 || mode == 1) {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      const float d = f.p(i) * f.gravinv - g.zb(i);
+      if (d >= f.hdry) {
+        f.h(i) = d;
+        if (mode == 0) f.iwet(i) = 1;
+      } else {
+        f.h(i) = std::max(d, f.hmin);
+        f.iwet(i) = 0;
+      }
+    }
+  }
+
+  // Dummy cells behind closed boundaries are always dry.
+  const BND_DEF& b = g_bnd;
+  for (int n = 1; n <= b.nbndcf; ++n) f.iwet(g.cell2cell(b.ibndface(n), b.ibndcell(n))) = 0;
+
+  STRUCT_WETDRY();
+
+  // Channel rules, repeated until a pass dries nothing.
+  if (f.narrowchan || g.ncellpoly > 0) {
+    while (narrow_channel_pass() > 0) {
+    }
+  } else {
+    while (directional_pass() > 0) {
+    }
+  }
+
+  if (!f.ponding) FLOW_POND();
+
+  // Wet cells with two or more dry neighbours, for the eddy viscosity.
+  if (g.ncellpoly == 0) {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      f.inearwall(i) = 0;
+      if (f.iwet(i) != 1) continue;
+      int ndry = 0;
+      for (int k = 1; k <= g.ncface(i); ++k) ndry += f.iwet(g.cell2cell(k, i)) == 0 ? 1 : 0;
+      if (ndry >= 2) f.inearwall(i) = 1;
+    }
+  }
+
+  newly_wet_cells();
+
+  if (f.turbmodel == 4) DISTANCE2WALL(f.diswall);
+
+  // No flux and no mixing through a face with a dry side.
+  for (int i = 1; i <= ncells; ++i)
+    for (int n = 1; n <= g.nuface(i); ++n) {
+      const int k = g.kuface(n, i), j = g.cell2cell(k, i);
+      if (f.iwet(i) != 0 && f.iwet(j) != 0) continue;
+      const int m = g.nbrface(k, i);
+      f.flux(k, i) = 0.0f;
+      f.visk(k, i) = 0.0f;
+      f.flux(m, j) = 0.0f;
+      f.visk(m, j) = 0.0f;
+    }
+}
+
+}  // namespace tqr

@@ -1,0 +1,329 @@
+// Deferred corrections of the convection schemes (HLPA, normalised-variable face functions and
+// the skewness correction of joint and polygonal faces).
+//
+// Every call runs one parallel region: clear the correction fluxes of its cell set, compute the
+// face corrections (each face once, by its owner, stored on both sides with opposite signs), and
+// subtract each cell's face sum from its source. Each correction entry is written by one thread
+// only; the barriers between the phases make them visible to the sum.
+#include "schemes/defcorr.h"
+
+#include <cmath>
+
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
+
+namespace tqr {
+
+namespace {
+
+enum class Scheme { kSkewOnly, kHlpa, kNvf };
+enum class FaceKind { kX, kY, kPoly };
+
+// The correction-flux arrays (one per corrected field) live on the heap and are reused by every
+// call: nfacemax x ncellsD floats each would not fit on a thread's stack on large grids.
+struct DefcorWork {
+  Array2<float> cor[2];
+  Array1<float> gx, gy;  // gradient of DEFCORPARA
+};
+DefcorWork& work() {
+  static DefcorWork w;
+  return w;
+}
+
+Array2<float>& face_buffer(int q) {
+  const GEO_DEF& g = g_geo;
+  Array2<float>& a = work().cor[q];
+  if (a.extent(1) != g.nfacemax || a.extent(2) != g.ncellsD) a.resize(g.nfacemax, g.ncellsD, 0.0f);
+  return a;
+}
+
+// The fields one call corrects: the transported values (absent for the skewness-only members),
+// their gradients (absent for the members without gradients) and the sources they change.
+template <int NF>
+struct Fields {
+  const Array1<float>* phi[NF] = {};
+  const Array1<float>* gx[NF] = {};
+  const Array1<float>* gy[NF] = {};
+  Array1<float>* src[NF] = {};
+};
+
+// Correction flux of the scheme for a face with flux F, upwind value pc, downwind value pd,
+// normalised variable x (0 < x < 1) and linear face value phif.
+inline float scheme_flux(Scheme s, FaceFunction fn, float F, float pc, float pd, float x, float phif) {
+  if (s == Scheme::kHlpa) return F * (pd - pc) * x;
+  return F * fn(x) * (phif - pc);
+}
+
+// Cell n of a cell set of `count` cells given by `cell`.
+template <int NF, class CellOf>
+void clear_phase(Array2<float>* const* cor, int count, CellOf cell) {
+  const GEO_DEF& g = g_geo;
+#pragma omp for schedule(static)
+  for (int n = 1; n <= count; ++n) {
+    const int i = cell(n);
+    for (int q = 0; q < NF; ++q)
+      for (int k = 1; k <= g.ncface(i); ++k) (*cor[q])(k, i) = 0.0f;
+  }
+}
+
+template <int NF, class CellOf>
+void sum_phase(const Fields<NF>& fl, Array2<float>* const* cor, int count, CellOf cell) {
+  const GEO_DEF& g = g_geo;
+#pragma omp for schedule(static)
+  for (int n = 1; n <= count; ++n) {
+    const int i = cell(n);
+    for (int q = 0; q < NF; ++q) {
+      float s = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) s += (*cor[q])(k, i);
+      (*fl.src[q])(i) = (*fl.src[q])(i) - s;
+    }
+  }
+}
+
+// Members without gradients: the far-upwind cell lies behind the upwind cell in the face's
+// direction. `farup_test` passes over faces whose far-upwind cell is a dummy or dry cell.
+template <int NF>
+void defcor_plain(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool farup_test) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const Array2<float>& fintp = g_interp.fintp;
+  const int ncells = g.ncells;
+  Array2<float>* cor[NF];
+  for (int q = 0; q < NF; ++q) cor[q] = &face_buffer(q);
+  auto all = [](int n) { return n; };
+
+#pragma omp parallel
+  {
+    clear_phase<NF>(cor, ncells, all);
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) == 0) continue;
+      for (int n = 1; n <= g.nuface(i); ++n) {
+        const int k = g.kuface(n, i);
+        const int nb = g.cell2cell(k, i);
+        if (nb > ncells || f.iwet(nb) == 0) continue;
+        const int kk = g.nbrface(k, i);
+        const float F = f.flux(k, i);
+        int c, d, u;
+        if (F > 0.0f) {
+          c = i, d = nb, u = g.cell2cell(g.idiropp(k), i);
+        } else {
+          c = nb, d = i, u = g.cell2cell(k, nb);
+        }
+        if (farup_test && (u > ncells || f.iwet(u) == 0)) continue;
+        for (int q = 0; q < NF; ++q) {
+          const Array1<float>& phi = *fl.phi[q];
+          const float pu = phi(u), pc = phi(c), pd = phi(d);
+          float corr = 0.0f;
+          if (std::fabs(pd - pu) > 1.0e-20f) {
+            const float x = (pc - pu) / (pd - pu);
+            if (x > 0.0f && x < 1.0f) {
+              const float w = fintp(k, i);
+              corr = scheme_flux(scheme, fn, F, pc, pd, x, (1.0f - w) * phi(i) + w * phi(nb));
+            }
+          }
+          (*cor[q])(k, i) = corr;
+          (*cor[q])(kk, nb) = -corr;
+        }
+      }
+    }
+    sum_phase<NF>(fl, cor, ncells, all);
+  }
+}
+
+// Correction flux of face k of cell i for the members with gradients. Joint faces take the
+// skewness offset of one side only, polygonal faces of both; the scheme term then works on the
+// moved values. The grid stores the normal centre-to-centre vector crosswise: facevecy holds its
+// x component and facevecx its y component.
+template <int NF>
+void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, FaceFunction fn, int i,
+               int k, FaceKind kind, bool joint) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int nb = g.cell2cell(k, i);
+  if (nb > g.ncells || f.iwet(nb) == 0) return;
+  const int kk = g.nbrface(k, i);
+  const float F = f.flux(k, i);
+  for (int q = 0; q < NF; ++q) {
+    const Array1<float>& gx = *fl.gx[q];
+    const Array1<float>& gy = *fl.gy[q];
+    float pi = fl.phi[q] ? (*fl.phi[q])(i) : 0.0f;
+    float pn = fl.phi[q] ? (*fl.phi[q])(nb) : 0.0f;
+    float corr = 0.0f;
+    if (joint) {
+      const Array2<float>& r = kind == FaceKind::kX ? g.rpy : g.rpx;
+      const Array1<float>& gr = kind == FaceKind::kX ? gy : gx;
+      if (std::fabs(r(k, i)) > 1.0e-6f) {
+        const float s = r(k, i) * gr(i);
+        pi += s;
+        corr = (f.acoef(k, i) + F) * s;
+      } else if (std::fabs(r(kk, nb)) > 1.0e-6f) {
+        const float s = r(kk, nb) * gr(nb);
+        pn += s;
+        corr = -f.acoef(k, i) * s;
+      }
+    } else if (kind == FaceKind::kPoly) {
+      const float si = g.rpx(k, i) * gx(i) + g.rpy(k, i) * gy(i);
+      const float sn = g.rpx(kk, nb) * gx(nb) + g.rpy(kk, nb) * gy(nb);
+      pi += si;
+      pn += sn;
+      corr = (f.acoef(k, i) + F) * si - f.acoef(k, i) * sn;
+    }
+    if (scheme != Scheme::kSkewOnly) {
+      int c, kc;
+      float pc, pd;
+      if (F > 0.0f) {
+        c = i, kc = k, pc = pi, pd = pn;
+      } else {
+        c = nb, kc = kk, pc = pn, pd = pi;
+      }
+      float m;
+      if (kind == FaceKind::kX) m = g.facevecy(kc, c) * gx(c);
+      else if (kind == FaceKind::kY) m = g.facevecx(kc, c) * gy(c);
+      else m = g.facevecy(kc, c) * gx(c) + g.facevecx(kc, c) * gy(c);
+      if (std::fabs(m) > 1.0e-10f) {
+        const float x = 1.0f - ((pd - pc) * 0.5f) / m;
+        if (x > 0.0f && x < 1.0f) {
+          const float w = g_interp.fintp(k, i);
+          corr += scheme_flux(scheme, fn, F, pc, pd, x, (1.0f - w) * pi + w * pn);
+        }
+      }
+    }
+    (*cor[q])(k, i) = corr;
+    (*cor[q])(kk, nb) = -corr;
+  }
+}
+
+// Members with gradients: a regular phase (scheme members only), a joint phase and a polygon
+// phase. The skewness-only members clear and sum only the joint and polygonal cells.
+template <int NF>
+void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip_open_polygons) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int ncells = g.ncells, nsimple = g.ncellsimple, njoint = g.ncelljoint, npoly = g.ncellpoly;
+  Array2<float>* cor[NF];
+  for (int q = 0; q < NF; ++q) cor[q] = &face_buffer(q);
+  const bool skew_only = scheme == Scheme::kSkewOnly;
+  const int nset = skew_only ? njoint + npoly : ncells;
+  auto set_cell = [&](int n) {
+    if (!skew_only) return n;
+    return n <= njoint ? g.idcelljoint(n) : n - njoint;
+  };
+  auto xy_faces = [&](int i, bool joint) {
+    for (int n = 1; n <= g.nxface(i); ++n)
+      grad_face<NF>(fl, cor, scheme, fn, i, g.kxface(n, i), FaceKind::kX, joint);
+    for (int n = 1; n <= g.nyface(i); ++n)
+      grad_face<NF>(fl, cor, scheme, fn, i, g.kyface(n, i), FaceKind::kY, joint);
+  };
+
+#pragma omp parallel
+  {
+    clear_phase<NF>(cor, nset, set_cell);
+    if (!skew_only) {
+#pragma omp for schedule(static)
+      for (int n = 1; n <= nsimple; ++n) {
+        const int i = g.idcellsimple(n);
+        if (f.iwet(i) != 0) xy_faces(i, false);
+      }
+    }
+#pragma omp for schedule(static)
+    for (int n = 1; n <= njoint; ++n) {
+      const int i = g.idcelljoint(n);
+      if (f.iwet(i) != 0) xy_faces(i, true);
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= npoly; ++i) {
+      if (f.iwet(i) == 0) continue;
+      if (skip_open_polygons) {
+        bool open = false;
+        for (int k = 1; k <= g.ncface(i); ++k) open = open || g.cell2cell(k, i) > ncells;
+        if (open) continue;
+      }
+      for (int n = 1; n <= g.nuface(i); ++n)
+        grad_face<NF>(fl, cor, scheme, fn, i, g.kuface(n, i), FaceKind::kPoly, false);
+    }
+    sum_phase<NF>(fl, cor, nset, set_cell);
+  }
+}
+
+Fields<1> scalar(const Array1<float>* phi, const Array1<float>* gx, const Array1<float>* gy,
+                 Array1<float>& su) {
+  Fields<1> fl;
+  fl.phi[0] = phi, fl.gx[0] = gx, fl.gy[0] = gy, fl.src[0] = &su;
+  return fl;
+}
+
+Fields<2> vec_fields(const Array1<float>* u, const Array1<float>* v, const Array1<float>* dux,
+                 const Array1<float>* duy, const Array1<float>* dvx, const Array1<float>* dvy,
+                 Array1<float>& su, Array1<float>& sv) {
+  Fields<2> fl;
+  fl.phi[0] = u, fl.gx[0] = dux, fl.gy[0] = duy, fl.src[0] = &su;
+  fl.phi[1] = v, fl.gx[1] = dvx, fl.gy[1] = dvy, fl.src[1] = &sv;
+  return fl;
+}
+
+}  // namespace
+
+void DEFCORPARA(const Array1<float>& phi, Array1<float>& su) {
+  DefcorWork& w = work();
+  if (w.gx.size() != g_geo.ncellsD) {
+    w.gx.resize(g_geo.ncellsD, 0.0f);
+    w.gy.resize(g_geo.ncellsD, 0.0f);
+  }
+  DER_GRAD_EVAL_RECON(g_der.gow, g_der.nlim, phi, w.gx, w.gy);
+  DEFCORPARAGRAD(w.gx, w.gy, su);
+}
+
+void DEFCORPARAGRAD(const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su) {
+  defcor_grad<1>(scalar(nullptr, &dphix, &dphiy, su), Scheme::kSkewOnly, nullptr, false);
+}
+
+void DEFCORPARAGRADVEC(const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
+                       const Array1<float>& dvy, Array1<float>& su, Array1<float>& sv) {
+  defcor_grad<2>(vec_fields(nullptr, nullptr, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kSkewOnly, nullptr,
+                 true);
+}
+
+void DEFCORHLPA(const Array1<float>& phi, Array1<float>& su) {
+  defcor_plain<1>(scalar(&phi, nullptr, nullptr, su), Scheme::kHlpa, nullptr, false);
+}
+
+void DEFCORHLPAVEC(const Array1<float>& u, const Array1<float>& v, Array1<float>& su, Array1<float>& sv) {
+  defcor_plain<2>(vec_fields(&u, &v, nullptr, nullptr, nullptr, nullptr, su, sv), Scheme::kHlpa, nullptr,
+                  true);
+}
+
+void DEFCORGAMMA(FaceFunction fn, const Array1<float>& phi, Array1<float>& su) {
+  defcor_plain<1>(scalar(&phi, nullptr, nullptr, su), Scheme::kNvf, fn, true);
+}
+
+void DEFCORGAMMAVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>& v, Array1<float>& su,
+                    Array1<float>& sv) {
+  defcor_plain<2>(vec_fields(&u, &v, nullptr, nullptr, nullptr, nullptr, su, sv), Scheme::kNvf, fn, false);
+}
+
+void DEFCORHLPAGRAD(const Array1<float>& phi, const Array1<float>& dphix, const Array1<float>& dphiy,
+                    Array1<float>& su) {
+  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su), Scheme::kHlpa, nullptr, false);
+}
+
+void DEFCORGAMMAGRAD(FaceFunction fn, const Array1<float>& phi, const Array1<float>& dphix,
+                     const Array1<float>& dphiy, Array1<float>& su) {
+  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su), Scheme::kNvf, fn, false);
+}
+
+void DEFCORHLPAGRADVEC(const Array1<float>& u, const Array1<float>& v, const Array1<float>& dux,
+                       const Array1<float>& duy, const Array1<float>& dvx, const Array1<float>& dvy,
+                       Array1<float>& su, Array1<float>& sv) {
+  defcor_grad<2>(vec_fields(&u, &v, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kHlpa, nullptr, false);
+}
+
+void DEFCORGAMMAGRADVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>& v,
+                        const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
+                        const Array1<float>& dvy, Array1<float>& su, Array1<float>& sv) {
+  defcor_grad<2>(vec_fields(&u, &v, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kNvf, fn, false);
+}
+
+}  // namespace tqr

@@ -1,0 +1,87 @@
+// The gradients in the start-up sequence: bed slopes and face bed levels, and the wet-cell
+// operator following the first wet state.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../geospatial/tel_test_util.h"
+#include "../main/tel_fixture.h"
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "main/driver.h"
+#include "main/startup.h"
+#include "main/tqr2d.h"
+#include "steering/steer_def.h"
+#include "utilities/run_def.h"
+
+using namespace tqr;
+
+namespace {
+
+struct DerStartup : tqrtest::CaseFolderTest {
+  // Runs the start-up on a 3 x 3 grid of 1 m cells with the given depths (row by row).
+  void prestart(const std::vector<float>& depths, const std::string& extra_cards = "") {
+    std::vector<teltest::TelRec> recs = teltest::uniform_recs(3, 3, 1, 1);
+    for (size_t k = 0; k < recs.size(); ++k) recs[k].depth = depths[k];
+    dir.write("case.tel", teltest::tel_text(recs));
+    dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+                              "SIMULATION_DURATION 1 hrs\n" + extra_cards);
+    g_run = RUN_DEF{};
+    STEERING_DEFAULT();
+    std::istringstream in;
+    tqrtest::capture_stdout([&] {
+      GET_COM_ARG({"case.tqcards"}, in);
+      SOLUTION_SCHEME_OPTION();
+      PRESTART();
+    });
+  }
+  bool in_stencils(int i, int member) const {
+    const GRADCOEF_TYPE& op = g_der.gow;
+    for (int m = 1; m <= op.ncx(i); ++m)
+      if (op.icx(m, i) == member) return true;
+    for (int m = 1; m <= op.ncy(i); ++m)
+      if (op.icy(m, i) == member) return true;
+    return false;
+  }
+};
+
+TEST_F(DerStartup, BedSlopesAndFaceBedLevelsOfASlopingBed) {
+  // Depth 2 + x - 0.5 y: bed elevation -(depth), slopes -1 along x and +0.5 along y.
+  std::vector<float> depths;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) depths.push_back(2.0f + (i - 0.5f) - 0.5f * (j - 0.5f));
+  prestart(depths, "SLOPE_LIMITER MINMOD\n");  // bed slopes are never limited
+  EXPECT_EQ(g_der.nlim, 1);
+  EXPECT_EQ(g_der.ngradmeth, 1);
+  const int c = 5;  // the middle cell at (1.5, 1.5)
+  EXPECT_NEAR(g_geo.dzbx(c), -1.0f, 1e-5);
+  EXPECT_NEAR(g_geo.dzby(c), 0.5f, 1e-5);
+  // The face between the middle cell and its +x neighbour lies at x = 2.
+  EXPECT_NEAR(g_geo.zbk(2, c), -(2.0f + 2.0f - 0.75f), 1e-5);
+}
+
+TEST_F(DerStartup, WetCellOperatorFollowsTheFirstWetState) {
+  // One land cell: it has no wet-cell stencils and stands in none of its neighbours'.
+  std::vector<float> depths(9, 1.0f);
+  depths[4] = -1.0f;
+  prestart(depths);
+  EXPECT_EQ(g_flow.iwet(5), 0);
+  EXPECT_EQ(g_der.gow.ncx(5) + g_der.gow.ncy(5), 0);
+  EXPECT_GT(g_der.goa.ncx(5), 0);
+  for (int k = 1; k <= 4; ++k) EXPECT_FALSE(in_stencils(g_geo.cell2cell(k, 5), 5)) << k;
+
+  // A closed basin: the ponding search dries every cell, so the model runs with ponding and
+  // every cell wet, and every cell needs its wet-cell stencils although the flow set-up found
+  // them all dry.
+  prestart(std::vector<float>(9, 1.0f));
+  ASSERT_TRUE(g_flow.ponding);
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    EXPECT_EQ(g_der.gow.ncx(i), 2) << i;
+    EXPECT_EQ(g_der.gow.ncy(i), 2) << i;
+  }
+}
+
+}  // namespace
