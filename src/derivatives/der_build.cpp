@@ -17,25 +17,26 @@ namespace tqr {
 
 namespace {
 
-// Rebuilds gow at the first ncellgrad cells of idcellgrad with the builder of the method.
-void rebuild_gow() {
+// Builds the stencils of op at the first ncellgrad cells of idcellgrad with the builder of the
+// method; false for a method without a builder.
+bool build(GRADCOEF_TYPE& op) {
   DER_DEF& d = g_der;
   switch (d.ngradmeth) {
     case 1:
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad);
+      return true;
     case 2:
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGGCR(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGGCR(op, d.ncellgrad, d.idcellgrad);
+      return true;
     case 6:
-      DER_GRAD_CBWLSFS(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBWLSFS(op, d.ncellgrad, d.idcellgrad);
+      return true;
     case 8:
-      DER_GRAD_CBFD(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
+      DER_GRAD_CBFD(op, d.ncellgrad, d.idcellgrad);
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
@@ -76,8 +77,11 @@ void DER_INIT() {
   if (d.ngradmeth == 2 && (!g_flow.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
     d.ngradmeth = 1;
 
+  // Least-squares stencils may keep every candidate of a cell (the cell, its faces and its
+  // extended stencil), so their operators are sized for that count.
   int nsten;
-  if (g.ncellsimple == g.ncells) nsten = g.nstencilreg + 1;
+  if (d.ngradmeth == 6) nsten = g.nfacemax + g.nstencilext + 1;
+  else if (g.ncellsimple == g.ncells) nsten = g.nstencilreg + 1;
   else if (g.ncelljoint > 0) nsten = g.nfacemax + 1;
   else nsten = g.nfacemax + g.nstencilext + 1;
   for (GRADCOEF_TYPE* op : {&d.goa, &d.gow}) {
@@ -87,28 +91,8 @@ void DER_INIT() {
   }
   DER_ALLOC();
 
-  switch (d.ngradmeth) {
-    case 1:
-      DER_GRAD_CBGG(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    case 2:
-      DER_GRAD_CBGG(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGG(d.gow, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGGCR(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGGCR(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    case 6:
-      DER_GRAD_CBWLSFS(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBWLSFS(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    case 8:
-      DER_GRAD_CBFD(d.goa, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBFD(d.gow, d.ncellgrad, d.idcellgrad);
-      break;
-    default:
-      DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
-  }
+  if (!build(d.goa)) DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
+  build(d.gow);
 
   DER_UPDATE();
 
@@ -128,14 +112,14 @@ void DER_UPDATE() {
   d.ncellgrad = 0;
   for (int i = 1; i <= g.ncells; ++i)
     if (d.iupdate(i) == 1) d.idcellgrad(++d.ncellgrad) = i;
-  if (d.ncellgrad > 0) rebuild_gow();
+  if (d.ncellgrad > 0) build(d.gow);
 }
 
 void DER_REBUILD_WET() {
   DER_DEF& d = g_der;
   for (int i = 1; i <= g_geo.ncells; ++i) d.idcellgrad(i) = i;
   d.ncellgrad = g_geo.ncells;
-  rebuild_gow();
+  build(d.gow);
 }
 
 // ---------------------------------------------------------------- screening
@@ -184,6 +168,17 @@ void clear_candidates(int n) {
   }
 }
 
+void sum_and_max(const Array1<float>& w, int n, float& s, float& m) {
+  s = 0.0f;
+  m = 0.0f;
+  for (int p = 0; p <= n; ++p) {
+    s += w(p);
+    m = std::max(m, std::fabs(w(p)));
+  }
+}
+
+bool unbalanced(float s, float m) { return m != 0.0f && std::fabs(s / m) > 1.0e-5f; }
+
 [[noreturn]] void polygonal_not_available(const std::string& what) {
   DIAG_PRINT_ERROR("Unsupported Input Grid Type", "  " + what + " of polygonal cells is not available");
 }
@@ -194,6 +189,9 @@ void clear_candidates(int n) {
 
 namespace {
 
+using der::sum_and_max;
+using der::unbalanced;
+
 [[noreturn]] void closure_error(int i, float sx, float sy, int nf) {
   const DER_DEF& d = g_der;
   std::string lx = "wcxt: ", ly = "wcyt: ";
@@ -203,16 +201,6 @@ namespace {
   }
   DIAG_PRINT_ERROR("Problem calculating gradient coefficients using cell-based Green-Gauss method",
                    fmt::list_int(i) + fmt::list_real(sx) + fmt::list_real(sy), lx, ly);
-}
-
-// Sum (in position order) and largest magnitude of positions 0..n.
-void sum_and_max(const Array1<float>& w, int n, float& s, float& m) {
-  s = 0.0f;
-  m = 0.0f;
-  for (int p = 0; p <= n; ++p) {
-    s += w(p);
-    m = std::max(m, std::fabs(w(p)));
-  }
 }
 
 // Shifts the kept weights of a stencil so that they sum to zero.
@@ -226,52 +214,56 @@ void recentre(Array2<float>& w, int n, int i) {
 
 }  // namespace
 
-void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+namespace der {
+
+void cbgg_cell(GRADCOEF_TYPE& op, int i) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
   const Array1<int>& iwet = g_flow.iwet;
   const Array2<float>& fintp = g_interp.fintp;
   const int nf = g.nfacemax;
-  for (int l = 1; l <= n; ++l) {
-    const int i = cells(l);
-    if (op.iwetonly == 1 && iwet(i) == 0) {
-      op.ncx(i) = op.ncy(i) = 0;
-      continue;
-    }
-    der::clear_candidates(nf);
-    d.idt(0) = i;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int nb = g.cell2cell(k, i);
-      const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
-      d.idt(k) = nb;
-      if (op.iwetonly == 0 || iwet(nb) == 1) {
-        d.wxt(0) += (1.0f - f) * sx;
-        d.wxt(k) = f * sx;
-        d.wyt(0) += (1.0f - f) * sy;
-        d.wyt(k) = f * sy;
-      } else {
-        // A dry neighbour: the face takes the cell's own value.
-        d.wxt(0) += sx;
-        d.wyt(0) += sy;
-      }
-    }
-    const float a = g.areap(i);
-    for (int p = 0; p <= nf; ++p) {
-      d.wxt(p) /= a;
-      d.wyt(p) /= a;
-    }
-
-    // The face vectors of a closed cell sum to zero, and so do the weights.
-    float sx, sy, mx, my;
-    sum_and_max(d.wxt, nf, sx, mx);
-    sum_and_max(d.wyt, nf, sy, my);
-    if ((mx != 0.0f && std::fabs(sx / mx) > 1.0e-5f) || (my != 0.0f && std::fabs(sy / my) > 1.0e-5f))
-      closure_error(i, sx, sy, nf);
-
-    der::store_stencils(op, i, nf);
-    recentre(op.wcx, op.ncx(i), i);
-    recentre(op.wcy, op.ncy(i), i);
+  if (op.iwetonly == 1 && iwet(i) == 0) {
+    op.ncx(i) = op.ncy(i) = 0;
+    return;
   }
+  clear_candidates(nf);
+  d.idt(0) = i;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int nb = g.cell2cell(k, i);
+    const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
+    d.idt(k) = nb;
+    if (op.iwetonly == 0 || iwet(nb) == 1) {
+      d.wxt(0) += (1.0f - f) * sx;
+      d.wxt(k) = f * sx;
+      d.wyt(0) += (1.0f - f) * sy;
+      d.wyt(k) = f * sy;
+    } else {
+      // A dry neighbour: the face takes the cell's own value.
+      d.wxt(0) += sx;
+      d.wyt(0) += sy;
+    }
+  }
+  const float a = g.areap(i);
+  for (int p = 0; p <= nf; ++p) {
+    d.wxt(p) /= a;
+    d.wyt(p) /= a;
+  }
+
+  // The face vectors of a closed cell sum to zero, and so do the weights.
+  float sx, sy, mx, my;
+  sum_and_max(d.wxt, nf, sx, mx);
+  sum_and_max(d.wyt, nf, sy, my);
+  if (unbalanced(sx, mx) || unbalanced(sy, my)) closure_error(i, sx, sy, nf);
+
+  store_stencils(op, i, nf);
+  recentre(op.wcx, op.ncx(i), i);
+  recentre(op.wcy, op.ncy(i), i);
+}
+
+}  // namespace der
+
+void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+  for (int l = 1; l <= n; ++l) der::cbgg_cell(op, cells(l));
 }
 
 // ---------------------------------------------------------------- with cell reconstruction
@@ -300,24 +292,21 @@ void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
     der::clear_candidates(nf);
     d.idt(0) = i;
     const float a = g.areap(i);
-    // x faces carry the y derivatives along their tangential offsets.
-    for (int q = 1; q <= g.nxface(i); ++q) {
-      const int k = g.kxface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
-      if (!contributes(nb, g.dy(i), g.dy(nb))) continue;
-      const float f = fintp(k, i), sx = g.dsx(k, i);
-      d.wxt(0) += (1.0f - f) * sx * g.rpy(k, i) / a;
-      d.wxt(k) = f * sx * g.rpy(m, nb) / a;
-      d.idt(k) = nb;
-    }
-    // y faces carry the x derivatives.
-    for (int q = 1; q <= g.nyface(i); ++q) {
-      const int k = g.kyface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
-      if (!contributes(nb, g.dx(i), g.dx(nb))) continue;
-      const float f = fintp(k, i), sy = g.dsy(k, i);
-      d.wyt(0) += (1.0f - f) * sy * g.rpx(k, i) / a;
-      d.wyt(k) = f * sy * g.rpx(m, nb) / a;
-      d.idt(k) = nb;
-    }
+    // Owned faces of one direction: the face vector component s, the sizes along the face and
+    // the tangential offsets across it. x faces carry the y derivatives, y faces the x ones.
+    auto faces = [&](int nfaces, const Array2<int>& kface, const Array2<float>& s, const Array1<float>& size,
+                     const Array2<float>& rp, Array1<float>& w) {
+      for (int q = 1; q <= nfaces; ++q) {
+        const int k = kface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (!contributes(nb, size(i), size(nb))) continue;
+        const float f = fintp(k, i), sk = s(k, i);
+        w(0) += (1.0f - f) * sk * rp(k, i) / a;
+        w(k) = f * sk * rp(m, nb) / a;
+        d.idt(k) = nb;
+      }
+    };
+    faces(g.nxface(i), g.kxface, g.dsx, g.dy, g.rpy, d.wxt);
+    faces(g.nyface(i), g.kyface, g.dsy, g.dx, g.rpx, d.wyt);
     op.ncrx(i) = der::screen(nf, d.wxt.data(), d.idt.data(), [&](int c, int id, float w) {
       op.icrx(c, i) = id;
       op.wcrxy(c, i) = w;

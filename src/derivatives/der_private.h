@@ -36,6 +36,13 @@ void clear_candidates(int n);
 // than the operator stops the run.
 void store_stencils(GRADCOEF_TYPE& op, int i, int n);
 [[noreturn]] void stencil_overflow(int cell, int width);
+// Sum (in position order) and largest magnitude of w(0..n).
+void sum_and_max(const Array1<float>& w, int n, float& s, float& m);
+// True when weights of largest magnitude m do not sum (s) to zero within 1e-5 of m; all-zero
+// weights pass.
+bool unbalanced(float s, float m);
+// Cell-based Green-Gauss stencils of one cell.
+void cbgg_cell(GRADCOEF_TYPE& op, int i);
 // Stops the run where a branch for polygonal cells would be needed: no polygonal mesh is read yet.
 [[noreturn]] void polygonal_not_available(const std::string& what);
 

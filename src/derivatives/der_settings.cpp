@@ -75,25 +75,17 @@ void DER_CARDS(const std::string& card, bool& found) {
 void DER_GRAD_ALLOC(GRADCOEF_TYPE& op) {
   const GEO_DEF& g = g_geo;
   const long nc = std::max(op.ncelldim, 0), ns = std::max(op.nsten, 0);
-  op.ncx.resize(nc, 0);
-  op.ncy.resize(nc, 0);
-  op.icx.resize(ns, nc, 0);
-  op.icy.resize(ns, nc, 0);
-  op.wcx.resize(ns, nc, 0.0f);
-  op.wcy.resize(ns, nc, 0.0f);
+  for (Array1<int>* a : {&op.ncx, &op.ncy}) a->resize(nc, 0);
+  for (Array2<int>* a : {&op.icx, &op.icy}) a->resize(ns, nc, 0);
+  for (Array2<float>* a : {&op.wcx, &op.wcy}) a->resize(ns, nc, 0.0f);
   if (op.igradmeth != 2) return;
   op.nstencr = g.nfacemax + 1;
   const long nr = op.nstencr;
-  op.ncrx.resize(nc, 0);
-  op.ncry.resize(nc, 0);
-  op.icrx.resize(nr, nc, 0);
-  op.icry.resize(nr, nc, 0);
-  op.wcrxy.resize(nr, nc, 0.0f);
-  op.wcryx.resize(nr, nc, 0.0f);
-  if (g.ncellpoly > 0) {
-    op.wcrxx.resize(nr, nc, 0.0f);
-    op.wcryy.resize(nr, nc, 0.0f);
-  }
+  for (Array1<int>* a : {&op.ncrx, &op.ncry}) a->resize(nc, 0);
+  for (Array2<int>* a : {&op.icrx, &op.icry}) a->resize(nr, nc, 0);
+  for (Array2<float>* a : {&op.wcrxy, &op.wcryx}) a->resize(nr, nc, 0.0f);
+  if (g.ncellpoly > 0)
+    for (Array2<float>* a : {&op.wcrxx, &op.wcryy}) a->resize(nr, nc, 0.0f);
 }
 
 void DER_LIM_ALLOC() {
@@ -116,7 +108,7 @@ void DER_ALLOC() {
   // Work space reused by every build and evaluation of the run.
   d.iupdate.resize(g.ncellsD, 0);
   const int ncand = g.nfacemax + g.nstencilext;  // most candidates of one cell
-  for (Array1<float>* w : {&d.wxt, &d.wyt}) w->resize_bounds(0, ncand, 0.0f);
+  for (Array1<float>* w : {&d.wxt, &d.wyt, &d.wdist, &d.aoff, &d.boff}) w->resize_bounds(0, ncand, 0.0f);
   d.idt.resize_bounds(0, ncand, 0);
   if (d.ngradmeth == 2)
     for (Array1<float>* w : {&d.gsave1, &d.gsave2, &d.gsave3, &d.gsave4}) w->resize(g.ncellsD, 0.0f);

@@ -59,11 +59,13 @@ struct DER_DEF {
 
   // Reusable work space: entry values of the derivative arrays saved by the evaluators (four
   // arrays of ncellsD for the reconstruction operators), the change flags of DER_UPDATE, and
-  // the candidate weights and ids of one cell in the builders (position 0 the cell itself).
+  // the candidate weights and ids of one cell in the builders (position 0 the cell itself), with
+  // the distance weights and weighted offsets of the least-squares builder.
   Array1<float> gsave1, gsave2, gsave3, gsave4;
   Array1<int> iupdate;
   Array1<float> wxt, wyt;
   Array1<int> idt;
+  Array1<float> wdist, aoff, boff;
 };
 extern DER_DEF g_der;
 
@@ -114,6 +116,21 @@ void DER_GRAD_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<floa
 void DER_GRADVEC_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
                             const Array1<float>& v, Array1<float>& dux, Array1<float>& duy,
                             Array1<float>& dvx, Array1<float>& dvy);
+
+// Plain stencil sums at one cell (no limiter, no reconstruction terms): the x sum of f, the y
+// sum of f, both, or the x sum of f with the y sum of g.
+void DX2D(const GRADCOEF_TYPE& op, int i, const Array1<float>& f, float& r);
+void DY2D(const GRADCOEF_TYPE& op, int i, const Array1<float>& f, float& r);
+void DXY2D(const GRADCOEF_TYPE& op, int i, const Array1<float>& f, float& rx, float& ry);
+void D2XY2D(const GRADCOEF_TYPE& op, int i, const Array1<float>& f, const Array1<float>& g, float& rx,
+            float& ry);
+// The x sum of f and the y sum of g at every active cell (second derivatives of a velocity
+// component from its gradients); dummy entries are left as they are.
+void CURVXY(const GRADCOEF_TYPE& op, const Array1<float>& f, const Array1<float>& g, Array1<float>& rx,
+            Array1<float>& ry);
+// Derivative of f across face k of cell i, each side carried along its tangential offset to the
+// face with the gradient (gx, gy); towards a dummy cell the plain difference.
+float DK2D(int i, int k, const Array1<float>& f, const Array1<float>& gx, const Array1<float>& gy);
 
 // Slope limiters, in place on the derivatives of the active cells. Codes 1-4 limit along each
 // direction by the ratio of neighbour differences (MINMOD, VAN_LEER, VAN_ALBADA, MUSCL), 5-6

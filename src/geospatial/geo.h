@@ -104,7 +104,9 @@ struct GEO_DEF {
   std::vector<SPZONE_TYPE> spzones;
   int nspzones = 0;
 
-  // Bathymetry update series
+  // Bathymetry update series: depths (positive down) of the earlier and later record held, the
+  // step number of the later one, the time of the first record and the two records' times from
+  // it (hours), and the end of the series (largest float until the data run out).
   Array1<float> bathy1, bathy2;
   int bathystep = 0;
   float bathytref = 0.0f, bathyt1 = 0.0f, bathyt2 = 0.0f, bathytend = 0.0f;
@@ -131,7 +133,15 @@ void GRID_CART_WRITE_ASCII();
 void GEO_INIT();
 void GEO_INIT_CART();
 void GEO_INIT_POLY();
+// Bathymetry update series: prepares the series (the first record, tied to model time 0) and
+// applies it to zb.
 void GEO_INIT_BATHYDATA();
+// Samples the series at timehrs: linear between the two records that bracket it, blended with
+// the start bed zb0 by the ramp; writes bed elevations (sign -1) or depths (sign +1) into the
+// active cells of `field` and into the dummy cells behind open boundary faces.
+void GEO_BATHY_UPDATE(Array1<float>& field, int sign);
+// After a bed change: bed gradients, face bed levels, depths (keeping the unit discharges).
+void GEO_FLOWDEPTH_UPDATE();
 void GEO_PRINT();
 
 // Position (gx, gy) in the projection of projfl of the grid-frame point (x, y): rotated by

@@ -122,6 +122,14 @@ struct DerTest : ::testing::Test {
   }
 };
 
+// Active cell whose centre is (x, y).
+inline int cell_at(float x, float y) {
+  for (int i = 1; i <= tqr::g_geo.ncells; ++i)
+    if (std::fabs(tqr::g_geo.x(i) - x) < 1e-4f && std::fabs(tqr::g_geo.y(i) - y) < 1e-4f) return i;
+  ADD_FAILURE() << "no cell at " << x << ", " << y;
+  return 1;
+}
+
 // Members of a stencil of cell i as (id, weight) pairs.
 struct Member {
   int id;

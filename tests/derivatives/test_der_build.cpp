@@ -10,20 +10,13 @@
 #include "der_test_util.h"
 
 using namespace tqr;
+using dertest::cell_at;
 using dertest::DerTest;
 using dertest::expect_stencil;
 using dertest::xstencil;
 using dertest::ystencil;
 
 namespace {
-
-// Active cell whose centre is (x, y).
-int cell_at(float x, float y) {
-  for (int i = 1; i <= g_geo.ncells; ++i)
-    if (std::fabs(g_geo.x(i) - x) < 1e-4f && std::fabs(g_geo.y(i) - y) < 1e-4f) return i;
-  ADD_FAILURE() << "no cell at " << x << ", " << y;
-  return 1;
-}
 
 // ---------------------------------------------------------------- method, sizes, allocation
 
@@ -63,6 +56,12 @@ TEST_F(DerInit, ReconstructionFallsBackWhereNoFaceCentreIsOffLine) {
     // Dummy cells keep empty stencils.
     for (int i = g_geo.ncells + 1; i <= g_geo.ncellsD; ++i) EXPECT_EQ(g_der.goa.ncx(i) + g_der.goa.ncy(i), 0);
   }
+}
+
+TEST_F(DerInit, MethodWithoutBuilderStops) {
+  cart({10, 10}, {10});
+  const std::string out = tqrtest::capture_stdout([&] { EXPECT_THROW(init(5), StopRequest); });
+  EXPECT_NE(out.find("ERROR: Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS"), std::string::npos) << out;
 }
 
 TEST_F(DerInit, LimiterSpacingRatiosOnANonUniformGrid) {

@@ -84,4 +84,34 @@ TEST_F(DerStartup, WetCellOperatorFollowsTheFirstWetState) {
   }
 }
 
+// ---------------------------------------------------------------- the real program
+
+TEST(DerProgram, GradientMethodsRunWhereTheirGridAllowsThem) {
+  struct Case {
+    std::string method;
+    bool joint;
+    int status;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"CBFD", false, 0, ""},
+      {"CBWLSFS", false, 0, ""},
+      {"CBWLSFS", true, 0, ""},
+      {"CBFD", true, 1, "ERROR: Cannot use CBFD scheme for Telescoping or Unstructured Grids"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + (c.joint ? " on a grid with joint cells" : ""));
+    tqrtest::TempDir dir;
+    dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 600 sec\n"
+                              "SIMULATION_DURATION 1 hrs\nSPATIAL_DERIVATIVE_SCHEME " + c.method + "\n");
+    dir.write("case.tel", teltest::tel_text(c.joint ? teltest::joint_recs() : teltest::uniform_recs(3, 3, 5, 5)));
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, c.status) << r.out;
+    if (!c.text.empty()) {
+      EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+      EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt").find(c.text), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
