@@ -44,6 +44,8 @@ void OUT_CARDS(const std::string& card, bool& found);
 void OUT_INIT();
 void OUT_PRINT();
 void WRITE_OUTPUT();
+// Diagnostic dump of the current solution fields.
+void WRITE_DEBUG();
 void OBS_CELL_INIT();
 void SAVE_POINT_INIT();
 void SAVE_POINT_CLOSE();

@@ -70,6 +70,8 @@ void WRITE_OUTPUT() {
     g_output_standin_calls.first_output_time = g_time.timesec8;
 }
 
+void WRITE_DEBUG() { ++g_output_standin_calls.write_debug; }
+
 void OBS_CELL_INIT() {}
 void SAVE_POINT_INIT() {}
 void SAVE_POINT_CLOSE() { ++g_output_standin_calls.save_point_close; }

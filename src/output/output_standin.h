@@ -11,6 +11,7 @@ struct OutputStandinCalls {
   int write_output = 0;
   double first_output_time = -1.0;  // model time (s) of the first WRITE_OUTPUT call
   int save_point_close = 0;
+  int write_debug = 0;
 };
 extern OutputStandinCalls g_output_standin_calls;
 

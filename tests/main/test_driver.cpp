@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "flow/flow.h"
-#include "flow/flow_standin.h"
+#include "flow/flow_test_hook.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "io/voqa_datasets.h"
@@ -359,7 +359,7 @@ struct Driver : tqrtest::CaseFolderTest {
     g_output_standin_calls = OutputStandinCalls{};
   }
   void TearDown() override {
-    g_flow_imp_standin_hook = nullptr;
+    g_flow_imp_test_hook = nullptr;
     CaseFolderTest::TearDown();
   }
   std::string run(const std::string& cards) {
@@ -390,7 +390,7 @@ int g_flow_steps = 0;
 
 TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepButWritesTheMaximumAndTheEndBlock) {
   g_flow_steps = 0;
-  g_flow_imp_standin_hook = [] { ++g_flow_steps; };
+  g_flow_imp_test_hook = [] { ++g_flow_steps; };
   std::string out = run("SIMULATION_DURATION 0 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n");
   EXPECT_EQ(g_flow_steps, 0);
   int nsteps = 0;
@@ -415,7 +415,7 @@ void scripted_levels() {
 }
 
 TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
-  g_flow_imp_standin_hook = scripted_levels;
+  g_flow_imp_test_hook = scripted_levels;
   run("SIMULATION_DURATION 0.5 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\nASCII_OUTPUT ON\n");
   const fs::path maxeta = dir.path() / "ASCII_Solutions" / "case_maxeta.dat";
   ASSERT_TRUE(fs::exists(maxeta));
@@ -443,7 +443,7 @@ TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
 }
 
 TEST_F(Driver, SolverFailureHalvesTheNextStep) {
-  g_flow_imp_standin_hook = [] { g_solv.convstat = g_time.ntime == 1 ? 3 : 2; };
+  g_flow_imp_test_hook = [] { g_solv.convstat = g_time.ntime == 1 ? 3 : 2; };
   std::string out = run("SIMULATION_DURATION 0.05 hrs\n");  // 180 s
   EXPECT_EQ(count_of(out, "Time Step Reduced"), 2u);
   EXPECT_EQ(g_output_standin_calls.write_output, 1 + 4);  // 60, 90, 120, 180
