@@ -3,7 +3,9 @@
 // the seiche, time-step recalculation and the end-of-step updates.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "support/test_support.h"
 #include "tel_fixture.h"
 #include "utilities/diag_lib.h"
+#include "utilities/stop.h"
 #include "utilities/run_def.h"
 
 using namespace tqr;
@@ -139,6 +142,96 @@ TEST_F(Basin, FlatSurfaceStaysExactlyAtRest) {
     ASSERT_EQ(g_flow.v(i), 0.0f) << i;
     for (int k = 1; k <= g_geo.nfacemax; ++k) ASSERT_EQ(g_flow.flux(k, i), 0.0f) << i;
   }
+}
+
+TEST_F(Basin, StillWaterOverAnUnevenBedWithPondsAndShoalsStaysAtRest) {
+  // Bed from 10 m deep to 0.3 m above the water line; a hollow behind the shoal is a pond.
+  std::vector<float> depths(1000);
+  for (int j = 0; j < 10; ++j)
+    for (int i = 0; i < 100; ++i) {
+      float d = 10.0f - 0.1f * i + 0.2f * std::sin(0.7f * static_cast<float>(i + 3 * j));
+      if (i >= 96) d = -0.3f;                // dry shoal
+      if (i >= 98 && j >= 4 && j <= 5) d = 0.5f;  // pond behind it
+      depths[static_cast<size_t>(j * 100 + i)] = d;
+    }
+  start(flat, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 10 hrs\n", depths);
+  const int wet0 = NUMBER_WET_CELLS();
+  ASSERT_LT(wet0, g_geo.ncellsD);
+  steps(500);
+  EXPECT_EQ(NUMBER_WET_CELLS(), wet0);
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    ASSERT_LT(std::fabs(g_flow.u(i)), 1.0e-6f) << i;
+    ASSERT_LT(std::fabs(g_flow.v(i)), 1.0e-6f) << i;
+    if (g_flow.iwet(i) == 1) {
+      ASSERT_NEAR(g_flow.eta(i), 0.0f, 1.0e-6f) << i;
+    }
+  }
+}
+
+TEST_F(Basin, SeicheOscillatesWithTheShallowWaterPeriodAndKeepsItsVolume) {
+  start(seiche, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 10 hrs\n");
+  auto vol = [] {
+    double v = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      v += (static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+    return v;
+  };
+  const double v0 = vol();
+  std::vector<double> up;  // upward zero crossings of the level at the west end
+  double t0 = 0.0, e0 = g_flow.p(1) / g_flow.grav;
+  tqrtest::capture_stdout([&] {
+    for (int s = 0; s < 1000; ++s) {
+      step();
+      FLOW_UPDATE();
+      const double e = g_flow.p(1) / g_flow.grav, t = g_time.timesec8;
+      if (e0 < 0.0 && e >= 0.0) up.push_back(t0 + (t - t0) * (-e0) / (e - e0));
+      t0 = t, e0 = e;
+    }
+  });
+  ASSERT_GE(up.size(), 3u);
+  const double period = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
+  EXPECT_NEAR(period, 2019.3, 0.005 * 2019.3);
+  EXPECT_LT(std::fabs(vol() - v0), 1.0e-5 * 1.0e8);
+}
+
+TEST_F(Basin, DivergedStepIsRepeatedWithHalfTheStepUntilTheFloor) {
+  start(flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\n");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  g_flow.p1(5) = g_flow.p(5) = nan;  // every attempt restores it and diverges
+  std::string out;
+  EXPECT_THROW(out = tqrtest::capture_stdout(step), StopRequest);
+  EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0 / 256.0);
+  EXPECT_FLOAT_EQ(g_time.dtime, 0.1171875f);
+  EXPECT_DOUBLE_EQ(g_time.timesec8, 30.0 / 256.0);  // from the same start
+  const std::string diag = tqrtest::read_file("TQR_DIAG.txt");
+  EXPECT_NE(diag.find("ERROR: Model is divergent\n  Please check model setup and restart run"),
+            std::string::npos);
+}
+
+TEST_F(Basin, DivergedStepWithoutVariableTimeStepStops) {
+  start(flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP OFF\n");
+  g_flow.p1(5) = g_flow.p(5) = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_THROW(tqrtest::capture_stdout(step), StopRequest);
+  EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0);
+  EXPECT_NE(tqrtest::read_file("TQR_DIAG.txt").find("ERROR: Model is divergent"), std::string::npos);
+}
+
+TEST_F(Basin, StepReportAndWaterBalance) {
+  start(tilted, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\nWATER_VOLUME_BALANCE ON\n");
+  const std::string out = steps(2);
+  EXPECT_NE(out.find("ntime=       1,  dt=  10.000, time= 1.00000E+01, Active Cells=1000\n"
+                     " Flow: iter  P Residual     U Residual     V Residual\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("              Storage, Net Efflux, Evaporation, Precipitation, Balance"),
+            std::string::npos);
+  EXPECT_NE(out.find(" Cumulative Water Percent Mass Error: "), std::string::npos);
+  // A closed basin: no boundary outflow, the net efflux sums to nothing and so does the storage.
+  EXPECT_EQ(g_flow.volbndout, 0.0f);
+  EXPECT_LT(std::fabs(g_flow.volnetout), 1.0e-3f);
+  EXPECT_LT(std::fabs(g_flow.volstore), 50.0f);  // single-precision depths of 10 m over 1e7 m2
+  const std::string diag = tqrtest::read_file("TQR_DIAG.txt");
+  EXPECT_EQ(diag.find("        1     "), std::string::npos);  // only the final iteration line
 }
 
 }  // namespace
