@@ -94,8 +94,8 @@ void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
       const float hA = f.h(i) * A;
       f.su(i) = (f.fcor(i) * f.v(i) - f.dpx(i)) * hA + f.sustat(i);
       f.sv(i) = (-f.dpy(i) - f.fcor(i) * f.u(i)) * hA + f.svstat(i);
-      r.bfcoef(i) = r.bedslopefac(i) * r.cfrict(i) * r.uelwc(i) * A;
-      f.sp(i) = f.spuvstat(i) - r.bfcoef(i);
+      r.bedfcoef(i) = r.bsfac(i) * r.cfrict(i) * r.uelwc(i) * A;
+      f.sp(i) = f.spuvstat(i) - r.bedfcoef(i);
       for (int k = 1; k <= g.ncface(i); ++k) {
         const float d = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
         f.acoef(k, i) = fn(d, f.flux(k, i));
@@ -119,8 +119,8 @@ void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
     if (wavefric) {
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
-        f.su(i) += f.us(i) * r.bfcoef(i);
-        f.sv(i) += f.vs(i) * r.bfcoef(i);
+        f.su(i) += f.us(i) * r.bedfcoef(i);
+        f.sv(i) += f.vs(i) * r.bedfcoef(i);
       }
     }
     if (atmpres) {

@@ -16,6 +16,9 @@ struct BED_LAYER {
 struct SED_DEF {
   bool sedtrans = false;
   bool singlesize = true;
+  float diamconst = 0.0f;    // constant grain size from the grain-size cards, mm; 0 when none
+  float rhosed = 2650.0f;    // sediment density, kg/m3
+  bool calcmorph = false;    // the bed changes during the current step
   bool dun2marflag = false;  // the DUN2MAR transport formula was chosen
   bool morfacrampinfo = false;
   int btkprofile = 0;
@@ -26,6 +29,7 @@ struct SED_DEF {
   std::vector<BED_LAYER> bedlay;
 
   Array1<float> zb1;                 // per cell
+  Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)
   Array1<Array2<float>> pbk;         // per layer: (cell, class); layer 1 is the mixing layer
@@ -47,5 +51,7 @@ void SED_INIT();
 void SED_PRINT();
 void SED_IMP();
 void SED_CONCDEPTHCHANGE();
+// Critical Shields number of the dimensionless grain size D*.
+float SHIELDS_SOULSBY(float dstar);
 
 }  // namespace tqr

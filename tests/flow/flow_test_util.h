@@ -22,23 +22,14 @@ namespace flowtest {
 // Offers every card line to FLOW_CARDS as the card pass does; returns the unrecognised names.
 inline std::vector<std::string> flow_cards(const std::vector<std::string>& lines,
                                            bool messages = true) {
-  tqr::CardFile& cf = tqr::card_unit(77);
-  cf.assign(lines, "case.tqcards");
-  std::vector<std::string> unknown;
-  std::string name;
-  while (cf.read_card_name(name)) {
+  return tqrtest::offer_cards(lines, [messages](const std::string& name) {
     bool found = false;
     tqr::FLOW_CARDS(name, found, messages);
-    if (!found) unknown.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
-  }
-  return unknown;
+    return found;
+  });
 }
 
-// Console text of a call that must stop the run.
-template <class F>
-std::string stop_text(F&& f) {
-  return tqrtest::capture_stdout([&] { EXPECT_THROW(f(), tqr::StopRequest); });
-}
+using tqrtest::stop_text;
 
 // Fresh flow, solver and neighbouring records; error stops throw. Restores what it touches.
 struct FlowTest : ::testing::Test {
@@ -80,6 +71,9 @@ struct FlowTest : ::testing::Test {
     g.nfacemax = 4;
     g.ncellsimple = 0;
     g.areaavg = 100.0f;
+    // Isolated cells (no faces): enough for the solver set-up that FLOW_INIT may repeat.
+    g.ncface.resize(n + 1, 0);
+    g.cell2cell.resize(4, n + 1, 0);
     g.zb.resize(n + 1, -2.0f);
     g.lat.resize(n + 1, 0.0f);
     g.y.resize(n + 1, 0.0f);

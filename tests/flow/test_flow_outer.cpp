@@ -212,7 +212,7 @@ TEST_F(Outer, MomentumSourcesOfTheTwoTimeLevelSchemes) {
   COEFFSOURCESINK_UV(ZEROCOEF);
   EXPECT_FLOAT_EQ(f.su(i), (1.0e-4f * 0.4f - 0.02f) * h * A + 0.3f * h * A / dt);
   EXPECT_FLOAT_EQ(f.sv(i), (0.01f - 1.0e-4f * 0.1f) * h * A - 0.2f * h * A / dt);
-  EXPECT_FLOAT_EQ(g_fric.bfcoef(i), 0.01f * 0.5f * A);
+  EXPECT_FLOAT_EQ(g_fric.bedfcoef(i), 0.01f * 0.5f * A);
   EXPECT_FLOAT_EQ(f.sp(i), -h * A / dt - 0.01f * 0.5f * A);
   EXPECT_FLOAT_EQ(f.sppstat(i), -A / (f.grav * dt));
   EXPECT_FLOAT_EQ(f.suppstat(i), 0.5f * A / (f.grav * dt));

@@ -9,22 +9,11 @@ using namespace tqr;
 
 namespace {
 
-std::string cart_grid_3x3() {
-  std::string s =
-      "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 3\n"
-      "GRID_RESOLUTION_X_BEGIN\n100\n100\n100\nGRID_RESOLUTION_X_END\n"
-      "GRID_RESOLUTION_Y_BEGIN\n100\n100\n100\nGRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-  for (int i = 0; i < 9; ++i) s += "2.0\n";
-  s += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int i = 0; i < 9; ++i) s += "1\n";
-  return s + "GRID_ACTIVITY_END\n";
-}
+std::string cart_grid_3x3() { return tqrtest::cart_grid_text(3, 3, 100.0f, 2.0f); }
 
 // A value line: the label, blanks up to column 39, the value from column 40.
 std::string line(const std::string& label, const std::string& value) {
-  std::string s = " " + label;
-  s.resize(39, ' ');
-  return s + value + "\n";
+  return tqrtest::summary_value_line(label, value) + "\n";
 }
 
 // The block from its first line up to the thread count.

@@ -16,6 +16,27 @@ namespace fs = std::filesystem;
 
 namespace tqrtest {
 
+std::string cart_grid_text(int nx, int ny, float size, float depth) {
+  const int n = nx * ny;
+  auto repeat = [](int k, const std::string& v) {
+    std::string s;
+    for (int i = 0; i < k; ++i) s += v + "\n";
+    return s;
+  };
+  const std::string w = std::to_string(size), d = std::to_string(depth);
+  return "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " + std::to_string(nx) +
+         "\nGRID_NUMBER_CELLS_Y " + std::to_string(ny) + "\nGRID_RESOLUTION_X_BEGIN\n" +
+         repeat(nx, w) + "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n" + repeat(ny, w) +
+         "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n" + repeat(n, d) +
+         "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + repeat(n, "1") + "GRID_ACTIVITY_END\n";
+}
+
+std::string summary_value_line(const std::string& label, const std::string& value) {
+  std::string s = " " + label;
+  s.resize(39, ' ');
+  return s + value;
+}
+
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;

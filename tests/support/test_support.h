@@ -48,9 +48,25 @@ class StopGuard {
 template <class F>
 std::string capture_stdout(F&& f);
 
+// Runs f, which must stop the run (an expectation), and returns what it printed.
+template <class F>
+std::string stop_text(F&& f);
+
+// Offers every line of a card file named "case.tqcards" (held by card unit 77) to `reader` as the
+// card pass does; returns the names that it did not recognise.
+template <class Reader>
+std::vector<std::string> offer_cards(const std::vector<std::string>& lines, Reader&& reader);
+
+// A Cartesian grid file (_grid.cart) of nx by ny active cells of `size` metres and one depth.
+std::string cart_grid_text(int nx, int ny, float size, float depth);
+// A summary value line: one blank, the label, blanks up to column 39, the value from column 40.
+std::string summary_value_line(const std::string& label, const std::string& value);
+
 }  // namespace tqrtest
 
 #include <gtest/gtest.h>
+
+#include "utilities/cardfile.h"
 
 template <class F>
 std::string tqrtest::capture_stdout(F&& f) {
@@ -62,4 +78,21 @@ std::string tqrtest::capture_stdout(F&& f) {
     throw;
   }
   return testing::internal::GetCapturedStdout();
+}
+
+template <class F>
+std::string tqrtest::stop_text(F&& f) {
+  return capture_stdout([&] { EXPECT_THROW(f(), tqr::StopRequest); });
+}
+
+template <class Reader>
+std::vector<std::string> tqrtest::offer_cards(const std::vector<std::string>& lines,
+                                              Reader&& reader) {
+  tqr::CardFile& cf = tqr::card_unit(77);
+  cf.assign(lines, "case.tqcards");
+  std::vector<std::string> unknown;
+  std::string name;
+  while (cf.read_card_name(name))
+    if (!reader(name)) unknown.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+  return unknown;
 }
