@@ -23,7 +23,7 @@ bool is(const std::string& card, std::string_view name) { return padded_equal(ca
 // The card's value as a word of up to 37 characters, trailing blanks removed; empty when the
 // card has no value.
 std::string card_word() {
-  const std::string line = CARD_LINE(77);
+  const std::string line = reread_card_line();
   ListReader r{std::string_view(line)};
   std::string name, word;
   r.text(name, 37);
@@ -51,13 +51,13 @@ void DER_CARDS(const std::string& card, bool& found) {
       DIAG_PRINT_ERROR("Invalid spatial derivative method or scheme");
     }
   } else if (is(card, "INVERSE_DISTANCE_POWER")) {
-    const std::string line = CARD_LINE(77);
+    const std::string line = reread_card_line();
     ListReader r{std::string_view(line)};
     std::string name;
     int p = 0;
     r.text(name, 37);
     if (!r.integer(p))
-      CARD_VALUE_ERROR(77, line, r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
+      card_value_error(line, r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
     d.idpow = std::clamp(p, 0, 2);
   } else if (is(card, "SLOPE_LIMITER")) {
     // An unknown word leaves the limiter as it is.

@@ -65,15 +65,6 @@ bool is_parameter_file(const std::string& file) {
 
 }  // namespace
 
-std::string CARD_LINE(int unit) { return reread_line(card_unit(unit)); }
-
-void CARD_VALUE_ERROR(int unit, const std::string& line, const std::string& what) {
-  const CardFile& f = card_unit(unit);
-  const std::string where = line_ref(f, f.line_number());
-  if (where.empty()) DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what);
-  DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what, where);
-}
-
 // ---------------------------------------------------------------- CARD_SCALAR
 
 void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modunits, float& value,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../geospatial/tel_test_util.h"
+#include "der_test_util.h"
 #include "../main/tel_fixture.h"
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
@@ -111,6 +112,45 @@ TEST(DerProgram, GradientMethodsRunWhereTheirGridAllowsThem) {
       EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
       EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt").find(c.text), std::string::npos);
     }
+  }
+}
+
+// The value printed after a summary label (trailing blanks removed); empty when absent.
+std::string summary_value(const std::string& diag, const std::string& label) {
+  const size_t p = diag.find(label);
+  if (p == std::string::npos) return "";
+  const size_t e = diag.find('\n', p);
+  std::string v = diag.substr(p + label.size(), e - p - label.size());
+  v.erase(0, v.find_first_not_of(' '));
+  v.erase(v.find_last_not_of(' ') + 1);
+  return v;
+}
+
+TEST(DerProgram, SummaryNamesTheFinalMethodAndTheLimiter) {
+  struct Case {
+    std::string grid, limiter, method;
+  };
+  const std::vector<Case> cases = {
+      {"cartesian", "", "CBGG"},
+      {"joint", "VAN_ALBADA", "CBGGCR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    tqrtest::TempDir dir;
+    std::string cards = "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 600 sec\nSIMULATION_DURATION 1 hrs\n";
+    if (!c.limiter.empty()) cards += "SLOPE_LIMITER " + c.limiter + "\n";
+    if (c.grid == "cartesian") {
+      dir.write("case_grid.cart", dertest::cart_text({10, 10, 10}, {10, 10}));
+      cards += "GRID_FILE \"case_grid.cart\"\n";
+    } else {
+      dir.write("case.tel", teltest::tel_text(teltest::joint_recs()));
+    }
+    dir.write("case.tqcards", cards);
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+    EXPECT_EQ(summary_value(diag, "    Spatial Derivative Scheme:"), c.method) << diag;
+    EXPECT_EQ(summary_value(diag, "    Slope Limiter:"), c.limiter.empty() ? "NONE" : c.limiter) << diag;
   }
 }
 

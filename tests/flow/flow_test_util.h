@@ -77,6 +77,26 @@ struct FlowTest : ::testing::Test {
     g.zb.resize(n + 1, -2.0f);
     g.lat.resize(n + 1, 0.0f);
     g.y.resize(n + 1, 0.0f);
+    // A row of cells along x, the dummy cell n + 1 beyond both ends, each cell owning its +x face
+    // (the first also its -x face), so that the wetting and drying of FLOW_INIT can walk it.
+    g.x.resize(n + 1, 0.0f);
+    g.areap.resize(n + 1, 100.0f);
+    g.ncface.resize(n + 1, 0);
+    g.nuface.resize(n + 1, 0);
+    g.cell2cell.resize(4, n + 1, 0);
+    g.nbrface.resize(4, n + 1, 0);
+    g.idirface.resize(4, n + 1, 0);
+    g.kuface.resize(4, n + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+      g.x(i) = 10.0f * static_cast<float>(i);
+      g.ncface(i) = 2;
+      g.cell2cell(1, i) = i < n ? i + 1 : n + 1;
+      g.cell2cell(2, i) = i > 1 ? i - 1 : n + 1;
+      g.idirface(1, i) = 2, g.idirface(2, i) = 4;
+      g.nbrface(1, i) = 2, g.nbrface(2, i) = 1;
+      g.kuface(++g.nuface(i), i) = 1;
+      if (i == 1) g.kuface(++g.nuface(i), i) = 2;
+    }
   }
 };
 

@@ -79,7 +79,7 @@ TEST_F(FlowInit, FallBacksAndDerivedValues) {
       {"eddy-viscosity area coefficients", [] { g_flow.vischor = 0.5f; },
        [&] { EXPECT_FLOAT_EQ(f.vischora, 25.0f); EXPECT_FLOAT_EQ(f.vischora2, 625.0f); }},
       {"mixing length allocates the wall distance", [] { g_flow.turbmodel = 4; },
-       [&] { ASSERT_EQ(f.diswall.size(), 5); EXPECT_FLOAT_EQ(f.diswall(3), 1.0e8f); }},
+       [&] { ASSERT_EQ(f.diswall.size(), 5); EXPECT_FLOAT_EQ(f.diswall(5), 1.0e8f); }},  // the dummy cell keeps it
       {"Coriolis f-plane at 45 degrees", [] { g_geo.avglat = 45.0f; },
        [&] {
          EXPECT_NEAR(f.fcorc, 1.02845e-4f, 1e-9f);
@@ -182,6 +182,9 @@ TEST_F(FlowInit, IterationLimitsPerSolverAndGridSize) {
 
 TEST_F(FlowInit, StateStartsFromAFlatZeroWaterLevel) {
   g_geo.zb(2) = 1.0f;  // above the water
+  // Ponding and narrow channels keep the wetting and drying to the depth test.
+  g_flow.ponding = true;
+  g_flow.narrowchan = true;
   FLOW_INIT();
   const FLOW_DEF& f = g_flow;
   EXPECT_EQ(f.iwet.size(), 5);

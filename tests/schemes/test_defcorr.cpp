@@ -1,0 +1,268 @@
+// Deferred corrections: HLPA and normalised-variable face fluxes, far-upwind handling, the
+// gradient forms, and the skewness correction of joint and polygonal faces.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../flow/wetdry_test_util.h"
+#include "../geospatial/tel_test_util.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "schemes/conv_coef.h"
+#include "schemes/defcorr.h"
+
+using namespace tqr;
+
+namespace {
+
+struct DefCor : wdtest::FlowStateTest {
+  Array1<float> phi, su, sv, zero, gx, gy;
+
+  // 6 x 3 cells of 1 m, every active cell wet, dummies dry, no flux.
+  void row_grid() {
+    uniform(6, 3);
+    for (int i = 1; i <= g_geo.ncellsD; ++i) g_flow.iwet(i) = i <= g_geo.ncells ? 1 : 0;
+    arrays();
+  }
+  void arrays() {
+    for (Array1<float>* a : {&phi, &su, &sv, &zero, &gx, &gy}) a->resize(g_geo.ncellsD, 0.0f);
+    g_flow.flux.fill(0.0f);
+    g_flow.acoef.fill(0.0f);
+  }
+  // Flux F out of cell a through its face of direction d, and -F on the other side.
+  static void flux(int a, int d, float F) {
+    const int k = face(a, d);
+    g_flow.flux(k, a) = F;
+    g_flow.flux(g_geo.nbrface(k, a), g_geo.cell2cell(k, a)) = -F;
+  }
+  double total(const Array1<float>& s) const {
+    double t = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i) t += s(i);
+    return t;
+  }
+};
+
+using Member = std::function<void(DefCor&)>;
+
+// The members without gradients, run on phi (velocity members on (phi, 0)); the result in su.
+struct Plain {
+  const char* name;
+  Member run;
+  bool nvf;         // normalised-variable (GAMMA face function) rather than HLPA
+  bool farup_test;  // passes over faces whose far-upwind cell is a dummy or dry cell
+};
+const std::vector<Plain>& plain_members() {
+  static const std::vector<Plain> m = {
+      {"DEFCORHLPA", [](DefCor& t) { DEFCORHLPA(t.phi, t.su); }, false, false},
+      {"DEFCORHLPAVEC", [](DefCor& t) { DEFCORHLPAVEC(t.phi, t.zero, t.su, t.sv); }, false, true},
+      {"DEFCORGAMMA", [](DefCor& t) { DEFCORGAMMA(GAMMADEFCOR, t.phi, t.su); }, true, true},
+      {"DEFCORGAMMAVEC", [](DefCor& t) { DEFCORGAMMAVEC(GAMMADEFCOR, t.phi, t.zero, t.su, t.sv); }, true, false},
+  };
+  return m;
+}
+
+TEST_F(DefCor, SchemeFluxMovesBetweenUpwindAndDownwindCells) {
+  ASSERT_FLOAT_EQ(GAMMADEFCOR(0.25f), 0.5f);
+  for (const Plain& m : plain_members()) {
+    for (int dir : {1, -1}) {
+      SCOPED_TRACE(std::string(m.name) + (dir > 0 ? ", flow to +x" : ", flow to -x"));
+      row_grid();
+      // Upwind, centre, downwind values 0, 1, 3 (HLPA) or 0, 1, 4 (GAMMA) along row 2.
+      const int c = dir > 0 ? cell(3, 2) : cell(4, 2), d = dir > 0 ? cell(4, 2) : cell(3, 2);
+      const int u = dir > 0 ? cell(2, 2) : cell(5, 2);
+      phi(u) = 0.0f, phi(c) = 1.0f, phi(d) = m.nvf ? 4.0f : 3.0f;
+      flux(c, dir > 0 ? 2 : 4, 2.0f);
+      m.run(*this);
+      const float want = m.nvf ? 1.5f : 4.0f / 3.0f;
+      EXPECT_FLOAT_EQ(su(c), -want);
+      EXPECT_FLOAT_EQ(su(d), want);
+      EXPECT_NEAR(total(su), 0.0, 1e-6);
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (i != c && i != d) {
+          EXPECT_EQ(su(i), 0.0f) << i;
+        }
+      for (int i = 1; i <= g_geo.ncells; ++i) EXPECT_EQ(sv(i), 0.0f) << i;
+    }
+  }
+}
+
+TEST_F(DefCor, NoSchemeTermOutsideTheOpenInterval) {
+  struct Case {
+    const char* what;
+    float pu, pc, pd;
+  };
+  const std::vector<Case> cases = {
+      {"extremum, x = 2", 0, 2, 1}, {"x = 0", 0, 0, 1}, {"x = 1", 0, 1, 1}, {"flat, no x", 1, 1, 1}};
+  for (const Plain& m : plain_members())
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(m.name) + ", " + k.what);
+      row_grid();
+      phi(cell(2, 2)) = k.pu, phi(cell(3, 2)) = k.pc, phi(cell(4, 2)) = k.pd;
+      flux(cell(3, 2), 2, 2.0f);
+      m.run(*this);
+      for (int i = 1; i <= g_geo.ncells; ++i) EXPECT_EQ(su(i), 0.0f) << i;
+    }
+}
+
+TEST_F(DefCor, FarUpwindDummyOrDryCell) {
+  for (const Plain& m : plain_members())
+    for (bool dummy : {true, false}) {
+      SCOPED_TRACE(std::string(m.name) + (dummy ? ", dummy far-upwind cell" : ", dry far-upwind cell"));
+      row_grid();
+      int c, d, u;
+      if (dummy) {
+        c = cell(1, 2), d = cell(2, 2), u = nbr(c, 4);
+      } else {
+        c = cell(3, 2), d = cell(4, 2), u = cell(2, 2);
+        g_flow.iwet(u) = 0;
+      }
+      phi(u) = 0.0f, phi(c) = 1.0f, phi(d) = m.nvf ? 4.0f : 3.0f;
+      flux(c, 2, 2.0f);
+      m.run(*this);
+      const float want = m.farup_test ? 0.0f : m.nvf ? 1.5f : 4.0f / 3.0f;
+      EXPECT_FLOAT_EQ(su(c), -want);
+      EXPECT_FLOAT_EQ(su(d), want);
+    }
+}
+
+TEST_F(DefCor, DryCellsAndOpenFacesGetNothingAndTheChangesSumToZero) {
+  auto fill = [&](bool uniform_field) {
+    row_grid();
+    for (int i = 1; i <= g_geo.ncellsD; ++i) {
+      phi(i) = uniform_field ? 2.5f : std::sin(1.7f * static_cast<float>(i)) + 0.1f * static_cast<float>(i % 5);
+      gx(i) = uniform_field ? 0.0f : std::cos(0.9f * static_cast<float>(i));
+      gy(i) = uniform_field ? 0.0f : std::sin(0.4f * static_cast<float>(i));
+      su(i) = sv(i) = 0.0f;
+    }
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      for (int n = 1; n <= g_geo.nuface(i); ++n) {
+        const int k = g_geo.kuface(n, i);
+        flux(i, g_geo.idirface(k, i), std::cos(static_cast<float>(3 * i + k)));
+      }
+    g_flow.iwet(cell(4, 2)) = 0;
+  };
+  std::vector<std::pair<const char*, Member>> members;
+  for (const Plain& m : plain_members()) members.push_back({m.name, m.run});
+  members.push_back({"DEFCORHLPAGRAD", [](DefCor& t) { DEFCORHLPAGRAD(t.phi, t.gx, t.gy, t.su); }});
+  members.push_back({"DEFCORGAMMAGRADVEC", [](DefCor& t) {
+                       DEFCORGAMMAGRADVEC(GAMMADEFCOR, t.phi, t.phi, t.gx, t.gy, t.gx, t.gy, t.su, t.sv);
+                     }});
+  for (const auto& [name, run] : members) {
+    SCOPED_TRACE(name);
+    fill(true);
+    run(*this);
+    for (int i = 1; i <= g_geo.ncells; ++i) EXPECT_EQ(su(i), 0.0f) << "uniform field, cell " << i;
+
+    std::vector<float> first;
+    for (int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      fill(false);
+      run(*this);
+      EXPECT_EQ(su(cell(4, 2)), 0.0f);
+      EXPECT_NEAR(total(su), 0.0, 1e-5);
+      int nchanged = 0;
+      for (int i = 1; i <= g_geo.ncells; ++i) nchanged += su(i) != 0.0f ? 1 : 0;
+      EXPECT_GT(nchanged, 0);
+      if (first.empty()) {
+        for (int i = 1; i <= g_geo.ncells; ++i) first.push_back(su(i));
+      } else {
+        for (int i = 1; i <= g_geo.ncells; ++i) EXPECT_EQ(su(i), first[static_cast<size_t>(i - 1)]) << i;
+      }
+    }
+    omp_set_num_threads(1);
+  }
+}
+
+TEST_F(DefCor, GradientFormTakesTheVirtualFarUpwindValue) {
+  // phiC = 1, phiD = 2, d . grad phi(C) = 1.5: x = 2/3 and the correction F * 1 * 2/3.
+  struct Case {
+    const char* what;
+    int d;  // direction of the flow out of C
+  };
+  for (const Case& k : {Case{"+x", 2}, Case{"-x", 4}, Case{"+y", 1}, Case{"-y", 3}}) {
+    SCOPED_TRACE(k.what);
+    row_grid();
+    const int c = cell(3, 2), d = nbr(c, k.d);
+    phi(c) = 1.0f, phi(d) = 2.0f;
+    const float sign = k.d == 1 || k.d == 2 ? 1.0f : -1.0f;
+    (k.d == 2 || k.d == 4 ? gx : gy)(c) = 1.5f * sign;
+    flux(c, k.d, 3.0f);
+    DEFCORHLPAGRAD(phi, gx, gy, su);
+    EXPECT_FLOAT_EQ(su(c), -2.0f);
+    EXPECT_FLOAT_EQ(su(d), 2.0f);
+  }
+}
+
+TEST_F(DefCor, JointFaceSkewnessTakesOneSide) {
+  // A 20 m cell (1) with two 10 m cells on its +x side (2 above, 3 below); cell 1 owns the faces.
+  struct Case {
+    const char* what;
+    float r_owner, r_nbr;  // rpy of the face 1-2 on cell 1's side and on cell 2's side
+    float want;            // correction flux of the face, out of cell 1
+  };
+  const float acoef = 0.7f, F = 0.4f, g1 = 0.3f, g2 = -0.2f;
+  const std::vector<Case> cases = {
+      {"offsets on both sides: the owner's counts", 5.0f, -5.0f, (acoef + F) * 5.0f * g1},
+      {"offset on the neighbour's side only", 0.0f, -5.0f, -acoef * -5.0f * g2},
+      {"no offset", 1.0e-7f, -1.0e-7f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tel(teltest::joint_recs());
+    g_flow.iwet.fill(1);
+    arrays();
+    ASSERT_EQ(g_geo.ncelljoint, 3);
+    int k = 0;
+    for (int m = 1; m <= g_geo.ncface(1); ++m)
+      if (g_geo.cell2cell(m, 1) == 2) k = m;
+    const int kk = g_geo.nbrface(k, 1);
+    g_geo.rpy(k, 1) = c.r_owner;
+    g_geo.rpy(kk, 2) = c.r_nbr;
+    g_flow.acoef(k, 1) = acoef;
+    g_flow.acoef(kk, 2) = acoef + F;
+    g_flow.flux(k, 1) = F, g_flow.flux(kk, 2) = -F;
+    gy(1) = g1, gy(2) = g2;
+    DEFCORPARAGRAD(gx, gy, su);
+    EXPECT_FLOAT_EQ(su(1), -c.want);
+    EXPECT_FLOAT_EQ(su(2), c.want);
+    EXPECT_EQ(su(3), 0.0f);
+  }
+}
+
+TEST_F(DefCor, PolygonalFaceSkewnessAndOpenPolygons) {
+  // A 3 x 3 grid handled as polygonal cells: both sides' offsets count, also without flux.
+  uniform(3, 3);
+  g_flow.iwet.fill(1);
+  arrays();
+  GEO_DEF& g = g_geo;
+  g.ncellsimple = 0, g.ncelljoint = 0, g.ncellpoly = g.ncells;
+  const float acoef = 0.5f;
+  for (int pass = 0; pass < 3; ++pass) {
+    // An interior face (middle cell to its +x neighbour), then one owned by a cell with a dummy
+    // neighbour (corner cell to its +x neighbour).
+    const int i = pass == 0 ? cell(2, 2) : cell(1, 1);
+    const int k = face(i, 2), j = g.cell2cell(k, i), kk = g.nbrface(k, i);
+    for (Array1<float>* a : {&su, &sv, &gx, &gy}) a->fill(0.0f);
+    g_flow.acoef.fill(0.0f);
+    g.rpx.fill(0.0f), g.rpy.fill(0.0f);
+    g.rpy(k, i) = 0.2f, g.rpy(kk, j) = -0.1f;
+    g_flow.acoef(k, i) = acoef, g_flow.acoef(kk, j) = acoef;
+    gy(i) = 1.0f, gy(j) = 3.0f;
+    const float want = acoef * (0.2f * 1.0f - (-0.1f) * 3.0f);
+    if (pass < 2) {
+      DEFCORPARAGRAD(gx, gy, su);
+      EXPECT_FLOAT_EQ(su(i), -want) << pass;
+      EXPECT_FLOAT_EQ(su(j), want) << pass;
+    } else {
+      DEFCORPARAGRADVEC(gx, gy, gx, gy, su, sv);
+      EXPECT_EQ(su(i), 0.0f);
+      EXPECT_EQ(sv(j), 0.0f);
+    }
+  }
+}
+
+}  // namespace
