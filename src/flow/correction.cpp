@@ -59,22 +59,13 @@ void PVFC() {
       for (int l = 1; l <= njoint; ++l) {
         const int i = g.idcelljoint(l);
         if (f.iwet(i) == 0) continue;
-        for (int dir = 0; dir < 2; ++dir) {
-          const bool xface = dir == 0;
-          const Array1<int>& nface = xface ? g.nxface : g.nyface;
-          const Array2<int>& kface = xface ? g.kxface : g.kyface;
+        joint_owned_faces(g, i, [&](bool xface, int k, int j, JointSkew s) {
+          if (j > n || f.iwet(j) == 0 || s.side == SkewSide::kNone) return;
           const Array1<float>& gpp = xface ? f.dppy : f.dppx;
-          for (int e = 1; e <= nface(i); ++e) {
-            const int k = kface(e, i);
-            const int j = g.cell2cell(k, i);
-            if (j > n || f.iwet(j) == 0) continue;
-            const JointSkew s = joint_skew(g, xface, k, i);
-            if (s.side == SkewSide::kNone) continue;
-            if (s.side == SkewSide::kOwner) f.flux(k, i) += s.offset * f.acoef(k, i) * gpp(i);
-            else f.flux(k, i) -= s.offset * f.acoef(k, i) * gpp(j);
-            f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
-          }
-        }
+          if (s.side == SkewSide::kOwner) f.flux(k, i) += s.offset * f.acoef(k, i) * gpp(i);
+          else f.flux(k, i) -= s.offset * f.acoef(k, i) * gpp(j);
+          f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
+        });
       }
 #pragma omp for schedule(static)
       for (int i = 1; i <= npoly; ++i) {

@@ -99,28 +99,20 @@ void COEFSOURCESINK_PP() {
       for (int l = 1; l <= njoint; ++l) {
         const int i = g.idcelljoint(l);
         if (f.iwet(i) == 0) continue;
-        for (int dir = 0; dir < 2; ++dir) {
-          const bool xface = dir == 0;
-          const Array1<int>& nface = xface ? g.nxface : g.nyface;
-          const Array2<int>& kface = xface ? g.kxface : g.kyface;
+        joint_owned_faces(g, i, [&](bool xface, int k, int j, JointSkew s) {
+          if (f.iwet(j) == 0) return;
           const Array1<float>& gpp = xface ? f.dppy : f.dppx;
-          for (int e = 1; e <= nface(i); ++e) {
-            const int k = kface(e, i);
-            const int j = g.cell2cell(k, i);
-            if (f.iwet(j) == 0) continue;
-            const int m = g.nbrface(k, i);
-            const JointSkew s = joint_skew(g, xface, k, i);
-            if (s.side == SkewSide::kOwner) {
-              const float v = s.offset * f.acoef(k, i) * gpp(i);
-              ps(k, i) = -v;
-              ps(m, j) = v;
-            } else if (s.side == SkewSide::kNeighbour) {
-              const float v = s.offset * f.acoef(k, i) * gpp(j);
-              ps(k, i) = v;
-              ps(m, j) = -v;
-            }
+          const int m = g.nbrface(k, i);
+          if (s.side == SkewSide::kOwner) {
+            const float v = s.offset * f.acoef(k, i) * gpp(i);
+            ps(k, i) = -v;
+            ps(m, j) = v;
+          } else if (s.side == SkewSide::kNeighbour) {
+            const float v = s.offset * f.acoef(k, i) * gpp(j);
+            ps(k, i) = v;
+            ps(m, j) = -v;
           }
-        }
+        });
       }
       // Polygonal cells: both sides.
 #pragma omp for schedule(static)

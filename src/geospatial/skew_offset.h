@@ -33,6 +33,21 @@ inline JointSkew joint_skew(const GEO_DEF& g, bool xface, int k, int i) {
   return joint_skew(r(k, i), r(g.nbrface(k, i), g.cell2cell(k, i)));
 }
 
+// Calls body(xface, k, j, skew) for every owned x face and then every owned y face k of joint
+// cell i, with the neighbour j and the side that carries the offset.
+template <class Body>
+inline void joint_owned_faces(const GEO_DEF& g, int i, Body body) {
+  for (int dir = 0; dir < 2; ++dir) {
+    const bool xface = dir == 0;
+    const Array1<int>& nface = xface ? g.nxface : g.nyface;
+    const Array2<int>& kface = xface ? g.kxface : g.kyface;
+    for (int e = 1; e <= nface(i); ++e) {
+      const int k = kface(e, i);
+      body(xface, k, g.cell2cell(k, i), joint_skew(g, xface, k, i));
+    }
+  }
+}
+
 // Polygonal face k of cell i: the change of a field with gradient (gx, gy) from the cell centre
 // to the point of the face line that the offset names.
 inline float poly_skew(const GEO_DEF& g, int k, int i, float gx, float gy) {
