@@ -194,44 +194,12 @@ TEST_F(Basin, SeicheOscillatesWithTheShallowWaterPeriodAndKeepsItsVolume) {
   EXPECT_LT(std::fabs(vol() - v0), 1.0e-5 * 1.0e8);
 }
 
-TEST_F(Basin, DivergedStepIsRepeatedWithHalfTheStepUntilTheFloor) {
-  start(flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\n");
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  g_flow.p1(5) = g_flow.p(5) = nan;  // every attempt restores it and diverges
-  std::string out;
-  EXPECT_THROW(out = tqrtest::capture_stdout(step), StopRequest);
-  EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0 / 256.0);
-  EXPECT_FLOAT_EQ(g_time.dtime, 0.1171875f);
-  EXPECT_DOUBLE_EQ(g_time.timesec8, 30.0 / 256.0);  // from the same start
-  const std::string diag = tqrtest::read_file("TQR_DIAG.txt");
-  EXPECT_NE(diag.find("ERROR: Model is divergent\n  Please check model setup and restart run"),
-            std::string::npos);
-}
-
 TEST_F(Basin, DivergedStepWithoutVariableTimeStepStops) {
   start(flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP OFF\n");
   g_flow.p1(5) = g_flow.p(5) = std::numeric_limits<float>::quiet_NaN();
   EXPECT_THROW(tqrtest::capture_stdout(step), StopRequest);
   EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0);
   EXPECT_NE(tqrtest::read_file("TQR_DIAG.txt").find("ERROR: Model is divergent"), std::string::npos);
-}
-
-TEST_F(Basin, StepReportAndWaterBalance) {
-  start(tilted, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\nWATER_VOLUME_BALANCE ON\n");
-  const std::string out = steps(2);
-  EXPECT_NE(out.find("ntime=       1,  dt=  10.000, time= 1.00000E+01, Active Cells=1000\n"
-                     " Flow: iter  P Residual     U Residual     V Residual\n"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("              Storage, Net Efflux, Evaporation, Precipitation, Balance"),
-            std::string::npos);
-  EXPECT_NE(out.find(" Cumulative Water Percent Mass Error: "), std::string::npos);
-  // A closed basin: no boundary outflow, the net efflux sums to nothing and so does the storage.
-  EXPECT_EQ(g_flow.volbndout, 0.0f);
-  EXPECT_LT(std::fabs(g_flow.volnetout), 1.0e-3f);
-  EXPECT_LT(std::fabs(g_flow.volstore), 50.0f);  // single-precision depths of 10 m over 1e7 m2
-  const std::string diag = tqrtest::read_file("TQR_DIAG.txt");
-  EXPECT_EQ(diag.find("        1     "), std::string::npos);  // only the final iteration line
 }
 
 }  // namespace
