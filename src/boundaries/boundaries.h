@@ -47,5 +47,14 @@ void BNDCOPY2GHOST(Array1<float>& values);
 // Sets the fluxes of the open faces of flux and cross-shore strings and through structures from
 // the current boundary forcing.
 void BNDFLUX();
+// Evaluates the forcing of every open-boundary string at the current model time.
+void BND_EVAL();
+// Distributes the current discharge of every flux string over its open faces as face velocities.
+void BNDRIVER_VEL();
+// Boundary treatment of the assembled momentum equations: dry cells get u = v = 0, su = sv = 0
+// and sp = spu = spv = -1; wet cells spu = spv = sp, then walls, open boundaries and structures.
+void BOUND_UV();
+// Boundary treatment of the assembled pressure-correction equation.
+void BOUND_PP();
 
 }  // namespace tqr

@@ -1,7 +1,9 @@
 // STAND-IN: replaced by the real boundary-condition module; recognises no card, so a run has no
-// open-boundary string: BND_INIT lists every face towards a dummy cell as a closed face. Its defaults
-// clear the node strings of a polygonal mesh, which the mesh reader counts up from zero.
+// open-boundary string: BND_INIT lists every face towards a dummy cell as a closed face, and the
+// momentum boundary treatment only fixes dry cells (free-slip walls). Its defaults clear the node
+// strings of a polygonal mesh, which the mesh reader counts up from zero.
 #include "boundaries/boundaries.h"
+#include "flow/flow.h"
 #include "geospatial/geo.h"
 
 namespace tqr {
@@ -52,5 +54,29 @@ void BNDCOPY2GHOST(Array1<float>& values) {
 
 // No flux or cross-shore strings and no structures exist yet.
 void BNDFLUX() {}
+void BND_EVAL() {}
+void BNDRIVER_VEL() {}
+void BOUND_PP() {}
+
+// Dry cells are fixed at rest; wet cells take the common implicit source on both diagonals. No
+// wall friction (free-slip walls) and no open boundaries yet.
+void BOUND_UV() {
+  FLOW_DEF& f = g_flow;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (f.iwet(i) == 0) {
+      f.u(i) = 0.0f;
+      f.v(i) = 0.0f;
+      f.su(i) = 0.0f;
+      f.sv(i) = 0.0f;
+      f.sp(i) = -1.0f;
+      f.spu(i) = -1.0f;
+      f.spv(i) = -1.0f;
+    } else {
+      f.spu(i) = f.sp(i);
+      f.spv(i) = f.sp(i);
+    }
+  }
+}
 
 }  // namespace tqr

@@ -84,6 +84,10 @@ struct FLOW_DEF {
   float velmax = 10.0f;      // m/s
   Array1<float> ressolv = Array1<float>(5, 0.0f);  // normalised residual per equation; (1) is resp
   Array1<float> resref = Array1<float>(5, 1.0e10f);
+  // Convergence history of the current step (CHECK_CONV): residuals saved by the stagnation
+  // test, residuals relative to their references and drops since the last save
+  Array1<float> reslast = Array1<float>(5, 0.0f);
+  float ratp = 0.0f, ratuv = 0.0f, dresp = 0.0f, dresuv = 0.0f;
 
   // Step statistics (FLOW_STEP_STAT): the kinematic pressure and the two velocity components of
   // largest magnitude over the wet cells, with their cells (full-grid ids where the grid has them)
@@ -99,6 +103,7 @@ struct FLOW_DEF {
 
   // Water volume balance sums, m3
   float volstore = 0.0f, volbndout = 0.0f, volnetout = 0.0f, volprecip = 0.0f, volevap = 0.0f;
+  float volstoremax = 0.0f;  // largest magnitude volstore has had in the run
 
   // State per cell (extent ncellsD) and per face (nfacemax, ncellsD)
   Array1<int> iwet, iwet1, inearwall;
@@ -168,6 +173,40 @@ void DISTANCE2WALL(Array1<float>& diswall);
 void FLOW_STEP_STAT(int lprint);
 void FLOW_IMP();
 void FLOW_CLEANUP();
+
+// ---- One outer iteration of the implicit step ----
+// Static sources of the step (time levels, wave forcing, wind stress outside the Lagrangian
+// frame) with a = 1/(grav dt), b = 1/dt.
+void FLOW_SRCSNK_STATIC(float a, float b);
+// Momentum coefficients and sources of the outer iteration with the convection coefficient
+// function fn, then the deferred correction of the advection scheme.
+void COEFFSOURCESINK_UV(float (*fn)(float, float));
+void MOMENTUM_DEFCOR();
+// Cross-derivative part of the eddy-viscosity stress (no run path calls it).
+void FLOW_CROSSDIFF();
+// Predicted face fluxes by momentum interpolation (and the Rhie-Chow variants no run path calls).
+void FLOW_IMP_FLUX_NOSKEW();
+void FLOW_IMP_FLUX_SKEW();
+void FLOW_IMP_FLUX_NOSKEW_RC();
+void FLOW_IMP_FLUX_SKEW_RC();
+// Pressure-correction equation: coefficients, predicted fluxes and sources.
+void COEFSOURCESINK_PP();
+// Velocity, flux, pressure and depth correction from the solved pp.
+void PVFC();
+// Convergence of the outer iterations: sets convstat (0 diverged, 1 go on, 2 converged,
+// 3 reduce the time step).
+void CHECK_CONV();
+// Debug-mode scans for NaN in the assembled equations; convstat = 0 on a fault.
+void CHECK_MOMENTUM();
+void CHECK_VARIABLES(int ieq);
+void FLOW_PRED();
+
+// ---- Step driver and end of step ----
+void FLOW_RECALCULATE();
+void VELFACE_ETA();
+void FLOW_RAINEVAP();
+void FLOW_VOLRES(Array1<float>& res);
+void FLOW_BALANCE();
 
 // Water properties (temperature in deg C, salinity in ppt)
 float WATER_VISCOSITY_KINEMATIC(float t);

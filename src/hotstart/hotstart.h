@@ -43,4 +43,10 @@ void HOT_READ();
 void HOT_INIT();
 void HOT_WRITE();
 
+// STAND-IN test hook until initial conditions land: when set, a cold start takes its water level
+// from it (eta at the cell centre x, y) and then shifts the time levels, as the hot-start
+// initialisation does.
+extern float (*g_initial_level_hook)(float x, float y);
+void INITIAL_LEVEL_STANDIN();
+
 }  // namespace tqr

@@ -241,6 +241,7 @@ void PRESTART() {
   WAVE_INIT();
   if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
   if (!g_hot.coldstart) HOT_INIT();
+  else INITIAL_LEVEL_STANDIN();
 
   // First wet state; a model that is dry everywhere runs with ponding.
   const int ncells = g_geo.ncells;

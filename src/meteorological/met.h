@@ -17,6 +17,24 @@ struct MET_DEF {
   bool prescurveon = false;   // atmospheric pressure from a curve
   Array1<float> tauwindx, tauwindy;  // wind stress per cell
   Array1<float> pressatm;            // atmospheric pressure per cell, Pa
+
+  // ---- Switches and fields the implicit flow step reads (added ahead of the meteorological
+  // module; same names and meanings as there) ----
+  bool metstapres = false;      // pressure from met stations
+  int windlagrangian = 0;       // 1: stress from the wind relative to the current
+  float tauwindconstx = 0.0f, tauwindconsty = 0.0f;  // constant wind stress, m2/s2
+  float wndconstx = 0.0f, wndconsty = 0.0f;          // constant wind velocity, m/s
+  Array1<float> wndx, wndy;             // wind velocity per cell, m/s
+  Array1<float> windcoef;               // Lagrangian stress coefficient per cell
+  Array1<float> pressgradx, pressgrady;  // atmospheric pressure gradient, Pa/m
+  // Rain and evaporation: rates in force (m/h, positive; evaporation removes water), the rate
+  // file (opened by the start-up, one header line and the first record read), and the model
+  // time since the last record was read (s).
+  bool rainevapon = false;
+  float rainrate = 0.0f, evaprate = 0.0f;
+  std::string rainevapfile;
+  int rainevapline = 0;  // line of the rate file read last
+  float rainevaptime = 0.0f;
 };
 extern MET_DEF g_met;
 
@@ -24,5 +42,16 @@ void MET_DEFAULT();
 void MET_CARDS(const std::string& card, bool& found);
 void MET_INIT();
 void MET_PRINT();
+
+// Per-step evaluation of the wind and pressure sources at the current model time.
+void WINDCURVE_EVAL();
+void PRESCURVE_EVAL();
+void WINDPRESFIELD_EVAL();
+void METSTA_EVAL();
+// Lagrangian frame: windcoef per cell from the wind relative to the current.
+void WIND_LAGRANGIAN_UPDATE();
+// Reads the next (precipitation, evaporation) record of the rate file into rainrate and
+// evaprate; stops naming the file and line at its end or at an unreadable record.
+void RAINEVAP_READ_NEXT();
 
 }  // namespace tqr

@@ -106,6 +106,8 @@ std::string class_suffix(int k);
 std::string percentile_name(int p);
 std::string layer_suffix(int j);
 void WRITE_OUTPUT_SUP(bool& flag);
+// Diagnostic dump of the current solution fields.
+void WRITE_DEBUG();
 void OBS_CELL_INIT();
 void SAVE_POINT_INIT();
 void SAVE_POINT_CLOSE();

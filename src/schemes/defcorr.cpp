@@ -12,6 +12,7 @@
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
 
 namespace tqr {
@@ -153,20 +154,21 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
     float pn = fl.phi[q] ? (*fl.phi[q])(nb) : 0.0f;
     float corr = 0.0f;
     if (joint) {
-      const Array2<float>& r = kind == FaceKind::kX ? g.rpy : g.rpx;
-      const Array1<float>& gr = kind == FaceKind::kX ? gy : gx;
-      if (std::fabs(r(k, i)) > 1.0e-6f) {
-        const float s = r(k, i) * gr(i);
+      const bool xface = kind == FaceKind::kX;
+      const Array1<float>& gr = xface ? gy : gx;
+      const JointSkew js = joint_skew(g, xface, k, i);
+      if (js.side == SkewSide::kOwner) {
+        const float s = js.offset * gr(i);
         pi += s;
         corr = (f.acoef(k, i) + F) * s;
-      } else if (std::fabs(r(kk, nb)) > 1.0e-6f) {
-        const float s = r(kk, nb) * gr(nb);
+      } else if (js.side == SkewSide::kNeighbour) {
+        const float s = js.offset * gr(nb);
         pn += s;
         corr = -f.acoef(k, i) * s;
       }
     } else if (kind == FaceKind::kPoly) {
-      const float si = g.rpx(k, i) * gx(i) + g.rpy(k, i) * gy(i);
-      const float sn = g.rpx(kk, nb) * gx(nb) + g.rpy(kk, nb) * gy(nb);
+      const float si = poly_skew(g, k, i, gx(i), gy(i));
+      const float sn = poly_skew(g, kk, nb, gx(nb), gy(nb));
       pi += si;
       pn += sn;
       corr = (f.acoef(k, i) + F) * si - f.acoef(k, i) * sn;

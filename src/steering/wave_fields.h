@@ -28,5 +28,7 @@ void WAVE_PRINT();
 void WAVE_INIT();          // sets couplingmode 5 when constant waves are given; allocates the fields
 void WAVE_EVAL();          // brings the wave fields up to the current time (while waveon)
 void WAVE_CONST_UPDATE();  // refreshes the constant-wave fields (while wavesconst)
+// Adapts the wave fields to the current depths and wet state (while waveon).
+void WAVE_WETDRY();
 
 }  // namespace tqr

@@ -12,9 +12,11 @@ void WAVE_DEFAULT() { g_wave = WAVE_DEF{}; }
 void WAVE_CARDS(const std::string&, bool& found) { found = false; }
 void WAVE_PRINT() {}
 void WAVE_INIT() {
-  for (Array1<float>* a : {&g_wave.Whgt, &g_wave.Worb, &g_wave.wavediss}) a->resize(g_geo.ncellsD, 0.0f);
+  for (Array1<float>* a : {&g_wave.Whgt, &g_wave.Worb, &g_wave.wavediss, &g_wave.wavestrx, &g_wave.wavestry})
+    a->resize(g_geo.ncellsD, 0.0f);
 }
 void WAVE_EVAL() {}
 void WAVE_CONST_UPDATE() {}
+void WAVE_WETDRY() {}
 
 }  // namespace tqr

@@ -23,5 +23,9 @@ void STRUCT_WETDRY();
 void STRUCT_POND(const Array1<int>& source, Array1<int>& target);
 // Closes every face of the rubble-mound cells to mixing (visk = 0 on both sides).
 void STRUCT_VIS();
+// Doubles the velocity of the neighbours across the faces of open tide gates and weirs.
+void STRUCT_VELBND();
+// Reports the discharge through each structure.
+void FLUXTHRUSTRUCTURE();
 
 }  // namespace tqr

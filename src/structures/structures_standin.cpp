@@ -13,5 +13,7 @@ void STRUCT_PRINT() {}
 void STRUCT_WETDRY() {}
 void STRUCT_POND(const Array1<int>&, Array1<int>&) {}
 void STRUCT_VIS() {}
+void STRUCT_VELBND() {}
+void FLUXTHRUSTRUCTURE() {}
 
 }  // namespace tqr

@@ -74,8 +74,7 @@ struct FlowStateTest : ::testing::Test {
     tqr::g_run.couplingmode = 2;
     tqr::FLOW_ALLOC();
     tqr::g_flow.diswall.resize(tqr::g_geo.ncellsD, 1.0e8f);
-    tqr::g_fric.cfrict.resize(tqr::g_geo.ncellsD, 0.0f);
-    tqr::g_fric.ustar.resize(tqr::g_geo.ncellsD, 0.0f);
+    tqr::FRIC_INIT();
     tqr::WAVE_INIT();
   }
   void cart(const std::vector<float>& wx, const std::vector<float>& wy, const std::vector<float>& depths) {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "flow/flow.h"
-#include "flow/flow_standin.h"
+#include "flow/flow_test_hook.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "io/voqa_datasets.h"
@@ -357,7 +357,7 @@ struct Driver : tqrtest::CaseFolderTest {
     dir.write("ic.h5", "initial condition\n");
   }
   void TearDown() override {
-    g_flow_imp_standin_hook = nullptr;
+    g_flow_imp_test_hook = nullptr;
     CaseFolderTest::TearDown();
   }
   std::string run(const std::string& cards) {
@@ -402,7 +402,7 @@ int g_flow_steps = 0;
 
 TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepButWritesTheMaximumAndTheEndBlock) {
   g_flow_steps = 0;
-  g_flow_imp_standin_hook = [] { ++g_flow_steps; };
+  g_flow_imp_test_hook = [] { ++g_flow_steps; };
   std::string out = run("SIMULATION_DURATION 0 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n");
   EXPECT_EQ(g_flow_steps, 0);
   int nsteps = 0;
@@ -427,7 +427,7 @@ void scripted_levels() {
 }
 
 TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
-  g_flow_imp_standin_hook = scripted_levels;
+  g_flow_imp_test_hook = scripted_levels;
   run("SIMULATION_DURATION 0.5 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\nOUTPUT_FILE_TYPE BOTH\n");
   const fs::path maxeta = dir.path() / "ASCII_Solutions" / "case_maxeta.dat";
   ASSERT_TRUE(fs::exists(maxeta));
@@ -455,7 +455,7 @@ TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
 }
 
 TEST_F(Driver, SolverFailureHalvesTheNextStep) {
-  g_flow_imp_standin_hook = [] { g_solv.convstat = g_time.ntime == 1 ? 3 : 2; };
+  g_flow_imp_test_hook = [] { g_solv.convstat = g_time.ntime == 1 ? 3 : 2; };
   std::string out =
       run("SIMULATION_DURATION 0.05 hrs\nTIME_SERIES_1 6 0 0.0166667 0.025 0.0333333 0.0416667 0.05\n"
           "WSE_OUT_TIMES_LIST 1\n");  // 180 s

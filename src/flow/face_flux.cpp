@@ -1,0 +1,211 @@
+// Predicted face fluxes of the implicit step by momentum interpolation: the face velocity is
+// interpolated from pseudo-velocities without each cell's own pressure-gradient term, and the
+// pressure gradient across the face is put back as the compact difference of the two cell
+// pressures. Every owned face is computed once and mirrored (negated) to the neighbour's slot.
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "geospatial/skew_offset.h"
+#include "interpolation/interpolation.h"
+
+namespace tqr {
+
+namespace {
+
+// Calls body(i, k, j, m, f) for every owned face of cell i.
+template <class Body>
+inline void owned(const Array1<int>& nface, const Array2<int>& kface, int i, Body body) {
+  const GEO_DEF& g = g_geo;
+  for (int l = 1; l <= nface(i); ++l) {
+    const int k = kface(l, i);
+    const int j = g.cell2cell(k, i);
+    body(i, k, j, g.nbrface(k, i), g_interp.fintp(k, i));
+  }
+}
+
+inline void set_flux(int k, int i, int m, int j, float q) {
+  g_flow.flux(k, i) = q;
+  g_flow.flux(m, j) = -q;
+}
+
+// (Un - Df hk dP/dn) ds hk
+inline float face_flux(int k, int i, float un, float df, float dp) {
+  const GEO_DEF& g = g_geo;
+  const float hk = g_flow.hk(k, i);
+  return (un - df * hk * dp / g.dn(k, i)) * g.ds(k, i) * hk;
+}
+
+inline bool dry_face(int i, int j) { return g_flow.iwet(i) == 0 || g_flow.iwet(j) == 0; }
+
+// Plain interpolation across a face of any kind with the full normal.
+void noskew_face(int i, int k, int j, int m, float w) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
+  float uf, vf, df;
+  if (j > g.ncells) {
+    uf = f.uhat(i), vf = f.vhat(i), df = f.dcoef(i);
+  } else {
+    uf = (1.0f - w) * f.uhat(i) + w * f.uhat(j);
+    vf = (1.0f - w) * f.vhat(i) + w * f.vhat(j);
+    df = (1.0f - w) * f.dcoef(i) + w * f.dcoef(j);
+  }
+  set_flux(k, i, m, j, face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)));
+}
+
+// Regular and joint cells: x faces carry uhat, y faces vhat; on joint faces one side moves along
+// the face by its offset (none on regular cells).
+void directional_face(int i, int k, int j, int m, float w, bool xface, bool joint) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
+  const Array1<float>& hat = xface ? f.uhat : f.vhat;
+  const float nrm = xface ? g.fnx(k, i) : g.fny(k, i);
+  if (j > g.ncells)
+    return set_flux(k, i, m, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)));
+  float hi = hat(i), hj = hat(j), di = f.dcoef(i), dj = f.dcoef(j), pi = f.p(i), pj = f.p(j);
+  if (joint) {
+    const Array1<float>& ghat = xface ? f.duhaty : f.dvhatx;
+    const Array1<float>& gd = xface ? f.ddcoefy : f.ddcoefx;
+    const Array1<float>& gp = xface ? f.dpy : f.dpx;
+    const JointSkew s = joint_skew(g, xface, k, i);
+    if (s.side == SkewSide::kOwner) {
+      hi += s.offset * ghat(i), di += s.offset * gd(i), pi += s.offset * gp(i);
+    } else if (s.side == SkewSide::kNeighbour) {
+      hj += s.offset * ghat(j), dj += s.offset * gd(j), pj += s.offset * gp(j);
+    }
+  }
+  const float un = nrm * ((1.0f - w) * hi + w * hj);
+  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi));
+}
+
+// Polygonal cells: both sides move along their own offsets; dcoef is interpolated plainly. A
+// ghost face scales its pressure term with the cell depth.
+void polygon_face(int i, int k, int j, int m, float w) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
+  if (j > g.ncells) {
+    const float un = g.fnx(k, i) * f.uhat(i) + g.fny(k, i) * f.vhat(i);
+    const float q = (un - f.dcoef(i) * f.h(i) * (f.p(j) - f.p(i)) / g.dn(k, i)) * g.ds(k, i) * f.hk(k, i);
+    return set_flux(k, i, m, j, q);
+  }
+  const float ui = f.uhat(i) + poly_skew(g, k, i, f.duhatx(i), f.duhaty(i));
+  const float uj = f.uhat(j) + poly_skew(g, m, j, f.duhatx(j), f.duhaty(j));
+  const float vi = f.vhat(i) + poly_skew(g, k, i, f.dvhatx(i), f.dvhaty(i));
+  const float vj = f.vhat(j) + poly_skew(g, m, j, f.dvhatx(j), f.dvhaty(j));
+  const float pi = f.p(i) + poly_skew(g, k, i, f.dpx(i), f.dpy(i));
+  const float pj = f.p(j) + poly_skew(g, m, j, f.dpx(j), f.dpy(j));
+  const float un = g.fnx(k, i) * ((1.0f - w) * ui + w * uj) + g.fny(k, i) * ((1.0f - w) * vi + w * vj);
+  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * f.dcoef(i) + w * f.dcoef(j), pj - pi));
+}
+
+// Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
+// interpolated normal pressure gradient. The values of either side come through `side`, which
+// may move them along the face.
+struct RcSide {
+  float u, v, d, p, gx, gy;
+};
+inline float rc_flux(int k, int i, const RcSide& a, const RcSide& b, float w) {
+  const GEO_DEF& g = g_geo;
+  const float nx = g.fnx(k, i), ny = g.fny(k, i);
+  const float un = nx * ((1.0f - w) * a.u + w * b.u) + ny * ((1.0f - w) * a.v + w * b.v);
+  const float gn = (1.0f - w) * (nx * a.gx + ny * a.gy) + w * (nx * b.gx + ny * b.gy);
+  const float df = (1.0f - w) * a.d + w * b.d;
+  const float hk = g_flow.hk(k, i);
+  return (un + df * hk * (gn - (b.p - a.p) / g.dn(k, i))) * g.ds(k, i) * hk;
+}
+inline RcSide rc_plain(int i) {
+  const FLOW_DEF& f = g_flow;
+  return {f.u(i), f.v(i), f.dcoef(i), f.p(i), f.dpx(i), f.dpy(i)};
+}
+
+void rc_plain_face(int i, int k, int j, int m, float w) {
+  if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
+  RcSide a = rc_plain(i), b = j > g_geo.ncells ? a : rc_plain(j);
+  if (j > g_geo.ncells) b.p = g_flow.p(j);
+  set_flux(k, i, m, j, rc_flux(k, i, a, b, j > g_geo.ncells ? 0.0f : w));
+}
+
+void rc_polygon_face(int i, int k, int j, int m, float w) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  if (dry_face(i, j) || j > g.ncells) return polygon_face(i, k, j, m, w);
+  auto moved = [&](int c, int kc) {
+    RcSide s = rc_plain(c);
+    s.u += poly_skew(g, kc, c, f.dux(c), f.duy(c));
+    s.v += poly_skew(g, kc, c, f.dvx(c), f.dvy(c));
+    s.d += poly_skew(g, kc, c, f.ddcoefx(c), f.ddcoefy(c));
+    s.p += poly_skew(g, kc, c, f.dpx(c), f.dpy(c));
+    return s;
+  };
+  set_flux(k, i, m, j, rc_flux(k, i, moved(i, k), moved(j, m), w));
+}
+
+// Gradients of the pseudo-velocities and of dcoef for the offset corrections.
+void hat_gradients() {
+  FLOW_DEF& f = g_flow;
+  const int nlim = g_der.nlim;
+  DER_GRADVEC_EVAL(g_der.gow, nlim, f.uhat, f.vhat, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty);
+  DER_GRAD_EVAL(g_der.gow, nlim, f.dcoef, f.ddcoefx, f.ddcoefy);
+}
+
+// One region, three loops: regular cells, joint cells, polygonal cells (polyface for those).
+template <class PolyFace>
+void skew_kernel(PolyFace polyface) {
+  const GEO_DEF& g = g_geo;
+  const int nsimple = g.ncellsimple, njoint = g.ncelljoint, npoly = g.ncellpoly;
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int l = 1; l <= nsimple; ++l) {
+      const int i = g.idcellsimple(l);
+      owned(g.nxface, g.kxface, i, [](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, true, false);
+      });
+      owned(g.nyface, g.kyface, i, [](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, false, false);
+      });
+    }
+#pragma omp for schedule(static)
+    for (int l = 1; l <= njoint; ++l) {
+      const int i = g.idcelljoint(l);
+      owned(g.nxface, g.kxface, i, [](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, true, true);
+      });
+      owned(g.nyface, g.kyface, i, [](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, false, true);
+      });
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= npoly; ++i) owned(g.nuface, g.kuface, i, polyface);
+  }
+}
+
+}  // namespace
+
+void FLOW_IMP_FLUX_NOSKEW() {
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) owned(g.nuface, g.kuface, i, noskew_face);
+}
+
+void FLOW_IMP_FLUX_SKEW() {
+  hat_gradients();
+  skew_kernel(polygon_face);
+}
+
+void FLOW_IMP_FLUX_NOSKEW_RC() {
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) owned(g.nuface, g.kuface, i, rc_plain_face);
+}
+
+void FLOW_IMP_FLUX_SKEW_RC() {
+  hat_gradients();
+  skew_kernel(rc_polygon_face);
+}
+
+}  // namespace tqr

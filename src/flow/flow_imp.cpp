@@ -1,0 +1,391 @@
+// The implicit flow step: boundaries, wetting and drying and forcing once, then outer
+// iterations of momentum, pressure correction and corrections until the convergence check ends
+// them; a diverged step is repeated from its start with half the time step. Then rain and
+// evaporation, the end-of-step update, the step summary and the water balance.
+#include <cmath>
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "boundaries/boundaries.h"
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "flow/flow_imp_private.h"
+#include "flow/flow_test_hook.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
+#include "meteorological/met.h"
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "schemes/conv_coef.h"
+#include "sediment/sediment.h"
+#include "solvers/solvers.h"
+#include "steering/wave_fields.h"
+#include "structures/structures.h"
+#include "temperature/temperature.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
+
+namespace tqr {
+
+namespace {
+
+// " iter   resp   resu   resv"
+std::string iteration_line(int iter) {
+  const FLOW_DEF& f = g_flow;
+  std::string s = " " + fmt::I(iter, 8);
+  for (int k = 1; k <= 3; ++k) s += "   " + fmt::ES(f.ressolv(k), 12, 4);
+  return s;
+}
+
+void console(const std::string& line) { std::cout << line << '\n' << std::flush; }
+
+// The iteration line appended to the diagnostic file (opened and closed for it).
+void diag_file_line(const std::string& line) {
+  DiagFile& d = diag_file();
+  const bool was_open = d.is_open();
+  if (!was_open && !d.open_append()) return;
+  d.write_line_as_is(line);
+  if (!was_open) d.close();
+}
+
+void step_header() {
+  const TIME_DEF& t = g_time;
+  const std::string step = "ntime=" + fmt::I(t.ntime, 8) + ",  dt=" + fmt::F(t.dtime, 8, 3) +
+                           ", time=" + fmt::ES(t.timesec, 12, 5) +
+                           ", Active Cells=" + fmt::I0(NUMBER_WET_CELLS());
+  const std::string head = " Flow: iter  P Residual     U Residual     V Residual";
+  if (t.ramp < 1.0f)
+    DIAG_PRINT_MESSAGE(" ", "Forcing ramp % = " + fmt::F(100.0f * t.ramp, 6, 2), step, head);
+  else
+    DIAG_PRINT_MESSAGE(" ", step, head);
+}
+
+[[noreturn]] void divergent() {
+  DIAG_PRINT_ERROR("Model is divergent", "  Please check model setup and restart run");
+}
+
+enum class StepEnd { kDone, kRepeat };
+
+// A failed solve: repeat at once with adaptdt, otherwise report and stop.
+StepEnd solve_failed() {
+  const FLOW_DEF& f = g_flow;
+  if (g_time.adaptdt) {
+    FLOW_RECALCULATE();
+    return StepEnd::kRepeat;
+  }
+  if (f.iter % f.iterprt != 0) DIAG_PRINT_MESSAGE(iteration_line(f.iter));
+  FLOW_STEP_STAT(1);
+  WRITE_DEBUG();
+  divergent();
+}
+
+// One attempt at the step from its start; kRepeat after FLOW_RECALCULATE.
+StepEnd attempt() {
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  const MET_DEF& m = g_met;
+  int& convstat = g_solv.convstat;
+  const bool debug = g_diag.debugmode;
+
+  BND_EVAL();
+  FLOW_WETDRY(0);
+  DER_UPDATE();
+  if (g_run.waveon) WAVE_WETDRY();
+  if (m.windcurveon) WINDCURVE_EVAL();
+  if (m.prescurveon) PRESCURVE_EVAL();
+  if (m.presfieldon || m.windfieldon) WINDPRESFIELD_EVAL();
+  if (m.metstapres || m.metstawind) METSTA_EVAL();
+
+  step_header();
+  FLOW_SRCSNK_STATIC(1.0f / (f.grav * t.dtime), 1.0f / t.dtime);
+  CoefFunction fn = coef_function(f.advscheme);
+
+  f.iter = 1;
+  if (f.maxit <= 0) return StepEnd::kDone;
+  for (;;) {
+    BNDRIVER_VEL();
+    if (m.windlagrangian == 1) WIND_LAGRANGIAN_UPDATE();
+    COEFFSOURCESINK_UV(fn);
+    MOMENTUM_DEFCOR();
+    BOUND_UV();
+    if (debug) CHECK_MOMENTUM();
+    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2);
+    if (convstat == 0) return solve_failed();
+    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3);
+    if (convstat == 0) return solve_failed();
+    COEFSOURCESINK_PP();
+    BOUND_PP();
+    if (debug) CHECK_VARIABLES(1);
+    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1);
+    if (convstat == 0) return solve_failed();
+    PVFC();
+    FLOW_GRAD_INTERP();
+    BNDRIVER_VEL();
+    BNDFLUX();
+    FRIC_EVAL();
+    FLOW_EDDYVIS();
+    if (debug) FLOW_STEP_STAT(0);
+
+    const bool printed = f.iter % f.iterprt == 0;
+    if (f.iter == 2) console(iteration_line(1));
+    if (printed) console(iteration_line(f.iter));
+
+    CHECK_CONV();
+    if (convstat == 2) {
+      if (!printed && !debug) console(iteration_line(f.iter));
+      diag_file_line(iteration_line(f.iter));
+      return StepEnd::kDone;
+    }
+    if (convstat == 0) {
+      if (!printed) console(iteration_line(f.iter));
+      diag_file_line(iteration_line(f.iter));
+      FLOW_STEP_STAT(1);
+      WRITE_DEBUG();
+      if (!t.adaptdt) divergent();
+      FLOW_RECALCULATE();
+      return StepEnd::kRepeat;
+    }
+    if (f.iter == f.maxit) {
+      if (!printed) console(iteration_line(f.iter));
+      diag_file_line(iteration_line(f.iter));
+      ++f.iter;
+      return StepEnd::kDone;
+    }
+    ++f.iter;
+  }
+}
+
+}  // namespace
+
+void (*g_flow_imp_test_hook)() = nullptr;
+
+void FLOW_IMP() {
+  if (g_flow_imp_test_hook) return g_flow_imp_test_hook();
+  // A diverged attempt has restored the start of the step and halved the time step; the step
+  // runs again from the start until an attempt completes (FLOW_RECALCULATE stops the run at its
+  // floor). The finishing stages run once, for the completed attempt.
+  while (attempt() == StepEnd::kRepeat) {
+  }
+  if (g_met.rainevapon) FLOW_RAINEVAP();
+  VELFACE_ETA();
+  FRIC_EVAL();
+  FLUXTHRUSTRUCTURE();
+  FLOW_STEP_STAT(1);
+  if (g_flow.volbalance) FLOW_BALANCE();
+}
+
+void FLOW_RECALCULATE() {
+  TIME_DEF& t = g_time;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  t.ntsch = 1;
+  t.nstep = 1;
+  ++t.ndtred;
+  const double t0 = std::max(static_cast<double>(t.stime), t.timesec8 - t.dtime8);
+  t.dtime8 = t.dtime0 / std::ldexp(1.0, t.ndtred);
+  t.dtime = static_cast<float>(t.dtime8);
+  t.timesec8 = t0 + t.dtime8;
+  t.timesec = static_cast<float>(t.timesec8);
+  t.timehrs = t.timesec / 3600.0f;
+  if (t.dtime0 / 256.0 >= static_cast<double>(t.dtime)) {
+    WRITE_DEBUG();
+    divergent();
+  }
+  console("");
+  console(" Time Step Reduced. Recalculating ...");
+
+  SED_DEF& s = g_sed;
+  SAL_DEF& sal = g_sal;
+  HEAT_DEF& heat = g_heat;
+  const int nD = g.ncellsD;
+  const long nf = f.flux.extent(1);
+  const bool sedon = s.sedtrans, btkon = sedon && s.btkprofile > 0, bedon = sedon && !s.singlesize;
+  const int nsed = s.nsed, nlay = s.nlay;
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= nD; ++i) {
+      f.iwet(i) = f.iwet1(i);
+      f.u(i) = f.u1(i);
+      f.v(i) = f.v1(i);
+      f.p(i) = f.p1(i);
+      f.h(i) = f.h1(i);
+      f.pp(i) = 0.0f;
+      f.dppx(i) = 0.0f;
+      f.dppy(i) = 0.0f;
+      for (long k = 1; k <= nf; ++k) f.flux(k, i) = f.flux1(k, i);
+    }
+    if (sedon) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= nD; ++i) {
+        g_geo.zb(i) = s.zb1(i);
+        for (int k = 1; k <= nsed; ++k) {
+          s.Ctk(i, k) = s.Ctk1(i, k);
+          if (btkon) s.btk(i, k) = s.btk1(i, k);
+          if (bedon) s.pbk(1)(i, k) = s.pbk1(i, k);
+        }
+        if (bedon)
+          for (int l = 1; l <= nlay; ++l) s.db(i, l) = s.db1(i, l);
+      }
+    }
+    if (sal.saltrans) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= nD; ++i) sal.sal(i) = sal.sal1(i);
+    }
+    if (heat.heattrans) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= nD; ++i) heat.heat(i) = heat.heat1(i);
+    }
+  }
+  FLOW_WETDRY(0);
+  BNDFLUX();
+  DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
+  INTERP_SCAL_CELL2FACE(f.p, 1, f.pk);
+  FACE_DEPTH_PRESSURE_GRADIENT();
+  FRIC_EVAL();
+  FLOW_EDDYVIS();
+}
+
+void VELFACE_ETA() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const bool full = g.ncellpoly <= 0;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.h(i) > f.hmin && f.iwet(i) == 1) {
+      if (full) {
+        float umin = 1.0e6f, vmin = 1.0e6f, umax = -1.0e6f, vmax = -1.0e6f;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+          const float q = f.flux(k, i) / (f.hk(k, i) * g.ds(k, i));
+          const float a = g.fnx(k, i) * q, b = g.fny(k, i) * q;
+          umin = std::min(umin, a), umax = std::max(umax, a);
+          vmin = std::min(vmin, b), vmax = std::max(vmax, b);
+        }
+        f.u(i) = std::min(std::max(f.u(i), umin), umax);
+        f.v(i) = std::min(std::max(f.v(i), vmin), vmax);
+        const float du = f.u(i) - f.us(i), dv = f.v(i) - f.vs(i);
+        f.uv(i) = std::sqrt(du * du + dv * dv);
+      }
+      f.eta(i) = f.p(i) * f.gravinv;
+    } else {
+      f.h(i) = std::max(f.hmin, f.h(i));
+      f.u(i) = f.v(i) = f.us(i) = f.vs(i) = f.uv(i) = 0.0f;
+      f.eta(i) = -999.0f;
+    }
+    for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);
+  }
+  // Flux strings are checked against their specified discharge once the boundary module
+  // provides them.
+  STRUCT_VELBND();
+}
+
+void FLOW_RAINEVAP() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  MET_DEF& m = g_met;
+  const TIME_DEF& t = g_time;
+  m.rainevaptime += t.dtime;
+  if (m.rainevaptime >= 3600.0f) {
+    m.rainevaptime = 0.0f;
+    RAINEVAP_READ_NEXT();
+  }
+  const float dr = f.grav * t.ramp * m.rainrate * t.dtime / 3600.0f;
+  const float dn = f.grav * t.ramp * (m.rainrate - m.evaprate) * t.dtime / 3600.0f;
+  const bool sal = g_sal.saltrans;
+  const int nD = g.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nD; ++i) {
+    f.p(i) += f.iwet(i) == 1 ? dn : dr;
+    f.eta(i) = f.p(i) * f.gravinv;
+    const float hnew = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+    const float hold = f.h(i);
+    f.h(i) = hnew;
+    f.u(i) = f.u(i) * hold / hnew;
+    f.v(i) = f.v(i) * hold / hnew;
+    if (sal) g_sal.sal1(i) = g_sal.sal1(i) * hold / hnew;
+  }
+}
+
+namespace {
+
+float stored_change(int i) {
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  const float A = g_geo.areap(i);
+  if (t.ntsch == 1) return (f.h(i) - f.h1(i)) * A;
+  return (t.ctime1 * f.h(i) - t.ctime2 * f.h1(i) + t.ctime3 * f.h2(i)) * A;
+}
+
+float net_outflow(int i) {
+  float q = 0.0f;
+  for (int k = 1; k <= g_geo.ncface(i); ++k) q += g_flow.flux(k, i);
+  return q * g_time.dtime;
+}
+
+}  // namespace
+
+void FLOW_VOLRES(Array1<float>& res) {
+  const GEO_DEF& g = g_geo;
+  const MET_DEF& m = g_met;
+  const TIME_DEF& t = g_time;
+  const int n = g.ncells;
+  const bool rain = m.rainevapon;
+  const float r = (m.rainrate - m.evaprate) * t.ramp * t.dtime / 3600.0f;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    res(i) = stored_change(i) + net_outflow(i);
+    if (rain) res(i) -= r * g.areap(i);
+  }
+}
+
+void FLOW_BALANCE() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const MET_DEF& m = g_met;
+  const TIME_DEF& t = g_time;
+  float dv = 0.0f, q = 0.0f;
+  for (int i = 1; i <= g.ncells; ++i) {
+    dv += stored_change(i);
+    q += net_outflow(i);
+  }
+  float qb = 0.0f;
+  for (int s = 1; s <= g_bnd.nbndstr; ++s) {
+    const BND_TYPE& str = g_bnd.bnd_str(s);
+    for (int j = 1; j <= str.nbndcells; ++j) qb += f.flux(str.faces(j), str.cells(j)) * t.dtime;
+  }
+  float r = 0.0f, e = 0.0f;
+  if (m.rainevapon) {
+    for (int i = 1; i <= g.ncells; ++i) {
+      r += t.ramp * m.rainrate * t.dtime / 3600.0f * g.areap(i);
+      e -= t.ramp * m.evaprate * t.dtime / 3600.0f * g.areap(i);
+    }
+  }
+  f.volstore += dv;
+  f.volbndout += qb;
+  f.volnetout += q;
+  f.volprecip += r;
+  f.volevap += e;
+  f.volstoremax = std::max(f.volstoremax, std::fabs(f.volstore));
+  const float b = dv + q - (r + e);
+  const float c = f.volstore + f.volnetout - (f.volprecip + f.volevap);
+  const float cb = f.volstore + f.volbndout - (f.volprecip + f.volevap);
+  const float bb = dv + qb - (r + e);
+  const float cur = 100.0f * bb / std::max(std::fabs(qb) + std::fabs(dv) + r - e, 1.0e-10f);
+  const float cum = 100.0f * cb / std::max(f.volstoremax, 1.0e-10f);
+  auto five = [](float a1, float a2, float a3, float a4, float a5) {
+    return " " + fmt::ES(a1, 10, 3) + "  " + fmt::ES(a2, 10, 3) + "  " + fmt::ES(a3, 10, 3) + "    " +
+           fmt::ES(a4, 10, 3) + "  " + fmt::ES(a5, 10, 3);
+  };
+  DIAG_PRINT_MESSAGE(" ", "              Storage, Net Efflux, Evaporation, Precipitation, Balance    ",
+                     " Current   " + five(dv, q, e, r, b),
+                     " Cumulative" + five(f.volstore, f.volbndout, f.volevap, f.volprecip, cb),
+                     " Cumulative" + five(f.volstore, f.volnetout, f.volevap, f.volprecip, c),
+                     " Current Water Percent Mass Error:  " + fmt::ES(cur, 10, 3),
+                     " Cumulative Water Percent Mass Error:  " + fmt::ES(cum, 10, 3));
+}
+
+}  // namespace tqr

@@ -1,0 +1,203 @@
+// Momentum equations of the implicit step: the static sources of the step, the coefficients and
+// sources of every outer iteration and the deferred correction of the advection scheme.
+//
+// The equations are non-conservative: the diagonal time term uses the depths of the earlier time
+// levels, which by continuity equals the new-level term plus the net outflow of the cell.
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "meteorological/met.h"
+#include "schemes/conv_coef.h"
+#include "schemes/defcorr.h"
+#include "steering/wave_fields.h"
+#include "utilities/run_def.h"
+
+namespace tqr {
+
+void FLOW_SRCSNK_STATIC(float a, float b) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  const MET_DEF& m = g_met;
+  const bool waves = g_run.couplingmode > 2 && g_wave.wavestrx.size() > 0;
+  const bool windconst = m.windlagrangian == 0 && m.windcurveon;
+  const bool windcells = m.windlagrangian == 0 && !m.windcurveon && (m.metstawind || m.windfieldon);
+  const int n = g.ncells;
+#pragma omp parallel
+  {
+    if (t.ntsch == 1) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        const float A = g.areap(i);
+        const float c = f.h1(i) * A * b;
+        f.spuvstat(i) = -c;
+        f.sustat(i) = f.u1(i) * c;
+        f.svstat(i) = f.v1(i) * c;
+        f.sppstat(i) = -A * a;
+        f.suppstat(i) = f.p1(i) * A * a;
+      }
+    } else {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        const float A = g.areap(i);
+        const float c = t.ctime2 * f.h1(i) * A * b;
+        const float bb = t.ctime3 * f.h2(i) * A * b;
+        f.spuvstat(i) = bb - c;
+        f.sustat(i) = c * f.u1(i) - bb * f.u2(i);
+        f.svstat(i) = c * f.v1(i) - bb * f.v2(i);
+        f.sppstat(i) = -A * a;
+        f.suppstat(i) = (t.ctime2 * f.p1(i) - t.ctime3 * f.p2(i)) * A * a;
+      }
+    }
+    // The implicit barrier of the loop above orders the forcing after the time-level terms.
+    if (waves) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.sustat(i) += g_wave.wavestrx(i) * g.areap(i);
+        f.svstat(i) += g_wave.wavestry(i) * g.areap(i);
+      }
+    }
+    if (windconst) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.sustat(i) += m.tauwindconstx * g.areap(i);
+        f.svstat(i) += m.tauwindconsty * g.areap(i);
+      }
+    } else if (windcells) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.sustat(i) += m.tauwindx(i) * g.areap(i);
+        f.svstat(i) += m.tauwindy(i) * g.areap(i);
+      }
+    }
+  }
+}
+
+void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  FRIC_DEF& r = g_fric;
+  const MET_DEF& m = g_met;
+  const int n = g.ncells;
+  const bool lagrangian = m.windlagrangian == 1;
+  const bool lagconst = lagrangian && m.windcurveon;
+  const bool lagcells = lagrangian && !m.windcurveon && (m.metstawind || m.windfieldon);
+  const bool wavefric = g_run.couplingmode > 2 && f.wavemassflux;
+  const bool atmpres = m.metstapres || m.presfieldon;
+  float rhowinv = 0.0f;  // the region's only shared scratch value
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      const float A = g.areap(i);
+      const float hA = f.h(i) * A;
+      f.su(i) = (f.fcor(i) * f.v(i) - f.dpx(i)) * hA + f.sustat(i);
+      f.sv(i) = (-f.dpy(i) - f.fcor(i) * f.u(i)) * hA + f.svstat(i);
+      r.bedfcoef(i) = r.bsfac(i) * r.cfrict(i) * r.uelwc(i) * A;
+      f.sp(i) = f.spuvstat(i) - r.bedfcoef(i);
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const float d = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
+        f.acoef(k, i) = fn(d, f.flux(k, i));
+      }
+    }
+    if (lagconst) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.su(i) += (m.wndconstx + f.us(i)) * m.windcoef(i);
+        f.sv(i) += (m.wndconsty + f.vs(i)) * m.windcoef(i);
+        f.sp(i) -= m.windcoef(i);
+      }
+    } else if (lagcells) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.su(i) += (m.wndx(i) + f.us(i)) * m.windcoef(i);
+        f.sv(i) += (m.wndy(i) + f.vs(i)) * m.windcoef(i);
+        f.sp(i) -= m.windcoef(i);
+      }
+    }
+    if (wavefric) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.su(i) += f.us(i) * r.bedfcoef(i);
+        f.sv(i) += f.vs(i) * r.bedfcoef(i);
+      }
+    }
+    if (atmpres) {
+#pragma omp single
+      rhowinv = 1.0f / f.rhow;
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        const float c = f.h(i) * g.areap(i) * rhowinv;
+        f.su(i) -= m.pressgradx(i) * c;
+        f.sv(i) -= m.pressgrady(i) * c;
+      }
+    }
+  }
+}
+
+// Deferred correction by scheme and grid kind (gradients of the previous outer iteration).
+void MOMENTUM_DEFCOR() {
+  FLOW_DEF& f = g_flow;
+  const bool regular = g_geo.ncellsimple >= g_geo.ncells;
+  FaceFunction nvf = nullptr;
+  switch (f.advscheme) {
+    case 0: return;
+    case 5:
+      if (regular) DEFCORHLPAVEC(f.u, f.v, f.su, f.sv);
+      else DEFCORHLPAGRADVEC(f.u, f.v, f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
+      return;
+    case 6: nvf = GAMMADEFCOR; break;
+    case 7: nvf = CUBISTADEFCOR; break;
+    case 8: nvf = ALVSMARTDEFCOR; break;
+    case 9: nvf = HOABDEFCOR; break;
+    default:
+      if (!regular) DEFCORPARAGRADVEC(f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
+      return;
+  }
+  if (regular) DEFCORGAMMAVEC(nvf, f.u, f.v, f.su, f.sv);
+  else DEFCORGAMMAGRADVEC(nvf, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
+}
+
+void FLOW_CROSSDIFF() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const GRADCOEF_TYPE& op = g_der.gow;
+  static Array1<float> p1, p2, p3, p4;  // work arrays sized once
+  if (p1.size() != g.ncellsD) {
+    for (Array1<float>* a : {&p1, &p2, &p3, &p4}) a->resize(g.ncellsD, 0.0f);
+  }
+  const int n = g.ncells;
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      const float c = f.vis(i) * f.h(i);
+      p1(i) = c * f.dux(i);
+      p2(i) = c * f.dvx(i);
+      p3(i) = c * f.duy(i);
+      p4(i) = c * f.dvy(i);
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      auto val = [&](const Array1<float>& q, int c) {
+        return c <= n && f.iwet(c) == 1 ? q(c) : q(i);
+      };
+      float sx1 = 0.0f, sx3 = 0.0f, sy2 = 0.0f, sy4 = 0.0f;
+      for (int l = 1; l <= op.ncx(i); ++l) {
+        const int c = op.icx(l, i);
+        sx1 += op.wcx(l, i) * val(p1, c);
+        sx3 += op.wcx(l, i) * val(p3, c);
+      }
+      for (int l = 1; l <= op.ncy(i); ++l) {
+        const int c = op.icy(l, i);
+        sy2 += op.wcy(l, i) * val(p2, c);
+        sy4 += op.wcy(l, i) * val(p4, c);
+      }
+      f.su(i) += g.areap(i) * (sx1 + sy2);
+      f.sv(i) += g.areap(i) * (sx3 + sy4);
+    }
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,444 @@
+// One outer iteration of the implicit step, piece by piece: convergence decisions, the debug-mode
+// NaN scans, momentum coefficients and sources, face fluxes, the pressure-correction equation and
+// the corrections.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "geospatial/skew_offset.h"
+#include "meteorological/met.h"
+#include "output/output_standin.h"
+#include "schemes/conv_coef.h"
+#include "solvers/solvers.h"
+#include "utilities/diag_lib.h"
+#include "utilities/stop.h"
+#include "wetdry_test_util.h"
+
+using namespace tqr;
+
+namespace {
+
+// ---------------------------------------------------------------- convergence decisions
+
+struct ConvCheck : ::testing::Test {
+  FLOW_DEF saved_flow = g_flow;
+  TIME_DEF saved_time = g_time;
+  DIAG_DEF saved_diag = g_diag;
+  tqrtest::StopGuard guard;
+  void TearDown() override {
+    g_flow = saved_flow;
+    g_time = saved_time;
+    g_diag = saved_diag;
+  }
+  // Runs CHECK_CONV at iteration `iter` with the residuals (p, u, v); returns convstat.
+  static int at(int iter, float p, float u, float v) {
+    g_flow.iter = iter;
+    g_flow.ressolv(1) = p;
+    g_flow.ressolv(2) = u;
+    g_flow.ressolv(3) = v;
+    CHECK_CONV();
+    return g_solv.convstat;
+  }
+};
+
+TEST_F(ConvCheck, EarlyIterationsOnlyContinueOrDiverge) {
+  g_flow.maxit = 10;
+  for (int it = 1; it <= 5; ++it) {
+    EXPECT_EQ(at(it, 0.0f, 0.0f, 0.0f), 1) << it;  // converged residuals are not accepted yet
+    EXPECT_EQ(at(it, 4.9f, 1.0f, 1.0f), 1) << it;
+    EXPECT_EQ(at(it, 1.0f, 5.1f, 1.0f), 0) << it;
+  }
+  at(1, 0.0f, 0.0f, 0.0f);
+  at(2, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(at(6, 0.0f, 0.0f, 0.0f), 2);  // code 5; the references are at least 1e-15
+}
+
+TEST_F(ConvCheck, ResidualThatIsNotANumberIsDivergence) {
+  g_flow.maxit = 10;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int it : {1, 3, 6, 10}) {
+    EXPECT_EQ(at(it, nan, 1.0e-3f, 1.0e-3f), 0) << it;
+    EXPECT_EQ(at(it, 1.0e-5f, 1.0e-5f, nan), 0) << it;
+    EXPECT_EQ(at(it, 1.0e-5f, inf, 1.0e-5f), 0) << it;
+  }
+}
+
+TEST_F(ConvCheck, StagnationTestRunsAtEvenIterationsPastHalfTheLimit) {
+  for (int maxit : {10, 7}) {
+    g_flow.maxit = maxit;
+    at(1, 1.0e-3f, 1.0e-3f, 1.0e-3f);
+    at(2, 1.0e-3f, 1.0e-3f, 1.0e-3f);  // references and saved residuals
+    for (int it = 6; it < maxit; ++it) {
+      const bool tested = it > maxit / 2 && it % 2 == 0;
+      EXPECT_EQ(at(it, 1.0e-3f, 1.0e-3f, 1.0e-3f), tested ? 2 : 1) << maxit << " " << it;  // code 9
+    }
+  }
+  // A residual that grew is not saved: the next even iteration compares with the older values.
+  g_flow.maxit = 20;
+  at(1, 1.0e-3f, 1.0e-3f, 1.0e-3f);
+  at(2, 1.0e-3f, 1.0e-3f, 1.0e-3f);
+  EXPECT_EQ(at(12, 2.0e-3f, 1.0e-3f, 1.0e-3f), 1);
+  EXPECT_FLOAT_EQ(g_flow.reslast(1), 1.0e-3f);
+  EXPECT_EQ(at(14, 0.5e-3f, 0.5e-3f, 0.5e-3f), 1);  // real drops: saved
+  EXPECT_FLOAT_EQ(g_flow.reslast(1), 0.5e-3f);
+}
+
+TEST_F(ConvCheck, LastIterationCodesAndReasonLines) {
+  g_flow.maxit = 10;
+  g_diag.debugmode = true;
+  g_flow.ustat = g_flow.vstat = g_flow.pstat = 0.0f;
+  struct Case {
+    float p, u;  // residuals of the last iteration (v = u)
+    bool adapt;
+    int convstat;
+    const char* line;
+  };
+  // References 0.01 (p) and 0.05 (u, v).
+  const std::vector<Case> cases = {
+      {5.0e-4f, 5.0e-3f, true, 3, " 13    10    5.00000E-02    1.00000E-01    5.00000E-04    5.00000E-03"},
+      {5.0e-4f, 5.0e-3f, false, 0, " 13    10"},
+      {2.0e-3f, 5.0e-3f, true, 3, " 12    10    2.00000E-01    1.00000E-01    2.00000E-03"},
+      {2.0e-3f, 0.5e-2f, false, 0, " 12    10"},
+      {6.0e-3f, 1.0e-3f, true, 0, "  4    10    6.00000E-01    2.00000E-02    6.00000E-03"},
+      {5.0e-5f, 0.02f, true, 0, "  8    10    5.00000E-05    2.00000E-02"},
+      {0.09f, 0.05f, true, 0, "  2    10    9.00000E+00    1.00000E+00    9.00000E-02"},
+      {5.0e-5f, 5.0e-4f, true, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    g_time.adaptdt = c.adapt;
+    at(1, 0.01f, 0.05f, 0.05f);
+    at(2, 0.01f, 0.05f, 0.05f);
+    int status = -1;
+    const std::string out = tqrtest::capture_stdout([&] { status = at(10, c.p, c.u, c.u); });
+    EXPECT_EQ(status, c.convstat) << c.p << " " << c.u;
+    if (c.line) {
+      EXPECT_NE(out.find(c.line), std::string::npos) << c.p << " " << c.u << "\n" << out;
+    } else {
+      EXPECT_EQ(out, "");
+    }
+  }
+  // Debug-mode bounds from the sixth iteration: divergence without a reason line.
+  g_flow.vstat = -12.0f;
+  std::string out = tqrtest::capture_stdout([&] { EXPECT_EQ(at(6, 1.0e-5f, 1.0e-5f, 1.0e-5f), 0); });
+  EXPECT_EQ(out, "");
+  g_diag.debugmode = false;
+  out = tqrtest::capture_stdout([&] { EXPECT_EQ(at(10, 5.0e-4f, 5.0e-3f, 5.0e-3f), 3); });
+  EXPECT_EQ(out, "");
+}
+
+// ---------------------------------------------------------------- flow state on small grids
+
+struct Outer : wdtest::FlowStateTest {
+  DIAG_DEF saved_diag = g_diag;
+  MET_DEF saved_met = g_met;
+  std::filesystem::path old_cwd = std::filesystem::current_path();
+  void SetUp() override {
+    std::filesystem::current_path(dir.path());
+    g_output_standin_calls = OutputStandinCalls{};
+  }
+  void TearDown() override {
+    diag_file().close();
+    std::filesystem::current_path(old_cwd);
+    g_diag = saved_diag;
+    g_met = saved_met;
+    FlowStateTest::TearDown();
+  }
+  // Every array of the step filled with harmless values; time level 1 at rest.
+  static void prepare(float dt = 10.0f) {
+    FLOW_DEF& f = g_flow;
+    g_time.dtime = dt;
+    g_time.ntsch = 1;
+    f.gravinv = 1.0f / f.grav;
+    f.fcor.resize(g_geo.ncellsD, 0.0f);
+    for (Array1<float>* a : {&f.u2, &f.v2, &f.p2, &f.h2})
+      if (a->size() == 0) a->resize(g_geo.ncellsD, 0.0f);
+    for (int i = 1; i <= g_geo.ncellsD; ++i) {
+      f.h(i) = f.h1(i) = f.h2(i) = f.p(i) * f.gravinv - g_geo.zb(i);
+      f.iwet(i) = 1;
+      for (int k = 1; k <= g_geo.nfacemax; ++k) f.hk(k, i) = f.h(i);
+    }
+  }
+};
+
+TEST_F(Outer, DebugScansNameTheFaultAndDumpOnce) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  f.su(2) = nan;
+  f.spv(4) = nan;
+  f.iwet(6) = 0;
+  f.flux(1, 6) = 0.5f;
+  std::string out = tqrtest::capture_stdout(CHECK_MOMENTUM);
+  EXPECT_EQ(g_solv.convstat, 0);
+  for (const char* s : {"WARNING: Source term su(i) = NaN", "WARNING: Source term spv(i) = NaN",
+                        "for U velocity component", "for V velocity component",
+                        "WARNING: Non-zero flux between at dry boundary"})
+    EXPECT_NE(out.find(s), std::string::npos) << s;
+  EXPECT_NE(out.find("ERROR in solving the U-momentum equation"), std::string::npos);
+  EXPECT_EQ(g_output_standin_calls.write_debug, 1);
+
+  f.su(2) = 0.0f;
+  f.spv(4) = 0.0f;
+  f.iwet(6) = 1;
+  f.flux(1, 6) = 0.0f;
+  f.acoef(2, 5) = 3.0f;
+  EXPECT_EQ((tqrtest::capture_stdout(CHECK_MOMENTUM), g_solv.convstat), 1);
+
+  // Faults in cells 3 and 9: both reported, one dump.
+  g_output_standin_calls = OutputStandinCalls{};
+  f.su(3) = nan;
+  f.acoef(2, 9) = nan;
+  out = tqrtest::capture_stdout([] { CHECK_VARIABLES(1); });
+  EXPECT_EQ(g_solv.convstat, 0);
+  EXPECT_NE(out.find(" su(i)=NaN\n"), std::string::npos);
+  EXPECT_NE(out.find(" acoef(k,i)=NaN\n"), std::string::npos);
+  EXPECT_NE(out.find("ERROR in solving the pressure equation"), std::string::npos);
+  EXPECT_EQ(g_output_standin_calls.write_debug, 1);
+}
+
+TEST_F(Outer, MomentumSourcesOfTheTwoTimeLevelSchemes) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare(5.0f);
+  FLOW_DEF& f = g_flow;
+  g_fric.cfrict.fill(0.01f);
+  g_fric.uelwc.fill(0.5f);
+  const int i = cell(2, 2);
+  f.u1(i) = 0.3f, f.v1(i) = -0.2f, f.p1(i) = 0.5f;
+  f.u(i) = 0.1f, f.v(i) = 0.4f, f.fcor(i) = 1.0e-4f, f.dpx(i) = 0.02f, f.dpy(i) = -0.01f;
+  const float A = 100.0f, h = 2.0f, dt = 5.0f;
+  FLOW_SRCSNK_STATIC(1.0f / (f.grav * dt), 1.0f / dt);
+  COEFFSOURCESINK_UV(ZEROCOEF);
+  EXPECT_FLOAT_EQ(f.su(i), (1.0e-4f * 0.4f - 0.02f) * h * A + 0.3f * h * A / dt);
+  EXPECT_FLOAT_EQ(f.sv(i), (0.01f - 1.0e-4f * 0.1f) * h * A - 0.2f * h * A / dt);
+  EXPECT_FLOAT_EQ(g_fric.bedfcoef(i), 0.01f * 0.5f * A);
+  EXPECT_FLOAT_EQ(f.sp(i), -h * A / dt - 0.01f * 0.5f * A);
+  EXPECT_FLOAT_EQ(f.sppstat(i), -A / (f.grav * dt));
+  EXPECT_FLOAT_EQ(f.suppstat(i), 0.5f * A / (f.grav * dt));
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(k, i), 0.0f);  // advection NONE
+
+  // Three levels: weights 1.5, 2, 0.5.
+  g_time.ntsch = 2;
+  g_time.ctime1 = 1.5f, g_time.ctime2 = 2.0f, g_time.ctime3 = 0.5f;
+  f.h2(i) = 1.0f;
+  f.u2(i) = 0.6f;
+  f.p2(i) = 0.1f;
+  FLOW_SRCSNK_STATIC(1.0f / (f.grav * dt), 1.0f / dt);
+  const float C = 2.0f * h * A / dt, B = 0.5f * 1.0f * A / dt;
+  EXPECT_FLOAT_EQ(f.spuvstat(i), B - C);
+  EXPECT_FLOAT_EQ(f.sustat(i), C * 0.3f - B * 0.6f);
+  EXPECT_FLOAT_EQ(f.suppstat(i), (2.0f * 0.5f - 0.5f * 0.1f) * A / (f.grav * dt));
+
+  // Wave forcing only in coupled modes.
+  g_time.ntsch = 1;
+  g_wave.wavestrx.fill(0.25f);
+  for (int mode : {2, 3}) {
+    g_run.couplingmode = mode;
+    FLOW_SRCSNK_STATIC(1.0f / (f.grav * dt), 1.0f / dt);
+    EXPECT_FLOAT_EQ(f.sustat(i), 0.3f * h * A / dt + (mode > 2 ? 0.25f * A : 0.0f)) << mode;
+  }
+}
+
+TEST_F(Outer, UpwindCoefficientsAndNoCorrectionForTheHigherSchemesOnRegularGrids) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  const int i = cell(2, 2);
+  f.flux(face(i, 2), i) = 3.0f;   // outflow east
+  f.flux(face(i, 4), i) = -2.0f;  // inflow west
+  f.visk.fill(0.0f);
+  COEFFSOURCESINK_UV(UPWINDCOEF);
+  EXPECT_FLOAT_EQ(f.acoef(face(i, 2), i), 0.0f);
+  EXPECT_FLOAT_EQ(f.acoef(face(i, 4), i), 2.0f);
+  const Array1<float> su = f.su;
+  for (int scheme : {0, 1, 4, 10, 14, 18}) {
+    f.advscheme = scheme;
+    MOMENTUM_DEFCOR();
+    for (int c = 1; c <= g_geo.ncells; ++c) ASSERT_EQ(f.su(c), su(c)) << scheme;
+  }
+}
+
+TEST_F(Outer, FaceFluxesZeroAtDryFacesMirroredAndAlikeWithAndWithoutSkewnessOnRegularGrids) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  for (int c = 1; c <= g_geo.ncellsD; ++c) {
+    f.uhat(c) = 0.1f * c;
+    f.vhat(c) = -0.05f * c;
+    f.dcoef(c) = 0.5f + 0.01f * c;
+    f.p(c) = 0.01f * c;
+  }
+  f.iwet(cell(3, 2)) = 0;
+  FLOW_IMP_FLUX_NOSKEW();
+  const Array2<float> plain = f.flux;
+  f.flux.fill(7.0f);
+  DER_INIT();
+  FLOW_IMP_FLUX_SKEW();
+  for (int c = 1; c <= g_geo.ncells; ++c)
+    for (int k = 1; k <= g_geo.ncface(c); ++k) {
+      ASSERT_FLOAT_EQ(f.flux(k, c), plain(k, c)) << c << " " << k;
+      const int j = g_geo.cell2cell(k, c);
+      ASSERT_FLOAT_EQ(f.flux(g_geo.nbrface(k, c), j), -f.flux(k, c));
+      if (f.iwet(c) == 0 || f.iwet(j) == 0) {
+        ASSERT_EQ(f.flux(k, c), 0.0f);
+      }
+    }
+  // A ghost face uses the cell's own values only.
+  const int i = cell(1, 1), k = face(i, 4), j = g_geo.cell2cell(k, i);
+  const float h = f.hk(k, i);
+  EXPECT_FLOAT_EQ(f.flux(k, i), (-f.uhat(i) - f.dcoef(i) * h * (f.p(j) - f.p(i)) / 10.0f) * 10.0f * h);
+}
+
+TEST_F(Outer, JointFaceOffsetRule) {
+  struct Case {
+    float owner, neighbour;
+    SkewSide side;
+  };
+  for (const Case& c : std::vector<Case>{{2.0e-6f, 0.5f, SkewSide::kOwner},
+                                         {1.0e-6f, 0.5f, SkewSide::kNeighbour},
+                                         {-1.0e-6f, 1.0e-6f, SkewSide::kNone},
+                                         {-0.25f, -0.5f, SkewSide::kOwner}}) {
+    const JointSkew s = joint_skew(c.owner, c.neighbour);
+    EXPECT_EQ(s.side, c.side) << c.owner << " " << c.neighbour;
+    EXPECT_EQ(s.offset, c.side == SkewSide::kOwner       ? c.owner
+                        : c.side == SkewSide::kNeighbour ? c.neighbour
+                                                         : 0.0f);
+  }
+}
+
+TEST_F(Outer, PressureCorrectionCoefficientsAndSources) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  const float dt = 10.0f, A = 100.0f;
+  f.skewcor = false;  // regular cells only
+  FLOW_SRCSNK_STATIC(1.0f / (f.grav * dt), 1.0f / dt);
+  f.acoef.fill(1.0f);
+  f.sp.fill(-20.0f);
+  f.relaxsolv(2) = 0.8f;
+  // A wet cell whose neighbours are all dry.
+  const int lone = cell(2, 2);
+  for (int d = 1; d <= 4; ++d) f.iwet(nbr(lone, d)) = 0;
+  f.p(lone) = 0.2f;
+  f.p1(lone) = 0.1f;
+  FLOW_SRCSNK_STATIC(1.0f / (f.grav * dt), 1.0f / dt);
+  COEFSOURCESINK_PP();
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(k, lone), 0.0f);
+  EXPECT_FLOAT_EQ(f.sp(lone), -A / (f.grav * dt));
+  EXPECT_NEAR(f.su(lone), -A * (0.2f - 0.1f) / (f.grav * dt), 1.0e-5f);
+  // Momentum interpolation: K = 0.8 / (4 + 20), dcoef = A K, anbratio = 4 K.
+  const float K = 0.8f / 24.0f;
+  EXPECT_FLOAT_EQ(f.dcoef(lone), A * K);
+  EXPECT_FLOAT_EQ(f.anbratio(lone), 4.0f * K);
+  // A face to a ghost cell uses the cell's own dcoef and anbratio.
+  const int c = cell(4, 3), k = face(c, 2);
+  const float hk = f.hk(k, c);
+  EXPECT_FLOAT_EQ(f.acoef(k, c), hk * hk * 10.0f * f.dcoef(c) / (1.0f - f.anbratio(c)) / 10.0f);
+  EXPECT_EQ(f.acoef(g_geo.nbrface(k, c), g_geo.cell2cell(k, c)), f.acoef(k, c));
+}
+
+TEST_F(Outer, CorrectionKeepsAFifthUpdatesDryCellsLevelsOnlyAndFloorsTheDepth) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  DER_INIT();
+  f.acoef.fill(1.0f);
+  f.dcoef.fill(1.0f);
+  f.anbratio.fill(0.5f);
+  f.relaxsolv(8) = 1.0f;
+  f.pcorfac = 0.2f;
+  const int dry = cell(2, 2), wet = cell(3, 2);
+  f.iwet(dry) = 0;
+  for (int c = 1; c <= g_geo.ncellsD; ++c) f.pp(c) = 0.01f * c;
+  f.pp(cell(4, 3)) = -100.0f;  // far below the bed
+  f.u(dry) = 0.7f;
+  const Array1<float> p0 = f.p;
+  const Array2<float> flux0 = f.flux;
+  const Array1<float> pp0 = f.pp;
+  const float ppwet = f.pp(wet), ppdry = f.pp(dry);
+  PVFC();
+  EXPECT_FLOAT_EQ(f.p(wet), p0(wet) + ppwet);
+  EXPECT_FLOAT_EQ(f.pp(wet), 0.2f * ppwet);
+  EXPECT_FLOAT_EQ(f.p(dry), p0(dry) + ppdry);
+  EXPECT_FLOAT_EQ(f.pp(dry), 0.2f * ppdry);
+  EXPECT_FLOAT_EQ(f.h(dry), f.p(dry) * f.gravinv + 2.0f);
+  EXPECT_EQ(f.u(dry), 0.7f);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.flux(k, dry), flux0(k, dry));
+  EXPECT_FLOAT_EQ(f.h(cell(4, 3)), f.hmin);
+  // Wet faces carry the correction flux, mirrored.
+  const int k = face(wet, 2), j = g_geo.cell2cell(k, wet);
+  EXPECT_FLOAT_EQ(f.flux(k, wet), flux0(k, wet) - (pp0(j) - pp0(wet)));
+  EXPECT_FLOAT_EQ(f.flux(g_geo.nbrface(k, wet), j), -f.flux(k, wet));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Outer, EndOfStepClampsVelocitiesToTheFaceRangeAndMarksDryCells) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  const int i = cell(2, 2);
+  f.flux.fill(0.0f);
+  const float hd = f.hk(1, i) * 10.0f;
+  f.flux(face(i, 4), i) = -1.0f * hd;  // 1.0 m/s entering from the west
+  f.flux(face(i, 2), i) = 1.2f * hd;   // 1.2 m/s leaving to the east
+  for (float u0 : {1.5f, -0.1f, 0.8f}) {
+    f.u(i) = u0;
+    f.v(i) = 0.3f;
+    VELFACE_ETA();
+    EXPECT_FLOAT_EQ(f.u(i), std::min(std::max(u0, 0.0f), 1.2f)) << u0;
+    EXPECT_EQ(f.v(i), 0.0f);
+    EXPECT_FLOAT_EQ(f.eta(i), f.p(i) * f.gravinv);
+  }
+  // A cell at exactly hmin, or flagged dry, is dry here.
+  const int a = cell(1, 1), b = cell(4, 3);
+  f.h(a) = f.hmin;
+  f.iwet(b) = 0;
+  f.u(a) = f.u(b) = 0.4f;
+  VELFACE_ETA();
+  for (int c : {a, b}) {
+    EXPECT_EQ(f.eta(c), -999.0f);
+    EXPECT_EQ(f.u(c), 0.0f);
+    EXPECT_EQ(f.uv(c), 0.0f);
+  }
+}
+
+TEST_F(Outer, RainRaisesWetAndDryCellsEvaporationOnlyWetOnes) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  g_time.ramp = 1.0f;
+  g_met.rainevapon = true;
+  g_met.rainrate = 0.0036f;
+  g_met.evaprate = 0.0036f;
+  const int wet = cell(2, 2), dry = cell(3, 2);
+  f.iwet(dry) = 0;
+  f.u(wet) = 1.0f;
+  const float pw = f.p(wet), pd = f.p(dry);
+  FLOW_RAINEVAP();
+  EXPECT_FLOAT_EQ(f.p(wet), pw);                               // rain minus evaporation
+  EXPECT_NEAR(f.p(dry) - pd, f.grav * 1.0e-5f, 1.0e-7f);       // rain only
+  EXPECT_NEAR(f.h(dry), 2.0f + 1.0e-5f, 1.0e-6f);
+  g_met.evaprate = 0.0f;
+  FLOW_RAINEVAP();
+  EXPECT_NEAR(f.p(wet) - pw, f.grav * 1.0e-5f, 1.0e-7f);
+  EXPECT_NEAR(f.u(wet), 2.0f / (2.0f + 1.0e-5f), 1.0e-6f);     // momentum kept
+}
+
+TEST_F(Outer, RateFileEndStopsNamingTheFile) {
+  g_met.rainevapfile = dir.write("rates.txt", "precip evap\n0.001 0.0\n");
+  g_met.rainevapline = 1;
+  RAINEVAP_READ_NEXT();
+  EXPECT_FLOAT_EQ(g_met.rainrate, 0.001f);
+  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+  g_met.rainevapfile = dir.write("bad.txt", "precip evap\nx y\n");
+  g_met.rainevapline = 1;
+  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+}
+
+}  // namespace
