@@ -29,12 +29,6 @@ void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& mi
 // Boundary identity file (*.h5, *.2dm, *.bid), string path and string number; reads unit 77.
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id);
 void ADDUNKNOWNCARD2LIST(int unit);
-// The card line just read on `unit`, read again: the module card readers read their values from
-// it in free format. Empty when the line cannot be read.
-std::string CARD_LINE(int unit);
-// Stops the run for a card value that is missing or cannot be read, naming the card line,
-// `what` ("  Missing Card Value", "  Invalid Card Value") and where the line stands.
-[[noreturn]] void CARD_VALUE_ERROR(int unit, const std::string& line, const std::string& what);
 
 // The card line just read from the run's card file (unit 77), read again; empty when none.
 std::string reread_card_line();
