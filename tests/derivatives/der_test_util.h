@@ -57,15 +57,7 @@ inline std::vector<TelRec> step_recs(int nc, int nf, int m) {
 
 // Cartesian grid text file of the given column and row widths, all cells active and 1 m deep.
 inline std::string cart_text(const std::vector<float>& wx, const std::vector<float>& wy) {
-  std::string t = "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " +
-                  std::to_string(wx.size()) + "\nGRID_NUMBER_CELLS_Y " + std::to_string(wy.size()) +
-                  "\nGRID_RESOLUTION_X_BEGIN\n";
-  for (float w : wx) t += teltest::num(w) + "\n";
-  t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-  for (float w : wy) t += teltest::num(w) + "\n";
-  t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-  for (size_t k = 0; k < wx.size() * wy.size(); ++k) t += "1\n";
-  return t + "GRID_DEPTHS_END\n";
+  return tqrtest::cart_grid_text(wx, wy, std::vector<float>(wx.size() * wy.size(), 1.0f));
 }
 
 // Fresh grid, geometry and face factors per test, every cell wet; module records restored.

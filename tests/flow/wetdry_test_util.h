@@ -27,15 +27,7 @@ namespace wdtest {
 // +y), one depth per cell row by row from the -y edge; a depth of -999 makes the cell inactive.
 inline std::string cart_text(const std::vector<float>& wx, const std::vector<float>& wy,
                              const std::vector<float>& depths) {
-  std::string t = "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " +
-                  std::to_string(wx.size()) + "\nGRID_NUMBER_CELLS_Y " + std::to_string(wy.size()) +
-                  "\nGRID_RESOLUTION_X_BEGIN\n";
-  for (float w : wx) t += teltest::num(w) + "\n";
-  t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-  for (float w : wy) t += teltest::num(w) + "\n";
-  t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-  for (float d : depths) t += teltest::num(d) + "\n";
-  return t + "GRID_DEPTHS_END\n";
+  return tqrtest::cart_grid_text(wx, wy, depths);
 }
 
 // Fresh grid and flow state per test; the records it touches are restored afterwards.

@@ -31,6 +31,25 @@ std::string cart_grid_text(int nx, int ny, float size, float depth) {
          "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n" + repeat(n, "1") + "GRID_ACTIVITY_END\n";
 }
 
+std::string cart_grid_text(const std::vector<float>& wx, const std::vector<float>& wy,
+                           const std::vector<float>& depths) {
+  auto num = [](float v) {  // shortest fixed form: 10 and 2.5 rather than 10.000000
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  };
+  std::string t = "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " +
+                  std::to_string(wx.size()) + "\nGRID_NUMBER_CELLS_Y " + std::to_string(wy.size()) +
+                  "\nGRID_RESOLUTION_X_BEGIN\n";
+  for (float w : wx) t += num(w) + "\n";
+  t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+  for (float w : wy) t += num(w) + "\n";
+  t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+  for (float d : depths) t += num(d) + "\n";
+  return t + "GRID_DEPTHS_END\n";
+}
+
 std::string summary_value_line(const std::string& label, const std::string& value) {
   std::string s = " " + label;
   s.resize(39, ' ');

@@ -65,6 +65,10 @@ std::vector<std::string> offer_cards(const std::vector<std::string>& lines, Read
 
 // A Cartesian grid file (_grid.cart) of nx by ny active cells of `size` metres and one depth.
 std::string cart_grid_text(int nx, int ny, float size, float depth);
+// Cartesian grid text: columns of widths wx (from -x to +x), rows of widths wy (from -y to +y),
+// one depth per cell row by row from the -y edge; a depth of -999 makes the cell inactive.
+std::string cart_grid_text(const std::vector<float>& wx, const std::vector<float>& wy,
+                           const std::vector<float>& depths);
 // A summary value line: one blank, the label, blanks up to column 39, the value from column 40.
 std::string summary_value_line(const std::string& label, const std::string& value);
 
