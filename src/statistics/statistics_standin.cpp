@@ -10,5 +10,6 @@ void STAT_CARDS(const std::string&, bool& found) { found = false; }
 void STAT_INIT() {}
 void STAT_PRINT() {}
 void STAT_UPDATE() {}
+void STAT_READ() {}
 
 }  // namespace tqr
