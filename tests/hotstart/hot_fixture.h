@@ -98,13 +98,18 @@ struct HotCase : tqrtest::CaseFolderTest {
     tqr::STEERING_DEFAULT();
     tqr::g_initial_level_hook = level;
     std::istringstream in;
-    return tqrtest::capture_stdout([&] {
+    testing::internal::CaptureStdout();
+    try {
       tqr::GET_COM_ARG({cardfile, "--non-interactive"}, in);
       tqr::g_run.flowon = true;
       tqr::SOLUTION_SCHEME_OPTION();
       if (whole_run) tqr::TQR_FLOW();
       else tqr::PRESTART();
-    });
+    } catch (...) {
+      ADD_FAILURE() << "the run stopped:\n" << testing::internal::GetCapturedStdout();
+      throw;
+    }
+    return testing::internal::GetCapturedStdout();
   }
 };
 
