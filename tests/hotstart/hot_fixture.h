@@ -70,6 +70,9 @@ struct HotCase : tqrtest::CaseFolderTest {
     tqr::g_heat = saved_heat;
     tqr::g_stat = saved_stat;
     tqr::g_hotsuffix = saved_suffix;
+    // Output groups and time lists outlive a run in the process: the next test starts without.
+    tqr::g_out.outlist = tqr::OUT_DEF{}.outlist;
+    tqr::g_out.timelist = tqr::OUT_DEF{}.timelist;
     CaseFolderTest::TearDown();
   }
 
