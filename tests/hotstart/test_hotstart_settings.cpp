@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "io/model_grid.h"
 #include "io/voqa_datasets.h"
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/stop.h"
 
@@ -93,6 +96,40 @@ TEST_F(HotTest, SummaryAndInitialConditionDate) {
   L = hot_print_lines();
   EXPECT_EQ(L[1], " Start Mode:" + std::string(39 - 12, ' ') + "HOT START");
   EXPECT_EQ(L[3], " " + std::string("  Initial Condition date/time: ") + std::string(39 - 32, ' ') + "unknown");
+}
+
+TEST_F(HotTest, InitialConditionDateFromTheLastWaterLevelStep) {
+  const GEO_DEF saved_geo = g_geo;
+  const FLOW_DEF saved_flow = g_flow;
+  const OUT_DEF saved_out = g_out;
+  const DIAG_DEF saved_diag = g_diag;
+  use_model_grid_3x3();
+  g_diag.dgfile = dir.str() + "/TQR_DIAG.txt";
+  g_out.reftime = 2460376.75;  // 2024-03-07 06:00:00
+  const std::string ic = dir.str() + "/ic.h5";
+  const Array1<float> eta(10, 0.5f);
+  g_hot.coldstart = false;
+  g_hot.icfile = ic;
+  g_hot.icpath = "Datasets/";
+  std::string date;
+  struct Step {
+    float hours;
+    std::string date;
+  };
+  for (const Step& s : {Step{0.0f, "03/07/2024 06:00:00 UTC"}, Step{30.0f, "03/08/2024 12:00:00 UTC"}}) {
+    tqrtest::capture_stdout([&] { WRITESCALH5(ic, "Datasets/", "Water_Elevation", eta, "m", s.hours, 0); });
+    GET_IC_START_DATE(date);
+    EXPECT_EQ(date, s.date) << s.hours;
+  }
+  // A file without a water level.
+  g_hot.icpath = "Other/";
+  GET_IC_START_DATE(date);
+  EXPECT_EQ(date, "unknown");
+  diag_file().close();
+  g_geo = saved_geo;
+  g_flow = saved_flow;
+  g_out = saved_out;
+  g_diag = saved_diag;
 }
 
 }  // namespace
