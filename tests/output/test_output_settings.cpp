@@ -276,6 +276,16 @@ TEST_F(OutputTest, ColdStartDeletesOldFilesAndHotStartKeepsThem) {
   EXPECT_FALSE(file_exists(dir.str() + "/case_wse.h5"));
   EXPECT_FALSE(file_exists(dir.str() + "/case_sol.h5"));
   EXPECT_TRUE(file_exists(dir.str() + "/case_vel.h5"));  // the velocity group is off
+
+  // No list-number card: every group stays off and keeps its file; the common file and the
+  // debug file still go on a cold start.
+  SetUp();
+  for (const char* f : {"case_wse.h5", "case_sol.h5", "case_diag.h5"}) dir.write(f, "old\n");
+  OUT_INIT();
+  for (int g = 1; g <= noutgroups; ++g) EXPECT_FALSE(g_out.outlist(g).on) << g;
+  EXPECT_TRUE(file_exists(dir.str() + "/case_wse.h5"));
+  EXPECT_FALSE(file_exists(dir.str() + "/case_sol.h5"));
+  EXPECT_FALSE(file_exists(dir.str() + "/case_diag.h5"));
 }
 
 TEST_F(OutputTest, ComposedDatasetNames) {
