@@ -1,6 +1,7 @@
 // Hot-start cards, the settings summary and the initial condition's date.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,36 @@ TEST_F(HotTest, InitialConditionCards) {
   EXPECT_TRUE(g_hot.hotout && g_hot.hotsingle && g_hot.hotrecur);
   EXPECT_EQ(g_hot.hotsinglefile, dir.str() + "/single.h5");
   EXPECT_EQ(g_hot.hotrecurfile, "AutoHotStart_1.h5");
+
+  struct Case {
+    std::vector<std::string> lines;
+    bool coldstart, hotout;
+    std::string icfile, hotsinglefile;
+  };
+  const std::string folder = dir.str() + "/";
+  std::filesystem::create_directories(folder + "sub");
+  dir.write("sub/ic.h5", "x");
+  const std::vector<Case> cases = {
+      {{"INITIAL_CONDITION_DATE_TIME 2024-03-07 06:00:00"}, true, false, "Initial_Cond_File.h5",
+       "SingleHotStart.h5"},
+      {{"HOT_START_OUTPUT_FILE later.h5"}, true, false, "Initial_Cond_File.h5", folder + "later.h5"},
+      {{"INITIAL_CONDITION_FILE \"" + folder + "sub/ic.h5\""}, false, false, folder + "sub/ic.h5",
+       "SingleHotStart.h5"},
+      {{"AUTO_HOT_START_INTERVAL 0"}, true, true, "Initial_Cond_File.h5", "SingleHotStart.h5"},
+  };
+  for (const Case& c : cases) {
+    HOT_DEFAULT();
+    cards(c.lines);
+    EXPECT_EQ(g_hot.coldstart, c.coldstart) << c.lines[0];
+    EXPECT_EQ(g_hot.hotout, c.hotout) << c.lines[0];
+    EXPECT_EQ(g_hot.icfile, c.icfile) << c.lines[0];
+    EXPECT_EQ(g_hot.hotsinglefile, c.hotsinglefile) << c.lines[0];
+  }
 }
 
 TEST_F(HotTest, SummaryAndInitialConditionDate) {
+  // A cold start without hot-start output: the empty line and the start mode only.
+  EXPECT_EQ(hot_print_lines(), (std::vector<std::string>{"", " Start Mode:" + std::string(39 - 12, ' ') + "COLD START"}));
   g_hot.hotout = g_hot.hotsingle = true;
   g_hot.hottime = 12.0f;
   std::vector<std::string> L = hot_print_lines();
