@@ -416,6 +416,7 @@ void HOT_READ_SUP(const std::string& supfile) {
     }
   }
   in.close();
+  if (h.icflux) mirror_open_face_fluxes();
   // Output continues after the initial condition's time.
   h.hotstarttime = h.ictime;
 }

@@ -23,4 +23,8 @@ void column_of(const Array2<float>& a, int k, Array1<float>& work);
 // Column k of a (cell, k) array set from work, over the array's cell extent.
 void set_column(Array2<float>& a, int k, const Array1<float>& work);
 
+// Initial conditions hold face fluxes of active cells only: the flux of each open face seen from
+// its dummy cell is set to the active side's, negated.
+void mirror_open_face_fluxes();
+
 }  // namespace tqr

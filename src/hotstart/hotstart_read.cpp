@@ -5,6 +5,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "hotstart/hotstart_private.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
@@ -67,6 +68,16 @@ bool last_solution_time(float& last) {
 }
 
 }  // namespace
+
+void mirror_open_face_fluxes() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int n = g.cell2cell(k, i);
+      if (n > g.ncells && n <= g.ncellsD) f.flux(g.nbrface(k, i), n) = -f.flux(k, i);
+    }
+}
 
 void HOT_READ() {
   const std::string file = rtrim(g_hot.icfile);
@@ -152,13 +163,7 @@ void HOT_READ_VOQA() {
     DIAG_PRINT_MESSAGE(" " + std::string("  Read cell-face fluxes: ") + path);
     for (long i = 1; i <= nD; ++i) f.flux(k, i) = work(i);
   }
-  if (h.icflux) {
-    for (int i = 1; i <= g.ncells; ++i)
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const int n = g.cell2cell(k, i);
-        if (n > g.ncells && n <= nD) f.flux(g.nbrface(k, i), n) = -f.flux(k, i);
-      }
-  }
+  if (h.icflux) mirror_open_face_fluxes();
 
   // The sediment state is not read yet: the sediment module starts from its own initial state.
 
