@@ -208,6 +208,19 @@ struct HotReadSup : HotRead {
     s << "SUPER\nSCAT2D  \"ic.xy\"\n";
     for (const auto& f : files) s << "DATA    \"" << f << "\"\n";
   }
+  // Sediment transport on with nsed classes and nlay layers, every field zero.
+  static SED_DEF& sediment(int nsed, int nlay) {
+    SED_DEF& s = g_sed;
+    const long nD = g_geo.ncellsD;
+    s.sedtrans = true;
+    s.nsed = nsed;
+    s.nlay = nlay;
+    s.Ctk.resize(nD, nsed, 0.0f);
+    s.db.resize(nD, nlay, 0.0f);
+    s.pbk.resize(nlay);
+    for (int l = 1; l <= nlay; ++l) s.pbk(l).resize(nD, nsed, 0.0f);
+    return s;
+  }
 };
 
 TEST_F(HotReadSup, WrongValueCountStops) {
@@ -270,15 +283,8 @@ TEST_F(HotReadSup, EachKindNamesItsProblemWhenTheFileHoldsNoSingleDataset) {
 }
 
 TEST_F(HotReadSup, OlderNamesFillTheirClassOrLayerAndBadNumbersStop) {
-  SED_DEF& s = g_sed;
-  s.sedtrans = true;
-  s.nsed = 3;
-  s.nlay = 2;
-  const long nD = g_geo.ncellsD, n = g_geo.ncells;
-  s.Ctk.resize(nD, 3, 0.0f);
-  s.db.resize(nD, 2, 0.0f);
-  s.pbk.resize(2);
-  for (int l = 1; l <= 2; ++l) s.pbk(l).resize(nD, 3, 0.0f);
+  SED_DEF& s = sediment(3, 2);
+  const long n = g_geo.ncells;
   std::ofstream("Ctk_conc3.dat") << dat_text(n, 1.0f, false, 3.0f);
   std::ofstream("bed_thick2.dat") << dat_text(n, 1.0f, false, 0.5f);
   std::ofstream("bed_frac2-3.dat") << dat_text(n, 1.0f, false, 0.25f);
@@ -304,16 +310,9 @@ TEST_F(HotReadSup, OlderNamesFillTheirClassOrLayerAndBadNumbersStop) {
 }
 
 TEST_F(HotReadSup, WrittenSetOfAMultiClassRunOnARotatedGridReadsBack) {
-  SED_DEF& s = g_sed;
-  s.sedtrans = true;
-  s.nsed = 2;
-  s.nlay = 2;
+  SED_DEF& s = sediment(2, 2);
   const long nD = g_geo.ncellsD, n = g_geo.ncells;
   g_geo.gridangle = 30.0f;  // velocities are written in world axes
-  s.Ctk.resize(nD, 2, 0.0f);
-  s.db.resize(nD, 2, 0.0f);
-  s.pbk.resize(2);
-  for (int l = 1; l <= 2; ++l) s.pbk(l).resize(nD, 2, 0.0f);
   FLOW_DEF& f = g_flow;
   for (long i = 1; i <= nD; ++i) {
     f.p(i) = f.grav * (0.2f + 0.01f * i);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndMissedOrZeroTimesWriteNothin
 
 TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   g_flow_imp_test_hook = rising;
+  fs::create_directories("ASCII_HotStart");
+  std::ofstream("ASCII_HotStart/InitialCondition.sup") << "SUPER\n";  // left by an earlier hot start
   const std::string out = run(
       "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 2 hrs\nOUTPUT_FILE_TYPE ASCII\nAUTO_HOT_START_INTERVAL 1 hrs\n"
       "HOT_START_TIME 1 hrs\n",
@@ -128,6 +131,7 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_FALSE(fs::exists("SingleHotStart.h5"));
   EXPECT_FALSE(fs::exists("AutoHotStart_1.h5"));
   EXPECT_FALSE(fs::exists("AutoHotStart_2.h5"));
+  EXPECT_FALSE(fs::exists("ASCII_HotStart/InitialCondition.sup"));  // a cold start drops it
   // Each super file lists its four datasets once, after its two header lines.
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   EXPECT_EQ(single, (std::vector<std::string>{
