@@ -11,6 +11,7 @@
 
 #include "hot_fixture.h"
 #include "io/voqa_datasets.h"
+#include "modeldata/voqa_calls.h"
 
 using namespace tqr;
 using hottest::HotCase;
@@ -129,6 +130,49 @@ TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAnAsciiHotStart) {
                  "   Hot Start Time:        1.000 hours\n"}))
       << r.out_b2;
   expect_continuation(r);
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself: a 1 h run writes its hot-start file, a second run continues it to 2 h and
+// reports the restart in the diagnostic file.
+TEST(HotStartProgram, SecondRunContinuesFromTheFirstRunsHotStartFile) {
+  tqrtest::TempDir dir;
+  dir.write("case.tel", tqrtest::tel_grid_3x3());
+  const std::string cards = "TIME_LIST_1 1 0 2 0.5 hrs\nWSE_OUT_TIMES_LIST 1\nHOT_START_TIME 1 hrs\n";
+  dir.write("case.tqcards", tqrtest::run_cards("1") + cards);
+  auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(fs::exists(dir.path() / "SingleHotStart.h5"));
+  EXPECT_NE(r.out.find("Writing Single Hotstart File at:           1.0000 hrs"), std::string::npos) << r.out;
+  dir.write("case.tqcards", tqrtest::run_cards("2") + cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
+  r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      diag, {"*** Reading Hot Start File ***",
+             "Read water level: Datasets/Water_Elevation", "Read water pressure: Datasets/Water_Pressure",
+             "Read current velocity: Datasets/Current_Velocity", "   Hot Start Time:        1.000 hours",
+             "*** Hot Start Initialization Complete ***"}))
+      << diag;
+  EXPECT_EQ(diag.find("WARNING"), std::string::npos) << diag;
+  // The common solution file holds 0 to 2 h by 0.5 h, each time once.
+  VqStatus st = 0;
+  VqId file = -1, group = -1;
+  VQ_OPEN_FILE((dir.path() / "case_sol.h5").string(), true, file, st);
+  ASSERT_GE(st, 0);
+  VQ_OPEN_GROUP(file, "Simulation/Water_Elevation", group, st);
+  ASSERT_GE(st, 0);
+  int nt = 0;
+  VQ_GET_DATASET_NUM_TIMES(group, nt, st);
+  ASSERT_EQ(nt, 5);
+  std::vector<double> times(5);
+  VQ_GET_DATASET_TIMES(group, nt, times.data(), st);
+  EXPECT_EQ(times, (std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0}));
+  VQ_CLOSE_GROUP(group, st);
+  VQ_CLOSE_FILE(file, st);
 }
 
 }  // namespace
