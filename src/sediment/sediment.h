@@ -42,6 +42,10 @@ struct SED_DEF {
   Array1<float> Ct;                  // per cell: total sediment concentration
   Array1<float> wsfall;              // per class: settling velocity, m/s
   Array2<float> Sb, varsigma, CtstarP, Ctkstar, dzbk, rsk;  // (cell, class)
+
+  // ---- Fields read by the statistics (added ahead of the sediment module) ----
+  Array1<float> qtx, qty;  // per cell: total-load transport along x and y, kg/m/s
+  Array1<float> rsct;      // per cell: residual of the last concentration solve
 };
 extern SED_DEF g_sed;
 
