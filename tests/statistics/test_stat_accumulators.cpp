@@ -302,6 +302,12 @@ TEST_F(StatCells, SalinityCountsDryCellsAndWavesCancelByDirection) {
   EXPECT_NEAR(last("Salinity_Avg")(1), 20.0f, 1e-5f);
   EXPECT_NEAR(last("Salinity_Norm_Res")(1), 0.01f, 1e-7f);
   EXPECT_FLOAT_EQ(g_stat.Salinity_Min(1), 1.0e20f);
+  // The time of the message fills columns 40 to 46 of its text; from 10000 h on it does not fit.
+  window(kStatSal, 0, 0, 60);
+  const std::string text = "Writing VOQA Salinity Statistics at: ";
+  const std::string lead = " " + text + std::string(39 - text.size(), ' ');
+  EXPECT_EQ(at(9999.5 * 3600.0, STAT_UPDATE_SAL), lead + "9999.50 hrs\n");
+  EXPECT_EQ(at(10000.0 * 3600.0, STAT_UPDATE_SAL), lead + "******* hrs\n");
 
   // Waves of 1 m from the east, then from the west; cell 2 dries at the closing sample.
   g_run.couplingmode = 5;

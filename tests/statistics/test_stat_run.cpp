@@ -64,11 +64,7 @@ std::string message(const std::string& form, const std::string& time) {
   return " " + text + std::string(39 - text.size(), ' ') + time + " hrs\n";
 }
 
-size_t count_of(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-  return n;
-}
+using tqrtest::count_of;
 
 TEST(StatRun, GlobalWindowsWriteTheStatisticsFile) {
   tqrtest::TempDir dir;
