@@ -93,9 +93,12 @@ void STAT_CARDS(const std::string& card, bool& found) {
 void STAT_INIT() {
   STAT_DEF& s = g_stat;
   s.statpath = rtrim(g_out.simlabel) + "/";
+  // A cold start begins a new file; one that cannot be removed would take this run's records
+  // after the old ones, so that stops the run.
   if (g_hot.coldstart && file_exists(s.statfile)) {
     std::error_code ec;
     std::filesystem::remove(native_path(s.statfile), ec);
+    if (ec) DIAG_PRINT_ERROR("Could not delete output file- " + s.statfile);
   }
   Array1<STAT_GROUP_TYPE>& gr = s.statgroup;
   const bool waves = g_run.couplingmode > 2;
