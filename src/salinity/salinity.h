@@ -18,6 +18,9 @@ struct SAL_DEF {
   bool saltrans = false;
   Array1<float> sal, sal1, sal2;  // per cell: now, previous level, two levels back
 
+  // ---- Fields read by the statistics (added ahead of the salinity module) ----
+  Array1<float> rssal;  // per cell: residual of the last salinity solve
+
   // ---- Boundary strings whose start values the hot start resets ----
   int nsalstr = 0;
   Array1<SAL_DRIVER> salstr;
