@@ -54,7 +54,7 @@ TEST_F(HotInit, StatisticsAreReadBackOnlyWhenTheGlobalWindowHoldsTheRestart) {
     g_stat.globalwin.tstart = 0.0f;
     g_stat.globalwin.tend = c.tend;
     const std::string out = init();
-    EXPECT_EQ(out.find("Could not open simulation statistics file: ") != std::string::npos, c.read)
+    EXPECT_EQ(out.find("Could not open simulation statistics file:\n none_stat.h5") != std::string::npos, c.read)
         << c.global << " " << c.tend << "\n" << out;
   }
 }
