@@ -42,6 +42,10 @@ struct SED_DEF {
   Array1<float> Ct;                  // per cell: total sediment concentration
   Array1<float> wsfall;              // per class: settling velocity, m/s
   Array2<float> Sb, varsigma, CtstarP, Ctkstar, dzbk, rsk;  // (cell, class)
+
+  // Fields read by the observation cells and save points: per cell, suspended fraction of the
+  // total load and total-load transport along the grid axes (kg/m/s)
+  Array1<float> rs, qtx, qty;
 };
 extern SED_DEF g_sed;
 
