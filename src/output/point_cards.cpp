@@ -108,15 +108,19 @@ struct PointDef {
   int cell = 0;
   float x = 0.0f, y = 0.0f;
   bool located = false;  // coordinates were given
+  bool labelled = false;  // a point line held at least its label
   std::array<std::string, nsaveptgroups> groups;
 };
 
-// Stops on a point that would be stored without coordinates; `where` names the line.
+// Stops on a point without coordinates; `where` names the line.
 void require_coordinates(const PointDef& p, const std::string& where) {
-  if (p.located) return;
+  if (!p.located) DIAG_PRINT_ERROR("Save point without coordinates: \"" + rtrim(p.label) + "\"", where);
+}
+
+bool names_a_group(const PointDef& p) {
   for (const std::string& w : p.groups)
-    if (SAVEPT_GROUP(w) > 0)
-      DIAG_PRINT_ERROR("Save point without coordinates: \"" + rtrim(p.label) + "\"", where);
+    if (SAVEPT_GROUP(w) > 0) return true;
+  return false;
 }
 
 std::string line_of(long line, const std::string& file) {
@@ -130,7 +134,7 @@ PointDef parse_point_line(const std::string& full, const std::string& where) {
   PointDef p;
   ListReader r{std::string_view(line)};
   r.skip();
-  r.text(p.label, 37);
+  p.labelled = r.text(p.label, 37);
   r.integer(p.cell);
   r.real(p.x);
   r.real(p.y);
@@ -141,7 +145,9 @@ PointDef parse_point_line(const std::string& full, const std::string& where) {
   return p;
 }
 
-void add_point(PointDef& p, const std::string& where) {
+// A point of a save-point line: every line that names a point needs its coordinates.
+void add_line_point(PointDef& p, const std::string& where) {
+  if (!p.labelled) return;
   require_coordinates(p, where);
   SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups);
 }
@@ -154,7 +160,7 @@ void read_savept_file(const std::string& name) {
   std::string line;
   while (in.read_line(line)) {
     PointDef p = parse_point_line(line, line_of(in.line_number(), file));
-    add_point(p, line_of(in.line_number(), file));
+    add_line_point(p, line_of(in.line_number(), file));
   }
 }
 
@@ -250,7 +256,7 @@ bool SAVEPT_CARDS(const std::string& card) {
     const CardFile& cf = card_unit(77);
     const std::string where = line_of(static_cast<long>(cf.line_number()), cf.name());
     PointDef p = parse_point_line(line, where);
-    add_point(p, where);
+    add_line_point(p, where);
   } else if (c == "SAVE_POINT_CARDS") {
     g_out.saveptfile = card_text(100);
     read_savept_file(g_out.saveptfile);
@@ -300,7 +306,9 @@ void SAVEPT_BLOCK() {
                 << "   Check input TQR Card File. Skipping card." << std::endl;
     }
   }
-  add_point(p, line_of(lastline, cf.name()));
+  // A block point is stored only for the groups it names; one it would store needs coordinates.
+  if (names_a_group(p)) require_coordinates(p, line_of(lastline, cf.name()));
+  SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups);
 }
 
 void SAVEPT_ADD(const std::string& label, int cell, float x, float y, int ngroups,
