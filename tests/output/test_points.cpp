@@ -21,6 +21,7 @@
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/stop.h"
 #include "utilities/text.h"
@@ -382,6 +383,30 @@ TEST_F(PointCards, SavePointCardsFillTheGroups) {
   EXPECT_TRUE(offer("SAVE_POINT_CARDS missing.txt\n").empty());
   EXPECT_FALSE(g_out.saveptout);
   EXPECT_EQ(g_out.saveptfile, "missing.txt");
+}
+
+TEST_F(PointCards, SummaryShowsTheOutputFormsChosen) {
+  const DIAG_DEF saved_diag = g_diag;
+  g_diag.debugmode = true;
+  auto line = tqrtest::summary_value_line;
+  // ASCII only: the ASCII folder stands for every file line, Tecplot and debug files included.
+  g_out.voqaout = false, g_out.asciiout = true, g_out.tecplotout = true;
+  EXPECT_EQ(out_print_lines(), (std::vector<std::string>{"", " Global Output",
+                                                         line("  Simulation Label:", "Simulation"),
+                                                         line("  Output Path:", "ASCII_Solutions/")}));
+  g_out.voqaout = true, g_out.outpath = "runs/", g_out.wsemaxout = true;
+  g_out.tecplotdat = "runs/case_tecplot.dat", g_out.diagh5file = "runs/case_diag.h5";
+  g_out.outlist(kWSE).file = "runs/case_wse.h5", g_out.outlist(kVEL).file = "runs/case_vel.h5";
+  g_out.outlist(kEDDY).file = "runs/sub/case_visc.h5", g_out.outlist(kEDDY).on = true;
+  EXPECT_EQ(out_print_lines(),
+            (std::vector<std::string>{"", " Global Output", line("  Simulation Label:", "Simulation"),
+                                      line("  Output Path:", "runs/"), line("  Water Level File:", "case_wse.h5"),
+                                      line("  Current Velocity File:", "case_vel.h5"),
+                                      line("  Eddy Viscosity File:", "case_visc.h5"),
+                                      line("  Tecplot Snapshot File:", "runs/case_tecplot.dat"),
+                                      line("  Diagnostic File:", "runs/case_diag.h5"),
+                                      line("  Maximum Water Level Output:", "ON")}));
+  g_diag = saved_diag;
 }
 
 // ---------------------------------------------------------------- writers in-process
