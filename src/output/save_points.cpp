@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -181,13 +179,7 @@ void assign_cells(SAVE_PT_GROUP& s) {
 
 void CLEANUP_SAVEPT_FILES() {
   for (const SAVE_PT_GROUP& s : g_out.saveptgroup)
-    for (int k = 1; k <= s.nvar; ++k) {
-      const std::string file = rtrim(s.filename(k));
-      if (file.empty() || !file_exists(file)) continue;
-      std::error_code ec;
-      std::filesystem::remove(native_path(file), ec);
-      if (ec) DIAG_PRINT_ERROR("Could not delete output file- " + file);
-    }
+    for (int k = 1; k <= s.nvar; ++k) delete_output_file(s.filename(k));
 }
 
 void SAVE_POINT_INIT() {
