@@ -81,14 +81,6 @@ struct SaveptContents {
   std::initializer_list<const char*> vars, units;
   std::initializer_list<int> kinds;
 };
-const SaveptContents kSaveptGroups[nsaveptgroups] = {
-    {"HYDRO", {"eta", "uv", "flux", "totdep"}, {"m", "m/sec", "m^2/sec", "m"}, {1, 2, 2, 1}},
-    {"SEDIMENT", {"susp_conc", "trans", "susp_epsv", "susp_beta"},
-     {"kg/m^3", "kg/m/sec", "m^2/sec", "-"}, {1, 2, 1, 1}},
-    {"SALINITY", {"salt"}, {"ppt"}, {1}},
-    {"WAVES", {"height", "period", "hgt-vec", "diss"}, {"m", "sec", "m", "N/m/s"}, {1, 1, 2, 1}},
-    {"Morphology", {"depth", "morph"}, {"m", "m"}, {1, 1}},
-};
 
 struct IntervalCard {
   std::initializer_list<const char*> names;
@@ -167,6 +159,16 @@ void read_savept_file(const std::string& name) {
 }  // namespace
 
 Array1<SAVE_PT_GROUP> savept_standard_groups() {
+  // Local, so that the defaults of the global output record can use it during static
+  // initialisation.
+  static const SaveptContents kSaveptGroups[nsaveptgroups] = {
+      {"HYDRO", {"eta", "uv", "flux", "totdep"}, {"m", "m/sec", "m^2/sec", "m"}, {1, 2, 2, 1}},
+      {"SEDIMENT", {"susp_conc", "trans", "susp_epsv", "susp_beta"},
+       {"kg/m^3", "kg/m/sec", "m^2/sec", "-"}, {1, 2, 1, 1}},
+      {"SALINITY", {"salt"}, {"ppt"}, {1}},
+      {"WAVES", {"height", "period", "hgt-vec", "diss"}, {"m", "sec", "m", "N/m/s"}, {1, 1, 2, 1}},
+      {"Morphology", {"depth", "morph"}, {"m", "m"}, {1, 1}},
+  };
   Array1<SAVE_PT_GROUP> groups(nsaveptgroups);
   for (int g = 1; g <= nsaveptgroups; ++g) {
     const SaveptContents& c = kSaveptGroups[g - 1];

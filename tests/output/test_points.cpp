@@ -524,3 +524,27 @@ TEST_F(PointWriters, SavePointsTakeTheNearestCellAndWriteEastAndNorth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointWriters, VectorLinesWrapAfterAThousandValues) {
+  std::string cards;
+  for (int k = 1; k <= 501; ++k) cards += "SAVE_POINT p" + std::to_string(k) + " 0 50 50 HYDRO\n";
+  start(cards);
+  g_flow.u(1) = 2.0f;
+  g_time.timesec8 = 0.0;
+  g_time.timehrs = 0.0f;
+  WRITE_SAVE_POINT();
+  const auto uv = tqrtest::read_lines(dir.path() / "basin_uv.sp");
+  ASSERT_GE(uv.size(), 2u);
+  EXPECT_EQ(uv[uv.size() - 2].size(), 14u + 1000u * 12u);
+  // The last point's east and north components (the grid angle of 360 degrees leaves a rounding
+  // residue in the north component).
+  ASSERT_EQ(uv.back().size(), 24u);
+  EXPECT_EQ(uv.back().substr(0, 12), "  2.0000E+00");
+  EXPECT_LT(std::fabs(std::stof(uv.back().substr(12))), 1e-6f);
+  const auto eta = tqrtest::read_lines(dir.path() / "basin_eta.sp");
+  EXPECT_EQ(eta.back().size(), 14u + 501u * 12u);
+}
+
+}  // namespace
