@@ -5,17 +5,11 @@
 
 namespace tqr {
 
-void OUT_PRINT() {}
 void WRITE_OUTPUT_SUP(bool&) {}
 
 OutputStandinCalls g_output_standin_calls;
 
 void WRITE_DEBUG() { ++g_output_standin_calls.write_debug; }
 
-void OBS_CELL_INIT() {}
-void SAVE_POINT_INIT() {}
-void SAVE_POINT_CLOSE() {}
-void WRITE_OBS_CELL() {}
-void WRITE_SAVE_POINT() {}
 
 }  // namespace tqr
