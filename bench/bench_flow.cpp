@@ -1,8 +1,9 @@
 // Implicit flow steps (the time loop's TIMING, FLOW_IMP, FLOW_UPDATE) on an all-wet closed basin
 // of n x n cells of 100 m, 10 m deep, started from a tilted water level, with the default solver
 // and a 60 s step; 10^4, 10^5 and 10^6 cells on 1 and 8 threads. Reports cell-steps per second,
-// outer iterations per step, and what the heap handed out per step (the step must not allocate
-// field-sized buffers: only the report's short texts may come and go).
+// outer iterations per step, and what the heap handed out per timed step (no field-sized buffer:
+// only the report's short texts come and go) and in the untimed first step of the basin (which
+// sizes the step's scratch arrays once).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -39,13 +40,18 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
+// GCC cannot see that these frees match the mallocs of the operator new above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
 constexpr float kCell = 100.0f, kDepth = 10.0f;
 int g_side = 0;  // side of the basin set up last
+long long g_first_step_bytes = 0;
 float g_length = 0.0f;
 
 float tilted(float x, float y) {
@@ -109,6 +115,13 @@ void ensure_basin(int n) {
     tqr::SOLUTION_SCHEME_OPTION();
     tqr::PRESTART();
     tqr::g_initial_level_hook = nullptr;
+    // The first step sizes the scratch arrays of the step (once per grid); the timed steps
+    // follow it.
+    const long long b0 = g_alloc_bytes.load();
+    tqr::TIMING();
+    tqr::FLOW_IMP();
+    tqr::FLOW_UPDATE();
+    g_first_step_bytes = g_alloc_bytes.load() - b0;
   }
   g_side = n;
 }
@@ -138,6 +151,7 @@ void BM_FlowStep(benchmark::State& state) {
   state.counters["outer_iter/step"] = static_cast<double>(outer) / steps;
   state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
   state.counters["alloc_bytes/step"] = static_cast<double>(bytes) / steps;
+  state.counters["first_step_alloc_bytes"] = static_cast<double>(g_first_step_bytes);
   omp_set_num_threads(omp_get_num_procs());
 }
 // (basin side, threads)
