@@ -59,12 +59,25 @@ float tilted(float x, float y) {
   return 0.01f * (x - half) / half + 0.005f * (y - half) / half;
 }
 
-// Discards what the start-up and the steps print on the console.
+// Discards what the start-up and the steps print on the console; a run that stops (the program
+// exits from inside a step) shows the end of what it printed.
+struct QuietConsole;
+QuietConsole* g_quiet = nullptr;
 struct QuietConsole {
   std::ostringstream sink;
   std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
-  ~QuietConsole() { std::cout.rdbuf(old); }
+  QuietConsole() { g_quiet = this; }
+  ~QuietConsole() {
+    std::cout.rdbuf(old);
+    g_quiet = nullptr;
+  }
 };
+void show_stop() {
+  if (!g_quiet) return;
+  std::cout.rdbuf(g_quiet->old);
+  const std::string text = g_quiet->sink.str();
+  std::cerr << "The run stopped:\n" << text.substr(text.size() > 3000 ? text.size() - 3000 : 0) << '\n';
+}
 
 namespace fs = std::filesystem;
 
@@ -86,6 +99,7 @@ void ensure_basin(int n) {
   if (g_home.empty()) {
     g_home = fs::current_path();
     std::atexit(leave_run_folder);
+    std::atexit(show_stop);  // runs first
   }
   leave_run_folder();
   g_dir = fs::temp_directory_path() / ("tqr_bench_flow_" + std::to_string(n));
