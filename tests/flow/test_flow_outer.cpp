@@ -473,10 +473,15 @@ TEST_F(Outer, RateFileEndStopsNamingTheFile) {
   g_met.rainevapline = 1;
   RAINEVAP_READ_NEXT();
   EXPECT_FLOAT_EQ(g_met.rainrate, 0.001f);
-  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+  std::string out = tqrtest::stop_text(RAINEVAP_READ_NEXT);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: End of rain and evaporation file: ", "rates.txt", "Line 3"}))
+      << out;
   g_met.rainevapfile = dir.write("bad.txt", "precip evap\nx y\n");
   g_met.rainevapline = 1;
-  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+  out = tqrtest::stop_text(RAINEVAP_READ_NEXT);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Problem reading rain and evaporation file: ", "bad.txt", "Line 2"}))
+      << out;
+  EXPECT_FLOAT_EQ(g_met.rainrate, 0.001f);  // no undefined rates
 }
 
 }  // namespace

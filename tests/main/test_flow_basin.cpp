@@ -270,6 +270,37 @@ TEST_F(Basin, DivergedStepIsRepeatedFromItsStartWithHalfTheStepUntilTheFloor) {
             std::string::npos);
 }
 
+TEST_F(Basin, DivergenceFoundByTheConvergenceCheckIsReportedBeforeTheRepeat) {
+  start(tilted, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP ON\n");
+  // Debug mode bounds the water level from the sixth outer iteration on; the tilted level
+  // (up to 1.5 cm) exceeds 1 mm in every attempt.
+  const DIAG_DEF saved_diag = g_diag;
+  g_diag.debugmode = true;
+  g_flow.wsemax = 0.001f * g_flow.grav;
+  const std::string out = tqrtest::stop_text(step);
+  const std::string diag = tqrtest::read_file(g_diag.dgfile);
+  g_diag = saved_diag;
+  // Each attempt: its header, the iteration lines, the step summary, then the repeat.
+  std::vector<std::string> order;
+  double dt = 30.0;
+  for (int k = 0; k <= 7; ++k, dt /= 2.0) {
+    order.push_back(",  dt=" + fmt::F(dt, 8, 3) + ", time=" + fmt::ES(dt, 12, 5) + ",");
+    order.push_back("\n        1 ");
+    order.push_back("\n        6 ");
+    order.push_back("\n   WSE(");
+    if (k < 7) order.push_back("\n\n Time Step Reduced. Recalculating ...\n");
+  }
+  order.push_back("ERROR: Model is divergent\n");
+  EXPECT_TRUE(tqrtest::contains_in_order(out, order)) << out;
+  EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0 / 256.0);
+  // The diagnostic file has each attempt's final iteration line and summary, not the repeat line.
+  std::vector<std::string> in_diag;
+  for (int k = 0; k <= 7; ++k) in_diag.insert(in_diag.end(), {"\n        6 ", "\n   WSE("});
+  EXPECT_TRUE(tqrtest::contains_in_order(diag, in_diag)) << diag;
+  EXPECT_EQ(diag.find("\n        1 "), std::string::npos);
+  EXPECT_EQ(diag.find("Time Step Reduced"), std::string::npos);
+}
+
 TEST_F(Basin, DivergedStepWithoutVariableTimeStepStops) {
   start(flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP OFF\n");
   poison();
