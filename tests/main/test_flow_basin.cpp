@@ -256,10 +256,7 @@ TEST_F(Basin, DivergedStepIsRepeatedFromItsStartWithHalfTheStepUntilTheFloor) {
   }
   order.push_back("ERROR: Model is divergent\n   Please check model setup and restart run\n");
   EXPECT_TRUE(tqrtest::contains_in_order(out, order)) << out;
-  size_t repeats = 0;
-  for (size_t p = out.find("Time Step Reduced"); p != std::string::npos; p = out.find("Time Step Reduced", p + 1))
-    ++repeats;
-  EXPECT_EQ(repeats, 7u);
+  EXPECT_EQ(tqrtest::count_of(out, "Time Step Reduced"), 7u);
   EXPECT_EQ(g_time.ndtred, 8);
   EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0 / 256.0);
   EXPECT_FLOAT_EQ(g_time.dtime, 0.1171875f);
