@@ -408,6 +408,44 @@ TEST_F(Outer, EndOfStepClampsVelocitiesToTheFaceRangeAndMarksDryCells) {
   }
 }
 
+TEST_F(Outer, FluxStringsThatMissTheirDischargeAreReported) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  f.flux.fill(0.0f);
+  // A string of the three western cells, each taking a third of the inflow through its west face.
+  BND_DEF& b = g_bnd;
+  b.nqstr = 1;
+  b.q_str.resize(1);
+  Q_TYPE& q = b.q_str(1);
+  q.idnum = 7;
+  q.ncells = 3;
+  q.cells.resize(3, 0);
+  q.faces.resize(3, 0);
+  for (int j = 1; j <= 3; ++j) q.cells(j) = cell(1, j), q.faces(j) = face(q.cells(j), 4);
+  struct Case {
+    float specified, delivered;
+    bool warns;
+  };
+  for (const Case c : {Case{100.0f, 100.05f, false}, Case{100.0f, 100.2f, true},
+                       Case{100.0f, 99.8f, true}, Case{0.0f, 5.0f, false}}) {
+    q.qflux = c.specified;
+    for (int j = 1; j <= 3; ++j) f.flux(q.faces(j), q.cells(j)) = -c.delivered / 3.0f;
+    const std::string out = tqrtest::capture_stdout(VELFACE_ETA);
+    if (!c.warns) {
+      EXPECT_EQ(out, "") << c.delivered;
+      continue;
+    }
+    const std::string delivered = c.delivered > 100.0f ? "100.2" : "99.8";
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {"WARNING: Problem distributing flow at flux boundary\n",
+              "    Flux Boundary:              7\n", "    Specified Flux:         100.0000 m^3/s\n",
+              "    Calculated Flux:  ", delivered, " m^3/s\n"}))
+        << out;
+    EXPECT_NE(tqrtest::read_file(g_diag.dgfile).find("    Calculated Flux:  "), std::string::npos);
+  }
+}
+
 TEST_F(Outer, RainRaisesWetAndDryCellsEvaporationOnlyWetOnes) {
   uniform(4, 3, 10.0f, 2.0f);
   prepare();
@@ -435,10 +473,15 @@ TEST_F(Outer, RateFileEndStopsNamingTheFile) {
   g_met.rainevapline = 1;
   RAINEVAP_READ_NEXT();
   EXPECT_FLOAT_EQ(g_met.rainrate, 0.001f);
-  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+  std::string out = tqrtest::stop_text(RAINEVAP_READ_NEXT);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: End of rain and evaporation file: ", "rates.txt", "Line 3"}))
+      << out;
   g_met.rainevapfile = dir.write("bad.txt", "precip evap\nx y\n");
   g_met.rainevapline = 1;
-  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+  out = tqrtest::stop_text(RAINEVAP_READ_NEXT);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Problem reading rain and evaporation file: ", "bad.txt", "Line 2"}))
+      << out;
+  EXPECT_FLOAT_EQ(g_met.rainrate, 0.001f);  // no undefined rates
 }
 
 }  // namespace
