@@ -1,16 +1,10 @@
-// STAND-IN: the output routines whose modules come later (settings summary, ASCII solution
-// writing, observation cells, save points). They write nothing.
+// STAND-IN: the output routines whose modules come later (settings summary, observation cells,
+// save points). They write nothing.
 #include "output/output.h"
-#include "output/output_standin.h"
 
 namespace tqr {
 
 void OUT_PRINT() {}
-void WRITE_OUTPUT_SUP(bool&) {}
-
-OutputStandinCalls g_output_standin_calls;
-
-void WRITE_DEBUG() { ++g_output_standin_calls.write_debug; }
 
 void OBS_CELL_INIT() {}
 void SAVE_POINT_INIT() {}
