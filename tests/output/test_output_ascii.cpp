@@ -237,14 +237,21 @@ TEST(TecplotOutput, SnapshotEveryEvenStepHistoryEveryTwelveAndAHotStartAppends) 
   EXPECT_EQ(zones(dir.path() / "basin_tecplot.his"), both);
 }
 
-TEST(TecplotOutput, UnwritableHistoryStopsNamingIt) {
-  tqrtest::TempDir dir;
-  dir.write("basin_grid.cart", basin_grid());
-  dir.write("basin.tqcards", cards("GLOBAL_TECPLOT_FILES ON\n"));
-  fs::create_directory(dir.path() / "basin_tecplot.his");  // a folder where the file should go
-  const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("basin_tecplot.his"), std::string::npos) << r.out;
+TEST(SolutionFiles, UnwritableAsciiOrTecplotFileStopsNamingIt) {
+  struct Case {
+    const char* card;
+    const char* file;  // made a folder that is not empty, so that the file cannot be written
+  };
+  for (const Case& c : {Case{"GLOBAL_TECPLOT_FILES ON\n", "basin_tecplot.his"},
+                        Case{"OUTPUT_FILE_TYPE ASCII\n", "ASCII_Solutions/basin_vel.dat"}}) {
+    tqrtest::TempDir dir;
+    dir.write("basin_grid.cart", basin_grid());
+    dir.write("basin.tqcards", cards(c.card));
+    dir.write(std::string(c.file) + "/keep", "a file in the folder\n");
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_NE(r.out.find(c.file), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

@@ -269,6 +269,14 @@ TEST_F(DebugDump, AsciiFilesOnlyOnPolygonalGridsWithAsciiOutput) {
   EXPECT_FLOAT_EQ(scal[0].values(1, 1), g_flow.h(1));
 }
 
+TEST_F(DebugDump, UnwritableDebugFileStopsNamingIt) {
+  distinct_state();
+  fs::create_directory(file);  // a folder where the file should go
+  const std::string out = tqrtest::stop_text(WRITE_DEBUG);
+  EXPECT_NE(out.find("Could not create scalar dataset:"), std::string::npos) << out;
+  EXPECT_NE(out.find("case_diag.h5"), std::string::npos) << out;
+}
+
 // ---------------------------------------------------------------- a diverging run
 
 struct DivergingRun : tqrtest::CaseFolderTest {
