@@ -8,6 +8,7 @@
 #include "io/ascii_solutions.h"
 #include "io/tecplot.h"
 #include "meteorological/met.h"
+#include "output/cell_fill.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
@@ -31,13 +32,6 @@ struct AsciiScratch {
   }
 };
 AsciiScratch g_ascii_scratch;
-
-template <class F>
-void fill_all(Array1<float>& out, F&& f) {
-  const long n = g_geo.ncellsD;
-#pragma omp parallel for schedule(static)
-  for (long i = 1; i <= n; ++i) out(i) = f(i);
-}
 
 // Writes the datasets of one group into prefix + "_" + label + ".dat" at the model time.
 struct AsciiWriter {
@@ -64,8 +58,8 @@ void write_wse(const AsciiWriter& w) {
   if (o.presout) w.scal("Pressure", "p", f.p);
   if (o.totdepout) w.scal("Total_Water_Depth", "h", f.h);
   if (o.wsegradout) {
-    fill_all(s.a, [&](long i) { return f.dpx(i) * f.gravinv; });
-    fill_all(s.b, [&](long i) { return f.dpy(i) * f.gravinv; });
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return f.dpx(i) * f.gravinv; });
+    fill_cell_field(s.b, g_geo.ncellsD, [&](long i) { return f.dpy(i) * f.gravinv; });
     w.scal("detax", "detax", s.a);
     w.scal("detay", "detay", s.b);
   }
@@ -86,8 +80,8 @@ void write_vel(const AsciiWriter& w) {
   AsciiScratch& s = g_ascii_scratch;
   const bool mf = f.wavemassflux;
   if (mf) {
-    fill_all(s.a, [&](long i) { return f.u(i) - f.us(i); });
-    fill_all(s.b, [&](long i) { return f.v(i) - f.vs(i); });
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return f.u(i) - f.us(i); });
+    fill_cell_field(s.b, g_geo.ncellsD, [&](long i) { return f.v(i) - f.vs(i); });
     w.vec("Current_Velocity", "vel", s.a, s.b);
     if (o.totvelout) w.vec("Total_Velocity", "totvel", f.u, f.v);
   } else {
@@ -110,7 +104,7 @@ void write_vel(const AsciiWriter& w) {
     w.scal("d2vdy2", "d2vdy2", s.d);
   }
   if (o.strmcurvout) {
-    fill_all(s.a, [&](long i) {
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) {
       const float uc = mf ? f.u(i) - f.us(i) : f.u(i);
       const float vc = mf ? f.v(i) - f.vs(i) : f.v(i);
       return STREAMWISE_CURVATURE(uc, vc, f.uv(i), f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
@@ -126,10 +120,10 @@ void write_vel(const AsciiWriter& w) {
 void write_morph(const AsciiWriter& w) {
   const GEO_DEF& g = g_geo;
   AsciiScratch& s = g_ascii_scratch;
-  fill_all(s.a, [&](long i) { return -g.zb(i); });
+  fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
   w.scal("Depth", "dep", s.a);
   if (g_out.morphout) {
-    fill_all(s.a, [&](long i) { return g.zb(i) - g.zb0(i); });
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return g.zb(i) - g.zb0(i); });
     w.scal("Morphology_Change", "dzb", s.a);
   }
 }
@@ -141,8 +135,8 @@ void write_wave(const AsciiWriter& w) {
   AsciiScratch& s = g_ascii_scratch;
   w.scal("Wave_Height", "Hs", wv.Whgt);
   w.scal("Wave_Period", "Tp", wv.Wper);
-  fill_all(s.a, [&](long i) { return wv.Whgt(i) * wv.wunitx(i); });
-  fill_all(s.b, [&](long i) { return wv.Whgt(i) * wv.wunity(i); });
+  fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return wv.Whgt(i) * wv.wunitx(i); });
+  fill_cell_field(s.b, g_geo.ncellsD, [&](long i) { return wv.Whgt(i) * wv.wunity(i); });
   w.vec("Wave_Vector", "wav", s.a, s.b);
   if (o.wavedissout) w.scal("Wave_Dissipation", "wdiss", wv.wavediss);
   if (o.waveradout) w.vec("Wave_Stress", "rad", wv.wavestrx, wv.wavestry);

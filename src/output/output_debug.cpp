@@ -9,6 +9,7 @@
 #include "io/ascii_solutions.h"
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
+#include "output/cell_fill.h"
 #include "output/output.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
@@ -38,13 +39,6 @@ DebugScratch g_debug_scratch;
 // runs when a step has gone wrong and must not fail on a field of a process that is off.
 bool held(const Array1<float>& a) { return a.size() >= g_geo.ncells; }
 
-template <class F>
-void fill_cells(Array1<float>& out, F&& f) {
-  const long n = g_geo.ncellsD;
-#pragma omp parallel for schedule(static)
-  for (long i = 1; i <= n; ++i) out(i) = f(i);
-}
-
 struct DebugWriter {
   std::string file = rtrim(g_out.diagh5file);
   std::string group = rtrim(g_out.simlabel) + "_diag/";
@@ -61,12 +55,12 @@ struct DebugWriter {
 void dump_flow(const DebugWriter& w, DebugScratch& s) {
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
-  fill_cells(s.a, [&](long i) { return -g.zb(i); });
+  fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
   w.scal("Depth_Debug", s.a, "m", kAllCells);
-  fill_cells(s.b, [&](long i) { return static_cast<float>(f.iwet(i)); });
+  fill_cell_field(s.b, g_geo.ncellsD, [&](long i) { return static_cast<float>(f.iwet(i)); });
   w.scal("Wet_Debug", s.b, "m", kAllCells);
   w.scal("Total_Depth_Debug", f.h, "m", kAllCells);
-  fill_cells(s.c, [&](long i) { return f.iwet(i) == 1 ? f.p(i) * f.gravinv : kNoData; });
+  fill_cell_field(s.c, g_geo.ncellsD, [&](long i) { return f.iwet(i) == 1 ? f.p(i) * f.gravinv : kNoData; });
   w.scal("Water_Elevation_Debug", s.c, "m", kWetCells);
   w.vec("Current_Velocity_Debug", f.u, f.v, "m/s", kWetCells);
   w.scal("dux_Debug", f.dux, "m/s", kWetCells);
@@ -168,7 +162,7 @@ void WRITE_DEBUG_SUP() {
   scal("dpx_Debug", "dpx", f.dpx);
   scal("dpy_Debug", "dpy", f.dpy);
   scal("Pressure_Correction_Debug", "pp", f.pp);
-  fill_cells(s.a, [&](long i) { return -g.zb(i); });
+  fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
   scal("Depth_Debug", "depth", s.a);
   // A file of its own: sharing the bed depth's file would add the total depth to it as a second
   // step of the same time.

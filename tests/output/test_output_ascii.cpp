@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../main/tel_fixture.h"
 #include "flow/flow.h"
-#include "flow/flow_test_hook.h"
 #include "geospatial/geo.h"
 #include "io/ascii_datasets.h"
-#include "main/driver.h"
-#include "main/tqr2d.h"
 #include "modeldata/voqa_calls.h"
-#include "steering/steer_def.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -163,24 +158,7 @@ TEST(AsciiOutput, DebugModeWritesEveryCellWithTheDummyLevelsFromThePressure) {
 
 // In-process run whose flow step is scripted: the pressure of every cell, dummy cells included,
 // is set, while the dummy cells' water level is left at a value that the pressure contradicts.
-struct ScriptedRun : tqrtest::CaseFolderTest {
-  void TearDown() override {
-    g_flow_imp_test_hook = nullptr;
-    CaseFolderTest::TearDown();
-  }
-  std::string run(const std::string& cards) {
-    dir.write("case.tqcards", tqrtest::run_cards("0.5") + cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"case.tqcards"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      TQR_FLOW();
-    });
-  }
-};
+using ScriptedRun = tqrtest::FlowRunTest;
 
 void scripted_pressure() {
   FLOW_DEF& f = g_flow;
@@ -193,7 +171,7 @@ void scripted_pressure() {
 
 TEST_F(ScriptedRun, DummyCellsWriteTheLevelOfTheirPressure) {
   g_flow_imp_test_hook = scripted_pressure;
-  run("OUTPUT_FILE_TYPE ASCII\nDEBUG_MODE ON\nTIME_LIST_1 1 0 0.5 0.25\nWSE_OUT_TIMES_LIST 1\n");
+  run_case(tqrtest::run_cards("0.5") + "OUTPUT_FILE_TYPE ASCII\nDEBUG_MODE ON\nTIME_LIST_1 1 0 0.5 0.25\nWSE_OUT_TIMES_LIST 1\n");
   ASSERT_GT(g_geo.ncellsD, g_geo.ncells);
   const DatFile eta = read_dat(dir.path() / "ASCII_Solutions" / "case_eta.dat");
   ASSERT_EQ(eta.scal.size(), 1u);

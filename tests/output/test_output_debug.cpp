@@ -5,22 +5,17 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../flow/wetdry_test_util.h"
 #include "../main/tel_fixture.h"
-#include "flow/flow_test_hook.h"
 #include "io/ascii_datasets.h"
 #include "io/ascii_solutions.h"
 #include "io/voqa_datasets.h"
-#include "main/driver.h"
-#include "main/tqr2d.h"
 #include "meteorological/met.h"
 #include "output/output.h"
 #include "sediment/sediment.h"
-#include "steering/steer_def.h"
 #include "utilities/diag_lib.h"
 
 namespace fs = std::filesystem;
@@ -279,24 +274,11 @@ TEST_F(DebugDump, UnwritableDebugFileStopsNamingIt) {
 
 // ---------------------------------------------------------------- a diverging run
 
-struct DivergingRun : tqrtest::CaseFolderTest {
+struct DivergingRun : tqrtest::FlowRunTest {
   OUT_DEF saved_out = g_out;
   void TearDown() override {
-    g_flow_imp_test_hook = nullptr;
     g_out = saved_out;
-    CaseFolderTest::TearDown();
-  }
-  std::string run(const std::string& cards) {
-    dir.write("case.tqcards", tqrtest::run_cards("0.5") + cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"case.tqcards"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      TQR_FLOW();
-    });
+    FlowRunTest::TearDown();
   }
 };
 
@@ -311,7 +293,7 @@ void provoke_divergence() {
 TEST_F(DivergingRun, DivergedStepLeavesItsFieldsInTheDebugFile) {
   dir.write("case_diag.h5", "an earlier run's dump\n");
   g_flow_imp_test_hook = provoke_divergence;
-  EXPECT_THROW(run("VARIABLE_TIMESTEP OFF\n"), StopRequest);
+  EXPECT_THROW(run_case(tqrtest::run_cards("0.5") + "VARIABLE_TIMESTEP OFF\n"), StopRequest);
   const std::string diag = tqrtest::read_file("TQR_DIAG.txt");
   EXPECT_NE(diag.find("Model is divergent"), std::string::npos) << diag;
   const Steps level = dumped("case_diag.h5", "Water_Elevation_Debug");
