@@ -282,10 +282,11 @@ struct DivergingRun : tqrtest::FlowRunTest {
   }
 };
 
-// Step 3 starts from a velocity that is not a number in one cell; the real step then runs.
+// Steps 3 and 10 start from a velocity that is not a number in one cell; the real step then
+// runs (a repeated attempt starts again from the previous time level).
 void provoke_divergence() {
   g_flow_imp_test_hook = nullptr;
-  if (g_time.ntime == 3) g_flow.u(5) = std::numeric_limits<float>::quiet_NaN();
+  if (g_time.ntime == 3 || g_time.ntime == 10) g_flow.u(5) = std::numeric_limits<float>::quiet_NaN();
   FLOW_IMP();
   g_flow_imp_test_hook = provoke_divergence;
 }
@@ -305,6 +306,27 @@ TEST_F(DivergingRun, DivergedStepLeavesItsFieldsInTheDebugFile) {
   const Steps vel = dumped("case_diag.h5", "Current_Velocity_Debug", true);
   ASSERT_EQ(vel.status, 0);
   EXPECT_EQ(vel.nsteps, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DivergingRun, EveryRepeatedStepLeavesOneDumpInCallOrder) {
+  g_flow_imp_test_hook = provoke_divergence;
+  const std::string out = run_case(tqrtest::run_cards("0.5"));
+  EXPECT_EQ(out.find("Model is divergent"), std::string::npos);
+  const Steps level = dumped("case_diag.h5", "Water_Elevation_Debug");
+  ASSERT_EQ(level.status, 0);
+  EXPECT_EQ(level.nsteps, 2);
+  Array1<float> v(g_geo.ncellsD, 0.0f);
+  float first = -1.0f;
+  int status = -1;
+  READSCALSTEPH5("case_diag.h5", "Simulation_diag/Water_Elevation_Debug", 1, first, v, status);
+  EXPECT_FLOAT_EQ(first, 3.0f / 60.0f);
+  EXPECT_GT(level.last, first);
+  EXPECT_LT(level.last, 10.0f / 60.0f);  // the tenth step, after a halved one
+  EXPECT_DOUBLE_EQ(g_time.timesec8, 1800.0);  // the run went on to its end
 }
 
 }  // namespace
