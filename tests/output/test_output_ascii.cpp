@@ -2,6 +2,7 @@
 // model-data times, the super file, debug-mode extents and the Tecplot cadence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,6 +123,34 @@ TEST(AsciiOutput, BothFormsWriteTheSameTimesAndTheSuperFileListsEachFileOnce) {
 
   // One header per output time for both forms together.
   EXPECT_EQ(count_of(r.out, " WRITING GLOBAL OUTPUT - "), 5u) << r.out;
+}
+
+TEST(AsciiOutput, EachSwitchAddsItsFilesAndNoOthers) {
+  tqrtest::TempDir dir;
+  dir.write("basin_grid.cart", basin_grid());
+  dir.write("basin.tqcards",
+            cards("OUTPUT_FILE_TYPE ASCII\nEDDY_OUT_TIMES_LIST 1\nVELOCITY_GRADIENT_OUTPUT ON\n"
+                  "VELOCITY_CURVATURE_OUTPUT ON\nSTREAMWISE_CURVATURE_OUTPUT ON\n"
+                  "WATER_LEVEL_GRADIENT_OUTPUT ON\nPRESSURE_GRADIENT_OUTPUT ON\n"
+                  "PRESSURE_CORRECTION_OUTPUT ON\nPRESSURE_CORRECTION_GRADIENT_OUTPUT ON\n"
+                  "TOTAL_VEL_OUTPUT ON\n"));
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir.path() / "ASCII_Solutions"))
+    if (e.path().extension() == ".dat") files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  // The total velocity needs the wave mass flux, which this run does not have.
+  std::vector<std::string> expected;
+  for (const char* l : {"eta", "detax", "detay", "dpx", "dpy", "pp", "dppx", "dppy", "vel", "dux", "duy",
+                        "dvx", "dvy", "d2udx2", "d2udy2", "d2vdx2", "d2vdy2", "curv", "vis"})
+    expected.push_back(std::string("basin_") + l + ".dat");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected);
+  const DatFile vis = read_dat(dir.path() / "ASCII_Solutions" / "basin_vis.dat");
+  ASSERT_EQ(vis.scal.size(), 1u);
+  EXPECT_EQ(vis.scal[0].name, "Eddy_Viscosity");
+  EXPECT_EQ(vis.scal[0].nts, 5);
 }
 
 TEST(AsciiOutput, DebugModeWritesEveryCellWithTheDummyLevelsFromThePressure) {
