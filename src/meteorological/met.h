@@ -35,6 +35,9 @@ struct MET_DEF {
   std::string rainevapfile;
   int rainevapline = 0;  // line of the rate file read last
   float rainevaptime = 0.0f;
+
+  // ---- Setting read by the solution writer (added ahead of the meteorological module) ----
+  int windformat = 0;  // format code of the gridded input; 7 = wind stress (no wind velocity)
 };
 extern MET_DEF g_met;
 

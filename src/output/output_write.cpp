@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "derivatives/derivatives.h"
 #include "dredge/dredge.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
+#include "friction/friction_lib.h"
 #include "geospatial/geo.h"
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
 #include "output/output.h"
+#include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
@@ -85,6 +88,18 @@ void magnitude(Array1<float>& out, const Array1<float>& x, const Array1<float>& 
   fill(out, [&](long i) { return std::sqrt(x(i) * x(i) + y(i) * y(i)); });
 }
 
+// A quantity that only wet cells show (dry cells are written as no data): computed at wet cells,
+// 0 elsewhere, so that a dry cell's vanishing depth divides nothing.
+template <class F>
+void fill_wet(Array1<float>& out, F&& f) {
+  const Array1<int>& iwet = g_flow.iwet;
+  fill(out, [&](long i) { return iwet(i) == 1 ? f(i) : 0.0f; });
+}
+
+// A field its owner allocates only for some settings (e.g. the bedform roughness heights of the
+// dynamic friction method): written only when it holds the active cells.
+bool allocated(const Array1<float>& a) { return a.size() >= g_geo.ncells; }
+
 }  // namespace
 
 std::string class_suffix(int k) {
@@ -131,6 +146,15 @@ void write_wse(bool& flag) {
     w.scal("dppx", f.dppx, "m/s^2", kAll);
     w.scal("dppy", f.dppy, "m/s^2", kAll);
   }
+  if (o.volresout) {
+    FLOW_VOLRES(s.b);
+    const GEO_DEF& g = g_geo;
+    fill_wet(s.a, [&](long i) {
+      const float vol = g.areap(i) * f.h(i);
+      return vol > 0.0f ? 100.0f * s.b(i) / vol : 0.0f;
+    });
+    w.scal("Vol_Per_Err", s.a, "", kWet);
+  }
   if (!g_out.outlist(kMORPH).on && g_dredge.dredgeon) {
     const GroupWriter m = writer_for(kMORPH);
     const GEO_DEF& g = g_geo;
@@ -168,6 +192,14 @@ void write_vel(bool& flag) {
     w.scal("dvx", f.dvx, "none", kWet);
     w.scal("dvy", f.dvy, "none", kWet);
   }
+  if (o.velcurvout) {
+    CURVXY(g_der.gow, f.dux, f.duy, s.a, s.b);
+    w.scal("d2udx2", s.a, "1/m/s", kWet);
+    w.scal("d2udy2", s.b, "1/m/s", kWet);
+    CURVXY(g_der.gow, f.dvx, f.dvy, s.a, s.b);
+    w.scal("d2vdx2", s.a, "1/m/s", kWet);
+    w.scal("d2vdy2", s.b, "1/m/s", kWet);
+  }
   if (o.strmcurvout) {
     fill(s.a, [&](long i) {
       const float uc = f.wavemassflux ? f.u(i) - f.us(i) : f.u(i);
@@ -187,16 +219,34 @@ void write_sed() {
   const SED_DEF& sd = g_sed;
   Scratch& s = g_scratch;
   const GroupWriter w = writer_for(kSED);
+  const bool capacity = sd.sedmodel != 3;  // the EXNER model computes no capacity
   if (o.concout[1]) w.scal("Concentration", sd.Ct, "kg/m^3", kWet, true);
+  if (o.concout[2] && capacity) w.scal("Capacity", sd.Ctstar, "kg/m^3", kWet, true);
   if (o.concfracout) {
     for (int k = 1; k <= sd.nsed; ++k) {
       fill(s.a, [&](long i) { return sd.Ctk(i, k); });
       w.scal("Concentration" + class_suffix(k), s.a, "kg/m^3", kWet, true);
+      if (!capacity) continue;
       fill(s.a, [&](long i) { return sd.Ctkstar(i, k); });
       w.scal("Capacity" + class_suffix(k), s.a, "kg/m^3", kWet, true);
     }
   }
+  w.vec("Total_Sediment_Transport", sd.qtx, sd.qty, "kg/m/s", kWet, true);
+  if (o.concout[3]) w.scal("Fraction_Suspended", sd.rs, "none", kWet, true);
+  if (g_diag.debugmode) w.scal("Conc_Res", sd.rsct, "-", kWet);
   if (o.adapttotout) w.scal("alphat", sd.alphat, "", kWet);
+  if (sd.wavesedtrans) {
+    const WAVE_DEF& wv = g_wave;
+    fill(s.c, [&](long i) {
+      float q = 0.0f;
+      for (int k = 1; k <= sd.nsed; ++k) q += sd.Qws(i, k);
+      return q;
+    });
+    w.scal("Wave_Sed_Trans_Onshore", s.c, "m^2/s", kWet);
+    fill(s.a, [&](long i) { return s.c(i) * wv.wunitx(i); });
+    fill(s.b, [&](long i) { return s.c(i) * wv.wunity(i); });
+    w.vec("Wave_Sed_Trans", s.a, s.b, "m^2/s", kWet);
+  }
 }
 
 void write_morph() {
@@ -237,6 +287,18 @@ void write_wave() {
       w.scal("Wave_Flux_Velocity_Magnitude", s.c, "m/s", kWet);
     }
   }
+  if (o.rolenergyout) {
+    fill(s.a, [&](long i) { return wv.rolenergy(i) / 2.0f; });
+    w.scal("Roller_Energy", s.a, "", kWet);
+  }
+  if (o.rolstressout) {
+    INTERP_VEC_WAVFL(g_rol.rolstressx, g_rol.rolstressy, s.a, s.b);
+    w.vec("Roller_Stress", s.a, s.b, "m/s", kWet);
+  }
+  if (o.roldissout) {
+    INTERP_SCAL_WAVFL(g_rol.roldisswave, s.a);
+    w.scal("Roller_Dissipation", s.a, "", kWet);
+  }
 }
 
 void write_met(bool& flag) {
@@ -246,6 +308,13 @@ void write_met(bool& flag) {
   const GroupWriter w = writer_for(kMET);
   if (m.metstawind || m.windfieldon) {
     PRINT_OUTPUT_HEADER(flag);
+    if (m.windformat != 7) {  // a wind-stress file carries no wind velocity
+      w.vec("Wind_Velocity", m.wndx, m.wndy, "m/s", kAll, true);
+      if (o.windmagout) {
+        magnitude(s.c, m.wndx, m.wndy);
+        w.scal("Wind_Magnitude", s.c, "m/s", kAll, true);
+      }
+    }
     if (o.windstressout) w.vec("Wind_Stress", m.tauwindx, m.tauwindy, "N/m^2", kAll, true);
     if (o.windstressmagout) {
       magnitude(s.c, m.tauwindx, m.tauwindy);
@@ -253,8 +322,19 @@ void write_met(bool& flag) {
     }
   } else if (m.windcurveon) {
     PRINT_OUTPUT_HEADER(flag);
+    const float wx = m.wndconstx, wy = m.wndconsty;
+    const float mag = std::sqrt(wx * wx + wy * wy);
+    fill(s.a, [&](long) { return wx; });
+    fill(s.b, [&](long) { return wy; });
+    fill(s.c, [&](long) { return mag; });
+    w.vec("Wind_Velocity", s.a, s.b, "m/s", kAll, true);
+    w.scal("Wind_Magnitude", s.c, "m/s", kAll, true);
   }
   if (o.atmpresout) w.scal("Atm_Pressure", m.pressatm, "Pa", kAll, true);
+  if (o.atmpresgradout) {
+    w.scal("Atm_Pressure_GradX", m.pressgradx, "Pa/m", kAll);
+    w.scal("Atm_Pressure_GradY", m.pressgrady, "Pa/m", kAll);
+  }
 }
 
 void write_bedcomp() {
@@ -262,6 +342,19 @@ void write_bedcomp() {
   const SED_DEF& sd = g_sed;
   Scratch& s = g_scratch;
   const GroupWriter w = writer_for(kBEDCOMP);
+  fill(s.a, [&](long i) { return 1000.0f * sd.d50(i); });
+  w.scal("D50", s.a, "mm", kAll);
+  if (sd.perflag[12]) {  // entry 12 of the percentile list is 90
+    fill(s.a, [&](long i) { return 1000.0f * sd.d90(i); });
+    w.scal("D90", s.a, "mm", kAll);
+  }
+  for (int k = 1; k <= 13; ++k) {
+    const int p = sd.percentiles[k];
+    if (p == 50 || p == 90 || !sd.perflag[k]) continue;
+    SEDPERCENTILE(p, s.b);
+    fill(s.a, [&](long i) { return 1000.0f * s.b(i); });
+    w.scal(percentile_name(p), s.a, "mm", kAll);
+  }
   for (int j = 1; j <= sd.nlay; ++j) {
     if (o.thickout) {
       fill(s.a, [&](long i) { return sd.db(i, j); });
@@ -273,6 +366,39 @@ void write_bedcomp() {
         w.scal("Fraction" + class_suffix(k) + layer_suffix(j), s.a, "none", kAll);
       }
   }
+}
+
+void write_fric() {
+  const OUT_DEF& o = g_out;
+  const FRIC_DEF& fr = g_fric;
+  const FLOW_DEF& f = g_flow;
+  Scratch& s = g_scratch;
+  const GroupWriter w = writer_for(kFRIC);
+  if (o.bedshearout) w.scal("Bed_Shear_Stress_Mean", fr.taub, "Pa", kWet);
+  if (o.normapproughout) {
+    fill_wet(s.a, [&](long i) { return FRIC_NORMAPPROUGH(fr.uelwc(i), f.uv(i), fr.cfrict(i)); });
+    w.scal("Norm_App_Rough", s.a, "-", kWet);
+  }
+  if (o.normroughout) {
+    fill_wet(s.a, [&](long i) { return f.h(i) > 0.0f ? fr.rough(i) / f.h(i) : 0.0f; });
+    w.scal("Norm_Rough", s.a, "-", kWet);
+  }
+  if (o.roughout) {
+    fill(s.a, [&](long i) { return 30.0f * fr.rough(i); });
+    w.scal("Roughness_Height_Total", s.a, "-", kWet);
+  }
+  const struct {
+    bool on;
+    const char* name;
+    const Array1<float>& field;
+  } heights[] = {{o.ripproughout, "Roughness_Height_Ripple", fr.ksripple},
+                 {o.megaroughout, "Roughness_Height_Megaripple", fr.ksmegaripple},
+                 {o.duneroughout, "Roughness_Height_Dune", fr.ksdune},
+                 {o.grainroughout, "Roughness_Height_Grain", fr.ksgrain},
+                 {o.transroughout, "Roughness_Height_Transport_Current", fr.kstransport}};
+  for (const auto& r : heights)
+    if (r.on && allocated(r.field)) w.scal(r.name, r.field, "-", kWet);
+  if (o.manningout && allocated(fr.coefman)) w.scal("Mannings_Coefficient", fr.coefman, "-", kWet);
 }
 
 }  // namespace
@@ -302,10 +428,7 @@ void WRITE_OUTPUT_VOQA(bool& flag) {
   }
   if (due(kMET)) write_met(flag);
   if (due(kBEDCOMP)) write_bedcomp();
-  if (due(kFRIC)) {
-    if (g_out.bedshearout)
-      writer_for(kFRIC).scal("Bed_Shear_Stress_Mean", g_fric.taub, "Pa", kWet);
-  }
+  if (due(kFRIC)) write_fric();
 }
 
 }  // namespace tqr

@@ -3,11 +3,18 @@
 
 #include <string>
 
+#include "utilities/array.h"
+
 namespace tqr {
 
 struct ROL_DEF {
   bool rolflag = false;         // surface roller on
   bool rollermassflux = false;  // roller mass flux added to the flow (also set by the flow cards)
+
+  // ---- Fields on the wave grid read by the solution writer (added ahead of the roller module;
+  // same names and meanings as there) ----
+  Array1<float> rolstressx, rolstressy;  // roller stress components
+  Array1<float> roldisswave;             // roller dissipation
 };
 extern ROL_DEF g_rol;
 

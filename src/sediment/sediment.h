@@ -1,6 +1,7 @@
 // Sediment transport: settings, bed layers and the per-cell sediment state.
 #pragma once
 
+#include <array>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -42,6 +43,21 @@ struct SED_DEF {
   Array1<float> Ct;                  // per cell: total sediment concentration
   Array1<float> wsfall;              // per class: settling velocity, m/s
   Array2<float> Sb, varsigma, CtstarP, Ctkstar, dzbk, rsk;  // (cell, class)
+
+  // ---- Settings and fields read by the solution writer (added ahead of the sediment module;
+  // same names and meanings as there) ----
+  int sedmodel = 1;             // transport model; 3 = EXNER, which computes no capacity
+  bool wavesedtrans = false;    // wave-induced sediment transport
+  Array1<float> Ctstar;         // per cell: total transport capacity, kg/m3
+  Array1<float> qtx, qty;       // per cell: total-load transport, kg/m/s
+  Array1<float> rs;             // per cell: suspended fraction of the total load
+  Array1<float> rsct;           // per cell: residual of the concentration equations
+  Array2<float> Qws;            // (cell, class): wave-induced transport
+  Array1<float> diam;           // per class: characteristic diameter, m
+  Array1<float> diamlim, logdiamlim;  // nsed + 1 class limits, m, and their natural logarithms
+  // Percentile list and the output flag of each entry (entries 1..13; entry 0 unused).
+  std::array<int, 14> percentiles{0, 5, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90, 95};
+  std::array<bool, 14> perflag{};
 };
 extern SED_DEF g_sed;
 
@@ -53,5 +69,7 @@ void SED_IMP();
 void SED_CONCDEPTHCHANGE();
 // Critical Shields number of the dimensionless grain size D*.
 float SHIELDS_SOULSBY(float dstar);
+// Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.
+void SEDPERCENTILE(int per, Array1<float>& out);
 
 }  // namespace tqr

@@ -19,6 +19,9 @@ struct WAVE_DEF {
   Array1<float> waveangle;               // mean wave direction, rad
   Array1<float> wavediss;                // breaking dissipation
   Array1<float> Worb, Worbrep;           // bottom orbital velocity and its representative value, m/s
+
+  // ---- Field read by the solution writer (added ahead of the coupling module) ----
+  Array1<float> rolenergy;               // roller energy
 };
 extern WAVE_DEF g_wave;
 
@@ -30,5 +33,10 @@ void WAVE_EVAL();          // brings the wave fields up to the current time (whi
 void WAVE_CONST_UPDATE();  // refreshes the constant-wave fields (while wavesconst)
 // Adapts the wave fields to the current depths and wet state (while waveon).
 void WAVE_WETDRY();
+// Wave-grid fields to the flow cells with the wave-to-flow weights; a field that cannot be
+// mapped stops the run with "Issue when mapping wave information to flow grid".
+void INTERP_SCAL_WAVFL(const Array1<float>& wave, Array1<float>& cell);
+void INTERP_VEC_WAVFL(const Array1<float>& wavex, const Array1<float>& wavey, Array1<float>& cellx,
+                      Array1<float>& celly);
 
 }  // namespace tqr

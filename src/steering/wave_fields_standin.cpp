@@ -3,6 +3,7 @@
 #include "steering/wave_fields.h"
 
 #include "geospatial/geo.h"
+#include "utilities/diag_lib.h"
 
 namespace tqr {
 
@@ -18,5 +19,19 @@ void WAVE_INIT() {
 void WAVE_EVAL() {}
 void WAVE_CONST_UPDATE() {}
 void WAVE_WETDRY() {}
+
+// No wave grid exists yet: a field already given on the flow cells is copied; anything else
+// cannot be mapped.
+void INTERP_SCAL_WAVFL(const Array1<float>& wave, Array1<float>& cell) {
+  const long n = g_geo.ncellsD;
+  if (wave.size() != n || cell.size() != n)
+    DIAG_PRINT_ERROR("Issue when mapping wave information to flow grid");
+  for (long i = 1; i <= n; ++i) cell(i) = wave(i);
+}
+void INTERP_VEC_WAVFL(const Array1<float>& wavex, const Array1<float>& wavey, Array1<float>& cellx,
+                      Array1<float>& celly) {
+  INTERP_SCAL_WAVFL(wavex, cellx);
+  INTERP_SCAL_WAVFL(wavey, celly);
+}
 
 }  // namespace tqr

@@ -1,15 +1,19 @@
 // Hot-start cards, the settings summary and the initial condition's date.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "io/model_grid.h"
 #include "io/voqa_datasets.h"
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/stop.h"
 
@@ -69,9 +73,36 @@ TEST_F(HotTest, InitialConditionCards) {
   EXPECT_TRUE(g_hot.hotout && g_hot.hotsingle && g_hot.hotrecur);
   EXPECT_EQ(g_hot.hotsinglefile, dir.str() + "/single.h5");
   EXPECT_EQ(g_hot.hotrecurfile, "AutoHotStart_1.h5");
+
+  struct Case {
+    std::vector<std::string> lines;
+    bool coldstart, hotout;
+    std::string icfile, hotsinglefile;
+  };
+  const std::string folder = dir.str() + "/";
+  std::filesystem::create_directories(folder + "sub");
+  dir.write("sub/ic.h5", "x");
+  const std::vector<Case> cases = {
+      {{"INITIAL_CONDITION_DATE_TIME 2024-03-07 06:00:00"}, true, false, "Initial_Cond_File.h5",
+       "SingleHotStart.h5"},
+      {{"HOT_START_OUTPUT_FILE later.h5"}, true, false, "Initial_Cond_File.h5", folder + "later.h5"},
+      {{"INITIAL_CONDITION_FILE \"" + folder + "sub/ic.h5\""}, false, false, folder + "sub/ic.h5",
+       "SingleHotStart.h5"},
+      {{"AUTO_HOT_START_INTERVAL 0"}, true, true, "Initial_Cond_File.h5", "SingleHotStart.h5"},
+  };
+  for (const Case& c : cases) {
+    HOT_DEFAULT();
+    cards(c.lines);
+    EXPECT_EQ(g_hot.coldstart, c.coldstart) << c.lines[0];
+    EXPECT_EQ(g_hot.hotout, c.hotout) << c.lines[0];
+    EXPECT_EQ(g_hot.icfile, c.icfile) << c.lines[0];
+    EXPECT_EQ(g_hot.hotsinglefile, c.hotsinglefile) << c.lines[0];
+  }
 }
 
 TEST_F(HotTest, SummaryAndInitialConditionDate) {
+  // A cold start without hot-start output: the empty line and the start mode only.
+  EXPECT_EQ(hot_print_lines(), (std::vector<std::string>{"", " Start Mode:" + std::string(39 - 12, ' ') + "COLD START"}));
   g_hot.hotout = g_hot.hotsingle = true;
   g_hot.hottime = 12.0f;
   std::vector<std::string> L = hot_print_lines();
@@ -93,6 +124,40 @@ TEST_F(HotTest, SummaryAndInitialConditionDate) {
   L = hot_print_lines();
   EXPECT_EQ(L[1], " Start Mode:" + std::string(39 - 12, ' ') + "HOT START");
   EXPECT_EQ(L[3], " " + std::string("  Initial Condition date/time: ") + std::string(39 - 32, ' ') + "unknown");
+}
+
+TEST_F(HotTest, InitialConditionDateFromTheLastWaterLevelStep) {
+  const GEO_DEF saved_geo = g_geo;
+  const FLOW_DEF saved_flow = g_flow;
+  const OUT_DEF saved_out = g_out;
+  const DIAG_DEF saved_diag = g_diag;
+  use_model_grid_3x3();
+  g_diag.dgfile = dir.str() + "/TQR_DIAG.txt";
+  g_out.reftime = 2460376.75;  // 2024-03-07 06:00:00
+  const std::string ic = dir.str() + "/ic.h5";
+  const Array1<float> eta(10, 0.5f);
+  g_hot.coldstart = false;
+  g_hot.icfile = ic;
+  g_hot.icpath = "Datasets/";
+  std::string date;
+  struct Step {
+    float hours;
+    std::string date;
+  };
+  for (const Step& s : {Step{0.0f, "03/07/2024 06:00:00 UTC"}, Step{30.0f, "03/08/2024 12:00:00 UTC"}}) {
+    tqrtest::capture_stdout([&] { WRITESCALH5(ic, "Datasets/", "Water_Elevation", eta, "m", s.hours, 0); });
+    GET_IC_START_DATE(date);
+    EXPECT_EQ(date, s.date) << s.hours;
+  }
+  // A file without a water level.
+  g_hot.icpath = "Other/";
+  GET_IC_START_DATE(date);
+  EXPECT_EQ(date, "unknown");
+  diag_file().close();
+  g_geo = saved_geo;
+  g_flow = saved_flow;
+  g_out = saved_out;
+  g_diag = saved_diag;
 }
 
 }  // namespace

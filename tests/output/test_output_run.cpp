@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hotstart/hotstart.h"
-#include "modeldata/voqa_calls.h"
+#include "output/dataset_reader.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -36,40 +36,8 @@ std::string cards(const std::string& version, const std::string& extra = "") {
          extra + "END_PARAMETERS\n";
 }
 
-struct Dataset {
-  int status = -1;
-  double reftime = 0.0;
-  std::vector<double> times;
-  std::vector<float> first_step;
-  std::string units;
-};
-
-Dataset read_dataset(const fs::path& file, const std::string& path, int ncomp = 1) {
-  Dataset d;
-  VqStatus st = 0;
-  VqId f = -1, g = -1;
-  VQ_OPEN_FILE(file.string(), true, f, st);
-  if (st < 0) return d;
-  VQ_OPEN_GROUP(f, path, g, st);
-  if (st >= 0) {
-    int nt = 0, n = 0;
-    VQ_READ_REFTIME(g, d.reftime, st);
-    VQ_GET_DATASET_NUM_TIMES(g, nt, st);
-    VQ_GET_DATASET_NUMVALS(g, n, st);
-    VQ_GET_DATASET_UNITS(g, d.units, st);
-    d.times.assign(static_cast<size_t>(nt), -1.0);
-    if (nt > 0) VQ_GET_DATASET_TIMES(g, nt, d.times.data(), st);
-    d.first_step.assign(static_cast<size_t>(n * ncomp), 0.0f);
-    if (ncomp == 1)
-      VQ_READ_SCALAR_VALUES_TIMESTEP(g, 1, n, d.first_step.data(), st);
-    else
-      VQ_READ_VECTOR_VALUES_TIMESTEP(g, 1, n, ncomp, d.first_step.data(), st);
-    d.status = st;
-    VQ_CLOSE_GROUP(g, st);
-  }
-  VQ_CLOSE_FILE(f, st);
-  return d;
-}
+using tqrtest::Dataset;
+using tqrtest::read_dataset;
 
 size_t count_of(const std::string& hay, const std::string& needle) {
   size_t n = 0;
@@ -166,6 +134,66 @@ TEST(OutputRun, RerunFromTheStartWritesTheMaximumAfreshWithTheRunsReferenceTime)
   const std::string maxeta = tqrtest::read_file(dir.path() / "ASCII_Solutions" / "basin_maxeta.dat");
   EXPECT_EQ(count_of(maxeta, "\nTS "), 1u) << maxeta;
   EXPECT_NE(maxeta.find("RT_JULIAN     2460376.750"), std::string::npos) << maxeta;
+}
+
+TEST(OutputRun, FrictionResidualAndCurvatureDatasetsOnTheBasin) {
+  tqrtest::TempDir dir;
+  dir.write("basin_grid.cart", basin_grid());
+  dir.write("basin.tqcards",
+            cards("TQR_VERSION 3.8\n",
+                  "MEAN_BED_SHEAR_STRESS_OUTPUT ON\nNORMALIZED_BED_ROUGHNESS_OUTPUT ON\n"
+                  "NORMALIZED_APPARENT_ROUGHNESS_OUTPUT ON\nVOLUME_RESIDUAL_OUTPUT ON\n"
+                  "VELOCITY_CURVATURE_OUTPUT ON\nSTREAMWISE_CURVATURE_OUTPUT ON\n"));
+  auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "basin_fric.h5"));
+  const std::vector<double> expected = {0.0, 0.25, 0.5, 0.75, 1.0};
+  // Friction datasets without a list of their own go into the velocity file at its times.
+  for (const char* name :
+       {"Bed_Shear_Stress_Mean", "Norm_App_Rough", "Norm_Rough", "Roughness_Height_Total",
+        "Roughness_Height_Ripple", "Roughness_Height_Megaripple", "Roughness_Height_Dune",
+        "Roughness_Height_Grain", "Roughness_Height_Transport_Current", "Mannings_Coefficient", "d2udx2",
+        "d2udy2", "d2vdx2", "d2vdy2", "Streamwise_Curvature"}) {
+    const Dataset d = read_dataset(dir.path() / "basin_vel.h5", std::string("Simulation/") + name);
+    ASSERT_EQ(d.status, 0) << name;
+    EXPECT_EQ(d.times, expected) << name;
+    ASSERT_EQ(d.first_step.size(), 9u) << name;
+    EXPECT_FLOAT_EQ(d.first_step[0], -999.0f) << name;  // dry
+  }
+  const Dataset total = read_dataset(dir.path() / "basin_vel.h5", "Simulation/Roughness_Height_Total");
+  const Dataset norm = read_dataset(dir.path() / "basin_vel.h5", "Simulation/Norm_Rough");
+  const Dataset app = read_dataset(dir.path() / "basin_vel.h5", "Simulation/Norm_App_Rough");
+  const Dataset tau = read_dataset(dir.path() / "basin_vel.h5", "Simulation/Bed_Shear_Stress_Mean");
+  for (size_t i = 1; i < 9; ++i) {
+    // 30 roughness lengths; the same length over the 2 m depth.
+    EXPECT_GT(total.first_step[i], 0.0f) << i;
+    EXPECT_LT(total.first_step[i], 1.0f) << i;
+    EXPECT_NEAR(norm.first_step[i] * 2.0f * 30.0f, total.first_step[i], 1e-6f * total.first_step[i] + 1e-9f);
+    EXPECT_GE(app.first_step[i], 0.0f);
+    EXPECT_LE(app.first_step[i], 0.01f);
+    EXPECT_FLOAT_EQ(tau.first_step[i], 0.0f);  // water at rest
+  }
+  // The volume error of the basin at rest stays far below a percent.
+  const Dataset vol = read_dataset(dir.path() / "basin_wse.h5", "Simulation/Vol_Per_Err");
+  ASSERT_EQ(vol.status, 0);
+  EXPECT_EQ(vol.times, expected);
+  EXPECT_FLOAT_EQ(vol.first_step[0], -999.0f);
+  for (size_t i = 1; i < 9; ++i) {
+    EXPECT_GT(vol.first_step[i], -1e-3f) << i;
+    EXPECT_LT(vol.first_step[i], 1e-3f) << i;
+  }
+
+  // A friction list of its own: roughness heights and Manning coefficient in the friction file at
+  // that list's times; the bed shear stress only when switched on.
+  dir.write("basin.tqcards",
+            cards("TQR_VERSION 3.8\n", "TIME_LIST_2 1 0 1 0.5\nFRIC_OUT_TIMES_LIST 2\n"));
+  r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const fs::path fric = dir.path() / "basin_fric.h5";
+  EXPECT_EQ(read_dataset(fric, "Simulation/Roughness_Height_Total").times, (std::vector<double>{0.0, 0.5, 1.0}));
+  EXPECT_EQ(read_dataset(fric, "Simulation/Mannings_Coefficient").status, 0);
+  EXPECT_EQ(read_dataset(fric, "Simulation/Bed_Shear_Stress_Mean").status, -1);
+  EXPECT_EQ(read_dataset(dir.path() / "basin_vel.h5", "Simulation/Roughness_Height_Total").status, -1);
 }
 
 TEST(OutputRun, ListNumberOutsideTheListsStops) {

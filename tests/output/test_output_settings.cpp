@@ -8,12 +8,16 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "meteorological/met.h"
 #include "output/output.h"
+#include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "steering/wave_fields.h"
 #include "support/test_support.h"
 #include "temperature/temperature.h"
 #include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/stop.h"
 #include "utilities/text.h"
@@ -34,6 +38,10 @@ struct OutputTest : ::testing::Test {
   HEAT_DEF saved_heat = g_heat;
   HOT_DEF saved_hot = g_hot;
   GEO_DEF saved_geo = g_geo;
+  MET_DEF saved_met = g_met;
+  WAVE_DEF saved_wave = g_wave;
+  ROL_DEF saved_rol = g_rol;
+  DIAG_DEF saved_diag = g_diag;
 
   void SetUp() override {
     g_out = OUT_DEF{};
@@ -59,6 +67,10 @@ struct OutputTest : ::testing::Test {
     g_heat = saved_heat;
     g_hot = saved_hot;
     g_geo = saved_geo;
+    g_met = saved_met;
+    g_wave = saved_wave;
+    g_rol = saved_rol;
+    g_diag = saved_diag;
   }
   // Offers every line to OUT_CARDS as the card pass does; unrecognised names go to `unknown`.
   static void offer(const std::vector<std::string>& lines, std::vector<std::string>* unknown) {
@@ -262,6 +274,138 @@ TEST_F(OutputTest, SetUpFitsGroupsToTheSimulatedProcesses) {
   EXPECT_EQ(gl(kTEMPERATURE).ntimes, 11);
 }
 
+TEST_F(OutputTest, FittingRulesTable) {
+  auto& gl = g_out.outlist;
+  struct Case {
+    std::string rule;
+    std::vector<std::string> lines;
+    std::function<void()> set;
+    std::function<void()> check;
+  };
+  const std::vector<std::string> lists = {"TIME_LIST_1 1 0 10 1", "TIME_LIST_2 1 0 10 2"};
+  const std::vector<Case> cases = {
+      {"no predictor-corrector",
+       {"PRED_WATER_DEPTH_OUTPUT ON", "PREDICTED_WATER_LEVEL_OUTPUT ON", "PRED_CUR_VEL_OUTPUT ON"}, [] {},
+       [] { EXPECT_FALSE(g_out.preddepout || g_out.predwseout || g_out.predvelout); }},
+      {"predictor-corrector",
+       {"PRED_WATER_DEPTH_OUTPUT ON", "PREDICTED_WATER_LEVEL_OUTPUT ON", "PRED_CUR_VEL_OUTPUT ON"},
+       [] { g_flow.predcorr = true; },
+       [] { EXPECT_TRUE(g_out.preddepout && g_out.predwseout && g_out.predvelout); }},
+      {"sediment off, bathymetry update", {"MORPH_OUT_TIMES_LIST 1", "SED_OUT_TIMES_LIST 1"},
+       [] { g_geo.bathyupdate = true; },
+       [&] {
+         EXPECT_TRUE(gl(kMORPH).on);
+         EXPECT_FALSE(gl(kSED).on);
+         EXPECT_FALSE(g_out.morphout);
+       }},
+      {"single grain size", {"SED_OUT_TIMES_LIST 1", "BED_OUT_TIMES_LIST 1", "SEDMIX_OUT_TIMES_LIST 1"},
+       [] { g_sed.sedtrans = true; },
+       [&] {
+         EXPECT_TRUE(gl(kSED).on);
+         EXPECT_FALSE(gl(kBEDCOMP).on || gl(kSEDFRAC).on);
+         EXPECT_TRUE(g_out.morphout);
+       }},
+      {"several classes, no bed list", {"MORPH_OUT_TIMES_LIST 2"},
+       [] { g_sed.sedtrans = true, g_sed.singlesize = false; },
+       [&] {
+         EXPECT_EQ(gl(kBEDCOMP).listno, 2);
+         EXPECT_EQ(gl(kBEDCOMP).ntimes, 6);
+         EXPECT_EQ(gl(kBEDCOMP).file, dir.str() + "/case_bedcomp.h5");
+       }},
+      {"salinity off", {}, [] { g_out.outlist(kSALT).listno = 1; }, [&] { EXPECT_FALSE(gl(kSALT).on); }},
+      {"salinity on", {},
+       [] {
+         g_sal.saltrans = true;
+         g_out.outlist(kSALT).listno = 1;
+       },
+       [&] { EXPECT_TRUE(gl(kSALT).on); }},
+      {"no transported quantity", {"TRANS_OUT_TIMES_LIST 1"}, [] {},
+       [&] { EXPECT_EQ(gl(kTRANS).listno, 0); }},
+      {"no waves", {"WAVE_OUT_TIMES_LIST 1", "OUTPUT_WAVE_DETAILS ON", "WAVE_RAD_OUTPUT ON"}, [] {},
+       [&] {
+         EXPECT_FALSE(gl(kWAVE).on || gl(kWAVEADV).on);
+         EXPECT_FALSE(g_out.waveradout || g_out.wavedetout);
+       }},
+      {"constant waves with details, no roller, no mass flux",
+       {"WAVE_OUT_TIMES_LIST 1", "OUTPUT_WAVE_DETAILS ON", "WAVE_VELOCITY_OUTPUT ON",
+        "ROLLER_DISSIPATION_OUTPUT ON"},
+       [] { g_wave.wavesconst = true; },
+       [&] {
+         EXPECT_TRUE(gl(kWAVE).on);
+         EXPECT_TRUE(g_out.wavedissout && g_out.waveradout && g_out.waveorbout && g_out.wavelenout);
+         EXPECT_FALSE(g_out.rolenergyout || g_out.rolstressout || g_out.roldissout);
+         EXPECT_FALSE(g_out.wavevelout);
+       }},
+      {"coupled waves with roller and mass flux", {"WAVE_VELOCITY_OUTPUT ON", "WAVE_OUT_TIMES_LIST 1"},
+       [] {
+         g_run.couplingmode = 3;
+         g_rol.rolflag = true;
+         g_flow.wavemassflux = true;
+       },
+       [&] {
+         EXPECT_TRUE(gl(kWAVE).on);
+         EXPECT_TRUE(g_out.wavevelout);
+         EXPECT_FALSE(g_out.rolenergyout);  // details not asked for
+       }},
+      {"no wind", {"WIND_MAG_OUTPUT ON", "WIND_STRESS_OUTPUT ON", "ATM_PRESS_OUTPUT ON"},
+       [] {
+         g_out.outlist(kMET).listno = 1;
+         g_met.prescurveon = true;
+       },
+       [&] {
+         EXPECT_FALSE(gl(kMET).on);
+         EXPECT_FALSE(g_out.windmagout || g_out.windstressout);
+         EXPECT_TRUE(g_out.atmpresout);
+       }},
+      {"wind curve, no pressure", {"WIND_MAG_OUTPUT ON", "ATM_PRESS_OUTPUT ON", "ATM_PRESS_GRAD_OUTPUT ON"},
+       [] {
+         g_out.outlist(kMET).listno = 2;
+         g_met.windcurveon = true;
+       },
+       [&] {
+         EXPECT_TRUE(gl(kMET).on);
+         EXPECT_TRUE(g_out.windmagout);
+         EXPECT_FALSE(g_out.atmpresout || g_out.atmpresgradout);
+       }},
+      {"explicit solver", {"PRESSURE_RESIDUALS_OUTPUT ON", "VELOCITY_RESIDUALS_OUTPUT ON"},
+       [] {
+         g_flow.nfsch = 1;
+         g_diag.debugmode = true;
+       },
+       [] { EXPECT_FALSE(g_out.presresout || g_out.velresout); }},
+      {"implicit solver in debug mode", {}, [] { g_diag.debugmode = true; },
+       [] { EXPECT_TRUE(g_out.presresout && g_out.velresout); }},
+      {"no wave mass flux", {"TOTAL_VEL_OUTPUT ON", "TOTAL_VEL_MAG_OUTPUT ON"}, [] {},
+       [] { EXPECT_FALSE(g_out.totvelout || g_out.totvelmagout); }},
+      {"mass flux, total velocity off", {"TOTAL_VEL_MAG_OUTPUT ON"}, [] { g_flow.wavemassflux = true; },
+       [] { EXPECT_FALSE(g_out.totvelmagout); }},
+      {"card version below 3.8", {"VEL_SOL_FILE velocity.h5", "VEL_OUT_TIMES_LIST 1"},
+       [] { g_run.cardversion = 3.7f; },
+       [&] {
+         for (int g = 1; g <= noutgroups; ++g) EXPECT_EQ(gl(g).file, g_out.solfile) << g;
+       }},
+      {"common solution file", {"USE_COMMON_SOLUTION_FILE ON", "WSE_SOL_FILE water.h5"}, [] {},
+       [&] { EXPECT_EQ(gl(kWSE).file, dir.str() + "/case_sol.h5"); }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_geo = GEO_DEF{};
+    g_flow = FLOW_DEF{};
+    g_met = MET_DEF{};
+    g_wave = WAVE_DEF{};
+    g_rol = ROL_DEF{};
+    g_diag.debugmode = false;
+    g_run.couplingmode = 2;
+    std::vector<std::string> lines = lists;
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    cards(lines);
+    c.set();
+    SCOPED_TRACE(c.rule);
+    OUT_INIT();
+    c.check();
+  }
+}
+
 TEST_F(OutputTest, ColdStartDeletesOldFilesAndHotStartKeepsThem) {
   g_geo = GEO_DEF{};
   for (const char* f : {"case_wse.h5", "case_sol.h5", "case_diag.h5", "case_vel.h5"}) dir.write(f, "old\n");
@@ -276,6 +420,16 @@ TEST_F(OutputTest, ColdStartDeletesOldFilesAndHotStartKeepsThem) {
   EXPECT_FALSE(file_exists(dir.str() + "/case_wse.h5"));
   EXPECT_FALSE(file_exists(dir.str() + "/case_sol.h5"));
   EXPECT_TRUE(file_exists(dir.str() + "/case_vel.h5"));  // the velocity group is off
+
+  // No list-number card: every group stays off and keeps its file; the common file and the
+  // debug file still go on a cold start.
+  SetUp();
+  for (const char* f : {"case_wse.h5", "case_sol.h5", "case_diag.h5"}) dir.write(f, "old\n");
+  OUT_INIT();
+  for (int g = 1; g <= noutgroups; ++g) EXPECT_FALSE(g_out.outlist(g).on) << g;
+  EXPECT_TRUE(file_exists(dir.str() + "/case_wse.h5"));
+  EXPECT_FALSE(file_exists(dir.str() + "/case_sol.h5"));
+  EXPECT_FALSE(file_exists(dir.str() + "/case_diag.h5"));
 }
 
 TEST_F(OutputTest, ComposedDatasetNames) {
