@@ -10,6 +10,7 @@
 #include "meteorological/met.h"
 #include "output/cell_fill.h"
 #include "output/output.h"
+#include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
@@ -117,6 +118,15 @@ void write_vel(const AsciiWriter& w) {
   }
 }
 
+void write_sed(const AsciiWriter& w) {
+  const OUT_DEF& o = g_out;
+  const SED_DEF& sd = g_sed;
+  if (o.concout[1]) w.scal("Concentration", "Ct", sd.Ct);
+  if (o.concout[2] && sd.sedmodel != 3) w.scal("Capacity", "Ctstar", sd.Ctstar);  // EXNER: none
+  w.vec("Total_Sediment_Transport", "Qt", sd.qtx, sd.qty);
+  if (o.concout[3]) w.scal("Fraction_Suspended", "rs", sd.rs);
+}
+
 void write_morph(const AsciiWriter& w) {
   const GEO_DEF& g = g_geo;
   AsciiScratch& s = g_ascii_scratch;
@@ -143,6 +153,18 @@ void write_wave(const AsciiWriter& w) {
   if (o.waveorbout) w.scal("Wave_Bot_Orb_Vel", "wOrb", wv.Worb);
   if (o.wavelenout) w.scal("Wave_Length", "wLen", wv.Wlen);
   if (o.wavevelout) w.vec("Wave_Flux_Velocity", "wvel", f.us, f.vs);
+  if (o.rolenergyout) {
+    fill_cell_field(s.c, g_geo.ncellsD, [&](long i) { return wv.rolenergy(i) / 2.0f; });
+    w.scal("Roller_Energy", "rolenergy", s.c);
+  }
+  if (o.rolstressout) {
+    INTERP_VEC_WAVFL(g_rol.rolstressx, g_rol.rolstressy, s.a, s.b);
+    w.vec("Roller_Stress", "rolstress", s.a, s.b);
+  }
+  if (o.roldissout) {
+    INTERP_SCAL_WAVFL(g_rol.roldisswave, s.c);
+    w.scal("Roller_Dissipation", "roldiss", s.c);
+  }
 }
 
 }  // namespace
@@ -165,7 +187,7 @@ void WRITE_OUTPUT_SUP(bool& flag) {
   }
   if (due(kSED)) {
     PRINT_OUTPUT_HEADER(flag);
-    if (g_out.concout[1]) w.scal("Concentration", "Ct", g_sed.Ct);
+    write_sed(w);
   }
   if (due(kMORPH)) {
     PRINT_OUTPUT_HEADER(flag);
@@ -181,7 +203,7 @@ void WRITE_OUTPUT_SUP(bool& flag) {
     const MET_DEF& m = g_met;
     if (m.metstawind || m.windfieldon) {
       PRINT_OUTPUT_HEADER(flag);
-      w.vec("Wind_Velocity", "wind", m.wndx, m.wndy);
+      if (m.windformat != 7) w.vec("Wind_Velocity", "wind", m.wndx, m.wndy);  // 7: stress only
       if (g_out.windstressout) w.vec("Wind_Stress", "wndstr", m.tauwindx, m.tauwindy);
     } else if (m.windcurveon) {
       PRINT_OUTPUT_HEADER(flag);  // a wind curve has no ASCII dataset

@@ -80,20 +80,26 @@ void dump_flow(const DebugWriter& w, DebugScratch& s) {
   w.scal("Pres_Norm_Res", f.rsp, "none", kAllCells);
 }
 
-// The sediment fields the run holds so far: concentration, adaptation coefficient, the first
-// class's total-load correction factor and, with graded sediment, the median grain size.
+// The sediment fields. The suspended-load adaptation lengths and correction factor have no field
+// yet and are left out; so is the D16/D84 choice, as no bed layer is given in that form yet.
 void dump_sediment(const DebugWriter& w, DebugScratch& s) {
   const SED_DEF& sd = g_sed;
   w.scal("Concentration_Debug", sd.Ct, "kg/m^3", kWetCells);
+  if (sd.sedmodel != 3) w.scal("Capacity_Debug", sd.Ctstar, "kg/m^3", kWetCells);  // EXNER: none
+  w.vec("Total_Sediment_Transport_Debug", sd.qtx, sd.qty, "m^2/s", kWetCells);
   w.scal("alphat_Debug", sd.alphat, "", kWetCells);
   const long n = g_geo.ncells;
   if (sd.btk.size() > 0 && sd.btk.extent(1) >= n) {
     for (long i = 1; i <= n; ++i) s.a(i) = sd.btk(i, 1);
     w.scal("Beta_t_Debug", s.a, "", kWetCells);
   }
-  if (!sd.singlesize && held(sd.d50)) {
-    for (long i = 1; i <= n; ++i) s.b(i) = sd.d50(i) * 1000.0f;
-    w.scal("D50", s.b, "mm", kAllCells);
+  if (sd.singlesize || !held(sd.d50)) return;
+  for (long i = 1; i <= n; ++i) s.b(i) = sd.d50(i) * 1000.0f;
+  w.scal("D50", s.b, "mm", kAllCells);
+  for (int p : {35, 90}) {
+    SEDPERCENTILE(p, s.c);
+    for (long i = 1; i <= n; ++i) s.b(i) = s.c(i) * 1000.0f;
+    w.scal(percentile_name(p), s.b, "mm", kAllCells);
   }
 }
 

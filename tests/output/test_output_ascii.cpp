@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "../flow/wetdry_test_util.h"
 #include "../main/tel_fixture.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/ascii_datasets.h"
+#include "io/ascii_solutions.h"
 #include "modeldata/voqa_calls.h"
+#include "output/output.h"
+#include "sediment/sediment.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -210,6 +214,56 @@ TEST_F(ScriptedRun, DummyCellsWriteTheLevelOfTheirPressure) {
     for (int i = 1; i <= g_geo.ncellsD; ++i)
       EXPECT_NEAR(eta.scal[0].values(i, k), 0.25f * static_cast<float>(k - 1) + 0.01f * static_cast<float>(i), 1.0e-5f)
           << i << " " << k;
+}
+
+// The sediment group on its own, written in-process at a list time of 0.5 h.
+struct SedimentGroup : wdtest::FlowStateTest {
+  OUT_DEF saved_out = g_out;
+  SED_DEF saved_sed = g_sed;
+  void TearDown() override {
+    g_out = saved_out;
+    g_sed = saved_sed;
+    FlowStateTest::TearDown();
+  }
+  fs::path write(int sedmodel) {
+    uniform(3, 2, 10.0f, 2.0f);
+    const long n = g_geo.ncellsD;
+    SED_DEF& sd = g_sed;
+    sd.sedmodel = sedmodel;
+    sd.Ct.resize(n, 0.3f), sd.Ctstar.resize(n, 0.4f), sd.qtx.resize(n, 0.1f), sd.qty.resize(n, 0.0f);
+    sd.rs.resize(n, 0.6f);
+    g_out.concout = {false, true, true, true};
+    for (int g = 1; g <= noutgroups; ++g) g_out.outlist(g).on = false;
+    OUTPUT_TIME_LIST& grp = g_out.outlist(kSED);
+    grp.on = true, grp.ntimes = 1, grp.itime = 1;
+    grp.times.resize(1, 0.5);
+    g_run.flowpath = dir.str() + "/";
+    g_run.casename = "bay";
+    fs::create_directory(dir.path() / "ASCII_Solutions");
+    WRITE_SUP_FILE((dir.path() / "ASCII_Solutions" / "bay").string());
+    g_time.dtime = 60.0f;
+    g_time.timehrs = 0.5f;
+    bool flag = false;
+    tqrtest::capture_stdout([&] { WRITE_OUTPUT_SUP(flag); });
+    EXPECT_TRUE(flag);  // the header was printed
+    return dir.path() / "ASCII_Solutions";
+  }
+};
+
+TEST_F(SedimentGroup, DatasetsAndNoCapacityWithTheExnerModel) {
+  const fs::path folder = write(1);
+  for (const char* f : {"bay_Ct.dat", "bay_Ctstar.dat", "bay_Qt.dat", "bay_rs.dat"})
+    EXPECT_TRUE(fs::exists(folder / f)) << f;
+  const DatFile qt = read_dat(folder / "bay_Qt.dat");
+  ASSERT_EQ(qt.vec.size(), 1u);
+  EXPECT_EQ(qt.vec[0].name, "Total_Sediment_Transport");
+  EXPECT_FLOAT_EQ(qt.vec[0].value(1, 1, 1), 0.1f);
+  EXPECT_FLOAT_EQ(qt.vec[0].times(1), 0.5f);
+
+  fs::remove_all(folder);
+  write(3);
+  EXPECT_TRUE(fs::exists(folder / "bay_Ct.dat"));
+  EXPECT_FALSE(fs::exists(folder / "bay_Ctstar.dat"));
 }
 
 // Zone titles of a Tecplot history file.

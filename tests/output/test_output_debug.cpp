@@ -149,6 +149,9 @@ TEST_F(DebugDump, SedimentWaveAndWindDatasetsWhenTheirProcessesAreOn) {
   sd.sedtrans = true;
   sd.singlesize = false;
   sd.Ct.resize(n, 0.3f);
+  sd.Ctstar.resize(n, 0.4f);
+  sd.qtx.resize(n, -0.05f);
+  sd.qty.resize(n, 0.02f);
   sd.alphat.resize(n, 0.7f);
   sd.btk.resize(n, 2, 0.0f);
   sd.d50.resize(n, 0.0002f);
@@ -171,9 +174,12 @@ TEST_F(DebugDump, SedimentWaveAndWindDatasetsWhenTheirProcessesAreOn) {
     bool all;         // written at the dry cell too
   };
   for (const Value& v : std::vector<Value>{{"Concentration_Debug", 0.3f, false},
+                                           {"Capacity_Debug", 0.4f, false},
                                            {"alphat_Debug", 0.7f, false},
                                            {"Beta_t_Debug", 1.5f, false},
                                            {"D50", 0.2f, true},
+                                           {"D35", 0.2f, true},  // one size class: d50
+                                           {"D90", 0.2f, true},
                                            {"Wave_Height_Debug", 2.0f, false},
                                            {"Wave_Period_Debug", 8.0f, false},
                                            {"Wave_Rad_Str_Mag_Debug", 5.0f, false}}) {
@@ -187,7 +193,8 @@ TEST_F(DebugDump, SedimentWaveAndWindDatasetsWhenTheirProcessesAreOn) {
     const char* name;
     float x, y;
   };
-  for (const Vec& v : std::vector<Vec>{{"Wave_Height_Vecs", 1.2f, 1.6f},
+  for (const Vec& v : std::vector<Vec>{{"Total_Sediment_Transport_Debug", -0.05f, 0.02f},
+                                       {"Wave_Height_Vecs", 1.2f, 1.6f},
                                        {"Wave_Rad_Stress_Debug", 3.0f, -4.0f},
                                        {"Wind_Stress_Debug", 0.25f, -0.5f}}) {
     const Steps s = dumped(file, v.name, true);
@@ -196,11 +203,12 @@ TEST_F(DebugDump, SedimentWaveAndWindDatasetsWhenTheirProcessesAreOn) {
     EXPECT_FLOAT_EQ(s.y(1), v.y) << v.name;
     EXPECT_FLOAT_EQ(s.x(2), -999.0f) << v.name;
   }
-  // A single grain size: no diameter.
+  // A single grain size: no diameters; the EXNER model: no capacity.
   fs::remove(file);
   sd.singlesize = true;
+  sd.sedmodel = 3;
   WRITE_DEBUG();
-  EXPECT_EQ(dumped(file, "D50").status, -2);
+  for (const char* name : {"D50", "D35", "D90", "Capacity_Debug"}) EXPECT_EQ(dumped(file, name).status, -2) << name;
   EXPECT_EQ(dumped(file, "Beta_t_Debug").status, 0);
 }
 
