@@ -10,6 +10,9 @@ namespace tqr {
 struct SAL_DEF {
   bool saltrans = false;
   Array1<float> sal, sal1, sal2;  // per cell: now, previous level, two levels back
+
+  // ---- Fields read by the statistics (added ahead of the salinity module) ----
+  Array1<float> rssal;  // per cell: residual of the last salinity solve
 };
 extern SAL_DEF g_sal;
 

@@ -126,6 +126,12 @@ bool contains_in_order(const std::string& hay, const std::vector<std::string>& n
   return true;
 }
 
+size_t count_of(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+  return n;
+}
+
 StopGuard::StopGuard() {
   tqr::set_stop_throws(true);
   tqr::g_diag.interactive = false;

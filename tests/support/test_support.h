@@ -41,6 +41,8 @@ std::string read_file(const std::filesystem::path& p);
 std::vector<std::string> read_lines(const std::filesystem::path& p);
 // True when `needles` occur in `hay` in this order.
 bool contains_in_order(const std::string& hay, const std::vector<std::string>& needles);
+// Number of (possibly overlapping) occurrences of `needle` in `hay`.
+size_t count_of(const std::string& hay, const std::string& needle);
 
 // Turns error stops into tqr::StopRequest for the lifetime of the guard, and sends the
 // diagnostic file to a temp folder.

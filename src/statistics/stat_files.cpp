@@ -1,0 +1,188 @@
+// Statistics files: one time step per window end in the statistics file (or one text file per
+// statistic when model-data output is off), and the hot-start reload of the accumulators.
+#include <initializer_list>
+#include <utility>
+
+#include "geospatial/geo.h"
+#include "io/text_datasets.h"
+#include "io/voqa_datasets.h"
+#include "modeldata/voqa_calls.h"
+#include "output/output.h"
+#include "sediment/sediment.h"
+#include "statistics/stat_private.h"
+#include "statistics/statistics.h"
+#include "flow/flow.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace {
+
+// Folder of the text form, in the working folder.
+constexpr const char* kTextFolder = "Statistics";
+
+}  // namespace
+
+bool stat_write_begin(const std::string& group) {
+  const bool voqa = g_out.voqaout;
+  const float th = g_time.timehrs;
+  std::string text = std::string("Writing ") + (voqa ? "VOQA " : "ASCII ") + group + " Statistics at: ";
+  g_diag.msg2 = fmt::pad(text, 39) + fmt::F(th, 7, 2) + " hrs";
+  const bool write = voqa || th != 0.0f;
+  if (write) DIAG_PRINT_MESSAGE(g_diag.msg2);
+  return write;
+}
+
+void stat_write_scalar(const std::string& name, const Array1<float>& a, const std::string& units) {
+  const STAT_DEF& s = g_stat;
+  if (g_out.voqaout)
+    WRITESCALH5(s.statfile, s.statpath, name, a, units, g_time.timehrs, 1);
+  else
+    WRITESCALTXT(s.statfile, kTextFolder, name, a, 1);
+}
+
+void stat_write_vector(const std::string& name, const Array1<float>& x, const Array1<float>& y,
+                       const std::string& units) {
+  const STAT_DEF& s = g_stat;
+  if (g_out.voqaout)
+    WRITEVECH5(s.statfile, s.statpath, name, x, y, units, g_time.timehrs, 1);
+  else
+    WRITEVECTXT(s.statfile, kTextFolder, name, x, y, 1);
+}
+
+void STAT_WRITE_FLOW() {
+  if (!stat_write_begin("Flow")) return;
+  const STAT_DEF& s = g_stat;
+  const bool regular = g_geo.ncellpoly == 0;
+  using Entry = std::pair<const char*, const Array1<float>*>;
+  auto scalars = [](std::initializer_list<Entry> list, const char* units) {
+    for (const auto& [name, a] : list) stat_write_scalar(name, *a, units);
+  };
+  scalars({{"WSE_Max", &s.WSE_Max}, {"WSE_Min", &s.WSE_Min}}, "m");
+  scalars({{"WSE_Max_Time", &s.WSE_Max_Time}, {"WSE_Min_Time", &s.WSE_Min_Time}}, "hrs");
+  scalars({{"WSE_Avg", &s.WSE_Avg}}, "m");
+  scalars({{"Hydroperiod", &s.Hydroperiod}, {"WSE_Grad_Max_Mag", &s.WSE_Grad_Max_Mag}}, "none");
+  stat_write_vector("Current_Vel_Max", s.Current_Vel_Max_X, s.Current_Vel_Max_Y, "m/s");
+  scalars({{"Current_Vel_Max_Mag", &s.Current_Vel_Max_Mag}}, "m/s");
+  scalars({{"Current_Vel_Max_Time", &s.Current_Vel_Max_Time}}, "hrs");
+  stat_write_vector("Current_Residual", s.Current_Residual_X, s.Current_Residual_Y, "m/s");
+  scalars({{"Current_Residual_Mag", &s.Current_Residual_Mag}}, "m/s");
+  scalars({{"Flow_Curvature", &s.Flow_Curvature}}, "1/m");
+  scalars({{"Current_Grad_Max_Mag", &s.Current_Grad_Max_Mag}}, "1/s");
+  if (regular)
+    scalars({{"Grid_Qual_Smoothness", &s.Grid_Qual_Smoothness},
+             {"Grid_Qual_Courant_X", &s.Grid_Qual_Courant_X},
+             {"Grid_Qual_Courant_Y", &s.Grid_Qual_Courant_Y},
+             {"Grid_Qual_Froude_X", &s.Grid_Qual_Froude_X},
+             {"Grid_Qual_Froude_Y", &s.Grid_Qual_Froude_Y}},
+            "none");
+  scalars({{"Vx_Norm_Res_Avg", &s.Vx_Norm_Res_Avg},
+           {"Vy_Norm_Res_Avg", &s.Vy_Norm_Res_Avg},
+           {"Pres_Norm_Res_Avg", &s.Pres_Norm_Res_Avg},
+           {"Vx_Norm_Res_Max", &s.Vx_Norm_Res_Max},
+           {"Vy_Norm_Res_Max", &s.Vy_Norm_Res_Max},
+           {"Pres_Norm_Res_Max", &s.Pres_Norm_Res_Max}},
+          "none");
+  if (regular)
+    scalars({{"Courant_Max_X", &s.Courant_Max_X},
+             {"Courant_Max_Y", &s.Courant_Max_Y},
+             {"Froude_Max_X", &s.Froude_Max_X},
+             {"Froude_Max_Y", &s.Froude_Max_Y}},
+            "none");
+  scalars({{"dudx_Max", &s.dudx_Max}, {"dudy_Max", &s.dudy_Max}, {"dvdx_Max", &s.dvdx_Max}, {"dvdy_Max", &s.dvdy_Max}},
+          "1/s");
+}
+
+void STAT_WRITE_SED() {
+  if (!stat_write_begin("Sediment")) return;
+  const STAT_DEF& s = g_stat;
+  Array1<float> ones(g_geo.ncellsD, 1.0f);
+  stat_write_scalar("Ones", ones, "none");
+  stat_write_vector("Sed_Transp_Max", s.Sed_Transp_Max_X, s.Sed_Transp_Max_Y, "kg/m/s");
+  stat_write_scalar("Sed_Transp_Max_Mag", s.Sed_Transp_Max_Mag, "kg/m/s");
+  stat_write_vector("Sed_Transp_Net", s.Sed_Transp_Net_X, s.Sed_Transp_Net_Y, "kg/m/s");
+  stat_write_scalar("Sed_Transp_Net_Mag", s.Sed_Transp_Net_Mag, "kg/m/s");
+  stat_write_scalar("Sed_Transp_Gross_Mag", s.Sed_Transp_Gross_Mag, "kg/m/s");
+  stat_write_scalar("Conc_Norm_Res_Avg", s.Conc_Norm_Res_Avg, "none");
+}
+
+void STAT_WRITE_SAL() {
+  if (!stat_write_begin("Salinity")) return;
+  const STAT_DEF& s = g_stat;
+  stat_write_scalar("Salinity_Max", s.Salinity_Max, "ppt");
+  stat_write_scalar("Salinity_Min", s.Salinity_Min, "ppt");
+  stat_write_scalar("Salinity_Avg", s.Salinity_Avg, "ppt");
+  stat_write_scalar("Salinity_Norm_Res", s.Salinity_Norm_Res, "none");
+}
+
+void STAT_WRITE_WAVE() {
+  if (!stat_write_begin("Wave")) return;
+  const STAT_DEF& s = g_stat;
+  stat_write_scalar("Wave_Height_Max", s.Wave_Height_Max, "m");
+  stat_write_scalar("Wave_Breaking_Max", s.Wave_Breaking_Max, "none");
+  stat_write_scalar("Ursell_Max", s.Ursell_Max, "none");
+  stat_write_scalar("Wave_Height_Mean", s.Wave_Height_Mean, "m");
+  stat_write_vector("Wave_Height_Mean_Vec", s.Wave_Height_Mean_Vec_X, s.Wave_Height_Mean_Vec_Y, "m");
+  stat_write_scalar("Wave_Period_Mean", s.Wave_Period_Mean, "sec");
+}
+
+namespace {
+
+// The last stored step of one statistic; a dataset that is missing or cannot be read stops the
+// run naming the file and the path.
+void read_last(const std::string& name, Array1<float>& x, Array1<float>* y) {
+  const STAT_DEF& s = g_stat;
+  const std::string path = s.statpath + name;
+  int nsteps = 0, status = 0;
+  double reftime = 0.0;
+  float time = 0.0f;
+  if (y)
+    READVECLASTH5(s.statfile, path, nsteps, x, *y, reftime, time, status);
+  else
+    READSCALLASTH5(s.statfile, path, nsteps, x, reftime, time, status);
+  if (status == -2) DIAG_PRINT_ERROR("Could not open dataset from", "  File: " + s.statfile, "  Path: " + path);
+  if (status < 0) DIAG_PRINT_ERROR("Could not read dataset from", "  File: " + s.statfile, "  Path: " + path);
+}
+
+}  // namespace
+
+void STAT_READ() {
+  STAT_DEF& s = g_stat;
+  const std::string group = rtrim(g_out.simlabel);
+  VqStatus st = 0;
+  VqId file = -1, grp = -1;
+  VQ_OPEN_FILE(s.statfile, true, file, st);
+  if (st < 0) {
+    DIAG_PRINT_WARNING("Could not open simulation statistics file: ", s.statfile);
+    return;
+  }
+  VQ_OPEN_GROUP(file, group, grp, st);
+  if (st < 0) {
+    VQ_CLOSE_FILE(file, st);
+    DIAG_PRINT_WARNING("Invalid dataset in simulation statistics file: ", s.statfile, "  Path: " + group);
+    return;
+  }
+  VQ_CLOSE_GROUP(grp, st);
+  VQ_CLOSE_FILE(file, st);
+
+  if (s.statgroup(kStatFlow).on) {
+    read_last("Current_Vel_Max", s.Current_Vel_Max_X, &s.Current_Vel_Max_Y);
+    read_last("Current_Vel_Max_Mag", s.Current_Vel_Max_Mag, nullptr);
+    read_last("WSE_Max", s.WSE_Max, nullptr);
+    read_last("Current_Residual", s.Current_Residual_X, &s.Current_Residual_Y);
+    read_last("Current_Residual_Mag", s.Current_Residual_Mag, nullptr);
+    read_last("Hydroperiod", s.Hydroperiod, nullptr);
+    read_last("WSE_Grad_Max_Mag", s.WSE_Grad_Max_Mag, nullptr);
+    read_last("Current_Grad_Max_Mag", s.Current_Grad_Max_Mag, nullptr);
+  }
+  if (g_sed.sedtrans && s.statgroup(kStatSed).on) {
+    read_last("Sed_Transp_Net", s.Sed_Transp_Net_X, &s.Sed_Transp_Net_Y);
+    read_last("Sed_Transp_Net_Mag", s.Sed_Transp_Net_Mag, nullptr);
+    read_last("Sed_Transp_Gross_Mag", s.Sed_Transp_Gross_Mag, nullptr);
+    read_last("Sed_Transp_Max", s.Sed_Transp_Max_X, &s.Sed_Transp_Max_Y);
+  }
+}
+
+}  // namespace tqr

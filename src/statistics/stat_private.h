@@ -1,0 +1,32 @@
+// Helpers shared by the statistics sources.
+#pragma once
+
+#include <string>
+
+#include "statistics/statistics.h"
+#include "utilities/array.h"
+
+namespace tqr {
+
+// Completes a group's window: the interval raised to the card time step (waves: only an interval
+// not given takes it), then the global window when the group has no end of its own.
+void stat_complete_window(STAT_GROUP_TYPE& g, bool waves);
+
+// Window-end factor f = 1/max(count, 1).
+float stat_window_factor(const STAT_GROUP_TYPE& g);
+
+// Sizes an accumulator to ncellsD cells filled with v.
+void stat_alloc(Array1<float>& a, float v);
+// Sets cells 1..ncells of an accumulator to v (parallel, static).
+void stat_clear(Array1<float>& a, float v);
+
+// Writers: one scalar or vector statistic of the closing window in the form the output settings
+// choose (model-data file, or one text file per statistic).
+void stat_write_scalar(const std::string& name, const Array1<float>& a, const std::string& units);
+void stat_write_vector(const std::string& name, const Array1<float>& x, const Array1<float>& y,
+                       const std::string& units);
+// The window-end message of a group ("Flow", "Sediment", ...); false when nothing is written
+// (text form at time 0).
+bool stat_write_begin(const std::string& group);
+
+}  // namespace tqr
