@@ -73,6 +73,7 @@ enum class StepEnd { kDone, kRepeat };
 StepEnd solve_failed() {
   const FLOW_DEF& f = g_flow;
   if (g_time.adaptdt) {
+    WRITE_DEBUG();
     FLOW_RECALCULATE();
     return StepEnd::kRepeat;
   }

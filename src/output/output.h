@@ -115,9 +115,17 @@ void WRITE_OUTPUT_VOQA(bool& flag);
 std::string class_suffix(int k);
 std::string percentile_name(int p);
 std::string layer_suffix(int j);
+// ASCII form of the due groups (ASCII_Solutions/<case>_<label>.dat); sets the dummy cells'
+// water level from the pressure before writing it.
 void WRITE_OUTPUT_SUP(bool& flag);
-// Diagnostic dump of the current solution fields.
+// The Tecplot sequence of the step counter: snapshot at even steps (history opened afresh at
+// step 0), a history zone every 12 steps.
+void WRITE_OUTPUT_TECPLOT();
+// Debug dump of the current fields into diagh5file (group <simlabel>_diag/), one time step per
+// call; on polygonal grids with ASCII output also as ASCII datasets. Changes no model field.
 void WRITE_DEBUG();
+void WRITE_DEBUG_VOQA();
+void WRITE_DEBUG_SUP();
 void OBS_CELL_INIT();
 void SAVE_POINT_INIT();
 void SAVE_POINT_CLOSE();

@@ -9,7 +9,8 @@
 
 #include "geospatial/skew_offset.h"
 #include "meteorological/met.h"
-#include "output/output_standin.h"
+#include "io/voqa_datasets.h"
+#include "output/output.h"
 #include "schemes/conv_coef.h"
 #include "solvers/solvers.h"
 #include "utilities/diag_lib.h"
@@ -134,17 +135,30 @@ TEST_F(ConvCheck, LastIterationCodesAndReasonLines) {
 struct Outer : wdtest::FlowStateTest {
   DIAG_DEF saved_diag = g_diag;
   MET_DEF saved_met = g_met;
+  OUT_DEF saved_out = g_out;
   std::filesystem::path old_cwd = std::filesystem::current_path();
   void SetUp() override {
     std::filesystem::current_path(dir.path());
-    g_output_standin_calls = OutputStandinCalls{};
+    g_out.diagh5file = "case_diag.h5";
+    g_out.simlabel = "Simulation";
   }
   void TearDown() override {
     diag_file().close();
     std::filesystem::current_path(old_cwd);
     g_diag = saved_diag;
     g_met = saved_met;
+    g_out = saved_out;
     FlowStateTest::TearDown();
+  }
+  // Number of debug dumps in the debug file (time steps of its first dataset).
+  static int dumps() {
+    if (!std::filesystem::exists("case_diag.h5")) return 0;
+    Array1<float> v(g_geo.ncellsD, 0.0f);
+    int nsteps = 0, status = 0;
+    double reftime = 0.0;
+    float time = 0.0f;
+    READSCALLASTH5("case_diag.h5", "Simulation_diag/Depth_Debug", nsteps, v, reftime, time, status);
+    return status == 0 ? nsteps : -1;
   }
   // Every array of the step filled with harmless values; time level 1 at rest.
   static void prepare(float dt = 10.0f) {
@@ -179,7 +193,7 @@ TEST_F(Outer, DebugScansNameTheFaultAndDumpOnce) {
                         "WARNING: Non-zero flux between at dry boundary"})
     EXPECT_NE(out.find(s), std::string::npos) << s;
   EXPECT_NE(out.find("ERROR in solving the U-momentum equation"), std::string::npos);
-  EXPECT_EQ(g_output_standin_calls.write_debug, 1);
+  EXPECT_EQ(dumps(), 1);
 
   f.su(2) = 0.0f;
   f.spv(4) = 0.0f;
@@ -188,8 +202,9 @@ TEST_F(Outer, DebugScansNameTheFaultAndDumpOnce) {
   f.acoef(2, 5) = 3.0f;
   EXPECT_EQ((tqrtest::capture_stdout(CHECK_MOMENTUM), g_solv.convstat), 1);
 
-  // Faults in cells 3 and 9: both reported, one dump.
-  g_output_standin_calls = OutputStandinCalls{};
+  EXPECT_EQ(dumps(), 1);  // no dump without a fault
+
+  // Faults in cells 3 and 9: both reported, one dump more.
   f.su(3) = nan;
   f.acoef(2, 9) = nan;
   out = tqrtest::capture_stdout([] { CHECK_VARIABLES(1); });
@@ -197,7 +212,7 @@ TEST_F(Outer, DebugScansNameTheFaultAndDumpOnce) {
   EXPECT_NE(out.find(" su(i)=NaN\n"), std::string::npos);
   EXPECT_NE(out.find(" acoef(k,i)=NaN\n"), std::string::npos);
   EXPECT_NE(out.find("ERROR in solving the pressure equation"), std::string::npos);
-  EXPECT_EQ(g_output_standin_calls.write_debug, 1);
+  EXPECT_EQ(dumps(), 2);
 }
 
 TEST_F(Outer, MomentumSourcesOfTheTwoTimeLevelSchemes) {
