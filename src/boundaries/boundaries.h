@@ -23,6 +23,15 @@ struct BND_TYPE {
   Array1<int> faces;  // (nbndcells) open face of each cell
 };
 
+// One flux (river) string: its open faces and the ramped discharge it must carry into the domain.
+struct Q_TYPE {
+  int idnum = 0;
+  int ncells = 0;
+  Array1<int> cells;  // (ncells) active cells
+  Array1<int> faces;  // (ncells) open face of each cell
+  float qflux = 0.0f;  // specified discharge, m3/s
+};
+
 // ---- Water-level string records as far as the hot start resets their ramp start (added ahead
 // of the boundary module; same names and meanings as there) ----
 struct WSE_STR_RECORD {
@@ -53,6 +62,9 @@ struct BND_DEF {
   // increasing cell order and, within a cell, increasing face order.
   int nbndcf = 0;
   Array1<int> ibndcell, ibndface;  // (nbndcf)
+  // Flux strings read by the end-of-step discharge check of the flow step.
+  int nqstr = 0;
+  Array1<Q_TYPE> q_str;  // (nqstr)
 
   // ---- Water-level strings by type (records above; filled by the boundary set-up) ----
   int nthstr = 0, nhstr = 0, nmhstr = 0, nmhvstr = 0, nnhstr = 0, nnhvstr = 0, nnthstr = 0,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "main/startup.h"
 #include "roller/roller.h"
@@ -27,6 +28,7 @@
 namespace tqr {
 
 FLOW_DEF g_flow;
+FLOW_WORK g_flow_work;
 TIME_DEF g_time;
 
 const std::array<const char*, kNumAdvSchemes> advnames = {
@@ -407,6 +409,19 @@ void FLOW_ALLOC() {
   if (f.turbmodel == 4) f.diswall.resize(n, 1.0e8f);
   f.us.resize(n, 0.0f);
   f.vs.resize(n, 0.0f);
+  FLOW_WORK_SIZE();
+}
+
+void FLOW_WORK_SIZE() {
+  const GEO_DEF& g = g_geo;
+  FLOW_WORK& w = g_flow_work;
+  const long n = std::max(g.ncellsD, 0);
+  for (auto* a : {&w.cd1, &w.cd2, &w.cd3, &w.cd4, &w.wdu, &w.wdv, &w.wdvis})
+    if (a->size() != n) a->resize(n, 0.0f);
+  if (w.ipond.size() != n) w.ipond.resize(n, 0);
+  const bool skew = g_flow.skewcor && (g.ncelljoint > 0 || g.ncellpoly > 0);
+  if (skew && (w.ppskew.extent(1) != g.nfacemax || w.ppskew.extent(2) != n))
+    w.ppskew.resize(std::max(g.nfacemax, 0), n, 0.0f);
 }
 
 namespace {

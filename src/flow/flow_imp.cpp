@@ -73,6 +73,7 @@ enum class StepEnd { kDone, kRepeat };
 StepEnd solve_failed() {
   const FLOW_DEF& f = g_flow;
   if (g_time.adaptdt) {
+    WRITE_DEBUG();
     FLOW_RECALCULATE();
     return StepEnd::kRepeat;
   }
@@ -278,8 +279,18 @@ void VELFACE_ETA() {
     }
     for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);
   }
-  // Flux strings are checked against their specified discharge once the boundary module
-  // provides them.
+  // Every flux string must carry its specified discharge; a miss is reported, not corrected.
+  for (int s = 1; s <= g_bnd.nqstr; ++s) {
+    const Q_TYPE& str = g_bnd.q_str(s);
+    if (str.qflux == 0.0f) continue;
+    float q = 0.0f;
+    for (int j = 1; j <= str.ncells; ++j) q -= f.flux(str.faces(j), str.cells(j));
+    if (std::fabs((q - str.qflux) / str.qflux) > 0.001f)
+      DIAG_PRINT_WARNING("Problem distributing flow at flux boundary ",
+                         "   Flux Boundary:   " + fmt::list_int(str.idnum),
+                         "   Specified Flux:  " + fmt::list_real(str.qflux) + " m^3/s",
+                         "   Calculated Flux: " + fmt::list_real(q) + " m^3/s");
+  }
   STRUCT_VELBND();
 }
 

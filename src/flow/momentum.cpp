@@ -5,6 +5,7 @@
 // levels, which by continuity equals the new-level term plus the net outflow of the cell.
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "meteorological/met.h"
@@ -163,10 +164,8 @@ void FLOW_CROSSDIFF() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const GRADCOEF_TYPE& op = g_der.gow;
-  static Array1<float> p1, p2, p3, p4;  // work arrays sized once
-  if (p1.size() != g.ncellsD) {
-    for (Array1<float>* a : {&p1, &p2, &p3, &p4}) a->resize(g.ncellsD, 0.0f);
-  }
+  FLOW_WORK_SIZE();
+  Array1<float>&p1 = g_flow_work.cd1, &p2 = g_flow_work.cd2, &p3 = g_flow_work.cd3, &p4 = g_flow_work.cd4;
   const int n = g.ncells;
 #pragma omp parallel
   {

@@ -4,6 +4,7 @@
 // FLOW_CONVFLUX sets the face fluxes from the cell velocities once at start-up.
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
 #include "structures/structures.h"
@@ -11,12 +12,6 @@
 namespace tqr {
 
 namespace {
-
-// Connection flags of the ponding search, reused between calls.
-Array1<int>& pond_flags() {
-  static Array1<int> ipond;
-  return ipond;
-}
 
 // Every neighbour of a flagged cell takes its own wet flag as its connection flag; returns the
 // number of flags that went from 0 to 1. Cells flagged earlier in the sweep spread in it too.
@@ -38,8 +33,8 @@ void FLOW_POND() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const BND_DEF& b = g_bnd;
-  Array1<int>& ipond = pond_flags();
-  if (ipond.size() != g.ncellsD) ipond.resize(g.ncellsD, 0);
+  FLOW_WORK_SIZE();
+  Array1<int>& ipond = g_flow_work.ipond;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncellsD; ++i) ipond(i) = 0;
 

@@ -6,6 +6,7 @@
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
@@ -13,14 +14,6 @@
 namespace tqr {
 
 namespace {
-
-// Face contributions of the skewness correction; a heap workspace sized once.
-Array2<float>& ppskew_work() {
-  static Array2<float> w;
-  const GEO_DEF& g = g_geo;
-  if (w.extent(1) != g.nfacemax || w.extent(2) != g.ncellsD) w.resize(g.nfacemax, g.ncellsD, 0.0f);
-  return w;
-}
 
 }  // namespace
 
@@ -72,7 +65,8 @@ void COEFSOURCESINK_PP() {
 
   const float c = g_time.ntsch == 1 ? 1.0f : g_time.ctime1;
   const bool skew = f.skewcor && (g.ncelljoint > 0 || g.ncellpoly > 0);
-  Array2<float>* ppskew = skew ? &ppskew_work() : nullptr;
+  if (skew) FLOW_WORK_SIZE();
+  Array2<float>* ppskew = skew ? &g_flow_work.ppskew : nullptr;
   const int njoint = g.ncelljoint, npoly = g.ncellpoly;
 #pragma omp parallel
   {

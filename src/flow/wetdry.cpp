@@ -6,6 +6,7 @@
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "structures/structures.h"
 
@@ -14,14 +15,6 @@ namespace tqr {
 namespace {
 
 // Neighbour values of the newly-wet passes as they stood before the pass, reused between calls.
-struct WetdryWork {
-  Array1<float> u, v, vis;
-};
-WetdryWork& work() {
-  static WetdryWork w;
-  return w;
-}
-
 // Narrow channels allowed: a wet cell dries when it has no face or no wet neighbour. A cell is
 // dried only when every neighbour is already dry, so no other cell's test reads a flag that the
 // pass changes and the outcome does not depend on the thread count.
@@ -98,16 +91,15 @@ void newly_wet_cells() {
   for (int i = 1; i <= ncells; ++i) nnew += f.iwet(i) == 1 && f.iwet1(i) == 0 ? 1 : 0;
   if (nnew == 0) return;
 
-  WetdryWork& w = work();
-  for (Array1<float>* a : {&w.u, &w.v, &w.vis})
-    if (a->size() != g.ncellsD) a->resize(g.ncellsD, 0.0f);
+  FLOW_WORK_SIZE();
+  Array1<float>&wu = g_flow_work.wdu, &wv = g_flow_work.wdv, &wvis = g_flow_work.wdvis;
 #pragma omp parallel
   for (int pass = 1; pass <= 5; ++pass) {
 #pragma omp for schedule(static)
     for (int i = 1; i <= g.ncellsD; ++i) {
-      w.u(i) = f.u(i);
-      w.v(i) = f.v(i);
-      w.vis(i) = f.vis(i);
+      wu(i) = f.u(i);
+      wv(i) = f.v(i);
+      wvis(i) = f.vis(i);
     }
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
@@ -115,9 +107,9 @@ void newly_wet_cells() {
       float su = 0.0f, sv = 0.0f, svis = 0.0f, n = 0.0f;
       for (int k = 1; k <= g.ncface(i); ++k) {
         const int j = g.cell2cell(k, i);
-        su += w.u(j);
-        sv += w.v(j);
-        svis += w.vis(j);
+        su += wu(j);
+        sv += wv(j);
+        svis += wvis(j);
         n += static_cast<float>(f.iwet(j));
       }
       f.u(i) = su / (n + 1.0e-15f) / 1.25f;

@@ -30,6 +30,12 @@ std::ofstream& his_unit() {
   return out;
 }
 
+// Name of the history file open on the unit (a later run in the same process may name another).
+std::string& his_name() {
+  static std::string name;
+  return name;
+}
+
 // Shortest decimal text that reads back as the same single-precision value.
 std::string number(float v) {
   char buf[32];
@@ -151,19 +157,26 @@ void WRITE_TECPLOT_DAT() {
 void OPEN_TECPLOT_HIS() {
   std::ofstream& out = his_unit();
   if (out.is_open()) out.close();
-  open_or_stop(out, rtrim(g_out.tecplothis), std::ios::trunc);
+  his_name() = rtrim(g_out.tecplothis);
+  open_or_stop(out, his_name(), std::ios::trunc);
 }
 
 void CLOSE_TECPLOT_HIS() {
   std::ofstream& out = his_unit();
-  if (out.is_open()) close_or_stop(out, rtrim(g_out.tecplothis));
+  if (out.is_open()) close_or_stop(out, his_name());
 }
 
 void WRITE_TECPLOT_HIS() {
   const std::string file = rtrim(g_out.tecplothis);
   const std::string text = section(true, file);
   std::ofstream& out = his_unit();
-  if (!out.is_open()) open_or_stop(out, file, std::ios::trunc);
+  if (out.is_open() && his_name() != file) CLOSE_TECPLOT_HIS();
+  // Opened at the first zone when the run did not open it at step 0 (a hot-started run): the
+  // zones continue the history of the earlier run.
+  if (!out.is_open()) {
+    his_name() = file;
+    open_or_stop(out, file, std::ios::app);
+  }
   out << text;
   out.flush();
   if (!out) DIAG_PRINT_ERROR("Could not write file: ", file);

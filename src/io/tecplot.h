@@ -9,7 +9,8 @@
 // title is the model time in hours.
 //
 // File names are g_out.tecplotdat and g_out.tecplothis. The output module opens the history file
-// at the first step (OPEN_TECPLOT_HIS) and keeps it open for the run.
+// afresh at step 0 (OPEN_TECPLOT_HIS) and keeps it open for the run; a run that never passes
+// step 0 (hot start) has it opened for appending at its first zone.
 #pragma once
 
 namespace tqr {
@@ -18,7 +19,7 @@ void WRITE_TECPLOT_DAT();
 void WRITE_TECPLOT_HIS();
 
 // Creates the history file afresh and keeps it open; a file that cannot be created stops the
-// run naming it. WRITE_TECPLOT_HIS opens it the same way when it is not open yet.
+// run naming it. WRITE_TECPLOT_HIS opens it for appending when it is not open yet.
 void OPEN_TECPLOT_HIS();
 void CLOSE_TECPLOT_HIS();
 

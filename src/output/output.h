@@ -3,7 +3,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
+#include "output/output_points.h"
 #include "utilities/array.h"
 
 namespace tqr {
@@ -79,6 +81,10 @@ struct OUT_DEF {
   Array1<OUTPUT_TIME_LIST> outlist = Array1<OUTPUT_TIME_LIST>(noutgroups);
   Array1<TIME_LIST_TYPE> timelist = Array1<TIME_LIST_TYPE>(4);
   Array1<int> outvarlen = Array1<int>(74, 0);
+
+  // Observation-cell and save-point groups (output_points.h)
+  Array1<OBS_CELL_GROUP> obsgroup = Array1<OBS_CELL_GROUP>(nobsgroups);
+  Array1<SAVE_PT_GROUP> saveptgroup = savept_standard_groups();
 };
 extern OUT_DEF g_out;
 
@@ -97,7 +103,11 @@ void OUT_SCHEDULE_SETUP();
 // True when group g is due at this step; then snaps timehrs/timesec to the list time.
 bool CHECK_TIME_LIST(int g);
 void OUT_INIT();
+// Removes an output file left by an earlier run; a file that cannot be removed stops the run.
+void delete_output_file(const std::string& file);
 void OUT_PRINT();
+// The lines OUT_PRINT writes (console and diagnostic file alike).
+std::vector<std::string> out_print_lines();
 void WRITE_OUTPUT();
 void PRINT_OUTPUT_HEADER(bool& flag);
 void WRITE_OUTPUT_VOQA(bool& flag);
@@ -105,9 +115,17 @@ void WRITE_OUTPUT_VOQA(bool& flag);
 std::string class_suffix(int k);
 std::string percentile_name(int p);
 std::string layer_suffix(int j);
+// ASCII form of the due groups (ASCII_Solutions/<case>_<label>.dat); sets the dummy cells'
+// water level from the pressure before writing it.
 void WRITE_OUTPUT_SUP(bool& flag);
-// Diagnostic dump of the current solution fields.
+// The Tecplot sequence of the step counter: snapshot at even steps (history opened afresh at
+// step 0), a history zone every 12 steps.
+void WRITE_OUTPUT_TECPLOT();
+// Debug dump of the current fields into diagh5file (group <simlabel>_diag/), one time step per
+// call; on polygonal grids with ASCII output also as ASCII datasets. Changes no model field.
 void WRITE_DEBUG();
+void WRITE_DEBUG_VOQA();
+void WRITE_DEBUG_SUP();
 void OBS_CELL_INIT();
 void SAVE_POINT_INIT();
 void SAVE_POINT_CLOSE();

@@ -330,8 +330,9 @@ void OUT_CARDS(const std::string& card, bool& found) {
   } else if (c == "ELAPSED_TIME_INTERVAL") {
     CARD_SCALAR(77, "sec", "sec", g_time.elapsedint, status);
   } else if (is_one_of(c, kIgnored)) {
+  } else if (OBS_CELL_CARDS(c) || SAVEPT_CARDS(c)) {
+    // observation-cell and save-point cards (point_cards.cpp)
   } else {
-    // Observation-cell and save-point blocks belong to their own readers (not built yet).
     found = false;
   }
 }

@@ -33,7 +33,8 @@ const char* const kSuffixes[noutgroups] = {"_wse.h5",   "_vel.h5",     "_visc.h5
                                            "_trans.h5", "_bedcomp.h5", "_sedfrac.h5", "_wave.h5",
                                            "_fric.h5",  "_temp.h5"};
 
-// Removes an output file left by an earlier run; a file that cannot be removed stops the run.
+}  // namespace
+
 void delete_output_file(const std::string& file) {
   const std::string name = rtrim(file);
   if (name.empty() || !file_exists(name)) return;
@@ -41,6 +42,8 @@ void delete_output_file(const std::string& file) {
   std::filesystem::remove(native_path(name), ec);
   if (ec) DIAG_PRINT_ERROR("Could not delete output file- " + name);
 }
+
+namespace {
 
 void fit_groups_to_processes() {
   OUT_DEF& o = g_out;

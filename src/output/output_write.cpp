@@ -9,7 +9,6 @@
 #include "friction/friction.h"
 #include "friction/friction_lib.h"
 #include "geospatial/geo.h"
-#include "io/tecplot.h"
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
 #include "output/output.h"
@@ -26,14 +25,7 @@ namespace tqr {
 
 void WRITE_OUTPUT() {
   bool headerflag = false;
-  const int ntime = g_time.ntime;
-  if (g_out.tecplotout) {
-    if (ntime % 2 == 0) {
-      WRITE_TECPLOT_DAT();
-      if (ntime == 0) OPEN_TECPLOT_HIS();
-    }
-    if (ntime % 12 == 0) WRITE_TECPLOT_HIS();
-  }
+  if (g_out.tecplotout) WRITE_OUTPUT_TECPLOT();
   if (g_out.voqaout) WRITE_OUTPUT_VOQA(headerflag);
   if (g_out.asciiout) WRITE_OUTPUT_SUP(headerflag);
   if (g_out.obsout) WRITE_OBS_CELL();

@@ -9,7 +9,8 @@
 
 #include "geospatial/skew_offset.h"
 #include "meteorological/met.h"
-#include "output/output_standin.h"
+#include "io/voqa_datasets.h"
+#include "output/output.h"
 #include "schemes/conv_coef.h"
 #include "solvers/solvers.h"
 #include "utilities/diag_lib.h"
@@ -134,17 +135,30 @@ TEST_F(ConvCheck, LastIterationCodesAndReasonLines) {
 struct Outer : wdtest::FlowStateTest {
   DIAG_DEF saved_diag = g_diag;
   MET_DEF saved_met = g_met;
+  OUT_DEF saved_out = g_out;
   std::filesystem::path old_cwd = std::filesystem::current_path();
   void SetUp() override {
     std::filesystem::current_path(dir.path());
-    g_output_standin_calls = OutputStandinCalls{};
+    g_out.diagh5file = "case_diag.h5";
+    g_out.simlabel = "Simulation";
   }
   void TearDown() override {
     diag_file().close();
     std::filesystem::current_path(old_cwd);
     g_diag = saved_diag;
     g_met = saved_met;
+    g_out = saved_out;
     FlowStateTest::TearDown();
+  }
+  // Number of debug dumps in the debug file (time steps of its first dataset).
+  static int dumps() {
+    if (!std::filesystem::exists("case_diag.h5")) return 0;
+    Array1<float> v(g_geo.ncellsD, 0.0f);
+    int nsteps = 0, status = 0;
+    double reftime = 0.0;
+    float time = 0.0f;
+    READSCALLASTH5("case_diag.h5", "Simulation_diag/Depth_Debug", nsteps, v, reftime, time, status);
+    return status == 0 ? nsteps : -1;
   }
   // Every array of the step filled with harmless values; time level 1 at rest.
   static void prepare(float dt = 10.0f) {
@@ -179,7 +193,7 @@ TEST_F(Outer, DebugScansNameTheFaultAndDumpOnce) {
                         "WARNING: Non-zero flux between at dry boundary"})
     EXPECT_NE(out.find(s), std::string::npos) << s;
   EXPECT_NE(out.find("ERROR in solving the U-momentum equation"), std::string::npos);
-  EXPECT_EQ(g_output_standin_calls.write_debug, 1);
+  EXPECT_EQ(dumps(), 1);
 
   f.su(2) = 0.0f;
   f.spv(4) = 0.0f;
@@ -188,8 +202,9 @@ TEST_F(Outer, DebugScansNameTheFaultAndDumpOnce) {
   f.acoef(2, 5) = 3.0f;
   EXPECT_EQ((tqrtest::capture_stdout(CHECK_MOMENTUM), g_solv.convstat), 1);
 
-  // Faults in cells 3 and 9: both reported, one dump.
-  g_output_standin_calls = OutputStandinCalls{};
+  EXPECT_EQ(dumps(), 1);  // no dump without a fault
+
+  // Faults in cells 3 and 9: both reported, one dump more.
   f.su(3) = nan;
   f.acoef(2, 9) = nan;
   out = tqrtest::capture_stdout([] { CHECK_VARIABLES(1); });
@@ -197,7 +212,7 @@ TEST_F(Outer, DebugScansNameTheFaultAndDumpOnce) {
   EXPECT_NE(out.find(" su(i)=NaN\n"), std::string::npos);
   EXPECT_NE(out.find(" acoef(k,i)=NaN\n"), std::string::npos);
   EXPECT_NE(out.find("ERROR in solving the pressure equation"), std::string::npos);
-  EXPECT_EQ(g_output_standin_calls.write_debug, 1);
+  EXPECT_EQ(dumps(), 2);
 }
 
 TEST_F(Outer, MomentumSourcesOfTheTwoTimeLevelSchemes) {
@@ -408,6 +423,44 @@ TEST_F(Outer, EndOfStepClampsVelocitiesToTheFaceRangeAndMarksDryCells) {
   }
 }
 
+TEST_F(Outer, FluxStringsThatMissTheirDischargeAreReported) {
+  uniform(4, 3, 10.0f, 2.0f);
+  prepare();
+  FLOW_DEF& f = g_flow;
+  f.flux.fill(0.0f);
+  // A string of the three western cells, each taking a third of the inflow through its west face.
+  BND_DEF& b = g_bnd;
+  b.nqstr = 1;
+  b.q_str.resize(1);
+  Q_TYPE& q = b.q_str(1);
+  q.idnum = 7;
+  q.ncells = 3;
+  q.cells.resize(3, 0);
+  q.faces.resize(3, 0);
+  for (int j = 1; j <= 3; ++j) q.cells(j) = cell(1, j), q.faces(j) = face(q.cells(j), 4);
+  struct Case {
+    float specified, delivered;
+    bool warns;
+  };
+  for (const Case c : {Case{100.0f, 100.05f, false}, Case{100.0f, 100.2f, true},
+                       Case{100.0f, 99.8f, true}, Case{0.0f, 5.0f, false}}) {
+    q.qflux = c.specified;
+    for (int j = 1; j <= 3; ++j) f.flux(q.faces(j), q.cells(j)) = -c.delivered / 3.0f;
+    const std::string out = tqrtest::capture_stdout(VELFACE_ETA);
+    if (!c.warns) {
+      EXPECT_EQ(out, "") << c.delivered;
+      continue;
+    }
+    const std::string delivered = c.delivered > 100.0f ? "100.2" : "99.8";
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {"WARNING: Problem distributing flow at flux boundary\n",
+              "    Flux Boundary:              7\n", "    Specified Flux:         100.0000 m^3/s\n",
+              "    Calculated Flux:  ", delivered, " m^3/s\n"}))
+        << out;
+    EXPECT_NE(tqrtest::read_file(g_diag.dgfile).find("    Calculated Flux:  "), std::string::npos);
+  }
+}
+
 TEST_F(Outer, RainRaisesWetAndDryCellsEvaporationOnlyWetOnes) {
   uniform(4, 3, 10.0f, 2.0f);
   prepare();
@@ -435,10 +488,15 @@ TEST_F(Outer, RateFileEndStopsNamingTheFile) {
   g_met.rainevapline = 1;
   RAINEVAP_READ_NEXT();
   EXPECT_FLOAT_EQ(g_met.rainrate, 0.001f);
-  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+  std::string out = tqrtest::stop_text(RAINEVAP_READ_NEXT);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: End of rain and evaporation file: ", "rates.txt", "Line 3"}))
+      << out;
   g_met.rainevapfile = dir.write("bad.txt", "precip evap\nx y\n");
   g_met.rainevapline = 1;
-  EXPECT_THROW(tqrtest::capture_stdout(RAINEVAP_READ_NEXT), StopRequest);
+  out = tqrtest::stop_text(RAINEVAP_READ_NEXT);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Problem reading rain and evaporation file: ", "bad.txt", "Line 2"}))
+      << out;
+  EXPECT_FLOAT_EQ(g_met.rainrate, 0.001f);  // no undefined rates
 }
 
 }  // namespace

@@ -178,6 +178,10 @@ TEST_F(FricPrint, MethodsAndConditionalLines) {
           line("    Bottom boundary layer streaming:", "ON")}))
       << s;
   EXPECT_EQ(s.find("Wave-Curr"), std::string::npos);
+  g_run.couplingmode = 2;  // the waves do not act on the flow
+  s = text();
+  EXPECT_EQ(s.find("Wave-Curr"), std::string::npos);
+  EXPECT_EQ(s.find("Wave Bottom Friction"), std::string::npos);
 
   g_run.couplingmode = 3;
   s = text();

@@ -181,8 +181,8 @@ TEST(AsciiProgram, BasicExampleWritesTheSolutionFiles) {
   }
   const std::vector<std::string> xy = tqrtest::read_lines(out / "basic.xy");
   ASSERT_GE(xy.size(), 7u);
-  EXPECT_EQ(xy[5], "IXY      9");
-  EXPECT_EQ(xy[6].substr(0, 8), "       9");
+  EXPECT_EQ(xy[5], "IXY   1000");
+  EXPECT_EQ(xy[6].substr(0, 8), "    1000");
   EXPECT_EQ(xy.back(), "ENDSET");
 
   int nscal = 0, nvec = 0;
@@ -191,7 +191,7 @@ TEST(AsciiProgram, BasicExampleWritesTheSolutionFiles) {
   READ_DAT((out / "basic_maxeta.dat").string(), nscal, scal, nvec, vec);
   ASSERT_EQ(nscal, 1);
   EXPECT_EQ(scal[0].name, "Maximum_Water_Elevation");
-  EXPECT_EQ(scal[0].nd, 9);
+  EXPECT_EQ(scal[0].nd, 1000);
   ASSERT_GE(scal[0].nts, 1);
   EXPECT_FLOAT_EQ(scal[0].times(1), 1.0f);
 }

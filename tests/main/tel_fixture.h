@@ -5,8 +5,12 @@
 #include <omp.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
+#include "flow/flow_test_hook.h"
+#include "main/driver.h"
+#include "main/tqr2d.h"
 #include "steering/steer_def.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
@@ -51,6 +55,28 @@ struct CaseFolderTest : ::testing::Test {
     tqr::g_diag = saved_diag;
     tqr::STEERING_DEFAULT();
     omp_set_num_threads(saved_threads);
+  }
+};
+
+// A case folder in which TQR_FLOW runs in-process on the card text given to run(); a flow-step
+// hook that a test sets is removed afterwards.
+struct FlowRunTest : CaseFolderTest {
+  void TearDown() override {
+    tqr::g_flow_imp_test_hook = nullptr;
+    CaseFolderTest::TearDown();
+  }
+  // Writes case.tqcards and runs it; returns what the run printed.
+  std::string run_case(const std::string& cards) {
+    dir.write("case.tqcards", cards);
+    tqr::g_run = tqr::RUN_DEF{};
+    tqr::STEERING_DEFAULT();
+    std::istringstream in;
+    return capture_stdout([&] {
+      tqr::GET_COM_ARG({"case.tqcards"}, in);
+      tqr::g_run.flowon = true;
+      tqr::SOLUTION_SCHEME_OPTION();
+      tqr::TQR_FLOW();
+    });
   }
 };
 

@@ -351,25 +351,15 @@ TEST_F(LevelShift, SedimentLevelsShiftWhenTransportIsOn) {
 // ---------------------------------------------------------------- the time loop in-process
 
 // A case folder as the working folder; TQR_FLOW runs on the stand-in modules.
-struct Driver : tqrtest::CaseFolderTest {
+struct Driver : tqrtest::FlowRunTest {
   void TearDown() override {
-    g_flow_imp_test_hook = nullptr;
     // Output groups and time lists outlive a run in the process: the next test starts without.
     g_out.outlist = OUT_DEF{}.outlist;
     g_out.timelist = OUT_DEF{}.timelist;
-    CaseFolderTest::TearDown();
+    FlowRunTest::TearDown();
   }
   std::string run(const std::string& cards) {
-    dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n" + cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"case.tqcards"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      TQR_FLOW();
-    });
+    return run_case("GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n" + cards);
   }
 };
 

@@ -36,10 +36,19 @@ TEST(Example, BasicExampleRunsInAFreshOutputFolder) {
   EXPECT_TRUE(fs::exists(dest / "basic.tqcards"));
   EXPECT_TRUE(fs::exists(dest / "basic_grid.cart"));
   const std::string diag = tqrtest::read_file(dest / "TQR_DIAG.txt");
+  // Sixty implicit steps of one minute on the 1000 cells of the basin, each with its water balance.
   EXPECT_TRUE(tqrtest::contains_in_order(
-      diag, {" TQR-Flow Card File:         basic.tqcards", "START OF SIMULATION",
-             "Elapsed Simulation Time:       59 min", "END OF SIMULATION"}))
+      diag, {" TQR-Flow Card File:         basic.tqcards", "   Bottom and Wall Friction\n",
+             "START OF SIMULATION",
+             "\n ntime=       1,  dt=  60.000, time= 6.00000E+01, Active Cells=1000\n"
+             "  Flow: iter  P Residual     U Residual     V Residual\n",
+             "  Cumulative Water Percent Mass Error:   0.000E+00\n",
+             "Elapsed Simulation Time:       59 min",
+             "\n ntime=      60,  dt=  60.000, time= 3.60000E+03, Active Cells=1000\n",
+             "  Cumulative Water Percent Mass Error:   0.000E+00\n", "END OF SIMULATION"}))
       << diag;
+  EXPECT_EQ(diag.find(" ntime=      61,"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dest / "basic_wse.h5"));
   EXPECT_EQ(diag.find("WARNING"), std::string::npos) << diag;
 
   // A second run gets its own folder.

@@ -18,10 +18,14 @@
 #include "main/startup.h"
 #include "main/tqr2d.h"
 #include "meteorological/met.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
 #include "solvers/solvers.h"
+#include "temperature/temperature.h"
 #include "support/test_support.h"
 #include "tel_fixture.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/stop.h"
 #include "utilities/run_def.h"
 
@@ -168,8 +172,14 @@ TEST_F(Basin, StillWaterOverAnUnevenBedWithPondsAndShoalsStaysAtRest) {
   }
 }
 
-TEST_F(Basin, SeicheOscillatesWithTheShallowWaterPeriodAndKeepsItsVolume) {
-  start(seiche, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 10 hrs\n");
+// 1000 steps of 10 s of the seiche: the upward zero crossings of the level at the west end, the
+// largest level there over the last period, and the volume drift.
+struct SeicheRun {
+  double period = 0.0, late_amplitude = 0.0, drift = 0.0;
+  size_t crossings = 0;
+};
+
+SeicheRun run_seiche() {
   auto vol = [] {
     double v = 0.0;
     for (int i = 1; i <= g_geo.ncells; ++i)
@@ -177,29 +187,242 @@ TEST_F(Basin, SeicheOscillatesWithTheShallowWaterPeriodAndKeepsItsVolume) {
     return v;
   };
   const double v0 = vol();
-  std::vector<double> up;  // upward zero crossings of the level at the west end
+  std::vector<double> up;
+  SeicheRun r;
   double t0 = 0.0, e0 = g_flow.p(1) / g_flow.grav;
   tqrtest::capture_stdout([&] {
     for (int s = 0; s < 1000; ++s) {
-      step();
+      Basin::step();
       FLOW_UPDATE();
       const double e = g_flow.p(1) / g_flow.grav, t = g_time.timesec8;
       if (e0 < 0.0 && e >= 0.0) up.push_back(t0 + (t - t0) * (-e0) / (e - e0));
+      if (s >= 1000 - 202) r.late_amplitude = std::max(r.late_amplitude, std::fabs(e));
       t0 = t, e0 = e;
     }
   });
-  ASSERT_GE(up.size(), 3u);
-  const double period = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
-  EXPECT_NEAR(period, 2019.3, 0.005 * 2019.3);
-  EXPECT_LT(std::fabs(vol() - v0), 1.0e-5 * 1.0e8);
+  r.crossings = up.size();
+  if (up.size() >= 2) r.period = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
+  r.drift = std::fabs(vol() - v0);
+  return r;
+}
+
+TEST_F(Basin, SeicheOscillatesWithTheShallowWaterPeriodKeepsItsVolumeAndDecaysUnderFriction) {
+  const std::string cards = "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 10 hrs\n";
+  // Without bottom friction, with the default dynamic friction (tiny in 10 m of water), and with
+  // Manning's n = 0.03.
+  start(seiche, cards + "BOTTOM_FRICTION_COEF_CONSTANT 0\n");
+  const SeicheRun free = run_seiche();
+  start(seiche, cards);
+  const SeicheRun dynamic = run_seiche();
+  start(seiche, cards + "MANNINGS_N_CONSTANT 0.03\n");
+  const SeicheRun manning = run_seiche();
+  for (const SeicheRun* r : {&free, &dynamic, &manning}) {
+    ASSERT_GE(r->crossings, 3u);
+    EXPECT_NEAR(r->period, 2019.3, 0.005 * 2019.3);
+    EXPECT_LT(r->drift, 1.0e-5 * 1.0e8);
+  }
+  // The two-level time discretisation damps the frictionless seiche by about (w dt)^2 / 2 per
+  // step: to exp(-0.48) = 0.62 of its start after 1000 steps (0.68 measured).
+  EXPECT_GT(free.late_amplitude, 0.6 * 0.05);
+  EXPECT_LT(free.late_amplitude, 0.75 * 0.05);
+  // Quadratic drag cd = g n^2 / h^(1/3) = 0.0041 on u = a sqrt(g/h) sin(pi x/L) sin(w t) takes
+  // energy so that da/dt = -C a^2 with C = 0.36 cd sqrt(g) h^(-3/2) = 1.46e-4 /(m s). Over the
+  // (numerically decaying) frictionless amplitude that gives 1/(1 + C * integral(a dt)) = 0.94 of
+  // it after 1e4 s (0.953 measured); the default roughness (cd 9.7e-4) about 0.986.
+  const double ratio = manning.late_amplitude / free.late_amplitude;
+  EXPECT_GT(ratio, 0.92);
+  EXPECT_LT(ratio, 0.97);
+  const double ratio_dynamic = dynamic.late_amplitude / free.late_amplitude;
+  EXPECT_GT(ratio_dynamic, 0.975);
+  EXPECT_LT(ratio_dynamic, 0.995);
+}
+
+// A level that is not a number in one cell, at the start of the step and so in every repeat of it:
+// every attempt diverges.
+void poison() { g_flow.p1(5) = g_flow.p(5) = std::numeric_limits<float>::quiet_NaN(); }
+
+TEST_F(Basin, DivergedStepIsRepeatedFromItsStartWithHalfTheStepUntilTheFloor) {
+  start(flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP ON\n");
+  poison();
+  const std::string out = tqrtest::stop_text(step);
+  // Seven repeats at 15 s down to 0.234375 s, each from time 0 and with its own header; the
+  // eighth halving reaches 30/256 s and stops.
+  std::vector<std::string> order = {",  dt=  30.000, time= 3.00000E+01,"};
+  double dt = 30.0;
+  for (int k = 1; k <= 7; ++k) {
+    dt /= 2.0;
+    order.push_back("\n\n Time Step Reduced. Recalculating ...\n");
+    order.push_back(",  dt=" + fmt::F(dt, 8, 3) + ", time=" + fmt::ES(dt, 12, 5) + ",");
+  }
+  order.push_back("ERROR: Model is divergent\n   Please check model setup and restart run\n");
+  EXPECT_TRUE(tqrtest::contains_in_order(out, order)) << out;
+  EXPECT_EQ(tqrtest::count_of(out, "Time Step Reduced"), 7u);
+  EXPECT_EQ(g_time.ndtred, 8);
+  EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0 / 256.0);
+  EXPECT_FLOAT_EQ(g_time.dtime, 0.1171875f);
+  EXPECT_DOUBLE_EQ(g_time.timesec8, 30.0 / 256.0);  // from the same start
+  const std::string diag = tqrtest::read_file("TQR_DIAG.txt");
+  EXPECT_EQ(diag.find("Time Step Reduced"), std::string::npos);  // console only
+  EXPECT_NE(diag.find("ERROR: Model is divergent\n   Please check model setup and restart run\n"),
+            std::string::npos);
+}
+
+TEST_F(Basin, DivergenceFoundByTheConvergenceCheckIsReportedBeforeTheRepeat) {
+  start(tilted, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP ON\n");
+  // Debug mode bounds the water level from the sixth outer iteration on; the tilted level
+  // (up to 1.5 cm) exceeds 1 mm in every attempt.
+  const DIAG_DEF saved_diag = g_diag;
+  g_diag.debugmode = true;
+  g_flow.wsemax = 0.001f * g_flow.grav;
+  const std::string out = tqrtest::stop_text(step);
+  const std::string diag = tqrtest::read_file(g_diag.dgfile);
+  g_diag = saved_diag;
+  // Each attempt: its header, the iteration lines, the step summary, then the repeat.
+  std::vector<std::string> order;
+  double dt = 30.0;
+  for (int k = 0; k <= 7; ++k, dt /= 2.0) {
+    order.push_back(",  dt=" + fmt::F(dt, 8, 3) + ", time=" + fmt::ES(dt, 12, 5) + ",");
+    order.push_back("\n        1 ");
+    order.push_back("\n        6 ");
+    order.push_back("\n   WSE(");
+    if (k < 7) order.push_back("\n\n Time Step Reduced. Recalculating ...\n");
+  }
+  order.push_back("ERROR: Model is divergent\n");
+  EXPECT_TRUE(tqrtest::contains_in_order(out, order)) << out;
+  EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0 / 256.0);
+  // The diagnostic file has each attempt's final iteration line and summary, not the repeat line.
+  std::vector<std::string> in_diag;
+  for (int k = 0; k <= 7; ++k) in_diag.insert(in_diag.end(), {"\n        6 ", "\n   WSE("});
+  EXPECT_TRUE(tqrtest::contains_in_order(diag, in_diag)) << diag;
+  EXPECT_EQ(diag.find("\n        1 "), std::string::npos);
+  EXPECT_EQ(diag.find("Time Step Reduced"), std::string::npos);
 }
 
 TEST_F(Basin, DivergedStepWithoutVariableTimeStepStops) {
   start(flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP OFF\n");
-  g_flow.p1(5) = g_flow.p(5) = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_THROW(tqrtest::capture_stdout(step), StopRequest);
+  poison();
+  const std::string out = tqrtest::stop_text(step);
+  EXPECT_EQ(out.find("Time Step Reduced"), std::string::npos) << out;
   EXPECT_DOUBLE_EQ(g_time.dtime8, 30.0);
-  EXPECT_NE(tqrtest::read_file("TQR_DIAG.txt").find("ERROR: Model is divergent"), std::string::npos);
+  EXPECT_EQ(g_time.ndtred, 0);
+  EXPECT_NE(tqrtest::read_file("TQR_DIAG.txt")
+                .find("ERROR: Model is divergent\n   Please check model setup and restart run\n"),
+            std::string::npos);
+}
+
+TEST_F(Basin, RecalculationRestoresTheStartOfTheStepAndOnlyTheTransportThatIsOn) {
+  start(tilted, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\n");
+  SAL_DEF saved_sal = g_sal;
+  HEAT_DEF saved_heat = g_heat;
+  const int nD = g_geo.ncellsD;
+  steps(1);   // start of the second step in the level-1 copies
+  step();     // the second step, taken and then thrown away
+  ASSERT_NE(g_flow.p(450), g_flow.p1(450));
+  g_sal.saltrans = true;
+  g_sal.sal.resize(nD, 30.0f);
+  g_sal.sal1.resize(nD, 20.0f);
+  g_heat.heattrans = false;
+  g_heat.heat.resize(nD, 15.0f);
+  g_heat.heat1.resize(nD, 5.0f);
+  // Sediment transport is off and its copies are not even allocated.
+  ASSERT_FALSE(g_sed.sedtrans);
+  const std::string out = tqrtest::capture_stdout(FLOW_RECALCULATE);
+  EXPECT_EQ(out, "\n Time Step Reduced. Recalculating ...\n");
+  for (int i = 1; i <= nD; ++i) {
+    ASSERT_EQ(g_flow.p(i), g_flow.p1(i)) << i;
+    ASSERT_EQ(g_flow.u(i), g_flow.u1(i)) << i;
+    ASSERT_EQ(g_flow.v(i), g_flow.v1(i)) << i;
+    ASSERT_EQ(g_flow.pp(i), 0.0f) << i;
+    for (int k = 1; k <= g_geo.nfacemax; ++k) ASSERT_EQ(g_flow.flux(k, i), g_flow.flux1(k, i)) << i;
+    ASSERT_EQ(g_sal.sal(i), 20.0f) << i;
+    ASSERT_EQ(g_heat.heat(i), 15.0f) << i;
+  }
+  EXPECT_DOUBLE_EQ(g_time.dtime8, 5.0);
+  EXPECT_DOUBLE_EQ(g_time.timesec8, 15.0);  // 10 s done, then half a step
+  EXPECT_EQ(g_time.ntsch, 1);
+  EXPECT_EQ(g_time.nstep, 1);
+  g_sal = saved_sal;
+  g_heat = saved_heat;
+}
+
+TEST_F(Basin, WaterBalanceColumnsFollowTheStoredVolume) {
+  start(tilted, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\nWATER_VOLUME_BALANCE ON\n");
+  double moved = 0.0, v0 = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) v0 += static_cast<double>(g_flow.p(i)) * g_flow.gravinv * g_geo.areap(i);
+  std::string out;
+  for (int s = 0; s < 3; ++s) {
+    out = tqrtest::capture_stdout(step);
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      moved += std::fabs(static_cast<double>(g_flow.h(i)) - g_flow.h1(i)) * g_geo.areap(i);
+    FLOW_UPDATE();
+  }
+  // Water moved from the high to the low side, but a closed basin keeps its volume: no boundary
+  // outflow at all, the face fluxes cancel, and the storage change is rounding of 10 m depths
+  // held in single precision (a few m3 over 1e7 m2) against more than 1e3 m3 moved.
+  EXPECT_GT(moved, 1.0e3);
+  EXPECT_EQ(g_flow.volbndout, 0.0f);
+  EXPECT_LT(std::fabs(g_flow.volnetout), 1.0e-2f);
+  EXPECT_LT(std::fabs(g_flow.volstore), 20.0f);
+  EXPECT_GE(g_flow.volstoremax, std::fabs(g_flow.volstore));
+  double v1 = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) v1 += static_cast<double>(g_flow.p(i)) * g_flow.gravinv * g_geo.areap(i);
+  EXPECT_LT(std::fabs(v1 - v0), 1.0);  // the pressure, which resolves the level, keeps it closely
+  // The printed block of the last step: its cumulative columns are the running budget.
+  auto e = [](float v) { return fmt::ES(v, 10, 3); };
+  const FLOW_DEF& f = g_flow;
+  const float cb = f.volstore + f.volbndout, c = f.volstore + f.volnetout;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"\n               Storage, Net Efflux, Evaporation, Precipitation, Balance\n",
+            "  Current   ",
+            "\n  Cumulative " + e(f.volstore) + "  " + e(f.volbndout) + "  " + e(0.0f) + "    " + e(0.0f) +
+                "  " + e(cb) + "\n",
+            "  Cumulative " + e(f.volstore) + "  " + e(f.volnetout) + "  " + e(0.0f) + "    " + e(0.0f) +
+                "  " + e(c) + "\n",
+            "  Current Water Percent Mass Error:  ", "\n  Cumulative Water Percent Mass Error:  "}))
+      << out;
+}
+
+// The program itself on the basin at rest (no card sets a starting level yet): the settings
+// summary and, for every step, the report lines. Three steps of 10 s (the run steps while the
+// duration, held in single-precision hours, exceeds the time).
+TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
+  tqrtest::TempDir dir;
+  dir.write("basin_grid.cart", grid_text(std::vector<float>(1000, 10.0f)));
+  dir.write("basin.tqcards",
+            "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 10 sec\n"
+            "SIMULATION_DURATION 25 sec\nWATER_VOLUME_BALANCE ON\nEND_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  const std::string zero = "     0.0000E+00     0.0000E+00     0.0000E+00\n";
+  const std::string balance =
+      "\n               Storage, Net Efflux, Evaporation, Precipitation, Balance\n"
+      "  Current     0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00\n"
+      "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00\n"
+      "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00\n"
+      "  Current Water Percent Mass Error:   0.000E+00\n"
+      "  Cumulative Water Percent Mass Error:   0.000E+00\n";
+  for (int n = 1; n <= 3; ++n) {
+    const std::string head = "\n ntime=" + fmt::I(n, 8) + ",  dt=  10.000, time=" + fmt::ES(10.0 * n, 12, 5) +
+                             ", Active Cells=1000\n  Flow: iter  P Residual     U Residual     V Residual\n";
+    const std::string wse = "   WSE(     1)=   0.0000, U(     1)=  0.000, V(     1)=  0.000\n";
+    // Console: iteration 1 (reported at the second) and the converging sixth; the diagnostic
+    // file only the final one.
+    EXPECT_NE(r.out.find(head + "        1" + zero + "        6" + zero + wse + balance), std::string::npos)
+        << n << "\n" << r.out;
+    EXPECT_NE(diag.find(head + "        6" + zero + wse + balance), std::string::npos) << n << "\n" << diag;
+  }
+  EXPECT_EQ(r.out.find(" ntime=       4,"), std::string::npos);
+  // The friction block of the settings summary, identical in both.
+  const size_t c0 = r.out.find("   Bottom and Wall Friction\n"), d0 = diag.find("   Bottom and Wall Friction\n");
+  ASSERT_NE(c0, std::string::npos) << r.out;
+  ASSERT_NE(d0, std::string::npos) << diag;
+  const std::string block = r.out.substr(c0, r.out.find("\n\n", c0) - c0);
+  EXPECT_EQ(diag.substr(d0, diag.find("\n\n", d0) - d0), block);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      block, {"Dynamic bottom friction:          ON", "Wall Friction Factor:             1.000",
+              "Bed-slope Friction Factor:        OFF"}))
+      << block;
 }
 
 }  // namespace

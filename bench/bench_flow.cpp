@@ -1,0 +1,177 @@
+// Implicit flow steps (the time loop's TIMING, FLOW_IMP, FLOW_UPDATE) on an all-wet closed basin
+// of n x n cells of 100 m, 10 m deep, started from a tilted water level, with the default solver
+// and a 60 s step; 10^4, 10^5 and 10^6 cells on 1 and 8 threads. Reports cell-steps per second,
+// outer iterations per step, and what the heap handed out per timed step (no field-sized buffer:
+// only the report's short texts come and go) and in the untimed first step of the basin (which
+// sizes the step's scratch arrays once).
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "main/driver.h"
+#include "main/startup.h"
+#include "main/tqr2d.h"
+#include "steering/steer_def.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+
+namespace {
+
+std::atomic<long long> g_allocs{0}, g_alloc_bytes{0};
+
+}  // namespace
+
+// Counting allocator for the whole benchmark program (the other benchmarks only pay an atomic add).
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  g_alloc_bytes.fetch_add(static_cast<long long>(n), std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+// GCC cannot see that these frees match the mallocs of the operator new above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr float kCell = 100.0f, kDepth = 10.0f;
+int g_side = 0;  // side of the basin set up last
+long long g_first_step_bytes = 0;
+float g_length = 0.0f;
+
+float tilted(float x, float y) {
+  const float half = 0.5f * g_length;
+  return 0.01f * (x - half) / half + 0.005f * (y - half) / half;
+}
+
+// Discards what the start-up and the steps print on the console; a run that stops (the program
+// exits from inside a step) shows the end of what it printed.
+struct QuietConsole;
+QuietConsole* g_quiet = nullptr;
+struct QuietConsole {
+  std::ostringstream sink;
+  std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+  QuietConsole() { g_quiet = this; }
+  ~QuietConsole() {
+    std::cout.rdbuf(old);
+    g_quiet = nullptr;
+  }
+};
+void show_stop() {
+  if (!g_quiet) return;
+  std::cout.rdbuf(g_quiet->old);
+  const std::string text = g_quiet->sink.str();
+  std::cerr << "The run stopped:\n" << text.substr(text.size() > 3000 ? text.size() - 3000 : 0) << '\n';
+}
+
+namespace fs = std::filesystem;
+
+// The run folder of the basin set up last: the steps append to its diagnostic file. Removed when
+// the next size is set up and at the end of the program.
+fs::path g_home, g_dir;
+void leave_run_folder() {
+  if (g_dir.empty()) return;
+  tqr::diag_file().close();
+  fs::current_path(g_home);
+  std::error_code ec;
+  fs::remove_all(g_dir, ec);
+  g_dir.clear();
+}
+
+// Starts a run on the n x n basin in a fresh folder (once per size), as the program does.
+void ensure_basin(int n) {
+  if (g_side == n) return;
+  if (g_home.empty()) {
+    g_home = fs::current_path();
+    std::atexit(leave_run_folder);
+    std::atexit(show_stop);  // runs first
+  }
+  leave_run_folder();
+  g_dir = fs::temp_directory_path() / ("tqr_bench_flow_" + std::to_string(n));
+  fs::create_directories(g_dir);
+  fs::current_path(g_dir);
+  {
+    std::ofstream o("basin_grid.cart");
+    o << "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " << n
+      << "\nGRID_NUMBER_CELLS_Y " << n << "\nGRID_RESOLUTION_X " << kCell << "\nGRID_RESOLUTION_Y "
+      << kCell << "\nGRID_DEPTHS_BEGIN\n";
+    const std::string depth = std::to_string(kDepth) + "\n";
+    for (long k = 0; k < static_cast<long>(n) * n; ++k) o << depth;
+    o << "GRID_DEPTHS_END\n";
+    std::ofstream c("basin.tqcards");
+    c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+         "SIMULATION_DURATION 10000 hrs\nEND_PARAMETERS\n";
+  }
+  g_length = kCell * static_cast<float>(n);
+  {
+    QuietConsole quiet;
+    tqr::g_run = tqr::RUN_DEF{};
+    tqr::STEERING_DEFAULT();
+    tqr::g_initial_level_hook = tilted;
+    std::istringstream in;
+    tqr::GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
+    tqr::g_run.flowon = true;
+    tqr::SOLUTION_SCHEME_OPTION();
+    tqr::PRESTART();
+    tqr::g_initial_level_hook = nullptr;
+    // The first step sizes the scratch arrays of the step (once per grid); the timed steps
+    // follow it.
+    const long long b0 = g_alloc_bytes.load();
+    tqr::TIMING();
+    tqr::FLOW_IMP();
+    tqr::FLOW_UPDATE();
+    g_first_step_bytes = g_alloc_bytes.load() - b0;
+  }
+  g_side = n;
+}
+
+void BM_FlowStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  ensure_basin(n);
+  omp_set_num_threads(threads);
+  long long outer = 0, allocs = 0, bytes = 0;
+  {
+    QuietConsole quiet;
+    for (auto _ : state) {
+      const long long a0 = g_allocs.load(), b0 = g_alloc_bytes.load();
+      tqr::TIMING();
+      tqr::FLOW_IMP();
+      tqr::FLOW_UPDATE();
+      allocs += g_allocs.load() - a0;
+      bytes += g_alloc_bytes.load() - b0;
+      outer += tqr::g_flow.iter;
+      quiet.sink.str("");
+    }
+  }
+  const double steps = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * tqr::g_geo.ncells);  // items/s = cell-steps/s
+  state.counters["cells"] = tqr::g_geo.ncells;
+  state.counters["outer_iter/step"] = static_cast<double>(outer) / steps;
+  state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
+  state.counters["alloc_bytes/step"] = static_cast<double>(bytes) / steps;
+  state.counters["first_step_alloc_bytes"] = static_cast<double>(g_first_step_bytes);
+  omp_set_num_threads(omp_get_num_procs());
+}
+// (basin side, threads)
+BENCHMARK(BM_FlowStep)
+    ->ArgsProduct({{100, 316, 1000}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

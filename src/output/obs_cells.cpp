@@ -1,0 +1,155 @@
+// Observation cells: set-up of the groups' text files and the per-step writer.
+//
+// File "<flowpath><case>_<var>.txt": header lines "% time(hrs)" with up to 255 full-grid ids
+// (I10 each), then one data line per output time: the time (F11.4) and one value per cell
+// (ES11.4, one blank before each), at most 255 values per line.
+#include <algorithm>
+#include <cmath>
+
+#include "flow/flow.h"
+#include "hotstart/hotstart.h"
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr int kPerLine = 255;  // ids or values per line
+
+// The line of one output time, kept between writes so that the step allocates nothing new.
+std::string g_obsline;
+
+enum ObsGroupNo : int { kTimeSeries = 1, kFlowRate, kTransport, kBedComposition };
+
+// Transport variables without a field in this run have no file: "Csus", "qtx", "qty" need
+// sediment transport, "sal" salinity transport.
+bool has_file(int group, const std::string& var) {
+  if (group != kTransport) return true;
+  if (var == "Csus" || var == "qtx" || var == "qty") return g_sed.sedtrans;
+  if (var == "sal") return g_sal.saltrans;
+  return true;
+}
+
+std::string header(const OBS_CELL_GROUP& grp) {
+  std::string s = "% time(hrs)";
+  for (int i = 1; i <= grp.npoints; ++i) {
+    if (i > 1 && (i - 1) % kPerLine == 0) s += "\n% time(hrs)";
+    s += fmt::I(grp.cellid(i), 10);
+  }
+  return s + "\n";
+}
+
+// Appends one data line of variable k of group g, the value of cell i being value(i).
+template <class F>
+void write_obs_var(int g, int k, F&& value) {
+  const OBS_CELL_GROUP& grp = g_out.obsgroup(g);
+  std::string& s = g_obsline;
+  s.clear();
+  s += ' ';
+  s += fmt::F(g_time.timehrs, 11, 4);
+  for (int i = 1; i <= grp.npoints; ++i) {
+    if (i > 1 && (i - 1) % kPerLine == 0) s += '\n';
+    s += ' ';
+    s += fmt::ES(value(grp.cellid(i)), 11, 4);
+  }
+  s += '\n';
+  append_text(grp.filename(k), s);
+}
+
+}  // namespace
+
+void OBS_CELL_INIT() {
+  OUT_DEF& o = g_out;
+  OBS_CELL_GROUP& bed = o.obsgroup(kBedComposition);
+  if (bed.on && !g_sed.sedtrans) {
+    DIAG_PRINT_WARNING("Bed composition observation cells need sediment transport",
+                       "  The Bed_Composition observation group is switched off");
+    bed.on = false;
+  }
+
+  const std::string base = rtrim(g_run.flowpath) + rtrim(g_run.casename) + "_";
+  for (int g = 1; g <= nobsgroups; ++g) {
+    OBS_CELL_GROUP& grp = o.obsgroup(g);
+    if (!grp.on) {
+      grp.increment = -1.0f;
+      continue;
+    }
+    grp.increment = std::max(grp.increment, static_cast<float>(g_time.dtime0));
+    for (int k = 1; k <= grp.nvar; ++k) grp.filename(k) = base + rtrim(grp.varname(k)) + ".txt";
+    // A cell that is not active would be read at no cell: refuse it before any file is touched.
+    for (int i = 1; i <= grp.npoints; ++i)
+      if (active_of_full(grp.cellid(i)) == 0)
+        DIAG_PRINT_ERROR("Observation cell is not an active cell: " + fmt::I0(grp.cellid(i)),
+                         "  Observation group: " + rtrim(grp.name));
+  }
+
+  // Cold start: each file afresh with its header. Hot start: the header is appended to the file
+  // of the earlier run (created when missing), and the new lines follow it.
+  for (int g = 1; g <= nobsgroups; ++g) {
+    const OBS_CELL_GROUP& grp = o.obsgroup(g);
+    if (!grp.on) continue;
+    const std::string text = header(grp);
+    for (int k = 1; k <= grp.nvar; ++k) {
+      if (!has_file(g, grp.varname(k))) continue;
+      if (g_hot.coldstart)
+        replace_text(grp.filename(k), text);
+      else
+        append_text(grp.filename(k), text);
+    }
+  }
+
+  for (int g = 1; g <= nobsgroups; ++g) {
+    OBS_CELL_GROUP& grp = o.obsgroup(g);
+    if (!grp.on) continue;
+    for (int i = 1; i <= grp.npoints; ++i) grp.cellid(i) = active_of_full(grp.cellid(i));
+  }
+}
+
+void WRITE_OBS_CELL() {
+  const FLOW_DEF& f = g_flow;
+  const SED_DEF& s = g_sed;
+  const double t = g_time.timesec8;
+  for (int g = 1; g <= nobsgroups; ++g) {
+    const OBS_CELL_GROUP& grp = g_out.obsgroup(g);
+    if (!grp.on || !(std::fmod(t, static_cast<double>(grp.increment)) < 0.5)) continue;
+    switch (g) {
+      case kTimeSeries:
+        write_obs_var(g, 1, [&](int i) { return point_value(f.u, i); });
+        write_obs_var(g, 2, [&](int i) { return point_value(f.v, i); });
+        write_obs_var(g, 3, [&](int i) { return point_value(f.eta, i); });
+        break;
+      case kFlowRate:
+        write_obs_var(g, 1, [&](int i) { return point_value(f.u, i) * point_value(f.h, i); });
+        write_obs_var(g, 2, [&](int i) { return point_value(f.v, i) * point_value(f.h, i); });
+        break;
+      case kTransport:
+        if (s.sedtrans) {
+          write_obs_var(g, 1, [&](int i) {
+            return static_cast<float>(i <= f.iwet.size() ? f.iwet(i) : 0) * point_value(s.Ct, i) *
+                   point_value(s.rs, i);
+          });
+          write_obs_var(g, 2, [&](int i) { return point_value(s.qtx, i); });
+          write_obs_var(g, 3, [&](int i) { return point_value(s.qty, i); });
+        }
+        if (g_sal.saltrans) write_obs_var(g, 4, [&](int i) { return point_value(g_sal.sal, i); });
+        break;
+      case kBedComposition:
+        // One line per size class, in class order, each with the time.
+        if (!s.pbk.allocated()) break;
+        for (int k = 1; k <= s.nsed; ++k)
+          write_obs_var(g, 1, [&](int i) {
+            const Array2<float>& pbk = s.pbk(1);
+            return i <= pbk.extent(1) && k <= pbk.extent(2) ? pbk(i, k) : -999.0f;
+          });
+        break;
+    }
+  }
+}
+
+}  // namespace tqr

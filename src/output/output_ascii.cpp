@@ -1,0 +1,223 @@
+// Solution output as ASCII dataset files (one file per dataset, listed in the super file of the
+// ASCII_Solutions folder), and the Tecplot sequence on its own.
+#include <string>
+
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "io/ascii_solutions.h"
+#include "io/tecplot.h"
+#include "meteorological/met.h"
+#include "output/cell_fill.h"
+#include "output/output.h"
+#include "roller/roller.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "steering/wave_fields.h"
+#include "temperature/temperature.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace {
+
+// Work fields for derived quantities, sized once to the grid (all cells: in debug mode the
+// files hold the dummy cells too).
+struct AsciiScratch {
+  Array1<float> a, b, c, d;
+  void fit() {
+    const long n = g_geo.ncellsD;
+    if (a.size() != n)
+      a.resize(n, 0.0f), b.resize(n, 0.0f), c.resize(n, 0.0f), d.resize(n, 0.0f);
+  }
+};
+AsciiScratch g_ascii_scratch;
+
+// Writes the datasets of one group into prefix + "_" + label + ".dat" at the model time.
+struct AsciiWriter {
+  std::string prefix;
+  void scal(const std::string& name, const std::string& label, const Array1<float>& v) const {
+    WRITE_SCAL_DAT_FILE(prefix, name, label, v);
+  }
+  void vec(const std::string& name, const std::string& label, const Array1<float>& x,
+           const Array1<float>& y) const {
+    WRITE_VEC_DAT_FILE(prefix, name, label, x, y);
+  }
+};
+
+void write_wse(const AsciiWriter& w) {
+  const OUT_DEF& o = g_out;
+  FLOW_DEF& f = g_flow;
+  AsciiScratch& s = g_ascii_scratch;
+  // The dummy cells take their water level from the pressure, which the implicit solver keeps
+  // there (the explicit solver keeps no pressure: their levels stay as they are).
+  if (f.nfsch == 0 && f.p.size() >= g_geo.ncellsD && f.eta.size() >= g_geo.ncellsD)
+    for (long i = g_geo.ncells + 1; i <= g_geo.ncellsD; ++i) f.eta(i) = f.p(i) * f.gravinv;
+  w.scal("Water_Elevation", "eta", f.eta);
+  if (o.presresout) w.scal("Pres_Norm_Res", "rsp", f.rsp);
+  if (o.presout) w.scal("Pressure", "p", f.p);
+  if (o.totdepout) w.scal("Total_Water_Depth", "h", f.h);
+  if (o.wsegradout) {
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return f.dpx(i) * f.gravinv; });
+    fill_cell_field(s.b, g_geo.ncellsD, [&](long i) { return f.dpy(i) * f.gravinv; });
+    w.scal("detax", "detax", s.a);
+    w.scal("detay", "detay", s.b);
+  }
+  if (o.presgradout) {
+    w.scal("dpx", "dpx", f.dpx);
+    w.scal("dpy", "dpy", f.dpy);
+  }
+  if (o.prescorout) w.scal("Pressure_Correction", "pp", f.pp);
+  if (o.prescorgradout) {
+    w.scal("dppx", "dppx", f.dppx);
+    w.scal("dppy", "dppy", f.dppy);
+  }
+}
+
+void write_vel(const AsciiWriter& w) {
+  const OUT_DEF& o = g_out;
+  const FLOW_DEF& f = g_flow;
+  AsciiScratch& s = g_ascii_scratch;
+  const bool mf = f.wavemassflux;
+  if (mf) {
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return f.u(i) - f.us(i); });
+    fill_cell_field(s.b, g_geo.ncellsD, [&](long i) { return f.v(i) - f.vs(i); });
+    w.vec("Current_Velocity", "vel", s.a, s.b);
+    if (o.totvelout) w.vec("Total_Velocity", "totvel", f.u, f.v);
+  } else {
+    w.vec("Current_Velocity", "vel", f.u, f.v);
+  }
+  if (o.velgradout) {
+    w.scal("dux", "dux", f.dux);
+    w.scal("duy", "duy", f.duy);
+    w.scal("dvx", "dvx", f.dvx);
+    w.scal("dvy", "dvy", f.dvy);
+  }
+  if (o.velcurvout) {
+    // The stencil sums cover the active cells; the dummy entries stay zero.
+    s.a.fill(0.0f), s.b.fill(0.0f), s.c.fill(0.0f), s.d.fill(0.0f);
+    CURVXY(g_der.gow, f.dux, f.duy, s.a, s.b);
+    CURVXY(g_der.gow, f.dvx, f.dvy, s.c, s.d);
+    w.scal("d2udx2", "d2udx2", s.a);
+    w.scal("d2udy2", "d2udy2", s.b);
+    w.scal("d2vdx2", "d2vdx2", s.c);
+    w.scal("d2vdy2", "d2vdy2", s.d);
+  }
+  if (o.strmcurvout) {
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) {
+      const float uc = mf ? f.u(i) - f.us(i) : f.u(i);
+      const float vc = mf ? f.v(i) - f.vs(i) : f.v(i);
+      return STREAMWISE_CURVATURE(uc, vc, f.uv(i), f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
+    });
+    w.scal("curv", "curv", s.a);
+  }
+  if (o.velresout) {
+    w.scal("Vx_Norm_Res", "rsu", f.rsu);
+    w.scal("Vy_Norm_Res", "rsv", f.rsv);
+  }
+}
+
+void write_sed(const AsciiWriter& w) {
+  const OUT_DEF& o = g_out;
+  const SED_DEF& sd = g_sed;
+  if (o.concout[1]) w.scal("Concentration", "Ct", sd.Ct);
+  if (o.concout[2] && sd.sedmodel != 3) w.scal("Capacity", "Ctstar", sd.Ctstar);  // EXNER: none
+  w.vec("Total_Sediment_Transport", "Qt", sd.qtx, sd.qty);
+  if (o.concout[3]) w.scal("Fraction_Suspended", "rs", sd.rs);
+}
+
+void write_morph(const AsciiWriter& w) {
+  const GEO_DEF& g = g_geo;
+  AsciiScratch& s = g_ascii_scratch;
+  fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
+  w.scal("Depth", "dep", s.a);
+  if (g_out.morphout) {
+    fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return g.zb(i) - g.zb0(i); });
+    w.scal("Morphology_Change", "dzb", s.a);
+  }
+}
+
+void write_wave(const AsciiWriter& w) {
+  const OUT_DEF& o = g_out;
+  const WAVE_DEF& wv = g_wave;
+  const FLOW_DEF& f = g_flow;
+  AsciiScratch& s = g_ascii_scratch;
+  w.scal("Wave_Height", "Hs", wv.Whgt);
+  w.scal("Wave_Period", "Tp", wv.Wper);
+  fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return wv.Whgt(i) * wv.wunitx(i); });
+  fill_cell_field(s.b, g_geo.ncellsD, [&](long i) { return wv.Whgt(i) * wv.wunity(i); });
+  w.vec("Wave_Vector", "wav", s.a, s.b);
+  if (o.wavedissout) w.scal("Wave_Dissipation", "wdiss", wv.wavediss);
+  if (o.waveradout) w.vec("Wave_Stress", "rad", wv.wavestrx, wv.wavestry);
+  if (o.waveorbout) w.scal("Wave_Bot_Orb_Vel", "wOrb", wv.Worb);
+  if (o.wavelenout) w.scal("Wave_Length", "wLen", wv.Wlen);
+  if (o.wavevelout) w.vec("Wave_Flux_Velocity", "wvel", f.us, f.vs);
+  if (o.rolenergyout) {
+    fill_cell_field(s.c, g_geo.ncellsD, [&](long i) { return wv.rolenergy(i) / 2.0f; });
+    w.scal("Roller_Energy", "rolenergy", s.c);
+  }
+  if (o.rolstressout) {
+    INTERP_VEC_WAVFL(g_rol.rolstressx, g_rol.rolstressy, s.a, s.b);
+    w.vec("Roller_Stress", "rolstress", s.a, s.b);
+  }
+  if (o.roldissout) {
+    INTERP_SCAL_WAVFL(g_rol.roldisswave, s.c);
+    w.scal("Roller_Dissipation", "roldiss", s.c);
+  }
+}
+
+}  // namespace
+
+void WRITE_OUTPUT_SUP(bool& flag) {
+  g_ascii_scratch.fit();
+  const AsciiWriter w{rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename)};
+  auto due = [](int g) { return g_out.outlist(g).on && CHECK_TIME_LIST(g); };
+  if (due(kWSE)) {
+    PRINT_OUTPUT_HEADER(flag);
+    write_wse(w);
+  }
+  if (due(kVEL)) {
+    PRINT_OUTPUT_HEADER(flag);
+    write_vel(w);
+  }
+  if (due(kEDDY)) {
+    PRINT_OUTPUT_HEADER(flag);
+    w.scal("Eddy_Viscosity", "vis", g_flow.vis);
+  }
+  if (due(kSED)) {
+    PRINT_OUTPUT_HEADER(flag);
+    write_sed(w);
+  }
+  if (due(kMORPH)) {
+    PRINT_OUTPUT_HEADER(flag);
+    write_morph(w);
+  }
+  if (due(kSALT)) w.scal("Salinity", "sal", g_sal.sal);
+  if (due(kTEMPERATURE)) w.scal("Temperature", "temp", g_heat.heat);
+  if (due(kWAVE)) {
+    PRINT_OUTPUT_HEADER(flag);
+    write_wave(w);
+  }
+  if (due(kMET)) {
+    const MET_DEF& m = g_met;
+    if (m.metstawind || m.windfieldon) {
+      PRINT_OUTPUT_HEADER(flag);
+      if (m.windformat != 7) w.vec("Wind_Velocity", "wind", m.wndx, m.wndy);  // 7: stress only
+      if (g_out.windstressout) w.vec("Wind_Stress", "wndstr", m.tauwindx, m.tauwindy);
+    } else if (m.windcurveon) {
+      PRINT_OUTPUT_HEADER(flag);  // a wind curve has no ASCII dataset
+    }
+  }
+}
+
+void WRITE_OUTPUT_TECPLOT() {
+  const int ntime = g_time.ntime;
+  if (ntime % 2 == 0) {
+    WRITE_TECPLOT_DAT();
+    if (ntime == 0) OPEN_TECPLOT_HIS();
+  }
+  if (ntime % 12 == 0) WRITE_TECPLOT_HIS();
+}
+
+}  // namespace tqr

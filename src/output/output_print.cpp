@@ -1,0 +1,98 @@
+// The "Global Output" section of the run summary: solution files, observation cells, maximum
+// water level and the save-point tables.
+#include <string>
+#include <vector>
+
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "temperature/temperature.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+
+namespace tqr {
+
+namespace {
+
+std::string label_line(const std::string& label) { return " " + label; }
+
+std::string real_line(const std::string& label, float v) {
+  return summary_line(label, trim(VSTRLZ4(v, "(f0.2)")) + " sec");
+}
+
+std::string int_line(const std::string& label, long long v) { return summary_line(label, fmt::I0(v)); }
+
+// A file shown by its name and extension.
+std::string name_ext(const std::string& file) {
+  std::string folder, name, ext;
+  FILEPARTS(file, folder, name, ext);
+  return rtrim(name) + "." + rtrim(ext);
+}
+
+void savept_lines(std::vector<std::string>& L, const SAVE_PT_GROUP& s) {
+  L.push_back(summary_line("  Group:", s.name));
+  L.push_back(real_line("   Output Interval:", s.interval));
+  L.push_back(int_line("   Number of variables:", s.nvar));
+  L.push_back(label_line("    Variable,   File,                                   Units"));
+  for (int k = 1; k <= s.nvar; ++k)
+    L.push_back(" " + std::string(4, ' ') + fmt::A(fixed(s.varname(k), 10), 12) +
+                fixed(name_ext(s.filename(k)), 40) + "'" + rtrim(s.units(k)) + "'");
+  L.push_back(int_line("   Number of Points:", s.npoints));
+  L.push_back(label_line(
+      "  Point ID, Point Name,         Cell ID,   X-Coordinate (m),  Y-Coordinate (m)"));
+  for (int p = 1; p <= s.npoints; ++p)
+    L.push_back("  " + fmt::I(p, 6) + std::string(5, ' ') + fixed(s.ptname(p), 20) +
+                fmt::I(full_of_active(s.cellid(p)), 6) + std::string(6, ' ') +
+                fmt::F(s.xpt(p), 12, 3) + std::string(8, ' ') + fmt::F(s.ypt(p), 12, 3));
+}
+
+}  // namespace
+
+std::vector<std::string> out_print_lines() {
+  const OUT_DEF& o = g_out;
+  const Array1<OUTPUT_TIME_LIST>& gl = o.outlist;
+  const bool sed = g_sed.sedtrans, sal = g_sal.saltrans, heat = g_heat.heattrans;
+  std::vector<std::string> L;
+  L.push_back("");
+  L.push_back(label_line("Global Output"));
+  L.push_back(summary_line("  Simulation Label:", o.simlabel));
+  if (o.voqaout) {
+    if (!rtrim(o.outpath).empty()) L.push_back(summary_line("  Output Path:", o.outpath));
+    L.push_back(summary_line("  Water Level File:", name_ext(gl(kWSE).file)));
+    L.push_back(summary_line("  Current Velocity File:", name_ext(gl(kVEL).file)));
+    if (gl(kEDDY).on) L.push_back(summary_line("  Eddy Viscosity File:", name_ext(gl(kEDDY).file)));
+    if (sal || sed) L.push_back(summary_line("  Transport File:", name_ext(gl(kTRANS).file)));
+    if (heat) L.push_back(summary_line("  Temperature File:", name_ext(gl(kTEMPERATURE).file)));
+    if (sed) L.push_back(summary_line("  Morphology Change File:", name_ext(gl(kMORPH).file)));
+    if (gl(kWAVE).on) L.push_back(summary_line("  Wave File:", name_ext(gl(kWAVE).file)));
+    if (gl(kMET).on) L.push_back(summary_line("  Meteorological File:", name_ext(gl(kMET).file)));
+    if (gl(kBEDCOMP).on) L.push_back(summary_line("  Bed Composition File:", name_ext(gl(kBEDCOMP).file)));
+    if (gl(kFRIC).on)
+      L.push_back(summary_line("  Bed Friction/Roughness File:", name_ext(gl(kFRIC).file)));
+    if (o.tecplotout) L.push_back(summary_line("  Tecplot Snapshot File:", o.tecplotdat));
+    if (g_diag.debugmode) L.push_back(summary_line("  Diagnostic File:", o.diagh5file));
+  } else {
+    L.push_back(summary_line("  Output Path:", "ASCII_Solutions/"));
+  }
+  if (o.obsout) {
+    static const char* const kIncrementLabels[nobsgroups] = {
+        "  Time series increment:", "  Flow rate increment:", "  Transport increment:", "  Bed increment:"};
+    L.push_back(summary_line("Observation Cells:", "ON"));
+    for (int g = 1; g <= nobsgroups; ++g)
+      if (o.obsgroup(g).on) L.push_back(real_line(kIncrementLabels[g - 1], o.obsgroup(g).increment));
+  }
+  if (o.wsemaxout) L.push_back(summary_line("  Maximum Water Level Output:", "ON"));
+  if (o.saveptout) {
+    L.push_back("");
+    L.push_back(summary_line("Save Points:", "ON"));
+    for (const SAVE_PT_GROUP& s : o.saveptgroup)
+      if (s.on) savept_lines(L, s);
+  }
+  return L;
+}
+
+void OUT_PRINT() { summary_block(out_print_lines()); }
+
+}  // namespace tqr
