@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,14 +109,45 @@ void expect_continuation(const Restart& r) {
   }
 }
 
+// An observation cell (every 15 min) and a save point (every 0.25 h) at cell 50.
+const std::string kPoints =
+    "TIME_SERIES_INCREMENT 900\nELEV_OBS_CELLS_BEGIN\n  50 mid\nELEV_OBS_CELLS_END\n"
+    "SAVE_POINT_LABEL \"Basin\"\nHYDRO_OUTPUT_INTERVAL 0.25 hrs\nSAVE_POINT \"P\" 0 4950.0 50.0 HYDRO\n";
+
+size_t count_lines_starting(const std::vector<std::string>& lines, const std::string& start) {
+  size_t n = 0;
+  for (const auto& l : lines) n += l.rfind(start, 0) == 0 ? 1 : 0;
+  return n;
+}
+
 TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAModelDataHotStartFile) {
-  const Restart r = restart_runs(*this, "", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
+  const Restart r = restart_runs(*this, kPoints, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
   EXPECT_TRUE(tqrtest::contains_in_order(
       r.out_b2, {"\n\n *** Reading Hot Start File ***\n", "\n\n    Hot Start Time:        1.000 hours\n",
                  " *** Hot Start Initialization Complete ***\n"}))
       << r.out_b2;
   EXPECT_EQ(r.out_b2.find("Writing Single Hotstart File"), std::string::npos);  // not at the start
   expect_continuation(r);
+
+  // The observation file gets a second header and continues; the save-point file continues after
+  // B1's end keyword. Both end at 2 h with run A's level within 1 % of A's level range.
+  const fs::path a = fs::current_path().parent_path() / "a";
+  const auto obs = tqrtest::read_lines("basin_eta.txt"), obs_a = tqrtest::read_lines(a / "basin_eta.txt");
+  EXPECT_EQ(count_lines_starting(obs, "% time(hrs)"), 2u);
+  EXPECT_EQ(count_lines_starting(obs_a, "% time(hrs)"), 1u);
+  EXPECT_EQ(obs.size(), obs_a.size() + 1);  // the same data lines plus one header
+  ASSERT_FALSE(obs.empty());
+  ASSERT_FALSE(obs_a.empty());
+  float tb = 0.0f, eb = 0.0f, ta = 0.0f, ea = 0.0f;
+  std::istringstream(obs.back()) >> tb >> eb;
+  std::istringstream(obs_a.back()) >> ta >> ea;
+  EXPECT_FLOAT_EQ(tb, 2.0f);
+  EXPECT_FLOAT_EQ(ta, 2.0f);
+  EXPECT_NEAR(eb, ea, 1e-3f);
+  const auto sp = tqrtest::read_lines("basin_eta.sp");
+  EXPECT_EQ(count_lines_starting(sp, "SCALAR_TS_END"), 2u);
+  ASSERT_FALSE(sp.empty());
+  EXPECT_EQ(sp.back(), "SCALAR_TS_END");
 }
 
 TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAnAsciiHotStart) {
