@@ -35,11 +35,7 @@ using tqrtest::contains_in_order;
 
 namespace {
 
-size_t count_of(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-  return n;
-}
+using tqrtest::count_of;
 
 // ---------------------------------------------------------------- time-step control
 

@@ -29,11 +29,7 @@ namespace {
 
 const std::string kBasicCards = tqrtest::run_cards("1");
 
-size_t count_of(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-  return n;
-}
+using tqrtest::count_of;
 
 // ---------------------------------------------------------------- the real program
 

@@ -38,11 +38,7 @@ std::string cards(const std::string& extra) {
          extra + "END_PARAMETERS\n";
 }
 
-size_t count_of(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-  return n;
-}
+using tqrtest::count_of;
 
 struct DatFile {
   std::vector<SCALDATTYPE> scal;

@@ -39,11 +39,7 @@ std::string cards(const std::string& version, const std::string& extra = "") {
 using tqrtest::Dataset;
 using tqrtest::read_dataset;
 
-size_t count_of(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-  return n;
-}
+using tqrtest::count_of;
 
 TEST(OutputRun, GroupFilesFromVersion38WithListTimesReferenceTimeAndDryCells) {
   tqrtest::TempDir dir;
