@@ -56,11 +56,7 @@ Content content(const std::string& file) {
   return c;
 }
 
-size_t count_of(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-  return n;
-}
+using tqrtest::count_of;
 
 const std::vector<std::string> kFlowDatasets = {"Water_Pressure", "Water_Elevation", "Current_Velocity"};
 
