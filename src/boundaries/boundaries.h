@@ -32,6 +32,25 @@ struct Q_TYPE {
   float qflux = 0.0f;  // specified discharge, m3/s
 };
 
+// ---- Water-level string records as far as the hot start resets their ramp start (added ahead
+// of the boundary module; same names and meanings as there) ----
+struct WSE_STR_RECORD {
+  int nbndcells = 0;
+  Array1<int> cells, faces;  // (nbndcells)
+  Array1<float> wsebnd0;     // (nbndcells) ramp start water level, m
+};
+struct WSEVEL_STR_RECORD : WSE_STR_RECORD {
+  Array1<float> ubnd0, vbnd0;  // (nbndcells) ramp start velocity, m/s, grid axes
+};
+using TH_TYPE = WSE_STR_RECORD;
+using H_TYPE = WSE_STR_RECORD;
+using MH_TYPE = WSE_STR_RECORD;
+using NH_TYPE = WSE_STR_RECORD;
+using NTH_TYPE = WSE_STR_RECORD;
+using MHV_TYPE = WSEVEL_STR_RECORD;
+using NHV_TYPE = WSEVEL_STR_RECORD;
+using NTHV_TYPE = WSEVEL_STR_RECORD;
+
 struct BND_DEF {
   // Node strings of the polygonal mesh file (filled by READ_2DM, counted up from nnodestr).
   int nnodestr = 0;
@@ -46,6 +65,18 @@ struct BND_DEF {
   // Flux strings read by the end-of-step discharge check of the flow step.
   int nqstr = 0;
   Array1<Q_TYPE> q_str;  // (nqstr)
+
+  // ---- Water-level strings by type (records above; filled by the boundary set-up) ----
+  int nthstr = 0, nhstr = 0, nmhstr = 0, nmhvstr = 0, nnhstr = 0, nnhvstr = 0, nnthstr = 0,
+      nnthvstr = 0;
+  Array1<TH_TYPE> th_str;
+  Array1<H_TYPE> h_str;
+  Array1<MH_TYPE> mh_str;
+  Array1<MHV_TYPE> mhv_str;
+  Array1<NH_TYPE> nh_str;
+  Array1<NHV_TYPE> nhv_str;
+  Array1<NTH_TYPE> nth_str;
+  Array1<NTHV_TYPE> nthv_str;
 };
 extern BND_DEF g_bnd;
 

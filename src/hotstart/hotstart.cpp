@@ -49,7 +49,12 @@ void HOT_CARDS(const std::string& card, bool& found) {
       h.icfile = rtrim(path);
     } else {
       h.icfile = rtrim(file);
-      if (lower(FILEEXT(h.icfile)) == "h5" && !rtrim(path).empty()) h.icpath = rtrim(path);
+      if (lower(FILEEXT(h.icfile)) == "h5" && !rtrim(path).empty()) {
+        // Dataset paths are the group path followed by the name: the free-format read ends an
+        // unquoted value at its slash (Datasets/ reads as Datasets), so the separator is put back.
+        h.icpath = rtrim(path);
+        if (h.icpath.back() != '/' && h.icpath.back() != '\\') h.icpath += '/';
+      }
     }
     h.coldstart = false;
     h.icfile = with_flowpath(h.icfile);

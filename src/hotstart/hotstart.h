@@ -38,14 +38,27 @@ std::vector<std::string> hot_print_lines();
 // Date and time of the initial condition's last water-level step, "MM/DD/YYYY HH:MM:SS UTC";
 // "unknown" when the file or its water level cannot be read.
 void GET_IC_START_DATE(std::string& date);
+// ASCII hot-start output: the folder ASCII_HotStart, its super and scatter-point files and the
+// working copy of an ASCII initial condition. Start-up calls it when ASCII output is on.
 void HOTSTART_FILE_INIT();
+// Reads the initial condition named by icfile (".h5" model-data file or ".sup" super file).
 void HOT_READ();
+// Model-data initial condition: the last step of every dataset found under icpath, read directly
+// and read-only from icfile.
+void HOT_READ_VOQA();
+// ASCII initial condition: the dataset files that the super file lists.
+void HOT_READ_SUP(const std::string& file);
+// Sets the clock to the restart time and rebuilds the derived state from the restored fields.
 void HOT_INIT();
+// Writes the hot-start files due at the current model time (called after each time step).
 void HOT_WRITE();
+// One complete model-data hot-start file; written under a temporary name, then renamed.
+void HOT_WRITE_VOQA(const std::string& file, const std::string& path);
+// One complete ASCII hot-start set base + "_" + label + ".dat", listed in base + ".sup".
+void WRITE_HOTSTART_SUP(const std::string& base);
 
-// STAND-IN test hook until initial conditions land: when set, a cold start takes its water level
-// from it (eta at the cell centre x, y) and then shifts the time levels, as the hot-start
-// initialisation does.
+// Test hook: when set, a cold start takes its water level from it (eta at the cell centre x, y)
+// and then shifts the time levels, as the hot-start initialisation does.
 extern float (*g_initial_level_hook)(float x, float y);
 void INITIAL_LEVEL_STANDIN();
 

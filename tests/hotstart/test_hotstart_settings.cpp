@@ -61,6 +61,14 @@ TEST_F(HotTest, InitialConditionCards) {
   EXPECT_FALSE(g_hot.coldstart);
   EXPECT_EQ(g_hot.icfile, dir.str() + "/ic.h5");
 
+  // A group path keeps (or gets back) its closing slash: dataset paths are path + name.
+  for (const char* path : {"Datasets/", "\"Datasets/\"", "\"Run1/Datasets\""}) {
+    HOT_DEFAULT();
+    cards({std::string("HOT_START_SIMULATION ic.h5 ") + path});
+    const std::string want = std::string(path).find("Run1") != std::string::npos ? "Run1/Datasets/" : "Datasets/";
+    EXPECT_EQ(g_hot.icpath, want) << path;
+  }
+
   HOT_DEFAULT();
   cards({"INITIAL_CONDITION_TIME 30 min"});
   EXPECT_FALSE(g_hot.coldstart);

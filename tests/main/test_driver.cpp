@@ -348,9 +348,11 @@ TEST_F(LevelShift, SedimentLevelsShiftWhenTransportIsOn) {
 
 // A case folder as the working folder; TQR_FLOW runs on the stand-in modules.
 struct Driver : tqrtest::FlowRunTest {
-  void SetUp() override {
-    FlowRunTest::SetUp();
-    dir.write("ic.h5", "initial condition\n");
+  void TearDown() override {
+    // Output groups and time lists outlive a run in the process: the next test starts without.
+    g_out.outlist = OUT_DEF{}.outlist;
+    g_out.timelist = OUT_DEF{}.timelist;
+    FlowRunTest::TearDown();
   }
   std::string run(const std::string& cards) {
     return run_case("GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n" + cards);
@@ -370,11 +372,12 @@ std::pair<int, float> written_steps(const fs::path& file) {
 }
 
 TEST_F(Driver, ColdStartWritesStartTimeOutputAndHotStartDoesNot) {
-  const std::string every_minute = "TIME_LIST_1 1 0 30 1 min\nWSE_OUT_TIMES_LIST 1\n";
-  std::string out = run("SIMULATION_DURATION 0.5 hrs\n" + every_minute);
+  const std::string every_minute = "TIME_LIST_1 1 0 60 1 min\nWSE_OUT_TIMES_LIST 1\n";
+  std::string out = run("SIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n" + every_minute);
   EXPECT_EQ(count_of(out, " WRITING GLOBAL OUTPUT - "), 31u);  // start time and 30 steps
   EXPECT_EQ(written_steps(dir.path() / "case_sol.h5"), std::make_pair(31, 0.0f));
-  out = run("SIMULATION_DURATION 0.5 hrs\nINITIAL_CONDITION_FILE ic.h5\n" + every_minute);
+  // The hot start continues from 0.5 h to 1 h.
+  out = run("SIMULATION_DURATION 1 hrs\nINITIAL_CONDITION_FILE SingleHotStart.h5\n" + every_minute);
   EXPECT_EQ(count_of(out, " WRITING GLOBAL OUTPUT - "), 30u);
   // The hot start appends to the file of the earlier run.
   const auto steps = written_steps(dir.path() / "case_sol.h5");

@@ -133,14 +133,20 @@ TEST(StartupProgram, UnsupportedGridErrorNamesTheFile) {
 }
 
 TEST(StartupProgram, ColdStartDeletesStaleHotStartFilesAndWarmStartKeepsThem) {
+  // The warm start's initial condition: the hot-start file of a 1 h run.
+  tqrtest::TempDir first;
+  first.write("case.tqcards", kBasicCards + "HOT_START_TIME 1 hrs\n");
+  first.write("case.tel", tqrtest::tel_grid_3x3());
+  ASSERT_EQ(tqrtest::run_tqr2d(first.str(), {"case.tqcards", "--non-interactive"}).status, 0);
   for (bool warm : {false, true}) {
     SCOPED_TRACE(warm ? "warm start" : "cold start");
     tqrtest::TempDir dir;
-    std::string cards = kBasicCards + "HOT_START_TIME 5 hrs\nHOT_START_INTERVAL 1 hrs\n";
+    // Hot-start output is on, but no write falls within the 1 h run.
+    std::string cards = kBasicCards + "HOT_START_TIME 5 hrs\nHOT_START_INTERVAL 2 hrs\n";
     if (warm) cards += "INITIAL_CONDITION_FILE ic.h5\n";
     dir.write("case.tqcards", cards);
     dir.write("case.tel", tqrtest::tel_grid_3x3());
-    dir.write("ic.h5", "initial condition\n");
+    fs::copy_file(first.path() / "SingleHotStart.h5", dir.path() / "ic.h5");
     for (const char* f : {"SingleHotStart.h5", "AutoHotStart_1.h5", "AutoHotStart_2.h5",
                           "AutoHotStart_3.h5"})
       dir.write(f, "old\n");

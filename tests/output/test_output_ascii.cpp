@@ -284,13 +284,17 @@ TEST(TecplotOutput, SnapshotEveryEvenStepHistoryEveryTwelveAndAHotStartAppends) 
   const std::string dat = tqrtest::read_file(dir.path() / "basin_tecplot.dat");
   EXPECT_EQ(count_of(dat, " zone f=block,"), 1u);
 
-  // A hot-started run never passes step 0: its zones continue the earlier history.
-  dir.write("ic.h5", "initial condition\n");
-  dir.write("basin.tqcards", cards("GLOBAL_TECPLOT_FILES ON\nINITIAL_CONDITION_FILE ic.h5\n"));
+  // A hot-started run never passes step 0: its zones continue the earlier history. It starts
+  // from the first run's hot-start file at 1 h (the first run is repeated to write it).
+  dir.write("basin.tqcards", cards("GLOBAL_TECPLOT_FILES ON\nHOT_START_TIME 1 hrs\n"));
+  r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  dir.write("basin.tqcards", cards("GLOBAL_TECPLOT_FILES ON\nINITIAL_CONDITION_FILE SingleHotStart.h5\n"
+                                   "EXTEND_DURATION_RUN_FOR_HOTSTART ON\n"));
   r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards"});
   ASSERT_EQ(r.status, 0) << r.out;
   std::vector<std::string> both = cold;
-  for (const char* t : {"0.2", "0.4", "0.6", "0.8", "1"}) both.push_back(t);
+  for (const char* t : {"1.2", "1.4", "1.6", "1.8", "2"}) both.push_back(t);
   EXPECT_EQ(zones(dir.path() / "basin_tecplot.his"), both);
 }
 

@@ -196,11 +196,12 @@ TEST(PointsRun, HotStartContinuesTheFilesOfTheEarlierRun) {
   ASSERT_EQ(r.status, 0) << r.out;
   const fs::path p = dir.path();
   // The list file is left alone on a hot start; a missing variable file starts with a header that
-  // describes the projection.
+  // describes the projection. The hot start continues from the earlier run's last level (1 h) to 2 h.
   dir.write("basin.spx", "kept\n");
   fs::remove(p / "basin_totdep.sp");
   dir.write("basin.tqcards",
-            basin_cards("INITIAL_CONDITION_FILE basin_wse.h5 Simulation/\n" + lists + kPointCards));
+            basin_cards("INITIAL_CONDITION_FILE basin_wse.h5 Simulation/\n"
+                        "EXTEND_DURATION_RUN_FOR_HOTSTART ON\n" + lists + kPointCards));
   r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
   ASSERT_EQ(r.status, 0) << r.out;
 

@@ -1,0 +1,424 @@
+// ASCII hot-start files: the folder and super files, writing one set of dataset files, and
+// reading an initial condition back from the dataset files that a super file lists.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "hotstart/hotstart_private.h"
+#include "io/ascii_datasets.h"
+#include "io/ascii_solutions.h"
+#include "io/ascii_textfile.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "temperature/temperature.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+#include "utilities/units.h"
+
+namespace tqr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kIcCopy = kAsciiHotFolder + "/InitialCondition.sup";
+
+void write_text_or_stop(const std::string& file, const std::string& text, std::ios::openmode mode) {
+  std::ofstream out(native_path(file), mode);
+  if (out) out << text;
+  if (out) out.close();
+  if (!out) DIAG_PRINT_ERROR("Could not write file: " + file);
+}
+
+// Lines 1 and 2 of a hot-start super file.
+std::string super_header(const std::string& base) {
+  return "SUPER\nSCAT2D  \"" + base + ".xy\"\n";
+}
+
+// Copies a super file line by line, trailing blanks dropped.
+void copy_super_file(const std::string& from, const std::string& to) {
+  TextInFile in;
+  if (!in.open(from)) DIAG_PRINT_ERROR("Could not open file: " + from);
+  std::string text, line;
+  while (in.read_line(line)) text += rtrim(line.substr(0, 200)) + "\n";
+  write_text_or_stop(to, text, std::ios::trunc);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(native_path(a), native_path(b), ec) && !ec;
+}
+
+}  // namespace
+
+void HOTSTART_FILE_INIT() {
+  HOT_DEF& h = g_hot;
+  h.hotrecurfile = rtrim(h.hotrecurbase) + ".sup";
+  h.hotsinglefile = rtrim(h.hotsinglebase) + ".sup";
+
+  std::error_code ec;
+  if (!fs::is_directory(native_path(kAsciiHotFolder), ec)) {
+    fs::create_directories(native_path(kAsciiHotFolder), ec);
+    if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + kAsciiHotFolder);
+  }
+
+  if (h.coldstart) {
+    remove_or_warn(kIcCopy);
+  } else if (rtrim(FILEEXT(h.icfile)) == "sup" && file_exists(rtrim(h.icfile))) {
+    // The hot-start super files below are started afresh, and the initial condition may be one
+    // of them: it is read from a copy taken first. A model-data initial condition is read
+    // directly.
+    if (!same_file(rtrim(h.icfile), kIcCopy)) copy_super_file(rtrim(h.icfile), kIcCopy);
+    h.icfile = kIcCopy;
+  }
+
+  for (int set = 0; set < 2; ++set) {
+    if (!(set == 0 ? h.hotsingle : h.hotrecur)) continue;
+    const std::string base =
+        kAsciiHotFolder + "/" + rtrim(set == 0 ? h.hotsinglebase : h.hotrecurbase);
+    WRITE_XY_FILE(base, rtrim(g_run.casename));
+    write_text_or_stop(base + ".sup", super_header(base), std::ios::trunc);
+  }
+}
+
+void WRITE_HOTSTART_SUP(const std::string& base_in) {
+  const FLOW_DEF& f = g_flow;
+  const SED_DEF& s = g_sed;
+  const std::string base = rtrim(base_in);
+  // The set is written under a temporary base name (with its own super file, which the dataset
+  // writer needs); each finished file is then renamed into place and listed in the real super
+  // file, so an interrupted write leaves the previous set readable.
+  const std::string tmpbase = base + "_writing";
+  write_text_or_stop(tmpbase + ".sup", super_header(base), std::ios::trunc);
+  std::vector<std::string> labels;
+
+  auto scal = [&](const std::string& name, const std::string& label, const Array1<float>& v) {
+    WRITE_SCAL_DAT_FILE(tmpbase, name, label, v);
+    labels.push_back(label);
+  };
+  const long nD = g_geo.ncellsD;
+  Array1<float> work(nD, 0.0f);
+
+  scal("Water_Pressure", "p", f.p);
+  scal("Water_Elevation", "eta", f.eta);
+  WRITE_VEC_DAT_FILE(tmpbase, "Current_Velocity", "vel", f.u, f.v);
+  labels.push_back("vel");
+  for (long i = 1; i <= nD; ++i) work(i) = static_cast<float>(f.iwet(i));
+  scal("Wet", "wet", work);
+  if (s.sedtrans) {
+    for (long i = 1; i <= nD; ++i) work(i) = -g_geo.zb(i);
+    scal("Depth", "depth", work);
+    if (s.nsed == 1) {
+      column_of(s.Ctk, 1, work);
+      scal("Concentration", "conc", work);
+    } else {
+      for (int k = 1; k <= s.nsed; ++k) {
+        column_of(s.Ctk, k, work);
+        scal("Concentration" + class_label(k), "conc" + class_label(k), work);
+      }
+      const Array2<float> none;
+      for (int l = 1; l <= s.nlay; ++l) {
+        column_of(s.db, l, work);
+        scal("Thickness" + layer_label(l), "thick" + layer_label(l), work);
+        for (int k = 1; k <= s.nsed; ++k) {
+          column_of(l <= s.pbk.size() ? s.pbk(l) : none, k, work);
+          scal("Fraction" + class_label(k) + layer_label(l), "frac" + class_label(k) + layer_label(l),
+               work);
+        }
+      }
+    }
+  }
+  if (g_sal.saltrans) scal("Salinity", "sal", g_sal.sal);
+  if (g_heat.heattrans) scal("Heat", "heat", g_heat.heat);
+
+  // Files into place, each listed once in the super file.
+  const std::string sup = base + ".sup";
+  if (!file_exists(sup)) write_text_or_stop(sup, super_header(base), std::ios::trunc);
+  std::vector<std::string> listed;
+  {
+    TextInFile in;
+    std::string line;
+    if (in.open(sup))
+      while (in.read_line(line)) listed.push_back(line.substr(0, 100));
+  }
+  std::string entries;
+  for (const std::string& label : labels) {
+    const std::string file = base + "_" + label + ".dat";
+    rename_or_stop(tmpbase + "_" + label + ".dat", file);
+    bool found = false;
+    for (const std::string& l : listed) found = found || l.find(file) != std::string::npos;
+    if (!found) entries += "DATA    \"" + file + "\"\n";
+  }
+  if (!entries.empty()) write_text_or_stop(sup, entries, std::ios::app);
+  remove_or_warn(tmpbase + ".sup");
+}
+
+namespace {
+
+// One kind of dataset file that an ASCII initial condition may list.
+enum class Kind { None, Eta, Vel, P, Wet, Flux, Depth, Conc, Thick, Frac, Sal, Heat };
+
+struct KindRow {
+  const char* key;      // first four characters of the kind, blank-padded
+  Kind kind;
+  const char* message;  // 40 characters, followed by the file name
+  const char* problem;  // error when the file holds not exactly one dataset of the row's form
+};
+
+const KindRow kRows[] = {
+    {"eta ", Kind::Eta, "   Read Initial Water Level:            ", "Problem reading Water_Elevation data from "},
+    {"vel ", Kind::Vel, "   Read Initial Current Velocities:     ", "Problem reading Current_Velocity data from "},
+    {"p   ", Kind::P, "   Read Initial Water Pressure :        ", "Problem reading Water_Pressure data from "},
+    {"wet ", Kind::Wet, "   Read wet/dry states:                 ", "Problem reading Wet/Dry states from "},
+    {"Flux", Kind::Flux, "   Read cell-face fluxes:               ", "Problem reading cell-face fluxes from "},
+    {"dept", Kind::Depth, "   Read Initial Water Depths:           ", "Problem reading Depth from "},
+    {"conc", Kind::Conc, "   Read Initial Sediment Concentration: ", "Problem reading Initial Sediment Concentrations from "},
+    {"thic", Kind::Thick, "   Read Initial Layer Thicknesses:      ", "Problem reading Initial Layer Thicknesses from "},
+    {"frac", Kind::Frac, "   Read Initial Bed Composition:        ", "Problem reading Bed Composition from "},
+    {"sal ", Kind::Sal, "   Read Initial Salinity Concentration: ", "Problem reading Salinity Concentration from "},
+    {"heat", Kind::Heat, "   Read Initial Temperatures:           ", "Problem reading Temperature from "},
+};
+
+// The kind of a dataset file: the text between its last "_" and its last ".".
+std::string kind_of(const std::string& file) {
+  const size_t dot = file.rfind('.');
+  if (dot == std::string::npos) return "";
+  const size_t us = file.rfind('_');
+  const size_t from = us == std::string::npos ? 0 : us + 1;
+  return from <= dot ? file.substr(from, dot - from) : "";
+}
+
+// Class, layer and face numbers carried by a file name. The writer's labels (conc_01,
+// thick (1), frac_01 (1), Flux1) are taken first, then the older forms (conc3, thick2, frac2-3).
+struct Numbers {
+  int cls = 0, layer = 0, face = 0;
+};
+
+bool small_int(const std::string& text, int& out) {
+  const std::string t = trim(text);
+  if (t.empty() || t.size() > 2) return false;
+  for (char c : t)
+    if (c < '0' || c > '9') return false;
+  out = std::stoi(t);
+  return true;
+}
+
+const KindRow* match_row(const std::string& file, Numbers& num) {
+  static const std::regex conc_new(R"(_conc_(\d{2})\.[^./\\]*$)");
+  static const std::regex thick_new(R"(_thick \((\d{1,2})\)\.[^./\\]*$)");
+  static const std::regex frac_new(R"(_frac_(\d{2}) \((\d{1,2})\)\.[^./\\]*$)");
+  std::smatch m;
+  auto row = [](Kind k) {
+    for (const KindRow& r : kRows)
+      if (r.kind == k) return &r;
+    return static_cast<const KindRow*>(nullptr);
+  };
+  if (std::regex_search(file, m, conc_new)) {
+    num.cls = std::stoi(m[1]);
+    return row(Kind::Conc);
+  }
+  if (std::regex_search(file, m, thick_new)) {
+    num.layer = std::stoi(m[1]);
+    return row(Kind::Thick);
+  }
+  if (std::regex_search(file, m, frac_new)) {
+    num.cls = std::stoi(m[1]);
+    num.layer = std::stoi(m[2]);
+    return row(Kind::Frac);
+  }
+  const std::string key = fixed(kind_of(file), 4);
+  for (const KindRow& r : kRows) {
+    if (key != r.key) continue;
+    const size_t dot = file.rfind('.');
+    if (r.kind == Kind::Flux) {
+      small_int(file.substr(file.find("Flux") + 4, 1), num.face);
+    } else if (r.kind == Kind::Conc) {
+      small_int(file.substr(file.find("conc") + 4, 1), num.cls);
+    } else if (r.kind == Kind::Thick) {
+      const size_t at = file.find("thick");
+      if (at != std::string::npos && at + 5 <= dot) small_int(file.substr(at + 5, dot - at - 5), num.layer);
+    } else if (r.kind == Kind::Frac) {
+      const size_t at = file.find("frac") + 4;
+      const size_t dash = file.rfind('-');
+      if (dash != std::string::npos && at <= dash && dash < dot) {
+        small_int(file.substr(at, dash - at), num.layer);
+        small_int(file.substr(dash + 1, dot - dash - 1), num.cls);
+      }
+    }
+    return &r;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void bad_number(const char* what, int value, int limit, const std::string& file) {
+  DIAG_PRINT_ERROR(std::string("Invalid ") + what + " number in initial condition file name: " + file,
+                   "  Number: " + std::to_string(value) + "; it must lie between 1 and " +
+                       std::to_string(limit));
+}
+
+void check_number(const char* what, int value, int limit, const std::string& file) {
+  if (value < 1 || value > limit) bad_number(what, value, limit, file);
+}
+
+}  // namespace
+
+void HOT_READ_SUP(const std::string& supfile) {
+  HOT_DEF& h = g_hot;
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  SED_DEF& s = g_sed;
+  const std::string sup = rtrim(supfile);
+  TextInFile in;
+  if (!file_exists(sup) || !in.open(sup)) DIAG_PRINT_ERROR("Could not open file: " + sup);
+  console_line(" Starting Hot Start");
+
+  const long n = g_diag.debugmode ? g.ncellsD : g.ncells;
+  const long nD = g.ncellsD;
+  Array1<float> work(nD, 0.0f), work2(nD, 0.0f);
+  bool firstconc = false;
+  Numbers last;  // the last class, layer and face numbers read from a file name
+
+  std::string line;
+  while (in.read_line(line)) {
+    ListReader r{std::string_view(line)};
+    std::string keyword, file;
+    if (!r.text(keyword) || keyword.substr(0, 4) != "DATA") continue;
+    if (!r.text(file)) continue;
+    file = rtrim(file);
+
+    Numbers num = last;
+    const KindRow* row = match_row(file, num);
+    if (!row) continue;
+    const Kind kind = row->kind;
+    if ((kind == Kind::Depth || kind == Kind::Conc || kind == Kind::Thick || kind == Kind::Frac) &&
+        !s.sedtrans)
+      continue;
+    if (kind == Kind::Sal && !g_sal.saltrans) continue;
+    if (kind == Kind::Heat && !g_heat.heattrans) continue;
+
+    int nscal = 0, nvec = 0;
+    std::vector<SCALDATTYPE> scal;
+    std::vector<VECDATTYPE> vec;
+    READ_DAT(file, nscal, scal, nvec, vec);
+    const bool vector = kind == Kind::Vel;
+    const int count = vector ? nvec : nscal;
+    const int nd = count >= 1 ? (vector ? vec[0].nd : scal[0].nd) : 0;
+    const int nts = count >= 1 ? (vector ? vec[0].nts : scal[0].nts) : 0;
+    // The time of the dataset's last step, in hours.
+    auto step_time = [&] {
+      float t = vector ? vec[0].times(nts) : scal[0].times(nts);
+      UNITCONV_SCAL(vector ? vec[0].timeunits : scal[0].timeunits, "hrs", t);
+      return t;
+    };
+    auto time_check = [&] {
+      const float t = step_time();
+      if (h.ictime < 0.0f) h.ictime = t;
+      else if (t != h.ictime) DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue");
+    };
+
+    // A pressure after a water level adds only its time check.
+    if (kind == Kind::P && h.icwse) {
+      if (nscal >= 1 && nts >= 1) time_check();
+      continue;
+    }
+    if (count >= 1 && nd != n)
+      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.");
+    if (count != 1 || nts < 1) DIAG_PRINT_ERROR(row->problem + file);
+
+    // Class, layer and face numbers must name an existing class, layer or face.
+    if (kind == Kind::Flux) check_number("face", num.face, g.nfacemax, file);
+    if (kind == Kind::Conc) {
+      if (s.nsed == 1 && !firstconc) {
+        num.cls = 1;
+        firstconc = true;
+      }
+      check_number("class", num.cls, s.nsed, file);
+    }
+    if (kind == Kind::Thick || kind == Kind::Frac) check_number("layer", num.layer, s.nlay, file);
+    if (kind == Kind::Frac) check_number("class", num.cls, s.nsed, file);
+    last = num;
+
+    bool message = true;
+    switch (kind) {
+      case Kind::Eta: h.icwse = true; break;
+      case Kind::Vel: h.icvel = true; break;
+      case Kind::P: h.icpres = true; break;
+      case Kind::Wet: h.icwet = true; break;
+      case Kind::Flux:
+        message = !h.icflux;
+        h.icflux = true;
+        break;
+      default: break;
+    }
+    if (message) DIAG_PRINT_MESSAGE(std::string(row->message) + file);
+
+    // The last step into the work array(s); cells beyond the file's values are 0.
+    work.fill(0.0f);
+    work2.fill(0.0f);
+    if (vector) {
+      // The file holds world axes; the model keeps grid axes.
+      const float a = -g.gridangle * 0.017453292f;
+      const float ca = std::cos(a), sa = std::sin(a);
+      for (long i = 1; i <= n; ++i) {
+        const float x = vec[0].value(i, 1, nts), y = vec[0].value(i, 2, nts);
+        work(i) = x * ca - y * sa;
+        work2(i) = x * sa + y * ca;
+      }
+    } else {
+      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, nts);
+    }
+
+    switch (kind) {
+      case Kind::Eta:
+        f.eta = work;
+        if (!h.icpres)
+          for (long i = 1; i <= nD; ++i) f.p(i) = f.grav * f.eta(i);
+        time_check();
+        break;
+      case Kind::Vel:
+        f.u = work;
+        f.v = work2;
+        time_check();
+        break;
+      case Kind::P:
+        f.p = work;
+        for (long i = 1; i <= nD; ++i) f.eta(i) = f.p(i) * f.gravinv;
+        time_check();
+        break;
+      case Kind::Wet:
+        for (long i = 1; i <= n; ++i) f.iwet(i) = static_cast<int>(work(i));
+        break;
+      case Kind::Flux:
+        for (long i = 1; i <= f.flux.extent(2) && i <= nD; ++i) f.flux(num.face, i) = work(i);
+        break;
+      case Kind::Depth:
+        for (long i = 1; i <= nD; ++i) g.zb(i) = -work(i);
+        s.zb1 = g.zb;
+        break;
+      case Kind::Conc: set_column(s.Ctk, num.cls, work); break;
+      case Kind::Thick: set_column(s.db, num.layer, work); break;
+      case Kind::Frac:
+        if (num.layer <= s.pbk.size()) set_column(s.pbk(num.layer), num.cls, work);
+        break;
+      case Kind::Sal: g_sal.sal = work; break;
+      case Kind::Heat: g_heat.heat = work; break;
+      case Kind::None: break;
+    }
+  }
+  in.close();
+  if (h.icflux) mirror_open_face_fluxes();
+  // Output continues after the initial condition's time.
+  h.hotstarttime = h.ictime;
+}
+
+}  // namespace tqr

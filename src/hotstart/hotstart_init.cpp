@@ -1,0 +1,143 @@
+// Restoring the model state after an initial condition was read: the clock, the statistics, the
+// derived flow state, the dummy cells and the start values of the boundary ramps.
+#include <algorithm>
+#include <cmath>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "main/driver.h"
+#include "salinity/salinity.h"
+#include "statistics/statistics.h"
+#include "temperature/temperature.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+
+namespace tqr {
+
+namespace {
+
+// The ramp of a water-level string starts from the restored level of its cells. A dry cell
+// carries the level -999 as a marker; its ramp starts from its own resting level p/g, so the
+// forced level is never blended with the marker.
+template <class Record>
+void wse_ramp_start(int nstr, Array1<Record>& strs) {
+  const FLOW_DEF& f = g_flow;
+  for (int s = 1; s <= nstr && s <= strs.size(); ++s) {
+    Record& r = strs(s);
+    for (int j = 1; j <= r.nbndcells; ++j) {
+      const int i = r.cells(j);
+      r.wsebnd0(j) = f.iwet(i) == 1 ? f.eta(i) : f.p(i) * f.gravinv;
+      if constexpr (requires { r.ubnd0; }) {  // strings that force velocities too
+        r.ubnd0(j) = f.u(i);
+        r.vbnd0(j) = f.v(i);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void HOT_INIT() {
+  HOT_DEF& h = g_hot;
+  TIME_DEF& t = g_time;
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+
+  // Start time: the initial condition's own time, else the hot-start time, else 0.
+  float start = 0.0f;
+  if (h.ictime > -1.0e-20f) start = h.ictime;
+  else if (h.hotstarttime > -1.0e-20f) start = h.hotstarttime;
+  t.timehrs = start;
+  h.restarttime = start;
+  t.timesec = 3600.0f * start;
+  t.stime = t.timesec;
+  t.timesec8 = static_cast<double>(t.timesec);
+  DIAG_PRINT_MESSAGE(" ", " " + std::string("  Hot Start Time:   ") + fmt::F(t.timehrs, 10, 3) + " hours");
+
+  if (g_stat.globalstat && g_stat.globalwin.tstart <= t.timesec && t.timesec <= g_stat.globalwin.tend)
+    STAT_READ();
+
+  // Derived per-cell state from the restored pressure and bed.
+  const long nD = g.ncellsD;
+  const float dry_depth = f.hmin + 1.0e-5f;
+  for (long i = 1; i <= nD; ++i) {
+    const float d = f.p(i) * f.gravinv - g.zb(i);
+    if (dry_depth > d) {
+      f.iwet(i) = 0;
+      f.u(i) = 0.0f;
+      f.v(i) = 0.0f;
+      f.eta(i) = -999.0f;
+      f.h(i) = f.hmin;
+      if (!h.icpres) f.p(i) = (g.zb(i) + f.hmin - 1.0e-4f) * f.grav;
+    } else {
+      f.iwet(i) = 1;
+      f.eta(i) = f.p(i) * f.gravinv;
+      f.h(i) = d;
+    }
+    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
+    f.u1(i) = f.u(i);
+    f.v1(i) = f.v(i);
+    f.h1(i) = f.h(i);
+    f.p1(i) = f.p(i);
+    f.iwet1(i) = f.iwet(i);
+  }
+
+  // The dummy cell behind each open face takes its boundary cell's state.
+  const BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.nbndstr; ++s) {
+    const BND_TYPE& str = b.bnd_str(s);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int i = str.cells(j), k = str.faces(j);
+      const int gh = g.cell2cell(k, i);
+      f.u(gh) = f.u(i);
+      f.v(gh) = f.v(i);
+      f.p(gh) = f.p(i);
+      f.eta(gh) = f.eta(i);
+      g.zb(gh) = g.zb(i);
+      f.h(i) = f.h(gh) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+    }
+  }
+
+  FLOW_UPDATE();
+
+  // Equilibrium concentrations for missing sediment concentrations come with the sediment
+  // initial-state reader, which is not built yet (iceqconc stays false).
+
+  BND_DEF& bw = g_bnd;
+  wse_ramp_start(bw.nthstr, bw.th_str);
+  wse_ramp_start(bw.nhstr, bw.h_str);
+  wse_ramp_start(bw.nmhstr, bw.mh_str);
+  wse_ramp_start(bw.nmhvstr, bw.mhv_str);
+  wse_ramp_start(bw.nnhstr, bw.nh_str);
+  wse_ramp_start(bw.nnhvstr, bw.nhv_str);
+  wse_ramp_start(bw.nnthstr, bw.nth_str);
+  wse_ramp_start(bw.nnthvstr, bw.nthv_str);
+
+  for (int s = 1; s <= g_sal.nsalstr && s <= g_sal.salstr.size(); ++s) {
+    SAL_DRIVER& r = g_sal.salstr(s);
+    for (int j = 1; j <= r.nbndcells; ++j) r.salbnd0(j) = g_sal.sal(r.cells(j));
+  }
+  for (int s = 1; s <= g_heat.nheatstr && s <= g_heat.heatstr.size(); ++s) {
+    HEAT_DRIVER& r = g_heat.heatstr(s);
+    for (int j = 1; j <= r.nbndcells; ++j) r.heatbnd0(j) = g_heat.heat(r.cells(j));
+  }
+
+  DIAG_PRINT_MESSAGE("*** Hot Start Initialization Complete ***");
+}
+
+float (*g_initial_level_hook)(float x, float y) = nullptr;
+
+void INITIAL_LEVEL_STANDIN() {
+  if (!g_initial_level_hook) return;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    f.p(i) = f.grav * g_initial_level_hook(g.x(i), g.y(i));
+    f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+  }
+  FLOW_UPDATE();
+}
+
+}  // namespace tqr

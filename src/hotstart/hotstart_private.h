@@ -1,0 +1,30 @@
+// Helpers shared by the hot-start readers and writers.
+#pragma once
+
+#include <string>
+
+#include "utilities/array.h"
+
+namespace tqr {
+
+// Folder of the ASCII hot-start files, relative to the working folder.
+inline const std::string kAsciiHotFolder = "ASCII_HotStart";
+
+// Deletes a file when it exists; a file that cannot be deleted is reported as a warning naming
+// it. True when no file of that name is left.
+bool remove_or_warn(const std::string& file);
+// Renames a finished file into place (replacing an earlier one); a failure stops the run.
+void rename_or_stop(const std::string& from, const std::string& to);
+// Dataset-name labels: "_01" for class 1, " (1)" for layer 1.
+std::string class_label(int k);
+std::string layer_label(int l);
+// Column k of a (cell, k) array into work (cells beyond the array's extent are 0).
+void column_of(const Array2<float>& a, int k, Array1<float>& work);
+// Column k of a (cell, k) array set from work, over the array's cell extent.
+void set_column(Array2<float>& a, int k, const Array1<float>& work);
+
+// Initial conditions hold face fluxes of active cells only: the flux of each open face seen from
+// its dummy cell is set to the active side's, negated.
+void mirror_open_face_fluxes();
+
+}  // namespace tqr

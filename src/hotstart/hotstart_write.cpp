@@ -1,0 +1,136 @@
+// Hot-start file writing: which files are due, the model-data hot-start file and the alternation
+// of the recurring file name.
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "hotstart/hotstart_private.h"
+#include "io/voqa_datasets.h"
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "temperature/temperature.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace fs = std::filesystem;
+
+bool remove_or_warn(const std::string& file) {
+  std::error_code ec;
+  const fs::path p = native_path(file);
+  if (!fs::exists(p, ec)) return true;
+  if (fs::remove(p, ec) && !ec) return true;
+  DIAG_PRINT_WARNING("Could not delete file: " + file, "  " + ec.message());
+  return false;
+}
+
+void rename_or_stop(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(native_path(from), native_path(to), ec);
+  if (ec) DIAG_PRINT_ERROR("Could not write hot-start file: " + to, "  " + ec.message());
+}
+
+std::string layer_label(int l) { return " (" + std::to_string(l) + ")"; }
+
+std::string class_label(int k) { return "_" + fmt::I(k, 2, 2); }
+
+void column_of(const Array2<float>& a, int k, Array1<float>& work) {
+  const bool has = k >= 1 && k <= a.extent(2);
+  for (long i = 1; i <= work.size(); ++i) work(i) = has && i <= a.extent(1) ? a(i, k) : 0.0f;
+}
+
+void set_column(Array2<float>& a, int k, const Array1<float>& work) {
+  if (k < 1 || k > a.extent(2)) return;
+  for (long i = 1; i <= a.extent(1) && i <= work.size(); ++i) a(i, k) = work(i);
+}
+
+void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
+  const FLOW_DEF& f = g_flow;
+  const SED_DEF& s = g_sed;
+  const float t = g_time.timehrs;
+  const std::string target = rtrim(file);
+  // The file is built under a temporary name, so a run stopped part way leaves no half-written
+  // file where a restart reads; the finished file replaces the earlier one in one step.
+  const std::string tmp = target + ".writing";
+  remove_or_warn(tmp);
+
+  WRITESCALH5(tmp, path, "Water_Pressure", f.p, "m^2/s^2", t, 1);
+  WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1);
+  WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1);
+  if (s.sedtrans) {
+    Array1<float> depth(g_geo.ncellsD);
+    for (long i = 1; i <= depth.size(); ++i) depth(i) = -g_geo.zb(i);
+    WRITESCALH5(tmp, path, "Depth", depth, "m", t, 1);
+    Array1<float> work(g_geo.ncellsD, 0.0f);
+    auto column = [&](const Array2<float>& a, int k) -> const Array1<float>& {
+      column_of(a, k, work);
+      return work;
+    };
+    if (s.nsed == 1) {
+      WRITESCALH5(tmp, path, "Concentration", column(s.Ctk, 1), "kg/m^3", t, 1);
+    } else {
+      for (int k = 1; k <= s.nsed; ++k)
+        WRITESCALH5(tmp, path, "Concentration" + class_label(k), column(s.Ctk, k), "kg/m^3", t, 1);
+      for (int l = 1; l <= s.nlay; ++l) {
+        WRITESCALH5(tmp, path, "Thickness" + layer_label(l), column(s.db, l), "m", t, 1);
+        for (int k = 1; k <= s.nsed; ++k) {
+          const Array2<float> none;
+          const Array2<float>& frac = l <= s.pbk.size() ? s.pbk(l) : none;
+          WRITESCALH5(tmp, path, "Fraction" + class_label(k) + layer_label(l), column(frac, k),
+                      "none", t, 1);
+        }
+      }
+    }
+  }
+  if (g_sal.saltrans) WRITESCALH5(tmp, path, "Salinity", g_sal.sal, "ppt", t, 1);
+  if (g_heat.heattrans) WRITESCALH5(tmp, path, "Temperature", g_heat.heat, "c", t, 1);
+
+  rename_or_stop(tmp, target);
+}
+
+void HOT_WRITE() {
+  HOT_DEF& h = g_hot;
+  const float t = g_time.timehrs;
+  const bool single = h.hotsingle && std::fabs(t - h.hottime) <= 1.0e-10f;
+  const bool recur =
+      h.hotrecur && h.hotinterval > 0.0f && std::fmod(t * 60.0f, h.hotinterval * 60.0f) <= 1.0e-10f;
+  if (!single && !recur) return;
+
+  const std::string when = fmt::F(t, 13, 4) + " hrs";
+  if (g_out.asciiout) {
+    if (single) {
+      DIAG_PRINT_MESSAGE(" ", "Writing Single Hotstart File at:    " + when);
+      WRITE_HOTSTART_SUP(kAsciiHotFolder + "/" + rtrim(h.hotsinglebase));
+    }
+    if (recur) {
+      DIAG_PRINT_MESSAGE(" ", "Writing Recurring Hotstart File at: " + when);
+      WRITE_HOTSTART_SUP(kAsciiHotFolder + "/" + rtrim(h.hotrecurbase));
+    }
+  } else {
+    if (single) {
+      DIAG_PRINT_MESSAGE(" ", "Writing Single Hotstart File at:    " + when);
+      HOT_WRITE_VOQA(h.hotsinglefile, h.hotsinglepath);
+    }
+    if (recur) {
+      DIAG_PRINT_MESSAGE(" ", "Writing " + fixed(h.hotrecurfile, 14) + " File at: " + when);
+      HOT_WRITE_VOQA(h.hotrecurfile, h.hotrecurpath);
+    }
+  }
+
+  // Every write advances the alternation of the recurring file, a single-file write too.
+  if (g_hotsuffix == "_1") {
+    g_hotsuffix = "_2";
+    h.hotrecurfile = fixed(h.hotrecurfile, 13) + "2.h5";
+  } else {
+    g_hotsuffix = "_1";
+    h.hotrecurfile = fixed(h.hotrecurfile, 13) + "1.h5";
+  }
+}
+
+}  // namespace tqr

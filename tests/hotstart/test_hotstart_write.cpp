@@ -1,0 +1,180 @@
+// Hot-start file writing: when files are due, which file each write goes to, what a file holds,
+// and that it reads back exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hot_fixture.h"
+#include "io/voqa_datasets.h"
+#include "modeldata/voqa_calls.h"
+#include "utilities/text.h"
+
+using namespace tqr;
+using hottest::HotCase;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The flow step of these runs is scripted: the level rises by 1 mm per minute everywhere.
+void rising() {
+  const float level = 0.001f * g_time.timesec / 60.0f;
+  for (long i = 1; i <= g_flow.p.size(); ++i) {
+    g_flow.eta(i) = level;
+    g_flow.p(i) = g_flow.grav * level;
+  }
+}
+
+// The names of the datasets under "Datasets" of a model-data file, and their step times.
+struct Content {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> times;
+};
+
+Content content(const std::string& file) {
+  Content c;
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(file, true, f, st);
+  EXPECT_GE(st, 0) << file;
+  if (st < 0) return c;
+  for (const char* name : {"Water_Pressure", "Water_Elevation", "Current_Velocity", "Depth", "Salinity"}) {
+    VqId g = -1;
+    VQ_OPEN_GROUP(f, std::string("Datasets/") + name, g, st);
+    if (st < 0) continue;
+    int nt = 0;
+    VQ_GET_DATASET_NUM_TIMES(g, nt, st);
+    std::vector<double> t(static_cast<size_t>(std::max(nt, 0)));
+    if (nt > 0) VQ_GET_DATASET_TIMES(g, nt, t.data(), st);
+    c.names.push_back(name);
+    c.times.push_back(t);
+    VQ_CLOSE_GROUP(g, st);
+  }
+  VQ_CLOSE_FILE(f, st);
+  return c;
+}
+
+using tqrtest::count_of;
+
+const std::vector<std::string> kFlowDatasets = {"Water_Pressure", "Water_Elevation", "Current_Velocity"};
+
+TEST_F(HotCase, RecurringFilesAlternateAndHoldOneStepEach) {
+  g_flow_imp_test_hook = rising;
+  const std::string out =
+      run("HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 3 hrs\nAUTO_HOT_START_INTERVAL 1 hrs\n", nullptr, true);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"\n\n Writing AutoHotStart_1 File at:        1.0000 hrs\n",
+            "\n\n Writing AutoHotStart_2 File at:        2.0000 hrs\n",
+            "\n\n Writing AutoHotStart_1 File at:        3.0000 hrs\n"}))
+      << out;
+  EXPECT_EQ(count_of(out, "Writing "), 3u);
+  const Content one = content("AutoHotStart_1.h5"), two = content("AutoHotStart_2.h5");
+  EXPECT_EQ(one.names, kFlowDatasets);
+  EXPECT_EQ(two.names, kFlowDatasets);
+  for (const auto& t : one.times) EXPECT_EQ(t, std::vector<double>{3.0});
+  for (const auto& t : two.times) EXPECT_EQ(t, std::vector<double>{2.0});
+  // The level written is the one of that time (3 h: 180 mm).
+  Array1<float> eta(g_geo.ncellsD, 0.0f);
+  int nsteps = 0, status = 0;
+  double reftime = 0.0;
+  float time = 0.0f;
+  READSCALLASTH5("AutoHotStart_1.h5", "Datasets/Water_Elevation", nsteps, eta, reftime, time, status);
+  EXPECT_NEAR(eta(5), 0.18f, 1e-5f);
+  // Nothing is left under the temporary name.
+  for (const auto& e : fs::directory_iterator(fs::current_path()))
+    EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+}
+
+TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndMissedOrZeroTimesWriteNothing) {
+  g_flow_imp_test_hook = rising;
+  std::string out = run(
+      "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 3 hrs\nAUTO_HOT_START_INTERVAL 1 hrs\nHOT_START_TIME 2.5 hrs\n",
+      nullptr, true);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {" Writing AutoHotStart_1 File at:        1.0000 hrs\n",
+                                               " Writing AutoHotStart_2 File at:        2.0000 hrs\n",
+                                               " Writing Single Hotstart File at:           2.5000 hrs\n",
+                                               " Writing AutoHotStart_2 File at:        3.0000 hrs\n"}))
+      << out;
+  EXPECT_EQ(content("AutoHotStart_2.h5").times[0], std::vector<double>{3.0});
+  EXPECT_EQ(content("AutoHotStart_1.h5").times[0], std::vector<double>{1.0});
+  EXPECT_EQ(content("SingleHotStart.h5").times[0], std::vector<double>{2.5});
+
+  // A single time that no step hits (steps of 0.6 min around 0.51 h land on 0.50 and 0.52 h)
+  // and a recurring interval of 0 write nothing; the cold start removed the earlier files.
+  g_hotsuffix = "_1";
+  out = run("HYDRO_TIMESTEP 72 sec\nSIMULATION_DURATION 1 hrs\nAUTO_HOT_START_INTERVAL 0 hrs\nHOT_START_TIME 0.51 hrs\n",
+            nullptr, true);
+  EXPECT_EQ(out.find("Writing "), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists("SingleHotStart.h5"));
+  EXPECT_FALSE(fs::exists("AutoHotStart_1.h5"));
+  EXPECT_FALSE(fs::exists("AutoHotStart_2.h5"));
+}
+
+TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
+  g_flow_imp_test_hook = rising;
+  fs::create_directories("ASCII_HotStart");
+  std::ofstream("ASCII_HotStart/InitialCondition.sup") << "SUPER\n";  // left by an earlier hot start
+  const std::string out = run(
+      "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 2 hrs\nOUTPUT_FILE_TYPE ASCII\nAUTO_HOT_START_INTERVAL 1 hrs\n"
+      "HOT_START_TIME 1 hrs\n",
+      nullptr, true);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {" Writing Single Hotstart File at:           1.0000 hrs\n",
+                                               " Writing Recurring Hotstart File at:        1.0000 hrs\n",
+                                               " Writing Recurring Hotstart File at:        2.0000 hrs\n"}))
+      << out;
+  EXPECT_FALSE(fs::exists("SingleHotStart.h5"));
+  EXPECT_FALSE(fs::exists("AutoHotStart_1.h5"));
+  EXPECT_FALSE(fs::exists("AutoHotStart_2.h5"));
+  EXPECT_FALSE(fs::exists("ASCII_HotStart/InitialCondition.sup"));  // a cold start drops it
+  // Each super file lists its four datasets once, after its two header lines.
+  const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
+  EXPECT_EQ(single, (std::vector<std::string>{
+                        "SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"",
+                        "DATA    \"ASCII_HotStart/SingleHotStart_p.dat\"",
+                        "DATA    \"ASCII_HotStart/SingleHotStart_eta.dat\"",
+                        "DATA    \"ASCII_HotStart/SingleHotStart_vel.dat\"",
+                        "DATA    \"ASCII_HotStart/SingleHotStart_wet.dat\""}));
+  EXPECT_EQ(tqrtest::read_lines("ASCII_HotStart/AutoHotStart.sup").size(), 6u);
+  EXPECT_TRUE(fs::exists("ASCII_HotStart/AutoHotStart.xy"));
+  // The recurring set holds only the last time.
+  const std::string eta = tqrtest::read_file("ASCII_HotStart/AutoHotStart_eta.dat");
+  EXPECT_EQ(count_of(eta, "\nTS "), 1u);
+  EXPECT_NE(eta.find("TS 0       2.0000\n"), std::string::npos) << eta;
+  for (const auto& e : fs::directory_iterator("ASCII_HotStart"))
+    EXPECT_EQ(e.path().string().find("_writing"), std::string::npos) << e.path();
+}
+
+// A model-data hot-start file reads back bit for bit.
+TEST_F(HotCase, ModelDataHotStartFileReadsBackExactly) {
+  run("HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n", nullptr, true, false);
+  FLOW_DEF& f = g_flow;
+  const long n = g_geo.ncells;
+  for (long i = 1; i <= g_geo.ncellsD; ++i) {
+    f.p(i) = f.grav * (0.1f + 1.0e-3f * std::sin(static_cast<float>(i)));
+    f.eta(i) = f.p(i) * f.gravinv + 1.0e-7f * i;  // not quite p/g: both must be kept as written
+    f.u(i) = 0.3f * std::cos(1.7f * i);
+    f.v(i) = -0.2f * std::sin(0.3f * i);
+  }
+  g_time.timehrs = 6.25f;
+  const FLOW_DEF before = f;
+  tqrtest::capture_stdout([] { HOT_WRITE_VOQA("x.h5", "Datasets/"); });
+  for (long i = 1; i <= g_geo.ncellsD; ++i) f.p(i) = f.eta(i) = f.u(i) = f.v(i) = 0.0f;
+  g_hot.icfile = "x.h5";
+  g_hot.icpath = "Datasets/";
+  g_hot.ictime = -999.0f;
+  const std::string out = tqrtest::capture_stdout(HOT_READ);
+  for (long i = 1; i <= n; ++i) {
+    ASSERT_EQ(f.p(i), before.p(i)) << i;
+    ASSERT_EQ(f.eta(i), before.eta(i)) << i;
+    ASSERT_EQ(f.u(i), before.u(i)) << i;
+    ASSERT_EQ(f.v(i), before.v(i)) << i;
+  }
+  EXPECT_EQ(g_hot.ictime, 6.25f);
+  EXPECT_TRUE(g_hot.icwse && g_hot.icpres && g_hot.icvel);
+  EXPECT_FALSE(g_hot.icflux);
+  EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+}
+
+}  // namespace
