@@ -323,7 +323,8 @@ void HOT_READ_SUP(const std::string& supfile) {
     auto time_check = [&] {
       const float t = step_time();
       if (h.ictime < 0.0f) h.ictime = t;
-      else if (t != h.ictime) DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue");
+      else if (t != h.ictime)
+        DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file);
     };
 
     // A pressure after a water level adds only its time check.
@@ -332,7 +333,8 @@ void HOT_READ_SUP(const std::string& supfile) {
       continue;
     }
     if (count >= 1 && nd != n)
-      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.");
+      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
+                       "  File: " + file);
     if (count != 1 || nts < 1) DIAG_PRINT_ERROR(row->problem + file);
 
     // Class, layer and face numbers must name an existing class, layer or face.

@@ -232,6 +232,8 @@ TEST_F(HotReadSup, WrongValueCountStops) {
     EXPECT_NE(out.find("ERROR: Invalid initial conditions size\n   Size of dataset does not match grid.\n"),
               std::string::npos)
         << count << out;
+    EXPECT_NE(out.find("Size of dataset does not match grid.\n   File: ic_eta.dat\n"), std::string::npos)
+        << count << out;
   }
 }
 
@@ -248,6 +250,7 @@ TEST_F(HotReadSup, VelocityAtAnotherTimeThanTheLevelStops) {
   std::ofstream("ic_vel.dat") << dat_text(n, 13.0f, true);
   const std::string out = tqrtest::stop_text(HOT_READ);
   EXPECT_NE(out.find("ERROR: Differing times in Hot Start files\n Cannot continue\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Cannot continue\n   File: ic_vel.dat\n"), std::string::npos) << out;
 }
 
 TEST_F(HotReadSup, EachKindNamesItsProblemWhenTheFileHoldsNoSingleDataset) {
