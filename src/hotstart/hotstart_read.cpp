@@ -19,19 +19,46 @@ namespace tqr {
 
 namespace {
 
-// Last step of a scalar or vector dataset of the initial condition; true when it was found.
+// Values per step of a dataset (points, for a vector); -1 when the file, the dataset or its
+// count cannot be read, which the reader then reports.
+int stored_values(const std::string& file, const std::string& path) {
+  VqStatus st = 0;
+  VqId f = -1, g = -1;
+  VQ_OPEN_FILE(native_path(file), true, f, st);
+  if (st < 0) return -1;
+  int n = -1;
+  VQ_OPEN_GROUP(f, path, g, st);
+  if (st >= 0) {
+    VQ_GET_DATASET_NUMVALS(g, n, st);
+    if (st < 0) n = -1;
+    VQ_CLOSE_GROUP(g, st);
+  }
+  VQ_CLOSE_FILE(f, st);
+  return n;
+}
+
+// Last step of a scalar or vector dataset of the initial condition; true when it was found. A
+// dataset of another grid stops the run: its values would land on the wrong cells.
 struct IcReader {
   std::string file;
   int nsteps = 0;
   float time = -999.0f;
 
+  void check_size(const std::string& path) const {
+    const int n = stored_values(file, path);
+    if (n >= 0 && n != g_geo.ncellsfull)
+      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
+                       "  File: " + file, "  Path: " + path);
+  }
   bool scalar(const std::string& path, Array1<float>& values) {
+    check_size(path);
     int status = -2;
     double reftime = 0.0;
     READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
     return status >= 0;
   }
   bool vector(const std::string& path, Array1<float>& x, Array1<float>& y) {
+    check_size(path);
     int status = -2;
     double reftime = 0.0;
     READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
