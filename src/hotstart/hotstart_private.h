@@ -31,6 +31,12 @@ bool with_dataset(const std::string& file, const std::string& path, const std::f
 // The last of an open dataset's times (hours); false when it has none or they cannot be read.
 bool last_time(VqId dataset, double& last);
 
+// The sediment datasets of a hot-start set, in the order both file forms write them: for each,
+// `put` gets the dataset name, the ASCII file label, the values (built in work) and the units.
+using HotFieldSink = std::function<void(const std::string& name, const std::string& label,
+                                        const Array1<float>& values, const char* units)>;
+void sediment_hot_fields(Array1<float>& work, const HotFieldSink& put);
+
 // Initial conditions hold face fluxes of active cells only: the flux of each open face seen from
 // its dummy cell is set to the active side's, negated.
 void mirror_open_face_fluxes();
