@@ -275,6 +275,9 @@ void HOT_READ_SUP(const std::string& supfile) {
     if (!r.text(keyword) || keyword.substr(0, 4) != "DATA") continue;
     if (!r.text(file)) continue;
     file = rtrim(file);
+    // A relative dataset name not found from the working folder is taken beside the super file,
+    // so a case runs from any folder.
+    if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
 
     Numbers num = last;
     const KindRow* row = match_row(file, num);

@@ -397,6 +397,23 @@ TEST_F(HotReadSup, WrittenSetOfAMultiClassRunOnARotatedGridReadsBack) {
       << out;
 }
 
+TEST_F(HotReadSup, DatasetNamedBesideTheSuperFileIsFoundFromAnotherFolder) {
+  const long n = g_geo.ncells;
+  std::filesystem::create_directory("case");
+  std::ofstream("case/ic_eta.dat") << dat_text(n, 0.0f, false, 0.25f);
+  std::ofstream("case/ic.sup") << "SUPER\nSCAT2D  \"ic.xy\"\nDATA    \"ic_eta.dat\"\n";
+  g_hot.icfile = "case/ic.sup";
+  (void)tqrtest::capture_stdout(HOT_READ);
+  EXPECT_TRUE(g_hot.icwse);
+  EXPECT_FLOAT_EQ(g_flow.eta(1), 0.25f);
+  EXPECT_FLOAT_EQ(g_flow.eta(n), 0.25f);
+
+  // Not beside the super file either: the reader's own error names the file.
+  std::filesystem::remove("case/ic_eta.dat");
+  const std::string out = tqrtest::stop_text(HOT_READ);
+  EXPECT_NE(out.find("ic_eta.dat"), std::string::npos) << out;
+}
+
 TEST_F(HotReadSup, MissingSuperFileStops) {
   g_hot.icfile = "gone.sup";
   const std::string out = tqrtest::stop_text([] { HOT_READ_SUP("gone.sup"); });
