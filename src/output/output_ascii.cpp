@@ -15,8 +15,6 @@
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
 #include "temperature/temperature.h"
-#include "utilities/run_def.h"
-#include "utilities/text.h"
 
 namespace tqr {
 
@@ -34,19 +32,27 @@ struct AsciiScratch {
 };
 AsciiScratch g_ascii_scratch;
 
-// Writes the datasets of one group into prefix + "_" + label + ".dat" at the model time.
-struct AsciiWriter {
-  std::string prefix;
-  void scal(const std::string& name, const std::string& label, const Array1<float>& v) const {
-    WRITE_SCAL_DAT_FILE(prefix, name, label, v);
+// Writes the datasets of one group into <ascii prefix>_<label>.dat at the model time. The prefix
+// is composed at the first dataset of the step, so that a step with nothing due allocates nothing.
+class AsciiWriter {
+ public:
+  void scal(const std::string& name, const std::string& label, const Array1<float>& v) {
+    WRITE_SCAL_DAT_FILE(prefix(), name, label, v);
   }
   void vec(const std::string& name, const std::string& label, const Array1<float>& x,
-           const Array1<float>& y) const {
-    WRITE_VEC_DAT_FILE(prefix, name, label, x, y);
+           const Array1<float>& y) {
+    WRITE_VEC_DAT_FILE(prefix(), name, label, x, y);
+  }
+
+ private:
+  std::string prefix_;
+  const std::string& prefix() {
+    if (prefix_.empty()) prefix_ = ascii_prefix();
+    return prefix_;
   }
 };
 
-void write_wse(const AsciiWriter& w) {
+void write_wse(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   FLOW_DEF& f = g_flow;
   AsciiScratch& s = g_ascii_scratch;
@@ -75,7 +81,7 @@ void write_wse(const AsciiWriter& w) {
   }
 }
 
-void write_vel(const AsciiWriter& w) {
+void write_vel(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const FLOW_DEF& f = g_flow;
   AsciiScratch& s = g_ascii_scratch;
@@ -118,7 +124,7 @@ void write_vel(const AsciiWriter& w) {
   }
 }
 
-void write_sed(const AsciiWriter& w) {
+void write_sed(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const SED_DEF& sd = g_sed;
   if (o.concout[1]) w.scal("Concentration", "Ct", sd.Ct);
@@ -127,7 +133,7 @@ void write_sed(const AsciiWriter& w) {
   if (o.concout[3]) w.scal("Fraction_Suspended", "rs", sd.rs);
 }
 
-void write_morph(const AsciiWriter& w) {
+void write_morph(AsciiWriter& w) {
   const GEO_DEF& g = g_geo;
   AsciiScratch& s = g_ascii_scratch;
   fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
@@ -138,7 +144,7 @@ void write_morph(const AsciiWriter& w) {
   }
 }
 
-void write_wave(const AsciiWriter& w) {
+void write_wave(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const WAVE_DEF& wv = g_wave;
   const FLOW_DEF& f = g_flow;
@@ -171,7 +177,7 @@ void write_wave(const AsciiWriter& w) {
 
 void WRITE_OUTPUT_SUP(bool& flag) {
   g_ascii_scratch.fit();
-  const AsciiWriter w{rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename)};
+  AsciiWriter w;
   auto due = [](int g) { return g_out.outlist(g).on && CHECK_TIME_LIST(g); };
   if (due(kWSE)) {
     PRINT_OUTPUT_HEADER(flag);

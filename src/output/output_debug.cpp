@@ -159,8 +159,7 @@ void WRITE_DEBUG_SUP() {
   const GEO_DEF& g = g_geo;
   DebugScratch& s = g_debug_scratch;
   s.clear();
-  const std::string prefix =
-      rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename);
+  const std::string prefix = ascii_prefix();
   auto scal = [&](const std::string& name, const std::string& label, const Array1<float>& v) {
     if (held(v)) WRITE_SCAL_DAT_FILE(prefix, name, label, v);
   };
