@@ -90,15 +90,15 @@ void dump_sediment(const DebugWriter& w, DebugScratch& s) {
   w.scal("alphat_Debug", sd.alphat, "", kWetCells);
   const long n = g_geo.ncells;
   if (sd.btk.size() > 0 && sd.btk.extent(1) >= n) {
-    for (long i = 1; i <= n; ++i) s.a(i) = sd.btk(i, 1);
+    fill_cell_field(s.a, n, [&](long i) { return sd.btk(i, 1); });
     w.scal("Beta_t_Debug", s.a, "", kWetCells);
   }
   if (sd.singlesize || !held(sd.d50)) return;
-  for (long i = 1; i <= n; ++i) s.b(i) = sd.d50(i) * 1000.0f;
+  fill_cell_field(s.b, n, [&](long i) { return sd.d50(i) * 1000.0f; });
   w.scal("D50", s.b, "mm", kAllCells);
   for (int p : {35, 90}) {
     SEDPERCENTILE(p, s.c);
-    for (long i = 1; i <= n; ++i) s.b(i) = s.c(i) * 1000.0f;
+    fill_cell_field(s.b, n, [&](long i) { return s.c(i) * 1000.0f; });
     w.scal(percentile_name(p), s.b, "mm", kAllCells);
   }
 }
@@ -108,18 +108,15 @@ void dump_waves(const DebugWriter& w, DebugScratch& s) {
   w.scal("Wave_Height_Debug", wv.Whgt, "m/s", kWetCells);
   w.scal("Wave_Period_Debug", wv.Wper, "s", kWetCells);
   if (held(wv.Whgt) && held(wv.wunitx) && held(wv.wunity)) {
-    const long n = g_geo.ncells;
-    for (long i = 1; i <= n; ++i) {
-      s.a(i) = wv.Whgt(i) * wv.wunitx(i);
-      s.b(i) = wv.Whgt(i) * wv.wunity(i);
-    }
+    fill_cell_field(s.a, g_geo.ncells, [&](long i) { return wv.Whgt(i) * wv.wunitx(i); });
+    fill_cell_field(s.b, g_geo.ncells, [&](long i) { return wv.Whgt(i) * wv.wunity(i); });
     w.vec("Wave_Height_Vecs", s.a, s.b, "m", kWetCells);
   }
   w.vec("Wave_Rad_Stress_Debug", wv.wavestrx, wv.wavestry, "none", kWetCells);
   if (held(wv.wavestrx) && held(wv.wavestry)) {
-    const long n = g_geo.ncells;
-    for (long i = 1; i <= n; ++i)
-      s.c(i) = std::sqrt(wv.wavestrx(i) * wv.wavestrx(i) + wv.wavestry(i) * wv.wavestry(i));
+    fill_cell_field(s.c, g_geo.ncells, [&](long i) {
+      return std::sqrt(wv.wavestrx(i) * wv.wavestrx(i) + wv.wavestry(i) * wv.wavestry(i));
+    });
     w.scal("Wave_Rad_Str_Mag_Debug", s.c, "none", kWetCells);
   }
 }

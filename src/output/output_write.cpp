@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "derivatives/derivatives.h"
 #include "dredge/dredge.h"
@@ -11,6 +12,7 @@
 #include "geospatial/geo.h"
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
+#include "output/cell_fill.h"
 #include "output/output.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"
@@ -77,11 +79,10 @@ struct GroupWriter {
 
 GroupWriter writer_for(int g) { return {g_out.outlist(g).file, rtrim(g_out.simlabel) + "/"}; }
 
+// The model-data files hold the active cells only.
 template <class F>
 void fill(Array1<float>& out, F&& f) {
-  const long n = g_geo.ncells;
-#pragma omp parallel for schedule(static)
-  for (long i = 1; i <= n; ++i) out(i) = f(i);
+  fill_cell_field(out, g_geo.ncells, std::forward<F>(f));
 }
 
 void magnitude(Array1<float>& out, const Array1<float>& x, const Array1<float>& y) {
