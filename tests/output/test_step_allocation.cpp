@@ -92,3 +92,24 @@ TEST_F(OutputStep, AStepWithNothingDueAllocatesNothingAndADueStepWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputStep, TecplotWritesReuseTheirTextBuffer) {
+  run("TQR_VERSION 3.8\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n"
+      "STARTING_DATE_TIME 2024-03-07 06:00:00\nGLOBAL_TECPLOT_FILES ON\n",
+      nullptr, false, false);
+  // The first writes size the buffer; later ones (1000 cells, some 100 kB of text each) may
+  // allocate for the file stream and its name, not for the text.
+  at_step(0);
+  WRITE_OUTPUT_TECPLOT();
+  at_step(12);
+  EXPECT_LE(allocations_of([] { WRITE_TECPLOT_DAT(); }), 4);
+  EXPECT_LE(allocations_of([] { WRITE_TECPLOT_HIS(); }), 4);
+  const std::string his = tqrtest::read_file("basin_tecplot.his");
+  EXPECT_EQ(tqrtest::count_of(his, " zone t=\""), 2u);
+  EXPECT_NE(his.find(" zone t=\"0.2\""), std::string::npos);
+  EXPECT_EQ(tqrtest::count_of(tqrtest::read_file("basin_tecplot.dat"), " zone f=block,"), 1u);
+}
+
+}  // namespace
