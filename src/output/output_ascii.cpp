@@ -20,18 +20,6 @@ namespace tqr {
 
 namespace {
 
-// Work fields for derived quantities, sized once to the grid (all cells: in debug mode the
-// files hold the dummy cells too).
-struct AsciiScratch {
-  Array1<float> a, b, c, d;
-  void fit() {
-    const long n = g_geo.ncellsD;
-    if (a.size() != n)
-      a.resize(n, 0.0f), b.resize(n, 0.0f), c.resize(n, 0.0f), d.resize(n, 0.0f);
-  }
-};
-AsciiScratch g_ascii_scratch;
-
 // Writes the datasets of one group into <ascii prefix>_<label>.dat at the model time. The prefix
 // is composed at the first dataset of the step, so that a step with nothing due allocates nothing.
 class AsciiWriter {
@@ -55,7 +43,7 @@ class AsciiWriter {
 void write_wse(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   FLOW_DEF& f = g_flow;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   // The dummy cells take their water level from the pressure, which the implicit solver keeps
   // there (the explicit solver keeps no pressure: their levels stay as they are).
   if (f.nfsch == 0 && f.p.size() >= g_geo.ncellsD && f.eta.size() >= g_geo.ncellsD)
@@ -84,7 +72,7 @@ void write_wse(AsciiWriter& w) {
 void write_vel(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const FLOW_DEF& f = g_flow;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   const bool mf = f.wavemassflux;
   if (mf) {
     fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return f.u(i) - f.us(i); });
@@ -135,7 +123,7 @@ void write_sed(AsciiWriter& w) {
 
 void write_morph(AsciiWriter& w) {
   const GEO_DEF& g = g_geo;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
   w.scal("Depth", "dep", s.a);
   if (g_out.morphout) {
@@ -148,7 +136,7 @@ void write_wave(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const WAVE_DEF& wv = g_wave;
   const FLOW_DEF& f = g_flow;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   w.scal("Wave_Height", "Hs", wv.Whgt);
   w.scal("Wave_Period", "Tp", wv.Wper);
   fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return wv.Whgt(i) * wv.wunitx(i); });
@@ -176,7 +164,7 @@ void write_wave(AsciiWriter& w) {
 }  // namespace
 
 void WRITE_OUTPUT_SUP(bool& flag) {
-  g_ascii_scratch.fit();
+  g_output_scratch.fit();
   AsciiWriter w;
   auto due = [](int g) { return g_out.outlist(g).on && CHECK_TIME_LIST(g); };
   if (due(kWSE)) {
