@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "hotstart/hotstart_private.h"
 #include "modeldata/voqa_calls.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
@@ -89,33 +90,19 @@ void HOT_CARDS(const std::string& card, bool& found) {
 
 void GET_IC_START_DATE(std::string& date) {
   date = "unknown";
-  VqStatus st = 0;
-  VqId file = -1, group = -1;
-  VQ_OPEN_FILE(rtrim(g_hot.icfile), true, file, st);
-  if (st < 0) return;
   const std::string path = (rtrim(g_hot.icpath) + "Water_Elevation").substr(0, 100);
-  VQ_OPEN_GROUP(file, path, group, st);
-  if (st >= 0) {
-    double reftime = 0.0;
-    int nt = 0;
-    VqStatus s1 = 0, s2 = 0, s3 = 0;
-    VQ_READ_REFTIME(group, reftime, s1);
-    VQ_GET_DATASET_NUM_TIMES(group, nt, s2);
-    std::vector<double> times(nt > 0 ? static_cast<size_t>(nt) : 0);
-    if (nt > 0) VQ_GET_DATASET_TIMES(group, nt, times.data(), s3);
-    if (s1 >= 0 && s2 >= 0 && s3 >= 0 && nt > 0) {
-      int era = 1, y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
-      VqStatus s4 = 0;
-      VQ_JULIAN_TO_CALENDAR(era, y, mo, d, hh, mi, s, reftime + times.back() / 24.0, s4);
-      if (s4 >= 0) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d UTC", mo, d, y, hh, mi, s);
-        date = buf;
-      }
-    }
-    VQ_CLOSE_GROUP(group, st);
-  }
-  VQ_CLOSE_FILE(file, st);
+  with_dataset(rtrim(g_hot.icfile), path, [&](VqId dataset) {
+    double reftime = 0.0, last = 0.0;
+    VqStatus st = 0;
+    VQ_READ_REFTIME(dataset, reftime, st);
+    if (st < 0 || !last_time(dataset, last)) return;
+    int era = 1, y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
+    VQ_JULIAN_TO_CALENDAR(era, y, mo, d, hh, mi, s, reftime + last / 24.0, st);
+    if (st < 0) return;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d UTC", mo, d, y, hh, mi, s);
+    date = buf;
+  });
 }
 
 std::vector<std::string> hot_print_lines() {

@@ -115,29 +115,9 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
   labels.push_back("vel");
   for (long i = 1; i <= nD; ++i) work(i) = static_cast<float>(f.iwet(i));
   scal("Wet", "wet", work);
-  if (s.sedtrans) {
-    for (long i = 1; i <= nD; ++i) work(i) = -g_geo.zb(i);
-    scal("Depth", "depth", work);
-    if (s.nsed == 1) {
-      column_of(s.Ctk, 1, work);
-      scal("Concentration", "conc", work);
-    } else {
-      for (int k = 1; k <= s.nsed; ++k) {
-        column_of(s.Ctk, k, work);
-        scal("Concentration" + class_label(k), "conc" + class_label(k), work);
-      }
-      const Array2<float> none;
-      for (int l = 1; l <= s.nlay; ++l) {
-        column_of(s.db, l, work);
-        scal("Thickness" + layer_label(l), "thick" + layer_label(l), work);
-        for (int k = 1; k <= s.nsed; ++k) {
-          column_of(l <= s.pbk.size() ? s.pbk(l) : none, k, work);
-          scal("Fraction" + class_label(k) + layer_label(l), "frac" + class_label(k) + layer_label(l),
-               work);
-        }
-      }
-    }
-  }
+  if (s.sedtrans)
+    sediment_hot_fields(work, [&](const std::string& name, const std::string& label, const Array1<float>& v,
+                                  const char*) { scal(name, label, v); });
   if (g_sal.saltrans) scal("Salinity", "sal", g_sal.sal);
   if (g_heat.heattrans) scal("Heat", "heat", g_heat.heat);
 
@@ -323,7 +303,8 @@ void HOT_READ_SUP(const std::string& supfile) {
     auto time_check = [&] {
       const float t = step_time();
       if (h.ictime < 0.0f) h.ictime = t;
-      else if (t != h.ictime) DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue");
+      else if (t != h.ictime)
+        DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file);
     };
 
     // A pressure after a water level adds only its time check.
@@ -332,7 +313,8 @@ void HOT_READ_SUP(const std::string& supfile) {
       continue;
     }
     if (count >= 1 && nd != n)
-      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.");
+      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
+                       "  File: " + file);
     if (count != 1 || nts < 1) DIAG_PRINT_ERROR(row->problem + file);
 
     // Class, layer and face numbers must name an existing class, layer or face.

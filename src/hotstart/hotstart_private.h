@@ -1,8 +1,10 @@
 // Helpers shared by the hot-start readers and writers.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "modeldata/voqa_calls.h"
 #include "utilities/array.h"
 
 namespace tqr {
@@ -22,6 +24,18 @@ std::string layer_label(int l);
 void column_of(const Array2<float>& a, int k, Array1<float>& work);
 // Column k of a (cell, k) array set from work, over the array's cell extent.
 void set_column(Array2<float>& a, int k, const Array1<float>& work);
+
+// Opens dataset `path` of a model-data file read-only, hands it to `use` and closes both; false
+// when the file or the dataset cannot be opened.
+bool with_dataset(const std::string& file, const std::string& path, const std::function<void(VqId)>& use);
+// The last of an open dataset's times (hours); false when it has none or they cannot be read.
+bool last_time(VqId dataset, double& last);
+
+// The sediment datasets of a hot-start set, in the order both file forms write them: for each,
+// `put` gets the dataset name, the ASCII file label, the values (built in work) and the units.
+using HotFieldSink = std::function<void(const std::string& name, const std::string& label,
+                                        const Array1<float>& values, const char* units)>;
+void sediment_hot_fields(Array1<float>& work, const HotFieldSink& put);
 
 // Initial conditions hold face fluxes of active cells only: the flux of each open face seen from
 // its dummy cell is set to the active side's, negated.

@@ -19,19 +19,40 @@ namespace tqr {
 
 namespace {
 
-// Last step of a scalar or vector dataset of the initial condition; true when it was found.
+// Values per step of a dataset (points, for a vector); -1 when the file, the dataset or its
+// count cannot be read, which the reader then reports.
+int stored_values(const std::string& file, const std::string& path) {
+  int n = -1;
+  with_dataset(file, path, [&](VqId dataset) {
+    VqStatus st = 0;
+    VQ_GET_DATASET_NUMVALS(dataset, n, st);
+    if (st < 0) n = -1;
+  });
+  return n;
+}
+
+// Last step of a scalar or vector dataset of the initial condition; true when it was found. A
+// dataset of another grid stops the run: its values would land on the wrong cells.
 struct IcReader {
   std::string file;
   int nsteps = 0;
   float time = -999.0f;
 
+  void check_size(const std::string& path) const {
+    const int n = stored_values(file, path);
+    if (n >= 0 && n != g_geo.ncellsfull)
+      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
+                       "  File: " + file, "  Path: " + path);
+  }
   bool scalar(const std::string& path, Array1<float>& values) {
+    check_size(path);
     int status = -2;
     double reftime = 0.0;
     READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
     return status >= 0;
   }
   bool vector(const std::string& path, Array1<float>& x, Array1<float>& y) {
+    check_size(path);
     int status = -2;
     double reftime = 0.0;
     READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
@@ -42,32 +63,43 @@ struct IcReader {
 // The last time (hours) in the run's own water-level solution file, which a hot-started run
 // appends to; false when that file, or both its water-level and velocity groups, are missing.
 bool last_solution_time(float& last) {
-  const std::string label = rtrim(g_out.simlabel);
-  VqStatus st = 0;
-  VqId file = -1, group = -1;
-  VQ_OPEN_FILE(native_path(rtrim(g_out.outlist(1).file)), true, file, st);
-  if (st < 0) return false;
-  VQ_OPEN_GROUP(file, label + "/Water_Elevation", group, st);
-  if (st < 0) VQ_OPEN_GROUP(file, label + "/Current_Velocity", group, st);
+  const std::string file = rtrim(g_out.outlist(1).file), label = rtrim(g_out.simlabel);
+  double t = 0.0;
   bool found = false;
-  if (st >= 0) {
-    int nt = 0;
-    VQ_GET_DATASET_NUM_TIMES(group, nt, st);
-    if (st >= 0 && nt > 0) {
-      std::vector<double> times(static_cast<size_t>(nt));
-      VQ_GET_DATASET_TIMES(group, nt, times.data(), st);
-      if (st >= 0) {
-        last = static_cast<float>(times.back());
-        found = true;
-      }
-    }
-    VQ_CLOSE_GROUP(group, st);
-  }
-  VQ_CLOSE_FILE(file, st);
+  for (const char* name : {"/Water_Elevation", "/Current_Velocity"})
+    if (with_dataset(file, label + name, [&](VqId dataset) { found = last_time(dataset, t); })) break;
+  if (found) last = static_cast<float>(t);
   return found;
 }
 
 }  // namespace
+
+bool with_dataset(const std::string& file, const std::string& path, const std::function<void(VqId)>& use) {
+  VqStatus st = 0;
+  VqId f = -1, dataset = -1;
+  VQ_OPEN_FILE(native_path(file), true, f, st);
+  if (st < 0) return false;
+  VQ_OPEN_GROUP(f, path, dataset, st);
+  const bool opened = st >= 0;
+  if (opened) {
+    use(dataset);
+    VQ_CLOSE_GROUP(dataset, st);
+  }
+  VQ_CLOSE_FILE(f, st);
+  return opened;
+}
+
+bool last_time(VqId dataset, double& last) {
+  VqStatus st = 0;
+  int nt = 0;
+  VQ_GET_DATASET_NUM_TIMES(dataset, nt, st);
+  if (st < 0 || nt <= 0) return false;
+  std::vector<double> times(static_cast<size_t>(nt));
+  VQ_GET_DATASET_TIMES(dataset, nt, times.data(), st);
+  if (st < 0) return false;
+  last = times.back();
+  return true;
+}
 
 void mirror_open_face_fluxes() {
   const GEO_DEF& g = g_geo;

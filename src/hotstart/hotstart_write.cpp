@@ -50,6 +50,30 @@ void set_column(Array2<float>& a, int k, const Array1<float>& work) {
   for (long i = 1; i <= a.extent(1) && i <= work.size(); ++i) a(i, k) = work(i);
 }
 
+void sediment_hot_fields(Array1<float>& work, const HotFieldSink& put) {
+  const SED_DEF& s = g_sed;
+  for (long i = 1; i <= work.size(); ++i) work(i) = -g_geo.zb(i);
+  put("Depth", "depth", work, "m");
+  if (s.nsed == 1) {
+    column_of(s.Ctk, 1, work);
+    put("Concentration", "conc", work, "kg/m^3");
+    return;
+  }
+  for (int k = 1; k <= s.nsed; ++k) {
+    column_of(s.Ctk, k, work);
+    put("Concentration" + class_label(k), "conc" + class_label(k), work, "kg/m^3");
+  }
+  const Array2<float> none;
+  for (int l = 1; l <= s.nlay; ++l) {
+    column_of(s.db, l, work);
+    put("Thickness" + layer_label(l), "thick" + layer_label(l), work, "m");
+    for (int k = 1; k <= s.nsed; ++k) {
+      column_of(l <= s.pbk.size() ? s.pbk(l) : none, k, work);
+      put("Fraction" + class_label(k) + layer_label(l), "frac" + class_label(k) + layer_label(l), work, "none");
+    }
+  }
+}
+
 void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   const FLOW_DEF& f = g_flow;
   const SED_DEF& s = g_sed;
@@ -64,29 +88,9 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1);
   WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1);
   if (s.sedtrans) {
-    Array1<float> depth(g_geo.ncellsD);
-    for (long i = 1; i <= depth.size(); ++i) depth(i) = -g_geo.zb(i);
-    WRITESCALH5(tmp, path, "Depth", depth, "m", t, 1);
     Array1<float> work(g_geo.ncellsD, 0.0f);
-    auto column = [&](const Array2<float>& a, int k) -> const Array1<float>& {
-      column_of(a, k, work);
-      return work;
-    };
-    if (s.nsed == 1) {
-      WRITESCALH5(tmp, path, "Concentration", column(s.Ctk, 1), "kg/m^3", t, 1);
-    } else {
-      for (int k = 1; k <= s.nsed; ++k)
-        WRITESCALH5(tmp, path, "Concentration" + class_label(k), column(s.Ctk, k), "kg/m^3", t, 1);
-      for (int l = 1; l <= s.nlay; ++l) {
-        WRITESCALH5(tmp, path, "Thickness" + layer_label(l), column(s.db, l), "m", t, 1);
-        for (int k = 1; k <= s.nsed; ++k) {
-          const Array2<float> none;
-          const Array2<float>& frac = l <= s.pbk.size() ? s.pbk(l) : none;
-          WRITESCALH5(tmp, path, "Fraction" + class_label(k) + layer_label(l), column(frac, k),
-                      "none", t, 1);
-        }
-      }
-    }
+    sediment_hot_fields(work, [&](const std::string& name, const std::string&, const Array1<float>& v,
+                                  const char* units) { WRITESCALH5(tmp, path, name, v, units, t, 1); });
   }
   if (g_sal.saltrans) WRITESCALH5(tmp, path, "Salinity", g_sal.sal, "ppt", t, 1);
   if (g_heat.heattrans) WRITESCALH5(tmp, path, "Temperature", g_heat.heat, "c", t, 1);

@@ -2,6 +2,7 @@
 // statistic when model-data output is off), and the hot-start reload of the accumulators.
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
@@ -130,18 +131,25 @@ void STAT_WRITE_WAVE() {
 
 namespace {
 
+// One statistic restored at a hot start: its dataset name and accumulator(s).
+struct Restored {
+  const char* name;
+  Array1<float>* x;
+  Array1<float>* y;  // second component of a vector, else null
+};
+
 // The last stored step of one statistic; a dataset that is missing or cannot be read stops the
 // run naming the file and the path.
-void read_last(const std::string& name, Array1<float>& x, Array1<float>* y) {
+void read_last(const Restored& r) {
   const STAT_DEF& s = g_stat;
-  const std::string path = s.statpath + name;
+  const std::string path = s.statpath + r.name;
   int nsteps = 0, status = 0;
   double reftime = 0.0;
   float time = 0.0f;
-  if (y)
-    READVECLASTH5(s.statfile, path, nsteps, x, *y, reftime, time, status);
+  if (r.y)
+    READVECLASTH5(s.statfile, path, nsteps, *r.x, *r.y, reftime, time, status);
   else
-    READSCALLASTH5(s.statfile, path, nsteps, x, reftime, time, status);
+    READSCALLASTH5(s.statfile, path, nsteps, *r.x, reftime, time, status);
   if (status == -2) DIAG_PRINT_ERROR("Could not open dataset from", "  File: " + s.statfile, "  Path: " + path);
   if (status < 0) DIAG_PRINT_ERROR("Could not read dataset from", "  File: " + s.statfile, "  Path: " + path);
 }
@@ -165,24 +173,42 @@ void STAT_READ() {
     return;
   }
   VQ_CLOSE_GROUP(grp, st);
+
+  std::vector<Restored> list;
+  if (s.statgroup(kStatFlow).on)
+    list.insert(list.end(), {{"Current_Vel_Max", &s.Current_Vel_Max_X, &s.Current_Vel_Max_Y},
+                             {"Current_Vel_Max_Mag", &s.Current_Vel_Max_Mag, nullptr},
+                             {"WSE_Max", &s.WSE_Max, nullptr},
+                             {"Current_Residual", &s.Current_Residual_X, &s.Current_Residual_Y},
+                             {"Current_Residual_Mag", &s.Current_Residual_Mag, nullptr},
+                             {"Hydroperiod", &s.Hydroperiod, nullptr},
+                             {"WSE_Grad_Max_Mag", &s.WSE_Grad_Max_Mag, nullptr},
+                             {"Current_Grad_Max_Mag", &s.Current_Grad_Max_Mag, nullptr}});
+  if (g_sed.sedtrans && s.statgroup(kStatSed).on)
+    list.insert(list.end(), {{"Sed_Transp_Net", &s.Sed_Transp_Net_X, &s.Sed_Transp_Net_Y},
+                             {"Sed_Transp_Net_Mag", &s.Sed_Transp_Net_Mag, nullptr},
+                             {"Sed_Transp_Gross_Mag", &s.Sed_Transp_Gross_Mag, nullptr},
+                             {"Sed_Transp_Max", &s.Sed_Transp_Max_X, &s.Sed_Transp_Max_Y}});
+
+  // A file of another grid (the grid changed between the runs) would put its values on the
+  // wrong cells: it stops the run before any accumulator is touched.
+  for (const Restored& r : list) {
+    const std::string path = s.statpath + r.name;
+    VQ_OPEN_GROUP(file, path, grp, st);
+    if (st < 0) continue;  // the reader reports it
+    int n = -1;
+    VQ_GET_DATASET_NUMVALS(grp, n, st);
+    const bool other_grid = st >= 0 && n != g_geo.ncellsfull;
+    VQ_CLOSE_GROUP(grp, st);
+    if (other_grid) {
+      VQ_CLOSE_FILE(file, st);
+      DIAG_PRINT_ERROR("Invalid dataset in simulation statistics file: ", s.statfile, "  Path: " + path,
+                       "  Size of dataset does not match grid.");
+    }
+  }
   VQ_CLOSE_FILE(file, st);
 
-  if (s.statgroup(kStatFlow).on) {
-    read_last("Current_Vel_Max", s.Current_Vel_Max_X, &s.Current_Vel_Max_Y);
-    read_last("Current_Vel_Max_Mag", s.Current_Vel_Max_Mag, nullptr);
-    read_last("WSE_Max", s.WSE_Max, nullptr);
-    read_last("Current_Residual", s.Current_Residual_X, &s.Current_Residual_Y);
-    read_last("Current_Residual_Mag", s.Current_Residual_Mag, nullptr);
-    read_last("Hydroperiod", s.Hydroperiod, nullptr);
-    read_last("WSE_Grad_Max_Mag", s.WSE_Grad_Max_Mag, nullptr);
-    read_last("Current_Grad_Max_Mag", s.Current_Grad_Max_Mag, nullptr);
-  }
-  if (g_sed.sedtrans && s.statgroup(kStatSed).on) {
-    read_last("Sed_Transp_Net", s.Sed_Transp_Net_X, &s.Sed_Transp_Net_Y);
-    read_last("Sed_Transp_Net_Mag", s.Sed_Transp_Net_Mag, nullptr);
-    read_last("Sed_Transp_Gross_Mag", s.Sed_Transp_Gross_Mag, nullptr);
-    read_last("Sed_Transp_Max", s.Sed_Transp_Max_X, &s.Sed_Transp_Max_Y);
-  }
+  for (const Restored& r : list) read_last(r);
 }
 
 }  // namespace tqr

@@ -183,6 +183,37 @@ TEST_F(HotRead, MissingFileAndUnknownExtensionStop) {
   EXPECT_NE(out.find("ERROR: Unknown file type with extension, H5\n"), std::string::npos) << out;
 }
 
+TEST_F(HotRead, InitialConditionOfAnotherGridStops) {
+  // Files of the 3 x 3 grid (9 values) and of the basin (1000 values), each read on the other
+  // grid: a scalar and a vector dataset each, and a larger file is not cut to the grid.
+  const struct {
+    bool small_grid;
+    const char* name;
+  } writes[] = {{true, "small.h5"}, {false, "big.h5"}};
+  for (const auto& w : writes) {
+    start(w.small_grid);
+    scalar("Water_Elevation", 0.5f, 2.0f, w.name);
+    WRITEVECH5("vel_" + std::string(w.name), "Datasets/", "Current_Velocity", field(0.1f), field(0.2f), "m/s",
+               2.0f, 1);
+  }
+  const struct {
+    bool small_grid;
+    std::string file, path;
+  } cases[] = {{true, "big.h5", "Datasets/Water_Elevation"},
+               {false, "small.h5", "Datasets/Water_Elevation"},
+               {true, "vel_big.h5", "Datasets/Current_Velocity"},
+               {false, "vel_small.h5", "Datasets/Current_Velocity"}};
+  for (const auto& c : cases) {
+    start(c.small_grid);
+    g_hot.icfile = c.file;
+    const std::string out = tqrtest::stop_text(HOT_READ);
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Invalid initial conditions size\n",
+                                                 "   Size of dataset does not match grid.\n",
+                                                 "   File: " + c.file + "\n", "   Path: " + c.path + "\n"}))
+        << c.file << out;
+  }
+}
+
 // ---------------------------------------------------------------------------- ASCII form
 
 // Text of an ASCII dataset file with one step of n values (two per line for a vector).
@@ -232,6 +263,8 @@ TEST_F(HotReadSup, WrongValueCountStops) {
     EXPECT_NE(out.find("ERROR: Invalid initial conditions size\n   Size of dataset does not match grid.\n"),
               std::string::npos)
         << count << out;
+    EXPECT_NE(out.find("Size of dataset does not match grid.\n   File: ic_eta.dat\n"), std::string::npos)
+        << count << out;
   }
 }
 
@@ -248,6 +281,7 @@ TEST_F(HotReadSup, VelocityAtAnotherTimeThanTheLevelStops) {
   std::ofstream("ic_vel.dat") << dat_text(n, 13.0f, true);
   const std::string out = tqrtest::stop_text(HOT_READ);
   EXPECT_NE(out.find("ERROR: Differing times in Hot Start files\n Cannot continue\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Cannot continue\n   File: ic_vel.dat\n"), std::string::npos) << out;
 }
 
 TEST_F(HotReadSup, EachKindNamesItsProblemWhenTheFileHoldsNoSingleDataset) {

@@ -157,6 +157,11 @@ TEST_F(HotTest, InitialConditionDateFromTheLastWaterLevelStep) {
     GET_IC_START_DATE(date);
     EXPECT_EQ(date, s.date) << s.hours;
   }
+  // A file named with backslashes, as the initial-condition reader accepts it.
+  g_hot.icfile = dir.str() + "\\ic.h5";
+  GET_IC_START_DATE(date);
+  EXPECT_EQ(date, "03/08/2024 12:00:00 UTC");
+  g_hot.icfile = ic;
   // A file without a water level.
   g_hot.icpath = "Other/";
   GET_IC_START_DATE(date);

@@ -178,3 +178,55 @@ TEST_F(HotCase, ModelDataHotStartFileReadsBackExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HotCase, ModelDataHotStartFileHoldsTheSedimentOfEveryClassAndLayer) {
+  run("HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n", nullptr, true, false);
+  const long nD = g_geo.ncellsD, n = g_geo.ncells;
+  SED_DEF& s = g_sed;
+  s.sedtrans = true;
+  s.nsed = 2;
+  s.nlay = 2;
+  s.Ctk.resize(nD, 2, 0.0f);
+  s.db.resize(nD, 2, 0.0f);
+  s.pbk.resize(2);
+  for (int l = 1; l <= 2; ++l) s.pbk(l).resize(nD, 2, 0.0f);
+  for (long i = 1; i <= nD; ++i) {
+    g_geo.zb(i) = -1.0f - 0.1f * i;
+    for (int k = 1; k <= 2; ++k) {
+      s.Ctk(i, k) = 0.001f * k * i;
+      for (int l = 1; l <= 2; ++l) s.pbk(l)(i, k) = 0.1f * k + 0.01f * l;
+    }
+    for (int l = 1; l <= 2; ++l) s.db(i, l) = 0.2f * l + 0.001f * i;
+  }
+  g_time.timehrs = 2.0f;
+  tqrtest::capture_stdout([] { HOT_WRITE_VOQA("sed.h5", "Datasets/"); });
+  // Each dataset's cell 3, as written: depth, class columns, layer thicknesses, fractions.
+  const struct {
+    const char* name;
+    float value;
+  } cases[] = {{"Depth", 1.3f},
+               {"Concentration_01", 0.003f},
+               {"Concentration_02", 0.006f},
+               {"Thickness (1)", 0.203f},
+               {"Thickness (2)", 0.403f},
+               {"Fraction_01 (1)", 0.11f},
+               {"Fraction_02 (1)", 0.21f},
+               {"Fraction_01 (2)", 0.12f},
+               {"Fraction_02 (2)", 0.22f}};
+  for (const auto& c : cases) {
+    Array1<float> v(nD, -1.0f);
+    int nsteps = 0, status = 0;
+    double reftime = 0.0;
+    float time = 0.0f;
+    READSCALLASTH5("sed.h5", std::string("Datasets/") + c.name, nsteps, v, reftime, time, status);
+    ASSERT_GE(status, 0) << c.name;
+    EXPECT_EQ(nsteps, 1) << c.name;
+    EXPECT_FLOAT_EQ(time, 2.0f) << c.name;
+    ASSERT_GE(n, 3);
+    EXPECT_NEAR(v(3), c.value, 1e-6f) << c.name;
+  }
+}
+
+}  // namespace

@@ -164,8 +164,8 @@ TEST_F(AsciiWrite, TimeZeroStartsAfreshAndLaterTimesContinue) {
 TEST(AsciiProgram, BasicExampleWritesTheSolutionFiles) {
   tqrtest::TempDir dir;
   const fs::path example = fs::path(TQR_SOURCE_DIR) / "examples" / "basic";
-  for (const char* f : {"basic.tqcards", "basic_grid.cart"})
-    fs::copy_file(example / f, dir.path() / f);
+  for (const auto& f : fs::directory_iterator(example))
+    fs::copy_file(f.path(), dir.path() / f.path().filename());
   const fs::path out = dir.path() / "ASCII_Solutions";
   const std::string listed = "DATA    \"ASCII_Solutions/basic_maxeta.dat\"\n";
   for (int pass = 1; pass <= 2; ++pass) {

@@ -235,6 +235,26 @@ TEST_F(StatCells, HotStartReloadWarnsOrStops) {
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not open dataset from", "Simulation/Sed_Transp_Net"})) << out;
 }
 
+TEST_F(StatCells, ReloadFromAFileOfAnotherGridStops) {
+  // The file holds the three cells; the run restarts on two or on four cells.
+  window(kStatFlow, 0, 0, 60);
+  STAT_INIT_FLOW();
+  at(0.0, STAT_UPDATE_FLOW);
+  g_stat.globalstat = true;
+  for (const std::vector<float>& widths : {std::vector<float>{10, 20}, std::vector<float>{10, 20, 80, 40}}) {
+    cart(widths, {10});
+    init(1);
+    flow_fields();
+    window(kStatFlow, 0, 0, 60);
+    STAT_INIT_FLOW();
+    const std::string out = tqrtest::stop_text(STAT_READ);
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {"ERROR: Invalid dataset in simulation statistics file:\n", " " + g_stat.statfile + "\n",
+              "   Path: Simulation/Current_Vel_Max\n", "   Size of dataset does not match grid.\n"}))
+        << widths.size() << out;
+  }
+}
+
 TEST_F(StatCells, SedimentMaximaNetAndGrossTransport) {
   g_sed.sedtrans = true;
   window(kStatSed, 0, 180, 60);
