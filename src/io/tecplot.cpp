@@ -83,15 +83,22 @@ void float_block(std::string& out, const Array1<float>& a, const char* variable,
   block(out, a.size(), variable, n, file, [&](long i) { return number(a(i)); });
 }
 
-// The whole section of one call: header lines, zone lines and data blocks.
-std::string section(bool history, const std::string& file) {
+// Text of the last section, kept so that later writes of the run reuse its storage.
+std::string& text_buffer() {
+  static std::string text;
+  return text;
+}
+
+// The whole section of one call: header lines, zone lines and data blocks, in the text buffer.
+const std::string& section(bool history, const std::string& file) {
   const long n = g_geo.ncellsD;
   const bool sed = g_sed.sedtrans, sal = g_sal.saltrans, heat = g_heat.heattrans;
   const bool waves = g_run.couplingmode == 3;
   const bool wind = g_met.windcurveon || g_met.windfieldon;
   const bool pres = g_met.presfieldon;
 
-  std::string s;
+  std::string& s = text_buffer();
+  s.clear();
   s += " title= \"TQR2D Results\"\n";
   s += " variables = \"x\",\"y\",\"u\",\"v\",\n";
   s += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
@@ -99,16 +106,22 @@ std::string section(bool history, const std::string& file) {
   if (sal) s += " ,\"sal\"\n";
   if (heat) s += " ,\"temperature\"\n";
   if (waves) {
-    s += std::string(" ,\"wavestrx\",\"wavestry\",\"waveh\",\"wavet\",\"waveob\",") +
-         (history ? "\"wavangle\"" : "\"waveangle\"") + ",\"wavediss\"\n";
+    s += " ,\"wavestrx\",\"wavestry\",\"waveh\",\"wavet\",\"waveob\",";
+    s += history ? "\"wavangle\"" : "\"waveangle\"";
+    s += ",\"wavediss\"\n";
   }
   if (wind) s += " ,\"tauwindx\",\"tauwindy\"\n";
   if (pres) s += " ,\"pressatm\"\n";
-  if (history)
-    s += " zone t=\"" + number(g_time.timesec / 3600.0f) + "\",    f=block,\n";
-  else
+  if (history) {
+    s += " zone t=\"";
+    s += number(g_time.timesec / 3600.0f);
+    s += "\",    f=block,\n";
+  } else {
     s += " zone f=block,\n";
-  s += " i = " + std::to_string(n) + "\n";
+  }
+  s += " i = ";
+  s += std::to_string(n);
+  s += '\n';
 
   const FLOW_DEF& f = g_flow;
   float_block(s, g_geo.x, "x", n, file);
@@ -147,7 +160,7 @@ std::string section(bool history, const std::string& file) {
 
 void WRITE_TECPLOT_DAT() {
   const std::string file = rtrim(g_out.tecplotdat);
-  const std::string text = section(false, file);
+  const std::string& text = section(false, file);
   std::ofstream out;
   open_or_stop(out, file, std::ios::trunc);
   out << text;
@@ -168,7 +181,7 @@ void CLOSE_TECPLOT_HIS() {
 
 void WRITE_TECPLOT_HIS() {
   const std::string file = rtrim(g_out.tecplothis);
-  const std::string text = section(true, file);
+  const std::string& text = section(true, file);
   std::ofstream& out = his_unit();
   if (out.is_open() && his_name() != file) CLOSE_TECPLOT_HIS();
   // Opened at the first zone when the run did not open it at step 0 (a hot-started run): the

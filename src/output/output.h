@@ -103,6 +103,8 @@ void OUT_SCHEDULE_SETUP();
 // True when group g is due at this step; then snaps timehrs/timesec to the list time.
 bool CHECK_TIME_LIST(int g);
 void OUT_INIT();
+// Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.
+std::string ascii_prefix();
 // Removes an output file left by an earlier run; a file that cannot be removed stops the run.
 void delete_output_file(const std::string& file);
 void OUT_PRINT();

@@ -15,41 +15,35 @@
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
 #include "temperature/temperature.h"
-#include "utilities/run_def.h"
-#include "utilities/text.h"
 
 namespace tqr {
 
 namespace {
 
-// Work fields for derived quantities, sized once to the grid (all cells: in debug mode the
-// files hold the dummy cells too).
-struct AsciiScratch {
-  Array1<float> a, b, c, d;
-  void fit() {
-    const long n = g_geo.ncellsD;
-    if (a.size() != n)
-      a.resize(n, 0.0f), b.resize(n, 0.0f), c.resize(n, 0.0f), d.resize(n, 0.0f);
-  }
-};
-AsciiScratch g_ascii_scratch;
-
-// Writes the datasets of one group into prefix + "_" + label + ".dat" at the model time.
-struct AsciiWriter {
-  std::string prefix;
-  void scal(const std::string& name, const std::string& label, const Array1<float>& v) const {
-    WRITE_SCAL_DAT_FILE(prefix, name, label, v);
+// Writes the datasets of one group into <ascii prefix>_<label>.dat at the model time. The prefix
+// is composed at the first dataset of the step, so that a step with nothing due allocates nothing.
+class AsciiWriter {
+ public:
+  void scal(const std::string& name, const std::string& label, const Array1<float>& v) {
+    WRITE_SCAL_DAT_FILE(prefix(), name, label, v);
   }
   void vec(const std::string& name, const std::string& label, const Array1<float>& x,
-           const Array1<float>& y) const {
-    WRITE_VEC_DAT_FILE(prefix, name, label, x, y);
+           const Array1<float>& y) {
+    WRITE_VEC_DAT_FILE(prefix(), name, label, x, y);
+  }
+
+ private:
+  std::string prefix_;
+  const std::string& prefix() {
+    if (prefix_.empty()) prefix_ = ascii_prefix();
+    return prefix_;
   }
 };
 
-void write_wse(const AsciiWriter& w) {
+void write_wse(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   FLOW_DEF& f = g_flow;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   // The dummy cells take their water level from the pressure, which the implicit solver keeps
   // there (the explicit solver keeps no pressure: their levels stay as they are).
   if (f.nfsch == 0 && f.p.size() >= g_geo.ncellsD && f.eta.size() >= g_geo.ncellsD)
@@ -75,10 +69,10 @@ void write_wse(const AsciiWriter& w) {
   }
 }
 
-void write_vel(const AsciiWriter& w) {
+void write_vel(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const FLOW_DEF& f = g_flow;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   const bool mf = f.wavemassflux;
   if (mf) {
     fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return f.u(i) - f.us(i); });
@@ -118,7 +112,7 @@ void write_vel(const AsciiWriter& w) {
   }
 }
 
-void write_sed(const AsciiWriter& w) {
+void write_sed(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const SED_DEF& sd = g_sed;
   if (o.concout[1]) w.scal("Concentration", "Ct", sd.Ct);
@@ -127,9 +121,9 @@ void write_sed(const AsciiWriter& w) {
   if (o.concout[3]) w.scal("Fraction_Suspended", "rs", sd.rs);
 }
 
-void write_morph(const AsciiWriter& w) {
+void write_morph(AsciiWriter& w) {
   const GEO_DEF& g = g_geo;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
   w.scal("Depth", "dep", s.a);
   if (g_out.morphout) {
@@ -138,11 +132,11 @@ void write_morph(const AsciiWriter& w) {
   }
 }
 
-void write_wave(const AsciiWriter& w) {
+void write_wave(AsciiWriter& w) {
   const OUT_DEF& o = g_out;
   const WAVE_DEF& wv = g_wave;
   const FLOW_DEF& f = g_flow;
-  AsciiScratch& s = g_ascii_scratch;
+  OutputScratch& s = g_output_scratch;
   w.scal("Wave_Height", "Hs", wv.Whgt);
   w.scal("Wave_Period", "Tp", wv.Wper);
   fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return wv.Whgt(i) * wv.wunitx(i); });
@@ -170,8 +164,8 @@ void write_wave(const AsciiWriter& w) {
 }  // namespace
 
 void WRITE_OUTPUT_SUP(bool& flag) {
-  g_ascii_scratch.fit();
-  const AsciiWriter w{rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename)};
+  g_output_scratch.fit();
+  AsciiWriter w;
   auto due = [](int g) { return g_out.outlist(g).on && CHECK_TIME_LIST(g); };
   if (due(kWSE)) {
     PRINT_OUTPUT_HEADER(flag);

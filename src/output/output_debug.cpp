@@ -24,16 +24,13 @@ constexpr int kWetCells = 0;  // wet cells only; dry cells get the no-data value
 constexpr int kAllCells = 1;  // every active cell
 constexpr float kNoData = -999.0f;
 
-// Work fields for the derived values, cleared at every dump.
-struct DebugScratch {
-  Array1<float> a, b, c;
-  void clear() {
-    const long n = g_geo.ncellsD;
-    if (a.size() != n) a.resize(n), b.resize(n), c.resize(n);
-    a.fill(0.0f), b.fill(0.0f), c.fill(0.0f);
-  }
-};
-DebugScratch g_debug_scratch;
+// The writers' work fields, cleared before each part of the dump.
+OutputScratch& cleared_scratch() {
+  OutputScratch& s = g_output_scratch;
+  s.fit();
+  s.a.fill(0.0f), s.b.fill(0.0f), s.c.fill(0.0f);
+  return s;
+}
 
 // A field the run has not allocated over the active cells is left out of the dump: the dump
 // runs when a step has gone wrong and must not fail on a field of a process that is off.
@@ -52,7 +49,7 @@ struct DebugWriter {
   }
 };
 
-void dump_flow(const DebugWriter& w, DebugScratch& s) {
+void dump_flow(const DebugWriter& w, OutputScratch& s) {
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
   fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
@@ -82,7 +79,7 @@ void dump_flow(const DebugWriter& w, DebugScratch& s) {
 
 // The sediment fields. The suspended-load adaptation lengths and correction factor have no field
 // yet and are left out; so is the D16/D84 choice, as no bed layer is given in that form yet.
-void dump_sediment(const DebugWriter& w, DebugScratch& s) {
+void dump_sediment(const DebugWriter& w, OutputScratch& s) {
   const SED_DEF& sd = g_sed;
   w.scal("Concentration_Debug", sd.Ct, "kg/m^3", kWetCells);
   if (sd.sedmodel != 3) w.scal("Capacity_Debug", sd.Ctstar, "kg/m^3", kWetCells);  // EXNER: none
@@ -90,41 +87,38 @@ void dump_sediment(const DebugWriter& w, DebugScratch& s) {
   w.scal("alphat_Debug", sd.alphat, "", kWetCells);
   const long n = g_geo.ncells;
   if (sd.btk.size() > 0 && sd.btk.extent(1) >= n) {
-    for (long i = 1; i <= n; ++i) s.a(i) = sd.btk(i, 1);
+    fill_cell_field(s.a, n, [&](long i) { return sd.btk(i, 1); });
     w.scal("Beta_t_Debug", s.a, "", kWetCells);
   }
   if (sd.singlesize || !held(sd.d50)) return;
-  for (long i = 1; i <= n; ++i) s.b(i) = sd.d50(i) * 1000.0f;
+  fill_cell_field(s.b, n, [&](long i) { return sd.d50(i) * 1000.0f; });
   w.scal("D50", s.b, "mm", kAllCells);
   for (int p : {35, 90}) {
     SEDPERCENTILE(p, s.c);
-    for (long i = 1; i <= n; ++i) s.b(i) = s.c(i) * 1000.0f;
+    fill_cell_field(s.b, n, [&](long i) { return s.c(i) * 1000.0f; });
     w.scal(percentile_name(p), s.b, "mm", kAllCells);
   }
 }
 
-void dump_waves(const DebugWriter& w, DebugScratch& s) {
+void dump_waves(const DebugWriter& w, OutputScratch& s) {
   const WAVE_DEF& wv = g_wave;
   w.scal("Wave_Height_Debug", wv.Whgt, "m/s", kWetCells);
   w.scal("Wave_Period_Debug", wv.Wper, "s", kWetCells);
   if (held(wv.Whgt) && held(wv.wunitx) && held(wv.wunity)) {
-    const long n = g_geo.ncells;
-    for (long i = 1; i <= n; ++i) {
-      s.a(i) = wv.Whgt(i) * wv.wunitx(i);
-      s.b(i) = wv.Whgt(i) * wv.wunity(i);
-    }
+    fill_cell_field(s.a, g_geo.ncells, [&](long i) { return wv.Whgt(i) * wv.wunitx(i); });
+    fill_cell_field(s.b, g_geo.ncells, [&](long i) { return wv.Whgt(i) * wv.wunity(i); });
     w.vec("Wave_Height_Vecs", s.a, s.b, "m", kWetCells);
   }
   w.vec("Wave_Rad_Stress_Debug", wv.wavestrx, wv.wavestry, "none", kWetCells);
   if (held(wv.wavestrx) && held(wv.wavestry)) {
-    const long n = g_geo.ncells;
-    for (long i = 1; i <= n; ++i)
-      s.c(i) = std::sqrt(wv.wavestrx(i) * wv.wavestrx(i) + wv.wavestry(i) * wv.wavestry(i));
+    fill_cell_field(s.c, g_geo.ncells, [&](long i) {
+      return std::sqrt(wv.wavestrx(i) * wv.wavestrx(i) + wv.wavestry(i) * wv.wavestry(i));
+    });
     w.scal("Wave_Rad_Str_Mag_Debug", s.c, "none", kWetCells);
   }
 }
 
-void dump_wind(const DebugWriter& w, DebugScratch& s) {
+void dump_wind(const DebugWriter& w, OutputScratch& s) {
   const MET_DEF& m = g_met;
   if (m.windcurveon) {
     s.a.fill(m.tauwindconstx);
@@ -138,29 +132,26 @@ void dump_wind(const DebugWriter& w, DebugScratch& s) {
 }  // namespace
 
 void WRITE_DEBUG_VOQA() {
-  DebugScratch& s = g_debug_scratch;
-  s.clear();
+  OutputScratch& s = cleared_scratch();
   const DebugWriter w;
   dump_flow(w, s);
   if (g_sed.sedtrans) {
-    s.clear();
+    cleared_scratch();
     dump_sediment(w, s);
   }
   if (g_run.waveon) {
-    s.clear();
+    cleared_scratch();
     dump_waves(w, s);
   }
-  s.clear();
+  cleared_scratch();
   dump_wind(w, s);
 }
 
 void WRITE_DEBUG_SUP() {
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
-  DebugScratch& s = g_debug_scratch;
-  s.clear();
-  const std::string prefix =
-      rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename);
+  OutputScratch& s = cleared_scratch();
+  const std::string prefix = ascii_prefix();
   auto scal = [&](const std::string& name, const std::string& label, const Array1<float>& v) {
     if (held(v)) WRITE_SCAL_DAT_FILE(prefix, name, label, v);
   };

@@ -35,6 +35,10 @@ const char* const kSuffixes[noutgroups] = {"_wse.h5",   "_vel.h5",     "_visc.h5
 
 }  // namespace
 
+std::string ascii_prefix() {
+  return rtrim(g_run.flowpath) + "ASCII_Solutions/" + rtrim(g_run.casename);
+}
+
 void delete_output_file(const std::string& file) {
   const std::string name = rtrim(file);
   if (name.empty() || !file_exists(name)) return;
@@ -154,14 +158,12 @@ void OUT_INIT() {
     // when the group is off: a new run starts both afresh.
     if (o.wsemaxout) {
       delete_output_file(gl(kWSE).file);
-      delete_output_file(rtrim(g_run.flowpath) + "ASCII_Solutions/" + rtrim(g_run.casename) +
-                         "_maxeta.dat");
+      delete_output_file(ascii_prefix() + "_maxeta.dat");
     }
   }
   delete_output_file(o.diagh5file);
 
-  const std::string asciiprefix =
-      rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename);
+  const std::string asciiprefix = ascii_prefix();
   if (o.asciiout) {
     const std::string folder = rtrim(g_run.flowpath) + "ASCII_Solutions";
     std::error_code ec;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "derivatives/derivatives.h"
 #include "dredge/dredge.h"
@@ -11,6 +12,7 @@
 #include "geospatial/geo.h"
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
+#include "output/cell_fill.h"
 #include "output/output.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"
@@ -52,16 +54,6 @@ namespace {
 constexpr int kWet = 0;  // wet cells only; dry cells get the no-data value
 constexpr int kAll = 1;  // every active cell
 
-// Scratch fields for derived quantities, sized once to the grid.
-struct Scratch {
-  Array1<float> a, b, c;
-  void fit() {
-    const long n = g_geo.ncellsD;
-    if (a.size() != n) a.resize(n, 0.0f), b.resize(n, 0.0f), c.resize(n, 0.0f);
-  }
-};
-Scratch g_scratch;
-
 // Writes one scalar or vector dataset of the current group into its file at the model time.
 struct GroupWriter {
   std::string file, group;
@@ -77,11 +69,10 @@ struct GroupWriter {
 
 GroupWriter writer_for(int g) { return {g_out.outlist(g).file, rtrim(g_out.simlabel) + "/"}; }
 
+// The model-data files hold the active cells only.
 template <class F>
 void fill(Array1<float>& out, F&& f) {
-  const long n = g_geo.ncells;
-#pragma omp parallel for schedule(static)
-  for (long i = 1; i <= n; ++i) out(i) = f(i);
+  fill_cell_field(out, g_geo.ncells, std::forward<F>(f));
 }
 
 void magnitude(Array1<float>& out, const Array1<float>& x, const Array1<float>& y) {
@@ -119,7 +110,7 @@ namespace {
 void write_wse(bool& flag) {
   const OUT_DEF& o = g_out;
   const FLOW_DEF& f = g_flow;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   PRINT_OUTPUT_HEADER(flag);
   const GroupWriter w = writer_for(kWSE);
   w.scal("Water_Elevation", f.eta, "m", kWet, true);
@@ -168,7 +159,7 @@ void write_wse(bool& flag) {
 void write_vel(bool& flag) {
   const OUT_DEF& o = g_out;
   const FLOW_DEF& f = g_flow;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   PRINT_OUTPUT_HEADER(flag);
   const GroupWriter w = writer_for(kVEL);
   if (o.velmagout) w.scal("Current_Magnitude", f.uv, "m/s", kWet, true);
@@ -217,7 +208,7 @@ void write_vel(bool& flag) {
 void write_sed() {
   const OUT_DEF& o = g_out;
   const SED_DEF& sd = g_sed;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kSED);
   const bool capacity = sd.sedmodel != 3;  // the EXNER model computes no capacity
   if (o.concout[1]) w.scal("Concentration", sd.Ct, "kg/m^3", kWet, true);
@@ -251,7 +242,7 @@ void write_sed() {
 
 void write_morph() {
   const GEO_DEF& g = g_geo;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kMORPH);
   fill(s.a, [&](long i) { return -g.zb(i); });
   w.scal("Depth", s.a, "m", kAll, true);
@@ -265,7 +256,7 @@ void write_wave() {
   const OUT_DEF& o = g_out;
   const WAVE_DEF& wv = g_wave;
   const FLOW_DEF& f = g_flow;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kWAVE);
   w.scal("Wave_Height", wv.Whgt, "m", kWet, true);
   w.scal("Wave_Period", wv.Wper, "s", kWet, true);
@@ -304,7 +295,7 @@ void write_wave() {
 void write_met(bool& flag) {
   const OUT_DEF& o = g_out;
   const MET_DEF& m = g_met;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kMET);
   if (m.metstawind || m.windfieldon) {
     PRINT_OUTPUT_HEADER(flag);
@@ -340,7 +331,7 @@ void write_met(bool& flag) {
 void write_bedcomp() {
   const OUT_DEF& o = g_out;
   const SED_DEF& sd = g_sed;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kBEDCOMP);
   fill(s.a, [&](long i) { return 1000.0f * sd.d50(i); });
   w.scal("D50", s.a, "mm", kAll);
@@ -372,7 +363,7 @@ void write_fric() {
   const OUT_DEF& o = g_out;
   const FRIC_DEF& fr = g_fric;
   const FLOW_DEF& f = g_flow;
-  Scratch& s = g_scratch;
+  OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kFRIC);
   if (o.bedshearout) w.scal("Bed_Shear_Stress_Mean", fr.taub, "Pa", kWet);
   if (o.normapproughout) {
@@ -404,7 +395,7 @@ void write_fric() {
 }  // namespace
 
 void WRITE_OUTPUT_VOQA(bool& flag) {
-  g_scratch.fit();
+  g_output_scratch.fit();
   auto due = [](int g) { return g_out.outlist(g).on && CHECK_TIME_LIST(g); };
   if (due(kWSE)) write_wse(flag);
   if (due(kVEL)) write_vel(flag);
