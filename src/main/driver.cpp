@@ -175,8 +175,7 @@ void write_max_water_level() {
     WRITESCALH5(g_out.outlist(1).file, rtrim(g_out.simlabel) + "/", "Maximum Water_Elevation",
                 etamax, "m", g_time.timehrs, 0);
   if (g_out.asciiout)
-    WRITE_SCAL_DAT_FILE(rtrim(g_run.flowpath) + "ASCII_Solutions" + "/" + rtrim(g_run.casename),
-                        "Maximum_Water_Elevation", "maxeta", etamax);
+    WRITE_SCAL_DAT_FILE(ascii_prefix(), "Maximum_Water_Elevation", "maxeta", etamax);
 }
 
 }  // namespace
