@@ -130,10 +130,7 @@ void WRITE_OBS_CELL() {
         break;
       case kTransport:
         if (s.sedtrans) {
-          write_obs_var(g, 1, [&](int i) {
-            return static_cast<float>(i <= f.iwet.size() ? f.iwet(i) : 0) * point_value(s.Ct, i) *
-                   point_value(s.rs, i);
-          });
+          write_obs_var(g, 1, point_suspended_conc);
           write_obs_var(g, 2, [&](int i) { return point_value(s.qtx, i); });
           write_obs_var(g, 3, [&](int i) { return point_value(s.qty, i); });
         }

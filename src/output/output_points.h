@@ -70,6 +70,9 @@ void CLEANUP_SAVEPT_FILES();
 // Helpers of both writers (points_io.cpp).
 // Value of a cell field at active cell i; -999 when the field is not allocated that far.
 float point_value(const Array1<float>& field, int i);
+// Suspended sediment concentration at active cell i: wet flag x total concentration x fraction
+// in suspension.
+float point_suspended_conc(int i);
 // Writes text to a file (appending, or replacing it), opened and closed around the write; a
 // file that cannot be opened or written stops the run naming it.
 void append_text(const std::string& file, const std::string& text);

@@ -1,9 +1,11 @@
 // Helpers shared by the observation-cell and save-point writers.
 #include <fstream>
 
+#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/ascii_textfile.h"
 #include "output/output_points.h"
+#include "sediment/sediment.h"
 
 namespace tqr {
 
@@ -24,6 +26,12 @@ bool has_full_numbers() { return g_geo.ncellpoly == 0 && g_geo.full2cell.allocat
 
 float point_value(const Array1<float>& field, int i) {
   return i >= 1 && i <= field.size() ? field(i) : -999.0f;
+}
+
+float point_suspended_conc(int i) {
+  const Array1<int>& iwet = g_flow.iwet;
+  const float wet = i >= 1 && i <= iwet.size() ? static_cast<float>(iwet(i)) : 0.0f;
+  return wet * point_value(g_sed.Ct, i) * point_value(g_sed.rs, i);
 }
 
 void append_text(const std::string& file, const std::string& text) {

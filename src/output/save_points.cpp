@@ -246,10 +246,7 @@ void WRITE_SAVE_POINT() {
     write_savept_scalar(s, 4, val(f.h));
   }
   if (const SAVE_PT_GROUP& s = sg(kSediment); group_due(s) && sed.sedtrans) {
-    write_savept_scalar(s, 1, [&](int i) {
-      return static_cast<float>(i <= f.iwet.size() ? f.iwet(i) : 0) * point_value(sed.Ct, i) *
-             point_value(sed.rs, i);
-    });
+    write_savept_scalar(s, 1, point_suspended_conc);
     write_savept_vector(s, 2, [&](int i, float* c) {
       rot.apply(point_value(sed.qtx, i), point_value(sed.qty, i), c);
     });
