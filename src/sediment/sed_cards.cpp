@@ -31,7 +31,7 @@ constexpr size_t kTextWidth = 200;
 
 float plain_real() { return LineItems().real(); }
 int plain_int() { return LineItems().integer(); }
-std::string plain_word() { return LineItems().word(); }
+std::string plain_word() { return LineItems().text(37); }
 
 // Two texts of 200 characters (file and path), as written.
 void two_texts(std::string& a, std::string& b) {
