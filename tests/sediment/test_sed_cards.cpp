@@ -167,9 +167,12 @@ TEST_F(SedCards, PropertyWarningsAndTheValueKept) {
     SCOPED_TRACE(c.line);
     reset();
     const std::string out = tqrtest::capture_stdout([&] { read({c.line}); });
-    if (c.message.empty()) EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-    else EXPECT_TRUE(contains_in_order(out, c.message)) << out;
-    if (!c.message.empty()) EXPECT_EQ(tqrtest::count_of(out, "WARNING"), 1u) << out;
+    if (c.message.empty()) {
+      EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    } else {
+      EXPECT_TRUE(contains_in_order(out, c.message)) << out;
+      EXPECT_EQ(tqrtest::count_of(out, "WARNING"), 1u) << out;
+    }
   }
 }
 
