@@ -113,8 +113,12 @@ struct EffectCase {
 };
 
 TEST_F(SedCards, EachCardChangesItsSettingsOnly) {
+  dir.write("hb.h5", "x\n");
   const std::vector<EffectCase> cases = {
       {{"CALC_SEDIMENT_TRANSPORT ON"}, {{"sedtrans", "on"}}},
+      {{"HARDBOTTOM_DATASET hb.h5 \"Datasets/Hard\""},
+       {{"hardbottom", "on"}, {"hbfile", "hb.h5"}, {"hbpath", "Datasets/Hard"}}},
+      {{"HARDBOTTOM_DATASET hb.h5 \"NONE\""}, {{"hbfile", "hb.h5"}, {"hbpath", "NONE"}}},
       {{"SOLUTION_SCHEME IMP", "SED_TRAN_FORMULATION EXNER"}, {{"sedmodel", "3"}}},
       {{"SOLUTION_SCHEME IMP", "TRANSPORT_FORMULA WU", "SED_TRANS_FORMULATION LUND_VANT"},
        {{"sedmodel", "3"}}},
