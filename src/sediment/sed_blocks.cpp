@@ -18,6 +18,7 @@ namespace tqr {
 namespace {
 
 using sed::LineItems;
+using sed::scalar;
 
 constexpr int kClassBlockLines = 10;
 constexpr int kLayerBlockLines = 30;
@@ -36,13 +37,6 @@ void resize_records(Array1<T>& a, long n) {
 bool next_block_card(std::string& name) { return card_unit(77).read_card_name(name); }
 
 bool is_comment(const std::string& name) { return name[0] == '!' || name[0] == '#'; }
-
-float scalar(const char* defunits, const char* modunits) {
-  float v = 0.0f;
-  int status = 0;
-  CARD_SCALAR(77, defunits, modunits, v, status);
-  return v;
-}
 
 // ------------------------------------------------------------------ size-class block
 

@@ -123,6 +123,13 @@ CountList::CountList(int mincount) {
   for (int k = 1; k <= n; ++k) values.push_back(real());
 }
 
+float scalar(const char* defunits, const char* modunits) {
+  float v = 0.0f;
+  int status = 0;
+  CARD_SCALAR(77, defunits, modunits, v, status);
+  return v;
+}
+
 bool first_n(const std::string& value, const char* word, size_t n) {
   return fixed(value, n) == fixed(word, n);
 }

@@ -1,6 +1,5 @@
 // The sediment card reader SED_CARDS.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -23,6 +22,7 @@ namespace tqr {
 namespace {
 
 using sed::LineItems;
+using sed::scalar;
 using sed::ListItems;
 
 constexpr size_t kTextWidth = 200;
@@ -40,13 +40,6 @@ void two_texts(std::string& a, std::string& b) {
   std::string y = l.text(kTextWidth);
   a = x;
   b = y;
-}
-
-float scalar(const char* defunits, const char* modunits) {
-  float v = 0.0f;
-  int status = 0;
-  CARD_SCALAR(77, defunits, modunits, v, status);
-  return v;
 }
 
 void boolean(bool& flag) {

@@ -59,6 +59,9 @@ class CountList : public ListItems {
   std::vector<float> values;
 };
 
+// The card's value with units, converted from its units (or `defunits`) to `modunits`.
+float scalar(const char* defunits, const char* modunits);
+
 // First `n` characters of `value` and `word` (both blank-padded) agree.
 bool first_n(const std::string& value, const char* word, size_t n);
 
