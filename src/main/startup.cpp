@@ -140,7 +140,7 @@ void startup_checks() {
   }
   if (g_geo.ngridorigin < 2)
     DIAG_PRINT_ERROR("Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards");
-  if (g_sed.dun2marflag && !g_run.waveon)
+  if (g_run.dun2martrans && !g_run.waveon)
     DIAG_PRINT_ERROR("The DUN2MAR Transport option requires both Waves and Flow to be active");
   // A negative duration gives no time step at all: the run would end at once "successfully".
   if (g_time.durhrs < 0.0f || g_time.simdur < 0.0f)

@@ -1,4 +1,8 @@
-// Sediment transport: settings, bed layers and the per-cell sediment state.
+// Sediment transport: settings, size classes, bed layers and the per-cell sediment state.
+//
+// Settings are reset by SED_DEFAULT, set by SED_CARDS and the two block readers while the card
+// file is read, and completed by SED_INIT. Texts are held without trailing blanks. Option codes
+// index the name tables below; -1 means "not given" (start-up or the step decides), 0 none.
 #pragma once
 
 #include <array>
@@ -10,25 +14,170 @@
 
 namespace tqr {
 
-struct BED_LAYER {
-  float thickconst = -999.0f;  // constant layer thickness, m; -999 when not given
+// One size class. Diameters in mm; -1 when not given.
+struct SEDCLASS {
+  std::string name;            // up to 100 characters
+  int idiaminput = 0;          // 0 not given, 1 characteristic diameter, 2 diameter limits
+  float diamchar = -1.0f;      // characteristic diameter, mm
+  float diamlower = -1.0f;     // lower limit, mm
+  float diamupper = -1.0f;     // upper limit, mm
+  int ifallvel = 0;            // 0 not given, 1 user value, 2 Soulsby, 3 Wu-Wang
+  float fallvel = -1.0f;       // user fall velocity, m/s
+  int icritshear = 0;          // 0 not given, 1 Shields given, 2 stress given, 3 Soulsby, 4 Wu
+  float shieldscrit = -1.0f;   // critical Shields parameter
+  float taucrit = -1.0f;       // critical shear stress, Pa
+  float coreyshape = 0.7f;     // Corey shape factor
 };
 
-struct SED_DEF {
-  bool sedtrans = false;
-  bool singlesize = true;
-  float diamconst = 0.0f;    // constant grain size from the grain-size cards, mm; 0 when none
-  float rhosed = 2650.0f;    // sediment density, kg/m3
-  bool calcmorph = false;    // the bed changes during the current step
-  bool dun2marflag = false;  // the DUN2MAR transport formula was chosen
-  bool morfacrampinfo = false;
-  int btkprofile = 0;
-  int nsed = 1, nlay = 1;
-  float dmconst = 0.01f;  // mixing-layer thickness, m
-  float morfac = 1.0f, morfac0 = 0.0f, morfacramp = 1.0f, tmorfacramp = 0.0f;
-  std::string morfacfile = "morfac_ramp.txt";
-  std::vector<BED_LAYER> bedlay;
+// A percentile grain-size dataset of a bed layer.
+struct PER_DSET {
+  std::string file, path;
+  Array1<float> values;  // per cell, m; filled at initialisation
+  bool given = false;    // a dataset was named for this percentile
+};
 
+// One bed layer; layer 1 is the top (mixing) layer.
+struct BED_LAYER {
+  int ithickinput = 0;          // thickinputnames: 0 none, 1 constant, 2 layer thickness, 3 dataset
+  float thickconst = -999.0f;   // constant layer thickness, m; -999 when not given
+  std::string thickfile, thickpath;
+  bool specified = false;       // the layer was described by a block or a composition card
+  int icompinput = 0;           // compinputnames
+  Array1<float> fractions;      // per class; empty until given
+  float sigma = -999.0f;        // geometric standard deviation of the grain sizes
+  std::array<PER_DSET, 14> perdset{};  // entries 1..13 follow `percentiles`; entry 0 unused
+  std::string fracfile, fracpath;
+};
+
+// Values of BED_CONSOLIDATION: six reals, one real per bed layer, one integer, four reals.
+struct CONSOLPAR {
+  std::array<float, 6> head{};
+  Array1<float> layer;
+  int ival = 0;
+  std::array<float, 4> tail{};
+};
+
+constexpr int kNumPercentiles = 13;
+
+struct SED_DEF {
+  // ---- Module switches, formulas and their coefficients ----
+  bool sedtrans = false;
+  int sedmodel = 1;             // sedmodelnames: 1 NET, 3 EXNER (which computes no capacity)
+  int icapac = 1;               // capacnames
+  float scalebed = 1.0f, scalesus = 1.0f;  // factors on the bed-load and suspended-load parts
+  float cmax = 200.0f;          // largest capacity and concentration, kg/m3
+  float awatanabe = 0.5f;       // coefficient A of the Watanabe formula
+  float effb = 0.003f, blp = 0.002f, slp = 0.3f;  // DUN2MAR coefficients
+
+  // ---- Sediment and grain size ----
+  int nsed = 0;                 // size classes
+  bool singlesize = true;
+  float diamconst = 0.0f;       // single grain size, mm; 0 when none
+  bool constgrain = false, transgrain = false, d50grain = false, vard50 = false;
+  float rhosed = 2650.0f;       // sediment density, kg/m3
+  float poros = 0.4f;
+  float sedcorey = 0.7f;        // Corey shape factor
+
+  // ---- Concentration profile and mixing ----
+  int concprofile = 1;          // concprofnames
+  int btkprofile = 1;           // 0 constant btkconst, 1 exponential, 2 Rouse
+  float btkconst = 0.3f;
+  float schmidt = 1.0f;
+  bool constmix = false;
+  float sedmixconst = 0.0f;     // m2/s
+  float bldisp = 0.0f;
+
+  // ---- Morphology and the morphologic acceleration factor ----
+  float morfac = 1.0f, morfac0 = 1.0f, morfacramp = 1.0f;
+  float tmorfacramp = 0.0f;     // ramp duration of the factor, hours; 0 no ramp
+  bool morfacrampinfo = false;
+  std::string morfacfile = "morfac_ramp.txt";
+  bool calcmorph = false;       // the bed changes during the current step
+  float tmorphstart = 0.0f;     // hours
+  float dzbmax = 0.5f;          // m
+  bool calcbedcomp = true;
+  float tbedcompstart = 0.0f;   // hours
+
+  // ---- Hiding and exposure, bed slope and avalanching ----
+  int ihidexp = -1;             // hidexpnames
+  float hidexpcoef = -1.0f, hidexpmin = 0.01f, hidexpmax = 100.0f;
+  bool bedslope = true;
+  float slopecoef = 0.1f;
+  int ibedslope = -1;           // bedslopenames
+  float slopecoefbed = 1.6f, slopecoefsus = 0.02f;
+  bool avalanche = false;
+  float reposeangle = 32.0f;    // degrees
+  int avalmaxiter = 200;
+  float avalrelax = 0.1f;
+
+  // ---- Adaptation ----
+  int iadapttot = 1;            // adapttotnames
+  float lentot = 10.0f, lenerostot = 10.0f, lendepotot = 5.0f, ttot = 2.0f;  // m, m, m, s
+  std::string adaptlenfile, adaptlenpath;
+  int iadaptsus = 1;            // adaptsusnames
+  float lensus = 10.0f, lenerossus = 10.0f, lendeposus = 5.0f, tsus = 2.0f, alphasus = 2.0f;
+  int iadaptbed = 1;            // adaptbednames
+  float lenbed = 10.0f, lenerosbed = 10.0f, lendepobed = 5.0f, tbed = 2.0f, depthfacbed = 10.0f;
+  int iadaptdiam = 1;
+
+  // ---- Bed layers and mixing layer ----
+  int nlay = 0;
+  int nlayspec = 0;             // layers specified so far (the bed-layer blocks count them)
+  bool dmconston = false;
+  float dmconst = 0.01f;        // mixing-layer thickness, m
+  float dmmin = 0.0001f, dbmin = 0.05f, dbmax = 0.5f;  // m
+  Array1<SEDCLASS> sedclass;    // nsed records, finest first
+  Array1<BED_LAYER> bedlay;     // nlay records
+
+  // ---- Hard bottom ----
+  bool hardbottom = false;
+  std::string hbfile, hbpath;
+  int nhardbottom = 0;
+
+  // ---- Sediment boundaries ----
+  int iinflowbc = 1;            // 1 capacity, 2 given inflow rate
+  float qtinflow = 0.0f;        // kg/s
+  float inflowfac = 1.0f;
+  int nsedflux = 0, nsedsrc = 0, nsedbnd = 0;
+  std::string sedfluxname, sedsrcname;
+  std::vector<std::string> sedfluxpath, sedsrcpath;
+
+  // ---- Wave-induced transport ----
+  bool wavesedtrans = false;
+  float scaleonshore = 1.0f, scaleoffshore = 1.0f, scaleasym = 1.0f, scaleroller = 1.0f,
+        scaleundertow = 1.0f;
+
+  // ---- Iterations, tolerances and the balance ----
+  int maxitersed = -1;          // -1: start-up computes it
+  int maxiterbed = 10;
+  bool sedcoupling = true;
+  float tolconc = 1.0e-8f, tolcomp = 1.0e-8f;
+  bool sedbalance = false;
+
+  // ---- Percentiles ----
+  // Percentile list and the output flag of each entry (entries 1..13; entry 0 unused).
+  std::array<int, 14> percentiles{0, 5, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90, 95};
+  std::array<bool, 14> perflag{};
+  // For a percentile p of 1..99, its entry in `percentiles`; 0 when it has none (entry 0 unused).
+  std::array<int, 100> iper = [] {
+    std::array<int, 100> a{};
+    const int p[kNumPercentiles] = {5, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90, 95};
+    for (int k = 1; k <= kNumPercentiles; ++k) a[p[k - 1]] = k;
+    return a;
+  }();
+  int nperdset = 0;
+
+  // ---- Erosion redistribution at dry cells ----
+  float dryerosfrac = 0.5f, dryslopemin = 0.2f, dryslopemax = 0.5f;
+  bool seddryon = false;
+
+  // ---- Cohesive sediment and consolidation (held, not used) ----
+  bool cohesive = false;
+  std::array<float, 20> cohespar{};  // entries 1..19
+  bool consolidation = false;
+  CONSOLPAR consolpar;
+
+  // ---- Per-cell state ----
   Array1<float> zb1;                 // per cell
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
@@ -37,17 +186,13 @@ struct SED_DEF {
   Array2<float> pbk1;                // (cell, class): mixing-layer fractions of the previous level
   Array2<float> db, db1;             // (cell, layer)
 
-  // ---- Fields read by the solver-failure dump and the Tecplot writers (added ahead of the
-  // sediment module; same names and meanings as there) ----
+  // ---- Fields read by the solver-failure dump and the Tecplot writers ----
   Array1<float> alphat, dzb;         // per cell: total-load adaptation coefficient, bed change (m)
   Array1<float> Ct;                  // per cell: total sediment concentration
   Array1<float> wsfall;              // per class: settling velocity, m/s
   Array2<float> Sb, varsigma, CtstarP, Ctkstar, dzbk, rsk;  // (cell, class)
 
-  // ---- Settings and fields read by the solution writer (added ahead of the sediment module;
-  // same names and meanings as there) ----
-  int sedmodel = 1;             // transport model; 3 = EXNER, which computes no capacity
-  bool wavesedtrans = false;    // wave-induced sediment transport
+  // ---- Fields read by the solution writer ----
   Array1<float> Ctstar;         // per cell: total transport capacity, kg/m3
   Array1<float> qtx, qty;       // per cell: total-load transport, kg/m/s
   Array1<float> rs;             // per cell: suspended fraction of the total load
@@ -55,14 +200,30 @@ struct SED_DEF {
   Array2<float> Qws;            // (cell, class): wave-induced transport
   Array1<float> diam;           // per class: characteristic diameter, m
   Array1<float> diamlim, logdiamlim;  // nsed + 1 class limits, m, and their natural logarithms
-  // Percentile list and the output flag of each entry (entries 1..13; entry 0 unused).
-  std::array<int, 14> percentiles{0, 5, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90, 95};
-  std::array<bool, 14> perflag{};
 };
 extern SED_DEF g_sed;
 
+// Option words, indexed by their codes (entry 0 unused where the codes start at 1).
+extern const std::array<const char*, 7> capacnames;       // icapac 1..6
+extern const std::array<const char*, 6> sedmodelnames;    // formulation words 1..5
+extern const std::array<const char*, 5> concprofnames;    // concprofile 1..4
+extern const std::array<const char*, 6> hidexpnames;      // ihidexp 0..5
+extern const std::array<const char*, 4> bedslopenames;    // ibedslope 0..3
+extern const std::array<const char*, 6> adaptbednames;    // iadaptbed 1..5
+extern const std::array<const char*, 9> adaptsusnames;    // iadaptsus 1..8
+extern const std::array<const char*, 7> adapttotnames;    // iadapttot 1..6
+extern const std::array<const char*, 4> thickinputnames;  // ithickinput 0..3
+extern const std::array<const char*, 7> compinputnames;   // icompinput 0..6
+
 void SED_DEFAULT();
 void SED_CARDS(const std::string& card, bool& found);
+// Block readers: called right after the begin card; read the block's lines from the card file.
+void SEDCLASS_BLOCK();
+void BEDLAY_BLOCK();
+// Make `sedclass` hold nsed and `bedlay` nlay records (nlay 0 taken as 1), keeping the first
+// records and giving new ones their defaults.
+void SEDCLASS_RESIZE();
+void BEDLAY_RESIZE();
 void SED_INIT();
 void SED_PRINT();
 void SED_IMP();

@@ -1,18 +1,19 @@
-// STAND-IN: replaced by the real sediment module; recognises no card, transports nothing.
+// STAND-IN: the sediment initialisation, summary and step are not built yet; a run with sediment
+// transport on stops at the initialisation. Settings, cards and blocks are real.
 #include "sediment/sediment.h"
 
 #include <cmath>
 #include <vector>
 
 #include "geospatial/geo.h"
+#include "utilities/diag_lib.h"
 
 namespace tqr {
 
-SED_DEF g_sed;
-
-void SED_DEFAULT() { g_sed = SED_DEF{}; }
-void SED_CARDS(const std::string&, bool& found) { found = false; }
-void SED_INIT() {}
+void SED_INIT() {
+  DIAG_PRINT_ERROR("Sediment transport is not available yet",
+                   "  Set CALC_SEDIMENT_TRANSPORT OFF");
+}
 void SED_PRINT() {}
 void SED_IMP() {}
 void SED_CONCDEPTHCHANGE() {}

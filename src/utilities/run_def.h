@@ -43,6 +43,7 @@ struct RUN_DEF {
   // Start-up record of the card files
   float cardversion = 0.0f;  // TQR_VERSION card; 0 when absent
   bool advused = false;      // the advanced card file was found and read
+  bool dun2martrans = false;  // the DUN2MAR transport formula was chosen (needs waves)
 
   // Cards that no module recognised, and model-data datasets named by dataset cards.
   std::vector<UNKNOWN_CARD> unknowncards;

@@ -1,0 +1,7 @@
+#include "explicit/explicit_sed.h"
+
+namespace tqr {
+
+EXPSED_DEF g_expsed;
+
+}  // namespace tqr

@@ -1,0 +1,17 @@
+// The explicit solver's sediment settings that the sediment card reader writes while the
+// explicit scheme is chosen; the explicit start-up reads them.
+#pragma once
+
+namespace tqr {
+
+struct EXPSED_DEF {
+  int isedform = 0;             // 1 WATANABE, 2 LUND_VANT or EXNER, 3 A-D, 5 COHES; 0 none
+  float dtsed = 0.0f;           // sediment transport interval, s
+  float dtmorph = 0.0f;         // morphology update interval, s
+  float awatanabeexp = -1.0f;   // Watanabe coefficient
+  float thetacritexp = 0.0f;    // critical Shields parameter
+  float avalrateexp = 0.01f;    // avalanching rate
+};
+extern EXPSED_DEF g_expsed;
+
+}  // namespace tqr

@@ -1,0 +1,76 @@
+// Card-value reading shared by the sediment card reader and the two block readers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "utilities/cardfile.h"
+
+namespace tqr::sed {
+
+// The items after the name of the card line just read from the card file (unit 77), read from
+// that line only. A required item that is missing or malformed stops the run with the
+// card-value error (the line, the card file and the line number).
+class LineItems {
+ public:
+  LineItems();
+  float real();
+  int integer();
+  // The next item as a text cut to `width`, trailing blanks removed; "" when the line has none.
+  std::string word(size_t width = 37);
+  // As word(), but a missing item stops the run.
+  std::string text(size_t width);
+  // Optional reads: false (value unchanged) when the item is missing or malformed.
+  bool try_real(float& v);
+  [[noreturn]] void fail(const char* what) const;
+  [[noreturn]] void fail() const;  // "Invalid" or "Missing Card Value" by the last read
+  const std::string& line() const { return line_; }
+
+ private:
+  std::string line_;
+  ListReader r_;
+};
+
+// The items after the name of the card line just read, read on over the following lines when
+// the line does not hold them all (count-and-list and parameter-list cards). The card file is
+// left behind the last line read; an error names the card's own line.
+class ListItems {
+ public:
+  ListItems();
+  float real();
+  int integer();
+  bool try_real(float& v);  // false (value unchanged) when the item is missing or malformed
+  [[noreturn]] void fail(const char* what) const;
+  [[noreturn]] void fail() const;  // "Invalid" or "Missing Card Value" by the last read
+
+ private:
+  CardFile& f_;
+  size_t lineno_;
+  std::string line_;
+  ListReader r_;
+};
+
+// A count-and-list card: the count (at least `mincount`), then that many reals. The values are
+// collected as they are read, so a count beyond the values written sizes nothing.
+class CountList : public ListItems {
+ public:
+  explicit CountList(int mincount);
+  std::vector<float> values;
+};
+
+// The card's value with units, converted from its units (or `defunits`) to `modunits`.
+float scalar(const char* defunits, const char* modunits);
+
+// First `n` characters of `value` and `word` (both blank-padded) agree.
+bool first_n(const std::string& value, const char* word, size_t n);
+
+// Position of the percentile p in the percentile list, 0 when it is not there.
+int percentile_entry(int p);
+// The two digits of `s` at 0-based position `pos` as a percentile; -1 when they are not digits.
+int two_digits(const std::string& s, size_t pos);
+
+// Fills the percentile entry k of bed layer `lay` from a dataset card.
+void set_percentile(int lay, int k, const std::string& file, const std::string& path, bool given);
+
+}  // namespace tqr::sed
