@@ -71,7 +71,7 @@ void banner() {
 }
 
 void open_required(TextInFile& f, const std::string& name) {
-  if (!file_exists(name) || !f.open(name)) DIAG_PRINT_ERROR("Could not find file: ", rtrim(name));
+  if (!file_exists(name) || !f.open(name)) DIAG_PRINT_ERROR("Could not find file: " + rtrim(name));
 }
 
 // Options that ask for parts of the wave model not built yet stop the run at start-up.

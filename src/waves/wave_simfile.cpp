@@ -80,10 +80,10 @@ void RDLFILES_INLINE(const std::string& path) {
 
   std::string folder, name, ext;
   FILEPARTS(path, folder, name, ext);
-  if (!file_exists(path)) DIAG_PRINT_ERROR("Wave file not found: ", rtrim(path));
+  if (!file_exists(path)) DIAG_PRINT_ERROR("Wave file not found: " + rtrim(path));
 
   TextInFile f;
-  if (!f.open(path)) DIAG_PRINT_ERROR("Wave file not found: ", rtrim(path));
+  if (!f.open(path)) DIAG_PRINT_ERROR("Wave file not found: " + rtrim(path));
   std::string line;
   auto fall_back = [&]() {
     DIAG_PRINT_WARNING("Wave simulation file " + rtrim(path) +
