@@ -15,6 +15,12 @@ namespace tqr {
 
 namespace {
 
+// Depths and structure values beyond this many metres are taken as errors in the file (the grid
+// sums and means of depths must stay finite).
+constexpr float kMaxDepth = 1.0e5f;
+// Largest cell width (m).
+constexpr float kMaxCell = 1.0e6f;
+
 // Depth rows as read, before the arrays exist: row-major from the file's first row (j = nj).
 std::vector<float> g_rows;
 
@@ -53,6 +59,9 @@ std::vector<StrucLine> read_struc_lines(TextInFile& f, int& count) {
     if (r.integer(s.i) && r.integer(s.j) && r.integer(s.type)) r.real(s.value);
     ilast = s.i;
     if (s.j == 0) continue;
+    if (s.value > kMaxDepth)  // values far below 0 are "not given" and change nothing
+      DIAG_PRINT_ERROR("Invalid structure value: " + trim(fmt::list_real(s.value)),
+                       "  File: " + f.name() + ", line " + fmt::I0(s.line));
     if (s.i < 1 || s.i > w.ni0 || s.j < 1 || s.j > w.nj0)
       DIAG_PRINT_ERROR("Structure cell outside the wave grid: i = " + fmt::I0(s.i) + ", j = " +
                            fmt::I0(s.j),
@@ -111,8 +120,9 @@ void wave_read_depth_header() {
     DIAG_PRINT_ERROR("Wave grid size must be at least 1 x 1: " + fmt::I0(w.wmni) + " x " +
                          fmt::I0(w.wmnj),
                      "  File: " + f.name() + ", line 1");
-  if (!(w.wmdx0 > 0.0f))
-    DIAG_PRINT_ERROR("Wave grid cell size must be positive: " + rtrim(ltrim(fmt::list_real(w.wmdx0))),
+  if (!(w.wmdx0 > 0.0f && w.wmdx0 <= kMaxCell) || (dy != 999.0f && (dy < 0.0f || dy > kMaxCell)))
+    DIAG_PRINT_ERROR("Invalid wave grid cell size: " + trim(fmt::list_real(w.wmdx0)) + " " +
+                         trim(fmt::list_real(dy)),
                      "  File: " + f.name() + ", line 1");
   w.ni0 = w.wmni;
   w.nj0 = w.wmnj;
@@ -128,8 +138,8 @@ void wave_read_depth_grid() {
     TextListReader r(f);
     for (int i = 1; i <= ni; ++i) {
       float v = 0.0f;
-      if (!r.real(v)) {
-        if (r.failed()) wave_read_error(f, "Invalid depth value");
+      if (!r.real(v) || std::fabs(v) > kMaxDepth) {
+        if (r.failed() || std::fabs(v) > kMaxDepth) wave_read_error(f, "Invalid depth value");
         DIAG_PRINT_ERROR("End of file reading the wave depth file: " + f.name(),
                          "  Row " + fmt::I0(k) + " of " + fmt::I0(nj) + ", value " +
                              fmt::I0(i) + " of " + fmt::I0(ni));
@@ -195,8 +205,8 @@ void wave_read_depth_grid() {
       for (int j = 1; j <= nj && ok; ++j) ok = r.real(w.wmdy(j));
     }
     if (ok) {
-      for (int i = 1; i <= ni && ok; ++i) ok = w.wmdx(i) > 0.0f;
-      for (int j = 1; j <= nj && ok; ++j) ok = w.wmdy(j) > 0.0f;
+      for (int i = 1; i <= ni && ok; ++i) ok = w.wmdx(i) > 0.0f && w.wmdx(i) <= kMaxCell;
+      for (int j = 1; j <= nj && ok; ++j) ok = w.wmdy(j) > 0.0f && w.wmdy(j) <= kMaxCell;
     }
     if (!ok) {
       w.wmdx.fill(w.wmdx0);

@@ -141,6 +141,8 @@ bool read_spectrum_record() {
     console_line("end of file encountered reading boundary spectrum");
     return end_of_input();
   }
+  for (const float v : {w.wmwspd, w.wmwdir, w.wmfp, w.wmwlev})
+    if (std::fabs(v) > 1.0e6f) wave_read_error(f, "Value out of range in the record header");
   static std::vector<float> e;  // kept for the run: no allocation after the first record
   e.resize(static_cast<size_t>(w.wmnf) * static_cast<size_t>(w.wmnd));
   {

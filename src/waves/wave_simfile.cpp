@@ -22,11 +22,12 @@ std::string cols(const std::string& s, long from, long to) {
   return r;
 }
 
-// End of the name: position of its first pair of blanks (the name as a blank-padded text).
+// End of the name: position of its first pair of blanks, as if the name were blank-padded (names
+// are kept whole, so a long name ends where it ends).
 long name_end(const std::string& path) {
   const size_t b = path.find("  ");
-  if (b != std::string::npos && b + 1 <= 179) return static_cast<long>(b) + 1;
-  return std::min<long>(static_cast<long>(path.size()) + 1, 180);
+  if (b != std::string::npos) return static_cast<long>(b) + 1;
+  return static_cast<long>(path.size()) + 1;
 }
 
 // A name from the simulation file placed in its folder. Everything up to the last backslash is

@@ -115,7 +115,9 @@ TEST_F(Depth, BadDepthFilesStopNamingTheFile) {
       {"", {" ERROR: Error reading the wave depth file: ", "case.dep\n"}},
       {"2 2 10\n1 2\n3\n", {" ERROR: End of file reading the wave depth file: ", "   Row 2 of 2, value 2 of 2\n"}},
       {"2 2 10\n1 2\nx 4\n", {" ERROR: Error reading file: ", "case.dep\n", "   Line 3: Invalid depth value\n"}},
-      {"2 2 -1\n1 2\n3 4\n", {" ERROR: Wave grid cell size must be positive: -1."}},
+      {"2 2 -1\n1 2\n3 4\n", {" ERROR: Invalid wave grid cell size: -1.000000 0.000000\n"}},
+      {"2 2 10 -5\n1 2\n3 4\n", {" ERROR: Invalid wave grid cell size: 10.00000 -5.000000\n"}},
+      {"1 1 10\n1e6\n", {" ERROR: Error reading file: ", "   Line 2: Invalid depth value\n"}},
   };
   for (const Case& c : cases) {
     tqr::WAVEMODEL_DEFAULT();
@@ -187,6 +189,9 @@ TEST_F(Depth, StructureLinesOutsideTheGridStop) {
   EXPECT_TRUE(contains_in_order(out, {" ERROR: Structure cell outside the wave grid: i = 5, j = 2\n",
                                       "case.struc, line 3\n"}))
       << out;
+  const std::string big = tqrtest::stop_text([&] { load_structures("1\n1 1 6 1e7\n"); });
+  EXPECT_TRUE(contains_in_order(big, {" ERROR: Invalid structure value: ", "case.struc, line 2\n"}))
+      << big;
 }
 
 TEST_F(Depth, ShortStructureFileCountsTheLinesRead) {
