@@ -53,6 +53,41 @@ T read_number(const std::string& card) {
   return v;
 }
 
+// Pairs i j of n cells into `cells` (2, n). `next` reads one pair; the list is filled only after
+// every pair was read, so the count sizes nothing ahead of its values.
+template <class Next>
+void read_cells(TextInFile& f, long n, const std::string& what, Array2<int>& cells, Next&& next) {
+  cells.clear();
+  if (n < 1) return;
+  std::vector<int> v;
+  for (long k = 0; k < n; ++k) {
+    int i = 0, j = 0;
+    if (!next(i, j))
+      wave_read_error(f, what + ": " + fmt::I0(n) + " cells announced, " + fmt::I0(k) + " read");
+    v.push_back(i);
+    v.push_back(j);
+  }
+  cells.resize(2, n);
+  for (long k = 0; k < n; ++k) {
+    cells(1, k + 1) = v[static_cast<size_t>(2 * k)];
+    cells(2, k + 1) = v[static_cast<size_t>(2 * k + 1)];
+  }
+}
+
+// Pairs read in free format over as many lines as they need.
+void read_pairs(TextInFile& f, TextListReader& r, long n, const std::string& what,
+                Array2<int>& cells) {
+  read_cells(f, n, what, cells, [&](int& i, int& j) { return r.integer(i) && r.integer(j); });
+}
+
+// One pair at the start of each of the next n records.
+void read_pair_records(TextInFile& f, long n, const std::string& what, Array2<int>& cells) {
+  read_cells(f, n, what, cells, [&](int& i, int& j) {
+    TextListReader r(f);
+    return r.integer(i) && r.integer(j);
+  });
+}
+
 // A cell-list card: the count, then that many pairs i j (over as many lines as they need).
 // A later card of the same kind replaces the list.
 void read_cell_list_card(const std::string& card, int& count, Array2<int>& cells) {
@@ -66,22 +101,7 @@ void read_cell_list_card(const std::string& card, int& count, Array2<int>& cells
     DIAG_PRINT_ERROR("Negative cell count on " + card + ": " + fmt::I0(n),
                      "  Options file: " + f.name() + ", line " + fmt::I0(f.line_number()));
   count = n;
-  cells.clear();
-  if (n < 1) return;
-  // The list grows as its pairs are read: the count sizes nothing ahead of the values.
-  std::vector<int> v;
-  for (long k = 0; k < 2L * n; ++k) {
-    int x = 0;
-    if (!r.integer(x))
-      wave_read_error(f, card + ": " + fmt::I0(n) + " cells announced, " + fmt::I0(k / 2) +
-                             " read");
-    v.push_back(x);
-  }
-  cells.resize(2, n);
-  for (long k = 0; k < n; ++k) {
-    cells(1, k + 1) = v[static_cast<size_t>(2 * k)];
-    cells(2, k + 1) = v[static_cast<size_t>(2 * k + 1)];
-  }
+  read_pairs(f, r, n, card, cells);
 }
 
 void skip_projection_block(const std::string& endcard) {
@@ -91,26 +111,6 @@ void skip_projection_block(const std::string& endcard) {
     if (!f.read_item(item))
       wave_read_error(f, "End of file inside the block ending with " + endcard);
     if (rtrim(item) == endcard) return;
-  }
-}
-
-// Pairs i j of |n| cells read in free format from the following lines.
-void read_pairs(TextInFile& f, long n, const char* what, Array2<int>& cells) {
-  cells.clear();
-  if (n < 1) return;
-  TextListReader r(f);
-  std::vector<int> v;
-  for (long k = 0; k < 2 * n; ++k) {
-    int x = 0;
-    if (!r.integer(x))
-      wave_read_error(f, std::string(what) + ": " + fmt::I0(n) + " cells announced, " +
-                             fmt::I0(k / 2) + " read");
-    v.push_back(x);
-  }
-  cells.resize(2, n);
-  for (long k = 0; k < n; ++k) {
-    cells(1, k + 1) = v[static_cast<size_t>(2 * k)];
-    cells(2, k + 1) = v[static_cast<size_t>(2 * k + 1)];
   }
 }
 
@@ -201,13 +201,20 @@ void read_tagged() {
       case Tag::irs: geti(w.irs); break;
       case Tag::kout:
         geti(w.kout);
-        read_pairs(f, std::labs(w.kout), "!kout", w.obscell);
+        w.obscell.clear();
+        if (w.kout != 0) {  // the pairs start on the next line
+          TextListReader pairs(f);
+          read_pairs(f, pairs, std::labs(w.kout), "!kout", w.obscell);
+        }
         w.obscell_read = true;
         break;
       case Tag::inest: {
         geti(w.inest);
         Array2<int> cells;
-        read_pairs(f, w.inest, "!inest", cells);
+        if (w.inest > 0) {
+          TextListReader pairs(f);
+          read_pairs(f, pairs, w.inest, "!inest", cells);
+        }
         set_nest_from(cells, std::max(w.inest, 0));
         break;
       }
@@ -473,24 +480,7 @@ void wave_option_cell_lists() {
   WAVEMODEL_DEF& w = g_wm;
   if (w.optsform != 0) return;
   TextInFile& f = w.optsin;
-  const long n = std::labs(w.kout);
-  w.obscell.clear();
-  if (n > 0) {
-    std::vector<int> v;
-    for (long k = 1; k <= n; ++k) {
-      TextListReader r(f);
-      int i = 0, j = 0;
-      if (!r.integer(i) || !r.integer(j))
-        wave_read_error(f, "Observation cell " + fmt::I0(k) + " of " + fmt::I0(n));
-      v.push_back(i);
-      v.push_back(j);
-    }
-    w.obscell.resize(2, n);
-    for (long k = 0; k < n; ++k) {
-      w.obscell(1, k + 1) = v[static_cast<size_t>(2 * k)];
-      w.obscell(2, k + 1) = v[static_cast<size_t>(2 * k + 1)];
-    }
-  }
+  read_pair_records(f, std::labs(w.kout), "Observation cells", w.obscell);
   w.obscell_read = true;
   {
     TextListReader r(f);
@@ -503,22 +493,7 @@ void wave_option_cell_lists() {
     w.inest = inest;
   }
   Array2<int> cells;
-  if (w.inest > 0) {
-    std::vector<int> v;
-    for (long k = 1; k <= w.inest; ++k) {
-      TextListReader r(f);
-      int i = 0, j = 0;
-      if (!r.integer(i) || !r.integer(j))
-        wave_read_error(f, "Nest cell " + fmt::I0(k) + " of " + fmt::I0(w.inest));
-      v.push_back(i);
-      v.push_back(j);
-    }
-    cells.resize(2, w.inest);
-    for (long k = 0; k < w.inest; ++k) {
-      cells(1, k + 1) = v[static_cast<size_t>(2 * k)];
-      cells(2, k + 1) = v[static_cast<size_t>(2 * k + 1)];
-    }
-  }
+  read_pair_records(f, w.inest, "Nest cells", cells);
   set_nest_from(cells, std::max(w.inest, 0));
 }
 

@@ -97,6 +97,7 @@ TEST_F(Options, TaggedForm) {
       "5        !iwvb\n" +
       std::string(75, ' ') + "!iproc\n" +  // column 76: not seen
       "2        !kout\n 7 8\n 9 10\n"
+      "0        !inest\n"
       "1        !iroll\n");
   EXPECT_TRUE(contains_in_order(out, {"\n Waves: Reading Options File with Card Format Version 1\n"}))
       << out;
@@ -109,7 +110,16 @@ TEST_F(Options, TaggedForm) {
   EXPECT_EQ(g_wm.kout, 2);
   ASSERT_EQ(g_wm.obscell.extent(2), 2);
   EXPECT_EQ(g_wm.obscell(2, 2), 10);
-  EXPECT_EQ(g_wm.iroll, 1);
+  EXPECT_EQ(g_wm.iroll, 1);  // read on the line after a count of 0
+  EXPECT_EQ(g_wm.inest, 0);
+
+  // A count of 0 reads no pairs either.
+  read_options("TQR_WAVE_STD 1\n0 !kout\n3 !iproc\n");
+  EXPECT_EQ(g_wm.iproc, 3);
+  EXPECT_EQ(g_wm.obscell.extent(2), 0);
+  const std::string out2 = tqrtest::stop_text([&] { load_options("TQR_WAVE_STD 1\n2 !kout\n1 1\n"); });
+  EXPECT_TRUE(contains_in_order(out2, {" ERROR: Error reading file: ", "!kout: 2 cells announced, 1 read"}))
+      << out2;
 }
 
 TEST_F(Options, HeaderlessFormAndStdDat) {
