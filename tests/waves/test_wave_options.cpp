@@ -157,6 +157,21 @@ TEST_F(Options, HeaderlessFormAndStdDat) {
       << out;
 }
 
+TEST_F(Options, HeaderlessCellLists) {
+  read_options("1 0 0 0 2 0\n3 4 the rest of the record is ignored\n5 6\n1\n7 8\n");
+  tqr::wave_option_cell_lists();
+  ASSERT_EQ(g_wm.obscell.extent(2), 2);
+  EXPECT_EQ(g_wm.obscell(1, 1), 3);
+  EXPECT_EQ(g_wm.obscell(2, 2), 6);
+  ASSERT_EQ(g_wm.inest, 1);
+  EXPECT_EQ(g_wm.nesti(1), 7);
+  EXPECT_EQ(g_wm.nestj(1), 8);
+
+  read_options("1 0 0 0 0 0\n");  // no nest count record: none
+  tqr::wave_option_cell_lists();
+  EXPECT_EQ(g_wm.inest, 0);
+}
+
 TEST_F(Options, ResetsOfTheCoefficients) {
   const std::string out = read_options(
       "TQR_WAVE_STD 2\nWV_DIFFRACTION_INTENSITY 5\nWV_BOTTOM_FRICTION_COEFF 0.4\n"
