@@ -1,5 +1,6 @@
 // The wave model's driver: thread rule, records and passes, per-pass resets, coupled calls.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include "steering/steer_def.h"
 #include "waves/wave_inline.h"
@@ -152,6 +153,28 @@ TEST_F(Driver, CoupledCallAfterTheInputRanOut) {
   EXPECT_FLOAT_EQ(g_wm.wmhgt(2, 2), 1.5f);
   EXPECT_EQ(out.find("TQR-Wave V-3.4"), std::string::npos) << out;  // no second start-up
   tqr::g_steer.steercycle = 0;
+}
+
+TEST_F(Driver, ThreadCountIsSetPerRecordUnlessNegative) {
+  write_case(wavetest::spectra(1), "TQR_WAVE_STD 2\nWV_NUM_THREADS 2\n");
+  omp_set_num_threads(3);
+  std::string out = run();
+  EXPECT_EQ(omp_get_max_threads(), 2);
+  EXPECT_TRUE(contains_in_order(out, {" IPROC=           2\n", "  0       0       2       0       0\n"}))
+      << out;
+
+  tqr::WAVEMODEL_DEFAULT();
+  write_case(wavetest::spectra(1), "TQR_WAVE_STD 2\nWV_NUM_THREADS -2\n");
+  omp_set_num_threads(3);
+  out = run();
+  EXPECT_EQ(omp_get_max_threads(), 3);
+  EXPECT_TRUE(contains_in_order(out, {" IPROC=          -2\n"})) << out;
+
+  tqr::WAVEMODEL_DEFAULT();
+  write_case(wavetest::spectra(1), "TQR_WAVE_STD 2\nWV_NUM_THREADS 4\nWV_MATRIX_SOLVER ADI\n");
+  out = run();
+  EXPECT_EQ(omp_get_max_threads(), 1);
+  EXPECT_EQ(g_wm.iproc, 1);
 }
 
 TEST_F(Driver, BreakingFormulaChangedInACallIsRestoredAtTheNextRecord) {

@@ -185,8 +185,11 @@ TEST_F(Options, ResetsOfTheCoefficients) {
   EXPECT_FLOAT_EQ(g_wm.ark, 1.0f);
   EXPECT_FLOAT_EQ(g_wm.arkr, 1.0f);
 
-  read_options("TQR_WAVE_STD 2\nWV_BOTTOM_FRICTION CONSTANT_MANNINGS\nWV_BOTTOM_FRICTION_COEFF 3\n");
+  const std::string out2 =
+      read_options("TQR_WAVE_STD 2\nWV_BOTTOM_FRICTION CONSTANT_MANNINGS\nWV_BOTTOM_FRICTION_COEFF 3\n");
+  EXPECT_TRUE(contains_in_order(out2, {" *** bed friction index bf > 1, reset to 1 ***\n"})) << out2;
   EXPECT_FLOAT_EQ(g_wm.bf, 1.0f);
+  EXPECT_EQ(out2.find("akap"), std::string::npos) << out2;
 }
 
 TEST_F(Options, SteeringRunNameSwitchesVoqaOff) {
