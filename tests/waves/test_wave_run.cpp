@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -59,6 +60,26 @@ TEST(WaveRun, BeachExample) {
       << diag;
   EXPECT_EQ(diag.find("IPROC="), std::string::npos);
   EXPECT_EQ(diag.find("inside time loop"), std::string::npos);
+}
+
+// make run: the example script runs the beach case in a fresh copy after the basic one.
+TEST(WaveRun, ExampleScriptRunsTheBeachInItsOwnFolder) {
+  tqrtest::TempDir cwd;
+  tqrtest::TempDir io;
+  const fs::path log = io.path() / "log.txt";
+  const std::string cmd = "cd '" + cwd.str() + "' && bash '" TQR_SOURCE_DIR
+                          "/scripts/run-example.sh' '" TQR2D_EXE "' > '" + log.string() + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(log);
+  const std::string out = read_file(log);
+  const std::string tag = "Output of the beach example: ";
+  const size_t p = out.find(tag);
+  ASSERT_NE(p, std::string::npos) << out;
+  const fs::path dest = out.substr(p + tag.size(), out.find('\n', p) - p - tag.size());
+  EXPECT_EQ(dest.parent_path(), fs::canonical(cwd.path()) / "out");
+  EXPECT_TRUE(fs::exists(dest / "wavfld"));
+  EXPECT_TRUE(contains_in_order(read_file(dest / "TQR_DIAG.txt"),
+                                {"TQR-Wave V-3.4 Inline", "END OF SIMULATION"}));
+  EXPECT_FALSE(fs::exists(fs::path(TQR_SOURCE_DIR) / "examples" / "beach" / "wavfld"));
 }
 
 struct RunCase {
