@@ -33,7 +33,8 @@ int read_choice(const std::string& card, const ChoiceList& list) {
   const std::string w = rtrim(word);
   for (const Choice& c : list)
     if (w == c.word) return c.code;
-  DIAG_PRINT_ERROR("Bad selection for " + card);
+  DIAG_PRINT_ERROR("Bad selection for " + card,
+                   "  Options file: " + f.name() + ", line " + fmt::I0(f.line_number()));
 }
 
 template <class T>
@@ -357,7 +358,10 @@ bool TQRWAVE_CARDS(const std::string& cardname) {
                                  {"LIFTING_BREAKING", 6}});
   } else if (card == "WV_SET_GAMMA_BJ78") {
     const float g = read_number<float>(card);
-    if (g <= 0.0f || g >= 1.0f) DIAG_PRINT_ERROR("WV_SET_GAMMA_BJ78 - Invalid value");
+    if (g <= 0.0f || g >= 1.0f)
+      DIAG_PRINT_ERROR("WV_SET_GAMMA_BJ78 - Invalid value",
+                       "  Options file: " + w.optsin.name() + ", line " +
+                           fmt::I0(w.optsin.line_number()));
     if (g < 0.4f || g > 0.8f)
       DIAG_PRINT_WARNING("WV_SET_GAMMA_BJ78 - Outside normal range of 0.4 <= [value] <= 0.8");
     w.gammabj78 = g;

@@ -61,7 +61,7 @@ TEST_F(Options, Version2Stops) {
     std::vector<std::string> expect;
   };
   const std::vector<Case> cases = {
-      {"WV_ROLLER_EFFECT 10_PERCENT\n", {" ERROR: Bad selection for WV_ROLLER_EFFECT\n"}},
+      {"WV_ROLLER_EFFECT 10_PERCENT\n", {" ERROR: Bad selection for WV_ROLLER_EFFECT\n", "case.opt, line 2\n"}},
       {"WV_ENABLE_WIND on\n", {" ERROR: Bad selection for WV_ENABLE_WIND\n"}},
       {"WV_SET_GAMMA_BJ78 0\n", {" ERROR: WV_SET_GAMMA_BJ78 - Invalid value\n"}},
       {"WV_SET_GAMMA_BJ78 1.2\n", {" ERROR: WV_SET_GAMMA_BJ78 - Invalid value\n"}},
