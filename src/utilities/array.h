@@ -118,18 +118,25 @@ class Array<T, 3> {
   Array(long n1, long n2, long n3, const T& init = T()) { resize(n1, n2, n3, init); }
 
   void resize(long n1, long n2, long n3, const T& init = T()) {
-    lo1_ = lo2_ = lo3_ = 1;
-    n1_ = n1 > 0 ? n1 : 0;
-    n2_ = n2 > 0 ? n2 : 0;
-    n3_ = n3 > 0 ? n3 : 0;
+    resize_bounds(1, n1, 1, n2, 1, n3, init);
+  }
+  void resize_bounds(long lo1, long hi1, long lo2, long hi2, long lo3, long hi3,
+                     const T& init = T()) {
+    lo1_ = lo1;
+    lo2_ = lo2;
+    lo3_ = lo3;
+    n1_ = hi1 >= lo1 ? hi1 - lo1 + 1 : 0;
+    n2_ = hi2 >= lo2 ? hi2 - lo2 + 1 : 0;
+    n3_ = hi3 >= lo3 ? hi3 - lo3 + 1 : 0;
     v_.assign(static_cast<size_t>(n1_ * n2_ * n3_), init);
   }
-  void clear() { v_.clear(); v_.shrink_to_fit(); n1_ = n2_ = n3_ = 0; }
+  void clear() { v_.clear(); v_.shrink_to_fit(); n1_ = n2_ = n3_ = 0; lo1_ = lo2_ = lo3_ = 1; }
 
   T& operator()(long i, long j, long k) { return v_[offset(i, j, k)]; }
   const T& operator()(long i, long j, long k) const { return v_[offset(i, j, k)]; }
 
   long extent(int dim) const { return dim == 1 ? n1_ : (dim == 2 ? n2_ : n3_); }
+  long lbound(int dim) const { return dim == 1 ? lo1_ : (dim == 2 ? lo2_ : lo3_); }
   long size() const { return n1_ * n2_ * n3_; }
   bool allocated() const { return !v_.empty(); }
   bool empty() const { return v_.empty(); }

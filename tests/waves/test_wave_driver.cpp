@@ -189,3 +189,27 @@ TEST_F(Driver, BreakingFormulaChangedInACallIsRestoredAtTheNextRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spectra's three-index arrays: first index fastest, zero when sized, other lower bounds.
+TEST(WaveArrays, ThreeIndexBlock) {
+  tqr::Array3<float> a(3, 4, 2);
+  EXPECT_EQ(a.size(), 24);
+  EXPECT_FLOAT_EQ(a(3, 4, 2), 0.0f);
+  a(2, 1, 1) = 1.0f;
+  a(1, 2, 1) = 2.0f;
+  a(1, 1, 2) = 3.0f;
+  EXPECT_FLOAT_EQ(a.data()[1], 1.0f);
+  EXPECT_FLOAT_EQ(a.data()[3], 2.0f);
+  EXPECT_FLOAT_EQ(a.data()[12], 3.0f);
+  tqr::Array3<int> b;
+  b.resize_bounds(0, 1, -1, 1, 5, 5, 7);
+  EXPECT_EQ(b.extent(2), 3);
+  EXPECT_EQ(b.lbound(2), -1);
+  EXPECT_EQ(b(1, -1, 5), 7);
+  b(0, 1, 5) = 9;
+  EXPECT_EQ(b.data()[4], 9);
+}
+
+}  // namespace
