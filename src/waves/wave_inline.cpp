@@ -321,6 +321,7 @@ void wave_startup() {
 
   wave_read_depth_header();
   wave_option_cell_lists();
+  wave_check_output_cells();
   require_built_options();
   wave_open_nest_file();
   wave_read_depth_grid();

@@ -501,6 +501,20 @@ void wave_option_cell_lists() {
   set_nest_from(cells, std::max(w.inest, 0));
 }
 
+void wave_check_output_cells() {
+  const WAVEMODEL_DEF& w = g_wm;
+  auto check = [&](const char* what, long k, int i, int j) {
+    if (i >= 1 && i <= w.ni0 && j >= 1 && j <= w.nj0) return;
+    DIAG_PRINT_ERROR(std::string(what) + " " + fmt::I0(k) + " outside the wave grid: i = " +
+                         fmt::I0(i) + ", j = " + fmt::I0(j),
+                     "  Options file: " + w.optsin.name(),
+                     "  The grid has " + fmt::I0(w.ni0) + " x " + fmt::I0(w.nj0) + " cells");
+  };
+  for (long k = 1; k <= w.obscell.extent(2); ++k)
+    check("Observation cell", k, w.obscell(1, k), w.obscell(2, k));
+  for (long k = 1; k <= w.nesti.size(); ++k) check("Nest output cell", k, w.nesti(k), w.nestj(k));
+}
+
 std::vector<std::string> wave_options_report() {
   const WAVEMODEL_DEF& w = g_wm;
   using fmt::F;

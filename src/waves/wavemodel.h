@@ -179,7 +179,9 @@ bool TQRWAVE_CARDS(const std::string& card);
 void wave_std_dat_and_resets();
 // Headerless form: the observation and nest cell lists that follow the first record.
 void wave_option_cell_lists();
-// Lines of the options report (step 10 layout).
+// Observation and nest output cells must lie on the grid of the depth file.
+void wave_check_output_cells();
+// Lines of the options report (printed at the head of every record).
 std::vector<std::string> wave_options_report();
 
 // ---- Depth grid, structures

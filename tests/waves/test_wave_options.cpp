@@ -167,6 +167,16 @@ TEST_F(Options, HeaderlessCellLists) {
   EXPECT_EQ(g_wm.nesti(1), 7);
   EXPECT_EQ(g_wm.nestj(1), 8);
 
+  // Cells must lie on the grid.
+  g_wm.ni0 = 7;
+  g_wm.nj0 = 8;
+  tqr::wave_check_output_cells();
+  g_wm.nj0 = 5;
+  const std::string out = tqrtest::stop_text([] { tqr::wave_check_output_cells(); });
+  EXPECT_TRUE(contains_in_order(out, {" ERROR: Observation cell 2 outside the wave grid: i = 5, j = 6\n",
+                                      "case.opt\n", "   The grid has 7 x 5 cells\n"}))
+      << out;
+
   read_options("1 0 0 0 0 0\n");  // no nest count record: none
   tqr::wave_option_cell_lists();
   EXPECT_EQ(g_wm.inest, 0);
