@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the bundled basic example: copies examples/basic into a fresh folder under ./out/, runs
-# the given tqr2d program there without pauses, and exits with the program's status.
+# Runs the bundled examples: copies examples/basic (a flow run) and examples/beach (a wave run)
+# each into a fresh folder under ./out/, runs the given tqr2d program there without pauses, and
+# exits with the first failing status (0 when both ran).
 #
 # Usage: scripts/run-example.sh path/to/tqr2d
 set -u
@@ -17,11 +18,15 @@ exe=$(cd "$(dirname -- "$1")" && pwd)/$(basename -- "$1")
 root=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 
 mkdir -p out || exit 1
-dest=$(mktemp -d "$PWD/out/basic-XXXXXX") || exit 1
-cp -R -- "$root/examples/basic/." "$dest/" || exit 1
-
-(cd "$dest" && "$exe" basic.tqcards --non-interactive)
-status=$?
-
-echo "Output of the basic example: $dest"
+status=0
+# example name, input file
+for run in "basic basic.tqcards" "beach beach.sim"; do
+  set -- $run
+  dest=$(mktemp -d "$PWD/out/$1-XXXXXX") || exit 1
+  cp -R -- "$root/examples/$1/." "$dest/" || exit 1
+  (cd "$dest" && "$exe" "$2" --non-interactive)
+  rc=$?
+  echo "Output of the $1 example: $dest"
+  if [ "$status" -eq 0 ]; then status=$rc; fi
+done
 exit "$status"

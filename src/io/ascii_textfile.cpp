@@ -108,7 +108,15 @@ bool TextListReader::real(float& out) {
   return item([&](ListReader& r) { return r.real(out); });
 }
 
+bool TextListReader::real(double& out) {
+  return item([&](ListReader& r) { return r.real(out); });
+}
+
 bool TextListReader::integer(int& out) {
+  return item([&](ListReader& r) { return r.integer(out); });
+}
+
+bool TextListReader::integer(long& out) {
   return item([&](ListReader& r) { return r.integer(out); });
 }
 

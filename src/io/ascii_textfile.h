@@ -53,7 +53,9 @@ class TextListReader {
 
   bool text(std::string& out, size_t width = 0);
   bool real(float& out);
+  bool real(double& out);
   bool integer(int& out);
+  bool integer(long& out);
 
   // The read went well so far, or a slash ended it (which is not an error).
   bool good() const { return state_ == State::Ok || slash_; }

@@ -1,7 +1,8 @@
 // One-based, contiguous model arrays used by every module.
 //
 // Array<T,1> is a vector indexed lo..hi (lo = 1 unless given); Array<T,2> is a matrix with the
-// first index fastest, so a per-face array a(face, cell) keeps one cell's faces together.
+// first index fastest, so a per-face array a(face, cell) keeps one cell's faces together;
+// Array<T,3> is a three-index block, first index fastest.
 // Index checks are compiled in when TQR_BOUNDS_CHECK is defined (Debug builds).
 #pragma once
 
@@ -111,8 +112,57 @@ class Array<T, 2> {
 };
 
 template <typename T>
+class Array<T, 3> {
+ public:
+  Array() = default;
+  Array(long n1, long n2, long n3, const T& init = T()) { resize(n1, n2, n3, init); }
+
+  void resize(long n1, long n2, long n3, const T& init = T()) {
+    resize_bounds(1, n1, 1, n2, 1, n3, init);
+  }
+  void resize_bounds(long lo1, long hi1, long lo2, long hi2, long lo3, long hi3,
+                     const T& init = T()) {
+    lo1_ = lo1;
+    lo2_ = lo2;
+    lo3_ = lo3;
+    n1_ = hi1 >= lo1 ? hi1 - lo1 + 1 : 0;
+    n2_ = hi2 >= lo2 ? hi2 - lo2 + 1 : 0;
+    n3_ = hi3 >= lo3 ? hi3 - lo3 + 1 : 0;
+    v_.assign(static_cast<size_t>(n1_ * n2_ * n3_), init);
+  }
+  void clear() { v_.clear(); v_.shrink_to_fit(); n1_ = n2_ = n3_ = 0; lo1_ = lo2_ = lo3_ = 1; }
+
+  T& operator()(long i, long j, long k) { return v_[offset(i, j, k)]; }
+  const T& operator()(long i, long j, long k) const { return v_[offset(i, j, k)]; }
+
+  long extent(int dim) const { return dim == 1 ? n1_ : (dim == 2 ? n2_ : n3_); }
+  long lbound(int dim) const { return dim == 1 ? lo1_ : (dim == 2 ? lo2_ : lo3_); }
+  long size() const { return n1_ * n2_ * n3_; }
+  bool allocated() const { return !v_.empty(); }
+  bool empty() const { return v_.empty(); }
+  void fill(const T& x) { std::fill(v_.begin(), v_.end(), x); }
+
+  T* data() { return v_.data(); }
+  const T* data() const { return v_.data(); }
+
+ private:
+  size_t offset(long i, long j, long k) const {
+#ifdef TQR_BOUNDS_CHECK
+    if (i < lo1_ || i >= lo1_ + n1_ || j < lo2_ || j >= lo2_ + n2_ || k < lo3_ || k >= lo3_ + n3_)
+      throw std::out_of_range("Array index out of bounds");
+#endif
+    return static_cast<size_t>((i - lo1_) + ((j - lo2_) + (k - lo3_) * n2_) * n1_);
+  }
+  std::vector<T> v_;
+  long n1_ = 0, n2_ = 0, n3_ = 0;
+  long lo1_ = 1, lo2_ = 1, lo3_ = 1;
+};
+
+template <typename T>
 using Array1 = Array<T, 1>;
 template <typename T>
 using Array2 = Array<T, 2>;
+template <typename T>
+using Array3 = Array<T, 3>;
 
 }  // namespace tqr

@@ -1,0 +1,53 @@
+// The wave model's grid arrays, sized once by the start-up.
+#include <algorithm>
+
+#include "waves/wavemodel.h"
+
+namespace tqr {
+
+void ALLOCATE_INITIALIZE_VARS(int dimi2, int dimj2, int dimi1, int dimj1) {
+  WAVEMODEL_DEF& w = g_wm;
+  const long i2 = std::max(dimi2, 0), j2 = std::max(dimj2, 0);
+  const long i1 = std::max(dimi1, 0), j1 = std::max(dimj1, 0);
+  // Every array starts at zero.
+  for (Array2<float>* a : {&w.wmbathy, &w.wmbrefc, &w.wmfrefc}) a->resize(i2, j2);
+  for (Array2<float>* a : {&w.wmswell1s, &w.wmsea1s}) a->resize(i1, j1);
+  w.wmdx.resize(i2);
+  w.wmdy.resize(j2);
+  for (Array2<float>* a : {&w.wmdep, &w.wmeta, &w.wmu, &w.wmv, &w.wmsxx, &w.wmsxy, &w.wmsyy,
+                           &w.wmfx, &w.wmfy, &w.wmrs1, &w.wmrs2, &w.wmrs3, &w.wmrs4, &w.wmdtot,
+                           &w.wmrs5})
+    a->resize(i2, j2);
+  w.wmxedge.resize(i2);
+  w.wmyedge.resize(j2);
+  for (Array2<float>* a : {&w.wmswell1, &w.wmsea1, &w.wmswell2, &w.wmsea2, &w.wmbrk1, &w.wmbrk2})
+    a->resize(i1, j1);
+  w.wmcolw1.resize(i2);
+  for (Array1<float>* a : {&w.wmroww1, &w.wmroww2, &w.wmroww3, &w.wmroww4}) a->resize(j1);
+  w.wmdxw.resize(i1);
+  w.wmdyw.resize(j1);
+  w.wmetaw.resize(i1, j1);
+  w.wmroww6.resize(j1);
+  w.wmcode.resize(i1, j1);
+  w.wmdnode.resize(i2, j2);
+  w.wmdcolmin.resize(i2);
+  w.wmdcol.resize(i2);
+  w.wmfrefij.resize(2, 6 * i2);
+  w.wmfrefk.resize(6 * i2);
+  w.wmfrefa.resize(6 * i2);
+  w.wmbrefij.resize(2, 6 * i2);
+  w.wmbrefk.resize(6 * i2);
+  w.wmbrefa.resize(6 * i2);
+  for (Array1<float>* a : {&w.wmbrw1, &w.wmbrw2, &w.wmbrw3, &w.wmbrw4, &w.wmbrw5, &w.wmbrw6})
+    a->resize(j1);
+  for (Array2<float>* a : {&w.wmhw, &w.wmper, &w.wmdir, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmhgt,
+                           &w.wmres4, &w.wmdiss, &w.wmres5, &w.wmres6, &w.wmres7})
+    a->resize(i1, j1);
+  w.wmcolf1.resize(i1);
+  w.wmcolf2.resize(i1);
+  for (Array2<float>* a : {&w.wmunode, &w.wmvnode, &w.wmuw, &w.wmvw, &w.wmwndx, &w.wmwndy,
+                           &w.wmfric, &w.wmmud, &w.wmdisf})
+    a->resize(i2, j2);
+}
+
+}  // namespace tqr

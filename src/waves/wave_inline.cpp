@@ -1,0 +1,404 @@
+// The wave model's entry: start-up, and the loop over forcing records and their passes.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "hotstart/hotstart.h"
+#include "steering/steer_def.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "waves/wave_inline.h"
+#include "waves/wavemodel.h"
+
+namespace tqr {
+
+WAVEMODEL_DEF g_wm;
+WAVE_STAGE_CALLS g_wm_calls;
+
+void WAVEMODEL_DEFAULT() {
+  g_wm = WAVEMODEL_DEF{};
+  g_wm_calls = WAVE_STAGE_CALLS{};
+}
+
+std::string ff_line(const std::string& text) { return " " + text; }
+
+void wave_copied_line(const std::string& line) {
+  std::cout << rtrim(line) << '\n';
+  std::cout.flush();
+  if (g_run.couplingmode == 3) diag_file().write_line(line);
+}
+
+void wave_not_available(const std::string& what) {
+  DIAG_PRINT_ERROR(what + ": not available yet in this wave model",
+                   "  Simulation file: " + g_wm.simfile);
+}
+
+void wave_read_error(const TextInFile& f, const std::string& what) {
+  DIAG_PRINT_ERROR("Error reading file: " + f.name(),
+                   "  Line " + fmt::I0(f.line_number()) + ": " + what);
+}
+
+int wave_thread_rule(int iproc, int isolv, int wmni, int maxthreads) {
+  if (iproc == 0) iproc = 1;
+  if (isolv != 0) iproc = 1;
+  const int cap = std::min(maxthreads, wmni / 300);
+  if (iproc >= 2 && cap >= 2) iproc = std::min(iproc, cap);
+  return iproc;
+}
+
+namespace {
+
+void banner() {
+  const bool coupled = g_run.couplingmode == 3;
+  const std::string stars(46, '*');
+  std::vector<std::string> lines;
+  if (!coupled) lines.push_back(" ");
+  lines.push_back(stars);
+  lines.push_back("TQR-Wave V-3.4 Inline, last update Jan 2025");
+  lines.push_back(stars);
+  if (!coupled) {
+    lines.push_back("Questions about this wave model go to");
+    lines.push_back("  the Coastal Process Modelling Group,");
+    lines.push_back("  Nearshore Processes Programme");
+    lines.push_back(stars);
+    lines.push_back(" ");
+  }
+  diag_message_lines(lines);
+}
+
+void open_required(TextInFile& f, const std::string& name) {
+  if (!file_exists(name) || !f.open(name)) DIAG_PRINT_ERROR("Could not find file: " + rtrim(name));
+}
+
+// Options that ask for parts of the wave model not built yet stop the run at start-up.
+void require_built_options() {
+  const WAVEMODEL_DEF& w = g_wm;
+  auto opt = [](const char* name, int v, const char* what) {
+    wave_not_available("Wave option " + std::string(name) + " = " + fmt::I0(v) + " (" + what + ")");
+  };
+  if (w.ivoqa > 0) opt("ivoqa", w.ivoqa, "VOQA solution file");
+  if (w.ibk > 0) opt("ibk", w.ibk, "breaking output");
+  if (w.irs > 0) opt("irs", w.irs, "radiation-stress output");
+  if (w.iwet < 0) opt("iwet", w.iwet, "sea and swell files");
+  if (w.iarkr > 0) opt("iarkr", w.iarkr, "backward reflection");
+  if (w.kout != 0) opt("kout", w.kout, "observation cells");
+  if (w.inest != 0) opt("inest", w.inest, "nest output cells");
+  if (w.iview > 0) opt("iview", w.iview, "full plane");
+  if (w.ibnd != 0) opt("ibnd", w.ibnd, "nested boundary spectra");
+}
+
+// Spectrum file header: numbers of frequencies and directions, and the frequencies.
+void read_spectrum_header() {
+  WAVEMODEL_DEF& w = g_wm;
+  TextInFile& f = w.specin;
+  {
+    TextListReader r(f);
+    if (!r.integer(w.wmnf) || !r.integer(w.wmnd))
+      wave_read_error(f, "Header of the boundary spectrum file (nf nd) expected");
+  }
+  if (w.wmnf < 1 || w.wmnd < 1)
+    DIAG_PRINT_ERROR("Boundary spectrum file needs at least one frequency and one direction: " +
+                         fmt::I0(w.wmnf) + " " + fmt::I0(w.wmnd),
+                     "  File: " + f.name() + ", line " + fmt::I0(f.line_number()));
+  std::vector<float> freq;
+  {
+    TextListReader r(f);
+    for (int i = 1; i <= w.wmnf; ++i) {
+      float v = 0.0f;
+      if (!r.real(v))
+        wave_read_error(f, "Frequency " + fmt::I0(i) + " of " + fmt::I0(w.wmnf) + " expected");
+      freq.push_back(v);
+    }
+  }
+  w.wmdimf = w.wmnf + 1;
+  w.wmdimd = w.wmnd + 1;
+  w.wmdimd2 = w.wmnd + 2;
+  w.wmdimjd = static_cast<long>(w.wmdimj1) * w.wmdimd;
+  w.wmdimout = w.inest + w.kout;
+  for (Array1<float>* a : {&w.wmfreq0, &w.wmfreq, &w.wmdf, &w.wmdf0, &w.wmspec1d})
+    a->resize(w.wmdimf);
+  for (int i = 1; i <= w.wmnf; ++i) w.wmfreq0(i) = freq[static_cast<size_t>(i - 1)];
+}
+
+// STAND-IN until the boundary spectrum preparation lands: reads the record's header line and
+// its energy matrix. The spectral arrays are sized by the first matrix read. False at the end of
+// the input (quietly at a header, with the message inside a matrix).
+bool read_spectrum_record() {
+  WAVEMODEL_DEF& w = g_wm;
+  TextInFile& f = w.specin;
+  auto end_of_input = [&]() { return false; };
+  TextListReader h(f);
+  if (!h.real(w.wmdate)) {
+    if (h.failed()) wave_read_error(f, "Record header of the boundary spectrum expected");
+    return end_of_input();
+  }
+  if (!h.real(w.wmwspd) || !h.real(w.wmwdir) || !h.real(w.wmfp) || !h.real(w.wmwlev)) {
+    if (h.failed()) wave_read_error(f, "Record header of the boundary spectrum expected");
+    console_line("end of file encountered reading boundary spectrum");
+    return end_of_input();
+  }
+  for (const float v : {w.wmwspd, w.wmwdir, w.wmfp, w.wmwlev})
+    if (std::fabs(v) > 1.0e6f) wave_read_error(f, "Value out of range in the record header");
+  static std::vector<float> e;  // kept for the run: no allocation after the first record
+  e.resize(static_cast<size_t>(w.wmnf) * static_cast<size_t>(w.wmnd));
+  {
+    TextListReader r(f);
+    for (size_t k = 0; k < e.size(); ++k)
+      if (!r.real(e[k])) {
+        if (r.failed()) wave_read_error(f, "Energy density expected");
+        console_line("end of file encountered reading boundary spectrum");
+        return end_of_input();
+      }
+  }
+  if (!w.wmspec.allocated()) {
+    w.wmspec.resize(w.wmdimf, w.wmdimd);
+    for (Array1<float>* a : {&w.wmwsprd, &w.wmtheta, &w.wmsinth, &w.wmcosth}) a->resize(w.wmdimd);
+    w.wmspcol.resize(w.wmdimj2, w.wmdimf, w.wmdimd);
+  }
+  size_t k = 0;
+  for (int i = 1; i <= w.wmnf; ++i)
+    for (int j = 1; j <= w.wmnd; ++j) w.wmspec(i, j) = e[k++];
+  return true;
+}
+
+// STAND-IN until the record orientation, fields and energy rules land: the record keeps the
+// depth grid's orientation (origin corner 0) and its still-water depths.
+void prepare_record_standin() {
+  WAVEMODEL_DEF& w = g_wm;
+  w.imod = 0;
+  for (int j = 1; j <= w.wmnj; ++j)
+    for (int i = 1; i <= w.wmni; ++i) w.wmdtot(i, j) = w.wmbathy(i, j);
+  for (int i = 1; i <= w.wmni; ++i) w.wmdxw(i) = w.wmdx(i);
+  for (int j = 1; j <= w.wmnj; ++j) w.wmdyw(j) = w.wmdy(j);
+  w.wmwdir *= w.wmrad;  // the energy rules leave the wind direction in radians
+}
+
+void pass_resets() {
+  WAVEMODEL_DEF& w = g_wm;
+  for (Array2<float>* a : {&w.wmsxx, &w.wmsxy, &w.wmsyy, &w.wmrs1, &w.wmrs2, &w.wmrs3, &w.wmrs4,
+                           &w.wmrs5, &w.wmres4, &w.wmdiss, &w.wmmud, &w.wmspec})
+    a->fill(0.0f);
+  for (Array1<float>* a : {&w.wmstrw1, &w.wmspec1d, &w.wmwsprd}) a->fill(0.0f);
+  w.wmcode.fill(1);
+  w.wmcolw1.fill(1.0f);
+  w.wmroww1.fill(1.0f);
+  w.wmdcolmin.fill(999.0f);
+  w.iprpw = w.iprp;
+  w.wmruimin = 10000;
+  w.jstart = 1;
+  w.ifast = 0;
+  if (w.ipass == 0) {
+    for (Array2<float>* a : {&w.wmres1, &w.wmres3, &w.wmres5, &w.wmres6}) a->fill(0.0f);
+    for (Array2<float>* a : {&w.wmres2, &w.wmres7}) a->fill(1.0f);
+  }
+  if (w.ipass == 0 || w.ipass == 1)
+    for (Array2<float>* a : {&w.wmuw, &w.wmvw, &w.wmwndx, &w.wmwndy, &w.wmswell1, &w.wmsea1,
+                             &w.wmswell2, &w.wmsea2, &w.wmbrk1, &w.wmbrk2, &w.wmfx, &w.wmfy})
+      a->fill(0.0f);
+}
+
+void itms_line() {
+  const WAVEMODEL_DEF& w = g_wm;
+  const std::string l = ff_line("inside time loop, itms = " + fmt::list_int(w.itms));
+  std::cout << " \n" << l << "\n \n";
+  std::cout.flush();
+  if (g_run.couplingmode == 3) diag_file().write_line(l);
+}
+
+void zero_results() {
+  WAVEMODEL_DEF& w = g_wm;
+  for (Array2<float>* a : {&w.wmhw, &w.wmper, &w.wmdir}) a->fill(0.0f);
+}
+
+// Turns a pair of result fields by a half turn over the computed counts.
+void half_turn(Array2<float>& a, Array2<float>& b) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int ni = w.wmnic, nj = w.wmnjc;
+  std::copy(a.begin(), a.end(), w.wmswell1s.begin());
+  std::copy(b.begin(), b.end(), w.wmsea1s.begin());
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i) {
+      a(i, j) = w.wmswell1s(ni + 1 - i, nj + 1 - j);
+      b(i, j) = w.wmsea1s(ni + 1 - i, nj + 1 - j);
+    }
+}
+
+// One pass of a record. False when the input has ended.
+bool run_pass() {
+  WAVEMODEL_DEF& w = g_wm;
+  if (w.iview > 0) ++w.ipass;
+  if (w.ipass == 1) {
+    if (w.imod == 1 || w.imod == 3) std::swap(w.wmni, w.wmnj);
+    w.imod = 0;
+  }
+  w.isweep = 0;
+  w.nspecw = std::max(1, w.ipass == 2 ? w.nspec2 : w.nspec1);
+  pass_resets();
+  itms_line();
+  w.wmnfw = w.wmnf;
+  w.wmndw = w.wmnd;
+  for (int i = 1; i <= w.wmnf; ++i) w.wmfreq(i) = w.wmfreq0(i);
+
+  if (w.ipass == 2) {
+    w.wmwdir = w.wmwdir / w.wmrad;
+    if (w.wmwdir < 0.0f) w.wmwdir += 360.0f;
+    w.wmwdir -= 180.0f;
+    w.wmhin = 0.0f;
+    if (std::fabs(w.wmwdir) >= 120.0f && w.iwindf == 0) {
+      // Second pass from behind: nothing to propagate.
+      zero_results();
+      w.imod = 2;
+      for (int j = 1; j <= w.wmnj; ++j)
+        for (int i = 1; i <= w.wmni; ++i)
+          w.wmdtot(i, j) = w.wmbathy(w.wmni + 1 - i, w.wmnj + 1 - j) + w.wmwlev;
+      for (int i = 1; i <= w.wmni; ++i) w.wmdxw(i) = w.wmdx(w.wmni + 1 - i);
+      for (int j = 1; j <= w.wmnj; ++j) w.wmdyw(j) = w.wmdy(w.wmnj + 1 - j);
+      if (w.ibk >= 2) DFDS_INLINE();
+      OUTFILE_INLINE();
+      return true;
+    }
+  } else if (!read_spectrum_record()) {
+    return false;
+  }
+
+  prepare_record_standin();
+  wave_record_structures();
+  wave_corner_depths();
+
+  if (w.ipass == 2 && w.wmhin < 0.001f &&
+      (std::fabs(w.wmwdir) >= 2.1f || w.wmwspd < 0.1f)) {
+    zero_results();
+    if (w.ibk >= 2) DFDS_INLINE();
+    if (w.irs > 0) RSTRESS_INLINE();
+    OUTFILE_INLINE();
+    return true;
+  }
+
+  w.wmnic = w.wmni;
+  w.wmnjc = w.wmnj;
+  w.ifref = w.iark > 0 ? 1 : 0;
+  w.ibref = w.iarkr > 0 ? 1 : 0;
+  INITL_INLINE();
+  int icol = 1;
+  SETIN_INLINE(icol);
+  if (w.ibk >= 2) DFDS_INLINE();
+  if (w.irs > 0) RSTRESS_INLINE();
+  OUTFILE_INLINE();
+  return true;
+}
+
+}  // namespace
+
+void wave_startup() {
+  WAVEMODEL_DEF& w = g_wm;
+  w.wmpi = static_cast<float>(M_PI);
+  w.wmhpi = w.wmpi / 2.0f;
+  w.wm2pi = 2.0f * w.wmpi;
+  w.wmrad = w.wmpi / 180.0f;
+  w.wmidate1 = 0;
+  w.iidate = 0;
+
+  banner();
+  w.simfile = rtrim(g_run.wavepath) + g_run.wavesimfile;
+  RDLFILES_INLINE(w.simfile);
+  open_required(w.optsin, w.files.opts);
+  open_required(w.specin, w.files.spec);
+  open_required(w.depin, w.files.dep);
+  wave_probe_structure_file();
+  if (file_exists("wind.dat") || file_exists(w.files.wind))
+    wave_not_available("Wind file " + (file_exists("wind.dat") ? std::string("wind.dat")
+                                                                 : w.files.wind));
+
+  wave_option_defaults();
+  wave_read_options();
+  wave_std_dat_and_resets();
+  require_built_options();
+  wave_open_observation_files();
+
+  wave_read_depth_header();
+  wave_option_cell_lists();
+  wave_check_output_cells();
+  require_built_options();
+  wave_open_nest_file();
+  wave_read_depth_grid();
+  wave_read_structures();
+
+  wave_open_grid_files();
+  w.ispec2 = 0;
+  w.nspec1 = 1;
+  w.nspec2 = 1;
+  if (w.iprp == 1 && w.ispec2 == 0) w.iview = 0;
+  if (w.iprp == 2 && w.iview == 2) {
+    console_line("*** Conflict: iprp(=iview)= 2, reset to 0 ***");
+    w.iprp = 0;
+  } else if (w.iprp == 2 && w.iview == 1) {
+    console_line("*** Given: iview=1 but iprp=2, reset to 0 ***");
+    w.iview = 0;
+  }
+
+  read_spectrum_header();
+  wave_write_spectrum_headers();
+  if (g_run.couplingmode == 3 && g_steer.steercycle == 1 && !g_hot.coldstart)
+    wave_not_available("Hot start of a coupled run (skipping spectra already used)");
+  w.itms = 0;
+  if (file_exists(w.files.shipw)) wave_not_available("Ship file " + w.files.shipw);
+  w.started = true;
+}
+
+void wave_record_loop() {
+  WAVEMODEL_DEF& w = g_wm;
+  const bool coupled = g_run.couplingmode == 3;
+  const int iwvbk0 = w.iwvbk;
+  const float hbmax0 = w.wmhbmax;
+  for (;;) {
+    w.iwvbk = iwvbk0;
+    w.wmhbmax = hbmax0;
+    w.iproc = wave_thread_rule(w.iproc, w.isolv, w.wmni, omp_get_max_threads());
+    if (w.iproc > 0) omp_set_num_threads(w.iproc);
+    console_line("IPROC=" + fmt::list_int(w.iproc));
+    if (coupled && w.irs == 0) w.irs = 1;
+    for (const std::string& l : wave_options_report()) diag_echo(l);
+    if (coupled) {
+      if (w.irs == 0) w.irs = 1;
+      if (w.wmnrunup > 0) w.irs = 2;
+    }
+    ++w.itms;
+    if (w.nestdat && w.itms == 2) {
+      std::cout << " \n" << ff_line("inside time loop, itms = " + fmt::list_int(w.itms)) << "\n \n";
+      std::cout.flush();
+      if (w.isteer == 1) return;  // a steering run computes one record per program run
+    }
+    w.ipass = 0;
+    for (;;) {
+      if (!run_pass()) return;
+      if (w.ipass != 1) break;
+      if (w.iwet == -1 || w.iwet == -3) {
+        half_turn(w.wmswell1, w.wmsea1);
+        half_turn(w.wmswell2, w.wmsea2);
+        half_turn(w.wmbrk1, w.wmbrk2);
+      }
+    }
+    if (w.ivoqa > 0) VOQAOUT_INLINE();
+    if (coupled) return;
+  }
+}
+
+void TQR_WAVE_INLINE() {
+  if (!(g_run.couplingmode == 3 && g_steer.steercycle >= 2)) {
+    WAVEMODEL_DEFAULT();
+    wave_startup();
+  }
+  wave_record_loop();
+}
+
+// A coupled run would otherwise run the flow alone while reporting steering as on.
+void require_wave_model() {
+  DIAG_PRINT_ERROR("The spectral wave model is not available yet",
+                   "  Simulation file: " + g_run.wavepath + g_run.wavesimfile);
+}
+
+}  // namespace tqr

@@ -1,0 +1,234 @@
+// The spectral wave model's record group WAVEMODEL_DEF (g_wm) and the routines of its run control:
+// simulation file, options, depth grid and structures, output files at start-up, and the driver.
+//
+// Everything lives in g_wm for the whole program: the grid sizes, the options, the file names,
+// the open input and output files with their read positions, and every grid, list and spectral
+// array. The arrays are sized once by the start-up and never freed; in a coupled run later calls
+// of TQR_WAVE_INLINE find them, and the open files, as the earlier calls left them.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/ascii_textfile.h"
+#include "utilities/array.h"
+
+namespace tqr {
+
+// File names of a wave run. The 20 with a keyword in the simulation file are joined to its
+// folder; setup, sea, swell and total stay bare names in the working folder.
+struct WAVE_FILES {
+  std::string opts = "options.std";
+  std::string dep = "dep.in";
+  std::string curr = "current.in";
+  std::string spec = "spec.in";
+  std::string wave = "wavfld";
+  std::string selht = "selhts.out";
+  std::string obse = "spec.out";
+  std::string nest = "nest.out";
+  std::string brk = "break";  // keyword BREAK
+  std::string rads = "radstress";
+  std::string struc = "struct.dat";
+  std::string sur = "eta.in";  // keywords SUR and ETA
+  std::string mud = "mud.dat";
+  std::string fric = "friction.dat";
+  std::string fref = "forward.dat";
+  std::string bref = "backward.dat";
+  std::string spec2 = "wave.spc";
+  std::string wind = "wind.dat";
+  std::string voqa = "tqr-wave_sol.h5";
+  std::string setup = "setup.wav";
+  std::string sea = "sea.wav";
+  std::string swell = "swell.wav";
+  std::string shipw = "shipwakeinfo.txt";
+  std::string total = "total.wav";
+};
+
+// An output text file of the wave model with the name it was opened under.
+struct WaveOutFile {
+  std::ofstream out;
+  std::string name;
+  bool is_open() const { return out.is_open(); }
+};
+
+struct WAVEMODEL_DEF {
+  // Constants (set by the start-up)
+  float wmg = 9.806f, wmpi = 0.0f, wmhpi = 0.0f, wm2pi = 0.0f, wmrad = 0.0f;
+
+  // Simulation file: names and grid placement
+  std::string simfile;  // the path the simulation file was opened under
+  WAVE_FILES files;
+  float wmx0 = 0.0f, wmy0 = 0.0f, wmazimuth = 0.0f, wmcosaz = 1.0f, wmsinaz = 0.0f;
+
+  // Options
+  int iprp = 1, icur = 0, ibk = 0, irs = 0, kout = 0, inest = 0, ibnd = 0, iwet = 0, ibf = 0;
+  int iark = 0, iarkr = 0;
+  float akap = 1.0f, bf = 0.0f, ark = 0.5f, arkr = 0.3f;
+  int iwvbk = 0, nonln = 0, igrav = 0, irunup = 0, imud = 0, iwnd = 0, isolv = 0, ivoqa = 0;
+  int iproc = 1, iview = 0, iroll = 0;
+  float gammabj78 = -1.0f;
+  bool obslimit = false;
+  Array2<int> obscell;       // (2, |kout|): column i and row j of each observation cell
+  Array1<int> nesti, nestj;  // (inest): nest output cells
+  bool obscell_read = false, nest_read = false;  // a list was given by the options file
+  int optsform = 0;  // 2 card format Version 2, 1 tagged Version 1, 0 headerless
+
+  // Steering-run name and cycle files
+  int isteer = 0, iidate = 0, iwindcyc = 0, inestcyc = 0;
+  bool nestdat = false;
+  int ispec2 = 0, nspec1 = 1, nspec2 = 1, nstopen = 0, iwindf = 0, ishipf = 0;
+  float nestazim = 0.0f;
+
+  // Grid sizes and fixed dimensions
+  int wmni = 0, wmnj = 0;   // counts of the pass (exchanged for the odd origin corners)
+  int ni0 = 0, nj0 = 0;     // counts of the depth file
+  int wmnic = 0, wmnjc = 0; // computed counts handed to the propagation and the output
+  int wmdimi2 = 0, wmdimj2 = 0, wmdimi1 = 0, wmdimj1 = 0;
+  long wmdimc2 = 0, wmdimc1 = 0;
+  int wmnf = 0, wmnd = 0, wmdimf = 0, wmdimd = 0, wmdimd2 = 0;
+  long wmdimjd = 0;
+  int wmdimout = 0, wmnstr = 0;
+  long wmdimru = 0;
+
+  // Scalars of the depth grid and the record
+  float wmdx0 = 0.0f, wmdy0 = 0.0f;
+  float wmdepmax = 0.0f, wmdepmin = 10000.0f, wmdep1max = 0.0f, wmdep1min = 10000.0f;
+  float wmhcalm = 0.05f, wmhbmax = 0.0f, wmxlen = 0.0f, wmylen = 0.0f;
+  int wmnland = 0, wmnrunup = 0, wmnbrkw = 0, wmnmound = 0, wmnfref = 0, wmnbref = 0, wmblock = 0;
+  bool etaread = false;  // a water-level field was read at start-up
+  float wlevapplied = 0.0f;  // record water level last added to the breakwater depths
+
+  // Driver state
+  int itms = 0, ipass = 0, iprpw = 1, jstart = 1, ifast = 0, wmruimin = 10000;
+  int ifref = 0, ibref = 0, nspecw = 1, imod = 0, isweep = 0;
+  bool started = false;  // the start-up has run in this program
+
+  // Record values (boundary spectrum)
+  int wmnfw = 0, wmndw = 0, wmidate1 = 0, wmidate2 = 0;
+  double wmdate = 0.0;
+  float wmwspd = 0.0f, wmwdir = 0.0f, wmfp = 0.0f, wmwlev = 0.0f, wmhin = 0.0f;
+  Array1<float> wmfreq0, wmfreq, wmdf, wmdf0, wmspec1d, wmwsprd, wmtheta, wmsinth, wmcosth;
+  Array2<float> wmspec;   // (wmdimf, wmdimd): incident spectrum of the pass
+  Array3<float> wmspcol;  // (wmdimj2, wmdimf, wmdimd): column spectrum of the propagation
+
+  // Grid arrays (square: full size wmdimi2 x wmdimj2, result size wmdimi1 x wmdimj1)
+  Array2<float> wmbathy, wmbrefc, wmfrefc, wmswell1s, wmsea1s;
+  Array1<float> wmdx, wmdy;
+  Array2<float> wmdep, wmeta, wmu, wmv, wmsxx, wmsxy, wmsyy, wmfx, wmfy;
+  Array2<float> wmrs1, wmrs2, wmrs3, wmrs4, wmdtot, wmrs5;
+  Array1<float> wmxedge, wmyedge;
+  Array2<float> wmswell1, wmsea1, wmswell2, wmsea2, wmbrk1, wmbrk2;
+  Array1<float> wmcolw1, wmroww1, wmroww2, wmroww3, wmroww4, wmdxw, wmdyw;
+  Array2<float> wmetaw;
+  Array1<float> wmroww6;
+  Array2<int> wmcode;
+  Array2<float> wmdnode;
+  Array1<float> wmdcolmin, wmdcol;
+  Array2<int> wmfrefij;
+  Array1<float> wmfrefk, wmfrefa;
+  Array2<int> wmbrefij;
+  Array1<float> wmbrefk, wmbrefa;
+  Array1<float> wmbrw1, wmbrw2, wmbrw3, wmbrw4, wmbrw5, wmbrw6;
+  Array2<float> wmhw, wmper, wmdir, wmres1, wmres2, wmres3, wmhgt, wmres4, wmdiss;
+  Array2<float> wmres5, wmres6, wmres7;
+  Array1<int> wmcolf1, wmcolf2;
+  Array2<float> wmunode, wmvnode, wmuw, wmvw, wmwndx, wmwndy, wmfric, wmmud, wmdisf;
+
+  // Structure lists
+  Array1<int> wmlandi, wmlandj;
+  Array1<float> wmlandd;
+  Array1<int> wmbrkwi, wmbrkwj, wmbrkwk;
+  Array1<float> wmbrkwv, wmbrkwd0;
+  Array1<int> wmmndi, wmmndj, wmmndk;
+  Array1<float> wmmndz, wmstrw1, wmstrw2;
+  Array1<int> wmrui, wmruj;
+  Array1<float> wmruz;
+  Array2<char> isrunup;  // 1 at the run-up cells of the depth grid
+
+  // Open files ("units"), kept open and positioned for the whole program
+  TextInFile optsin;   // options file
+  TextInFile depin;    // depth file (closed after the grid is read)
+  TextInFile specin;   // boundary spectrum file
+  TextInFile strucin;  // structure file (closed after the run-up cells are read)
+  WaveOutFile obse, selht, nest, wave, brk, total, swell, sea, rads, setup;
+};
+extern WAVEMODEL_DEF g_wm;
+
+// Resets the record group: options and names to their defaults, arrays released, files closed.
+void WAVEMODEL_DEFAULT();
+
+// ---- Simulation file
+// Reads the simulation file `path` into g_wm.files and the grid placement.
+void RDLFILES_INLINE(const std::string& path);
+// Steering-run tests on the simulation file name.
+bool steering_run_name(const std::string& path);
+bool first_cycle_name(const std::string& path);
+bool second_cycle_name(const std::string& path);
+// The cycle number written before "swsteer" (0 when it is not a number).
+int steering_cycle_number(const std::string& path);
+
+// ---- Options
+void wave_option_defaults();
+// Reads the open options file g_wm.optsin in its form; the headerless form's cell lists wait for
+// wave_option_cell_lists.
+void wave_read_options();
+// Version 2 card reader; `card` is the card name just read. False when the card is unknown.
+bool TQRWAVE_CARDS(const std::string& card);
+// "std.dat" in the working folder and the option resets.
+void wave_std_dat_and_resets();
+// Headerless form: the observation and nest cell lists that follow the first record.
+void wave_option_cell_lists();
+// Observation and nest output cells must lie on the grid of the depth file.
+void wave_check_output_cells();
+// Lines of the options report (printed at the head of every record).
+std::vector<std::string> wave_options_report();
+
+// ---- Depth grid, structures
+void wave_read_depth_header();
+void ALLOCATE_INITIALIZE_VARS(int dimi2, int dimj2, int dimi1, int dimj1);
+void wave_read_depth_grid();
+void wave_probe_structure_file();
+void wave_read_structures();
+// Record steps in the record's orientation: run-up minimum column, breakwaters, mounds,
+// alongshore flags; then the corner depths.
+void wave_record_structures();
+void wave_corner_depths();
+
+// ---- Output files at start-up
+void wave_open_observation_files();
+void wave_open_nest_file();
+void wave_open_grid_files();
+void wave_write_spectrum_headers();
+
+// ---- Driver
+// Thread count of a record: the rule applied to the requested count.
+int wave_thread_rule(int iproc, int isolv, int wmni, int maxthreads);
+// The start-up of a wave run (simulation file to the spectrum header).
+void wave_startup();
+// The record loop: returns at the end of the input (or after one record in a coupled call).
+void wave_record_loop();
+
+// ---- Computation stages of a pass and the output (filled in by the propagation and output
+// modules; the stand-ins count their calls).
+void INITL_INLINE();
+void SETIN_INLINE(int& icol);
+void DFDS_INLINE();
+void RSTRESS_INLINE();
+void OUTFILE_INLINE();
+void VOQAOUT_INLINE();
+struct WAVE_STAGE_CALLS {
+  int initl = 0, setin = 0, dfds = 0, rstress = 0, outfile = 0, voqaout = 0;
+};
+extern WAVE_STAGE_CALLS g_wm_calls;
+
+// Free-format output line: one blank then the items (as a list-directed write).
+std::string ff_line(const std::string& text);
+// A message line to the console, and to the diagnostic file in a coupled run.
+void wave_copied_line(const std::string& line);
+// A stop for an option whose part of the model is not built yet.
+[[noreturn]] void wave_not_available(const std::string& what);
+// Read error naming the file and the line.
+[[noreturn]] void wave_read_error(const TextInFile& f, const std::string& what);
+
+}  // namespace tqr
