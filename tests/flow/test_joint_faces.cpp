@@ -184,7 +184,7 @@ struct SeicheRun {
 // uniform, 1 with the middle block 4000..6000 m by 600..1400 m refined to 100 m, 2 all refined.
 SeicheRun run_seiche(TelRun& t, int kind, bool skew) {
   auto refine = [kind](int ci, int cj) { return kind == 2 || (kind == 1 && ci >= 20 && ci <= 29 && cj >= 3 && cj <= 6); };
-  t.start(teltest::refined_recs(50, 10, 200, 10, refine, teltest::by_rows), seiche_10km, cards("2", skew));
+  t.start(teltest::refined_recs(50, 10, 200, 10, refine, teltest::fine_first), seiche_10km, cards("2", skew));
   int west = 1;  // the cell at the origin corner
   for (int i = 1; i <= g_geo.ncells; ++i)
     if (g_geo.x(i) + g_geo.y(i) < g_geo.x(west) + g_geo.y(west)) west = i;
