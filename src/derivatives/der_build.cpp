@@ -339,21 +339,22 @@ void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
     der::clear_candidates(nf);
     d.idt(0) = i;
     const float a = g.areap(i);
-    // Owned faces of one direction: the face vector component s, the sizes along the face and
-    // the tangential offsets across it. x faces carry the y derivatives, y faces the x ones.
-    auto faces = [&](int nfaces, const Array2<int>& kface, const Array2<float>& s, const Array1<float>& size,
-                     const Array2<float>& rp, Array1<float>& w) {
-      for (int q = 1; q <= nfaces; ++q) {
-        const int k = kface(q, i), nb = g.cell2cell(k, i), m = g.nbrface(k, i);
-        if (!contributes(nb, size(i), size(nb))) continue;
-        const float f = fintp(k, i), sk = s(k, i);
-        w(0) += (1.0f - f) * sk * rp(k, i) / a;
-        w(k) = f * sk * rp(m, nb) / a;
-        d.idt(k) = nb;
-      }
-    };
-    faces(g.nxface(i), g.kxface, g.dsx, g.dy, g.rpy, d.wxt);
-    faces(g.nyface(i), g.kyface, g.dsy, g.dx, g.rpx, d.wyt);
+    // Every face of the cell, as the plain Green-Gauss sum takes them: x faces carry the y
+    // derivatives, y faces the x ones, each side moved along its own offset (only the larger
+    // cell of a joint face has one).
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int dir = g.idirface(k, i);
+      const bool xface = dir == 2 || dir == 4;
+      if (!xface && dir != 1 && dir != 3) continue;
+      const int nb = g.cell2cell(k, i), m = g.nbrface(k, i);
+      if (!contributes(nb, xface ? g.dy(i) : g.dx(i), xface ? g.dy(nb) : g.dx(nb))) continue;
+      const Array2<float>& rp = xface ? g.rpy : g.rpx;
+      Array1<float>& w = xface ? d.wxt : d.wyt;
+      const float f = fintp(k, i), sk = xface ? g.dsx(k, i) : g.dsy(k, i);
+      w(0) += (1.0f - f) * sk * rp(k, i) / a;
+      w(k) = f * sk * rp(m, nb) / a;
+      d.idt(k) = nb;
+    }
     op.ncrx(i) = der::screen(nf, d.wxt.data(), d.idt.data(), [&](int c, int id, float w) {
       op.icrx(c, i) = id;
       op.wcrxy(c, i) = w;

@@ -122,6 +122,8 @@ struct FLOW_DEF {
 
   // Outer iteration of the current implicit step, 1 at the first
   int iter = 0;
+  // Set once the run has warned that every cell is dry
+  bool alldrywarned = false;
 
   float resp() const { return ressolv(1); }
 };

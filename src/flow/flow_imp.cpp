@@ -53,14 +53,21 @@ void diag_file_line(const std::string& line) {
 
 void step_header() {
   const TIME_DEF& t = g_time;
+  const int nwet = NUMBER_WET_CELLS();
   const std::string step = "ntime=" + fmt::I(t.ntime, 8) + ",  dt=" + fmt::F(t.dtime, 8, 3) +
-                           ", time=" + fmt::ES(t.timesec, 12, 5) +
-                           ", Active Cells=" + fmt::I0(NUMBER_WET_CELLS());
+                           ", time=" + fmt::ES(t.timesec, 12, 5) + ", Active Cells=" + fmt::I0(nwet);
   const std::string head = " Flow: iter  P Residual     U Residual     V Residual";
   if (t.ramp < 1.0f)
     DIAG_PRINT_MESSAGE(" ", "Forcing ramp % = " + fmt::F(100.0f * t.ramp, 6, 2), step, head);
   else
     DIAG_PRINT_MESSAGE(" ", step, head);
+  // A domain that has dried completely steps on (water may return through rain or boundaries),
+  // but says so once.
+  if (nwet == 0 && !g_flow.alldrywarned) {
+    g_flow.alldrywarned = true;
+    DIAG_PRINT_WARNING("No wet cells left in the model domain at time " + fmt::F0(t.timehrs, 4) + " hrs",
+                       "  The flow steps continue with every cell dry");
+  }
 }
 
 [[noreturn]] void divergent() {

@@ -159,35 +159,41 @@ void GEO_INIT_CART() {
       }
     }
 
-  // Normals, normal distances and centre-to-face vectors by direction code.
+  // Normals, normal distances and centre-to-face vectors by direction code. A face is as long as
+  // the smaller of its two cells, so its centre lies on the line through the smaller cell's
+  // centre: the larger cell sees it offset along the face by the distance between the two
+  // centres, the smaller (or an equal) cell straight ahead. The skewness corrections rely on the
+  // offset sitting on the larger cell's side only, whatever the cell numbering.
   for (Array2<float>* a : {&g.fnx, &g.fny, &g.dn, &g.rx, &g.ry}) a->resize(nf, nD, 0.0f);
   for (int i = 1; i <= ncells; ++i)
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int j = g.cell2cell(k, i);
+      const float along_x = g.dx(j) < g.dx(i) ? g.x(j) - g.x(i) : 0.0f;
+      const float along_y = g.dy(j) < g.dy(i) ? g.y(j) - g.y(i) : 0.0f;
       switch (g.idirface(k, i)) {
         case 1:
           g.fny(k, i) = 1.0f;
           g.dn(k, i) = std::fabs(g.y(j) - g.y(i));
-          g.rx(k, i) = g.x(j) - g.x(i);
+          g.rx(k, i) = along_x;
           g.ry(k, i) = 0.5f * g.dy(i);
           break;
         case 2:
           g.fnx(k, i) = 1.0f;
           g.dn(k, i) = std::fabs(g.x(j) - g.x(i));
           g.rx(k, i) = 0.5f * g.dx(i);
-          g.ry(k, i) = g.y(j) - g.y(i);
+          g.ry(k, i) = along_y;
           break;
         case 3:
           g.fny(k, i) = -1.0f;
           g.dn(k, i) = std::fabs(g.y(j) - g.y(i));
-          g.rx(k, i) = g.x(j) - g.x(i);
+          g.rx(k, i) = along_x;
           g.ry(k, i) = -0.5f * g.dy(i);
           break;
         case 4:
           g.fnx(k, i) = -1.0f;
           g.dn(k, i) = std::fabs(g.x(j) - g.x(i));
           g.rx(k, i) = -0.5f * g.dx(i);
-          g.ry(k, i) = g.y(j) - g.y(i);
+          g.ry(k, i) = along_y;
           break;
         default:
           DIAG_PRINT_ERROR("Problem calculating unit vectors for Cartesian grid");

@@ -1,9 +1,11 @@
 // Skewness offsets of faces whose two cell centres do not lie on one line along the face normal.
 //
 // rpx, rpy hold the tangential offset of a face centre from the line through the cell centre
-// along the face normal. A joint face of a telescoping grid takes the offset of one side only:
-// the owner's when its magnitude exceeds 1e-6 (strictly), otherwise the neighbour's when that
-// does, otherwise none. A polygonal face takes the offsets of both sides.
+// along the face normal. On a joint face of a telescoping grid only the larger cell has one (the
+// face centre lies on the smaller cell's centre line), so whichever cell owns the face, the
+// correction moves the larger cell's value: the side whose offset exceeds 1e-6 in magnitude
+// (strictly) is taken, the owner's first, otherwise none. A polygonal face takes the offsets of
+// both sides.
 #pragma once
 
 #include <cmath>

@@ -128,7 +128,11 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
   if (!g_flow.skewcor || !dphix || !dphiy) return;
   const Array1<float>&gx = *dphix, &gy = *dphiy;
 
-  // Joint cells: the offset of the two centres along the face, times the gradient along it.
+  // Joint cells: each side moves along the face by its offset (only the larger cell has one)
+  // times its gradient along the face. The result is bounded by the two centre values and the two
+  // moved values together: where the field changes mostly along the face, the correct face value
+  // lies beyond the centre values, and cutting it back to them would give the two small cells
+  // beside one large cell nearly the same face value (an odd-even pattern along the joint).
   owned_faces(
       static_cast<int>(g.idcelljoint.size()), [&](int l) { return g.idcelljoint(l); }, phik,
       [&](int i, int k, int j, int m, float f) {
@@ -140,7 +144,9 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
           ci = g.rpx(k, i) * gx(i);
           cj = g.rpx(m, j) * gx(j);
         }
-        return clip(phik(k, i) + (1.0f - f) * ci + f * cj, phi(i), phi(j));
+        const float lo = std::min({phi(i), phi(j), phi(i) + ci, phi(j) + cj});
+        const float hi = std::max({phi(i), phi(j), phi(i) + ci, phi(j) + cj});
+        return std::clamp(phik(k, i) + (1.0f - f) * ci + f * cj, lo, hi);
       });
 
   // Polygonal cells.

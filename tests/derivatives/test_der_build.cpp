@@ -163,36 +163,38 @@ TEST_F(GreenGauss, ScreeningDropsWeightsOfAtMostOneHundredMillionth) {
 
 struct Reconstruction : DerTest {};
 
-TEST_F(Reconstruction, BigCellOwningBothFacesGetsTheSmallCellsWithPlusMinusOneTwelfth) {
-  tel(teltest::joint_recs());  // big cell 1 (20 m), small cells 2 (upper) and 3 (lower) on +x
-  init();
-  ASSERT_EQ(g_der.ngradmeth, 2);
-  for (const GRADCOEF_TYPE* op : {&g_der.goa, &g_der.gow}) {
-    expect_stencil(dertest::stencil(op->ncrx(1), op->icrx, op->wcrxy, 1),
-                   {{2, -1.0f / 12.0f}, {3, 1.0f / 12.0f}});
-    EXPECT_EQ(op->ncry(1), 0);  // its y faces lead to dummy cells
-    // The small cells own no face with the big one and have equal sizes between them.
-    for (int i : {2, 3}) EXPECT_EQ(op->ncrx(i) + op->ncry(i), 0) << i;
-  }
-  // In the wet-cell operator a dry small cell takes no part: the other face's own term remains.
-  g_flow.iwet(2) = 0;
-  init();
-  expect_stencil(dertest::stencil(g_der.gow.ncrx(1), g_der.gow.icrx, g_der.gow.wcrxy, 1),
-                 {{1, -1.0f / 24.0f}, {3, 1.0f / 12.0f}});
-  EXPECT_EQ(g_der.gow.ncrx(2), 0);
-}
-
-TEST_F(Reconstruction, SmallCellOwningItsFaceGetsOneThirdAndMinusOneSixth) {
-  // The same cells numbered small-first: each small cell owns its face with the big one.
-  tel({{15, 5, 10, 10, {0, 0, 0, 0, 2, 0, 3, 0}, 2},
+// A big cell B (20 m) with two small cells S1 (upper) and S2 (lower) on its +x side. The faces
+// centres lie on the small cells' centre lines, so only B's side is moved: B's two moves cancel
+// in its x derivative, and each small cell gets B's y derivative through its face with B, with
+// fintp 1/3, dsx -10, offset +-5 and area 100. The stencils are the same whichever cell owns the
+// faces.
+TEST_F(Reconstruction, SmallCellsGetTheBigCellsTangentialDerivativeWhateverTheNumbering) {
+  // Big cell first (it owns both faces), then small cells first (each owns its face with B).
+  const std::vector<std::vector<teltest::TelRec>> grids = {
+      teltest::joint_recs(),
+      {{15, 5, 10, 10, {0, 0, 0, 0, 2, 0, 3, 0}, 2},
        {15, -5, 10, 10, {1, 0, 0, 0, 0, 0, 3, 0}, 1},
-       {0, 0, 20, 20, {0, 0, 1, 2, 0, 0, 0, 0}, 4}});
-  init();
-  expect_stencil(dertest::stencil(g_der.goa.ncrx(1), g_der.goa.icrx, g_der.goa.wcrxy, 1),
-                 {{1, 1.0f / 3.0f}, {3, -1.0f / 6.0f}});
-  expect_stencil(dertest::stencil(g_der.goa.ncrx(2), g_der.goa.icrx, g_der.goa.wcrxy, 2),
-                 {{2, -1.0f / 3.0f}, {3, 1.0f / 6.0f}});
-  EXPECT_EQ(g_der.goa.ncrx(3), 0);  // the big cell owns neither face
+       {0, 0, 20, 20, {0, 0, 1, 2, 0, 0, 0, 0}, 4}}};
+  for (const auto& recs : grids) {
+    tel(recs);
+    const int b = dertest::cell_at(0, 0), s1 = dertest::cell_at(15, 5), s2 = dertest::cell_at(15, -5);
+    init();
+    ASSERT_EQ(g_der.ngradmeth, 2);
+    for (const GRADCOEF_TYPE* op : {&g_der.goa, &g_der.gow}) {
+      EXPECT_EQ(op->ncrx(b) + op->ncry(b), 0);
+      expect_stencil(dertest::stencil(op->ncrx(s1), op->icrx, op->wcrxy, s1), {{b, -1.0f / 6.0f}});
+      expect_stencil(dertest::stencil(op->ncrx(s2), op->icrx, op->wcrxy, s2), {{b, 1.0f / 6.0f}});
+      for (int i : {s1, s2}) EXPECT_EQ(op->ncry(i), 0) << i;  // equal sizes across their y face
+    }
+    // In the wet-cell operator a dry small cell takes no part: B's move towards the other face
+    // remains, and the dry cell has no stencil.
+    g_flow.iwet(s1) = 0;
+    init();
+    expect_stencil(dertest::stencil(g_der.gow.ncrx(b), g_der.gow.icrx, g_der.gow.wcrxy, b), {{b, -1.0f / 24.0f}});
+    EXPECT_EQ(g_der.gow.ncrx(s1), 0);
+    expect_stencil(dertest::stencil(g_der.gow.ncrx(s2), g_der.gow.icrx, g_der.gow.wcrxy, s2), {{b, 1.0f / 6.0f}});
+    g_flow.iwet(s1) = 1;
+  }
 }
 
 // ---------------------------------------------------------------- wet-cell update

@@ -20,17 +20,18 @@ struct Eval : DerTest {
 };
 
 // Gradient of a + b x + c y at every active cell of the grid, evaluated twice into the same
-// arrays (the second evaluation carries the reconstruction terms of the first).
+// arrays (the second evaluation carries the reconstruction terms of the first). The cells in
+// first_pass_skip are checked on the second evaluation only.
 void expect_exact(const Array1<float>& phi, float b, float c, const GRADCOEF_TYPE& op,
-                  const std::vector<int>& skip_x = {}) {
+                  const std::vector<int>& first_pass_skip = {}) {
   Array1<float> gx(g_geo.ncellsD, 0.0f), gy(g_geo.ncellsD, 0.0f);
   for (int pass = 1; pass <= 2; ++pass) {
     DER_GRAD_EVAL(op, 0, phi, gx, gy);
     for (int i = 1; i <= g_geo.ncells; ++i) {
+      if (pass == 1 && std::find(first_pass_skip.begin(), first_pass_skip.end(), i) != first_pass_skip.end())
+        continue;
       SCOPED_TRACE("pass " + std::to_string(pass) + " cell " + std::to_string(i));
-      if (std::find(skip_x.begin(), skip_x.end(), i) == skip_x.end()) {
-        EXPECT_NEAR(gx(i), b, 2e-5f);
-      }
+      EXPECT_NEAR(gx(i), b, 2e-5f);
       EXPECT_NEAR(gy(i), c, 2e-5f);
     }
   }
@@ -46,21 +47,30 @@ TEST_F(Eval, LinearFieldIsExactOnTheCartesianFixture) {
 }
 
 TEST_F(Eval, LinearFieldOnTelescopingGridsWithJointCells) {
-  for (bool step : {false, true}) {
-    SCOPED_TRACE(step ? "coarse block beside a fine block" : "joint fixture");
-    tel(step ? dertest::step_recs(3, 4, 3) : teltest::joint_recs());
+  // The joint fixture, a coarse block beside a fine block, and a block refined inside coarse
+  // cells (joint faces of both directions) numbered coarse cells first and fine cells first.
+  auto inner = [](int ci, int cj) { return ci >= 1 && ci <= 2 && cj >= 1 && cj <= 2; };
+  const std::vector<std::vector<teltest::TelRec>> grids = {
+      teltest::joint_recs(), dertest::step_recs(3, 4, 3),
+      teltest::refined_recs(4, 4, 2.0f, 1.0f, inner, teltest::coarse_first),
+      teltest::refined_recs(4, 4, 2.0f, 1.0f, inner, teltest::fine_first)};
+  for (size_t n = 0; n < grids.size(); ++n) {
+    SCOPED_TRACE("grid " + std::to_string(n));
+    const bool step = n > 0;  // fine cells of 1 m
+    tel(grids[n]);
     init();
     ASSERT_EQ(g_der.ngradmeth, 2);
-    // Linear along x: exact everywhere.
-    expect_exact(field([](float x, float) { return 3.0f + 0.5f * x; }), 0.5f, 0.0f, g_der.gow);
-    // Linear in x and y: exact at every cell but the x derivative of the fine cells at the
-    // refinement, whose face with the coarse cell is owned (and corrected) by the coarse cell.
+    // The fine cells at the refinement take the coarse cell's derivative along their face into
+    // their other derivative, so they are exact once the entry values are (the second
+    // evaluation), whichever cell owns their face; every other cell is exact at once.
     std::vector<int> fine_joint;
-    for (long n = 1; n <= g_geo.idcelljoint.size(); ++n)
-      if (g_geo.dx(g_geo.idcelljoint(n)) < 1.5f * (step ? 1.0f : 10.0f)) fine_joint.push_back(g_geo.idcelljoint(n));
+    for (long q = 1; q <= g_geo.idcelljoint.size(); ++q)
+      if (g_geo.dx(g_geo.idcelljoint(q)) < 1.5f * (step ? 1.0f : 10.0f)) fine_joint.push_back(g_geo.idcelljoint(q));
     ASSERT_FALSE(fine_joint.empty());
-    expect_exact(field([](float x, float y) { return 1.0f + 0.25f * x + 0.75f * y; }), 0.25f, 0.75f,
-                 g_der.goa, fine_joint);
+    expect_exact(field([](float x, float) { return 3.0f + 0.5f * x; }), 0.5f, 0.0f, g_der.gow, fine_joint);
+    const Array1<float> phi = field([](float x, float y) { return 1.0f + 0.25f * x + 0.75f * y; });
+    expect_exact(phi, 0.25f, 0.75f, g_der.goa, fine_joint);
+    expect_exact(phi, 0.25f, 0.75f, g_der.gow, fine_joint);
   }
 }
 

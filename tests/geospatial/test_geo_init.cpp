@@ -70,7 +70,9 @@ TEST_F(Geometry, TelescopingJointFaces) {
   EXPECT_FLOAT_EQ(g.areamin, 100.0f);
   EXPECT_FLOAT_EQ(g.areamax, 400.0f);
 
-  // The large cell's two +x faces (slots 2 and 3), then the small cells' -x faces (slot 4).
+  // The large cell's two +x faces (slots 2 and 3), then the small cells' -x faces (slot 4). Each
+  // face is as long as a small cell, so its centre lies on the small cell's centre line: only the
+  // large cell sees it offset along the face.
   struct Face {
     int cell, slot, nbr, nbrslot;
     float ds, dn, rx, ry, rpx, rpy, fnx, dsxy;
@@ -79,8 +81,8 @@ TEST_F(Geometry, TelescopingJointFaces) {
   const std::vector<Face> faces = {
       {1, 2, 2, 4, 10, 15, 10, 5, 0, 5, 1, third},
       {1, 3, 3, 4, 10, 15, 10, -5, 0, -5, 1, third},
-      {2, 4, 1, 2, 10, 15, -5, -5, 0, -5, -1, third},
-      {3, 4, 1, 3, 10, 15, -5, 5, 0, 5, -1, third},
+      {2, 4, 1, 2, 10, 15, -5, 0, 0, 0, -1, third},
+      {3, 4, 1, 3, 10, 15, -5, 0, 0, 0, -1, third},
   };
   for (const auto& f : faces) {
     SCOPED_TRACE("cell " + std::to_string(f.cell) + " slot " + std::to_string(f.slot));
@@ -119,6 +121,40 @@ TEST_F(Geometry, TelescopingJointFaces) {
   EXPECT_EQ((std::vector<int>{g.kuface(1, 2), g.kuface(2, 2), g.kuface(3, 2)}), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(g.nuface(3), 2);
   EXPECT_EQ((std::vector<int>{g.kuface(1, 3), g.kuface(2, 3)}), (std::vector<int>{2, 3}));
+}
+
+// A block refined 2:1 inside coarse cells, numbered coarse cells first and fine cells first: seen
+// from either cell, every face has the same centre (the cell centre plus its centre-to-face
+// vector), that centre lies on the smaller cell's centre line, and only the larger cell of a
+// joint face has a tangential offset.
+TEST_F(Geometry, JointFaceCentresAgreeFromBothSidesWhateverTheNumbering) {
+  auto refine = [](int ci, int cj) { return ci >= 1 && ci <= 2 && cj >= 1 && cj <= 2; };
+  for (auto order : {teltest::coarse_first, teltest::fine_first}) {
+    build(teltest::refined_recs(4, 4, 8.0f, 1.0f, refine, order));
+    const GEO_DEF& g = g_geo;
+    ASSERT_EQ(g.ncells, 28);
+    ASSERT_EQ(g.ncelljoint, 20);  // 8 coarse cells beside the block and the 12 fine cells of its rim
+    int offset_faces = 0;
+    for (int i = 1; i <= g.ncells; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (j > g.ncells) continue;
+        SCOPED_TRACE("cell " + std::to_string(i) + " face " + std::to_string(k));
+        const bool xface = g.idirface(k, i) == 2 || g.idirface(k, i) == 4;
+        EXPECT_FLOAT_EQ(g.x(i) + g.rx(k, i), g.x(j) + g.rx(m, j));
+        EXPECT_FLOAT_EQ(g.y(i) + g.ry(k, i), g.y(j) + g.ry(m, j));
+        const float along = xface ? g.rpy(k, i) : g.rpx(k, i);
+        const float smaller = xface ? g.dy(j) - g.dy(i) : g.dx(j) - g.dx(i);
+        if (smaller < 0.0f) {
+          EXPECT_FLOAT_EQ(std::fabs(along), 2.0f);  // a quarter of the 8 m cell
+          ++offset_faces;
+        } else {
+          EXPECT_EQ(along, 0.0f);
+        }
+        EXPECT_EQ(xface ? g.rpx(k, i) : g.rpy(k, i), 0.0f);
+      }
+    EXPECT_EQ(offset_faces, 16);  // two half faces on each of the 8 coarse cells beside the block
+  }
 }
 
 TEST_F(Geometry, CellsBecomeJointBeyondTwentyPercent) {

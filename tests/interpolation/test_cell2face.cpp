@@ -186,38 +186,71 @@ TEST_F(CellToFace, GradientModeExtrapolatesAndClipsBetweenWetCells) {
   for (float v : phik) EXPECT_EQ(v, kUntouched);
 }
 
-TEST_F(CellToFace, SkewnessCorrectionOnJointFacesStaysBetweenTheCellValues) {
-  grid(teltest::joint_recs());
-  Array1<float> phi(g_geo.ncellsD, 0.0f);
-  phi(2) = 1.0f;
-  phi(3) = 1.0f;
-  Array1<float> gx(g_geo.ncellsD, 0.0f), gy(g_geo.ncellsD, 0.0f);
+// Big cell 1 (20 m, centre (0, 0)) with small cells 2 (upper) and 3 (lower) on its +x side, in
+// both numberings: the faces' centres (10, +-5) lie on the small cells' lines, so only the big
+// cell's value moves along the face (by +-5 m times its y gradient).
+TEST_F(CellToFace, SkewnessCorrectionOnJointFacesMovesTheLargerCellOnly) {
+  const std::vector<std::vector<TelRec>> grids = {
+      teltest::joint_recs(),
+      {{15, 5, 10, 10, {0, 0, 0, 0, 2, 0, 3, 0}, 2},
+       {15, -5, 10, 10, {1, 0, 0, 0, 0, 0, 3, 0}, 1},
+       {0, 0, 20, 20, {0, 0, 1, 2, 0, 0, 0, 0}, 4}}};
+  for (const auto& recs : grids) {
+    grid(recs);
+    auto at = [](float x, float y) {
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_geo.x(i) == x && g_geo.y(i) == y) return i;
+      return 0;
+    };
+    const int b = at(0, 0), s1 = at(15, 5), s2 = at(15, -5);
+    auto face = [&](const Array2<float>& phik, int s) {
+      for (int k = 1; k <= g_geo.ncface(b); ++k)
+        if (g_geo.cell2cell(k, b) == s) return phik(k, b);
+      return kUntouched;
+    };
 
-  // Small gradients: the correction (1 - f) rpy(i) gy(i) + f rpy(j) gy(j) with rpy = +-5.
-  gy(1) = 0.01f;
-  gy(2) = 0.02f;
-  Array2<float> phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
-  EXPECT_NEAR(phik(2, 1), 2.0f / 3.0f + (1.0f / 3.0f) * 0.05f + (2.0f / 3.0f) * (-0.1f), 1e-6);
-  EXPECT_EQ(phik(4, 2), phik(2, 1));
+    // Small gradients: the big cell's move alone, weighted 1/3; the small cell's is not used.
+    Array1<float> phi(g_geo.ncellsD, 0.0f), gx(g_geo.ncellsD, 0.0f), gy(g_geo.ncellsD, 0.0f);
+    phi(s1) = phi(s2) = 1.0f;
+    gy(b) = 0.01f;
+    gy(s1) = 0.02f;
+    Array2<float> phik = faces();
+    INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+    EXPECT_NEAR(face(phik, s1), 2.0f / 3.0f + (1.0f / 3.0f) * 0.05f, 1e-6);
+    EXPECT_NEAR(face(phik, s2), 2.0f / 3.0f - (1.0f / 3.0f) * 0.05f, 1e-6);
+    expect_both_slots_equal(phik);
 
-  // Large gradients: clipped to the two cell values, up on one face and down on the other.
-  gy(1) = 100.0f;
-  gy(2) = gy(3) = 0.0f;
-  phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
-  EXPECT_FLOAT_EQ(phik(2, 1), 1.0f);
-  EXPECT_FLOAT_EQ(phik(3, 1), 0.0f);
-  expect_both_slots_equal(phik);
-
-  // Switched off, or without gradients: the plain linear value.
-  for (bool off : {true, false}) {
-    g_flow.skewcor = !off;
+    // A field changing mostly along the face, y - 0.1 x, with its exact gradients: the face
+    // values y - 1 are exact, the upper one above both centre values (0 and 3.5).
+    phi = field([](float x, float y) { return y - 0.1f * x; });
+    gx.fill(-0.1f);
+    gy.fill(1.0f);
     phik = faces();
-    if (off) INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
-    else INTERP_SCAL_CELL2FACE(phi, 0, phik);
-    EXPECT_FLOAT_EQ(phik(2, 1), 2.0f / 3.0f);
-    EXPECT_FLOAT_EQ(phik(3, 1), 2.0f / 3.0f);
+    INTERP_SCAL_CELL2FACE(phi, 1, phik, gx, gy);
+    EXPECT_NEAR(face(phik, s1), 4.0f, 1e-5);
+    EXPECT_NEAR(face(phik, s2), -6.0f, 1e-5);
+
+    // A dry big cell: the small cell's own value plus a third of the big cell's move, 1 + 0.4, is
+    // cut back to the largest of the centre and moved values, 0 + 1.2.
+    phi.fill(0.0f);
+    phi(s1) = 1.0f;
+    gy.fill(0.0f);
+    gy(b) = 1.2f / 5.0f;
+    g_flow.iwet(b) = 0;
+    phik = faces();
+    INTERP_SCAL_CELL2FACE(phi, 1, phik, gx, gy);
+    EXPECT_FLOAT_EQ(face(phik, s1), 1.2f);
+    g_flow.iwet(b) = 1;
+
+    // Switched off, or without gradients: the plain linear value.
+    for (bool off : {true, false}) {
+      g_flow.skewcor = !off;
+      phik = faces();
+      if (off) INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+      else INTERP_SCAL_CELL2FACE(phi, 0, phik);
+      EXPECT_FLOAT_EQ(face(phik, s1), 2.0f / 3.0f);
+      EXPECT_FLOAT_EQ(face(phik, s2), 0.0f);
+    }
   }
 }
 
