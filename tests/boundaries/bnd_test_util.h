@@ -32,8 +32,8 @@ struct BndCase : ::testing::Test {
     tqr::g_run.dsetlist.clear();
     tqr::g_geo.gridangle = 0.0f;
     tqr::g_time.startjul = 0.0f;
-    for (const char* f : {"bay.bid", "bay.h5", "wse.h5", "vel.h5", "flux.h5", "parent_grid.h5",
-                          "parent.tqcards"})
+    for (const char* f :
+         {"bay.bid", "bay.h5", "wse.h5", "vel.h5", "flux.h5", "parent_grid.h5", "parent.tqcards"})
       dir.write(f, "");
   }
 
@@ -70,7 +70,7 @@ inline std::string block(const std::string& body, const std::string& bid = "bay.
 // Code of the one kind that holds records (0 when none does, -1 when several do).
 inline int created_code() {
   const tqr::BND_DEF& b = tqr::g_bnd;
-  const int counts[] = {b.nqstr,  b.nthstr, b.nhstr,  b.nmhstr,  b.nmhvstr,
+  const int counts[] = {b.nqstr,  b.nthstr, b.nhstr,   b.nmhstr,  b.nmhvstr,
                         b.ncsstr, b.nnhstr, b.nnhvstr, b.nnthstr, b.nnthvstr};
   int code = 0;
   for (int k = 0; k < 10; ++k)

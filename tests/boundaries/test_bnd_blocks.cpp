@@ -54,10 +54,11 @@ TEST_F(BndBlocks, TypeOfTheBlockFollowsItsSubBlocks) {
 
 TEST_F(BndBlocks, RecordsTakeTheBlockValues) {
   g_geo.gridangle = 30.0f;
-  cards_output(block("  NAME \"River inflow\"\n  FLUX_BEGIN\n    FLUX_CURVE flux.h5 \"Q/curve\"\n"
-                     "    INFLOW_DIRECTION 0\n    CONVEYANCE 0.8\n    ORDER 2\n"
-                     "    TIME_SMOOTH_ITER 2\n    TIME_SMOOTH_WIDTH 4\n"
-                     "    FLUX_UNITS CUBIC_FEET_PER_SECOND_PER_CELL\n  FLUX_END\n"));
+  cards_output(
+      block("  NAME \"River inflow\"\n  FLUX_BEGIN\n    FLUX_CURVE flux.h5 \"Q/curve\"\n"
+            "    INFLOW_DIRECTION 0\n    CONVEYANCE 0.8\n    ORDER 2\n"
+            "    TIME_SMOOTH_ITER 2\n    TIME_SMOOTH_WIDTH 4\n"
+            "    FLUX_UNITS CUBIC_FEET_PER_SECOND_PER_CELL\n  FLUX_END\n"));
   ASSERT_EQ(g_bnd.nqstr, 1);
   const Q_TYPE& q = g_bnd.q_str(1);
   EXPECT_EQ(q.idnum, 12);
@@ -77,8 +78,9 @@ TEST_F(BndBlocks, RecordsTakeTheBlockValues) {
 
   // A rating curve without a file of its own is read from the identity file; a node string.
   SetUp();
-  cards_output("BOUNDARY_BEGIN\n  NODESTRING bay.h5 \"Strings (4)\"\n  FLUX_BEGIN\n"
-               "    RATING_CURVE\n  FLUX_END\nBOUNDARY_END\n");
+  cards_output(
+      "BOUNDARY_BEGIN\n  NODESTRING bay.h5 \"Strings (4)\"\n  FLUX_BEGIN\n"
+      "    RATING_CURVE\n  FLUX_END\nBOUNDARY_END\n");
   ASSERT_EQ(g_bnd.nqstr, 1);
   EXPECT_EQ(g_bnd.q_str(1).istrtype, 2);
   EXPECT_EQ(g_bnd.q_str(1).idnum, 4);
@@ -91,11 +93,12 @@ TEST_F(BndBlocks, RecordsTakeTheBlockValues) {
 
   // Water level and velocity datasets, smoothing and an offset.
   SetUp();
-  cards_output(block("  WSE_BEGIN\n    WSE_DATASET wse.h5 \"Datasets/wse\"\n"
-                     "    TIME_SMOOTH_ITER 4\n    SPACE_SMOOTH_WIDTH 3\n"
-                     "    SMOOTHING_ITERATIONS 5\n    WSE_OFFSET 0.5 ft\n  WSE_END\n"
-                     "  VEL_BEGIN\n    VEL_DATASET\n    TIME_SMOOTH_WIDTH 12\n"
-                     "    SMOOTH_WIDTH 7\n  VEL_END\n"));
+  cards_output(
+      block("  WSE_BEGIN\n    WSE_DATASET wse.h5 \"Datasets/wse\"\n"
+            "    TIME_SMOOTH_ITER 4\n    SPACE_SMOOTH_WIDTH 3\n"
+            "    SMOOTHING_ITERATIONS 5\n    WSE_OFFSET 0.5 ft\n  WSE_END\n"
+            "  VEL_BEGIN\n    VEL_DATASET\n    TIME_SMOOTH_WIDTH 12\n"
+            "    SMOOTH_WIDTH 7\n  VEL_END\n"));
   ASSERT_EQ(g_bnd.nmhvstr, 1);
   const MHV_TYPE& m = g_bnd.mhv_str(1);
   EXPECT_EQ(m.datafile, folder + "wse.h5");
@@ -115,11 +118,11 @@ TEST_F(BndBlocks, RecordsTakeTheBlockValues) {
 TEST_F(BndBlocks, ParentRecordsAreSharedByTheirGridFile) {
   dir.write("other_grid.h5", "");
   cards_output(block(kWseOutput + "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n"
-                     "    GRID_FILE \"parent_grid.h5\"\n    ORDER 3\n"
-                     "    SOL_FILE \"parent_sol.h5\"\n  PARENT_END\n") +
+                                  "    GRID_FILE \"parent_grid.h5\"\n    ORDER 3\n"
+                                  "    SOL_FILE \"parent_sol.h5\"\n  PARENT_END\n") +
                block(kVelPlain + "  PARENT_BEGIN\n    GRID_FILE \"parent_grid.h5\"\n"
-                     "    ORDER 1\n    WSE_SOLUTION \"wse.h5\" \"Sim/wse\"\n"
-                     "    RELATIVE_START_TIME -1 days\n  PARENT_END\n",
+                                 "    ORDER 1\n    WSE_SOLUTION \"wse.h5\" \"Sim/wse\"\n"
+                                 "    RELATIVE_START_TIME -1 days\n  PARENT_END\n",
                      "bay.bid 3") +
                block(kWseOutput + kParent + kVelPlain, "bay.bid 5") +
                block(kWseOutput + "  PARENT_BEGIN\n    GRID_FILE \"other_grid.h5\"\n  PARENT_END\n",
@@ -148,7 +151,8 @@ TEST_F(BndBlocks, ParentRecordsAreSharedByTheirGridFile) {
 
 TEST_F(BndBlocks, ParentValuesOfOneBlock) {
   g_time.startjul = 45000.0f;
-  cards_output(block(kWseOutput + "  PARENT_BEGIN\n    GRID_FILE \"parent_grid.h5\"\n"
+  cards_output(block(kWseOutput +
+                     "  PARENT_BEGIN\n    GRID_FILE \"parent_grid.h5\"\n"
                      "    SOL_FILE \"sol.h5\"\n    VEL_SOLUTION \"vel.h5\" \"Sim/vel\"\n"
                      "    STARTING_DATE_TIME 2023-03-14 00:00:00\n    ORDER 4\n  PARENT_END\n" +
                      kVelPlain));
@@ -165,7 +169,7 @@ TEST_F(BndBlocks, ParentValuesOfOneBlock) {
   SetUp();
   g_time.startjul = 45000.0f;
   cards_output(block(kWseOutput + "  PARENT_BEGIN\n    GRID_FILE \"parent_grid.h5\"\n"
-                     "    RELATIVE_START_TIME -24\n  PARENT_END\n"));
+                                  "    RELATIVE_START_TIME -24\n  PARENT_END\n"));
   EXPECT_FLOAT_EQ(g_bnd.parsim(1).parstart, 44999.0f);
   EXPECT_FLOAT_EQ(g_bnd.parsim(1).parreltime, -24.0f);
 }
@@ -196,7 +200,8 @@ TEST_F(BndBlocks, NestedOutputFilesAreNamedAfterTheString) {
 }
 
 TEST_F(BndBlocks, DatabaseValues) {
-  cards_output(block(kTdbWse + "  DATABASE_BEGIN\n    NAME ADCIRC\n    PATH \"db/tides\"\n"
+  cards_output(block(kTdbWse +
+                     "  DATABASE_BEGIN\n    NAME ADCIRC\n    PATH \"db/tides\"\n"
                      "    CONSTITUENTS 4 M2 S2\n    K1 O1\n    SMOOTHING_WIDTH 3\n"
                      "    HORIZ_PROJ_BEGIN\n      HORIZONTAL_DATUM NAD83\n"
                      "      COORDINATE_SYSTEM GEOGRAPHIC\n      HORIZONTAL_UNITS DEGREES\n"
@@ -216,7 +221,7 @@ TEST_F(BndBlocks, DatabaseValues) {
 
   SetUp();
   cards_output(block(kTdbWse + "  DATABASE_BEGIN\n    NAME EC2015\n    PATH \"db/\"\n"
-                     "  DATABASE_END\n"));
+                               "  DATABASE_END\n"));
   ASSERT_EQ(g_bnd.nnthvstr, 1);
   EXPECT_EQ(g_bnd.nthv_str(1).tdbpath, "db/");
   EXPECT_EQ(g_bnd.nthv_str(1).ntcreq, 0);
@@ -327,12 +332,16 @@ TEST_F(BndBlocks, WarningsLetTheRunGoOn) {
 
   // A block without forcing, or whose last water-level sub-block has no type card, makes no
   // string and says so.
-  for (const std::string& body : {std::string(), std::string("  WSE_BEGIN\n    WSE_CONSTANT 1\n  WSE_END\n") + kWseOutput}) {
+  for (const std::string& body :
+       {std::string(), std::string("  WSE_BEGIN\n    WSE_CONSTANT 1\n  WSE_END\n") + kWseOutput}) {
     SetUp();
     out = cards_output(block(body));
-    EXPECT_EQ(out, "\n WARNING: No boundary condition specified in boundary block\n"
-                   "   Boundary ID file: " + folder + "bay.bid\n   Path: 12\n"
-                   "   No boundary string is created\n");
+    EXPECT_EQ(out,
+              "\n WARNING: No boundary condition specified in boundary block\n"
+              "   Boundary ID file: " +
+                  folder +
+                  "bay.bid\n   Path: 12\n"
+                  "   No boundary string is created\n");
     EXPECT_EQ(created_code(), 0);
   }
 }

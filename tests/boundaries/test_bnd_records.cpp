@@ -109,11 +109,11 @@ TEST_F(BndRecords, DefaultsEmptyTheCountersButKeepTheClosedFaces) {
 }
 
 TEST_F(BndRecords, FlatCardsCreateOneRecordEach) {
-  const std::vector<std::string> unknown =
-      cards("QDRIVER_CELLSTRING bay.h5 \"Strings (2)\"\nHDRIVER_CELLSTRING bay.bid 3\n"
-            "MULTI_HDRIVER_CELLSTRING bay.bid 4\nMULTI_VDRIVER_CELLSTRING bay.bid 5\n"
-            "MULTI_HVDRIVER_CELLSTRING bay.bid 6\nCROSS_SHORE_CELLSTRING bay.bid 7\n"
-            "CROSS-SHORE_CELLSTRING bay.bid 8\nBOUNDARY_STRING bay.bid 9\n");
+  const std::vector<std::string> unknown = cards(
+      "QDRIVER_CELLSTRING bay.h5 \"Strings (2)\"\nHDRIVER_CELLSTRING bay.bid 3\n"
+      "MULTI_HDRIVER_CELLSTRING bay.bid 4\nMULTI_VDRIVER_CELLSTRING bay.bid 5\n"
+      "MULTI_HVDRIVER_CELLSTRING bay.bid 6\nCROSS_SHORE_CELLSTRING bay.bid 7\n"
+      "CROSS-SHORE_CELLSTRING bay.bid 8\nBOUNDARY_STRING bay.bid 9\n");
   EXPECT_EQ(unknown, std::vector<std::string>{"BOUNDARY_STRING"});
   const BND_DEF& b = g_bnd;
   ASSERT_EQ(b.nqstr, 1);
@@ -139,10 +139,12 @@ TEST_F(BndRecords, FlatCardsCreateOneRecordEach) {
 }
 
 TEST_F(BndRecords, FlatTidalStringsPairWithTheirConstituentBlocks) {
-  const std::string tidal = "TIDAL_CONSTITUENTS_BEGIN\n  xxxxxxxxxxxxxxxxxxM2 1.0 90\n"
-                            "TIDAL_CONSTITUENTS_END\n";
-  const std::string harmonic = "HARMONIC_BEGIN\n  ! a comment\n  HARM 0.5 180 0.16\n"
-                               "HARMONIC_END\n";
+  const std::string tidal =
+      "TIDAL_CONSTITUENTS_BEGIN\n  xxxxxxxxxxxxxxxxxxM2 1.0 90\n"
+      "TIDAL_CONSTITUENTS_END\n";
+  const std::string harmonic =
+      "HARMONIC_BEGIN\n  ! a comment\n  HARM 0.5 180 0.16\n"
+      "HARMONIC_END\n";
   const struct {
     std::string text;
     int records;
@@ -153,8 +155,10 @@ TEST_F(BndRecords, FlatTidalStringsPairWithTheirConstituentBlocks) {
       {tidal + "TIDAL_CELLSTRING bay.bid 3\n", 1, {true}, {3}},
       {"TIDAL_CELLSTRING bay.bid 3\nHARMONIC_CELLSTRING bay.bid 4\n", 2, {true, false}, {3, 4}},
       {harmonic + "HARMONIC_CELLSTRING bay.bid 5\n", 1, {false}, {5}},
-      {"HARMONIC_CELLSTRING bay.bid 5\n" + harmonic + tidal + "TIDAL_CELLSTRING bay.bid 6\n", 2,
-       {false, true}, {5, 6}},
+      {"HARMONIC_CELLSTRING bay.bid 5\n" + harmonic + tidal + "TIDAL_CELLSTRING bay.bid 6\n",
+       2,
+       {false, true},
+       {5, 6}},
       {"TIDAL_CELLSTRING bay.bid 3\n" + tidal + "TIDAL_CORRECTIONS OFF\n", 1, {false}, {3}},
       // a flat tidal block cut off by the end of the file stores nothing
       {"TIDAL_CONSTITUENTS_BEGIN\n  xxxxxxxxxxxxxxxxxxM2 1.0 90\n", 0, {}, {}},
@@ -171,6 +175,44 @@ TEST_F(BndRecords, FlatTidalStringsPairWithTheirConstituentBlocks) {
       EXPECT_EQ(g_bnd.th_str(k).offkind, 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct ParentFiles : bndtest::BndCase {};
+
+TEST_F(ParentFiles, BlankNameIsDerivedFromTheOther) {
+  for (const char* f : {"x_grid.h5", "y.14", "y.15", "w.grd", "w.ctl", "g.14", "g.15", "h.grd",
+                        "m.h5", "m.tqcards"})
+    dir.write(f, "");
+  const struct {
+    std::string grid, ctl, grid_out, ctl_out;
+    bool warns;
+  } cases[] = {
+      {"", "x.tqcards", "x_grid.h5", "x.tqcards", true},
+      {"", "y.15", "y.14", "y.15", false},
+      {"", "w.15", "w.grd", "w.15", true},  // no w.14
+      {"", "w.ctl", "w.grd", "w.ctl", false},
+      {"g.14", "", "g.14", "g.15", false},
+      {"h.grd", "", "h.grd", "h.ctl", true},  // no h.15
+      {"m.h5", "", "m.h5", "m.tqcards", false},
+      {"m.h5", "y.15", "m.h5", "y.15", false},
+  };
+  for (const auto& c : cases) {
+    std::string grid = c.grid.empty() ? "" : folder + c.grid;
+    std::string ctl = c.ctl.empty() ? "" : folder + c.ctl;
+    const std::string out = tqrtest::capture_stdout([&] { CHECK_PARENT_FILES(grid, ctl); });
+    EXPECT_EQ(grid, folder + c.grid_out) << c.grid << c.ctl;
+    EXPECT_EQ(ctl, folder + c.ctl_out) << c.grid << c.ctl;
+    EXPECT_EQ(out, c.warns ? "\n WARNING: Could not find Parent Control File:\n " + ctl + "\n" : "")
+        << c.grid << c.ctl;
+  }
+  std::string grid = folder + "m.txt", ctl;
+  dir.write("m.txt", "");
+  EXPECT_EQ(tqrtest::stop_text([&] { CHECK_PARENT_FILES(grid, ctl); }),
+            "\n ERROR: Invalid Parent Grid File Name\n " + folder + "m.txt\n");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ namespace {
 
 struct BndValues : bndtest::BndCase {};
 
-std::string flux(const std::string& cards) { return block("  FLUX_BEGIN\n" + cards + "  FLUX_END\n"); }
+std::string flux(const std::string& cards) {
+  return block("  FLUX_BEGIN\n" + cards + "  FLUX_END\n");
+}
 std::string wse(const std::string& cards) { return block("  WSE_BEGIN\n" + cards + "  WSE_END\n"); }
 
 const Q_TYPE& q1() { return g_bnd.q_str(1); }
@@ -36,7 +38,8 @@ TEST_F(BndValues, ClampsAndConversions) {
       {flux(value + "    ORDER 0\n"), 0, [] { return float(q1().order); }, 1.0f},
       {flux(value + "    ORDER_INTERP 5\n"), 0, [] { return float(q1().order); }, 3.0f},
       {flux(value + "    TIME_SMOOTH_ITER 7\n"), 0, [] { return float(q1().tsmoothiter); }, 3.0f},
-      {flux(value + "    TIME_SMOOTH_WIDTH -2\n"), 0, [] { return float(q1().tsmoothwidth); }, 0.0f},
+      {flux(value + "    TIME_SMOOTH_WIDTH -2\n"), 0, [] { return float(q1().tsmoothwidth); },
+       0.0f},
       {wse(level + "    TIME_SMOOTH_ITER 7\n"), 0, [] { return float(h1().tsmoothiter); }, 7.0f},
       {wse(level + "    TIME_SMOOTH_ITER 12\n"), 0, [] { return float(h1().tsmoothiter); }, 10.0f},
       {wse(level + "    TIME_SMOOTH_WIDTH 11\n"), 0, [] { return float(h1().tsmoothwidth); }, 9.0f},
@@ -59,9 +62,10 @@ TEST_F(BndValues, ClampsAndConversions) {
        [] { return g_bnd.th_str(1).incangle; }, 3.1415927f},
       {wse(level + "    INTERPOLATION_METHOD CUBIC_SPLINE\n"), 0,
        [] { return float(h1().interpmethod); }, 2.0f},
-      {wse(level + "    INTERPOLATION_METHOD CS\n"), 0, [] { return float(h1().interpmethod); }, 2.0f},
-      {wse(level + "    INTERPOLATION_METHOD LINEAR\n"), 0,
-       [] { return float(h1().interpmethod); }, 1.0f},
+      {wse(level + "    INTERPOLATION_METHOD CS\n"), 0, [] { return float(h1().interpmethod); },
+       2.0f},
+      {wse(level + "    INTERPOLATION_METHOD LINEAR\n"), 0, [] { return float(h1().interpmethod); },
+       1.0f},
       {wse(level + "    INTERPOLATION_METHOD CS\n    TIME_INTERP_ORDER 2\n"), 0,
        [] { return float(h1().interpmethod); }, 1.0f},
       {wse(level + "    WSE_ADJUSTMENT OFF\n"), 0, [] { return float(h1().wsecorr); }, 0.0f},
@@ -109,8 +113,9 @@ TEST_F(BndValues, FluxValueAndUnits) {
 }
 
 TEST_F(BndValues, SubBlocksEndingWithTheFileKeepTheirCards) {
-  cards_output("BOUNDARY_BEGIN\n  CELLSTRING bay.bid 2\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s\n"
-               "    CONVEYANCE 0.7");
+  cards_output(
+      "BOUNDARY_BEGIN\n  CELLSTRING bay.bid 2\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s\n"
+      "    CONVEYANCE 0.7");
   ASSERT_EQ(g_bnd.nqstr, 1);
   EXPECT_FLOAT_EQ(q1().qvalue, 5.0f);
   EXPECT_EQ(q1().iunits, 1);
