@@ -149,6 +149,18 @@ TEST_F(BndBlocks, ParentRecordsAreSharedByTheirGridFile) {
   EXPECT_FALSE(g_bnd.parsim(2).needvel);
 }
 
+// A parent grid file named with either separator is the same file, and so the same parent.
+TEST_F(BndBlocks, ParentGridFilesCompareAsOpened) {
+  dir.write("sub/p_grid.h5", "");
+  cards_output(block(kWseOutput + "  PARENT_BEGIN\n    GRID_FILE \"sub/p_grid.h5\"\n  PARENT_END\n") +
+               block(kWseOutput + "  PARENT_BEGIN\n    GRID_FILE \"sub\\p_grid.h5\"\n"
+                                  "  PARENT_END\n",
+                     "bay.bid 2"));
+  EXPECT_EQ(g_bnd.nparsim, 1);
+  EXPECT_EQ(g_bnd.nh_str(2).iparsim, 1);
+  EXPECT_EQ(g_bnd.parsim(1).pargridfile, folder + "sub\\p_grid.h5");
+}
+
 TEST_F(BndBlocks, ParentValuesOfOneBlock) {
   g_time.startjul = 45000.0f;
   cards_output(block(kWseOutput +

@@ -76,7 +76,11 @@ TEST_F(BndValues, ClampsAndConversions) {
   for (const auto& c : cases) {
     SetUp();
     g_geo.gridangle = c.gridangle;
-    cards_output(c.text);
+    const std::string out = cards_output(c.text);
+    // cards a sub-block does not know are passed over without a message
+    if (c.text.find("BOGUS") != std::string::npos) {
+      EXPECT_EQ(out, "");
+    }
     EXPECT_NEAR(c.get(), c.expect, 1e-5f + 1e-6f * std::fabs(c.expect)) << c.text;
   }
 }
