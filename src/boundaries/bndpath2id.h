@@ -12,6 +12,9 @@ namespace tqr {
 struct BNDBLOCK_DEF {
   std::string blockbidfile;
   std::string blockbidpath;
+  // Offset kind (0 none, 1 constant, 2 curve) that a water-level record created by the block
+  // takes; 0 outside a block, so records of flat cards carry none.
+  int offkind = 0;
 };
 extern BNDBLOCK_DEF g_bndblock;
 

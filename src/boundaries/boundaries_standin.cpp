@@ -1,20 +1,38 @@
-// STAND-IN: replaced by the real boundary-condition module; recognises no card, so a run has no
-// open-boundary string: BND_INIT lists every face towards a dummy cell as a closed face, and the
-// momentum boundary treatment only fixes dry cells (free-slip walls). Its defaults clear the node
-// strings of a polygonal mesh, which the mesh reader counts up from zero.
+// STAND-IN: the boundary set-up, summary and per-step routines until they are built. The flow
+// step acts on no open-boundary string yet, so BND_INIT stops a run whose cards created any;
+// otherwise it lists every face towards a dummy cell as a closed face, and the momentum boundary
+// treatment only fixes dry cells (free-slip walls).
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "utilities/diag_lib.h"
+
+#include <string>
+#include <vector>
 
 namespace tqr {
 
-BND_DEF g_bnd;
+namespace {
 
-void BND_DEFAULT() { g_bnd = BND_DEF{}; }
-void BND_CARDS(const std::string&, bool& found) { found = false; }
+// Stops when the cards created a string of a type that the flow step does not act on yet, so
+// that no run quietly computes a closed basin in place of the boundaries asked for.
+void stop_on_open_strings() {
+  const BND_DEF& b = g_bnd;
+  const int counts[] = {b.nqstr,  b.nthstr, b.nhstr,  b.nmhstr,  b.nmhvstr,
+                        b.ncsstr, b.nnhstr, b.nnhvstr, b.nnthstr, b.nnthvstr};
+  std::vector<std::string> lines = {"Open boundary strings are not yet supported by the flow step"};
+  for (int code = 1; code <= 10; ++code)
+    if (counts[code - 1] > 0)
+      lines.push_back("  Boundary type " + std::to_string(code) + ": " +
+                      std::to_string(counts[code - 1]) + " string(s)");
+  if (lines.size() > 1) diag_error_lines(lines);
+}
 
-// The closed-face list from the strings in bnd_str (none from cards yet).
+}  // namespace
+
+// The closed-face list from the strings in bnd_str.
 void BND_INIT() {
+  stop_on_open_strings();
   const GEO_DEF& g = g_geo;
   BND_DEF& b = g_bnd;
   Array1<int> open(g.ncellsD, 0);

@@ -291,7 +291,7 @@ void VELFACE_ETA() {
     const Q_TYPE& str = g_bnd.q_str(s);
     if (str.qflux == 0.0f) continue;
     float q = 0.0f;
-    for (int j = 1; j <= str.ncells; ++j) q -= f.flux(str.faces(j), str.cells(j));
+    for (int j = 1; j <= str.nbndcells; ++j) q -= f.flux(str.faces(j), str.cells(j));
     if (std::fabs((q - str.qflux) / str.qflux) > 0.001f)
       DIAG_PRINT_WARNING("Problem distributing flow at flux boundary ",
                          "   Flux Boundary:   " + fmt::list_int(str.idnum),

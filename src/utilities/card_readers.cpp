@@ -278,7 +278,8 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
   ext = rtrim(cut(ext, kUnitsWidth));
   if (folder.size() >= 2) file = backslash_last_separator(folder, fname, ext);
 
-  if (!file_exists(file) && folder.empty()) file = rtrim(flowpath) + file;
+  // A relative name (with or without a folder part) is also looked for below the card folder.
+  if (!file_exists(file) && !is_absolute_path(file)) file = rtrim(flowpath) + file;
   if (!file_exists(file)) DIAG_PRINT_ERROR("Could not find Boundary ID file: ", file);
 
   std::string lext = ext;
@@ -287,7 +288,7 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
     std::string where = line_ref(f, lineno);
     BNDPATH2ID(path, id, where.empty() ? "" : where + ": " + cardline);
   } else {
-    DIAG_PRINT_ERROR("Unsupported Boundary ID File type: ", path,
+    DIAG_PRINT_ERROR("Unsupported Boundary ID File type: ", file,
                      "  File must be *.h5, *.2dm, or *.bid");
   }
 }

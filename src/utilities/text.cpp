@@ -59,4 +59,9 @@ bool file_exists(std::string_view p) {
   return std::filesystem::is_regular_file(n, ec);
 }
 
+bool is_absolute_path(std::string_view p) {
+  const std::string n = native_path(ltrim(p));
+  return !n.empty() && (n[0] == '/' || (n.size() > 1 && n[1] == ':'));
+}
+
 }  // namespace tqr

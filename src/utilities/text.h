@@ -20,5 +20,7 @@ std::string fixed(std::string_view s, size_t w);
 // Card-file paths may use '\' or '/'; every file-system call goes through this.
 std::string native_path(std::string_view p);
 bool file_exists(std::string_view p);
+// A path that starts at a root ("/", "\\" or a drive letter), not at the working folder.
+bool is_absolute_path(std::string_view p);
 
 }  // namespace tqr

@@ -434,7 +434,7 @@ TEST_F(Outer, FluxStringsThatMissTheirDischargeAreReported) {
   b.q_str.resize(1);
   Q_TYPE& q = b.q_str(1);
   q.idnum = 7;
-  q.ncells = 3;
+  q.nbndcells = 3;
   q.cells.resize(3, 0);
   q.faces.resize(3, 0);
   for (int j = 1; j <= 3; ++j) q.cells(j) = cell(1, j), q.faces(j) = face(q.cells(j), 4);

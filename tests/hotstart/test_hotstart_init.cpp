@@ -162,11 +162,10 @@ TEST_F(HotInit, DummyCellsAndBoundaryRampsStartFromTheRestoredState) {
   }
   // The wet cell's ramp starts from its level and velocity; the dry cell's from its resting
   // level p/g (not from the dry marker -999).
-  for (const WSE_STR_RECORD* r : {static_cast<const WSE_STR_RECORD*>(&b.h_str(1)),
-                                  static_cast<const WSE_STR_RECORD*>(&b.mhv_str(1))}) {
-    EXPECT_FLOAT_EQ(r->wsebnd0(2), 0.25f);
-    EXPECT_FLOAT_EQ(r->wsebnd0(1), f.p(1) * f.gravinv);
-    EXPECT_GT(r->wsebnd0(1), -2.0f);
+  for (const Array1<float>* w0 : {&b.h_str(1).wsebnd0, &b.mhv_str(1).wsebnd0}) {
+    EXPECT_FLOAT_EQ((*w0)(2), 0.25f);
+    EXPECT_FLOAT_EQ((*w0)(1), f.p(1) * f.gravinv);
+    EXPECT_GT((*w0)(1), -2.0f);
   }
   EXPECT_FLOAT_EQ(b.mhv_str(1).ubnd0(2), 0.2f);
   EXPECT_FLOAT_EQ(b.mhv_str(1).vbnd0(2), -0.2f);

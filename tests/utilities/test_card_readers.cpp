@@ -399,6 +399,8 @@ TEST_F(CardReaders, BoundaryIdFile) {
     int id;
   };
   const Case cases[] = {
+      // a relative name with a folder part is found below the card folder
+      {{"CELLSTRING \"sub/bay.h5\" \"Strings #2\""}, "sub\\bay.h5", "Strings #2", 2},
       {{"CELLSTRING \"bay.h5\" \"Boundary Conditions/String (3)\""},
        "bay.h5",
        "Boundary Conditions/String (3)",
@@ -430,7 +432,7 @@ TEST_F(CardReaders, BoundaryIdFile) {
             "\n ERROR: Could not find Boundary ID file:\n " + flowpath + "missing.h5\n");
   card({"CELLSTRING strings.txt \"BC (1)\""});
   EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
-            "\n ERROR: Unsupported Boundary ID File type:\n BC (1)\n"
+            "\n ERROR: Unsupported Boundary ID File type:\n " + flowpath + "strings.txt\n"
             "   File must be *.h5, *.2dm, or *.bid\n");
   card({"NEXT 1", "CELLSTRING bay.h5 \"Strings #x\""});
   ASSERT_EQ(next_card(), "CELLSTRING");

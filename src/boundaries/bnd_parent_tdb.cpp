@@ -1,0 +1,102 @@
+// Parent-simulation and tidal-database sub-blocks of a boundary block.
+#include "boundaries/bnd_private.h"
+#include "flow/flow.h"
+#include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/time_helpers.h"
+
+namespace tqr {
+
+using bndcards::card_int;
+using bndcards::card_text;
+using bndcards::input_file;
+using bndcards::is_one_of;
+using bndcards::next_card;
+
+void PARENT_BLOCK(BndBlockValues& w) {
+  std::string c;
+  while (next_card(c)) {
+    if (is_one_of(c, {"PARENT_END", "PARENT_SIMULATION_END", "END"})) {
+      break;
+    } else if (is_one_of(c, {"CONTROL_FILE", "PARENT_CONTROL_FILE", "PARENT_CTL_FILE",
+                             "CTL_FILE"})) {
+      w.parctlfile = input_file(card_text(200));
+    } else if (is_one_of(c, {"GRID_FILE", "PARENT_GRID_FILE"})) {
+      w.pargridfile = input_file(card_text(200));
+    } else if (is_one_of(c, {"SOL_FILE", "SOLUTION_FILE"})) {
+      w.parwsefile = input_file(card_text(200));
+      w.parvelfile = w.parwsefile;
+    } else if (is_one_of(c, {"WSE_SOLUTION", "WSE_DATASET", "WSE_FILE", "PARENT_WSE_FILE",
+                             "WSE_OUT_FILE", "WSE_SOL_FILE"})) {
+      // A path alone names a dataset in the solution file named so far.
+      const std::string sofar = w.parwsefile;
+      CARD_DATASET(77, sofar, g_run.flowpath, w.parwsefile, w.parwsepath, 1);
+    } else if (is_one_of(c, {"VEL_SOLUTION", "VEL_DATASET", "VEL_FILE", "PARENT_VEL_FILE",
+                             "VEL_OUT_FILE", "VEL_SOL_FILE"})) {
+      const std::string sofar = w.parvelfile;
+      CARD_DATASET(77, sofar, g_run.flowpath, w.parvelfile, w.parvelpath, 2);
+    } else if (is_one_of(c, {"STARTING_DATE_TIME", "START_DATE_TIME",
+                             "PARENT_STARTING_DATE_TIME"})) {
+      int d[6];
+      CARD_DATETIME(77, d[0], d[1], d[2], d[3], d[4], d[5]);
+      w.parstart = CALENDAR2JULIAN(d[0], d[1], d[2], d[3], d[4], d[5]);
+      w.parreltime = (w.parstart - g_time.startjul) * 24.0f;
+    } else if (is_one_of(c, {"RELATIVE_START_TIME", "REFERENCE_TIME", "PARENT_STARTING_TIME"})) {
+      int status = 0;
+      CARD_SCALAR(77, "hrs", "hrs", w.parreltime, status);
+      w.parstart = w.parreltime / 24.0f + g_time.startjul;
+    } else if (is_one_of(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
+      w.wseorder = bndcards::clamp_order(card_int());
+    } else if (is_one_of(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+      PROJ_HORIZ_BLOCK(77, w.parproj);
+    }
+  }
+}
+
+void TDB_BLOCK(BndBlockValues& w) {
+  std::string c;
+  while (next_card(c)) {
+    if (is_one_of(c, {"TIDAL_DATABASE_END", "DATABASE_END", "END"})) {
+      break;
+    } else if (c == "CONSTITUENTS") {
+      // The count, then the names, which may continue on the following lines. The list grows
+      // with the names read, so a count larger than the names given stops at the missing value.
+      CardFile& f = card_unit(77);
+      f.backspace();
+      const size_t first = f.line_number() + 1;
+      const std::string line = first <= f.lines().size() ? f.lines()[first - 1] : "";
+      ListReader r(f);
+      int n = 0;
+      r.skip();
+      r.integer(n);
+      if (r.failed()) card_value_error(line, "  Invalid Card Value");
+      if (!r.ok()) card_value_error(line, "  Missing Card Value");
+      w.tcreq.clear();
+      for (int k = 0; k < n; ++k) {
+        std::string name;
+        if (!r.text(name, 10)) card_value_error(line, "  Missing Card Value");
+        w.tcreq.push_back(rtrim(name));
+      }
+      w.ntcreq = static_cast<int>(w.tcreq.size());
+    } else if (is_one_of(c, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
+      w.tdbname = card_text(10);
+    } else if (is_one_of(c, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
+      w.tdbpath = card_text(200);
+      const char last = w.tdbpath.empty() ? ' ' : w.tdbpath.back();
+      if (last != '/' && last != '\\') w.tdbpath += '\\';
+    } else if (is_one_of(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+      PROJ_HORIZ_BLOCK(77, w.tdbproj);
+    } else if (is_one_of(c, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS",
+                             "SPATIAL_SMOOTHING_ITERATIONS", "SMOOTHING_ITERATIONS",
+                             "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
+      w.tdbsmoothiter = card_int();
+    } else if (is_one_of(c, {"SPACE_SMOOTH_WIDTH", "SPATIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
+                             "SMOOTH_WIDTH"})) {
+      w.tdbsmoothwidth = bndcards::even_width(card_int());
+    }
+  }
+}
+
+}  // namespace tqr

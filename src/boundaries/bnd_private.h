@@ -1,0 +1,116 @@
+// Boundary card reading: the working values of one boundary block, the sub-block readers that
+// fill them, and the card-value helpers they share.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "geospatial/projection.h"
+#include "utilities/array.h"
+
+namespace tqr {
+
+// Working values of one boundary block: set to these values at the start of every block,
+// changed by the sub-block readers, copied into the block's new record at its end.
+struct BndBlockValues {
+  int typecode = -999;  // -999 none; else the boundary type code
+  int strid = -999;     // string id and kind (1 cell string, 2 node string)
+  int strkind = -999;
+  bool fluxseen = false, wseseen = false, velseen = false, parentseen = false, tdbseen = false;
+
+  // Flux sub-block
+  int fluxmode = 2;  // 1 constant, 2 series, 3 rating curve
+  std::string fluxfile, fluxpath;
+  float qvalue = 0.0f;
+  int qunits = 0;
+  float inflowangle = -999.0f;  // degrees, counter-clockwise from the grid x axis
+  float convcoef = 0.667f;
+  int fluxorder = 1;
+  int fluxtsmoothiter = 0, fluxtsmoothwidth = 0;
+
+  // Water-level sub-block (wsefile also names a nested string's water-level output file)
+  bool istidal = true;
+  std::string wsefile, wsepath;
+  float wseconst = 0.0f, wseoffset = 0.0f, wsegradx = 0.0f, wsegrady = 0.0f;
+  int offkind = 0;
+  std::string offfile, offpath;
+  int interpmethod = 1;
+  int wseorder = 2;
+  int wsetsmoothiter = 0, wsetsmoothwidth = 0, wsessmoothiter = 0, wsessmoothwidth = 0;
+  bool wseout = false;
+  bool wsecorr = true;
+
+  // Velocity sub-block (velfile also names a nested string's velocity output file)
+  std::string velfile, velpath;
+  int velorder = 1;
+  int veltsmoothiter = 0, veltsmoothwidth = 0, velssmoothiter = 0, velssmoothwidth = 0;
+  bool velout = false;
+
+  // Constituent sub-blocks
+  int ntc = 0;
+  Array1<float> amp, phase, speed, f, vu;
+  Array1<std::string> tcname;
+  float incangle = -999.0f;  // radians, grid frame
+  std::string stationname;
+
+  // Parent sub-block
+  std::string parctlfile, pargridfile, parwsefile, parwsepath, parvelfile, parvelpath;
+  PROJ_TYPE parproj;
+  float parstart = -999.0f, parreltime = -999.0f;
+
+  // Tidal-database sub-block
+  std::string tdbname, tdbpath;
+  int ntcreq = 0;
+  std::vector<std::string> tcreq;
+  PROJ_TYPE tdbproj;
+  int tdbsmoothiter = -999, tdbsmoothwidth = -999;
+};
+
+// Sub-block readers: each reads the lines after its opening card through its end card (or to
+// the end of the card file) and sets the block's working values.
+void FLUX_BLOCK(BndBlockValues& w);
+void WSE_BLOCK(BndBlockValues& w);
+void VEL_BLOCK(BndBlockValues& w);
+void TIDAL_BLOCK(BndBlockValues& w);
+void HARMONIC_BLOCK(BndBlockValues& w);
+void TSTA_BLOCK(BndBlockValues& w);
+void PARENT_BLOCK(BndBlockValues& w);
+void TDB_BLOCK(BndBlockValues& w);
+// Flat constituent blocks after TIDAL_CONSTITUENTS_BEGIN / HARMONIC_BEGIN outside a block:
+// they fill the last tidal record (adding one unless a cell-string card has just made it).
+void READ_TIDAL_CONST();
+void READ_HARMONICS();
+
+namespace bndcards {
+
+// Next card name of a block or sub-block on the run's card file (unit 77), trailing blanks
+// removed; comment lines and lines without a name are passed over. False at the end of the file.
+bool next_card(std::string& name);
+bool is_one_of(const std::string& card, std::initializer_list<const char*> names);
+
+// Values of the card just read, from its line read again. A missing or malformed value stops
+// the run with the card-value error naming the line.
+int card_int();
+float card_real();
+std::string card_text(size_t width);
+// The card's line split into words at blanks and commas, quoted words kept whole (a slash is
+// an ordinary character, as in units such as "m^3/s").
+std::vector<std::string> card_words();
+
+// A direction in degrees clockwise from north as degrees counter-clockwise from the grid's x
+// axis, in 0..360.
+float grid_direction(float compass);
+// Space-smoothing width: an odd value is raised by one.
+inline int even_width(int w) { return w % 2 != 0 ? w + 1 : w; }
+// Temporal interpolation order: below 2 gives 1, above 3 gives 3.
+inline int clamp_order(int n) { return n < 2 ? 1 : (n > 3 ? 3 : n); }
+inline int clamp_int(int n, int lo, int hi) { return n < lo ? lo : (n > hi ? hi : n); }
+
+// An input file named on a card: kept when it exists as named or is absolute, otherwise taken
+// below the card file's folder.
+std::string input_file(const std::string& name);
+
+}  // namespace bndcards
+
+}  // namespace tqr

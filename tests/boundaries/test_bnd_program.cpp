@@ -1,0 +1,216 @@
+// The example basin with one boundary block of every kind and every flat string card: the
+// program takes all of them, then stops before the flow step, which does not act on open
+// strings yet; the records the cards make are dumped and compared.
+#include <filesystem>
+#include <sstream>
+
+#include "bnd_test_util.h"
+
+using namespace tqr;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kBoundaryCards = R"(VELOCITY_DAMPING 20
+BOUNDARY_BEGIN
+  NAME "River, constant"
+  CELLSTRING basin.bid 1
+  FLUX_BEGIN
+    FLUX_VALUE 25.0 m^3/s
+    INFLOW_DIRECTION 90
+  FLUX_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 2
+  FLUX_BEGIN
+    FLUX_CURVE flux.h5 "Flux/curve"
+    CONVEYANCE 0.9
+  FLUX_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 3
+  FLUX_BEGIN
+    RATING_CURVE flux.h5 "Flux/rating"
+    FLUX_UNITS ft^3/s
+  FLUX_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 4
+  WSE_BEGIN
+    WSE_CONSTANT 0.5 ft
+    WSE_GRADIENTS 1e-5 0
+  WSE_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 5
+  WSE_BEGIN
+    WSE_CURVE wse.h5 "Wse/curve"
+    WSE_OFFSET 0.1
+  WSE_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 6
+  WSE_BEGIN
+    WSE_DATASET wse.h5 "Wse/dataset"
+    SPACE_SMOOTH_WIDTH 3
+  WSE_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 7
+  WSE_BEGIN
+    WSE_DATASET wse.h5 "Wse/dataset"
+  WSE_END
+  VEL_BEGIN
+    VEL_DATASET vel.h5 "Vel/dataset"
+  VEL_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 8
+  WSE_BEGIN
+    WSE_OUTPUT ON
+  WSE_END
+  PARENT_BEGIN
+    CONTROL_FILE parent.tqcards
+    ORDER 3
+  PARENT_END
+BOUNDARY_END
+BOUNDARY_BEGIN
+  CELLSTRING basin.bid 9
+  WSE_BEGIN
+    WSE_CONSTITUENTS TIDAL_DATABASE
+  WSE_END
+  DATABASE_BEGIN
+    NAME ADCIRC
+    PATH tides
+    CONSTITUENTS 2 M2 K1
+  DATABASE_END
+BOUNDARY_END
+QDRIVER_CELLSTRING basin.bid 10
+HDRIVER_CELLSTRING basin.bid 11
+MULTI_HDRIVER_CELLSTRING basin.bid 12
+MULTI_VDRIVER_CELLSTRING basin.bid 13
+CROSS_SHORE_CELLSTRING basin.bid 14
+)";
+
+const char* const kDump = R"(veldamp 20
+Q 1 id 1 kind 1 mode 1 q 25 units 1 angle 0 set 1 conv 0.667 order 1 file '' ''
+Q 2 id 2 kind 1 mode 2 q 0 units 0 angle -999 set 0 conv 0.9 order 1 file '<case>/flux.h5' 'Flux/curve'
+Q 3 id 3 kind 1 mode 3 q 0 units 2 angle -999 set 0 conv 0.667 order 1 file '<case>/flux.h5' 'Flux/rating'
+Q 4 id 10 kind 1 mode 2 q 0 units 0 angle -999 set 0 conv 0.667 order 1 file '<case>/basin.bid' '10'
+H 1 id 4 kind 1 const 0.1524 offset 0 offkind 0 grad 1e-05 0 order 0 file '' ''
+H 2 id 5 kind 1 const 0 offset 0.1 offkind 1 grad 0 0 order 2 file '<case>/wse.h5' 'Wse/curve'
+H 3 id 11 kind 1 const 0 offset 0 offkind 0 grad 0 0 order 2 file '<case>/basin.bid' '11'
+MH 1 id 6 kind 1 order 2 swidth 4 file '<case>/wse.h5' 'Wse/dataset'
+MH 2 id 12 kind 1 order 2 swidth 0 file '<case>/basin.bid' '12'
+MHV 1 id 7 kind 1 file '<case>/wse.h5' 'Wse/dataset' vel '<case>/vel.h5' 'Vel/dataset'
+MHV 2 id 13 kind 1 file '<case>/basin.bid' '13' vel '<case>/basin.bid' '13'
+CS 1 id 14 kind 1 bid '<case>/basin.bid' '14'
+NH 1 id 8 kind 1 order 3 out 1 '<case>/Nest_bnd_wse8.tsd' parent 1
+NTH 1 id 9 kind 1 name 'ADCIRC' path 'tides\' req 2 M2 K1 smooth -999 -999
+PARSIM 1 grid '<case>/parent_grid.h5' ctl '<case>/parent.tqcards' wseorder 3 needvel 0
+)";
+
+// Shortest general form (6 significant digits): 20, 0.667, 1e-05.
+std::string num(float v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+std::string dump(const std::string& folder) {
+  const BND_DEF& b = g_bnd;
+  std::ostringstream o;
+  auto q = [&](const std::string& s) {
+    std::string t = s;
+    if (t.rfind(folder, 0) == 0) t = "<case>/" + t.substr(folder.size());
+    return "'" + t + "'";
+  };
+  o << "veldamp " << num(b.veldamp) << "\n";
+  for (int k = 1; k <= b.nqstr; ++k) {
+    const Q_TYPE& r = b.q_str(k);
+    o << "Q " << k << " id " << r.idnum << " kind " << r.istrtype << " mode " << r.ifluxmode
+      << " q " << num(r.qvalue) << " units " << r.iunits << " angle " << num(r.angle) << " set "
+      << r.angleset << " conv " << num(r.convcoef) << " order " << r.order << " file "
+      << q(r.datafile) << " " << q(r.datapath) << "\n";
+  }
+  for (int k = 1; k <= b.nhstr; ++k) {
+    const H_TYPE& r = b.h_str(k);
+    o << "H " << k << " id " << r.idnum << " kind " << r.istrtype << " const " << num(r.wseconst)
+      << " offset " << num(r.wseoffset) << " offkind " << r.offkind << " grad " << num(r.wsegradx)
+      << " " << num(r.wsegrady) << " order " << r.order << " file " << q(r.datafile) << " "
+      << q(r.datapath) << "\n";
+  }
+  for (int k = 1; k <= b.nmhstr; ++k) {
+    const MH_TYPE& r = b.mh_str(k);
+    o << "MH " << k << " id " << r.idnum << " kind " << r.istrtype << " order " << r.order
+      << " swidth " << r.ssmoothwidth << " file " << q(r.datafile) << " " << q(r.datapath) << "\n";
+  }
+  for (int k = 1; k <= b.nmhvstr; ++k) {
+    const MHV_TYPE& r = b.mhv_str(k);
+    o << "MHV " << k << " id " << r.idnum << " kind " << r.istrtype << " file " << q(r.datafile)
+      << " " << q(r.datapath) << " vel " << q(r.veldatafile) << " " << q(r.veldatapath) << "\n";
+  }
+  for (int k = 1; k <= b.ncsstr; ++k) {
+    const CS_TYPE& r = b.cs_str(k);
+    o << "CS " << k << " id " << r.idnum << " kind " << r.istrtype << " bid " << q(r.bidfile) << " "
+      << q(r.bidpath) << "\n";
+  }
+  for (int k = 1; k <= b.nnhstr; ++k) {
+    const NH_TYPE& r = b.nh_str(k);
+    o << "NH " << k << " id " << r.idnum << " kind " << r.istrtype << " order " << r.order
+      << " out " << r.wseout << " " << q(r.wseoutfile) << " parent " << r.iparsim << "\n";
+  }
+  for (int k = 1; k <= b.nnthstr; ++k) {
+    const NTH_TYPE& r = b.nth_str(k);
+    o << "NTH " << k << " id " << r.idnum << " kind " << r.istrtype << " name " << q(r.tdbname)
+      << " path " << q(r.tdbpath) << " req " << r.ntcreq;
+    for (const std::string& n : r.tcreq) o << " " << n;
+    o << " smooth " << r.tdbsmoothiter << " " << r.tdbsmoothwidth << "\n";
+  }
+  for (int k = 1; k <= b.nparsim; ++k) {
+    const PARSIM_TYPE& r = b.parsim(k);
+    o << "PARSIM " << k << " grid " << q(r.pargridfile) << " ctl " << q(r.parctlfile)
+      << " wseorder " << r.parwseorder << " needvel " << r.needvel << "\n";
+  }
+  return o.str();
+}
+
+struct BndProgram : bndtest::BndCase {
+  void SetUp() override {
+    BndCase::SetUp();
+    for (const char* f : {"basic.tqcards", "basic_grid.cart", "basic_ic.sup", "basic_ic_eta.dat"})
+      fs::copy_file(fs::path(TQR_SOURCE_DIR) / "examples/basic" / f, dir.path() / f);
+    for (const char* f : {"basin.bid", "parent_grid.h5"}) dir.write(f, "");
+  }
+};
+
+TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) {
+  std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
+  const size_t end = cards.find("END_PARAMETERS");
+  ASSERT_NE(end, std::string::npos);
+  cards.insert(end, kBoundaryCards);
+  dir.write("basic.tqcards", cards);
+
+  const tqrtest::RunResult run =
+      tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out.find("Unknown cards found"), std::string::npos) << run.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      run.out,
+      {"Reading Grid", "ERROR: Open boundary strings are not yet supported by the flow step",
+       "   Boundary type 1: 4 string(s)", "   Boundary type 3: 3 string(s)",
+       "   Boundary type 4: 2 string(s)", "   Boundary type 5: 2 string(s)",
+       "   Boundary type 6: 1 string(s)", "   Boundary type 7: 1 string(s)",
+       "   Boundary type 9: 1 string(s)"}))
+      << run.out;
+  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 7u) << run.out;
+  EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")
+                .find("Open boundary strings are not yet supported by the flow step"),
+            std::string::npos);
+
+  // The same cards read in this process: the records they make.
+  EXPECT_TRUE(cards_output(kBoundaryCards).empty());
+  EXPECT_EQ(dump(folder), kDump);
+}
+
+}  // namespace
