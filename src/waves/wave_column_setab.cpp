@@ -100,7 +100,6 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
   // the record's wind is weaker.
   const float pmr = std::min(3.0f * w.wmfpw, 1.25f) / omega;
   const float pmfac = std::exp(0.74f * std::min(pmr * pmr * pmr * pmr, 10.0f)) * om4 * omega / dth / 0.03f;
-  float cbp = cb;
   bool flag_ig = false;
   if (w.igrav > 0) {
     int c45 = 0;
@@ -121,21 +120,38 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
   }
   if (r2 < r1) return;
 
-  for (int r = r1; r <= r2; ++r) {
-    const int p = r - r1 + 1;
-    const int code = w.wmcode(i, r);
-    const float t = row_period(i, r);
-    // Wind of the row.
-    float uw = w.wmwspd, thw = w.wmwdir;
+  // Wind of row r: the record's, or the spatial field's (at least wmwmin).
+  auto row_wind = [&](int r, float& uw, float& thw) {
+    uw = u0;
+    thw = w.wmwdir;
     if (w.wmwfield > 0) {
       const float wx = w.wmwndx(i, r), wy = w.wmwndy(i, r);
       uw = std::sqrt(wx * wx + wy * wy);
       thw = std::atan2(wy, wx);
       if (uw < w.wmwmin) uw = w.wmwmin;
     }
-    w.wmwspd = uw;
-    w.wmwdir = thw;
-    if (w.nonln == 1 && uw > 0.1f) cbp = 1.5f * cb;
+  };
+  // The growth constant rises to 1.5 Cb from the first row with wind above 0.1 m/s (nonlinear
+  // transfer on); the rows are then independent and are assembled in parallel. The record keeps
+  // the wind of the last row, as a row-by-row assembly leaves it.
+  int first_windy = r2 + 1;
+  if (w.nonln == 1)
+    for (int r = r1; r <= r2; ++r) {
+      float uw, thw;
+      row_wind(r, uw, thw);
+      if (uw > 0.1f) {
+        first_windy = r;
+        break;
+      }
+    }
+#pragma omp parallel for schedule(static) if ((r2 - r1 + 1) * nd >= 128)
+  for (int r = r1; r <= r2; ++r) {
+    const int p = r - r1 + 1;
+    const int code = w.wmcode(i, r);
+    const float t = row_period(i, r);
+    float uw, thw;
+    row_wind(r, uw, thw);
+    const float cbp = r >= first_windy ? 1.5f * cb : cb;
 
     const float d = w.wmdtot(i, r);
     // Row weights of the nonlinear transfer.
@@ -369,6 +385,7 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
       }
     }
   }
+  if (w.wmwfield > 0) row_wind(r2, w.wmwspd, w.wmwdir);
 }
 
 }  // namespace tqr

@@ -21,9 +21,10 @@ void WCCG_INLINE(float theta, float depth, float u, float v, float omega, float&
   const float uk = u * std::cos(theta) + v * std::sin(theta);
 
   // Explicit start value without current; 1 - exp(-y) formed with expm1 so that very small x
-  // keep their precision.
+  // keep their precision. For x above 3.2 (y above 18.3) 1 - exp(-y) is 1 in single precision:
+  // the powers and the exponential are skipped.
   const float x = omega * std::sqrt(d / kG);
-  const float kh0 = x * x / std::pow(-std::expm1(-std::pow(x, 2.5f)), 0.4f);
+  const float kh0 = x > 3.2f ? x * x : x * x / std::pow(-std::expm1(-std::pow(x, 2.5f)), 0.4f);
   const float k0 = kh0 / d;
 
   bool ok = true;

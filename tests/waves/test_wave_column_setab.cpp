@@ -236,3 +236,41 @@ TEST_F(WaveSetab, InfragravityFactorNeedsTwoWallCellsInTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaveSetabRows, SpatialWindOfTheLastRowIsKeptAndThreadsChangeNothing) {
+  auto assemble = [](int threads) {
+    wavetest::OmpThreads t(threads);
+    wavetest::column_record(4, 40, 7, 1, 5.0f);
+    g_wm.nonln = 1;
+    g_wm.wmwfield = 1;
+    g_wm.wmwmin = 0.5f;
+    for (int j = 1; j <= 40; ++j) {
+      g_wm.wmwndx(2, j) = j < 20 ? 0.0f : 8.0f;  // wind from row 20 on
+      g_wm.wmwndy(2, j) = 0.0f;
+    }
+    g_wm.wmwndx(2, 39) = 0.0f;
+    g_wm.wmwndy(2, 39) = 0.05f;  // weak wind along j in the last row, raised to wmwmin
+    for (int r = 1; r <= 40; ++r)
+      for (int k = 1; k <= 7; ++k) g_wm.wmspcol(r, 1, k) = 0.01f;
+    g_wm.wmact.fill(0.001f);
+    tqr::VELOC_INLINE(2, 2, 39, g_wm.wmfreq(1));
+    int n = 0;
+    tqr::SETAB_INLINE(2, 2, 39, n, g_wm.wmfreq(1), g_wm.wmdf(1), 1, 1);
+    EXPECT_FLOAT_EQ(g_wm.wmwspd, 0.5f);
+    EXPECT_FLOAT_EQ(g_wm.wmwdir, 1.5707964f);
+    std::vector<float> v;
+    for (int m = 1; m <= n; ++m) {
+      for (int s = 1; s <= 5; ++s) v.push_back(g_wm.wmcoef(s, m));
+      v.push_back(g_wm.wmrhs(m));
+    }
+    EXPECT_NE(g_wm.wmcoef(1, 4 * 7 + 4), g_wm.wmcoef(1, 24 * 7 + 4));  // the rows' winds differ
+    return v;
+  };
+  const std::vector<float> one = assemble(1);
+  EXPECT_EQ(assemble(4), one);
+  tqr::WAVEMODEL_DEFAULT();
+}
+
+}  // namespace
