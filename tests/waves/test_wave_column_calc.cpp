@@ -77,6 +77,15 @@ TEST_F(WaveCalc, RowsOutsideSolvedRunsEndWithoutEnergy) {
   for (int r : {1, 2, 4, 5}) EXPECT_NEAR(g_wm.wmerow(r), 0.05f, 0.01f) << r;
   EXPECT_GE(g_wm.wmerow(3), 0.0f);
   EXPECT_TRUE(std::isfinite(g_wm.wmerow(3)));
+  // A land row inside a run (flooded by run-up) weighs 0 in the smoothing across rows: with its
+  // depth as weight, 1 + 1e-4 + 1 - 2.0002 would leave a denominator of -1e-4 beside rows of 1 m.
+  setup(5, 5, 0.01f, 1.0f);
+  codes(2, {2, 1, 0, 1, 2});
+  g_wm.wmdtot(2, 3) = -2.0002f;
+  tqr::CALC_INLINE(2, 1);
+  for (int r : {1, 2, 4, 5}) EXPECT_NEAR(g_wm.wmerow(r), 0.05f, 0.01f) << r;
+  EXPECT_GE(g_wm.wmerow(3), 0.0f);
+  EXPECT_LT(g_wm.wmerow(3), 0.06f);
 }
 
 TEST_F(WaveCalc, CodesOfTheColumnArePrepared) {

@@ -219,11 +219,12 @@ TEST_F(WaveSetab, CalmRecordNeitherGrowsNorRaisesTheStartValue) {
 TEST_F(WaveSetab, InfragravityFactorNeedsTwoWallCellsInTheRun) {
   // Depth falling along the sweep refracts the waves.
   for (int j = 1; j <= g_wm.wmdimj2; ++j) g_wm.wmdnode(kI + 1, j) = 4.0f;
-  auto slots = [&](int igrav, int last) {
+  auto slots = [&](int igrav, int last, int middle = 1) {
     wavetest::column_record(4, 6, 7, 1, 5.0f);
     for (int j = 1; j <= g_wm.wmdimj2; ++j) g_wm.wmdnode(kI + 1, j) = 4.0f;
     g_wm.igrav = igrav;
     g_wm.wmcode(kI, 2) = 4;
+    g_wm.wmcode(kI, 3) = middle;
     g_wm.wmcode(kI, 4) = last;
     build(2, 4, 0.5f);
     std::vector<float> v;
@@ -231,6 +232,7 @@ TEST_F(WaveSetab, InfragravityFactorNeedsTwoWallCellsInTheRun) {
     return v;
   };
   EXPECT_NE(slots(0, 5), slots(1, 5));
+  EXPECT_NE(slots(0, 2, 4), slots(1, 2, 4));  // two code-4 cells
   EXPECT_EQ(slots(0, 2), slots(1, 2));
   EXPECT_NE(slots(0, 2), slots(2, 2));  // igrav 2 applies it always
 }
