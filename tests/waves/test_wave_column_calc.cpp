@@ -226,3 +226,20 @@ TEST(WaveCalcSpreading, RowBehindADryCornerSpreadsOverTheBins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaveCalcArrays, WorkArraysAreSizedOnce) {
+  setup(8, 5, 0.01f);
+  const float* act = g_wm.wmact.data();
+  const float* coef = g_wm.wmcoef.data();
+  const float* save = g_wm.wmactsave.data();
+  for (int i = 2; i <= 3; ++i) tqr::CALC_INLINE(i, 1);
+  EXPECT_EQ(g_wm.wmact.data(), act);
+  EXPECT_EQ(g_wm.wmcoef.data(), coef);
+  EXPECT_EQ(g_wm.wmactsave.data(), save);
+  EXPECT_EQ(g_wm.wmcoef.extent(2), g_wm.wmdimjd);
+  tqr::WAVEMODEL_DEFAULT();
+}
+
+}  // namespace

@@ -235,3 +235,62 @@ TEST(WaveErf, SeriesFollowsTheErrorFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Intrinsic frequencies and speeds of a run
+
+class WaveRunSpeeds : public ::testing::Test {
+ protected:
+  void SetUp() override { wavetest::column_record(4, 6, 5, 2, 5.0f); }
+  void TearDown() override { tqr::WAVEMODEL_DEFAULT(); }
+  static Disp at(float theta, float d, float omega) { return disp(theta, d, 0.0f, 0.0f, omega); }
+};
+
+TEST_F(WaveRunSpeeds, IntrinsicFrequenciesOfTheColumnAndTheUpwaveColumn) {
+  const float omega = 6.2831853f * g_wm.wmfreq(2);
+  g_wm.wmdtot(2, 3) = 0.004f;  // raised to 0.01 m
+  g_wm.wmdtot(1, 4) = 2.0f;
+  g_wm.wmsigma.fill(-1.0f);
+  g_wm.wmsigprev.fill(-1.0f);
+  tqr::SGMA_INLINE(2, 3, 4, 2);
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_EQ(g_wm.wmsigma(3, k), at(g_wm.wmtheta(k), 0.01f, omega).sigma);
+    EXPECT_EQ(g_wm.wmwavenum(3, 2, k), at(g_wm.wmtheta(k), 0.01f, omega).k);
+    EXPECT_EQ(g_wm.wmsigma(4, k), at(g_wm.wmtheta(k), 5.0f, omega).sigma);
+    EXPECT_EQ(g_wm.wmsigprev(4, k), at(g_wm.wmtheta(k), 2.0f, omega).sigma);
+    EXPECT_EQ(g_wm.wmsigma(2, k), -1.0f);  // outside the run
+    EXPECT_EQ(g_wm.wmsigprev(5, k), -1.0f);
+  }
+  tqr::SGMA_INLINE(1, 2, 2, 1);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(g_wm.wmsigprev(2, k), g_wm.wmsigma(2, k));
+}
+
+TEST_F(WaveRunSpeeds, MeanWaveOfEachRow) {
+  // Depth falling along the sweep (west corners 5 m, east corners 4 m): positive slope along i.
+  for (int j = 1; j <= g_wm.wmdimj2; ++j) g_wm.wmdnode(3, j) = 4.0f;
+  g_wm.wmper(1, 3) = 8.0f;
+  g_wm.wmcode(2, 4) = 6;
+  tqr::VELOC_INLINE(2, 3, 4, 0.1f);
+  EXPECT_NEAR(g_wm.wmrowdep(1), 4.5f, 1e-6f);
+  EXPECT_NEAR(g_wm.wmrowslope(1), 2.0f / 20.0f, 1e-6f);
+  EXPECT_EQ(g_wm.wmrowslope(2), 0.0f);  // downwave of a dry cell
+  EXPECT_EQ(g_wm.wmrowsig(1), at(0.0f, 4.5f, 6.2831853f / 8.0f).sigma);
+  EXPECT_NEAR(g_wm.wmrowlen(1), 6.2831853f / at(0.0f, 4.5f, 6.2831853f / 8.0f).k, 1e-4f);
+  EXPECT_EQ(g_wm.wmcgnode(3, 2, 2), at(g_wm.wmtheta(2), 4.0f, 0.62831853f).cg);  // corner row 3: grid row 5
+  // Backward reflection: a row whose downwave cell is dry takes its own depth.
+  g_wm.ibref = 1;
+  g_wm.wmdtot(2, 3) = 3.0f;
+  g_wm.wmdtot(3, 3) = 0.0f;
+  tqr::VELOC_INLINE(2, 3, 4, 0.1f);
+  EXPECT_EQ(g_wm.wmrowdep(1), 3.0f);
+  // Column 1 over a dry first column uses a period of 1 s; a cell without a period the peak period.
+  g_wm.wmdep1max = 0.0f;
+  tqr::VELOC_INLINE(1, 3, 3, 0.1f);
+  EXPECT_EQ(g_wm.wmrowsig(1), at(0.0f, 4.5f, 6.2831853f).sigma);
+  g_wm.wmper(1, 3) = 0.0f;
+  tqr::VELOC_INLINE(2, 3, 3, 0.1f);
+  EXPECT_EQ(g_wm.wmrowsig(1), at(0.0f, 3.0f, 6.2831853f / 10.0f).sigma);
+}
+
+}  // namespace
