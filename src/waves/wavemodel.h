@@ -152,6 +152,36 @@ struct WAVEMODEL_DEF {
   TextInFile specin;   // boundary spectrum file
   TextInFile strucin;  // structure file (closed after the run-up cells are read)
   WaveOutFile obse, selht, nest, wave, brk, total, swell, sea, rads, setup;
+
+  // ---- Column kernel (dispersion, column system, column solution) ----
+  // Record values the record preparation and the sweep hand to the column kernel.
+  float wmtp = 0.0f;    // peak period of the incident spectrum (s)
+  float wml0 = 0.0f;    // deep-water wavelength 1.56 Ts^2 of the significant period (m)
+  float wmdth = 0.0f;   // width of a direction bin (rad)
+  float wmfpw = 0.0f;   // peak angular frequency of a fully developed wind sea (rad/s)
+  float wmwmin = 0.0f;  // lower bound of a spatial wind field's local speed (m/s)
+  int wmwfield = 0;     // > 0 while a spatial wind field (wmwndx, wmwndy) is in force
+  float wmstep = 0.0f;  // propagation distance of the current column step (m)
+  int wmbackward = 0;   // 1 during the backward-reflection sweep
+  // Per row of the most recent column (set by the per-cell parameters of the sweep).
+  Array1<float> wmhsrow, wmdirrow, wmhref, wmdirpkrow;
+  Array2<float> wmbrkidx;  // (column, row): 1 where waves broke
+  // Column system of one run and frequency: action, five slots per variable, right-hand side,
+  // iterate; intrinsic frequencies at the column and the upwave column; wavenumbers.
+  Array2<float> wmact;             // (wmdimj1, wmdimd)
+  Array2<float> wmcoef;            // (5, wmdimjd)
+  Array2<int> wmnbr;               // (5, wmdimjd)
+  Array1<float> wmrhs, wmsol;      // (wmdimjd)
+  Array2<float> wmsigma, wmsigprev;  // (wmdimj1, wmdimd)
+  Array3<float> wmwavenum;         // (wmdimj1, wmdimf, wmdimd)
+  // Corner speeds of a run: (corner row of the run, corner column 1 = i / 2 = i + 1, bin).
+  Array3<float> wmcnode, wmcgnode;
+  // Mean wave of each row of a run (index p = r - r1 + 1).
+  Array1<float> wmrowsig, wmrowc, wmrowlen, wmrowdep, wmrowslope;
+  // Work arrays of the column solution: saved action and row sums of a run, copy for smoothing.
+  Array2<float> wmactsave, wmactcopy;
+  Array1<float> wmrowsum;
+  Array1<float> wmerow;  // total energy of each row of the column just solved
 };
 extern WAVEMODEL_DEF g_wm;
 

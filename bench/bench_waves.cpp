@@ -1,0 +1,119 @@
+// The wave model's column kernel: the dispersion routine (calls per second) and one column
+// solution of 500 rows x 35 direction bins x 10 frequencies on 1, 4 and 8 threads.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "waves/wave_column.h"
+#include "waves/wavemodel.h"
+
+namespace {
+
+void BM_WaveDispersion(benchmark::State& state) {
+  const bool current = state.range(0) != 0;
+  float c, cg, sigma, k, sum = 0.0f;
+  int j = 0;
+  for (auto _ : state) {
+    const float theta = 0.01f * static_cast<float>(j % 157), depth = 0.5f + 0.1f * static_cast<float>(j % 200);
+    tqr::WCCG_INLINE(theta, depth, current ? 0.8f : 0.0f, current ? 0.3f : 0.0f, 0.7f, c, cg, sigma, k);
+    sum += k;
+    ++j;
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+// (0 still water, 1 with a current: the Newton iteration)
+BENCHMARK(BM_WaveDispersion)->Arg(0)->Arg(1);
+
+// A sloping beach of 500 rows (depth 2 to 12 m across the rows, 0.5 m shallower per column)
+// with a weak current, 35 direction bins and 10 frequencies, every row carrying a spectrum.
+void wave_column_record() {
+  using namespace tqr;
+  WAVEMODEL_DEFAULT();
+  WAVEMODEL_DEF& w = g_wm;
+  const int ni = 4, nj = 500, nd = 35, nf = 10;
+  const int m = std::max(ni, nj);
+  w.wmni = w.wmnic = ni;
+  w.wmnj = w.wmnjc = nj;
+  w.wmdimi2 = w.wmdimj2 = m + 2;
+  w.wmdimi1 = w.wmdimj1 = m + 1;
+  ALLOCATE_INITIALIZE_VARS(w.wmdimi2, w.wmdimj2, w.wmdimi1, w.wmdimj1);
+  w.wmnd = w.wmndw = nd;
+  w.jstart = 1;
+  w.wmnf = w.wmnfw = nf;
+  w.wmdimd = nd + 1;
+  w.wmdimf = nf + 1;
+  w.wmdimjd = static_cast<long>(w.wmdimj1) * w.wmdimd;
+  for (Array1<float>* a : {&w.wmfreq, &w.wmdf}) a->resize(w.wmdimf);
+  for (Array1<float>* a : {&w.wmtheta, &w.wmcosth, &w.wmsinth, &w.wmwsprd}) a->resize(w.wmdimd);
+  w.wmspcol.resize(w.wmdimj2, w.wmdimf, w.wmdimd);
+  w.wmdth = 3.1415927f / static_cast<float>(nd + 1);
+  for (int k = 1; k <= nd; ++k) {
+    w.wmtheta(k) = static_cast<float>(k) * w.wmdth - 3.1415927f / 2.0f;
+    w.wmcosth(k) = std::cos(w.wmtheta(k));
+    w.wmsinth(k) = std::sin(w.wmtheta(k));
+    w.wmwsprd(k) = 1.0f / static_cast<float>(nd);
+  }
+  for (int f = 1; f <= nf; ++f) {
+    w.wmfreq(f) = 0.06f + 0.02f * static_cast<float>(f - 1);
+    w.wmdf(f) = 0.02f;
+  }
+  w.wmdx0 = 10.0f;
+  for (int i = 1; i <= w.wmdimi2; ++i)
+    for (int j = 1; j <= w.wmdimj2; ++j) {
+      const float d = 2.0f + 10.0f * static_cast<float>(j) / static_cast<float>(nj) - 0.5f * static_cast<float>(i);
+      w.wmdtot(i, j) = std::max(d, 0.5f);
+      w.wmdnode(i, j) = std::max(d + 0.25f, 0.5f);
+      w.wmunode(i, j) = w.wmuw(i, j) = 0.2f;
+      w.wmfric(i, j) = 0.01f;
+    }
+  for (int i = 1; i <= w.wmdimi1; ++i) {
+    w.wmdxw(i) = 10.0f;
+    w.wmdyw(i) = 10.0f;
+    for (int j = 1; j <= w.wmdimj1; ++j) {
+      w.wmcode(i, j) = j == 1 || j == nj ? 2 : 1;
+      w.wmper(i, j) = 8.0f;
+      w.wmhw(i, j) = 1.0f;
+    }
+  }
+  w.wmstep = 10.0f;
+  w.wmtp = 8.0f;
+  w.wmhin = 1.0f;
+  w.wml0 = 1.56f * 64.0f / 1.1025f;
+  w.wmfpw = 0.9f * 9.806f / 8.0f;
+  w.wmdep1max = 12.0f;
+  w.iwvbk = 2;
+  w.isolv = 0;
+  ALLOCATE_COLUMN_KERNEL();
+  for (int r = 1; r <= w.wmdimj1; ++r) w.wmhsrow(r) = w.wmhref(r) = 1.0f;
+}
+
+void fill_spectrum() {
+  tqr::WAVEMODEL_DEF& w = tqr::g_wm;
+  for (int r = 1; r <= w.wmnjc; ++r)
+    for (int f = 1; f <= w.wmnfw; ++f)
+      for (int k = 1; k <= w.wmndw; ++k) {
+        const float a = w.wmtheta(k);
+        w.wmspcol(r, f, k) = 0.01f * std::exp(-4.0f * a * a) * std::exp(-0.5f * static_cast<float>((f - 4) * (f - 4)));
+      }
+}
+
+void BM_WaveColumn(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  wave_column_record();
+  omp_set_num_threads(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill_spectrum();
+    state.ResumeTiming();
+    tqr::CALC_INLINE(2, 1);
+    benchmark::DoNotOptimize(tqr::g_wm.wmerow.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 500 * 35 * 10);
+  omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_WaveColumn)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

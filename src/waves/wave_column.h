@@ -1,0 +1,54 @@
+// Column kernel of the spectral wave model: dispersion with currents, propagation speeds of a
+// run of rows, breaking formulas, assembly of the column system with its source terms, the
+// Gauss-Seidel solvers and the column solution. All state lives in g_wm.
+//
+// Names of the record that the kernel reads: depth wmdtot, column and row widths wmdxw/wmdyw,
+// cell currents wmuw/wmvw, wind field wmwndx/wmwndy, friction wmfric, mud wmmud, sweep height
+// wmhw, column spectrum wmspcol (row, frequency, direction), direction range jstart..wmndw,
+// frequency count wmnfw, regrouped directions ifast = 2, reflection switches ifref/ibref.
+#pragma once
+
+namespace tqr {
+
+// Dispersion relation with a Doppler shift by the current (u, v) along the wave direction
+// theta; returns phase speed c, group speed cg (relative to the current), intrinsic angular
+// frequency sigma and wavenumber k. Depth and omega must be above 0.
+void WCCG_INLINE(float theta, float depth, float u, float v, float omega, float& c, float& cg,
+                 float& sigma, float& k);
+
+// Intrinsic frequencies of rows r1..r2 at column i (wmsigma, wmwavenum) and at i - 1
+// (wmsigprev) for frequency bin f.
+void SGMA_INLINE(int i, int r1, int r2, int f);
+// Corner speeds of the run (wmcnode, wmcgnode) and the mean wave of each row (wmrow*).
+void VELOC_INLINE(int i, int r1, int r2, float freq);
+// Period (s) of the mean wave of row r at column i.
+float row_period(int i, int r);
+
+// Breaking coefficient Db (1/s) of row r (position p in its run) of column i.
+void WVBRK_INLINE(float& db, int code, int i, int p, int r, float u, float v);
+void WVBRK1_INLINE(float& db, int code, int i, int p, int r);
+void WVBRK2_INLINE(float& db, int code, int i, int p, int r, float omega);
+void WVBRK3_INLINE(float& db, int code, int i, int p, int r);
+void WVBRK4_INLINE(float& db, int code, int i, int p, int r);
+// Series error function of the breaking formulas.
+float ERF_INLINE(float x);
+
+// Builds the system of run r1..r2 of column i for frequency f (Hz), bin width df, frequency bin
+// fi; n receives the number of variables. cp is the start column of the sweep.
+void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int cp);
+// Forward-reflection coefficient and wall angle (degrees) of a cell, 0 when it is not listed.
+float CKR_INLINE(int i, int r);
+float AKR_INLINE(int i, int r);
+
+// Gauss-Seidel solvers of the column system: parallel (silent) and serial (with messages).
+// status: 0 solved, 1 inconsistent system, 2 sweep limit reached.
+void GSR_INLINE(int i, int r1, int r2, int n, int& status);
+void GSM_INLINE(int i, int r1, int r2, int n, int& status);
+
+// Advances the column spectrum wmspcol from the upwave column to column i.
+void CALC_INLINE(int i, int cp);
+
+// Sizes the column kernel's arrays from the record's dimensions (once; a no-op when they fit).
+void ALLOCATE_COLUMN_KERNEL();
+
+}  // namespace tqr

@@ -1,0 +1,264 @@
+// Column solution: advances the column spectrum wmspcol from the upwave column to column i,
+// frequency bin by frequency bin, run of rows by run of rows.
+#include <algorithm>
+#include <cmath>
+
+#include "waves/wave_column.h"
+#include "waves/wavemodel.h"
+
+namespace tqr {
+
+namespace {
+
+// Sizes an array unless it already has these extents (so nothing is allocated per call).
+void fit(Array1<float>& a, long n) {
+  if (a.size() != n) a.resize(n);
+}
+template <class A>
+void fit(A& a, long n1, long n2) {
+  if (a.extent(1) != n1 || a.extent(2) != n2) a.resize(n1, n2);
+}
+template <class A>
+void fit(A& a, long n1, long n2, long n3) {
+  if (a.extent(1) != n1 || a.extent(2) != n2 || a.extent(3) != n3) a.resize(n1, n2, n3);
+}
+
+// Cell codes of column i as the solution needs them; repeating this changes nothing.
+void prepare_codes(int i) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int nrow = w.wmnjc;
+  if (i >= 2)
+    for (int r = 1; r <= nrow; ++r)
+      if (w.wmcode(i, r) > 7 && (w.wmcode(i - 1, r) == 1 || w.wmcode(i - 1, r) == 2))
+        w.wmcode(i, r) = w.wmcode(i - 1, r);
+  if (w.wmcode(i, 1) == 1) w.wmcode(i, 1) = 2;
+  if (w.wmcode(i, nrow) == 1) w.wmcode(i, nrow) = 2;
+  if (w.wmcode(i, 1) == 0 && nrow >= 2)
+    for (int r = 2; r <= nrow; ++r)
+      if (w.wmcode(i, r) != 0) {
+        w.wmcode(i, r) = 4;
+        break;
+      }
+  if (w.wmcode(i, nrow) == 0 && nrow >= 2)
+    for (int r = nrow - 1; r >= 1; --r)
+      if (w.wmcode(i, r) != 0) {
+        w.wmcode(i, r) = 5;
+        break;
+      }
+}
+
+// Spreads the action of row l over the direction bins next to a row behind a dry cell.
+void spread(int i, int l, float mid) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw;
+  if (b2 < b1) return;
+  auto peak = [&](int& e, float& p) {
+    e = b1;
+    p = 0.0f;
+    for (int d = b1; d <= b2; ++d)
+      if (w.wmact(l, d) > p) {
+        p = w.wmact(l, d);
+        e = d;
+      }
+  };
+  auto ramp = [](int m) { return static_cast<float>(m) * static_cast<float>(m + 1) * static_cast<float>(2 * m + 1); };
+  if (w.wmcode(i, l) != 1) return;
+  if (w.wmcode(i, l - 1) > 5) {
+    int e;
+    float p;
+    peak(e, p);
+    if (e != b1) {
+      const float s = ramp(e - 1);
+      for (int d = b1; d <= e - 1; ++d)
+        w.wmact(l, d) = std::max(w.wmact(l, d), (static_cast<float>(e - d) * p / s) * 15.0f * 10.0f);
+      const int cp = std::min(b2, b2 - (b2 - e) / 113);
+      if (cp >= e) {
+        const float s2 = ramp(cp - e + 1);
+        const float scale = 100.0f / (std::fabs(static_cast<float>(e) - mid) + 1.0f);
+        for (int d = e; d <= cp; ++d)
+          w.wmact(l, d) = std::max(w.wmact(l, d), (static_cast<float>(d - e + 1) * p / s2) * scale);
+      }
+    }
+  }
+  if (w.wmcode(i, l + 1) > 5) {
+    int q;
+    float p;
+    peak(q, p);
+    if (q != b2) {
+      const float s = ramp(b2 - q);
+      for (int d = q + 1; d <= b2; ++d)
+        w.wmact(l, d) = std::max(w.wmact(l, d), (static_cast<float>(d - q) * p / s) * 15.0f * 10.0f);
+      const int lo = std::max(b1, b1 + (q - b1) / 113);
+      if (q >= lo) {
+        const float s2 = ramp(q - lo + 1);
+        const float scale = 100.0f / (std::fabs(static_cast<float>(q) - mid) + 1.0f);
+        for (int d = lo; d <= q; ++d)
+          w.wmact(l, d) = std::max(w.wmact(l, d), (static_cast<float>(q - d + 1) * p / s2) * scale);
+      }
+    }
+  }
+}
+
+// Fills bins of row r without a valid intrinsic frequency linearly from their valid neighbours.
+void fill_invalid(int r) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw;
+  if (!(b1 < b2)) return;
+  int c = 0, b = 0;
+  for (int d = b1 + 1; d <= b2; ++d) {
+    if (w.wmsigma(r, d - 1) * w.wmsigma(r, d) < 0.0f) {
+      if (w.wmsigma(r, d) < 0.0f) c = d;
+      if (w.wmsigma(r, d) > 0.0f) b = d - 1;
+    }
+  }
+  auto N = [&](int d) -> float& { return w.wmact(r, d); };
+  if (c > 0 && b == 0) {
+    const float n0 = N(c - 1);
+    for (int d = c; d <= b2; ++d) N(d) = n0 + static_cast<float>(d - c + 1) * n0 / static_cast<float>(c - b2 - 1);
+  } else if (c > 0 && b > 0 && b >= c) {
+    const float n0 = N(c - 1), n1 = N(b + 1);
+    for (int d = c; d <= b; ++d) N(d) = n0 + static_cast<float>(d - c + 1) * (n1 - n0) / static_cast<float>(b - c + 2);
+  } else if (c == 0 && b > 0) {
+    N(1) = 0.0f;
+    const float n1 = N(b + 1);
+    for (int d = 2; d <= b; ++d) N(d) = static_cast<float>(d - 1) * n1 / static_cast<float>(b);
+  }
+}
+
+}  // namespace
+
+void ALLOCATE_COLUMN_KERNEL() {
+  WAVEMODEL_DEF& w = g_wm;
+  const int nr = w.wmdimj1, nd = w.wmdimd, nf = w.wmdimf;
+  const long nu = static_cast<long>(nr) * nd;
+  for (Array1<float>* a : {&w.wmhsrow, &w.wmdirrow, &w.wmhref, &w.wmdirpkrow, &w.wmrowsig, &w.wmrowc,
+                           &w.wmrowlen, &w.wmrowdep, &w.wmrowslope, &w.wmrowsum, &w.wmerow})
+    fit(*a, nr);
+  fit(w.wmbrkidx, w.wmdimi1, nr);
+  for (Array2<float>* a : {&w.wmact, &w.wmsigma, &w.wmsigprev, &w.wmactsave, &w.wmactcopy}) fit(*a, nr, nd);
+  fit(w.wmcoef, 5, nu);
+  fit(w.wmnbr, 5, nu);
+  fit(w.wmrhs, nu);
+  fit(w.wmsol, nu);
+  fit(w.wmwavenum, nr, nf, nd);
+  fit(w.wmcnode, nr, 2, nd);
+  fit(w.wmcgnode, nr, 2, nd);
+}
+
+void CALC_INLINE(int i, int cp) {
+  WAVEMODEL_DEF& w = g_wm;
+  ALLOCATE_COLUMN_KERNEL();
+  const int nrow = w.wmnjc, b1 = w.jstart, b2 = w.wmndw;
+  for (int r = 1; r <= nrow; ++r) w.wmerow(r) = 0.0f;
+  const float mid = static_cast<float>(w.ifast == 2 ? w.wmndw : w.wmnd) / 2.0f;
+
+  const int nf = std::max(w.wmnfw, 1);
+  for (int f = 1; f <= nf; ++f) {
+    w.wmact.fill(0.0f);
+    w.wmsigma.fill(-1.0f);
+    w.wmsigprev.fill(-1.0f);
+    prepare_codes(i);
+
+    bool open = false;
+    int r1 = 0;
+    for (int r = 1; r <= nrow; ++r) {
+      const int code = w.wmcode(i, r);
+      if (code <= 0) continue;
+      if (!open) {
+        open = true;
+        r1 = r;
+        continue;
+      }
+      if (code == 1 || code == 8) continue;
+      const int r2 = r;
+      open = false;
+
+      SGMA_INLINE(i, r1, r2, f);
+      for (int rr = r1; rr <= r2; ++rr)
+        for (int d = b1; d <= b2; ++d) {
+          const float sp = w.wmsigprev(rr, d);
+          w.wmact(rr, d) = sp >= 1e-10f ? w.wmspcol(rr, f, d) / sp : 1e-4f;
+        }
+      if (i == 1) break;  // the first column is only converted
+
+      if (w.wmbackward != 1 && w.akap != 0.0f)
+        for (int l = r1; l <= r2; ++l)
+          if (l != 1 && l != nrow) spread(i, l, mid);
+
+      for (int rr = r1; rr <= r2; ++rr) {
+        float s = 1e-6f;
+        for (int d = b1; d <= b2; ++d) {
+          s += w.wmact(rr, d);
+          w.wmactsave(rr, d) = w.wmact(rr, d);
+        }
+        w.wmrowsum(rr) = s;
+      }
+
+      VELOC_INLINE(i, r1, r2, w.wmfreq(f));
+      int n = 0;
+      SETAB_INLINE(i, r1, r2, n, w.wmfreq(f), w.wmdf(f), f, cp);
+      int status = 0;
+      switch (w.isolv) {
+        case 0: GSR_INLINE(i, r1, r2, n, status); break;
+        case 1: wave_not_available("ADI matrix solver (isolv 1)");
+        case 2: GSM_INLINE(i, r1, r2, n, status); break;
+        default: break;
+      }
+
+      // Growth limiter.
+      if (r2 >= r1 && (w.wmwspd >= 0.1f || status > 0)) {
+        for (int rr = r1; rr <= r2; ++rr) {
+          if (w.wmrowsum(rr) < 1e-5f) continue;
+          float s = 0.0f;
+          for (int d = b1; d <= b2; ++d) s += w.wmact(rr, d);
+          const float ratio = s / w.wmrowsum(rr);
+          const float lim = 1.0f + 0.5f * std::tanh(w.wmdtot(i, rr) / 5.0f);
+          if (ratio > lim) {
+            for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d) * lim;
+          } else if (ratio < 0.0f) {
+            for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d);
+          }
+        }
+      }
+
+      // Depth-weighted smoothing across rows. Land rows inside a run weigh 0, so that every
+      // denominator stays at least 1e-4.
+      if (r1 < r2) {
+        for (int rr = r1; rr <= r2; ++rr)
+          for (int d = b1; d <= b2; ++d) w.wmactcopy(rr, d) = w.wmact(rr, d);
+        auto wt = [&](int rr) { return std::max(w.wmdtot(i, rr), 0.0f); };
+        const Array2<float>& t = w.wmactcopy;
+        for (int rr = r1 + 1; rr <= r2 - 1; ++rr) {
+          const float wm = wt(rr - 1), w0 = wt(rr) + 1e-4f, wp = wt(rr + 1);
+          for (int d = b1; d <= b2; ++d)
+            w.wmact(rr, d) = (t(rr - 1, d) * wm + t(rr, d) * w0 + t(rr + 1, d) * wp) / (wm + w0 + wp);
+        }
+        {
+          const float wn = wt(r1 + 1) + 1e-4f, w0 = wt(r1);
+          for (int d = b1; d <= b2; ++d) w.wmact(r1, d) = (t(r1 + 1, d) * wn + t(r1, d) * w0) / (wn + w0);
+        }
+        {
+          const float wn = wt(r2 - 1) + 1e-4f, w0 = wt(r2);
+          for (int d = b1; d <= b2; ++d) w.wmact(r2, d) = (t(r2 - 1, d) * wn + t(r2, d) * w0) / (wn + w0);
+        }
+      }
+      if (r2 >= nrow) break;
+    }
+
+    // Back to energy.
+    for (int r = 1; r <= nrow; ++r) {
+      for (int d = b1; d <= b2; ++d) {
+        const float sg = w.wmsigma(r, d);
+        w.wmact(r, d) = sg < 0.0f ? 0.0f : w.wmact(r, d) * sg;
+      }
+      fill_invalid(r);
+      for (int d = b1; d <= b2; ++d) {
+        if (w.wmact(r, d) < 0.0f) w.wmact(r, d) = 0.0f;
+        w.wmspcol(r, f, d) = w.wmact(r, d);
+        w.wmerow(r) += w.wmact(r, d);
+      }
+    }
+  }
+}
+
+}  // namespace tqr
