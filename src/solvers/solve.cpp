@@ -27,6 +27,7 @@ void SOLV_INIT() {
                        "  Using GMRES");
     isolv = 4;
   }
+  PRECOND_RESET();
   if (isolv < 3 || isolv > 5) return;
   g_solv.ilufill = isolv == 4 ? 8 : 35;
   CSR_ALLOC();
@@ -53,13 +54,14 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     for (int k = 1; k <= nf; ++k) T += acoef(k, i) * phi(g.cell2cell(k, i));
     res(i) = static_cast<float>(iwet(i)) * (T + su(i) - phi(i) * ap(i)) / ap(i);
   }
-  const float resid = std::sqrt(ADAK(n, res.data()) / static_cast<float>(n));
+  const float resid = std::sqrt(det_sum_squares(n, res.data()) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
   Array1<int>& nit = f.maxitsolv;
   const float sor = f.sorconst;
+  g_solv_eq = ieq;  // the Krylov solvers keep a preconditioner per equation
   switch (g_solv.isolv) {
     case 1:
       GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
@@ -101,6 +103,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     default:  // ADI and unknown types: no solver
       break;
   }
+  g_solv_eq = 0;
 
   if (g_diag.debugmode) {
     for (int i = 1; i <= n; ++i) {
