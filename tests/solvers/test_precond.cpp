@@ -2,13 +2,18 @@
 // history, grid, wet set, time step), results bit-identical for any thread count, and the
 // multigrid preconditioner of the pressure correction.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 #include <omp.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "solver_test_util.h"
+#include "support/test_support.h"
 
 using namespace tqr;
 using solvtest::Equation;
@@ -193,6 +198,65 @@ TEST_F(Precond, MultigridKeepsThePressureStepsFewAsTheGridGrows) {
   EXPECT_LE(amg_steps[1], amg_steps[0] + 1);
   EXPECT_GT(ilu_steps[1], ilu_steps[0]);
   EXPECT_LT(amg_steps[1], ilu_steps[1]);
+}
+
+// Every value of a float dataset of an HDF5 file; empty when it cannot be read.
+std::vector<float> h5_floats(const std::string& file, const char* dataset) {
+  std::vector<float> v;
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  if (f < 0) return v;
+  const hid_t d = H5Dopen2(f, dataset, H5P_DEFAULT);
+  if (d >= 0) {
+    const hid_t sp = H5Dget_space(d);
+    v.resize(static_cast<size_t>(H5Sget_simple_extent_npoints(sp)));
+    if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
+    H5Sclose(sp);
+    H5Dclose(d);
+  }
+  H5Fclose(f);
+  return v;
+}
+
+// The bundled example run by the program with 1, 2, 4 and 8 threads: the residuals of every outer
+// iteration, the step reports and the maximum water levels (binary, every bit) agree.
+TEST(PrecondProgram, ThreadCountNeverChangesARun) {
+  namespace fs = std::filesystem;
+  const fs::path example = fs::path(TQR_SOURCE_DIR) / "examples" / "basic";
+  const std::regex numbers(R"(^ +[0-9]+( +-?[0-9]\.[0-9]{4}E[-+][0-9]{2}){3}$|^ +WSE\()");
+  std::string first_report, first_levels;
+  std::vector<float> first_max;
+  for (int threads : {1, 2, 4, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    tqrtest::TempDir dir;
+    fs::copy(example, dir.path(), fs::copy_options::recursive);
+    std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
+    cards.insert(cards.find("END_PARAMETERS"), "NUM_THREADS " + std::to_string(threads) + "\n");
+    dir.write("basic.tqcards", cards);
+    const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string report;
+    int lines = 0;
+    for (const std::string& line : tqrtest::read_lines(dir.path() / "TQR_DIAG.txt")) {
+      if (!std::regex_search(line, numbers)) continue;
+      report += line + "\n";
+      ++lines;
+    }
+    EXPECT_EQ(lines, 120);  // 60 steps: the last iteration's residuals and the extremes
+    const std::string levels = tqrtest::read_file(dir.path() / "ASCII_Solutions" / "basic_maxeta.dat");
+    ASSERT_GT(levels.size(), 1000u);
+    const std::vector<float> maxima =
+        h5_floats((dir.path() / "basic_wse.h5").string(), "/Simulation/Maximum Water_Elevation/Values");
+    ASSERT_EQ(maxima.size(), 1000u);
+    if (threads == 1) {
+      first_report = report;
+      first_levels = levels;
+      first_max = maxima;
+    } else {
+      EXPECT_EQ(report, first_report);
+      EXPECT_EQ(levels, first_levels);
+      EXPECT_EQ(std::memcmp(maxima.data(), first_max.data(), sizeof(float) * maxima.size()), 0);
+    }
+  }
 }
 
 }  // namespace

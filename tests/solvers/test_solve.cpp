@@ -172,7 +172,7 @@ TEST_F(Solve, DispatchByTypeEquationAndResidual) {
     EXPECT_NEAR(g_flow.ressolv(c.ieq), c.resid, 1e-3f * c.resid);
     Array1<float> direct = start(t);
     c.run(e, ap, direct);
-    for (int i = 1; i <= g.ncellsD; ++i) ASSERT_TRUE(bit_equal(phi(i), direct(i))) << "cell " << i << " " << phi(i) << " " << direct(i) << " b" << precond_builds(1) << " it" << g_solv_iterations;
+    for (int i = 1; i <= g.ncellsD; ++i) ASSERT_TRUE(bit_equal(phi(i), direct(i))) << "cell " << i;
     // The other sweep counts give a different result, so the count is the one checked.
     // HYBRID restores the limits of equations 1..3; 4 and 5 keep their raised values.
     for (int q = 1; q <= 3; ++q) EXPECT_EQ(g_flow.maxitsolv(q), g_flow.maxitsolv0(q));
