@@ -26,6 +26,7 @@
 #include "main/driver.h"
 #include "main/startup.h"
 #include "main/tqr2d.h"
+#include "solvers/solvers_lib.h"
 #include "steering/steer_def.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
@@ -158,6 +159,8 @@ void BM_FlowStep(benchmark::State& state) {
   ensure_basin(n);
   omp_set_num_threads(threads);
   long long outer = 0, allocs = 0, bytes = 0;
+  const long s1 = tqr::precond_solves(1), k1 = tqr::precond_steps(1), b1 = tqr::precond_builds(1);
+  const long s2 = tqr::precond_solves(2), k2 = tqr::precond_steps(2);
   {
     QuietConsole quiet;
     for (auto _ : state) {
@@ -178,6 +181,11 @@ void BM_FlowStep(benchmark::State& state) {
   state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
   state.counters["alloc_bytes/step"] = static_cast<double>(bytes) / steps;
   state.counters["first_step_alloc_bytes"] = static_cast<double>(g_first_step_bytes);
+  const double ps = static_cast<double>(tqr::precond_solves(1) - s1);
+  const double us = static_cast<double>(tqr::precond_solves(2) - s2);
+  state.counters["p_krylov/solve"] = ps > 0 ? static_cast<double>(tqr::precond_steps(1) - k1) / ps : 0.0;
+  state.counters["u_krylov/solve"] = us > 0 ? static_cast<double>(tqr::precond_steps(2) - k2) / us : 0.0;
+  state.counters["p_rebuilds/step"] = static_cast<double>(tqr::precond_builds(1) - b1) / steps;
   omp_set_num_threads(omp_get_num_procs());
 }
 // (basin side, threads)
@@ -207,7 +215,8 @@ void BM_SeicheToSolution(benchmark::State& state) {
     ensure_basin(n, dt, seiche);
     state.ResumeTiming();
     QuietConsole quiet;
-    std::vector<double> up;
+    std::vector<double> up, series;
+    series.reserve(steps);
     double t0 = 0.0, e0 = tqr::g_flow.p(1) / tqr::g_flow.grav;
     for (int s = 1; s < steps; ++s) {
       tqr::TIMING();
@@ -216,11 +225,18 @@ void BM_SeicheToSolution(benchmark::State& state) {
       outer += tqr::g_flow.iter;
       quiet.sink.str("");
       const double e = tqr::g_flow.p(1) / tqr::g_flow.grav, t = tqr::g_time.timesec8;
+      series.push_back(e);
       if (e0 < 0.0 && e >= 0.0) up.push_back(t0 + (t - t0) * (-e0) / (e - e0));
       if (s >= steps - static_cast<int>(period / dt) - 1) amp_end = std::max(amp_end, std::fabs(e));
       t0 = t, e0 = e;
     }
     if (up.size() >= 2) measured = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
+    // The level series of the first cell, for comparing runs: to the file TQR_SEICHE_SERIES names.
+    if (const char* f = std::getenv("TQR_SEICHE_SERIES")) {
+      std::ofstream o(std::string(f) + "_" + std::to_string(n) + "_" + std::to_string(threads) + ".txt");
+      o.precision(9);
+      for (size_t k = 0; k < series.size(); ++k) o << series[k] << '\n';
+    }
   }
   state.counters["cells"] = tqr::g_geo.ncells;
   state.counters["steps"] = steps;

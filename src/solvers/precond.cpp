@@ -169,6 +169,7 @@ struct EqState {
   int isolv = -1;
   int last_steps = 0;
   int builds = 0;
+  long solves = 0, steps = 0;
   KeptFactors ilu;
   Amg amg;
 };
@@ -244,6 +245,7 @@ void PRECOND_RESET() {
     e.built = false;
     e.last_steps = 0;
     e.builds = 0;
+    e.solves = e.steps = 0;
   }
 }
 
@@ -309,27 +311,15 @@ void PRECOND_APPLY(int n, const float* y, float* x) {
 }
 
 void PRECOND_DONE(int krylov_steps) {
-  if (g_solv_eq >= 1 && g_solv_eq <= 5) g_pc.eq[g_solv_eq].last_steps = krylov_steps;
+  EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 5 ? g_solv_eq : 0];
+  e.last_steps = krylov_steps;
+  e.solves += 1;
+  e.steps += krylov_steps;
 }
 
 PrecondKind precond_kind() { return g_pc.kind; }
 int precond_builds(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].builds : 0; }
-
-float det_sum_squares(int n, const float* a) {
-  const int nb = sum_blocks(n);
-  static Array1<double> part;
-  ensure_size(part, nb);
-  double* p = part.data();
-#pragma omp parallel for schedule(static)
-  for (int b = 0; b < nb; ++b) {
-    const int i1 = b * kSumBlock, i2 = std::min(n, i1 + kSumBlock);
-    double s = 0.0;
-    for (int i = i1; i < i2; ++i) s += static_cast<double>(a[i]) * a[i];
-    p[b] = s;
-  }
-  double s = 0.0;
-  for (int b = 0; b < nb; ++b) s += p[b];
-  return static_cast<float>(s);
-}
+long precond_solves(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].solves : 0; }
+long precond_steps(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].steps : 0; }
 
 }  // namespace tqr

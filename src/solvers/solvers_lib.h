@@ -90,6 +90,9 @@ void PRECOND_RESET();
 // equation's preconditioner has been built since the last PRECOND_RESET (index 0..5).
 PrecondKind precond_kind();
 int precond_builds(int ieq);
+// Krylov solves and Krylov steps of equation ieq (0: direct calls) since the last PRECOND_RESET.
+long precond_solves(int ieq);
+long precond_steps(int ieq);
 // Initialises MPI once for this process (hypre needs it) when nobody has; the program runs as a
 // single process, with or without a launcher. Finalised at exit.
 void SOLV_MPI_INIT();
@@ -153,8 +156,7 @@ extern int g_solv_iterations;
 // Cells per block of the deterministic sums.
 constexpr int kSumBlock = 1024;
 inline int sum_blocks(int n) { return n > 0 ? (n + kSumBlock - 1) / kSumBlock : 0; }
-// Sum of a(i)^2, i = 1..n (a(i) = a[i - 1]), bit-identical for any thread count.
-float det_sum_squares(int n, const float* a);
+
 // max(a, b) by a quiet comparison (a NaN in a gives a, without raising an invalid-operation trap).
 inline float qmax(float a, float b) { return std::isless(a, b) ? b : a; }
 // Grows a work buffer to at least n elements (never shrinks, so repeated solves do not allocate).
