@@ -19,9 +19,11 @@ namespace {
 struct KrylovWork {
   Array1<float> w, rhat, r, p, v, t;
   Array1<float> V[4];
+  Array1<float> Z[3];   // GMRES: the preconditioned basis vectors, over 1..ncellsD like w
   Array1<double> part;  // block sums: two halves of two values per block
   void size(long nD, long n) {
     ensure_size(w, nD);
+    for (Array1<float>& z : Z) ensure_size(z, nD);
     for (Array1<float>* a : {&rhat, &r, &p, &v, &t, &V[0], &V[1], &V[2], &V[3]}) ensure_size(*a, n);
     ensure_size(part, 4L * sum_blocks(static_cast<int>(n)));
   }
@@ -202,10 +204,13 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
   CSR_ENSURE();
   g_wk.size(nD, n);
   g_solv_iterations = 0;
-  float* w = g_wk.w.data() - 1;
   float* x = phi.data() - 1;
   float* V[kRestart + 2];
   for (int l = 1; l <= kRestart + 1; ++l) V[l] = g_wk.V[l - 1].data() - 1;
+  // Z(j) = M^-1 V(j) is kept, so the update is a combination of them and needs no further
+  // preconditioner solve (the same iterates as plain right preconditioning, up to rounding).
+  float* Z[kRestart + 1];
+  for (int l = 1; l <= kRestart; ++l) Z[l] = g_wk.Z[l - 1].data() - 1;
   PRECOND_SETUP(acoef, ap);
   if (nit <= 0) return PRECOND_DONE(0);
 
@@ -224,7 +229,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
     int my_steps = 0;
     bool my_broke = false;
 #pragma omp for schedule(static) nowait
-    for (int i = n + 1; i <= nD; ++i) w[i] = 0.0f;
+    for (int i = n + 1; i <= nD; ++i) Z[1][i] = Z[2][i] = Z[3][i] = 0.0f;
     for (int cyc = 1;; ++cyc) {
       float* V1 = V[1];
       double* P = sums.next();
@@ -253,6 +258,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
       for (int j = 1; j <= kRestart; ++j) {
         m = j;
         ++my_steps;
+        float* w = Z[j];
         PRECOND_APPLY(n, V[j] + 1, w + 1);
         float* Vn = V[j + 1];
         // Vn = A w and (V1, Vn); then modified Gram-Schmidt, each pass subtracting one vector and
@@ -325,12 +331,9 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
         float s = 0.0f;
-        for (int l = 1; l <= m; ++l) s += gv[l] * V[l][i];
-        w[i] = s;
+        for (int l = 1; l <= m; ++l) s += gv[l] * Z[l][i];
+        x[i] = x[i] + s;
       }
-      PRECOND_APPLY(n, w + 1, w + 1);
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) x[i] = x[i] + w[i];
       if (rho <= eps1 || cyc >= nit) break;
     }
 #pragma omp master
