@@ -106,7 +106,7 @@ struct Amg {
       }
       // A zero diagonal (a row the equation leaves empty) would stop the smoother; it gets the
       // small pivot the incomplete factorisation gives it.
-      double& d = vals[c.idiagcsr(i) - 1];
+      double& d = vals[c.ipcsr(0, i) - 1];
       if (d == 0.0) d = mag > 0.0f ? (g_solv.iludroptol + 1.0e-4) * mag / (k2 - k1 + 1) : 1.0;
     }
     TrapsOff off;
