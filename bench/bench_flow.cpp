@@ -6,6 +6,7 @@
 // sizes the step's scratch arrays once).
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -113,7 +114,8 @@ void ensure_basin(int n, int dt = 60, float (*level)(float, float) = tilted) {
     std::atexit(show_stop);  // runs first
   }
   leave_run_folder();
-  g_dir = fs::temp_directory_path() / ("tqr_bench_flow_" + std::to_string(n));
+  // One folder per process: benchmark runs side by side must not remove each other's folders.
+  g_dir = fs::temp_directory_path() / ("tqr_bench_flow_" + std::to_string(n) + "_" + std::to_string(getpid()));
   fs::create_directories(g_dir);
   fs::current_path(g_dir);
   {
