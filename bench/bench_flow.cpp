@@ -6,8 +6,11 @@
 // sizes the step's scratch arrays once).
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -23,6 +27,7 @@
 #include "main/driver.h"
 #include "main/startup.h"
 #include "main/tqr2d.h"
+#include "solvers/solvers_lib.h"
 #include "steering/steer_def.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
@@ -53,6 +58,10 @@ constexpr float kCell = 100.0f, kDepth = 10.0f;
 int g_side = 0;  // side of the basin set up last
 long long g_first_step_bytes = 0;
 float g_length = 0.0f;
+
+float g_seiche_amp = 0.05f;
+// The basin's gravest mode along x.
+float seiche(float x, float) { return g_seiche_amp * std::cos(3.14159265f * x / g_length); }
 
 float tilted(float x, float y) {
   const float half = 0.5f * g_length;
@@ -93,16 +102,20 @@ void leave_run_folder() {
   g_dir.clear();
 }
 
-// Starts a run on the n x n basin in a fresh folder (once per size), as the program does.
-void ensure_basin(int n) {
-  if (g_side == n) return;
+// Starts a run on the n x n basin in a fresh folder (once per size, step and start), as the
+// program does.
+int g_dt = 0;
+float (*g_level)(float, float) = nullptr;
+void ensure_basin(int n, int dt = 60, float (*level)(float, float) = tilted) {
+  if (g_side == n && g_dt == dt && g_level == level) return;
   if (g_home.empty()) {
     g_home = fs::current_path();
     std::atexit(leave_run_folder);
     std::atexit(show_stop);  // runs first
   }
   leave_run_folder();
-  g_dir = fs::temp_directory_path() / ("tqr_bench_flow_" + std::to_string(n));
+  // One folder per process: benchmark runs side by side must not remove each other's folders.
+  g_dir = fs::temp_directory_path() / ("tqr_bench_flow_" + std::to_string(n) + "_" + std::to_string(getpid()));
   fs::create_directories(g_dir);
   fs::current_path(g_dir);
   {
@@ -114,15 +127,15 @@ void ensure_basin(int n) {
     for (long k = 0; k < static_cast<long>(n) * n; ++k) o << depth;
     o << "GRID_DEPTHS_END\n";
     std::ofstream c("basin.tqcards");
-    c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
-         "SIMULATION_DURATION 10000 hrs\nEND_PARAMETERS\n";
+    c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP " << dt
+      << " sec\nSIMULATION_DURATION 10000 hrs\nEND_PARAMETERS\n";
   }
   g_length = kCell * static_cast<float>(n);
   {
     QuietConsole quiet;
     tqr::g_run = tqr::RUN_DEF{};
     tqr::STEERING_DEFAULT();
-    tqr::g_initial_level_hook = tilted;
+    tqr::g_initial_level_hook = level;
     std::istringstream in;
     tqr::GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
     tqr::g_run.flowon = true;
@@ -138,6 +151,8 @@ void ensure_basin(int n) {
     g_first_step_bytes = g_alloc_bytes.load() - b0;
   }
   g_side = n;
+  g_dt = dt;
+  g_level = level;
 }
 
 void BM_FlowStep(benchmark::State& state) {
@@ -146,6 +161,8 @@ void BM_FlowStep(benchmark::State& state) {
   ensure_basin(n);
   omp_set_num_threads(threads);
   long long outer = 0, allocs = 0, bytes = 0;
+  const long s1 = tqr::precond_solves(1), k1 = tqr::precond_steps(1), b1 = tqr::precond_builds(1);
+  const long s2 = tqr::precond_solves(2), k2 = tqr::precond_steps(2);
   {
     QuietConsole quiet;
     for (auto _ : state) {
@@ -166,12 +183,80 @@ void BM_FlowStep(benchmark::State& state) {
   state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
   state.counters["alloc_bytes/step"] = static_cast<double>(bytes) / steps;
   state.counters["first_step_alloc_bytes"] = static_cast<double>(g_first_step_bytes);
+  const double ps = static_cast<double>(tqr::precond_solves(1) - s1);
+  const double us = static_cast<double>(tqr::precond_solves(2) - s2);
+  state.counters["p_krylov/solve"] = ps > 0 ? static_cast<double>(tqr::precond_steps(1) - k1) / ps : 0.0;
+  state.counters["u_krylov/solve"] = us > 0 ? static_cast<double>(tqr::precond_steps(2) - k2) / us : 0.0;
+  state.counters["p_rebuilds/step"] = static_cast<double>(tqr::precond_builds(1) - b1) / steps;
   omp_set_num_threads(omp_get_num_procs());
 }
 // (basin side, threads)
 BENCHMARK(BM_FlowStep)
     ->ArgsProduct({{100, 316, 1000}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Time to solution: five periods of the basin's gravest seiche (amplitude 5 cm) from its start,
+// at a given step (the largest keeping the period error below 0.5 %). The period is taken from
+// the upward zero crossings of the level in the first cell, against 2 L / sqrt(g h). One
+// iteration; the start-up and its first step (which sizes the scratch arrays) are not timed.
+void BM_SeicheToSolution(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const int dt = static_cast<int>(state.range(2));
+  g_side = 0;  // a fresh start each time: the untimed first step of ensure_basin is not wanted
+  omp_set_num_threads(threads);
+  g_length = kCell * static_cast<float>(n);
+  const double grav = 9.806;
+  const double period = 2.0 * g_length / std::sqrt(grav * kDepth);
+  const int steps = static_cast<int>(std::ceil(5.0 * period / dt));
+  double measured = 0.0, amp_end = 0.0;
+  long long outer = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ensure_basin(n, dt, seiche);
+    state.ResumeTiming();
+    QuietConsole quiet;
+    std::vector<double> up, series;
+    series.reserve(steps);
+    double t0 = 0.0, e0 = tqr::g_flow.p(1) / tqr::g_flow.grav;
+    for (int s = 1; s < steps; ++s) {
+      tqr::TIMING();
+      tqr::FLOW_IMP();
+      tqr::FLOW_UPDATE();
+      outer += tqr::g_flow.iter;
+      quiet.sink.str("");
+      const double e = tqr::g_flow.p(1) / tqr::g_flow.grav, t = tqr::g_time.timesec8;
+      series.push_back(e);
+      if (e0 < 0.0 && e >= 0.0) up.push_back(t0 + (t - t0) * (-e0) / (e - e0));
+      if (s >= steps - static_cast<int>(period / dt) - 1) amp_end = std::max(amp_end, std::fabs(e));
+      t0 = t, e0 = e;
+    }
+    if (up.size() >= 2) measured = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
+    // The level series of the first cell, for comparing runs: to the file TQR_SEICHE_SERIES names.
+    if (const char* f = std::getenv("TQR_SEICHE_SERIES")) {
+      std::ofstream o(std::string(f) + "_" + std::to_string(n) + "_" + std::to_string(threads) + ".txt");
+      o.precision(9);
+      for (size_t k = 0; k < series.size(); ++k) o << series[k] << '\n';
+    }
+  }
+  state.counters["cells"] = tqr::g_geo.ncells;
+  state.counters["steps"] = steps;
+  state.counters["outer_iter/step"] = static_cast<double>(outer) / (steps - 1);
+  state.counters["period_s"] = measured;
+  state.counters["period_err_%"] = 100.0 * std::fabs(measured - period) / period;
+  state.counters["amplitude_end_m"] = amp_end;
+  g_side = 0;
+  omp_set_num_threads(omp_get_num_procs());
+}
+// (basin side, threads, time step in s)
+BENCHMARK(BM_SeicheToSolution)
+    ->Args({316, 1, 120})
+    ->Args({316, 8, 120})
+    ->Args({1000, 1, 360})
+    ->Args({1000, 8, 360})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 }  // namespace

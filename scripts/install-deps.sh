@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and tests need; only missing ones, so it is cheap to rerun.
 set -euo pipefail
 pkgs=(build-essential cmake make pkg-config libhdf5-dev zlib1g-dev libaec-dev libgctp-dev hdf5-tools
-      libgtest-dev libbenchmark-dev libomp-dev)
+      libgtest-dev libbenchmark-dev libomp-dev libhypre-dev libopenmpi-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -8,6 +11,12 @@
 // An exception that reaches this point would otherwise end the program through std::terminate
 // with nothing in the diagnostic file; it becomes an error stop like any other.
 int main(int argc, char** argv) {
+  // Threads that spin at a barrier hold a core a descheduled thread of the same region needs: on
+  // a shared machine that makes many threads far slower than one. Threads that sleep cost little
+  // on an idle machine, so a run that chose no wait policy starts again once with them (the
+  // OpenMP runtime reads the policy before main).
+  if (!std::getenv("OMP_WAIT_POLICY") && !std::getenv("GOMP_SPINCOUNT") && setenv("OMP_WAIT_POLICY", "passive", 0) == 0)
+    execv("/proc/self/exe", argv);
   try {
     return tqr::TQR2D(argc, argv);
   } catch (const std::bad_alloc&) {

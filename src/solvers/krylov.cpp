@@ -1,12 +1,13 @@
-// Preconditioned BiCGSTAB and restarted GMRES(3) on the cell equation. Products with the matrix
-// use the cell coefficients directly; the compressed rows serve only the ILUTP preconditioner,
-// refactorised at every call.
+// Preconditioned BiCGSTAB and restarted GMRES(3) on the cell equation, each solve one parallel
+// region. Products with the matrix use the cell coefficients directly; the preconditioner is
+// settled per equation by PRECOND_SETUP. Sums are fixed-block sums, so no result depends on the
+// thread count.
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "geospatial/geo.h"
-#include "schemes/vector_kernels.h"
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 
@@ -18,11 +19,39 @@ namespace {
 struct KrylovWork {
   Array1<float> w, rhat, r, p, v, t;
   Array1<float> V[4];
+  Array1<float> Z[3];   // GMRES: the preconditioned basis vectors, over 1..ncellsD like w
+  Array1<double> part;  // block sums: two halves of two values per block
   void size(long nD, long n) {
     ensure_size(w, nD);
+    for (Array1<float>& z : Z) ensure_size(z, nD);
     for (Array1<float>* a : {&rhat, &r, &p, &v, &t, &V[0], &V[1], &V[2], &V[3]}) ensure_size(*a, n);
+    ensure_size(part, 4L * sum_blocks(static_cast<int>(n)));
   }
 } g_wk;
+
+// Sums inside a parallel region: each block of kSumBlock cells writes its partial sums (up to
+// two) to P[2b], P[2b + 1]; after the barrier that ends the loop every thread adds them in block
+// order. Successive sums alternate between the two halves of the buffer, so the next sum's
+// blocks never overwrite values a slower thread is still adding (the sum after that starts only
+// behind another barrier).
+struct BlockSums {
+  double* part;
+  int nb;
+  int flip = 0;
+  double* next() {
+    double* P = part + (flip ? 2L * nb : 0L);
+    flip ^= 1;
+    return P;
+  }
+  float total(const double* P, int k) const {
+    double s = 0.0;
+    for (int b = 0; b < nb; ++b) s += P[2 * b + k];
+    return static_cast<float>(s);
+  }
+};
+
+inline int block_first(int b) { return b * kSumBlock + 1; }
+inline int block_last(int b, int n) { return std::min(n, (b + 1) * kSumBlock); }
 
 // (M y)(i) = ap(i) y(i) - sum_k acoef(k, i) y(cell2cell(k, i)).
 inline float mat_row(const Array2<float>& acoef, const Array1<float>& ap, const float* y, int i) {
@@ -61,62 +90,111 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
   float* v = g_wk.v.data() - 1;
   float* t = g_wk.t.data() - 1;
   float* x = phi.data() - 1;
+  PRECOND_SETUP(acoef, ap);
+  if (nit <= 0) return PRECOND_DONE(0);
 
-  float res0 = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : res0)
-  for (int i = 1; i <= n; ++i) {
-    p[i] = v[i] = t[i] = 0.0f;
-    const float ri = res_row(acoef, ap, su, x, i) + 1.0e-15f;
-    r[i] = rhat[i] = ri;
-    res0 += std::fabs(ri);
-  }
-  ILU_CR(acoef, ap);
-  int ierr = 0;
-  ILUTP(n, ierr);
-  for (int i = 1; i <= nD; ++i) w[i] = 0.0f;
-  if (nit <= 0) return;
+  const int nb = sum_blocks(n);
+  double* part = g_wk.part.data();
+  int iters = 0;
+  bool broke = false;
+#pragma omp parallel
+  {
+    BlockSums sums{part, nb};
+    int my_iters = 0;
+    bool my_broke = false;
+#pragma omp for schedule(static) nowait
+    for (int i = n + 1; i <= nD; ++i) w[i] = 0.0f;
+    double* P = sums.next();
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+      double s0 = 0.0, s1 = 0.0;
+      for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
+        p[i] = v[i] = t[i] = 0.0f;
+        const float ri = res_row(acoef, ap, su, x, i) + 1.0e-15f;
+        r[i] = rhat[i] = ri;
+        s0 += std::fabs(ri);
+        s1 += static_cast<double>(ri) * ri;
+      }
+      P[2 * b] = s0;
+      P[2 * b + 1] = s1;
+    }
+    const float res0 = sums.total(P, 0);
+    float rho = sums.total(P, 1);
 
-  float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
-  for (int it = 1;; ++it) {
-    g_solv_iterations = it;
-    const float rho = ADBK(n, rhat + 1, r + 1);
-    const float beta = (rho * alpha) / (rho_prev * omega + 1.0e-15f);
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) p[i] = (p[i] - omega * v[i]) * beta + r[i];
-    LUSOL(n, p + 1, w + 1);
-    float sigma = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : sigma)
-    for (int i = 1; i <= n; ++i) {
-      v[i] = mat_row(acoef, ap, w, i);
-      sigma += rhat[i] * v[i];
+    float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
+    for (int it = 1;; ++it) {
+      my_iters = it;
+      const float beta = (rho * alpha) / (rho_prev * omega + 1.0e-15f);
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) p[i] = (p[i] - omega * v[i]) * beta + r[i];
+      PRECOND_APPLY(n, p + 1, w + 1);
+      P = sums.next();
+#pragma omp for schedule(static)
+      for (int b = 0; b < nb; ++b) {
+        double s = 0.0;
+        for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
+          v[i] = mat_row(acoef, ap, w, i);
+          s += static_cast<double>(rhat[i]) * v[i];
+        }
+        P[2 * b] = s;
+      }
+      const float sigma = sums.total(P, 0);
+      if (sigma == 0.0f || !std::isfinite(sigma)) {
+        my_broke = true;
+        break;
+      }
+      alpha = rho / sigma;
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        x[i] = x[i] + alpha * w[i];
+        r[i] = r[i] - alpha * v[i];
+      }
+      PRECOND_APPLY(n, r + 1, w + 1);
+      P = sums.next();
+#pragma omp for schedule(static)
+      for (int b = 0; b < nb; ++b) {
+        double tr = 0.0, tt = 0.0;
+        for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
+          t[i] = mat_row(acoef, ap, w, i);
+          tr += static_cast<double>(t[i]) * r[i];
+          tt += static_cast<double>(t[i]) * t[i];
+        }
+        P[2 * b] = tr;
+        P[2 * b + 1] = tt;
+      }
+      omega = sums.total(P, 0) / qmax(sums.total(P, 1), 1.0e-15f);
+      // The update, the residual's magnitude and the next (rhat, r) in one pass.
+      P = sums.next();
+#pragma omp for schedule(static)
+      for (int b = 0; b < nb; ++b) {
+        double s0 = 0.0, s1 = 0.0;
+        for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
+          x[i] = x[i] + omega * w[i];
+          r[i] = r[i] - omega * t[i];
+          s0 += std::fabs(r[i]);
+          s1 += static_cast<double>(rhat[i]) * r[i];
+        }
+        P[2 * b] = s0;
+        P[2 * b + 1] = s1;
+      }
+      const float res = sums.total(P, 0);
+      if (!std::isfinite(res)) {
+        my_broke = true;
+        break;
+      }
+      if (res / res0 < 0.001f || it >= nit) break;
+      rho_prev = rho;
+      rho = sums.total(P, 1);
     }
-    if (sigma == 0.0f || !std::isfinite(sigma)) return breakdown();
-    alpha = rho / sigma;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      x[i] = x[i] + alpha * w[i];
-      r[i] = r[i] - alpha * v[i];
+#pragma omp master
+    {
+      iters = my_iters;
+      broke = my_broke;
     }
-    LUSOL(n, r + 1, w + 1);
-    float tr = 0.0f, tt = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : tr, tt)
-    for (int i = 1; i <= n; ++i) {
-      t[i] = mat_row(acoef, ap, w, i);
-      tr += t[i] * r[i];
-      tt += t[i] * t[i];
-    }
-    omega = tr / qmax(tt, 1.0e-15f);
-    float res = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : res)
-    for (int i = 1; i <= n; ++i) {
-      x[i] = x[i] + omega * w[i];
-      r[i] = r[i] - omega * t[i];
-      res += std::fabs(r[i]);
-    }
-    if (!std::isfinite(res)) return breakdown();
-    if (res / res0 < 0.001f || it >= nit) return;
-    rho_prev = rho;
   }
+  g_solv_iterations = iters;
+  PRECOND_DONE(2 * iters);
+  if (broke) breakdown();
 }
 
 void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
@@ -126,83 +204,147 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
   CSR_ENSURE();
   g_wk.size(nD, n);
   g_solv_iterations = 0;
-  float* w = g_wk.w.data() - 1;
   float* x = phi.data() - 1;
   float* V[kRestart + 2];
   for (int l = 1; l <= kRestart + 1; ++l) V[l] = g_wk.V[l - 1].data() - 1;
+  // Z(j) = M^-1 V(j) is kept, so the update is a combination of them and needs no further
+  // preconditioner solve (the same iterates as plain right preconditioning, up to rounding).
+  float* Z[kRestart + 1];
+  for (int l = 1; l <= kRestart; ++l) Z[l] = g_wk.Z[l - 1].data() - 1;
+  PRECOND_SETUP(acoef, ap);
+  if (nit <= 0) return PRECOND_DONE(0);
 
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= nD; ++i) w[i] = 0.0f;
-  COEF2CSR(acoef, ap);
-  int ierr = 0;
-  ILUTP(n, ierr);
-  if (nit <= 0) return;
-
-  float H[kRestart + 2][kRestart + 1] = {};  // H(1..4, 1..3)
-  float cs[kRestart + 1] = {}, sn[kRestart + 1] = {}, gv[kRestart + 2] = {};
-  float eps1 = 0.0f;
-  for (int cyc = 1;; ++cyc) {
-    float* V1 = V[1];
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) V1[i] = res_row(acoef, ap, su, x, i);
-    float ss = 0.0f;
-    for (int i = 1; i <= n; ++i) ss += V1[i] * V1[i];
-    const float beta = std::sqrt(ss + 1.0e-15f);
-    if (!std::isfinite(beta)) return breakdown();
-    if (cyc == 1) eps1 = 0.001f * beta;
-    AESMAK(n, 1.0f / (beta + 1.0e-15f), V1 + 1);
-    gv[1] = beta;
-    float rho = beta;
-    int m = 0;
-    for (int j = 1; j <= kRestart; ++j) {
-      m = j;
-      ++g_solv_iterations;
-      LUSOL(n, V[j] + 1, w + 1);
-      float* Vn = V[j + 1];
-#pragma omp parallel for schedule(static)
-      for (int i = 1; i <= n; ++i) Vn[i] = mat_row(acoef, ap, w, i);
-      for (int l = 1; l <= j; ++l) {
-        H[l][j] = ADBK(n, V[l] + 1, Vn + 1);
-        AESMBPAK(n, -H[l][j], V[l] + 1, Vn + 1);
+  const int nb = sum_blocks(n);
+  double* part = g_wk.part.data();
+  int steps = 0;
+  bool broke = false;
+#pragma omp parallel
+  {
+    // The small least-squares problem is solved by every thread alike (same sums, same
+    // operations), so all threads take the same branches without a serial section.
+    BlockSums sums{part, nb};
+    float H[kRestart + 2][kRestart + 1] = {};  // H(1..4, 1..3)
+    float cs[kRestart + 1] = {}, sn[kRestart + 1] = {}, gv[kRestart + 2] = {};
+    float eps1 = 0.0f;
+    int my_steps = 0;
+    bool my_broke = false;
+#pragma omp for schedule(static) nowait
+    for (int i = n + 1; i <= nD; ++i) Z[1][i] = Z[2][i] = Z[3][i] = 0.0f;
+    for (int cyc = 1;; ++cyc) {
+      float* V1 = V[1];
+      double* P = sums.next();
+#pragma omp for schedule(static)
+      for (int b = 0; b < nb; ++b) {
+        double s = 0.0;
+        for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
+          const float ri = res_row(acoef, ap, su, x, i);
+          V1[i] = ri;
+          s += static_cast<double>(ri) * ri;
+        }
+        P[2 * b] = s;
       }
-      H[j + 1][j] = std::sqrt(ADAK(n, Vn + 1) + 1.0e-15f);
-      AESMAK(n, 1.0f / qmax(H[j + 1][j], 1.0e-15f), Vn + 1);
-      for (int l = 1; l <= j - 1; ++l) {
-        const float h1 = H[l][j], h2 = H[l + 1][j];
-        H[l][j] = cs[l] * h1 + sn[l] * h2;
-        H[l + 1][j] = -sn[l] * h1 + cs[l] * h2;
+      const float beta = std::sqrt(sums.total(P, 0) + 1.0e-15f);
+      if (!std::isfinite(beta)) {
+        my_broke = true;
+        break;
       }
-      float gamma = std::sqrt(H[j][j] * H[j][j] + H[j + 1][j] * H[j + 1][j]);
-      if (gamma == 0.0f) gamma = 1.0e-15f;
-      cs[j] = H[j][j] / gamma;
-      sn[j] = H[j + 1][j] / gamma;
-      gv[j + 1] = -sn[j] * gv[j];
-      gv[j] = cs[j] * gv[j];
-      H[j][j] = cs[j] * H[j][j] + sn[j] * H[j + 1][j];
-      rho = std::fabs(gv[j + 1]);
-      if (!std::isfinite(rho)) return breakdown();
-      if (!(j < kRestart && rho > eps1)) break;
+      if (cyc == 1) eps1 = 0.001f * beta;
+      const float rbeta = 1.0f / (beta + 1.0e-15f);
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) V1[i] = rbeta * V1[i];
+      gv[1] = beta;
+      float rho = beta;
+      int m = 0;
+      for (int j = 1; j <= kRestart; ++j) {
+        m = j;
+        ++my_steps;
+        float* w = Z[j];
+        PRECOND_APPLY(n, V[j] + 1, w + 1);
+        float* Vn = V[j + 1];
+        // Vn = A w and (V1, Vn); then modified Gram-Schmidt, each pass subtracting one vector and
+        // taking the next product ((Vn, Vn) after the last).
+        P = sums.next();
+#pragma omp for schedule(static)
+        for (int b = 0; b < nb; ++b) {
+          double s = 0.0;
+          for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
+            const float q = mat_row(acoef, ap, w, i);
+            Vn[i] = q;
+            s += static_cast<double>(V1[i]) * q;
+          }
+          P[2 * b] = s;
+        }
+        H[1][j] = sums.total(P, 0);
+        float hnorm2 = 0.0f;
+        for (int l = 2; l <= j + 1; ++l) {
+          const float h = -H[l - 1][j];
+          const float* Vp = V[l - 1];
+          const bool last = l > j;
+          const float* Vl = last ? Vn : V[l];
+          P = sums.next();
+#pragma omp for schedule(static)
+          for (int b = 0; b < nb; ++b) {
+            double s = 0.0;
+            for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
+              const float q = h * Vp[i] + Vn[i];
+              Vn[i] = q;
+              s += static_cast<double>(last ? q : Vl[i]) * q;
+            }
+            P[2 * b] = s;
+          }
+          if (last) hnorm2 = sums.total(P, 0);
+          else H[l][j] = sums.total(P, 0);
+        }
+        H[j + 1][j] = std::sqrt(hnorm2 + 1.0e-15f);
+        const float rh = 1.0f / qmax(H[j + 1][j], 1.0e-15f);
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) Vn[i] = rh * Vn[i];
+        for (int l = 1; l <= j - 1; ++l) {
+          const float h1 = H[l][j], h2 = H[l + 1][j];
+          H[l][j] = cs[l] * h1 + sn[l] * h2;
+          H[l + 1][j] = -sn[l] * h1 + cs[l] * h2;
+        }
+        float gamma = std::sqrt(H[j][j] * H[j][j] + H[j + 1][j] * H[j + 1][j]);
+        if (gamma == 0.0f) gamma = 1.0e-15f;
+        cs[j] = H[j][j] / gamma;
+        sn[j] = H[j + 1][j] / gamma;
+        gv[j + 1] = -sn[j] * gv[j];
+        gv[j] = cs[j] * gv[j];
+        H[j][j] = cs[j] * H[j][j] + sn[j] * H[j + 1][j];
+        rho = std::fabs(gv[j + 1]);
+        if (!std::isfinite(rho)) {
+          my_broke = true;
+          break;
+        }
+        if (!(j < kRestart && rho > eps1)) break;
+      }
+      if (my_broke) break;
+      // Least-squares solution by back substitution; a zero diagonal is a breakdown.
+      for (int l = m; l >= 1; --l) my_broke = my_broke || H[l][l] == 0.0f;
+      if (my_broke) break;
+      gv[m] = gv[m] / H[m][m];
+      for (int l = m - 1; l >= 1; --l) {
+        float s = gv[l];
+        for (int q = l + 1; q <= m; ++q) s -= H[l][q] * gv[q];
+        gv[l] = s / H[l][l];
+      }
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        float s = 0.0f;
+        for (int l = 1; l <= m; ++l) s += gv[l] * Z[l][i];
+        x[i] = x[i] + s;
+      }
+      if (rho <= eps1 || cyc >= nit) break;
     }
-    // Least-squares solution by back substitution; a zero diagonal is a breakdown.
-    for (int l = m; l >= 1; --l) {
-      if (H[l][l] == 0.0f) return breakdown();
+#pragma omp master
+    {
+      steps = my_steps;
+      broke = my_broke;
     }
-    gv[m] = gv[m] / H[m][m];
-    for (int l = m - 1; l >= 1; --l) {
-      float s = gv[l];
-      for (int q = l + 1; q <= m; ++q) s -= H[l][q] * gv[q];
-      gv[l] = s / H[l][l];
-    }
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      float s = 0.0f;
-      for (int l = 1; l <= m; ++l) s += gv[l] * V[l][i];
-      w[i] = s;
-    }
-    LUSOL(n, w + 1, w + 1);
-    AEAPBK(n, x + 1, w + 1);
-    if (rho <= eps1 || cyc >= nit) return;
   }
+  g_solv_iterations = steps;
+  PRECOND_DONE(steps);
+  if (broke) breakdown();
 }
 
 }  // namespace tqr

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "solvers/solvers.h"
+#include "solvers/solvers_lib.h"
 #include "utilities/cardfile.h"
 #include "utilities/text.h"
 
@@ -33,6 +34,7 @@ void SOLV_DEFAULT() {
   g_solv.ilupermtol = 0.5f;
   const float relax[5] = {0.8f, 1.0f, 0.8f, 0.8f, 0.8f};
   for (int i = 0; i < 5; ++i) g_solv.solvset[i] = SOLV_TYPE{0, 0.0f, 0, 0, relax[i]};
+  PRECOND_RESET();
 }
 
 std::string solver_name(int i) { return i >= 0 && i <= 8 ? kSolverNames[i] : ""; }

@@ -1,5 +1,6 @@
 // Linear-solve driver: under-relaxation, normalised residual, solver dispatch and the NaN check;
 // and the solver start-up that settles the solver type and builds the compressed-row matrix.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace tqr {
 
 namespace {
 
-Array1<float> g_ap;  // relaxed diagonal of the equation in hand (active cells)
+Array1<float> g_ap;     // relaxed diagonal of the equation in hand (active cells)
+Array1<double> g_part;  // block sums of the residual
 
 }  // namespace
 
@@ -27,6 +29,7 @@ void SOLV_INIT() {
                        "  Using GMRES");
     isolv = 4;
   }
+  PRECOND_RESET();
   if (isolv < 3 || isolv > 5) return;
   g_solv.ilufill = isolv == 4 ? 8 : 35;
   CSR_ALLOC();
@@ -43,23 +46,37 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float alpha = f.relaxsolv(ieq);
   const float ralpha = 1.0f / alpha, oma = 1.0f - alpha;
   const Array1<int>& iwet = f.iwet;
+  // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
+  // residual's sum of squares by fixed blocks (the same for any thread count).
+  const int nb = sum_blocks(n);
+  ensure_size(g_part, nb);
+  double* part = g_part.data();
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    const int nf = g.ncface(i);
-    float S = 0.0f, T = 0.0f;
-    for (int k = 1; k <= nf; ++k) S += acoef(k, i);
-    ap(i) = (S - sp(i)) * ralpha;
-    su(i) = su(i) + oma * phi(i) * ap(i);
-    for (int k = 1; k <= nf; ++k) T += acoef(k, i) * phi(g.cell2cell(k, i));
-    res(i) = static_cast<float>(iwet(i)) * (T + su(i) - phi(i) * ap(i)) / ap(i);
+  for (int b = 0; b < nb; ++b) {
+    double sq = 0.0;
+    for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
+      const int nf = g.ncface(i);
+      float S = 0.0f, T = 0.0f;
+      for (int k = 1; k <= nf; ++k) S += acoef(k, i);
+      ap(i) = (S - sp(i)) * ralpha;
+      su(i) = su(i) + oma * phi(i) * ap(i);
+      for (int k = 1; k <= nf; ++k) T += acoef(k, i) * phi(g.cell2cell(k, i));
+      const float r = static_cast<float>(iwet(i)) * (T + su(i) - phi(i) * ap(i)) / ap(i);
+      res(i) = r;
+      sq += static_cast<double>(r) * r;
+    }
+    part[b] = sq;
   }
-  const float resid = std::sqrt(ADAK(n, res.data()) / static_cast<float>(n));
+  double sq = 0.0;
+  for (int b = 0; b < nb; ++b) sq += part[b];
+  const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
   Array1<int>& nit = f.maxitsolv;
   const float sor = f.sorconst;
+  g_solv_eq = ieq;  // the Krylov solvers keep a preconditioner per equation
   switch (g_solv.isolv) {
     case 1:
       GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
@@ -101,6 +118,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     default:  // ADI and unknown types: no solver
       break;
   }
+  g_solv_eq = 0;
 
   if (g_diag.debugmode) {
     for (int i = 1; i <= n; ++i) {

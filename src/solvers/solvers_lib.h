@@ -51,7 +51,10 @@ void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
 // cell (or are dummy cells) and those across faces 1 and 2 above it.
 bool fivepoint_grid();
 
-// ---- Krylov solvers (right-preconditioned with ILUTP) -----------------------------------------
+// ---- Krylov solvers (right-preconditioned) ----------------------------------------------------
+// Each call runs in one parallel region. Sums are taken over fixed blocks of kSumBlock cells and
+// the block sums added in block order, so the iterates are bit-identical for any thread count.
+// The preconditioner is the one PRECOND_SETUP settles for the equation in hand.
 // A breakdown (zero (rhat, v) in BiCGSTAB, a zero diagonal in the GMRES least-squares solve) or
 // a residual that is no longer finite sets g_solv.convstat = 0 and returns the last finite
 // iterate.
@@ -59,6 +62,40 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
                Array1<float>& phi);
 void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
             Array1<float>& phi);
+
+// ---- Preconditioners ----------------------------------------------------------------------------
+// SOLVE names the equation in hand (g_solv_eq, 1..5) for the duration of its solver call; 0
+// outside SOLVE (a direct call gets ILUTP refactorised at every call). Per equation:
+//   1 pressure correction: one V-cycle of algebraic multigrid (hypre BoomerAMG);
+//   2, 3 momentum: Jacobi (the inverted diagonal, taken fresh at every solve);
+//   4, 5 transport: ILUTP.
+// The multigrid hierarchy and the ILUTP factors are kept between solves of the same equation and
+// rebuilt only when that equation's previous solve needed more than kRebuildSteps Krylov steps,
+// or the grid, the wet/dry set or the time step changed since they were built. The rule reads
+// the solve history only, never the thread count or timing.
+enum class PrecondKind { kIlutp, kJacobi, kAmg };
+constexpr int kRebuildSteps = 12;
+extern int g_solv_eq;
+// Settles and, when the rule asks, rebuilds the preconditioner of g_solv_eq for the matrix
+// (acoef, ap). Serial code.
+void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap);
+// x = M^-1 y on the active cells (x and y may be the same array, n values from element 1). Called
+// by every thread of an enclosing parallel region (or from serial code); ends with a barrier.
+void PRECOND_APPLY(int n, const float* y, float* x);
+// Records the Krylov steps of the solve just finished for the rebuild rule.
+void PRECOND_DONE(int krylov_steps);
+// Drops every kept preconditioner (the next solve of each equation rebuilds).
+void PRECOND_RESET();
+// Preconditioner kind in use for the equation of the last PRECOND_SETUP, and how many times each
+// equation's preconditioner has been built since the last PRECOND_RESET (index 0..5).
+PrecondKind precond_kind();
+int precond_builds(int ieq);
+// Krylov solves and Krylov steps of equation ieq (0: direct calls) since the last PRECOND_RESET.
+long precond_solves(int ieq);
+long precond_steps(int ieq);
+// Initialises MPI once for this process (hypre needs it) when nobody has; the program runs as a
+// single process, with or without a launcher. Finalised at exit.
+void SOLV_MPI_INIT();
 
 // ---- Compressed-row matrix and incomplete factorisations ------------------------------------
 // Row i: lower neighbours (j < i) by ascending j, the diagonal, upper active neighbours by
@@ -116,6 +153,10 @@ void CEAAMBK(int n, const float* a, const int* ja, const int* ia, const float* x
 extern int g_solv_iterations;
 
 // ---- Shared helpers ---------------------------------------------------------------------------
+// Cells per block of the deterministic sums.
+constexpr int kSumBlock = 1024;
+inline int sum_blocks(int n) { return n > 0 ? (n + kSumBlock - 1) / kSumBlock : 0; }
+
 // max(a, b) by a quiet comparison (a NaN in a gives a, without raising an invalid-operation trap).
 inline float qmax(float a, float b) { return std::isless(a, b) ? b : a; }
 // Grows a work buffer to at least n elements (never shrinks, so repeated solves do not allocate).

@@ -98,8 +98,14 @@ TEST_F(Solve, DispatchByTypeEquationAndResidual) {
     const char* what;
     Direct run;
   };
+  // BiCGSTAB serves the pressure correction here: the same fresh preconditioner as in SOLVE.
   auto bicg = [](int n) {
-    return [n](const Equation& q, const Array1<float>& a, Array1<float>& p) { PBICGSTAB(n, q.acoef, a, q.su, p); };
+    return [n](const Equation& q, const Array1<float>& a, Array1<float>& p) {
+      PRECOND_RESET();
+      g_solv_eq = 1;
+      PBICGSTAB(n, q.acoef, a, q.su, p);
+      g_solv_eq = 0;
+    };
   };
   auto gs = [](int n) {
     return [n](const Equation& q, const Array1<float>& a, Array1<float>& p) { GAUSS_SEIDEL(n, q.acoef, a, q.su, p); };

@@ -1,0 +1,325 @@
+// Preconditioners of the Krylov solvers, kept per equation between solves: algebraic multigrid
+// (hypre BoomerAMG, one V-cycle) for the pressure correction, Jacobi for the momentum equations,
+// ILUTP for the rest; and the once-per-process MPI start that hypre needs.
+// The C interface of MPI only.
+#define OMPI_SKIP_MPICXX 1
+#define MPICH_SKIP_MPICXX 1
+#include <mpi.h>
+// hypre after MPI
+#include <HYPRE.h>
+#include <HYPRE_IJ_mv.h>
+#include <HYPRE_parcsr_ls.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "solvers/solvers.h"
+#include "solvers/solvers_lib.h"
+
+namespace tqr {
+
+int g_solv_eq = 0;
+
+namespace {
+
+// Floating-point traps off while foreign library code runs (it may divide by zero in branches
+// whose results it discards); the trap setting of this thread comes back afterwards.
+struct TrapsOff {
+  int saved = fegetexcept();
+  fenv_t env;
+  TrapsOff() {
+    fegetenv(&env);
+    fedisableexcept(FE_ALL_EXCEPT);
+  }
+  ~TrapsOff() {
+    fesetenv(&env);
+    feclearexcept(FE_ALL_EXCEPT);
+    if (saved) feenableexcept(saved);
+  }
+};
+
+void finalize_mpi() {
+  int done = 0;
+  MPI_Finalized(&done);
+  if (!done) {
+    TrapsOff off;
+    HYPRE_Finalize();
+    MPI_Finalize();
+  }
+}
+
+// One V-cycle of BoomerAMG on the matrix it was set up with.
+struct Amg {
+  int n = 0;
+  HYPRE_IJMatrix A = nullptr;
+  HYPRE_IJVector b = nullptr, x = nullptr;
+  HYPRE_ParCSRMatrix parA = nullptr;
+  HYPRE_ParVector parb = nullptr, parx = nullptr;
+  HYPRE_Solver solver = nullptr;
+  std::vector<HYPRE_Int> idx, ncols, cols;
+  std::vector<double> vals, bv, xv;
+
+  void clear() {
+    if (!A) return;
+    TrapsOff off;
+    HYPRE_BoomerAMGDestroy(solver);
+    HYPRE_IJVectorDestroy(x);
+    HYPRE_IJVectorDestroy(b);
+    HYPRE_IJMatrixDestroy(A);
+    A = nullptr;
+    b = x = nullptr;
+    solver = nullptr;
+    n = 0;
+  }
+
+  // The compressed-row matrix g_csr (values current) into hypre and a new hierarchy.
+  void build() {
+    clear();
+    SOLV_MPI_INIT();
+    const CSR_DEF& c = g_csr;
+    n = c.nrows;
+    const long nnz = c.icsr(n + 1) - 1;
+    idx.resize(n);
+    ncols.resize(n);
+    cols.resize(nnz);
+    vals.resize(nnz);
+    bv.assign(n, 0.0);
+    xv.assign(n, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      idx[i - 1] = i - 1;
+      const int k1 = c.icsr(i), k2 = c.icsr(i + 1) - 1;
+      ncols[i - 1] = k2 - k1 + 1;
+      float mag = 0.0f;
+      for (int k = k1; k <= k2; ++k) {
+        cols[k - 1] = c.jcsr(k) - 1;
+        vals[k - 1] = c.acsr(k);
+        mag += std::fabs(c.acsr(k));
+      }
+      // A zero diagonal (a row the equation leaves empty) would stop the smoother; it gets the
+      // small pivot the incomplete factorisation gives it.
+      double& d = vals[c.ipcsr(0, i) - 1];
+      if (d == 0.0) d = mag > 0.0f ? (g_solv.iludroptol + 1.0e-4) * mag / (k2 - k1 + 1) : 1.0;
+    }
+    TrapsOff off;
+    const MPI_Comm comm = MPI_COMM_SELF;
+    HYPRE_IJMatrixCreate(comm, 0, n - 1, 0, n - 1, &A);
+    HYPRE_IJMatrixSetObjectType(A, HYPRE_PARCSR);
+    HYPRE_IJMatrixSetRowSizes(A, ncols.data());
+    HYPRE_IJMatrixInitialize(A);
+    HYPRE_IJMatrixSetValues(A, n, ncols.data(), idx.data(), cols.data(), vals.data());
+    HYPRE_IJMatrixAssemble(A);
+    HYPRE_IJMatrixGetObject(A, reinterpret_cast<void**>(&parA));
+    for (HYPRE_IJVector* v : {&b, &x}) {
+      HYPRE_IJVectorCreate(comm, 0, n - 1, v);
+      HYPRE_IJVectorSetObjectType(*v, HYPRE_PARCSR);
+      HYPRE_IJVectorInitialize(*v);
+      HYPRE_IJVectorSetValues(*v, n, idx.data(), bv.data());
+      HYPRE_IJVectorAssemble(*v);
+    }
+    HYPRE_IJVectorGetObject(b, reinterpret_cast<void**>(&parb));
+    HYPRE_IJVectorGetObject(x, reinterpret_cast<void**>(&parx));
+    HYPRE_BoomerAMGCreate(&solver);
+    HYPRE_BoomerAMGSetPrintLevel(solver, 0);
+    HYPRE_BoomerAMGSetMaxIter(solver, 1);
+    HYPRE_BoomerAMGSetTol(solver, 0.0);
+    HYPRE_BoomerAMGSetup(solver, parA, parb, parx);
+  }
+
+  // x = one V-cycle from a zero start on right-hand side y (n values each, may alias).
+  void apply(const float* y, float* xo) {
+    for (int i = 0; i < n; ++i) bv[i] = y[i];
+    TrapsOff off;
+    HYPRE_IJVectorSetValues(b, n, idx.data(), bv.data());
+    HYPRE_ParVectorSetConstantValues(parx, 0.0);
+    HYPRE_BoomerAMGSolve(solver, parA, parb, parx);
+    HYPRE_IJVectorGetValues(x, n, idx.data(), xv.data());
+    for (int i = 0; i < n; ++i) xo[i] = static_cast<float>(xv[i]);
+  }
+};
+
+// ILUTP factors kept for one equation; swapped into g_csr for its solves.
+struct KeptFactors {
+  Array1<float> luval;
+  Array1<int> lucol, luupos, iperm;
+  bool permuted = false;
+  void swap_with_store() {
+    CSR_DEF& c = g_csr;
+    std::swap(luval, c.luval);
+    std::swap(lucol, c.lucol);
+    std::swap(luupos, c.luupos);
+    std::swap(iperm, c.iperm);
+    std::swap(permuted, c.permuted);
+  }
+};
+
+struct EqState {
+  bool built = false;
+  int nrows = 0;
+  std::uint64_t wetkey = 0;
+  float dt = 0.0f;
+  int isolv = -1;
+  int last_steps = 0;
+  int builds = 0;
+  long solves = 0, steps = 0;
+  KeptFactors ilu;
+  Amg amg;
+};
+
+struct PrecondState {
+  EqState eq[6];
+  Array1<float> dinv;  // Jacobi: 1 / ap
+  PrecondKind kind = PrecondKind::kIlutp;
+  int active = -1;  // equation whose ILUTP factors sit in g_csr, -1 none
+} g_pc;
+
+// Order-independent key of the wet set (integer sums wrap, so the key is the same for any
+// thread count).
+std::uint64_t wet_key(int n) {
+  const Array1<int>& iwet = g_flow.iwet;
+  if (iwet.size() < n) return 0;
+  std::uint64_t key = 0;
+#pragma omp parallel for schedule(static) reduction(+ : key)
+  for (int i = 1; i <= n; ++i) {
+    std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+    key += iwet(i) != 0 ? h : 0;
+  }
+  return key;
+}
+
+PrecondKind kind_for(int ieq) {
+  if (ieq == 1) return PrecondKind::kAmg;
+  if (ieq == 2 || ieq == 3) return PrecondKind::kJacobi;
+  return PrecondKind::kIlutp;
+}
+
+// Puts equation ieq's kept factors into g_csr (ieq 0: the store of direct calls).
+void activate_factors(int ieq) {
+  if (g_pc.active == ieq) return;
+  if (g_pc.active > 0) g_pc.eq[g_pc.active].ilu.swap_with_store();
+  if (ieq > 0) g_pc.eq[ieq].ilu.swap_with_store();
+  g_pc.active = ieq;
+}
+
+}  // namespace
+
+void SOLV_MPI_INIT() {
+  int up = 0;
+  MPI_Initialized(&up);
+  if (up) return;
+  // A process started without a launcher is a singleton: keep it to itself (no daemon, no
+  // network transports), unless the user chose otherwise.
+  if (!std::getenv("OMPI_COMM_WORLD_SIZE")) {
+    setenv("OMPI_MCA_ess_singleton_isolated", "1", 0);
+    setenv("OMPI_MCA_btl", "self", 0);
+    setenv("OMPI_MCA_pml", "ob1", 0);
+  }
+  // MPI installs its own handlers for faults and arithmetic traps; the program's stay.
+  const int sigs[] = {SIGFPE, SIGSEGV, SIGBUS, SIGABRT, SIGINT, SIGTERM};
+  struct sigaction saved[6];
+  for (int k = 0; k < 6; ++k) sigaction(sigs[k], nullptr, &saved[k]);
+  {
+    TrapsOff off;
+    int provided = 0;
+    MPI_Init_thread(nullptr, nullptr, MPI_THREAD_FUNNELED, &provided);
+    HYPRE_Init();
+  }
+  for (int k = 0; k < 6; ++k) sigaction(sigs[k], &saved[k], nullptr);
+  std::atexit(finalize_mpi);
+}
+
+void PRECOND_RESET() {
+  activate_factors(0);
+  for (EqState& e : g_pc.eq) {
+    e.amg.clear();
+    e.ilu = KeptFactors{};
+    e.built = false;
+    e.last_steps = 0;
+    e.builds = 0;
+    e.solves = e.steps = 0;
+  }
+}
+
+void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
+  const int ieq = g_solv_eq >= 1 && g_solv_eq <= 5 ? g_solv_eq : 0;
+  const int n = g_geo.ncells;
+  const PrecondKind kind = ieq == 0 ? PrecondKind::kIlutp : kind_for(ieq);
+  g_pc.kind = kind;
+  EqState& e = g_pc.eq[ieq];
+  if (kind == PrecondKind::kJacobi) {
+    ensure_size(g_pc.dinv, n);
+    float* d = g_pc.dinv.data() - 1;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) d[i] = 1.0f / ap(i);
+    e.builds += 1;
+    return;
+  }
+  activate_factors(kind == PrecondKind::kIlutp ? ieq : g_pc.active);
+  bool rebuild = ieq == 0 || !e.built;
+  std::uint64_t key = 0;
+  if (ieq != 0) {
+    key = wet_key(n);
+    rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != g_time.dtime || e.isolv != g_solv.isolv ||
+              e.last_steps > kRebuildSteps;
+  }
+  if (!rebuild) return;
+  COEF2CSR(acoef, ap);
+  if (kind == PrecondKind::kAmg) {
+    e.amg.build();
+  } else {
+    int ierr = 0;
+    ILUTP(n, ierr);
+  }
+  e.built = true;
+  e.nrows = n;
+  e.wetkey = key;
+  e.dt = g_time.dtime;
+  e.isolv = g_solv.isolv;
+  e.last_steps = 0;
+  e.builds += 1;
+}
+
+void PRECOND_APPLY(int n, const float* y, float* x) {
+  switch (g_pc.kind) {
+    case PrecondKind::kJacobi: {
+      const float* d = g_pc.dinv.data();
+#pragma omp for schedule(static)
+      for (int i = 0; i < n; ++i) x[i] = d[i] * y[i];
+      break;
+    }
+    case PrecondKind::kAmg: {
+      const int ieq = g_solv_eq;
+#pragma omp master
+      g_pc.eq[ieq].amg.apply(y, x);
+#pragma omp barrier
+      break;
+    }
+    case PrecondKind::kIlutp:
+#pragma omp single
+      LUSOL(n, y, x);
+      break;
+  }
+}
+
+void PRECOND_DONE(int krylov_steps) {
+  EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 5 ? g_solv_eq : 0];
+  e.last_steps = krylov_steps;
+  e.solves += 1;
+  e.steps += krylov_steps;
+}
+
+PrecondKind precond_kind() { return g_pc.kind; }
+int precond_builds(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].builds : 0; }
+long precond_solves(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].solves : 0; }
+long precond_steps(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].steps : 0; }
+
+}  // namespace tqr
