@@ -1,0 +1,386 @@
+// Preparation of a forcing record: boundary spectrum, orientation, water level, currents,
+// friction and the energy rules, checked on the log and on the record left in WAVEMODEL_DEF.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "support/test_support.h"
+#include "waves/wave_inline.h"
+#include "wave_fixture.h"
+
+namespace fs = std::filesystem;
+using tqr::g_wm;
+using tqr::g_wm_calls;
+using tqrtest::contains_in_order;
+using tqrtest::count_of;
+using wavetest::WaveCase;
+
+namespace {
+
+class Prep : public WaveCase {
+ protected:
+  void write_case(const std::string& spc, const std::string& dep, const std::string& extra = "") {
+    dir.write("case.sim", wavetest::sim_text(extra));
+    dir.write("case.opt", "TQR_WAVE_STD 2\n");
+    dir.write("case.dep", dep);
+    dir.write("case.spc", spc);
+  }
+  std::string startup() {
+    return tqrtest::capture_stdout([] { tqr::wave_startup(); });
+  }
+  // The preparation of the first record's only pass, as the driver runs it; false for a calm
+  // record.
+  bool prepare(std::string& out) {
+    bool computed = false;
+    out = tqrtest::capture_stdout([&] {
+      g_wm.itms = 1;
+      g_wm.ipass = 0;
+      g_wm.iprpw = g_wm.iprp;
+      g_wm.wmnfw = g_wm.wmnf;
+      g_wm.wmndw = g_wm.wmnd;
+      g_wm.jstart = 1;
+      g_wm.ifast = 0;
+      g_wm.wmspec.fill(0.0f);
+      g_wm.wmcode.fill(1);
+      g_wm.wmroww1.fill(1.0f);
+      for (int i = 1; i <= g_wm.wmnf; ++i) g_wm.wmfreq(i) = g_wm.wmfreq0(i);
+      tqr::wave_record_water_level();
+      ASSERT_TRUE(tqr::wave_read_spectrum_record());
+      tqr::wave_spectrum_bins();
+      if (!tqr::wave_orient_record()) return;
+      tqr::wave_record_fields();
+      tqr::wave_corner_currents();
+      tqr::wave_energy_rules();
+      computed = true;
+    });
+    return computed;
+  }
+  std::string run() {
+    return tqrtest::capture_stdout([] { tqr::TQR_WAVE_INLINE(); });
+  }
+};
+
+// One record of `nf` frequencies and `nd` directions: energy `e` at (frequency k, bin m).
+std::string one_record(const std::string& freqs, int nf, int nd, const std::string& head,
+                       int k, int m, float e) {
+  std::ostringstream s;
+  s << nf << " " << nd << "\n" << freqs << "\n" << head << "\n";
+  for (int i = 1; i <= nf; ++i) {
+    for (int j = 1; j <= nd; ++j) s << (i == k && j == m ? e : 0.0f) << (j < nd ? " " : "\n");
+  }
+  return s.str();
+}
+
+TEST(WavePrep, BeachRunLogOrder) {
+  tqrtest::TempDir dir;
+  fs::copy(fs::path(TQR_SOURCE_DIR) / "examples" / "beach", dir.path(), fs::copy_options::recursive);
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"beach.sim", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(
+      r.out,
+      {" Wave Input Index =       1\n", " Original 4*sqrt(E) :       1.00000", " m\n",
+       " isteer,iidate =           0           0\n", " Wsmag =       0.000000\n",
+       " Use friction coef=       0.000000\n", " Total frequency bin =           5\n",
+       " Normalized 1-D spec =       0.000000       0.000000       1.000000       0.000000       "
+       "0.000000\n",
+       " Peak Index=           3", " Renew frequency bin =           3\n",
+       " Write frequency bin =   9.000000E-02       0.100000       0.110000\n",
+       " New Peak Index=           2", " Truncated 4*sqrt(E) =       1.00000",
+       " Check 4*sqrt(E) =       1.00000", " Effect transition between Hs (H_mo) & Hrms (H_mono)\n",
+       " Inflation of wave energy (in calculation) by       2.000000\n",
+       " *** Completion of Reading Spectrum ***\n", " TS(=TP/1.05)       9.523810\n"}))
+      << r.out;
+}
+
+TEST_F(Prep, BeachRecordState) {
+  for (const char* f : {"beach.dep", "beach.opt", "beach.spc"})
+    fs::copy(fs::path(TQR_SOURCE_DIR) / "examples" / "beach" / f, dir.path() / f);
+  dir.write("case.sim", "TQR       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+  startup();
+  std::string out;
+  ASSERT_TRUE(prepare(out)) << out;
+  // One frequency kept around the peak: 0.10 Hz is now bin 2; 0 degrees is bin 18 of 35.
+  EXPECT_EQ(g_wm.wmnfw, 3);
+  EXPECT_NEAR(g_wm.wmfreq(2), 0.10f, 1e-6f);
+  EXPECT_NEAR(g_wm.wmtheta(18), 0.0f, 1e-5f);
+  EXPECT_NEAR(g_wm.wmspec(2, 18), 0.125f, 1e-4f);
+  EXPECT_NEAR(g_wm.wmspec(1, 18) + g_wm.wmspec(3, 18) + g_wm.wmspec(2, 17), 0.0f, 1e-9f);
+  EXPECT_NEAR(g_wm.wmhfac, std::sqrt(8.0f), 1e-5f);
+  EXPECT_NEAR(g_wm.wml0, 141.5f, 0.1f);
+  EXPECT_EQ(g_wm.imod, 0);
+  // Land cells of the last rows, and the friction floor.
+  EXPECT_FLOAT_EQ(g_wm.wmdtot(120, 1), -2.0002f);
+  EXPECT_FLOAT_EQ(g_wm.wmdtot(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmfric(5, 5), 0.001f);
+}
+
+TEST(WavePrep, DateIndexForms) {
+  struct Case {
+    int d1, d2;
+    const char* text;
+  };
+  // 202501100930 and 202501011200 split at 1e5, and a plain record number.
+  for (const Case c : {Case{2025011, 930, " 202501100930"}, Case{2025010, 11200, " 202501011200"},
+                       Case{0, 7, "       7"}}) {
+    EXPECT_EQ(tqr::wave_date_index(c.d1, c.d2), c.text);
+  }
+  EXPECT_EQ(tqr::wave_date_index(2025011, 930).size(), 13u);
+  EXPECT_EQ(tqr::wave_date_index(2025010, 11200).substr(0, 8), " 2025010");
+}
+
+TEST_F(Prep, DateIndexOfRecordHeaders) {
+  write_case(one_record("0.08 0.10 0.12", 3, 5, "202501100930 0 0 0.1 0", 2, 3, 2.5f),
+             wavetest::flat_depth(4, 3, 10.0f, 5.0f));
+  startup();
+  std::string out;
+  prepare(out);
+  EXPECT_NE(out.find(" Wave Input Index = 202501100930\n"), std::string::npos) << out;
+  EXPECT_EQ(g_wm.wmidate1, 2025011);
+  EXPECT_EQ(g_wm.wmidate2, 930);
+}
+
+TEST_F(Prep, BadSpectrumHeadersStopNamingFileAndLine) {
+  for (const std::string bad : {"1 5\n0.1\n", "3 5\n0.08 0.12 0.10\n", "3 5\n0.0 0.1 0.2\n"}) {
+    write_case(bad, wavetest::flat_depth(4, 3, 10.0f, 5.0f));
+    const std::string o = tqrtest::stop_text([] { tqr::TQR_WAVE_INLINE(); });
+    EXPECT_TRUE(contains_in_order(o, {" ERROR: Invalid header of the boundary spectrum file", "case.spc, line "}))
+        << bad << o;
+  }
+}
+
+TEST_F(Prep, DirectionBinsHalfAndFullPlane) {
+  // 35 bins, half plane: 5 degrees from -85 to 85.
+  write_case(one_record("0.08 0.10 0.12", 3, 35, "1 0 0 0.1 0", 2, 18, 2.5f),
+             wavetest::flat_depth(4, 3, 10.0f, 5.0f));
+  startup();
+  std::string out;
+  prepare(out);
+  const float rad = g_wm.wmrad;
+  EXPECT_NEAR(g_wm.wmdth / rad, 5.0f, 1e-4f);
+  EXPECT_NEAR(g_wm.wmtheta(1) / rad, -85.0f, 1e-3f);
+  EXPECT_NEAR(g_wm.wmtheta(35) / rad, 85.0f, 1e-3f);
+
+  // 36 bins, full plane: -87.5 to 87.5 and the matrix scaled by 36/37.
+  tqr::WAVEMODEL_DEFAULT();
+  write_case(one_record("0.08 0.10 0.12", 3, 36, "1 0 0 0.1 0", 2, 18, 3.7f),
+             wavetest::flat_depth(4, 3, 10.0f, 5.0f));
+  startup();
+  g_wm.iview = 1;
+  out = tqrtest::capture_stdout([] {
+    g_wm.itms = 1;
+    g_wm.ipass = 1;
+    g_wm.iprpw = g_wm.iprp;
+    g_wm.wmnfw = g_wm.wmnf;
+    g_wm.wmndw = g_wm.wmnd;
+    g_wm.jstart = 1;
+    for (int i = 1; i <= g_wm.wmnf; ++i) g_wm.wmfreq(i) = g_wm.wmfreq0(i);
+    ASSERT_TRUE(tqr::wave_read_spectrum_record());
+    tqr::wave_spectrum_bins();
+  });
+  EXPECT_NEAR(g_wm.wmtheta(1) / rad, -87.5f, 1e-3f);
+  EXPECT_NEAR(g_wm.wmtheta(36) / rad, 87.5f, 1e-3f);
+  EXPECT_NEAR(g_wm.wmspec(2, 18), 3.7f * 36.0f / 37.0f, 1e-5f);
+  EXPECT_EQ(g_wm.ipass, 0);  // no wind: the record keeps one pass
+}
+
+TEST_F(Prep, FastModeOnlyAtThirtyFiveBins) {
+  for (const int nd : {35, 36}) {
+    tqr::WAVEMODEL_DEFAULT();
+    write_case(one_record("0.08 0.10 0.12", 3, nd, "1 0 0 0.1 0", 2, 18, 2.5f),
+               wavetest::flat_depth(4, 3, 10.0f, 5.0f));
+    startup();
+    g_wm.iprp = -1;
+    std::string out;
+    prepare(out);
+    if (nd == 35) {
+      EXPECT_TRUE(contains_in_order(out, {" * FAST MODE SELECTED *\n", " New Total Direction Bins =           5\n"})) << out;
+      EXPECT_EQ(g_wm.ifast, 2);
+    } else {
+      EXPECT_EQ(out.find("FAST MODE"), std::string::npos) << out;
+      EXPECT_EQ(g_wm.ifast, 0);
+    }
+  }
+}
+
+TEST_F(Prep, HeightCappedByOffshoreDepth) {
+  // 2 m deep offshore: the cap is 1.56 m; a 4 m spectrum is scaled down, a 1 m one is not.
+  for (const float hs : {4.0f, 1.0f}) {
+    tqr::WAVEMODEL_DEFAULT();
+    const float e = hs * hs / 16.0f / (5.0f * 3.14159265f / 180.0f) / 0.02f;
+    write_case(one_record("0.08 0.10 0.12", 3, 35, "1 0 0 0.1 0", 2, 18, e),
+               wavetest::flat_depth(4, 3, 10.0f, 2.0f));
+    startup();
+    std::string out;
+    prepare(out);
+    EXPECT_NEAR(g_wm.wmhstart, std::min(hs, 1.56f), 1e-3f) << out;
+  }
+}
+
+TEST_F(Prep, OriginCornerOfWindOnlyRecords) {
+  struct Case {
+    float dir;
+    int imod;
+    const char* line;
+    float newdir;
+  };
+  // A depth grid of 4 columns and 3 rows whose cells all differ.
+  const std::string dep = "4 3 10\n9 10 11 12\n5 6 7 8\n1 2 3 4\n";
+  for (const Case c : {Case{90.0f, 1, "*** Set Local Lower-Right Corner as Origin", 0.0f},
+                       Case{45.0f, 0, "*** Set Local Lower-Left Corner as Origin", 45.0f},
+                       Case{135.0f, 2, "*** Set Local Upper-Right Corner as Origin", -45.0f},
+                       Case{200.0f, 2, "*** Set Local Upper-Right Corner as Origin", 20.0f},
+                       Case{-90.0f, 3, "*** Set Local Upper-Left Corner as Origin", 0.0f}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    std::ostringstream head;
+    head << "1 8 " << c.dir << " 0.1 0";
+    write_case(one_record("0.08 0.10 0.12", 3, 35, head.str(), 2, 18, 0.0f), dep);
+    startup();
+    g_wm.iprp = 0;
+    const std::string out = tqrtest::capture_stdout([&] {
+      g_wm.itms = 1;
+      g_wm.ipass = 0;
+      g_wm.iprpw = g_wm.iprp;
+      g_wm.wmnfw = g_wm.wmnf;
+      g_wm.wmndw = g_wm.wmnd;
+      g_wm.jstart = 1;
+      for (int i = 1; i <= g_wm.wmnf; ++i) g_wm.wmfreq(i) = g_wm.wmfreq0(i);
+      ASSERT_TRUE(tqr::wave_read_spectrum_record());
+      tqr::wave_spectrum_bins();
+      tqr::wave_orient_record();
+    });
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.dir << out;
+    EXPECT_EQ(g_wm.imod, c.imod) << c.dir;
+    EXPECT_NEAR(g_wm.wmwdir, c.newdir, 1e-4f) << c.dir;
+    const bool swapped = c.imod == 1 || c.imod == 3;
+    EXPECT_EQ(g_wm.wmni, swapped ? 3 : 4);
+    EXPECT_EQ(g_wm.wmnj, swapped ? 4 : 3);
+    if (c.imod == 1) {
+      // Local (i, j) = input (ni0 + 1 - j, i); column 1 is the wind-only column (0.01 m).
+      EXPECT_FLOAT_EQ(g_wm.wmdtot(2, 1), g_wm.wmbathy(4, 2));
+      EXPECT_FLOAT_EQ(g_wm.wmdtot(3, 2), g_wm.wmbathy(3, 3));
+      EXPECT_FLOAT_EQ(g_wm.wmdtot(1, 3), 0.01f);
+    }
+    if (c.imod == 2) {
+      EXPECT_FLOAT_EQ(g_wm.wmhin, 0.0f);
+    }
+  }
+}
+
+TEST_F(Prep, CalmRecordWritesOnlyTheOutput) {
+  write_case(one_record("0.08 0.10 0.12", 3, 5, "1 0 0 0.1 0", 2, 3, 0.0f),
+             wavetest::flat_depth(2, 3, 10.0f, 5.0f));
+  const std::string out = run();
+  EXPECT_TRUE(contains_in_order(out, {" Column 1\n", " Average wave height =     0.0100\n",
+                                      " Column 2\n", " Average wave height =     0.0100\n"}))
+      << out;
+  EXPECT_EQ(g_wm_calls.outfile, 1);
+  EXPECT_EQ(g_wm_calls.initl, 0);
+}
+
+TEST_F(Prep, WaterLevelGapsAndReReadDepth) {
+  // Two records; the level file's second block has -999 between two valid cells of a column.
+  std::string spc = one_record("0.08 0.10 0.12", 3, 5, "1 0 0 0.1 0", 2, 3, 2.5f);
+  spc += "2 0 0 0.1 0\n0 0 0 0 0\n0 0 2.5 0 0\n0 0 0 0 0\n";
+  write_case(spc, "2 3 10\n5 5\n5 5\n5 5\n", "SUR   case.eta\n");
+  dir.write("case.eta", "levels\n1\n0.1 0.1\n0.1 0.1\n0.1 0.1\n2\n0.2 0.3\n-999 0.3\n0.4 900\n");
+  run();
+  // Record 2: column 1 filled with (0.2 + 0.4)/2, column 2's missing bottom cell taken as 0.
+  EXPECT_NEAR(g_wm.wmbathy(1, 2), 5.3f, 1e-5f);
+  // The end rows have the depth of the rows next to them, so they take those rows' levels.
+  EXPECT_NEAR(g_wm.wmbathy(1, 3), 5.3f, 1e-5f);
+  EXPECT_NEAR(g_wm.wmbathy(2, 1), 5.3f, 1e-5f);
+  EXPECT_NEAR(g_wm.wmbathy(1, 1), 5.3f, 1e-5f);
+}
+
+TEST_F(Prep, CurrentFieldsInTurnThenTheFirstAgain) {
+  std::string spc = "3 5\n0.08 0.10 0.12\n";
+  for (int r = 1; r <= 5; ++r) spc += std::to_string(r) + " 0 0 0.1 0\n0 0 0 0 0\n0 0 2.5 0 0\n0 0 0 0 0\n";
+  write_case(spc, wavetest::flat_depth(2, 2, 10.0f, 5.0f), "CURR  case.cur\n");
+  std::string cur = "2 2\n";
+  for (int k = 1; k <= 3; ++k) cur += std::to_string(k) + "\n0.1 0.2 0.1 0.2\n0.1 0.2 0.1 0.2\n";
+  dir.write("case.cur", cur);
+  dir.write("case.opt", "TQR_WAVE_STD 2\n");
+  tqrtest::capture_stdout([] { tqr::wave_startup(); });
+  g_wm.icur = 1;
+  g_wm.igrav = 1;
+  const std::string out = tqrtest::capture_stdout([] { tqr::wave_record_loop(); });
+  std::vector<std::string> want;
+  for (const char* k : {"1", "2", "3", "1", "1"})
+    want.push_back(std::string(" Current Index =       ") + k + ".0000000000000000\n");
+  EXPECT_TRUE(contains_in_order(out, want)) << out;
+  EXPECT_EQ(count_of(out, " Current Index ="), 5);
+  EXPECT_EQ(g_wm.icur, 3);
+
+  // One record read alone: igrav makes the currents 1.2 times the file's values.
+  tqr::WAVEMODEL_DEFAULT();
+  tqrtest::capture_stdout([] { tqr::wave_startup(); });
+  g_wm.icur = 1;
+  g_wm.igrav = 1;
+  std::string o;
+  prepare(o);
+  EXPECT_NEAR(g_wm.wmuw(1, 1), 0.12f, 1e-6f) << o;
+  EXPECT_NEAR(g_wm.wmvw(2, 2), 0.24f, 1e-6f);
+  EXPECT_NEAR(g_wm.wmunode(3, 3), 0.12f, 1e-6f);
+}
+
+TEST_F(Prep, CurrentFieldOfTheWrongSizeStops) {
+  write_case(wavetest::spectra(1), wavetest::flat_depth(3, 2, 10.0f, 5.0f), "CURR  case.cur\n");
+  dir.write("case.cur", "2 2\n1\n0 0 0 0\n0 0 0 0\n");
+  tqrtest::capture_stdout([] { tqr::wave_startup(); });
+  g_wm.icur = 1;
+  const std::string o = tqrtest::stop_text([] { tqr::wave_record_loop(); });
+  EXPECT_NE(o.find("ERROR: Current field size does not match depth grid size"), std::string::npos) << o;
+}
+
+TEST_F(Prep, FrictionRules) {
+  // Constant Darcy-Weisbach 0.1 under 0.6 m waves turns into Manning for the rest of the run.
+  const float e = 0.36f / 16.0f / (5.0f * 3.14159265f / 180.0f) / 0.02f;
+  write_case(one_record("0.08 0.10 0.12", 3, 35, "1 0 0 0.1 0", 2, 18, e),
+             "2 2 10\n5 0.1\n5 0.1\n");
+  startup();
+  g_wm.ibf = 1;
+  g_wm.bf = 0.1f;
+  std::string out;
+  prepare(out);
+  EXPECT_EQ(g_wm.ibf, 3);
+  // Manning: n^2 / h^(1/3) with h at least 0.3.
+  EXPECT_NEAR(g_wm.wmfric(1, 1), 0.01f / std::cbrt(5.0f), 1e-6f);
+  EXPECT_NEAR(g_wm.wmfric(2, 1), 0.01f / std::cbrt(0.3f), 1e-6f);
+  EXPECT_NE(out.find(" Use friction coef=       0.100000\n"), std::string::npos) << out;
+}
+
+TEST_F(Prep, RegroupingByThrees) {
+  // 30 frequencies 0.05 .. 0.34 Hz; energy in bins 11 to 13 (peak 12) is kept by the tails rule
+  // only when wind blows, so the wind case shows the regrouping of all 30 bins.
+  std::string fr;
+  for (int i = 0; i < 30; ++i) fr += std::to_string(0.05 + 0.01 * i) + " ";
+  std::ostringstream s;
+  s << "30 5\n" << fr << "\n1 0 0 0.16 0\n";
+  for (int i = 1; i <= 30; ++i) s << "0 0 " << (i == 12 ? 5.0 : 1.0) << " 0 0\n";
+  write_case(s.str(), wavetest::flat_depth(3, 3, 10.0f, 50.0f));
+  startup();
+  std::string out;
+  prepare(out);
+  EXPECT_TRUE(contains_in_order(out, {" NO CHANGE OF INPUT SPECTRUM\n",
+                                      " New group total frequency bin =          10\n",
+                                      " New Peak Index=           4"}))
+      << out;
+  EXPECT_NEAR(g_wm.wmfreq(4), 0.16f, 1e-6f);
+}
+
+TEST_F(Prep, StrongWindChangesBreakingForTheRecord) {
+  write_case(one_record("0.08 0.10 0.12", 3, 35, "1 12 0 0.1 0", 2, 18, 2.5f),
+             wavetest::flat_depth(3, 3, 10.0f, 50.0f));
+  startup();
+  g_wm.iprp = 0;
+  std::string out;
+  prepare(out);
+  EXPECT_EQ(g_wm.iwvbk, 2);
+  // A bin is added above the last at half its energy.
+  EXPECT_EQ(g_wm.wmnfw, 4);
+  EXPECT_NEAR(g_wm.wmfreq(4), 0.14f, 1e-6f);
+}
+
+}  // namespace
