@@ -187,8 +187,10 @@ bool run_pass() {
     return true;
   }
   wave_record_fields();
+  wave_record_wind();
   wave_record_structures();
   wave_corner_depths();
+  const int firstcol = wave_record_cells();
   wave_corner_currents();
   wave_energy_rules();
 
@@ -208,7 +210,7 @@ bool run_pass() {
   w.ifref = w.iark > 0 ? 1 : 0;
   w.ibref = w.iarkr > 0 ? 1 : 0;
   INITL_INLINE();
-  int icol = 1;
+  int icol = firstcol;
   SETIN_INLINE(icol);
   if (w.ibk >= 2) DFDS_INLINE();
   if (w.irs > 0) RSTRESS_INLINE();
@@ -234,9 +236,7 @@ void wave_startup() {
   open_required(w.specin, w.files.spec);
   open_required(w.depin, w.files.dep);
   wave_probe_structure_file();
-  if (file_exists("wind.dat") || file_exists(w.files.wind))
-    wave_not_available("Wind file " + (file_exists("wind.dat") ? std::string("wind.dat")
-                                                                 : w.files.wind));
+  wave_find_wind_file();
 
   wave_option_defaults();
   wave_read_options();
@@ -252,6 +252,7 @@ void wave_startup() {
   wave_read_depth_grid();
   wave_startup_water_level();
   wave_read_structures();
+  wave_startup_field_files();
 
   wave_open_grid_files();
   w.ispec2 = 0;
@@ -272,6 +273,7 @@ void wave_startup() {
     wave_not_available("Hot start of a coupled run (skipping spectra already used)");
   w.itms = 0;
   if (file_exists(w.files.shipw)) wave_not_available("Ship file " + w.files.shipw);
+  wave_drop_wind_file();
   w.started = true;
 }
 

@@ -159,6 +159,8 @@ struct WAVEMODEL_DEF {
   int curhc = 0, curhr = 0;           // column and row counts of the current file
   TextInFile surin;                   // water-level file, open from the start-up
   TextInFile curin;                   // current file
+  TextInFile windin;                  // wind file, open from the start-up while in use
+  double windindex = 0.0;             // index of the wind record in use
 
   // Open files ("units"), kept open and positioned for the whole program
   TextInFile optsin;   // options file
@@ -244,6 +246,14 @@ void wave_corner_currents();
 void wave_energy_rules();
 void wave_slope_rule();
 void wave_finish_record();
+// Wind file: found at start-up, dropped when the options turn wind input off, read per record.
+void wave_find_wind_file();
+void wave_drop_wind_file();
+void wave_record_wind();
+// Coefficient field files at start-up, and the record's blocked cells, codes, first sweep
+// column (returned) and reflection cells.
+void wave_startup_field_files();
+int wave_record_cells();
 // Date index lines.
 std::string wave_date_index(int idate1, int idate2);
 
