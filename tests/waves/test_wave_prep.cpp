@@ -384,3 +384,124 @@ TEST_F(Prep, StrongWindChangesBreakingForTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+class Fields : public Prep {};
+
+std::string wind_field(int ni, int nj, float u, float v) {
+  std::ostringstream s;
+  for (int j = 0; j < nj; ++j)
+    for (int i = 0; i < ni; ++i) s << u << " " << v << (i + 1 < ni ? " " : "\n");
+  return s.str();
+}
+
+TEST_F(Fields, WindRecordsUsedCyclically) {
+  std::string spc = "3 5\n0.08 0.10 0.12\n";
+  for (int r = 1; r <= 5; ++r)
+    spc += std::to_string(r) + " 0 0 0.1 0\n0 0 0 0 0\n0 0 2.5 0 0\n0 0 0 0 0\n";
+  write_case(spc, wavetest::flat_depth(3, 2, 10.0f, 5.0f), "WIND  other.wnd\n");
+  dir.write("other.wnd", "3 2\n7\n" + wind_field(3, 2, 1.0f, 0.0f));
+  // The working folder's file wins over the simulation file's.
+  dir.write("wind.dat", "3 2\n1\n" + wind_field(3, 2, 10.0f, 0.0f) + "2\n" +
+                            wind_field(3, 2, 10.0f, 0.0f));
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_PROPAGATION_TYPE WIND_AND_SPECTRA\n");
+  const std::string out = run();
+  EXPECT_TRUE(contains_in_order(out, {" *** wind FILE FOUND ***\n", "      Read wind.dat\n"})) << out;
+  std::vector<std::string> want;
+  for (const char* k : {"1", "2", "1", "2", "1"})
+    want.push_back(std::string(" Wind Index =       ") + k + ".0000000000000000\n");
+  EXPECT_TRUE(contains_in_order(out, want)) << out;
+  EXPECT_EQ(count_of(out, " Wind Index ="), 5);
+  EXPECT_EQ(out.find("Wind Index =       7"), std::string::npos);
+  // A uniform 10 m/s field: half the mean speed, and the largest cell speed.
+  EXPECT_NE(out.find(" Max internal-grid wind (m/sec, deg)=       10.00000"), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "*** Completion of Reading Spectrum ***"), 5);
+}
+
+TEST_F(Fields, WindFileAnnouncedButUnusedWithoutWindInput) {
+  write_case(wavetest::spectra(1), wavetest::flat_depth(3, 2, 10.0f, 5.0f));
+  dir.write("wind.dat", "3 2\n1\n" + wind_field(3, 2, 10.0f, 0.0f));
+  const std::string out = run();  // iprp 1: propagation without wind
+  EXPECT_NE(out.find(" *** wind FILE FOUND ***"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Wind Index"), std::string::npos) << out;
+  EXPECT_EQ(g_wm.iwindf, 0);
+}
+
+TEST_F(Fields, WindFileEndingInsideAFieldStops) {
+  write_case(wavetest::spectra(1), wavetest::flat_depth(3, 2, 10.0f, 5.0f));
+  dir.write("wind.dat", "3 2\n1\n10 0 10 0 10 0\n10 0\n");
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_PROPAGATION_TYPE WIND_AND_SPECTRA\n");
+  const std::string o = tqrtest::stop_text([] { tqr::TQR_WAVE_INLINE(); });
+  EXPECT_TRUE(contains_in_order(o, {" ERROR: ", "wind.dat", "Row 2 of 2"})) << o;
+}
+
+TEST_F(Fields, FieldFileHeaderChecks) {
+  struct Case {
+    std::string sim, file, text, opts, error;
+  };
+  const std::string grid = wavetest::flat_depth(3, 2, 10.000001f, 5.0f);
+  for (const Case& c :
+       {Case{"FREF  f.dat\n", "f.dat", "3 2 10.0\n1 1 1\n1 1 1\n", "WV_FWD_REFLECTION VARIABLE\n",
+             "Wrong forward reflection field file"},
+        Case{"MUD   m.dat\n", "m.dat", "3 2 10.0\n", "", "Wrong mud field file"},
+        Case{"FRIC  r.dat\n", "r.dat", "3 3\n", "WV_BOTTOM_FRICTION VARIABLE_DARCY_WEISBACH\n",
+             "Wrong friction field file"},
+        Case{"FRIC  r.dat\n", "none.dat", "", "WV_BOTTOM_FRICTION VARIABLE_DARCY_WEISBACH\n",
+             " *** Friction File expected but NOT FOUND ***"}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    write_case(wavetest::spectra(1), grid, c.sim);
+    dir.write(c.file, c.text);
+    dir.write("case.opt", "TQR_WAVE_STD 2\n" + c.opts);
+    const std::string o = tqrtest::stop_text([] { tqr::TQR_WAVE_INLINE(); });
+    EXPECT_NE(o.find("ERROR: " + c.error), std::string::npos) << c.error << "\n" << o;
+    std::filesystem::remove(dir.path() / c.file);
+  }
+}
+
+TEST_F(Fields, MissingForwardFileGivesConstantCoefficient) {
+  write_case(wavetest::spectra(1), wavetest::flat_depth(3, 2, 10.0f, 5.0f));
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_FWD_REFLECTION VARIABLE\n");
+  const std::string out = run();
+  EXPECT_EQ(g_wm.iark, 1);
+  EXPECT_NE(out.find("Total forward reflection cells  ="), std::string::npos) << out;
+}
+
+TEST_F(Fields, CellCodesBlockedCellsAndSweepStart) {
+  // 5 x 5 grid 8 m deep (wmdep1min 8): cell (3, 3) wet with dry (2, 3) and (3, 2) is code 6.
+  write_case(wavetest::spectra(1),
+             "5 5 10\n8 8 8 8 8\n8 8 8 8 8\n8 -1 8 8 8\n8 8 -1 8 8\n8 8 8 8 8\n");
+  dir.write("block.dat", "2\n1 4\n4 4\n");
+  startup();
+  std::string out;
+  tqrtest::capture_stdout([] {});
+  bool ok = prepare(out);
+  ASSERT_TRUE(ok) << out;
+  int first = 0;
+  out = tqrtest::capture_stdout([&] {
+    tqr::wave_record_structures();
+    tqr::wave_corner_depths();
+    first = tqr::wave_record_cells();
+  });
+  EXPECT_NE(out.find(" *** block.dat FILE FOUND ***"), std::string::npos) << out;
+  EXPECT_EQ(g_wm.wmcode(3, 3), 6);
+  EXPECT_EQ(g_wm.wmcode(1, 4), -1);
+  EXPECT_FLOAT_EQ(g_wm.wmdtot(1, 4), 8.0f);  // column 1 is never blocked
+  EXPECT_EQ(g_wm.wmcode(4, 4), -1);
+  EXPECT_FLOAT_EQ(g_wm.wmdtot(4, 4), 0.0f);
+  EXPECT_EQ(first, 1);  // the coded cells are at column 2
+
+  // With a shallow offshore column the sweep starts at column 1 whatever the codes.
+  g_wm.wmdep1min = 0.8f;
+  tqrtest::capture_stdout([&] { first = tqr::wave_record_cells(); });
+  EXPECT_EQ(first, 1);
+  g_wm.wmdep1min = 8.0f;
+  std::filesystem::remove(dir.path() / "block.dat");
+  for (int j = 1; j <= 5; ++j)
+    for (int i = 1; i <= 5; ++i) g_wm.wmdtot(i, j) = (i == 4 && j == 3) ? 2.0f : 8.0f;
+  g_wm.wmcode.fill(1);
+  tqrtest::capture_stdout([&] { first = tqr::wave_record_cells(); });
+  EXPECT_EQ(first, 5);  // no coded cell shallower than 5 m in the inner rows
+}
+
+}  // namespace
