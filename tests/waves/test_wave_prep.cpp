@@ -505,3 +505,100 @@ TEST_F(Fields, CellCodesBlockedCellsAndSweepStart) {
 }
 
 }  // namespace
+
+namespace {
+
+class Rules : public Prep {};
+
+TEST_F(Rules, EmptySpectrumSeededFromTheWind) {
+  write_case(one_record("0.1 0.2 0.3 0.4 0.5", 5, 35, "1 8 0 0.1 0", 1, 1, 0.0f),
+             wavetest::flat_depth(3, 3, 10.0f, 10.0f));
+  startup();
+  g_wm.iprp = 0;
+  tqrtest::capture_stdout([] {
+    g_wm.itms = 1;
+    g_wm.iprpw = g_wm.iprp;
+    g_wm.wmnfw = g_wm.wmnf;
+    g_wm.wmndw = g_wm.wmnd;
+    g_wm.jstart = 1;
+    for (int i = 1; i <= g_wm.wmnf; ++i) g_wm.wmfreq(i) = g_wm.wmfreq0(i);
+    ASSERT_TRUE(tqr::wave_read_spectrum_record());
+    tqr::wave_spectrum_bins();
+  });
+  EXPECT_FLOAT_EQ(g_wm.wmspec(4, 18), 1.0e-4f);
+  EXPECT_FLOAT_EQ(g_wm.wmspec(3, 18), 0.0f);
+  EXPECT_NEAR(g_wm.wmfpw, 0.36f, 1e-6f);
+}
+
+TEST_F(Rules, InflationUnderStrongWind) {
+  // 3 m waves in the last bin (85 degrees) at 0.1 Hz under 20 m/s wind along j.
+  const float e = 9.0f / 16.0f / (5.0f * 3.14159265f / 180.0f) / 0.02f;
+  write_case(one_record("0.08 0.10 0.12", 3, 35, "1 20 90 0.1 0", 2, 35, e),
+             wavetest::flat_depth(3, 3, 10.0f, 10.0f));
+  startup();
+  g_wm.iprp = 0;
+  std::string out;
+  ASSERT_TRUE(prepare(out));
+  EXPECT_TRUE(contains_in_order(out, {" Max Windwave(m) =", " *** Inflate incident wave ***\n"})) << out;
+  // 20^1.5 / sqrt(0.1 g) / 17.8 times cos^4 of the 5 degrees between wind and waves.
+  const float hw = std::pow(20.0f, 1.5f) / std::sqrt(0.9806f) / 17.8f * std::pow(std::cos(5.0f * 3.14159265f / 180.0f), 4.0f);
+  EXPECT_NEAR(g_wm.wmhin, hw, 0.01f);
+  EXPECT_EQ(g_wm.iwvbk, 2);
+}
+
+TEST_F(Rules, SlopeRuleTurnsCrossCurrents) {
+  // Depth falls by 0.5 m over each 10 m column; 1 m waves at 0.1 Hz; currents (0.1, -0.5).
+  const float e = 1.0f / 16.0f / (5.0f * 3.14159265f / 180.0f) / 0.02f;
+  write_case(one_record("0.08 0.10 0.12", 3, 35, "1 0 0 0.1 0", 2, 18, e),
+             "3 3 10\n10 9.5 9\n10 9.5 9\n10 9.5 9\n", "CURR  case.cur\n");
+  dir.write("case.cur", "3 3\n1\n0.1 -0.5 0.1 -0.5 0.1 -0.5\n0.1 -0.5 0.1 -0.5 0.1 -0.5\n"
+                        "0.1 -0.5 0.1 -0.5 0.1 -0.5\n");
+  startup();
+  g_wm.icur = 1;
+  std::string out;
+  ASSERT_TRUE(prepare(out));
+  EXPECT_FLOAT_EQ(g_wm.wmuw(1, 2), 0.1f);
+  tqr::wave_slope_rule();
+  EXPECT_FLOAT_EQ(g_wm.wmuw(1, 2), -0.5f);
+  EXPECT_FLOAT_EQ(g_wm.wmvw(1, 2), -0.5f);
+  EXPECT_FLOAT_EQ(g_wm.wmuw(3, 2), 0.1f);  // the last column is left alone
+  EXPECT_FLOAT_EQ(g_wm.wmunode(2, 2), -0.5f);
+}
+
+TEST_F(Rules, UnreadableFrictionFieldFallsBackToTheConstant) {
+  write_case(wavetest::spectra(1), wavetest::flat_depth(3, 2, 10.0f, 5.0f), "FRIC  r.dat\n");
+  dir.write("r.dat", "3 2\n0.01 0.01 0.01\n0.01 x 0.01\n");
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_BOTTOM_FRICTION VARIABLE_DARCY_WEISBACH\n"
+                        "WV_BOTTOM_FRICTION_COEFF 0.004\n");
+  const std::string out = run();
+  EXPECT_TRUE(contains_in_order(out, {" *** Error reading friction field data ***\n",
+                                      " Use friction coef=   4.000000E-03\n"}))
+      << out;
+  EXPECT_FLOAT_EQ(g_wm.wmfric(2, 1), 0.004f);
+}
+
+TEST_F(Rules, CurrentIndexErrorAndTransposedRecords) {
+  write_case(wavetest::spectra(1), wavetest::flat_depth(2, 2, 10.0f, 5.0f), "CURR  case.cur\n");
+  dir.write("case.cur", "2 2\n1\n0 0 0 0\n0 0 0 0\nnext\n");
+  tqrtest::capture_stdout([] { tqr::wave_startup(); });
+  g_wm.icur = 1;
+  const std::string o = tqrtest::stop_text([] { tqr::wave_record_loop(); });
+  EXPECT_NE(o.find("ERROR: Current Input Index Error"), std::string::npos) << o;
+
+  // A wind-only record towards 90 degrees transposes the grid; the next record starts from the
+  // input counts again.
+  tqr::WAVEMODEL_DEFAULT();
+  std::string spc = "3 5\n0.08 0.10 0.12\n1 8 90 0.1 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n"
+                    "2 0 0 0.1 0\n0 0 0 0 0\n0 0 2.5 0 0\n0 0 0 0 0\n";
+  write_case(spc, wavetest::flat_depth(4, 2, 10.0f, 5.0f));
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_PROPAGATION_TYPE WIND_AND_SPECTRA\n");
+  const std::string out = run();
+  EXPECT_TRUE(contains_in_order(out, {"*** Set Local Lower-Right Corner as Origin",
+                                      " inside time loop, itms =            2\n"}))
+      << out;
+  EXPECT_EQ(g_wm.wmni, 4);
+  EXPECT_EQ(g_wm.wmnj, 2);
+  EXPECT_EQ(g_wm.imod, 0);
+}
+
+}  // namespace
