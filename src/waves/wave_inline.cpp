@@ -88,7 +88,6 @@ void require_built_options() {
   if (w.kout != 0) opt("kout", w.kout, "observation cells");
   if (w.inest != 0) opt("inest", w.inest, "nest output cells");
   if (w.iview > 0) opt("iview", w.iview, "full plane");
-  if (w.ibnd != 0) opt("ibnd", w.ibnd, "nested boundary spectra");
 }
 
 void pass_resets() {
@@ -180,7 +179,7 @@ bool run_pass() {
     if (!wave_read_spectrum_record()) return false;
   }
 
-  wave_spectrum_bins();
+  if (!wave_spectrum_bins()) return false;
   w.calm = false;
   if (!wave_orient_record()) {
     OUTFILE_INLINE();  // a calm record is not propagated

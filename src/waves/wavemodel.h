@@ -160,6 +160,9 @@ struct WAVEMODEL_DEF {
   TextInFile surin;                   // water-level file, open from the start-up
   TextInFile curin;                   // current file
   TextInFile windin;                  // wind file, open from the start-up while in use
+  // Nest points of a nested record: x, y, height, energy factor, direction shift (bins); they
+  // grow with the points read, two more for the boundary end points.
+  Array1<float> wmnestx, wmnesty, wmnesth, wmnestef, wmnestsh;
   double windindex = 0.0;             // index of the wind record in use
 
   // Open files ("units"), kept open and positioned for the whole program
@@ -236,7 +239,7 @@ void wave_startup_water_level();
 // Record header, date index and energy matrix; false at the end of the input.
 bool wave_read_spectrum_record();
 // Direction bins, first energy rules, peak direction and the height target.
-void wave_spectrum_bins();
+bool wave_spectrum_bins();  // false at the end of the input
 // Record printout, calm test, origin corner, depth of the pass; false for a calm record.
 bool wave_orient_record();
 // Friction, mud and current fields of the pass.

@@ -602,3 +602,92 @@ TEST_F(Rules, CurrentIndexErrorAndTransposedRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+class Nested : public Prep {};
+
+// A nested record of two points on a 3 x 3 grid of 10 m cells: point 1 at (0, y1) with energy
+// in bins 1 to 3, point 2 at (0, 25) with twice the energy in bin 18.
+std::string nested_file(float azim, float y1) {
+  std::ostringstream s;
+  s << "3 35 2 " << azim << "\n0.08 0.10 0.12\n";
+  s << "202501100930 0 0 0.1 0 0 " << y1 << " 1.0\n";
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 35; ++j) s << (i == 2 && j <= 3 ? 1.0f : 0.0f) << (j < 35 ? " " : "\n");
+  s << "202501100930 0 0 0.1 0 0 25 1.0\n";
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 35; ++j) s << (i == 2 && j == 18 ? 6.0f : 0.0f) << (j < 35 ? " " : "\n");
+  return s.str();
+}
+
+TEST_F(Nested, RotationFromTheProducingGrid) {
+  write_case(nested_file(355.0f, 5.0f), wavetest::flat_depth(3, 3, 10.0f, 10.0f));
+  dir.write("case.sim", "TQR       0.0 0.0 5.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_BOUNDARY_NESTING AVERAGE_SPECTRA\n");
+  startup();
+  EXPECT_FLOAT_EQ(g_wm.nestazim, -5.0f);
+  const std::string out = tqrtest::capture_stdout([] {
+    g_wm.itms = 1;
+    g_wm.iprpw = g_wm.iprp;
+    g_wm.wmnfw = g_wm.wmnf;
+    g_wm.wmndw = g_wm.wmnd;
+    g_wm.jstart = 1;
+    g_wm.nspecw = g_wm.nspec1;
+    g_wm.wmroww1.fill(1.0f);
+    for (int i = 1; i <= g_wm.wmnf; ++i) g_wm.wmfreq(i) = g_wm.wmfreq0(i);
+    ASSERT_TRUE(tqr::wave_read_spectrum_record());
+    ASSERT_TRUE(tqr::wave_spectrum_bins());
+  });
+  EXPECT_TRUE(contains_in_order(out, {" Wave Input Index = 202501100930\n",
+                                      " Child Grid total rotation bin(s) =          -2\n"}))
+      << out;
+  // Bins 1 to 3 of the average pile into bin 1; bin 18 moves to bin 16.
+  const float sum = g_wm.wmspec(2, 1) + g_wm.wmspec(2, 16);
+  ASSERT_GT(sum, 0.0f);
+  EXPECT_NEAR(g_wm.wmspec(2, 1) / sum, 1.0f / 3.0f, 1e-4f);  // 3 x 1 against 6
+  EXPECT_FLOAT_EQ(g_wm.wmspec(2, 2), 0.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmspec(2, 18), 0.0f);
+  // The spectrum takes the points' root-mean-square height.
+  EXPECT_NEAR(g_wm.wmhin, 1.0f, 1e-4f);
+  // Row 1 lies 0 m from point 1: it takes that point's factor (3 against a mean of 4.5).
+  EXPECT_NEAR(g_wm.wmroww1(1), 3.0f / 4.5f, 1e-4f);
+  EXPECT_NEAR(g_wm.wmroww4(1), g_wm.wmnestsh(1), 1e-5f);
+}
+
+TEST_F(Nested, RowWithinFiveMetresOfAPoint) {
+  write_case(nested_file(0.0f, 8.0f), wavetest::flat_depth(3, 3, 10.0f, 10.0f));
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_BOUNDARY_NESTING INVERSE_DISTANCE\n");
+  startup();
+  const std::string out = tqrtest::capture_stdout([] {
+    g_wm.itms = 1;
+    g_wm.iprpw = g_wm.iprp;
+    g_wm.wmnfw = g_wm.wmnf;
+    g_wm.wmndw = g_wm.wmnd;
+    g_wm.jstart = 1;
+    g_wm.nspecw = g_wm.nspec1;
+    for (int i = 1; i <= g_wm.wmnf; ++i) g_wm.wmfreq(i) = g_wm.wmfreq0(i);
+    ASSERT_TRUE(tqr::wave_read_spectrum_record());
+    ASSERT_TRUE(tqr::wave_spectrum_bins());
+  });
+  EXPECT_EQ(out.find("Child Grid"), std::string::npos) << out;
+  // Row 1 (centre 5 m) is 3 m from point 1; row 3 (centre 25 m) is on point 2.
+  EXPECT_NEAR(g_wm.wmroww1(1), 3.0f / 4.5f, 1e-5f);
+  EXPECT_NEAR(g_wm.wmroww1(3), 6.0f / 4.5f, 1e-5f);
+  EXPECT_NEAR(g_wm.wmroww4(3), g_wm.wmnestsh(2), 1e-5f);
+  // Row 2 (15 m) lies between them: an inverse-squared-distance mean, strictly between.
+  EXPECT_GT(g_wm.wmroww1(2), 3.0f / 4.5f);
+  EXPECT_LT(g_wm.wmroww1(2), 6.0f / 4.5f);
+}
+
+TEST_F(Nested, RecordCutInsideAFurtherPoint) {
+  std::string s = nested_file(0.0f, 8.0f);
+  s.erase(s.size() - 40);
+  write_case(s, wavetest::flat_depth(3, 3, 10.0f, 10.0f));
+  dir.write("case.opt", "TQR_WAVE_STD 2\nWV_BOUNDARY_NESTING AVERAGE_SPECTRA\n");
+  const std::string out = run();
+  EXPECT_NE(out.find(" end of file encountered reading boundary spectrum\n"), std::string::npos) << out;
+  EXPECT_EQ(g_wm_calls.outfile, 0);
+}
+
+}  // namespace

@@ -147,7 +147,6 @@ TEST(WaveRun, OptionsOfPartsNotBuiltYetStop) {
       {"observation cells", wave_case("WV_OBSERVATION_CELLS 1 2 2\n"), {" ERROR: Wave option kout = 1"}},
       {"nest cells", wave_case("WV_NESTING_CELLS 1 2 2\n"), {" ERROR: Wave option inest = 1"}},
       {"full plane", wave_case("WV_PLANE_DEFINITION FULL-PLANE\n"), {" ERROR: Wave option iview = 1"}},
-      {"nested input", wave_case("WV_BOUNDARY_NESTING AVERAGE_SPECTRA\n"), {" ERROR: Wave option ibnd = 1"}},
       {"swell file present", with_file("swell.wav", "old\n"), {" ERROR: Wave option iwet = -3"}},
       {"ship file", with_file("shipwakeinfo.txt", "1\n"), {" ERROR: Ship file shipwakeinfo.txt" + na}},
       {"headerless nest cells",
