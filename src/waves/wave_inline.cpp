@@ -241,6 +241,8 @@ void wave_startup() {
   wave_read_options();
   wave_std_dat_and_resets();
   require_built_options();
+  if (w.ibnd != 0 && file_exists("nest.dat"))
+    wave_not_available("Nested spectral input nest.dat");
   wave_open_observation_files();
 
   wave_read_depth_header();
@@ -281,6 +283,7 @@ void wave_record_loop() {
   const bool coupled = g_run.couplingmode == 3;
   const int iwvbk0 = w.iwvbk;
   const float hbmax0 = w.wmhbmax;
+  w.wmhbmax0 = hbmax0;
   for (;;) {
     w.iwvbk = iwvbk0;
     w.wmhbmax = hbmax0;

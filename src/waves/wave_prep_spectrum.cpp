@@ -509,6 +509,7 @@ bool wave_spectrum_bins() {
   for (int j = w.jstart; j <= w.wmndw; ++j)
     for (int i = 1; i <= w.wmnfw; ++i) s += static_cast<double>(w.wmspec(i, j)) * w.wmdf(i);
   w.wmhin = 4.0f * std::sqrt(static_cast<float>(std::max(0.0, w.wmdth * s)));
+  if (w.iview == 1 && w.ipass == 2) w.wmhbmax = w.wmhbmax0;
   if (w.wmhbmax < 1.0e-4f) w.wmhbmax = w.wmhin;
   if ((w.ibnd > 0 || w.wmhin > w.wmhbmax) && w.wmhin > 0.0f) {
     const float c = (w.wmhbmax / w.wmhin) * (w.wmhbmax / w.wmhin);

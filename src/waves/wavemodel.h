@@ -152,6 +152,7 @@ struct WAVEMODEL_DEF {
   float wmfpw = 0.0f, wmhfac = 4.0f, wmtp = 0.0f, wml0 = 0.0f;
   float wsmag = 0.0f;                 // header wind speed of the record, for the printout
   float wmhstart = 0.0f;              // incident height after the origin-corner choice
+  float wmhbmax0 = 0.0f;              // height target when the call reached the record loop
   float wmfricmax = 0.0f;             // largest friction coefficient of the record
   int wmifp = 1;
   bool calm = false;                  // the pass is a calm record (not propagated)
