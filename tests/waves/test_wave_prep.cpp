@@ -691,3 +691,124 @@ TEST_F(Nested, RecordCutInsideAFurtherPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+class More : public Prep {
+ protected:
+  // Reads the record and runs the spectrum steps only.
+  void bins() {
+    tqrtest::capture_stdout([] {
+      g_wm.itms = 1;
+      g_wm.iprpw = g_wm.iprp;
+      g_wm.wmnfw = g_wm.wmnf;
+      g_wm.wmndw = g_wm.wmnd;
+      g_wm.jstart = 1;
+      for (int i = 1; i <= g_wm.wmnf; ++i) g_wm.wmfreq(i) = g_wm.wmfreq0(i);
+      ASSERT_TRUE(tqr::wave_read_spectrum_record());
+      ASSERT_TRUE(tqr::wave_spectrum_bins());
+    });
+  }
+};
+
+// 30 frequencies 0.05 .. 0.34 Hz with the 1-D spectrum `s` in direction bin 3 of 5.
+std::string thirty(const std::vector<float>& s, const std::string& head = "1 0 0 0 0") {
+  std::ostringstream o;
+  o << "30 5\n";
+  for (int i = 0; i < 30; ++i) o << 0.05 + 0.01 * i << " ";
+  o << "\n" << head << "\n";
+  for (int i = 0; i < 30; ++i) o << "0 0 " << s[static_cast<size_t>(i)] << " 0 0\n";
+  return o.str();
+}
+
+TEST_F(More, TailTruncation) {
+  struct Case {
+    std::vector<int> above;  // bins above 5% of the peak besides the peak 12
+    int kept, first, peak;
+  };
+  for (const Case& c : {Case{{10, 11, 13, 14}, 5, 10, 3}, Case{{11, 13}, 3, 11, 2}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    std::vector<float> s(30, 0.01f);
+    s[11] = 10.0f;
+    for (const int b : c.above) s[static_cast<size_t>(b - 1)] = 2.0f;
+    write_case(thirty(s), wavetest::flat_depth(3, 3, 10.0f, 50.0f));
+    startup();
+    std::string out;
+    ASSERT_TRUE(prepare(out));
+    EXPECT_NE(out.find(" Renew frequency bin =           " + std::to_string(c.kept) + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" New Peak Index=           " + std::to_string(c.peak)), std::string::npos) << out;
+    EXPECT_EQ(out.find("New group total"), std::string::npos);
+    EXPECT_EQ(g_wm.wmnfw, c.kept);
+    EXPECT_NEAR(g_wm.wmfreq(1), 0.05f + 0.01f * (c.first - 1), 1e-6f);
+    // The folded tails went into the peak bin: its 1-D value exceeds the peak read.
+    EXPECT_GT(g_wm.wmspec1d(c.peak), 10.0f);
+    EXPECT_LT(g_wm.wmspec1d(c.peak), 10.0f + 0.01f * 30);
+  }
+}
+
+TEST_F(More, SeventeenBinsAreNotRegrouped) {
+  std::ostringstream o;
+  o << "17 5\n";
+  for (int i = 0; i < 17; ++i) o << 0.05 + 0.01 * i << " ";
+  o << "\n1 12 0 0 0\n";
+  for (int i = 0; i < 17; ++i) o << "0 0 " << (i == 8 ? 5 : 1) << " 0 0\n";
+  write_case(o.str(), wavetest::flat_depth(3, 3, 10.0f, 50.0f));
+  startup();
+  g_wm.iprp = 0;
+  std::string out;
+  ASSERT_TRUE(prepare(out));
+  EXPECT_EQ(out.find("New group total"), std::string::npos) << out;
+  EXPECT_EQ(g_wm.wmnfw, 18);  // one bin added above under wind
+}
+
+TEST_F(More, BinAddedBelowUnderVeryStrongWind) {
+  struct Case {
+    const char* freqs;
+    int added;
+    float first;
+  };
+  for (const Case c : {Case{"0.15 0.17 0.19", 2, 0.13f}, Case{"0.05 0.07 0.09", 1, 0.05f},
+                       Case{"0.1 0.12 0.14", 1, 0.1f}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    write_case(one_record(c.freqs, 3, 5, "1 30 0 0 0", 2, 3, 2.5f),
+               wavetest::flat_depth(3, 3, 10.0f, 50.0f));
+    startup();
+    g_wm.iprp = 0;
+    std::string out;
+    ASSERT_TRUE(prepare(out));
+    EXPECT_EQ(g_wm.wmnfw, 3 + c.added) << c.freqs << out;
+    EXPECT_NEAR(g_wm.wmfreq(1), c.first, 1e-5f) << c.freqs;
+  }
+}
+
+TEST_F(More, QuarterTurnFactorFromTheSideDepth) {
+  // Column 1 averages 3 m; the bottom row is 1 m deep (c = sqrt(1/3)) or 9 m deep (c = 1).
+  for (const bool shallow : {true, false}) {
+    tqr::WAVEMODEL_DEFAULT();
+    const float e = 0.005f * 0.005f / 16.0f / (5.0f * 3.14159265f / 180.0f) / 0.02f;
+    write_case(one_record("0.10 0.12 0.14", 3, 35, "1 8 90 0.1 0", 2, 30, e),
+               shallow ? "3 3 10\n4 4 4\n4 4 4\n1 1 1\n" : "3 3 10\n1 9 9\n4 9 9\n4 9 9\n");
+    startup();
+    g_wm.iprp = 0;
+    bins();
+    const float before = g_wm.wmhin;
+    ASSERT_GT(before, 0.004f);
+    tqrtest::capture_stdout([] { tqr::wave_orient_record(); });
+    EXPECT_EQ(g_wm.imod, 1);
+    const float c = shallow ? std::sqrt(1.0f / 3.0f) : 1.0f;
+    EXPECT_NEAR(g_wm.wmhin / before, std::sqrt(c), 1e-4f) << shallow;
+  }
+}
+
+TEST_F(More, BackwardReflectionFieldHeaderIsChecked) {
+  write_case(wavetest::spectra(1), wavetest::flat_depth(3, 2, 10.000001f, 5.0f), "BREF  b.dat\n");
+  dir.write("b.dat", "3 2 10.0\n1 1 1\n1 1 1\n");
+  startup();
+  g_wm.iarkr = 2;
+  const std::string o = tqrtest::stop_text([] { tqr::wave_startup_field_files(); });
+  EXPECT_NE(o.find("ERROR: Wrong backward reflection field file"), std::string::npos) << o;
+}
+
+}  // namespace
