@@ -24,12 +24,15 @@ std::vector<float>& row_buffer(size_t n) {
   return b;
 }
 
-// Index line: the first free-format value of the line's first 150 characters. False at the end
-// of the file; `bad` is set when the line holds no number there.
+// Index line: the first free-format value of the line's first 150 characters. Blank lines are
+// passed over, so a file ending in blank lines ends there. False at the end of the file; `bad`
+// is set when the line holds no number there.
 bool read_index_line(TextInFile& f, double& index, bool& bad) {
   std::string line;
   bad = false;
-  if (!f.read_line(line)) return false;
+  do {
+    if (!f.read_line(line)) return false;
+  } while (trim(line).empty());
   ListReader r{std::string_view(line).substr(0, std::min<size_t>(line.size(), 150))};
   if (!r.real(index)) bad = true;
   return true;

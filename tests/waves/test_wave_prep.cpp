@@ -300,7 +300,7 @@ TEST_F(Prep, CurrentFieldsInTurnThenTheFirstAgain) {
   write_case(spc, wavetest::flat_depth(2, 2, 10.0f, 5.0f), "CURR  case.cur\n");
   std::string cur = "2 2\n";
   for (int k = 1; k <= 3; ++k) cur += std::to_string(k) + "\n0.1 0.2 0.1 0.2\n0.1 0.2 0.1 0.2\n";
-  dir.write("case.cur", cur);
+  dir.write("case.cur", cur + "\n  \n");  // blank lines at the end are no index line
   dir.write("case.opt", "TQR_WAVE_STD 2\n");
   tqrtest::capture_stdout([] { tqr::wave_startup(); });
   g_wm.icur = 1;
@@ -349,6 +349,28 @@ TEST_F(Prep, FrictionRules) {
   EXPECT_NEAR(g_wm.wmfric(1, 1), 0.01f / std::cbrt(5.0f), 1e-6f);
   EXPECT_NEAR(g_wm.wmfric(2, 1), 0.01f / std::cbrt(0.3f), 1e-6f);
   EXPECT_NE(out.find(" Use friction coef=       0.100000\n"), std::string::npos) << out;
+}
+
+TEST_F(Prep, RegroupingWithLeftoverBin) {
+  // Peak 13 (mod 3 = 1): centres 1, 4, .., 28, the first group (S(1) + S(2))/3, and bin 30 joins
+  // the last group.
+  std::string fr;
+  for (int i = 0; i < 30; ++i) fr += std::to_string(0.05 + 0.01 * i) + " ";
+  std::ostringstream s;
+  s << "30 5\n" << fr << "\n1 0 0 0.17 0\n";
+  for (int i = 1; i <= 30; ++i) s << "0 0 " << (i == 13 ? 5.0 : (i == 30 ? 3.0 : 1.0)) << " 0 0\n";
+  write_case(s.str(), wavetest::flat_depth(3, 3, 10.0f, 50.0f));
+  startup();
+  std::string out;
+  prepare(out);
+  EXPECT_TRUE(contains_in_order(out, {" New group total frequency bin =          10\n",
+                                      " New Peak Index=           5"}))
+      << out;
+  EXPECT_NEAR(g_wm.wmfreq(1), 0.05f, 1e-6f);
+  EXPECT_NEAR(g_wm.wmfreq(10), 0.32f, 1e-6f);
+  // Group 1 is (1 + 1)/3; the last is the equal-width mean of 1, 1, 1 plus bin 30 at weight 1/3.
+  EXPECT_NEAR(g_wm.wmspec1d(1), 2.0f / 3.0f, 1e-5f);
+  EXPECT_NEAR(g_wm.wmspec1d(10), 1.0f + 3.0f / 3.0f, 1e-4f);
 }
 
 TEST_F(Prep, RegroupingByThrees) {
