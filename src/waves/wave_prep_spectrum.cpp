@@ -425,16 +425,20 @@ bool wave_spectrum_bins() {
     int k = 0;
     for (int i = 1; i <= w.wmnfw && k == 0; ++i)
       if (w.wmfreq(i) >= 0.1f) k = i;
-    if (k > 1) {
-      for (int i = 1; i <= w.wmnfw - k + 1; ++i) w.wmfreq(i) = w.wmfreq(i + k - 1);
-      w.wmnfw = w.wmnfw - k + 1;
+    // The list must stay ascending with at least two entries: without a frequency of 0.1 Hz or
+    // more, or with only the last one at exactly 0.1 Hz, it is left alone.
+    if (k > 0 && !(k == w.wmnfw && w.wmfreq(k) == 0.1f)) {
+      if (k > 1) {
+        for (int i = 1; i <= w.wmnfw - k + 1; ++i) w.wmfreq(i) = w.wmfreq(i + k - 1);
+        w.wmnfw = w.wmnfw - k + 1;
+      }
+      if (w.wmfreq(1) != 0.1f) {
+        for (int i = w.wmnfw; i >= 1; --i) w.wmfreq(i + 1) = w.wmfreq(i);
+        w.wmfreq(1) = 0.1f;
+        ++w.wmnfw;
+      }
+      wave_frequency_widths();
     }
-    if (w.wmfreq(1) != 0.1f) {
-      for (int i = w.wmnfw; i >= 1; --i) w.wmfreq(i + 1) = w.wmfreq(i);
-      w.wmfreq(1) = 0.1f;
-      ++w.wmnfw;
-    }
-    wave_frequency_widths();
   }
   if (w.iview == 1 && w.ipass == 1 &&
       (w.wmwspd < 2.0f || std::cos(w.wmwdir * w.wmrad) > 0.3f))

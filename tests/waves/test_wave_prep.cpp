@@ -834,3 +834,28 @@ TEST_F(More, BackwardReflectionFieldHeaderIsChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(More, WindSeaFrequencyList) {
+  struct Case {
+    const char* freqs;
+    int n;
+    float f1, f2;
+  };
+  for (const Case c : {Case{"0.08 0.10 0.12", 2, 0.10f, 0.12f}, Case{"0.08 0.11 0.13", 3, 0.10f, 0.11f},
+                       Case{"0.05 0.07 0.09", 3, 0.05f, 0.07f}, Case{"0.06 0.08 0.10", 3, 0.06f, 0.08f}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    write_case(one_record(c.freqs, 3, 5, "1 8 0 0.1 0", 2, 3, 0.0f),
+               wavetest::flat_depth(3, 3, 10.0f, 10.0f));
+    startup();
+    g_wm.iprp = 0;
+    bins();
+    EXPECT_EQ(g_wm.wmnfw, c.n) << c.freqs;
+    EXPECT_NEAR(g_wm.wmfreq(1), c.f1, 1e-6f) << c.freqs;
+    EXPECT_NEAR(g_wm.wmfreq(2), c.f2, 1e-6f) << c.freqs;
+    for (int i = 2; i <= g_wm.wmnfw; ++i) EXPECT_GT(g_wm.wmfreq(i), g_wm.wmfreq(i - 1)) << c.freqs;
+  }
+}
+
+}  // namespace
