@@ -859,3 +859,25 @@ TEST_F(More, WindSeaFrequencyList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(More, MudFieldAndStartupLevelOnTheRecordGrid) {
+  write_case(one_record("0.08 0.10 0.12", 3, 5, "1 0 0 0.1 0", 2, 3, 2.5f),
+             wavetest::flat_depth(3, 2, 10.0f, 5.0f), "MUD   m.dat\nSUR   case.eta\n");
+  dir.write("m.dat", "3 2 10\n1 2 3\n4 5 6\n");
+  dir.write("case.eta", "levels\n1\n0.5 0.5 0.5\n0.25 0.25 -999\n");
+  startup();
+  EXPECT_EQ(g_wm.imud, 0);
+  // The start-up level: the missing value has no neighbours to fill it and becomes 0.
+  EXPECT_FLOAT_EQ(g_wm.wmbathy(1, 2), 5.5f);
+  EXPECT_FLOAT_EQ(g_wm.wmbathy(1, 1), 5.5f);  // same depth as row 2: takes its level
+  EXPECT_FLOAT_EQ(g_wm.wmeta(2, 2), 0.5f);
+  std::string out;
+  ASSERT_TRUE(prepare(out)) << out;
+  EXPECT_FLOAT_EQ(g_wm.wmmud(1, 2), 1.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmmud(3, 1), 6.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmdtot(2, 2), 5.5f);
+}
+
+}  // namespace
