@@ -431,9 +431,13 @@ void wave_record_structures() {
     int i = 0, j = 0;
     wave_local_cell(w.imod, w.wmmndi(n), w.wmmndj(n), i, j);
     const int idn = std::min(i + 1, ni);
-    float h = w.wmwlev + w.wmetaw(i, j) - w.wmmndz(n);
+    // The water level is kept in the depth grid's orientation.
+    int I = 0, J = 0, Id = 0, Jd = 0;
+    wave_input_cell(w.imod, i, j, I, J);
+    wave_input_cell(w.imod, idn, j, Id, Jd);
+    float h = w.wmwlev + w.wmetaw(I, J) - w.wmmndz(n);
     w.wmstrw2(n) = h;
-    if ((w.wmetaw(i, j) - w.wmetaw(idn, j)) / w.wmdxw(i) > 0.0f) w.wmstrw1(n) = 1.0f;
+    if ((w.wmetaw(I, J) - w.wmetaw(Id, Jd)) / w.wmdxw(i) > 0.0f) w.wmstrw1(n) = 1.0f;
     if (!w.isrunup(w.wmmndi(n), w.wmmndj(n)) && h < 0.01f) h = 0.01f;
     w.wmdtot(i, j) = h;
   }
