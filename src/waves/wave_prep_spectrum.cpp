@@ -494,7 +494,8 @@ bool wave_spectrum_bins() {
     w.wmspec(is, (w.jstart + w.wmndw) / 2) = 1.0e-4f;
   }
 
-  if (w.ibnd != 0 && !nested_points()) return false;
+  const bool read = w.ipass != 2 || w.ispec2 == 1;  // the pass read a record of its own
+  if (w.ibnd != 0 && read && !nested_points()) return false;
 
   // Peak direction, height and its target.
   int p = w.jstart;
