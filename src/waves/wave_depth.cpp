@@ -104,6 +104,22 @@ void summary(const std::string& heading, const std::vector<std::string>& notes,
 
 }  // namespace
 
+void wave_read_grid_row(TextInFile& f, int n, float* out, const std::string& what, int row,
+                        int nrows) {
+  TextListReader r(f);
+  for (int i = 1; i <= n; ++i) {
+    float v = 0.0f;
+    if (!r.real(v) || !std::isfinite(v) || std::fabs(v) > kMaxDepth) {
+      if (r.failed() || std::fabs(v) > kMaxDepth || !std::isfinite(v))
+        wave_read_error(f, "Invalid " + what + " value");
+      DIAG_PRINT_ERROR("End of file reading the wave " + what + " file: " + f.name(),
+                       "  Row " + fmt::I0(row) + " of " + fmt::I0(nrows) + ", value " +
+                           fmt::I0(i) + " of " + fmt::I0(n));
+    }
+    out[i - 1] = v;
+  }
+}
+
 void wave_read_depth_header() {
   WAVEMODEL_DEF& w = g_wm;
   TextInFile& f = w.depin;
@@ -134,19 +150,9 @@ void wave_read_depth_grid() {
   const int ni = w.wmni, nj = w.wmnj;
   // The depths are read before any array is sized by the header's counts.
   g_rows.clear();
-  for (int k = 1; k <= nj; ++k) {
-    TextListReader r(f);
-    for (int i = 1; i <= ni; ++i) {
-      float v = 0.0f;
-      if (!r.real(v) || std::fabs(v) > kMaxDepth) {
-        if (r.failed() || std::fabs(v) > kMaxDepth) wave_read_error(f, "Invalid depth value");
-        DIAG_PRINT_ERROR("End of file reading the wave depth file: " + f.name(),
-                         "  Row " + fmt::I0(k) + " of " + fmt::I0(nj) + ", value " +
-                             fmt::I0(i) + " of " + fmt::I0(ni));
-      }
-      g_rows.push_back(v);
-    }
-  }
+  g_rows.resize(static_cast<size_t>(ni) * static_cast<size_t>(nj));
+  for (int k = 1; k <= nj; ++k)
+    wave_read_grid_row(f, ni, g_rows.data() + static_cast<size_t>(k - 1) * ni, "depth", k, nj);
 
   const int m = std::max(ni, nj);
   w.wmdimi2 = w.wmdimj2 = m + 2;
@@ -405,8 +411,12 @@ void wave_read_structures() {
 void wave_record_structures() {
   WAVEMODEL_DEF& w = g_wm;
   const int ni = w.wmni, nj = w.wmnj;
-  // Column of a depth-grid cell in the record's orientation (origin corner 0: the cell's own).
-  auto column = [](int i, int /*j*/) { return i; };
+  // Column of a depth-grid cell in the record's orientation.
+  auto column = [&](int I, int J) {
+    int i = 0, j = 0;
+    wave_local_cell(w.imod, I, J, i, j);
+    return i;
+  };
   for (int n = 1; n <= w.wmnrunup; ++n)
     w.wmruimin = std::min(w.wmruimin, column(w.wmrui(n), w.wmruj(n)));
   if (!w.etaread) {
@@ -417,12 +427,18 @@ void wave_record_structures() {
   for (int n = 1; n <= w.wmnbrkw; ++n)
     w.wmruimin = std::min(w.wmruimin, column(w.wmbrkwi(n), w.wmbrkwj(n)));
   for (int n = 1; n <= w.wmnmound; ++n) {
-    const int i = w.wmmndi(n), j = w.wmmndj(n);
+    // Mound cells are listed in the depth grid; the record's fields are local.
+    int i = 0, j = 0;
+    wave_local_cell(w.imod, w.wmmndi(n), w.wmmndj(n), i, j);
     const int idn = std::min(i + 1, ni);
-    float h = w.wmwlev + w.wmetaw(i, j) - w.wmmndz(n);
+    // The water level is kept in the depth grid's orientation.
+    int I = 0, J = 0, Id = 0, Jd = 0;
+    wave_input_cell(w.imod, i, j, I, J);
+    wave_input_cell(w.imod, idn, j, Id, Jd);
+    float h = w.wmwlev + w.wmetaw(I, J) - w.wmmndz(n);
     w.wmstrw2(n) = h;
-    if ((w.wmetaw(i, j) - w.wmetaw(idn, j)) / w.wmdxw(i) > 0.0f) w.wmstrw1(n) = 1.0f;
-    if (!w.isrunup(i, j) && h < 0.01f) h = 0.01f;
+    if ((w.wmetaw(I, J) - w.wmetaw(Id, Jd)) / w.wmdxw(i) > 0.0f) w.wmstrw1(n) = 1.0f;
+    if (!w.isrunup(w.wmmndi(n), w.wmmndj(n)) && h < 0.01f) h = 0.01f;
     w.wmdtot(i, j) = h;
   }
   w.wmruimin -= 1;

@@ -88,93 +88,6 @@ void require_built_options() {
   if (w.kout != 0) opt("kout", w.kout, "observation cells");
   if (w.inest != 0) opt("inest", w.inest, "nest output cells");
   if (w.iview > 0) opt("iview", w.iview, "full plane");
-  if (w.ibnd != 0) opt("ibnd", w.ibnd, "nested boundary spectra");
-}
-
-// Spectrum file header: numbers of frequencies and directions, and the frequencies.
-void read_spectrum_header() {
-  WAVEMODEL_DEF& w = g_wm;
-  TextInFile& f = w.specin;
-  {
-    TextListReader r(f);
-    if (!r.integer(w.wmnf) || !r.integer(w.wmnd))
-      wave_read_error(f, "Header of the boundary spectrum file (nf nd) expected");
-  }
-  if (w.wmnf < 1 || w.wmnd < 1)
-    DIAG_PRINT_ERROR("Boundary spectrum file needs at least one frequency and one direction: " +
-                         fmt::I0(w.wmnf) + " " + fmt::I0(w.wmnd),
-                     "  File: " + f.name() + ", line " + fmt::I0(f.line_number()));
-  std::vector<float> freq;
-  {
-    TextListReader r(f);
-    for (int i = 1; i <= w.wmnf; ++i) {
-      float v = 0.0f;
-      if (!r.real(v))
-        wave_read_error(f, "Frequency " + fmt::I0(i) + " of " + fmt::I0(w.wmnf) + " expected");
-      freq.push_back(v);
-    }
-  }
-  w.wmdimf = w.wmnf + 1;
-  w.wmdimd = w.wmnd + 1;
-  w.wmdimd2 = w.wmnd + 2;
-  w.wmdimjd = static_cast<long>(w.wmdimj1) * w.wmdimd;
-  w.wmdimout = w.inest + w.kout;
-  for (Array1<float>* a : {&w.wmfreq0, &w.wmfreq, &w.wmdf, &w.wmdf0, &w.wmspec1d})
-    a->resize(w.wmdimf);
-  for (int i = 1; i <= w.wmnf; ++i) w.wmfreq0(i) = freq[static_cast<size_t>(i - 1)];
-}
-
-// STAND-IN until the boundary spectrum preparation lands: reads the record's header line and
-// its energy matrix. The spectral arrays are sized by the first matrix read. False at the end of
-// the input (quietly at a header, with the message inside a matrix).
-bool read_spectrum_record() {
-  WAVEMODEL_DEF& w = g_wm;
-  TextInFile& f = w.specin;
-  auto end_of_input = [&]() { return false; };
-  TextListReader h(f);
-  if (!h.real(w.wmdate)) {
-    if (h.failed()) wave_read_error(f, "Record header of the boundary spectrum expected");
-    return end_of_input();
-  }
-  if (!h.real(w.wmwspd) || !h.real(w.wmwdir) || !h.real(w.wmfp) || !h.real(w.wmwlev)) {
-    if (h.failed()) wave_read_error(f, "Record header of the boundary spectrum expected");
-    console_line("end of file encountered reading boundary spectrum");
-    return end_of_input();
-  }
-  for (const float v : {w.wmwspd, w.wmwdir, w.wmfp, w.wmwlev})
-    if (std::fabs(v) > 1.0e6f) wave_read_error(f, "Value out of range in the record header");
-  static std::vector<float> e;  // kept for the run: no allocation after the first record
-  e.resize(static_cast<size_t>(w.wmnf) * static_cast<size_t>(w.wmnd));
-  {
-    TextListReader r(f);
-    for (size_t k = 0; k < e.size(); ++k)
-      if (!r.real(e[k])) {
-        if (r.failed()) wave_read_error(f, "Energy density expected");
-        console_line("end of file encountered reading boundary spectrum");
-        return end_of_input();
-      }
-  }
-  if (!w.wmspec.allocated()) {
-    w.wmspec.resize(w.wmdimf, w.wmdimd);
-    for (Array1<float>* a : {&w.wmwsprd, &w.wmtheta, &w.wmsinth, &w.wmcosth}) a->resize(w.wmdimd);
-    w.wmspcol.resize(w.wmdimj2, w.wmdimf, w.wmdimd);
-  }
-  size_t k = 0;
-  for (int i = 1; i <= w.wmnf; ++i)
-    for (int j = 1; j <= w.wmnd; ++j) w.wmspec(i, j) = e[k++];
-  return true;
-}
-
-// STAND-IN until the record orientation, fields and energy rules land: the record keeps the
-// depth grid's orientation (origin corner 0) and its still-water depths.
-void prepare_record_standin() {
-  WAVEMODEL_DEF& w = g_wm;
-  w.imod = 0;
-  for (int j = 1; j <= w.wmnj; ++j)
-    for (int i = 1; i <= w.wmni; ++i) w.wmdtot(i, j) = w.wmbathy(i, j);
-  for (int i = 1; i <= w.wmni; ++i) w.wmdxw(i) = w.wmdx(i);
-  for (int j = 1; j <= w.wmnj; ++j) w.wmdyw(j) = w.wmdy(j);
-  w.wmwdir *= w.wmrad;  // the energy rules leave the wind direction in radians
 }
 
 void pass_resets() {
@@ -261,13 +174,24 @@ bool run_pass() {
       OUTFILE_INLINE();
       return true;
     }
-  } else if (!read_spectrum_record()) {
-    return false;
+  } else {
+    wave_record_water_level();
+    if (!wave_read_spectrum_record()) return false;
   }
 
-  prepare_record_standin();
+  if (!wave_spectrum_bins()) return false;
+  w.calm = false;
+  if (!wave_orient_record()) {
+    OUTFILE_INLINE();  // a calm record is not propagated
+    return true;
+  }
+  wave_record_fields();
+  wave_record_wind();
   wave_record_structures();
   wave_corner_depths();
+  const int firstcol = wave_record_cells();
+  wave_corner_currents();
+  wave_energy_rules();
 
   if (w.ipass == 2 && w.wmhin < 0.001f &&
       (std::fabs(w.wmwdir) >= 2.1f || w.wmwspd < 0.1f)) {
@@ -277,13 +201,15 @@ bool run_pass() {
     OUTFILE_INLINE();
     return true;
   }
+  wave_slope_rule();
+  wave_finish_record();
 
   w.wmnic = w.wmni;
   w.wmnjc = w.wmnj;
   w.ifref = w.iark > 0 ? 1 : 0;
   w.ibref = w.iarkr > 0 ? 1 : 0;
   INITL_INLINE();
-  int icol = 1;
+  int icol = firstcol;
   SETIN_INLINE(icol);
   if (w.ibk >= 2) DFDS_INLINE();
   if (w.irs > 0) RSTRESS_INLINE();
@@ -309,14 +235,14 @@ void wave_startup() {
   open_required(w.specin, w.files.spec);
   open_required(w.depin, w.files.dep);
   wave_probe_structure_file();
-  if (file_exists("wind.dat") || file_exists(w.files.wind))
-    wave_not_available("Wind file " + (file_exists("wind.dat") ? std::string("wind.dat")
-                                                                 : w.files.wind));
+  wave_find_wind_file();
 
   wave_option_defaults();
   wave_read_options();
   wave_std_dat_and_resets();
   require_built_options();
+  if (w.ibnd != 0 && file_exists("nest.dat"))
+    wave_not_available("Nested spectral input nest.dat");
   wave_open_observation_files();
 
   wave_read_depth_header();
@@ -325,7 +251,9 @@ void wave_startup() {
   require_built_options();
   wave_open_nest_file();
   wave_read_depth_grid();
+  wave_startup_water_level();
   wave_read_structures();
+  wave_startup_field_files();
 
   wave_open_grid_files();
   w.ispec2 = 0;
@@ -340,12 +268,13 @@ void wave_startup() {
     w.iview = 0;
   }
 
-  read_spectrum_header();
+  wave_read_spectrum_header();
   wave_write_spectrum_headers();
   if (g_run.couplingmode == 3 && g_steer.steercycle == 1 && !g_hot.coldstart)
     wave_not_available("Hot start of a coupled run (skipping spectra already used)");
   w.itms = 0;
   if (file_exists(w.files.shipw)) wave_not_available("Ship file " + w.files.shipw);
+  wave_drop_wind_file();
   w.started = true;
 }
 
@@ -354,6 +283,7 @@ void wave_record_loop() {
   const bool coupled = g_run.couplingmode == 3;
   const int iwvbk0 = w.iwvbk;
   const float hbmax0 = w.wmhbmax;
+  w.wmhbmax0 = hbmax0;
   for (;;) {
     w.iwvbk = iwvbk0;
     w.wmhbmax = hbmax0;

@@ -146,6 +146,26 @@ struct WAVEMODEL_DEF {
   Array1<float> wmruz;
   Array2<char> isrunup;  // 1 at the run-up cells of the depth grid
 
+  // ---- Record preparation: spectrum bins, orientation, fields, energy rules
+  float wmdth = 0.0f;                 // direction bin width (radians)
+  float wmthpk = 0.0f, wmthpk2 = 0.0f;  // peak direction of the record (radians)
+  float wmfpw = 0.0f, wmhfac = 4.0f, wmtp = 0.0f, wml0 = 0.0f;
+  float wsmag = 0.0f;                 // header wind speed of the record, for the printout
+  float wmhstart = 0.0f;              // incident height after the origin-corner choice
+  float wmhbmax0 = 0.0f;              // height target when the call reached the record loop
+  float wmfricmax = 0.0f;             // largest friction coefficient of the record
+  int wmifp = 1;
+  bool calm = false;                  // the pass is a calm record (not propagated)
+  double curindex = 0.0;              // index of the current field in use
+  int curhc = 0, curhr = 0;           // column and row counts of the current file
+  TextInFile surin;                   // water-level file, open from the start-up
+  TextInFile curin;                   // current file
+  TextInFile windin;                  // wind file, open from the start-up while in use
+  // Nest points of a nested record: x, y, height, energy factor, direction shift (bins); they
+  // grow with the points read, two more for the boundary end points.
+  Array1<float> wmnestx, wmnesty, wmnesth, wmnestef, wmnestsh;
+  double windindex = 0.0;             // index of the wind record in use
+
   // Open files ("units"), kept open and positioned for the whole program
   TextInFile optsin;   // options file
   TextInFile depin;    // depth file (closed after the grid is read)
@@ -154,11 +174,8 @@ struct WAVEMODEL_DEF {
   WaveOutFile obse, selht, nest, wave, brk, total, swell, sea, rads, setup;
 
   // ---- Column kernel (dispersion, column system, column solution) ----
-  // Record values the record preparation and the sweep hand to the column kernel.
-  float wmtp = 0.0f;    // peak period of the incident spectrum (s)
-  float wml0 = 0.0f;    // deep-water wavelength 1.56 Ts^2 of the significant period (m)
-  float wmdth = 0.0f;   // width of a direction bin (rad)
-  float wmfpw = 0.0f;   // peak angular frequency of a fully developed wind sea (rad/s)
+  // Record values the sweep hands to the column kernel (the record preparation sets wmtp, wml0,
+  // wmdth and wmfpw above).
   float wmwmin = 0.0f;  // lower bound of a spatial wind field's local speed (m/s)
   int wmwfield = 0;     // > 0 while a spatial wind field (wmwndx, wmwndy) is in force
   float wmstep = 0.0f;  // propagation distance of the current column step (m)
@@ -224,6 +241,52 @@ void wave_read_structures();
 // alongshore flags; then the corner depths.
 void wave_record_structures();
 void wave_corner_depths();
+
+// ---- Orientation of a record: origin corner imod, input counts ni0 x nj0
+// Input cell (I, J) of local cell (i, j).
+void wave_input_cell(int imod, int i, int j, int& I, int& J);
+// Local cell (i, j) of input cell (I, J).
+void wave_local_cell(int imod, int I, int J, int& i, int& j);
+// Local components (u along i, v along j) of an input vector (U, V).
+void wave_local_vector(int imod, float U, float V, float& u, float& v);
+// Cell widths of local column i and local row j.
+float wave_local_dx(int imod, int i);
+float wave_local_dy(int imod, int j);
+// Reads row `row` of `nrows` of a grid file, `n` values as one free-format record; a short or bad
+// row stops the run naming the file ("the wave <what> file") and the line.
+void wave_read_grid_row(TextInFile& f, int n, float* out, const std::string& what, int row,
+                        int nrows);
+
+// ---- Record preparation
+// Validated header of the boundary spectrum file (counts and frequencies).
+void wave_read_spectrum_header();
+// Water level and depth of the record (first or only pass).
+void wave_record_water_level();
+// Start-up water level from the water-level file.
+void wave_startup_water_level();
+// Record header, date index and energy matrix; false at the end of the input.
+bool wave_read_spectrum_record();
+// Direction bins, first energy rules, peak direction and the height target.
+bool wave_spectrum_bins();  // false at the end of the input
+// Record printout, calm test, origin corner, depth of the pass; false for a calm record.
+bool wave_orient_record();
+// Friction, mud and current fields of the pass.
+void wave_record_fields();
+void wave_corner_currents();
+// Frequency bins and energy rules; the slope rule and last per-row values follow.
+void wave_energy_rules();
+void wave_slope_rule();
+void wave_finish_record();
+// Wind file: found at start-up, dropped when the options turn wind input off, read per record.
+void wave_find_wind_file();
+void wave_drop_wind_file();
+void wave_record_wind();
+// Coefficient field files at start-up, and the record's blocked cells, codes, first sweep
+// column (returned) and reflection cells.
+void wave_startup_field_files();
+int wave_record_cells();
+// Date index lines.
+std::string wave_date_index(int idate1, int idate2);
 
 // ---- Output files at start-up
 void wave_open_observation_files();

@@ -91,43 +91,41 @@ TEST_F(Driver, FullPlaneRecordsHaveTwoPassesAndOneModelDataWrite) {
   g_wm.ivoqa = 1;
   g_wm.ibk = 2;
   tqrtest::capture_stdout([] { tqr::wave_record_loop(); });
-  // Pass 1 is propagated; pass 2 sees the record's calm wind from behind and is not.
+  // Without wind the first pass of each record clears the pass counter: one pass per record.
   EXPECT_EQ(g_wm_calls.initl, 2);
-  EXPECT_EQ(g_wm_calls.outfile, 4);
+  EXPECT_EQ(g_wm_calls.outfile, 2);
   EXPECT_EQ(g_wm_calls.voqaout, 2);
-  EXPECT_EQ(g_wm_calls.dfds, 4);
+  EXPECT_EQ(g_wm_calls.dfds, 2);
   EXPECT_EQ(g_wm_calls.rstress, 0);
   EXPECT_EQ(g_wm.imod, 0);  // the pass that found the end of the input started from corner 0
 }
 
-TEST_F(Driver, SecondPassFromBehindAndNearlyEmptySecondPass) {
-  // Wind from 90 degrees: after the half turn it comes from -90, within reach of the grid.
-  write_case("3 5\n0.08 0.10 0.12\n1 0.0 90.0 0.10 0.0\n0 0 0 0 0\n0 0 2.5 0 0\n0 0 0 0 0\n");
+TEST_F(Driver, FullPlaneRecordUnderCrossWindHasTwoPropagatedPasses) {
+  // Wind of 5 m/s towards 90 degrees: the first pass keeps its counter and pass 2 sees the wind
+  // from -90 degrees, within reach of the grid, so both passes are propagated.
+  write_case("3 5\n0.08 0.10 0.12\n1 5.0 90.0 0.10 0.0\n0 0 0 0 0\n0 0 2.5 0 0\n0 0 0 0 0\n");
   tqrtest::capture_stdout([] { tqr::wave_startup(); });
   g_wm.iview = 1;
+  g_wm.iprp = 0;
   g_wm.irs = 1;
-  tqrtest::capture_stdout([] { tqr::wave_record_loop(); });
-  EXPECT_EQ(g_wm_calls.initl, 1);
+  const std::string out = tqrtest::capture_stdout([] { tqr::wave_record_loop(); });
+  EXPECT_EQ(g_wm_calls.initl, 2);
   EXPECT_EQ(g_wm_calls.outfile, 2);
-  EXPECT_EQ(g_wm_calls.rstress, 2);  // the propagated pass and the nearly empty one
-  EXPECT_EQ(g_wm_calls.dfds, 0);
+  EXPECT_EQ(g_wm_calls.rstress, 2);
+  EXPECT_TRUE(contains_in_order(out, {" inside time loop, itms =            1\n",
+                                      " inside time loop, itms =            1\n",
+                                      "*** Set Local Upper-Right Corner as Origin\n"}))
+      << out;
 
-  // Wind from 0 degrees: the second pass is a pass from behind with the grid turned.
+  // Without wind the record is a half-plane record.
   tqr::WAVEMODEL_DEFAULT();
   write_case("3 5\n0.08 0.10 0.12\n1 0.0 0.0 0.10 0.5\n0 0 0 0 0\n0 0 2.5 0 0\n0 0 0 0 0\n");
-  dir.write("case.dep", "3 2 10\n1 2 3\n4 5 6\n");
   tqrtest::capture_stdout([] { tqr::wave_startup(); });
   g_wm.iview = 1;
   g_wm.irs = 1;
-  g_wm.wmhw.fill(2.0f);
-  // Stop after the first record: the pass of the second record finds the end of the input.
   tqrtest::capture_stdout([] { tqr::wave_record_loop(); });
-  EXPECT_EQ(g_wm_calls.rstress, 1);
-  EXPECT_EQ(g_wm_calls.outfile, 2);
-  // The grid turned by a half turn, with the record's water level.
-  EXPECT_FLOAT_EQ(g_wm.wmdtot(1, 1), 3.5f);
-  EXPECT_FLOAT_EQ(g_wm.wmdtot(3, 2), 4.5f);
-  EXPECT_FLOAT_EQ(g_wm.wmhw(2, 2), 0.0f);
+  EXPECT_EQ(g_wm_calls.outfile, 1);
+  EXPECT_EQ(g_wm_calls.initl, 1);
 }
 
 TEST_F(Driver, CoupledCallAfterTheInputRanOut) {

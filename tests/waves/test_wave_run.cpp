@@ -56,7 +56,7 @@ TEST(WaveRun, BeachExample) {
   EXPECT_TRUE(contains_in_order(diag, {" TQR-Wave V-3.4 Inline, last update Jan 2025\n",
                                        " Reading Options File with Card Format Version 2\n",
                                        " iprp    icur    ibk     irs    kout",
-                                       " 1.0000  0.0000  0.5000  0.3000   0"}))
+                                       " 1.0000  0.0000  0.0000  0.0000   0"}))
       << diag;
   EXPECT_EQ(diag.find("IPROC="), std::string::npos);
   EXPECT_EQ(diag.find("inside time loop"), std::string::npos);
@@ -147,10 +147,8 @@ TEST(WaveRun, OptionsOfPartsNotBuiltYetStop) {
       {"observation cells", wave_case("WV_OBSERVATION_CELLS 1 2 2\n"), {" ERROR: Wave option kout = 1"}},
       {"nest cells", wave_case("WV_NESTING_CELLS 1 2 2\n"), {" ERROR: Wave option inest = 1"}},
       {"full plane", wave_case("WV_PLANE_DEFINITION FULL-PLANE\n"), {" ERROR: Wave option iview = 1"}},
-      {"nested input", wave_case("WV_BOUNDARY_NESTING AVERAGE_SPECTRA\n"), {" ERROR: Wave option ibnd = 1"}},
       {"swell file present", with_file("swell.wav", "old\n"), {" ERROR: Wave option iwet = -3"}},
       {"ship file", with_file("shipwakeinfo.txt", "1\n"), {" ERROR: Ship file shipwakeinfo.txt" + na}},
-      {"wind file", with_file("wind.dat", "2 2\n"), {" ERROR: Wind file wind.dat" + na}},
       {"headerless nest cells",
        {{"case.sim", wavetest::sim_text()},
         {"case.opt", "1 0 0 0 0 0 0 0 0 0\n1\n3 3\n"},
