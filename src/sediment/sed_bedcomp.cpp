@@ -8,6 +8,7 @@
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -102,8 +103,6 @@ void D50SIGMA2DIAMLIM(int nsed, const Array1<float>& d50, float sigma, Array1<fl
 
 namespace sed {
 
-// Reads a median or percentile dataset (mm) into `field` (sized to ncellsD). A read failure
-// stops the run naming the dataset; so do an extension other than h5 or txt and negative values.
 void read_percentile_field(const std::string& file, const std::string& path, Array1<float>& field) {
   field.resize(g_geo.ncellsD, 0.0f);
   const std::string ext = TOLOWER(FILEEXT(rtrim(file)));

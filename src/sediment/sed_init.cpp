@@ -10,6 +10,7 @@
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
 #include "sediment/sed_lib.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "structures/structures.h"
 #include "utilities/diag_lib.h"
@@ -21,8 +22,16 @@
 namespace tqr {
 
 namespace sed {
-void read_percentile_field(const std::string& file, const std::string& path, Array1<float>& field);
+
+int default_maxitersed(long ncells, int nsed, float morfac) {
+  float v = std::pow(static_cast<float>(ncells) / 1000.0f, 0.5f);
+  v *= 0.15f;
+  v *= std::pow(static_cast<float>(nsed), 1.2f);
+  v *= std::pow(morfac, 0.8f);
+  return static_cast<int>(v) + 18;
 }
+
+}  // namespace sed
 
 namespace {
 
@@ -142,9 +151,11 @@ int composition_kind(int i) {
     return 1;
   }
   if (count == 2) layer_error("Invalid number of input percentile diameter datasets for", i);
+  // Three datasets fit a lognormal only when they are exactly D16/D50/D84 or D35/D50/D90
+  // (those builders read the median); any other three are percentile datasets.
   if (count == 3) {
-    if (given(kD16) && given(kD84)) return 2;
-    if (given(kD35) && given(kD90)) return 3;
+    if (given(kD16) && given(kD50) && given(kD84)) return 2;
+    if (given(kD35) && given(kD50) && given(kD90)) return 3;
     return 6;
   }
   return 6;
@@ -441,13 +452,7 @@ void SED_INIT() {
     if (!out) DIAG_PRINT_WARNING("Could not write the morphologic factor ramp file: ", s.morfacfile);
   }
 
-  if (s.maxitersed < 0) {
-    float v = std::pow(static_cast<float>(geo.ncells) / 1000.0f, 0.5f);
-    v *= 0.15f;
-    v *= std::pow(static_cast<float>(ns), 1.2f);
-    v *= std::pow(s.morfac, 0.8f);
-    s.maxitersed = static_cast<int>(v) + 18;
-  }
+  if (s.maxitersed < 0) s.maxitersed = sed::default_maxitersed(geo.ncells, ns, s.morfac);
   if (s.maxitersed < 6) s.maxitersed = 5;
 
   if (s.sedbalance) {
