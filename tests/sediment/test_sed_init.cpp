@@ -535,4 +535,154 @@ TEST_F(SedInit, LognormalBuildersStayFiniteForBadSpreads) {
   EXPECT_GT(frac(1, 2), frac(1, 1));
 }
 
+// ---- Mixing layer and bed gradation ----
+
+TEST_F(SedInit, MixingLayerFormulations) {
+  grid(3);
+  SED_DEF& s = g_sed;
+  s.d50.resize(3, 0.0002f);
+  s.db.resize(3, 5, 0.0f);
+  s.dbmax = 0.5f;
+  MIXING_LAYER();
+  for (long i = 1; i <= 3; ++i) EXPECT_NEAR(s.db(i, 1), 0.0142857f, 1e-7f);
+  s.dmconston = true;
+  s.dmconst = 0.0001f;
+  MIXING_LAYER();
+  EXPECT_FLOAT_EQ(s.db(1, 1), 0.0004f);
+  s.dmconst = 2.0f;
+  MIXING_LAYER();
+  EXPECT_FLOAT_EQ(s.db(1, 1), 0.5f);
+}
+
+// With waves the ripple height acts: 0.22 a up to a mobility number of 10, then
+// 2.8e-13 (250 - psi)^5 a, none from 250 on. The wave fields are created when missing.
+TEST_F(SedInit, MixingLayerWithRipples) {
+  grid(3);
+  SED_DEF& s = g_sed;
+  g_run.couplingmode = 3;
+  s.sgm1g = 15.0f;
+  s.d50.resize(3, 0.0002f);
+  s.db.resize(3, 5, 0.0f);
+  s.dbmax = 100.0f;
+  MIXING_LAYER();
+  ASSERT_EQ(g_wave.Worb.size(), 3);
+  EXPECT_EQ(g_wave.Wper(1), 1.0f);
+  EXPECT_TRUE(g_wave.Whgt2.allocated());
+  EXPECT_NEAR(s.db(1, 1), 0.0142857f, 1e-7f);  // still water: no ripples
+  const float base = s.sgm1g * 0.0002f;
+  const float psi[3] = {9.0f, 10.001f, 300.0f};
+  for (long i = 1; i <= 3; ++i) {
+    g_wave.Worb(i) = std::sqrt(psi[i - 1] * base);
+    g_wave.Wper(i) = 200.0f;
+  }
+  MIXING_LAYER();
+  const float a2 = g_wave.Worb(2) * 200.0f / 6.2831855f;
+  EXPECT_NEAR(s.db(1, 1), 0.5f * 0.22f * g_wave.Worb(1) * 200.0f / 6.2831855f, 1e-5f);
+  EXPECT_NEAR(s.db(2, 1) / (0.5f * a2), 0.22295f, 2e-4f);
+  EXPECT_NEAR(s.db(3, 1), 0.0142857f, 1e-7f);
+}
+
+struct BedGrad : SedInit {
+  // Six cells, five layers 0.01/0.2/0.3/0.4/0.45 m thick; layer L holds 0.1 L of class 1.
+  void SetUp() override {
+    SedInit::SetUp();
+    grid(6);
+    SED_DEF& s = g_sed;
+    s.nsed = 2;
+    s.nlay = 5;
+    s.dbmin = 0.05f;
+    s.dbmax = 0.5f;
+    s.db.resize(6, 5);
+    s.db1.resize(6, 5);
+    s.pbk.resize(5);
+    s.pbkstar.resize(6, 2);
+    s.dzb.resize(6, 0.0f);
+    g_flow.iwet.resize(6, 1);
+    const float t[5] = {0.01f, 0.2f, 0.3f, 0.4f, 0.45f};
+    for (int l = 1; l <= 5; ++l) {
+      s.pbk(l).resize(6, 2);
+      for (long i = 1; i <= 6; ++i) {
+        s.db(i, l) = s.db1(i, l) = t[l - 1];
+        s.pbk(l)(i, 1) = 0.1f * l;
+        s.pbk(l)(i, 2) = 1.0f - 0.1f * l;
+      }
+    }
+    for (long i = 1; i <= 6; ++i) {
+      s.pbkstar(i, 1) = 0.2f;  // eroding: the material of layer 2
+      s.pbkstar(i, 2) = 0.8f;
+    }
+  }
+  static float stack(long i) {
+    float t = 0;
+    for (int l = 2; l <= 5; ++l) t += g_sed.db(i, l);
+    return t;
+  }
+};
+
+TEST_F(BedGrad, KeepsSplitsAndMerges) {
+  SED_DEF& s = g_sed;
+  g_flow.iwet(1) = 0;
+  s.db(1, 1) = 0.02f;  // a dry cell's mixing layer goes back too
+  s.db(1, 3) = 9.0f;
+  s.dzb(3) = 0.4f;     // deposition beyond dbmax
+  s.pbkstar(3, 1) = 1.0f;
+  s.pbkstar(3, 2) = 0.0f;
+  s.dzb(4) = -0.17f;   // erosion below dbmin, thin bottom
+  s.dzb(5) = -0.25f;   // erosion through all of layer 2
+  s.dzb(6) = -0.17f;   // erosion below dbmin, thick bottom
+  s.db1(6, 5) = 0.6f;
+  for (long i = 2; i <= 6; ++i) s.db(i, 3) = 7.0f;  // layers below 2 come from the previous level
+  BEDGRAD();
+  EXPECT_EQ(s.nlay, 5);
+  // Dry: every layer back to the previous level, fractions unchanged.
+  EXPECT_FLOAT_EQ(s.db(1, 1), 0.01f);
+  EXPECT_FLOAT_EQ(s.db(1, 3), 0.3f);
+  EXPECT_FLOAT_EQ(s.pbk(3)(1, 1), 0.3f);
+  // No movement: layer 2 and the fractions as they were.
+  EXPECT_FLOAT_EQ(s.db(2, 2), 0.2f);
+  EXPECT_FLOAT_EQ(s.db(2, 3), 0.3f);
+  EXPECT_FLOAT_EQ(s.pbk(2)(2, 1), 0.2f);
+  // Split: layer 2 is the deposit, layer 3 the old layer 2, the two bottom layers merged.
+  EXPECT_FLOAT_EQ(s.db(3, 2), 0.4f);
+  EXPECT_FLOAT_EQ(s.db(3, 3), 0.2f);
+  EXPECT_FLOAT_EQ(s.db(3, 4), 0.3f);
+  EXPECT_NEAR(s.db(3, 5), 0.85f, 1e-6f);
+  EXPECT_NEAR(stack(3), 1.35f + 0.4f, 1e-6f);
+  EXPECT_NEAR(s.pbk(2)(3, 1), 0.44f / 0.6f, 1e-6f);
+  EXPECT_NEAR(s.pbk(3)(3, 1), 0.44f / 0.6f, 1e-6f);
+  EXPECT_FLOAT_EQ(s.pbk(4)(3, 1), 0.3f);
+  EXPECT_NEAR(s.pbk(5)(3, 1), (0.5f * 0.45f + 0.4f * 0.4f) / 0.85f, 1e-6f);
+  // Merge with a thin bottom: layers move up, the bottom layer is kept and copied.
+  EXPECT_NEAR(s.db(4, 2), 0.33f, 1e-6f);
+  EXPECT_NEAR(s.pbk(2)(4, 1), (0.3f * 0.3f + 0.2f * 0.03f) / 0.33f, 1e-6f);
+  EXPECT_FLOAT_EQ(s.db(4, 3), 0.4f);
+  EXPECT_FLOAT_EQ(s.db(4, 4), 0.45f);
+  EXPECT_FLOAT_EQ(s.db(4, 5), 0.45f);
+  EXPECT_FLOAT_EQ(s.pbk(4)(4, 1), 0.5f);
+  EXPECT_FLOAT_EQ(s.pbk(5)(4, 1), 0.5f);
+  // Layer 2 eroded away: layer 3's rest becomes layer 2, nothing divides by zero.
+  EXPECT_NEAR(s.db(5, 2), 0.25f, 1e-6f);
+  EXPECT_FLOAT_EQ(s.pbk(2)(5, 1), 0.3f);
+  EXPECT_FLOAT_EQ(s.pbk(2)(5, 2), 0.7f);
+  for (int l = 1; l <= 5; ++l)
+    for (int k = 1; k <= 2; ++k) EXPECT_TRUE(std::isfinite(s.pbk(l)(5, k)));
+  // Merge with a thick bottom: the bottom layer splits in halves.
+  EXPECT_NEAR(s.db(6, 2), 0.33f, 1e-6f);
+  EXPECT_FLOAT_EQ(s.db(6, 3), 0.4f);
+  EXPECT_FLOAT_EQ(s.db(6, 4), 0.3f);
+  EXPECT_FLOAT_EQ(s.db(6, 5), 0.3f);
+  EXPECT_FLOAT_EQ(s.pbk(4)(6, 1), 0.5f);
+}
+
+// A deposit no thicker than dbmin that overfills layer 2 halves it.
+TEST_F(BedGrad, SmallDepositOnAFullLayerHalvesIt) {
+  SED_DEF& s = g_sed;
+  for (long i = 1; i <= 6; ++i) s.db1(i, 2) = s.db(i, 2) = 0.49f;
+  s.dzb(1) = 0.03f;
+  BEDGRAD();
+  EXPECT_NEAR(s.db(1, 2), 0.26f, 1e-6f);
+  EXPECT_NEAR(s.db(1, 3), 0.26f, 1e-6f);
+  EXPECT_NEAR(stack(1), 0.49f + 0.3f + 0.4f + 0.45f + 0.03f, 1e-6f);
+}
+
 }  // namespace
