@@ -258,6 +258,8 @@ void multi_class_setup() {
       s.pbk(k) = s.pbk(j);
       BED_LAYER& b = s.bedlay(k);
       b.icompinput = a.icompinput;
+      b.inheritedfrom = a.inheritedfrom != 0 ? a.inheritedfrom : j;
+      b.fractions = a.fractions;
       b.fracfile = a.fracfile;
       b.fracpath = a.fracpath;
       b.perdset = a.perdset;

@@ -85,15 +85,18 @@ void bed_layers(Report& r) {
   const SED_DEF& s = g_sed;
   const FracStats st = fraction_stats();
   const int nl = s.nlay;
+  // A group is a layer with its own composition input and the layers below it without one
+  // (those that took its composition at start-up).
+  auto own = [&s](int l) { return s.bedlay(l).icompinput != 0 && s.bedlay(l).inheritedfrom == 0; };
   int l = 1;
   while (l <= nl) {
     const BED_LAYER& b = s.bedlay(l);
-    if (b.icompinput == 0) {
+    if (!own(l)) {
       ++l;
       continue;
     }
     int last = l;
-    while (last < nl && s.bedlay(last + 1).icompinput == 0) ++last;
+    while (last < nl && !own(last + 1)) ++last;
     if (last == l)
       r.val("   Bed Layer: ", fmt::I0(l));
     else

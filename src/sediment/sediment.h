@@ -47,6 +47,7 @@ struct BED_LAYER {
   float sigma = -999.0f;        // geometric standard deviation of the grain sizes
   std::array<PER_DSET, 14> perdset{};  // entries 1..13 follow `percentiles`; entry 0 unused
   std::string fracfile, fracpath;
+  int inheritedfrom = 0;        // the layer whose composition this one took at start-up; 0 own input
 };
 
 // Values of BED_CONSOLIDATION: six reals, one real per bed layer, one integer, four reals.
