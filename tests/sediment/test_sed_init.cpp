@@ -685,4 +685,42 @@ TEST_F(BedGrad, SmallDepositOnAFullLayerHalvesIt) {
   EXPECT_NEAR(stack(1), 0.49f + 0.3f + 0.4f + 0.45f + 0.03f, 1e-6f);
 }
 
+// ---- Summary lines that need a state no small run reaches ----
+
+TEST_F(SedInit, SummaryCoefficientsAndAdaptationSections) {
+  single(0.2f);
+  SED_DEF& s = g_sed;
+  s.icapac = 6;
+  s.iadapttot = 5;
+  s.iadaptbed = 5;
+  s.iadaptsus = 3;
+  s.btkprofile = 0;
+  s.hardbottom = false;
+  SED_INIT();
+  std::string text;
+  for (const auto& l : sed_print_lines()) text += l + "\n";
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      text, {tqrtest::summary_value_line("  Transport Capacity Formula:", "DUN2MAR"),
+             tqrtest::summary_value_line("    DUN2MAR Breaking Efficiency Coef.:", "0.00"),
+             tqrtest::summary_value_line("    DUN2MAR Bed Load Coefficient:", "0.00"),
+             tqrtest::summary_value_line("    DUN2MAR Susp. Load Coefficient:", "0.30"),
+             tqrtest::summary_value_line("    Method:", "MAX_BED_SUSP_LENGTH"),
+             " Bed-load Adaptation Coefficient\n",
+             tqrtest::summary_value_line("    Depth dependant factor:", "10.00"),
+             " Suspended-load Adaptation Coefficient \n",
+             tqrtest::summary_value_line("    Adaptation coefficient:", "2.00"),
+             "   Constant Total Load Correction Factor: 0.30\n"}))
+      << text;
+  EXPECT_EQ(text.find("Shields Parameter"), std::string::npos);
+  // Lengths of the bed-and-suspended methods are allocated with their constants.
+  EXPECT_FLOAT_EQ(s.vLbed(1), s.lenbed);
+  EXPECT_FLOAT_EQ(s.vLtot(1), s.lentot);
+
+  s.sedtrans = false;
+  const auto off = sed_print_lines();
+  ASSERT_EQ(off.size(), 2u);
+  EXPECT_EQ(off[0], "");
+  EXPECT_EQ(off[1], tqrtest::summary_value_line("Sediment Transport:", "OFF"));
+}
+
 }  // namespace
