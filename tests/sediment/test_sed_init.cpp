@@ -9,6 +9,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "io/voqa_datasets.h"
 #include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
@@ -721,6 +722,34 @@ TEST_F(SedInit, SummaryCoefficientsAndAdaptationSections) {
   ASSERT_EQ(off.size(), 2u);
   EXPECT_EQ(off[0], "");
   EXPECT_EQ(off[1], tqrtest::summary_value_line("Sediment Transport:", "OFF"));
+}
+
+// Class fractions from a model-data file: "<path>_NN (layer)" first, then "<path>_NN".
+TEST_F(SedInit, FractionDatasetPerClass) {
+  grid(3);
+  SED_DEF& s = g_sed;
+  s.nsed = 2;
+  s.nlay = 2;
+  s.pbk.resize(2);
+  s.pbk(2).resize(3, 2, 0.0f);
+  Array1<float> a(3), b(3);
+  for (long i = 1; i <= 3; ++i) {
+    a(i) = 1.0f * i;
+    b(i) = 3.0f;
+  }
+  const std::string file = (dir.path() / "frac.h5").string();
+  WRITESCALH5(file, "Datasets/", "Frac_01 (2)", a, "none", 0.0f, 1);
+  WRITESCALH5(file, "Datasets/", "Frac_02", b, "none", 0.0f, 1);
+  READ_PBK(2, file, "Datasets/Frac");
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(s.pbk(2)(i, 1), a(i) / (a(i) + 3.0f), 1e-6f);
+    EXPECT_NEAR(s.pbk(2)(i, 2), 3.0f / (a(i) + 3.0f), 1e-6f);
+  }
+  // A text file has no per-class names.
+  const std::string out = tqrtest::stop_text([] { READ_PBK(2, "frac.txt", "Frac"); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {" ERROR: Class-fractions dataset must be a model-data (.h5) file\n",
+                                               "frac.txt"}))
+      << out;
 }
 
 }  // namespace
