@@ -752,4 +752,30 @@ TEST_F(SedInit, FractionDatasetPerClass) {
       << out;
 }
 
+// Spatial datasets of the start-up: the adaptation length and a layer thickness.
+TEST_F(SedInit, AdaptationLengthAndThicknessDatasets) {
+  g_sed.nlay = 5;
+  classes({0.1f, 0.2f}, {1.0f, 1.0f});
+  SED_DEF& s = g_sed;
+  s.iadapttot = 3;
+  s.adaptlenfile = dataset("len.txt", {5.0f, 6.0f, 7.0f, 8.0f});
+  s.bedlay(3).ithickinput = 3;
+  s.bedlay(3).thickfile = dataset("thick.txt", {0.1f, 0.2f, 0.3f, 0.4f});
+  SED_DEF before = s;
+  SED_INIT();
+  for (long i = 1; i <= 4; ++i) {
+    EXPECT_FLOAT_EQ(s.vLtot(i), 4.0f + i);
+    // Layer 3 was given; after the top layer's split it is layer 4, and layer 5 holds the
+    // inherited thickness of layers 4 and 5 (layer 3's dataset).
+    EXPECT_NEAR(s.db(i, 4), 0.1f * i, 1e-6f);
+    EXPECT_NEAR(s.db(i, 5), 0.2f * i, 1e-6f);
+  }
+  EXPECT_EQ(s.bedlay(5).ithickinput, 3);
+
+  g_sed = before;
+  g_sed.adaptlenfile = dir.write("len.dat", "x\n");
+  const std::string out = tqrtest::stop_text([] { SED_INIT(); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {" ERROR: Unknown file\n", "len.dat"})) << out;
+}
+
 }  // namespace
