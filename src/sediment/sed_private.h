@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "utilities/array.h"
 #include "utilities/cardfile.h"
 
 namespace tqr::sed {
@@ -72,5 +73,12 @@ int two_digits(const std::string& s, size_t pos);
 
 // Fills the percentile entry k of bed layer `lay` from a dataset card.
 void set_percentile(int lay, int k, const std::string& file, const std::string& path, bool given);
+
+// Reads a median or percentile dataset (mm, h5 or txt) into `field` (sized to ncellsD); a read
+// failure, another extension or a negative value stops the run naming the dataset.
+void read_percentile_field(const std::string& file, const std::string& path, Array1<float>& field);
+
+// The transport iteration limit the start-up takes when none is given.
+int default_maxitersed(long ncells, int nsed, float morfac);
 
 }  // namespace tqr::sed

@@ -47,6 +47,7 @@ struct BED_LAYER {
   float sigma = -999.0f;        // geometric standard deviation of the grain sizes
   std::array<PER_DSET, 14> perdset{};  // entries 1..13 follow `percentiles`; entry 0 unused
   std::string fracfile, fracpath;
+  int inheritedfrom = 0;        // the layer whose composition this one took at start-up; 0 own input
 };
 
 // Values of BED_CONSOLIDATION: six reals, one real per bed layer, one integer, four reals.
@@ -58,6 +59,11 @@ struct CONSOLPAR {
 };
 
 constexpr int kNumPercentiles = 13;
+
+// One entry of the sediment balance tables (entry 0 all classes, k class k), m3.
+struct SEDBAL_TYPE {
+  double storage = 0.0, bedchange = 0.0, erosion = 0.0, deposition = 0.0, efflux = 0.0;
+};
 
 struct SED_DEF {
   // ---- Module switches, formulas and their coefficients ----
@@ -177,6 +183,17 @@ struct SED_DEF {
   bool consolidation = false;
   CONSOLPAR consolpar;
 
+  // ---- Constants derived at initialisation ----
+  float solidfrac = 0.6f;       // 1 - poros
+  float sgrav = 2.585f;         // rhosed / rhow
+  float sgm1g = 0.0f;           // (sgrav - 1) grav
+  float dstarfac = 0.0f;        // dimensionless grain size of a 1 m grain
+  float awatrg = 0.0f;          // awatanabe / (rhow grav)
+  float wavfacsuson = 1.0f, wavfacbedon = 1.0f, wavfacsusoff = 1.0f, wavfacbedoff = 1.0f;
+
+  // ---- Per-class grain properties ----
+  Array1<float> dstar, thetacr, taucr, coreyk;  // D*, critical Shields number and stress (Pa), Corey factor
+
   // ---- Per-cell state ----
   Array1<float> zb1;                 // per cell
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
@@ -200,6 +217,18 @@ struct SED_DEF {
   Array2<float> Qws;            // (cell, class): wave-induced transport
   Array1<float> diam;           // per class: characteristic diameter, m
   Array1<float> diamlim, logdiamlim;  // nsed + 1 class limits, m, and their natural logarithms
+
+  // ---- Further step state (cells x classes unless noted) ----
+  Array2<float> pbkstar;        // composition of the material crossing the mixing-layer bottom
+  Array2<float> crefk, epsk;    // reference concentration, vertical mixing coefficient (m2/s)
+  Array2<float> dCtkx, dCtky;   // concentration gradients, kg/m4
+  Array2<float> qbk;            // bed-load transport, kg/m/s
+  Array2<float> bsk;            // suspended-load correction factor
+  Array2<float> QwsP;           // potential wave-induced transport
+  Array1<float> rescell;        // per cell: residual of the last solved cell equation
+  Array1<float> vLtot, vLbed, vLsus;  // per cell: adaptation lengths, m
+  Array1<float> hardzb;         // per cell: hard-bottom elevation, m; -999 none
+  Array1<SEDBAL_TYPE> sedbalcur, sedbalcum, sedbalnet;  // entries 0..nsed
 };
 extern SED_DEF g_sed;
 
@@ -226,11 +255,48 @@ void SEDCLASS_RESIZE();
 void BEDLAY_RESIZE();
 void SED_INIT();
 void SED_PRINT();
+// The lines of the start-up summary block (each copy).
+std::vector<std::string> sed_print_lines();
 void SED_IMP();
 void SED_CONCDEPTHCHANGE();
-// Critical Shields number of the dimensionless grain size D*.
+// Critical Shields number of the dimensionless grain size D* (formula library, sed_lib.h).
 float SHIELDS_SOULSBY(float dstar);
 // Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.
 void SEDPERCENTILE(int per, Array1<float>& out);
+
+// ---- Bed composition (active cells; diameters in one unit per call) ----
+// Class fractions `frac` (cell, class) of a lognormal distribution per cell: median and
+// geometric standard deviation, or the spread from D16/D84 or D35/D90. A cell whose spread is
+// not positive gets all its material in the class holding its median.
+void BED_D50SIGMA(int nsed, const Array1<float>& diam, const Array1<float>& diamlim,
+                  const Array1<float>& d50, float sigma, Array2<float>& frac);
+void BED_D16D50D84(int nsed, const Array1<float>& diam, const Array1<float>& diamlim,
+                   const Array1<float>& d16, const Array1<float>& d50, const Array1<float>& d84,
+                   Array2<float>& frac);
+void BED_D35D50D90(int nsed, const Array1<float>& diam, const Array1<float>& diamlim,
+                   const Array1<float>& d35, const Array1<float>& d50, const Array1<float>& d90,
+                   Array2<float>& frac);
+// Class limits spaced evenly in log-diameter over the spread of a median field; nsed >= 2.
+void D50SIGMA2DIAMLIM(int nsed, const Array1<float>& d50, float sigma, Array1<float>& diamlim);
+// Fractions of layer j from its percentile datasets (mm); warns about cells whose fractions sum
+// below 0.8 and lists them in fraction_warning.txt.
+void BED_PERDIAM(int j);
+// Fractions of layer j from one model-data dataset per class ("<path>_NN (j)" or "<path>_NN").
+void READ_PBK(int j, const std::string& file, const std::string& path);
+[[noreturn]] void DPER_READ_ERROR_MSG(const std::string& file, const std::string& path);
+
+// ---- Bed layers ----
+// Mixing-layer thickness db(:, 1) of every active cell.
+void MIXING_LAYER();
+// Layer 2 takes the movement of the mixing-layer bottom; layers are split or merged to keep it
+// between dbmin and dbmax.
+void BEDGRAD();
+// Waves act on the flow in this run (coupled, wave datasets or constant waves).
+bool sed_waves_in_run();
+
+// ---- Parts of the start-up built by other modules (stand-ins until they land) ----
+void HARDBOTTOM_READ();
+void SEDBND_INIT();
+void BS_INIT();
 
 }  // namespace tqr

@@ -14,6 +14,7 @@ struct WAVE_DEF {
   // ---- Wave fields on the flow cells read by the solver-failure dump and the Tecplot writers
   // (added ahead of the coupling module; same names and meanings as there) ----
   Array1<float> Whgt, Wper, Wlen;        // height (m), period (s), length (m)
+  Array1<float> Whgt2;                   // height of the newer wave record (m)
   Array1<float> wavestrx, wavestry;      // wave forcing, m2/s2
   Array1<float> wunitx, wunity;          // unit vector of the mean wave direction
   Array1<float> waveangle;               // mean wave direction, rad
@@ -28,6 +29,8 @@ extern WAVE_DEF g_wave;
 void WAVE_DEFAULT();
 void WAVE_CARDS(const std::string& card, bool& found);
 void WAVE_PRINT();
+// Allocates the wave fields on the flow cells that are not allocated yet (period 1 s, others 0).
+void WAVE_FLGRID_INIT();
 void WAVE_INIT();          // sets couplingmode 5 when constant waves are given; allocates the fields
 void WAVE_EVAL();          // brings the wave fields up to the current time (while waveon)
 void WAVE_CONST_UPDATE();  // refreshes the constant-wave fields (while wavesconst)

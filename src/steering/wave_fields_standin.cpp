@@ -16,6 +16,14 @@ void WAVE_INIT() {
   for (Array1<float>* a : {&g_wave.Whgt, &g_wave.Worb, &g_wave.wavediss, &g_wave.wavestrx, &g_wave.wavestry})
     a->resize(g_geo.ncellsD, 0.0f);
 }
+void WAVE_FLGRID_INIT() {
+  WAVE_DEF& w = g_wave;
+  const long n = g_geo.ncellsD;
+  for (Array1<float>* a : {&w.Whgt, &w.Whgt2, &w.Wlen, &w.Worb, &w.Worbrep, &w.waveangle,
+                           &w.wunitx, &w.wunity, &w.wavediss})
+    if (a->size() != n) a->resize(n, 0.0f);
+  if (w.Wper.size() != n) w.Wper.resize(n, 1.0f);
+}
 void WAVE_EVAL() {}
 void WAVE_CONST_UPDATE() {}
 void WAVE_WETDRY() {}

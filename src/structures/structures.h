@@ -25,6 +25,8 @@ void STRUCT_POND(const Array1<int>& source, Array1<int>& target);
 void STRUCT_VIS();
 // Doubles the velocity of the neighbours across the faces of open tide gates and weirs.
 void STRUCT_VELBND();
+// Raises the sediment hard bottom at tide-gate cells to at least the gate's bottom elevation.
+void STRUCT_HARDZB();
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 

@@ -15,5 +15,6 @@ void STRUCT_POND(const Array1<int>&, Array1<int>&) {}
 void STRUCT_VIS() {}
 void STRUCT_VELBND() {}
 void FLUXTHRUSTRUCTURE() {}
+void STRUCT_HARDZB() {}
 
 }  // namespace tqr
