@@ -345,6 +345,7 @@ void READ_TIDAL_CONST() {
     std::string word;
     ListReader r{std::string_view(line)};
     if (!r.text(word, 32)) continue;
+    word.resize(32, ' ');  // a null first value leaves the word empty
     // The name starts at the word's 19th character.
     const std::string name = rtrim(word.substr(18, 10));
     if (name.compare(0, 4, "_END") == 0) {

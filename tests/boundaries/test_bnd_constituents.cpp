@@ -165,7 +165,8 @@ TEST_F(BndConstituents, FlatBlocks) {
   // 18 characters of anything before the name; amplitudes in metres as written.
   std::string out = cards_output(
       "TIDAL_CELLSTRING bay.bid 12\nTIDAL_CONSTITUENTS_BEGIN\n"
-      "xxxxxxxxxxxxxxxxxxM2 0.75 30\nTIDAL_CONSTITUENT_K1 0.1 0\nxxxxxxxxxxxxxxxxxxQQ9 1 1\n"
+      "xxxxxxxxxxxxxxxxxxM2 0.75 30\n! short\n, 1 2\nTIDAL_CONSTITUENT_K1 0.1 0\n"
+      "xxxxxxxxxxxxxxxxxxQQ9 1 1\n"
       "TIDAL_CONSTITUENTS_END\n");
   ASSERT_EQ(g_bnd.nthstr, 1);
   ASSERT_EQ(th().ntc, 2);
