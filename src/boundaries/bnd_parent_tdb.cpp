@@ -42,7 +42,13 @@ void PARENT_BLOCK(BndBlockValues& w) {
       int d[6];
       CARD_DATETIME(77, d[0], d[1], d[2], d[3], d[4], d[5]);
       w.parstart = CALENDAR2JULIAN(d[0], d[1], d[2], d[3], d[4], d[5]);
-      w.parreltime = (w.parstart - g_time.startjul) * 24.0f;
+      // Hours from the calendar fields in double precision: a single-precision day number
+      // resolves only a few minutes in present-day years.
+      const auto& s = g_time.startdatetime;
+      const double days = static_cast<double>(JULDAY(d[0], d[1], d[2])) -
+                          static_cast<double>(JULDAY(s[0], s[1], s[2]));
+      const double secs = (d[3] - s[3]) * 3600.0 + (d[4] - s[4]) * 60.0 + (d[5] - s[5]);
+      w.parreltime = static_cast<float>(days * 24.0 + secs / 3600.0);
     } else if (is_one_of(c, {"RELATIVE_START_TIME", "REFERENCE_TIME", "PARENT_STARTING_TIME"})) {
       int status = 0;
       CARD_SCALAR(77, "hrs", "hrs", w.parreltime, status);
@@ -85,7 +91,7 @@ void TDB_BLOCK(BndBlockValues& w) {
     } else if (is_one_of(c, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
       w.tdbpath = card_text(200);
       const char last = w.tdbpath.empty() ? ' ' : w.tdbpath.back();
-      if (last != '/' && last != '\\') w.tdbpath += '\\';
+      if (last != '/' && last != '\\') w.tdbpath += '/';
     } else if (is_one_of(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
       PROJ_HORIZ_BLOCK(77, w.tdbproj);
     } else if (is_one_of(c, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS",

@@ -82,6 +82,19 @@ void TDB_BLOCK(BndBlockValues& w);
 void READ_TIDAL_CONST();
 void READ_HARMONICS();
 
+// Discharge units of a flux string: the factor from the card's unit to the string's total in
+// m^3/s (code 0 m^3/s per cell, 1 m^3/s per string, 2 ft^3/s per string, 3 ft^3/s per cell) and
+// the unit's text in the summary.
+float flux_units_factor(int iunits, int nbndcells);
+const char* flux_units_text(int iunits);
+
+// Summary paragraphs of the nested and tidal-database strings, appended to `lines`.
+void bnd_print_nested_tdb(std::vector<std::string>& lines);
+// Export of the boundary inputs as text files (when the export switch is on).
+void bnd_export_ascii();
+// Stops a run whose cards created an open-boundary string that the flow step does not act on.
+void bnd_stop_on_open_strings();
+
 namespace bndcards {
 
 // Next card name of a block or sub-block on the run's card file (unit 77), trailing blanks

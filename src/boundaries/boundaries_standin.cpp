@@ -1,7 +1,9 @@
-// STAND-IN: the boundary set-up, summary and per-step routines until they are built. The flow
-// step acts on no open-boundary string yet, so BND_INIT stops a run whose cards created any;
-// otherwise it lists every face towards a dummy cell as a closed face, and the momentum boundary
-// treatment only fixes dry cells (free-slip walls).
+// STAND-IN: the boundary set-up and per-step routines, the summary paragraphs of nested and
+// tidal-database strings and the text export, until they are built. The flow step acts on no
+// open-boundary string yet, so the summary ends by stopping a run whose cards created any (after
+// writing the boundary section); BND_INIT lists every face towards a dummy cell as a closed
+// face, and the momentum boundary treatment only fixes dry cells (free-slip walls).
+#include "boundaries/bnd_private.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -12,11 +14,9 @@
 
 namespace tqr {
 
-namespace {
-
 // Stops when the cards created a string of a type that the flow step does not act on yet, so
 // that no run quietly computes a closed basin in place of the boundaries asked for.
-void stop_on_open_strings() {
+void bnd_stop_on_open_strings() {
   const BND_DEF& b = g_bnd;
   const int counts[] = {b.nqstr,  b.nthstr, b.nhstr,  b.nmhstr,  b.nmhvstr,
                         b.ncsstr, b.nnhstr, b.nnhvstr, b.nnthstr, b.nnthvstr};
@@ -28,11 +28,14 @@ void stop_on_open_strings() {
   if (lines.size() > 1) diag_error_lines(lines);
 }
 
-}  // namespace
+// Nested and tidal-database strings get no paragraph yet.
+void bnd_print_nested_tdb(std::vector<std::string>& /*lines*/) {}
+
+// The text export of boundary inputs is not built yet.
+void bnd_export_ascii() {}
 
 // The closed-face list from the strings in bnd_str.
 void BND_INIT() {
-  stop_on_open_strings();
   const GEO_DEF& g = g_geo;
   BND_DEF& b = g_bnd;
   Array1<int> open(g.ncellsD, 0);
@@ -58,8 +61,6 @@ void BND_INIT() {
         b.ibndface(m) = k;
       }
 }
-
-void BND_PRINT() {}
 
 void BNDCOPY2GHOST(Array1<float>& values) {
   const BND_DEF& b = g_bnd;

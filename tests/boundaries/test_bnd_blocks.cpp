@@ -162,6 +162,7 @@ TEST_F(BndBlocks, ParentGridFilesCompareAsOpened) {
 }
 
 TEST_F(BndBlocks, ParentValuesOfOneBlock) {
+  g_time.startdatetime = {2023, 3, 15, 0, 0, 0};
   g_time.startjul = 45000.0f;
   cards_output(block(kWseOutput +
                      "  PARENT_BEGIN\n    GRID_FILE \"parent_grid.h5\"\n"
@@ -179,6 +180,7 @@ TEST_F(BndBlocks, ParentValuesOfOneBlock) {
   EXPECT_EQ(p.parvelorder, 1);
 
   SetUp();
+  g_time.startdatetime = {2023, 3, 15, 0, 0, 0};
   g_time.startjul = 45000.0f;
   cards_output(block(kWseOutput + "  PARENT_BEGIN\n    GRID_FILE \"parent_grid.h5\"\n"
                                   "    RELATIVE_START_TIME -24\n  PARENT_END\n"));
@@ -221,7 +223,7 @@ TEST_F(BndBlocks, DatabaseValues) {
   ASSERT_EQ(g_bnd.nnthstr, 1);
   const NTH_TYPE& r = g_bnd.nth_str(1);
   EXPECT_EQ(r.tdbname, "ADCIRC");
-  EXPECT_EQ(r.tdbpath, "db/tides\\");
+  EXPECT_EQ(r.tdbpath, "db/tides/");
   ASSERT_EQ(r.ntcreq, 4);
   EXPECT_EQ(r.tcreq(1), "M2");
   EXPECT_EQ(r.tcreq(4), "O1");

@@ -1,0 +1,441 @@
+// Constituent input of tidal water-level boundaries: the tidal, harmonic and tide-station
+// sub-blocks of a boundary block, and the flat tidal and harmonic blocks of the card file.
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "boundaries/bnd_private.h"
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "tides/tides.h"
+#include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+#include "utilities/units.h"
+
+namespace tqr {
+
+using bndcards::card_real;
+using bndcards::card_text;
+using bndcards::is_one_of;
+using bndcards::next_card;
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr int kMaxTidal = 37;      // tidal and station lists
+constexpr int kMaxHarmonics = 40;  // harmonic sub-block
+constexpr int kMaxFlatLines = 37;  // flat blocks
+
+// The constituent table of the run's start year.
+struct StartTable {
+  Array1<std::string> name;
+  Array1<float> speed, f, vu;
+  Array1<int> species;
+  StartTable() { TIDAL_DATA(g_time.startdatetime[0], name, speed, species, f, vu); }
+};
+
+bool incident_card(const std::string& c, BndBlockValues& w) {
+  if (!is_one_of(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION", "DIRECTION"})) return false;
+  w.incangle = bndcards::grid_direction(card_real()) * kDegToRad;
+  return true;
+}
+
+[[noreturn]] void too_many(const std::string& what, int limit, const std::string& line) {
+  const CardFile& f = card_unit(77);
+  DIAG_PRINT_ERROR("Too many " + what + " (at most " + std::to_string(limit) + ")",
+                   "  " + rtrim(line),
+                   "  Line " + std::to_string(f.line_number()) + " of " + f.name());
+}
+
+void warn_unknown(const std::string& name) {
+  DIAG_PRINT_WARNING("Tidal constituent not found in table: " + rtrim(name),
+                     "  Constituent ignored");
+}
+
+// Values of the card line just read after its name: the reader stops the run naming the line
+// when one is missing or malformed.
+struct LineValues {
+  std::string line;
+  ListReader r;
+  explicit LineValues(std::string l) : line(std::move(l)), r(std::string_view(line)) {}
+  void check() {
+    if (r.failed()) card_value_error(line, "  Invalid Card Value");
+    if (!r.ok()) card_value_error(line, "  Missing Card Value");
+  }
+};
+
+// Fills the block's tidal lists from table positions and the values kept per position.
+void fill_tidal(BndBlockValues& w, const StartTable& t, const std::vector<int>& pos,
+                const std::vector<float>& amp, const std::vector<float>& phase, float famp,
+                float fphase) {
+  const int n = static_cast<int>(pos.size());
+  w.ntc = n;
+  w.tcname.resize(n);
+  w.amp.resize(n);
+  w.phase.resize(n);
+  w.speed.resize(n);
+  w.f.resize(n);
+  w.vu.resize(n);
+  for (int i = 1; i <= n; ++i) {
+    const int k = pos[static_cast<size_t>(i - 1)];
+    w.tcname(i) = rtrim(t.name(k));
+    w.amp(i) = amp[static_cast<size_t>(k - 1)] * famp;
+    w.phase(i) = phase[static_cast<size_t>(k - 1)] * fphase;
+    w.speed(i) = t.speed(k) * kDegToRad;
+    w.f(i) = t.f(k);
+    w.vu(i) = t.vu(k) * kDegToRad;
+  }
+}
+
+// A count followed by that many names, which may continue on the following lines, from the card
+// line just read. A count of 0 or less gives an empty list.
+std::vector<std::string> card_name_list(int limit, const std::string& what) {
+  CardFile& f = card_unit(77);
+  f.backspace();
+  const size_t first = f.line_number() + 1;
+  const std::string line = first <= f.lines().size() ? f.lines()[first - 1] : "";
+  ListReader r(f);
+  int n = 0;
+  r.skip();
+  r.integer(n);
+  if (r.failed()) card_value_error(line, "  Invalid Card Value");
+  if (!r.ok()) card_value_error(line, "  Missing Card Value");
+  if (n > limit) too_many(what, limit, line);
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) {
+    std::string name;
+    if (!r.text(name, 10)) card_value_error(line, "  Missing Card Value");
+    names.push_back(rtrim(name));
+  }
+  return names;
+}
+
+// One line of the station file: what the search needs, and the 37 phase/amplitude pairs when
+// the whole line is read.
+struct StationLine {
+  std::string name;
+  int id = 0;
+  float lat = 0.0f, lon = 0.0f;
+  std::vector<float> phase, amp;
+  bool head_ok = false, full_ok = false;
+  explicit StationLine(const std::string& text) {
+    ListReader r{std::string_view(text)};
+    int index = 0;
+    r.integer(index);
+    r.text(name, 100);
+    r.integer(id);
+    r.real(lat);
+    r.real(lon);
+    head_ok = r.ok();
+    if (!head_ok) return;
+    name = rtrim(name);
+    phase.resize(kMaxTidal);
+    amp.resize(kMaxTidal);
+    for (int k = 0; k < kMaxTidal; ++k) {
+      r.real(phase[static_cast<size_t>(k)]);
+      r.real(amp[static_cast<size_t>(k)]);
+    }
+    full_ok = r.ok();
+  }
+};
+
+}  // namespace
+
+void TIDAL_BLOCK(BndBlockValues& w) {
+  const StartTable t;
+  w.typecode = 2;
+  w.ntc = 0;
+  std::string ampunits = "m", phaseunits = "deg";
+  std::vector<int> pos;
+  std::vector<float> amp(kMaxTidal, 0.0f), phase(kMaxTidal, 0.0f);
+  std::string c;
+  while (next_card(c)) {
+    if (is_one_of(c, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"})) break;
+    if (c == "AMPLITUDE_UNITS") {
+      ampunits = card_text(6);
+    } else if (c == "PHASE_UNITS") {
+      phaseunits = card_text(6);
+    } else if (incident_card(c, w)) {
+    } else if (c == "CONSTITUENT") {
+      LineValues v(reread_card_line());
+      std::string name;
+      float a = 0.0f, p = 0.0f;
+      v.r.skip();
+      v.r.text(name, 10);
+      v.r.real(a);
+      v.r.real(p);
+      v.check();
+      const int k = tidal_constituent_index(name);
+      if (k == 0) {
+        warn_unknown(name);
+        continue;
+      }
+      if (static_cast<int>(pos.size()) >= kMaxTidal)
+        too_many("tidal constituents", kMaxTidal, v.line);
+      pos.push_back(k);
+      amp[static_cast<size_t>(k - 1)] = a;
+      phase[static_cast<size_t>(k - 1)] = p;
+      w.typecode = 2;
+    } else if (is_one_of(c, {"WSE_OFFSET_CURVE", "OFFSET_WSE_CURVE", "OFFSET_CURVE"})) {
+      CARD_DATASET(77, "", g_run.flowpath, w.offfile, w.offpath, 1);
+      w.offkind = 2;
+      w.wseorder = 2;
+    }
+  }
+  float famp = 1.0f, fphase = 1.0f;
+  UNITCONV_VAR(ampunits, "m", famp);
+  UNITCONV_VAR(phaseunits, "rad", fphase);
+  fill_tidal(w, t, pos, amp, phase, famp, fphase);
+}
+
+void HARMONIC_BLOCK(BndBlockValues& w) {
+  w.typecode = 2;
+  w.ntc = 0;
+  std::string ampunits = "m", phaseunits = "deg", speedunits = "deg";
+  std::vector<float> speed, amp, phase;
+  std::string c;
+  while (next_card(c)) {
+    if (is_one_of(c, {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"})) break;
+    if (c == "AMPLITUDE_UNITS") {
+      ampunits = card_text(6);
+    } else if (c == "PHASE_UNITS") {
+      phaseunits = card_text(6);
+    } else if (c == "SPEED_UNITS") {
+      speedunits = card_text(6);
+    } else if (incident_card(c, w)) {
+    } else if (is_one_of(c, {"HARMONIC", "CONSTITUENT"})) {
+      LineValues v(reread_card_line());
+      float s = 0.0f, a = 0.0f, p = 0.0f;
+      v.r.skip();
+      v.r.real(s);
+      v.r.real(a);
+      v.r.real(p);
+      v.check();
+      if (static_cast<int>(speed.size()) >= kMaxHarmonics)
+        too_many("harmonic constituents", kMaxHarmonics, v.line);
+      speed.push_back(s);
+      amp.push_back(a);
+      phase.push_back(p);
+      w.typecode = 2;
+    }
+  }
+  float famp = 1.0f, fphase = 1.0f, fspeed = 1.0f;
+  UNITCONV_VAR(ampunits, "m", famp);
+  UNITCONV_VAR(phaseunits, "rad", fphase);
+  UNITCONV_VAR(speedunits, "rad", fspeed);
+  const int n = static_cast<int>(speed.size());
+  w.ntc = n;
+  w.amp.resize(n);
+  w.phase.resize(n);
+  w.speed.resize(n);
+  for (int i = 1; i <= n; ++i) {
+    const size_t j = static_cast<size_t>(i - 1);
+    w.amp(i) = amp[j] * famp;
+    w.phase(i) = phase[j] * fphase;
+    w.speed(i) = speed[j] * fspeed;
+  }
+}
+
+void TSTA_BLOCK(BndBlockValues& w) {
+  const StartTable t;
+  w.typecode = 2;
+  w.ntc = 0;
+  w.stationname.clear();
+  std::string file = "station_database.txt", folder;
+  int id = 0;
+  float lon = -999.0f, lat = -999.0f;
+  bool listgiven = false;
+  std::vector<std::string> names;
+  std::string c;
+  while (next_card(c)) {
+    if (is_one_of(c, {"TIDAL_STATION_END", "STATION_END", "END"})) break;
+    if (is_one_of(c, {"DATABASE_NAME", "STATION_DATABASE", "DATABASE_FILE", "DATABASE"})) {
+      file = card_text(100);
+    } else if (c == "DATABASE_PATH") {
+      folder = card_text(100);
+    } else if (is_one_of(c, {"STATION_NAME", "NAME"})) {
+      w.stationname = card_text(100);
+    } else if (is_one_of(c, {"STATION_ID", "ID", "ID_NUMBER"})) {
+      id = bndcards::card_int();
+    } else if (c == "LONGITUDE") {
+      lon = card_real();
+    } else if (c == "LATITUDE") {
+      lat = card_real();
+    } else if (c == "CONSTITUENTS") {
+      names = card_name_list(kMaxTidal, "station constituents");
+      listgiven = true;
+      for (const std::string& n : names)
+        if (tidal_constituent_index(n) == 0)
+          DIAG_PRINT_ERROR("Station constituent not found in table: " + n,
+                           "  " + rtrim(reread_card_line()));
+    } else {
+      incident_card(c, w);
+    }
+  }
+
+  // The station file: folder and name joined, below the card file's folder when not found.
+  folder = rtrim(folder);
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  const std::string path = bndcards::input_file(folder + rtrim(file));
+  std::ifstream in(native_path(path));
+  if (!in) DIAG_PRINT_ERROR("Unable to open station file: " + path);
+  std::string text;
+  for (int k = 0; k < 3 && std::getline(in, text); ++k) {
+  }
+  const bool byid = id > 0;
+  const bool byname = !byid && !rtrim(w.stationname).empty();
+  const bool bypos =
+      !byid && !byname && std::fabs(lat + 999.0f) > 0.001f && std::fabs(lon + 999.0f) > 0.001f;
+  const std::string wanted = TOLOWER(rtrim(w.stationname));
+  std::string chosen;
+  bool found = false;
+  double best = 1.0e6;
+  while (std::getline(in, text)) {
+    const StationLine s(text);
+    if (!s.head_ok) break;
+    if (byid && s.id == id) {
+      chosen = text;
+      found = true;
+      break;
+    }
+    if (byname && TOLOWER(s.name) == wanted) {
+      chosen = text;
+      found = true;
+      break;
+    }
+    if (bypos) {
+      const double d = std::sqrt(double(lat - s.lat) * (lat - s.lat) +
+                                 double(lon - s.lon) * (lon - s.lon));
+      if (d < best) {
+        best = d;
+        chosen = text;
+        found = true;
+      }
+    }
+  }
+  in.close();
+  if (!found) DIAG_PRINT_ERROR("Problem reading Station Constituents");
+  const StationLine s(chosen);
+  if (!s.full_ok) DIAG_PRINT_ERROR("Problem reading Station Constituents");
+  if (!byname) w.stationname = s.name;
+
+  std::vector<int> pos;
+  if (listgiven) {
+    for (const std::string& n : names) pos.push_back(tidal_constituent_index(n));
+  } else {
+    for (int k = 1; k <= kMaxTidal; ++k)
+      if (s.amp[static_cast<size_t>(k - 1)] >= 0.001f) pos.push_back(k);
+  }
+  fill_tidal(w, t, pos, s.amp, s.phase, 1.0f, kDegToRad);
+}
+
+void READ_TIDAL_CONST() {
+  CardFile& f = card_unit(77);
+  BND_DEF& b = g_bnd;
+  const StartTable t;
+  std::vector<int> pos;
+  std::vector<float> amp(kMaxTidal, 0.0f), phase(kMaxTidal, 0.0f);
+  std::string line;
+  for (;;) {
+    if (!f.read_line(line)) return;  // end of the card file: nothing is stored
+    std::string word;
+    ListReader r{std::string_view(line)};
+    if (!r.text(word, 32)) continue;
+    word.resize(32, ' ');  // a null first value leaves the word empty
+    // The name starts at the word's 19th character.
+    const std::string name = rtrim(word.substr(18, 10));
+    if (name.compare(0, 4, "_END") == 0) {
+      f.backspace();
+      break;
+    }
+    const int k = tidal_constituent_index(name);
+    if (k == 0) {
+      if (!name.empty()) warn_unknown(name);
+      continue;
+    }
+    if (static_cast<int>(pos.size()) >= kMaxFlatLines)
+      too_many("tidal constituent lines", kMaxFlatLines, line);
+    LineValues v(line);
+    float a = 0.0f, p = 0.0f;
+    v.r.skip();
+    v.r.real(a);
+    v.r.real(p);
+    v.check();
+    pos.push_back(k);
+    amp[static_cast<size_t>(k - 1)] = a;
+    phase[static_cast<size_t>(k - 1)] = p;
+  }
+  if (!b.tidalcardnew) TIDAL_ALLOC();
+  BndBlockValues w;
+  fill_tidal(w, t, pos, amp, phase, 1.0f, kDegToRad);
+  TH_TYPE& r = b.th_str(b.nthstr);
+  r.ntc = w.ntc;
+  r.amp = w.amp;
+  r.speed = w.speed;
+  r.phase = w.phase;
+  r.f = w.f;
+  r.vu = w.vu;
+  r.name = w.tcname;
+  console_line("Tidal Constituents read");
+}
+
+void READ_HARMONICS() {
+  CardFile& f = card_unit(77);
+  BND_DEF& b = g_bnd;
+  std::vector<float> speed, amp, phase;
+  std::string name;
+  int lines = 0;
+  while (f.read_card_name(name)) {
+    name = rtrim(name);
+    if (name.empty() || name[0] == '!' || name[0] == '#' || name[0] == '*') continue;
+    if (is_one_of(name, {"HARMONIC_END", "HARMONICS_END", "HARMONIC_COMPONENTS_END", "END"})) {
+      f.backspace();
+      break;
+    }
+    const std::string line = reread_card_line();
+    if (lines >= kMaxFlatLines) too_many("harmonic lines", kMaxFlatLines, line);
+    ListReader r{std::string_view(line)};
+    float s = 0.0f, a = 0.0f, p = 0.0f;
+    r.skip();
+    if (name.compare(0, 4, "HARM") == 0) {
+      r.real(a);
+      r.real(p);
+      r.real(s);
+      s *= 180.0f;
+    } else {
+      r.real(s);
+      r.real(a);
+      r.real(p);
+    }
+    if (!r.ok()) {
+      // A line that is not a harmonic ends the block; the card loop reads it.
+      f.backspace();
+      break;
+    }
+    ++lines;
+    speed.push_back(s);
+    amp.push_back(a);
+    phase.push_back(p);
+  }
+  if (!b.tidalcardnew) TIDAL_ALLOC();
+  TH_TYPE& r = b.th_str(b.nthstr);
+  r.istidal = false;
+  const int n = static_cast<int>(speed.size());
+  r.ntc = n;
+  r.amp.resize(n);
+  r.speed.resize(n);
+  r.phase.resize(n);
+  for (int i = 1; i <= n; ++i) {
+    const size_t j = static_cast<size_t>(i - 1);
+    r.amp(i) = amp[j];
+    r.speed(i) = speed[j] * kDegToRad;
+    r.phase(i) = phase[j] * kDegToRad;
+  }
+  console_line("Harmonic components read");
+}
+
+}  // namespace tqr
