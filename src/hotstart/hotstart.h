@@ -25,6 +25,8 @@ struct HOT_DEF {
   bool icwse = false, icpres = false, icvel = false, icwet = false;
   bool icflux = false;         // the initial condition supplied face fluxes
   bool iceqconc = false;
+  bool icvisk = false;         // the initial condition supplied the cell and face eddy viscosities
+  bool icstat = false;         // ... the statistics accumulators of the open windows
 };
 extern HOT_DEF g_hot;
 // Suffix of the recurring hot-start file written next; set at program load, kept by HOT_DEFAULT.
@@ -56,6 +58,10 @@ void HOT_WRITE();
 void HOT_WRITE_VOQA(const std::string& file, const std::string& path);
 // One complete ASCII hot-start set base + "_" + label + ".dat", listed in base + ".sup".
 void WRITE_HOTSTART_SUP(const std::string& base);
+
+// Puts back the eddy viscosities that the initial condition supplied (the start-up recomputes them
+// from the restored velocities first; the continued run needs the values the step ended with).
+void HOT_RESTORE_VISCOSITY();
 
 // Test hook: when set, a cold start takes its water level from it (eta at the cell centre x, y)
 // and then shifts the time levels, as the hot-start initialisation does.

@@ -115,6 +115,14 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
   labels.push_back("vel");
   for (long i = 1; i <= nD; ++i) work(i) = static_cast<float>(f.iwet(i));
   scal("Wet", "wet", work);
+  for (int k = 1; k <= f.flux.extent(1); ++k) {
+    for (long i = 1; i <= nD; ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
+    scal("Flux" + std::to_string(k), "Flux" + std::to_string(k), work);
+  }
+  for (const HotExtraField& e : hot_extra_fields()) {
+    e.get(work);
+    scal(e.name, e.label, work);
+  }
   if (s.sedtrans)
     sediment_hot_fields(work, [&](const std::string& name, const std::string& label, const Array1<float>& v,
                                   const char*) { scal(name, label, v); });
@@ -267,6 +275,8 @@ void HOT_READ_SUP(const std::string& supfile) {
   Array1<float> work(nD, 0.0f), work2(nD, 0.0f);
   bool firstconc = false;
   Numbers last;  // the last class, layer and face numbers read from a file name
+  const std::vector<HotExtraField> extras = hot_extra_fields();
+  std::vector<std::string> extras_found;
 
   std::string line;
   while (in.read_line(line)) {
@@ -278,6 +288,24 @@ void HOT_READ_SUP(const std::string& supfile) {
     // A relative dataset name not found from the working folder is taken beside the super file,
     // so a case runs from any folder.
     if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
+
+    // The step state beyond the primary fields (viscosities, maximum level, statistics).
+    const HotExtraField* extra = nullptr;
+    for (const HotExtraField& e : extras)
+      if (file.ends_with("_" + e.label + ".dat")) extra = &e;
+    if (extra) {
+      int nscal = 0, nvec = 0;
+      std::vector<SCALDATTYPE> scal;
+      std::vector<VECDATTYPE> vec;
+      READ_DAT(file, nscal, scal, nvec, vec);
+      if (nscal != 1 || scal[0].nts < 1 || scal[0].nd != n)
+        DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
+      work.fill(0.0f);
+      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, scal[0].nts);
+      extra->set(work);
+      extras_found.push_back(extra->name);
+      continue;
+    }
 
     Numbers num = last;
     const KindRow* row = match_row(file, num);
@@ -402,6 +430,7 @@ void HOT_READ_SUP(const std::string& supfile) {
   }
   in.close();
   if (h.icflux) mirror_open_face_fluxes();
+  hot_extra_fields_done(extras_found);
   // Output continues after the initial condition's time.
   h.hotstarttime = h.ictime;
 }

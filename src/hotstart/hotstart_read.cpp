@@ -197,6 +197,15 @@ void HOT_READ_VOQA() {
   }
   if (h.icflux) mirror_open_face_fluxes();
 
+  std::vector<std::string> found;
+  for (const HotExtraField& e : hot_extra_fields()) {
+    work.fill(0.0f);
+    if (!rd.scalar(base + e.name, work)) continue;
+    e.set(work);
+    found.push_back(e.name);
+  }
+  hot_extra_fields_done(found);
+
   // The sediment state is not read yet: the sediment module starts from its own initial state.
 
   if (g_sal.saltrans) {

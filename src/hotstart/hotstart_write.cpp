@@ -87,8 +87,20 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   WRITESCALH5(tmp, path, "Water_Pressure", f.p, "m^2/s^2", t, 1);
   WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1);
   WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1);
+  Array1<float> work(g_geo.ncellsD, 0.0f);
+  // Wet flags, face fluxes and the rest of the step state, so a continued run takes up the step
+  // exactly where this one leaves it.
+  for (long i = 1; i <= work.size(); ++i) work(i) = static_cast<float>(f.iwet(i));
+  WRITESCALH5(tmp, path, "Wet", work, "none", t, 1);
+  for (int k = 1; k <= f.flux.extent(1); ++k) {
+    for (long i = 1; i <= work.size(); ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
+    WRITESCALH5(tmp, path, "Flux" + std::to_string(k), work, "m^3/s", t, 1);
+  }
+  for (const HotExtraField& e : hot_extra_fields()) {
+    e.get(work);
+    WRITESCALH5(tmp, path, e.name, work, e.units, t, 1);
+  }
   if (s.sedtrans) {
-    Array1<float> work(g_geo.ncellsD, 0.0f);
     sediment_hot_fields(work, [&](const std::string& name, const std::string&, const Array1<float>& v,
                                   const char* units) { WRITESCALH5(tmp, path, name, v, units, t, 1); });
   }

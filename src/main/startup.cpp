@@ -244,13 +244,18 @@ void PRESTART() {
   else INITIAL_LEVEL_STANDIN();
 
   // First wet state; a model that is dry everywhere runs with ponding.
+  // The trial pass without ponding closes the faces of every cell it dries: fluxes that came
+  // with the initial condition are put back before the pass that counts.
   const int ncells = g_geo.ncells;
+  const bool keepflux = !g_hot.coldstart && g_hot.icflux;
+  if (keepflux) f.flux1 = f.flux;
   FLOW_WETDRY(0);
   int ndry = 0;
   for (int i = 1; i <= ncells; ++i)
     if (f.iwet(i) == 0) ++ndry;
   if (ndry == ncells) {
     f.ponding = true;
+    if (keepflux) f.flux = f.flux1;
     FLOW_WETDRY(0);
   }
 
@@ -271,8 +276,11 @@ void PRESTART() {
 
   FLOW_GRAD_INTERP();
   if (g_hot.coldstart || !g_hot.icflux) FLOW_CONVFLUX();
+  // The previous level of the fluxes is the start level (a repeated first step restores it).
+  if (f.flux1.extent(1) == f.flux.extent(1) && f.flux1.extent(2) == f.flux.extent(2)) f.flux1 = f.flux;
   FRIC_EVAL();
   FLOW_EDDYVIS();
+  HOT_RESTORE_VISCOSITY();
 }
 
 namespace {
