@@ -1,5 +1,6 @@
 // Hot-start file writing: which files are due, the model-data hot-start file and the alternation
 // of the recurring file name.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -113,9 +114,18 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
 void HOT_WRITE() {
   HOT_DEF& h = g_hot;
   const float t = g_time.timehrs;
-  const bool single = h.hotsingle && std::fabs(t - h.hottime) <= 1.0e-10f;
-  const bool recur =
-      h.hotrecur && h.hotinterval > 0.0f && std::fmod(t * 60.0f, h.hotinterval * 60.0f) <= 1.0e-10f;
+  // Due times are tested on the double-precision clock (a single-precision remainder misses some
+  // multiples of the interval). The tolerance covers the rounding of the card times, which are
+  // kept in single-precision hours, and stays below half a step.
+  const double now = g_time.timesec8;
+  const double tol = std::min(0.5 * g_time.dtime8, 0.01 + 2.4e-7 * now);
+  const bool single = h.hotsingle && std::fabs(now - 3600.0 * static_cast<double>(h.hottime)) < tol;
+  bool recur = false;
+  if (h.hotrecur && h.hotinterval > 0.0f) {
+    const double every = 3600.0 * static_cast<double>(h.hotinterval);
+    const double r = std::fmod(now, every);
+    recur = now > tol && (r < tol || every - r < tol);
+  }
   if (!single && !recur) return;
 
   const std::string when = fmt::F(t, 13, 4) + " hrs";

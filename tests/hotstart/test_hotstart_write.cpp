@@ -87,6 +87,30 @@ TEST_F(HotCase, RecurringFilesAlternateAndHoldOneStepEach) {
     EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
 }
 
+// Recurring writes are due at every multiple of the interval on the run's clock, however the
+// interval rounds in single precision.
+TEST_F(HotCase, RecurringWritesMissNoMultipleOfTheInterval) {
+  struct Case {
+    const char* cards;
+    size_t writes;
+    const char* last;  // the last write's time
+  };
+  const Case cases[] = {
+      {"HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 12 hrs\nAUTO_HOT_START_INTERVAL 10 min\n", 72, "12.0000 hrs"},
+      {"HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 3 hrs\nAUTO_HOT_START_INTERVAL 0.1 hrs\n", 30, "3.0000 hrs"},
+      {"HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 2 hrs\nAUTO_HOT_START_INTERVAL 7 min\n", 17, "1.9833 hrs"},
+  };
+  for (const Case& c : cases) {
+    g_flow_imp_test_hook = rising;
+    g_hotsuffix = "_1";
+    const std::string out = run(c.cards, nullptr, true);
+    EXPECT_EQ(count_of(out, "Writing AutoHotStart_"), c.writes) << c.cards;
+    const size_t at = out.rfind("Writing AutoHotStart_");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(out.find(c.last, at), std::string::npos) << out.substr(at, 80);
+  }
+}
+
 TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndMissedOrZeroTimesWriteNothing) {
   g_flow_imp_test_hook = rising;
   std::string out = run(
