@@ -27,8 +27,20 @@ struct HOT_DEF {
   bool iceqconc = false;
   bool icvisk = false;         // the initial condition supplied the cell and face eddy viscosities
   bool icstat = false;         // ... the statistics accumulators of the open windows
+  bool freshout = false;       // the initial condition is at time 0: outputs start afresh
 };
 extern HOT_DEF g_hot;
+
+// A cold start, or a start from an initial condition at time 0, begins every output file anew
+// (and writes the time-0 record); a continuation appends after the earlier run's last time.
+inline bool outputs_start_afresh() { return g_hot.coldstart || g_hot.freshout; }
+// Settles freshout before the output set-up: true when the initial condition's time, from the
+// INITIAL_CONDITION_TIME card or the file itself, is 0. An unreadable file gives false (the
+// reader reports it).
+void HOT_PEEK_START_TIME();
+// After the initial condition was read: a continuation whose outputs already hold times past its
+// start stops naming the file and its last time.
+void HOT_CHECK_CONTINUATION();
 // Suffix of the recurring hot-start file written next; set at program load, kept by HOT_DEFAULT.
 extern std::string g_hotsuffix;
 

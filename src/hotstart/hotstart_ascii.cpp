@@ -276,7 +276,8 @@ void HOT_READ_SUP(const std::string& supfile) {
   bool firstconc = false;
   Numbers last;  // the last class, layer and face numbers read from a file name
   const std::vector<HotExtraField> extras = hot_extra_fields();
-  std::vector<std::string> extras_found;
+  std::vector<std::string> extras_found, passed_over;
+  int nread = 0;
 
   std::string line;
   while (in.read_line(line)) {
@@ -302,6 +303,7 @@ void HOT_READ_SUP(const std::string& supfile) {
         DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
       work.fill(0.0f);
       for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, scal[0].nts);
+      check_finite_ic(file, scal[0].name, work, n);
       extra->set(work);
       extras_found.push_back(extra->name);
       continue;
@@ -309,7 +311,10 @@ void HOT_READ_SUP(const std::string& supfile) {
 
     Numbers num = last;
     const KindRow* row = match_row(file, num);
-    if (!row) continue;
+    if (!row) {
+      passed_over.push_back(file);
+      continue;
+    }
     const Kind kind = row->kind;
     if ((kind == Kind::Depth || kind == Kind::Conc || kind == Kind::Thick || kind == Kind::Frac) &&
         !s.sedtrans)
@@ -390,6 +395,8 @@ void HOT_READ_SUP(const std::string& supfile) {
     } else {
       for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, nts);
     }
+    check_finite_ic(file, vector ? vec[0].name : scal[0].name, work, n, vector ? &work2 : nullptr);
+    ++nread;
 
     switch (kind) {
       case Kind::Eta:
@@ -429,6 +436,16 @@ void HOT_READ_SUP(const std::string& supfile) {
     }
   }
   in.close();
+  if (!passed_over.empty()) {
+    std::vector<std::string> lines = {"Initial condition files passed over: their names match no dataset kind",
+                                      "  Super file: " + sup};
+    for (const std::string& f : passed_over) lines.push_back("  " + f);
+    lines.push_back("  Names end in _eta, _p, _vel, _wet, _Flux<n>, _depth, _conc, _thick, _frac, _sal or _heat");
+    diag_warning_lines(lines);
+  }
+  if (nread == 0)
+    DIAG_PRINT_ERROR("No initial condition read from super file: " + sup,
+                     "  It lists no dataset file of a kind this run reads");
   if (h.icflux) mirror_open_face_fluxes();
   hot_extra_fields_done(extras_found);
   // Output continues after the initial condition's time.

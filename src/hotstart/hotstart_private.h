@@ -53,6 +53,11 @@ std::vector<HotExtraField> hot_extra_fields();
 // read. Settles icvisk and icstat and reports statistics that could not be restored.
 void hot_extra_fields_done(const std::vector<std::string>& found);
 
+// A value read from an initial condition that is not a finite number stops the run naming the
+// file, the dataset and the first such cell (cells 1..n of values, and of y when given).
+void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
+                     long n, const Array1<float>* y = nullptr);
+
 // Initial conditions hold face fluxes of active cells only: the flux of each open face seen from
 // its dummy cell is set to the active side's, negated.
 void mirror_open_face_fluxes();

@@ -221,6 +221,7 @@ void PRESTART() {
   read_grid();
 
   console_line("Initializing Modules");
+  HOT_PEEK_START_TIME();
   run_stage(init_stage());
 
   run_stage(summary_stage());
@@ -230,12 +231,16 @@ void PRESTART() {
 
   if (!g_hot.coldstart) {
     HOT_READ();
+    // hotstarttime is -1 when the outputs start afresh at time 0.
+    const float start = std::max(g_hot.hotstarttime, 0.0f);
     if (g_hot.extendrun) {
-      t.simdur += g_hot.hotstarttime * 3600.0f;
-      DIAG_PRINT_MESSAGE("Hot Start: Total Simulation time extended by " +
-                         fmt::F0(g_hot.hotstarttime, 3) + " hours");
+      t.simdur += start * 3600.0f;
+      DIAG_PRINT_MESSAGE("Hot Start: Total Simulation time extended by " + fmt::F0(start, 3) + " hours");
     }
-    t.timesec = g_hot.hotstarttime * 3600.0f;
+    t.timesec = start * 3600.0f;
+    if (!(t.simdur > t.timesec))
+      DIAG_PRINT_WARNING("The run ends at or before its hot-start time of " + trim(fmt::F(start, 12, 3)) + " hours",
+                         "  No time step is run and no output is written");
   }
 
   WAVE_INIT();

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -8,6 +9,9 @@
 // An exception that reaches this point would otherwise end the program through std::terminate
 // with nothing in the diagnostic file; it becomes an error stop like any other.
 int main(int argc, char** argv) {
+  // A file that reaches the size limit fails its write, which the writers report and stop on;
+  // the default action of the signal would end the run with nothing said.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return tqr::TQR2D(argc, argv);
   } catch (const std::bad_alloc&) {

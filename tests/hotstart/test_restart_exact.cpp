@@ -3,8 +3,12 @@
 // to 2 h (B2). Every model-data dataset (levels, velocities, maximum level, statistics), the
 // observation-cell and the save-point values of B2 equal A's bit for bit.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -208,5 +212,188 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"Ascii1Thread", 1, "OUTPUT_FILE_TYPE BOTH\n",
                 "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A small quick case: 0.1 h from the seiche initial condition at time 0, outputs every 0.05 h.
+std::string rerun_cards(const std::string& extra) {
+  return "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+         "TIME_LIST_1 1 0 1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\nGLOBAL_STATISTICS 0 0.05 0 hrs\n"
+         "TIME_SERIES_INCREMENT 180\nELEV_OBS_CELLS_BEGIN\n  20 mid\nELEV_OBS_CELLS_END\n" +
+         extra;
+}
+
+// The step times of a dataset, rounded to 1e-6 h (they are single-precision times widened).
+std::vector<double> times_of(const fs::path& file, const std::string& path) {
+  const FileData d = read_all(file);
+  const auto it = d.find(path);
+  std::vector<double> t = it == d.end() ? std::vector<double>{} : it->second.times;
+  for (double& x : t) x = std::round(x * 1.0e6) / 1.0e6;
+  return t;
+}
+
+// The file that holds the water level: the common solution file when one is written.
+fs::path level_file(const fs::path& folder) {
+  return fs::exists(folder / "basin_sol.h5") ? folder / "basin_sol.h5" : folder / "basin_wse.h5";
+}
+
+// Running a case again in its folder from its initial condition at time 0 starts every output
+// afresh, as a cold start does, with the time-0 record: no time is written twice.
+TEST(RerunInFolder, StartFromTimeZeroInitialConditionStartsOutputsAfresh) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "c");
+  for (int run = 1; run <= 2; ++run) {
+    run_ok(dir, "c", rerun_cards("INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.1 hrs\n"));
+    const fs::path c = dir.path() / "c";
+    EXPECT_EQ(times_of(level_file(c), "Simulation/Water_Elevation"), (std::vector<double>{0.0, 0.05, 0.1}))
+        << "run " << run;
+    EXPECT_EQ(times_of(c / "basin_stat.h5", "Simulation/WSE_Max"), (std::vector<double>{0.0, 0.05, 0.1}))
+        << "run " << run;
+    const auto obs = tqrtest::read_lines(c / "basin_eta.txt");
+    EXPECT_EQ(tqrtest::count_of(tqrtest::read_file(c / "basin_eta.txt"), "% time"), 1u) << "run " << run;
+    EXPECT_EQ(data_lines(c / "basin_eta.txt").size(), 3u) << "run " << run;  // 0, 0.05, 0.1 h
+  }
+}
+
+// A continuation whose outputs already reach past its start, or whose solution file is damaged,
+// stops at start-up naming the file; one that ends where it starts says it writes nothing.
+TEST(RerunInFolder, ContinuationPastItsStartOrOverADamagedFileStops) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "d");
+  const fs::path d = dir.path() / "d";
+  run_ok(dir, "d", rerun_cards("INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.2 hrs\nHOT_START_TIME 0.1 hrs\n"));
+  ASSERT_TRUE(fs::exists(d / "SingleHotStart.h5"));
+  const std::string restart = rerun_cards("HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.2 hrs\n");
+  dir.write("d/basin.tqcards", restart + "END_PARAMETERS\n");
+  auto r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"ERROR: Output file already holds times after the hot-start time: basin_",
+              "   Last time in the file: 0.2000 hrs\n", "   Hot-start time:        0.1000 hrs\n"}))
+      << r.out;
+  EXPECT_EQ(times_of(level_file(d), "Simulation/Water_Elevation"),
+            (std::vector<double>{0.0, 0.05, 0.1, 0.15, 0.2}));  // left as it was
+
+  // A damaged solution file is named as such.
+  fs::remove(d / "basin_stat.h5");
+  const std::string level = level_file(d).filename().string();
+  dir.write("d/" + level, "not a model-data file\n");
+  r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("ERROR: Damaged output file found at hot start: " + level), std::string::npos) << r.out;
+
+  // Without outputs past it the continuation runs; one that ends at its start says so.
+  fs::remove(d / level);
+  dir.write("d/basin.tqcards", rerun_cards("HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"
+                                           "SIMULATION_DURATION 0.1 hrs\nEND_PARAMETERS\n"));
+  r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("The run ends at or before its hot-start time of 0.100 hours"), std::string::npos) << r.out;
+  dir.write("d/basin.tqcards", restart + "END_PARAMETERS\n");
+  r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(times_of(level_file(d), "Simulation/Water_Elevation"), (std::vector<double>{0.15, 0.2}));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program in `folder` with the file-size limit `limit` (bytes) in a child process.
+int run_with_size_limit(const fs::path& folder, rlim_t limit, std::string& out) {
+  const fs::path log = folder / "console.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit rl {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0 || chdir(folder.c_str()) != 0) _exit(97);
+    if (!freopen("console.txt", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(98);
+    dup2(fileno(stdout), fileno(stderr));
+    execl(TQR2D_EXE, TQR2D_EXE, "basin.tqcards", "--non-interactive", static_cast<char*>(nullptr));
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  out = tqrtest::read_file(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A solution file that reaches the file-size limit: the run stops with its error naming the
+// file and exit status 1, and the file still reads back every step written before.
+TEST(WriteFailure, SizeLimitStopsTheRunAndKeepsTheStepsWritten) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "full");
+  write_case_inputs(dir, "cut");
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\nSIMULATION_DURATION 0.5 hrs\n"
+      "INITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n";
+  // The whole run, and the size of its file after three steps.
+  dir.write("full/basin.tqcards", cards);
+  std::string out;
+  ASSERT_EQ(run_with_size_limit(dir.path() / "full", RLIM_INFINITY, out), 0) << out;
+  const FileData full = read_all(level_file(dir.path() / "full"));
+  ASSERT_EQ(full.at("Simulation/Water_Elevation").times.size(), 11u);
+  dir.write("full/basin.tqcards", std::string(cards).replace(cards.find("0.5 hrs"), 7, "0.1 hrs"));
+  ASSERT_EQ(run_with_size_limit(dir.path() / "full", RLIM_INFINITY, out), 0) << out;
+  const auto three = static_cast<rlim_t>(fs::file_size(level_file(dir.path() / "full")));
+
+  dir.write("cut/basin.tqcards", cards);
+  const int status = run_with_size_limit(dir.path() / "cut", three + 12 * 1024, out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Could not create scalar dataset:", "   File: basin_"}))
+      << out;
+  const FileData cut = read_all(level_file(dir.path() / "cut"));
+  ASSERT_TRUE(cut.count("Simulation/Water_Elevation")) << out;
+  const Stored& c = cut.at("Simulation/Water_Elevation");
+  const Stored& f = full.at("Simulation/Water_Elevation");
+  EXPECT_GE(c.times.size(), 3u);
+  EXPECT_LT(c.times.size(), 11u);
+  ASSERT_LE(c.values.size(), f.values.size());
+  EXPECT_EQ(c.times, std::vector<double>(f.times.begin(), f.times.begin() + static_cast<long>(c.times.size())));
+  EXPECT_EQ(c.values, std::vector<float>(f.values.begin(), f.values.begin() + static_cast<long>(c.values.size())));
+}
+
+}  // namespace
+
+namespace {
+
+// An ASCII initial condition: files whose names match no kind are listed in a warning, a super
+// file from which nothing is read stops naming it, and a value that is not a number stops
+// naming the file and its line.
+TEST(AsciiInitialCondition, PassedOverFilesEmptyReadsAndNonNumbersAreReported) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "e");
+  const fs::path e = dir.path() / "e";
+  const std::string cards = rerun_cards("INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.05 hrs\nEND_PARAMETERS\n");
+  dir.write("e/basin.tqcards", cards);
+  fs::copy_file(e / "ic_eta.dat", e / "ic_velocity.dat");
+  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\nDATA \"ic_velocity.dat\"\n");
+  auto r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"WARNING: Initial condition files passed over: their names match no dataset kind",
+              "  Super file: ic.sup", "  ic_velocity.dat"}))
+      << r.out;
+
+  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_velocity.dat\"\n");
+  r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("ERROR: No initial condition read from super file: ic.sup"), std::string::npos) << r.out;
+
+  std::string dat = tqrtest::read_file(e / "ic_eta.dat");
+  const size_t ts = dat.find("TS 0 0.0\n") + 9;
+  const size_t third = dat.find('\n', dat.find('\n', ts) + 1) + 1;  // the third value's line
+  dat.replace(third, dat.find('\n', third) - third, "NaN");
+  dir.write("e/ic_eta.dat", dat);
+  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n");
+  r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  // The text reader takes no NaN for a number: it stops at the value's line.
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"ERROR: Problem reading scalar dataset:", "Water_Elevation",
+                                                 "   File: ic_eta.dat, line 10"}))
+      << r.out;
+}
 
 }  // namespace
