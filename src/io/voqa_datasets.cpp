@@ -136,14 +136,13 @@ void write_step(const std::string& file, const std::string& path, const std::str
   else
     VQ_WRITE_VECTOR_TIMESTEP(of.group, static_cast<double>(time), nfull, 2, full.data(), st);
   if (st < 0) {
-    // Closing would flush the failed step's records over the earlier steps: the file is left
-    // unclosed, and the stop skips the library's exit flush.
-    of.group = of.file = -1;
-    set_stop_skips_cleanup(true);
+    of.close();
     output_error(ncomp, file, path, "The time step could not be written; Time: " +
                                         trim(fmt::list_real(time)) + " hrs");
   }
   if (of.close() < 0) {
+    // The library still holds the failed flush: flushing it again at exit could crash or damage
+    // the steps already in the file.
     set_stop_skips_cleanup(true);
     output_error(ncomp, file, path, "The file could not be closed after writing");
   }

@@ -397,3 +397,28 @@ TEST(AsciiInitialCondition, PassedOverFilesEmptyReadsAndNonNumbersAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A restart inside a statistics window (0.125 h of a 0.25 h window, 30 s steps) takes up the
+// window's first part from the hot-start file: every statistics record equals the continuous run's.
+TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
+      "TIME_LIST_1 1 0 1 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nGLOBAL_STATISTICS 0 0.25 0 hrs\n";
+  run_ok(dir, "a", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.5 hrs\n");
+  run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.125 hrs\nHOT_START_TIME 0.125 hrs\n");
+  run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.5 hrs\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  EXPECT_EQ(times_of(a / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.0, 0.25, 0.5}));
+  expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
+  // A window of 30 samples: the hydroperiod of a cell that stays wet is 1.
+  const Stored& hyd = read_all(b / "basin_stat.h5").at("Simulation/Hydroperiod");
+  ASSERT_FALSE(hyd.values.empty());
+  EXPECT_FLOAT_EQ(hyd.values.back(), 1.0f);
+}
+
+}  // namespace
