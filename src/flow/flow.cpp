@@ -287,7 +287,11 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
                            "  Only recomended for testing or idealized cases");
     }
   } else if (is_any(c, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
-    if (card_word(w, messages)) f.implwt = w == "THREE-LEVEL" ? 1.0f : 0.0f;
+    if (card_word(w, messages)) {
+      f.implwt = w == "THREE-LEVEL" ? 1.0f : 0.0f;
+      if (w != "THREE-LEVEL" && w != "TWO-LEVEL" && messages)
+        DIAG_PRINT_WARNING("Unrecognised value of card " + c + ": " + w, "  Using TWO-LEVEL");
+    }
   } else if (c == "IMPLICIT_WEIGHTING_FACTOR") {
     float v = f.implwt;
     if (card_real(v, messages)) f.implwt = std::clamp(v, 0.0f, 1.0f);

@@ -240,7 +240,11 @@ float FRIC_ROUGH_TRANS_NIELSON(float d, float theta, float thetacr) {
 float FRIC_ROUGH_TRANS_WIBERG(float d, float x) {
   const float a1 = 0.0038f;
   const float a2 = 0.0204f * std::log(100.0f * d * d) + 0.0709f * std::log(100.0f * d);
-  return a1 * d * x / (1.0f + a2 * x);
+  // For ordinary sand a2 is negative and the quotient turns negative past x = -1/a2: the layer is
+  // never smoother than the grains themselves.
+  const float den = 1.0f + a2 * x;
+  const float ks = den > 0.0f ? a1 * d * x / den : 0.0f;
+  return std::max(ks, FRIC_ROUGH_GRAIN(d));
 }
 
 float FRIC_ROUGH_TRANS_WILSONLOG(float g, float rho, float rhos, float uw, float d) {
@@ -284,7 +288,9 @@ void BED_CURRENT_WAVE_STRESS(float tau, float u, float v, float us, float vs, fl
 
 float FRIC_STREAMING_STRESS(float rho, float /*z0*/, float uw, float t, float wavelength) {
   const float fw = 3.6147f * std::pow(1.25e-5f / (std::max(uw, 1.0e-6f) * t), 0.52f);
-  return 0.0637f * rho * fw * uw * uw * uw * (wavelength / t);
+  // K = T/L is an inverse speed: the stress scales with uw^3 / c.
+  if (!(wavelength > 0.0f)) return 0.0f;
+  return 0.0637f * rho * fw * uw * uw * uw * (t / wavelength);
 }
 
 float WALL_COEF(float d, float z0) {

@@ -25,8 +25,22 @@ struct HOT_DEF {
   bool icwse = false, icpres = false, icvel = false, icwet = false;
   bool icflux = false;         // the initial condition supplied face fluxes
   bool iceqconc = false;
+  bool icvisk = false;         // the initial condition supplied the cell and face eddy viscosities
+  bool icstat = false;         // ... the statistics accumulators of the open windows
+  bool freshout = false;       // the initial condition is at time 0: outputs start afresh
 };
 extern HOT_DEF g_hot;
+
+// A cold start, or a start from an initial condition at time 0, begins every output file anew
+// (and writes the time-0 record); a continuation appends after the earlier run's last time.
+inline bool outputs_start_afresh() { return g_hot.coldstart || g_hot.freshout; }
+// Settles freshout before the output set-up: true when the initial condition's time, from the
+// INITIAL_CONDITION_TIME card or the file itself, is 0. An unreadable file gives false (the
+// reader reports it).
+void HOT_PEEK_START_TIME();
+// After the initial condition was read: a continuation whose outputs already hold times past its
+// start stops naming the file and its last time.
+void HOT_CHECK_CONTINUATION();
 // Suffix of the recurring hot-start file written next; set at program load, kept by HOT_DEFAULT.
 extern std::string g_hotsuffix;
 
@@ -56,6 +70,10 @@ void HOT_WRITE();
 void HOT_WRITE_VOQA(const std::string& file, const std::string& path);
 // One complete ASCII hot-start set base + "_" + label + ".dat", listed in base + ".sup".
 void WRITE_HOTSTART_SUP(const std::string& base);
+
+// Puts back the eddy viscosities that the initial condition supplied (the start-up recomputes them
+// from the restored velocities first; the continued run needs the values the step ended with).
+void HOT_RESTORE_VISCOSITY();
 
 // Test hook: when set, a cold start takes its water level from it (eta at the cell centre x, y)
 // and then shifts the time levels, as the hot-start initialisation does.

@@ -115,6 +115,14 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
   labels.push_back("vel");
   for (long i = 1; i <= nD; ++i) work(i) = static_cast<float>(f.iwet(i));
   scal("Wet", "wet", work);
+  for (int k = 1; k <= f.flux.extent(1); ++k) {
+    for (long i = 1; i <= nD; ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
+    scal("Flux" + std::to_string(k), "Flux" + std::to_string(k), work);
+  }
+  for (const HotExtraField& e : hot_extra_fields()) {
+    e.get(work);
+    scal(e.name, e.label, work);
+  }
   if (s.sedtrans)
     sediment_hot_fields(work, [&](const std::string& name, const std::string& label, const Array1<float>& v,
                                   const char*) { scal(name, label, v); });
@@ -267,6 +275,9 @@ void HOT_READ_SUP(const std::string& supfile) {
   Array1<float> work(nD, 0.0f), work2(nD, 0.0f);
   bool firstconc = false;
   Numbers last;  // the last class, layer and face numbers read from a file name
+  const std::vector<HotExtraField> extras = hot_extra_fields();
+  std::vector<std::string> extras_found, passed_over;
+  int nread = 0;
 
   std::string line;
   while (in.read_line(line)) {
@@ -279,9 +290,31 @@ void HOT_READ_SUP(const std::string& supfile) {
     // so a case runs from any folder.
     if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
 
+    // The step state beyond the primary fields (viscosities, maximum level, statistics).
+    const HotExtraField* extra = nullptr;
+    for (const HotExtraField& e : extras)
+      if (file.ends_with("_" + e.label + ".dat")) extra = &e;
+    if (extra) {
+      int nscal = 0, nvec = 0;
+      std::vector<SCALDATTYPE> scal;
+      std::vector<VECDATTYPE> vec;
+      READ_DAT(file, nscal, scal, nvec, vec);
+      if (nscal != 1 || scal[0].nts < 1 || scal[0].nd != n)
+        DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
+      work.fill(0.0f);
+      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, scal[0].nts);
+      check_finite_ic(file, scal[0].name, work, n);
+      extra->set(work);
+      extras_found.push_back(extra->name);
+      continue;
+    }
+
     Numbers num = last;
     const KindRow* row = match_row(file, num);
-    if (!row) continue;
+    if (!row) {
+      passed_over.push_back(file);
+      continue;
+    }
     const Kind kind = row->kind;
     if ((kind == Kind::Depth || kind == Kind::Conc || kind == Kind::Thick || kind == Kind::Frac) &&
         !s.sedtrans)
@@ -362,6 +395,8 @@ void HOT_READ_SUP(const std::string& supfile) {
     } else {
       for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, nts);
     }
+    check_finite_ic(file, vector ? vec[0].name : scal[0].name, work, n, vector ? &work2 : nullptr);
+    ++nread;
 
     switch (kind) {
       case Kind::Eta:
@@ -401,7 +436,18 @@ void HOT_READ_SUP(const std::string& supfile) {
     }
   }
   in.close();
+  if (!passed_over.empty()) {
+    std::vector<std::string> lines = {"Initial condition files passed over: their names match no dataset kind",
+                                      "  Super file: " + sup};
+    for (const std::string& f : passed_over) lines.push_back("  " + f);
+    lines.push_back("  Names end in _eta, _p, _vel, _wet, _Flux<n>, _depth, _conc, _thick, _frac, _sal or _heat");
+    diag_warning_lines(lines);
+  }
+  if (nread == 0)
+    DIAG_PRINT_ERROR("No initial condition read from super file: " + sup,
+                     "  It lists no dataset file of a kind this run reads");
   if (h.icflux) mirror_open_face_fluxes();
+  hot_extra_fields_done(extras_found);
   // Output continues after the initial condition's time.
   h.hotstarttime = h.ictime;
 }

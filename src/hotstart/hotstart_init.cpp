@@ -56,8 +56,8 @@ void HOT_INIT() {
   t.timesec8 = static_cast<double>(t.timesec);
   DIAG_PRINT_MESSAGE(" ", " " + std::string("  Hot Start Time:   ") + fmt::F(t.timehrs, 10, 3) + " hours");
 
-  if (g_stat.globalstat && g_stat.globalwin.tstart <= t.timesec && t.timesec <= g_stat.globalwin.tend)
-    STAT_READ();
+  // The statistics accumulators of the open windows came with the initial condition itself
+  // (hot_extra_fields): the statistics file holds closed windows only.
 
   // Derived per-cell state from the restored pressure and bed.
   const long nD = g.ncellsD;
@@ -98,6 +98,14 @@ void HOT_INIT() {
       g.zb(gh) = g.zb(i);
       f.h(i) = f.h(gh) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
     }
+  }
+
+  // The dummy cell behind each closed wall carries its cell's pressure, as the pressure
+  // correction leaves it after every step.
+  for (int n = 1; n <= b.nbndcf; ++n) {
+    const int i = b.ibndcell(n), gh = g.cell2cell(b.ibndface(n), i);
+    f.p(gh) = f.p(i);
+    f.h(gh) = std::max(f.hmin, f.p(gh) * f.gravinv - g.zb(gh));
   }
 
   FLOW_UPDATE();

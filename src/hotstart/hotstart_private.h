@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "modeldata/voqa_calls.h"
 #include "utilities/array.h"
@@ -36,6 +37,26 @@ bool last_time(VqId dataset, double& last);
 using HotFieldSink = std::function<void(const std::string& name, const std::string& label,
                                         const Array1<float>& values, const char* units)>;
 void sediment_hot_fields(Array1<float>& work, const HotFieldSink& put);
+
+// The state a continued step needs beyond the levels, velocities and fluxes, in both hot-start
+// forms: the eddy viscosities (cells and faces, as the last step left them), the running maximum
+// water level and the statistics accumulators of the open windows with their sample counts.
+// `get` fills the work array (cells 1..ncellsD) for writing; `set` takes the values read.
+struct HotExtraField {
+  std::string name, label;  // model-data dataset name; ASCII file label
+  const char* units;
+  std::function<void(Array1<float>& work)> get;
+  std::function<void(const Array1<float>& work)> set;
+};
+std::vector<HotExtraField> hot_extra_fields();
+// Called after every extra field of an initial condition was offered: `found` lists the names
+// read. Settles icvisk and icstat and reports statistics that could not be restored.
+void hot_extra_fields_done(const std::vector<std::string>& found);
+
+// A value read from an initial condition that is not a finite number stops the run naming the
+// file, the dataset and the first such cell (cells 1..n of values, and of y when given).
+void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
+                     long n, const Array1<float>* y = nullptr);
 
 // Initial conditions hold face fluxes of active cells only: the flux of each open face seen from
 // its dummy cell is set to the active side's, negated.

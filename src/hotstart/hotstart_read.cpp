@@ -1,4 +1,6 @@
 // Reading an initial condition: the file check and the model-data reader.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -6,14 +8,20 @@
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
+#include "io/ascii_datasets.h"
+#include "io/ascii_textfile.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
+#include "statistics/statistics.h"
 #include "temperature/temperature.h"
+#include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
+#include "utilities/units.h"
 
 namespace tqr {
 
@@ -49,6 +57,7 @@ struct IcReader {
     int status = -2;
     double reftime = 0.0;
     READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
+    if (status >= 0) check_finite_ic(file, path, values, g_geo.ncells);
     return status >= 0;
   }
   bool vector(const std::string& path, Array1<float>& x, Array1<float>& y) {
@@ -56,23 +65,95 @@ struct IcReader {
     int status = -2;
     double reftime = 0.0;
     READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
+    if (status >= 0) check_finite_ic(file, path, x, g_geo.ncells, &y);
     return status >= 0;
   }
 };
 
-// The last time (hours) in the run's own water-level solution file, which a hot-started run
-// appends to; false when that file, or both its water-level and velocity groups, are missing.
-bool last_solution_time(float& last) {
-  const std::string file = rtrim(g_out.outlist(1).file), label = rtrim(g_out.simlabel);
-  double t = 0.0;
-  bool found = false;
-  for (const char* name : {"/Water_Elevation", "/Current_Velocity"})
-    if (with_dataset(file, label + name, [&](VqId dataset) { found = last_time(dataset, t); })) break;
-  if (found) last = static_cast<float>(t);
-  return found;
+// The latest time of any dataset in a model-data file: 1 when found, 0 when the file holds no
+// timed dataset, -1 when the file cannot be opened or its datasets cannot be read.
+int latest_time(const std::string& file, double& last) {
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(native_path(file), true, f, st);
+  if (st < 0) return -1;
+  int result = 0;
+  for (int vec = 0; vec < 2 && result >= 0; ++vec) {
+    int count = 0, len = 0;
+    std::vector<std::string> paths;
+    if (vec == 0) VQ_GET_SCALAR_DATASETS_INFO(f, count, len, st);
+    else VQ_GET_VECTOR_DATASETS_INFO(f, count, len, st);
+    if (st < 0) {
+      result = -1;
+      break;
+    }
+    if (count <= 0) continue;
+    if (vec == 0) VQ_GET_SCALAR_DATASET_PATHS(f, count, len, paths, st);
+    else VQ_GET_VECTOR_DATASET_PATHS(f, count, len, paths, st);
+    if (st < 0) {
+      result = -1;
+      break;
+    }
+    for (const std::string& p : paths) {
+      VqId g = -1;
+      VQ_OPEN_GROUP(f, p, g, st);
+      if (st < 0) {
+        result = -1;
+        break;
+      }
+      double t = 0.0;
+      if (last_time(g, t) && (result == 0 || t > last)) {
+        last = t;
+        result = 1;
+      }
+      VQ_CLOSE_GROUP(g, st);
+    }
+  }
+  VQ_CLOSE_FILE(f, st);
+  return result;
+}
+
+// Time (hours) of the last step of the first dataset in an ASCII initial condition's super file.
+bool sup_start_time(const std::string& sup, float& time) {
+  TextInFile in;
+  if (!file_exists(sup) || !in.open(sup)) return false;
+  std::string line;
+  while (in.read_line(line)) {
+    ListReader r{std::string_view(line)};
+    std::string keyword, file;
+    if (!r.text(keyword) || keyword.substr(0, 4) != "DATA" || !r.text(file)) continue;
+    file = rtrim(file);
+    if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
+    if (!file_exists(file)) continue;
+    int nscal = 0, nvec = 0;
+    std::vector<SCALDATTYPE> scal;
+    std::vector<VECDATTYPE> vec;
+    READ_DAT(file, nscal, scal, nvec, vec);
+    if (nscal >= 1 && scal[0].nts >= 1) {
+      time = scal[0].times(scal[0].nts);
+      UNITCONV_SCAL(scal[0].timeunits, "hrs", time);
+      return true;
+    }
+    if (nvec >= 1 && vec[0].nts >= 1) {
+      time = vec[0].times(vec[0].nts);
+      UNITCONV_SCAL(vec[0].timeunits, "hrs", time);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
+
+void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
+                     long n, const Array1<float>* y) {
+  for (long i = 1; i <= n && i <= values.size(); ++i) {
+    const bool bad = !std::isfinite(values(i)) || (y && i <= y->size() && !std::isfinite((*y)(i)));
+    if (bad)
+      DIAG_PRINT_ERROR("Initial condition value is not a number: " + file, "  Dataset: " + dataset,
+                       "  First cell: " + std::to_string(i));
+  }
+}
 
 bool with_dataset(const std::string& file, const std::string& path, const std::function<void(VqId)>& use) {
   VqStatus st = 0;
@@ -122,6 +203,7 @@ void HOT_READ() {
   } else {
     DIAG_PRINT_ERROR("Unknown file type with extension, " + ext);
   }
+  HOT_CHECK_CONTINUATION();
 }
 
 void HOT_READ_VOQA() {
@@ -197,6 +279,15 @@ void HOT_READ_VOQA() {
   }
   if (h.icflux) mirror_open_face_fluxes();
 
+  std::vector<std::string> found;
+  for (const HotExtraField& e : hot_extra_fields()) {
+    work.fill(0.0f);
+    if (!rd.scalar(base + e.name, work)) continue;
+    e.set(work);
+    found.push_back(e.name);
+  }
+  hot_extra_fields_done(found);
+
   // The sediment state is not read yet: the sediment module starts from its own initial state.
 
   if (g_sal.saltrans) {
@@ -221,16 +312,67 @@ void HOT_READ_VOQA() {
     }
   }
 
-  // Output is written only after the last time already in the run's own solution file.
-  h.hotstarttime = -1.0f;
-  float last = -1.0f;
-  if (last_solution_time(last)) {
-    h.hotstarttime = last;
-  } else {
+  // Output continues after the initial condition's time.
+  h.hotstarttime = h.ictime;
+}
+
+void HOT_PEEK_START_TIME() {
+  HOT_DEF& h = g_hot;
+  h.freshout = false;
+  if (h.coldstart) return;
+  float time = h.ictime;
+  bool known = h.ictime > -1.0e-20f;
+  const std::string file = rtrim(h.icfile);
+  if (!known && rtrim(FILEEXT(file)) == "h5") {
+    double last = 0.0;
+    for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse",
+                             "Water_Pressure", "Current_Velocity"}) {
+      if (with_dataset(file, rtrim(h.icpath) + name, [&](VqId d) { known = last_time(d, last); }) && known) break;
+    }
+    time = static_cast<float>(last);
+  } else if (!known && rtrim(FILEEXT(file)) == "sup") {
+    known = sup_start_time(file, time);
+  }
+  h.freshout = known && time == 0.0f;
+}
+
+void HOT_CHECK_CONTINUATION() {
+  HOT_DEF& h = g_hot;
+  if (h.freshout) {
+    // Outputs were started afresh: the time-0 record is written like a cold start's.
+    h.hotstarttime = -1.0f;
+    return;
+  }
+  const OUT_DEF& o = g_out;
+  if (!o.voqaout) return;
+  std::vector<std::string> files = {rtrim(o.solfile)};
+  for (int g = 1; g <= noutgroups; ++g)
+    if (o.outlist(g).on) files.push_back(rtrim(o.outlist(g).file));
+  if (o.wsemaxout) files.push_back(rtrim(o.outlist(1).file));
+  files.push_back(rtrim(g_stat.statfile));
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  const float start = std::max(h.hotstarttime, 0.0f);
+  bool any = false;
+  for (const std::string& file : files) {
+    if (file.empty() || !file_exists(file)) continue;
+    any = true;
+    double last = 0.0;
+    const int found = latest_time(file, last);
+    if (found < 0)
+      DIAG_PRINT_ERROR("Damaged output file found at hot start: " + file,
+                       "  The file cannot be read; move or remove it to start it afresh");
+    // A continuation appends after the file's last time: an earlier run that went past the
+    // hot-start time would get this run's times after later ones (or twice).
+    if (found > 0 && last > static_cast<double>(start) + 1.0e-4)
+      DIAG_PRINT_ERROR("Output file already holds times after the hot-start time: " + file,
+                       "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
+                       "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
+                       "  Move or remove the file, or restart from a later hot-start file");
+  }
+  if (!any)
     DIAG_PRINT_MESSAGE(
         "", "Hot Start: Previous solution file(s) not found. New solution file(s) will be created.");
-    h.hotstarttime = h.ictime;
-  }
 }
 
 }  // namespace tqr

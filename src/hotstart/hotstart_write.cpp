@@ -1,5 +1,6 @@
 // Hot-start file writing: which files are due, the model-data hot-start file and the alternation
 // of the recurring file name.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -87,8 +88,20 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   WRITESCALH5(tmp, path, "Water_Pressure", f.p, "m^2/s^2", t, 1);
   WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1);
   WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1);
+  Array1<float> work(g_geo.ncellsD, 0.0f);
+  // Wet flags, face fluxes and the rest of the step state, so a continued run takes up the step
+  // exactly where this one leaves it.
+  for (long i = 1; i <= work.size(); ++i) work(i) = static_cast<float>(f.iwet(i));
+  WRITESCALH5(tmp, path, "Wet", work, "none", t, 1);
+  for (int k = 1; k <= f.flux.extent(1); ++k) {
+    for (long i = 1; i <= work.size(); ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
+    WRITESCALH5(tmp, path, "Flux" + std::to_string(k), work, "m^3/s", t, 1);
+  }
+  for (const HotExtraField& e : hot_extra_fields()) {
+    e.get(work);
+    WRITESCALH5(tmp, path, e.name, work, e.units, t, 1);
+  }
   if (s.sedtrans) {
-    Array1<float> work(g_geo.ncellsD, 0.0f);
     sediment_hot_fields(work, [&](const std::string& name, const std::string&, const Array1<float>& v,
                                   const char* units) { WRITESCALH5(tmp, path, name, v, units, t, 1); });
   }
@@ -101,9 +114,18 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
 void HOT_WRITE() {
   HOT_DEF& h = g_hot;
   const float t = g_time.timehrs;
-  const bool single = h.hotsingle && std::fabs(t - h.hottime) <= 1.0e-10f;
-  const bool recur =
-      h.hotrecur && h.hotinterval > 0.0f && std::fmod(t * 60.0f, h.hotinterval * 60.0f) <= 1.0e-10f;
+  // Due times are tested on the double-precision clock (a single-precision remainder misses some
+  // multiples of the interval). The tolerance covers the rounding of the card times, which are
+  // kept in single-precision hours, and stays below half a step.
+  const double now = g_time.timesec8;
+  const double tol = std::min(0.5 * g_time.dtime8, 0.01 + 2.4e-7 * now);
+  const bool single = h.hotsingle && std::fabs(now - 3600.0 * static_cast<double>(h.hottime)) < tol;
+  bool recur = false;
+  if (h.hotrecur && h.hotinterval > 0.0f) {
+    const double every = 3600.0 * static_cast<double>(h.hotinterval);
+    const double r = std::fmod(now, every);
+    recur = now > tol && (r < tol || every - r < tol);
+  }
   if (!single && !recur) return;
 
   const std::string when = fmt::F(t, 13, 4) + " hrs";

@@ -37,8 +37,11 @@ void check_extent(const Array1<float>& a, long n, const std::string& file) {
 
 std::string count_line(const char* key, long n) { return std::string(key) + " " + fmt::Iwide(n, 6); }
 
-std::string value_field(float v) {
-  return std::isnan(v) ? fmt::F(kMissing, 12, 0) : fmt::ES(v, 12, 5);
+// Solution values carry six significant digits; hot-start values carry nine, so a continued run
+// reads back the very values the run left.
+std::string value_field(float v, bool exact = false) {
+  if (std::isnan(v)) return fmt::F(kMissing, 12, 0);
+  return exact ? fmt::ES(v, 16, 8) : fmt::ES(v, 12, 5);
 }
 
 std::string ts_line(int flag, double time) {
@@ -217,9 +220,10 @@ void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
                          const std::string& suffix, const Array1<float>& values) {
   const long n = point_count();
   check_extent(values, n, rtrim(base) + "_" + rtrim(suffix) + ".dat");
+  const bool exact = contains(rtrim(base) + "_" + rtrim(suffix) + ".dat", "HotStart");
   write_dat_step(base, name, suffix, false, n, [&](std::string& text) {
     for (long i = 1; i <= n; ++i) {
-      text += value_field(values(i));
+      text += value_field(values(i), exact);
       text += '\n';
     }
   });
@@ -234,6 +238,7 @@ void WRITE_VEC_DAT_FILE(const std::string& base, const std::string& name,
   check_extent(v, n, datfile);
   const float a = g_geo.gridangle * kDeg2Rad;
   const float ca = std::cos(a), sa = std::sin(a);
+  const bool exact = contains(datfile, "HotStart");
   write_dat_step(base, name, suffix, true, n, [&](std::string& text) {
     const std::string missing = value_field(NAN) + " " + value_field(NAN);
     for (long i = 1; i <= n; ++i) {
@@ -245,7 +250,7 @@ void WRITE_VEC_DAT_FILE(const std::string& base, const std::string& name,
       } else {
         const float xw = ui * ca - vi * sa;
         const float yw = ui * sa + vi * ca;
-        text += value_field(xw) + " " + value_field(yw);
+        text += value_field(xw, exact) + " " + value_field(yw, exact);
       }
       text += '\n';
     }

@@ -1,7 +1,13 @@
 // Writers and readers of cell fields in VOQA files, and the CF descriptor list.
 #include "io/voqa_datasets.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -11,6 +17,7 @@
 #include "output/output.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/stop.h"
 #include "utilities/text.h"
 
 namespace tqr {
@@ -94,11 +101,32 @@ void open_for_writing(const std::string& file, const std::string& path, int ncom
   }
 }
 
+// A step must not fail part way: a model-data file whose write fails in the middle can lose
+// every step it held. Before the step is written, the file is grown by what the step needs (with
+// room for the library's own records) and cut back; a file that cannot grow (size limit, full
+// disk) stops the run with the file as it was.
+void check_room(const std::string& file, const std::string& path, int ncomp, long bytes) {
+  const std::string name = file_name(file);
+  const int fd = ::open(name.c_str(), O_WRONLY);
+  if (fd < 0) return;  // the writer reports a file it cannot use
+  struct stat sb {};
+  int err = 0;
+  if (::fstat(fd, &sb) == 0) {
+    const off_t need = static_cast<off_t>(2 * bytes + 8192);
+    err = ::posix_fallocate(fd, sb.st_size, need);
+    if (::ftruncate(fd, sb.st_size) != 0 && err == 0) err = errno;
+  }
+  ::close(fd);
+  if (err != 0)
+    output_error(ncomp, file, path, "The file has no room for the time step: " + std::string(std::strerror(err)));
+}
+
 // One step of a full-grid field (ncomp 1 scalar, 2 vector) into file/path.
 void write_step(const std::string& file, const std::string& path, const std::string& name,
                 const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full) {
   OpenFile of;
   open_for_writing(file, path, ncomp, of);
+  check_room(file, path, ncomp, static_cast<long>(full.size()) * static_cast<long>(sizeof(float)));
   VqStatus st = 0;
   OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st);
   if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
@@ -112,7 +140,12 @@ void write_step(const std::string& file, const std::string& path, const std::str
     output_error(ncomp, file, path, "The time step could not be written; Time: " +
                                         trim(fmt::list_real(time)) + " hrs");
   }
-  if (of.close() < 0) output_error(ncomp, file, path, "The file could not be closed after writing");
+  if (of.close() < 0) {
+    // The library still holds the failed flush: flushing it again at exit could crash or damage
+    // the steps already in the file.
+    set_stop_skips_cleanup(true);
+    output_error(ncomp, file, path, "The file could not be closed after writing");
+  }
 }
 
 void write_scalar(const std::string& file, const std::string& group, const std::string& name,

@@ -60,8 +60,9 @@ void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, in
 
 // One step of a scalar field (extent ncellsD, active cells used) at `time` hours. mode 1 writes
 // every active cell, other modes only wet cells. With cf set, a dataset that this call creates
-// gets the CF attributes of its name. A file or dataset that cannot be opened, created, written
-// or closed is reported as a warning naming the file and the path; that step is skipped.
+// gets the CF attributes of its name. The file is first checked to have room for the step; a file
+// or dataset that cannot be opened, created, grown, written or closed stops the run with an
+// error naming the file and the path, the steps written before left readable.
 void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
                  const Array1<float>& values, const std::string& units, float time, int mode);
 void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,

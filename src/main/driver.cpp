@@ -207,11 +207,13 @@ void TQR_FLOW() {
       DREDGE_EVAL();
       if (g_sed.sedtrans) SED_CONCDEPTHCHANGE();
     }
-    if (g_hot.hotout) HOT_WRITE();
     if (t.timehrs > g_hot.hotstarttime) {
       WRITE_OUTPUT();
       STAT_UPDATE();
     }
+    // After the step's statistics sample, so the hot-start file holds the open windows as the
+    // continued run must take them up.
+    if (g_hot.hotout) HOT_WRITE();
     FLOW_UPDATE();
   }
 

@@ -221,6 +221,7 @@ void PRESTART() {
   read_grid();
 
   console_line("Initializing Modules");
+  HOT_PEEK_START_TIME();
   run_stage(init_stage());
 
   run_stage(summary_stage());
@@ -230,12 +231,16 @@ void PRESTART() {
 
   if (!g_hot.coldstart) {
     HOT_READ();
+    // hotstarttime is -1 when the outputs start afresh at time 0.
+    const float start = std::max(g_hot.hotstarttime, 0.0f);
     if (g_hot.extendrun) {
-      t.simdur += g_hot.hotstarttime * 3600.0f;
-      DIAG_PRINT_MESSAGE("Hot Start: Total Simulation time extended by " +
-                         fmt::F0(g_hot.hotstarttime, 3) + " hours");
+      t.simdur += start * 3600.0f;
+      DIAG_PRINT_MESSAGE("Hot Start: Total Simulation time extended by " + fmt::F0(start, 3) + " hours");
     }
-    t.timesec = g_hot.hotstarttime * 3600.0f;
+    t.timesec = start * 3600.0f;
+    if (!(t.simdur > t.timesec))
+      DIAG_PRINT_WARNING("The run ends at or before its hot-start time of " + trim(fmt::F(start, 12, 3)) + " hours",
+                         "  No time step is run and no output is written");
   }
 
   WAVE_INIT();
@@ -244,13 +249,18 @@ void PRESTART() {
   else INITIAL_LEVEL_STANDIN();
 
   // First wet state; a model that is dry everywhere runs with ponding.
+  // The trial pass without ponding closes the faces of every cell it dries: fluxes that came
+  // with the initial condition are put back before the pass that counts.
   const int ncells = g_geo.ncells;
+  const bool keepflux = !g_hot.coldstart && g_hot.icflux;
+  if (keepflux) f.flux1 = f.flux;
   FLOW_WETDRY(0);
   int ndry = 0;
   for (int i = 1; i <= ncells; ++i)
     if (f.iwet(i) == 0) ++ndry;
   if (ndry == ncells) {
     f.ponding = true;
+    if (keepflux) f.flux = f.flux1;
     FLOW_WETDRY(0);
   }
 
@@ -271,8 +281,11 @@ void PRESTART() {
 
   FLOW_GRAD_INTERP();
   if (g_hot.coldstart || !g_hot.icflux) FLOW_CONVFLUX();
+  // The previous level of the fluxes is the start level (a repeated first step restores it).
+  if (f.flux1.extent(1) == f.flux.extent(1) && f.flux1.extent(2) == f.flux.extent(2)) f.flux1 = f.flux;
   FRIC_EVAL();
   FLOW_EDDYVIS();
+  HOT_RESTORE_VISCOSITY();
 }
 
 namespace {

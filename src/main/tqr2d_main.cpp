@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   // OpenMP runtime reads the policy before main).
   if (!std::getenv("OMP_WAIT_POLICY") && !std::getenv("GOMP_SPINCOUNT") && setenv("OMP_WAIT_POLICY", "passive", 0) == 0)
     execv("/proc/self/exe", argv);
+  // A file that reaches the size limit fails its write, which the writers report and stop on;
+  // the default action of the signal would end the run with nothing said.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return tqr::TQR2D(argc, argv);
   } catch (const std::bad_alloc&) {

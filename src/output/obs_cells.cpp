@@ -97,7 +97,7 @@ void OBS_CELL_INIT() {
     const std::string text = header(grp);
     for (int k = 1; k <= grp.nvar; ++k) {
       if (!has_file(g, grp.varname(k))) continue;
-      if (g_hot.coldstart)
+      if (outputs_start_afresh())
         replace_text(grp.filename(k), text);
       else
         append_text(grp.filename(k), text);

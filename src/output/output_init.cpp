@@ -150,7 +150,7 @@ void OUT_INIT() {
     o.totvelout = o.totvelmagout = o.wavevelout = o.wavevelmagout = false;
   }
 
-  if (g_hot.coldstart) {
+  if (outputs_start_afresh()) {
     delete_output_file(o.solfile);
     for (int g = 1; g <= noutgroups; ++g)
       if (gl(g).on) delete_output_file(gl(g).file);

@@ -196,7 +196,7 @@ void SAVE_POINT_INIT() {
   if (!g_sal.saltrans) sg(kSalinity).on = false;
   if (!g_run.waveon) sg(kWaves).on = false;
 
-  if (g_hot.coldstart) {
+  if (outputs_start_afresh()) {
     CLEANUP_SAVEPT_FILES();
     std::string list = "TQR_FLOW_SAVE_PTS_FILENAMES\nSAVE_POINT_LABEL    \"" + rtrim(o.savelabel) + "\"\n";
     for (const SAVE_PT_GROUP& s : sg) {
@@ -222,7 +222,7 @@ void SAVE_POINT_INIT() {
 }
 
 void WRITE_SAVE_POINT() {
-  if (!g_hot.coldstart && g_time.timehrs == g_hot.restarttime) return;
+  if (!outputs_start_afresh() && g_time.timehrs == g_hot.restarttime) return;
   const FLOW_DEF& f = g_flow;
   const SED_DEF& sed = g_sed;
   const WAVE_DEF& wv = g_wave;

@@ -34,8 +34,9 @@ void READ_TIME_LIST(int n) {
     segs.push_back({0.0, 720.0, 1.0});
   } else {
     for (int i = 0; i < nseg; ++i) {
-      float v[3] = {0.0f, 0.0f, 0.0f};
-      for (float& x : v) r.real(x);
+      // Read in double precision: a segment's end must stay a list time (1 by 0.1 is 11 times).
+      double v[3] = {0.0, 0.0, 0.0};
+      for (double& x : v) r.real(x);
       if (r.failed()) card_value_error(line, "  Invalid Card Value");
       if (!r.ok()) card_value_error(line, "  Missing Card Value");
       if (v[2] > 0.0f && v[1] < v[0])
@@ -56,7 +57,9 @@ void READ_TIME_LIST(int n) {
   long total = 0;
   for (size_t i = 0; i < ns; ++i) {
     const Segment& s = segs[i];
-    count[i] = s.inc > 0.0 ? static_cast<long>(std::trunc((s.end - s.start) / s.inc)) + 1 : 1;
+    // The quotient of decimal times lands just below a whole number (0.3 / 0.1): a time within
+    // 1e-6 increments of the end is the end.
+    count[i] = s.inc > 0.0 ? static_cast<long>(std::floor((s.end - s.start) / s.inc + 1.0e-6)) + 1 : 1;
     total += count[i];
   }
   auto value = [&](size_t i) { return segs[i].start + static_cast<double>(next[i] - 1) * segs[i].inc; };

@@ -212,3 +212,43 @@ void STAT_READ() {
 }
 
 }  // namespace tqr
+
+namespace tqr {
+
+void STAT_HOT_FIELDS(const std::function<void(const std::string& name, Array1<float>& a)>& visit) {
+  STAT_DEF& s = g_stat;
+  using Entry = std::pair<const char*, Array1<float>*>;
+  auto group = [&](int k, std::initializer_list<Entry> list) {
+    if (!s.statgroup(k).on) return;
+    for (const auto& [name, a] : list)
+      if (a->size() > 0) visit(name, *a);
+  };
+  group(kStatFlow, {{"WSE_Max", &s.WSE_Max}, {"WSE_Max_Time", &s.WSE_Max_Time}, {"WSE_Min", &s.WSE_Min},
+                    {"WSE_Min_Time", &s.WSE_Min_Time}, {"WSE_Avg", &s.WSE_Avg},
+                    {"Current_Vel_Max_Mag", &s.Current_Vel_Max_Mag}, {"Current_Vel_Max_X", &s.Current_Vel_Max_X},
+                    {"Current_Vel_Max_Y", &s.Current_Vel_Max_Y}, {"Current_Vel_Max_Time", &s.Current_Vel_Max_Time},
+                    {"Current_Residual_X", &s.Current_Residual_X}, {"Current_Residual_Y", &s.Current_Residual_Y},
+                    {"Current_Residual_Mag", &s.Current_Residual_Mag}, {"Flow_Curvature", &s.Flow_Curvature},
+                    {"Hydroperiod", &s.Hydroperiod}, {"Vx_Norm_Res_Avg", &s.Vx_Norm_Res_Avg},
+                    {"Vy_Norm_Res_Avg", &s.Vy_Norm_Res_Avg}, {"Pres_Norm_Res_Avg", &s.Pres_Norm_Res_Avg},
+                    {"Vx_Norm_Res_Max", &s.Vx_Norm_Res_Max}, {"Vy_Norm_Res_Max", &s.Vy_Norm_Res_Max},
+                    {"Pres_Norm_Res_Max", &s.Pres_Norm_Res_Max}, {"WSE_Grad_Max_Mag", &s.WSE_Grad_Max_Mag},
+                    {"Current_Grad_Max_Mag", &s.Current_Grad_Max_Mag}, {"Froude_Max_X", &s.Froude_Max_X},
+                    {"Froude_Max_Y", &s.Froude_Max_Y}, {"dudx_Max", &s.dudx_Max}, {"dudy_Max", &s.dudy_Max},
+                    {"dvdx_Max", &s.dvdx_Max}, {"dvdy_Max", &s.dvdy_Max}, {"Courant_Max_X", &s.Courant_Max_X},
+                    {"Courant_Max_Y", &s.Courant_Max_Y}, {"Grid_Qual_Courant_X", &s.Grid_Qual_Courant_X},
+                    {"Grid_Qual_Courant_Y", &s.Grid_Qual_Courant_Y}, {"Grid_Qual_Froude_X", &s.Grid_Qual_Froude_X},
+                    {"Grid_Qual_Froude_Y", &s.Grid_Qual_Froude_Y}});
+  group(kStatSed, {{"Sed_Transp_Max_X", &s.Sed_Transp_Max_X}, {"Sed_Transp_Max_Y", &s.Sed_Transp_Max_Y},
+                   {"Sed_Transp_Max_Mag", &s.Sed_Transp_Max_Mag}, {"Sed_Transp_Net_X", &s.Sed_Transp_Net_X},
+                   {"Sed_Transp_Net_Y", &s.Sed_Transp_Net_Y}, {"Sed_Transp_Net_Mag", &s.Sed_Transp_Net_Mag},
+                   {"Sed_Transp_Gross_Mag", &s.Sed_Transp_Gross_Mag}, {"Conc_Norm_Res_Avg", &s.Conc_Norm_Res_Avg}});
+  group(kStatSal, {{"Salinity_Max", &s.Salinity_Max}, {"Salinity_Min", &s.Salinity_Min},
+                   {"Salinity_Avg", &s.Salinity_Avg}, {"Salinity_Norm_Res", &s.Salinity_Norm_Res}});
+  group(kStatWave, {{"Ursell_Max", &s.Ursell_Max}, {"Wave_Height_Max", &s.Wave_Height_Max},
+                    {"Wave_Breaking_Max", &s.Wave_Breaking_Max}, {"Wave_Height_Mean_Vec_X", &s.Wave_Height_Mean_Vec_X},
+                    {"Wave_Height_Mean_Vec_Y", &s.Wave_Height_Mean_Vec_Y}, {"Wave_Height_Mean", &s.Wave_Height_Mean},
+                    {"Wave_Period_Mean", &s.Wave_Period_Mean}});
+}
+
+}  // namespace tqr

@@ -95,7 +95,7 @@ void STAT_INIT() {
   s.statpath = rtrim(g_out.simlabel) + "/";
   // A cold start begins a new file; one that cannot be removed would take this run's records
   // after the old ones, so that stops the run.
-  if (g_hot.coldstart && file_exists(s.statfile)) {
+  if (outputs_start_afresh() && file_exists(s.statfile)) {
     std::error_code ec;
     std::filesystem::remove(native_path(s.statfile), ec);
     if (ec) DIAG_PRINT_ERROR("Could not delete output file- " + s.statfile);

@@ -9,6 +9,7 @@
 // polygonal cells).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ void STAT_WRITE_WAVE();
 // of the last record in the statistics file into the accumulators. A missing file or group is a
 // warning and leaves the accumulators as they are; a missing dataset stops the run.
 void STAT_READ();
+
+// The open windows' raw accumulators, for hot-start files: `visit` gets a name that stays the same
+// from run to run and the array, for every accumulator that the active groups hold.
+void STAT_HOT_FIELDS(const std::function<void(const std::string& name, Array1<float>& a)>& visit);
 
 // Cycle helpers shared by the groups. stat_window_open: false while the window has not begun
 // (sediment: inclusive test); stat_window_closes: the sample just taken ends a window.

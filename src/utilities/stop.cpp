@@ -11,6 +11,9 @@
 namespace tqr {
 
 static std::atomic<bool> g_throw{false};
+static std::atomic<bool> g_skip_cleanup{false};
+
+void set_stop_skips_cleanup(bool on) { g_skip_cleanup = on; }
 
 void set_stop_throws(bool on) { g_throw = on; }
 bool stop_throws() { return g_throw; }
@@ -35,7 +38,7 @@ void stop_program(int status) {
   // objects: running static destructors under them could crash or hang the stop. Everything
   // written is flushed above (the diagnostic file was closed by the caller), so the process ends
   // at once.
-  if (std::this_thread::get_id() != g_main_thread || omp_in_parallel()) std::_Exit(status);
+  if (std::this_thread::get_id() != g_main_thread || omp_in_parallel() || g_skip_cleanup) std::_Exit(status);
   std::exit(status);
 }
 

@@ -17,6 +17,11 @@ struct StopRequest : std::runtime_error {
 void set_stop_throws(bool on);
 bool stop_throws();
 
+// After a data file failed part way through a write, the data library must not flush that file
+// again at exit (a second flush of the failed state can crash or damage what the file holds):
+// the stop then ends the process without the exit clean-up, everything else flushed first.
+void set_stop_skips_cleanup(bool on);
+
 // Ends the program with the given exit status (or throws StopRequest in test mode).
 [[noreturn]] void stop_program(int status);
 

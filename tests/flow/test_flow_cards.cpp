@@ -196,6 +196,12 @@ TEST_F(FlowCards, WarningsOfTheSchemeAndModelWords) {
 
   // ADI solves nothing: it is replaced by GMRES with a warning.
   g_solv.isolv = 3;
+  out = tqrtest::capture_stdout([] { flow_cards({"TEMPORAL_SCHEME THREE_LEVEL"}); });
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"WARNING: Unrecognised value of card TEMPORAL_SCHEME: THREE_LEVEL", "  Using TWO-LEVEL"}))
+      << out;
+  EXPECT_EQ(tqrtest::capture_stdout([] { flow_cards({"TEMPORAL_SCHEME TWO-LEVEL", "TEMPORAL_SCHEME THREE-LEVEL"}); }),
+            "");
   out = tqrtest::capture_stdout([] { flow_cards({"MATRIX_SOLVER ADI"}); });
   EXPECT_EQ(g_solv.isolv, 4);
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Matrix solver ADI is not available", "  Using GMRES"}));

@@ -107,7 +107,16 @@ TEST(FricLib, BedformsAndRoughnessHeights) {
   EXPECT_NEAR(FRIC_ROUGH_TRANS_NIELSON(0.0002f, 0.14f, 0.05f), 170.0f * 0.0002f * 0.3f, 1e-6f);
   const float d = 0.0002f;
   const float a2 = 0.0204f * std::log(100.0f * d * d) + 0.0709f * std::log(100.0f * d);
-  EXPECT_NEAR(FRIC_ROUGH_TRANS_WIBERG(d, 0.5f), 0.0038f * d * 0.5f / (1.0f + a2 * 0.5f), 1e-10f);
+  // The Wiberg form never falls below the grain roughness (for 0.2 mm sand its quotient is
+  // 5e-7 m at X 0.5 and negative at X 5); near its pole it rises above it.
+  EXPECT_FLOAT_EQ(FRIC_ROUGH_TRANS_WIBERG(d, 0.5f), FRIC_ROUGH_GRAIN(d));
+  EXPECT_LT(0.0038f * d * 0.5f / (1.0f + a2 * 0.5f), FRIC_ROUGH_GRAIN(d));
+  EXPECT_FLOAT_EQ(FRIC_ROUGH_TRANS_WIBERG(d, 5.0f), FRIC_ROUGH_GRAIN(d));
+  const float dc = 0.002f;
+  const float a2c = 0.0204f * std::log(100.0f * dc * dc) + 0.0709f * std::log(100.0f * dc);
+  const float near_pole = 0.0038f * dc * 3.64f / (1.0f + a2c * 3.64f);
+  ASSERT_GT(near_pole, FRIC_ROUGH_GRAIN(dc));
+  EXPECT_NEAR(FRIC_ROUGH_TRANS_WIBERG(dc, 3.64f), near_pole, 1e-3f * near_pole);
   EXPECT_EQ(FRIC_ROUGH_TRANS_WILSONLOG(g, 1025.0f, 2650.0f, 0.001f, 0.002f), 0.0f);
   EXPECT_EQ(FRIC_ROUGH_TRANS_WILSONLOG(g, 1025.0f, 2650.0f, 1.0f, 0.0005f), 0.0f);
   EXPECT_GT(FRIC_ROUGH_TRANS_WILSONLOG(g, 1025.0f, 2650.0f, 1.0f, 0.002f), 0.0f);
@@ -178,7 +187,9 @@ TEST(FricLib, StressesStreamingAndWalls) {
   EXPECT_NEAR(tskmax, tsk * 1.8f, 1e-6f);
 
   const float fw = 3.6147f * std::pow(1.25e-5f / 8.0f, 0.52f);
-  EXPECT_NEAR(FRIC_STREAMING_STRESS(1025.0f, 0.5f, 1.0f, 8.0f, 80.0f), 0.0637f * 1025.0f * fw * 10.0f, 1e-4f);
+  EXPECT_NEAR(FRIC_STREAMING_STRESS(1025.0f, 0.5f, 1.0f, 8.0f, 80.0f), 0.0637f * 1025.0f * fw * 0.1f, 1e-6f);
+  // Uw 1 m/s, T 8 s, L 60 m: 0.030 Pa (not 1.69 Pa, which L/T would give).
+  EXPECT_NEAR(FRIC_STREAMING_STRESS(1025.0f, 0.5f, 1.0f, 8.0f, 60.0f), 0.0301f, 0.0005f);
 
   // Rough wall far from the viscous layer: a value between 0 and the start value's order.
   float gamma = 0.0f;

@@ -41,24 +41,6 @@ TEST_F(HotInit, StartTimeComesFromTheInitialConditionThenTheHotStartTime) {
   }
 }
 
-TEST_F(HotInit, StatisticsAreReadBackOnlyWhenTheGlobalWindowHoldsTheRestart) {
-  g_hot.ictime = 12.0f;
-  g_stat.statfile = "none_stat.h5";  // missing: reading it back warns
-  const struct {
-    bool global;
-    float tend;
-    bool read;
-  } cases[] = {{true, 43200.0f, true}, {true, 43199.0f, false}, {false, 43200.0f, false}};
-  for (const auto& c : cases) {
-    g_stat.globalstat = c.global;
-    g_stat.globalwin.tstart = 0.0f;
-    g_stat.globalwin.tend = c.tend;
-    const std::string out = init();
-    EXPECT_EQ(out.find("Could not open simulation statistics file:\n none_stat.h5") != std::string::npos, c.read)
-        << c.global << " " << c.tend << "\n" << out;
-  }
-}
-
 TEST_F(HotInit, DryAndWetCellsAndTheirPreviousLevel) {
   FLOW_DEF& f = g_flow;
   GEO_DEF& g = g_geo;

@@ -157,11 +157,11 @@ TEST_F(HotRead, SeveralStepsUseTheLastAndMissingTemperatureIsFifteenDegrees) {
   for (int i = 1; i <= g_geo.ncellsD; ++i) ASSERT_EQ(g_heat.heat(i), 15.0f);
 }
 
-TEST_F(HotRead, HotStartTimeComesFromTheRunsOwnSolutionFile) {
+// Output continues after the initial condition's time; the run's own solution file may hold
+// earlier times but none after it.
+TEST_F(HotRead, HotStartTimeIsTheInitialConditionsAndLaterOutputsStop) {
   scalar("Water_Elevation", 0.5f, 4.0f);
   const std::string sol = rtrim(g_out.outlist(1).file);
-  // A solution file without a water-level or velocity group counts as missing.
-  WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Other", field(0.0f), "m", 9.0f, 1);
   std::string out = read();
   EXPECT_NE(out.find("Previous solution file(s) not found"), std::string::npos) << out;
   EXPECT_FLOAT_EQ(g_hot.hotstarttime, 4.0f);
@@ -169,8 +169,13 @@ TEST_F(HotRead, HotStartTimeComesFromTheRunsOwnSolutionFile) {
     WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Water_Elevation", field(0.0f), "m", t, 1);
   out = read();
   EXPECT_EQ(out.find("Previous solution file(s) not found"), std::string::npos) << out;
-  EXPECT_FLOAT_EQ(g_hot.hotstarttime, 0.75f);
+  EXPECT_FLOAT_EQ(g_hot.hotstarttime, 4.0f);
   EXPECT_FLOAT_EQ(g_hot.ictime, 4.0f);
+  WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Water_Elevation", field(0.0f), "m", 5.0f, 1);
+  out = tqrtest::stop_text(HOT_READ);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Output file already holds times after the hot-start time: " + sol,
+                                               "  Last time in the file: 5.0000 hrs", "  Hot-start time:        4.0000 hrs"}))
+      << out;
 }
 
 TEST_F(HotRead, MissingFileAndUnknownExtensionStop) {

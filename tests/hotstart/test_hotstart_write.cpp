@@ -87,6 +87,30 @@ TEST_F(HotCase, RecurringFilesAlternateAndHoldOneStepEach) {
     EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
 }
 
+// Recurring writes are due at every multiple of the interval on the run's clock, however the
+// interval rounds in single precision.
+TEST_F(HotCase, RecurringWritesMissNoMultipleOfTheInterval) {
+  struct Case {
+    const char* cards;
+    size_t writes;
+    const char* last;  // the last write's time
+  };
+  const Case cases[] = {
+      {"HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 12 hrs\nAUTO_HOT_START_INTERVAL 10 min\n", 72, "12.0000 hrs"},
+      {"HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 3 hrs\nAUTO_HOT_START_INTERVAL 0.1 hrs\n", 30, "3.0000 hrs"},
+      {"HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 2 hrs\nAUTO_HOT_START_INTERVAL 7 min\n", 17, "1.9833 hrs"},
+  };
+  for (const Case& c : cases) {
+    g_flow_imp_test_hook = rising;
+    g_hotsuffix = "_1";
+    const std::string out = run(c.cards, nullptr, true);
+    EXPECT_EQ(count_of(out, "Writing AutoHotStart_"), c.writes) << c.cards;
+    const size_t at = out.rfind("Writing AutoHotStart_");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(out.find(c.last, at), std::string::npos) << out.substr(at, 80);
+  }
+}
+
 TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndMissedOrZeroTimesWriteNothing) {
   g_flow_imp_test_hook = rising;
   std::string out = run(
@@ -128,15 +152,22 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_FALSE(fs::exists("AutoHotStart_1.h5"));
   EXPECT_FALSE(fs::exists("AutoHotStart_2.h5"));
   EXPECT_FALSE(fs::exists("ASCII_HotStart/InitialCondition.sup"));  // a cold start drops it
-  // Each super file lists its four datasets once, after its two header lines.
+  // Each super file lists its datasets once, after its two header lines: the primary fields,
+  // then the step state (a flux and a face viscosity per face slot, the cell viscosity).
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
-  EXPECT_EQ(single, (std::vector<std::string>{
-                        "SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"",
-                        "DATA    \"ASCII_HotStart/SingleHotStart_p.dat\"",
-                        "DATA    \"ASCII_HotStart/SingleHotStart_eta.dat\"",
-                        "DATA    \"ASCII_HotStart/SingleHotStart_vel.dat\"",
-                        "DATA    \"ASCII_HotStart/SingleHotStart_wet.dat\""}));
-  EXPECT_EQ(tqrtest::read_lines("ASCII_HotStart/AutoHotStart.sup").size(), 6u);
+  const int nf = g_geo.nfacemax;
+  ASSERT_EQ(single.size(), 6u + 2u * nf + 1u);
+  EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 6),
+            (std::vector<std::string>{
+                "SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"",
+                "DATA    \"ASCII_HotStart/SingleHotStart_p.dat\"",
+                "DATA    \"ASCII_HotStart/SingleHotStart_eta.dat\"",
+                "DATA    \"ASCII_HotStart/SingleHotStart_vel.dat\"",
+                "DATA    \"ASCII_HotStart/SingleHotStart_wet.dat\""}));
+  EXPECT_EQ(single[6], "DATA    \"ASCII_HotStart/SingleHotStart_Flux1.dat\"");
+  EXPECT_EQ(single[6 + nf], "DATA    \"ASCII_HotStart/SingleHotStart_vis.dat\"");
+  EXPECT_EQ(single.back(), "DATA    \"ASCII_HotStart/SingleHotStart_visk" + std::to_string(nf) + ".dat\"");
+  EXPECT_EQ(tqrtest::read_lines("ASCII_HotStart/AutoHotStart.sup").size(), single.size());
   EXPECT_TRUE(fs::exists("ASCII_HotStart/AutoHotStart.xy"));
   // The recurring set holds only the last time.
   const std::string eta = tqrtest::read_file("ASCII_HotStart/AutoHotStart_eta.dat");
@@ -156,11 +187,19 @@ TEST_F(HotCase, ModelDataHotStartFileReadsBackExactly) {
     f.eta(i) = f.p(i) * f.gravinv + 1.0e-7f * i;  // not quite p/g: both must be kept as written
     f.u(i) = 0.3f * std::cos(1.7f * i);
     f.v(i) = -0.2f * std::sin(0.3f * i);
+    for (int k = 1; k <= f.flux.extent(1); ++k) {
+      f.flux(k, i) = 0.01f * std::sin(0.7f * i + k);
+      f.visk(k, i) = 1.0e-3f * (1.0f + 0.1f * k) + 1.0e-6f * i;
+    }
+    f.vis(i) = 2.0e-3f + 1.0e-7f * i;
   }
   g_time.timehrs = 6.25f;
   const FLOW_DEF before = f;
   tqrtest::capture_stdout([] { HOT_WRITE_VOQA("x.h5", "Datasets/"); });
   for (long i = 1; i <= g_geo.ncellsD; ++i) f.p(i) = f.eta(i) = f.u(i) = f.v(i) = 0.0f;
+  f.flux.fill(0.0f);
+  f.visk.fill(0.0f);
+  f.vis.fill(0.0f);
   g_hot.icfile = "x.h5";
   g_hot.icpath = "Datasets/";
   g_hot.ictime = -999.0f;
@@ -170,10 +209,18 @@ TEST_F(HotCase, ModelDataHotStartFileReadsBackExactly) {
     ASSERT_EQ(f.eta(i), before.eta(i)) << i;
     ASSERT_EQ(f.u(i), before.u(i)) << i;
     ASSERT_EQ(f.v(i), before.v(i)) << i;
+    for (int k = 1; k <= f.flux.extent(1); ++k) ASSERT_EQ(f.flux(k, i), before.flux(k, i)) << i;
+  }
+  // The viscosities are put back after the start-up has computed its own.
+  EXPECT_TRUE(g_hot.icvisk);
+  g_hot.coldstart = false;
+  HOT_RESTORE_VISCOSITY();
+  for (long i = 1; i <= n; ++i) {
+    ASSERT_EQ(f.vis(i), before.vis(i)) << i;
+    for (int k = 1; k <= f.visk.extent(1); ++k) ASSERT_EQ(f.visk(k, i), before.visk(k, i)) << i;
   }
   EXPECT_EQ(g_hot.ictime, 6.25f);
-  EXPECT_TRUE(g_hot.icwse && g_hot.icpres && g_hot.icvel);
-  EXPECT_FALSE(g_hot.icflux);
+  EXPECT_TRUE(g_hot.icwse && g_hot.icpres && g_hot.icvel && g_hot.icflux);
   EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
 }
 

@@ -1,0 +1,121 @@
+// The restart state beyond the primary fields: eddy viscosities, the running maximum water level
+// and the statistics accumulators, written and read alike by both hot-start forms.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "hotstart/hotstart_private.h"
+#include "output/output.h"
+#include "statistics/statistics.h"
+#include "utilities/diag_lib.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+namespace {
+
+// Viscosities read from the initial condition, put back once the start-up has recomputed its own.
+Array1<float> g_vis_read;
+Array2<float> g_visk_read;
+
+const char* const kStatGroupNames[nstatgroups] = {"Flow", "Sediment", "Salinity", "Wave"};
+
+}  // namespace
+
+std::vector<HotExtraField> hot_extra_fields() {
+  FLOW_DEF& f = g_flow;
+  std::vector<HotExtraField> list;
+  const int nfaces = f.visk.extent(1);
+  if (f.vis.size() > 0 && nfaces > 0) {
+    list.push_back({"Eddy_Viscosity", "vis", "m^2/s", [&f](Array1<float>& w) {
+                      for (long i = 1; i <= w.size(); ++i) w(i) = i <= f.vis.size() ? f.vis(i) : 0.0f;
+                    },
+                    [](const Array1<float>& w) { g_vis_read = w; }});
+    for (int k = 1; k <= nfaces; ++k)
+      list.push_back({"Eddy_Viscosity_Face" + std::to_string(k), "visk" + std::to_string(k), "m^2/s",
+                      [&f, k](Array1<float>& w) {
+                        for (long i = 1; i <= w.size(); ++i) w(i) = i <= f.visk.extent(2) ? f.visk(k, i) : 0.0f;
+                      },
+                      [&f, k](const Array1<float>& w) {
+                        if (g_visk_read.extent(1) != f.visk.extent(1) || g_visk_read.extent(2) != f.visk.extent(2))
+                          g_visk_read = f.visk;
+                        for (long i = 1; i <= w.size() && i <= g_visk_read.extent(2); ++i) g_visk_read(k, i) = w(i);
+                      }});
+  }
+  if (g_out.wsemaxout && f.etamax.size() > 0)
+    list.push_back({"Maximum_Water_Elevation", "maxeta", "m",
+                    [&f](Array1<float>& w) {
+                      for (long i = 1; i <= w.size(); ++i) w(i) = i <= f.etamax.size() ? f.etamax(i) : 0.0f;
+                    },
+                    [&f](const Array1<float>& w) {
+                      for (long i = 1; i <= w.size() && i <= f.etamax.size(); ++i) f.etamax(i) = w(i);
+                    }});
+  STAT_DEF& s = g_stat;
+  for (int k = 1; k <= nstatgroups; ++k) {
+    if (!s.statgroup(k).on) continue;
+    const std::string group = kStatGroupNames[k - 1];
+    list.push_back({"Stat_Count_" + group, "stat-count-" + lower(group), "none",
+                    [k](Array1<float>& w) { w.fill(static_cast<float>(g_stat.statgroup(k).count)); },
+                    [k](const Array1<float>& w) {
+                      const float c = w.size() > 0 ? w(1) : 0.0f;
+                      g_stat.statgroup(k).count = c >= 0.0f && c < 1.0e9f ? static_cast<int>(std::lround(c)) : 0;
+                    }});
+  }
+  STAT_HOT_FIELDS([&](const std::string& name, Array1<float>& a) {
+    Array1<float>* p = &a;
+    list.push_back({"Stat_" + name, "stat-" + name, "none",
+                    [p](Array1<float>& w) {
+                      for (long i = 1; i <= w.size(); ++i) w(i) = i <= p->size() ? (*p)(i) : 0.0f;
+                    },
+                    [p](const Array1<float>& w) {
+                      for (long i = 1; i <= w.size() && i <= p->size(); ++i) (*p)(i) = w(i);
+                    }});
+  });
+  return list;
+}
+
+void hot_extra_fields_done(const std::vector<std::string>& found) {
+  HOT_DEF& h = g_hot;
+  auto has = [&](const std::string& name) { return std::find(found.begin(), found.end(), name) != found.end(); };
+  const std::vector<HotExtraField> all = hot_extra_fields();
+  bool vis = false, visall = true, stat = false, statall = true;
+  for (const HotExtraField& e : all) {
+    if (e.name.rfind("Eddy_Viscosity", 0) == 0) {
+      vis = true;
+      visall = visall && has(e.name);
+    } else if (e.name.rfind("Stat_", 0) == 0) {
+      stat = true;
+      statall = statall && has(e.name);
+    }
+  }
+  h.icvisk = vis && visall;
+  h.icstat = stat && statall;
+  if (stat && !statall) {
+    // An initial condition without the accumulators (written before they were kept, or by
+    // another source): the open windows start empty here instead of taking closed-window values.
+    for (int k = 1; k <= nstatgroups; ++k) g_stat.statgroup(k).count = 0;
+    STAT_HOT_FIELDS([](const std::string& name, Array1<float>& a) {
+      a.fill(name == "WSE_Min" || name == "Salinity_Min" ? 1.0e20f : 0.0f);
+    });
+    DIAG_PRINT_WARNING("Statistics accumulators not found in initial condition: " + rtrim(h.icfile),
+                       "  The open statistics windows start at the hot-start time");
+  }
+}
+
+void HOT_RESTORE_VISCOSITY() {
+  if (g_hot.coldstart || !g_hot.icvisk) return;
+  FLOW_DEF& f = g_flow;
+  const long n = g_geo.ncells;
+  for (long i = 1; i <= n && i <= g_vis_read.size() && i <= f.vis.size(); ++i) f.vis(i) = g_vis_read(i);
+  if (g_visk_read.extent(1) == f.visk.extent(1))
+    for (long i = 1; i <= n && i <= g_visk_read.extent(2); ++i)
+      for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
+  g_vis_read.clear();
+  g_visk_read = Array2<float>();
+}
+
+}  // namespace tqr

@@ -1,0 +1,424 @@
+// A restarted run is the continuous run: the seiche of a closed basin of 40 x 4 cells of 100 m
+// run for 2 h in one go (run A) and as 1 h writing a hot-start file (B1) plus a restart from it
+// to 2 h (B2). Every model-data dataset (levels, velocities, maximum level, statistics), the
+// observation-cell and the save-point values of B2 equal A's bit for bit.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modeldata/voqa_calls.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace tqr;
+
+namespace {
+
+constexpr int kNx = 40, kNy = 4;
+
+// Initial condition: the first seiche mode, 5 cm, as an ASCII super file with one dataset.
+void write_case_inputs(const tqrtest::TempDir& dir, const std::string& sub) {
+  dir.write(sub + "/basin_grid.cart", tqrtest::cart_grid_text(kNx, kNy, 100.0f, 10.0f));
+  std::ostringstream dat;
+  dat << "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND " << kNx * kNy << "\nNC " << kNx * kNy
+      << "\nNAME \"Water_Elevation\"\nTS 0 0.0\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i)
+      dat << 0.05 * std::cos(std::numbers::pi * (i + 0.5) / kNx) << "\n";
+  dat << "ENDDS\n";
+  dir.write(sub + "/ic_eta.dat", dat.str());
+  dir.write(sub + "/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n");
+}
+
+std::string base_cards(int threads, const std::string& extra) {
+  return "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " +
+         std::to_string(threads) +
+         "\nHYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0 2 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+         "MAXIMUM_WATER_LEVEL_OUTPUT ON\nGLOBAL_STATISTICS 0 0.25 0 hrs\nTIME_SERIES_INCREMENT 300\n"
+         "ELEV_OBS_CELLS_BEGIN\n  20 mid\nELEV_OBS_CELLS_END\nSAVE_POINT_LABEL \"Basin\"\n"
+         "HYDRO_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT \"P\" 0 1950.0 150.0 HYDRO\n" +
+         extra;
+}
+
+void run_ok(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
+  dir.write(sub + "/basin.tqcards", cards + "END_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d((dir.path() / sub).string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+}
+
+// Every dataset of a model-data file: path -> (times, values of all steps in order).
+struct Stored {
+  std::vector<double> times;
+  std::vector<float> values;
+};
+using FileData = std::map<std::string, Stored>;
+
+FileData read_all(const fs::path& file) {
+  FileData out;
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(file.string(), true, f, st);
+  EXPECT_GE(st, 0) << file;
+  if (st < 0) return out;
+  for (int vec = 0; vec < 2; ++vec) {
+    int count = 0, len = 0;
+    std::vector<std::string> paths;
+    if (vec == 0) {
+      VQ_GET_SCALAR_DATASETS_INFO(f, count, len, st);
+      if (count > 0) VQ_GET_SCALAR_DATASET_PATHS(f, count, len, paths, st);
+    } else {
+      VQ_GET_VECTOR_DATASETS_INFO(f, count, len, st);
+      if (count > 0) VQ_GET_VECTOR_DATASET_PATHS(f, count, len, paths, st);
+    }
+    for (const std::string& p : paths) {
+      VqId g = -1;
+      VQ_OPEN_GROUP(f, p, g, st);
+      if (st < 0) continue;
+      int nt = 0, n = 0;
+      VQ_GET_DATASET_NUM_TIMES(g, nt, st);
+      VQ_GET_DATASET_NUMVALS(g, n, st);
+      Stored& s = out[p];
+      s.times.assign(static_cast<size_t>(nt), 0.0);
+      if (nt > 0) VQ_GET_DATASET_TIMES(g, nt, s.times.data(), st);
+      const int nc = vec == 0 ? 1 : 2;
+      std::vector<float> step(static_cast<size_t>(n * nc));
+      for (int k = 1; k <= nt; ++k) {
+        if (vec == 0)
+          VQ_READ_SCALAR_VALUES_TIMESTEP(g, k, n, step.data(), st);
+        else
+          VQ_READ_VECTOR_VALUES_TIMESTEP(g, k, n, nc, step.data(), st);
+        EXPECT_GE(st, 0) << p << " step " << k;
+        s.values.insert(s.values.end(), step.begin(), step.end());
+      }
+      VQ_CLOSE_GROUP(g, st);
+    }
+  }
+  VQ_CLOSE_FILE(f, st);
+  return out;
+}
+
+// Data lines of a text file (header and keyword lines left out).
+std::vector<std::string> data_lines(const fs::path& file) {
+  std::vector<std::string> out;
+  for (const std::string& l : tqrtest::read_lines(file)) {
+    const size_t at = l.find_first_not_of(' ');
+    if (at == std::string::npos || !(std::isdigit(static_cast<unsigned char>(l[at])) || l[at] == '-')) continue;
+    out.push_back(l);
+  }
+  return out;
+}
+
+void expect_same_file(const fs::path& a, const fs::path& b, size_t min_datasets) {
+  const FileData da = read_all(a);
+  FileData db = read_all(b);
+  ASSERT_GE(da.size(), min_datasets) << a;
+  ASSERT_EQ(da.size(), db.size()) << b;
+  for (auto [path, sa] : da) {
+    auto it = db.find(path);
+    ASSERT_NE(it, db.end()) << path;
+    if (path.find("Maximum") != std::string::npos) {
+      // Each run ends with the maximum of all steps so far: the first part's record stays, and
+      // the continued run's last record is the whole run's maximum.
+      Stored last = it->second;
+      ASSERT_FALSE(last.times.empty());
+      const size_t n = last.values.size() / last.times.size();
+      last.values.erase(last.values.begin(), last.values.end() - static_cast<long>(n));
+      last.times = {last.times.back()};
+      db[path] = last;
+      it = db.find(path);
+    }
+    EXPECT_EQ(it->second.times, sa.times) << b << " " << path;
+    ASSERT_EQ(it->second.values.size(), sa.values.size()) << path;
+    size_t ndiff = 0;
+    float worst = 0.0f;
+    for (size_t i = 0; i < sa.values.size(); ++i)
+      if (std::memcmp(&sa.values[i], &it->second.values[i], sizeof(float)) != 0) {
+        ++ndiff;
+        worst = std::max(worst, std::fabs(sa.values[i] - it->second.values[i]));
+      }
+    EXPECT_EQ(ndiff, 0u) << b << " " << path << ": largest difference " << worst;
+  }
+}
+
+struct Variant {
+  const char* name;
+  int threads;
+  std::string extra;     // cards of all three runs
+  std::string hotcard;   // B2's initial-condition card
+};
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+class RestartExact : public testing::TestWithParam<Variant> {};
+
+TEST_P(RestartExact, RestartedRunEqualsTheContinuousRun) {
+  const Variant& v = GetParam();
+  // Threads that sleep at barriers instead of spinning: the runs share the machine with other
+  // test processes.
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  const std::string cards = base_cards(v.threads, v.extra);
+  run_ok(dir, "a", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 2 hrs\n");
+  run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n");
+  run_ok(dir, "b", cards + v.hotcard + "SIMULATION_DURATION 2 hrs\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+
+  // The seiche is moving through the restart: the level at the end differs from the start.
+  const FileData sol = read_all(a / "basin_sol.h5");
+  ASSERT_TRUE(sol.count("Simulation/Water_Elevation"));
+  const Stored& eta = sol.at("Simulation/Water_Elevation");
+  ASSERT_GE(eta.times.size(), 8u);
+  EXPECT_DOUBLE_EQ(eta.times.back(), 2.0);
+  EXPECT_NE(eta.values[0], eta.values[eta.values.size() - kNx * kNy]);
+
+  // Levels, velocities and the maximum level; the statistics of every window.
+  expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 3);
+  expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
+  // Observation cells and save points.
+  int ntext = 0;
+  for (const auto& e : fs::directory_iterator(a)) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".sp" && !(ext == ".txt" && e.path().filename() != "TQR_DIAG.txt")) continue;
+    ++ntext;
+    const auto la = data_lines(e.path()), lb = data_lines(b / e.path().filename());
+    EXPECT_GE(la.size(), 10u) << e.path();
+    EXPECT_EQ(la, lb) << e.path().filename();
+  }
+  EXPECT_GE(ntext, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotStart, RestartExact,
+    testing::Values(
+        Variant{"ModelData1Thread", 1, "", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"ModelDataManning", 1, "MANNINGS_N_CONSTANT 0.025\n",
+                "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"AsciiManning", 1, "MANNINGS_N_CONSTANT 0.025\nOUTPUT_FILE_TYPE BOTH\n",
+                "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
+        Variant{"Ascii1Thread", 1, "OUTPUT_FILE_TYPE BOTH\n",
+                "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"}),
+    [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A small quick case: 0.1 h from the seiche initial condition at time 0, outputs every 0.05 h.
+std::string rerun_cards(const std::string& extra) {
+  return "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+         "TIME_LIST_1 1 0 1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\nGLOBAL_STATISTICS 0 0.05 0 hrs\n"
+         "TIME_SERIES_INCREMENT 180\nELEV_OBS_CELLS_BEGIN\n  20 mid\nELEV_OBS_CELLS_END\n" +
+         extra;
+}
+
+// The step times of a dataset, rounded to 1e-6 h (they are single-precision times widened).
+std::vector<double> times_of(const fs::path& file, const std::string& path) {
+  const FileData d = read_all(file);
+  const auto it = d.find(path);
+  std::vector<double> t = it == d.end() ? std::vector<double>{} : it->second.times;
+  for (double& x : t) x = std::round(x * 1.0e6) / 1.0e6;
+  return t;
+}
+
+// The file that holds the water level: the common solution file when one is written.
+fs::path level_file(const fs::path& folder) {
+  return fs::exists(folder / "basin_sol.h5") ? folder / "basin_sol.h5" : folder / "basin_wse.h5";
+}
+
+// Running a case again in its folder from its initial condition at time 0 starts every output
+// afresh, as a cold start does, with the time-0 record: no time is written twice.
+TEST(RerunInFolder, StartFromTimeZeroInitialConditionStartsOutputsAfresh) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "c");
+  for (int run = 1; run <= 2; ++run) {
+    run_ok(dir, "c", rerun_cards("INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.1 hrs\n"));
+    const fs::path c = dir.path() / "c";
+    EXPECT_EQ(times_of(level_file(c), "Simulation/Water_Elevation"), (std::vector<double>{0.0, 0.05, 0.1}))
+        << "run " << run;
+    EXPECT_EQ(times_of(c / "basin_stat.h5", "Simulation/WSE_Max"), (std::vector<double>{0.0, 0.05, 0.1}))
+        << "run " << run;
+    const auto obs = tqrtest::read_lines(c / "basin_eta.txt");
+    EXPECT_EQ(tqrtest::count_of(tqrtest::read_file(c / "basin_eta.txt"), "% time"), 1u) << "run " << run;
+    EXPECT_EQ(data_lines(c / "basin_eta.txt").size(), 3u) << "run " << run;  // 0, 0.05, 0.1 h
+  }
+}
+
+// A continuation whose outputs already reach past its start, or whose solution file is damaged,
+// stops at start-up naming the file; one that ends where it starts says it writes nothing.
+TEST(RerunInFolder, ContinuationPastItsStartOrOverADamagedFileStops) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "d");
+  const fs::path d = dir.path() / "d";
+  run_ok(dir, "d", rerun_cards("INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.2 hrs\nHOT_START_TIME 0.1 hrs\n"));
+  ASSERT_TRUE(fs::exists(d / "SingleHotStart.h5"));
+  const std::string restart = rerun_cards("HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.2 hrs\n");
+  dir.write("d/basin.tqcards", restart + "END_PARAMETERS\n");
+  auto r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"ERROR: Output file already holds times after the hot-start time: basin_",
+              "   Last time in the file: 0.2000 hrs\n", "   Hot-start time:        0.1000 hrs\n"}))
+      << r.out;
+  EXPECT_EQ(times_of(level_file(d), "Simulation/Water_Elevation"),
+            (std::vector<double>{0.0, 0.05, 0.1, 0.15, 0.2}));  // left as it was
+
+  // A damaged solution file is named as such.
+  fs::remove(d / "basin_stat.h5");
+  const std::string level = level_file(d).filename().string();
+  dir.write("d/" + level, "not a model-data file\n");
+  r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("ERROR: Damaged output file found at hot start: " + level), std::string::npos) << r.out;
+
+  // Without outputs past it the continuation runs; one that ends at its start says so.
+  fs::remove(d / level);
+  dir.write("d/basin.tqcards", rerun_cards("HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"
+                                           "SIMULATION_DURATION 0.1 hrs\nEND_PARAMETERS\n"));
+  r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("The run ends at or before its hot-start time of 0.100 hours"), std::string::npos) << r.out;
+  dir.write("d/basin.tqcards", restart + "END_PARAMETERS\n");
+  r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(times_of(level_file(d), "Simulation/Water_Elevation"), (std::vector<double>{0.15, 0.2}));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program in `folder` with the file-size limit `limit` (bytes) in a child process.
+int run_with_size_limit(const fs::path& folder, rlim_t limit, std::string& out) {
+  const fs::path log = folder / "console.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit rl {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0 || chdir(folder.c_str()) != 0) _exit(97);
+    if (!freopen("console.txt", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(98);
+    dup2(fileno(stdout), fileno(stderr));
+    execl(TQR2D_EXE, TQR2D_EXE, "basin.tqcards", "--non-interactive", static_cast<char*>(nullptr));
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  out = tqrtest::read_file(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A solution file that reaches the file-size limit: the run stops with its error naming the
+// file and exit status 1, and the file still reads back every step written before.
+TEST(WriteFailure, SizeLimitStopsTheRunAndKeepsTheStepsWritten) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "full");
+  write_case_inputs(dir, "cut");
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\nSIMULATION_DURATION 0.5 hrs\n"
+      "INITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n";
+  // The whole run, and the size of its file after three steps.
+  dir.write("full/basin.tqcards", cards);
+  std::string out;
+  ASSERT_EQ(run_with_size_limit(dir.path() / "full", RLIM_INFINITY, out), 0) << out;
+  const FileData full = read_all(level_file(dir.path() / "full"));
+  ASSERT_EQ(full.at("Simulation/Water_Elevation").times.size(), 11u);
+  dir.write("full/basin.tqcards", std::string(cards).replace(cards.find("0.5 hrs"), 7, "0.1 hrs"));
+  ASSERT_EQ(run_with_size_limit(dir.path() / "full", RLIM_INFINITY, out), 0) << out;
+  const auto three = static_cast<rlim_t>(fs::file_size(level_file(dir.path() / "full")));
+
+  dir.write("cut/basin.tqcards", cards);
+  const int status = run_with_size_limit(dir.path() / "cut", three + 12 * 1024, out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Could not create scalar dataset:", "   File: basin_"}))
+      << out;
+  const FileData cut = read_all(level_file(dir.path() / "cut"));
+  ASSERT_TRUE(cut.count("Simulation/Water_Elevation")) << out;
+  const Stored& c = cut.at("Simulation/Water_Elevation");
+  const Stored& f = full.at("Simulation/Water_Elevation");
+  EXPECT_GE(c.times.size(), 3u);
+  EXPECT_LT(c.times.size(), 11u);
+  ASSERT_LE(c.values.size(), f.values.size());
+  EXPECT_EQ(c.times, std::vector<double>(f.times.begin(), f.times.begin() + static_cast<long>(c.times.size())));
+  EXPECT_EQ(c.values, std::vector<float>(f.values.begin(), f.values.begin() + static_cast<long>(c.values.size())));
+}
+
+}  // namespace
+
+namespace {
+
+// An ASCII initial condition: files whose names match no kind are listed in a warning, a super
+// file from which nothing is read stops naming it, and a value that is not a number stops
+// naming the file and its line.
+TEST(AsciiInitialCondition, PassedOverFilesEmptyReadsAndNonNumbersAreReported) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "e");
+  const fs::path e = dir.path() / "e";
+  const std::string cards = rerun_cards("INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.05 hrs\nEND_PARAMETERS\n");
+  dir.write("e/basin.tqcards", cards);
+  fs::copy_file(e / "ic_eta.dat", e / "ic_velocity.dat");
+  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\nDATA \"ic_velocity.dat\"\n");
+  auto r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"WARNING: Initial condition files passed over: their names match no dataset kind",
+              "  Super file: ic.sup", "  ic_velocity.dat"}))
+      << r.out;
+
+  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_velocity.dat\"\n");
+  r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("ERROR: No initial condition read from super file: ic.sup"), std::string::npos) << r.out;
+
+  std::string dat = tqrtest::read_file(e / "ic_eta.dat");
+  const size_t ts = dat.find("TS 0 0.0\n") + 9;
+  const size_t third = dat.find('\n', dat.find('\n', ts) + 1) + 1;  // the third value's line
+  dat.replace(third, dat.find('\n', third) - third, "NaN");
+  dir.write("e/ic_eta.dat", dat);
+  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n");
+  r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  // The text reader takes no NaN for a number: it stops at the value's line.
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"ERROR: Problem reading scalar dataset:", "Water_Elevation",
+                                                 "   File: ic_eta.dat, line 10"}))
+      << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A restart inside a statistics window (0.125 h of a 0.25 h window, 30 s steps) takes up the
+// window's first part from the hot-start file: every statistics record equals the continuous run's.
+TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
+      "TIME_LIST_1 1 0 1 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nGLOBAL_STATISTICS 0 0.25 0 hrs\n";
+  run_ok(dir, "a", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.5 hrs\n");
+  run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.125 hrs\nHOT_START_TIME 0.125 hrs\n");
+  run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.5 hrs\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  EXPECT_EQ(times_of(a / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.0, 0.25, 0.5}));
+  expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
+  // A window of 30 samples: the hydroperiod of a cell that stays wet is 1.
+  const Stored& hyd = read_all(b / "basin_stat.h5").at("Simulation/Hydroperiod");
+  ASSERT_FALSE(hyd.values.empty());
+  EXPECT_FLOAT_EQ(hyd.values.back(), 1.0f);
+}
+
+}  // namespace
