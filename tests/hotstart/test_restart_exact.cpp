@@ -205,6 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
     HotStart, RestartExact,
     testing::Values(
         Variant{"ModelData1Thread", 1, "", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"ModelData8Threads", 8, "", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"AsciiManning8Threads", 8, "MANNINGS_N_CONSTANT 0.025\nOUTPUT_FILE_TYPE BOTH\n",
+                "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
         Variant{"ModelDataManning", 1, "MANNINGS_N_CONSTANT 0.025\n",
                 "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
         Variant{"AsciiManning", 1, "MANNINGS_N_CONSTANT 0.025\nOUTPUT_FILE_TYPE BOTH\n",
