@@ -90,6 +90,21 @@ int parent_record(BndBlockValues& w, int code) {
   return ip;
 }
 
+// The water-level fields that extracted strings with and without velocity share.
+template <class Record>
+void fill_multiwse(Record& r, const BndBlockValues& w) {
+  identify(r, w);
+  data_or_bid(w.wsefile, w.wsepath, r.datafile, r.datapath);
+  r.order = w.wseorder;
+  r.tsmoothwidth = w.wsetsmoothwidth;
+  r.tsmoothiter = w.wsetsmoothiter;
+  r.ssmoothiter = w.wsessmoothiter;
+  r.ssmoothwidth = w.wsessmoothwidth;
+  r.wseoffset = w.wseoffset;
+  r.offfile = w.offfile;
+  r.offpath = w.offpath;
+}
+
 template <class Record>
 void fill_tdb(Record& r, const BndBlockValues& w) {
   r.tdbname = w.tdbname;
@@ -181,31 +196,13 @@ void create_record(BndBlockValues& w, int iparsim) {
     case kBndMultiWse: {
       MULTIWSE_ALLOC();
       MH_TYPE& r = b.mh_str(b.nmhstr);
-      identify(r, w);
-      data_or_bid(w.wsefile, w.wsepath, r.datafile, r.datapath);
-      r.order = w.wseorder;
-      r.tsmoothwidth = w.wsetsmoothwidth;
-      r.tsmoothiter = w.wsetsmoothiter;
-      r.ssmoothiter = w.wsessmoothiter;
-      r.ssmoothwidth = w.wsessmoothwidth;
-      r.wseoffset = w.wseoffset;
-      r.offfile = w.offfile;
-      r.offpath = w.offpath;
+      fill_multiwse(r, w);
       break;
     }
     case kBndMultiWseVel: {
       MULTIWSEVEL_ALLOC();
       MHV_TYPE& r = b.mhv_str(b.nmhvstr);
-      identify(r, w);
-      data_or_bid(w.wsefile, w.wsepath, r.datafile, r.datapath);
-      r.order = w.wseorder;
-      r.tsmoothwidth = w.wsetsmoothwidth;
-      r.tsmoothiter = w.wsetsmoothiter;
-      r.ssmoothiter = w.wsessmoothiter;
-      r.ssmoothwidth = w.wsessmoothwidth;
-      r.wseoffset = w.wseoffset;
-      r.offfile = w.offfile;
-      r.offpath = w.offpath;
+      fill_multiwse(r, w);
       data_or_bid(w.velfile, w.velpath, r.veldatafile, r.veldatapath);
       r.veltsmoothwidth = w.veltsmoothwidth;
       r.veltsmoothiter = w.veltsmoothiter;
