@@ -91,28 +91,6 @@ void fill_tidal(BndBlockValues& w, const StartTable& t, const std::vector<int>& 
   }
 }
 
-// A count followed by that many names, which may continue on the following lines, from the card
-// line just read. A count of 0 or less gives an empty list.
-std::vector<std::string> card_name_list(int limit, const std::string& what) {
-  CardFile& f = card_unit(77);
-  f.backspace();
-  const size_t first = f.line_number() + 1;
-  const std::string line = first <= f.lines().size() ? f.lines()[first - 1] : "";
-  ListReader r(f);
-  int n = 0;
-  r.skip();
-  r.integer(n);
-  if (r.failed()) card_value_error(line, "  Invalid Card Value");
-  if (!r.ok()) card_value_error(line, "  Missing Card Value");
-  if (n > limit) too_many(what, limit, line);
-  std::vector<std::string> names;
-  for (int k = 0; k < n; ++k) {
-    std::string name;
-    if (!r.text(name, 10)) card_value_error(line, "  Missing Card Value");
-    names.push_back(rtrim(name));
-  }
-  return names;
-}
 
 // One line of the station file: what the search needs, and the 37 phase/amplitude pairs when
 // the whole line is read.
@@ -144,6 +122,29 @@ struct StationLine {
 };
 
 }  // namespace
+
+// A count followed by that many names, which may continue on the following lines, from the card
+// line just read. A count of 0 or less gives an empty list; a limit above 0 caps the count.
+std::vector<std::string> bndcards::card_name_list(int limit, const std::string& what) {
+  CardFile& f = card_unit(77);
+  f.backspace();
+  const size_t first = f.line_number() + 1;
+  const std::string line = first <= f.lines().size() ? f.lines()[first - 1] : "";
+  ListReader r(f);
+  int n = 0;
+  r.skip();
+  r.integer(n);
+  if (r.failed()) card_value_error(line, "  Invalid Card Value");
+  if (!r.ok()) card_value_error(line, "  Missing Card Value");
+  if (limit > 0 && n > limit) too_many(what, limit, line);
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) {
+    std::string name;
+    if (!r.text(name, 10)) card_value_error(line, "  Missing Card Value");
+    names.push_back(rtrim(name));
+  }
+  return names;
+}
 
 void TIDAL_BLOCK(BndBlockValues& w) {
   const StartTable t;
@@ -266,7 +267,7 @@ void TSTA_BLOCK(BndBlockValues& w) {
     } else if (c == "LATITUDE") {
       lat = card_real();
     } else if (c == "CONSTITUENTS") {
-      names = card_name_list(kMaxTidal, "station constituents");
+      names = bndcards::card_name_list(kMaxTidal, "station constituents");
       listgiven = true;
       for (const std::string& n : names)
         if (tidal_constituent_index(n) == 0)

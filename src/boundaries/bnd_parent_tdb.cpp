@@ -67,24 +67,8 @@ void TDB_BLOCK(BndBlockValues& w) {
     if (is_one_of(c, {"TIDAL_DATABASE_END", "DATABASE_END", "END"})) {
       break;
     } else if (c == "CONSTITUENTS") {
-      // The count, then the names, which may continue on the following lines. The list grows
-      // with the names read, so a count larger than the names given stops at the missing value.
-      CardFile& f = card_unit(77);
-      f.backspace();
-      const size_t first = f.line_number() + 1;
-      const std::string line = first <= f.lines().size() ? f.lines()[first - 1] : "";
-      ListReader r(f);
-      int n = 0;
-      r.skip();
-      r.integer(n);
-      if (r.failed()) card_value_error(line, "  Invalid Card Value");
-      if (!r.ok()) card_value_error(line, "  Missing Card Value");
-      w.tcreq.clear();
-      for (int k = 0; k < n; ++k) {
-        std::string name;
-        if (!r.text(name, 10)) card_value_error(line, "  Missing Card Value");
-        w.tcreq.push_back(rtrim(name));
-      }
+      // The count, then the names, which may continue on the following lines.
+      w.tcreq = bndcards::card_name_list(0, "database constituents");
       w.ntcreq = static_cast<int>(w.tcreq.size());
     } else if (is_one_of(c, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
       w.tdbname = card_text(10);

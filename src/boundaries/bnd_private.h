@@ -110,6 +110,9 @@ std::string card_text(size_t width);
 // The card's line split into words at blanks and commas, quoted words kept whole (a slash is
 // an ordinary character, as in units such as "m^3/s").
 std::vector<std::string> card_words();
+// A count and that many names, which may continue on the following lines; a count of 0 or less
+// gives an empty list, and a count above `limit` (when positive) stops naming `what`.
+std::vector<std::string> card_name_list(int limit, const std::string& what);
 
 // A direction in degrees clockwise from north as degrees counter-clockwise from the grid's x
 // axis, in 0..360.
