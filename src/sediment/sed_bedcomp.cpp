@@ -103,16 +103,22 @@ void D50SIGMA2DIAMLIM(int nsed, const Array1<float>& d50, float sigma, Array1<fl
 
 namespace sed {
 
-void read_percentile_field(const std::string& file, const std::string& path, Array1<float>& field) {
-  field.resize(g_geo.ncellsD, 0.0f);
+void read_cell_dataset(const std::string& file, const std::string& path, Array1<float>& field,
+                       int& status) {
+  if (field.size() != g_geo.ncellsD) field.resize(g_geo.ncellsD, 0.0f);
   const std::string ext = TOLOWER(FILEEXT(rtrim(file)));
-  int status = 0;
+  status = 0;
   if (ext == "h5")
     READSCALH5(file, path, field, status);
   else if (ext == "txt")
     READSCALTXT(file, field, status);
   else
     DIAG_PRINT_ERROR("Unknown file", "  File: " + rtrim(file));
+}
+
+void read_percentile_field(const std::string& file, const std::string& path, Array1<float>& field) {
+  int status = 0;
+  read_cell_dataset(file, path, field, status);
   if (status < 0) DPER_READ_ERROR_MSG(file, path);
   for (long i = 1; i <= g_geo.ncells; ++i)
     if (field(i) < 0.0f) DIAG_PRINT_ERROR("Percentile datasets cannot have negative values.");

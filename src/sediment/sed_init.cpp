@@ -44,20 +44,6 @@ constexpr int kD16 = 3, kD35 = 6, kD50 = 8, kD84 = 11, kD90 = 12;
   DIAG_PRINT_ERROR(text, "  Bed Layer: " + fmt::list_int(layer));
 }
 
-// Reads a per-cell dataset by the extension of its file; any other extension stops the run.
-void read_cell_dataset(const std::string& file, const std::string& path, Array1<float>& field,
-                       int& status) {
-  if (field.size() != g_geo.ncellsD) field.resize(g_geo.ncellsD, 0.0f);
-  const std::string ext = TOLOWER(FILEEXT(rtrim(file)));
-  status = 0;
-  if (ext == "h5")
-    READSCALH5(file, path, field, status);
-  else if (ext == "txt")
-    READSCALTXT(file, field, status);
-  else
-    DIAG_PRINT_ERROR("Unknown file", "  File: " + rtrim(file));
-}
-
 void single_size_setup() {
   SED_DEF& s = g_sed;
   const long nD = g_geo.ncellsD, n = g_geo.ncells;
@@ -284,7 +270,7 @@ void multi_class_setup() {
     } else if (b.ithickinput == 3) {
       Array1<float> t(nD, 0.0f);
       int status = 0;
-      read_cell_dataset(b.thickfile, b.thickpath, t, status);
+      sed::read_cell_dataset(b.thickfile, b.thickpath, t, status);
       if (status != 0) DIAG_PRINT_ERROR("Problem reading bed layer thickness dataset");
       for (long c = 1; c <= nD; ++c) s.db(c, i) = t(c);
     } else if (i == 1) {
@@ -426,7 +412,7 @@ void SED_INIT() {
   if (s.iadapttot > 4 || s.iadapttot == 3) s.vLtot.resize(nD, s.lentot);
   if (s.iadapttot == 3) {
     int status = 0;
-    read_cell_dataset(s.adaptlenfile, s.adaptlenpath, s.vLtot, status);
+    sed::read_cell_dataset(s.adaptlenfile, s.adaptlenpath, s.vLtot, status);
     if (status != 0)
       DIAG_PRINT_ERROR("Problem reading adaptation length dataset", "  File: " + rtrim(s.adaptlenfile));
   }

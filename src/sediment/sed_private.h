@@ -74,6 +74,10 @@ int two_digits(const std::string& s, size_t pos);
 // Fills the percentile entry k of bed layer `lay` from a dataset card.
 void set_percentile(int lay, int k, const std::string& file, const std::string& path, bool given);
 
+// Reads a per-cell dataset (sized to ncellsD) by the extension of its file, h5 or txt; any other
+// extension stops the run naming the file. `status` is the reader's.
+void read_cell_dataset(const std::string& file, const std::string& path, Array1<float>& field,
+                       int& status);
 // Reads a median or percentile dataset (mm, h5 or txt) into `field` (sized to ncellsD); a read
 // failure, another extension or a negative value stops the run naming the dataset.
 void read_percentile_field(const std::string& file, const std::string& path, Array1<float>& field);
