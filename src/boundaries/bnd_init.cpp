@@ -129,7 +129,7 @@ void BND_READ_WSE_FORCING() {
     if (r.offkind == 2) {
       READ_OFFSETWSEDATA(r.offfile, r.offpath, r.noff, r.offtimes, r.offcurv);
       r.offinc = 1;
-      r.offorder = series_order(r.offorder, r.noff);
+      r.offorder = series_order(r.order, r.noff);
     }
   }
   for (int i = 1; i <= b.nmhstr; ++i) {

@@ -43,9 +43,8 @@ void BNDCOPY2GHOST(Array1<float>& values) {
   }
 }
 
-// No flux or cross-shore strings and no structures exist yet.
+// The flow rows of flux and cross-shore strings and of structures are not built yet.
 void BNDFLUX() {}
-void BND_EVAL() {}
 void BNDRIVER_VEL() {}
 void BOUND_PP() {}
 
