@@ -192,3 +192,77 @@ TEST_F(BndStrings, TimeSeriesFilesArePlacedInDoublePrecision) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BndStrings, WaterLevelForcingIsReadClampedAndSmoothed) {
+  tqr::g_time.startdatetime = {2024, 1, 1, 0, 0, 0};
+  tqr::BND_DEF& b = g_bnd;
+  b = tqr::BND_DEF{};
+  const std::string bid = dir.write("case.bid", "1\n5\n1 2 3 4 5\n");
+  std::string ten = "XYS 2 10 \"\"\n";
+  for (int k = 0; k < 10; ++k) ten += std::to_string(k) + " " + std::to_string(k % 2) + "\n";
+  const std::string curves[] = {dir.write("two.xys", "XYS 2 2 \"\"\n0 1\n1 2\n"), dir.write("ten.xys", ten)};
+  for (int s = 1; s <= 2; ++s) {
+    tqr::SINGLEWSE_ALLOC();
+    tqr::H_TYPE& h = b.h_str(s);
+    h.bidfile = bid;
+    h.bidpath = "1";
+    h.istrtype = 1;
+    h.datafile = curves[s - 1];
+    h.order = 2;
+  }
+  b.h_str(2).tsmoothiter = 1;
+  b.h_str(2).tsmoothwidth = 4;
+  // Two multiple strings: spatial width 2 (off) and 4 (on), one time level of 0 0 5 0 0.
+  const std::string tsd =
+      dir.write("wse.tsd", "\"a\" \"b\" 6 1 \"01/01/2024 00:00:00\"\n0 0 0 5 0 0\n");
+  for (int s = 1; s <= 2; ++s) {
+    tqr::MULTIWSE_ALLOC();
+    tqr::MH_TYPE& m = b.mh_str(s);
+    m.bidfile = bid;
+    m.bidpath = "1";
+    m.istrtype = 1;
+    m.datafile = tsd;
+    m.ssmoothiter = 1;
+    m.ssmoothwidth = s == 1 ? 2 : 4;
+  }
+  tqr::BND_INIT();
+  tqr::BND_READ_WSE_FORCING();
+  EXPECT_EQ(b.h_str(1).order, 1);
+  EXPECT_EQ(b.h_str(2).order, 2);
+  EXPECT_EQ(b.h_str(2).tsmoothwidth, 5);
+  EXPECT_FLOAT_EQ(b.mh_str(1).wsecurv2(1, 3), 5.0f);
+  EXPECT_LT(b.mh_str(2).wsecurv2(1, 3), 5.0f);
+  EXPECT_GT(b.mh_str(2).wsecurv2(1, 2), 0.0f);
+  EXPECT_EQ(b.mh_str(2).ssmoothwidth, 5);
+}
+
+TEST_F(BndStrings, RepeatedMultipleStringsAreRemovedOnlyWhenFileAndPathMatch) {
+  tqr::BND_DEF& b = g_bnd;
+  b = tqr::BND_DEF{};
+  const std::string bid = dir.write("case.bid", "2\n2\n1 2\n2\n4 5\n");
+  const std::string other = dir.write("other.bid", "2\n2\n16 17\n2\n19 20\n");
+  const std::string paths[][2] = {{bid, "2"}, {bid, "2"}, {other, "2"}, {bid, "1"}};
+  for (const auto& p : paths) {
+    tqr::MULTIWSE_ALLOC();
+    tqr::MH_TYPE& m = b.mh_str(b.nmhstr);
+    m.bidfile = p[0];
+    m.bidpath = p[1];
+    m.istrtype = 1;
+    m.datafile = "x.tsd";
+  }
+  tqr::MULTIWSEVEL_ALLOC();
+  b.mhv_str(1).bidfile = bid;
+  b.mhv_str(1).bidpath = "2";
+  b.mhv_str(1).istrtype = 1;
+  const std::string out = tqrtest::capture_stdout([] { tqr::BND_INIT(); });
+  EXPECT_EQ(b.nmhstr, 2);
+  EXPECT_EQ(b.mh_str(1).bidfile, other);
+  EXPECT_EQ(b.mh_str(2).bidpath, "1");
+  EXPECT_EQ(tqrtest::count_of(out, "Multiple water level string removed"), 2u) << out;
+  EXPECT_EQ(b.nbndstr, 3);
+  EXPECT_EQ(b.bnd_str(3).idtype, 5);
+}
+
+}  // namespace
