@@ -266,3 +266,66 @@ TEST_F(BndStrings, RepeatedMultipleStringsAreRemovedOnlyWhenFileAndPathMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes float datasets into groups of a new model-data file: {group, name, values}.
+struct H5Set {
+  std::string group, name;
+  std::vector<float> values;
+};
+void write_h5(const std::string& file, const std::vector<H5Set>& sets) {
+  tqr::VqId f = 0, g = 0;
+  tqr::VqStatus st = 0;
+  tqr::VQ_CREATE_FILE(file, true, f, st);
+  ASSERT_GE(st, 0);
+  for (const H5Set& s : sets) {
+    tqr::VQ_OPEN_GROUP(f, s.group, g, st);
+    if (st < 0) {
+      tqr::VQ_CREATE_GENERIC_GROUP(f, s.group, g, st);
+      ASSERT_GE(st, 0) << s.group;
+      tqr::VQ_OPEN_GROUP(f, s.group, g, st);
+    }
+    ASSERT_GE(st, 0) << s.group;
+    tqr::VQ_WRITE_PROPERTY_FLOAT(g, s.name, static_cast<int>(s.values.size()), s.values.data(), 1, st);
+    ASSERT_GE(st, 0) << s.name;
+    tqr::VQ_CLOSE_GROUP(g, st);
+  }
+  tqr::VQ_CLOSE_FILE(f, st);
+}
+
+TEST_F(BndStrings, PerCellModelDataSeries) {
+  const tqr::RUN_DEF saved = tqr::g_run;
+  const std::string h5 = dir.str() + "/bc.h5";
+  write_h5(h5, {{"Bc", "Times", {0, 1}},
+                {"Bc", "WSE_Times", {0, 1, 2}},
+                {"Bc/WSE", "WaterLevel_2", {0.1f, 0.2f}},
+                {"Bc/Left", "Velocity_2", {1, 1, 1}},
+                {"Bc/Right", "Velocity_2", {0, 0, 0}},
+                {"Bc/Top", "Velocity_2", {0.2f, 0.2f, 0.2f}},
+                {"Bc/Bottom", "Velocity_2", {0.4f, 0.4f, 0.4f}}});
+  tqr::Array1<int> cells(1, g_geo.full2cell(2));
+  tqr::Array1<float> t;
+  tqr::Array2<float> a, u, v;
+  int n = 0;
+  // Older card files read "Times", newer ones "WSE_Times"; velocities fall back to "WSE_Times".
+  tqr::g_run.cardversion = 4.0f;
+  tqr::READ_MULTIWSEDATA(h5, "Bc", 1, cells, n, t, a);
+  EXPECT_EQ(n, 2);
+  EXPECT_FLOAT_EQ(a(2, 1), 0.2f);
+  tqr::g_run.cardversion = 5.0f;
+  std::string out = tqrtest::stop_text([&] { tqr::READ_MULTIWSEDATA(h5, "Bc", 1, cells, n, t, a); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Problem reading Multiple WSE values"})) << out;
+  tqr::READ_MULTIVELDATA(h5, "Bc", 1, cells, n, t, u, v);
+  EXPECT_EQ(n, 3);
+  EXPECT_FLOAT_EQ(u(3, 1), 0.5f);
+  EXPECT_FLOAT_EQ(v(3, 1), 0.3f);
+  out = tqrtest::stop_text([&] { tqr::READ_MULTIWSEDATA(h5, "None", 1, cells, n, t, a); });
+  EXPECT_NE(out.find("Cannot find times for boundary at: None/WSE_Times"), std::string::npos) << out;
+  tqr::Array1<int> other(1, g_geo.full2cell(3));
+  out = tqrtest::stop_text([&] { tqr::READ_MULTIVELDATA(h5, "Bc", 1, other, n, t, u, v); });
+  EXPECT_NE(out.find("Problem reading Multiple WSE-Vel BC - Left face"), std::string::npos) << out;
+  tqr::g_run = saved;
+}
+
+}  // namespace
