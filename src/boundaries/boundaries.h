@@ -141,6 +141,7 @@ struct H_TYPE {
   float wseoffset = 0.0f;
   float wsegradx = 0.0f, wsegrady = 0.0f;  // water-surface slopes along the grid axes
   Array1<float> wsebnd0, wsebnd, wseadj;
+  Array1<float> wsebndww;        // (nbndcells) only when wsecorr: level after the wind/wave correction
   Array1<float> times, wsecurv;  // (ntimes)
   int interpmethod = 0;  // 1 piecewise polynomial, 2 cubic spline
   int order = 2;
@@ -152,6 +153,7 @@ struct H_TYPE {
   int noff = 0;
   float offvalue = 0.0f;
   Array1<float> offtimes, offcurv;
+  int offinc = 1, offorder = 1;  // search index and interpolation order of the offset curve
 };
 
 // Water level from a dataset, one series per cell, code 4.

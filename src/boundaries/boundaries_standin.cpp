@@ -1,8 +1,8 @@
-// STAND-IN: the boundary set-up and per-step routines, the summary paragraphs of nested and
-// tidal-database strings and the text export, until they are built. The flow step acts on no
+// STAND-IN: the per-step boundary rows of the flow equations, the summary paragraphs of nested
+// and tidal-database strings and the text export, until they are built. The flow step acts on no
 // open-boundary string yet, so the summary ends by stopping a run whose cards created any (after
-// writing the boundary section); BND_INIT lists every face towards a dummy cell as a closed
-// face, and the momentum boundary treatment only fixes dry cells (free-slip walls).
+// writing the boundary section), and the momentum boundary treatment only fixes dry cells
+// (free-slip walls).
 #include "boundaries/bnd_private.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -34,34 +34,6 @@ void bnd_print_nested_tdb(std::vector<std::string>& /*lines*/) {}
 // The text export of boundary inputs is not built yet.
 void bnd_export_ascii() {}
 
-// The closed-face list from the strings in bnd_str.
-void BND_INIT() {
-  const GEO_DEF& g = g_geo;
-  BND_DEF& b = g_bnd;
-  Array1<int> open(g.ncellsD, 0);
-  for (int s = 1; s <= b.nbndstr; ++s)
-    for (int j = 1; j <= b.bnd_str(s).nbndcells; ++j)
-      open(g.cell2cell(b.bnd_str(s).faces(j), b.bnd_str(s).cells(j))) = 1;
-  auto closed = [&](int i, int k) {
-    const int gcell = g.cell2cell(k, i);
-    return gcell > g.ncells && open(gcell) == 0;
-  };
-  b.nbndcf = 0;
-  for (int i = 1; i <= g.ncells; ++i)
-    for (int k = 1; k <= g.ncface(i); ++k)
-      if (closed(i, k)) ++b.nbndcf;
-  b.ibndcell.resize(b.nbndcf, 0);
-  b.ibndface.resize(b.nbndcf, 0);
-  int m = 0;
-  for (int i = 1; i <= g.ncells; ++i)
-    for (int k = 1; k <= g.ncface(i); ++k)
-      if (closed(i, k)) {
-        ++m;
-        b.ibndcell(m) = i;
-        b.ibndface(m) = k;
-      }
-}
-
 void BNDCOPY2GHOST(Array1<float>& values) {
   const BND_DEF& b = g_bnd;
   for (int s = 1; s <= b.nbndstr; ++s) {
@@ -71,9 +43,8 @@ void BNDCOPY2GHOST(Array1<float>& values) {
   }
 }
 
-// No flux or cross-shore strings and no structures exist yet.
+// The flow rows of flux and cross-shore strings and of structures are not built yet.
 void BNDFLUX() {}
-void BND_EVAL() {}
 void BNDRIVER_VEL() {}
 void BOUND_PP() {}
 

@@ -28,13 +28,14 @@ bool date_field(const std::string& s, size_t col, size_t len, int& out) {
 }
 
 // MM/DD/YYYY HH:MM:SS, or the same with two blanks between date and time.
-bool parse_reference_date(const std::string& date, float& refday) {
+bool parse_reference_date(const std::string& date, float& refday, std::array<int, 6>* start) {
   for (size_t shift : {0u, 1u}) {
     int mo = 0, d = 0, y = 0, h = 0, mi = 0, s = 0;
     if (date_field(date, 1, 2, mo) && date_field(date, 4, 2, d) && date_field(date, 7, 4, y) &&
         date_field(date, 12 + shift, 2, h) && date_field(date, 15 + shift, 2, mi) &&
         date_field(date, 18 + shift, 2, s)) {
       refday = CALENDAR2JULIAN(y, mo, d, h, mi, s);
+      if (start) *start = {y, mo, d, h, mi, s};
       return true;
     }
   }
@@ -46,7 +47,7 @@ std::string at_line(long line) { return " " + std::string("  at line") + fmt::li
 }  // namespace
 
 void READ_TSD(const std::string& file, std::string& name, std::string& text2, int& ncol, int& n,
-              float& refday, Array1<float>& times, Array2<float>& values) {
+              float& refday, Array1<float>& times, Array2<float>& values, std::array<int, 6>* start) {
   if (!file_exists(file)) DIAG_PRINT_ERROR(" Could not find file: " + rtrim(file));
   TextInFile f;
   if (!f.open(file)) DIAG_PRINT_ERROR(" Could not find file: " + rtrim(file));
@@ -87,7 +88,7 @@ void READ_TSD(const std::string& file, std::string& name, std::string& text2, in
                      "  Must be equal or greater than 2");
   ncol = ncolfile - 1;
 
-  if (!parse_reference_date(date, refday))
+  if (!parse_reference_date(date, refday, start))
     DIAG_PRINT_ERROR("Invalid reference date in TSD file: ", file,
                      "  Expected MM/DD/YYYY HH:MM:SS, found: " + date);
 

@@ -9,6 +9,7 @@
 // (day 0 = 1899-12-30, see CALENDAR2JULIAN).
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "utilities/array.h"
@@ -17,9 +18,11 @@ namespace tqr {
 
 // Reads a TSD file. `ncol` is the number of value columns (the file's column count minus 1), `n`
 // the row count; times(n) and values(n, ncol) are allocated here. Every failure ends the run with
-// a message naming the file (and the line, for a row that cannot be read).
+// a message naming the file (and the line, for a row that cannot be read). `start`, when given,
+// receives the reference date as year, month, day, hour, minute, second (exact, unlike refday).
 void READ_TSD(const std::string& file, std::string& name, std::string& text2, int& ncol, int& n,
-              float& refday, Array1<float>& times, Array2<float>& values);
+              float& refday, Array1<float>& times, Array2<float>& values,
+              std::array<int, 6>* start = nullptr);
 
 // Creates (or starts afresh) a TSD file with its "TIME_SERIES" line and header; the column count
 // written is ncol + 1. The nesting module passes "Boundary WSE" / "Boundary Vel", "Unassigned",

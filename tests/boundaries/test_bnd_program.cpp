@@ -180,7 +180,9 @@ struct BndProgram : bndtest::BndCase {
     BndCase::SetUp();
     for (const char* f : {"basic.tqcards", "basic_grid.cart", "basic_ic.sup", "basic_ic_eta.dat"})
       fs::copy_file(fs::path(TQR_SOURCE_DIR) / "examples/basic" / f, dir.path() / f);
-    for (const char* f : {"basin.bid", "parent_grid.h5"}) dir.write(f, "");
+    dir.write("parent_grid.h5", "");
+    // Fourteen strings of three cells along the south edge of the basin.
+    dir.write("basin.bid", "14\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n3\n43 44 45\n3\n49 50 51\n3\n55 56 57\n3\n61 62 63\n3\n67 68 69\n3\n73 74 75\n3\n79 80 81\n3\n85 86 87\n");
   }
 };
 

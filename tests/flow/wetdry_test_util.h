@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../geospatial/tel_test_util.h"
+#include "boundaries/bnd_strings.h"
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
@@ -125,7 +126,7 @@ struct FlowStateTest : ::testing::Test {
     }
     b.bnd_str = strs;
     ++b.nbndstr;
-    tqr::BND_INIT();
+    tqr::BND_CLOSED_FACES();
   }
 };
 

@@ -1,0 +1,92 @@
+// Boundary evaluation of the series-forced strings at the current model time, ramp applied.
+#include <algorithm>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "utilities/numerics.h"
+
+namespace tqr {
+
+namespace {
+
+// Interpolation order in use: 1..3.
+int eval_order(int order) { return std::max(1, std::min(order, 3)); }
+
+// Value of series y(1..n) over times x(1..n) at time t, search index kept in `inc`.
+float series_at(int n, const Array1<float>& x, const Array1<float>& y, float t, int order, int& inc) {
+  if (n <= 0) return 0.0f;
+  float w[4];
+  int m = 0;
+  PLAGR_FIT(n, x.data(), t, 4, w, eval_order(order), m, inc);
+  return PLAGR_EVAL(n, y.data(), 4, w, m, inc);
+}
+
+void eval_flux(Q_TYPE& r, float t, float ramp) {
+  float q = 0.0f;
+  if (r.ifluxmode == 1) {
+    q = r.qvalue;
+  } else if (r.ifluxmode == 2) {
+    q = series_at(r.ntimes, r.times, r.qcurv, t, r.order, r.inc);
+  } else if (r.ifluxmode == 3 && r.nbndcells > 0) {
+    // Rating curve: the string's mean depth, linear, searched afresh at every step.
+    float sum = 0.0f;
+    for (int j = 1; j <= r.nbndcells; ++j) sum += g_flow.h(r.cells(j));
+    int k = 0;
+    q = series_at(r.nrating, r.ratingwse, r.ratingq, sum / static_cast<float>(r.nbndcells), 1, k);
+  }
+  r.qflux = ramp * q;
+}
+
+void eval_single(H_TYPE& r, float t, float ramp) {
+  float value = r.ntimes > 0 ? series_at(r.ntimes, r.times, r.wsecurv, t, r.order, r.inc) : r.wseconst;
+  if (r.offkind == 1) value += r.wseoffset;
+  else if (r.offkind == 2) value += series_at(r.noff, r.offtimes, r.offcurv, t, r.offorder, r.offinc);
+  for (int j = 1; j <= r.nbndcells; ++j)
+    r.wsebnd(j) = ramp * (value + r.wseadj(j)) + (1.0f - ramp) * r.wsebnd0(j);
+}
+
+// Weights of a per-cell series at time t: m < 0 when the series is empty.
+void fit(int n, const Array1<float>& x, float t, int order, float* w, int& m, int& inc) {
+  m = -1;
+  if (n > 0) PLAGR_FIT(n, x.data(), t, 4, w, eval_order(order), m, inc);
+}
+float sum_at(const Array2<float>& a, int j, const float* w, int m, int inc) {
+  float s = 0.0f;
+  for (int i = 0; i <= m; ++i) s += w[i] * a(inc + i, j);
+  return s;
+}
+
+void eval_multi(MH_TYPE& r, float t, float ramp) {
+  float w[4];
+  int m = -1;
+  fit(r.ntimes, r.times, t, r.order, w, m, r.inc);
+  for (int j = 1; j <= r.nbndcells; ++j)
+    r.wsebnd(j) = ramp * (sum_at(r.wsecurv2, j, w, m, r.inc) + r.wseoffset) + (1.0f - ramp) * r.wsebnd0(j);
+}
+
+void eval_multi_vel(MHV_TYPE& r, float t, float ramp) {
+  float w[4], wv[4];
+  int m = -1, mv = -1;
+  fit(r.ntimes, r.times, t, r.order, w, m, r.inc);
+  fit(r.nveltimes, r.veltimes, t, r.order, wv, mv, r.velinc);
+  for (int j = 1; j <= r.nbndcells; ++j) {
+    r.wsebnd(j) = ramp * (sum_at(r.wsecurv2, j, w, m, r.inc) + r.wseoffset) + (1.0f - ramp) * r.wsebnd0(j);
+    r.ubnd(j) = ramp * sum_at(r.ucurv2, j, wv, mv, r.velinc) + (1.0f - ramp) * r.ubnd0(j);
+    r.vbnd(j) = ramp * sum_at(r.vcurv2, j, wv, mv, r.velinc) + (1.0f - ramp) * r.vbnd0(j);
+  }
+}
+
+}  // namespace
+
+// STAND-IN: tidal, nested and tidal-database strings are not evaluated yet (their set-up is not
+// built); their forced levels stay as the set-up or hot start left them.
+void BND_EVAL() {
+  BND_DEF& b = g_bnd;
+  const float t = g_time.timehrs, ramp = g_time.ramp;
+  for (int s = 1; s <= b.nqstr; ++s) eval_flux(b.q_str(s), t, ramp);
+  for (int s = 1; s <= b.nhstr; ++s) eval_single(b.h_str(s), t, ramp);
+  for (int s = 1; s <= b.nmhstr; ++s) eval_multi(b.mh_str(s), t, ramp);
+  for (int s = 1; s <= b.nmhvstr; ++s) eval_multi_vel(b.mhv_str(s), t, ramp);
+}
+
+}  // namespace tqr

@@ -1,0 +1,223 @@
+// Boundary set-up: reads every string of every kind, conditions the water-level forcing series,
+// allocates the per-cell state, and builds the list of all strings and the closed-face list.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "boundaries/bnd_forcing.h"
+#include "boundaries/bnd_strings.h"
+#include "boundaries/boundaries.h"
+#include "geospatial/geo.h"
+#include "schemes/series_helpers.h"
+#include "utilities/diag_lib.h"
+
+namespace tqr {
+
+namespace {
+
+std::string rtrim(const std::string& s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+template <class Record>
+void read_string(Record& r) {
+  READ_BNDSTR(r.bidfile, r.bidpath, r.istrtype, r.idnum, r.nbndcells, r.cells, r.faces);
+}
+
+Array1<float> zeros(int n) { return Array1<float>(std::max(n, 0), 0.0f); }
+
+// Interpolation order of a series of n values: 1..3 and at most n - 1.
+int series_order(int order, int n) { return std::max(1, std::min({order, 3, n - 1})); }
+
+// Moving average along the string of every time level of a (time, cell) table.
+void smooth_space(int iter, int& width, int nt, int nc, Array2<float>& a) {
+  if (iter <= 0 || width <= 2 || nc <= 0) return;
+  std::vector<float> w(static_cast<size_t>(nc));
+  for (int t = 1; t <= nt; ++t) {
+    for (int k = 1; k <= nc; ++k) w[static_cast<size_t>(k - 1)] = a(t, k);
+    MOVING_AVERAGE(iter, width, nc, w.data());
+    for (int k = 1; k <= nc; ++k) a(t, k) = w[static_cast<size_t>(k - 1)];
+  }
+}
+// Moving average in time of the series of every cell of a (time, cell) table.
+void smooth_time(int iter, int& width, int nt, int nc, Array2<float>& a) {
+  if (iter <= 0 || width <= 0 || nt <= 0) return;
+  std::vector<float> w(static_cast<size_t>(nt));
+  for (int k = 1; k <= nc; ++k) {
+    for (int t = 1; t <= nt; ++t) w[static_cast<size_t>(t - 1)] = a(t, k);
+    MOVING_AVERAGE(iter, width, nt, w.data());
+    for (int t = 1; t <= nt; ++t) a(t, k) = w[static_cast<size_t>(t - 1)];
+  }
+}
+
+// A multiple water-level string that a water-level-and-velocity string repeats (same identity
+// file and path) survives only as the latter; each removal is reported.
+void remove_repeated_mh() {
+  BND_DEF& b = g_bnd;
+  if (b.nmhstr <= 0 || b.nmhvstr <= 0) return;
+  std::vector<int> keep;
+  for (int i = 1; i <= b.nmhstr; ++i) {
+    const MH_TYPE& m = b.mh_str(i);
+    bool repeated = false;
+    for (int j = 1; j <= b.nmhvstr && !repeated; ++j)
+      repeated = rtrim(b.mhv_str(j).bidpath) == rtrim(m.bidpath) && rtrim(b.mhv_str(j).bidfile) == rtrim(m.bidfile);
+    if (repeated)
+      DIAG_PRINT_MESSAGE("Multiple water level string removed: a water level and velocity string repeats it",
+                         "  File " + rtrim(m.bidfile), "  Path " + rtrim(m.bidpath));
+    else
+      keep.push_back(i);
+  }
+  if (static_cast<int>(keep.size()) == b.nmhstr) return;
+  Array1<MH_TYPE> kept(static_cast<long>(keep.size()));
+  for (size_t n = 0; n < keep.size(); ++n) kept(static_cast<long>(n + 1)) = b.mh_str(keep[n]);
+  b.mh_str = kept;
+  b.nmhstr = static_cast<int>(keep.size());
+}
+
+void setup_single(H_TYPE& r) {
+  const GEO_DEF& g = g_geo;
+  read_string(r);
+  const int n = r.nbndcells;
+  if (n <= 2) r.wsecorr = false;
+  r.wsebnd0 = zeros(n);
+  r.wsebnd = zeros(n);
+  r.wseadj = zeros(n);
+  if (r.wsecorr) r.wsebndww = zeros(n);
+  if ((std::fabs(r.wsegradx) > 1.0e-20f || std::fabs(r.wsegrady) > 1.0e-20f) && n > 0) {
+    const int ref = r.cells(std::max(1, n / 2));
+    for (int k = 1; k <= n; ++k)
+      r.wseadj(k) = r.wsegradx * (g.x(r.cells(k)) - g.x(ref)) + r.wsegrady * (g.y(r.cells(k)) - g.y(ref));
+  }
+}
+
+void setup_multi(MH_TYPE& r) {
+  read_string(r);
+  r.wsebnd = zeros(r.nbndcells);
+  r.wsebnd0 = zeros(r.nbndcells);
+}
+
+void setup_multi_vel(MHV_TYPE& r) {
+  read_string(r);
+  for (Array1<float>* a : {&r.wsebnd, &r.wsebnd0, &r.ubnd, &r.ubnd0, &r.vbnd, &r.vbnd0}) *a = zeros(r.nbndcells);
+}
+
+// Cell centres of a nested or database string.
+template <class Record>
+void centres(Record& r) {
+  r.xbnd = zeros(r.nbndcells);
+  r.ybnd = zeros(r.nbndcells);
+  for (int k = 1; k <= r.nbndcells; ++k) {
+    r.xbnd(k) = g_geo.x(r.cells(k));
+    r.ybnd(k) = g_geo.y(r.cells(k));
+  }
+}
+
+}  // namespace
+
+void BND_READ_WSE_FORCING() {
+  BND_DEF& b = g_bnd;
+  for (int i = 1; i <= b.nhstr; ++i) {
+    H_TYPE& r = b.h_str(i);
+    if (!rtrim(r.datafile).empty()) {
+      READ_SNGLWSEDATA(r.datafile, r.datapath, r.ntimes, r.times, r.wsecurv);
+      r.order = series_order(r.order, r.ntimes);
+      if (r.tsmoothiter > 0 && r.tsmoothwidth > 0 && r.ntimes > 0)
+        MOVING_AVERAGE(r.tsmoothiter, r.tsmoothwidth, r.ntimes, r.wsecurv.data());
+    }
+    if (r.offkind == 2) {
+      READ_OFFSETWSEDATA(r.offfile, r.offpath, r.noff, r.offtimes, r.offcurv);
+      r.offinc = 1;
+      r.offorder = series_order(r.order, r.noff);
+    }
+  }
+  for (int i = 1; i <= b.nmhstr; ++i) {
+    MH_TYPE& r = b.mh_str(i);
+    const int n = r.nbndcells;
+    READ_MULTIWSEDATA(r.datafile, r.datapath, n, r.cells, r.ntimes, r.times, r.wsecurv2);
+    r.order = series_order(r.order, r.ntimes);
+    smooth_space(r.ssmoothiter, r.ssmoothwidth, r.ntimes, n, r.wsecurv2);
+    smooth_time(r.tsmoothiter, r.tsmoothwidth, r.ntimes, n, r.wsecurv2);
+  }
+  for (int i = 1; i <= b.nmhvstr; ++i) {
+    MHV_TYPE& r = b.mhv_str(i);
+    const int n = r.nbndcells;
+    READ_MULTIWSEDATA(r.datafile, r.datapath, n, r.cells, r.ntimes, r.times, r.wsecurv2);
+    READ_MULTIVELDATA(r.veldatafile, r.veldatapath, n, r.cells, r.nveltimes, r.veltimes, r.ucurv2, r.vcurv2);
+    r.order = series_order(r.order, std::min(r.ntimes, r.nveltimes));
+    smooth_space(r.ssmoothiter, r.ssmoothwidth, r.ntimes, n, r.wsecurv2);
+    smooth_space(r.velssmoothiter, r.velssmoothwidth, r.nveltimes, n, r.ucurv2);
+    smooth_space(r.velssmoothiter, r.velssmoothwidth, r.nveltimes, n, r.vcurv2);
+    smooth_time(r.tsmoothiter, r.tsmoothwidth, r.ntimes, n, r.wsecurv2);
+    smooth_time(r.veltsmoothiter, r.veltsmoothwidth, r.nveltimes, n, r.ucurv2);
+    smooth_time(r.veltsmoothiter, r.veltsmoothwidth, r.nveltimes, n, r.vcurv2);
+  }
+}
+
+void BND_INIT() {
+  BND_DEF& b = g_bnd;
+  remove_repeated_mh();
+
+  // STAND-IN: flux strings: their string only; the discharge set-up is not built yet.
+  for (int i = 1; i <= b.nqstr; ++i) read_string(b.q_str(i));
+  // STAND-IN: tidal and harmonic strings: their string and zeroed state; the flat-card checks,
+  // phase lags, gradients and offset curves are not built yet.
+  for (int i = 1; i <= b.nthstr; ++i) {
+    TH_TYPE& r = b.th_str(i);
+    read_string(r);
+    r.wsebnd0 = zeros(r.nbndcells);
+    r.wsebnd = zeros(r.nbndcells);
+    r.wseadj = zeros(r.nbndcells);
+    r.phaselag.resize(std::max(r.nbndcells, 0), std::max(r.ntc, 0), 0.0f);
+  }
+
+  // Water-level strings: string, gradient offsets and zeroed state. STAND-IN: their forcing
+  // series (BND_READ_WSE_FORCING) are not read here yet; the flow step does not act on these
+  // strings yet either (the summary stops a run that has any).
+  for (int i = 1; i <= b.nhstr; ++i) setup_single(b.h_str(i));
+  for (int i = 1; i <= b.nmhstr; ++i) setup_multi(b.mh_str(i));
+  for (int i = 1; i <= b.nmhvstr; ++i) setup_multi_vel(b.mhv_str(i));
+
+  // STAND-IN: cross-shore strings: their string and zeroed state; ordering not built yet.
+  for (int i = 1; i <= b.ncsstr; ++i) {
+    CS_TYPE& r = b.cs_str(i);
+    read_string(r);
+    r.xswse = zeros(r.nbndcells);
+    r.xswork1 = zeros(r.nbndcells);
+    r.xswork2 = zeros(r.nbndcells);
+  }
+  // STAND-IN: parent simulations are not set up yet; nested and tidal-database strings get
+  // their string, cell centres and zeroed state only.
+  for (int i = 1; i <= b.nnhstr; ++i) {
+    NH_TYPE& r = b.nh_str(i);
+    read_string(r);
+    centres(r);
+    r.wsebnd0 = zeros(r.nbndcells);
+    r.wsebnd = zeros(r.nbndcells);
+  }
+  for (int i = 1; i <= b.nnhvstr; ++i) {
+    NHV_TYPE& r = b.nhv_str(i);
+    read_string(r);
+    centres(r);
+    for (Array1<float>* a : {&r.wsebnd0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd}) *a = zeros(r.nbndcells);
+  }
+  for (int i = 1; i <= b.nnthstr; ++i) {
+    NTH_TYPE& r = b.nth_str(i);
+    read_string(r);
+    centres(r);
+    r.wsebnd0 = zeros(r.nbndcells);
+    r.wsebnd = zeros(r.nbndcells);
+  }
+  for (int i = 1; i <= b.nnthvstr; ++i) {
+    NTHV_TYPE& r = b.nthv_str(i);
+    read_string(r);
+    centres(r);
+    for (Array1<float>* a : {&r.wsebnd0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd}) *a = zeros(r.nbndcells);
+  }
+
+  BND_STR_LIST();
+  BND_CLOSED_FACES();
+}
+
+}  // namespace tqr
