@@ -199,6 +199,15 @@ struct WAVEMODEL_DEF {
   Array2<float> wmactsave, wmactcopy;
   Array1<float> wmrowsum;
   Array1<float> wmerow;  // total energy of each row of the column just solved
+
+  // ---- Forward sweep (sized once per grid; nothing is allocated per column)
+  Array3<float> wmspcolprev;  // previous column's spectrum, or one column's increment
+  Array1<float> wmerowprev;   // previous column's row energies, or their increment
+  Array1<float> wmfpkrow;     // peak frequency of each row of the last column (Hz)
+  Array2<float> wmspec1dr;    // (row, frequency): frequency spectrum of each row
+  float wmtmin = 0.0f;        // shortest period of the record's bins (s)
+  int wmonecol = 0;           // 1 once the sweep advances one column per solve
+  int wmrmax = 1;             // row of the largest height of the last processed column
 };
 extern WAVEMODEL_DEF g_wm;
 
@@ -293,6 +302,10 @@ void wave_open_observation_files();
 void wave_open_nest_file();
 void wave_open_grid_files();
 void wave_write_spectrum_headers();
+
+// One line (trailing blanks removed) to an output file; a failed write stops naming the file.
+void wave_write_line(WaveOutFile& f, const std::string& line);
+void wave_flush(WaveOutFile& f);
 
 // ---- Driver
 // Thread count of a record: the rule applied to the requested count.
