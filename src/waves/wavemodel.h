@@ -208,6 +208,11 @@ struct WAVEMODEL_DEF {
   float wmtmin = 0.0f;        // shortest period of the record's bins (s)
   int wmonecol = 0;           // 1 once the sweep advances one column per solve
   int wmrmax = 1;             // row of the largest height of the last processed column
+  // Work of the ADI solver, sized once: iterate and its copy over rows 0..wmdimj2 and bins
+  // 0..wmdimd + 1, the five coefficients and right-hand side, the two margin targets, line work.
+  Array2<float> adix, adixold, adiap, adias, adian, adiaw, adiae, adib;
+  Array2<int> aditr, aditb, adinb2, adinb3;
+  Array1<float> adip, adiq;
 };
 extern WAVEMODEL_DEF g_wm;
 
@@ -306,6 +311,9 @@ void wave_write_spectrum_headers();
 // One line (trailing blanks removed) to an output file; a failed write stops naming the file.
 void wave_write_line(WaveOutFile& f, const std::string& line);
 void wave_flush(WaveOutFile& f);
+
+// ADI line relaxation of the column system of run r1..r2 at column i (status 0 solved, 2 limit).
+void ADI_INLINE(int i, int r1, int r2, int n, int& status);
 
 // ---- Driver
 // Thread count of a record: the rule applied to the requested count.

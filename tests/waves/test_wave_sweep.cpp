@@ -169,3 +169,78 @@ TEST(WaveSweep, DepthLimitedBreakingOnTheBeach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaveSweep, AdiSolverGivesTheGaussSeidelHeights) {
+  Beach gs("WV_BREAKING_FORMULA LIFTING_BREAKING\n");
+  Beach adi("WV_BREAKING_FORMULA LIFTING_BREAKING\nWV_MATRIX_SOLVER ADI\n");
+  ASSERT_EQ(adi.r.status, 0) << adi.r.out;
+  const Field a = adi.field(), g = gs.field();
+  for (int i : {21, 41, 51, 61, 71, 81, 86, 91})
+    EXPECT_NEAR(a.H(i, 81), g.H(i, 81), 0.01 * g.H(i, 81) + 0.005) << "column " << i;
+}
+
+// A run of rows 4..5 with 5 direction bins: a diagonal 1 and right-hand side b everywhere.
+struct AdiSystem {
+  explicit AdiSystem(float b) {
+    tqr::WAVEMODEL_DEFAULT();
+    auto& w = g_wm;
+    w.jstart = 1;
+    w.wmndw = 5;
+    w.wmdimj1 = 9;
+    w.wmdimj2 = 10;
+    w.wmdimd = 5;
+    w.wmdx0 = 1.0f;
+    w.wmcoef.resize(5, 10);
+    w.wmnbr.resize(5, 10);
+    w.wmrhs.resize(10);
+    w.wmact.resize(9, 5);
+    for (int k = 1; k <= 10; ++k) {
+      w.wmcoef(1, k) = 1.0f;
+      w.wmrhs(k) = b;
+    }
+  }
+  ~AdiSystem() { tqr::WAVEMODEL_DEFAULT(); }
+  int solve() {
+    int status = -1;
+    tqr::ADI_INLINE(7, 4, 5, 10, status);
+    return status;
+  }
+};
+
+TEST(WaveSweep, AdiMarginTargetsAndCaps) {
+  {
+    AdiSystem s(1.0f);
+    // The first row's bin 1 reads its previous row through variable 3: row 4, bin 3.
+    g_wm.wmnbr(2, 1) = 3;
+    g_wm.wmcoef(2, 1) = -0.5f;
+    EXPECT_EQ(s.solve(), 0);
+    EXPECT_FLOAT_EQ(g_wm.wmact(4, 1), 1.5f);
+    EXPECT_FLOAT_EQ(g_wm.wmact(4, 2), 1.0f);
+    EXPECT_FLOAT_EQ(g_wm.wmact(5, 5), 1.0f);
+  }
+  {
+    AdiSystem s(1.0f);
+    g_wm.wmnbr(2, 1) = 0;  // no target: the margin stays 0
+    g_wm.wmcoef(2, 1) = -0.5f;
+    EXPECT_EQ(s.solve(), 0);
+    EXPECT_FLOAT_EQ(g_wm.wmact(4, 1), 1.0f);
+  }
+  // Values beyond 5000 are zeroed while iterating, negative ones too; a system whose start
+  // values are all 1e-20 or less is not iterated, and the copy-back zeroes only values above 5000.
+  for (auto [b, expect] : {std::pair{6000.0f, 0.0f}, std::pair{-6000.0f, 0.0f}, std::pair{-4000.0f, -4000.0f}}) {
+    AdiSystem s(b);
+    g_wm.wmrhs(10) = 1.0f;
+    EXPECT_EQ(s.solve(), 0);
+    EXPECT_FLOAT_EQ(g_wm.wmact(4, 3), expect) << b;
+    EXPECT_FLOAT_EQ(g_wm.wmact(5, 5), 1.0f) << b;
+  }
+  {
+    AdiSystem s(-6000.0f);
+    EXPECT_EQ(s.solve(), 0);
+    EXPECT_FLOAT_EQ(g_wm.wmact(4, 3), -6000.0f);
+  }
+}
+
+}  // namespace
