@@ -244,3 +244,62 @@ TEST(WaveSweep, AdiMarginTargetsAndCaps) {
 }
 
 }  // namespace
+
+namespace {
+
+class Sweep : public wavetest::WaveCase {
+ protected:
+  std::string run(const std::string& depth) {
+    dir.write("case.sim", wavetest::sim_text());
+    dir.write("case.opt", "TQR_WAVE_STD 2\n");
+    dir.write("case.dep", depth);
+    dir.write("case.spc", wavetest::spectra(1));
+    return tqrtest::capture_stdout([] { tqr::TQR_WAVE_INLINE(); });
+  }
+};
+
+TEST_F(Sweep, OneColumnGrid) {
+  const std::string out = run(wavetest::flat_depth(1, 4, 10.0f, 5.0f));
+  EXPECT_NE(out.find(" Column 1\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" Column 2\n"), std::string::npos) << out;
+  EXPECT_GT(g_wm.wmhw(1, 2), 0.05f);
+  EXPECT_LT(g_wm.wmhw(1, 2), 5.0f);
+}
+
+TEST_F(Sweep, DeepWaterStepsFillTheColumnsBetween) {
+  const std::string out = run(wavetest::flat_depth(6, 4, 100.0f, 50.0f));
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {" Column 1\n", " Column 2\n", " Column 3\n", " Column 6\n"}))
+      << out;
+  for (int r = 1; r <= 4; ++r) {
+    const double e1 = std::pow(g_wm.wmhw(1, r), 2), e2 = std::pow(g_wm.wmhw(2, r), 2),
+                 e3 = std::pow(g_wm.wmhw(3, r), 2);
+    EXPECT_NEAR(e2, (e1 + e3) / 2.0, 1e-4 * e1) << r;
+    EXPECT_GT(e1, 0.0);
+  }
+  // A step of two columns (200 m): 300 m would pass the 250 m cap.
+  EXPECT_FLOAT_EQ(g_wm.wmper(2, 2), g_wm.wmper(1, 2));
+}
+
+TEST(WaveSweep, DryRowKeepsNoHeightAndTheShortestPeriod) {
+  tqrtest::TempDir dir;
+  std::string dep = "6 5 10.0\n";
+  for (int j = 5; j >= 1; --j) dep += j == 3 ? "-2 -2 -2 -2 -2 -2\n" : "5 5 5 5 5 5\n";
+  dir.write("case.sim", wavetest::sim_text());
+  dir.write("case.opt", "TQR_WAVE_STD 2\n");
+  dir.write("case.dep", dep);
+  dir.write("case.spc", wavetest::spectra(1));
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"case.sim", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Field f = read_field(dir.path() / "wavfld");
+  // The interior columns of the dry row (the record preparation treats the first and the last
+  // column as open boundaries).
+  for (int i = 2; i <= 5; ++i) {
+    EXPECT_FLOAT_EQ(f.H(i, 3), 0.0f) << i;
+    EXPECT_FLOAT_EQ(f.T(i, 3), 8.3f) << i;  // 1 / 0.12 Hz, the highest bin
+    EXPECT_FLOAT_EQ(f.D(i, 3), 0.0f) << i;
+    EXPECT_GT(f.H(i, 2), 0.5f) << i;
+    EXPECT_FLOAT_EQ(f.T(i, 2), 10.0f) << i;
+  }
+}
+
+}  // namespace
