@@ -4,7 +4,7 @@
 //
 // Names of the record that the kernel reads: depth wmdtot, column and row widths wmdxw/wmdyw,
 // cell currents wmuw/wmvw, wind field wmwndx/wmwndy, friction wmfric, mud wmmud, sweep height
-// wmhw, column spectrum wmspcol (row, frequency, direction), direction range jstart..wmndw,
+// wmhs, column spectrum wmspcol (row, frequency, direction), direction range jstart..wmndw,
 // frequency count wmnfw, regrouped directions ifast = 2, reflection switches ifref/ibref.
 #pragma once
 

@@ -24,7 +24,7 @@ void combine_results() {
   const bool refl = w.iarkr > 0;
   for (int j = 1; j <= nrow; ++j)
     for (int i = 1; i <= ncol; ++i) {
-      const float hs = w.wmhw(i, j), hr = hgtref(i, j);
+      const float hs = w.wmhs(i, j), hr = hgtref(i, j);
       const float H = hs + hr;
       w.wmhgt(i, j) = H;
       float theta = w.wmdir(i, j) * D;

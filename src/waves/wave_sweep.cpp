@@ -113,7 +113,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
             w.wmbrkidx(k, r) = 1.0f;
         }
     }
-    w.wmhw(k, r) = hf;
+    w.wmhs(k, r) = hf;
     w.wmhsrow(r) = hf;
     if (hf > 0.005f) {
       sum += hf;
@@ -145,7 +145,7 @@ void cell_periods_directions(int k) {
     }
     w.wmper(k, r) = 1.0f / w.wmfpkrow(r);
     if (w.wmhin < 0.3f && w.wmwspd > 0.1f) {
-      const float T = std::max((std::sqrt(w.wmhw(k, r) / 0.04f) + w.wmtmin) / 2.0f, 1.0f);
+      const float T = std::max((std::sqrt(w.wmhs(k, r) / 0.04f) + w.wmtmin) / 2.0f, 1.0f);
       if (T < w.wmper(k, r)) {
         w.wmper(k, r) = T;
         w.wmfpkrow(r) = 1.0f / T;
@@ -304,7 +304,7 @@ void SETIN_INLINE(int& icol) {
   const int ncol = w.wmnic, nrow = w.wmnjc, b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw;
   if (ncol < 1 || nrow < 1 || nf < 1) return;
   w.wmtmin = 1.0f / w.wmfreq(nf);
-  w.wmhw.fill(0.0f);
+  w.wmhs.fill(0.0f);
   w.wmper.fill(w.wmtmin);
   w.wmdir.fill(0.0f);
   w.wmbrkidx.fill(0.0f);
@@ -341,7 +341,7 @@ void SETIN_INLINE(int& icol) {
     for (int r = 1; r <= nrow; ++r) w.wmerowprev(r) = w.wmerow(r);
 
     if (c >= ncol) break;
-    if (w.wmhw(c, w.wmrmax) < 1e-15f && c >= ncol / 2) break;
+    if (w.wmhs(c, w.wmrmax) < 1e-15f && c >= ncol / 2) break;
     const int cold = c;
     s = next_step(c);
     c += s;

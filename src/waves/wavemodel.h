@@ -130,7 +130,9 @@ struct WAVEMODEL_DEF {
   Array2<int> wmbrefij;
   Array1<float> wmbrefk, wmbrefa;
   Array1<float> wmbrw1, wmbrw2, wmbrw3, wmbrw4, wmbrw5, wmbrw6;
-  Array2<float> wmhw, wmper, wmdir, wmres1, wmres2, wmres3, wmhgt, wmres4, wmdiss;
+  // Results of a record: sweep height wmhs, period, direction (degrees), final height wmhgt;
+  // reflected height/period/direction wmres1-3, first-pass height/period/direction wmres5-7.
+  Array2<float> wmhs, wmper, wmdir, wmres1, wmres2, wmres3, wmhgt, wmres4, wmdiss;
   Array2<float> wmres5, wmres6, wmres7;
   Array1<int> wmcolf1, wmcolf2;
   Array2<float> wmunode, wmvnode, wmuw, wmvw, wmwndx, wmwndy, wmfric, wmmud, wmdisf;

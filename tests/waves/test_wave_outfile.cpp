@@ -23,10 +23,10 @@ class Output : public WaveCase {
     w.wmnic = w.wmni = ni;
     w.wmnjc = w.wmnj = nj;
     const int n = std::max(ni, nj) + 2;
-    for (auto* a : {&w.wmhw, &w.wmper, &w.wmdir, &w.wmhgt, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmres5,
+    for (auto* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmhgt, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmres5,
                     &w.wmres6, &w.wmres7})
       a->resize(n, n);
-    w.wmhw.fill(h);
+    w.wmhs.fill(h);
     w.wmper.fill(t);
     w.wmdir.fill(d);
     w.wmdepmax = 10.0f;
@@ -45,7 +45,7 @@ class Output : public WaveCase {
 TEST_F(Output, RowsOfSixteenAndSeventeenValues) {
   for (int ni : {16, 17}) {
     grid(ni, 2, 1.25f, 8.0f, 45.0f);
-    g_wm.wmhw(1, 2) = 1000.0f;
+    g_wm.wmhs(1, 2) = 1000.0f;
     open_wave();
     tqr::OUTFILE_INLINE();
     const auto l = written();
@@ -99,16 +99,16 @@ TEST_F(Output, SecondPassMergesTheTurnedFirstPass) {
   grid(3, 2, 3.0f, 8.0f, 0.0f);
   g_wm.iview = 1;
   g_wm.ipass = 1;
-  g_wm.wmhw(1, 1) = 4.0f;
+  g_wm.wmhs(1, 1) = 4.0f;
   g_wm.wmper(1, 1) = 12.0f;
-  g_wm.wmhw(2, 1) = 0.0f;
+  g_wm.wmhs(2, 1) = 0.0f;
   tqr::OUTFILE_INLINE();
   EXPECT_FLOAT_EQ(g_wm.wmres5(1, 1), 4.0f);
   g_wm.ipass = 2;
   g_wm.ivoqa = 1;
-  g_wm.wmhw.fill(3.0f);
+  g_wm.wmhs.fill(3.0f);
   g_wm.wmper.fill(6.0f);
-  g_wm.wmhw(2, 2) = 0.0f;  // mirror of first-pass cell (2, 1), also 0
+  g_wm.wmhs(2, 2) = 0.0f;  // mirror of first-pass cell (2, 1), also 0
   tqr::OUTFILE_INLINE();
   EXPECT_FLOAT_EQ(g_wm.wmhgt(3, 2), 5.0f);  // sqrt(3^2 + 4^2), from first-pass cell (1, 1)
   EXPECT_NEAR(g_wm.wmper(3, 2), (12.0 * 16 + 6.0 * 9) / 25.0, 1e-4);

@@ -262,8 +262,8 @@ TEST_F(Sweep, OneColumnGrid) {
   const std::string out = run(wavetest::flat_depth(1, 4, 10.0f, 5.0f));
   EXPECT_NE(out.find(" Column 1\n"), std::string::npos) << out;
   EXPECT_EQ(out.find(" Column 2\n"), std::string::npos) << out;
-  EXPECT_GT(g_wm.wmhw(1, 2), 0.05f);
-  EXPECT_LT(g_wm.wmhw(1, 2), 5.0f);
+  EXPECT_GT(g_wm.wmhs(1, 2), 0.05f);
+  EXPECT_LT(g_wm.wmhs(1, 2), 5.0f);
 }
 
 TEST_F(Sweep, DeepWaterStepsFillTheColumnsBetween) {
@@ -271,8 +271,8 @@ TEST_F(Sweep, DeepWaterStepsFillTheColumnsBetween) {
   EXPECT_TRUE(tqrtest::contains_in_order(out, {" Column 1\n", " Column 2\n", " Column 3\n", " Column 6\n"}))
       << out;
   for (int r = 1; r <= 4; ++r) {
-    const double e1 = std::pow(g_wm.wmhw(1, r), 2), e2 = std::pow(g_wm.wmhw(2, r), 2),
-                 e3 = std::pow(g_wm.wmhw(3, r), 2);
+    const double e1 = std::pow(g_wm.wmhs(1, r), 2), e2 = std::pow(g_wm.wmhs(2, r), 2),
+                 e3 = std::pow(g_wm.wmhs(3, r), 2);
     EXPECT_NEAR(e2, (e1 + e3) / 2.0, 1e-4 * e1) << r;
     EXPECT_GT(e1, 0.0);
   }
