@@ -75,7 +75,7 @@ void wave_column_record() {
     for (int j = 1; j <= w.wmdimj1; ++j) {
       w.wmcode(i, j) = j == 1 || j == nj ? 2 : 1;
       w.wmper(i, j) = 8.0f;
-      w.wmhw(i, j) = 1.0f;
+      w.wmhs(i, j) = 1.0f;
     }
   }
   w.wmstep = 10.0f;
