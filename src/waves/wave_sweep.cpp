@@ -201,7 +201,9 @@ void wind_reference_heights(int k) {
   w.wmhref(n) = (B(n) + B(n - 1)) / 2.0f;
 }
 
-void process_column(int k) {
+}  // namespace
+
+void wave_column_parameters(int k) {
   WAVEMODEL_DEF& w = g_wm;
   sweep_line("Column " + fmt::I0(k), k);
   float sum = 0.0f, count = 0.0f;
@@ -213,6 +215,8 @@ void process_column(int k) {
                  fmt::F(a, 10, 4),
              k);
 }
+
+namespace {
 
 // Deep column for the multi-column step: every interior row at least 25 m (blocked cells 10 m).
 bool deep_column(int j) {
@@ -335,7 +339,7 @@ void SETIN_INLINE(int& icol) {
             for (int r = 1; r <= nrow; ++r) w.wmspcol(r, f, d) += w.wmspcolprev(r, f, d);
         for (int r = 1; r <= nrow; ++r) w.wmerow(r) += w.wmerowprev(r);
       }
-      process_column(k);
+      wave_column_parameters(k);
     }
     std::copy(w.wmspcol.data(), w.wmspcol.data() + w.wmspcol.size(), w.wmspcolprev.data());
     for (int r = 1; r <= nrow; ++r) w.wmerowprev(r) = w.wmerow(r);

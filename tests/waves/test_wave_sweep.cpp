@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "waves/wave_column.h"
 #include "waves/wave_inline.h"
 #include "wave_fixture.h"
 
@@ -299,6 +300,70 @@ TEST(WaveSweep, DryRowKeepsNoHeightAndTheShortestPeriod) {
     EXPECT_FLOAT_EQ(f.D(i, 3), 0.0f) << i;
     EXPECT_GT(f.H(i, 2), 0.5f) << i;
     EXPECT_FLOAT_EQ(f.T(i, 2), 10.0f) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Column 2 of a grid of 3 x 3 cells with depth h, one row energy giving the unlimited height H.
+float limited_height(float H, float h, int iwvbk, float& brk) {
+  tqr::WAVEMODEL_DEFAULT();
+  auto& w = g_wm;
+  w.wmpi = 3.1415927f;
+  w.wmnic = w.wmnjc = 3;
+  w.wmdimi1 = w.wmdimj1 = 4;
+  w.wmdimi2 = w.wmdimj2 = 5;
+  w.wmdimf = 2;
+  w.wmdimd = 2;
+  w.jstart = w.wmndw = 1;
+  w.wmnfw = 1;
+  tqr::ALLOCATE_INITIALIZE_VARS(5, 5, 4, 4);
+  tqr::ALLOCATE_COLUMN_KERNEL();
+  w.wmspcol.resize(5, 2, 2);
+  w.wmfpkrow.resize(4);
+  w.wmspec1dr.resize(4, 2);
+  for (auto* a : {&w.wmfreq, &w.wmtheta, &w.wmsinth, &w.wmcosth}) a->resize(2);
+  w.wmfreq(1) = 0.1f;
+  w.wmcosth(1) = 1.0f;
+  w.wmdth = w.wmpi / 2.0f;
+  w.wmtp = 10.0f;
+  w.wmhin = 1.0f;
+  w.iwvbk = iwvbk;
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= 5; ++j) w.wmdnode(i, j) = h + 0.02f * 10.0f * static_cast<float>(2 - i);
+  for (int i = 1; i <= 4; ++i) {
+    w.wmdxw(i) = w.wmdyw(i) = 10.0f;
+    for (int j = 1; j <= 4; ++j) {
+      w.wmdtot(i, j) = h;
+      w.wmper(i, j) = 10.0f;
+      w.wmcode(i, j) = 1;
+    }
+  }
+  for (int r = 1; r <= 3; ++r) {
+    w.wmerow(r) = (H / 4.0f) * (H / 4.0f);
+    w.wmspcol(r, 1, 1) = w.wmerow(r);
+  }
+  tqrtest::capture_stdout([] { tqr::wave_column_parameters(2); });
+  brk = w.wmbrkidx(2, 2);
+  const float hs = w.wmhs(2, 2);
+  tqr::WAVEMODEL_DEFAULT();
+  return hs;
+}
+
+TEST(WaveSweep, DepthLimitOfACell) {
+  struct Case {
+    float H, h;
+    int iwvbk;
+    float expect, brk;
+  };
+  for (const Case c : {Case{2.0f, 1.5f, 0, 1.189f, 1.0f}, Case{1.0f, 1.0f, 0, 0.752f, 1.0f},
+                       Case{2.0f, 1.5f, 6, 2.0f, 0.0f}, Case{1.0f, 1.0f, 6, 1.0f, 0.0f},
+                       Case{0.5f, 1.5f, 0, 0.5f, 0.0f}}) {
+    float brk = -1.0f;
+    EXPECT_NEAR(limited_height(c.H, c.h, c.iwvbk, brk), c.expect, 0.0015f) << c.H << " " << c.h << " " << c.iwvbk;
+    EXPECT_EQ(brk, c.brk) << c.H << " " << c.h << " " << c.iwvbk;
   }
 }
 
