@@ -1,12 +1,20 @@
 // The wave model's column kernel: the dispersion routine (calls per second) and one column
-// solution of 500 rows x 35 direction bins x 10 frequencies on 1, 4 and 8 threads.
+// solution of 500 rows x 35 direction bins x 10 frequencies on 1, 4 and 8 threads; one whole
+// record of a 500 x 500 plane beach.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
 
+#include "utilities/run_def.h"
 #include "waves/wave_column.h"
+#include "waves/wave_inline.h"
 #include "waves/wavemodel.h"
 
 namespace {
@@ -75,7 +83,7 @@ void wave_column_record() {
     for (int j = 1; j <= w.wmdimj1; ++j) {
       w.wmcode(i, j) = j == 1 || j == nj ? 2 : 1;
       w.wmper(i, j) = 8.0f;
-      w.wmhw(i, j) = 1.0f;
+      w.wmhs(i, j) = 1.0f;
     }
   }
   w.wmstep = 10.0f;
@@ -115,5 +123,52 @@ void BM_WaveColumn(benchmark::State& state) {
   omp_set_num_threads(omp_get_num_procs());
 }
 BENCHMARK(BM_WaveColumn)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// One record of the plane beach scaled to 500 x 500 cells of 5 m (10 m deep offshore, 0.025 m
+// shallower per column, dry from column 401), 1 m of 10 s waves head-on, run through the whole
+// wave model in a temporary folder: arguments thread count and solver (0 Gauss-Seidel, 1 ADI).
+void BM_WaveRecord(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const int threads = static_cast<int>(state.range(0));
+  const bool adi = state.range(1) != 0;
+  const fs::path dir = fs::temp_directory_path() / ("tqr_bench_wave_" + std::to_string(threads) + (adi ? "a" : "g"));
+  fs::create_directories(dir);
+  {
+    std::ofstream dep(dir / "case.dep");
+    dep << "500 500 5.0\n";
+    for (int j = 0; j < 500; ++j)
+      for (int i = 0; i < 500; ++i) dep << 10.0 - 0.025 * i << (i + 1 < 500 ? ' ' : '\n');
+    std::ofstream spc(dir / "case.spc");
+    spc << "5 35\n0.08 0.09 0.10 0.11 0.12\n1 0.0 0.0 0.10 0.0\n";
+    for (int f = 1; f <= 5; ++f)
+      for (int d = 1; d <= 35; ++d) spc << (f == 3 && d == 18 ? "71.62" : "0.0") << (d % 7 == 0 ? '\n' : ' ');
+    std::ofstream(dir / "case.sim") << "TQR       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n";
+    std::ofstream(dir / "case.opt") << "TQR_WAVE_STD 2\nWV_NUM_THREADS " << threads
+                                    << "\nWV_MATRIX_SOLVER " << (adi ? "ADI" : "GAUSS-SEIDEL") << "\nEND_PARAMETERS\n";
+  }
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  tqr::g_run.couplingmode = 1;
+  tqr::g_run.wavepath = "";
+  tqr::g_run.wavesimfile = "case.sim";
+  std::ostringstream sink;
+  std::streambuf* keep = std::cout.rdbuf(sink.rdbuf());
+  for (auto _ : state) {
+    tqr::TQR_WAVE_INLINE();
+    sink.str("");
+  }
+  std::cout.rdbuf(keep);
+  fs::current_path(old);
+  fs::remove_all(dir);
+  tqr::WAVEMODEL_DEFAULT();
+  omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_WaveRecord)
+    ->Args({1, 0})->Args({4, 0})->Args({8, 0})->Args({1, 1})
+    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -40,7 +40,7 @@ void ALLOCATE_INITIALIZE_VARS(int dimi2, int dimj2, int dimi1, int dimj1) {
   w.wmbrefa.resize(6 * i2);
   for (Array1<float>* a : {&w.wmbrw1, &w.wmbrw2, &w.wmbrw3, &w.wmbrw4, &w.wmbrw5, &w.wmbrw6})
     a->resize(j1);
-  for (Array2<float>* a : {&w.wmhw, &w.wmper, &w.wmdir, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmhgt,
+  for (Array2<float>* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmhgt,
                            &w.wmres4, &w.wmdiss, &w.wmres5, &w.wmres6, &w.wmres7})
     a->resize(i1, j1);
   w.wmcolf1.resize(i1);

@@ -4,7 +4,7 @@
 //
 // Names of the record that the kernel reads: depth wmdtot, column and row widths wmdxw/wmdyw,
 // cell currents wmuw/wmvw, wind field wmwndx/wmwndy, friction wmfric, mud wmmud, sweep height
-// wmhw, column spectrum wmspcol (row, frequency, direction), direction range jstart..wmndw,
+// wmhs, column spectrum wmspcol (row, frequency, direction), direction range jstart..wmndw,
 // frequency count wmnfw, regrouped directions ifast = 2, reflection switches ifref/ibref.
 #pragma once
 
@@ -47,6 +47,10 @@ void GSM_INLINE(int i, int r1, int r2, int n, int& status);
 
 // Advances the column spectrum wmspcol from the upwave column to column i.
 void CALC_INLINE(int i, int cp);
+
+// Per-cell results of column k from the column spectrum wmspcol and row energies wmerow: limited
+// height wmhs with breaking index, period, directions, per-row values; prints the column's lines.
+void wave_column_parameters(int k);
 
 // Sizes the column kernel's arrays from the record's dimensions (once; a no-op when they fit).
 void ALLOCATE_COLUMN_KERNEL();

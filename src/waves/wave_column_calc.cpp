@@ -200,7 +200,7 @@ void CALC_INLINE(int i, int cp) {
       int status = 0;
       switch (w.isolv) {
         case 0: GSR_INLINE(i, r1, r2, n, status); break;
-        case 1: wave_not_available("ADI matrix solver (isolv 1)");
+        case 1: ADI_INLINE(i, r1, r2, n, status); break;
         case 2: GSM_INLINE(i, r1, r2, n, status); break;
         default: break;
       }

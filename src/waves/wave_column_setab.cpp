@@ -169,7 +169,7 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
       an2 = a * cnl2;
       flag_nl = rp < rmax;
     }
-    const float hprev = i == 1 ? w.wmhin : w.wmhw(i - 1, r);
+    const float hprev = i == 1 ? w.wmhin : w.wmhs(i - 1, r);
     float cmud = w.imud >= 0 ? w.wmmud(i, r) : std::sqrt(2.0f * w.wmmud(i, r) / omega);
     cmud *= std::min(hprev / (std::fabs(d) + 0.01f), 1.0f);
     float gig = 1.0f;
@@ -282,7 +282,7 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
         swc = 0.0f;
         sw2p = 0.0f;
       }
-      const float gam = i == 1 ? 0.01f : w.wmhw(i - 1, r) / std::sqrt(dc);
+      const float gam = i == 1 ? 0.01f : w.wmhs(i - 1, r) / std::sqrt(dc);
       float cf = w.wmfric(i, r);
       if (cf > 0.08f && gam > 0.5f) cf = (cf - 0.08f) / (w.wmtp < 8.0f ? 2.0f : 4.0f) + 0.08f;
       const float shf = std::sinh(std::min(khbar, 5.0f));

@@ -124,7 +124,7 @@ void itms_line() {
 
 void zero_results() {
   WAVEMODEL_DEF& w = g_wm;
-  for (Array2<float>* a : {&w.wmhw, &w.wmper, &w.wmdir}) a->fill(0.0f);
+  for (Array2<float>* a : {&w.wmhs, &w.wmper, &w.wmdir}) a->fill(0.0f);
 }
 
 // Turns a pair of result fields by a half turn over the computed counts.

@@ -10,6 +10,16 @@
 
 namespace tqr {
 
+void wave_write_line(WaveOutFile& f, const std::string& line) {
+  f.out << rtrim(line) << '\n';
+  if (!f.out) DIAG_PRINT_ERROR("Could not write file: " + f.name);
+}
+
+void wave_flush(WaveOutFile& f) {
+  f.out.flush();
+  if (!f.out) DIAG_PRINT_ERROR("Could not write file: " + f.name);
+}
+
 namespace {
 
 // An output never replaces one of the run's input files.
@@ -41,15 +51,9 @@ void open_out(WaveOutFile& f, const std::string& name, bool append) {
   f.name = name;
 }
 
-void write_line(WaveOutFile& f, const std::string& line) {
-  f.out << rtrim(line) << '\n';
-  f.out.flush();
-  if (!f.out) DIAG_PRINT_ERROR("Could not write file: ", f.name);
-}
-
 void grid_header(WaveOutFile& f) {
   const WAVEMODEL_DEF& w = g_wm;
-  write_line(f, ff_line(fmt::list_int(w.wmni) + fmt::list_int(w.wmnj) + fmt::list_real(w.wmdx0)));
+  wave_write_line(f, ff_line(fmt::list_int(w.wmni) + fmt::list_int(w.wmnj) + fmt::list_real(w.wmdx0)));
 }
 
 void frequency_lines(WaveOutFile& f) {
@@ -58,7 +62,7 @@ void frequency_lines(WaveOutFile& f) {
   for (int i = 1; i <= w.wmnf; ++i) {
     line += fmt::E(w.wmfreq0(i), 15, 7);
     if (i % 5 == 0 || i == w.wmnf) {
-      write_line(f, line);
+      wave_write_line(f, line);
       line.clear();
     }
   }
@@ -141,11 +145,11 @@ void wave_write_spectrum_headers() {
   WAVEMODEL_DEF& w = g_wm;
   if (w.kout > 0 && w.ivoqa != 2 && w.obse.is_open()) {
     const int nd = w.iarkr != 0 ? 2 * w.wmnd : w.wmnd;
-    write_line(w.obse, ff_line(fmt::list_int(w.wmnf) + fmt::list_int(nd)));
+    wave_write_line(w.obse, ff_line(fmt::list_int(w.wmnf) + fmt::list_int(nd)));
     frequency_lines(w.obse);
   }
   if (w.inest > 0 && w.nest.is_open()) {
-    write_line(w.nest, ff_line(fmt::list_int(w.wmnf) + fmt::list_int(w.wmnd) +
+    wave_write_line(w.nest, ff_line(fmt::list_int(w.wmnf) + fmt::list_int(w.wmnd) +
                                fmt::list_int(w.inest) + fmt::list_real(w.wmazimuth)));
     frequency_lines(w.nest);
   }

@@ -104,7 +104,7 @@ void calm_record() {
     for (int i = 1; i <= w.wmdimi2; ++i) w.wmdtot(i, j) = w.wmbathy(i, j) + w.wmwlev;
   w.wmnic = w.wmni;
   w.wmnjc = w.wmnj;
-  w.wmhw.fill(0.01f);
+  w.wmhs.fill(0.01f);
   w.wmper.fill(1.0f);
   w.wmdir.fill(0.0f);
   w.wmres1.fill(0.0f);

@@ -130,7 +130,9 @@ struct WAVEMODEL_DEF {
   Array2<int> wmbrefij;
   Array1<float> wmbrefk, wmbrefa;
   Array1<float> wmbrw1, wmbrw2, wmbrw3, wmbrw4, wmbrw5, wmbrw6;
-  Array2<float> wmhw, wmper, wmdir, wmres1, wmres2, wmres3, wmhgt, wmres4, wmdiss;
+  // Results of a record: sweep height wmhs, period, direction (degrees), final height wmhgt;
+  // reflected height/period/direction wmres1-3, first-pass height/period/direction wmres5-7.
+  Array2<float> wmhs, wmper, wmdir, wmres1, wmres2, wmres3, wmhgt, wmres4, wmdiss;
   Array2<float> wmres5, wmres6, wmres7;
   Array1<int> wmcolf1, wmcolf2;
   Array2<float> wmunode, wmvnode, wmuw, wmvw, wmwndx, wmwndy, wmfric, wmmud, wmdisf;
@@ -199,6 +201,20 @@ struct WAVEMODEL_DEF {
   Array2<float> wmactsave, wmactcopy;
   Array1<float> wmrowsum;
   Array1<float> wmerow;  // total energy of each row of the column just solved
+
+  // ---- Forward sweep (sized once per grid; nothing is allocated per column)
+  Array3<float> wmspcolprev;  // previous column's spectrum, or one column's increment
+  Array1<float> wmerowprev;   // previous column's row energies, or their increment
+  Array1<float> wmfpkrow;     // peak frequency of each row of the last column (Hz)
+  Array2<float> wmspec1dr;    // (row, frequency): frequency spectrum of each row
+  float wmtmin = 0.0f;        // shortest period of the record's bins (s)
+  int wmonecol = 0;           // 1 once the sweep advances one column per solve
+  int wmrmax = 1;             // row of the largest height of the last processed column
+  // Work of the ADI solver, sized once: iterate and its copy over rows 0..wmdimj2 and bins
+  // 0..wmdimd + 1, the five coefficients and right-hand side, the two margin targets, line work.
+  Array2<float> adix, adixold, adiap, adias, adian, adiaw, adiae, adib;
+  Array2<int> aditr, aditb, adinb2, adinb3;
+  Array1<float> adip, adiq;
 };
 extern WAVEMODEL_DEF g_wm;
 
@@ -293,6 +309,13 @@ void wave_open_observation_files();
 void wave_open_nest_file();
 void wave_open_grid_files();
 void wave_write_spectrum_headers();
+
+// One line (trailing blanks removed) to an output file; a failed write stops naming the file.
+void wave_write_line(WaveOutFile& f, const std::string& line);
+void wave_flush(WaveOutFile& f);
+
+// ADI line relaxation of the column system of run r1..r2 at column i (status 0 solved, 2 limit).
+void ADI_INLINE(int i, int r1, int r2, int n, int& status);
 
 // ---- Driver
 // Thread count of a record: the rule applied to the requested count.

@@ -55,7 +55,7 @@ inline void column_record(int ni, int nj, int nd, int nf, float depth, float dx 
     for (int j = 1; j <= w.wmdimj1; ++j) {
       w.wmcode(i, j) = j == 1 || j == nj ? 2 : 1;
       w.wmper(i, j) = 10.0f;
-      w.wmhw(i, j) = 1.0f;
+      w.wmhs(i, j) = 1.0f;
     }
   }
   w.wmstep = dx;
