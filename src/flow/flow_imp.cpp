@@ -10,6 +10,7 @@
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
+#include "solvers/solvers_lib.h"
 #include "flow/flow_imp_private.h"
 #include "flow/flow_test_hook.h"
 #include "friction/friction.h"
@@ -98,6 +99,9 @@ StepEnd attempt() {
   int& convstat = g_solv.convstat;
   const bool debug = g_diag.debugmode;
 
+  // Preconditioners are kept within a step only: a run restarted at a step boundary then solves
+  // every step with the same preconditioners as the uninterrupted run.
+  PRECOND_EXPIRE();
   BND_EVAL();
   FLOW_WETDRY(0);
   DER_UPDATE();

@@ -249,6 +249,10 @@ void PRECOND_RESET() {
   }
 }
 
+void PRECOND_EXPIRE() {
+  for (EqState& e : g_pc.eq) e.built = false;
+}
+
 void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   const int ieq = g_solv_eq >= 1 && g_solv_eq <= 5 ? g_solv_eq : 0;
   const int n = g_geo.ncells;

@@ -86,6 +86,10 @@ void PRECOND_APPLY(int n, const float* y, float* x);
 void PRECOND_DONE(int krylov_steps);
 // Drops every kept preconditioner (the next solve of each equation rebuilds).
 void PRECOND_RESET();
+// Marks every kept preconditioner for rebuilding at its equation's next solve, keeping the
+// counters. Every attempt at a step calls it, so a restarted run and the uninterrupted one
+// rebuild at the same solves.
+void PRECOND_EXPIRE();
 // Preconditioner kind in use for the equation of the last PRECOND_SETUP, and how many times each
 // equation's preconditioner has been built since the last PRECOND_RESET (index 0..5).
 PrecondKind precond_kind();
