@@ -50,6 +50,9 @@ void FLOW_DEFAULT() {
 
 namespace {
 
+constexpr float kMaxTimeStep = 1.0e6f;       // sec
+constexpr float kMaxDurationHours = 1.0e6f;  // hrs: about 114 years
+
 // ------------------------------------------------------------------ card value readers
 
 // Reads the one plain item after the card name. A missing or malformed item stops the run
@@ -149,10 +152,12 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
 
     // Water properties, depths and Coriolis
   } else if (is_any(c, {"GRAVITY", "GRAVITATIONAL_CONSTANT"})) {
-    card_real(f.grav, messages);
+    if (card_real(f.grav, messages) && messages)
+      card_value_check(f.grav > 0.0f && std::isfinite(f.grav), "positive");
   } else if (c == "WATER_DENSITY") {
     CARD_SCALAR(77, "kg/m^3", "kg/m^3", f.rhow, status);
     f.idens = 0;
+    if (messages) card_value_check(f.rhow > 0.0f && f.rhow <= 1.0e4f, "in (0, 10000] kg/m^3");
   } else if (c == "WATER_TEMPERATURE") {
     CARD_SCALAR(77, "C", "C", f.watertemp, status);
     g_heat.tempw = f.watertemp;
@@ -179,7 +184,8 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     t.dtime1 = t.dtime;
     t.dtime0 = t.dtime8 = static_cast<double>(t.dtime);
     if (t.dtime < 1.0e-6f && messages)
-      DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime));
+      DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime), card_place(c));
+    if (messages) card_value_check(t.dtime <= kMaxTimeStep, "at most 1000000 sec");
   } else if (is_any(c, {"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"})) {
     CARD_BOOLEAN(77, t.adaptdt, status);
   } else if (c == "STARTING_DATE_TIME") {
@@ -208,7 +214,10 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     }
   } else if (is_any(c, {"SIMULATION_DURATION", "DURATION_RUN"})) {
     CARD_SCALAR(77, "hrs", "hrs", t.durhrs, status);
-    t.simdur = 3600.0f * t.durhrs;
+    // Longer durations overflow the clock in seconds or the step count.
+    const bool ok = std::fabs(t.durhrs) <= kMaxDurationHours;
+    if (messages) card_value_check(ok, "at most 1000000 hrs");
+    if (ok) t.simdur = 3600.0f * t.durhrs;
   } else if (is_any(c, {"RAMP_DURATION", "DURATION_RAMP"})) {
     CARD_SCALAR(77, "days", "hrs", t.rampdur, status);
   } else if (is_any(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
@@ -228,7 +237,8 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
   } else if (c == "EDDY_VISCOSITY_BOTTOM") {
     card_real(f.viscbot, messages);
   } else if (is_any(c, {"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"})) {
-    card_real(f.vischor, messages);
+    if (card_real(f.vischor, messages) && messages)
+      card_value_check(f.vischor >= 0.0f && f.vischor <= 100.0f, "in [0, 100]");
   } else if (c == "EDDY_VISCOSITY_WAVE") {
     card_real(f.viscwave, messages);
   } else if (is_any(c, {"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"})) {
@@ -329,20 +339,28 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
   } else if (is_any(c, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
     if (card_int(f.maxit, messages)) f.maxitcard = f.maxit;
   } else if (is_any(c, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
-    if (card_int(f.maxitsolv(1), messages)) f.maxitsolv0(1) = f.maxitsolv(1);
+    if (card_int(f.maxitsolv(1), messages)) {
+      f.maxitsolv0(1) = f.maxitsolv(1);
+      if (messages) card_value_check(f.maxitsolv(1) >= 0, "zero or more");
+    }
   } else if (is_any(c, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
     int n = 0;
     if (card_int(n, messages))
       f.maxitsolv(2) = f.maxitsolv(3) = f.maxitsolv0(2) = f.maxitsolv0(3) = n;
   } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
-    card_real(f.relaxsolv(8), messages);
+    if (card_real(f.relaxsolv(8), messages) && messages)
+      card_value_check(f.relaxsolv(8) > 0.0f && f.relaxsolv(8) <= 2.0f, "in (0, 2]");
   } else if (is_any(c, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
     float v = 0.0f;
-    if (card_real(v, messages)) f.relaxsolv(2) = f.relaxsolv(3) = v;
+    if (card_real(v, messages)) {
+      f.relaxsolv(2) = f.relaxsolv(3) = v;
+      if (messages) card_value_check(v > 0.0f && v <= 2.0f, "in (0, 2]");
+    }
   } else if (is_any(c, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
     card_real(f.sorconst, messages);
   } else if (is_any(c, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
-    card_real(f.pcorfac, messages);
+    if (card_real(f.pcorfac, messages) && messages)
+      card_value_check(f.pcorfac >= 0.0f && f.pcorfac <= 1.0f, "in [0, 1]");
   } else if (is_any(c, {"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"})) {
     card_real(f.pmaxres, messages);
   } else if (is_any(c, {"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"})) {
@@ -363,7 +381,9 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
                         "WATER_LEVEL_MAXIMUM"})) {
     float v = 0.0f;
     CARD_SCALAR(77, "m", "m", v, status);
-    f.wsemax = std::fabs(v * f.grav);
+    const bool ok = std::fabs(v) <= 1.0e6f;
+    if (messages) card_value_check(ok, "at most 1000000 m in size");
+    if (ok) f.wsemax = std::fabs(v * f.grav);
 
     // Mass balance and corrections
   } else if (is_any(c, {"WATER_VOLUME_BALANCE", "WATER_BALANCE"})) {

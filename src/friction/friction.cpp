@@ -1,5 +1,6 @@
 // Friction settings: defaults, the friction card reader and the "Bottom and Wall Friction" block
 // of the start-up summary.
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -78,6 +79,12 @@ void dataset_card(int method, const char* missing) {
 
 void constant_card(int method) {
   card_real(g_fric.fricvalue);
+  const float v = g_fric.fricvalue;
+  // A Manning's n above 10 squares and cubes out of range in the friction terms.
+  if (method == 2)
+    card_value_check(v >= 0.0f && v <= 10.0f, "in [0, 10]");
+  else
+    card_value_check(v >= 0.0f && std::isfinite(v), "zero or positive");
   g_fric.fricmethod = method;
   g_fric.fricconst = true;
 }

@@ -1,6 +1,7 @@
 // Hot-start settings: defaults, cards, summary and the initial condition's date.
 #include "hotstart/hotstart.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -83,6 +84,8 @@ void HOT_CARDS(const std::string& card, bool& found) {
              c == "HOT_START_OUTPUT_INTERVAL") {
     CARD_SCALAR(77, "hrs", "hrs", h.hotinterval, status);
     h.hotrecur = h.hotout = true;
+    // Longer intervals overflow the clock in seconds.
+    card_value_check(std::fabs(h.hotinterval) <= 1.0e6f, "at most 1000000 hrs in size");
   } else {
     found = false;
   }

@@ -1,5 +1,6 @@
 // Card side of observation cells and save points: the group contents, the block readers, the
 // one-line and file forms of save points, and the increment, interval and label cards.
+#include <cmath>
 #include <initializer_list>
 #include <iostream>
 #include <utility>
@@ -121,6 +122,8 @@ std::string line_of(long line, const std::string& file) {
 
 // A SAVE_POINT line (or a line of a save-point file): a first word, the label, the cell, x, y
 // and up to five group words, read from the line's first 120 characters.
+constexpr float kMaxCoordinate = 1.0e15f;
+
 PointDef parse_point_line(const std::string& full, const std::string& where) {
   const std::string line = full.substr(0, 120);
   PointDef p;
@@ -132,6 +135,10 @@ PointDef parse_point_line(const std::string& full, const std::string& where) {
   r.real(p.y);
   if (r.failed()) DIAG_PRINT_ERROR("Invalid save point: ", rtrim(full), where);
   p.located = r.ok();
+  // Larger coordinates overflow the squared distances that locate the point's cell.
+  if (p.located && !(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate))
+    DIAG_PRINT_ERROR("Invalid save point: ", rtrim(full), "  Coordinates must be at most 1e15 in size",
+                     where);
   for (std::string& w : p.groups) r.text(w, 37);
   p.label = rtrim(p.label);
   return p;

@@ -39,6 +39,10 @@ void READ_TIME_LIST(int n) {
       for (double& x : v) r.real(x);
       if (r.failed()) card_value_error(line, "  Invalid Card Value");
       if (!r.ok()) card_value_error(line, "  Missing Card Value");
+      // A segment must have a count of times that fits: larger ones overflow the count.
+      const bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+      card_value_check(finite && (v[2] <= 0.0 || (v[1] - v[0]) / v[2] < 2.0e9),
+                       "finite times, each segment with at most 2000000000 times");
       if (v[2] > 0.0f && v[1] < v[0])
         DIAG_PRINT_ERROR("Time list segment ends before it starts on card " + card,
                          "  Segment " + std::to_string(i + 1) + " of: " + rtrim(line));

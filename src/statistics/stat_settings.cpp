@@ -1,6 +1,7 @@
 // Statistics settings: defaults, cards, set-up of the active groups and their windows, summary.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -84,6 +85,13 @@ void STAT_CARDS(const std::string& card, bool& found) {
     g_stat.globalstat = true;
   else
     w.on = true;
+  // Times beyond this (about 114 years) overflow the window arithmetic in seconds: checked in
+  // double precision before the conversion, which would otherwise overflow.
+  float factor = 1.0f, offset = 0.0f;
+  UNITCONV_VAR(rtrim(units), "sec", factor, offset);
+  for (float v : t)
+    card_value_check(std::fabs(static_cast<double>(v) * factor + offset) <= 3.6e9,
+                     "times of at most 1000000 hrs in size");
   UNITCONV_VEC(rtrim(units), "sec", 3, t);
   w.tstart = t[0];
   w.tend = t[1];

@@ -340,6 +340,21 @@ void card_value_error(const std::string& line, const char* what) {
                    "  Line " + fmt::I0(static_cast<long long>(f.line_number())) + " of " + f.name());
 }
 
+void card_value_check(bool ok, const std::string& rule) {
+  if (ok) return;
+  const std::string line = reread_card_line();
+  const CardFile& f = card_unit(77);
+  DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), "  Invalid Card Value",
+                   "  The value must be " + rule,
+                   "  Line " + fmt::I0(static_cast<long long>(f.line_number())) + " of " + f.name());
+}
+
+std::string card_place(const std::string& card) {
+  const CardFile& f = card_unit(77);
+  return "  " + rtrim(card) + " on line " + fmt::I0(static_cast<long long>(f.line_number())) +
+         " of " + f.name();
+}
+
 std::string with_flowpath(const std::string& file) {
   std::string folder, name, ext;
   FILEPARTS(file, folder, name, ext);

@@ -35,6 +35,13 @@ std::string reread_card_line();
 // Stops the run: "Invalid Card Specification: ", the card line, `what` ("  Missing Card Value"
 // or "  Invalid Card Value") and the line number and name of the card file.
 [[noreturn]] void card_value_error(const std::string& line, const char* what);
+// Range check of a value just read from the card line last read on unit 77: when `ok` is false
+// the run stops with that line, "  Invalid Card Value", "  The value must be " + `rule`, and the
+// line number and name of the card file. Values that would overflow or divide by zero later
+// are refused here, where the card can still be named.
+void card_value_check(bool ok, const std::string& rule);
+// "  <card> on line N of <card file>" for the card line last read on unit 77.
+std::string card_place(const std::string& card);
 // A file name from a card: prefixed with the card file's folder when it has no folder of its own.
 std::string with_flowpath(const std::string& file);
 void ADDVOQADATASET2LIST(const std::string& file, const std::string& path, int kind);
