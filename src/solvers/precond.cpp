@@ -17,6 +17,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,9 @@ struct TrapsOff {
   }
 };
 
+// The MPI session folder of this process (empty when the user chose one).
+std::string g_mpi_session_dir;
+
 void finalize_mpi() {
   int done = 0;
   MPI_Finalized(&done);
@@ -54,6 +60,11 @@ void finalize_mpi() {
     TrapsOff off;
     HYPRE_Finalize();
     MPI_Finalize();
+  }
+  if (!g_mpi_session_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_mpi_session_dir, ec);
+    g_mpi_session_dir.clear();
   }
 }
 
@@ -222,6 +233,17 @@ void SOLV_MPI_INIT() {
     setenv("OMPI_MCA_ess_singleton_isolated", "1", 0);
     setenv("OMPI_MCA_btl", "self", 0);
     setenv("OMPI_MCA_pml", "ob1", 0);
+    // Each process gets a session folder of its own: runs started side by side would otherwise
+    // share one below the temporary folder, and one run's clean-up removes it under another's start.
+    if (!std::getenv("OMPI_MCA_orte_tmpdir_base")) {
+      std::error_code ec;
+      std::string tmpl = (std::filesystem::temp_directory_path(ec) / "tqr2d-mpi-XXXXXX").string();
+      if (ec) tmpl = "/tmp/tqr2d-mpi-XXXXXX";
+      if (mkdtemp(tmpl.data()) != nullptr) {
+        g_mpi_session_dir = tmpl;
+        setenv("OMPI_MCA_orte_tmpdir_base", tmpl.c_str(), 1);
+      }
+    }
   }
   // MPI installs its own handlers for faults and arithmetic traps; the program's stay.
   const int sigs[] = {SIGFPE, SIGSEGV, SIGBUS, SIGABRT, SIGINT, SIGTERM};
