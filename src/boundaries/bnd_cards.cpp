@@ -262,8 +262,8 @@ void create_record(BndBlockValues& w, int iparsim) {
 }
 
 [[noreturn]] void conflicting_blocks() {
-  DIAG_PRINT_ERROR("Found conflicting boundary specifications",
-                   "  Parent block specification conflicts with the boundary type");
+  DIAG_PRINT_ERROR("Found conflicting boundary conditions",
+                   "  Parent block conflicts with the boundary type");
 }
 
 void BND_BLOCK() {
@@ -317,7 +317,7 @@ void BND_BLOCK() {
 
   if (rtrim(g_bndblock.blockbidfile).empty()) DIAG_PRINT_ERROR("Missing Boundary ID file");
   if (w.fluxseen && (w.wseseen || w.velseen))
-    DIAG_PRINT_ERROR("Invalid boundary specification",
+    DIAG_PRINT_ERROR("Invalid boundary condition",
                      "  Cannot specify both flux and wse/vel conditions", "  at the same boundary");
   // A string takes its forcing from a parent or from a database, not both.
   if (w.parentseen && w.tdbseen) conflicting_blocks();

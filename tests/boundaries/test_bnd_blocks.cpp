@@ -251,19 +251,19 @@ TEST_F(BndBlocks, ErrorsStopTheRun) {
       {"BOUNDARY_BEGIN\n  WSE_BEGIN\n    WSE_CONSTANT 1\n  WSE_END\nBOUNDARY_END\n",
        "\n ERROR: Missing Boundary ID file\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3\n  FLUX_END\n" + kWseOutput),
-       "\n ERROR: Invalid boundary specification\n   Cannot specify both flux and wse/vel "
+       "\n ERROR: Invalid boundary condition\n   Cannot specify both flux and wse/vel "
        "conditions\n   at the same boundary\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3\n  FLUX_END\n" + database("EC2015")),
-       "\n ERROR: Invalid boundary specification\n   Cannot specify both flux and wse/vel "
+       "\n ERROR: Invalid boundary condition\n   Cannot specify both flux and wse/vel "
        "conditions\n   at the same boundary\n"},
       {block(kParent + kWseOutput),
-       "\n ERROR: Found conflicting boundary specifications\n   Parent block specification "
+       "\n ERROR: Found conflicting boundary conditions\n   Parent block "
        "conflicts with the boundary type\n"},
       {block("  WSE_BEGIN\n    WSE_CONSTANT 1\n  WSE_END\n" + kParent),
-       "\n ERROR: Found conflicting boundary specifications\n   Parent block specification "
+       "\n ERROR: Found conflicting boundary conditions\n   Parent block "
        "conflicts with the boundary type\n"},
       {block(kWseOutput + kParent + database("ADCIRC")),
-       "\n ERROR: Found conflicting boundary specifications\n   Parent block specification "
+       "\n ERROR: Found conflicting boundary conditions\n   Parent block "
        "conflicts with the boundary type\n"},
       {block(kWseOutput + "  PARENT_BEGIN\n    ORDER 2\n  PARENT_END\n"),
        "\n ERROR: Must specify at the parent grid or control file\n"},
