@@ -16,6 +16,7 @@
 #include "waves/wave_column.h"
 #include "waves/wave_inline.h"
 #include "waves/wavemodel.h"
+#include "waves/column_record.h"
 
 namespace {
 
@@ -39,36 +40,9 @@ BENCHMARK(BM_WaveDispersion)->Arg(0)->Arg(1);
 // with a weak current, 35 direction bins and 10 frequencies, every row carrying a spectrum.
 void wave_column_record() {
   using namespace tqr;
-  WAVEMODEL_DEFAULT();
-  WAVEMODEL_DEF& w = g_wm;
   const int ni = 4, nj = 500, nd = 35, nf = 10;
-  const int m = std::max(ni, nj);
-  w.wmni = w.wmnic = ni;
-  w.wmnj = w.wmnjc = nj;
-  w.wmdimi2 = w.wmdimj2 = m + 2;
-  w.wmdimi1 = w.wmdimj1 = m + 1;
-  ALLOCATE_INITIALIZE_VARS(w.wmdimi2, w.wmdimj2, w.wmdimi1, w.wmdimj1);
-  w.wmnd = w.wmndw = nd;
-  w.jstart = 1;
-  w.wmnf = w.wmnfw = nf;
-  w.wmdimd = nd + 1;
-  w.wmdimf = nf + 1;
-  w.wmdimjd = static_cast<long>(w.wmdimj1) * w.wmdimd;
-  for (Array1<float>* a : {&w.wmfreq, &w.wmdf}) a->resize(w.wmdimf);
-  for (Array1<float>* a : {&w.wmtheta, &w.wmcosth, &w.wmsinth, &w.wmwsprd}) a->resize(w.wmdimd);
-  w.wmspcol.resize(w.wmdimj2, w.wmdimf, w.wmdimd);
-  w.wmdth = 3.1415927f / static_cast<float>(nd + 1);
-  for (int k = 1; k <= nd; ++k) {
-    w.wmtheta(k) = static_cast<float>(k) * w.wmdth - 3.1415927f / 2.0f;
-    w.wmcosth(k) = std::cos(w.wmtheta(k));
-    w.wmsinth(k) = std::sin(w.wmtheta(k));
-    w.wmwsprd(k) = 1.0f / static_cast<float>(nd);
-  }
-  for (int f = 1; f <= nf; ++f) {
-    w.wmfreq(f) = 0.06f + 0.02f * static_cast<float>(f - 1);
-    w.wmdf(f) = 0.02f;
-  }
-  w.wmdx0 = 10.0f;
+  wavetest::column_record(ni, nj, nd, nf, 12.0f, 10.0f, 0.06f);
+  WAVEMODEL_DEF& w = g_wm;
   for (int i = 1; i <= w.wmdimi2; ++i)
     for (int j = 1; j <= w.wmdimj2; ++j) {
       const float d = 2.0f + 10.0f * static_cast<float>(j) / static_cast<float>(nj) - 0.5f * static_cast<float>(i);
@@ -77,25 +51,12 @@ void wave_column_record() {
       w.wmunode(i, j) = w.wmuw(i, j) = 0.2f;
       w.wmfric(i, j) = 0.01f;
     }
-  for (int i = 1; i <= w.wmdimi1; ++i) {
-    w.wmdxw(i) = 10.0f;
-    w.wmdyw(i) = 10.0f;
-    for (int j = 1; j <= w.wmdimj1; ++j) {
-      w.wmcode(i, j) = j == 1 || j == nj ? 2 : 1;
-      w.wmper(i, j) = 8.0f;
-      w.wmhs(i, j) = 1.0f;
-    }
-  }
-  w.wmstep = 10.0f;
+  for (int i = 1; i <= w.wmdimi1; ++i)
+    for (int j = 1; j <= w.wmdimj1; ++j) w.wmper(i, j) = 8.0f;
   w.wmtp = 8.0f;
-  w.wmhin = 1.0f;
   w.wml0 = 1.56f * 64.0f / 1.1025f;
   w.wmfpw = 0.9f * 9.806f / 8.0f;
-  w.wmdep1max = 12.0f;
   w.iwvbk = 2;
-  w.isolv = 0;
-  ALLOCATE_COLUMN_KERNEL();
-  for (int r = 1; r <= w.wmdimj1; ++r) w.wmhsrow(r) = w.wmhref(r) = 1.0f;
 }
 
 void fill_spectrum() {
