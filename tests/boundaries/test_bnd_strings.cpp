@@ -191,7 +191,10 @@ TEST_F(BndStrings, TimeSeriesFilesArePlacedInDoublePrecision) {
             "  Number of time-series curves must be equal to the number of boundary cells"}))
       << out;
   out = tqrtest::stop_text([&] { tqr::READ_MULTIWSEDATA(vel, "", 2, cells, n, t, u); });
-  EXPECT_NE(out.find("Problem reading multiple wse data"), std::string::npos) << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"Problem reading multiple wse data",
+            "  Number of time-series curves must be equal to the number of boundary cells"}))
+      << out;
   out = tqrtest::stop_text([&] { tqr::READ_SNGLWSEDATA(dir.str() + "/x.dat", "", n, t, v); });
   EXPECT_NE(out.find("Unsupported boundary forcing file: "), std::string::npos) << out;
 }
@@ -272,6 +275,7 @@ TEST_F(BndStrings, RepeatedMultipleStringsAreRemovedOnlyWhenFileAndPathMatch) {
   EXPECT_EQ(b.mh_str(1).bidfile, other);
   EXPECT_EQ(b.mh_str(2).bidpath, "1");
   EXPECT_EQ(tqrtest::count_of(out, "Multiple water level string removed"), 2u) << out;
+  EXPECT_EQ(tqrtest::count_of(out, "  File " + bid + "\n   Path 2\n"), 2u) << out;
   EXPECT_EQ(b.nbndstr, 3);
   EXPECT_EQ(b.bnd_str(3).idtype, 5);
 }
