@@ -172,12 +172,11 @@ void BND_INIT() {
     r.phaselag.resize(std::max(r.nbndcells, 0), std::max(r.ntc, 0), 0.0f);
   }
 
-  // Water-level strings: string, gradient offsets and zeroed state. STAND-IN: their forcing
-  // series (BND_READ_WSE_FORCING) are not read here yet; the flow step does not act on these
-  // strings yet either (the summary stops a run that has any).
+  // Water-level strings: string, gradient offsets and zeroed state, then their forcing series.
   for (int i = 1; i <= b.nhstr; ++i) setup_single(b.h_str(i));
   for (int i = 1; i <= b.nmhstr; ++i) setup_multi(b.mh_str(i));
   for (int i = 1; i <= b.nmhvstr; ++i) setup_multi_vel(b.mhv_str(i));
+  BND_READ_WSE_FORCING();
 
   // STAND-IN: cross-shore strings: their string and zeroed state; ordering not built yet.
   for (int i = 1; i <= b.ncsstr; ++i) {

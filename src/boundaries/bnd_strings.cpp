@@ -86,6 +86,12 @@ class BidReader {
   int lineno_ = 0;
 };
 
+// Cell strings need the face directions of Cartesian and telescoping grids.
+void no_cellstrings_on_polygons() {
+  if (g_geo.igridtype == 2)
+    DIAG_PRINT_ERROR("Cell strings are not available on polygonal grids", "  Give the boundary as a node string");
+}
+
 // Lowest-numbered face of cell c whose direction code is d; 0 when none.
 int face_of_direction(int c, int d) {
   const GEO_DEF& g = g_geo;
@@ -156,9 +162,7 @@ void BND_READ_NODESTR_2DM(int id, int& n, Array1<int>& nodes) {
 
 void CELLSTR_BND(int& n, Array1<int>& cells, Array1<int>& faces) {
   const GEO_DEF& g = g_geo;
-  if (g.igridtype == 2)
-    DIAG_PRINT_ERROR("Cell strings are not available on polygonal grids",
-                     "  Give the boundary as a node string");
+  no_cellstrings_on_polygons();
   auto open = [&](int c, int k) { return g.cell2cell(k, c) > g.ncells; };
   std::vector<int> pc, pf;
   auto add = [&](int c, int k) {
@@ -264,6 +268,7 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
   if ((strtype == 1 && n <= 0) || (strtype == 2 && nnodes <= 0))
     DIAG_PRINT_ERROR("No cells found for cellstring: " + p, "Please check boundary setup and restart");
   if (strtype == 1) {
+    no_cellstrings_on_polygons();
     MAP_CELL_FULL2ACTIVE(n, cells);
     CELLSTR_BND(n, cells, faces);
   } else {

@@ -35,8 +35,9 @@ void BND_STR_LIST();
 // faces of active cells towards a ghost cell that no string opens, in cell then face order.
 void BND_CLOSED_FACES();
 // Reads and conditions the forcing series of the single, multiple, and multiple water-level and
-// velocity strings (after their strings are read): orders clamped to 1..3 and to the series
-// length - 1, smoothing in space (width above 2) before time (width above 0).
+// velocity strings; BND_INIT calls it once their strings are read. Orders are clamped to 1..3
+// and to the series length - 1; smoothing in space (width above 2) runs before time (width
+// above 0).
 void BND_READ_WSE_FORCING();
 
 }  // namespace tqr

@@ -80,13 +80,15 @@ struct BndEval : ::testing::Test {
     r.nbndcells = 2;
     r.cells = Array1<int>(2, 1);
     r.cells(2) = 2;
-    r.nrating = 2;
-    r.ratingwse = list({1, 3});
-    r.ratingq = list({10, 30});
+    // Rating curve q = 10 wse^2; depths 1 and 2 m, mean 1.5 m: linear 25, a cubic 22.5, the
+    // first cell alone 10.
+    r.nrating = 4;
+    r.ratingwse = list({0, 1, 2, 3});
+    r.ratingq = list({0, 10, 40, 90});
     r.order = 3;
     tqr::g_flow.h = Array1<float>(2, 0.0f);
-    tqr::g_flow.h(1) = 1.5f;
-    tqr::g_flow.h(2) = 2.5f;
+    tqr::g_flow.h(1) = 1.0f;
+    tqr::g_flow.h(2) = 2.0f;
   }
   static void at(float hours, float ramp) {
     tqr::g_time.timehrs = hours;
@@ -103,12 +105,12 @@ TEST_F(BndEval, SeriesRampsAndEnds) {
       // ramp 0: the ramp-start values and no discharge
       {5, 0, -1, 0, 0, 7, 0, 0, 0},
       // before the first time the first value, after the last the last
-      {-5, 1, 1.5f, 0.25f, 2.25f, 0, 0, 100, 20},
-      {50, 1, 8.5f, 1.25f, 4.25f, 2, -4, 200, 20},
+      {-5, 1, 1.5f, 0.25f, 2.25f, 0, 0, 100, 25},
+      {50, 1, 8.5f, 1.25f, 4.25f, 2, -4, 200, 25},
       // inside: linear; velocities interpolated at their own times
-      {5, 1, 2.0f, 0.75f, 3.25f, 0.5f, -1, 150, 20},
+      {5, 1, 2.0f, 0.75f, 3.25f, 0.5f, -1, 150, 25},
       // half ramp blends with the start values
-      {5, 0.5f, 0.5f, 0.375f, 1.625f, 3.75f, -0.5f, 75, 10},
+      {5, 0.5f, 0.5f, 0.375f, 1.625f, 3.75f, -0.5f, 75, 12.5f},
   };
   for (const Row& r : rows) {
     at(r.t, r.ramp);
@@ -142,6 +144,15 @@ TEST_F(BndEval, HighOrdersActAsCubicAndConstantLevelTakesItsOffsetCurveLinearly)
   const std::string out = tqrtest::capture_stdout([] { at(5.0f, 1.0f); });
   EXPECT_EQ(out.find("plagr_fit"), std::string::npos) << out;
   EXPECT_NEAR(h.wsebnd(1), 1.0f + 0.5f + 0.5f, 1e-5f);
+  // The rating curve is searched afresh: a mean depth that falls from 2.5 m to 0.5 m between
+  // steps finds its interval without a warning.
+  std::string search;
+  for (float depth : {2.5f, 0.5f}) {
+    tqr::g_flow.h(1) = tqr::g_flow.h(2) = depth;
+    search += tqrtest::capture_stdout([] { at(5.0f, 1.0f); });
+  }
+  EXPECT_EQ(search.find("plagr_fit"), std::string::npos) << search;
+  EXPECT_NEAR(b.q_str(2).qflux, 5.0f, 1e-4f);
 }
 
 }  // namespace

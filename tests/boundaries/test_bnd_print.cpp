@@ -2,6 +2,7 @@
 // section of a real start-up with constituent strings.
 #include <filesystem>
 
+#include "bnd_h5_util.h"
 #include "bnd_test_util.h"
 #include "output/output.h"
 #include "utilities/diag_lib.h"
@@ -223,6 +224,10 @@ TEST_F(BndPrint, SectionOfAStartUp) {
                 dir.path() / "station_database.txt");
   // Six strings of three cells along the south edge of the basin.
   dir.write("basin.bid", "6\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n");
+  // The extracted string's levels: three time levels for each of its cells.
+  std::vector<bndtest::H5Set> sets;
+  bndtest::add_wse(sets, "Wse/dataset", "WSE_Times", {0, 1, 2}, {37, 38, 39}, [](int, int t) { return 0.1f * t; });
+  bndtest::write_h5(folder + "wse.h5", sets);
   std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
   const size_t end = cards.find("END_PARAMETERS");
   ASSERT_NE(end, std::string::npos);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../flow/wetdry_test_util.h"
+#include "../geospatial/mesh_test_util.h"
+#include "bnd_h5_util.h"
 #include "boundaries/bnd_forcing.h"
 #include "boundaries/bnd_strings.h"
 #include "boundaries/boundaries.h"
@@ -129,6 +131,9 @@ TEST_F(BndStrings, BadStringsStopWithTheirMessages) {
        {"No cells found for cellstring: Bnd/one", "Please check boundary setup and restart"}},
       {dir.str() + "/absent.h5", "Bnd", 1,
        {"Could not open VOQA Boundary ID File:", "absent.h5", "  Check the input and rerun"}},
+      {bid, "south", 1, {"Incorrect Boundary ID Path", "  File " + bid, "  Path south", "  Check the input and rerun"}},
+      {inner, "0", 1, {"Could not read Boundary ID File: " + inner}},
+      {bid, "1", 3, {"Invalid boundary string type"}},
   };
   for (const Case& c : cases) {
     const std::string out = tqrtest::stop_text([&] { read(c.file, c.path, c.type); });
@@ -186,7 +191,10 @@ TEST_F(BndStrings, TimeSeriesFilesArePlacedInDoublePrecision) {
             "  Number of time-series curves must be equal to the number of boundary cells"}))
       << out;
   out = tqrtest::stop_text([&] { tqr::READ_MULTIWSEDATA(vel, "", 2, cells, n, t, u); });
-  EXPECT_NE(out.find("Problem reading multiple wse data"), std::string::npos) << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"Problem reading multiple wse data",
+            "  Number of time-series curves must be equal to the number of boundary cells"}))
+      << out;
   out = tqrtest::stop_text([&] { tqr::READ_SNGLWSEDATA(dir.str() + "/x.dat", "", n, t, v); });
   EXPECT_NE(out.find("Unsupported boundary forcing file: "), std::string::npos) << out;
 }
@@ -228,7 +236,6 @@ TEST_F(BndStrings, WaterLevelForcingIsReadClampedAndSmoothed) {
     m.ssmoothwidth = s == 1 ? 2 : 4;
   }
   tqr::BND_INIT();
-  tqr::BND_READ_WSE_FORCING();
   EXPECT_EQ(b.h_str(1).order, 1);
   EXPECT_EQ(b.h_str(2).order, 2);
   EXPECT_EQ(b.h_str(2).tsmoothwidth, 5);
@@ -241,8 +248,12 @@ TEST_F(BndStrings, WaterLevelForcingIsReadClampedAndSmoothed) {
 TEST_F(BndStrings, RepeatedMultipleStringsAreRemovedOnlyWhenFileAndPathMatch) {
   tqr::BND_DEF& b = g_bnd;
   b = tqr::BND_DEF{};
-  const std::string bid = dir.write("case.bid", "2\n2\n1 2\n2\n4 5\n");
-  const std::string other = dir.write("other.bid", "2\n2\n16 17\n2\n19 20\n");
+  // Two-cell strings away from the corners: two pairs each, one level and two velocity
+  // columns per pair.
+  const std::string bid = dir.write("case.bid", "2\n2\n2 3\n2\n3 4\n");
+  const std::string other = dir.write("other.bid", "2\n2\n17 18\n2\n18 19\n");
+  const std::string wse = dir.write("wse.tsd", "\"a\" \"b\" 3 1 \"01/01/2024 00:00:00\"\n0 1 2\n");
+  const std::string vel = dir.write("vel.tsd", "\"a\" \"b\" 5 1 \"01/01/2024 00:00:00\"\n0 1 2 3 4\n");
   const std::string paths[][2] = {{bid, "2"}, {bid, "2"}, {other, "2"}, {bid, "1"}};
   for (const auto& p : paths) {
     tqr::MULTIWSE_ALLOC();
@@ -250,17 +261,21 @@ TEST_F(BndStrings, RepeatedMultipleStringsAreRemovedOnlyWhenFileAndPathMatch) {
     m.bidfile = p[0];
     m.bidpath = p[1];
     m.istrtype = 1;
-    m.datafile = "x.tsd";
+    m.datafile = wse;
   }
   tqr::MULTIWSEVEL_ALLOC();
-  b.mhv_str(1).bidfile = bid;
-  b.mhv_str(1).bidpath = "2";
-  b.mhv_str(1).istrtype = 1;
+  tqr::MHV_TYPE& c = b.mhv_str(1);
+  c.bidfile = bid;
+  c.bidpath = "2";
+  c.istrtype = 1;
+  c.datafile = wse;
+  c.veldatafile = vel;
   const std::string out = tqrtest::capture_stdout([] { tqr::BND_INIT(); });
   EXPECT_EQ(b.nmhstr, 2);
   EXPECT_EQ(b.mh_str(1).bidfile, other);
   EXPECT_EQ(b.mh_str(2).bidpath, "1");
   EXPECT_EQ(tqrtest::count_of(out, "Multiple water level string removed"), 2u) << out;
+  EXPECT_EQ(tqrtest::count_of(out, "  File " + bid + "\n   Path 2\n"), 2u) << out;
   EXPECT_EQ(b.nbndstr, 3);
   EXPECT_EQ(b.bnd_str(3).idtype, 5);
 }
@@ -269,30 +284,7 @@ TEST_F(BndStrings, RepeatedMultipleStringsAreRemovedOnlyWhenFileAndPathMatch) {
 
 namespace {
 
-// Writes float datasets into groups of a new model-data file: {group, name, values}.
-struct H5Set {
-  std::string group, name;
-  std::vector<float> values;
-};
-void write_h5(const std::string& file, const std::vector<H5Set>& sets) {
-  tqr::VqId f = 0, g = 0;
-  tqr::VqStatus st = 0;
-  tqr::VQ_CREATE_FILE(file, true, f, st);
-  ASSERT_GE(st, 0);
-  for (const H5Set& s : sets) {
-    tqr::VQ_OPEN_GROUP(f, s.group, g, st);
-    if (st < 0) {
-      tqr::VQ_CREATE_GENERIC_GROUP(f, s.group, g, st);
-      ASSERT_GE(st, 0) << s.group;
-      tqr::VQ_OPEN_GROUP(f, s.group, g, st);
-    }
-    ASSERT_GE(st, 0) << s.group;
-    tqr::VQ_WRITE_PROPERTY_FLOAT(g, s.name, static_cast<int>(s.values.size()), s.values.data(), 1, st);
-    ASSERT_GE(st, 0) << s.name;
-    tqr::VQ_CLOSE_GROUP(g, st);
-  }
-  tqr::VQ_CLOSE_FILE(f, st);
-}
+using bndtest::write_h5;
 
 TEST_F(BndStrings, PerCellModelDataSeries) {
   const tqr::RUN_DEF saved = tqr::g_run;
@@ -326,6 +318,91 @@ TEST_F(BndStrings, PerCellModelDataSeries) {
   out = tqrtest::stop_text([&] { tqr::READ_MULTIVELDATA(h5, "Bc", 1, other, n, t, u, v); });
   EXPECT_NE(out.find("Problem reading Multiple WSE-Vel BC - Left face"), std::string::npos) << out;
   tqr::g_run = saved;
+}
+
+TEST_F(BndStrings, VelocityTimesAndTheMissingPieceOfAGroup) {
+  const tqr::RUN_DEF saved = tqr::g_run;
+  tqr::g_run.cardversion = 5.0f;
+  // Group "Both" has velocity times of its own; each "No<Face>" group lacks that face's series
+  // of cell 2; "Short" has one level for two times.
+  std::vector<bndtest::H5Set> sets = {{"Both", "WSE_Times", {0, 1, 2}}, {"Both", "Vel_Times", {0, 5}},
+                                      {"Short", "Times", {0, 1}}, {"Short", "WaterLevel", {1}}};
+  bndtest::add_vel(sets, "Both", "", {0, 5}, {2}, [](int s, int, int t) { return s == 0 ? 2.0f * t : 0.0f; });
+  const char* const faces[] = {"Left", "Right", "Top", "Bottom"};
+  for (int f = 0; f < 4; ++f) {
+    const std::string g = std::string("No") + faces[f];
+    sets.push_back({g, "Vel_Times", {0, 1}});
+    for (int s = 0; s < 4; ++s)
+      if (s != f) sets.push_back({g + "/" + faces[s], "Velocity_2", {0, 1}});
+  }
+  const std::string h5 = dir.str() + "/vel.h5";
+  write_h5(h5, sets);
+  tqr::Array1<int> cells(1, g_geo.full2cell(2));
+  tqr::Array1<float> t;
+  tqr::Array2<float> u, v;
+  int n = 0;
+  tqr::READ_MULTIVELDATA(h5, "Both", 1, cells, n, t, u, v);
+  ASSERT_EQ(n, 2);
+  EXPECT_FLOAT_EQ(t(2), 5.0f);
+  EXPECT_FLOAT_EQ(u(2, 1), 2.0f);
+  for (int f = 0; f < 4; ++f) {
+    const std::string out =
+        tqrtest::stop_text([&] { tqr::READ_MULTIVELDATA(h5, std::string("No") + faces[f], 1, cells, n, t, u, v); });
+    EXPECT_NE(out.find(std::string("Problem reading Multiple WSE-Vel BC - ") + faces[f] + " face"), std::string::npos)
+        << out;
+  }
+  tqr::Array1<float> w;
+  const std::string out = tqrtest::stop_text([&] { tqr::READ_SNGLWSEDATA(h5, "Short", n, t, w); });
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"Problem reading boundary series: WaterLevel and Times differ in length", "  File " + h5, "  Path Short"}))
+      << out;
+  tqr::g_run = saved;
+}
+
+TEST_F(BndStrings, AFaceWithoutNeighbourStopsNamingTheFullGridCell) {
+  // Full cell 1 inactive, so full cell 3 is active cell 2; its south face is made to lead nowhere.
+  std::vector<float> depths(20, 1.0f);
+  depths[0] = -999.0f;
+  uniform(5, 4, 10.0f, depths);
+  const int c = g_geo.full2cell(3);
+  ASSERT_EQ(c, 2);
+  const std::string bid = dir.write("case.bid", "1\n3\n2 3 4\n");
+  one_string(bid, "1");
+  ASSERT_EQ(g_bnd.nbndstr, 1);
+  g_geo.cell2cell(face(c, kS), c) = 0;
+  const std::string out = tqrtest::stop_text([] { tqr::BND_CLOSED_FACES(); });
+  EXPECT_NE(out.find(" Problem at boundary cell: 3"), std::string::npos) << out;
+}
+
+// Node strings come from the mesh read with the grid, or as node ids in a ".bid" file.
+struct BndNodeStrings : meshtest::MeshTest {
+  std::vector<std::pair<int, int>> read(const std::string& file, const std::string& path, int type = 2) {
+    int n = 0, id = 0;
+    tqr::Array1<int> cells, faces;
+    tqr::READ_BNDSTR(file, path, type, id, n, cells, faces);
+    std::vector<std::pair<int, int>> out;
+    for (int j = 1; j <= n; ++j) out.emplace_back(cells(j), faces(j));
+    return out;
+  }
+};
+
+TEST_F(BndNodeStrings, KNodesGiveKMinusOnePairsFromTheMeshOrAnIdentityFile) {
+  // Three unit squares of two triangles each: bottom nodes 1..4, top nodes 5..8; element 2i - 1
+  // has the bottom edge as face 1 and its right edge as face 2. The string runs along the bottom
+  // and up the right end.
+  build(meshtest::strip_mesh(3, "NS 1 2 3 4 -8\n"));
+  ASSERT_EQ(tqr::g_bnd.nnodestr, 1);
+  const Pairs want = {{1, 1}, {3, 1}, {5, 1}, {5, 2}};
+  EXPECT_EQ(read(dir.str() + "/mesh.2dm", "1"), want);
+  const std::string bid = dir.write("nodes.bid", "2\n3\n1 2 4\n5\n1 2 3 4\n8\n");
+  EXPECT_EQ(read(bid, "2"), want);
+  // Nodes 2 and 4 share no face; a cell string has no place on a polygonal mesh.
+  std::string out = tqrtest::stop_text([&] { read(bid, "1"); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"No cell face joins the nodes of a node string segment",
+                                               "  Segment 2: nodes 2 and 4"}))
+      << out;
+  out = tqrtest::stop_text([&] { read(bid, "2", 1); });
+  EXPECT_NE(out.find("Cell strings are not available on polygonal grids"), std::string::npos) << out;
 }
 
 }  // namespace
