@@ -1,6 +1,7 @@
 // The example basin with one boundary block of every kind and every flat string card: the
-// program takes all of them, then stops before the flow step, which does not act on open
-// strings yet; the records the cards make are dumped and compared.
+// program takes all of them, then stops before the flow step, which does not act on flux,
+// tidal, cross-shore, nested or database strings yet; the records the cards make are dumped
+// and compared.
 #include <filesystem>
 #include <sstream>
 
@@ -200,12 +201,11 @@ TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) 
   EXPECT_TRUE(tqrtest::contains_in_order(
       run.out,
       {"Reading Grid", "ERROR: Open boundary strings are not yet supported by the flow step",
-       "   Boundary type 1: 4 string(s)", "   Boundary type 3: 3 string(s)",
-       "   Boundary type 4: 2 string(s)", "   Boundary type 5: 2 string(s)",
-       "   Boundary type 6: 1 string(s)", "   Boundary type 7: 1 string(s)",
-       "   Boundary type 9: 1 string(s)"}))
+       "   Boundary type 1: 4 string(s)", "   Boundary type 6: 1 string(s)",
+       "   Boundary type 7: 1 string(s)", "   Boundary type 9: 1 string(s)"}))
       << run.out;
-  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 7u) << run.out;
+  // The water-level strings (types 3, 4 and 5) are served by the flow step.
+  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 4u) << run.out;
   EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")
                 .find("Open boundary strings are not yet supported by the flow step"),
             std::string::npos);
