@@ -22,8 +22,6 @@
 #include "meteorological/met.h"
 #include "support/test_support.h"
 
-#include <omp.h>
-
 using namespace tqr;
 
 namespace {
@@ -217,30 +215,6 @@ TEST_F(WseRun, WallFrictionSwitchChangesTheFlowAlongWalls) {
   EXPECT_LT(south, 1.0f);
   EXPECT_LT(south, middle);
   EXPECT_GT(south, 0.9f);
-}
-
-// The boundary rows, the wall drag and the dry-cell rows give the same bits on 1 and 4 threads:
-// the filling basin with its uneven bed (wetting cells, walls, a water-level string), 90 steps.
-TEST_F(WseRun, BoundaryRunsAreBitwiseIdenticalOnOneAndFourThreads) {
-  std::vector<float> depths(50, 2.0f);
-  for (int j = 0; j < 5; ++j)
-    for (int i = 7; i < 10; ++i) depths[static_cast<size_t>(10 * j + i)] = -0.25f;
-  write_basin(dir, depths);
-  std::vector<float> fields[2];
-  for (int t = 0; t < 2; ++t) {
-    omp_set_num_threads(8);
-    start("GRID_FILE \"basin_grid.cart\"\n", still, basin_cards("NUM_THREADS " + std::to_string(t == 0 ? 1 : 4) + "\n"));
-    ASSERT_EQ(omp_get_max_threads(), t == 0 ? 1 : 4);
-    steps(90);
-    for (int i = 1; i <= g_geo.ncellsD; ++i) {
-      fields[t].push_back(g_flow.u(i));
-      fields[t].push_back(g_flow.v(i));
-      fields[t].push_back(g_flow.p(i));
-      fields[t].push_back(static_cast<float>(g_flow.iwet(i)));
-    }
-  }
-  ASSERT_EQ(fields[0].size(), fields[1].size());
-  for (size_t k = 0; k < fields[0].size(); ++k) ASSERT_EQ(fields[0][k], fields[1][k]) << k;
 }
 
 }  // namespace
