@@ -371,10 +371,12 @@ void BNDFLUX();
 void BND_EVAL();
 // Distributes the current discharge of every flux string over its open faces as face velocities.
 void BNDRIVER_VEL();
-// Boundary treatment of the assembled momentum equations: dry cells get u = v = 0, su = sv = 0
-// and sp = spu = spv = -1; wet cells spu = spv = sp, then walls, open boundaries and structures.
+// Boundary treatment of the assembled momentum equations: open-boundary faces of every string,
+// then dry cells u = v = 0, su = sv = 0, sp = spu = spv = -1 and wet cells spu = spv = sp with the
+// wall drag, then structures (bnd_uv.cpp; its routines in bnd_rows.h).
 void BOUND_UV();
-// Boundary treatment of the assembled pressure-correction equation.
+// Boundary treatment of the assembled pressure-correction equation: dry-cell rows, flux faces
+// cut, forced levels through the ghost cells, then structures (bnd_pp.cpp).
 void BOUND_PP();
 
 }  // namespace tqr

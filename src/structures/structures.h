@@ -27,6 +27,10 @@ void STRUCT_VIS();
 void STRUCT_VELBND();
 // Raises the sediment hard bottom at tide-gate cells to at least the gate's bottom elevation.
 void STRUCT_HARDZB();
+// Terms of the structures in the momentum rows (acoef, su, sv, spu, spv) and in the
+// pressure-correction rows (su, sp), added after every boundary term.
+void STRUCT_UV();
+void STRUCT_PP();
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 

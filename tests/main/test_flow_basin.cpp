@@ -210,7 +210,7 @@ TEST_F(Basin, SeicheOscillatesWithTheShallowWaterPeriodKeepsItsVolumeAndDecaysUn
   const std::string cards = "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 10 hrs\n";
   // Without bottom friction, with the default dynamic friction (tiny in 10 m of water), and with
   // Manning's n = 0.03.
-  start(seiche, cards + "BOTTOM_FRICTION_COEF_CONSTANT 0\n");
+  start(seiche, cards + "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n");
   const SeicheRun free = run_seiche();
   start(seiche, cards);
   const SeicheRun dynamic = run_seiche();
