@@ -40,7 +40,15 @@ void write_case_inputs(const tqrtest::TempDir& dir, const std::string& sub) {
   dat << "ENDDS\n";
   dir.write(sub + "/ic_eta.dat", dat.str());
   dir.write(sub + "/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n");
+  // An open end for the cases with a water-level string: the east column, a level curve in hours.
+  dir.write(sub + "/east.bid", "1\n4\n 40 80 120 160\n");
+  dir.write(sub + "/east.xys", "XYS 1 5 \"east\"\n0 0\n0.5 0.03\n1 -0.02\n1.5 0.01\n2 0\n");
 }
+
+// A water-level string on the basin's east end, forced by a curve.
+const char* const kEastString =
+    "BOUNDARY_BEGIN\n  NAME \"East\"\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CURVE east.xys\n"
+    "  WSE_END\nBOUNDARY_END\n";
 
 std::string base_cards(int threads, const std::string& extra) {
   return "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " +
@@ -213,8 +221,35 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"AsciiManning", 1, "MANNINGS_N_CONSTANT 0.025\nOUTPUT_FILE_TYPE BOTH\n",
                 "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
         Variant{"Ascii1Thread", 1, "OUTPUT_FILE_TYPE BOTH\n",
-                "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"}),
+                "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
+        Variant{"OpenString1Thread", 1, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"OpenString4Threads", 4, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
+
+// A run driven through an open string gives the same bits on one and on four threads.
+TEST(OpenStringThreads, OneAndFourThreadsGiveTheSameRun) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  FileData runs[2];
+  const int threads[2] = {1, 4};
+  for (int k = 0; k < 2; ++k) {
+    const std::string sub = "t" + std::to_string(threads[k]);
+    write_case_inputs(dir, sub);
+    run_ok(dir, sub,
+           base_cards(threads[k], kEastString) + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 1 hrs\n");
+    runs[k] = read_all(dir.path() / sub / "basin_sol.h5");
+  }
+  ASSERT_GE(runs[0].size(), 3u);
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (const auto& [path, one] : runs[0]) {
+    const auto it = runs[1].find(path);
+    ASSERT_NE(it, runs[1].end()) << path;
+    EXPECT_EQ(one.times, it->second.times) << path;
+    ASSERT_EQ(one.values.size(), it->second.values.size()) << path;
+    EXPECT_EQ(std::memcmp(one.values.data(), it->second.values.data(), one.values.size() * sizeof(float)), 0)
+        << path;
+  }
+}
 
 }  // namespace
 
