@@ -64,7 +64,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
         const float s = std::cos(w.wmdirrow(r)) * sx + std::sin(w.wmdirrow(r)) * sy;
         if (s >= 0.04f) L = (0.6f + 0.5f * std::tanh((s / 0.05f) * (s / 0.05f))) * h;
       }
-      if (k > 1 && w.wmbrkidx(k - 1, r) == 1.0f) L = g * h;
+      if (k > 1 && w.wmbrkidx(k - 1, r) == 1) L = g * h;
       // Dominant component of the row.
       int b = static_cast<int>((w.wmdirrow(r) + pi / 2.0f - w.wmdth) / w.wmdth + 1.5f);
       b = std::clamp(b, b1, std::max(b1, b2));
@@ -80,7 +80,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
       }
       if (m == 0) m = std::clamp(w.wmifp, 1, std::max(nf, 1));
       const float kappa = std::fabs(w.wmwavenum(r, m, b));
-      w.wmrs5(k, r) = kappa;
+      w.wmkcell(k, r) = kappa;
       float e = L;
       if (kappa != 0.0f) {
         const float b1f = H > h ? q * H / h : q;
@@ -92,7 +92,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
         if (w.irs < 2) L = std::min(e, lb);
       }
       if ((H > e && std::min(H, w.wmhin / 3.0f) > 1.3f * h * std::tanh(w.wmtp / 8.0f)) || H > L)
-        w.wmbrkidx(k, r) = 1.0f;
+        w.wmbrkidx(k, r) = 1;
       const float hmax = std::min(e, L);
       if (H > hmax) {
         const float c = (hmax / H) * (hmax / H);
@@ -102,7 +102,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
       }
     }
     // Breaking next to dry cells.
-    if (w.wmbrkidx(k, r) != 1.0f) {
+    if (w.wmbrkidx(k, r) != 1) {
       for (int rr = std::max(r - 3, 1); rr <= std::min(r + 3, nrow); ++rr)
         for (int kk = k; kk <= std::min(k + 3, ncol); ++kk) {
           if (!(w.wmdtot(kk, rr) < 0.01f) || w.wmcode(kk, rr) == -1) continue;
@@ -110,7 +110,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
           const float da = static_cast<float>(a) * w.wmdyw(r), dc = static_cast<float>(c) * w.wmdxw(k);
           if (10.0f * hf * hf >= static_cast<float>(static_cast<long long>(da * da + dc * dc)) ||
               a * a + c * c < 3)
-            w.wmbrkidx(k, r) = 1.0f;
+            w.wmbrkidx(k, r) = 1;
         }
     }
     w.wmhs(k, r) = hf;
@@ -236,7 +236,7 @@ int next_step(int c) {
   int s = 1;
   if (w.wmonecol != 1 && nrow > 2) {
     for (int r = 2; r <= nrow - 1; ++r)
-      if (w.wmcode(c, r) != -1 && (w.wmdtot(c, r) < 0.01f || w.wmbrkidx(c, r) == 1.0f)) {
+      if (w.wmcode(c, r) != -1 && (w.wmdtot(c, r) < 0.01f || w.wmbrkidx(c, r) == 1)) {
         w.wmonecol = 1;
         break;
       }
@@ -311,7 +311,9 @@ void SETIN_INLINE(int& icol) {
   w.wmhs.fill(0.0f);
   w.wmper.fill(w.wmtmin);
   w.wmdir.fill(0.0f);
-  w.wmbrkidx.fill(0.0f);
+  w.wmsetup.fill(0.0f);
+  w.wmspecout.fill(0.0f);
+  w.wmbrkidx.fill(0);
   w.wmbackward = 0;
   w.wmonecol = 0;
   int c = 1, s = 1;

@@ -23,8 +23,8 @@ class Output : public WaveCase {
     w.wmnic = w.wmni = ni;
     w.wmnjc = w.wmnj = nj;
     const int n = std::max(ni, nj) + 2;
-    for (auto* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmhgt, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmres5,
-                    &w.wmres6, &w.wmres7})
+    for (auto* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmhgt, &w.wmhgtref, &w.wmperref, &w.wmdirref, &w.wmhgtp1,
+                    &w.wmperp1, &w.wmdirp1})
       a->resize(n, n);
     w.wmhs.fill(h);
     w.wmper.fill(t);
@@ -103,7 +103,7 @@ TEST_F(Output, SecondPassMergesTheTurnedFirstPass) {
   g_wm.wmper(1, 1) = 12.0f;
   g_wm.wmhs(2, 1) = 0.0f;
   tqr::OUTFILE_INLINE();
-  EXPECT_FLOAT_EQ(g_wm.wmres5(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmhgtp1(1, 1), 4.0f);
   g_wm.ipass = 2;
   g_wm.ivoqa = 1;
   g_wm.wmhs.fill(3.0f);
