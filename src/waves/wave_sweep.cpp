@@ -282,6 +282,32 @@ int next_step(int c) {
   return s;
 }
 
+// Moves the direction distribution of row r, frequency f of the column spectrum by s bins
+// (signed, fractional): whole bins pile up at the ends of the range, the fraction shares each bin
+// with its neighbour and drops the share leaving the range. The previous-column copy follows.
+void shift_directions(int r, int f, float s) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw;
+  Array1<float>& t = w.wmbinwork;
+  auto E = [&](int d) -> float& { return w.wmspcol(r, f, d); };
+  const int n = static_cast<int>(s);
+  if (n != 0) {
+    for (int d = b1; d <= b2; ++d) t(d) = 0.0f;
+    for (int d = b1; d <= b2; ++d) t(std::clamp(d + n, b1, b2)) += E(d);
+    for (int d = b1; d <= b2; ++d) E(d) = t(d);
+  }
+  const float frac = s - static_cast<float>(n);
+  if (frac >= 0.01f) {
+    for (int d = b2; d >= b1 + 1; --d) E(d) = frac * E(d - 1) + (1.0f - frac) * E(d);
+    E(b1) = (1.0f - frac) * E(b1);
+  } else if (frac <= -0.01f) {
+    const float u = -frac;
+    for (int d = b1; d <= b2 - 1; ++d) E(d) = u * E(d + 1) + (1.0f - u) * E(d);
+    E(b2) = (1.0f - u) * E(b2);
+  }
+  for (int d = b1; d <= b2; ++d) w.wmspcolprev(r, f, d) = E(d);
+}
+
 }  // namespace
 
 void INITL_INLINE() {
@@ -289,9 +315,16 @@ void INITL_INLINE() {
   WAVEMODEL_DEF& w = g_wm;
   size_sweep_arrays();
   w.wmstep = w.wmdxw(1);
-  for (int d = w.jstart; d <= w.wmndw; ++d)
-    for (int f = 1; f <= w.wmnfw; ++f)
-      for (int r = 1; r <= w.wmnjc; ++r) w.wmspcol(r, f, d) = w.wmspcolprev(r, f, d) = w.wmspec(f, d);
+  const int b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw, nrow = w.wmnjc;
+  // Each row takes the incident spectrum times its boundary factor (1 unless nested).
+  auto factor = [&](int r) { return r <= w.wmroww1.size() ? w.wmroww1(r) : 1.0f; };
+  for (int d = b1; d <= b2; ++d)
+    for (int f = 1; f <= nf; ++f)
+      for (int r = 1; r <= nrow; ++r) w.wmspcol(r, f, d) = w.wmspcolprev(r, f, d) = factor(r) * w.wmspec(f, d);
+  if (w.ibnd == 2 && b2 >= b1 && w.wmroww4.size() >= nrow)
+    for (int r = 1; r <= nrow; ++r)
+      if (std::fabs(w.wmroww4(r)) >= 0.01f)
+        for (int f = 1; f <= nf; ++f) shift_directions(r, f, w.wmroww4(r));
   const float e0 = (w.wmhin / w.wmhfac) * (w.wmhin / w.wmhfac);
   for (int r = 1; r <= w.wmnjc; ++r) {
     w.wmhsrow(r) = w.wmhin;

@@ -205,6 +205,7 @@ struct WAVEMODEL_DEF {
   Array2<float> wmactsave, wmactcopy;
   Array1<float> wmrowsum;
   Array1<float> wmerow;  // total energy of each row of the column just solved
+  Array1<float> wmbinwork;  // (wmdimd): one row's direction distribution while it is shifted
 
   // ---- Forward sweep (sized once per grid; nothing is allocated per column)
   Array3<float> wmspcolprev;  // previous column's spectrum, or one column's increment
@@ -339,6 +340,7 @@ void OUTFILE_INLINE();
 void VOQAOUT_INLINE();
 struct WAVE_STAGE_CALLS {
   int initl = 0, setin = 0, dfds = 0, rstress = 0, outfile = 0, voqaout = 0;
+  int calc = 0;  // column solutions of the sweep
 };
 extern WAVE_STAGE_CALLS g_wm_calls;
 

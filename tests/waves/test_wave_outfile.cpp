@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "support/test_support.h"
@@ -132,6 +133,16 @@ TEST_F(Output, BlockedCellsOfTheFirstColumn) {
   const std::string stop = tqrtest::stop_text([] { tqr::OUTFILE_INLINE(); });
   EXPECT_NE(stop.find("block.dat"), std::string::npos) << stop;
   EXPECT_NE(stop.find("Line"), std::string::npos) << stop;
+}
+
+TEST_F(Output, FailedWriteStopsNamingTheFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  grid(20, 30, 1.0f, 8.0f, 0.0f);
+  tqr::open_or_stop(g_wm.wave.out, "/dev/full", std::ios::out);
+  g_wm.wave.name = "wavfld";
+  const std::string stop = tqrtest::stop_text([] { tqr::OUTFILE_INLINE(); });
+  EXPECT_NE(stop.find("Could not write file: wavfld"), std::string::npos) << stop;
+  g_wm.wave.out.close();
 }
 
 TEST_F(Output, WaveFieldFileMissingForAppending) {
