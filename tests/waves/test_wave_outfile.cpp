@@ -103,8 +103,17 @@ TEST_F(Output, SecondPassMergesTheTurnedFirstPass) {
   g_wm.wmhs(1, 1) = 4.0f;
   g_wm.wmper(1, 1) = 12.0f;
   g_wm.wmhs(2, 1) = 0.0f;
+  g_wm.wmtmin = 4.0f;
+  g_wm.wmhgtref(2, 2) = 1.0f;
+  g_wm.wmperref.fill(9.0f);
+  g_wm.wmdirref.fill(30.0f);
   tqr::OUTFILE_INLINE();
   EXPECT_FLOAT_EQ(g_wm.wmhgtp1(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmhgtp1(2, 2), 4.0f);  // the reflected height added
+  // The first pass leaves the reflected fields reset for the second.
+  EXPECT_FLOAT_EQ(g_wm.wmhgtref(2, 2), 0.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmperref(2, 2), 4.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmdirref(2, 2), 0.0f);
   g_wm.ipass = 2;
   g_wm.ivoqa = 1;
   g_wm.wmhs.fill(3.0f);

@@ -120,6 +120,10 @@ TEST(WaveSweep, BeachRunReportsColumnsAndWritesTheWaveField) {
   EXPECT_FLOAT_EQ(f.H(1, 81), 1.0f);
   EXPECT_FLOAT_EQ(f.H(110, 81), 0.0f);   // dry
   EXPECT_FLOAT_EQ(f.T(110, 81), 9.1f);   // reset value: the period of the highest bin (0.11 Hz)
+  // Directions of the head-on waves: F6.0, 16 to a line.
+  std::string zeros;
+  for (int k = 0; k < 16; ++k) zeros += "    0.";
+  EXPECT_EQ(lines.at(2 + 2 * 161 * 8), zeros);
 }
 
 TEST(WaveSweep, ShoalingFollowsLinearTheory) {
@@ -336,6 +340,27 @@ TEST_F(Sweep, StrongWindStepsTwoColumnsBeyondColumnNineteen) {
     EXPECT_GT(e20, 0.0);
     EXPECT_NEAR(e21, (e20 + e22) / 2.0, 1e-4 * e20) << r;
     EXPECT_FLOAT_EQ(g_wm.wmper(21, r), g_wm.wmper(20, r)) << r;
+  }
+}
+
+// Three columns 5 m deep, then water 100 m deep: after the first shallow columns one solve
+// reaches the last column, unless an interior cell of a processed column is dry or breaking, which
+// keeps every later solve to one column.
+TEST_F(Sweep, DryOrBreakingInteriorCellForcesSingleSteps) {
+  struct Case {
+    const char* cell;  // depth of cell (2, 3)
+    int solves;
+  };
+  for (const Case c : {Case{"5", 3}, Case{"-2", 10}, Case{"0.3", 10}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    std::string dep = "10 5 10.0\n";
+    for (int j = 5; j >= 1; --j)
+      for (int i = 1; i <= 10; ++i)
+        dep += std::string(i == 2 && j == 3 ? c.cell : i <= 3 ? "5" : "100") + (i < 10 ? " " : "\n");
+    const std::string out = run(dep);
+    EXPECT_NE(out.find(" Column 10\n"), std::string::npos) << c.cell;
+    EXPECT_EQ(tqr::g_wm_calls.calc, c.solves) << c.cell;
+    EXPECT_EQ(g_wm.wmonecol, c.solves == 10 ? 1 : 0) << c.cell;
   }
 }
 
