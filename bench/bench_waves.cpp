@@ -90,8 +90,10 @@ BENCHMARK(BM_WaveColumn)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)-
 namespace {
 
 // One record of the plane beach scaled to 500 x 500 cells of 5 m (10 m deep offshore, 0.025 m
-// shallower per column, dry from column 401), 1 m of 10 s waves head-on, run through the whole
-// wave model in a temporary folder: arguments thread count and solver (0 Gauss-Seidel, 1 ADI).
+// shallower per column, dry from column 401), about 1 m of 10 s waves head-on spread over 10
+// frequencies (0.06 to 0.15 Hz) and 35 direction bins, all kept by the energy rules, run through
+// the whole wave model in a temporary folder: arguments thread count and solver (0 Gauss-Seidel,
+// 1 ADI).
 void BM_WaveRecord(benchmark::State& state) {
   namespace fs = std::filesystem;
   const int threads = static_cast<int>(state.range(0));
@@ -104,9 +106,14 @@ void BM_WaveRecord(benchmark::State& state) {
     for (int j = 0; j < 500; ++j)
       for (int i = 0; i < 500; ++i) dep << 10.0 - 0.025 * i << (i + 1 < 500 ? ' ' : '\n');
     std::ofstream spc(dir / "case.spc");
-    spc << "5 35\n0.08 0.09 0.10 0.11 0.12\n1 0.0 0.0 0.10 0.0\n";
-    for (int f = 1; f <= 5; ++f)
-      for (int d = 1; d <= 35; ++d) spc << (f == 3 && d == 18 ? "71.62" : "0.0") << (d % 7 == 0 ? '\n' : ' ');
+    spc << "10 35\n0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15\n1 0.0 0.0 0.10 0.0\n";
+    for (int f = 1; f <= 10; ++f) {
+      const double fr = 0.05 + 0.01 * f, a = std::exp(-0.5 * std::pow((fr - 0.10) / 0.03, 2));
+      for (int d = 1; d <= 35; ++d) {
+        const double th = (d - 18) * 5.0 * M_PI / 180.0;
+        spc << (std::fabs(d - 18) < 18 ? a * std::pow(std::cos(th), 8) : 0.0) << (d % 7 == 0 ? '\n' : ' ');
+      }
+    }
     std::ofstream(dir / "case.sim") << "TQR       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n";
     std::ofstream(dir / "case.opt") << "TQR_WAVE_STD 2\nWV_NUM_THREADS " << threads
                                     << "\nWV_MATRIX_SOLVER " << (adi ? "ADI" : "GAUSS-SEIDEL") << "\nEND_PARAMETERS\n";
@@ -118,18 +125,24 @@ void BM_WaveRecord(benchmark::State& state) {
   tqr::g_run.wavesimfile = "case.sim";
   std::ostringstream sink;
   std::streambuf* keep = std::cout.rdbuf(sink.rdbuf());
+  int solves = 0;
   for (auto _ : state) {
     tqr::TQR_WAVE_INLINE();
+    solves = tqr::g_wm_calls.calc;
     sink.str("");
   }
   std::cout.rdbuf(keep);
+  state.counters["solves"] = solves;
+  state.counters["per_solve"] =
+      benchmark::Counter(static_cast<double>(solves) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   fs::current_path(old);
   fs::remove_all(dir);
   tqr::WAVEMODEL_DEFAULT();
   omp_set_num_threads(omp_get_num_procs());
 }
 BENCHMARK(BM_WaveRecord)
-    ->Args({1, 0})->Args({4, 0})->Args({8, 0})->Args({1, 1})
+    ->Args({1, 0})->Args({4, 0})->Args({8, 0})->Args({1, 1})->Args({4, 1})->Args({8, 1})
     ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

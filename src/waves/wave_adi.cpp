@@ -83,14 +83,21 @@ void ADI_INLINE(int i, int r1, int r2, int /*n*/, int& status) {
   }
   Array1<float>&P = w.adip, &Q = w.adiq;
   float change = 0.0f;
+  // The margin cells next to the first and the last row take the current value at their
+  // targets each time an equation of that row is about to be used.
+  auto margin_first = [&](int d) {
+    if (w.adinb2(r1, d) > 0) X(r1 - 1, d) = X(w.aditr(r1, d), w.aditb(r1, d));
+  };
+  auto margin_last = [&](int d) {
+    if (w.adinb3(r2, d) > 0) X(r2 + 1, d) = X(w.aditr(r2 + 1, d), w.aditb(r2 + 1, d));
+  };
   for (int it = 1; it <= maxit; ++it) {
-    // Margin rows take the values at their targets.
-    for (int d = b1; d <= b2; ++d) {
-      if (w.adinb2(r1, d) > 0) X(r1 - 1, d) = X(w.aditr(r1, d), w.aditb(r1, d));
-      if (w.adinb3(r2, d) > 0) X(r2 + 1, d) = X(w.aditr(r2 + 1, d), w.aditb(r2 + 1, d));
-    }
     // Rows along the bins.
     for (int r = r1; r <= r2; ++r) {
+      if (r == r1)
+        for (int d = b1; d <= b2; ++d) margin_first(d);
+      if (r == r2)
+        for (int d = b1; d <= b2; ++d) margin_last(d);
       for (int d = b1; d <= b2; ++d) Xo(r, d) = X(r, d);
       P(b1 - 1) = 0.0f;
       Q(b1 - 1) = 0.0f;
@@ -105,6 +112,8 @@ void ADI_INLINE(int i, int r1, int r2, int /*n*/, int& status) {
     // Bins along the rows.
     change = 0.0f;
     for (int d = b1; d <= b2; ++d) {
+      margin_first(d);
+      margin_last(d);
       P(r1 - 1) = 0.0f;
       Q(r1 - 1) = X(r1 - 1, d);
       for (int r = r1; r <= r2; ++r) {

@@ -16,11 +16,11 @@ void ALLOCATE_INITIALIZE_VARS(int dimi2, int dimj2, int dimi1, int dimj1) {
   w.wmdy.resize(j2);
   for (Array2<float>* a : {&w.wmdep, &w.wmeta, &w.wmu, &w.wmv, &w.wmsxx, &w.wmsxy, &w.wmsyy,
                            &w.wmfx, &w.wmfy, &w.wmrs1, &w.wmrs2, &w.wmrs3, &w.wmrs4, &w.wmdtot,
-                           &w.wmrs5})
+                           &w.wmkcell})
     a->resize(i2, j2);
   w.wmxedge.resize(i2);
   w.wmyedge.resize(j2);
-  for (Array2<float>* a : {&w.wmswell1, &w.wmsea1, &w.wmswell2, &w.wmsea2, &w.wmbrk1, &w.wmbrk2})
+  for (Array2<float>* a : {&w.wmhgtswell, &w.wmhgtsea, &w.wmperswell, &w.wmpersea, &w.wmdirswell, &w.wmdirsea})
     a->resize(i1, j1);
   w.wmcolw1.resize(i2);
   for (Array1<float>* a : {&w.wmroww1, &w.wmroww2, &w.wmroww3, &w.wmroww4}) a->resize(j1);
@@ -40,9 +40,10 @@ void ALLOCATE_INITIALIZE_VARS(int dimi2, int dimj2, int dimi1, int dimj1) {
   w.wmbrefa.resize(6 * i2);
   for (Array1<float>* a : {&w.wmbrw1, &w.wmbrw2, &w.wmbrw3, &w.wmbrw4, &w.wmbrw5, &w.wmbrw6})
     a->resize(j1);
-  for (Array2<float>* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmhgt,
-                           &w.wmres4, &w.wmdiss, &w.wmres5, &w.wmres6, &w.wmres7})
+  for (Array2<float>* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmhgtref, &w.wmperref, &w.wmdirref, &w.wmhgt,
+                           &w.wmdiss, &w.wmhgtp1, &w.wmperp1, &w.wmdirp1, &w.wmsetup})
     a->resize(i1, j1);
+  w.wmbrkidx.resize(i1, j1);
   w.wmcolf1.resize(i1);
   w.wmcolf2.resize(i1);
   for (Array2<float>* a : {&w.wmunode, &w.wmvnode, &w.wmuw, &w.wmvw, &w.wmwndx, &w.wmwndy,

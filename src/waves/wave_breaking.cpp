@@ -117,9 +117,9 @@ void WVBRK4_INLINE(float& db, int code, int i, int p, int r) {
   const float hm = std::max((0.88f / k) * std::tanh(gamma * k * d / 0.88f), 0.64f * d);
   const int ia = std::max(i - 1, 1);
   const int rmax = w.wmdimj1;
-  const float bsum = w.wmbrkidx(ia, std::max(r - 1, 1)) + w.wmbrkidx(ia, r) +
+  const int bsum = w.wmbrkidx(ia, std::max(r - 1, 1)) + w.wmbrkidx(ia, r) +
                      w.wmbrkidx(ia, std::min(r + 1, rmax));
-  if (0.72f * hm >= h && bsum == 0.0f) return;
+  if (0.72f * hm >= h && bsum == 0) return;
   const float hrms = h / 1.414f;
   const float rr = hm / hrms;
   db = 0.8154944f * 2.60127f * (w.wmrowsig(p) / k2Pi) / d * (hrms * hrms * hrms) *

@@ -135,6 +135,8 @@ void ALLOCATE_COLUMN_KERNEL() {
                            &w.wmrowlen, &w.wmrowdep, &w.wmrowslope, &w.wmrowsum, &w.wmerow})
     fit(*a, nr);
   fit(w.wmbrkidx, w.wmdimi1, nr);
+  fit(w.wmbinwork, nd);
+  fit(w.wmspecout, std::max(w.wmdimout, 0), nf, 2 * nd);
   for (Array2<float>* a : {&w.wmact, &w.wmsigma, &w.wmsigprev, &w.wmactsave, &w.wmactcopy}) fit(*a, nr, nd);
   fit(w.wmcoef, 5, nu);
   fit(w.wmnbr, 5, nu);
@@ -146,6 +148,7 @@ void ALLOCATE_COLUMN_KERNEL() {
 }
 
 void CALC_INLINE(int i, int cp) {
+  ++g_wm_calls.calc;
   WAVEMODEL_DEF& w = g_wm;
   ALLOCATE_COLUMN_KERNEL();
   const int nrow = w.wmnjc, b1 = w.jstart, b2 = w.wmndw;

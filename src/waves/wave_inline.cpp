@@ -93,8 +93,9 @@ void require_built_options() {
 void pass_resets() {
   WAVEMODEL_DEF& w = g_wm;
   for (Array2<float>* a : {&w.wmsxx, &w.wmsxy, &w.wmsyy, &w.wmrs1, &w.wmrs2, &w.wmrs3, &w.wmrs4,
-                           &w.wmrs5, &w.wmres4, &w.wmdiss, &w.wmmud, &w.wmspec})
+                           &w.wmkcell, &w.wmdiss, &w.wmmud, &w.wmspec})
     a->fill(0.0f);
+  w.wmbrkidx.fill(0);
   for (Array1<float>* a : {&w.wmstrw1, &w.wmspec1d, &w.wmwsprd}) a->fill(0.0f);
   w.wmcode.fill(1);
   w.wmcolw1.fill(1.0f);
@@ -105,12 +106,12 @@ void pass_resets() {
   w.jstart = 1;
   w.ifast = 0;
   if (w.ipass == 0) {
-    for (Array2<float>* a : {&w.wmres1, &w.wmres3, &w.wmres5, &w.wmres6}) a->fill(0.0f);
-    for (Array2<float>* a : {&w.wmres2, &w.wmres7}) a->fill(1.0f);
+    for (Array2<float>* a : {&w.wmhgtref, &w.wmdirref, &w.wmhgtp1, &w.wmperp1}) a->fill(0.0f);
+    for (Array2<float>* a : {&w.wmperref, &w.wmdirp1}) a->fill(1.0f);
   }
   if (w.ipass == 0 || w.ipass == 1)
-    for (Array2<float>* a : {&w.wmuw, &w.wmvw, &w.wmwndx, &w.wmwndy, &w.wmswell1, &w.wmsea1,
-                             &w.wmswell2, &w.wmsea2, &w.wmbrk1, &w.wmbrk2, &w.wmfx, &w.wmfy})
+    for (Array2<float>* a : {&w.wmuw, &w.wmvw, &w.wmwndx, &w.wmwndy, &w.wmhgtswell, &w.wmhgtsea,
+                             &w.wmperswell, &w.wmpersea, &w.wmdirswell, &w.wmdirsea, &w.wmfx, &w.wmfy})
       a->fill(0.0f);
 }
 
@@ -307,9 +308,9 @@ void wave_record_loop() {
       if (!run_pass()) return;
       if (w.ipass != 1) break;
       if (w.iwet == -1 || w.iwet == -3) {
-        half_turn(w.wmswell1, w.wmsea1);
-        half_turn(w.wmswell2, w.wmsea2);
-        half_turn(w.wmbrk1, w.wmbrk2);
+        half_turn(w.wmhgtswell, w.wmhgtsea);
+        half_turn(w.wmperswell, w.wmpersea);
+        half_turn(w.wmdirswell, w.wmdirsea);
       }
     }
     if (w.ivoqa > 0) VOQAOUT_INLINE();

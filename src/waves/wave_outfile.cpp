@@ -19,8 +19,8 @@ void combine_results() {
   WAVEMODEL_DEF& w = g_wm;
   const int ncol = w.wmnic, nrow = w.wmnjc;
   const float pi = 3.1415927f, D = pi / 180.0f;
-  Array2<float>&hgtref = w.wmres1, &dirref = w.wmres3;
-  Array2<float>&hgtp1 = w.wmres5, &perp1 = w.wmres6, &dirp1 = w.wmres7;
+  Array2<float>&hgtref = w.wmhgtref, &dirref = w.wmdirref;
+  Array2<float>&hgtp1 = w.wmhgtp1, &perp1 = w.wmperp1, &dirp1 = w.wmdirp1;
   const bool refl = w.iarkr > 0;
   for (int j = 1; j <= nrow; ++j)
     for (int i = 1; i <= ncol; ++i) {
@@ -71,9 +71,9 @@ void blocked_cells() {
 // First pass of a full-plane record: the reflected fields start the second pass empty.
 void first_pass_reset() {
   WAVEMODEL_DEF& w = g_wm;
-  w.wmres1.fill(0.0f);
-  w.wmres2.fill(w.wmtmin);
-  w.wmres3.fill(0.0f);
+  w.wmhgtref.fill(0.0f);
+  w.wmperref.fill(w.wmtmin);
+  w.wmdirref.fill(0.0f);
 }
 
 void reorient_directions() {

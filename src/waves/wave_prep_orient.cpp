@@ -107,9 +107,9 @@ void calm_record() {
   w.wmhs.fill(0.01f);
   w.wmper.fill(1.0f);
   w.wmdir.fill(0.0f);
-  w.wmres1.fill(0.0f);
-  w.wmres2.fill(1.0f);
-  w.wmres3.fill(0.0f);
+  w.wmhgtref.fill(0.0f);
+  w.wmperref.fill(1.0f);
+  w.wmdirref.fill(0.0f);
   for (int i = 1; i <= w.wmni; ++i) {
     std::cout << ff_line("Column " + fmt::I0(i)) << '\n'
               << ff_line("Average wave height = " + fmt::F(0.01, 10, 4)) << '\n';

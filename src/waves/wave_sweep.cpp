@@ -64,7 +64,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
         const float s = std::cos(w.wmdirrow(r)) * sx + std::sin(w.wmdirrow(r)) * sy;
         if (s >= 0.04f) L = (0.6f + 0.5f * std::tanh((s / 0.05f) * (s / 0.05f))) * h;
       }
-      if (k > 1 && w.wmbrkidx(k - 1, r) == 1.0f) L = g * h;
+      if (k > 1 && w.wmbrkidx(k - 1, r) == 1) L = g * h;
       // Dominant component of the row.
       int b = static_cast<int>((w.wmdirrow(r) + pi / 2.0f - w.wmdth) / w.wmdth + 1.5f);
       b = std::clamp(b, b1, std::max(b1, b2));
@@ -80,7 +80,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
       }
       if (m == 0) m = std::clamp(w.wmifp, 1, std::max(nf, 1));
       const float kappa = std::fabs(w.wmwavenum(r, m, b));
-      w.wmrs5(k, r) = kappa;
+      w.wmkcell(k, r) = kappa;
       float e = L;
       if (kappa != 0.0f) {
         const float b1f = H > h ? q * H / h : q;
@@ -92,7 +92,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
         if (w.irs < 2) L = std::min(e, lb);
       }
       if ((H > e && std::min(H, w.wmhin / 3.0f) > 1.3f * h * std::tanh(w.wmtp / 8.0f)) || H > L)
-        w.wmbrkidx(k, r) = 1.0f;
+        w.wmbrkidx(k, r) = 1;
       const float hmax = std::min(e, L);
       if (H > hmax) {
         const float c = (hmax / H) * (hmax / H);
@@ -102,7 +102,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
       }
     }
     // Breaking next to dry cells.
-    if (w.wmbrkidx(k, r) != 1.0f) {
+    if (w.wmbrkidx(k, r) != 1) {
       for (int rr = std::max(r - 3, 1); rr <= std::min(r + 3, nrow); ++rr)
         for (int kk = k; kk <= std::min(k + 3, ncol); ++kk) {
           if (!(w.wmdtot(kk, rr) < 0.01f) || w.wmcode(kk, rr) == -1) continue;
@@ -110,7 +110,7 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
           const float da = static_cast<float>(a) * w.wmdyw(r), dc = static_cast<float>(c) * w.wmdxw(k);
           if (10.0f * hf * hf >= static_cast<float>(static_cast<long long>(da * da + dc * dc)) ||
               a * a + c * c < 3)
-            w.wmbrkidx(k, r) = 1.0f;
+            w.wmbrkidx(k, r) = 1;
         }
     }
     w.wmhs(k, r) = hf;
@@ -236,7 +236,7 @@ int next_step(int c) {
   int s = 1;
   if (w.wmonecol != 1 && nrow > 2) {
     for (int r = 2; r <= nrow - 1; ++r)
-      if (w.wmcode(c, r) != -1 && (w.wmdtot(c, r) < 0.01f || w.wmbrkidx(c, r) == 1.0f)) {
+      if (w.wmcode(c, r) != -1 && (w.wmdtot(c, r) < 0.01f || w.wmbrkidx(c, r) == 1)) {
         w.wmonecol = 1;
         break;
       }
@@ -282,6 +282,32 @@ int next_step(int c) {
   return s;
 }
 
+// Moves the direction distribution of row r, frequency f of the column spectrum by s bins
+// (signed, fractional): whole bins pile up at the ends of the range, the fraction shares each bin
+// with its neighbour and drops the share leaving the range. The previous-column copy follows.
+void shift_directions(int r, int f, float s) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw;
+  Array1<float>& t = w.wmbinwork;
+  auto E = [&](int d) -> float& { return w.wmspcol(r, f, d); };
+  const int n = static_cast<int>(s);
+  if (n != 0) {
+    for (int d = b1; d <= b2; ++d) t(d) = 0.0f;
+    for (int d = b1; d <= b2; ++d) t(std::clamp(d + n, b1, b2)) += E(d);
+    for (int d = b1; d <= b2; ++d) E(d) = t(d);
+  }
+  const float frac = s - static_cast<float>(n);
+  if (frac >= 0.01f) {
+    for (int d = b2; d >= b1 + 1; --d) E(d) = frac * E(d - 1) + (1.0f - frac) * E(d);
+    E(b1) = (1.0f - frac) * E(b1);
+  } else if (frac <= -0.01f) {
+    const float u = -frac;
+    for (int d = b1; d <= b2 - 1; ++d) E(d) = u * E(d + 1) + (1.0f - u) * E(d);
+    E(b2) = (1.0f - u) * E(b2);
+  }
+  for (int d = b1; d <= b2; ++d) w.wmspcolprev(r, f, d) = E(d);
+}
+
 }  // namespace
 
 void INITL_INLINE() {
@@ -289,9 +315,16 @@ void INITL_INLINE() {
   WAVEMODEL_DEF& w = g_wm;
   size_sweep_arrays();
   w.wmstep = w.wmdxw(1);
-  for (int d = w.jstart; d <= w.wmndw; ++d)
-    for (int f = 1; f <= w.wmnfw; ++f)
-      for (int r = 1; r <= w.wmnjc; ++r) w.wmspcol(r, f, d) = w.wmspcolprev(r, f, d) = w.wmspec(f, d);
+  const int b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw, nrow = w.wmnjc;
+  // Each row takes the incident spectrum times its boundary factor (1 unless nested).
+  auto factor = [&](int r) { return r <= w.wmroww1.size() ? w.wmroww1(r) : 1.0f; };
+  for (int d = b1; d <= b2; ++d)
+    for (int f = 1; f <= nf; ++f)
+      for (int r = 1; r <= nrow; ++r) w.wmspcol(r, f, d) = w.wmspcolprev(r, f, d) = factor(r) * w.wmspec(f, d);
+  if (w.ibnd == 2 && b2 >= b1 && w.wmroww4.size() >= nrow)
+    for (int r = 1; r <= nrow; ++r)
+      if (std::fabs(w.wmroww4(r)) >= 0.01f)
+        for (int f = 1; f <= nf; ++f) shift_directions(r, f, w.wmroww4(r));
   const float e0 = (w.wmhin / w.wmhfac) * (w.wmhin / w.wmhfac);
   for (int r = 1; r <= w.wmnjc; ++r) {
     w.wmhsrow(r) = w.wmhin;
@@ -311,7 +344,9 @@ void SETIN_INLINE(int& icol) {
   w.wmhs.fill(0.0f);
   w.wmper.fill(w.wmtmin);
   w.wmdir.fill(0.0f);
-  w.wmbrkidx.fill(0.0f);
+  w.wmsetup.fill(0.0f);
+  w.wmspecout.fill(0.0f);
+  w.wmbrkidx.fill(0);
   w.wmbackward = 0;
   w.wmonecol = 0;
   int c = 1, s = 1;

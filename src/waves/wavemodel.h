@@ -116,9 +116,9 @@ struct WAVEMODEL_DEF {
   Array2<float> wmbathy, wmbrefc, wmfrefc, wmswell1s, wmsea1s;
   Array1<float> wmdx, wmdy;
   Array2<float> wmdep, wmeta, wmu, wmv, wmsxx, wmsxy, wmsyy, wmfx, wmfy;
-  Array2<float> wmrs1, wmrs2, wmrs3, wmrs4, wmdtot, wmrs5;
+  Array2<float> wmrs1, wmrs2, wmrs3, wmrs4, wmdtot, wmkcell;  // wmkcell: wavenumber of each cell
   Array1<float> wmxedge, wmyedge;
-  Array2<float> wmswell1, wmsea1, wmswell2, wmsea2, wmbrk1, wmbrk2;
+  Array2<float> wmhgtswell, wmhgtsea, wmperswell, wmpersea, wmdirswell, wmdirsea;
   Array1<float> wmcolw1, wmroww1, wmroww2, wmroww3, wmroww4, wmdxw, wmdyw;
   Array2<float> wmetaw;
   Array1<float> wmroww6;
@@ -131,9 +131,14 @@ struct WAVEMODEL_DEF {
   Array1<float> wmbrefk, wmbrefa;
   Array1<float> wmbrw1, wmbrw2, wmbrw3, wmbrw4, wmbrw5, wmbrw6;
   // Results of a record: sweep height wmhs, period, direction (degrees), final height wmhgt;
-  // reflected height/period/direction wmres1-3, first-pass height/period/direction wmres5-7.
-  Array2<float> wmhs, wmper, wmdir, wmres1, wmres2, wmres3, wmhgt, wmres4, wmdiss;
-  Array2<float> wmres5, wmres6, wmres7;
+  // reflected height/period/direction, first-pass height/period/direction; wave set-up (m);
+  // breaking index (1 where the waves break).
+  Array2<float> wmhs, wmper, wmdir, wmhgtref, wmperref, wmdirref, wmhgt, wmdiss;
+  Array2<float> wmhgtp1, wmperp1, wmdirp1;
+  Array2<float> wmsetup;
+  Array2<int> wmbrkidx;
+  // Kept spectra of the observation and nest cells (cell, frequency, direction slot).
+  Array3<float> wmspecout;
   Array1<int> wmcolf1, wmcolf2;
   Array2<float> wmunode, wmvnode, wmuw, wmvw, wmwndx, wmwndy, wmfric, wmmud, wmdisf;
 
@@ -184,7 +189,6 @@ struct WAVEMODEL_DEF {
   int wmbackward = 0;   // 1 during the backward-reflection sweep
   // Per row of the most recent column (set by the per-cell parameters of the sweep).
   Array1<float> wmhsrow, wmdirrow, wmhref, wmdirpkrow;
-  Array2<float> wmbrkidx;  // (column, row): 1 where waves broke
   // Column system of one run and frequency: action, five slots per variable, right-hand side,
   // iterate; intrinsic frequencies at the column and the upwave column; wavenumbers.
   Array2<float> wmact;             // (wmdimj1, wmdimd)
@@ -201,6 +205,7 @@ struct WAVEMODEL_DEF {
   Array2<float> wmactsave, wmactcopy;
   Array1<float> wmrowsum;
   Array1<float> wmerow;  // total energy of each row of the column just solved
+  Array1<float> wmbinwork;  // (wmdimd): one row's direction distribution while it is shifted
 
   // ---- Forward sweep (sized once per grid; nothing is allocated per column)
   Array3<float> wmspcolprev;  // previous column's spectrum, or one column's increment
@@ -335,6 +340,7 @@ void OUTFILE_INLINE();
 void VOQAOUT_INLINE();
 struct WAVE_STAGE_CALLS {
   int initl = 0, setin = 0, dfds = 0, rstress = 0, outfile = 0, voqaout = 0;
+  int calc = 0;  // column solutions of the sweep
 };
 extern WAVE_STAGE_CALLS g_wm_calls;
 

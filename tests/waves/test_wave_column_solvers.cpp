@@ -1,11 +1,18 @@
-// Gauss-Seidel solvers of the column system on hand-built systems.
+// Solvers of the column system on hand-built systems, and no allocation in repeated column solutions.
+#include <omp.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "column_fixture.h"
 #include "support/test_support.h"
 #include "utilities/fortfmt.h"
+#include "waves/wave_inline.h"
+#include "wave_fixture.h"
 
 namespace {
 
@@ -219,6 +226,50 @@ TEST_F(WaveSolvers, ParallelSolverIsReproducibleAndAgreesAcrossThreadCounts) {
       for (int k = 1; k <= nd(); ++k) v->push_back(g_wm.wmact(r, k));
   }
   EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+// The column solution allocates nothing once its record is sized: a second solve of a column,
+// with either solver and on several threads, makes no heap allocation. This test binary counts
+// every call of the global operator new.
+namespace {
+std::atomic<long> g_news{0};
+}
+
+void* operator new(std::size_t n) {
+  ++g_news;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class NoAlloc : public wavetest::WaveCase {};
+
+TEST_F(NoAlloc, SolvingAColumnAgainAllocatesNothing) {
+  for (const std::string solver : {"GAUSS-SEIDEL", "ADI"}) {
+    for (int threads : {1, 4}) {
+      tqr::WAVEMODEL_DEFAULT();
+      dir.write("case.sim", wavetest::sim_text());
+      dir.write("case.opt", "TQR_WAVE_STD 2\nWV_MATRIX_SOLVER " + solver + "\nEND_PARAMETERS\n");
+      dir.write("case.dep", wavetest::flat_depth(8, 40, 10.0f, 4.0f));
+      dir.write("case.spc", wavetest::spectra(1));
+      tqrtest::capture_stdout([] { tqr::TQR_WAVE_INLINE(); });
+      ASSERT_GT(tqr::g_wm.wmhs(4, 20), 0.1f) << solver;
+      const int keep = omp_get_max_threads();
+      omp_set_num_threads(threads);
+      tqr::CALC_INLINE(4, 1);  // first use of this thread count
+      const long before = g_news.load();
+      tqr::CALC_INLINE(4, 1);
+      tqr::CALC_INLINE(5, 1);
+      const long after = g_news.load();
+      omp_set_num_threads(keep);
+      EXPECT_EQ(after - before, 0) << solver << " on " << threads << " threads";
+    }
+  }
 }
 
 }  // namespace

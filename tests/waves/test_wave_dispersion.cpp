@@ -211,11 +211,11 @@ TEST_F(WaveBreaking, BreakerFractionOfTheDefaultIndex) {
 TEST_F(WaveBreaking, FlagsOfTheUpwaveCellsSwitchTheLastFormula) {
   set_row(2.0f, 0.0f, 0.85f);  // below 0.72 Hm
   EXPECT_EQ(db(4, 1, 2), 0.0f);
-  g_wm.wmbrkidx(1, 4) = 1.0f;  // upwave neighbour of row 3 in column 1
+  g_wm.wmbrkidx(1, 4) = 1;  // upwave neighbour of row 3 in column 1
   EXPECT_GT(db(4, 1, 2), 0.0f);
   EXPECT_GT(db(4, 1, 1), 0.0f);  // column 1 reads its own flags
-  g_wm.wmbrkidx(1, 4) = 0.0f;
-  g_wm.wmbrkidx(2, 3) = 1.0f;
+  g_wm.wmbrkidx(1, 4) = 0;
+  g_wm.wmbrkidx(2, 3) = 1;
   EXPECT_EQ(db(4, 1, 2), 0.0f);  // column 2's own flags are not read
   EXPECT_GT(db(4, 1, 3), 0.0f);
 }

@@ -55,7 +55,7 @@ TEST_F(Driver, WaveRunComputesEveryRecordOfTheSpectrumFile) {
   EXPECT_EQ(g_wm.wmnic, 6);
   EXPECT_EQ(g_wm.wmnjc, 4);
   // The half-plane resets of the pass that found the end of the input.
-  EXPECT_FLOAT_EQ(g_wm.wmres2(3, 3), 1.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmperref(3, 3), 1.0f);
   EXPECT_EQ(g_wm.wmcode(1, 1), 1);
   EXPECT_FLOAT_EQ(g_wm.wmdcolmin(2), 999.0f);
   EXPECT_EQ(g_wm.wmruimin, 10000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "support/test_support.h"
@@ -23,8 +24,8 @@ class Output : public WaveCase {
     w.wmnic = w.wmni = ni;
     w.wmnjc = w.wmnj = nj;
     const int n = std::max(ni, nj) + 2;
-    for (auto* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmhgt, &w.wmres1, &w.wmres2, &w.wmres3, &w.wmres5,
-                    &w.wmres6, &w.wmres7})
+    for (auto* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmhgt, &w.wmhgtref, &w.wmperref, &w.wmdirref, &w.wmhgtp1,
+                    &w.wmperp1, &w.wmdirp1})
       a->resize(n, n);
     w.wmhs.fill(h);
     w.wmper.fill(t);
@@ -102,8 +103,17 @@ TEST_F(Output, SecondPassMergesTheTurnedFirstPass) {
   g_wm.wmhs(1, 1) = 4.0f;
   g_wm.wmper(1, 1) = 12.0f;
   g_wm.wmhs(2, 1) = 0.0f;
+  g_wm.wmtmin = 4.0f;
+  g_wm.wmhgtref(2, 2) = 1.0f;
+  g_wm.wmperref.fill(9.0f);
+  g_wm.wmdirref.fill(30.0f);
   tqr::OUTFILE_INLINE();
-  EXPECT_FLOAT_EQ(g_wm.wmres5(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmhgtp1(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmhgtp1(2, 2), 4.0f);  // the reflected height added
+  // The first pass leaves the reflected fields reset for the second.
+  EXPECT_FLOAT_EQ(g_wm.wmhgtref(2, 2), 0.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmperref(2, 2), 4.0f);
+  EXPECT_FLOAT_EQ(g_wm.wmdirref(2, 2), 0.0f);
   g_wm.ipass = 2;
   g_wm.ivoqa = 1;
   g_wm.wmhs.fill(3.0f);
@@ -132,6 +142,16 @@ TEST_F(Output, BlockedCellsOfTheFirstColumn) {
   const std::string stop = tqrtest::stop_text([] { tqr::OUTFILE_INLINE(); });
   EXPECT_NE(stop.find("block.dat"), std::string::npos) << stop;
   EXPECT_NE(stop.find("Line"), std::string::npos) << stop;
+}
+
+TEST_F(Output, FailedWriteStopsNamingTheFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  grid(20, 30, 1.0f, 8.0f, 0.0f);
+  tqr::open_or_stop(g_wm.wave.out, "/dev/full", std::ios::out);
+  g_wm.wave.name = "wavfld";
+  const std::string stop = tqrtest::stop_text([] { tqr::OUTFILE_INLINE(); });
+  EXPECT_NE(stop.find("Could not write file: wavfld"), std::string::npos) << stop;
+  g_wm.wave.out.close();
 }
 
 TEST_F(Output, WaveFieldFileMissingForAppending) {

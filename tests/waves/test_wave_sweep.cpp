@@ -2,9 +2,12 @@
 // (shoaling, refraction, depth-limited breaking), the wave field file and the result fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -117,6 +120,10 @@ TEST(WaveSweep, BeachRunReportsColumnsAndWritesTheWaveField) {
   EXPECT_FLOAT_EQ(f.H(1, 81), 1.0f);
   EXPECT_FLOAT_EQ(f.H(110, 81), 0.0f);   // dry
   EXPECT_FLOAT_EQ(f.T(110, 81), 9.1f);   // reset value: the period of the highest bin (0.11 Hz)
+  // Directions of the head-on waves: F6.0, 16 to a line.
+  std::string zeros;
+  for (int k = 0; k < 16; ++k) zeros += "    0.";
+  EXPECT_EQ(lines.at(2 + 2 * 161 * 8), zeros);
 }
 
 TEST(WaveSweep, ShoalingFollowsLinearTheory) {
@@ -244,20 +251,56 @@ TEST(WaveSweep, AdiMarginTargetsAndCaps) {
   }
 }
 
+// Every first-row variable reads twice itself as its previous row: the iterate doubles until it
+// passes 5000, is zeroed and starts again, so it never settles.
+TEST(WaveSweep, AdiReportsTheIterationLimit) {
+  for (auto [dx, limit] : {std::pair{0.6f, 500}, std::pair{0.5f, 5000}}) {
+    AdiSystem s(1.0f);
+    g_wm.wmdx0 = dx;
+    for (int k = 1; k <= 5; ++k) {
+      g_wm.wmnbr(2, k) = k;
+      g_wm.wmcoef(2, k) = -2.0f;
+    }
+    g_wm.wmact.fill(-7.0f);
+    int status = -1;
+    const std::string out = tqrtest::capture_stdout([&] { status = s.solve(); });
+    EXPECT_EQ(status, 2) << dx;
+    std::istringstream line(out);
+    std::string a, b, c;
+    int col = 0, its = 0;
+    line >> a >> b >> c >> col >> its;
+    EXPECT_EQ(a + " " + b + " " + c, "ADI TYPE 2") << out;
+    EXPECT_EQ(col, 7) << out;
+    EXPECT_EQ(its, limit) << out;
+    // No copy-back after a failed solve.
+    EXPECT_FLOAT_EQ(g_wm.wmact(4, 3), -7.0f);
+    EXPECT_FLOAT_EQ(g_wm.wmact(5, 5), -7.0f);
+  }
+}
+
 }  // namespace
 
 namespace {
 
 class Sweep : public wavetest::WaveCase {
  protected:
-  std::string run(const std::string& depth) {
+  std::string run(const std::string& depth, const std::string& spectra = wavetest::spectra(1),
+                  const std::string& cards = "") {
     dir.write("case.sim", wavetest::sim_text());
-    dir.write("case.opt", "TQR_WAVE_STD 2\n");
+    dir.write("case.opt", "TQR_WAVE_STD 2\n" + cards + (cards.empty() ? "" : "END_PARAMETERS\n"));
     dir.write("case.dep", depth);
-    dir.write("case.spc", wavetest::spectra(1));
+    dir.write("case.spc", spectra);
     return tqrtest::capture_stdout([] { tqr::TQR_WAVE_INLINE(); });
   }
 };
+
+// A depth file of ni x nj cells of 10 m, 5 m deep, with column `land` dry in every row.
+std::string land_column(int ni, int nj, int land) {
+  std::string s = std::to_string(ni) + " " + std::to_string(nj) + " 10.0\n";
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i) s += std::string(i == land ? "-2" : "5") + (i < ni ? " " : "\n");
+  return s;
+}
 
 TEST_F(Sweep, OneColumnGrid) {
   const std::string out = run(wavetest::flat_depth(1, 4, 10.0f, 5.0f));
@@ -279,6 +322,75 @@ TEST_F(Sweep, DeepWaterStepsFillTheColumnsBetween) {
   }
   // A step of two columns (200 m): 300 m would pass the 250 m cap.
   EXPECT_FLOAT_EQ(g_wm.wmper(2, 2), g_wm.wmper(1, 2));
+}
+
+// Strong wind over water 25 m deep: single steps up to column 20, then steps of two columns
+// (columns 21, 23, ... interpolated).
+TEST_F(Sweep, StrongWindStepsTwoColumnsBeyondColumnNineteen) {
+  std::string spc = wavetest::spectra(1);
+  spc.replace(spc.find("1 0.0 0.0"), 9, "1 12.0 0.0");
+  const std::string out =
+      run(wavetest::flat_depth(30, 4, 10.0f, 25.0f), spc, "WV_PROPAGATION_TYPE WIND_AND_SPECTRA\n");
+  EXPECT_NE(out.find("Wsmag =       12.00000"), std::string::npos);
+  EXPECT_NE(out.find(" Column 30\n"), std::string::npos) << out.substr(0, 3000);
+  EXPECT_EQ(tqr::g_wm_calls.calc, 20 + 5);  // columns 1..20, then 22, 24, 26, 28, 30
+  for (int r = 2; r <= 3; ++r) {
+    const double e20 = std::pow(g_wm.wmhs(20, r), 2), e21 = std::pow(g_wm.wmhs(21, r), 2),
+                 e22 = std::pow(g_wm.wmhs(22, r), 2);
+    EXPECT_GT(e20, 0.0);
+    EXPECT_NEAR(e21, (e20 + e22) / 2.0, 1e-4 * e20) << r;
+    EXPECT_FLOAT_EQ(g_wm.wmper(21, r), g_wm.wmper(20, r)) << r;
+  }
+}
+
+// Three columns 5 m deep, then water 100 m deep: after the first shallow columns one solve
+// reaches the last column, unless an interior cell of a processed column is dry or breaking, which
+// keeps every later solve to one column.
+TEST_F(Sweep, DryOrBreakingInteriorCellForcesSingleSteps) {
+  struct Case {
+    const char* cell;  // depth of cell (2, 3)
+    int solves;
+  };
+  for (const Case c : {Case{"5", 3}, Case{"-2", 10}, Case{"0.3", 10}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    std::string dep = "10 5 10.0\n";
+    for (int j = 5; j >= 1; --j)
+      for (int i = 1; i <= 10; ++i)
+        dep += std::string(i == 2 && j == 3 ? c.cell : i <= 3 ? "5" : "100") + (i < 10 ? " " : "\n");
+    const std::string out = run(dep);
+    EXPECT_NE(out.find(" Column 10\n"), std::string::npos) << c.cell;
+    EXPECT_EQ(tqr::g_wm_calls.calc, c.solves) << c.cell;
+    EXPECT_EQ(g_wm.wmonecol, c.solves == 10 ? 1 : 0) << c.cell;
+  }
+}
+
+// A column without energy at or beyond the middle of the grid ends the sweep; before the middle
+// the sweep goes on (the columns behind the dry one carry a trace of energy from the start values
+// of the solution, so it goes on to the last column). The columns not reached keep their reset
+// values.
+TEST_F(Sweep, ColumnWithoutEnergyEndsTheSweepBeyondTheMiddle) {
+  struct Case {
+    int land, last;
+  };
+  for (const Case c : {Case{5, 5}, Case{3, 8}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    const std::string out = run(land_column(8, 4, c.land));
+    const std::string last = " Column " + std::to_string(c.last) + "\n";
+    const std::string next = " Column " + std::to_string(c.last + 1) + "\n";
+    EXPECT_NE(out.find(last), std::string::npos) << c.land << out;
+    EXPECT_EQ(out.find(next), std::string::npos) << c.land;
+    EXPECT_GT(g_wm.wmhs(c.land - 1, 2), 0.3f) << c.land;
+    const float tmin = 1.0f / 0.12f;
+    for (int i = c.last + 1; i <= 8; ++i)
+      for (int r = 1; r <= 4; ++r) {
+        EXPECT_FLOAT_EQ(g_wm.wmhs(i, r), 0.0f) << i << " " << r;
+        EXPECT_FLOAT_EQ(g_wm.wmper(i, r), tmin) << i << " " << r;
+        EXPECT_FLOAT_EQ(g_wm.wmdir(i, r), 0.0f) << i << " " << r;
+        EXPECT_FLOAT_EQ(g_wm.wmkcell(i, r), 0.0f) << i << " " << r;
+        EXPECT_EQ(g_wm.wmbrkidx(i, r), 0) << i << " " << r;
+        EXPECT_FLOAT_EQ(g_wm.wmsetup(i, r), 0.0f) << i << " " << r;
+      }
+  }
 }
 
 TEST(WaveSweep, DryRowKeepsNoHeightAndTheShortestPeriod) {
@@ -364,6 +476,110 @@ TEST(WaveSweep, DepthLimitOfACell) {
     float brk = -1.0f;
     EXPECT_NEAR(limited_height(c.H, c.h, c.iwvbk, brk), c.expect, 0.0015f) << c.H << " " << c.h << " " << c.iwvbk;
     EXPECT_EQ(brk, c.brk) << c.H << " " << c.h << " " << c.iwvbk;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The record start on a column of 4 rows: one frequency, 6 direction bins holding 1, 2, ..., 6.
+// Row factors 2, 1, 1, 0.5 and shifts 0, 2.5, -1.5, -0.004 bins.
+struct RecordStart {
+  explicit RecordStart(int ibnd) {
+    tqr::WAVEMODEL_DEFAULT();
+    auto& w = g_wm;
+    w.wmnic = 3;
+    w.wmnjc = 4;
+    w.wmdimi1 = w.wmdimj1 = 4;
+    w.wmdimi2 = w.wmdimj2 = 5;
+    w.wmdimf = 2;
+    w.wmdimd = 7;
+    w.jstart = 1;
+    w.wmndw = 6;
+    w.wmnfw = 1;
+    w.ibnd = ibnd;
+    w.wmhin = 2.0f;
+    w.wmthpk = 0.25f;
+    tqr::ALLOCATE_INITIALIZE_VARS(5, 5, 4, 4);
+    w.wmspcol.resize(5, 2, 7);
+    w.wmspec.resize(2, 7);
+    for (int d = 1; d <= 6; ++d) w.wmspec(1, d) = static_cast<float>(d);
+    const float fac[] = {2.0f, 1.0f, 1.0f, 0.5f}, sh[] = {0.0f, 2.5f, -1.5f, -0.004f};
+    for (int r = 1; r <= 4; ++r) {
+      w.wmroww1(r) = fac[r - 1];
+      w.wmroww4(r) = sh[r - 1];
+    }
+    for (int i = 1; i <= 4; ++i) w.wmdxw(i) = 10.0f;
+    tqr::INITL_INLINE();
+  }
+  ~RecordStart() { tqr::WAVEMODEL_DEFAULT(); }
+  std::vector<float> row(int r) const {
+    std::vector<float> v;
+    for (int d = 1; d <= 6; ++d) {
+      EXPECT_FLOAT_EQ(g_wm.wmspcolprev(r, 1, d), g_wm.wmspcol(r, 1, d)) << r << " " << d;
+      v.push_back(g_wm.wmspcol(r, 1, d));
+    }
+    return v;
+  }
+};
+
+TEST(WaveRecordStart, RowFactorsAndDirectionShiftsOfANestedBoundary) {
+  using V = std::vector<float>;
+  {
+    RecordStart s(2);
+    EXPECT_EQ(s.row(1), (V{2, 4, 6, 8, 10, 12}));
+    // 2 whole bins (the top three pile up in bin 6), then half of each bin moves up one and the
+    // half leaving bin 6 is lost.
+    EXPECT_EQ(s.row(2), (V{0, 0, 0.5f, 1.5f, 2.5f, 9}));
+    // 1 bin down (bins 1 and 2 pile up in bin 1), then half of each bin moves down one.
+    EXPECT_EQ(s.row(3), (V{3, 3.5f, 4.5f, 5.5f, 3, 0}));
+    EXPECT_EQ(s.row(4), (V{0.5f, 1, 1.5f, 2, 2.5f, 3}));  // a shift below 0.01 bins is none
+    for (int r = 1; r <= 4; ++r) {
+      EXPECT_FLOAT_EQ(g_wm.wmerowprev(r), 0.25f) << r;  // (2 / 4)^2 on every row
+      EXPECT_FLOAT_EQ(g_wm.wmhsrow(r), 2.0f) << r;
+      EXPECT_FLOAT_EQ(g_wm.wmdirrow(r), 0.25f) << r;
+    }
+    EXPECT_FLOAT_EQ(g_wm.wmstep, 10.0f);
+  }
+  {
+    RecordStart s(1);  // factors only
+    EXPECT_EQ(s.row(2), (V{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(s.row(4), (V{0.5f, 1, 1.5f, 2, 2.5f, 3}));
+  }
+}
+
+// A dry cell in the way: the cell behind it is wet again, and the rows beside the shadow spread
+// their action over the direction bins (diffraction intensity 1), which raises the heights of the
+// next column on a grid of few direction bins. Without the spreading nothing grows.
+TEST(WaveSweep, CellsBehindADryCell) {
+  auto last_columns = [](const std::string& opt, const std::string& dep) {
+    tqrtest::TempDir dir;
+    dir.write("case.sim", wavetest::sim_text());
+    dir.write("case.opt", "TQR_WAVE_STD 2\n" + opt + "END_PARAMETERS\n");
+    dir.write("case.dep", dep);
+    dir.write("case.spc", wavetest::spectra(1));
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"case.sim", "--non-interactive"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    return read_field(dir.path() / "wavfld");
+  };
+  // A land row: its cell in the last column is opened as a single dry gap of the exit column.
+  std::string row = "6 5 10.0\n";
+  for (int j = 5; j >= 1; --j) row += j == 3 ? "-2 -2 -2 -2 -2 -2\n" : "5 5 5 5 5 5\n";
+  // One dry cell at (5, 3).
+  std::string cell = "7 5 10.0\n";
+  for (int j = 5; j >= 1; --j) cell += j == 3 ? "5 5 5 5 -2 5 5\n" : "5 5 5 5 5 5 5\n";
+  for (const auto& [dep, ni] : {std::pair{row, 6}, std::pair{cell, 7}}) {
+    const Field off = last_columns("WV_DIFFRACTION_INTENSITY 0\n", dep);
+    const Field on = last_columns("", dep);
+    const int i = 6;  // the first column behind the dry cells in both grids
+    EXPECT_GT(off.H(i, 3), 0.3f) << ni;  // wet behind the dry cell
+    float incident = 0.0f;
+    for (int j = 1; j <= 5; ++j) incident = std::max(incident, off.H(2, j));
+    for (int j = 1; j <= 5; ++j) {
+      EXPECT_LE(off.H(i, j), incident + 0.05f) << ni << " " << j;
+      EXPECT_GT(on.H(i, j), off.H(i, j) + 0.3f) << ni << " " << j;
+    }
   }
 }
 
