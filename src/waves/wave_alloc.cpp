@@ -15,8 +15,8 @@ void ALLOCATE_INITIALIZE_VARS(int dimi2, int dimj2, int dimi1, int dimj1) {
   w.wmdx.resize(i2);
   w.wmdy.resize(j2);
   for (Array2<float>* a : {&w.wmdep, &w.wmeta, &w.wmu, &w.wmv, &w.wmsxx, &w.wmsxy, &w.wmsyy,
-                           &w.wmfx, &w.wmfy, &w.wmrs1, &w.wmrs2, &w.wmrs3, &w.wmrs4, &w.wmdtot,
-                           &w.wmkcell})
+                           &w.wmfx, &w.wmfy, &w.wmdsxxdx, &w.wmdsxydx, &w.wmdsxydy, &w.wmdsyydy,
+                           &w.wmdtot, &w.wmkcell, &w.wmfluxx, &w.wmfluxy})
     a->resize(i2, j2);
   w.wmxedge.resize(i2);
   w.wmyedge.resize(j2);

@@ -80,9 +80,9 @@ void require_built_options() {
   auto opt = [](const char* name, int v, const char* what) {
     wave_not_available("Wave option " + std::string(name) + " = " + fmt::I0(v) + " (" + what + ")");
   };
-  if (w.ivoqa > 0) opt("ivoqa", w.ivoqa, "VOQA solution file");
-  if (w.ibk > 0) opt("ibk", w.ibk, "breaking output");
-  if (w.irs > 0) opt("irs", w.irs, "radiation-stress output");
+  if (w.ivoqa > 1) opt("ivoqa", w.ivoqa, "VOQA solution file");
+  if (w.ibk == 1 && w.ivoqa <= 0) opt("ibk", w.ibk, "breaking output");
+  if (w.irs > 1 || (w.irs > 0 && w.ivoqa <= 0)) opt("irs", w.irs, "radiation-stress output");
   if (w.iwet < 0) opt("iwet", w.iwet, "sea and swell files");
   if (w.iarkr > 0) opt("iarkr", w.iarkr, "backward reflection");
   if (w.kout != 0) opt("kout", w.kout, "observation cells");
@@ -92,7 +92,7 @@ void require_built_options() {
 
 void pass_resets() {
   WAVEMODEL_DEF& w = g_wm;
-  for (Array2<float>* a : {&w.wmsxx, &w.wmsxy, &w.wmsyy, &w.wmrs1, &w.wmrs2, &w.wmrs3, &w.wmrs4,
+  for (Array2<float>* a : {&w.wmsxx, &w.wmsxy, &w.wmsyy, &w.wmdsxxdx, &w.wmdsxydx, &w.wmdsxydy, &w.wmdsyydy,
                            &w.wmkcell, &w.wmdiss, &w.wmmud, &w.wmspec})
     a->fill(0.0f);
   w.wmbrkidx.fill(0);
@@ -111,7 +111,8 @@ void pass_resets() {
   }
   if (w.ipass == 0 || w.ipass == 1)
     for (Array2<float>* a : {&w.wmuw, &w.wmvw, &w.wmwndx, &w.wmwndy, &w.wmhgtswell, &w.wmhgtsea,
-                             &w.wmperswell, &w.wmpersea, &w.wmdirswell, &w.wmdirsea, &w.wmfx, &w.wmfy})
+                             &w.wmperswell, &w.wmpersea, &w.wmdirswell, &w.wmdirsea, &w.wmfx, &w.wmfy,
+                             &w.wmfluxx, &w.wmfluxy})
       a->fill(0.0f);
 }
 

@@ -144,6 +144,8 @@ void OUTFILE_INLINE() {
   w.wmg = 9.806f;
   if (w.wmnjc >= 1) combine_results();
   if (w.wmblock == 1) blocked_cells();
+  wave_lateral_uniform();
+  if (w.ipass != 1 && w.ibk >= 2 && w.ivoqa == 0) wave_dissipation_record();
   if (w.ipass == 1) {
     first_pass_reset();
     return;

@@ -20,10 +20,8 @@ void wave_flush(WaveOutFile& f) {
   if (!f.out) DIAG_PRINT_ERROR("Could not write file: " + f.name);
 }
 
-namespace {
-
 // An output never replaces one of the run's input files.
-void check_not_input(const std::string& name) {
+void wave_check_not_input(const std::string& name) {
   const WAVE_FILES& fl = g_wm.files;
   namespace fs = std::filesystem;
   const fs::path out(native_path(name));
@@ -44,8 +42,10 @@ void check_not_input(const std::string& name) {
                        "  Simulation file: " + g_wm.simfile);
 }
 
+namespace {
+
 void open_out(WaveOutFile& f, const std::string& name, bool append) {
-  check_not_input(name);
+  wave_check_not_input(name);
   if (f.out.is_open()) f.out.close();
   open_or_stop(f.out, name, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
   f.name = name;

@@ -375,6 +375,9 @@ void SETIN_INLINE(int& icol) {
         for (int r = 1; r <= nrow; ++r) w.wmerow(r) += w.wmerowprev(r);
       }
       wave_column_parameters(k);
+      if (w.irs >= 1) SXYCALC_INLINE(k);
+      if (w.ibk == 2) DISSIP1_INLINE(k);
+      else if (w.ibk == 3) DISSIP_INLINE(k);
     }
     std::copy(w.wmspcol.data(), w.wmspcol.data() + w.wmspcol.size(), w.wmspcolprev.data());
     for (int r = 1; r <= nrow; ++r) w.wmerowprev(r) = w.wmerow(r);

@@ -116,7 +116,10 @@ struct WAVEMODEL_DEF {
   Array2<float> wmbathy, wmbrefc, wmfrefc, wmswell1s, wmsea1s;
   Array1<float> wmdx, wmdy;
   Array2<float> wmdep, wmeta, wmu, wmv, wmsxx, wmsxy, wmsyy, wmfx, wmfy;
-  Array2<float> wmrs1, wmrs2, wmrs3, wmrs4, wmdtot, wmkcell;  // wmkcell: wavenumber of each cell
+  // Radiation-stress gradients d(Sxx)/dx, d(Sxy)/dx, d(Sxy)/dy, d(Syy)/dy of the forcing.
+  Array2<float> wmdsxxdx, wmdsxydx, wmdsxydy, wmdsyydy, wmdtot, wmkcell;  // wmkcell: wavenumber of each cell
+  // Wave energy flux along i and j (m^3/s per unit density and gravity), for the dissipation.
+  Array2<float> wmfluxx, wmfluxy;
   Array1<float> wmxedge, wmyedge;
   Array2<float> wmhgtswell, wmhgtsea, wmperswell, wmpersea, wmdirswell, wmdirsea;
   Array1<float> wmcolw1, wmroww1, wmroww2, wmroww3, wmroww4, wmdxw, wmdyw;
@@ -336,6 +339,17 @@ void INITL_INLINE();
 void SETIN_INLINE(int& icol);
 void DFDS_INLINE();
 void RSTRESS_INLINE();
+// Per processed column of the sweep: radiation stresses (irs >= 1), energy flux from the spectrum
+// (ibk 2) or from the cell's height, period and row direction (ibk 3).
+void SXYCALC_INLINE(int i);
+void DISSIP1_INLINE(int i);
+void DISSIP_INLINE(int i);
+// Output steps of a record: laterally uniform result fields, and the dissipation rows of the
+// breaking file.
+void wave_lateral_uniform();
+void wave_dissipation_record();
+// Stops the run when `name` is one of the run's input files.
+void wave_check_not_input(const std::string& name);
 void OUTFILE_INLINE();
 void VOQAOUT_INLINE();
 struct WAVE_STAGE_CALLS {

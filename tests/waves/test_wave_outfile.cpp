@@ -32,6 +32,9 @@ class Output : public WaveCase {
     w.wmdir.fill(d);
     w.wmdepmax = 10.0f;
     w.files.wave = "wavfld";
+    // Depths that vary along the rows: the result fields are not made laterally uniform.
+    w.wmcolf1.resize(n);
+    w.wmcolf1.fill(1);
   }
   void open_wave() {
     tqr::open_or_stop(g_wm.wave.out, "wavfld", std::ios::out | std::ios::trunc);

@@ -139,7 +139,6 @@ TEST(WaveRun, OptionsOfPartsNotBuiltYetStop) {
     return f;
   };
   run_cases({
-      {"voqa", wave_case("WV_OUTPUT_VOQA ON\n"), {" ERROR: Wave option ivoqa = 1 (VOQA solution file)" + na}},
       {"breaking", wave_case("WV_BREAKING_OUTPUT BREAKING_INDICES\n"), {" ERROR: Wave option ibk = 1"}},
       {"radiation stress", wave_case("WV_RAD_STRESS_OUTPUT RAD_STRESS_FILE\n"), {" ERROR: Wave option irs = 1"}},
       {"sea and swell", wave_case("WV_WETTING_DRYING ON_WITH_SEA-SWELL_FILES\n"), {" ERROR: Wave option iwet = -1"}},
