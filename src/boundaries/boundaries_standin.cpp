@@ -34,18 +34,7 @@ void bnd_print_nested_tdb(std::vector<std::string>& /*lines*/) {}
 // The text export of boundary inputs is not built yet.
 void bnd_export_ascii() {}
 
-void BNDCOPY2GHOST(Array1<float>& values) {
-  const BND_DEF& b = g_bnd;
-  for (int s = 1; s <= b.nbndstr; ++s) {
-    const BND_TYPE& str = b.bnd_str(s);
-    for (int j = 1; j <= str.nbndcells; ++j)
-      values(g_geo.cell2cell(str.faces(j), str.cells(j))) = values(str.cells(j));
-  }
-}
-
-// The flow rows of flux and cross-shore strings and of structures are not built yet.
-void BNDFLUX() {}
-void BNDRIVER_VEL() {}
+// The pressure-correction boundary rows are not built yet.
 void BOUND_PP() {}
 
 // Dry cells are fixed at rest; wet cells take the common implicit source on both diagonals. No

@@ -15,11 +15,16 @@ namespace tqr {
 
 namespace {
 
-// Copies field values of the cells of the closed-boundary pairs into their dummy cells.
+// Copies field values of the cells of the closed-boundary pairs and of the flux strings into
+// their dummy cells.
 void copy_to_closed_ghosts(Array1<float>& a) {
   const BND_DEF& b = g_bnd;
   const GEO_DEF& g = g_geo;
   for (int n = 1; n <= b.nbndcf; ++n) a(g.cell2cell(b.ibndface(n), b.ibndcell(n))) = a(b.ibndcell(n));
+  for (int s = 1; s <= b.nqstr; ++s) {
+    const Q_TYPE& r = b.q_str(s);
+    for (int k = 1; k <= r.nbndcells; ++k) a(g.cell2cell(r.faces(k), r.cells(k))) = a(r.cells(k));
+  }
 }
 
 }  // namespace
@@ -29,9 +34,9 @@ void PVFC() {
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
 
-  // The ghost cells of closed walls take their cell's correction, so nothing is corrected
-  // through those faces. (The ghosts of flux and cross-shore strings follow the same rule once
-  // the boundary module provides those strings.)
+  // The ghost cells of closed walls and of flux strings take their cell's correction, so nothing
+  // is corrected through those faces (a flux string's faces carry its prescribed discharge).
+  // (The ghosts of cross-shore strings follow the same rule once those strings are built.)
   copy_to_closed_ghosts(f.pp);
   DER_GRAD_EVAL(g_der.gow, g_der.nlim, f.pp, f.dppx, f.dppy);
 
