@@ -40,7 +40,7 @@ TEST_F(BndFlatTidal, LoneCellStringStopsAndLoneConstituentsAreDroppedAlone) {
   // A flat constituent block that no cell string takes, next to a complete block string: only
   // the constituents are dropped.
   SetUp();
-  cards_output(block("  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\n") +
+  cards_output(bndtest::block("  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\n") +
                "TIDAL_CONSTITUENTS_BEGIN\nxxxxxxxxxxxxxxxxxxM2 0.75 30\nTIDAL_CONSTITUENTS_END\n");
   ASSERT_EQ(g_bnd.nthstr, 2);
   const std::string warn = tqrtest::capture_stdout([] { tqr::bnd_check_flat_tidal(); });
@@ -68,12 +68,12 @@ TEST_F(BndFlatTidal, LoneCellStringStopsAndLoneConstituentsAreDroppedAlone) {
 // Set-up
 
 struct BndTidalSetUp : wdtest::FlowStateTest {
-  // 3 x 3 cells of 35 316 m, 9.81 m deep: a long wave crosses one cell in one hour.
+  // 4 x 3 cells of 35 316 m, 9.81 m deep: a long wave crosses one cell in one hour.
   std::string bid;
   void SetUp() override {
-    uniform(3, 3, 35316.0f, 9.81f);
-    // 1: south edge (along x); 2: west edge (along y); 3: two cells.
-    bid = dir.write("sea.bid", "3\n3\n1 2 3\n3\n1 4 7\n2\n7 8\n");
+    uniform(4, 3, 35316.0f, 9.81f);
+    // 1: south edge (along x); 2: west edge (along y); 3: two cells inside the south edge.
+    bid = dir.write("sea.bid", "3\n3\n1 2 3\n3\n1 5 9\n2\n2 3\n");
   }
   static tqr::TH_TYPE& add(const std::string& bid, const std::string& path, float incangle) {
     tqr::TIDAL_ALLOC();
@@ -118,7 +118,7 @@ TEST_F(BndTidalSetUp, PhaseLagsFollowTheIncidentDirectionAndTheMeanDepth) {
   }
   // The string with no depth warns by name.
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"Mean depth of tidal boundary string 5 is not positive"})) << out;
-  EXPECT_EQ(tqrtest::count_of(out, "Mean depth"), 1u) << out;
+  EXPECT_EQ(tqrtest::count_of(out, "is not positive"), 1u) << out;
 
   // Gradients from the reference cell (the first of two); a two-cell string has no wind and
   // wave correction, a three-cell string keeps it with its zeroed level.
