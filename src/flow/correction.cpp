@@ -15,15 +15,21 @@ namespace tqr {
 
 namespace {
 
-// Copies field values of the cells of the closed-boundary pairs and of the flux strings into
-// their dummy cells.
+// Copies field values of the cells of the closed-boundary pairs into their dummy cells.
 void copy_to_closed_ghosts(Array1<float>& a) {
   const BND_DEF& b = g_bnd;
   const GEO_DEF& g = g_geo;
   for (int n = 1; n <= b.nbndcf; ++n) a(g.cell2cell(b.ibndface(n), b.ibndcell(n))) = a(b.ibndcell(n));
+}
+
+// Calls copy(cell, ghost) for every open face of every flux string.
+template <class F>
+void for_flux_ghosts(F&& copy) {
+  const BND_DEF& b = g_bnd;
+  const GEO_DEF& g = g_geo;
   for (int s = 1; s <= b.nqstr; ++s) {
     const Q_TYPE& r = b.q_str(s);
-    for (int k = 1; k <= r.nbndcells; ++k) a(g.cell2cell(r.faces(k), r.cells(k))) = a(r.cells(k));
+    for (int k = 1; k <= r.nbndcells; ++k) copy(r.cells(k), g.cell2cell(r.faces(k), r.cells(k)));
   }
 }
 
@@ -38,6 +44,7 @@ void PVFC() {
   // is corrected through those faces (a flux string's faces carry its prescribed discharge).
   // (The ghosts of cross-shore strings follow the same rule once those strings are built.)
   copy_to_closed_ghosts(f.pp);
+  for_flux_ghosts([&](int i, int j) { f.pp(j) = f.pp(i); });
   DER_GRAD_EVAL(g_der.gow, g_der.nlim, f.pp, f.dppx, f.dppy);
 
   const bool skew = f.skewcor;
@@ -95,6 +102,10 @@ void PVFC() {
   }
 
   copy_to_closed_ghosts(f.p);
+  for_flux_ghosts([&](int i, int j) {
+    f.p(j) = f.p(i);
+    f.h(j) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(j));
+  });
 }
 
 void FACE_DEPTH_PRESSURE_GRADIENT() {

@@ -9,6 +9,7 @@
 #include "../flow/wetdry_test_util.h"
 #include "boundaries/bnd_setup.h"
 #include "boundaries/boundaries.h"
+#include "derivatives/derivatives.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -232,6 +233,32 @@ TEST_F(BndRiver, DryFacesWrongDirectionsAndZeroDischarge) {
   EXPECT_EQ(distribute(), "");
   q = inflow(total);
   for (float v : q) EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(BndRiver, PressureCorrectionLeavesTheStringFacesAndCarriesTheLevelIntoItsGhosts) {
+  tqr::FLOW_DEF& f = g_flow;
+  tqr::DER_INIT();
+  f.acoef.fill(1.0f);
+  f.dcoef.fill(1.0f);
+  f.anbratio.fill(0.5f);
+  f.relaxsolv(8) = 1.0f;
+  f.pcorfac = 0.2f;
+  distribute();
+  for (int c = 1; c <= g_geo.ncellsD; ++c) f.pp(c) = 0.01f * static_cast<float>(c);
+  const tqr::Array2<float> flux0 = f.flux;
+  const tqr::Array1<float> p0 = f.p;
+  tqr::PVFC();
+  const tqr::Q_TYPE& r = g_bnd.q_str(1);
+  for (int k = 1; k <= r.nbndcells; ++k) {
+    const int i = r.cells(k), fc = r.faces(k), gc = g_geo.cell2cell(fc, i);
+    EXPECT_EQ(f.flux(fc, i), flux0(fc, i)) << k;
+    EXPECT_EQ(f.p(gc), f.p(i)) << k;
+    EXPECT_NE(f.p(i), p0(i)) << k;
+    EXPECT_FLOAT_EQ(f.h(gc), std::max(f.hmin, f.p(i) * f.gravinv - g_geo.zb(gc))) << k;
+  }
+  // An inner face is corrected.
+  const int i = cell(2, 2), fc = face(i, 2);
+  EXPECT_NE(f.flux(fc, i), flux0(fc, i));
 }
 
 }  // namespace
