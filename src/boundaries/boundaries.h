@@ -376,10 +376,12 @@ void BNDRIVER_VEL();
 void FLUXBND(int n, const Array1<int>& cells, const Array1<int>& faces);
 // The warning of a flux string whose faces do not carry its specified discharge.
 void bnd_flux_warning(int idnum, float specified, float calculated);
-// Boundary treatment of the assembled momentum equations: dry cells get u = v = 0, su = sv = 0
-// and sp = spu = spv = -1; wet cells spu = spv = sp, then walls, open boundaries and structures.
+// Boundary treatment of the assembled momentum equations: open-boundary faces of every string,
+// then dry cells u = v = 0, su = sv = 0, sp = spu = spv = -1 and wet cells spu = spv = sp with the
+// wall drag, then structures (bnd_uv.cpp; its routines in bnd_rows.h).
 void BOUND_UV();
-// Boundary treatment of the assembled pressure-correction equation.
+// Boundary treatment of the assembled pressure-correction equation: dry-cell rows, flux faces
+// cut, forced levels through the ghost cells, then structures (bnd_pp.cpp).
 void BOUND_PP();
 
 }  // namespace tqr

@@ -167,6 +167,8 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     CARD_SCALAR(77, "m", "m", f.hmin, status);
   } else if (c == "DRYING_DEPTH") {
     CARD_SCALAR(77, "m", "m", f.hdry, status);
+    // The drying depth is also the least depth of every cell, by which the boundary rows divide.
+    if (messages && status == 0) card_value_check(f.hdry > 0.0f && std::isfinite(f.hdry), "positive");
   } else if (is_any(c, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
     CARD_SCALAR(77, "m", "m", f.hdryone, status);
   } else if (is_any(c, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {

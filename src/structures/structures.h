@@ -29,6 +29,10 @@ void STRUCT_VELBND();
 void STRUCT_HARDZB();
 // Sets the face fluxes through the structures from their current state.
 void STRUCT_FLUX();
+// Terms of the structures in the momentum rows (acoef, su, sv, spu, spv) and in the
+// pressure-correction rows (su, sp), added after every boundary term.
+void STRUCT_UV();
+void STRUCT_PP();
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 

@@ -1,0 +1,140 @@
+// Boundary treatment of the assembled pressure-correction equation: the rows of dry cells, the
+// flux faces cut from the correction, the forced levels of the water-level strings imposed
+// through their ghost cells (with the set-up along the string where asked), then the structures.
+#include <algorithm>
+
+#include "boundaries/bnd_rows.h"
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "structures/structures.h"
+
+namespace tqr {
+
+void BND_PP_DRYCELLS() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 0) continue;
+    f.su(i) = 0.0f;
+    f.sp(i) = 0.0f;
+    const int nf = g.ncface(i);
+    if (nf < 1) continue;
+    int nwet = 0;
+    for (int k = 1; k <= nf; ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb <= n) nwet += f.iwet(nb);
+    }
+    float s = 0.0f, sa = 0.0f;
+    for (int k = 1; k <= nf; ++k) {
+      const int nb = g.cell2cell(k, i);
+      float a;
+      if (nwet > 0) a = static_cast<float>(f.iwet(nb));
+      else a = nb <= n ? g.dsxy(k, i) : 0.0f;
+      f.acoef(k, i) = a;
+      s += a * f.p(nb);
+      sa += a;
+    }
+    f.su(i) = s - sa * f.p(i);
+  }
+}
+
+void BND_PP(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels) {
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), k = faces(j), gh = g_geo.cell2cell(k, i);
+    const float ppg = f.grav * levels(j) - f.p(gh);
+    f.pp(gh) = ppg;
+    const float a = f.acoef(k, i);
+    f.su(i) += a * ppg;
+    f.sp(i) -= a;
+    f.acoef(k, i) = 0.0f;
+  }
+}
+
+void BND_P(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
+    f.p(gh) = f.grav * levels(j);
+    f.h(gh) = std::max(f.hmin, levels(j) - g.zb(gh));
+    const float a = f.acoef(k, i);
+    f.su(i) += a * f.grav * levels(j);
+    f.sp(i) -= a;
+    f.acoef(k, i) = 0.0f;
+  }
+}
+
+void BND_WSE(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
+    f.eta(gh) = levels(j);
+    f.p(gh) = f.grav * levels(j);
+    f.h(gh) = std::max(f.hmin, levels(j) - g.zb(gh));
+    const float vn = f.flux(k, i) / (g.ds(k, i) * f.hk(k, i));
+    f.u(gh) = vn * g.fnx(k, i);
+    f.v(gh) = vn * g.fny(k, i);
+  }
+}
+
+void BNDPRESDEPXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), gh = g.cell2cell(faces(j), i);
+    f.p(gh) = f.p(i);
+    f.h(gh) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(gh));
+  }
+}
+
+namespace {
+
+// Levels of a string whose forced level may carry the set-up along it, into its wsebndww (sized
+// by the set-up for every string whose correction is on). Records without that array yet (tidal
+// and tidal-database strings, refused at start-up until their set-up is built) impose wsebnd.
+template <class Record>
+void impose_adjusted(Record& r) {
+  if constexpr (requires { r.wsebndww; }) {
+    if (r.wsecorr && r.wsebndww.size() >= r.nbndcells) {
+      BND_WSE_ADJUST(r.nbndcells, r.cells, r.faces, r.wsebnd, r.wsebndww);
+      BND_PP(r.nbndcells, r.cells, r.faces, r.wsebndww);
+      return;
+    }
+  }
+  BND_PP(r.nbndcells, r.cells, r.faces, r.wsebnd);
+}
+
+template <class Record>
+void impose(const Record& r) {
+  BND_PP(r.nbndcells, r.cells, r.faces, r.wsebnd);
+}
+
+}  // namespace
+
+void BOUND_PP() {
+  BND_DEF& b = g_bnd;
+  FLOW_DEF& f = g_flow;
+  BND_PP_DRYCELLS();
+  for (int s = 1; s <= b.nqstr; ++s) {
+    const Q_TYPE& r = b.q_str(s);
+    for (int j = 1; j <= r.nbndcells; ++j) f.acoef(r.faces(j), r.cells(j)) = 0.0f;
+  }
+  for (int s = 1; s <= b.nthstr; ++s) impose_adjusted(b.th_str(s));
+  for (int s = 1; s <= b.nhstr; ++s) impose_adjusted(b.h_str(s));
+  for (int s = 1; s <= b.nmhstr; ++s) impose(b.mh_str(s));
+  for (int s = 1; s <= b.nmhvstr; ++s) impose(b.mhv_str(s));
+  // STAND-IN: cross-shore strings are refused at start-up until their treatment is built; their
+  // rows come here, between the multiple and the nested strings.
+  for (int s = 1; s <= b.nnhstr; ++s) impose(b.nh_str(s));
+  for (int s = 1; s <= b.nnhvstr; ++s) impose(b.nhv_str(s));
+  for (int s = 1; s <= b.nnthstr; ++s) impose_adjusted(b.nth_str(s));
+  for (int s = 1; s <= b.nnthvstr; ++s) impose_adjusted(b.nthv_str(s));
+  STRUCT_PP();
+}
+
+}  // namespace tqr

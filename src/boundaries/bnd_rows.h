@@ -1,0 +1,57 @@
+// Boundary rows of the implicit flow equations: the open-boundary velocities of the momentum
+// equations, the dry-cell and wall rows, the water-level rows of the pressure correction, and
+// the boundary forcing with the set-up along a water-level string.
+//
+// A string position j has the active cell i = cells(j), its open face f = faces(j) and the ghost
+// cell g = cell2cell(f, i). Imposing a ghost value at a face moves the face's coefficient into
+// the cell's source and diagonal: source += a * value, sp -= a, acoef(f, i) = 0.
+#pragma once
+
+#include "utilities/array.h"
+
+namespace tqr {
+
+// ---- Momentum equations (BOUND_UV) ----
+// Flux strings: the ghost velocities set by the discharge distribution are imposed.
+void BND_VEL_FLUX(int n, const Array1<int>& cells, const Array1<int>& faces);
+// Water-level strings: the normal ghost velocity carries the face flux, the tangential one is
+// extrapolated at equal discharge per unit width and enters the diagonal only.
+void BND_VEL_OPENWSE(int n, const Array1<int>& cells, const Array1<int>& faces);
+// Single water-level strings: as BND_VEL_OPENWSE, with the normal velocity of an inflow face
+// from the cell's momentum balance damped by veldamp (when veldamp >= 1e-6), and every face
+// treated as oblique on polygonal meshes.
+void BND_VEL_OPENWSE_TEST(int n, const Array1<int>& cells, const Array1<int>& faces);
+// Water-level-and-velocity strings: inflow faces take the series velocities ub, vb; outflow and
+// still faces are closed with zero gradient.
+void BND_VEL_OPENWSEVEL(int n, const Array1<int>& cells, const Array1<int>& faces,
+                        const Array1<float>& ub, const Array1<float>& vb);
+// Sets both ghost components to the extrapolated velocities; imposes nothing.
+void BNDVELXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);
+
+// ---- Pressure-correction equation (BOUND_PP) ----
+// Rebuilds the row of every dry active cell: p + pp becomes the mean over its wet neighbours, or
+// the dsxy-weighted mean over its active neighbours when none of them is wet.
+void BND_PP_DRYCELLS();
+// Imposes the levels (m) at the string's faces through the ghost corrections.
+void BND_PP(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);
+// Imposes the levels on the pressure equation itself (ghost pressure and depth).
+void BND_P(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);
+// Sets the ghost state (level, pressure, depth, flux-derived velocity) from the levels.
+void BND_WSE(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);
+// Copies the cell pressure to the ghost cell; the ghost depth follows, at least hmin.
+void BNDPRESDEPXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);
+
+// ---- Forcing and set-up ----
+// x and y components of the wave, wind and atmospheric-pressure forcing of cell i (force per
+// unit area over the water density, m2/s2).
+float FORCEX(int i);
+float FORCEY(int i);
+// adjusted = levels + the set-up integrated along the string from its position max(1, n/2),
+// where it is 0. No work array: the set-up is carried as a running sum.
+void BND_WSE_ADJUST(int n, const Array1<int>& cells, const Array1<int>& faces,
+                    const Array1<float>& levels, Array1<float>& adjusted);
+// One trapezoidal step of the set-up between cells i and j along x and along y.
+float WSESETUPX(int i, int j);
+float WSESETUPY(int i, int j);
+
+}  // namespace tqr

@@ -1,0 +1,246 @@
+// Boundary treatment of the assembled momentum equations: open-boundary faces of every string
+// kind (ghost velocities and Dirichlet or zero-gradient rows), then one pass over the active
+// cells that resets dry cells, splits the common implicit source into spu and spv and adds the
+// drag of the walls along wet cells, then the structures.
+#include <cmath>
+
+#include "boundaries/bnd_rows.h"
+#include "boundaries/boundaries.h"
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "friction/friction_lib.h"
+#include "geospatial/geo.h"
+#include "schemes/conv_coef.h"
+#include "structures/structures.h"
+
+namespace tqr {
+
+namespace {
+
+// Tolerance on the unit normal that makes a face axis-aligned for the open-boundary rows.
+constexpr float kAxisOpen = 0.9999f;
+// The same for the wall rows.
+constexpr float kAxisWall = 0.999f;
+
+// Upwind coefficient of the boundary face k of cell i, whatever scheme assembled acoef.
+float bnd_coef(int k, int i) {
+  const FLOW_DEF& f = g_flow;
+  return UPWINDCOEF(f.visk(k, i) * f.hk(k, i) * g_geo.dsxy(k, i), f.flux(k, i));
+}
+
+// Normal velocity that carries the face flux, outward positive.
+float flux_velocity(int k, int i) {
+  const FLOW_DEF& f = g_flow;
+  return f.flux(k, i) / (g_geo.ds(k, i) * f.hk(k, i));
+}
+
+// Cell velocity carried into the ghost cell at equal discharge per unit width. The wet/dry pass
+// keeps every depth, ghost cells included, at or above hmin, which the start-up requires > 0.
+float extrapolated(const Array1<float>& phi, int i, int g) {
+  const FLOW_DEF& f = g_flow;
+  return static_cast<float>(f.iwet(i)) * phi(i) * f.h(i) / f.h(g);
+}
+
+// The face's diagonal share, for both components, and its coefficient closed.
+void close_face(int k, int i, float a) {
+  g_flow.sp(i) -= a;
+  g_flow.acoef(k, i) = 0.0f;
+}
+
+// The face treatment shared by the water-level strings; `damped` gives the normal ghost velocity
+// of an axis-aligned face when it returns true.
+template <class Damped>
+void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
+    const float a = bnd_coef(k, i);
+    const float fn = flux_velocity(k, i);
+    const float nx = g.fnx(k, i), ny = g.fny(k, i);
+    float vn = 0.0f;
+    if (!oblique_only && std::fabs(ny) > kAxisOpen) {
+      f.u(gh) = extrapolated(f.u, i, gh);
+      f.v(gh) = damped(true, k, i, vn) ? vn : ny * fn;
+      f.sv(i) += a * f.v(gh);
+    } else if (!oblique_only && std::fabs(nx) > kAxisOpen) {
+      f.u(gh) = damped(false, k, i, vn) ? vn : nx * fn;
+      f.v(gh) = extrapolated(f.v, i, gh);
+      f.su(i) += a * f.u(gh);
+    } else {
+      f.u(gh) = nx * fn;
+      f.v(gh) = ny * fn;
+      f.su(i) += a * f.u(gh);
+      f.sv(i) += a * f.v(gh);
+    }
+    close_face(k, i, a);
+  }
+}
+
+// Drag of the walls of wet cell i (faces whose neighbour has wet flag 0) on spu and spv.
+void wall_drag(int i, float z0fac) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const float z0 = g_fric.rough(i) * z0fac;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    if (f.iwet(g.cell2cell(k, i)) != 0) continue;
+    const float area = g.ds(k, i) * f.hk(k, i);
+    const float nx = g.fnx(k, i), ny = g.fny(k, i);
+    if (std::fabs(ny) > kAxisWall) {
+      f.spu(i) -= std::fabs(f.u(i)) * WALL_COEF(std::fabs(g.ry(k, i)), z0) * area;
+    } else if (std::fabs(nx) > kAxisWall) {
+      f.spv(i) -= std::fabs(f.v(i)) * WALL_COEF(std::fabs(g.rx(k, i)), z0) * area;
+    } else {
+      const float d = std::sqrt(g.rx(k, i) * g.rx(k, i) + g.ry(k, i) * g.ry(k, i));
+      const float un = f.u(i) * nx + f.v(i) * ny;
+      const float tx = f.u(i) - nx * un, ty = f.v(i) - ny * un;
+      const float c = std::sqrt(tx * tx + ty * ty) * WALL_COEF(d, z0) * area;
+      f.spu(i) -= c;
+      f.spv(i) -= c;
+    }
+  }
+}
+
+// Dry cells at rest with unit diagonals; wet cells spu = spv = sp, plus the wall drag.
+void cell_pass() {
+  FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+  if (g_fric.wallfric) {
+    const float z0fac = g_fric.wallfac;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      if (f.iwet(i) != 1) {
+        f.u(i) = 0.0f;
+        f.v(i) = 0.0f;
+        f.su(i) = 0.0f;
+        f.sv(i) = 0.0f;
+        f.sp(i) = -1.0f;
+        f.spu(i) = -1.0f;
+        f.spv(i) = -1.0f;
+        continue;
+      }
+      f.spu(i) = f.sp(i);
+      f.spv(i) = f.sp(i);
+      wall_drag(i, z0fac);
+    }
+  } else {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      const float w = static_cast<float>(f.iwet(i));
+      f.u(i) *= w;
+      f.v(i) *= w;
+      f.su(i) *= w;
+      f.sv(i) *= w;
+      f.sp(i) = w * f.sp(i) + (w - 1.0f);
+      f.spu(i) = f.sp(i);
+      f.spv(i) = f.sp(i);
+    }
+  }
+}
+
+}  // namespace
+
+void BND_VEL_FLUX(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), k = faces(j), gh = g_geo.cell2cell(k, i);
+    const float a = bnd_coef(k, i);
+    f.su(i) += a * f.u(gh);
+    f.sv(i) += a * f.v(gh);
+    close_face(k, i, a);
+  }
+}
+
+void BND_VEL_OPENWSE(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  openwse(n, cells, faces, false, [](bool, int, int, float&) { return false; });
+}
+
+void BND_VEL_OPENWSE_TEST(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  const float damp = g_bnd.veldamp;
+  if (g_geo.ncellpoly != 0) {
+    openwse(n, cells, faces, true, [](bool, int, int, float&) { return false; });
+    return;
+  }
+  // Normal velocity of an inflow or still face from the cell's momentum balance, damped.
+  auto damped = [damp](bool ynormal, int k, int i, float& vn) {
+    const FLOW_DEF& f = g_flow;
+    if (damp < 1.0e-6f || f.flux(k, i) > 0.0f) return false;
+    const float den = g_fric.cfrict(i) * f.uv(i) + damp;
+    float d2 = 0.0f;
+    if (ynormal) {
+      DX2D(g_der.gow, i, f.dvx, d2);
+      vn = (f.h(i) * (-f.fcor(i) * f.u(i) - f.dpy(i) - f.vis(i) * d2) + FORCEY(i)) / den + f.vs(i);
+    } else {
+      DY2D(g_der.gow, i, f.duy, d2);
+      vn = (f.h(i) * (f.fcor(i) * f.v(i) - f.dpx(i) - f.vis(i) * d2) + FORCEX(i)) / den + f.us(i);
+    }
+    return true;
+  };
+  openwse(n, cells, faces, false, damped);
+}
+
+void BND_VEL_OPENWSEVEL(int n, const Array1<int>& cells, const Array1<int>& faces,
+                        const Array1<float>& ub, const Array1<float>& vb) {
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), k = faces(j), gh = g_geo.cell2cell(k, i);
+    if (f.flux(k, i) < 0.0f) {
+      const float a = bnd_coef(k, i);
+      const float w = static_cast<float>(f.iwet(i));
+      f.u(gh) = w * ub(j);
+      f.v(gh) = w * vb(j);
+      f.su(i) += a * f.u(gh);
+      f.sv(i) += a * f.v(gh);
+      close_face(k, i, a);
+    } else {
+      f.u(gh) = extrapolated(f.u, i, gh);
+      f.v(gh) = extrapolated(f.v, i, gh);
+      f.acoef(k, i) = 0.0f;
+    }
+  }
+}
+
+void BNDVELXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), gh = g_geo.cell2cell(faces(j), i);
+    f.u(gh) = extrapolated(f.u, i, gh);
+    f.v(gh) = extrapolated(f.v, i, gh);
+  }
+}
+
+void BOUND_UV() {
+  const BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.nqstr; ++s) BND_VEL_FLUX(b.q_str(s).nbndcells, b.q_str(s).cells, b.q_str(s).faces);
+  for (int s = 1; s <= b.nthstr; ++s)
+    BND_VEL_OPENWSE(b.th_str(s).nbndcells, b.th_str(s).cells, b.th_str(s).faces);
+  for (int s = 1; s <= b.nhstr; ++s)
+    BND_VEL_OPENWSE_TEST(b.h_str(s).nbndcells, b.h_str(s).cells, b.h_str(s).faces);
+  for (int s = 1; s <= b.nmhstr; ++s)
+    BND_VEL_OPENWSE(b.mh_str(s).nbndcells, b.mh_str(s).cells, b.mh_str(s).faces);
+  for (int s = 1; s <= b.nmhvstr; ++s) {
+    const MHV_TYPE& r = b.mhv_str(s);
+    BND_VEL_OPENWSEVEL(r.nbndcells, r.cells, r.faces, r.ubnd, r.vbnd);
+  }
+  for (int s = 1; s <= b.nnhstr; ++s)
+    BND_VEL_OPENWSE(b.nh_str(s).nbndcells, b.nh_str(s).cells, b.nh_str(s).faces);
+  for (int s = 1; s <= b.nnhvstr; ++s) {
+    const NHV_TYPE& r = b.nhv_str(s);
+    BND_VEL_OPENWSEVEL(r.nbndcells, r.cells, r.faces, r.ubnd, r.vbnd);
+  }
+  for (int s = 1; s <= b.nnthstr; ++s)
+    BND_VEL_OPENWSE(b.nth_str(s).nbndcells, b.nth_str(s).cells, b.nth_str(s).faces);
+  for (int s = 1; s <= b.nnthvstr; ++s) {
+    const NTHV_TYPE& r = b.nthv_str(s);
+    BND_VEL_OPENWSEVEL(r.nbndcells, r.cells, r.faces, r.ubnd, r.vbnd);
+  }
+
+  cell_pass();
+
+  // STAND-IN: cross-shore strings are refused at start-up until their treatment is built; their
+  // rows come here, after the cell pass.
+  STRUCT_UV();
+}
+
+}  // namespace tqr
