@@ -221,12 +221,14 @@ TEST_F(BndPrint, SectionOfAStartUp) {
     fs::copy_file(fs::path(TQR_SOURCE_DIR) / "examples/basic" / f, dir.path() / f);
   fs::copy_file(fs::path(TQR_SOURCE_DIR) / "tests/boundaries/data/station_database.txt",
                 dir.path() / "station_database.txt");
-  // Six strings of three cells along the south edge of the basin.
-  dir.write("basin.bid", "6\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n");
+  // Seven strings of three cells along the south edge of the basin; the cross-shore string on
+  // the seventh, which the flow step does not serve yet, stops the run after the summary.
+  dir.write("basin.bid",
+            "7\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n3\n43 44 45\n");
   std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
   const size_t end = cards.find("END_PARAMETERS");
   ASSERT_NE(end, std::string::npos);
-  cards.insert(end, kBlocks);
+  cards.insert(end, std::string(kBlocks) + "CROSS_SHORE_CELLSTRING basin.bid 7\n");
   dir.write("basic.tqcards", cards);
 
   const tqrtest::RunResult run =

@@ -1,6 +1,6 @@
 // The example basin with one boundary block of every kind and every flat string card: the
-// program takes all of them, then stops before the flow step, which does not act on open
-// strings yet; the records the cards make are dumped and compared.
+// program takes all of them, then stops before the flow step on the kinds it does not serve yet
+// (cross-shore, nested, tidal database); the records the cards make are dumped and compared.
 #include <filesystem>
 #include <sstream>
 
@@ -225,12 +225,10 @@ TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) 
   EXPECT_TRUE(tqrtest::contains_in_order(
       run.out,
       {"Reading Grid", "ERROR: Open boundary strings are not yet supported by the flow step",
-       "   Boundary type 1: 4 string(s)", "   Boundary type 3: 3 string(s)",
-       "   Boundary type 4: 2 string(s)", "   Boundary type 5: 2 string(s)",
        "   Boundary type 6: 1 string(s)", "   Boundary type 7: 1 string(s)",
        "   Boundary type 9: 1 string(s)"}))
       << run.out;
-  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 7u) << run.out;
+  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 3u) << run.out;
   EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")
                 .find("Open boundary strings are not yet supported by the flow step"),
             std::string::npos);
