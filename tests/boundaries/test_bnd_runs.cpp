@@ -120,10 +120,10 @@ TEST(BndRuns, StandingTideMatchesLinearTheory) {
 namespace {
 
 // The river channel: 10 km x 500 m, bed falling 1e-5 from -3.358 m, Manning 0.025, 500 m^3/s
-// through the west edge, the level held at 0 m on the east edge; 24 hours from still water.
+// through the west edge, the level held at 0 m on the east edge, from still water.
 struct RiverCase {
-  std::string cards(const std::string& grid) const {
-    return "GRID_FILE \"" + grid + "\"\n" + tqrtest::run_cards("24") +
+  std::string cards(const std::string& grid, const std::string& hours = "24") const {
+    return "GRID_FILE \"" + grid + "\"\n" + tqrtest::run_cards(hours) +
            "RAMP_DURATION 1 hrs\nMANNINGS_N_CONSTANT 0.025\nUSE_WALL_FRICTION OFF\n"
            "WATER_VOLUME_BALANCE ON\nTIME_SERIES_INCREMENT 3600\n" + obs +
            "BOUNDARY_BEGIN\n  CELLSTRING \"river.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 500 m^3/s\n"
@@ -181,9 +181,10 @@ TEST(BndRuns, RiverReachesNormalDepth) {
   }
   // The last step's net efflux (second value of the last "Current" balance line) is below
   // 0.1 % of Q dt = 30 m^3.
-  const size_t at = r.out.rfind("\n Current ");
+  const std::string key = "Current   ";  // not "Current Water Percent Mass Error"
+  const size_t at = r.out.rfind(key);
   ASSERT_NE(at, std::string::npos);
-  std::istringstream in(r.out.substr(at + 10, 40));
+  std::istringstream in(r.out.substr(at + key.size(), 40));
   double storage = 0.0, efflux = 0.0;
   in >> storage >> efflux;
   EXPECT_LT(std::fabs(efflux), 30.0) << r.out.substr(at, 200);
@@ -254,7 +255,8 @@ TEST(BndRuns, RiverOnATelescopingGridMatchesTheUniformGrid) {
   for (const auto& s : sections)
     for (int id : s) flow += "  " + std::to_string(id) + " c\n";
   c.obs = elev + "ELEV_OBS_CELLS_END\n" + flow + "FLOW_OBS_CELLS_END\nFLOW_RATE_INCREMENT 3600\n";
-  std::string cards = c.cards("");
+  // The flow is steady after 8 hours: 10 hours serve here.
+  std::string cards = c.cards("", "10");
   cards.replace(0, cards.find('\n') + 1, "TELESCOPING_FILE \"river.tel\"\n");
   dir.write("river.tqcards", cards);
   const auto r = tqrtest::run_tqr2d(dir.str(), {"river.tqcards", "--non-interactive"});
