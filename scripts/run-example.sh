@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the bundled examples: copies examples/basic (a flow run) and examples/beach (a wave run)
-# each into a fresh folder under ./out/, runs the given tqr2d program there without pauses, and
-# exits with the first failing status (0 when both ran).
+# Runs the bundled examples: copies examples/basic and examples/inlet (flow runs) and
+# examples/beach (a wave run) each into a fresh folder under ./out/, runs the given tqr2d program
+# there without pauses, and exits with the first failing status (0 when all ran).
 #
 # Usage: scripts/run-example.sh path/to/tqr2d
 set -u
@@ -20,7 +20,7 @@ root=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 mkdir -p out || exit 1
 status=0
 # example name, input file
-for run in "basic basic.tqcards" "beach beach.sim"; do
+for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim"; do
   set -- $run
   dest=$(mktemp -d "$PWD/out/$1-XXXXXX") || exit 1
   cp -R -- "$root/examples/$1/." "$dest/" || exit 1

@@ -1,6 +1,7 @@
-// Boundary evaluation of the series-forced strings at the current model time, ramp applied.
+// Boundary evaluation of the open-boundary strings at the current model time, ramp applied.
 #include <algorithm>
 
+#include "boundaries/bnd_setup.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "utilities/numerics.h"
@@ -78,15 +79,18 @@ void eval_multi_vel(MHV_TYPE& r, float t, float ramp) {
 
 }  // namespace
 
-// STAND-IN: tidal, nested and tidal-database strings are not evaluated yet (their set-up is not
-// built); their forced levels stay as the set-up or hot start left them.
+// STAND-IN: parent simulations and nested strings are not evaluated yet; their forced levels
+// stay as the set-up or hot start left them.
 void BND_EVAL() {
   BND_DEF& b = g_bnd;
-  const float t = g_time.timehrs, ramp = g_time.ramp;
+  const float t = g_time.timehrs, ramp = g_time.ramp, starthrs = g_time.starthrs;
   for (int s = 1; s <= b.nqstr; ++s) eval_flux(b.q_str(s), t, ramp);
+  for (int s = 1; s <= b.nthstr; ++s) bnd_eval_tidal(b.th_str(s), t, starthrs, ramp);
   for (int s = 1; s <= b.nhstr; ++s) eval_single(b.h_str(s), t, ramp);
   for (int s = 1; s <= b.nmhstr; ++s) eval_multi(b.mh_str(s), t, ramp);
   for (int s = 1; s <= b.nmhvstr; ++s) eval_multi_vel(b.mhv_str(s), t, ramp);
+  for (int s = 1; s <= b.nnthstr; ++s) bnd_eval_tdb(b.nth_str(s), t, starthrs, ramp);
+  for (int s = 1; s <= b.nnthvstr; ++s) bnd_eval_tdb_vel(b.nthv_str(s), t, starthrs, ramp);
 }
 
 }  // namespace tqr

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boundaries/bnd_forcing.h"
+#include "boundaries/bnd_setup.h"
 #include "boundaries/bnd_strings.h"
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
@@ -159,18 +160,11 @@ void BND_INIT() {
   BND_DEF& b = g_bnd;
   remove_repeated_mh();
 
-  // STAND-IN: flux strings: their string only; the discharge set-up is not built yet.
-  for (int i = 1; i <= b.nqstr; ++i) read_string(b.q_str(i));
-  // STAND-IN: tidal and harmonic strings: their string and zeroed state; the flat-card checks,
-  // phase lags, gradients and offset curves are not built yet.
-  for (int i = 1; i <= b.nthstr; ++i) {
-    TH_TYPE& r = b.th_str(i);
-    read_string(r);
-    r.wsebnd0 = zeros(r.nbndcells);
-    r.wsebnd = zeros(r.nbndcells);
-    r.wseadj = zeros(r.nbndcells);
-    r.phaselag.resize(std::max(r.nbndcells, 0), std::max(r.ntc, 0), 0.0f);
-  }
+  // Flat tidal cards left unpaired, before any string is read; then flux strings, then tidal
+  // and harmonic strings.
+  bnd_check_flat_tidal();
+  for (int i = 1; i <= b.nqstr; ++i) bnd_setup_flux(i);
+  for (int i = 1; i <= b.nthstr; ++i) bnd_setup_tidal(i);
 
   // Water-level strings: string, gradient offsets and zeroed state, then their forcing series.
   for (int i = 1; i <= b.nhstr; ++i) setup_single(b.h_str(i));

@@ -120,6 +120,7 @@ struct TH_TYPE {
   float wsegradx = 0.0f, wsegrady = 0.0f;
   float wseoffset = 0.0f;
   Array1<float> wsebnd0, wsebnd, wseadj;  // (nbndcells)
+  Array1<float> wsebndww;  // (nbndcells) only when wsecorr: level after the wind/wave correction
   bool wsecorr = true;  // wind and wave correction of the forced level
   std::string offfile, offpath;
   int offkind = 0;  // 0 none, 1 constant wseoffset, 2 offset curve
@@ -371,6 +372,10 @@ void BNDFLUX();
 void BND_EVAL();
 // Distributes the current discharge of every flux string over its open faces as face velocities.
 void BNDRIVER_VEL();
+// Sets the fluxes of the open faces (cells, faces)(1..n) from the ghost-cell velocities behind them.
+void FLUXBND(int n, const Array1<int>& cells, const Array1<int>& faces);
+// The warning of a flux string whose faces do not carry its specified discharge.
+void bnd_flux_warning(int idnum, float specified, float calculated);
 // Boundary treatment of the assembled momentum equations: open-boundary faces of every string,
 // then dry cells u = v = 0, su = sv = 0, sp = spu = spv = -1 and wet cells spu = spv = sp with the
 // wall drag, then structures (bnd_uv.cpp; its routines in bnd_rows.h).

@@ -22,6 +22,17 @@ void copy_to_closed_ghosts(Array1<float>& a) {
   for (int n = 1; n <= b.nbndcf; ++n) a(g.cell2cell(b.ibndface(n), b.ibndcell(n))) = a(b.ibndcell(n));
 }
 
+// Calls copy(cell, ghost) for every open face of every flux string.
+template <class F>
+void for_flux_ghosts(F&& copy) {
+  const BND_DEF& b = g_bnd;
+  const GEO_DEF& g = g_geo;
+  for (int s = 1; s <= b.nqstr; ++s) {
+    const Q_TYPE& r = b.q_str(s);
+    for (int k = 1; k <= r.nbndcells; ++k) copy(r.cells(k), g.cell2cell(r.faces(k), r.cells(k)));
+  }
+}
+
 }  // namespace
 
 void PVFC() {
@@ -29,10 +40,11 @@ void PVFC() {
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
 
-  // The ghost cells of closed walls take their cell's correction, so nothing is corrected
-  // through those faces. (The ghosts of flux and cross-shore strings follow the same rule once
-  // the boundary module provides those strings.)
+  // The ghost cells of closed walls and of flux strings take their cell's correction, so nothing
+  // is corrected through those faces (a flux string's faces carry its prescribed discharge).
+  // (The ghosts of cross-shore strings follow the same rule once those strings are built.)
   copy_to_closed_ghosts(f.pp);
+  for_flux_ghosts([&](int i, int j) { f.pp(j) = f.pp(i); });
   DER_GRAD_EVAL(g_der.gow, g_der.nlim, f.pp, f.dppx, f.dppy);
 
   const bool skew = f.skewcor;
@@ -90,6 +102,10 @@ void PVFC() {
   }
 
   copy_to_closed_ghosts(f.p);
+  for_flux_ghosts([&](int i, int j) {
+    f.p(j) = f.p(i);
+    f.h(j) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(j));
+  });
 }
 
 void FACE_DEPTH_PRESSURE_GRADIENT() {

@@ -296,11 +296,7 @@ void VELFACE_ETA() {
     if (str.qflux == 0.0f) continue;
     float q = 0.0f;
     for (int j = 1; j <= str.nbndcells; ++j) q -= f.flux(str.faces(j), str.cells(j));
-    if (std::fabs((q - str.qflux) / str.qflux) > 0.001f)
-      DIAG_PRINT_WARNING("Problem distributing flow at flux boundary ",
-                         "   Flux Boundary:   " + fmt::list_int(str.idnum),
-                         "   Specified Flux:  " + fmt::list_real(str.qflux) + " m^3/s",
-                         "   Calculated Flux: " + fmt::list_real(q) + " m^3/s");
+    if (std::fabs((q - str.qflux) / str.qflux) > 0.001f) bnd_flux_warning(str.idnum, str.qflux, q);
   }
   STRUCT_VELBND();
 }

@@ -27,6 +27,8 @@ void STRUCT_VIS();
 void STRUCT_VELBND();
 // Raises the sediment hard bottom at tide-gate cells to at least the gate's bottom elevation.
 void STRUCT_HARDZB();
+// Sets the face fluxes through the structures from their current state.
+void STRUCT_FLUX();
 // Terms of the structures in the momentum rows (acoef, su, sv, spu, spv) and in the
 // pressure-correction rows (su, sp), added after every boundary term.
 void STRUCT_UV();

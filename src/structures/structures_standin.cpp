@@ -14,6 +14,7 @@ void STRUCT_WETDRY() {}
 void STRUCT_POND(const Array1<int>&, Array1<int>&) {}
 void STRUCT_VIS() {}
 void STRUCT_VELBND() {}
+void STRUCT_FLUX() {}
 void STRUCT_UV() {}
 void STRUCT_PP() {}
 void FLUXTHRUSTRUCTURE() {}

@@ -222,8 +222,25 @@ TEST_F(BndPrint, SectionOfAStartUp) {
     fs::copy_file(fs::path(TQR_SOURCE_DIR) / "examples/basic" / f, dir.path() / f);
   fs::copy_file(fs::path(TQR_SOURCE_DIR) / "tests/boundaries/data/station_database.txt",
                 dir.path() / "station_database.txt");
-  // Six strings of three cells along the south edge of the basin.
-  dir.write("basin.bid", "6\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n");
+  // Seven strings of three cells along the south edge of the basin; the cross-shore string on
+  // the seventh, which the flow step does not serve yet, stops the run after the summary.
+  dir.write("basin.bid",
+            "7
+3
+7 8 9
+3
+13 14 15
+3
+19 20 21
+3
+25 26 27
+3
+31 32 33
+3
+37 38 39
+3
+43 44 45
+");
   // The extracted string's levels: three time levels for each of its cells.
   std::vector<bndtest::H5Set> sets;
   bndtest::add_wse(sets, "Wse/dataset", "WSE_Times", {0, 1, 2}, {37, 38, 39}, [](int, int t) { return 0.1f * t; });
@@ -231,7 +248,7 @@ TEST_F(BndPrint, SectionOfAStartUp) {
   std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
   const size_t end = cards.find("END_PARAMETERS");
   ASSERT_NE(end, std::string::npos);
-  cards.insert(end, kBlocks);
+  cards.insert(end, std::string(kBlocks) + "CROSS_SHORE_CELLSTRING basin.bid 7\n");
   dir.write("basic.tqcards", cards);
 
   const tqrtest::RunResult run =

@@ -1,7 +1,6 @@
 // The example basin with one boundary block of every kind and every flat string card: the
-// program takes all of them, then stops before the flow step, which does not act on flux,
-// tidal, cross-shore, nested or database strings yet; the records the cards make are dumped
-// and compared.
+// program takes all of them, then stops before the flow step on the kinds it does not serve yet
+// (cross-shore, nested, tidal database); the records the cards make are dumped and compared.
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
@@ -9,6 +8,7 @@
 
 #include "bnd_h5_util.h"
 #include "bnd_test_util.h"
+#include "modeldata/voqa_calls.h"
 
 using namespace tqr;
 namespace fs = std::filesystem;
@@ -21,7 +21,7 @@ BOUNDARY_BEGIN
   CELLSTRING basin.bid 1
   FLUX_BEGIN
     FLUX_VALUE 25.0 m^3/s
-    INFLOW_DIRECTION 90
+    INFLOW_DIRECTION 0
   FLUX_END
 BOUNDARY_END
 BOUNDARY_BEGIN
@@ -89,7 +89,7 @@ BOUNDARY_BEGIN
     CONSTITUENTS 2 M2 K1
   DATABASE_END
 BOUNDARY_END
-QDRIVER_CELLSTRING basin.bid 10
+QDRIVER_CELLSTRING flux.h5 River
 HDRIVER_CELLSTRING flat.h5 "Single"
 MULTI_HDRIVER_CELLSTRING flat.h5 "Multi"
 MULTI_VDRIVER_CELLSTRING flat.h5 "MultiVel"
@@ -97,10 +97,10 @@ CROSS_SHORE_CELLSTRING basin.bid 14
 )";
 
 const char* const kDump = R"(veldamp 20
-Q 1 id 1 kind 1 mode 1 q 25 units 1 angle 0 set 1 conv 0.667 order 1 file '' ''
+Q 1 id 1 kind 1 mode 1 q 25 units 1 angle 90 set 1 conv 0.667 order 1 file '' ''
 Q 2 id 2 kind 1 mode 2 q 0 units 0 angle -999 set 0 conv 0.9 order 1 file '<case>/flux.h5' 'Flux/curve'
 Q 3 id 3 kind 1 mode 3 q 0 units 2 angle -999 set 0 conv 0.667 order 1 file '<case>/flux.h5' 'Flux/rating'
-Q 4 id 10 kind 1 mode 2 q 0 units 0 angle -999 set 0 conv 0.667 order 1 file '<case>/basin.bid' '10'
+Q 4 id 1 kind 1 mode 2 q 0 units 0 angle -999 set 0 conv 0.667 order 1 file '<case>/flux.h5' 'River'
 H 1 id 4 kind 1 const 0.1524 offset 0 offkind 0 grad 1e-05 0 order 0 file '' ''
 H 2 id 5 kind 1 const 0 offset 0.1 offkind 1 grad 0 0 order 2 file '<case>/wse.h5' 'Wse/curve'
 H 3 id 1 kind 1 const 0 offset 0 offkind 0 grad 0 0 order 2 file '<case>/flat.h5' 'Single'
@@ -179,12 +179,36 @@ std::string dump(const std::string& folder) {
   return o.str();
 }
 
+// The discharge series and rating curve of the flux strings, and a flat flux string with its
+// cells and series in one group.
+void write_flux_file(const std::string& file) {
+  VqId f = 0, g = 0;
+  VqStatus st = 0;
+  VQ_CREATE_FILE(file, true, f, st);
+  ASSERT_GE(st, 0);
+  const float times[2] = {0.0f, 1.0f}, flow[2] = {1.0f, 2.0f};
+  const std::int32_t cells[3] = {91, 92, 93};
+  for (const char* group : {"Flux/curve", "Flux/rating", "River"}) {
+    VQ_CREATE_GENERIC_GROUP(f, group, g, st);
+    ASSERT_GE(st, 0) << group;
+    VQ_OPEN_GROUP(f, group, g, st);
+    ASSERT_GE(st, 0) << group;
+    VQ_WRITE_PROPERTY_FLOAT(g, "Times", 2, times, 1, st);
+    VQ_WRITE_PROPERTY_FLOAT(g, "Flow", 2, flow, 1, st);
+    if (std::string(group) == "River") VQ_WRITE_PROPERTY_INT(g, "Cells", 3, cells, 1, st);
+    ASSERT_GE(st, 0) << group;
+    VQ_CLOSE_GROUP(g, st);
+  }
+  VQ_CLOSE_FILE(f, st);
+}
+
 struct BndProgram : bndtest::BndCase {
   void SetUp() override {
     BndCase::SetUp();
     for (const char* f : {"basic.tqcards", "basic_grid.cart", "basic_ic.sup", "basic_ic_eta.dat"})
       fs::copy_file(fs::path(TQR_SOURCE_DIR) / "examples/basic" / f, dir.path() / f);
     dir.write("parent_grid.h5", "");
+    write_flux_file(dir.str() + "/flux.h5");
     // Fourteen strings of three cells along the south edge of the basin.
     dir.write("basin.bid", "14\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n3\n43 44 45\n3\n49 50 51\n3\n55 56 57\n3\n61 62 63\n3\n67 68 69\n3\n73 74 75\n3\n79 80 81\n3\n85 86 87\n");
     // Forcing of the water-level strings: the curve and per-cell series of the blocks (strings
@@ -225,10 +249,10 @@ TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) 
   EXPECT_TRUE(tqrtest::contains_in_order(
       run.out,
       {"Reading Grid", "ERROR: Open boundary strings are not yet supported by the flow step",
-       "   Boundary type 1: 4 string(s)", "   Boundary type 6: 1 string(s)",
-       "   Boundary type 7: 1 string(s)", "   Boundary type 9: 1 string(s)"}))
+       "   Boundary type 6: 1 string(s)", "   Boundary type 7: 1 string(s)",
+       "   Boundary type 9: 1 string(s)"}))
       << run.out;
-  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 4u) << run.out;
+  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 3u) << run.out;
   // The set-up read the forcing of every water-level string: two time levels each.
   EXPECT_EQ(tqrtest::count_of(run.out, tqrtest::summary_value_line("      Water Level Data Points:", "2")), 2u)
       << run.out;

@@ -99,7 +99,9 @@ TEST(Example, BasicExampleRunsInAFreshOutputFolder) {
   // The water sloshes: the level and velocity summary changes at every step.
   const std::vector<StepSummary> steps = step_summaries(diag);
   ASSERT_EQ(steps.size(), 60u) << diag;
-  EXPECT_EQ(step_summaries(r.out).size(), 60u) << "the console shows them too";
+  // The basic example runs first; the inlet example's steps follow its output line.
+  EXPECT_EQ(step_summaries(r.out.substr(0, p)).size(), 60u) << "the console shows them too";
+  EXPECT_NE(r.out.find("Output of the inlet example: ", p), std::string::npos) << r.out.substr(p);
   float umax = 0.0f;
   int first_negative_u = 0;
   for (size_t k = 0; k < steps.size(); ++k) {

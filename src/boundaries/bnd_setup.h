@@ -1,0 +1,33 @@
+// Set-up and per-step pieces of the flux and tidal/harmonic strings that BND_INIT, BND_EVAL and
+// the flow step share.
+#pragma once
+
+#include "boundaries/boundaries.h"
+
+namespace tqr {
+
+// Flux string s (index into q_str): reads its string, settles the inflow direction (warning when
+// a given direction is 90 degrees or more off the one the string's geometry gives), converts the
+// discharge to m^3/s for the whole string and reads and smooths the discharge series or reads
+// the rating curve.
+void bnd_setup_flux(int s);
+// Calculated inflow direction of a flux string, degrees counter-clockwise from the grid x axis,
+// from the open face of its middle position.
+float bnd_flux_inflow_angle(const Q_TYPE& r);
+
+// Checks the pairing of the flat tidal cards before any string is read: a flat cell string
+// without constituents stops the run; a constituent record without a cell string is dropped
+// with a warning.
+void bnd_check_flat_tidal();
+// Tidal or harmonic string s (index into th_str): reads its string, zeroes its per-cell state,
+// computes the gradient offsets and the phase lags from the incident direction, and reads the
+// offset curve.
+void bnd_setup_tidal(int s);
+
+// Forced water levels of the tidal and harmonic strings, and levels and grid-axis velocities
+// of the tidal-database strings, at time t (hours) with ramp factor `ramp`.
+void bnd_eval_tidal(TH_TYPE& r, float t, float starthrs, float ramp);
+void bnd_eval_tdb(NTH_TYPE& r, float t, float starthrs, float ramp);
+void bnd_eval_tdb_vel(NTHV_TYPE& r, float t, float starthrs, float ramp);
+
+}  // namespace tqr
