@@ -90,18 +90,21 @@ TEST_F(Closures, VerticalViscosities) {
 
   float nub = 0, slope = 0;
   // Waves: slope from the wave form while below 2 (nu - viscos) / h.
-  const float h = 2.0f, H = 1.0f, nu = 0.05f;
+  const float h = 2.0f, H = 1.0f, nu = 0.2f;
   const float wave = 0.0085f * std::sqrt(9.81f * h) / (0.7071f * H / h) + 0.05f;
   Q3D_EDDYVERT_BOTTOM_SLOPE(h, H, nu, nub, slope);
   EXPECT_NEAR(slope, wave, 1e-6f);
   EXPECT_NEAR(nub, nu - wave * h / 2, 1e-6f);
   // A small viscosity: the limit binds and the bottom value is the molecular viscosity.
-  Q3D_EDDYVERT_BOTTOM_SLOPE(h, H, 0.002f, nub, slope);
-  EXPECT_NEAR(slope, 2.0f * (0.002f - g_flow.viscos) / h, 1e-8f);
+  Q3D_EDDYVERT_BOTTOM_SLOPE(h, H, 0.02f, nub, slope);
+  EXPECT_NEAR(slope, 2.0f * (0.02f - g_flow.viscos) / h, 1e-8f);
   EXPECT_NEAR(nub, g_flow.viscos, 1e-9f);
-  // The bottom value never falls below 1e-6; no waves: the limit, without a fault.
-  Q3D_EDDYVERT_BOTTOM_SLOPE(h, H, 1e-7f, nub, slope);
+  // The bottom value never falls below 1e-6.
+  g_flow.viscos = 0.0f;
+  Q3D_EDDYVERT_BOTTOM_SLOPE(h, H, 0.002f, nub, slope);
   EXPECT_EQ(nub, 1e-6f);
+  g_flow.viscos = FLOW_DEF{}.viscos;
+  // No waves: the limit, without a fault.
   Q3D_EDDYVERT_BOTTOM_SLOPE(h, 0.0f, nu, nub, slope);
   EXPECT_NEAR(slope, 2.0f * (nu - g_flow.viscos) / h, 1e-7f);
 }

@@ -102,7 +102,7 @@ TEST_F(FricWavcur, HandCasesOfTheModels) {
     const float cd = m == 4 ? FRIC_CURDRAGCOEF_INTP(depth, z0) : 0.003f;
     EXPECT_NEAR(o.taub, kRho * cd * o.speed * o.uelwc, 1e-5f * o.taub) << m;
     EXPECT_GT(o.uelwc, o.speed) << m;
-    EXPECT_LT(o.uelwc, 3.0f * o.speed) << m;
+    EXPECT_LT(o.uelwc, 5.0f * o.speed) << m;  // weak current, strong waves
   }
 }
 

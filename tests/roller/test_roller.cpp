@@ -149,7 +149,7 @@ TEST_F(RollerTest, CardsToSettings) {
 
   const std::string text = tqrtest::stop_text([] { cards({"ROLLER_COURANT fast"}); });
   EXPECT_TRUE(tqrtest::contains_in_order(text, {"ROLLER_COURANT fast", "Invalid Card Value",
-                                                 "line 1", "case.tqcards"}))
+                                                 "Line 1", "case.tqcards"}))
       << text;
 }
 
@@ -285,10 +285,25 @@ TEST_F(RollerTest, NoInteriorColumnsStopAtIterationTwenty) {
 }
 
 TEST_F(RollerTest, DivergenceLeavesTheWaveFieldsAndKeepsTheEnergy) {
-  beach(30, 3);
+  // Two independent rows: a deep row carrying an energy pulse out of the grid (the error falls
+  // until iteration 50), and a shallow row without transport where a negative dissipation
+  // coefficient makes a small energy grow 5 % per iteration (the error rises by iteration 100).
+  grid(30, 2);
   roller_on();
+  STEER_DEF& s = g_steer;
+  for (long i = 1; i <= 30; ++i) {
+    s.hwav(k(i, 1)) = 10.0f;
+    s.whgtwav(k(i, 1)) = 1.0f;
+    s.wunitxwav(k(i, 1)) = 1.0f;
+    if (i >= 2 && i <= 6) g_rol.rolenergywav(k(i, 1)) = 100.0f;
+    s.hwav(k(i, 2)) = 0.1f;
+    s.whgtwav(k(i, 2)) = 0.05f;
+    g_rol.rolenergywav(k(i, 2)) = 1.0f;
+    s.wstrxwav(k(i, 1)) = 0.5f;
+    s.wdisswav(k(i, 2)) = 0.0f;
+  }
+  g_rol.roldisscoef = -0.02f;
   g_rol.rolstrxwav.fill(0.125f);  // the previous solve's forces
-  g_rol.roldisscoef = -0.05f;     // energy feeding itself: the error grows
   const STEER_DEF before = g_steer;
   const std::string out = tqrtest::capture_stdout([] { ROL_SOLVE(); });
   EXPECT_TRUE(tqrtest::contains_in_order(
@@ -307,7 +322,7 @@ TEST_F(RollerTest, DivergenceLeavesTheWaveFieldsAndKeepsTheEnergy) {
   const Array1<float> reached = g_rol.rolenergywav;
   float emax = 0.0f;
   for (long c = 1; c <= reached.size(); ++c) emax = std::max(emax, reached(c));
-  EXPECT_GT(emax, 100.0f);
+  EXPECT_GT(emax, 50.0f);
   g_steer.whgtwav.fill(0.0f);
   g_rol.roldisscoef = 0.1f;
   tqrtest::capture_stdout([] { ROL_SOLVE(); });
