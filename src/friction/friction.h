@@ -49,6 +49,17 @@ struct FRIC_DEF {
   // Bedforms of the dynamic method (m; rpldir in rad)
   Array1<float> rplheight, rpllength, rpldir, mrplheight, mrpllength, duneheight, dunelength;
   Array1<float> ksripple, ksmegaripple, ksdune, ksgrain, kstransport;
+
+  // ---- Coefficients of the wave-current model, filled by FRIC_WAVCUR_INIT ----
+  std::array<float, 4> wcfwtab{};  // ln fw at A/z0 = 1e2, 1e3, 1e4, 1e5
+  std::array<float, 4> wccdtab{};  // ln cd at h/z0 = 1e2, 1e3, 1e4, 1e5 (HT91)
+  // Soulsby fits: J, b, p, q of the mean stress; I, a, m, n of the maximum stress.
+  struct WCCOEF {
+    float J = 0.0f;
+    std::array<float, 4> b{}, p{}, q{};
+    float I = 0.0f;
+    std::array<float, 4> a{}, m{}, n{};
+  } wccoef;
 };
 extern FRIC_DEF g_fric;
 
@@ -103,5 +114,17 @@ void FRIC_WAVCURMEAN_DSK88(float, float, float, float, float, float, float, floa
                            float&, float&, float&);
 void FRIC_WAVCURMEAN_GM79(float, float, float, float, float, float, float, float, float, float,
                           float&, float&, float&);
+
+// Wave friction factor from wcfwtab at the orbital amplitude over roughness Uw T / (2 pi z0),
+// capped at 0.3.
+float FRIC_WAVFRICFAC_INTP(float z0, float uw, float t);
+// HT91 current drag coefficient from wccdtab at h / z0.
+float FRIC_CURDRAGCOEF_INTP(float h, float z0);
+// Soulsby factor on the current stress tauc of the mean stress under waves (tauw amplitude).
+float FRIC_WAVCURMEAN_FAC(float tauc, float tauw, float cd, float fw, float phi);
+// Soulsby maximum stress of the fitted model.
+float FRIC_WAVCURMAX(float tauc, float tauw, float cd, float fw, float phi);
+// Maximum stress of the vector sum of the mean stress taum and the wave stress tauw at angle phi.
+float FRIC_WAVCURMAX_SOULSBY(float taum, float tauw, float phi);
 
 }  // namespace tqr

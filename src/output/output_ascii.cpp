@@ -152,11 +152,11 @@ void write_wave(AsciiWriter& w) {
     w.scal("Roller_Energy", "rolenergy", s.c);
   }
   if (o.rolstressout) {
-    INTERP_VEC_WAVFL(g_rol.rolstressx, g_rol.rolstressy, s.a, s.b);
+    INTERP_VEC_WAVFL(g_rol.rolstrxwav, g_rol.rolstrywav, s.a, s.b);
     w.vec("Roller_Stress", "rolstress", s.a, s.b);
   }
   if (o.roldissout) {
-    INTERP_SCAL_WAVFL(g_rol.roldisswave, s.c);
+    INTERP_SCAL_WAVFL(g_rol.roldisswav, s.c);
     w.scal("Roller_Dissipation", "roldiss", s.c);
   }
 }

@@ -283,11 +283,11 @@ void write_wave() {
     w.scal("Roller_Energy", s.a, "", kWet);
   }
   if (o.rolstressout) {
-    INTERP_VEC_WAVFL(g_rol.rolstressx, g_rol.rolstressy, s.a, s.b);
+    INTERP_VEC_WAVFL(g_rol.rolstrxwav, g_rol.rolstrywav, s.a, s.b);
     w.vec("Roller_Stress", s.a, s.b, "m/s", kWet);
   }
   if (o.roldissout) {
-    INTERP_SCAL_WAVFL(g_rol.roldisswave, s.a);
+    INTERP_SCAL_WAVFL(g_rol.roldisswav, s.a);
     w.scal("Roller_Dissipation", s.a, "", kWet);
   }
 }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "utilities/array.h"
+
 namespace tqr {
 
 struct STEER_DEF {
@@ -27,6 +29,13 @@ struct STEER_DEF {
   bool wavetimeinterp = true;    // interpolate wave fields in time between wave times
   std::string wavedatafile;      // model-data file of the wave datasets
   std::string whgtpath, wperpath, wdirpath, wdisspath, wavestrpath;
+
+  // ---- Wave grid of the inline wave model and its transfer arrays (coupling mode 3), read and
+  // changed by the surface roller; declared ahead of the coupling that fills them. Fields hold
+  // niwav * njwav values, i fastest: value (i, j) is element i + (j - 1) * niwav. ----
+  int niwav = 0, njwav = 0, ncellwav = 0;
+  Array1<float> xwav, ywav;  // cell-centre coordinates along i and j, m
+  Array1<float> hwav, uwav, vwav, whgtwav, wunitxwav, wunitywav, wdisswav, wstrxwav, wstrywav;
 };
 extern STEER_DEF g_steer;
 

@@ -111,12 +111,13 @@ TEST_F(FricEval, BedSlopeFactorOnlyWhileTheBedChanges) {
   }
 }
 
-TEST_F(FricEval, WaveBranchStandInKeepsTheCurrentLaw) {
+TEST_F(FricEval, WaveBranchWithoutWaveFieldsKeepsTheCurrentLaw) {
   flow_state(2.0f, 0.3f, 0.4f);
   g_run.couplingmode = 3;
   constant_input(1, 0.0025f);
   for (int model = 1; model <= 7; ++model) {
     g_fric.wavcurmodel = model;
+    FRIC_WAVCUR_INIT();
     g_fric.taub.fill(0.0f);
     FRIC_EVAL();
     EXPECT_FLOAT_EQ(g_fric.uelwc(2), 0.5f) << model;

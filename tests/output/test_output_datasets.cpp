@@ -305,9 +305,9 @@ TEST_F(WriterTest, WaveGroupWithRoller) {
     a->resize(10, 1.0f);
   w.rolenergy = field(0.0f);
   g_rol.rolflag = true;
-  g_rol.rolstressx = field(10.0f);
-  g_rol.rolstressy = field(20.0f);
-  g_rol.roldisswave = field(30.0f);
+  g_rol.rolstrxwav = field(10.0f);
+  g_rol.rolstrywav = field(20.0f);
+  g_rol.roldisswav = field(30.0f);
   g_out.rolenergyout = g_out.rolstressout = g_out.roldissout = true;
   schedule(kWAVE);
   const std::string out = write();
@@ -320,8 +320,8 @@ TEST_F(WriterTest, WaveGroupWithRoller) {
 
   // A roller field that cannot be brought to the flow cells stops the run.
   SetUp();
-  g_rol.rolstressx = Array1<float>(3, 0.0f);
-  g_rol.rolstressy = Array1<float>(3, 0.0f);
+  g_rol.rolstrxwav = Array1<float>(3, 0.0f);
+  g_rol.rolstrywav = Array1<float>(3, 0.0f);
   g_out.rolstressout = true;
   schedule(kWAVE);
   for (Array1<float>* a : {&w.Whgt, &w.Wper, &w.wunitx, &w.wunity}) a->resize(10, 1.0f);

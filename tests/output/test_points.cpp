@@ -183,7 +183,9 @@ TEST(PointsRun, ColdStartWritesObservationAndSavePointFilesAndTheSummary) {
       tqrtest::summary_value_line("   Number of Points:", "2"),
       "   Point ID, Point Name,         Cell ID,   X-Coordinate (m),  Y-Coordinate (m)",
       "       1     \"Point A\"                3           250.000              50.000",
-      "       2     \"Point B\"              951          5050.000             950.000"};
+      "       2     \"Point B\"              951          5050.000             950.000",
+      // The roller block follows (roller off).
+      "", tqrtest::summary_value_line("Roller Model:", "OFF")};
   EXPECT_EQ(console, expected);
 }
 
