@@ -143,8 +143,12 @@ void HOT_CHECK_OUTPUT_NAMES() {
   const HOT_DEF& h = g_hot;
   if (!h.hotsingle && h.hotfileplace.empty()) return;
   const std::string out = rtrim(h.hotsinglefile);
+  const bool voqa_ic = !h.coldstart && lower(rtrim(FILEEXT(h.icfile))) == "h5";
   for (const auto& [what, file] : run_input_files()) {
     if (!same_file_name(out, file)) continue;
+    // A model-data initial condition is read whole before the first hot-start write, which
+    // replaces the file whole: a chain of restarts through one file loses nothing.
+    if (voqa_ic && what == "initial condition file" && lower(rtrim(FILEEXT(out))) == "h5") continue;
     std::vector<std::string> lines = {"Hot start output file would overwrite an input file: " + out,
                                       "  It is the " + what + ": " + file};
     if (!h.hotfileplace.empty()) lines.push_back(h.hotfileplace);

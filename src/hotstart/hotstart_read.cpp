@@ -179,10 +179,12 @@ void check_finite_ic(const std::string& file, const std::string& dataset, const 
 }
 
 void check_wet_flags_ic(const std::string& file, const std::string& dataset, const Array1<float>& values, long n) {
+  // Flags are taken as whole numbers (0.9 is dry): a value that does not fit one would not convert.
   for (long i = 1; i <= n && i <= values.size(); ++i)
-    if (!(values(i) == 0.0f || values(i) == 1.0f))
-      DIAG_PRINT_ERROR("Initial condition wet flag is neither 0 nor 1: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(i) + ", value " + short_number(values(i)));
+    if (!(std::isfinite(values(i)) && std::fabs(values(i)) <= 1.0e6f))
+      DIAG_PRINT_ERROR("Initial condition wet flag out of range: " + file, "  Dataset: " + dataset,
+                       "  First cell: " + std::to_string(i) + ", value " + short_number(values(i)),
+                       "  Wet flags are 0 (dry) or 1 (wet)");
 }
 
 void check_time_ic(const std::string& file, const std::string& dataset, double hours) {
@@ -233,10 +235,10 @@ void mirror_open_face_fluxes() {
 void HOT_READ() {
   const std::string file = rtrim(g_hot.icfile);
   if (!file_exists(file)) DIAG_PRINT_ERROR("Unable to find Initial Condition File: ", file);
-  const std::string ext = lower(rtrim(FILEEXT(file)));
-  if (ext == "h5") {
+  const std::string ext = rtrim(FILEEXT(file));
+  if (lower(ext) == "h5") {
     HOT_READ_VOQA();
-  } else if (ext == "sup") {
+  } else if (lower(ext) == "sup") {
     HOT_READ_SUP(file);
   } else {
     DIAG_PRINT_ERROR("Unknown file type with extension, " + ext);

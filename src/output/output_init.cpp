@@ -93,8 +93,9 @@ void fit_groups_to_processes() {
 }
 
 // Model-data output files are checked before any is removed: a name that leads to one of the
-// run's inputs, or that carries the extension of another kind of file (a text dataset, a grid,
-// a card file), would destroy that file at start-up or fail at the first output time.
+// run's inputs (other than the solution file a continuation appends to), or that carries the
+// extension of another kind of file (a text dataset, a grid, a card file), would destroy that
+// file at start-up or fail at the first output time.
 void check_output_names() {
   const OUT_DEF& o = g_out;
   static const char* const kOtherKinds[] = {"dat", "sup", "txt", "xy",  "xys", "cart", "tel", "tqcards",
@@ -113,7 +114,8 @@ void check_output_names() {
         diag_error_lines(lines);
       }
     for (const auto& [what, in] : inputs)
-      if (same_file_name(file, in)) {
+      // A continuation appends to the solution file it started from: that file is kept.
+      if (same_file_name(file, in) && !(what == "initial condition file" && !outputs_start_afresh())) {
         std::vector<std::string> lines = {"Output file would overwrite an input file: " + file,
                                           "  It is the " + what + ": " + in};
         if (!grp.fileplace.empty()) lines.push_back(grp.fileplace);
