@@ -509,7 +509,9 @@ void FLOW_INIT() {
 
   // The card reader stops on a small time step; a run without the card stops here, before the
   // ramps divide by it.
-  if (!(t.dtime >= 1.0e-6f)) DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime));
+  if (!(t.dtime >= 1.0e-6f))
+    DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime),
+                     "  The card HYDRO_TIMESTEP is missing from " + rtrim(g_run.ctlfile));
 
   f.gravinv = 1.0f / f.grav;
   f.sqrtgrav = std::sqrt(f.grav);

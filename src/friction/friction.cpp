@@ -65,7 +65,19 @@ std::string card_word() {
   return rtrim(w);
 }
 
-[[noreturn]] void bad_method() { DIAG_PRINT_ERROR("Invalid bottom roughness method"); }
+// The card line just read sets the method: it is kept for the messages about the method.
+void method_card() {
+  const std::string line = reread_card_line();
+  ListReader r{std::string_view(line)};
+  std::string name;
+  r.text(name, 37);
+  g_fric.methodcard = rtrim(line);
+  g_fric.methodplace = card_place(name);
+}
+
+[[noreturn]] void bad_method(const std::string& c, const std::string& value) {
+  DIAG_PRINT_ERROR("Invalid bottom roughness method", "  Value: " + value, card_place(c));
+}
 [[noreturn]] void bad_ripple() { DIAG_PRINT_ERROR("Invalid wave ripple method"); }
 
 // A dataset card: file and path into the settings, with the method; a blank file stops the run.
@@ -75,6 +87,8 @@ void dataset_card(int method, const char* missing) {
   if (trim(f.fricfile).empty()) DIAG_PRINT_ERROR(missing);
   f.fricmethod = method;
   f.fricconst = false;
+  method_card();
+  f.fricplace = f.methodplace;
 }
 
 void constant_card(int method) {
@@ -87,6 +101,7 @@ void constant_card(int method) {
     card_value_check(v >= 0.0f && std::isfinite(v), "zero or positive");
   g_fric.fricmethod = method;
   g_fric.fricconst = true;
+  method_card();
 }
 
 }  // namespace
@@ -107,7 +122,8 @@ void FRIC_CARDS(const std::string& card, bool& found) {
     else if (w == "MANNINGS") f.fricmethod = 2;
     else if (is_any(w, {"ROUGHNESS", "ROUGHNESS_HEIGHT", "HEIGHT"})) f.fricmethod = 3;
     else if (w == "LINEAR_FRICTION_COEFFICIENT") f.fricmethod = 4;
-    else bad_method();
+    else bad_method(c, w);
+    method_card();
   } else if (c == "RIPPLE_METHOD") {
     const std::string w = card_word();
     if (w == "SOULSBY") f.ripplemethod = 1;
@@ -158,8 +174,9 @@ void FRIC_CARDS(const std::string& card, bool& found) {
     int m = f.fricmethod;
     card_int(m);
     // A method outside the table would leave the run without friction.
-    if (m < 0 || m > 4) bad_method();
+    if (m < 0 || m > 4) bad_method(c, std::to_string(m));
     f.fricmethod = m;
+    method_card();
   } else if (c == "BOTTOM_FRICTION_INPUT") {
     const std::string w = card_word();
     for (int k = 1; k <= 3; ++k)
@@ -231,7 +248,15 @@ std::vector<std::string> fric_print_lines() {
       else dataset("Roughness Height");
       break;
     case 4:
-      if (!f.fricconst) DIAG_PRINT_ERROR("Linear bottom friction must be spatially constant");
+      if (!f.fricconst) {
+        std::vector<std::string> lines = {"Linear bottom friction must be spatially constant"};
+        if (!f.methodcard.empty()) lines.push_back("  " + f.methodcard);
+        if (!f.methodplace.empty()) lines.push_back(f.methodplace);
+        if (!f.fricplace.empty() && f.fricplace != f.methodplace)
+          lines.push_back("  Roughness dataset:" + f.fricplace.substr(1));
+        lines.push_back("  Give LINEAR_BOTTOM_FRICTION_COEF_CONSTANT for the linear method");
+        diag_error_lines(lines);
+      }
       val("    Constant Linear Friction Coeff:", num(f.fricvalue, "(F0.3)"));
       break;
     default:

@@ -23,6 +23,8 @@ struct FRIC_DEF {
   float fricvalue = 0.0f;     // Cd (-), Manning n (s/m^(1/3)), roughness height ks (m) or linear coef (1/s)
   std::string fricfile;       // roughness dataset file (resolved)
   std::string fricpath;       // dataset path inside fricfile
+  std::string fricplace;      // "  <card> on line N of <card file>" of the dataset card
+  std::string methodcard, methodplace;  // card line that last set fricmethod, and its place
   int wavcurmodel = 1;        // index into wavcurnames
   float fricwave = 0.65f;     // wave bottom friction coefficient of QUAD
   bool bblstreaming = false;  // wave bottom boundary layer streaming stress

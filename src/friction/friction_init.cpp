@@ -1,6 +1,11 @@
 // Friction initialisation: the per-cell arrays, their start values from a constant or a roughness
 // dataset, the dummy cells, and the bedform arrays and grain sizes of the dynamic method.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "flow/flow.h"
 #include "friction/friction.h"
@@ -40,6 +45,32 @@ Array1<float>* dataset_target(FRIC_DEF& f) {
   }
 }
 
+// The values of a roughness dataset, checked where read as the constant cards are: not a
+// number, infinite or far out of range values would trap in the friction terms.
+void check_dataset_values(const FRIC_DEF& f, const Array1<float>& values) {
+  const char* rule = "zero or positive and at most 10";
+  float lo = 0.0f, hi = 10.0f;  // drag coefficient, Manning's n
+  if (f.fricmethod == 3) {
+    rule = "at most 100 m (heights of 0 or less take the smallest roughness)";
+    lo = -FLT_MAX;
+    hi = 100.0f;
+  }
+  const long n = std::min<long>(g_geo.ncells, values.size());
+  for (long i = 1; i <= n; ++i) {
+    const float v = values(i);
+    if (std::isfinite(v) && v >= lo && v <= hi) continue;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+    std::vector<std::string> lines = {"Invalid value in roughness dataset: " + std::string(buf),
+                                      std::string("  The values must be ") + rule,
+                                      "        File: " + rtrim(f.fricfile)};
+    if (!trim(f.fricpath).empty()) lines.push_back("        Path: " + rtrim(f.fricpath));
+    lines.push_back("        Cell: " + std::to_string(i));
+    if (!f.fricplace.empty()) lines.push_back(f.fricplace);
+    diag_error_lines(lines);
+  }
+}
+
 void read_dataset(FRIC_DEF& f) {
   Array1<float>* target = dataset_target(f);
   const std::string file = rtrim(f.fricfile);
@@ -58,6 +89,7 @@ void read_dataset(FRIC_DEF& f) {
     DIAG_PRINT_ERROR("Unsupported roughness dataset file: " + file,
                      "  File must be *.h5 or *.txt");
   }
+  check_dataset_values(f, *target);
   if (f.fricmethod == 3)
     for (long i = 1; i <= target->size(); ++i) (*target)(i) = height_to_length((*target)(i));
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "friction/friction.h"
+#include "io/ascii_textfile.h"
 #include "hotstart/hotstart_private.h"
 #include "modeldata/voqa_calls.h"
 #include "utilities/card_readers.h"
@@ -62,6 +64,8 @@ void HOT_CARDS(const std::string& card, bool& found) {
     h.icfile = with_flowpath(h.icfile);
   } else if (c == "INITIAL_CONDITION_TIME") {
     CARD_SCALAR(77, "hrs", "hrs", h.ictime, status);
+    // Beyond this a single-precision clock in seconds no longer advances by a time step.
+    card_value_check(std::fabs(h.ictime) <= 1.0e6f, "at most 1000000 hrs in size");
     h.coldstart = false;
   } else if (c == "INITIAL_CONDITION_DATE_TIME") {
     int y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
@@ -77,6 +81,7 @@ void HOT_CARDS(const std::string& card, bool& found) {
     r.text(file, 200);
     if (r.failed() || !r.ok()) card_value_error(line, "  Missing Card Value");
     h.hotsinglefile = with_flowpath(rtrim(file));
+    h.hotfileplace = card_place(c);
   } else if (c == "HOT_START_TIME") {
     CARD_SCALAR(77, "hrs", "hrs", h.hottime, status);
     h.hotsingle = h.hotout = true;
@@ -88,6 +93,66 @@ void HOT_CARDS(const std::string& card, bool& found) {
     card_value_check(std::fabs(h.hotinterval) <= 1.0e6f, "at most 1000000 hrs in size");
   } else {
     found = false;
+  }
+}
+
+namespace {
+
+// The dataset files an ASCII initial condition's super file lists, found as its reader finds
+// them (from the working folder, else beside the super file).
+std::vector<std::string> super_file_members(const std::string& sup) {
+  std::vector<std::string> files;
+  TextInFile in;
+  if (!file_exists(sup) || !in.open(sup)) return files;
+  std::string line;
+  while (in.read_line(line)) {
+    ListReader r{std::string_view(line)};
+    std::string keyword, file;
+    if (!r.text(keyword) || keyword.substr(0, 4) != "DATA" || !r.text(file)) continue;
+    file = rtrim(file);
+    if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
+    files.push_back(file);
+  }
+  return files;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> run_input_files() {
+  const HOT_DEF& h = g_hot;
+  std::vector<std::pair<std::string, std::string>> inputs = {{"card file", g_run.ctlfile}};
+  if (g_run.advused) inputs.push_back({"advanced card file", g_flow.advfile});
+  inputs.push_back({"grid file", g_run.gridfile});
+  inputs.push_back({"grid file", g_run.telfile});
+  inputs.push_back({"parameter file", g_run.mpfile});
+  if (!h.coldstart) {
+    const std::string ic = rtrim(h.icfile);
+    inputs.push_back({"initial condition file", ic});
+    if (lower(rtrim(FILEEXT(ic))) == "sup")
+      for (const std::string& m : super_file_members(ic)) inputs.push_back({"initial condition dataset file", m});
+  }
+  if (!g_fric.fricconst && !trim(g_fric.fricfile).empty())
+    inputs.push_back({"roughness dataset file", g_fric.fricfile});
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (auto& [what, file] : inputs)
+    if (!trim(file).empty()) kept.push_back({what, rtrim(file)});
+  return kept;
+}
+
+void HOT_CHECK_OUTPUT_NAMES() {
+  const HOT_DEF& h = g_hot;
+  if (!h.hotsingle && h.hotfileplace.empty()) return;
+  const std::string out = rtrim(h.hotsinglefile);
+  const bool voqa_ic = !h.coldstart && lower(rtrim(FILEEXT(h.icfile))) == "h5";
+  for (const auto& [what, file] : run_input_files()) {
+    if (!same_file_name(out, file)) continue;
+    // A model-data initial condition is read whole before the first hot-start write, which
+    // replaces the file whole: a chain of restarts through one file loses nothing.
+    if (voqa_ic && what == "initial condition file" && lower(rtrim(FILEEXT(out))) == "h5") continue;
+    std::vector<std::string> lines = {"Hot start output file would overwrite an input file: " + out,
+                                      "  It is the " + what + ": " + file};
+    if (!h.hotfileplace.empty()) lines.push_back(h.hotfileplace);
+    diag_error_lines(lines);
   }
 }
 

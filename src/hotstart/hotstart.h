@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tqr {
@@ -18,6 +19,7 @@ struct HOT_DEF {
   std::string hotsinglebase = "SingleHotStart", hotrecurbase = "AutoHotStart";
   std::string hotsinglefile = "SingleHotStart.h5";
   std::string hotsinglepath = "Datasets/";
+  std::string hotfileplace;  // "  HOT_START_FILE on line N of <card file>"; empty without the card
   std::string hotrecurfile = "AutoHotStart_1.h5";
   std::string hotrecurpath = "Datasets/";
   float hotstarttime = -1.0f;  // hours; -1 on a cold start
@@ -28,6 +30,7 @@ struct HOT_DEF {
   bool icvisk = false;         // the initial condition supplied the cell and face eddy viscosities
   bool icstat = false;         // ... the statistics accumulators of the open windows
   bool freshout = false;       // the initial condition is at time 0: outputs start afresh
+  float peektime = -1.0f;      // hours: the initial condition's time as HOT_PEEK_START_TIME found it
 };
 extern HOT_DEF g_hot;
 
@@ -45,6 +48,13 @@ void HOT_CHECK_CONTINUATION();
 extern std::string g_hotsuffix;
 
 void HOT_DEFAULT();
+// The run's input files as (what, file): card files, grid, parameter file, initial condition
+// and the files it lists, roughness dataset. Outputs are checked against them.
+std::vector<std::pair<std::string, std::string>> run_input_files();
+// Start-up check before any file is removed or written: the single hot-start file may not be
+// one of the run's inputs (card files, grid, initial condition or a file it lists, roughness
+// dataset). Such a name stops the run naming both files and the card line.
+void HOT_CHECK_OUTPUT_NAMES();
 void HOT_CARDS(const std::string& card, bool& found);
 void HOT_PRINT();
 // The lines HOT_PRINT writes (console and diagnostic file alike).

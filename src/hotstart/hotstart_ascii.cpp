@@ -1,6 +1,9 @@
 // ASCII hot-start files: the folder and super files, writing one set of dataset files, and
 // reading an initial condition back from the dataset files that a super file lists.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -45,12 +48,25 @@ std::string super_header(const std::string& base) {
   return "SUPER\nSCAT2D  \"" + base + ".xy\"\n";
 }
 
-// Copies a super file line by line, trailing blanks dropped.
+// Copies a super file line by line, trailing blanks dropped. The copy lies in another folder:
+// a relative dataset name that is found beside the original (not from the working folder) is
+// written with the original's folder, so the copy lists the same files.
 void copy_super_file(const std::string& from, const std::string& to) {
   TextInFile in;
   if (!in.open(from)) DIAG_PRINT_ERROR("Could not open file: " + from);
+  const std::string folder = FILEPATH(from);
   std::string text, line;
-  while (in.read_line(line)) text += rtrim(line.substr(0, 200)) + "\n";
+  while (in.read_line(line)) {
+    std::string out = rtrim(line.substr(0, 200));
+    ListReader r{std::string_view(out)};
+    std::string keyword, file;
+    if (r.text(keyword) && keyword.substr(0, 4) == "DATA" && r.text(file)) {
+      file = rtrim(file);
+      if (!file_exists(file) && !is_absolute_path(file) && file_exists(folder + file))
+        out = keyword + "    \"" + folder + file + "\"";
+    }
+    text += out + "\n";
+  }
   write_text_or_stop(to, text, std::ios::trunc);
 }
 
@@ -74,7 +90,7 @@ void HOTSTART_FILE_INIT() {
 
   if (h.coldstart) {
     remove_or_warn(kIcCopy);
-  } else if (rtrim(FILEEXT(h.icfile)) == "sup" && file_exists(rtrim(h.icfile))) {
+  } else if (lower(rtrim(FILEEXT(h.icfile))) == "sup" && file_exists(rtrim(h.icfile))) {
     // The hot-start super files below are started afresh, and the initial condition may be one
     // of them: it is read from a copy taken first. A model-data initial condition is read
     // directly.
@@ -278,6 +294,7 @@ void HOT_READ_SUP(const std::string& supfile) {
   const std::vector<HotExtraField> extras = hot_extra_fields();
   std::vector<std::string> extras_found, passed_over;
   int nread = 0;
+  std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
 
   std::string line;
   while (in.read_line(line)) {
@@ -330,17 +347,36 @@ void HOT_READ_SUP(const std::string& supfile) {
     const int count = vector ? nvec : nscal;
     const int nd = count >= 1 ? (vector ? vec[0].nd : scal[0].nd) : 0;
     const int nts = count >= 1 ? (vector ? vec[0].nts : scal[0].nts) : 0;
-    // The time of the dataset's last step, in hours.
+    const std::string dsname = count >= 1 ? (vector ? vec[0].name : scal[0].name) : std::string();
+    // The time of the dataset's last step, in hours, and as written with its unit.
     auto step_time = [&] {
       float t = vector ? vec[0].times(nts) : scal[0].times(nts);
       UNITCONV_SCAL(vector ? vec[0].timeunits : scal[0].timeunits, "hrs", t);
+      check_time_ic(file, dsname, t);
       return t;
+    };
+    auto written_time = [&] {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.7g ", static_cast<double>(vector ? vec[0].times(nts) : scal[0].times(nts)));
+      return buf + rtrim(vector ? vec[0].timeunits : scal[0].timeunits);
     };
     auto time_check = [&] {
       const float t = step_time();
-      if (h.ictime < 0.0f) h.ictime = t;
-      else if (t != h.ictime)
-        DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file);
+      // The same time in other units (3 min and 0.05 h) differs in the last places after the
+      // conversion: equal within a few units in the last place.
+      const float tol = 8.0f * std::numeric_limits<float>::epsilon() * std::max(std::fabs(t), std::fabs(h.ictime));
+      if (h.ictime < 0.0f) {
+        h.ictime = t;
+        ictimefile = file;
+        ictimetext = written_time();
+      } else if (std::fabs(t - h.ictime) > tol) {
+        char a[40], b[40];
+        std::snprintf(a, sizeof a, "%.7g hrs", static_cast<double>(h.ictime));
+        std::snprintf(b, sizeof b, "%.7g hrs", static_cast<double>(t));
+        DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file,
+                         "  Time: " + written_time() + " (" + b + ")",
+                         "  Earlier time: " + ictimetext + " (" + a + ") in " + ictimefile);
+      }
     };
 
     // A pressure after a water level adds only its time check.
@@ -395,7 +431,12 @@ void HOT_READ_SUP(const std::string& supfile) {
     } else {
       for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, nts);
     }
-    check_finite_ic(file, vector ? vec[0].name : scal[0].name, work, n, vector ? &work2 : nullptr);
+    float limit = kIcLimitOther;
+    if (kind == Kind::Eta) limit = kIcLimitLevel;
+    if (kind == Kind::P) limit = kIcLimitPressure;
+    if (kind == Kind::Vel) limit = kIcLimitVelocity;
+    check_finite_ic(file, dsname, work, n, vector ? &work2 : nullptr, limit);
+    if (kind == Kind::Wet) check_wet_flags_ic(file, dsname, work, n);
     ++nread;
 
     switch (kind) {

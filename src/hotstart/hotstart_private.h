@@ -53,10 +53,23 @@ std::vector<HotExtraField> hot_extra_fields();
 // read. Settles icvisk and icstat and reports statistics that could not be restored.
 void hot_extra_fields_done(const std::vector<std::string>& found);
 
-// A value read from an initial condition that is not a finite number stops the run naming the
-// file, the dataset and the first such cell (cells 1..n of values, and of y when given).
+// Largest sizes of initial-condition values: far above physical values, far below where the
+// flow terms overflow.
+inline constexpr float kIcLimitLevel = 1.0e6f;      // m
+inline constexpr float kIcLimitPressure = 1.0e8f;   // m2/s2 (level times gravity)
+inline constexpr float kIcLimitVelocity = 1.0e4f;   // m/s
+inline constexpr float kIcLimitOther = 1.0e30f;  // above the 1e20 start of running minima
+// A value read from an initial condition that is not a finite number, or larger in size than
+// `limit`, stops the run naming the file, the dataset and the first such cell (cells 1..n of
+// values, and of y when given).
 void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
-                     long n, const Array1<float>* y = nullptr);
+                     long n, const Array1<float>* y = nullptr, float limit = kIcLimitOther);
+// Wet flags of an initial condition are 0 or 1 (taken as whole numbers); a value that is not a
+// number or far out of range stops the run naming the file, the dataset and the first such cell.
+void check_wet_flags_ic(const std::string& file, const std::string& dataset, const Array1<float>& values, long n);
+// The time (hours) of an initial-condition dataset's step must be finite and steppable in single
+// precision; otherwise the run stops naming the file and the dataset.
+void check_time_ic(const std::string& file, const std::string& dataset, double hours);
 
 // Initial conditions hold face fluxes of active cells only: the flux of each open face seen from
 // its dummy cell is set to the active side's, negated.

@@ -1,6 +1,7 @@
 // Reading an initial condition: the file check and the model-data reader.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ namespace tqr {
 
 namespace {
 
+// A value in the shortest of fixed and exponent form ("1e+30", "0.05").
+std::string short_number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", v);
+  return buf;
+}
+
 // Values per step of a dataset (points, for a vector); -1 when the file, the dataset or its
 // count cannot be read, which the reader then reports.
 int stored_values(const std::string& file, const std::string& path) {
@@ -52,12 +60,15 @@ struct IcReader {
       DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
                        "  File: " + file, "  Path: " + path);
   }
-  bool scalar(const std::string& path, Array1<float>& values) {
+  bool scalar(const std::string& path, Array1<float>& values, float limit = kIcLimitOther) {
     check_size(path);
     int status = -2;
     double reftime = 0.0;
     READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
-    if (status >= 0) check_finite_ic(file, path, values, g_geo.ncells);
+    if (status >= 0) {
+      check_time_ic(file, path, time);
+      check_finite_ic(file, path, values, g_geo.ncells, nullptr, limit);
+    }
     return status >= 0;
   }
   bool vector(const std::string& path, Array1<float>& x, Array1<float>& y) {
@@ -65,7 +76,10 @@ struct IcReader {
     int status = -2;
     double reftime = 0.0;
     READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
-    if (status >= 0) check_finite_ic(file, path, x, g_geo.ncells, &y);
+    if (status >= 0) {
+      check_time_ic(file, path, time);
+      check_finite_ic(file, path, x, g_geo.ncells, &y, kIcLimitVelocity);
+    }
     return status >= 0;
   }
 };
@@ -102,7 +116,11 @@ int latest_time(const std::string& file, double& last) {
         break;
       }
       double t = 0.0;
-      if (last_time(g, t) && (result == 0 || t > last)) {
+      const bool timed = last_time(g, t);
+      if (timed && !(std::isfinite(t) && std::fabs(t) <= 1.0e30))
+        DIAG_PRINT_ERROR("Damaged output file found at hot start: " + file,
+                         "  Dataset " + p + " ends at a time that is not a finite number: " + short_number(t));
+      if (timed && (result == 0 || t > last)) {
         last = t;
         result = 1;
       }
@@ -146,13 +164,35 @@ bool sup_start_time(const std::string& sup, float& time) {
 }  // namespace
 
 void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
-                     long n, const Array1<float>* y) {
+                     long n, const Array1<float>* y, float limit) {
   for (long i = 1; i <= n && i <= values.size(); ++i) {
-    const bool bad = !std::isfinite(values(i)) || (y && i <= y->size() && !std::isfinite((*y)(i)));
-    if (bad)
+    const float a = values(i), b = y && i <= y->size() ? (*y)(i) : 0.0f;
+    if (!std::isfinite(a) || !std::isfinite(b))
       DIAG_PRINT_ERROR("Initial condition value is not a number: " + file, "  Dataset: " + dataset,
                        "  First cell: " + std::to_string(i));
+    if (std::fabs(a) > limit || std::fabs(b) > limit)
+      DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
+                       "  First cell: " + std::to_string(i) + ", value " +
+                           short_number(std::fabs(a) > limit ? a : b),
+                       "  Values must be at most " + short_number(limit) + " in size");
   }
+}
+
+void check_wet_flags_ic(const std::string& file, const std::string& dataset, const Array1<float>& values, long n) {
+  // Flags are taken as whole numbers (0.9 is dry): a value that does not fit one would not convert.
+  for (long i = 1; i <= n && i <= values.size(); ++i)
+    if (!(std::isfinite(values(i)) && std::fabs(values(i)) <= 1.0e6f))
+      DIAG_PRINT_ERROR("Initial condition wet flag out of range: " + file, "  Dataset: " + dataset,
+                       "  First cell: " + std::to_string(i) + ", value " + short_number(values(i)),
+                       "  Wet flags are 0 (dry) or 1 (wet)");
+}
+
+void check_time_ic(const std::string& file, const std::string& dataset, double hours) {
+  // Beyond about 4e6 hours a single-precision clock in seconds no longer advances by a step.
+  if (std::isfinite(hours) && std::fabs(hours) <= 1.0e6) return;
+  DIAG_PRINT_ERROR("Initial condition time out of range: " + file, "  Dataset: " + dataset,
+                   "  Time: " + short_number(hours) + " hrs",
+                   "  Times must be finite and at most 1000000 hrs in size");
 }
 
 bool with_dataset(const std::string& file, const std::string& path, const std::function<void(VqId)>& use) {
@@ -196,9 +236,9 @@ void HOT_READ() {
   const std::string file = rtrim(g_hot.icfile);
   if (!file_exists(file)) DIAG_PRINT_ERROR("Unable to find Initial Condition File: ", file);
   const std::string ext = rtrim(FILEEXT(file));
-  if (ext == "h5") {
+  if (lower(ext) == "h5") {
     HOT_READ_VOQA();
-  } else if (ext == "sup") {
+  } else if (lower(ext) == "sup") {
     HOT_READ_SUP(file);
   } else {
     DIAG_PRINT_ERROR("Unknown file type with extension, " + ext);
@@ -219,7 +259,7 @@ void HOT_READ_VOQA() {
 
   // Water level under any of its usual names.
   for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
-    if (!rd.scalar(base + name, f.eta)) continue;
+    if (!rd.scalar(base + name, f.eta, kIcLimitLevel)) continue;
     h.icwse = true;
     h.ictime = rd.time;
     DIAG_PRINT_MESSAGE("Read water level: " + base + name);
@@ -229,7 +269,7 @@ void HOT_READ_VOQA() {
   if (rd.nsteps >= 2)
     DIAG_PRINT_MESSAGE("Found multiple time steps in: " + rtrim(h.icfile), "  Using last time step");
 
-  if (rd.scalar(base + "Water_Pressure", f.p)) {
+  if (rd.scalar(base + "Water_Pressure", f.p, kIcLimitPressure)) {
     h.icpres = true;
     DIAG_PRINT_MESSAGE("Read water pressure: " + base + "Water_Pressure",
                        "   Water level calculated from water pressure");
@@ -243,7 +283,7 @@ void HOT_READ_VOQA() {
   h.icvel = rd.vector(velpath, f.u, f.v);
   if (!h.icvel) {
     velpath = base + "v";
-    h.icvel = rd.scalar(base + "u", f.u) && rd.scalar(velpath, f.v);
+    h.icvel = rd.scalar(base + "u", f.u, kIcLimitVelocity) && rd.scalar(velpath, f.v, kIcLimitVelocity);
   }
   if (h.icvel) {
     DIAG_PRINT_MESSAGE("Read current velocity: " + velpath);
@@ -261,6 +301,7 @@ void HOT_READ_VOQA() {
   // flux of an open face seen from its dummy cell is the active side's with the sign turned.
   Array1<float> work(nD, 0.0f);
   if (rd.scalar(base + "Wet", work)) {
+    check_wet_flags_ic(rd.file, base + "Wet", work, g.ncells);
     h.icwet = true;
     DIAG_PRINT_MESSAGE(" " + std::string("  Read wet/dry states: ") + base + "Wet");
     for (long i = 1; i <= nD; ++i) f.iwet(i) = static_cast<int>(work(i));
@@ -323,17 +364,18 @@ void HOT_PEEK_START_TIME() {
   float time = h.ictime;
   bool known = h.ictime > -1.0e-20f;
   const std::string file = rtrim(h.icfile);
-  if (!known && rtrim(FILEEXT(file)) == "h5") {
+  if (!known && lower(rtrim(FILEEXT(file))) == "h5") {
     double last = 0.0;
     for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse",
                              "Water_Pressure", "Current_Velocity"}) {
       if (with_dataset(file, rtrim(h.icpath) + name, [&](VqId d) { known = last_time(d, last); }) && known) break;
     }
     time = static_cast<float>(last);
-  } else if (!known && rtrim(FILEEXT(file)) == "sup") {
+  } else if (!known && lower(rtrim(FILEEXT(file))) == "sup") {
     known = sup_start_time(file, time);
   }
   h.freshout = known && time == 0.0f;
+  h.peektime = known ? time : -1.0f;
 }
 
 void HOT_CHECK_CONTINUATION() {

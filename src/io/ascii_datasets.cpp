@@ -1,11 +1,15 @@
 #include "io/ascii_datasets.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "utilities/diag_lib.h"
 #include "utilities/text.h"
+#include "utilities/units.h"
 
 namespace tqr {
 
@@ -61,6 +65,12 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
         if (r.text(units)) rec.timeunits = cut(units, 10);
       }
       if (!r.good()) fail();
+      if (kw == "TIMEUNITS") {
+        // An unknown time unit is reported here, where its file and line are known.
+        UnitErrorPlace where("  File: " + f.name() + ", line " + std::to_string(f.line_number()));
+        float factor = 1.0f;
+        UNITCONV_VAR(rec.timeunits, "hrs", factor);
+      }
 
     } else if (kw == "TS") {
       // The TS line itself: flag and time. A line that does not read keeps the previous flag and
@@ -70,11 +80,15 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
       f.read_line(line);
       ListReader r{std::string_view(line)};
       std::string k;
-      float t = 0.0f;
+      double t = 0.0;
       r.text(k);
-      r.integer(rec.tsflag);
-      r.real(t);
-      times.push_back(t);
+      const bool flag_read = r.integer(rec.tsflag);
+      // A time that is not a number, or too large for the single-precision clock, would end in
+      // a floating-point trap where the time is first used (a line without a time keeps 0).
+      if ((flag_read && !r.real(t) && r.failed()) || !std::isfinite(t) || std::fabs(t) > 1.0e30)
+        DIAG_PRINT_ERROR(what, rec.name, "  Time step time is not a finite number of at most 1e30: " + rtrim(line),
+                         "  File: " + f.name() + ", line " + std::to_string(f.line_number()));
+      times.push_back(static_cast<float>(t));
 
       // ND is only a promise: flags and values are gathered as they are read, so a count the
       // file does not hold ends in a read error at its end rather than in an allocation.
@@ -111,6 +125,19 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
   // Lay the steps out as (nd * ncomp, nts).
   const long nd = std::max(rec.nd, 0);
   const long rows = nd * ncomp;
+  // Values a slash leaves unread are zeros that the file does not hold: ND is only taken as far
+  // as the file could hold its values (a few million zeros are always allowed), so a count on
+  // one line cannot size more memory than the file accounts for.
+  {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(native_path(f.name()), ec);
+    const double held = std::max(ec ? 0.0 : static_cast<double>(bytes), 16777216.0);
+    const double asked = static_cast<double>(rows) * static_cast<double>(std::max<size_t>(steps.size(), 1));
+    if (asked > held)
+      DIAG_PRINT_ERROR(what, rec.name,
+                       "  ND " + std::to_string(rec.nd) + " asks for more values than the file holds",
+                       "  File: " + f.name() + ", line " + std::to_string(f.line_number()));
+  }
   rec.nts = static_cast<int>(steps.size());
   rec.times.resize(rec.nts);
   rec.values.resize(rows, rec.nts);

@@ -203,6 +203,21 @@ bool read_grid_from_cards(const std::string& cardfile) {
   return true;
 }
 
+// An output name that leads to one of the inputs (after folders, "." and ".." and separators are
+// resolved) is refused before anything is deleted or written: the tool ends with a message and
+// the input stays as it was. True when the name was refused.
+bool refuse_input_name(const std::string& name, const std::vector<std::string>& inputs) {
+  for (const std::string& in : inputs) {
+    if (!same_file_name(name, in)) continue;
+    formatted("Output file is one of the input files: " + rtrim(name));
+    formatted("  Input file: " + rtrim(in));
+    formatted("  Nothing was written; choose another name for the output");
+    press_enter();
+    return true;
+  }
+  return false;
+}
+
 std::string header_line(int k, int steps, const Chosen& d) {
   std::string s = fmt::I0(k) + "  " + fmt::I0(steps) + "  ";
   if (d.kind == 2) s += "U and V   ";
@@ -244,6 +259,9 @@ void MULTIDATASETS_TOONE() {
   prompt("Enter name of new file to create with merged datasets: ");
   std::string name = answer_file(kNameWidth);
   if (rtrim(FILEEXT(name)).empty()) name += ".h5";
+  std::vector<std::string> inputs;
+  for (const Chosen& d : chosen) inputs.push_back(d.file);
+  if (refuse_input_name(name, inputs)) return;
   DELETE_FILE(name);
   VqStatus st = 0;
   VqId fid = -1;
@@ -326,6 +344,9 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
   plain("");
   prompt("Enter name of text file to export information to: ");
   const std::string name = answer_file(kNameWidth);
+  std::vector<std::string> inputs = {cardfile, g_run.gridfile};
+  for (const Chosen& d : chosen) inputs.push_back(d.file);
+  if (refuse_input_name(name, inputs)) return;
   DELETE_FILE(name);
   std::ofstream out;
   open_or_stop(out, name, std::ios::trunc);

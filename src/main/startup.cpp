@@ -217,6 +217,7 @@ void PRESTART() {
   }
 
   startup_checks();
+  HOT_CHECK_OUTPUT_NAMES();
   delete_stale_hotstart_files();
   read_grid();
 

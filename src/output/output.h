@@ -14,6 +14,12 @@ namespace tqr {
 struct TIME_LIST_TYPE {
   int ntimes = 0;
   Array1<double> times;
+  // A list of more times than are expanded at once keeps its segments (start, end, increment, in
+  // the card's units, with the conversion to hours) until the run's end is known; the schedule
+  // set-up then expands the times the run can reach. `place` names the card line.
+  std::vector<std::array<double, 3>> segments;
+  double factor = 1.0, offset = 0.0;
+  std::string place;
 };
 
 // One output group: its schedule (a copy of its time list) and its file.
@@ -26,6 +32,7 @@ struct OUTPUT_TIME_LIST {
   int ntimes = 0;
   Array1<double> times;
   std::string file;
+  std::string fileplace;  // "  <card> on line N of <card file>" of the file card; empty without one
 };
 
 // Group numbers of outlist.
@@ -97,6 +104,10 @@ void OUT_DEFAULT();
 void OUT_CARDS(const std::string& card, bool& found);
 // Reads the TIME_LIST_n card just read from the card file into timelist(n).
 void READ_TIME_LIST(int n);
+// Times of one list expanded when its card is read; longer lists wait for the run's end.
+inline constexpr long kTimeListExpandNow = 1000000;
+// Most times a list may hold within the run's end.
+inline constexpr long kTimeListMaxTimes = 50000000;
 // Copies each group's time list into the group (on, itime, ntimes, times) and skips the list
 // times the model time has passed.
 void OUT_SCHEDULE_SETUP();

@@ -77,13 +77,19 @@ void read_time_series(int n) {
   int count = 0;
   c.r.integer(count);
   c.check();
-  TIME_LIST_TYPE list;
-  list.ntimes = count > 0 ? count : 0;
-  list.times = Array1<double>(list.ntimes, 0.0);
-  for (int k = 1; k <= list.ntimes; ++k) {
-    c.r.real(list.times(k));
+  // The times are read before anything is sized by the count: a count larger than the times
+  // on the line stops at the first missing one.
+  std::vector<double> times;
+  for (int k = 1; k <= count; ++k) {
+    double t = 0.0;
+    c.r.real(t);
     c.check();
+    times.push_back(t);
   }
+  TIME_LIST_TYPE list;
+  list.ntimes = static_cast<int>(times.size());
+  list.times = Array1<double>(list.ntimes, 0.0);
+  for (int k = 1; k <= list.ntimes; ++k) list.times(k) = times[static_cast<size_t>(k - 1)];
   g_out.timelist(n) = std::move(list);
 }
 
@@ -288,6 +294,7 @@ void OUT_CARDS(const std::string& card, bool& found) {
   if (int g = find_index(c, kFileCards)) {
     o.outlist(g).file = read_text(200);
     o.outlist(g).defaultfile = false;
+    o.outlist(g).fileplace = card_place(c);
     return;
   }
   for (int n = 1; n <= 4; ++n) {

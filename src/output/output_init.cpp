@@ -2,6 +2,7 @@
 // processes, schedules, clearing old output files, ASCII folder and cell areas.
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -91,6 +92,38 @@ void fit_groups_to_processes() {
   }
 }
 
+// Model-data output files are checked before any is removed: a name that leads to one of the
+// run's inputs (other than the solution file a continuation appends to), or that carries the
+// extension of another kind of file (a text dataset, a grid, a card file), would destroy that
+// file at start-up or fail at the first output time.
+void check_output_names() {
+  const OUT_DEF& o = g_out;
+  static const char* const kOtherKinds[] = {"dat", "sup", "txt", "xy",  "xys", "cart", "tel", "tqcards",
+                                            "2dm", "bid", "csv", "his", "sim", "bc",   "grd"};
+  const auto inputs = run_input_files();
+  for (int g = 1; g <= noutgroups; ++g) {
+    const OUTPUT_TIME_LIST& grp = o.outlist(g);
+    if (!(grp.on || (g == kWSE && o.wsemaxout)) || !o.voqaout) continue;
+    const std::string file = rtrim(grp.file);
+    const std::string ext = lower(rtrim(FILEEXT(file)));
+    for (const char* k : kOtherKinds)
+      if (ext == k) {
+        std::vector<std::string> lines = {"Model-data output file named like another kind of file: " + file,
+                                          "  Model-data output files are named *.h5"};
+        if (!grp.fileplace.empty()) lines.push_back(grp.fileplace);
+        diag_error_lines(lines);
+      }
+    for (const auto& [what, in] : inputs)
+      // A continuation appends to the solution file it started from: that file is kept.
+      if (same_file_name(file, in) && !(what == "initial condition file" && !outputs_start_afresh())) {
+        std::vector<std::string> lines = {"Output file would overwrite an input file: " + file,
+                                          "  It is the " + what + ": " + in};
+        if (!grp.fileplace.empty()) lines.push_back(grp.fileplace);
+        diag_error_lines(lines);
+      }
+  }
+}
+
 }  // namespace
 
 void OUT_INIT() {
@@ -149,6 +182,8 @@ void OUT_INIT() {
   } else {
     o.totvelout = o.totvelmagout = o.wavevelout = o.wavevelmagout = false;
   }
+
+  check_output_names();
 
   if (outputs_start_afresh()) {
     delete_output_file(o.solfile);

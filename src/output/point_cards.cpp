@@ -151,11 +151,15 @@ void add_line_point(PointDef& p, const std::string& where) {
   SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups);
 }
 
-void read_savept_file(const std::string& name) {
+void read_savept_file(const std::string& name, const std::string& place) {
   std::string file = name;
   if (!file_exists(file)) file = with_flowpath(name);
   TextInFile in;
-  if (!file_exists(file) || !in.open(file)) return;
+  if (!file_exists(file) || !in.open(file)) {
+    // A missing file (or a folder) adds no save point: said once, naming the card.
+    DIAG_PRINT_WARNING("Save point file not found: " + rtrim(name), place, "  No save points are read from it");
+    return;
+  }
   std::string line;
   while (in.read_line(line)) {
     PointDef p = parse_point_line(line, line_of(in.line_number(), file));
@@ -220,6 +224,8 @@ bool OBS_CELL_CARDS(const std::string& card) {
 
 void READ_OBS_CELLS(int group) {
   CardFile& cf = card_unit(77);
+  const size_t beginline = cf.line_number();
+  bool closed = false;  // a line that is not a cell line ended the block
   std::vector<int> ids;
   std::vector<std::string> labels;
   while (static_cast<int>(ids.size()) < maxobscells && !cf.at_end()) {
@@ -228,14 +234,33 @@ void READ_OBS_CELLS(int group) {
     std::string label;
     r.integer(id);
     r.text(label, 37);
-    if (!r.ok()) break;  // not a cell line: the block ends here, the line is consumed
+    if (!r.ok()) {  // not a cell line: the block ends here, the line is consumed
+      const size_t at = cf.line_number();
+      const std::string text = at >= 1 && at <= cf.lines().size() ? rtrim(cf.lines()[at - 1]) : "";
+      ListReader w{std::string_view(text)};
+      std::string word;
+      w.text(word, 37);
+      word = rtrim(word);
+      if (!(word.size() >= 4 && word.compare(word.size() - 4, 4, "_END") == 0))
+        DIAG_PRINT_WARNING("Observation cell block without its end card: " + g_out.obsgroup(group).name,
+                           "  Block begun on line " + fmt::I0(static_cast<long long>(beginline)) + " of " + cf.name(),
+                           "  Block closed at line " + fmt::I0(static_cast<long long>(at)) + ": " + text,
+                           "  That line ends the block and is not read as a card");
+      closed = true;
+      break;
+    }
     if (id == 0) {       // the line is read again as a card
       cf.backspace();
+      closed = true;
       break;
     }
     ids.push_back(id);
     labels.push_back(label);
   }
+  if (!closed && cf.at_end() && static_cast<int>(ids.size()) < maxobscells)
+    DIAG_PRINT_WARNING("Observation cell block without its end card: " + g_out.obsgroup(group).name,
+                       "  Block begun on line " + fmt::I0(static_cast<long long>(beginline)) + " of " + cf.name(),
+                       "  Block closed at the end of the file, line " + fmt::I0(static_cast<long long>(cf.line_number())));
   // A later block of the same group replaces the cells of an earlier one.
   OBS_CELL_GROUP& grp = g_out.obsgroup(group);
   grp.npoints = static_cast<int>(ids.size());
@@ -268,7 +293,7 @@ bool SAVEPT_CARDS(const std::string& card) {
     add_line_point(p, where);
   } else if (c == "SAVE_POINT_CARDS") {
     g_out.saveptfile = card_text(100);
-    read_savept_file(g_out.saveptfile);
+    read_savept_file(g_out.saveptfile, card_place(c));
   } else {
     return false;
   }
@@ -278,10 +303,15 @@ bool SAVEPT_CARDS(const std::string& card) {
 void SAVEPT_BLOCK() {
   CardFile& cf = card_unit(77);
   PointDef p;
-  long lastline = static_cast<long>(cf.line_number());
+  const long beginline = static_cast<long>(cf.line_number());
+  long lastline = beginline;
+  bool ended = false;
   for (int k = 0; k < 10; ++k) {
     std::string name;
-    if (!cf.read_card_name(name) || rtrim(name).empty()) break;
+    if (!cf.read_card_name(name) || rtrim(name).empty()) {
+      lastline = static_cast<long>(cf.line_number());
+      break;
+    }
     lastline = static_cast<long>(cf.line_number());
     const std::string line = cf.lines()[static_cast<size_t>(lastline - 1)];
     if (name[0] == '!' || name[0] == '#') continue;
@@ -308,6 +338,7 @@ void SAVEPT_BLOCK() {
       ListReader w{std::string_view(words)};
       for (std::string& g : p.groups) w.text(g, 37);
     } else if (n == "SAVE_POINT_END" || n == "SAVEPOINT_END" || n == "END") {
+      ended = true;
       break;
     } else {
       // Console only, as the card pass lists the cards it does not know.
@@ -315,6 +346,10 @@ void SAVEPT_BLOCK() {
                 << "   Check input TQR Card File. Skipping card." << std::endl;
     }
   }
+  if (!ended)
+    DIAG_PRINT_WARNING("Save point block without its end card (SAVE_POINT_END)",
+                       "  Block begun on line " + fmt::I0(beginline) + " of " + cf.name(),
+                       "  Block closed at line " + fmt::I0(lastline));
   // A block point is stored only for the groups it names; one it would store needs coordinates.
   if (names_a_group(p)) require_coordinates(p, line_of(lastline, cf.name()));
   SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups);

@@ -1,9 +1,12 @@
 // Output time lists: reading TIME_LIST_n cards, the groups' schedules and the due test.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "flow/flow.h"
+#include "hotstart/hotstart.h"
 #include "output/output.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
@@ -12,6 +15,69 @@
 #include "utilities/units.h"
 
 namespace tqr {
+
+namespace {
+
+// Times of each segment up to `bound` hours: a segment starting after the bound has none.
+std::vector<long> segment_counts(const TIME_LIST_TYPE& list, double bound) {
+  std::vector<long> count;
+  // The bound in the card's units.
+  const double b = std::isfinite(bound) ? (bound - list.offset) / list.factor : bound;
+  for (const auto& [start, end, inc] : list.segments) {
+    if (inc <= 0.0) {
+      count.push_back(1);
+    } else if (start > b) {
+      count.push_back(0);
+    } else {
+      // The quotient of decimal times lands just below a whole number (0.3 / 0.1): a time within
+      // 1e-6 increments of the end is the end.
+      const double last = std::min(end, b);
+      count.push_back(static_cast<long>(std::floor((last - start) / inc + 1.0e-6)) + 1);
+    }
+  }
+  return count;
+}
+
+long time_list_count(const TIME_LIST_TYPE& list, double bound) {
+  long total = 0;
+  for (long c : segment_counts(list, bound)) total += c;
+  return total;
+}
+
+// The segments' times up to `bound` hours, merged in ascending order without near-duplicates;
+// the segments are then dropped.
+void expand_time_list(TIME_LIST_TYPE& list, double bound) {
+  const std::vector<std::array<double, 3>>& segs = list.segments;
+  const size_t ns = segs.size();
+  const std::vector<long> count = segment_counts(list, bound);
+  std::vector<long> next(ns, 1);
+  long total = 0;
+  for (long c : count) total += c;
+  auto value = [&](size_t i) { return segs[i][0] + static_cast<double>(next[i] - 1) * segs[i][2]; };
+  const double big = static_cast<double>(1.0e25f);
+  const double near = static_cast<double>(0.01f);
+  std::vector<double> merged;
+  double prev = -1.0;
+  for (long k = 0; k < total; ++k) {
+    double vmin = big;
+    size_t b = 0;
+    for (size_t i = 0; i < ns; ++i) {
+      if (next[i] > count[i]) continue;
+      if (value(i) <= vmin) vmin = value(i), b = i;
+    }
+    if (std::fabs(vmin - prev) > near * segs[b][2] || vmin == 0.0) {
+      merged.push_back(vmin);
+      prev = vmin;
+    }
+    ++next[b];
+  }
+  list.ntimes = static_cast<int>(merged.size());
+  list.times = Array1<double>(list.ntimes, 0.0);
+  for (int k = 1; k <= list.ntimes; ++k) list.times(k) = list.offset + list.factor * merged[k - 1];
+  list.segments.clear();
+}
+
+}  // namespace
 
 void READ_TIME_LIST(int n) {
   const std::string line = reread_card_line();
@@ -24,10 +90,7 @@ void READ_TIME_LIST(int n) {
   if (!r.ok()) card_value_error(line, "  Missing Card Value");
   card = rtrim(card);
 
-  struct Segment {
-    double start = 0.0, end = 0.0, inc = 0.0;
-  };
-  std::vector<Segment> segs;
+  std::vector<std::array<double, 3>> segs;
   std::string units = "hrs";
   if (card == "TIME_LIST_1" && nseg == 0) {
     DIAG_PRINT_WARNING("TIME_LIST_1 is turned off", "Enabling for minimal hourly output for 720 hrs");
@@ -39,10 +102,11 @@ void READ_TIME_LIST(int n) {
       for (double& x : v) r.real(x);
       if (r.failed()) card_value_error(line, "  Invalid Card Value");
       if (!r.ok()) card_value_error(line, "  Missing Card Value");
-      // A segment must have a count of times that fits: larger ones overflow the count.
+      // A segment must have a count of times that fits: larger ones overflow the count. Only the
+      // times the run reaches are expanded (OUT_SCHEDULE_SETUP).
       const bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-      card_value_check(finite && (v[2] <= 0.0 || (v[1] - v[0]) / v[2] < 2.0e9),
-                       "finite times, each segment with at most 2000000000 times");
+      card_value_check(finite && (v[2] <= 0.0 || (v[1] - v[0]) / v[2] < 1.0e15),
+                       "finite times, each segment with at most 1e15 times");
       if (v[2] > 0.0f && v[1] < v[0])
         DIAG_PRINT_ERROR("Time list segment ends before it starts on card " + card,
                          "  Segment " + std::to_string(i + 1) + " of: " + rtrim(line));
@@ -53,48 +117,40 @@ void READ_TIME_LIST(int n) {
   }
 
   float factor = 1.0f, offset = 0.0f;
-  UNITCONV_VAR(units, "hrs", factor, offset);
-
-  // Segment times, then one ascending merge without near-duplicates.
-  const size_t ns = segs.size();
-  std::vector<long> count(ns), next(ns, 1);
-  long total = 0;
-  for (size_t i = 0; i < ns; ++i) {
-    const Segment& s = segs[i];
-    // The quotient of decimal times lands just below a whole number (0.3 / 0.1): a time within
-    // 1e-6 increments of the end is the end.
-    count[i] = s.inc > 0.0 ? static_cast<long>(std::floor((s.end - s.start) / s.inc + 1.0e-6)) + 1 : 1;
-    total += count[i];
-  }
-  auto value = [&](size_t i) { return segs[i].start + static_cast<double>(next[i] - 1) * segs[i].inc; };
-  const double bound = static_cast<double>(1.0e25f);
-  const double near = static_cast<double>(0.01f);
-  std::vector<double> merged;
-  double prev = -1.0;
-  for (long k = 0; k < total; ++k) {
-    double vmin = bound;
-    size_t b = 0;
-    for (size_t i = 0; i < ns; ++i) {
-      if (next[i] > count[i]) continue;
-      if (value(i) <= vmin) vmin = value(i), b = i;
-    }
-    if (std::fabs(vmin - prev) > near * segs[b].inc || vmin == 0.0) {
-      merged.push_back(vmin);
-      prev = vmin;
-    }
-    ++next[b];
+  {
+    UnitErrorPlace where(card_place(card));
+    UNITCONV_VAR(units, "hrs", factor, offset);
   }
 
   TIME_LIST_TYPE list;
-  list.ntimes = static_cast<int>(merged.size());
-  list.times = Array1<double>(list.ntimes, 0.0);
-  for (int k = 1; k <= list.ntimes; ++k)
-    list.times(k) = static_cast<double>(offset) + static_cast<double>(factor) * merged[k - 1];
+  list.segments = std::move(segs);
+  list.factor = factor;
+  list.offset = offset;
+  list.place = card_place(card);
+  // A long list waits for the run's end (OUT_SCHEDULE_SETUP): a card line alone could otherwise
+  // ask for billions of times.
+  if (time_list_count(list, HUGE_VAL) <= kTimeListExpandNow) expand_time_list(list, HUGE_VAL);
   g_out.timelist(n) = std::move(list);
 }
 
 void OUT_SCHEDULE_SETUP() {
   const double passed = static_cast<double>(1.0e-4f);
+  // Lists left as segments are expanded up to the last time the run can reach: its duration,
+  // which a hot start may extend by its start time.
+  const double runend = static_cast<double>(g_time.simdur) / 3600.0 +
+                        std::max({0.0, static_cast<double>(g_hot.ictime), static_cast<double>(g_hot.peektime),
+                                  static_cast<double>(g_hot.hotstarttime)}) + 1.0e-4;
+  for (int n = 1; n <= g_out.timelist.size(); ++n) {
+    TIME_LIST_TYPE& list = g_out.timelist(n);
+    if (list.segments.empty()) continue;
+    const long count = time_list_count(list, runend);
+    if (count > kTimeListMaxTimes)
+      DIAG_PRINT_ERROR("Time list holds too many times within the run: " + std::to_string(count),
+                       "  A list may hold at most " + std::to_string(kTimeListMaxTimes) +
+                           " times up to the end of the run",
+                       list.place);
+    expand_time_list(list, runend);
+  }
   for (int g = 1; g <= noutgroups; ++g) {
     OUTPUT_TIME_LIST& grp = g_out.outlist(g);
     grp.on = false;

@@ -1,5 +1,8 @@
 // Statistics files: one time step per window end in the statistics file (or one text file per
 // statistic when model-data output is off), and the hot-start reload of the accumulators.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -152,6 +155,18 @@ void read_last(const Restored& r) {
     READSCALLASTH5(s.statfile, path, nsteps, *r.x, reftime, time, status);
   if (status == -2) DIAG_PRINT_ERROR("Could not open dataset from", "  File: " + s.statfile, "  Path: " + path);
   if (status < 0) DIAG_PRINT_ERROR("Could not read dataset from", "  File: " + s.statfile, "  Path: " + path);
+  // A time or value that is not a finite number would trap where the statistics go on.
+  if (!std::isfinite(time) || std::fabs(time) > 1.0e30f) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(time));
+    DIAG_PRINT_ERROR("Invalid time in simulation statistics file: " + std::string(buf) + " hrs",
+                     "  File: " + s.statfile, "  Path: " + path);
+  }
+  const long n = std::min<long>(g_geo.ncells, r.x->size());
+  for (long i = 1; i <= n; ++i)
+    if (!std::isfinite((*r.x)(i)) || (r.y && i <= r.y->size() && !std::isfinite((*r.y)(i))))
+      DIAG_PRINT_ERROR("Simulation statistics value is not a number", "  File: " + s.statfile, "  Path: " + path,
+                       "  First cell: " + std::to_string(i));
 }
 
 }  // namespace

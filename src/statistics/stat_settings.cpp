@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -88,7 +89,10 @@ void STAT_CARDS(const std::string& card, bool& found) {
   // Times beyond this (about 114 years) overflow the window arithmetic in seconds: checked in
   // double precision before the conversion, which would otherwise overflow.
   float factor = 1.0f, offset = 0.0f;
-  UNITCONV_VAR(rtrim(units), "sec", factor, offset);
+  {
+    UnitErrorPlace where(card_place(c));
+    UNITCONV_VAR(rtrim(units), "sec", factor, offset);
+  }
   for (float v : t)
     card_value_check(std::fabs(static_cast<double>(v) * factor + offset) <= 3.6e9,
                      "times of at most 1000000 hrs in size");
@@ -132,6 +136,21 @@ void STAT_INIT() {
     gr(kStatWave).on = false;
   else if (gr(kStatWave).on)
     STAT_INIT_WAVE();
+
+  // A window that ends after the run is never written: said once per group.
+  const double runend = static_cast<double>(g_time.simdur) +
+                        (g_hot.extendrun ? 3600.0 * std::max(0.0f, g_hot.ictime) : 0.0);
+  for (int k = 1; k <= gr.size(); ++k) {
+    if (!gr(k).on) continue;
+    const float tend = gr(k).tend < 0.0f ? s.globalwin.tend : gr(k).tend;
+    if (static_cast<double>(tend) <= runend + 1.0) continue;
+    char a[48], b[48];
+    std::snprintf(a, sizeof a, "%.6g", tend / 3600.0);
+    std::snprintf(b, sizeof b, "%.6g", runend / 3600.0);
+    DIAG_PRINT_WARNING("Statistics window ends after the run: " + std::string(kGroupNames[k - 1]) + " statistics",
+                       "  The window ends at " + std::string(a) + " hrs; the run ends at " + b + " hrs",
+                       "  Its statistics are never written");
+  }
 }
 
 namespace {

@@ -102,6 +102,11 @@ void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modun
   // A value that fits its units may not fit the model's (3e38 km in metres): checked in double
   // precision before the conversion, which would otherwise overflow.
   float factor = 1.0f, offset = 0.0f;
+  const std::string where =
+      f.is_stream() || lineno == 0
+          ? std::string()
+          : "  " + rtrim(name) + " on line " + fmt::I0(static_cast<long long>(lineno)) + " of " + f.name();
+  UnitErrorPlace place(where);
   UNITCONV_VAR(units, modunits, factor, offset);
   if (std::fabs(static_cast<double>(v) * factor + offset) > FLT_MAX) {
     status = -1;

@@ -64,4 +64,17 @@ bool is_absolute_path(std::string_view p) {
   return !n.empty() && (n[0] == '/' || (n.size() > 1 && n[1] == ':'));
 }
 
+bool same_file_name(std::string_view a, std::string_view b) {
+  const std::string na = native_path(trim(a)), nb = native_path(trim(b));
+  if (na.empty() || nb.empty()) return false;
+  std::error_code ea, eb;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(na, ea);
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(nb, eb);
+  if (ea || eb) return na == nb;
+  if (ca == cb) return true;
+  // Hard links, or names that differ only in ways the file system ignores.
+  std::error_code ee;
+  return std::filesystem::equivalent(ca, cb, ee) && !ee;
+}
+
 }  // namespace tqr

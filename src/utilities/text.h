@@ -22,5 +22,8 @@ std::string native_path(std::string_view p);
 bool file_exists(std::string_view p);
 // A path that starts at a root ("/", "\\" or a drive letter), not at the working folder.
 bool is_absolute_path(std::string_view p);
+// True when two names lead to the same file: compared after resolving folders, "." and "..",
+// links and separators, whether or not the files exist yet.
+bool same_file_name(std::string_view a, std::string_view b);
 
 }  // namespace tqr

@@ -3,6 +3,8 @@
 #include <omp.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 #include <numbers>
 
 #include "utilities/diag_lib.h"
@@ -211,23 +213,35 @@ inline float apply(float v, float factor, float offset) {
 
 std::atomic<int> g_team_size{1};
 
+// Where the units being converted came from, innermost last (UnitErrorPlace).
+thread_local std::vector<std::string> t_places;
+
+[[noreturn]] void unit_error(std::vector<std::string> lines) {
+  for (auto it = t_places.rbegin(); it != t_places.rend(); ++it)
+    if (!it->empty()) {
+      lines.push_back(*it);
+      break;
+    }
+  diag_error_lines(lines);
+}
+
 Affine conversion(const std::string& from, const std::string& to) {
   int fcode, ftype, fstat, tcode, ttype, tstat;
   UNITCODES(from, fcode, ftype, fstat);
   if (fstat == -1) {
     g_diag.msg = " Unit conversion error: Unknown \"from\" unit type: " + rtrim(from);
-    DIAG_PRINT_ERROR(g_diag.msg);
+    unit_error({g_diag.msg});
   }
   UNITCODES(to, tcode, ttype, tstat);
   if (tstat == -1) {
     g_diag.msg = " Unit conversion error: Unknown \"to\" unit type: " + rtrim(to);
-    DIAG_PRINT_ERROR(g_diag.msg);
+    unit_error({g_diag.msg});
   }
   if (ftype != ttype) {
     g_diag.msg = " Unit conversion error: \"To\" and \"from\" units do not match ";
     g_diag.msg2 = "    \"To\" Units:   " + rtrim(to);
     g_diag.msg3 = "    \"From\" Units: " + rtrim(from);
-    DIAG_PRINT_ERROR(g_diag.msg, g_diag.msg2, g_diag.msg3);
+    unit_error({g_diag.msg, g_diag.msg2, g_diag.msg3});
   }
   if (fcode == 0 || tcode == 0) return {1.0f, 0.0f};
   if (ftype == 5) return kTemp[fcode - 1][tcode - 1];
@@ -297,5 +311,8 @@ float UNITCONV_FAC(const std::string& from, const std::string& to) {
 }
 
 int unitconv_vec_team_size() { return g_team_size; }
+
+UnitErrorPlace::UnitErrorPlace(std::string where) { t_places.push_back(std::move(where)); }
+UnitErrorPlace::~UnitErrorPlace() { t_places.pop_back(); }
 
 }  // namespace tqr

@@ -36,6 +36,17 @@ void UNITCONV_VEC(const std::string& from, const std::string& to, std::span<floa
 // Conversion factor without offset.
 float UNITCONV_FAC(const std::string& from, const std::string& to);
 
+// While one is alive, a unit error (unknown unit, units of different types) adds the line
+// `where` (say "  HYDRO_TIMESTEP on line 6 of run.tqcards") after its own lines; the innermost
+// place counts. An empty text adds nothing.
+class UnitErrorPlace {
+ public:
+  explicit UnitErrorPlace(std::string where);
+  ~UnitErrorPlace();
+  UnitErrorPlace(const UnitErrorPlace&) = delete;
+  UnitErrorPlace& operator=(const UnitErrorPlace&) = delete;
+};
+
 // Number of threads that converted the values of the last UNITCONV_VEC call (1 when serial).
 int unitconv_vec_team_size();
 

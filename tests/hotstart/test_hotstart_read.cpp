@@ -182,10 +182,16 @@ TEST_F(HotRead, MissingFileAndUnknownExtensionStop) {
   g_hot.icfile = "nothere.h5";
   std::string out = tqrtest::stop_text(HOT_READ);
   EXPECT_NE(out.find("ERROR: Unable to find Initial Condition File:\n nothere.h5\n"), std::string::npos) << out;
+  std::ofstream("IC.DAT") << "x";
+  g_hot.icfile = "IC.DAT";
+  out = tqrtest::stop_text(HOT_READ);
+  EXPECT_NE(out.find("ERROR: Unknown file type with extension, DAT\n"), std::string::npos) << out;
+  // The model-data extension is taken in any case: "IC.H5" is read (and found damaged).
   std::ofstream("IC.H5") << "x";
   g_hot.icfile = "IC.H5";
   out = tqrtest::stop_text(HOT_READ);
-  EXPECT_NE(out.find("ERROR: Unknown file type with extension, H5\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Unknown file type"), std::string::npos) << out;
+  EXPECT_NE(out.find("IC.H5"), std::string::npos) << out;
 }
 
 TEST_F(HotRead, InitialConditionOfAnotherGridStops) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -314,6 +315,44 @@ TEST_F(ToolsTest, MergeDatasetsOfSeveralFiles) {
   EXPECT_TRUE(contains_in_order(r.out, {" Error: No datasets found within the selected file. Try again",
                                         " Press the Enter key to continue", "Make a choice"}))
       << r.out;
+}
+
+TEST_F(ToolsTest, MergeAndExtractRefuseAnOutputNamedLikeAnInput) {
+  fs::copy_file(std::string(TQR_SOURCE_DIR) + "/examples/basic/basic_grid.cart", dir.path() / "grid.cart");
+  dir.write("case.tqcards",
+            "GRID_FILE  \"grid.cart\"\nBATHYMETRY_DATASET \"grid.cart\" \"Grid/Datasets/Depth\"\n"
+            "GRID_CELL_TYPES \"Grid/PROPERTIES\"\n");
+  fs::create_directory(dir.path() / "sub");
+  write_dataset(path("a_wse.h5"), "Simulation/Water_Elevation", 1, 0.0, {0.0, 1.0}, std::vector<std::vector<float>>(2, std::vector<float>(9, 1.0f)));
+  write_dataset(path("b_wse.h5"), "Simulation/Water_Elevation", 1, 0.0, {2.0}, {std::vector<float>(9, 2.0f)});
+  const std::vector<std::string> inputs = {"a_wse.h5", "b_wse.h5", "case.tqcards", "grid.cart"};
+  std::map<std::string, std::string> before;
+  for (const auto& f : inputs) before[f] = read_file(dir.path() / f);
+  // The output name as given, through a folder and back, with the other separator, or without
+  // the extension the merge adds.
+  struct Case {
+    std::string answers, input;
+  };
+  const std::vector<Case> cases = {
+      {"4\n2\na_wse.h5\n1\nb_wse.h5\n1\nb_wse.h5\n\n9\n", "b_wse.h5"},
+      {"4\n2\na_wse.h5\n1\nb_wse.h5\n1\nsub/../a_wse.h5\n\n9\n", "a_wse.h5"},
+      {"4\n1\na_wse.h5\n1\n.\\a_wse\n\n9\n", "a_wse.h5"},
+      {"5\ncase.tqcards\n1\n1\na_wse.h5\n1\n./a_wse.h5\n\n9\n", "a_wse.h5"},
+      {"5\ncase.tqcards\n1\n1\na_wse.h5\n1\nsub/../case.tqcards\n\n9\n", "case.tqcards"},
+      {"5\ncase.tqcards\n1\n1\na_wse.h5\n1\ngrid.cart\n\n9\n", "grid.cart"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const auto r = tools(c.answers);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains_in_order(r.out, {"Output file is one of the input files: ", "  Input file: ", c.input,
+                                          "  Nothing was written; choose another name for the output",
+                                          "Make a choice"}))
+        << r.out;
+    EXPECT_EQ(r.out.find("Saved file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Error opening"), std::string::npos) << r.out;
+    for (const auto& f : inputs) EXPECT_EQ(read_file(dir.path() / f), before[f]) << f;
+  }
 }
 
 TEST_F(ToolsTest, ExtractOneCellToText) {

@@ -51,7 +51,7 @@ TEST(CardRanges, ValuesThatWouldTrapAreRefusedWhereTheyAreRead) {
       {"MANNINGS_N_CONSTANT 1e38", 1, refused("MANNINGS_N_CONSTANT 1e38", "in [0, 10]")},
       {"MANNINGS_N_CONSTANT -0.02", 1, refused("MANNINGS_N_CONSTANT -0.02", "in [0, 10]")},
       {"TIME_LIST_1 1 0 1e30 1e-30", 1,
-       refused("TIME_LIST_1 1 0 1e30 1e-30", "finite times, each segment with at most 2000000000 times")},
+       refused("TIME_LIST_1 1 0 1e30 1e-30", "finite times, each segment with at most 1e15 times")},
       {"GLOBAL_STATISTICS 0 1e38 1e38", 1,
        refused("GLOBAL_STATISTICS 0 1e38 1e38", "times of at most 1000000 hrs in size")},
       {"AUTO_HOT_START_INTERVAL 1e38", 1,

@@ -178,21 +178,25 @@ TEST_F(CardReaders, ScalarErrors) {
               "\n ERROR: Invalid Card Specification:\n " + line + "\n   Card value out of range in " + to +
                   "\n   Line 1 of case.tqcards\n");
   }
+  // Unit errors name the card and its line after the unit message.
   // Unquoted, the slash ends the read: the units are "kg", a mass.
   card({"WATER_DENSITY 1025 kg/m^3"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "kg/m^3", "kg/m^3", v, status); }),
             "\n ERROR:  Unit conversion error: \"To\" and \"from\" units do not match\n"
             "     \"To\" Units:   kg/m^3\n"
-            "     \"From\" Units: kg\n");
+            "     \"From\" Units: kg\n"
+            "   WATER_DENSITY on line 1 of case.tqcards\n");
   // A units word is cut to ten characters.
   card({"SPEED 5 \"millimeter/second\""});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "m/s", "m/s", v, status); }),
             "\n ERROR:  Unit conversion error: \"To\" and \"from\" units do not match\n"
             "     \"To\" Units:   m/s\n"
-            "     \"From\" Units: millimeter\n");
+            "     \"From\" Units: millimeter\n"
+            "   SPEED on line 1 of case.tqcards\n");
   card({"SPEED 5 furlongs"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "m/s", "m/s", v, status); }),
-            "\n ERROR:  Unit conversion error: Unknown \"from\" unit type: furlongs\n");
+            "\n ERROR:  Unit conversion error: Unknown \"from\" unit type: furlongs\n"
+            "   SPEED on line 1 of case.tqcards\n");
 }
 
 TEST_F(CardReaders, BooleanValues) {

@@ -1,0 +1,310 @@
+// Inputs that used to destroy other inputs, trap the floating-point unit, take all memory or stop
+// with a message naming nothing, run through the real program on a small closed basin in a
+// temporary folder. Each case gives its exit status and the lines (in order, on the console and
+// in TQR_DIAG.txt) that must name the card line or the file, dataset and cell.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 3 by 3 basin (9 active cells) with the input files the cases name.
+struct Basin {
+  tqrtest::TempDir dir;
+  std::map<std::string, std::string> inputs;  // file -> text, compared after each run
+
+  // Scalar ASCII dataset of one step of the 9 cells.
+  static std::string dat(const std::string& name, const std::string& units, const std::string& time,
+                         const std::string& first, const std::string& rest = "0.0") {
+    std::string t = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 9\nNC 9\nNAME \"" + name + "\"\nTIMEUNITS " + units +
+                    "\nTS 0 " + time + "\n" + first + "\n";
+    for (int i = 2; i <= 9; ++i) t += rest + "\n";
+    return t + "ENDDS\n";
+  }
+
+  Basin() {
+    inputs["basin_grid.cart"] = tqrtest::cart_grid_text(3, 3, 100.0f, 2.0f);
+    inputs["ic.sup"] = "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n";
+    inputs["ic_eta.dat"] = dat("Water_Elevation", "hours", "0.05", "0.0");
+    inputs["rough.txt"] = "9 1\n0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02\n";
+  }
+  // Writes the card file (GRID_FILE, four run cards, then `cards` from line 6) and the inputs.
+  tqrtest::RunResult run(const std::string& cards, const std::string& hours = "0.1") {
+    inputs["basin.tqcards"] = "GRID_FILE \"basin_grid.cart\"\n" + tqrtest::run_cards(hours) + cards + "END_PARAMETERS\n";
+    for (const auto& [file, text] : inputs) dir.write(file, text);
+    return tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+  }
+  std::string diag() const { return tqrtest::read_file(dir.path() / "TQR_DIAG.txt"); }
+  // Every input file as it was written, byte for byte.
+  void expect_inputs_kept() const {
+    for (const auto& [file, text] : inputs) EXPECT_EQ(tqrtest::read_file(dir.path() / file), text) << file;
+  }
+};
+
+struct Case {
+  std::string cards;                         // from line 6 of the card file
+  std::map<std::string, std::string> files;  // input files replaced for the case
+  int status;
+  std::vector<std::string> expected;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    Basin b;
+    for (const auto& [file, text] : c.files) b.inputs[file] = text;
+    const auto r = b.run(c.cards);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    if (c.status != 0) {
+      EXPECT_TRUE(tqrtest::contains_in_order(b.diag(), c.expected)) << b.diag();
+    }
+    b.expect_inputs_kept();
+  }
+}
+
+const std::string kIc = "INITIAL_CONDITION_FILE \"ic.sup\"\n";
+const std::string kWhere = "  HOT_START_FILE on line 6 of basin.tqcards";
+
+TEST(InputHardening, HotStartOutputNamingAnInputIsRefusedAndTheInputKept) {
+  auto refused = [](const std::string& what) {
+    return std::vector<std::string>{"Hot start output file would overwrite an input file: ", "  It is the " + what,
+                                    kWhere};
+  };
+  run_cases({
+      {"HOT_START_FILE \"basin.tqcards\"\nHOT_START_TIME 0.05\n", {}, 1, refused("card file")},
+      {"HOT_START_FILE \"basin_grid.cart\"\nHOT_START_TIME 0.05\n", {}, 1, refused("grid file")},
+      {"HOT_START_FILE \"ic.sup\"\nHOT_START_TIME 0.1\n" + kIc, {}, 1, refused("initial condition file")},
+      // A file the initial condition lists, named through a folder that does not exist and back.
+      {"HOT_START_FILE \"./none/../ic_eta.dat\"\nHOT_START_TIME 0.1\n" + kIc, {}, 1,
+       refused("initial condition dataset file")},
+      {"HOT_START_FILE \".\\ic_eta.dat\"\nHOT_START_TIME 0.1\n" + kIc, {}, 1,
+       refused("initial condition dataset file")},
+      {"HOT_START_FILE \"rough.txt\"\nHOT_START_TIME 0.05\nMANNINGS_N_DATASET \"rough.txt\"\n", {}, 1,
+       refused("roughness dataset file")},
+      // Another name runs and writes its file.
+      {"HOT_START_FILE \"single.h5\"\nHOT_START_TIME 0.05\n", {}, 0, {}},
+  });
+}
+
+TEST(InputHardening, DatasetValuesThatWouldTrapNameFileDatasetAndCell) {
+  const auto ic = [](const std::string& first, const std::string& units = "hours", const std::string& time = "0.05") {
+    return std::map<std::string, std::string>{{"ic_eta.dat", Basin::dat("Water_Elevation", units, time, first)}};
+  };
+  const std::string wetsup = "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\nDATA \"ic_wet.dat\"\n";
+  const std::string velsup = "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\nDATA \"ic_vel.dat\"\n";
+  auto vel = [](const std::string& units, const std::string& time) {
+    std::string t = "DATASET\nOBJTYPE \"scat2d\"\nBEGVEC\nND 9\nNC 9\nNAME \"Current_Velocity\"\nTIMEUNITS " + units +
+                    "\nTS 0 " + time + "\n";
+    for (int i = 1; i <= 9; ++i) t += "0.0 0.0\n";
+    return t + "ENDDS\n";
+  };
+  const std::string rough = "9 1\n0.02 0.02 0.02 0.02 1e38 0.02 0.02 0.02 0.02\n";
+  run_cases({
+      {kIc, ic("1e30"), 1,
+       {"Initial condition value out of range: ", "  Dataset: Water_Elevation", "  First cell: 1, value 1e+30"}},
+      {kIc, ic("nan"), 1, {"ic_eta.dat"}},
+      {kIc,
+       {{"ic.sup", wetsup}, {"ic_wet.dat", Basin::dat("Wet", "hours", "0.05", "3e9", "1")}},
+       1,
+       {"Initial condition wet flag out of range: ", "ic_wet.dat", "  Dataset: Wet", "  First cell: 1, value 3e+09"}},
+      {kIc, ic("0.0", "hours", "1e300"), 1, {"Time step time is not a finite number", "ic_eta.dat, line 8"}},
+      {kIc, ic("0.0", "hours", "-1e300"), 1, {"Time step time is not a finite number", "ic_eta.dat, line 8"}},
+      {kIc, ic("0.0", "hours", "NaN"), 1, {"ic_eta.dat, line 8"}},
+      // A time that single precision cannot step.
+      {kIc, ic("0.0", "hours", "1e20"), 1, {"Initial condition time out of range: ", "  Dataset: Water_Elevation"}},
+      {kIc, ic("0.0", "fortnights"), 1,
+       {" Unit conversion error: Unknown \"from\" unit type: fortnights", "ic_eta.dat, line 7"}},
+      // The same time in other units is the same time; a different one shows both.
+      {kIc, {{"ic.sup", velsup}, {"ic_vel.dat", vel("minutes", "3")}}, 0, {}},
+      {kIc,
+       {{"ic.sup", velsup}, {"ic_vel.dat", vel("minutes", "4")}},
+       1,
+       {"Differing times in Hot Start files", "Cannot continue", "ic_vel.dat", "  Time: 4 minutes (0.06666667 hrs)",
+        "  Earlier time: 0.05 hours (0.05 hrs) in "}},
+      // Roughness datasets.
+      {"MANNINGS_N_DATASET \"rough.txt\"\n", {{"rough.txt", rough}}, 1,
+       {"Invalid value in roughness dataset: 1e+38", "  The values must be zero or positive and at most 10",
+        "rough.txt", "        Cell: 5", "  MANNINGS_N_DATASET on line 6 of basin.tqcards"}},
+      {"ROUGHNESS_HEIGHT_DATASET \"rough.txt\"\n", {{"rough.txt", rough}}, 1,
+       {"Invalid value in roughness dataset: 1e+38", "        Cell: 5", "  ROUGHNESS_HEIGHT_DATASET on line 6 of "}},
+      {"BOTTOM_FRICTION_COEF_DATASET \"rough.txt\"\n",
+       {{"rough.txt", "9 1\n0.002 0.002 -0.001 0.002 0.002 0.002 0.002 0.002 0.002\n"}},
+       1,
+       {"Invalid value in roughness dataset: -0.001", "        Cell: 3", "  BOTTOM_FRICTION_COEF_DATASET on line 6 of "}},
+      {"MANNINGS_N_DATASET \"rough.txt\"\n", {}, 0, {}},
+  });
+}
+
+TEST(InputHardening, ErrorsNameTheirCardValueAndLine) {
+  run_cases({
+      {"HYDRO_TIMESTEP 30 'secs'\n", {}, 1,
+       {" Unit conversion error: Unknown \"from\" unit type: secs", "  HYDRO_TIMESTEP on line 6 of basin.tqcards"}},
+      {"GLOBAL_STATISTICS 0 1 0.1 hrz\n", {}, 1,
+       {" Unit conversion error: Unknown \"from\" unit type: hrz", "  GLOBAL_STATISTICS on line 6 of basin.tqcards"}},
+      {"TIME_LIST_1 1 0 1 0.1 hours.\n", {}, 1,
+       {" Unit conversion error: Unknown \"from\" unit type: hours.", "  TIME_LIST_1 on line 6 of basin.tqcards"}},
+      {"BOTTOM_ROUGHNESS_METHOD SMOOTH\n", {}, 1,
+       {"Invalid bottom roughness method", "  Value: SMOOTH", "  BOTTOM_ROUGHNESS_METHOD on line 6 of basin.tqcards"}},
+      {"BOTTOM_ROUGHNESS_METHOD LINEAR_FRICTION_COEFFICIENT\n", {}, 1,
+       {"Linear bottom friction must be spatially constant", "  BOTTOM_ROUGHNESS_METHOD LINEAR_FRICTION_COEFFICIENT",
+        "  BOTTOM_ROUGHNESS_METHOD on line 6 of basin.tqcards"}},
+  });
+  // Without the time-step card the message says the card is missing.
+  tqrtest::TempDir dir;
+  dir.write("basin.tqcards", "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+                             "SIMULATION_DURATION 0.1 hrs\nEND_PARAMETERS\n");
+  dir.write("basin_grid.cart", tqrtest::cart_grid_text(3, 3, 100.0f, 2.0f));
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"Invalid time step:", "  The card HYDRO_TIMESTEP is missing from ", "basin.tqcards"}))
+      << r.out;
+}
+
+TEST(InputHardening, SilentCasesAreWarnedOnceOrRefusedAtStartUp) {
+  struct Warned {
+    std::string cards;
+    int status;
+    std::vector<std::string> expected;  // the first line is said exactly once
+  };
+  const std::vector<Warned> cases = {
+      {"SAVE_POINT_CARDS \"missing.txt\"\n", 0,
+       {"Save point file not found: missing.txt", "  SAVE_POINT_CARDS on line 6 of basin.tqcards"}},
+      {"SAVE_POINT_CARDS \"afolder\"\n", 0,
+       {"Save point file not found: afolder", "  SAVE_POINT_CARDS on line 6 of basin.tqcards"}},
+      {"GLOBAL_STATISTICS 0 1 0.1 hrs\n", 0,
+       {"Statistics window ends after the run: Flow statistics", "  The window ends at 1 hrs; the run ends at 0.1 hrs",
+        "  Its statistics are never written"}},
+      {"SAVE_POINT_BEGIN\nNAME p\nCOORDINATES 150 150\n\nGRAVITY 9.81\n", 0,
+       {"Save point block without its end card (SAVE_POINT_END)", "  Block begun on line 6 of basin.tqcards",
+        "  Block closed at line 11"}},
+      {"ELEV_OBS_CELLS_BEGIN\n  5 mid\nGRAVITY 9.81\n", 0,
+       {"Observation cell block without its end card: Time_Series", "  Block begun on line 6 of basin.tqcards",
+        "  Block closed at line 8: GRAVITY 9.81"}},
+      {"INITIAL_CONDITION_TIME 1e30\n", 1,
+       {"Invalid Card Specification:", "INITIAL_CONDITION_TIME 1e30", "  The value must be at most 1000000 hrs in size",
+        "  Line 6 of basin.tqcards"}},
+      {"WSE_OUT_FILE \"out.dat\"\nTQR_VERSION 5.0\nTIME_LIST_1 1 0 1 0.05\nWSE_OUT_TIMES_LIST 1\n", 1,
+       {"Model-data output file named like another kind of file: ", "out.dat",
+        "  WSE_OUT_FILE on line 6 of basin.tqcards"}},
+  };
+  for (const Warned& c : cases) {
+    SCOPED_TRACE(c.cards);
+    Basin b;
+    fs::create_directory(b.dir.path() / "afolder");
+    const auto r = b.run(c.cards);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(b.diag(), c.expected)) << b.diag();
+    EXPECT_EQ(tqrtest::count_of(r.out, c.expected.front()), 1u) << r.out;
+    EXPECT_FALSE(fs::exists(b.dir.path() / "out.dat"));
+  }
+
+  // A model-data initial condition named with its extension in capitals is read as one.
+  Basin b;
+  auto r = b.run("HOT_START_FILE \"HS.H5\"\nHOT_START_TIME 0.05\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(fs::exists(b.dir.path() / "HS.H5"));
+  r = b.run("INITIAL_CONDITION_FILE \"HS.H5\"\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Read water level: Datasets/Water_Elevation"), std::string::npos) << r.out;
+}
+
+// An ASCII initial condition whose super file lies in another folder finds its datasets beside
+// it, also when ASCII hot-start output copies the super file into ASCII_HotStart/.
+TEST(InputHardening, AsciiInitialConditionInAnotherFolderWithAsciiHotStartOutput) {
+  Basin b;
+  b.inputs.erase("ic.sup");
+  b.inputs.erase("ic_eta.dat");
+  b.inputs["ics/ic.sup"] = "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n";
+  b.inputs["ics/ic_eta.dat"] = Basin::dat("Water_Elevation", "hours", "0.05", "0.01", "0.01");
+  const auto r = b.run("INITIAL_CONDITION_FILE \"ics/ic.sup\"\nOUTPUT_FILE_TYPE ASCII\nHOT_START_TIME 0.1\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Read Initial Water Level:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ic_eta.dat"), std::string::npos) << r.out;
+  b.expect_inputs_kept();
+}
+
+// Runs the program in `cwd` with its address space limited to `bytes` (a child process with
+// RLIMIT_AS set before the program starts); a run that needed more fails its allocation.
+tqrtest::RunResult run_limited(const std::string& cwd, const std::vector<std::string>& args, rlim_t bytes) {
+  const fs::path out = fs::path(cwd) / "limited_out.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (fd < 0 || in < 0) _exit(126);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    dup2(in, 0);
+    rlimit lim{bytes, bytes};
+    setrlimit(RLIMIT_AS, &lim);
+    std::vector<char*> argv;
+    std::string exe = TQR2D_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> a = args;
+    for (std::string& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int rc = 0;
+  waitpid(pid, &rc, 0);
+  tqrtest::RunResult r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = tqrtest::read_file(out);
+  return r;
+}
+
+TEST(InputHardening, OneCardLineCannotTakeAllMemory) {
+  constexpr rlim_t kLimit = rlim_t{3} << 30;  // far below what any of these lines used to take
+  struct MemCase {
+    std::string cards;
+    std::map<std::string, std::string> files;
+    int status;
+    std::vector<std::string> expected;
+  };
+  std::string bigdat = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 2000000000\nNC 9\nNAME \"Water_Elevation\"\n"
+                       "TIMEUNITS hours\nTS 0 0.05\n1.0 /\nENDDS\n";
+  const std::vector<MemCase> cases = {
+      // Expanded only as far as the three-minute run reaches.
+      {"TIME_LIST_1 1 0 1e6 1e-4\nWSE_OUT_TIMES_LIST 1\n", {}, 0, {}},
+      {"TIME_LIST_2 1 0 2147483648 0.05\nVEL_OUT_TIMES_LIST 2\n", {}, 0, {}},
+      {"TIME_LIST_3 2 0 1e11 1e-3 0 1e13 1e-1\nWSE_OUT_TIMES_LIST 3\n", {}, 0, {}},
+      {"TIME_SERIES_1 2000000000\n", {}, 1,
+       {"Invalid Card Specification:", "TIME_SERIES_1 2000000000", "  Missing Card Value", "  Line 6 of basin.tqcards"}},
+      {"TIME_SERIES_3 100000000 1\n", {}, 1,
+       {"Invalid Card Specification:", "TIME_SERIES_3 100000000 1", "  Missing Card Value", "  Line 6 of basin.tqcards"}},
+      {kIc, {{"ic_eta.dat", bigdat}}, 1,
+       {"Problem reading scalar dataset:", "  ND 2000000000 asks for more values than the file holds",
+        "ic_eta.dat, line 10"}},
+  };
+  for (const MemCase& c : cases) {
+    SCOPED_TRACE(c.cards);
+    Basin b;
+    for (const auto& [file, text] : c.files) b.inputs[file] = text;
+    b.inputs["basin.tqcards"] = "GRID_FILE \"basin_grid.cart\"\n" + tqrtest::run_cards("0.05") + c.cards +
+                                "END_PARAMETERS\n";
+    for (const auto& [file, text] : b.inputs) b.dir.write(file, text);
+    const auto r = run_limited(b.dir.str(), {"basin.tqcards", "--non-interactive"}, kLimit);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+  }
+}
+
+}  // namespace
