@@ -6,9 +6,10 @@
 # same basin (Crank-Nicolson 0.9), the two interleaved, and prints the times and their ratios.
 # Not part of `make test`.
 #
-#   bench/time_to_solution.sh [-b build-dir] [-r repeats] [-t threads] [-s "316 1000"]
+#   bench/time_to_solution.sh [-b build-dir] [-r repeats] [-t threads] [-s "316 1000"] [-w both|own|peer]
 #
 # threads: 1 (one thread against one process) or e.g. 8 (8 threads against 8 MPI ranks).
+# -w: time both programs (default) or only one of them.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,17 +17,20 @@ build=$root/build
 repeats=1
 threads=1
 sizes="316 1000"
-while getopts "b:r:t:s:" o; do
+who=both
+while getopts "b:r:t:s:w:" o; do
   case $o in
     b) build=$OPTARG ;;
     r) repeats=$OPTARG ;;
     t) threads=$OPTARG ;;
     s) sizes=$OPTARG ;;
-    *) sed -n 2,11p "$0"; exit 2 ;;
+    w) who=$OPTARG ;;
+    *) sed -n 2,12p "$0"; exit 2 ;;
   esac
 done
 bench=$build/tqr_bench
-if [ ! -x "$bench" ]; then
+case $who in both | own | peer) ;; *) echo "-w takes both, own or peer" >&2; exit 2 ;; esac
+if [ "$who" != peer ] && [ ! -x "$bench" ]; then
   echo "No $bench: build the benchmarks first (make bench)" >&2
   exit 1
 fi
@@ -39,7 +43,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tqr_tts.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # ---- this program ------------------------------------------------------------------------------
-run_own() {  # side -> "seconds period_error_%"
+run_own() {  # side -> "seconds cpu_seconds period_error_%"
   local n=$1 dt out
   dt=$(own_dt "$n")
   out=$work/own_$n.json
@@ -53,23 +57,24 @@ run_own() {  # side -> "seconds period_error_%"
 import json, sys
 b = json.load(open(sys.argv[1]))["benchmarks"][0]
 unit = {"s": 1.0, "ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b.get("time_unit", "ns")]
-print(f'{b["real_time"] * unit:.2f} {b["period_err_%"]:.3f}')
+print(f'{b["real_time"] * unit:.2f} {b["cpu_time"] * unit:.2f} {b["period_err_%"]:.3f}')
 EOF
 }
 
 # ---- the peer ----------------------------------------------------------------------------------
+# The peer's environment file is read first: its tools find their own settings (etc/controlDict)
+# through it, also when they are on the PATH already (Debian's package).
 find_peer() {
-  command -v shallowWaterFoam >/dev/null 2>&1 && return 0
   local rc
-  for rc in /usr/lib/openfoam/openfoam*/etc/bashrc /opt/openfoam*/etc/bashrc; do
+  for rc in /usr/share/openfoam/etc/bashrc /usr/lib/openfoam/openfoam*/etc/bashrc /opt/openfoam*/etc/bashrc; do
     [ -f "$rc" ] || continue
     set +eu
     # shellcheck disable=SC1090
-    . "$rc"
+    . "$rc" 2>/dev/null
     set -eu
     command -v shallowWaterFoam >/dev/null 2>&1 && return 0
   done
-  return 1
+  command -v shallowWaterFoam >/dev/null 2>&1
 }
 
 foam_header() {  # class object
@@ -154,18 +159,11 @@ rotating false;
 Omega [0 0 -1 0 0 0 0] (0 0 0);
 EOF
   } >"$d/constant/gravitationalProperties"
-  local f
-  for f in h0 U; do
-    { if [ $f = U ]; then foam_header volVectorField U; else foam_header volScalarField h0; fi
-      if [ $f = U ]; then
-        printf 'dimensions [0 1 -1 0 0 0 0];\ninternalField uniform (0 0 0);\n'
-        printf 'boundaryField\n{\n    walls { type slip; }\n    frontBack { type empty; }\n}\n'
-      else
-        printf 'dimensions [0 1 0 0 0 0 0];\ninternalField uniform 0;\n'
-        printf 'boundaryField\n{\n    walls { type zeroGradient; }\n    frontBack { type empty; }\n}\n'
-      fi
-    } >"$d/0/$f"
-  done
+  # Depth-integrated velocity at rest; the bed is flat at 0 (no h0 field).
+  { foam_header volVectorField hU
+    printf 'dimensions [0 2 -1 0 0 0 0];\ninternalField uniform (0 0 0);\n'
+    printf 'boundaryField\n{\n    walls { type slip; }\n    frontBack { type empty; }\n}\n'
+  } >"$d/0/hU"
   # Depth 10 m plus the seiche, cell by cell in blockMesh order (x fastest).
   { foam_header volScalarField h
     printf 'dimensions [0 1 0 0 0 0 0];\n'
@@ -184,7 +182,7 @@ EOF
   } >"$d/0/h"
 }
 
-run_peer() {  # side -> "seconds period_error_%"
+run_peer() {  # side -> "seconds cpu_seconds period_error_%" (cpu: the solver's own ExecutionTime)
   local n=$1 dt end d t0 t1 period
   dt=$(peer_dt "$n")
   period=$(python3 -c "import math; print(2 * $n * 100 / math.sqrt(9.806 * 10))")
@@ -215,23 +213,32 @@ for line in open(files[0]) if files else []:
     ts.append((float(t), float(h) - 10.0))
 up = [t0_ + (t1_ - t0_) * (-e0) / (e1 - e0) for (t0_, e0), (t1_, e1) in zip(ts, ts[1:]) if e0 < 0 <= e1]
 err = 100 * abs((up[-1] - up[0]) / (len(up) - 1) - period) / period if len(up) >= 2 else float("nan")
-print(f"{t1 - t0:.2f} {err:.3f}")
+cpu = float("nan")
+for line in open(d + "/run.log", errors="replace"):
+    if line.startswith("ExecutionTime"):
+        cpu = float(line.split()[2])
+print(f"{t1 - t0:.2f} {cpu:.2f} {err:.3f}")
 EOF
 }
 
 have_peer=0
-if find_peer; then have_peer=1; else echo "shallowWaterFoam not found (Debian package openfoam): timing this program only"; fi
+if [ "$who" = own ]; then :; elif find_peer; then have_peer=1; else echo "shallowWaterFoam not found (Debian package openfoam): timing this program only"; fi
 echo "threads/ranks: $threads, repeats: $repeats, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-11s %-6s %12s %10s %12s %10s %8s\n' cells run "this (s)" "err (%)" "peer (s)" "err (%)" "ratio"
+printf '%-11s %-4s %10s %10s %8s %10s %10s %8s %8s %8s\n' cells run "this (s)" "cpu (s)" "err (%)" \
+  "peer (s)" "cpu (s)" "err (%)" ratio "cpu ratio"
 for n in $sizes; do
   for r in $(seq 1 "$repeats"); do
-    read -r own own_err <<<"$(run_own "$n")"
-    peer="-" peer_err="-" ratio="-"
-    if [ $have_peer = 1 ]; then
-      read -r peer peer_err <<<"$(run_peer "$n")"
+    own="-" own_cpu="-" own_err="-" peer="-" peer_cpu="-" peer_err="-" ratio="-" cratio="-"
+    if [ "$who" != peer ]; then read -r own own_cpu own_err <<<"$(run_own "$n")"; fi
+    if [ $have_peer = 1 ]; then read -r peer peer_cpu peer_err <<<"$(run_peer "$n")"; fi
+    if [ "$own" != - ] && [ "$peer" != - ]; then
       ratio=$(python3 -c "print(f'{$peer / $own:.2f}')")
+      cratio=$(python3 -c "print(f'{float(\"$peer_cpu\") / float(\"$own_cpu\"):.2f}')")
     fi
-    printf '%-11s %-6s %12s %10s %12s %10s %8s\n' "${n}x$n" "$r" "$own" "$own_err" "$peer" "$peer_err" "$ratio"
+    printf '%-11s %-4s %10s %10s %8s %10s %10s %8s %8s %8s\n' "${n}x$n" "$r" "$own" "$own_cpu" "$own_err" \
+      "$peer" "$peer_cpu" "$peer_err" "$ratio" "$cratio"
   done
 done
-echo "ratio = peer time / this program's time (above 1: this program is faster)"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "ratio = peer time / this program's time (above 1: this program is faster); cpu ratio the same"
+echo "for CPU time (one thread and one process: the figure a loaded machine distorts least)"

@@ -4,6 +4,7 @@
 // pressures. Every owned face is computed once and mirrored (negated) to the neighbour's slot.
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
@@ -184,11 +185,12 @@ void skew_kernel(PolyFace polyface) {
 
 }  // namespace
 
+void flux_noskew_owned(int i) { owned(g_geo.nuface, g_geo.kuface, i, noskew_face); }
+
 void FLOW_IMP_FLUX_NOSKEW() {
-  const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
+  const int n = g_geo.ncells;
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) owned(g.nuface, g.kuface, i, noskew_face);
+  for (int i = 1; i <= n; ++i) flux_noskew_owned(i);
 }
 
 void FLOW_IMP_FLUX_SKEW() {

@@ -99,9 +99,6 @@ StepEnd attempt() {
   int& convstat = g_solv.convstat;
   const bool debug = g_diag.debugmode;
 
-  // Preconditioners are kept within a step only: a run restarted at a step boundary then solves
-  // every step with the same preconditioners as the uninterrupted run.
-  PRECOND_EXPIRE();
   BND_EVAL();
   FLOW_WETDRY(0);
   DER_UPDATE();

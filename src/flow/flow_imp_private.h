@@ -21,4 +21,8 @@ void FLOW_WORK_SIZE();
 // every active cell.
 void FACE_DEPTH_PRESSURE_GRADIENT();
 
+// The predicted fluxes of the faces cell i owns, without skewness correction (the per-cell body
+// of FLOW_IMP_FLUX_NOSKEW, for passes that fold it into a loop of their own).
+void flux_noskew_owned(int i);
+
 }  // namespace tqr

@@ -25,52 +25,38 @@ void FLOW_SRCSNK_STATIC(float a, float b) {
   const bool windconst = m.windlagrangian == 0 && m.windcurveon;
   const bool windcells = m.windlagrangian == 0 && !m.windcurveon && (m.metstawind || m.windfieldon);
   const int n = g.ncells;
-#pragma omp parallel
-  {
-    if (t.ntsch == 1) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        const float A = g.areap(i);
-        const float c = f.h1(i) * A * b;
-        f.spuvstat(i) = -c;
-        f.sustat(i) = f.u1(i) * c;
-        f.svstat(i) = f.v1(i) * c;
-        f.sppstat(i) = -A * a;
-        f.suppstat(i) = f.p1(i) * A * a;
-      }
+  // One pass: the time-level terms, then the forcing of the cell (the same additions in the same
+  // order as separate passes would make).
+  const bool twolevel = t.ntsch == 1;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const float A = g.areap(i);
+    if (twolevel) {
+      const float c = f.h1(i) * A * b;
+      f.spuvstat(i) = -c;
+      f.sustat(i) = f.u1(i) * c;
+      f.svstat(i) = f.v1(i) * c;
+      f.sppstat(i) = -A * a;
+      f.suppstat(i) = f.p1(i) * A * a;
     } else {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        const float A = g.areap(i);
-        const float c = t.ctime2 * f.h1(i) * A * b;
-        const float bb = t.ctime3 * f.h2(i) * A * b;
-        f.spuvstat(i) = bb - c;
-        f.sustat(i) = c * f.u1(i) - bb * f.u2(i);
-        f.svstat(i) = c * f.v1(i) - bb * f.v2(i);
-        f.sppstat(i) = -A * a;
-        f.suppstat(i) = (t.ctime2 * f.p1(i) - t.ctime3 * f.p2(i)) * A * a;
-      }
+      const float c = t.ctime2 * f.h1(i) * A * b;
+      const float bb = t.ctime3 * f.h2(i) * A * b;
+      f.spuvstat(i) = bb - c;
+      f.sustat(i) = c * f.u1(i) - bb * f.u2(i);
+      f.svstat(i) = c * f.v1(i) - bb * f.v2(i);
+      f.sppstat(i) = -A * a;
+      f.suppstat(i) = (t.ctime2 * f.p1(i) - t.ctime3 * f.p2(i)) * A * a;
     }
-    // The implicit barrier of the loop above orders the forcing after the time-level terms.
     if (waves) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        f.sustat(i) += g_wave.wavestrx(i) * g.areap(i);
-        f.svstat(i) += g_wave.wavestry(i) * g.areap(i);
-      }
+      f.sustat(i) += g_wave.wavestrx(i) * A;
+      f.svstat(i) += g_wave.wavestry(i) * A;
     }
     if (windconst) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        f.sustat(i) += m.tauwindconstx * g.areap(i);
-        f.svstat(i) += m.tauwindconsty * g.areap(i);
-      }
+      f.sustat(i) += m.tauwindconstx * A;
+      f.svstat(i) += m.tauwindconsty * A;
     } else if (windcells) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        f.sustat(i) += m.tauwindx(i) * g.areap(i);
-        f.svstat(i) += m.tauwindy(i) * g.areap(i);
-      }
+      f.sustat(i) += m.tauwindx(i) * A;
+      f.svstat(i) += m.tauwindy(i) * A;
     }
   }
 }
@@ -86,53 +72,37 @@ void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
   const bool lagcells = lagrangian && !m.windcurveon && (m.metstawind || m.windfieldon);
   const bool wavefric = g_run.couplingmode > 2 && f.wavemassflux;
   const bool atmpres = m.metstapres || m.presfieldon;
-  float rhowinv = 0.0f;  // the region's only shared scratch value
-#pragma omp parallel
-  {
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      const float A = g.areap(i);
-      const float hA = f.h(i) * A;
-      f.su(i) = (f.fcor(i) * f.v(i) - f.dpx(i)) * hA + f.sustat(i);
-      f.sv(i) = (-f.dpy(i) - f.fcor(i) * f.u(i)) * hA + f.svstat(i);
-      r.bedfcoef(i) = r.bsfac(i) * r.cfrict(i) * r.uelwc(i) * A;
-      f.sp(i) = f.spuvstat(i) - r.bedfcoef(i);
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const float d = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
-        f.acoef(k, i) = fn(d, f.flux(k, i));
-      }
+  const float rhowinv = atmpres ? 1.0f / f.rhow : 0.0f;
+  // One pass over the cells: coefficients, then the optional sources of the cell in a fixed order.
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const float A = g.areap(i);
+    const float hA = f.h(i) * A;
+    f.su(i) = (f.fcor(i) * f.v(i) - f.dpx(i)) * hA + f.sustat(i);
+    f.sv(i) = (-f.dpy(i) - f.fcor(i) * f.u(i)) * hA + f.svstat(i);
+    r.bedfcoef(i) = r.bsfac(i) * r.cfrict(i) * r.uelwc(i) * A;
+    f.sp(i) = f.spuvstat(i) - r.bedfcoef(i);
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const float d = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
+      f.acoef(k, i) = fn(d, f.flux(k, i));
     }
     if (lagconst) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        f.su(i) += (m.wndconstx + f.us(i)) * m.windcoef(i);
-        f.sv(i) += (m.wndconsty + f.vs(i)) * m.windcoef(i);
-        f.sp(i) -= m.windcoef(i);
-      }
+      f.su(i) += (m.wndconstx + f.us(i)) * m.windcoef(i);
+      f.sv(i) += (m.wndconsty + f.vs(i)) * m.windcoef(i);
+      f.sp(i) -= m.windcoef(i);
     } else if (lagcells) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        f.su(i) += (m.wndx(i) + f.us(i)) * m.windcoef(i);
-        f.sv(i) += (m.wndy(i) + f.vs(i)) * m.windcoef(i);
-        f.sp(i) -= m.windcoef(i);
-      }
+      f.su(i) += (m.wndx(i) + f.us(i)) * m.windcoef(i);
+      f.sv(i) += (m.wndy(i) + f.vs(i)) * m.windcoef(i);
+      f.sp(i) -= m.windcoef(i);
     }
     if (wavefric) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        f.su(i) += f.us(i) * r.bedfcoef(i);
-        f.sv(i) += f.vs(i) * r.bedfcoef(i);
-      }
+      f.su(i) += f.us(i) * r.bedfcoef(i);
+      f.sv(i) += f.vs(i) * r.bedfcoef(i);
     }
     if (atmpres) {
-#pragma omp single
-      rhowinv = 1.0f / f.rhow;
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        const float c = f.h(i) * g.areap(i) * rhowinv;
-        f.su(i) -= m.pressgradx(i) * c;
-        f.sv(i) -= m.pressgrady(i) * c;
-      }
+      const float c = f.h(i) * A * rhowinv;
+      f.su(i) -= m.pressgradx(i) * c;
+      f.sv(i) -= m.pressgrady(i) * c;
     }
   }
 }

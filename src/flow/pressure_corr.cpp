@@ -13,15 +13,12 @@
 
 namespace tqr {
 
-namespace {
-
-}  // namespace
-
 void COEFSOURCESINK_PP() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const float relax = f.relaxsolv(2);
+  const bool skew = f.skewcor;
 
 #pragma omp parallel
   {
@@ -56,17 +53,19 @@ void COEFSOURCESINK_PP() {
         f.acoef(k, i) = a;
         f.acoef(g.nbrface(k, i), j) = a;
       }
+      // Without the skewness correction the predicted fluxes of the cell's faces follow in the
+      // same pass (they read the hat velocities of both sides, complete after the loop above).
+      if (!skew) flux_noskew_owned(i);
     }
   }
 
-  if (f.skewcor) FLOW_IMP_FLUX_SKEW();
-  else FLOW_IMP_FLUX_NOSKEW();
+  if (skew) FLOW_IMP_FLUX_SKEW();
   BNDFLUX();
 
   const float c = g_time.ntsch == 1 ? 1.0f : g_time.ctime1;
-  const bool skew = f.skewcor && (g.ncelljoint > 0 || g.ncellpoly > 0);
-  if (skew) FLOW_WORK_SIZE();
-  Array2<float>* ppskew = skew ? &g_flow_work.ppskew : nullptr;
+  const bool skewsrc = skew && (g.ncelljoint > 0 || g.ncellpoly > 0);
+  if (skewsrc) FLOW_WORK_SIZE();
+  Array2<float>* ppskew = skewsrc ? &g_flow_work.ppskew : nullptr;
   const int njoint = g.ncelljoint, npoly = g.ncellpoly;
 #pragma omp parallel
   {
@@ -77,7 +76,7 @@ void COEFSOURCESINK_PP() {
       for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
       f.su(i) = c * f.sppstat(i) * f.p(i) + f.suppstat(i) - q;
     }
-    if (skew) {
+    if (skewsrc) {
       Array2<float>& ps = *ppskew;
 #pragma omp for schedule(static)
       for (int l = 1; l <= njoint; ++l) {

@@ -10,6 +10,7 @@
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "output/output.h"
+#include "solvers/solvers_lib.h"
 #include "statistics/statistics.h"
 #include "utilities/diag_lib.h"
 #include "utilities/text.h"
@@ -75,6 +76,7 @@ std::vector<HotExtraField> hot_extra_fields() {
                       for (long i = 1; i <= w.size() && i <= p->size(); ++i) (*p)(i) = w(i);
                     }});
   });
+  for (PrecondHotField& p : precond_hot_fields()) list.push_back({p.name, p.label, "none", p.get, p.set});
   return list;
 }
 
@@ -82,9 +84,11 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   HOT_DEF& h = g_hot;
   auto has = [&](const std::string& name) { return std::find(found.begin(), found.end(), name) != found.end(); };
   const std::vector<HotExtraField> all = hot_extra_fields();
-  bool vis = false, visall = true, stat = false, statall = true;
+  bool vis = false, visall = true, stat = false, statall = true, pcall = true;
   for (const HotExtraField& e : all) {
-    if (e.name.rfind("Eddy_Viscosity", 0) == 0) {
+    if (e.name.rfind("Preconditioner", 0) == 0) {
+      pcall = pcall && has(e.name);
+    } else if (e.name.rfind("Eddy_Viscosity", 0) == 0) {
       vis = true;
       visall = visall && has(e.name);
     } else if (e.name.rfind("Stat_", 0) == 0) {
@@ -94,6 +98,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   }
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
+  precond_hot_done(pcall);
   if (stat && !statall) {
     // An initial condition without the accumulators (written before they were kept, or by
     // another source): the open windows start empty here instead of taking closed-window values.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -183,6 +184,11 @@ struct EqState {
   long solves = 0, steps = 0;
   KeptFactors ilu;
   Amg amg;
+  // The matrix the kept preconditioner was built from and the wet flags then: a hot-start file
+  // carries them, and the continued run builds the same preconditioner from them.
+  Array2<float> acoef;
+  Array1<float> ap, wet;
+  bool pending = false;  // restored from a hot-start file; built at the equation's next solve
 };
 
 struct PrecondState {
@@ -194,8 +200,8 @@ struct PrecondState {
 
 // Order-independent key of the wet set (integer sums wrap, so the key is the same for any
 // thread count).
-std::uint64_t wet_key(int n) {
-  const Array1<int>& iwet = g_flow.iwet;
+template <class T>
+std::uint64_t wet_key(const Array1<T>& iwet, int n) {
   if (iwet.size() < n) return 0;
   std::uint64_t key = 0;
 #pragma omp parallel for schedule(static) reduction(+ : key)
@@ -205,6 +211,38 @@ std::uint64_t wet_key(int n) {
     key += iwet(i) != 0 ? h : 0;
   }
   return key;
+}
+
+// Equations whose kept preconditioner a hot-start file carries: those SOLVE names that keep one
+// across solves (the momentum equations take a fresh Jacobi diagonal at every solve).
+constexpr int kHotEquations[] = {1};
+
+// Copies the matrix (acoef, ap) of the active cells and the wet flags into e's store; the store
+// grows only when the grid does.
+void keep_matrix(EqState& e, const Array2<float>& acoef, const Array1<float>& ap, int n) {
+  const int nf = acoef.extent(1);
+  const long nD = std::max<long>(acoef.extent(2), n);
+  if (e.acoef.extent(1) != nf || e.acoef.extent(2) != nD) e.acoef.resize(nf, nD, 0.0f);
+  ensure_size(e.ap, nD);
+  ensure_size(e.wet, nD);
+  const Array1<int>& iwet = g_flow.iwet;
+  const bool haswet = iwet.size() >= n;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= nf; ++k) e.acoef(k, i) = acoef(k, i);
+    e.ap(i) = ap(i);
+    e.wet(i) = haswet && iwet(i) != 0 ? 1.0f : 0.0f;
+  }
+}
+
+// Builds e's preconditioner of the given kind for the matrix now in g_csr.
+void build_from_csr(EqState& e, PrecondKind kind, int n) {
+  if (kind == PrecondKind::kAmg) {
+    e.amg.build();
+  } else {
+    int ierr = 0;
+    ILUTP(n, ierr);
+  }
 }
 
 PrecondKind kind_for(int ieq) {
@@ -265,14 +303,11 @@ void PRECOND_RESET() {
     e.amg.clear();
     e.ilu = KeptFactors{};
     e.built = false;
+    e.pending = false;
     e.last_steps = 0;
     e.builds = 0;
     e.solves = e.steps = 0;
   }
-}
-
-void PRECOND_EXPIRE() {
-  for (EqState& e : g_pc.eq) e.built = false;
 }
 
 void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
@@ -290,21 +325,27 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
     return;
   }
   activate_factors(kind == PrecondKind::kIlutp ? ieq : g_pc.active);
+  if (ieq != 0 && e.pending) {
+    // The preconditioner a hot-start file carried: built from its stored matrix exactly as the
+    // interrupted run built it, then judged by the rule as that run would have.
+    e.pending = false;
+    COEF2CSR(e.acoef, e.ap);
+    build_from_csr(e, kind, n);
+    e.built = true;
+    e.nrows = n;
+    e.wetkey = wet_key(e.wet, n);
+  }
   bool rebuild = ieq == 0 || !e.built;
   std::uint64_t key = 0;
   if (ieq != 0) {
-    key = wet_key(n);
+    key = wet_key(g_flow.iwet, n);
     rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != g_time.dtime || e.isolv != g_solv.isolv ||
               e.last_steps > kRebuildSteps;
   }
   if (!rebuild) return;
   COEF2CSR(acoef, ap);
-  if (kind == PrecondKind::kAmg) {
-    e.amg.build();
-  } else {
-    int ierr = 0;
-    ILUTP(n, ierr);
-  }
+  build_from_csr(e, kind, n);
+  if (ieq != 0) keep_matrix(e, acoef, ap, n);
   e.built = true;
   e.nrows = n;
   e.wetkey = key;
@@ -341,6 +382,70 @@ void PRECOND_DONE(int krylov_steps) {
   e.last_steps = krylov_steps;
   e.solves += 1;
   e.steps += krylov_steps;
+}
+
+std::vector<PrecondHotField> precond_hot_fields() {
+  std::vector<PrecondHotField> list;
+  if (g_solv.isolv < 3 || g_solv.isolv > 5) return list;  // no Krylov solver, nothing kept
+  const int nf = g_flow.acoef.extent(1);
+  for (int ieq : kHotEquations) {
+    EqState* e = &g_pc.eq[ieq];
+    const std::string pre = "Preconditioner" + std::to_string(ieq) + "_";
+    const std::string lab = "precond" + std::to_string(ieq) + "-";
+    // Stored values of the active cells (0 elsewhere and when nothing is kept).
+    auto cells = [e](const std::function<float(long)>& value) {
+      return [e, value](Array1<float>& w) {
+        const long n = e->built || e->pending ? std::min<long>(g_geo.ncells, w.size()) : 0;
+        for (long i = 1; i <= w.size(); ++i) w(i) = i <= n ? value(i) : 0.0f;
+      };
+    };
+    auto into = [e](const std::function<void(long, float)>& put) {
+      return [e, put](const Array1<float>& w) {
+        const long nD = std::max<long>(g_geo.ncellsD, w.size());
+        const int nf = g_flow.acoef.extent(1);
+        if (e->acoef.extent(1) != nf || e->acoef.extent(2) != nD) e->acoef.resize(nf, nD, 0.0f);
+        ensure_size(e->ap, nD);
+        ensure_size(e->wet, nD);
+        for (long i = 1; i <= w.size(); ++i) put(i, w(i));
+      };
+    };
+    auto scalar = [e](const std::function<float()>& value) {
+      return [e, value](Array1<float>& w) { w.fill(e->built || e->pending ? value() : 0.0f); };
+    };
+    auto first = [](const Array1<float>& w) { return w.size() > 0 ? w(1) : 0.0f; };
+    list.push_back({pre + "Built", lab + "built", scalar([] { return 1.0f; }),
+                    [e, first](const Array1<float>& w) { e->pending = first(w) == 1.0f; }});
+    list.push_back({pre + "Krylov_Steps", lab + "steps", scalar([e] { return static_cast<float>(e->last_steps); }),
+                    [e, first](const Array1<float>& w) {
+                      const float v = first(w);
+                      e->last_steps = v >= 0.0f && v < 1.0e6f ? static_cast<int>(v) : kRebuildSteps + 1;
+                    }});
+    list.push_back({pre + "Dtime", lab + "dtime", scalar([e] { return e->dt; }),
+                    [e, first](const Array1<float>& w) { e->dt = first(w); }});
+    list.push_back({pre + "Solver", lab + "solver", scalar([e] { return static_cast<float>(e->isolv); }),
+                    [e, first](const Array1<float>& w) {
+                      const float v = first(w);
+                      e->isolv = v >= 0.0f && v <= 8.0f ? static_cast<int>(v) : -1;
+                    }});
+    list.push_back({pre + "Wet", lab + "wet", cells([e](long i) { return e->wet(i); }),
+                    into([e](long i, float v) { e->wet(i) = v; })});
+    list.push_back({pre + "Diagonal", lab + "diag", cells([e](long i) { return e->ap(i); }),
+                    into([e](long i, float v) { e->ap(i) = v; })});
+    for (int k = 1; k <= nf; ++k)
+      list.push_back({pre + "Coefficient" + std::to_string(k), lab + "coef" + std::to_string(k),
+                      cells([e, k](long i) { return e->acoef(k, i); }),
+                      into([e, k](long i, float v) { e->acoef(k, i) = v; })});
+  }
+  return list;
+}
+
+void precond_hot_done(bool complete) {
+  for (int ieq : kHotEquations) {
+    EqState& e = g_pc.eq[ieq];
+    if (!complete) e.pending = false;
+    e.built = false;
+    if (!e.pending) e.last_steps = 0;
+  }
 }
 
 PrecondKind precond_kind() { return g_pc.kind; }

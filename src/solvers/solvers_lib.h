@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
@@ -86,10 +89,22 @@ void PRECOND_APPLY(int n, const float* y, float* x);
 void PRECOND_DONE(int krylov_steps);
 // Drops every kept preconditioner (the next solve of each equation rebuilds).
 void PRECOND_RESET();
-// Marks every kept preconditioner for rebuilding at its equation's next solve, keeping the
-// counters. Every attempt at a step calls it, so a restarted run and the uninterrupted one
-// rebuild at the same solves.
-void PRECOND_EXPIRE();
+// The kept preconditioners in a hot-start file: for each equation that keeps one across steps,
+// the matrix it was last built from (coefficients per face and the diagonal, cells 1..ncells),
+// the wet flags then, and the rule's state (built, the last solve's Krylov steps, the time step
+// and solver type at the build). `get` fills a work array of ncellsD values for writing, `set`
+// takes the values read. A continued run builds each stored preconditioner from its stored
+// matrix at the equation's first solve (the set-ups are serial and deterministic), so it solves
+// every step with the preconditioner the uninterrupted run used.
+struct PrecondHotField {
+  std::string name, label;  // dataset name; ASCII file label
+  std::function<void(Array1<float>& work)> get;
+  std::function<void(const Array1<float>& work)> set;
+};
+std::vector<PrecondHotField> precond_hot_fields();
+// After a hot-start read: `complete` when every field of precond_hot_fields was read; otherwise
+// the preconditioners are built afresh at their first solve.
+void precond_hot_done(bool complete);
 // Preconditioner kind in use for the equation of the last PRECOND_SETUP, and how many times each
 // equation's preconditioner has been built since the last PRECOND_RESET (index 0..5).
 PrecondKind precond_kind();

@@ -460,3 +460,77 @@ TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The multigrid preconditioner of the pressure correction is kept across steps; the hot-start
+// file carries the matrix it was built from and the state of the rebuild rule. The file written
+// at 0.5 h says it was built, at the step's time step, and that the last pressure solve needed
+// few Krylov steps: the step after the restart keeps it (no rebuild) in both runs. The restart,
+// on another thread count than the first part, equals the continuous run bit for bit. A file
+// without those datasets (written before they were kept) still restarts, with a fresh
+// preconditioner, within the solver tolerance of the continuous run.
+TEST(RestartPreconditioner, KeptAcrossTheRestartStepAndRebuiltFromTheFile) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  for (const char* sub : {"a", "b", "c"}) write_case_inputs(dir, sub);
+  // c writes the ASCII hot-start set (both output forms).
+  auto cards = [](int threads, const std::string& extra = "") {
+    return "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " +
+           std::to_string(threads) +
+           "\nHYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0 1 0.125 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n" + extra;
+  };
+  const std::string both = "OUTPUT_FILE_TYPE BOTH\n";
+  run_ok(dir, "a", cards(1) + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 1 hrs\n");
+  for (const char* sub : {"b", "c"}) {
+    run_ok(dir, sub, cards(8, sub[0] == 'c' ? both : "") +
+                         "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n");
+  }
+  const fs::path a = dir.path() / "a", b = dir.path() / "b", c = dir.path() / "c";
+
+  // The rule's state in the file: kept, built for 60 s steps, last solve below the threshold.
+  const FileData hot = read_all(b / "SingleHotStart.h5");
+  auto first = [&](const std::string& name) {
+    const auto it = hot.find("Datasets/Preconditioner1_" + name);
+    return it == hot.end() || it->second.values.empty() ? -1.0f : it->second.values.front();
+  };
+  EXPECT_EQ(first("Built"), 1.0f);
+  EXPECT_EQ(first("Dtime"), 60.0f);
+  EXPECT_GE(first("Krylov_Steps"), 1.0f);
+  EXPECT_LE(first("Krylov_Steps"), 12.0f);
+  EXPECT_EQ(first("Solver"), 4.0f);  // GMRES, the default
+  // The stored diagonal is the pressure-correction matrix's: positive in every cell.
+  ASSERT_TRUE(hot.count("Datasets/Preconditioner1_Diagonal"));
+  const std::vector<float>& diag = hot.at("Datasets/Preconditioner1_Diagonal").values;
+  ASSERT_GE(diag.size(), static_cast<size_t>(kNx * kNy));
+  for (int i = 0; i < kNx * kNy; ++i) ASSERT_GT(diag[i], 0.0f) << "cell " << i + 1;
+  for (int k = 1; k <= 4; ++k) EXPECT_TRUE(hot.count("Datasets/Preconditioner1_Coefficient" + std::to_string(k)));
+
+  // Restarted on one thread from the model-data file: the continuous run exactly.
+  run_ok(dir, "b", cards(1) + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 1 hrs\n");
+  expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 2);
+
+  // Restarted from the ASCII set with the preconditioner's files left out of its super file.
+  const fs::path sup = c / "ASCII_HotStart" / "SingleHotStart.sup";
+  std::string kept;
+  int dropped = 0;
+  for (const std::string& line : tqrtest::read_lines(sup)) {
+    if (line.find("precond1-") != std::string::npos) {
+      ++dropped;
+      continue;
+    }
+    kept += line + "\n";
+  }
+  EXPECT_GE(dropped, 10);  // built, steps, dtime, solver, wet, diagonal, four faces
+  dir.write("c/ASCII_HotStart/SingleHotStart.sup", kept);
+  run_ok(dir, "c", cards(1, both) + "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\nSIMULATION_DURATION 1 hrs\n");
+  const FileData la = read_all(a / "basin_sol.h5"), lc = read_all(c / "basin_sol.h5");
+  ASSERT_TRUE(la.count("Simulation/Water_Elevation") && lc.count("Simulation/Water_Elevation"));
+  const Stored &ea = la.at("Simulation/Water_Elevation"), &ec = lc.at("Simulation/Water_Elevation");
+  ASSERT_EQ(ea.values.size(), ec.values.size());
+  float worst = 0.0f;
+  for (size_t i = 0; i < ea.values.size(); ++i) worst = std::max(worst, std::fabs(ea.values[i] - ec.values[i]));
+  EXPECT_LT(worst, 1.0e-5f);
+}
+
+}  // namespace
