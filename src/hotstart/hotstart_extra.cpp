@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
@@ -24,6 +25,37 @@ Array1<float> g_vis_read;
 Array2<float> g_visk_read;
 
 const char* const kStatGroupNames[nstatgroups] = {"Flow", "Sediment", "Salinity", "Wave"};
+
+// The dummy cells behind the open faces carry the boundary values the last step set (levels,
+// velocities, depths, wet flags), which the next step reads. They are stored packed, pair by
+// pair in string order, in as many cell-sized fields as the pairs need.
+constexpr int kDummyArrays = 6;
+const char* const kDummyNames[kDummyArrays] = {"P", "U", "V", "H", "Eta", "Wet"};
+Array1<float> g_dummy_read[kDummyArrays];
+bool g_dummy_ok = false;
+
+// Dummy cell of every open (cell, face) pair, in string order.
+std::vector<int> open_dummies() {
+  std::vector<int> out;
+  const BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.nbndstr && s <= b.bnd_str.size(); ++s) {
+    const BND_TYPE& str = b.bnd_str(s);
+    for (int j = 1; j <= str.nbndcells; ++j) out.push_back(g_geo.cell2cell(str.faces(j), str.cells(j)));
+  }
+  return out;
+}
+
+float dummy_value(int a, int gh) {
+  const FLOW_DEF& f = g_flow;
+  switch (a) {
+    case 0: return f.p(gh);
+    case 1: return f.u(gh);
+    case 2: return f.v(gh);
+    case 3: return f.h(gh);
+    case 4: return f.eta(gh);
+    default: return static_cast<float>(f.iwet(gh));
+  }
+}
 
 }  // namespace
 
@@ -77,6 +109,32 @@ std::vector<HotExtraField> hot_extra_fields() {
                     }});
   });
   for (PrecondHotField& p : precond_hot_fields()) list.push_back({p.name, p.label, "none", p.get, p.set});
+  const long ncell = g_geo.ncells;
+  const long npairs = static_cast<long>(open_dummies().size());
+  if (ncell > 0 && npairs > 0) {
+    const long nchunks = (npairs + ncell - 1) / ncell;
+    for (int a = 0; a < kDummyArrays; ++a)
+      for (long m = 1; m <= nchunks; ++m) {
+        const std::string tag = std::string(kDummyNames[a]) + "_" + std::to_string(m);
+        list.push_back({"Open_Dummy_" + tag, "open-dummy-" + lower(tag), "none",
+                        [a, m, ncell](Array1<float>& w) {
+                          const std::vector<int> gh = open_dummies();
+                          w.fill(0.0f);
+                          for (long i = 1; i <= ncell && i <= w.size(); ++i) {
+                            const long n = (m - 1) * ncell + i;
+                            if (n <= static_cast<long>(gh.size())) w(i) = dummy_value(a, gh[n - 1]);
+                          }
+                        },
+                        [a, m, ncell, npairs](const Array1<float>& w) {
+                          Array1<float>& r = g_dummy_read[a];
+                          if (r.size() != npairs) r = Array1<float>(npairs, 0.0f);
+                          for (long i = 1; i <= ncell && i <= w.size(); ++i) {
+                            const long n = (m - 1) * ncell + i;
+                            if (n <= npairs) r(n) = w(i);
+                          }
+                        }});
+      }
+  }
   return list;
 }
 
@@ -84,9 +142,11 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   HOT_DEF& h = g_hot;
   auto has = [&](const std::string& name) { return std::find(found.begin(), found.end(), name) != found.end(); };
   const std::vector<HotExtraField> all = hot_extra_fields();
-  bool vis = false, visall = true, stat = false, statall = true, pcall = true;
+  bool vis = false, visall = true, stat = false, statall = true, pcall = true, dummyall = true;
   for (const HotExtraField& e : all) {
-    if (e.name.rfind("Preconditioner", 0) == 0) {
+    if (e.name.rfind("Open_Dummy_", 0) == 0) {
+      dummyall = dummyall && has(e.name);
+    } else if (e.name.rfind("Preconditioner", 0) == 0) {
       pcall = pcall && has(e.name);
     } else if (e.name.rfind("Eddy_Viscosity", 0) == 0) {
       vis = true;
@@ -99,6 +159,9 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
   precond_hot_done(pcall);
+  g_dummy_ok = dummyall;
+  if (!dummyall)
+    for (Array1<float>& r : g_dummy_read) r.clear();
   if (stat && !statall) {
     // An initial condition without the accumulators (written before they were kept, or by
     // another source): the open windows start empty here instead of taking closed-window values.
@@ -109,6 +172,35 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     DIAG_PRINT_WARNING("Statistics accumulators not found in initial condition: " + rtrim(h.icfile),
                        "  The open statistics windows start at the hot-start time");
   }
+}
+
+bool hot_restore_open_dummies() {
+  const bool ok = g_dummy_ok;
+  g_dummy_ok = false;
+  const std::vector<int> gh = open_dummies();
+  const long n = static_cast<long>(gh.size());
+  bool sized = n > 0;
+  for (const Array1<float>& r : g_dummy_read) sized = sized && r.size() == n;
+  if (ok && sized) {
+    FLOW_DEF& f = g_flow;
+    for (long j = 1; j <= n; ++j) {
+      const int c = gh[j - 1];
+      f.p(c) = g_dummy_read[0](j);
+      f.u(c) = g_dummy_read[1](j);
+      f.v(c) = g_dummy_read[2](j);
+      f.h(c) = g_dummy_read[3](j);
+      f.eta(c) = g_dummy_read[4](j);
+      f.iwet(c) = static_cast<int>(std::lround(g_dummy_read[5](j)));
+      f.uv(c) = std::sqrt(f.u(c) * f.u(c) + f.v(c) * f.v(c));
+      f.u1(c) = f.u(c);
+      f.v1(c) = f.v(c);
+      f.h1(c) = f.h(c);
+      f.p1(c) = f.p(c);
+      f.iwet1(c) = f.iwet(c);
+    }
+  }
+  for (Array1<float>& r : g_dummy_read) r.clear();
+  return ok && sized;
 }
 
 void HOT_RESTORE_VISCOSITY() {

@@ -7,6 +7,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "hotstart/hotstart_private.h"
 #include "main/driver.h"
 #include "salinity/salinity.h"
 #include "statistics/statistics.h"
@@ -84,18 +85,21 @@ void HOT_INIT() {
     f.iwet1(i) = f.iwet(i);
   }
 
-  // The dummy cell behind each open face takes its boundary cell's state.
+  // The dummy cell behind each open face takes the state the last step left there when the
+  // initial condition carries it (a continued run), otherwise its boundary cell's state.
   const BND_DEF& b = g_bnd;
+  const bool dummies = hot_restore_open_dummies();
   for (int s = 1; s <= b.nbndstr; ++s) {
     const BND_TYPE& str = b.bnd_str(s);
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int i = str.cells(j), k = str.faces(j);
       const int gh = g.cell2cell(k, i);
+      g.zb(gh) = g.zb(i);
+      if (dummies) continue;
       f.u(gh) = f.u(i);
       f.v(gh) = f.v(i);
       f.p(gh) = f.p(i);
       f.eta(gh) = f.eta(i);
-      g.zb(gh) = g.zb(i);
       f.h(i) = f.h(gh) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
     }
   }

@@ -52,6 +52,9 @@ std::vector<HotExtraField> hot_extra_fields();
 // Called after every extra field of an initial condition was offered: `found` lists the names
 // read. Settles icvisk and icstat and reports statistics that could not be restored.
 void hot_extra_fields_done(const std::vector<std::string>& found);
+// Puts back the stored state of the dummy cells behind the open faces; false when the initial
+// condition did not carry it for the strings of this run (they then take their cells' state).
+bool hot_restore_open_dummies();
 
 // Largest sizes of initial-condition values: far above physical values, far below where the
 // flow terms overflow.

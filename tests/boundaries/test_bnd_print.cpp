@@ -225,22 +225,7 @@ TEST_F(BndPrint, SectionOfAStartUp) {
   // Seven strings of three cells along the south edge of the basin; the cross-shore string on
   // the seventh, which the flow step does not serve yet, stops the run after the summary.
   dir.write("basin.bid",
-            "7
-3
-7 8 9
-3
-13 14 15
-3
-19 20 21
-3
-25 26 27
-3
-31 32 33
-3
-37 38 39
-3
-43 44 45
-");
+            "7\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n3\n43 44 45\n");
   // The extracted string's levels: three time levels for each of its cells.
   std::vector<bndtest::H5Set> sets;
   bndtest::add_wse(sets, "Wse/dataset", "WSE_Times", {0, 1, 2}, {37, 38, 39}, [](int, int t) { return 0.1f * t; });

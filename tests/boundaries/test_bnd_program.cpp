@@ -394,12 +394,12 @@ struct BasinSides : BndProgram {
   }
 };
 
-TEST_F(BasinSides, FourWaterLevelStringsAreSummarisedThenTheRunStops) {
+TEST_F(BasinSides, FourWaterLevelStringsAreSummarisedAndDriveTheRun) {
   std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
   cards.insert(cards.find("END_PARAMETERS"), side_cards({1, 2, 3, 4}));
   dir.write("basic.tqcards", cards);
   const tqrtest::RunResult run = tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
-  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   auto L = [](const std::string& label, const std::string& value) {
     return tqrtest::summary_value_line(label, value) + "\n";
   };
@@ -410,12 +410,11 @@ TEST_F(BasinSides, FourWaterLevelStringsAreSummarisedThenTheRunStops) {
                 L("      Temporal Interp Order:", "2"), "    Extracted WSE Boundary: ",
                 L("      Boundary Cells:", "10"), L("        Data Points:", "3"),
                 "    Extracted WSE/Velocity Boundary: ", L("      Boundary Cells:", "10"),
-                L("        Data Points:", "2"), L("        Data Points:", "3"),
-                "ERROR: Open boundary strings are not yet supported by the flow step",
-                "  Boundary type 3: 2 string(s)", "  Boundary type 4: 1 string(s)",
-                "  Boundary type 5: 1 string(s)"}))
+                L("        Data Points:", "2"), L("        Data Points:", "3")}))
       << run.out;
   EXPECT_EQ(tqrtest::count_of(run.out, "      Boundary Cells:"), 4u) << run.out;
+  // Water-level strings of every kind are served by the flow step: the run goes to its end.
+  EXPECT_EQ(run.out.find("Open boundary strings are not yet supported"), std::string::npos) << run.out;
 }
 
 TEST_F(BasinSides, SetUpListsTheStringsReadsTheirForcingAndClosesNoFace) {
