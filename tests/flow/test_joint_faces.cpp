@@ -22,6 +22,7 @@
 #include "main/tel_fixture.h"
 #include "main/tqr2d.h"
 #include "meteorological/met.h"
+#include "flow/flow_step_fixture.h"
 #include "support/test_support.h"
 
 using namespace tqr;
@@ -37,44 +38,12 @@ struct CellState {
 // Cell states by centre (x, y), so that runs on differently numbered grids can be compared.
 using Field = std::map<std::pair<float, float>, CellState>;
 
-struct TelRun : tqrtest::CaseFolderTest {
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  MET_DEF saved_met = g_met;
-
-  void TearDown() override {
-    g_initial_level_hook = nullptr;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_met = saved_met;
-    CaseFolderTest::TearDown();
-  }
+struct TelRun : tqrtest::FlowStepTest {
 
   // Start-up of a run on the grid, from the level eta0(x, y); returns the console text.
   std::string start(const std::vector<TelRec>& recs, float (*eta0)(float, float), const std::string& cards) {
     dir.write("tel.tel", teltest::tel_text(recs));
-    dir.write("tel.tqcards", "TELESCOPING_FILE \"tel.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = eta0;
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"tel.tqcards", "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
-  }
-  // n time steps as the time loop takes them, calling after() at the end of each.
-  static std::string steps(int n, const std::function<void()>& after = {}) {
-    return tqrtest::capture_stdout([&] {
-      for (int s = 0; s < n; ++s) {
-        TIMING();
-        FLOW_IMP();
-        FLOW_UPDATE();
-        if (after) after();
-      }
-    });
+    return start_run("tel.tqcards", "TELESCOPING_FILE \"tel.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards, eta0);
   }
   static Field state() {
     Field m;

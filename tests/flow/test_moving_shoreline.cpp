@@ -19,47 +19,17 @@
 #include "main/tel_fixture.h"
 #include "main/tqr2d.h"
 #include "meteorological/met.h"
+#include "flow/flow_step_fixture.h"
 #include "support/test_support.h"
 
 using namespace tqr;
 
 namespace {
 
-struct Shore : tqrtest::CaseFolderTest {
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  MET_DEF saved_met = g_met;
-
-  void TearDown() override {
-    g_initial_level_hook = nullptr;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_met = saved_met;
-    CaseFolderTest::TearDown();
-  }
+struct Shore : tqrtest::FlowStepTest {
   void start(const std::string& grid, float (*eta0)(float, float), const std::string& cards) {
     dir.write("shore_grid.cart", grid);
-    dir.write("shore.tqcards", "GRID_FILE \"shore_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = eta0;
-    std::istringstream in;
-    tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"shore.tqcards", "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
-  }
-  static void steps(int n, const std::function<void()>& after) {
-    tqrtest::capture_stdout([&] {
-      for (int s = 0; s < n; ++s) {
-        TIMING();
-        FLOW_IMP();
-        FLOW_UPDATE();
-        after();
-      }
-    });
+    start_run("shore.tqcards", "GRID_FILE \"shore_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards, eta0);
   }
 };
 

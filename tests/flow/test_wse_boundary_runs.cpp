@@ -20,48 +20,18 @@
 #include "main/tel_fixture.h"
 #include "main/tqr2d.h"
 #include "meteorological/met.h"
+#include "flow/flow_step_fixture.h"
 #include "support/test_support.h"
 
 using namespace tqr;
 
 namespace {
 
-struct WseRun : tqrtest::CaseFolderTest {
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  MET_DEF saved_met = g_met;
-
-  void TearDown() override {
-    g_initial_level_hook = nullptr;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_met = saved_met;
-    CaseFolderTest::TearDown();
-  }
+struct WseRun : tqrtest::FlowStepTest {
 
   // Start-up of run.tqcards with the grid card and the cards given, from the level eta0(x, y).
   std::string start(const std::string& gridcard, float (*eta0)(float, float), const std::string& cards) {
-    dir.write("run.tqcards", gridcard + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = eta0;
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"run.tqcards", "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
-  }
-  static std::string steps(int n, const std::function<void()>& after = {}) {
-    return tqrtest::capture_stdout([&] {
-      for (int s = 0; s < n; ++s) {
-        TIMING();
-        FLOW_IMP();
-        FLOW_UPDATE();
-        if (after) after();
-      }
-    });
+    return start_run("run.tqcards", gridcard + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards, eta0);
   }
   static double volume() {
     double v = 0.0;

@@ -22,6 +22,7 @@
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
 #include "temperature/temperature.h"
+#include "flow/flow_step_fixture.h"
 #include "support/test_support.h"
 #include "tel_fixture.h"
 #include "utilities/diag_lib.h"
@@ -47,47 +48,18 @@ float tilted(float x, float y) { return 0.01f * (x - 0.5f * kL) / (0.5f * kL) + 
 float flat(float, float) { return 0.0f; }
 float seiche(float x, float) { return 0.05f * std::cos(std::numbers::pi_v<float> * x / kL); }
 
-struct Basin : tqrtest::CaseFolderTest {
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  MET_DEF saved_met = g_met;
-
-  void TearDown() override {
-    g_initial_level_hook = nullptr;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_met = saved_met;
-    CaseFolderTest::TearDown();
-  }
+struct Basin : tqrtest::FlowStepTest {
 
   // Start-up of a run on the basin (all cells 10 m deep unless depths are given).
   std::string start(float (*level)(float, float), const std::string& cards,
                     std::vector<float> depths = std::vector<float>(1000, 10.0f)) {
     dir.write("basin_grid.cart", grid_text(depths));
-    dir.write("basin.tqcards", "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = level;
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
+    return start_run("basin.tqcards", "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards, level);
   }
   // One time step as the time loop takes it, without the level shift.
   static void step() {
     TIMING();
     FLOW_IMP();
-  }
-  static std::string steps(int n) {
-    return tqrtest::capture_stdout([&] {
-      for (int s = 0; s < n; ++s) {
-        step();
-        FLOW_UPDATE();
-      }
-    });
   }
   static double volume() {
     double v = 0.0;

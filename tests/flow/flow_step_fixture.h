@@ -1,0 +1,62 @@
+// In-process flow runs for tests: start-up from a card file written in the test's case folder,
+// from a level given as a function of the cell centre, then time steps as the time loop takes
+// them. The flow, time and meteorological records are put back after each test.
+#pragma once
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "flow/flow.h"
+#include "hotstart/hotstart.h"
+#include "main/driver.h"
+#include "main/startup.h"
+#include "main/tel_fixture.h"
+#include "main/tqr2d.h"
+#include "meteorological/met.h"
+#include "support/test_support.h"
+
+namespace tqrtest {
+
+struct FlowStepTest : CaseFolderTest {
+  tqr::FLOW_DEF saved_flow = tqr::g_flow;
+  tqr::TIME_DEF saved_time = tqr::g_time;
+  tqr::MET_DEF saved_met = tqr::g_met;
+
+  void TearDown() override {
+    tqr::g_initial_level_hook = nullptr;
+    tqr::g_flow = saved_flow;
+    tqr::g_time = saved_time;
+    tqr::g_met = saved_met;
+    CaseFolderTest::TearDown();
+  }
+
+  // Writes `name` with `cards` (the grid card and origin first), starts the run from the level
+  // eta0(x, y) and returns the console text of the start-up.
+  std::string start_run(const std::string& name, const std::string& cards, float (*eta0)(float, float)) {
+    dir.write(name, cards);
+    tqr::g_run = tqr::RUN_DEF{};
+    tqr::STEERING_DEFAULT();
+    tqr::g_initial_level_hook = eta0;
+    std::istringstream in;
+    return capture_stdout([&] {
+      tqr::GET_COM_ARG({name, "--non-interactive"}, in);
+      tqr::g_run.flowon = true;
+      tqr::SOLUTION_SCHEME_OPTION();
+      tqr::PRESTART();
+    });
+  }
+  // n time steps as the time loop takes them, calling after() at the end of each.
+  static std::string steps(int n, const std::function<void()>& after = {}) {
+    return capture_stdout([&] {
+      for (int s = 0; s < n; ++s) {
+        tqr::TIMING();
+        tqr::FLOW_IMP();
+        tqr::FLOW_UPDATE();
+        if (after) after();
+      }
+    });
+  }
+};
+
+}  // namespace tqrtest
