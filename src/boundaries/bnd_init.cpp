@@ -81,11 +81,7 @@ void setup_single(H_TYPE& r) {
   const GEO_DEF& g = g_geo;
   read_string(r);
   const int n = r.nbndcells;
-  if (n <= 2) r.wsecorr = false;
-  r.wsebnd0 = zeros(n);
-  r.wsebnd = zeros(n);
-  r.wseadj = zeros(n);
-  if (r.wsecorr) r.wsebndww = zeros(n);
+  bnd_zero_wse_state(r);
   if ((std::fabs(r.wsegradx) > 1.0e-20f || std::fabs(r.wsegrady) > 1.0e-20f) && n > 0) {
     const int ref = r.cells(std::max(1, n / 2));
     for (int k = 1; k <= n; ++k)

@@ -2,9 +2,23 @@
 // the flow step share.
 #pragma once
 
+#include <algorithm>
+
 #include "boundaries/boundaries.h"
 
 namespace tqr {
+
+// Zeroed per-cell level state of a single, tidal or harmonic string; a string of two cells or
+// fewer gets no set-up along it.
+template <class Record>
+void bnd_zero_wse_state(Record& r) {
+  const int n = std::max(r.nbndcells, 0);
+  if (n <= 2) r.wsecorr = false;
+  r.wsebnd0 = Array1<float>(n, 0.0f);
+  r.wsebnd = Array1<float>(n, 0.0f);
+  r.wseadj = Array1<float>(n, 0.0f);
+  if (r.wsecorr) r.wsebndww = Array1<float>(n, 0.0f);
+}
 
 // Flux string s (index into q_str): reads its string, settles the inflow direction (warning when
 // a given direction is 90 degrees or more off the one the string's geometry gives), converts the

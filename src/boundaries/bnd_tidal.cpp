@@ -16,17 +16,12 @@
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/numerics.h"
+#include "utilities/text.h"
 
 namespace tqr {
 
 namespace {
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-Array1<float> zeros(int n) { return Array1<float>(std::max(n, 0), 0.0f); }
 
 const char* kind(const TH_TYPE& r) { return r.istidal ? "tidal" : "harmonic"; }
 
@@ -63,11 +58,7 @@ void bnd_setup_tidal(int s) {
   TH_TYPE& r = g_bnd.th_str(s);
   READ_BNDSTR(r.bidfile, r.bidpath, r.istrtype, r.idnum, r.nbndcells, r.cells, r.faces);
   const int n = r.nbndcells;
-  if (n <= 2) r.wsecorr = false;
-  r.wsebnd0 = zeros(n);
-  r.wsebnd = zeros(n);
-  r.wseadj = zeros(n);
-  if (r.wsecorr) r.wsebndww = zeros(n);
+  bnd_zero_wse_state(r);
   r.phaselag.resize(std::max(n, 0), std::max(r.ntc, 0), 0.0f);
   if (r.ntc <= 0)
     DIAG_PRINT_WARNING("No constituents for " + std::string(kind(r)) + " boundary string " + std::to_string(s),

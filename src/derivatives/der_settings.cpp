@@ -20,16 +20,6 @@ namespace {
 
 bool is(const std::string& card, std::string_view name) { return padded_equal(card, name); }
 
-// The card's value as a word of up to 37 characters, trailing blanks removed; empty when the
-// card has no value.
-std::string card_word() {
-  const std::string line = reread_card_line();
-  ListReader r{std::string_view(line)};
-  std::string name, word;
-  r.text(name, 37);
-  if (!r.text(word, 37)) return std::string();
-  return rtrim(word);
-}
 
 }  // namespace
 

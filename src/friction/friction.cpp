@@ -55,15 +55,6 @@ void card_int(int& out) {
   out = v;
 }
 
-// The value word as written (no change of case); empty when the line has none.
-std::string card_word() {
-  const std::string line = reread_card_line();
-  ListReader r{std::string_view(line)};
-  std::string name, w;
-  r.text(name, 37);
-  if (!r.text(w, 37)) return std::string();
-  return rtrim(w);
-}
 
 // The card line just read sets the method: it is kept for the messages about the method.
 void method_card() {

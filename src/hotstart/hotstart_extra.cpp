@@ -191,12 +191,7 @@ bool hot_restore_open_dummies() {
       f.h(c) = g_dummy_read[3](j);
       f.eta(c) = g_dummy_read[4](j);
       f.iwet(c) = static_cast<int>(std::lround(g_dummy_read[5](j)));
-      f.uv(c) = std::sqrt(f.u(c) * f.u(c) + f.v(c) * f.v(c));
-      f.u1(c) = f.u(c);
-      f.v1(c) = f.v(c);
-      f.h1(c) = f.h(c);
-      f.p1(c) = f.p(c);
-      f.iwet1(c) = f.iwet(c);
+      hot_start_levels(c);
     }
   }
   for (Array1<float>& r : g_dummy_read) r.clear();

@@ -40,6 +40,16 @@ void wse_ramp_start(int nstr, Array1<Record>& strs) {
 
 }  // namespace
 
+void hot_start_levels(long i) {
+  FLOW_DEF& f = g_flow;
+  f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
+  f.u1(i) = f.u(i);
+  f.v1(i) = f.v(i);
+  f.h1(i) = f.h(i);
+  f.p1(i) = f.p(i);
+  f.iwet1(i) = f.iwet(i);
+}
+
 void HOT_INIT() {
   HOT_DEF& h = g_hot;
   TIME_DEF& t = g_time;
@@ -77,12 +87,7 @@ void HOT_INIT() {
       f.eta(i) = f.p(i) * f.gravinv;
       f.h(i) = d;
     }
-    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
-    f.u1(i) = f.u(i);
-    f.v1(i) = f.v(i);
-    f.h1(i) = f.h(i);
-    f.p1(i) = f.p(i);
-    f.iwet1(i) = f.iwet(i);
+    hot_start_levels(i);
   }
 
   // The dummy cell behind each open face takes the state the last step left there when the

@@ -55,6 +55,8 @@ void hot_extra_fields_done(const std::vector<std::string>& found);
 // Puts back the stored state of the dummy cells behind the open faces; false when the initial
 // condition did not carry it for the strings of this run (they then take their cells' state).
 bool hot_restore_open_dummies();
+// Speed and the previous time level of cell i, taken from its restored state.
+void hot_start_levels(long i);
 
 // Largest sizes of initial-condition values: far above physical values, far below where the
 // flow terms overflow.

@@ -43,15 +43,6 @@ void card_real(float& out) {
   out = v;
 }
 
-// The value word as written; empty when the line has none.
-std::string card_word() {
-  const std::string line = reread_card_line();
-  ListReader r{std::string_view(line)};
-  std::string name, w;
-  r.text(name, 37);
-  if (!r.text(w, 37)) return std::string();
-  return rtrim(w);
-}
 
 // Central and forward widths along one axis from the cell-centre coordinates x(1..n), n >= 2.
 void axis_widths(const Array1<float>& x, long n, Array1<float>& cen, Array1<float>& fwd) {

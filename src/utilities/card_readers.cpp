@@ -339,6 +339,15 @@ std::string reread_card_line() {
   return line;
 }
 
+std::string card_word() {
+  const std::string line = reread_card_line();
+  ListReader r{std::string_view(line)};
+  std::string name, word;
+  r.text(name, 37);
+  if (!r.text(word, 37)) return std::string();
+  return rtrim(word);
+}
+
 void card_value_error(const std::string& line, const char* what) {
   const CardFile& f = card_unit(77);
   DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(line), what,

@@ -32,6 +32,9 @@ void ADDUNKNOWNCARD2LIST(int unit);
 
 // The card line just read from the run's card file (unit 77), read again; empty when none.
 std::string reread_card_line();
+// The value word of that card line as written (up to 37 characters, no change of case, trailing
+// blanks removed); empty when the card has no value.
+std::string card_word();
 // Stops the run: "Invalid Card Specification: ", the card line, `what` ("  Missing Card Value"
 // or "  Invalid Card Value") and the line number and name of the card file.
 [[noreturn]] void card_value_error(const std::string& line, const char* what);
