@@ -96,10 +96,6 @@ void HOT_CARDS(const std::string& card, bool& found) {
   }
 }
 
-namespace {
-
-// The dataset files an ASCII initial condition's super file lists, found as its reader finds
-// them (from the working folder, else beside the super file).
 std::vector<std::string> super_file_members(const std::string& sup) {
   std::vector<std::string> files;
   TextInFile in;
@@ -115,8 +111,6 @@ std::vector<std::string> super_file_members(const std::string& sup) {
   }
   return files;
 }
-
-}  // namespace
 
 std::vector<std::pair<std::string, std::string>> run_input_files() {
   const HOT_DEF& h = g_hot;

@@ -55,6 +55,9 @@ void hot_extra_fields_done(const std::vector<std::string>& found);
 // Puts back the stored state of the dummy cells behind the open faces; false when the initial
 // condition did not carry it for the strings of this run (they then take their cells' state).
 bool hot_restore_open_dummies();
+// The dataset files an ASCII initial condition's super file lists, found as its reader finds
+// them (from the working folder, else beside the super file); empty when it cannot be read.
+std::vector<std::string> super_file_members(const std::string& sup);
 // Speed and the previous time level of cell i, taken from its restored state.
 void hot_start_levels(long i);
 

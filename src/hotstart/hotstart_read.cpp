@@ -133,15 +133,7 @@ int latest_time(const std::string& file, double& last) {
 
 // Time (hours) of the last step of the first dataset in an ASCII initial condition's super file.
 bool sup_start_time(const std::string& sup, float& time) {
-  TextInFile in;
-  if (!file_exists(sup) || !in.open(sup)) return false;
-  std::string line;
-  while (in.read_line(line)) {
-    ListReader r{std::string_view(line)};
-    std::string keyword, file;
-    if (!r.text(keyword) || keyword.substr(0, 4) != "DATA" || !r.text(file)) continue;
-    file = rtrim(file);
-    if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
+  for (const std::string& file : super_file_members(sup)) {
     if (!file_exists(file)) continue;
     int nscal = 0, nvec = 0;
     std::vector<SCALDATTYPE> scal;
