@@ -29,8 +29,10 @@ const char* const kStatGroupNames[nstatgroups] = {"Flow", "Sediment", "Salinity"
 // The dummy cells behind the open faces carry the boundary values the last step set (levels,
 // velocities, depths, wet flags), which the next step reads. They are stored packed, pair by
 // pair in string order, in as many cell-sized fields as the pairs need.
-constexpr int kDummyArrays = 6;
-const char* const kDummyNames[kDummyArrays] = {"P", "U", "V", "H", "Eta", "Wet"};
+// "Cell" holds each pair's dummy cell number, so a run whose strings differ from the writer's
+// does not take another string's values.
+constexpr int kDummyArrays = 7;
+const char* const kDummyNames[kDummyArrays] = {"P", "U", "V", "H", "Eta", "Wet", "Cell"};
 Array1<float> g_dummy_read[kDummyArrays];
 bool g_dummy_ok = false;
 
@@ -53,7 +55,8 @@ float dummy_value(int a, int gh) {
     case 2: return f.v(gh);
     case 3: return f.h(gh);
     case 4: return f.eta(gh);
-    default: return static_cast<float>(f.iwet(gh));
+    case 5: return static_cast<float>(f.iwet(gh));
+    default: return static_cast<float>(gh);
   }
 }
 
@@ -181,6 +184,7 @@ bool hot_restore_open_dummies() {
   const long n = static_cast<long>(gh.size());
   bool sized = n > 0;
   for (const Array1<float>& r : g_dummy_read) sized = sized && r.size() == n;
+  for (long j = 1; sized && j <= n; ++j) sized = std::lround(g_dummy_read[6](j)) == gh[j - 1];
   if (ok && sized) {
     FLOW_DEF& f = g_flow;
     for (long j = 1; j <= n; ++j) {
