@@ -3,6 +3,8 @@
 // column, and the depths behind bottom-mound breakwaters.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "waves/wave_column.h"
 #include "waves/wavemodel.h"
@@ -25,7 +27,9 @@ void copy_row(int t, int s, float a) {
     for (int f = 1; f <= w.wmnfw; ++f) w.wmspcol(t, f, d) = a * w.wmspcol(s, f, d);
 }
 
-void build(WAVEMODEL_DEF::ColumnList& l, int n, const Array1<int>& I, const Array1<int>& J) {
+// Entries by oriented column in list order; with `by_row` each column's entries are ordered by
+// row (list order kept within a row).
+void build(WAVEMODEL_DEF::ColumnList& l, int n, const Array1<int>& I, const Array1<int>& J, bool by_row) {
   const WAVEMODEL_DEF& w = g_wm;
   const int ncol = w.wmnic;
   l.start.assign(static_cast<size_t>(ncol + 2), 0);
@@ -48,15 +52,25 @@ void build(WAVEMODEL_DEF::ColumnList& l, int n, const Array1<int>& I, const Arra
     l.entry[static_cast<size_t>(p)] = k;
     l.row[static_cast<size_t>(p)] = j;
   }
+  if (!by_row) return;
+  std::vector<std::pair<int, int>> t(l.row.size());
+  for (size_t p = 0; p < t.size(); ++p) t[p] = {l.row[p], l.entry[p]};
+  for (int c = 1; c <= ncol; ++c)
+    std::stable_sort(t.begin() + st[static_cast<size_t>(c)], t.begin() + st[static_cast<size_t>(c) + 1],
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (size_t p = 0; p < t.size(); ++p) {
+    l.row[p] = t[p].first;
+    l.entry[p] = t[p].second;
+  }
 }
 
 }  // namespace
 
 void wave_sweep_lists() {
   WAVEMODEL_DEF& w = g_wm;
-  build(w.wmtrncol, w.wmnbrkw, w.wmbrkwi, w.wmbrkwj);
-  build(w.wmmndcol, w.wmnmound, w.wmmndi, w.wmmndj);
-  build(w.wmrucol, w.wmnrunup, w.wmrui, w.wmruj);
+  build(w.wmtrncol, w.wmnbrkw, w.wmbrkwi, w.wmbrkwj, false);
+  build(w.wmmndcol, w.wmnmound, w.wmmndi, w.wmmndj, false);
+  build(w.wmrucol, w.wmnrunup, w.wmrui, w.wmruj, true);
 }
 
 void wave_column_corrections(int c, int s) {

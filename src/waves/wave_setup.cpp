@@ -179,13 +179,16 @@ void wave_setup_column(int k) {
   bool handled = false;
   const WAVEMODEL_DEF::ColumnList& l = w.wmrucol;
   const bool listed = w.wmnrunup > 0 && static_cast<int>(l.start.size()) >= k + 3;
+  // The entries of column k + 1 are ordered by row.
+  int p = listed ? l.start[static_cast<size_t>(k) + 1] : 0;
+  const int pend = listed ? l.start[static_cast<size_t>(k) + 2] : 0;
   for (int r = 1; r <= nrow; ++r) {
     if (D(k + 1, r) > 0.05f && eta(k, r) > 0.01f) eta(k, r) = eta(k, r) / 2.0f + 0.005f;
     const float hn = D(k + 1, r);
+    while (p < pend && l.row[static_cast<size_t>(p)] < r) ++p;
     if (!listed || !(D(k, r) > 0.001f) || !(hn <= w.wmhs(k, r) / 2.0f)) continue;
-    for (int p = l.start[static_cast<size_t>(k) + 1]; p < l.start[static_cast<size_t>(k) + 2]; ++p) {
-      if (l.row[static_cast<size_t>(p)] != r) continue;
-      runup_entry(k, r, l.entry[static_cast<size_t>(p)], hn);
+    for (int q = p; q < pend && l.row[static_cast<size_t>(q)] == r; ++q) {
+      runup_entry(k, r, l.entry[static_cast<size_t>(q)], hn);
       handled = true;
     }
   }

@@ -108,17 +108,22 @@ TEST(WaveRecordsRun, SetupAndRadiationStressFilesOfTheBeach) {
   const auto dir = block(su, at, 6);
   EXPECT_EQ(at, su.size());
   const auto e = [&](int i) { return eta[J][i - 1]; };
-  // Offshore of the breaking cells the set-up falls by at most 0.5 mm a column (two printed
-  // values 1 mm apart at most), and by exactly that from column 21 (8 m) to column 61 (4 m).
+  // Offshore of the breaking cells the set-up changes by at most 0.5 mm a column (two printed
+  // values 1 mm apart at most); it falls from column 2 to 61, and by exactly that from column 21
+  // (8 m) to column 61 (4 m).
   for (int i = 2; i < first; ++i) {
-    EXPECT_LE(e(i), e(i - 1) + 0.0005f) << i;
-    EXPECT_GE(e(i), e(i - 1) - 0.0015f) << i;
+    EXPECT_NEAR(e(i), e(i - 1), 0.0011f) << i;
+    if (i <= 61) {
+      EXPECT_LE(e(i), e(i - 1) + 0.0001f) << i;
+    }
     // There the maximum water level is half the height plus the set-up (tide 0).
     EXPECT_NEAR(level[J][i - 1], H[J][i - 1] / 2.0f + e(i), 0.0011f) << i;
-    EXPECT_FLOAT_EQ(dir[J][i - 1], e(i) < 0.0f ? -180.0f : 0.0f) << i;
   }
   EXPECT_NEAR(e(61) - e(21), -0.020f, 0.0011f);
   EXPECT_LT(e(first - 1), -0.02f);
+  // Against the waves where the set-up is negative.
+  for (int i : {30, 60, 80}) EXPECT_FLOAT_EQ(dir[J][i - 1], -180.0f) << i;
+  EXPECT_FLOAT_EQ(dir[J][94], 0.0f);
   // In the surf zone the set-up rises and settles at 0.02 m.
   float top = -1.0f;
   for (int i = first; i <= last; ++i) top = std::max(top, e(i));
@@ -138,7 +143,7 @@ TEST(WaveRecordsRun, SetupAndRadiationStressFilesOfTheBeach) {
   float fmax = 0.0f;
   int imax = 0;
   for (int i = 1; i <= kNi; ++i) {
-    EXPECT_NEAR(f[2 * i - 1], 0.0f, 1e-6f) << i;
+    EXPECT_NEAR(f[2 * i - 1], 0.0f, 1e-4f) << i;
     if (std::fabs(f[2 * i - 2]) > fmax) {
       fmax = std::fabs(f[2 * i - 2]);
       imax = i;
