@@ -154,6 +154,38 @@ TEST(WaveRecordsRun, SetupAndRadiationStressFilesOfTheBeach) {
   EXPECT_LE(imax, last);
 }
 
+// With run-up the cells of the dry beach next to the shoreline (column 101) are run-up cells: the
+// waves flood the beach beyond the still-water line and the maximum water level climbs it.
+TEST(WaveRecordsRun, RunupFloodsTheBeach) {
+  Beach b("WV_ENABLE_RUNUP REL_TO_ABS_DATUM\n");
+  ASSERT_EQ(b.r.status, 0) << b.r.out;
+  EXPECT_NE(b.r.out.find(" *** Automatic Runup trigger ***\n"), std::string::npos);
+  const auto su = b.lines("setup.wav");
+  size_t at = 2;
+  const auto eta = block(su, at, 7);
+  const auto level = block(su, at, 9);
+  const auto wav = b.lines("wavfld");
+  at = 2;
+  const auto H = block(wav, at, 7);
+  const int J = 81;
+  int reach = 0;
+  float top = 0.0f;
+  for (int i = 102; i <= kNi; ++i)
+    if (level[J][i - 1] > 0.0f) {
+      reach = i;
+      top = std::max(top, level[J][i - 1]);
+      EXPECT_GT(H[J][i - 1], 0.0f) << i;  // flooded cells carry waves
+      // The set-up reaches above the land (0.1 m higher each column).
+      EXPECT_GT(eta[J][i - 1], 0.1f * static_cast<float>(i - 101)) << i;
+    }
+  EXPECT_GE(reach, 105);
+  EXPECT_LE(reach, 115);
+  EXPECT_GT(top, 0.6f);
+  EXPECT_LT(top, 2.0f);
+  // The set-up grows towards the limit of the run-up.
+  for (int i = 102; i <= reach; ++i) EXPECT_GT(eta[J][i - 1], eta[J][i - 2]) << i;
+}
+
 TEST(WaveRecordsRun, RadiationStressFileAloneKeepsTwoDecimals) {
   Beach b("WV_RAD_STRESS_OUTPUT RAD_STRESS_FILE\n");
   ASSERT_EQ(b.r.status, 0) << b.r.out;
