@@ -81,9 +81,6 @@ void require_built_options() {
     wave_not_available("Wave option " + std::string(name) + " = " + fmt::I0(v) + " (" + what + ")");
   };
   if (w.ivoqa > 1) opt("ivoqa", w.ivoqa, "VOQA solution file");
-  if (w.ibk == 1 && w.ivoqa <= 0) opt("ibk", w.ibk, "breaking output");
-  if (w.irs > 1 || (w.irs > 0 && w.ivoqa <= 0)) opt("irs", w.irs, "radiation-stress output");
-  if (w.iwet < 0) opt("iwet", w.iwet, "sea and swell files");
   if (w.iarkr > 0) opt("iarkr", w.iarkr, "backward reflection");
   if (w.kout != 0) opt("kout", w.kout, "observation cells");
   if (w.inest != 0) opt("inest", w.inest, "nest output cells");

@@ -76,41 +76,23 @@ void first_pass_reset() {
   w.wmdirref.fill(0.0f);
 }
 
+// Directions turned into the simulation grid's frame; the sea and swell directions only with
+// iwet -1 or -3. A half-plane run clips every direction below -99.9.
 void reorient_directions() {
   WAVEMODEL_DEF& w = g_wm;
   const float add = static_cast<float>(w.imod * 90);
+  const bool seaswell = w.iwet == -1 || w.iwet == -3;
   for (int j = 1; j <= w.wmnjc; ++j)
     for (int i = 1; i <= w.wmnic; ++i) {
       w.wmdir(i, j) += add;
-      if (w.iview == 0 && w.wmdir(i, j) < -99.9f) w.wmdir(i, j) = -99.9f;
-    }
-}
-
-// One gridded block in the simulation grid's orientation: rows J = NJ down to 1, 16 to a line.
-template <class Fmt>
-void grid_block(WaveOutFile& out, const Array2<float>& a, Fmt fmtv) {
-  const WAVEMODEL_DEF& w = g_wm;
-  const int ncol = w.wmnic, nrow = w.wmnjc;
-  const bool by_col = w.imod == 1 || w.imod == 3;
-  const int nouter = by_col ? ncol : nrow, ninner = by_col ? nrow : ncol;
-  std::string line;
-  for (int o = 1; o <= nouter; ++o) {
-    line.clear();
-    for (int n = 1; n <= ninner; ++n) {
-      int i = 0, j = 0;
-      switch (w.imod) {
-        case 0: j = nrow + 1 - o; i = n; break;
-        case 1: i = ncol + 1 - o; j = nrow + 1 - n; break;
-        case 2: j = o; i = ncol + 1 - n; break;
-        default: i = o; j = n; break;
+      if (seaswell) {
+        w.wmdirswell(i, j) += add;
+        w.wmdirsea(i, j) += add;
       }
-      line += fmtv(a(i, j));
-      if (n % 16 == 0 || n == ninner) {
-        wave_write_line(out, line);
-        line.clear();
-      }
+      if (w.iview == 0)
+        for (Array2<float>* a : {&w.wmdir, &w.wmdirswell, &w.wmdirsea})
+          if ((*a)(i, j) < -99.9f) (*a)(i, j) = -99.9f;
     }
-  }
 }
 
 void wave_field_record() {
@@ -124,15 +106,15 @@ void wave_field_record() {
   wave_write_line(w.wave, wave_date_index(w.wmidate1, w.wmidate2));
   const bool deep = w.wmdepmax >= 1.0f;
   if (deep && w.irs <= 1)
-    grid_block(w.wave, w.wmhgt, [](float v) { return fmt::F(v, 6, 2); });
+    wave_grid_block(w.wave, [&](int i, int j) { return fmt::F(w.wmhgt(i, j), 6, 2); });
   else
-    grid_block(w.wave, w.wmhgt, [](float v) { return fmt::F(v, 7, 3); });
+    wave_grid_block(w.wave, [&](int i, int j) { return fmt::F(w.wmhgt(i, j), 7, 3); });
   if (deep)
-    grid_block(w.wave, w.wmper, [](float v) { return fmt::F(v, 5, 1); });
+    wave_grid_block(w.wave, [&](int i, int j) { return fmt::F(w.wmper(i, j), 5, 1); });
   else
-    grid_block(w.wave, w.wmper, [](float v) { return fmt::F(v, 7, 3); });
+    wave_grid_block(w.wave, [&](int i, int j) { return fmt::F(w.wmper(i, j), 7, 3); });
   const int dec = w.imod == 0 ? 0 : 1;
-  grid_block(w.wave, w.wmdir, [dec](float v) { return fmt::F(v, 6, dec); });
+  wave_grid_block(w.wave, [&](int i, int j) { return fmt::F(w.wmdir(i, j), 6, dec); });
   wave_flush(w.wave);
 }
 
@@ -146,12 +128,37 @@ void OUTFILE_INLINE() {
   if (w.wmblock == 1) blocked_cells();
   wave_lateral_uniform();
   if (w.ipass != 1 && w.ibk >= 2 && w.ivoqa == 0) wave_dissipation_record();
+  wave_max_water_level();
   if (w.ipass == 1) {
     first_pass_reset();
     return;
   }
   reorient_directions();
-  if (w.ivoqa <= 0) wave_field_record();
+  if (w.ivoqa <= 0) {
+    if (w.ibk == 1) wave_breaking_index_record();
+    wave_field_record();
+    if (w.iwet < 0) wave_sea_swell_records();
+    if (w.ivoqa == 0 && w.irs > 1 && w.kout >= 0) wave_setup_rows();
+  }
+  if (w.kout >= 0 && w.irs > 0 && w.ivoqa == 0) wave_radstress_record();
+}
+
+void wave_block_counts(int& outer, int& inner) {
+  const WAVEMODEL_DEF& w = g_wm;
+  const bool by_col = w.imod == 1 || w.imod == 3;
+  outer = by_col ? w.wmnic : w.wmnjc;
+  inner = by_col ? w.wmnjc : w.wmnic;
+}
+
+void wave_block_cell(int o, int n, int& i, int& j) {
+  const WAVEMODEL_DEF& w = g_wm;
+  const int ncol = w.wmnic, nrow = w.wmnjc;
+  switch (w.imod) {
+    case 0: j = nrow + 1 - o; i = n; break;
+    case 1: i = ncol + 1 - o; j = nrow + 1 - n; break;
+    case 2: j = o; i = ncol + 1 - n; break;
+    default: i = o; j = n; break;
+  }
 }
 
 }  // namespace tqr

@@ -104,10 +104,6 @@ void wave_open_grid_files() {
       w.isteer = 1;
       w.iidate = steering_cycle_number(w.simfile);
     }
-    if (w.iwet < 0)
-      wave_not_available("Wave option iwet = " + fmt::I0(w.iwet) +
-                         " (sea and swell files; total.wav or swell.wav in the working folder "
-                         "also ask for them)");
     const bool append = steer && !first;
     auto open_headed = [&](WaveOutFile& f, const std::string& name) {
       open_out(f, name, append);

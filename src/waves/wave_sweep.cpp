@@ -26,6 +26,8 @@ void size_sweep_arrays() {
       w.wmspcolprev.extent(3) != s.extent(3))
     w.wmspcolprev.resize(s.extent(1), s.extent(2), s.extent(3));
   fit1(w.wmerowprev, w.wmdimj1);
+  for (Array1<float>* a : {&w.wmhqp, &w.wmrur1, &w.wmrur2, &w.wmrunupcoef, &w.wmsetb, &w.wmsetc})
+    fit1(*a, w.wmdimj1 + 1);
   fit1(w.wmfpkrow, w.wmdimj1);
   if (w.wmspec1dr.extent(1) != w.wmdimj1 || w.wmspec1dr.extent(2) != w.wmdimf)
     w.wmspec1dr.resize(w.wmdimj1, w.wmdimf);
@@ -127,13 +129,87 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
   if (rmax == 0) rmax = std::max(nrow / 2, 1);
 }
 
+// Mean direction (degrees) of row r over the frequency bins f1..f2.
+float band_direction(int r, int f1, int f2) {
+  const WAVEMODEL_DEF& w = g_wm;
+  float ss = 0.0f, sc = 0.0f;
+  for (int d = w.jstart; d <= w.wmndw; ++d) {
+    float a = 0.0f;
+    for (int f = f1; f <= f2; ++f) a += w.wmspcol(r, f, d);
+    ss += a * w.wmsinth(d);
+    sc += a * w.wmcosth(d);
+  }
+  return std::atan2(ss, sc);
+}
+
+// Swell (bins up to a split near the peak) and sea parts of row r; p is the peak bin.
+void sea_swell(int k, int r, int p) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int nf = w.wmnfw;
+  int n = 0;
+  if (w.wmfpkrow(r) > 0.09f) {
+    n = nf;
+    for (int f = 1; f <= nf; ++f)
+      if (w.wmfreq(f) > 0.09f) {
+        n = f;
+        break;
+      }
+    if (n == 1) n = 0;
+  } else {
+    n = p;
+    if (p + 1 < nf && w.wmfreq(p + 1) <= 0.11f) ++n;
+  }
+  float es = 0.0f, ms = 0.0f, ew = 0.0f, mw = 0.0f;
+  for (int f = 1; f <= nf; ++f) {
+    const float e = w.wmspec1dr(r, f);
+    if (f <= n) {
+      es += e;
+      ms += e * w.wmfreq(f);
+    } else {
+      ew += e;
+      mw += e * w.wmfreq(f);
+    }
+  }
+  const float h2 = w.wmhfac * w.wmhfac;
+  const float R = w.wmhs(k, r) * w.wmhs(k, r) / (h2 * (es + ew) + 1e-4f);
+  float as = h2 * es, aw = h2 * ew;
+  if (R < 0.99f) {
+    as *= R;
+    aw *= R;
+  }
+  const float ts = es <= 1e-4f ? 10.0f : es / ms, tw = ew <= 1e-4f ? 1.0f : ew / mw;
+  const float phis = band_direction(r, 1, n), phiw = band_direction(r, n + 1, nf);
+  const float deg = 0.017453292f;
+  if (w.ipass <= 1) {
+    w.wmperswell(k, r) = ts;
+    w.wmpersea(k, r) = tw;
+    w.wmhgtswell(k, r) = std::sqrt(as);
+    w.wmhgtsea(k, r) = std::sqrt(aw);
+    w.wmdirswell(k, r) = phis / deg;
+    w.wmdirsea(k, r) = phiw / deg;
+    return;
+  }
+  // Second pass: merged with the first pass's part, whose direction is turned by a half turn.
+  const float ps = w.wmhgtswell(k, r) * w.wmhgtswell(k, r), pw = w.wmhgtsea(k, r) * w.wmhgtsea(k, r);
+  w.wmperswell(k, r) = (w.wmperswell(k, r) * ps + ts * as) / (as + ps + 0.01f);
+  w.wmpersea(k, r) = (w.wmpersea(k, r) * pw + tw * aw) / (aw + pw + 0.01f);
+  w.wmhgtswell(k, r) = std::sqrt(as + ps);
+  w.wmhgtsea(k, r) = std::sqrt(aw + pw);
+  const float a = w.wmdirswell(k, r) * deg + w.wmpi, b = w.wmdirsea(k, r) * deg + w.wmpi;
+  w.wmdirswell(k, r) =
+      std::atan2(std::sin(phis) * as + std::sin(a) * ps, std::cos(phis) * as + std::cos(a) * ps) / deg;
+  w.wmdirsea(k, r) =
+      std::atan2(std::sin(phiw) * aw + std::sin(b) * pw, std::cos(phiw) * aw + std::cos(b) * pw) / deg;
+}
+
 // Step B: frequency spectra, periods and directions of every row of column k.
 void cell_periods_directions(int k) {
   WAVEMODEL_DEF& w = g_wm;
   const int nrow = w.wmnjc, b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw;
   for (int r = 1; r <= nrow; ++r) {
     w.wmfpkrow(r) = w.wmfreq(nf);
-    float best = 0.0f;
+    float best = 0.0f, Q = 0.0f;
+    int p = nf;
     for (int f = nf; f >= 1; --f) {
       float s = 0.0f;
       for (int d = b1; d <= b2; ++d) s += w.wmspcol(r, f, d);
@@ -141,10 +217,21 @@ void cell_periods_directions(int k) {
       if (w.wmfreq(f) >= 0.04f && s > best) {
         best = s;
         w.wmfpkrow(r) = w.wmfreq(f);
+        p = f;
       }
+      if (w.irs >= 2 && w.wmdf(f) > 0.0f) Q += w.wmfreq(f) * s * s / w.wmdf(f);
+    }
+    if (w.iwet < 0) sea_swell(k, r, p);
+    // Run-up reference heights of the row, from the cells that do not break.
+    if (w.irs >= 2 && w.wmbrkidx(k, r) == 0 && w.wmhs(k, r) > 0.001f) {
+      const float H = w.wmhs(k, r), e = H / w.wmhfac;
+      const float Qp = 2.0f * Q / (e * e * e * e);
+      if (Qp > 0.0f) w.wmhqp(r) = (H / std::sqrt(Qp) + w.wmhqp(r)) / 2.0f;
+      if (std::fabs(w.wmrur2(r) - H) < 0.05f * w.wmrur2(r)) w.wmrur2(r) = (w.wmrur2(r) + H) / 2.0f;
+      w.wmrur1(r) = 0.3333f * w.wmrur1(r) + 0.6666f * H;
     }
     w.wmper(k, r) = 1.0f / w.wmfpkrow(r);
-    if (w.wmhin < 0.3f && w.wmwspd > 0.1f) {
+    if (w.wmfloatbw == 0 && w.wmhin < 0.3f && w.wmwspd > 0.1f) {
       const float T = std::max((std::sqrt(w.wmhs(k, r) / 0.04f) + w.wmtmin) / 2.0f, 1.0f);
       if (T < w.wmper(k, r)) {
         w.wmper(k, r) = T;
@@ -347,11 +434,18 @@ void SETIN_INLINE(int& icol) {
   w.wmsetup.fill(0.0f);
   w.wmspecout.fill(0.0f);
   w.wmbrkidx.fill(0);
+  for (int r = 1; r <= w.wmhqp.size(); ++r) {
+    w.wmhqp(r) = w.wmrur1(r) = w.wmrur2(r) = w.wmhin;
+    w.wmrunupcoef(r) = 1.0f;
+  }
+  w.wmfloatbw = 0;
+  wave_sweep_lists();
   w.wmbackward = 0;
   w.wmonecol = 0;
   int c = 1, s = 1;
   for (;;) {
     CALC_INLINE(c, icol);
+    wave_column_corrections(c, s);
     if (s > 1) {
       const float inv = 1.0f / static_cast<float>(s);
       for (int d = b1; d <= b2; ++d)
@@ -374,8 +468,11 @@ void SETIN_INLINE(int& icol) {
             for (int r = 1; r <= nrow; ++r) w.wmspcol(r, f, d) += w.wmspcolprev(r, f, d);
         for (int r = 1; r <= nrow; ++r) w.wmerow(r) += w.wmerowprev(r);
       }
+      wave_transmission(k);
       wave_column_parameters(k);
       if (w.irs >= 1) SXYCALC_INLINE(k);
+      if (w.irs >= 2) wave_setup_column(k);
+      wave_mounds(k);
       if (w.ibk == 2) DISSIP1_INLINE(k);
       else if (w.ibk == 3) DISSIP_INLINE(k);
     }

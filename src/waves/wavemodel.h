@@ -223,6 +223,22 @@ struct WAVEMODEL_DEF {
   Array2<float> adix, adixold, adiap, adias, adian, adiaw, adiae, adib;
   Array2<int> aditr, aditb, adinb2, adinb3;
   Array1<float> adip, adiq;
+
+  // ---- Corrections, set-up and run-up of the sweep
+  int wmfloatbw = 0;  // 1 once a floating breakwater has been applied in the pass
+  // Per row: run-up reference heights (peakedness height, short and long memory), run-up
+  // coefficient (1 while not set) and two smoothing buffers of the set-up step.
+  Array1<float> wmhqp, wmrur1, wmrur2, wmrunupcoef, wmsetb, wmsetc;
+  // Entries of the transmission, mound and run-up lists by oriented column, in list order:
+  // column c holds entry[start[c] .. start[c + 1] - 1] at rows row[...] (rebuilt per sweep).
+  struct ColumnList {
+    std::vector<int> start, entry, row;
+  };
+  ColumnList wmtrncol, wmmndcol, wmrucol;
+
+  // ---- Output work fields (indexed like the grid arrays, sized once)
+  Array2<float> wmmaxwl;  // maximum water level of the record (oriented cells)
+  Array2<float> wmdepin;  // depths re-read from the depth file (input cells)
 };
 extern WAVEMODEL_DEF g_wm;
 
@@ -350,6 +366,47 @@ void wave_lateral_uniform();
 void wave_dissipation_record();
 // Stops the run when `name` is one of the run's input files.
 void wave_check_not_input(const std::string& name);
+// Per-row corrections of a freshly solved column c (s: columns the solve advanced), the
+// transmission structures of column k, and the mound breakwaters ahead of column k.
+void wave_column_corrections(int c, int s);
+// Places the transmission, mound and run-up lists in the record's oriented columns.
+void wave_sweep_lists();
+void wave_transmission(int k);
+void wave_mounds(int k);
+// Wave set-up and run-up of processed column k (after its radiation stresses).
+void wave_setup_column(int k);
+// Output steps of a record: maximum water level and set-up finishing (with the set-up file's date
+// line), the breaking-index, radiation-stress and set-up records, and the total, swell and sea
+// files.
+void wave_max_water_level();
+void wave_breaking_index_record();
+void wave_setup_rows();
+void wave_radstress_record();
+void wave_sea_swell_records();
+// A gridded block in the simulation grid's orientation: one group of lines per row J = NJ..1, 16
+// values to a line; `value(i, j)` formats oriented cell (i, j).
+// Oriented cell (i, j) of the n-th value of the o-th line group of a gridded block; `outer` and
+// `inner` are the counts of line groups and values per group.
+void wave_block_cell(int o, int n, int& i, int& j);
+void wave_block_counts(int& outer, int& inner);
+template <class Fmt>
+void wave_grid_block(WaveOutFile& out, Fmt value) {
+  int nouter = 0, ninner = 0;
+  wave_block_counts(nouter, ninner);
+  std::string line;
+  for (int o = 1; o <= nouter; ++o) {
+    line.clear();
+    for (int n = 1; n <= ninner; ++n) {
+      int i = 0, j = 0;
+      wave_block_cell(o, n, i, j);
+      line += value(i, j);
+      if (n % 16 == 0 || n == ninner) {
+        wave_write_line(out, line);
+        line.clear();
+      }
+    }
+  }
+}
 void OUTFILE_INLINE();
 void VOQAOUT_INLINE();
 struct WAVE_STAGE_CALLS {

@@ -25,7 +25,7 @@ class Output : public WaveCase {
     w.wmnjc = w.wmnj = nj;
     const int n = std::max(ni, nj) + 2;
     for (auto* a : {&w.wmhs, &w.wmper, &w.wmdir, &w.wmhgt, &w.wmhgtref, &w.wmperref, &w.wmdirref, &w.wmhgtp1,
-                    &w.wmperp1, &w.wmdirp1})
+                    &w.wmperp1, &w.wmdirp1, &w.wmsetup, &w.wmdirswell, &w.wmdirsea})
       a->resize(n, n);
     w.wmhs.fill(h);
     w.wmper.fill(t);
@@ -70,6 +70,12 @@ TEST_F(Output, NumberFormsByDepthOptionsAndOrigin) {
   grid(2, 1, 1.2345f, 7.25f, -120.0f);
   g_wm.wmdepmax = 1.0f;
   g_wm.irs = 2;
+  // The set-up output re-reads the depth file.
+  g_wm.ni0 = 2;
+  g_wm.nj0 = 1;
+  g_wm.files.dep = dir.write("dep.in", "2 1 5.0\n1.0 1.0\n");
+  g_wm.wmdtot.resize(4, 4);
+  g_wm.wmcode.resize(4, 4);
   open_wave();
   tqr::OUTFILE_INLINE();
   auto l = written();

@@ -139,14 +139,10 @@ TEST(WaveRun, OptionsOfPartsNotBuiltYetStop) {
     return f;
   };
   run_cases({
-      {"breaking", wave_case("WV_BREAKING_OUTPUT BREAKING_INDICES\n"), {" ERROR: Wave option ibk = 1"}},
-      {"radiation stress", wave_case("WV_RAD_STRESS_OUTPUT RAD_STRESS_FILE\n"), {" ERROR: Wave option irs = 1"}},
-      {"sea and swell", wave_case("WV_WETTING_DRYING ON_WITH_SEA-SWELL_FILES\n"), {" ERROR: Wave option iwet = -1"}},
       {"backward reflection", wave_case("WV_BWD_REFLECTION CONSTANT\n"), {" ERROR: Wave option iarkr = 1"}},
       {"observation cells", wave_case("WV_OBSERVATION_CELLS 1 2 2\n"), {" ERROR: Wave option kout = 1"}},
       {"nest cells", wave_case("WV_NESTING_CELLS 1 2 2\n"), {" ERROR: Wave option inest = 1"}},
       {"full plane", wave_case("WV_PLANE_DEFINITION FULL-PLANE\n"), {" ERROR: Wave option iview = 1"}},
-      {"swell file present", with_file("swell.wav", "old\n"), {" ERROR: Wave option iwet = -3"}},
       {"ship file", with_file("shipwakeinfo.txt", "1\n"), {" ERROR: Ship file shipwakeinfo.txt" + na}},
       {"headerless nest cells",
        {{"case.sim", wavetest::sim_text()},

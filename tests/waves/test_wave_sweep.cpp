@@ -551,7 +551,8 @@ TEST(WaveRecordStart, RowFactorsAndDirectionShiftsOfANestedBoundary) {
 
 // A dry cell in the way: the cell behind it is wet again, and the rows beside the shadow spread
 // their action over the direction bins (diffraction intensity 1), which raises the heights of the
-// next column on a grid of few direction bins. Without the spreading nothing grows.
+// next column on a grid of few direction bins (by the growth limit of a column where the height
+// upwave is known). Without the spreading nothing grows.
 TEST(WaveSweep, CellsBehindADryCell) {
   auto last_columns = [](const std::string& opt, const std::string& dep) {
     tqrtest::TempDir dir;
@@ -578,7 +579,13 @@ TEST(WaveSweep, CellsBehindADryCell) {
     for (int j = 1; j <= 5; ++j) incident = std::max(incident, off.H(2, j));
     for (int j = 1; j <= 5; ++j) {
       EXPECT_LE(off.H(i, j), incident + 0.05f) << ni << " " << j;
-      EXPECT_GT(on.H(i, j), off.H(i, j) + 0.3f) << ni << " " << j;
+      if (j == 3) {
+        EXPECT_GT(on.H(i, j), off.H(i, j) + 0.3f) << ni;
+      } else {
+        // Rows with 0.5 m or more upwave may grow by at most about 15 % a column without wind.
+        EXPECT_GT(on.H(i, j), off.H(i, j) + 0.05f) << ni << " " << j;
+        EXPECT_LE(on.H(i, j), std::sqrt(1.32f) * (on.H(i - 1, j) + 0.005f) + 0.005f) << ni << " " << j;
+      }
     }
   }
 }
