@@ -1,58 +1,15 @@
-// Flow closures that no run path uses yet, kept as a library with their own tests: the
-// quasi-three-dimensional velocity profile formulas and eddy viscosities, the surface stress of
-// wind and breaking waves, vegetation drag, and wave radiation stress computed on the flow cells.
-// Neither the start-up nor the time step calls them, so their cards are not recognised in a run.
+// Flow closures that no run path uses, kept as a library with their own tests: vegetation drag
+// and wave radiation stress computed on the flow cells (the quasi-three-dimensional profiles are
+// quasi3d/q3d.h). Neither the start-up nor the time step calls them, so their cards are not
+// recognised in a run.
 #pragma once
 
 #include <string>
 
+#include "quasi3d/q3d.h"
 #include "utilities/array.h"
 
 namespace tqr {
-
-// ---- Quasi-three-dimensional profiles ----
-struct Q3D_DEF {
-  bool q3dflag = false;      // quasi-3D mode (never on in a run)
-  bool q3dtoflow = true;     // dispersion terms act on the flow
-  bool q3dwavcur = false;    // wave-current interaction
-  float q3dwavcurfac = 0.5f;
-  int q3dwaveffvel = 1;      // 0 none, 1 mean, 2 surface, 3 weighted
-  int q3dstreamprof = 1;     // 0 none, 1 log, 2 power
-  int q3dtransprof = 0;      // 0 none, 1 linear
-  int q3dsurfprof = 0;       // 0 none, 1 quadratic, 2 log
-  float q3dvisbase = 1.0e-4f;   // m2/s
-  float q3dviscel = 0.0f;       // celerity coefficient
-  float q3dvisshear = 0.067f;   // shear coefficient
-  float q3dsurffac = 0.5f;      // surface stress factor
-  float q3dslopebase = 0.05f;
-  float q3dslopecoef = 0.0085f;
-  int q3dnvgrid = 50;           // points of an output profile
-  bool q3dlayers = false;
-  int q3dnlay = 3;
-};
-extern Q3D_DEF g_q3d;
-void Q3D_DEFAULT();
-
-// Quadratic surf-zone profile u(s) = U + A (s^2 - 1/3) + B (s - 1/2), s the relative elevation
-// above the bed: A and B of one component from the surface and bed stresses (Pa), the depth h
-// and the eddy viscosity nu.
-void Q3D_FLOW_COEF_SURFQUAD(float h, float rhow, float nu, float taus, float taub, float& a,
-                            float& b);
-// The profile at n relative elevations s(1..n) into u(1..n).
-void Q3D_VELPRO_SURFQUAD(float U, float a, float b, int n, const float* s, float* u);
-// Dispersion coefficients h * integral of the deviations' products over the depth.
-void Q3D_FLOW_DISP_SURFQUAD(float h, float ax, float bx, float ay, float by, float& dxx,
-                            float& dxy, float& dyy);
-// Near-surface deviation u(1) - U.
-float Q3D_FLOW_UDS_SURFQUAD(float a, float b);
-// Depth-mean vertical eddy viscosity from the depth, the bed stress value and the surface
-// shear velocity.
-float Q3D_EDDYVERT_MEAN(float h, float taub, float ustars);
-// Slope and bottom value of a linear viscosity distribution.
-void Q3D_EDDYVERT_BOTTOM_SLOPE(float h, float whgt, float nu, float& nub, float& slope);
-// Surface stress of breaking waves (coupling modes above 2) and wind at active cell i, and the
-// surface shear velocity.
-void SURFACE_WINDWAVE_STRESS(int i, float& taux, float& tauy, float& ustars);
 
 // ---- Vegetation drag ----
 struct VEG_DEF {

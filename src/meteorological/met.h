@@ -38,6 +38,7 @@ struct MET_DEF {
 
   // ---- Setting read by the solution writer (added ahead of the meteorological module) ----
   int windformat = 0;  // format code of the gridded input; 7 = wind stress (no wind velocity)
+  float dragkappa = 0.4f;  // numerator of the Hsu drag law (scales its lower branch)
 };
 extern MET_DEF g_met;
 
@@ -56,5 +57,10 @@ void WIND_LAGRANGIAN_UPDATE();
 // Reads the next (precipitation, evaporation) record of the rate file into rainrate and
 // evaprate; stops naming the file and line at its end or at an unreadable record.
 void RAINEVAP_READ_NEXT();
+
+// Hsu drag coefficient of the wind speed u (m/s).
+float WIND_DRAG_HSU(float u);
+// Normalised surface roughness exp(1 - 0.4 / sqrt(cd)) of the wind (wx, wy), cd by the Hsu law.
+float WIND_NORMROUGH(float wx, float wy);
 
 }  // namespace tqr
