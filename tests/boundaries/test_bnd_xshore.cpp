@@ -267,11 +267,12 @@ TEST_F(Xshore, MomentumRowsImposeTheSolvedVelocityAtInflowOnly) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   struct Case {
-    int s;         // string
+    int s;         // record: 1 the south string (faces normal to y), 2 the west cell (normal to x)
     float flux;    // at the open face
     bool wet;
   };
-  for (Case c : {Case{1, -0.4f, true}, Case{1, 0.0f, true}, Case{1, 0.4f, true}, Case{4, -0.4f, true},
+  ASSERT_EQ(g_bnd.ncsstr, 2);
+  for (Case c : {Case{1, -0.4f, true}, Case{1, 0.0f, true}, Case{1, 0.4f, true}, Case{2, -0.4f, true},
                  Case{1, -0.4f, false}}) {
     fill_state();
     CS_TYPE& r = g_bnd.cs_str(c.s);
@@ -293,7 +294,7 @@ TEST_F(Xshore, MomentumRowsImposeTheSolvedVelocityAtInflowOnly) {
     }
     EXPECT_EQ(f.acoef(k, i), 0.0f) << what;
     const float eu = f.u(i) * f.h(i) / f.h(gh), ev = f.v(i) * f.h(i) / f.h(gh);
-    const bool xnormal = c.s == 4;
+    const bool xnormal = c.s == 2;
     if (c.flux < 0.0f && xnormal) {
       EXPECT_EQ(f.u(gh), 0.7f) << what;
       EXPECT_FLOAT_EQ(f.su(i), su + a * 0.7f) << what;
