@@ -168,14 +168,8 @@ void BND_INIT() {
   for (int i = 1; i <= b.nmhvstr; ++i) setup_multi_vel(b.mhv_str(i));
   BND_READ_WSE_FORCING();
 
-  // STAND-IN: cross-shore strings: their string and zeroed state; ordering not built yet.
-  for (int i = 1; i <= b.ncsstr; ++i) {
-    CS_TYPE& r = b.cs_str(i);
-    read_string(r);
-    r.xswse = zeros(r.nbndcells);
-    r.xswork1 = zeros(r.nbndcells);
-    r.xswork2 = zeros(r.nbndcells);
-  }
+  // Cross-shore strings, deep end first.
+  bnd_setup_xshore();
   // STAND-IN: parent simulations are not set up yet; nested and tidal-database strings get
   // their string, cell centres and zeroed state only.
   for (int i = 1; i <= b.nnhstr; ++i) {

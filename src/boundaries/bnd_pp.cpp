@@ -60,7 +60,7 @@ void BND_P(int n, const Array1<int>& cells, const Array1<int>& faces, const Arra
   for (int j = 1; j <= n; ++j) {
     const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
     f.p(gh) = f.grav * levels(j);
-    f.h(gh) = std::max(f.hmin, levels(j) - g.zb(gh));
+    f.h(gh) = levels(j) - g.zb(gh);  // as computed: a level below the ghost bed gives h <= 0
     const float a = f.acoef(k, i);
     f.su(i) += a * f.grav * levels(j);
     f.sp(i) -= a;
@@ -75,8 +75,10 @@ void BND_WSE(int n, const Array1<int>& cells, const Array1<int>& faces, const Ar
     const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
     f.eta(gh) = levels(j);
     f.p(gh) = f.grav * levels(j);
-    f.h(gh) = std::max(f.hmin, levels(j) - g.zb(gh));
-    const float vn = f.flux(k, i) / (g.ds(k, i) * f.hk(k, i));
+    f.h(gh) = levels(j) - g.zb(gh);  // as computed: a level below the ghost bed gives h <= 0
+    // A face without wetted area carries no velocity.
+    const float area = g.ds(k, i) * f.hk(k, i);
+    const float vn = area > 0.0f ? f.flux(k, i) / area : 0.0f;
     f.u(gh) = vn * g.fnx(k, i);
     f.v(gh) = vn * g.fny(k, i);
   }
@@ -128,8 +130,8 @@ void BOUND_PP() {
   for (int s = 1; s <= b.nhstr; ++s) impose_adjusted(b.h_str(s));
   for (int s = 1; s <= b.nmhstr; ++s) impose(b.mh_str(s));
   for (int s = 1; s <= b.nmhvstr; ++s) impose(b.mhv_str(s));
-  // STAND-IN: cross-shore strings are refused at start-up until their treatment is built; their
-  // rows come here, between the multiple and the nested strings.
+  XSHORE_WSE();
+  BND_PP_XSHORE();
   for (int s = 1; s <= b.nnhstr; ++s) impose(b.nh_str(s));
   for (int s = 1; s <= b.nnhvstr; ++s) impose(b.nhv_str(s));
   for (int s = 1; s <= b.nnthstr; ++s) impose_adjusted(b.nth_str(s));

@@ -90,8 +90,19 @@ const char* flux_units_text(int iunits);
 
 // Summary paragraphs of the nested and tidal-database strings, appended to `lines`.
 void bnd_print_nested_tdb(std::vector<std::string>& lines);
-// Export of the boundary inputs as text files (when the export switch is on).
+// Export of the boundary inputs as text files below "ASCII_Input" (when the export switch is on):
+// the three routines below, in this order (bnd_export_ascii.cpp).
 void bnd_export_ascii();
+// Every dataset named on a dataset card as <file name>_<dataset name>.txt.
+void WRITE_DATASETS_TO_ASCII();
+// Every open-boundary string into <case>.bid (full-grid ids, a cell repeated at once written
+// once); per flux string with a series <case>_q_<n>.xys, per single water-level string
+// <case>_h_<n>.xys, and with salinity strings <case>_sal_<n>.xys, n being the string's number in
+// the .bid file.
+void WRITE_BOUNDARY_TO_ASCII();
+// The wind curve as <prefix>_wind_vel.xys and <prefix>_wind_dir.xys (nothing for a curve read
+// from .xys files).
+void WRITE_WIND_TO_ASCII();
 // Stops a run whose cards created an open-boundary string that the flow step does not act on.
 void bnd_stop_on_open_strings();
 

@@ -25,6 +25,17 @@ void BND_VEL_OPENWSE_TEST(int n, const Array1<int>& cells, const Array1<int>& fa
 // still faces are closed with zero gradient.
 void BND_VEL_OPENWSEVEL(int n, const Array1<int>& cells, const Array1<int>& faces,
                         const Array1<float>& ub, const Array1<float>& vb);
+// Cross-shore strings, after the cell pass: at a wet inflow face (flux < 0) the normal ghost
+// velocity is the string's solved velocity and its share goes to spu or spv; the tangential
+// component, and both at outflow or still faces, are extrapolated. Every wet cell's face is
+// closed; a dry cell is left alone.
+void BND_VEL_XSHORE();
+// Velocity along every cross-shore string (xswork1 for faces normal to x, xswork2 for faces
+// normal to y, the other one zeroed): XSHORE_SWEEPS(iter) half-relaxed Gauss-Seidel sweeps of
+// forcing = bed friction - lateral mixing along the string.
+void XSHORE_UV();
+// 29, 26, 21, 14 sweeps for outer iterations 1 to 4, then 5.
+int XSHORE_SWEEPS(int iter);
 // Sets both ghost components to the extrapolated velocities; imposes nothing.
 void BNDVELXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);
 
@@ -34,10 +45,18 @@ void BNDVELXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);
 void BND_PP_DRYCELLS();
 // Imposes the levels (m) at the string's faces through the ghost corrections.
 void BND_PP(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);
-// Imposes the levels on the pressure equation itself (ghost pressure and depth).
+// Imposes the levels on the pressure equation itself (ghost pressure and depth L - zb, not
+// clipped).
 void BND_P(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);
-// Sets the ghost state (level, pressure, depth, flux-derived velocity) from the levels.
+// Sets the ghost state (level, pressure, depth L - zb not clipped, and the velocity that carries
+// the face flux, 0 on a face without wetted area) from the levels.
 void BND_WSE(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);
+// Level along every cross-shore string (xswse): the first cell's computed level plus the set-up
+// integrated along the string.
+void XSHORE_WSE();
+// Cross-shore strings: an outflow face (flux > 0) imposes xswse through its ghost correction
+// with the coefficient of the opposite face(s) of the cell; every face is then closed.
+void BND_PP_XSHORE();
 // Copies the cell pressure to the ghost cell; the ghost depth follows, at least hmin.
 void BNDPRESDEPXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);
 

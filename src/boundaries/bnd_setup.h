@@ -38,6 +38,11 @@ void bnd_check_flat_tidal();
 // offset curve.
 void bnd_setup_tidal(int s);
 
+// Cross-shore strings: stops on a polygonal grid ("Cross-shore boundary condition not
+// supported"), reads every string, turns it to start at its deeper end and zeroes its level and
+// velocity arrays.
+void bnd_setup_xshore();
+
 // Forced water levels of the tidal and harmonic strings, and levels and grid-axis velocities
 // of the tidal-database strings, at time t (hours) with ramp factor `ramp`.
 void bnd_eval_tidal(TH_TYPE& r, float t, float starthrs, float ramp);

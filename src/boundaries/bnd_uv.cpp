@@ -238,8 +238,9 @@ void BOUND_UV() {
 
   cell_pass();
 
-  // STAND-IN: cross-shore strings are refused at start-up until their treatment is built; their
-  // rows come here, after the cell pass.
+  // Cross-shore strings, after the cell pass: their diagonal shares go to spu or spv directly.
+  XSHORE_UV();
+  BND_VEL_XSHORE();
   STRUCT_UV();
 }
 

@@ -383,5 +383,13 @@ void BOUND_UV();
 // Boundary treatment of the assembled pressure-correction equation: dry-cell rows, flux faces
 // cut, forced levels through the ghost cells, then structures (bnd_pp.cpp).
 void BOUND_PP();
+// Boundary treatment of an equation for the pressure itself: flux faces cut, forced levels
+// imposed through the ghost pressures; no dry-cell rows, cross-shore strings or structures
+// (bnd_p_wse.cpp). No run path calls it.
+void BOUND_P();
+// Boundary values in the ghost cells instead of coefficients: flux ghosts take the cell's depth,
+// water-level ghosts the forced level with its pressure, depth and velocity (bnd_p_wse.cpp). No
+// run path calls it.
+void BOUND_WSE();
 
 }  // namespace tqr

@@ -33,6 +33,22 @@ void for_flux_ghosts(F&& copy) {
   }
 }
 
+// Calls copy(cell, ghost) for every open face of every cross-shore string; with `still_only`
+// only for the faces without outflow (flux <= 0).
+template <class F>
+void for_xshore_ghosts(bool still_only, F&& copy) {
+  const BND_DEF& b = g_bnd;
+  const GEO_DEF& g = g_geo;
+  for (int s = 1; s <= b.ncsstr; ++s) {
+    const CS_TYPE& r = b.cs_str(s);
+    for (int k = 1; k <= r.nbndcells; ++k) {
+      const int i = r.cells(k), f = r.faces(k);
+      if (still_only && !(g_flow.flux(f, i) <= 0.0f)) continue;
+      copy(i, g.cell2cell(f, i));
+    }
+  }
+}
+
 }  // namespace
 
 void PVFC() {
@@ -40,11 +56,11 @@ void PVFC() {
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
 
-  // The ghost cells of closed walls and of flux strings take their cell's correction, so nothing
-  // is corrected through those faces (a flux string's faces carry its prescribed discharge).
-  // (The ghosts of cross-shore strings follow the same rule once those strings are built.)
+  // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
+  // so nothing is corrected through those faces (their fluxes come from the ghost velocities).
   copy_to_closed_ghosts(f.pp);
   for_flux_ghosts([&](int i, int j) { f.pp(j) = f.pp(i); });
+  for_xshore_ghosts(false, [&](int i, int j) { f.pp(j) = f.pp(i); });
   DER_GRAD_EVAL(g_der.gow, g_der.nlim, f.pp, f.dppx, f.dppy);
 
   const bool skew = f.skewcor;
@@ -102,10 +118,13 @@ void PVFC() {
   }
 
   copy_to_closed_ghosts(f.p);
-  for_flux_ghosts([&](int i, int j) {
+  auto follow = [&](int i, int j) {
     f.p(j) = f.p(i);
     f.h(j) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(j));
-  });
+  };
+  for_flux_ghosts(follow);
+  // Cross-shore ghosts behind outflow faces keep their own values.
+  for_xshore_ghosts(true, follow);
 }
 
 void FACE_DEPTH_PRESSURE_GRADIENT() {

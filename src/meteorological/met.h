@@ -36,6 +36,13 @@ struct MET_DEF {
   int rainevapline = 0;  // line of the rate file read last
   float rainevaptime = 0.0f;
 
+  // ---- Wind curve as read (added ahead of the meteorological module; same names and meanings
+  // as there): its file, points and times (hours), and the speeds and directions of its points,
+  // kept for the text export of the inputs ----
+  std::string wndcurvefile;
+  int nwndcurve = 0;
+  Array1<float> wndcurvetime, wndcurvex, wndcurvey;
+
   // ---- Setting read by the solution writer (added ahead of the meteorological module) ----
   int windformat = 0;  // format code of the gridded input; 7 = wind stress (no wind velocity)
   float dragkappa = 0.4f;  // numerator of the Hsu drag law (scales its lower branch)

@@ -12,6 +12,10 @@ struct SAL_DRIVER {
   int nbndcells = 0;
   Array1<int> cells;      // (nbndcells) active cells
   Array1<float> salbnd0;  // (nbndcells) start salinity, ppt
+  // Salinity series of the string (added ahead of the salinity module): points, times (hours)
+  // and salinities (ppt).
+  int nsaltimes = 0;
+  Array1<float> saltimes, salcurv;
 };
 
 struct SAL_DEF {

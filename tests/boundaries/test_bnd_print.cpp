@@ -222,8 +222,8 @@ TEST_F(BndPrint, SectionOfAStartUp) {
     fs::copy_file(fs::path(TQR_SOURCE_DIR) / "examples/basic" / f, dir.path() / f);
   fs::copy_file(fs::path(TQR_SOURCE_DIR) / "tests/boundaries/data/station_database.txt",
                 dir.path() / "station_database.txt");
-  // Seven strings of three cells along the south edge of the basin; the cross-shore string on
-  // the seventh, which the flow step does not serve yet, stops the run after the summary.
+  // Seven strings of three cells along the south edge of the basin, a cross-shore string on the
+  // seventh; the run is cut to one step.
   dir.write("basin.bid",
             "7\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n3\n43 44 45\n");
   // The extracted string's levels: three time levels for each of its cells.
@@ -234,15 +234,17 @@ TEST_F(BndPrint, SectionOfAStartUp) {
   const size_t end = cards.find("END_PARAMETERS");
   ASSERT_NE(end, std::string::npos);
   cards.insert(end, std::string(kBlocks) + "CROSS_SHORE_CELLSTRING basin.bid 7\n");
+  const size_t d = cards.find("SIMULATION_DURATION");
+  ASSERT_NE(d, std::string::npos);
+  cards.replace(d, cards.find('\n', d) - d, "SIMULATION_DURATION 0.01 'hrs'");
   dir.write("basic.tqcards", cards);
 
   const tqrtest::RunResult run =
       tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
-  EXPECT_EQ(run.status, 1) << run.out;
   const std::string head = "\n   Boundaries\n";
   const size_t b = run.out.find(head);
   ASSERT_NE(b, std::string::npos) << run.out;
-  const size_t e = run.out.find("\n\n ERROR: Open boundary strings", b);
+  const size_t e = run.out.find("\n\n", b + 1);  // the section ends at the first blank line
   ASSERT_NE(e, std::string::npos) << run.out;
   const std::string section = run.out.substr(b, e + 1 - b);
   EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt").find(section), std::string::npos)
@@ -253,7 +255,7 @@ TEST_F(BndPrint, SectionOfAStartUp) {
                 "     90.00", "        2  K1", "    Harmonic Boundary:",
                 "        1   30.00000    0.500    180.00", "    Tidal Station Boundary:",
                 "      Station Name:", "Beta Point", "    Single Water Level Boundary:",
-                "0.400 m", "    Extracted WSE Boundary: "}))
+                "0.400 m", "    Extracted WSE Boundary: ", "    Cross-shore Boundary:"}))
       << section;
 }
 

@@ -249,10 +249,10 @@ TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) 
   EXPECT_TRUE(tqrtest::contains_in_order(
       run.out,
       {"Reading Grid", "ERROR: Open boundary strings are not yet supported by the flow step",
-       "   Boundary type 6: 1 string(s)", "   Boundary type 7: 1 string(s)",
-       "   Boundary type 9: 1 string(s)"}))
+       "   Boundary type 7: 1 string(s)", "   Boundary type 9: 1 string(s)"}))
       << run.out;
-  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 3u) << run.out;
+  EXPECT_EQ(run.out.find("Boundary type 6"), std::string::npos) << run.out;  // cross-shore strings are served
+  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 2u) << run.out;
   // The set-up read the forcing of every water-level string: two time levels each.
   EXPECT_EQ(tqrtest::count_of(run.out, tqrtest::summary_value_line("      Water Level Data Points:", "2")), 2u)
       << run.out;
