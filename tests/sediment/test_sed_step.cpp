@@ -45,11 +45,11 @@ struct SedStep : tqrtest::FlowStepTest {
     g_run = saved_run;
     tqrtest::FlowStepTest::TearDown();
   }
-  void start(const std::string& sed = "") {
+  void start(const std::string& sed = "", const std::string& grain = "CONSTANT_GRAIN_SIZE 0.2 mm\n") {
     dir.write("basin_grid.cart", tqrtest::cart_grid_text(5, 3, 10.0f, 2.0f));
     start_run("basin.tqcards",
               "GRID_FILE \"basin_grid.cart\"\n" + tqrtest::run_cards("1") +
-                  "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA VAN_RIJN\n"
+                  "CALC_SEDIMENT_TRANSPORT ON\n" + grain + "TRANSPORT_FORMULA VAN_RIJN\n"
                   "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n" + sed + "END_PARAMETERS\n",
               zero_level);
   }
@@ -340,6 +340,51 @@ TEST_F(SedStep, HardBottomCutsTheCapacityOnlyBelowIt) {
   EXPECT_EQ(s.CtstarP(3, 1), 1.0f);
 }
 
+// The mixture: a dry cell keeps its fractions with no bed change; a cell whose concentrations
+// equal the class capacities of its fractions is a fixed point; the total change is the sum of
+// the class changes.
+TEST_F(SedStep, MixtureBedChangeAndSorting) {
+  start("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.4 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 2 1 1\nBED_LAYER_END\n",
+        "");
+  SED_DEF& s = g_sed;
+  ASSERT_EQ(s.nsed, 2);
+  ASSERT_FALSE(s.singlesize);
+  flow(2.0f, 0.5f);
+  g_flow.iwet(1) = 0;
+  s.morfac = 10.0f;
+  s.alphat.fill(0.5f);
+  s.Sb.fill(0.0f);
+  const float p[2] = {0.3f, 0.7f}, P[2] = {2.0f, 1.0f};
+  for (int i = 1; i <= n(); ++i) {
+    s.db(i, 1) = s.db1(i, 1) = 0.05f;
+    for (int k = 1; k <= 2; ++k) {
+      s.pbk(1)(i, k) = s.pbk1(i, k) = p[k - 1];
+      s.Ctkstar(i, k) = P[k - 1] * p[k - 1];
+      s.Ctk(i, k) = s.Ctkstar(i, k);
+      s.dzbk(i, k) = 9.0f;
+    }
+    s.dzb(i) = 0.0f;
+  }
+  s.Ctk(3, 1) = 0.0f;  // erodes the fine class
+  s.rspbk = 0.0f;
+  BEDCHANGESORT();
+  EXPECT_EQ(s.dzb(1), 0.0f);
+  EXPECT_EQ(s.dzbk(1, 1), 0.0f);
+  EXPECT_EQ(s.pbk(1)(1, 1), 0.3f);
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(s.pbk(1)(2, k), p[k - 1]);
+    EXPECT_EQ(s.dzbk(2, k), 0.0f);
+  }
+  EXPECT_EQ(s.dzb(2), 0.0f);
+  EXPECT_LT(s.dzb(3), 0.0f);
+  EXPECT_NEAR(s.dzb(3), s.dzbk(3, 1) + s.dzbk(3, 2), 1e-6f * std::fabs(s.dzb(3)));
+  EXPECT_LT(s.pbk(1)(3, 1), 0.3f);  // the fine class leaves the mixing layer
+  EXPECT_NEAR(s.pbk(1)(3, 1) + s.pbk(1)(3, 2), 1.0f, 1e-6f);
+  EXPECT_NEAR(s.rspbk, 0.3f - s.pbk(1)(3, 1), 1e-6f);
+}
+
 // ---- Totals and status ----
 
 TEST_F(SedStep, TotalsAndStepStatus) {
@@ -448,14 +493,28 @@ TEST_F(SedStep, LargeBedChangeWarnsDumpsAndStillApplies) {
   EXPECT_GT(g_geo.zb(1), zb0);
 }
 
+TEST_F(SedStep, CellDumpAddsTheWaveLinesWhenTheRunHasWaves) {
+  start();
+  g_run.couplingmode = 5;
+  WAVE_FLGRID_INIT();
+  const std::string out = tqrtest::capture_stdout([] { PRINT_SEDVAR(4, 1); });
+  EXPECT_TRUE(contains_in_order(out, {" v(i) =", " Whgt(i) =", " Worb(i) =", " Worbrep(i) =", " Wang(i) =",
+                                      " Wper(i) =", " Wlen(i) ="}))
+      << out;
+  const std::string diag = tqrtest::read_file(g_diag.dgfile);
+  EXPECT_NE(diag.find(" Wlen(i) ="), std::string::npos);
+}
+
 TEST_F(SedStep, NoBedChangeWithoutMorphology) {
   start("ADAPTATION_METHOD_TOTAL CONSTANT_TIME\nADAPTATION_TIME_TOTAL 100 sec\nMORPH_ACCEL_FACTOR 0\n"
         "BED_COMPOSITION_START_TIME 5 hrs\n");
   SED_DEF& s = g_sed;
   s.Ctk.fill(5.0f);
   s.Ctk1.fill(5.0f);
+  s.cmax = 4.0f;  // the solved concentrations are clipped to it
   const float zb0 = g_geo.zb(1);
   steps_with_sediment(2);
+  for (int i = 1; i <= n(); ++i) EXPECT_LE(s.Ctk(i, 1), 4.0f);
   EXPECT_FALSE(s.calcmorph);
   EXPECT_FALSE(s.calcbedcomp);
   EXPECT_EQ(g_geo.zb(1), zb0);

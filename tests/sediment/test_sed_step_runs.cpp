@@ -20,11 +20,17 @@ namespace {
 struct Channel {
   int nx = 200;
   float dx = 2.5f, h0 = 2.0f, U = 1.0f, slope = 1.274e-4f;
+  std::string grain = "CONSTANT_GRAIN_SIZE 0.2 mm\n";
+  float hump = 0.0f, xhump = 0.0f, sigma = 25.0f;  // Gaussian hump on the bed
+  float hump_at(float x) const { return hump * std::exp(-0.5f * (x - xhump) * (x - xhump) / (sigma * sigma)); }
   std::vector<float> depths() const {  // depth below 0 m, row by row
     std::vector<float> d;
     const float L = nx * dx;
     for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < nx; ++i) d.push_back(h0 - slope * (L - (i + 0.5f) * dx));
+      for (int i = 0; i < nx; ++i) {
+        const float x = (i + 0.5f) * dx;
+        d.push_back(h0 - slope * (L - x) - hump_at(x));
+      }
     return d;
   }
   std::string bid() const {
@@ -42,7 +48,8 @@ struct Channel {
            "BOTTOM_ROUGHNESS_METHOD COEFFICIENT\nBOTTOM_FRICTION_COEF_CONSTANT 0.0025\n"
            "USE_WALL_FRICTION OFF\nSTARTING_DATE_TIME 2024-03-07 06:00:00\n"
            "TIME_LIST_1 1 " + hours + " " + hours + " " + hours + "\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\n"
-           "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\n"
+           "VEL_OUT_TIMES_LIST 1\nWSE_OUT_TIMES_LIST 1\n"
+           "CALC_SEDIMENT_TRANSPORT ON\n" + grain +
            "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n" + extra +
            "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE " +
            std::to_string(Q) + " m^3/s\n  FLUX_END\nBOUNDARY_END\n"
@@ -124,4 +131,57 @@ TEST(SedStepRuns, ClearWaterLowersTheBedNearTheInflow) {
   const auto depth = values(dir.path() / "chan_morph.h5", "Depth");
   ASSERT_EQ(depth.size(), 3u * c.nx);
   EXPECT_GT(depth[c.nx], 1.5f);
+}
+
+namespace {
+
+// Centre of mass of the hump along the middle row: the bed above the sloping plane, between
+// 60 m behind and 140 m ahead of the hump's start (clear of the scour at the inflow).
+double centroid(const Channel& c, const std::vector<float>& depth) {
+  const float L = c.nx * c.dx;
+  double m = 0.0, mx = 0.0;
+  for (int i = 0; i < c.nx; ++i) {
+    const double x = (i + 0.5) * c.dx;
+    if (x < c.xhump - 60.0 || x > c.xhump + 140.0) continue;
+    const double z = -depth[c.nx + i] + c.h0 - c.slope * (L - x);
+    m += z;
+    mx += z * x;
+  }
+  return mx / m;
+}
+
+}  // namespace
+
+// A hump on the bed of a channel in uniform flow migrates downstream at the speed of a bed wave,
+// c = morfac 3 q / ((1 - poros) h0 (1 - Fr^2)), with q = A cf U^3 / g from the Watanabe formula.
+// Its centre of mass is followed: the crest of a finite hump runs ahead (the flow is faster over
+// it), its mass moves at c within the hump's second-order share (about 3 % here).
+TEST(SedStepRuns, HumpMigratesAtTheBedWaveSpeed) {
+  tqrtest::TempDir dir;
+  Channel c;
+  c.nx = 160;
+  c.hump = 0.04f;
+  c.xhump = 120.0f;
+  c.grain = "";
+  const auto r = c.run(dir, "1.25",
+                       "TRANSPORT_FORMULA WATANABE\nMORPH_ACCEL_FACTOR 20\nMORPH_START_TIME 0.25 hrs\n"
+                       "ADAPTATION_LENGTH_TOTAL 0.5 m\nSLOPE_COEFFICIENT 0\n"
+                       "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\n  CRITICAL_SHEAR_STRESS 0\n"
+                       "SEDIMENT_SIZE_CLASS_END\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto depth = values(dir.path() / "chan_morph.h5", "Depth");
+  ASSERT_EQ(depth.size(), 3u * c.nx);
+  const double g = 9.81, q = 0.5 * 0.0025 / g, fr2 = 1.0 / (g * 2.0);
+  const double speed = 20.0 * 3.0 * q / ((1.0 - 0.4) * 2.0 * (1.0 - fr2));  // 6.71e-3 m/s
+  // The flow upstream of the hump is uniform at the intended depth and speed.
+  const auto speed_u = values(dir.path() / "chan_vel.h5", "Current_Magnitude");
+  const auto wse = values(dir.path() / "chan_wse.h5", "Water_Elevation");
+  ASSERT_EQ(speed_u.size(), 3u * c.nx);
+  const int up = c.nx + 20;
+  EXPECT_NEAR(speed_u[up], 1.0, 0.01);
+  EXPECT_NEAR(wse[up] + depth[up], 2.0, 0.02);
+  std::vector<float> start(3 * c.nx);
+  for (int i = 0; i < c.nx; ++i) start[c.nx + i] = c.h0 - c.slope * (c.nx * c.dx - (i + 0.5f) * c.dx) - c.hump_at((i + 0.5f) * c.dx);
+  const double moved = centroid(c, depth) - centroid(c, start);
+  EXPECT_NEAR(moved / (speed * 3600.0), 1.0, 0.05) << "hump moved " << moved << " m";
 }
