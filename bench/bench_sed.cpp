@@ -3,7 +3,8 @@
 // carry sediment: one grain size (0.2 mm) or three classes over a mixed bed, van Rijn capacity,
 // constant correction factor; 10^4, 10^5 and 10^6 cells on 1 and 8 threads. Reports cell-steps
 // per second of the sediment step alone, its outer iterations per step, and the ratio of its time
-// to the flow step's time in the same steps.
+// to the flow step's time in the same steps. The currents stay below the threshold of motion, so
+// the basin starts with 0.1 kg/m3 in suspension that settles over the steps.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <unistd.h>
@@ -96,6 +97,10 @@ void ensure_case(int n, int classes) {
   tqr::SOLUTION_SCHEME_OPTION();
   tqr::PRESTART();
   tqr::g_initial_level_hook = nullptr;
+  // The basin's currents stay below the threshold of motion: start from suspended sediment so
+  // every step settles some of it and the outer iterations have work to do.
+  tqr::g_sed.Ctk.fill(0.1f);
+  tqr::g_sed.Ctk1.fill(0.1f);
   // The first step sizes the scratch arrays of both steps.
   tqr::TIMING();
   tqr::FLOW_IMP();
