@@ -229,6 +229,17 @@ struct SED_DEF {
   Array1<float> vLtot, vLbed, vLsus;  // per cell: adaptation lengths, m
   Array1<float> hardzb;         // per cell: hard-bottom elevation, m; -999 none
   Array1<SEDBAL_TYPE> sedbalcur, sedbalcum, sedbalnet;  // entries 0..nsed
+  Array1<int> idhardbottom;     // (nhardbottom) cells with a hard bottom, in list order
+
+  // ---- Implicit step ----
+  Array2<float> visksed;        // (face, cell) face diffusivity of the class equations, m2/s
+  int itersed = 0;              // outer iteration; maxitersed + 1 after a loop that used them all
+  float rsctmax = 0.0f;         // largest normalised solver residual of the classes this iteration
+  float rspbk = 0.0f;           // bed-composition residual of this iteration
+  float rsctold = 0.0f, rspbkold = 0.0f;  // residuals at the last convergence test
+  // One class at a time through the Array1 operators: concentration and its gradients.
+  Array1<float> wphi, wdphix, wdphiy;
+  Array1<float> wsort;          // per-thread work vectors of the mixture bed change
 };
 extern SED_DEF g_sed;
 
@@ -257,8 +268,58 @@ void SED_INIT();
 void SED_PRINT();
 // The lines of the start-up summary block (each copy).
 std::vector<std::string> sed_print_lines();
+// The implicit sediment step: capacity, adaptation and the class concentration equations
+// iterated with the bed change, then the bed update, totals and status.
 void SED_IMP();
+// New depths from the level and bed; concentrations scaled to keep each column's mass.
 void SED_CONCDEPTHCHANGE();
+
+// ---- Per-step kernels (the implicit step and the explicit transport call them) ----
+// Capacity drivers: CtstarP and rsk of every active cell and class.
+void SEDCAPAC_VANRIJN();
+void SEDCAPAC_SOULSBY();
+void SEDCAPAC_WATANABE();
+void SEDCAPAC_LUNDVANT();
+void WUCAPAC();
+void SEDCAPAC_DUN2MAR();
+// Adaptation coefficient alphat (and the bed and suspended lengths of the mixed methods).
+void ADAPTCOEF();
+void ADAPTLENBED();
+void ADAPTLENSUS(const Array1<float>& wm);
+// Class equation ks into g_flow.acoef/su/sp with the convection coefficient function fn.
+void COEFFSOURCESINK_C(float (*fn)(float, float), int ks);
+// Open-boundary rows of class ks, then the structure terms.
+void BOUND_C(int ks);
+// Bed change of one grain size; of a mixture with the mixing-layer composition; the hard-bottom
+// cut of the capacity.
+void BEDCHANGE();
+void BEDCHANGESORT();
+void CHECK_HARDBOTTOM();
+// Per-cell totals (Ct, Ctstar, rs, qtx, qty) and the step's extremes into g_diag.msg.
+void SED_TOTAL();
+void SED_STEP_STAT();
+// One cell's sediment, flow and wave values to the console and the diagnostic file.
+void PRINT_SEDVAR(int i, int ks);
+// The capacity driver of the transport formula in force.
+void SED_CAPACITY();
+// The iteration header and line of the step's report.
+std::string sed_iter_header();
+std::string sed_iter_line();
+// Work arrays of the step (face diffusivity, class columns), sized once.
+void SED_STEP_ALLOC();
+
+// ---- Parts of the step built by other modules (stand-ins until they land) ----
+void HIDEXP_EVAL();           // hiding and exposure by ihidexp
+void BEDSLOPECOR_DEY();
+void BEDSLOPECOR_BAILARD();
+void SEDBND_EVAL();
+void BTKLOGEXP();
+void BTKLOGROUSE();
+void BEDSLOPE();
+void SED_WAVE();
+void AVALANCHE();
+void SED_BALANCE();
+void BNDZB();
 // Critical Shields number of the dimensionless grain size D* (formula library, sed_lib.h).
 float SHIELDS_SOULSBY(float dstar);
 // Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.

@@ -1,18 +1,15 @@
-// STAND-IN: the sediment step, the hard-bottom dataset, the sediment boundaries and the
-// correction-factor table are not built yet: a hard-bottom dataset or sediment boundary series
-// stop the start-up; a run with sediment transport on stops at its first step, after the
-// start-up summary and the output at the start time.
+// STAND-IN: parts of the sediment module that are not built yet. A hard-bottom dataset or
+// sediment boundary series stop the start-up; the exponential and Rouse correction-factor
+// profiles stop the first step. Hiding and exposure leave varsigma at 1, the slope corrections
+// and the slope term leave Sb at 0, the boundary evaluation leaves the inflow ghosts' capacity
+// at 0 (clear-water inflow), and wave-induced transport, avalanching, the balance and the ghost
+// bed copy do nothing.
 #include "sediment/sediment.h"
 
 #include "utilities/diag_lib.h"
 
 namespace tqr {
 
-void SED_IMP() {
-  DIAG_PRINT_ERROR("Sediment transport is not available yet",
-                   "  The sediment step is not built; set CALC_SEDIMENT_TRANSPORT OFF");
-}
-void SED_CONCDEPTHCHANGE() {}
 void HARDBOTTOM_READ() {
   DIAG_PRINT_ERROR("Hard-bottom datasets are not available yet", "  File: " + g_sed.hbfile);
 }
@@ -22,5 +19,23 @@ void SEDBND_INIT() {
     DIAG_PRINT_ERROR("Sediment boundary data are not available yet");
 }
 void BS_INIT() {}
+
+void HIDEXP_EVAL() {}
+void BEDSLOPECOR_DEY() {}
+void BEDSLOPECOR_BAILARD() {}
+void SEDBND_EVAL() {}
+void BTKLOGEXP() {
+  DIAG_PRINT_ERROR("The EXPONENTIAL concentration profile is not built yet",
+                   "  Use TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT");
+}
+void BTKLOGROUSE() {
+  DIAG_PRINT_ERROR("The ROUSE concentration profile is not built yet",
+                   "  Use TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT");
+}
+void BEDSLOPE() {}
+void SED_WAVE() {}
+void AVALANCHE() {}
+void SED_BALANCE() {}
+void BNDZB() {}
 
 }  // namespace tqr

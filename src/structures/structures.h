@@ -33,6 +33,10 @@ void STRUCT_FLUX();
 // pressure-correction rows (su, sp), added after every boundary term.
 void STRUCT_UV();
 void STRUCT_PP();
+// Bed change at structures (after each bed-change iteration of the sediment step).
+void STRUCT_DZB();
+// Structure terms of the concentration equation of sediment class ks.
+void STRUCT_CTK(int ks);
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 

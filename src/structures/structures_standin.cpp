@@ -19,5 +19,7 @@ void STRUCT_UV() {}
 void STRUCT_PP() {}
 void FLUXTHRUSTRUCTURE() {}
 void STRUCT_HARDZB() {}
+void STRUCT_DZB() {}
+void STRUCT_CTK(int) {}
 
 }  // namespace tqr

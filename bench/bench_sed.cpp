@@ -1,0 +1,156 @@
+// Implicit sediment steps (SED_IMP after the flow step of the time loop) on an all-wet closed
+// basin of n x n cells of 100 m, 10 m deep, started from a tilted water level so the currents
+// carry sediment: one grain size (0.2 mm) or three classes over a mixed bed, van Rijn capacity,
+// constant correction factor; 10^4, 10^5 and 10^6 cells on 1 and 8 threads. Reports cell-steps
+// per second of the sediment step alone, its outer iterations per step, and the ratio of its time
+// to the flow step's time in the same steps. The currents stay below the threshold of motion, so
+// the basin starts with 0.1 kg/m3 in suspension that settles over the steps.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
+#include "main/driver.h"
+#include "main/startup.h"
+#include "main/tqr2d.h"
+#include "sediment/sediment.h"
+#include "steering/steer_def.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kCell = 100.0f, kDepth = 10.0f;
+float g_len = 0.0f;
+float tilted(float x, float y) {
+  const float half = 0.5f * g_len;
+  return 0.01f * (x - half) / half + 0.005f * (y - half) / half;
+}
+
+struct Quiet {
+  std::ostringstream sink;
+  std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+  ~Quiet() { std::cout.rdbuf(old); }
+};
+
+int g_side = 0, g_classes = 0;
+fs::path g_home, g_dir;
+void leave() {
+  if (g_dir.empty()) return;
+  tqr::diag_file().close();
+  fs::current_path(g_home);
+  std::error_code ec;
+  fs::remove_all(g_dir, ec);
+  g_dir.clear();
+}
+
+void ensure_case(int n, int classes) {
+  if (g_side == n && g_classes == classes) return;
+  if (g_home.empty()) {
+    g_home = fs::current_path();
+    std::atexit(leave);
+  }
+  leave();
+  g_dir = fs::temp_directory_path() / ("tqr_bench_sed_" + std::to_string(n) + "_" + std::to_string(getpid()));
+  fs::create_directories(g_dir);
+  fs::current_path(g_dir);
+  {
+    std::ofstream o("basin_grid.cart");
+    o << "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " << n << "\nGRID_NUMBER_CELLS_Y " << n
+      << "\nGRID_RESOLUTION_X " << kCell << "\nGRID_RESOLUTION_Y " << kCell << "\nGRID_DEPTHS_BEGIN\n";
+    const std::string depth = std::to_string(kDepth) + "\n";
+    for (long k = 0; k < static_cast<long>(n) * n; ++k) o << depth;
+    o << "GRID_DEPTHS_END\n";
+    std::ofstream c("basin.tqcards");
+    c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+         "SIMULATION_DURATION 10000 hrs\nCALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\n"
+         "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 0.5\n";
+    if (classes == 1) {
+      c << "CONSTANT_GRAIN_SIZE 0.2 mm\n";
+    } else {
+      for (const char* d : {"0.1", "0.2", "0.4"})
+        c << "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER " << d << " mm\nSEDIMENT_SIZE_CLASS_END\n";
+      c << "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 3 0.3 0.4 0.3\nBED_LAYER_END\n";
+    }
+    c << "END_PARAMETERS\n";
+  }
+  g_len = kCell * static_cast<float>(n);
+  Quiet quiet;
+  tqr::g_run = tqr::RUN_DEF{};
+  tqr::STEERING_DEFAULT();
+  tqr::g_initial_level_hook = tilted;
+  std::istringstream in;
+  tqr::GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
+  tqr::g_run.flowon = true;
+  tqr::SOLUTION_SCHEME_OPTION();
+  tqr::PRESTART();
+  tqr::g_initial_level_hook = nullptr;
+  // The basin's currents stay below the threshold of motion: start from suspended sediment so
+  // every step settles some of it and the outer iterations have work to do.
+  tqr::g_sed.Ctk.fill(0.1f);
+  tqr::g_sed.Ctk1.fill(0.1f);
+  // The first step sizes the scratch arrays of both steps.
+  tqr::TIMING();
+  tqr::FLOW_IMP();
+  tqr::SED_IMP();
+  tqr::FLOW_UPDATE();
+  g_side = n;
+  g_classes = classes;
+}
+
+void BM_SedStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int classes = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  ensure_case(n, classes);
+  omp_set_num_threads(threads);
+  using clock = std::chrono::steady_clock;
+  double flow_s = 0.0, sed_s = 0.0;
+  long long iters = 0;
+  {
+    Quiet quiet;
+    for (auto _ : state) {
+      state.PauseTiming();
+      tqr::TIMING();
+      const auto t0 = clock::now();
+      tqr::FLOW_IMP();
+      const auto t1 = clock::now();
+      state.ResumeTiming();
+      tqr::SED_IMP();
+      state.PauseTiming();
+      const auto t2 = clock::now();
+      tqr::FLOW_UPDATE();
+      flow_s += std::chrono::duration<double>(t1 - t0).count();
+      sed_s += std::chrono::duration<double>(t2 - t1).count();
+      iters += std::min(tqr::g_sed.itersed, tqr::g_sed.maxitersed);
+      quiet.sink.str("");
+      state.ResumeTiming();
+    }
+  }
+  const double steps = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * tqr::g_geo.ncells);
+  state.counters["cells"] = tqr::g_geo.ncells;
+  state.counters["outer_iter/step"] = static_cast<double>(iters) / steps;
+  state.counters["maxitersed"] = tqr::g_sed.maxitersed;
+  state.counters["sed/flow"] = flow_s > 0.0 ? sed_s / flow_s : 0.0;
+  omp_set_num_threads(omp_get_num_procs());
+}
+// (basin side, classes, threads)
+BENCHMARK(BM_SedStep)
+    ->ArgsProduct({{100, 316, 1000}, {1, 3}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Transport capacity of every size class: the depth-averaged concentration CtstarP (kg/m3) that
+// the current (and waves) would carry in equilibrium over a bed of that class alone, and the
+// suspended share rsk of that transport. One parallel loop over the active cells per call, the
+// class loop inside; per-cell wave quantities are formed once per cell.
+#include <cmath>
+
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "sediment/sed_lib.h"
+#include "sediment/sediment.h"
+#include "steering/wave_fields.h"
+#include "utilities/diag_lib.h"
+
+namespace tqr {
+
+namespace {
+
+// A cell that takes no part: no capacity, all of it counted as suspended.
+inline void no_capacity(SED_DEF& s, int i, int ns) {
+  for (int k = 1; k <= ns; ++k) {
+    s.CtstarP(i, k) = 0.0f;
+    s.rsk(i, k) = 1.0f;
+  }
+}
+
+// Scaled rates to capacity and suspended fraction; F is the floor of h U.
+inline void rates_to_capacity(SED_DEF& s, int i, int k, float qb, float qs, float hu, float F) {
+  qb *= s.scalebed;
+  qs *= s.scalesus;
+  s.CtstarP(i, k) = std::min(s.rhosed * (qb + qs) / std::max(hu, F), s.cmax);
+  s.rsk(i, k) = qs / (qb + qs + 1.0e-15f);
+}
+
+[[noreturn]] void not_built(const char* what) {
+  DIAG_PRINT_ERROR(std::string("The ") + what + " is not built yet",
+                   "  Choose another transport formula");
+}
+
+}  // namespace
+
+void SEDCAPAC_VANRIJN() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const WAVE_DEF& w = g_wave;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const float g = f.grav, sg = s.sgrav;
+  if (!sed_waves_in_run()) {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      if (f.iwet(i) == 0) {
+        no_capacity(s, i, ns);
+        continue;
+      }
+      const float h = f.h(i), U = f.uv(i);
+      for (int k = 1; k <= ns; ++k) {
+        float qb = 0.0f, qs = 0.0f;
+        SEDTRANS_CUR_VANRIJN(g, h, U, sg, s.diam(k), s.diam(k), s.dstar(k), s.varsigma(i, k), qb, qs);
+        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-15f);
+      }
+    }
+  } else {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      if (f.iwet(i) == 0) {
+        no_capacity(s, i, ns);
+        continue;
+      }
+      const float h = f.h(i), U = f.uv(i);
+      for (int k = 1; k <= ns; ++k) {
+        float qb = 0.0f, qs = 0.0f;
+        SEDTRANS_WAVCUR_VANRIJN(g, h, U, w.Worb(i), w.Wper(i), sg, s.diam(k), s.diam(k), s.dstar(k),
+                                s.varsigma(i, k), qb, qs);
+        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-15f);
+      }
+    }
+  }
+}
+
+void SEDCAPAC_SOULSBY() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const WAVE_DEF& w = g_wave;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const float g = f.grav, sg = s.sgrav;
+  if (!sed_waves_in_run()) {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      if (f.iwet(i) == 0) {
+        no_capacity(s, i, ns);
+        continue;
+      }
+      const float h = f.h(i), U = f.uv(i);
+      for (int k = 1; k <= ns; ++k) {
+        float qb = 0.0f, qs = 0.0f;
+        SEDTRANS_CUR_SOULSBY(g, h, U, sg, s.diam(k), s.diam(k), s.dstar(k), s.varsigma(i, k), qb, qs);
+        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-5f);
+      }
+    }
+  } else {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      if (f.iwet(i) == 0) {
+        no_capacity(s, i, ns);
+        continue;
+      }
+      const float h = f.h(i), U = f.uv(i);
+      // Drag coefficient over a 0.6 mm roughness (never above the depth, so the log stays >= 0).
+      const float z0 = std::min(h, 0.0006f);
+      const float a = 0.4f / (std::log(h / z0) - 1.0f);
+      const float Cd = a * a;
+      const float Urms = w.Worbrep(i) / std::sqrt(2.0f);
+      for (int k = 1; k <= ns; ++k) {
+        float qb = 0.0f, qs = 0.0f;
+        SEDTRANS_WAVCUR_SOULSBY(g, h, U, Cd, Urms, sg, s.diam(k), s.diam(k), s.dstar(k),
+                                s.varsigma(i, k), qb, qs);
+        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-5f);
+      }
+    }
+  }
+}
+
+void SEDCAPAC_WATANABE() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const FRIC_DEF& fr = g_fric;
+  const WAVE_DEF& w = g_wave;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const float g = f.grav, sg = s.sgrav;
+  const bool waves = sed_waves_in_run();
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const float h = f.h(i), U = f.uv(i);
+    if (static_cast<float>(f.iwet(i)) * U <= 1.0e-4f) {
+      no_capacity(s, i, ns);
+      continue;
+    }
+    float tau = fr.taub(i);
+    if (waves) {
+      const float phi = std::fabs(w.waveangle(i) - std::atan2(f.v(i), f.u(i)));
+      SHEARWATANABECW(f.rhow, s.d50(i), fr.taub(i), phi, w.Worb(i), w.Wper(i), tau);
+    }
+    for (int k = 1; k <= ns; ++k) {
+      float q = 0.0f;
+      SEDTRANS_WAVCUR_WATANABE(U, tau, s.taucr(k), s.varsigma(i, k), q);
+      const float c = s.rhosed * q / std::max(U * h, 1.0e-15f);
+      // The van Rijn formula of the same flow splits the total into bed and suspended load.
+      float qb = 0.0f, qs = 0.0f;
+      if (waves)
+        SEDTRANS_WAVCUR_VANRIJN(g, h, U, w.Worb(i), w.Wper(i), sg, s.diam(k), s.diam(k), s.dstar(k),
+                                s.varsigma(i, k), qb, qs);
+      else
+        SEDTRANS_CUR_VANRIJN(g, h, U, sg, s.diam(k), s.diam(k), s.dstar(k), s.varsigma(i, k), qb, qs);
+      const float r = qs / std::max(qb + qs, 1.0e-15f);
+      s.rsk(i, k) = r;
+      s.CtstarP(i, k) = std::min((r * s.scalesus + (1.0f - r) * s.scalebed) * c, s.cmax);
+    }
+  }
+}
+
+void SEDCAPAC_LUNDVANT() { not_built("LUND-VANT transport capacity"); }
+void WUCAPAC() { not_built("WU transport capacity"); }
+void SEDCAPAC_DUN2MAR() { not_built("DUN2MAR transport capacity"); }
+
+void SED_CAPACITY() {
+  switch (g_sed.icapac) {
+    case 1: SEDCAPAC_LUNDVANT(); break;
+    case 2: SEDCAPAC_VANRIJN(); break;
+    case 3: SEDCAPAC_WATANABE(); break;
+    case 4: SEDCAPAC_SOULSBY(); break;
+    case 5: WUCAPAC(); break;
+    case 6: SEDCAPAC_DUN2MAR(); break;
+    default: break;
+  }
+}
+
+}  // namespace tqr

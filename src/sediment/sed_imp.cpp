@@ -1,0 +1,381 @@
+// The implicit sediment step. Once per step: hiding, capacity, face diffusivity, boundary
+// capacities, adaptation and correction factors. Then outer iterations in which every class
+// equation is assembled, corrected, bounded and solved, followed by the bed change, until the
+// concentration (and bed-composition) residuals settle. Then the bed update, totals and status.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "boundaries/boundaries.h"
+#include "derivatives/derivatives.h"
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
+#include "output/output.h"
+#include "schemes/conv_coef.h"
+#include "schemes/defcorr.h"
+#include "sediment/sediment.h"
+#include "solvers/solvers.h"
+#include "structures/structures.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+
+namespace tqr {
+
+namespace {
+
+void console(const std::string& line) { std::cout << line << '\n' << std::flush; }
+
+bool coupled_report() { return g_sed.nsed >= 2 && g_sed.sedcoupling; }
+
+// Class column ks of a (cell, class) array into a work column and back.
+void to_column(const Array2<float>& a, int ks, Array1<float>& c) {
+  const long nD = c.size();
+#pragma omp parallel for schedule(static)
+  for (long i = 1; i <= nD; ++i) c(i) = a(i, ks);
+}
+void from_column(const Array1<float>& c, int ks, Array2<float>& a) {
+  const long nD = c.size();
+#pragma omp parallel for schedule(static)
+  for (long i = 1; i <= nD; ++i) a(i, ks) = c(i);
+}
+
+// Deferred correction of the convection term of class ks (concentration and gradients in the
+// work columns) into su, by the advection scheme.
+void class_defcor() {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const bool regular = g_geo.ncellsimple >= g_geo.ncells;
+  FaceFunction nvf = nullptr;
+  switch (f.advscheme) {
+    case 5:
+      if (regular) DEFCORHLPA(s.wphi, f.su);
+      else DEFCORHLPAGRAD(s.wphi, s.wdphix, s.wdphiy, f.su);
+      return;
+    case 6: nvf = GAMMADEFCOR; break;
+    case 7: nvf = CUBISTADEFCOR; break;
+    case 8: nvf = ALVSMARTDEFCOR; break;
+    case 9: nvf = HOABDEFCOR; break;
+    default:
+      if (!regular && f.skewcor) DEFCORPARAGRAD(s.wdphix, s.wdphiy, f.su);
+      return;
+  }
+  if (regular) DEFCORGAMMA(nvf, s.wphi, f.su);
+  else DEFCORGAMMAGRAD(nvf, s.wphi, s.wdphix, s.wdphiy, f.su);
+}
+
+// Face diffusivity of the class equations from the flow's face eddy viscosity, kept apart from
+// the flow's own face array so the next flow step does not see sediment settings.
+void face_diffusivity() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const float sc = s.schmidt, mix = s.sedmixconst;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) s.visksed(k, i) = f.viskflow(k, i) / sc + mix;
+}
+
+// Bed-change report of step's cells and the bed update zb = zb1 + dzb.
+void bed_update() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  for (int i = 1; i <= n; ++i) {
+    const float d = std::fabs(s.dzb(i));
+    if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) {
+      DIAG_PRINT_WARNING("Large bed change");
+      PRINT_SEDVAR(i, 1);
+    }
+    g.zb(i) = s.zb1(i) + s.dzb(i);
+  }
+}
+
+}  // namespace
+
+std::string sed_iter_header() {
+  return coupled_report() ? " Sediment: iter     Conc. residual   Bed Comp. residual"
+                          : " Sediment: iter     Conc. residual";
+}
+
+std::string sed_iter_line() {
+  const SED_DEF& s = g_sed;
+  std::string l = "     " + fmt::I(s.itersed, 9) + "   " + fmt::ES(s.rsctmax, 13, 4);
+  if (coupled_report()) return l + "    " + fmt::ES(s.rspbk, 13, 4) + "    ";
+  return l + " ";
+}
+
+void SED_STEP_ALLOC() {
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const long nD = g.ncellsD;
+  if (s.visksed.extent(1) != g.nfacemax || s.visksed.extent(2) != nD) s.visksed.resize(g.nfacemax, nD, 0.0f);
+  for (Array1<float>* a : {&s.wphi, &s.wdphix, &s.wdphiy})
+    if (a->size() != nD) a->resize(nD, 0.0f);
+}
+
+void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const TIME_DEF& t = g_time;
+  const int n = g.ncells;
+  const Array2<float>& fintp = g_interp.fintp;
+  const Array1<float>& ustar = g_fric.ustar;
+  const Array2<float>& p1 = s.pbk(1);
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const float dt = t.dtime, c1 = t.ctime1, c2 = t.ctime2, c3 = t.ctime3;
+  const float ws = s.wsfall(ks), dk = s.diam(ks), bl = s.bldisp;
+  const double rhos = static_cast<double>(s.rhosed) * (1.0 - static_cast<double>(s.poros));
+  const double dtm = static_cast<double>(dt) * std::max(s.morfac, 1.0f);
+  int bad = n + 1;  // lowest cell with an unusable coefficient
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      const float W = static_cast<float>(f.iwet(i)) * g.areap(i) / dt;
+      if (two) {
+        f.su(i) = W * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks);
+        f.sp(i) = -W * ((1.0f / s.btk(i, ks) - 1.0f) * f.h(i) + f.h1(i));
+      } else {
+        f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
+                       c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
+        f.sp(i) = -W * (c2 * f.h1(i) + (1.0f / s.btk(i, ks) - 1.0f) * c1 * f.h(i) - c3 * f.h2(i));
+      }
+    }
+#pragma omp for schedule(static) reduction(min : bad)
+    for (int i = 1; i <= n; ++i) {
+      // Capacity limited by what one step may erode: the class's share of the bed above the
+      // hard bottom, and no more than dzbmax.
+      const float a = s.alphat(i) * ws + 1.0e-20f;
+      const float p = p1(i, ks);
+      const float e = std::min(g.zb(i) - s.hardzb(i), s.dzbmax);
+      const float cmaxv = static_cast<float>(
+          static_cast<double>(s.Sb(i, ks)) / a + static_cast<double>(s.Ctk(i, ks)) +
+          rhos * p * e / (dtm * a));
+      s.CtstarP(i, ks) = std::min(s.CtstarP(i, ks), std::max(cmaxv, 0.0f) / std::max(p, 1.0e-6f));
+      s.Ctkstar(i, ks) = s.CtstarP(i, ks) * p;
+
+      const float src = s.alphat(i) * g.areap(i) * ws;
+      f.su(i) += s.Ctkstar(i, ks) * src;
+      f.sp(i) -= src;
+
+      const int nf = g.ncface(i);
+      for (int k = 1; k <= nf; ++k) {
+        const int nb = g.cell2cell(k, i);
+        const float r = (1.0f - fintp(k, i)) * s.rsk(i, ks) + fintp(k, i) * s.rsk(nb, ks);
+        const float D = ((1.0f - r) * bl * ustar(i) * dk + r * s.visksed(k, i)) * f.hk(k, i) * g.dsxy(k, i);
+        const float c = fn(D, f.flux(k, i));
+        f.acoef(k, i) = c;
+        if (!(std::fabs(c) <= 1.0e20f)) bad = std::min(bad, i);
+      }
+
+      if (f.iwet(i) == 0) {
+        // A dry cell takes the mean of its wet neighbours, or of all its active ones.
+        int m = 0;
+        for (int k = 1; k <= nf; ++k) {
+          const int nb = g.cell2cell(k, i);
+          if (nb <= n && f.iwet(nb) == 1) ++m;
+        }
+        for (int k = 1; k <= nf; ++k) {
+          const int nb = g.cell2cell(k, i);
+          if (m == 0)
+            f.acoef(k, i) = nb <= n ? g.dsxy(k, i) : 0.0f;
+          else
+            f.acoef(k, i) = (nb <= n && f.iwet(nb) == 1) ? 1.0f : 0.0f;
+        }
+        f.su(i) = 0.0f;
+        f.sp(i) = 0.0f;
+      } else {
+        // No transport across a wet-dry face.
+        for (int k = 1; k <= nf; ++k)
+          if (f.iwet(g.cell2cell(k, i)) == 0) f.acoef(k, i) = 0.0f;
+      }
+    }
+  }
+  if (bad <= n) {
+    DIAG_PRINT_VAR(bad, 4);
+    DIAG_PRINT_ERROR("Problem calculating transport capacity");
+  }
+  // Dry neighbours of wet cells start from the wet cell's value; written in cell order after the
+  // parallel loop so that no two threads write the same cell.
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 1) continue;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (f.iwet(nb) == 0) s.Ctk(nb, ks) = s.Ctk(i, ks);
+    }
+  }
+}
+
+void BOUND_C(int ks) {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const BND_DEF& b = g_bnd;
+  Array2<float>& p1 = s.pbk(1);
+  const bool pbkghost = p1.extent(1) >= g.ncellsD;
+  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
+    const BND_TYPE& str = b.bnd_str(m);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int i = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, i);
+      if (f.iwet(i) != 1) continue;
+      if (f.flux(k, i) < 0.0f) {
+        const float c = p1(i, ks) * s.CtstarP(gh, ks);
+        s.Ctk(gh, ks) = c;
+        f.su(i) += c * f.acoef(k, i);
+        f.sp(i) -= f.acoef(k, i);
+      } else {
+        s.Ctk(gh, ks) = s.Ctk(i, ks);
+        if (pbkghost) p1(gh, ks) = p1(i, ks);
+      }
+      f.acoef(k, i) = 0.0f;
+    }
+  }
+  STRUCT_CTK(ks);
+}
+
+void SED_CONCDEPTHCHANGE() {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed;
+  const float hdry2 = 2.0f * f.hdry;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const float hold = f.h(i);
+    const float hnew = std::max(f.hdry, f.p(i) * f.gravinv - g.zb(i));
+    f.h(i) = hnew;
+    if (hnew > hdry2 && hold > hdry2) {
+      const float r = hold / hnew;
+      for (int k = 1; k <= ns; ++k) s.Ctk(i, k) *= r;
+    }
+  }
+}
+
+void SED_IMP() {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  const TIME_DEF& t = g_time;
+  const int n = g.ncells, ns = s.nsed;
+  SED_STEP_ALLOC();
+
+  // Once per step, from the flow of the step.
+  HIDEXP_EVAL();
+  if (s.ibedslope == 1) BEDSLOPECOR_DEY();
+  SED_CAPACITY();
+  face_diffusivity();
+  if (s.ibedslope == 2) BEDSLOPECOR_BAILARD();
+  SEDBND_EVAL();
+  s.calcmorph = s.morfac >= 1.0e-6f && t.timehrs >= s.tmorphstart;
+  s.calcbedcomp = s.calcbedcomp && s.tbedcompstart <= t.timehrs;
+  ADAPTCOEF();
+  if (s.btkprofile == 1) BTKLOGEXP();
+  else if (s.btkprofile == 2) BTKLOGROUSE();
+  if (ns > 1) MIXING_LAYER();
+
+  console(sed_iter_header());
+  s.rsctold = 0.0f;
+  s.rspbkold = 0.0f;
+  s.rsctmax = 0.0f;
+  s.rspbk = 0.0f;
+  CoefFunction fn = coef_function(f.advscheme);
+  const bool single = s.singlesize;
+  for (s.itersed = 1; s.itersed <= s.maxitersed; ++s.itersed) {
+    s.rsctmax = 0.0f;
+    s.rspbk = 0.0f;
+    // Without the slope term nothing else clears the bed source before the wave transport
+    // adds to it.
+    if (!s.bedslope) s.Sb.fill(0.0f);
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) s.rsct(i) = 0.0f;
+    for (int ks = 1; ks <= ns; ++ks) {
+      COEFFSOURCESINK_C(fn, ks);
+      to_column(s.Ctk, ks, s.wphi);
+      to_column(s.dCtkx, ks, s.wdphix);
+      to_column(s.dCtky, ks, s.wdphiy);
+      class_defcor();
+      BOUND_C(ks);
+      to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
+      if (g_diag.debugmode) CHECK_VARIABLES(4);
+      SOLVE(f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+      if (g_solv.convstat == 0) WRITE_DEBUG();
+      s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
+      const float cmax = s.cmax;
+#pragma omp parallel for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
+        s.wphi(i) = std::min(std::max(s.wphi(i), 0.0f), cmax);
+      }
+      from_column(s.wphi, ks, s.Ctk);
+      DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
+      from_column(s.wdphix, ks, s.dCtkx);
+      from_column(s.wdphiy, ks, s.dCtky);
+    }
+    if (s.bedslope) BEDSLOPE();
+    if (s.wavesedtrans) SED_WAVE();
+    if (single) BEDCHANGE();
+    else BEDCHANGESORT();
+    STRUCT_DZB();
+    CHECK_HARDBOTTOM();
+    if (s.itersed == 1 || s.itersed % 10 == 0) console(sed_iter_line());
+
+    if (s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f) {
+      if (single) {
+        if (s.rsctmax <= s.tolconc) break;
+        const float d = std::fabs(s.rsctmax - s.rsctold);
+        if (d <= 1.0e-8f || d / std::max(s.rsctold, s.tolconc) <= 0.01f) break;
+        s.rsctold = s.rsctmax;
+      } else {
+        if (s.rsctmax <= s.tolconc && s.rspbk <= s.tolcomp) break;
+        s.rsctold = s.rsctmax;
+        s.rspbkold = s.rspbk;
+      }
+    }
+  }
+  f.ressolv(4) = s.rsctmax;
+  if (!single && s.calcbedcomp) BEDGRAD();
+
+  {
+    DiagFile& d = diag_file();
+    const bool was_open = d.is_open();
+    if (was_open || d.open_append()) {
+      d.write_line_as_is(sed_iter_header());
+      d.write_line_as_is(sed_iter_line());
+      if (!was_open) d.close();
+    }
+    if (s.itersed % 10 != 0 && s.itersed < s.maxitersed - 1) console(sed_iter_line());
+  }
+  if (!single) {
+    SEDPERCENTILE(50, s.d50);
+    SEDPERCENTILE(90, s.d90);
+  }
+
+  if (s.calcmorph) {
+    bed_update();
+    if (s.avalanche) AVALANCHE();
+    DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
+    INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
+    SED_CONCDEPTHCHANGE();
+  } else {
+    const bool multi = ns > 1 && s.dzbk.allocated();
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      s.dzb(i) = 0.0f;
+      if (multi)
+        for (int k = 1; k <= ns; ++k) s.dzbk(i, k) = 0.0f;
+    }
+  }
+  SED_TOTAL();
+  SED_STEP_STAT();
+  if (ns >= 2) DIAG_PRINT_MESSAGE(g_diag.msg);
+  if (s.sedbalance && s.calcmorph) SED_BALANCE();
+  BNDZB();
+}
+
+}  // namespace tqr

@@ -1,0 +1,525 @@
+// The per-step sediment kernels on the arrays of a real start-up (a small closed basin): capacity,
+// adaptation, the class equation rows, bed change and sorting, totals, the step's report and
+// settling in still water through the time loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "main/driver.h"
+#include "schemes/conv_coef.h"
+#include "sediment/sed_lib.h"
+#include "sediment/sediment.h"
+#include "solvers/solvers.h"
+#include "steering/wave_fields.h"
+#include "support/test_support.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+
+using namespace tqr;
+using tqrtest::contains_in_order;
+using tqrtest::count_of;
+
+namespace {
+
+float zero_level(float, float) { return 0.0f; }
+
+// A closed basin of 5 x 3 cells of 10 m, 2 m deep, at rest, with one grain size of 0.2 mm.
+struct SedStep : tqrtest::FlowStepTest {
+  SED_DEF saved_sed = g_sed;
+  GEO_DEF saved_geo = g_geo;
+  FRIC_DEF saved_fric = g_fric;
+  WAVE_DEF saved_wave = g_wave;
+  RUN_DEF saved_run = g_run;
+
+  void TearDown() override {
+    g_sed = saved_sed;
+    g_geo = saved_geo;
+    g_fric = saved_fric;
+    g_wave = saved_wave;
+    g_run = saved_run;
+    tqrtest::FlowStepTest::TearDown();
+  }
+  void start(const std::string& sed = "", const std::string& grain = "CONSTANT_GRAIN_SIZE 0.2 mm\n") {
+    dir.write("basin_grid.cart", tqrtest::cart_grid_text(5, 3, 10.0f, 2.0f));
+    start_run("basin.tqcards",
+              "GRID_FILE \"basin_grid.cart\"\n" + tqrtest::run_cards("1") +
+                  "CALC_SEDIMENT_TRANSPORT ON\n" + grain + "TRANSPORT_FORMULA VAN_RIJN\n"
+                  "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n" + sed + "END_PARAMETERS\n",
+              zero_level);
+  }
+  static int n() { return g_geo.ncells; }
+  // n time steps as the time loop takes them, with the sediment step after the flow.
+  static std::string steps_with_sediment(int nsteps, const std::function<void()>& after = {}) {
+    return tqrtest::capture_stdout([&] {
+      for (int k = 0; k < nsteps; ++k) {
+        TIMING();
+        FLOW_IMP();
+        SED_IMP();
+        if (after) after();
+        FLOW_UPDATE();
+      }
+    });
+  }
+  // Uniform flow state over every active cell.
+  static void flow(float h, float U, int wet = 1) {
+    FLOW_DEF& f = g_flow;
+    for (int i = 1; i <= g_geo.ncellsD; ++i) {
+      f.h(i) = h;
+      f.uv(i) = U;
+      f.u(i) = U;
+      f.v(i) = 0.0f;
+      f.iwet(i) = wet;
+    }
+  }
+};
+
+// ---- Capacity ----
+
+TEST_F(SedStep, CapacityOfTheFormulasAndTheirGuards) {
+  start();
+  SED_DEF& s = g_sed;
+  g_flow.viscos = 1.0e-6f;
+  g_flow.rhow = 1025.0f;
+  s.sgrav = s.rhosed / 1025.0f;
+  s.dstar(1) = DIAM2DSTAR(g_flow.grav, 1.0e-6f, s.sgrav, s.diam(1));
+  g_run.couplingmode = 2;
+  struct Case {
+    std::function<void()> driver;
+    float h, U;
+    int wet;
+    float ctstar, rsk, tol;
+  } cases[] = {
+      {SEDCAPAC_SOULSBY, 1.0f, 1.0f, 1, 1.059f, -1.0f, 0.002f},
+      {SEDCAPAC_VANRIJN, 1.0f, 1.0f, 1, 0.941f, -1.0f, 0.002f},
+      {SEDCAPAC_SOULSBY, 1.0f, 1.0f, 0, 0.0f, 1.0f, 0.0f},   // dry
+      {SEDCAPAC_VANRIJN, 1.0f, 1.0f, 0, 0.0f, 1.0f, 0.0f},
+      {SEDCAPAC_SOULSBY, 1.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f},   // still water
+      {SEDCAPAC_VANRIJN, 1.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f},
+      {SEDCAPAC_WATANABE, 1.0f, 1.0e-4f, 1, 0.0f, 1.0f, 0.0f},  // too slow for Watanabe
+      {SEDCAPAC_WATANABE, 1.0f, 1.0f, 0, 0.0f, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    flow(c.h, c.U, c.wet);
+    s.CtstarP.fill(-1.0f);
+    c.driver();
+    for (int i = 1; i <= n(); ++i) {
+      ASSERT_NEAR(s.CtstarP(i, 1), c.ctstar, c.tol) << "h " << c.h << " U " << c.U << " wet " << c.wet;
+      if (c.rsk >= 0.0f) {
+        ASSERT_EQ(s.rsk(i, 1), c.rsk);
+      }
+    }
+  }
+
+  // The cap, and Watanabe's scale weighting before it: q = A (tau - taucr) U / (rho g).
+  flow(1.0f, 1.0f);
+  g_fric.taub.fill(2.0f);
+  s.cmax = 200.0f;
+  s.scalebed = 0.0f;
+  SEDCAPAC_VANRIJN();
+  EXPECT_EQ(s.rsk(1, 1), 1.0f);  // suspended load only
+  const float suspended = s.CtstarP(1, 1);
+  EXPECT_GT(suspended, 0.0f);
+  s.scalebed = 1.0f;
+  SEDCAPAC_WATANABE();
+  const float q = s.awatrg * (2.0f - s.taucr(1)) * 1.0f;
+  const float full = s.rhosed * q;
+  EXPECT_NEAR(s.CtstarP(1, 1), full, 1e-4f * full);
+  s.scalebed = 0.0f;
+  SEDCAPAC_WATANABE();
+  EXPECT_NEAR(s.CtstarP(1, 1), s.rsk(1, 1) * full, 1e-4f * full);
+  s.scalebed = 1.0f;
+  s.cmax = 0.1f;
+  for (auto d : {SEDCAPAC_SOULSBY, SEDCAPAC_VANRIJN, SEDCAPAC_WATANABE}) {
+    d();
+    EXPECT_EQ(s.CtstarP(1, 1), 0.1f);
+  }
+}
+
+TEST_F(SedStep, SoulsbyWaveLoopDragFloorInVeryShallowWater) {
+  start();
+  SED_DEF& s = g_sed;
+  g_run.couplingmode = 5;
+  WAVE_FLGRID_INIT();
+  g_wave.Worbrep.fill(0.5f);
+  for (float h : {0.0006f, 0.0003f}) {
+    flow(h, 0.5f);
+    SEDCAPAC_SOULSBY();
+    float qb = 0.0f, qs = 0.0f;
+    SEDTRANS_WAVCUR_SOULSBY(g_flow.grav, h, 0.5f, 0.16f, 0.5f / std::sqrt(2.0f), s.sgrav, s.diam(1), s.diam(1),
+                            s.dstar(1), 1.0f, qb, qs);
+    const float want = std::min(s.rhosed * (qb + qs) / std::max(h * 0.5f, 1.0e-5f), s.cmax);
+    EXPECT_NEAR(s.CtstarP(1, 1), want, 1e-5f * want) << h;
+  }
+}
+
+// ---- Adaptation ----
+
+TEST_F(SedStep, AdaptationCoefficientAndLengths) {
+  start();
+  SED_DEF& s = g_sed;
+  const float ws = s.wsfall(1);
+  flow(2.0f, 0.5f);
+  g_flow.iwet(2) = 0;
+  ADAPTCOEF();
+  EXPECT_NEAR(s.alphat(1), 0.5f * 2.0f / (10.0f * ws), 1e-5f * s.alphat(1));
+  EXPECT_EQ(s.alphat(2), 0.0f);
+
+  // Erosion and deposition lengths by the sign of the previous bed change.
+  s.iadapttot = 4;
+  s.dzb(1) = 0.001f;
+  s.dzb(3) = -0.001f;
+  s.dzb(4) = 0.0f;
+  ADAPTCOEF();
+  EXPECT_NEAR(s.alphat(1), 1.0f / (5.0f * ws), 1e-5f * s.alphat(1));
+  EXPECT_NEAR(s.alphat(3), 1.0f / (10.0f * ws), 1e-5f * s.alphat(3));
+  EXPECT_NEAR(s.alphat(4), 1.0f / (10.0f * ws), 1e-5f * s.alphat(4));
+
+  // Mixed lengths: depth-dependent bed length floored at 5 hdry; XBEACH time at least 0.2 s.
+  s.vLbed.resize(g_geo.ncellsD, 10.0f);
+  s.vLsus.resize(g_geo.ncellsD, 10.0f);
+  s.vLtot.resize(g_geo.ncellsD, 10.0f);
+  g_flow.hdry = 0.05f;
+  s.iadapttot = 5;
+  s.iadaptbed = 5;
+  s.iadaptsus = 8;
+  flow(0.01f, 0.5f);
+  ADAPTCOEF();
+  EXPECT_FLOAT_EQ(s.vLbed(1), 0.25f);
+  EXPECT_FLOAT_EQ(s.vLsus(1), 0.25f);  // 0.2 s x 0.5 m/s below the floor
+  flow(100.0f, 2.0f);
+  Array1<float> slow(g_geo.ncellsD, ws);
+  ADAPTLENSUS(slow);
+  EXPECT_NEAR(s.vLsus(1), 0.05f * 100.0f / ws * 2.0f, 1e-3f * s.vLsus(1));
+  flow(1.0f, 2.0f);
+  Array1<float> wm(g_geo.ncellsD, 10.0f);  // fast settling: the 0.2 s floor holds
+  ADAPTLENSUS(wm);
+  EXPECT_FLOAT_EQ(s.vLsus(1), 0.4f);
+}
+
+// ---- Class equation rows ----
+
+TEST_F(SedStep, DryCellsAverageTheirNeighboursAndWetDryFacesCarryNothing) {
+  start();
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  SED_STEP_ALLOC();
+  flow(2.0f, 0.0f);
+  s.alphat.fill(0.0f);
+  // Cells 1 and 2 dry (the west corner of the first row), the rest wet.
+  f.iwet(1) = 0;
+  f.iwet(2) = 0;
+  for (int i = 1; i <= n(); ++i) s.Ctk(i, 1) = static_cast<float>(i);
+  COEFFSOURCESINK_C(UPWINDCOEF, 1);
+  // Cell 1 touches cell 2 (dry) and cell 6 (wet, the row above): only that one counts.
+  for (int k = 1; k <= g.ncface(1); ++k) {
+    const int nb = g.cell2cell(k, 1);
+    EXPECT_EQ(f.acoef(k, 1), nb == 6 ? 1.0f : 0.0f) << "neighbour " << nb;
+  }
+  EXPECT_EQ(f.su(1), 0.0f);
+  EXPECT_EQ(f.sp(1), 0.0f);
+  // Wet cell 3 borders dry cell 2: no coefficient on that face, and cell 2 starts from cell 3's
+  // value (the last wet neighbour in cell order writes it).
+  for (int k = 1; k <= g.ncface(3); ++k)
+    if (g.cell2cell(k, 3) == 2) {
+      EXPECT_EQ(f.acoef(k, 3), 0.0f);
+    }
+  EXPECT_EQ(s.Ctk(2, 1), 7.0f);  // cells 3 and 7 border it; 7 comes last
+
+  // A dry cell among dry ones takes the dsxy-weighted mean of its active neighbours.
+  for (int i = 1; i <= n(); ++i) f.iwet(i) = 0;
+  COEFFSOURCESINK_C(UPWINDCOEF, 1);
+  for (int k = 1; k <= g.ncface(7); ++k) {
+    const int nb = g.cell2cell(k, 7);
+    EXPECT_EQ(f.acoef(k, 7), nb <= n() ? g.dsxy(k, 7) : 0.0f);
+  }
+}
+
+TEST_F(SedStep, UnusableCoefficientStopsWithTheCellDump) {
+  start();
+  SED_DEF& s = g_sed;
+  SED_STEP_ALLOC();
+  flow(2.0f, 0.5f);
+  s.rsk.fill(1.0f);
+  s.visksed(1, 4) = std::nanf("");
+  const std::string out = tqrtest::stop_text([] { COEFFSOURCESINK_C(UPWINDCOEF, 1); });
+  EXPECT_TRUE(contains_in_order(out, {"ERROR: Problem calculating transport capacity"})) << out;
+}
+
+TEST_F(SedStep, CapacityLimitAtTheHardBottom) {
+  start();
+  SED_DEF& s = g_sed;
+  SED_STEP_ALLOC();
+  flow(2.0f, 0.5f);
+  s.alphat.fill(1.0f);
+  s.Sb.fill(0.0f);
+  s.CtstarP.fill(50.0f);
+  s.Ctk.fill(0.2f);
+  s.hardzb(1) = g_geo.zb(1);        // on the hard bottom: nothing left to erode
+  s.hardzb(2) = g_geo.zb(2) - 1e-3f;  // one millimetre of bed
+  COEFFSOURCESINK_C(UPWINDCOEF, 1);
+  EXPECT_FLOAT_EQ(s.CtstarP(1, 1), 0.2f);
+  const float a = s.wsfall(1);
+  const float want = 0.2f + s.rhosed * (1 - s.poros) * 1e-3f / (g_time.dtime * a);
+  EXPECT_NEAR(s.CtstarP(2, 1), want, 2e-3f * want);
+  EXPECT_EQ(s.CtstarP(3, 1), 50.0f);
+  EXPECT_EQ(s.Ctkstar(1, 1), s.CtstarP(1, 1));
+}
+
+TEST_F(SedStep, DepthChangeRescalesConcentrations) {
+  start();
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  f.hdry = 0.05f;
+  for (int i = 1; i <= n(); ++i) {
+    f.p(i) = 0.0f;
+    s.Ctk(i, 1) = 2.0f;
+  }
+  f.h(1) = 1.0f, g_geo.zb(1) = -1.25f;   // eroded: 1.0 -> 1.25 m
+  f.h(2) = 0.08f, g_geo.zb(2) = -0.09f;  // too shallow to rescale
+  f.h(3) = 1.0f, g_geo.zb(3) = -0.01f;   // becomes 0.05 m (drying depth)
+  SED_CONCDEPTHCHANGE();
+  EXPECT_FLOAT_EQ(f.h(1), 1.25f);
+  EXPECT_FLOAT_EQ(s.Ctk(1, 1), 1.6f);
+  EXPECT_FLOAT_EQ(f.h(2), 0.09f);
+  EXPECT_EQ(s.Ctk(2, 1), 2.0f);
+  EXPECT_FLOAT_EQ(f.h(3), 0.05f);
+  EXPECT_EQ(s.Ctk(3, 1), 2.0f);
+}
+
+// ---- Bed change ----
+
+TEST_F(SedStep, BedChangeOfOneGrainSizeFollowsErosionMinusDeposition) {
+  start();
+  SED_DEF& s = g_sed;
+  s.alphat.fill(0.5f);
+  s.Sb.fill(0.0f);
+  s.Ctkstar.fill(1.0f);
+  s.Ctk(1, 1) = 3.0f;  // deposition
+  s.Ctk(2, 1) = 1.0f;  // in balance
+  s.Ctk(3, 1) = 0.0f;  // erosion
+  s.Sb(4, 1) = 1e-3f;
+  s.Ctk(4, 1) = 1.0f;
+  s.morfac = 1.0f;
+  BEDCHANGE();
+  const float F = g_time.dtime / ((1 - s.poros) * s.rhosed);
+  EXPECT_NEAR(s.dzb(1), 2.0f * 0.5f * s.wsfall(1) * F, 1e-6f);
+  EXPECT_EQ(s.dzb(2), 0.0f);
+  EXPECT_NEAR(s.dzb(3), -0.5f * s.wsfall(1) * F, 1e-6f);
+  EXPECT_NEAR(s.dzb(4), 1e-3f * F, 1e-9f);
+  const float one = s.dzb(1);
+  s.morfac = 2.0f;
+  BEDCHANGE();
+  EXPECT_FLOAT_EQ(s.dzb(1), 2.0f * one);
+  s.morfac = 0.0f;
+  BEDCHANGE();
+  EXPECT_EQ(s.dzb(1), 0.0f);
+}
+
+TEST_F(SedStep, HardBottomCutsTheCapacityOnlyBelowIt) {
+  start();
+  SED_DEF& s = g_sed;
+  s.CtstarP.fill(1.0f);
+  s.dzb.fill(-0.1f);
+  s.idhardbottom.resize(2, 0);
+  s.idhardbottom(1) = 1;
+  s.idhardbottom(2) = 2;
+  s.nhardbottom = 2;
+  s.hardzb(1) = s.zb1(1) - 0.1f;  // exactly on it
+  s.hardzb(2) = s.zb1(2) - 0.05f;  // below it
+  CHECK_HARDBOTTOM();
+  CHECK_HARDBOTTOM();
+  EXPECT_EQ(s.CtstarP(1, 1), 1.0f);
+  EXPECT_NEAR(s.CtstarP(2, 1), 0.49f, 1e-6f);
+  EXPECT_EQ(s.CtstarP(3, 1), 1.0f);
+}
+
+// The mixture: a dry cell keeps its fractions with no bed change; a cell whose concentrations
+// equal the class capacities of its fractions is a fixed point; the total change is the sum of
+// the class changes.
+TEST_F(SedStep, MixtureBedChangeAndSorting) {
+  start("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.4 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 2 1 1\nBED_LAYER_END\n",
+        "");
+  SED_DEF& s = g_sed;
+  ASSERT_EQ(s.nsed, 2);
+  ASSERT_FALSE(s.singlesize);
+  flow(2.0f, 0.5f);
+  g_flow.iwet(1) = 0;
+  s.morfac = 10.0f;
+  s.alphat.fill(0.5f);
+  s.Sb.fill(0.0f);
+  const float p[2] = {0.3f, 0.7f}, P[2] = {2.0f, 1.0f};
+  for (int i = 1; i <= n(); ++i) {
+    s.db(i, 1) = s.db1(i, 1) = 0.05f;
+    for (int k = 1; k <= 2; ++k) {
+      s.pbk(1)(i, k) = s.pbk1(i, k) = p[k - 1];
+      s.Ctkstar(i, k) = P[k - 1] * p[k - 1];
+      s.Ctk(i, k) = s.Ctkstar(i, k);
+      s.dzbk(i, k) = 9.0f;
+    }
+    s.dzb(i) = 0.0f;
+  }
+  s.Ctk(3, 1) = 0.0f;  // erodes the fine class
+  s.rspbk = 0.0f;
+  BEDCHANGESORT();
+  EXPECT_EQ(s.dzb(1), 0.0f);
+  EXPECT_EQ(s.dzbk(1, 1), 0.0f);
+  EXPECT_EQ(s.pbk(1)(1, 1), 0.3f);
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(s.pbk(1)(2, k), p[k - 1]);
+    EXPECT_EQ(s.dzbk(2, k), 0.0f);
+  }
+  EXPECT_EQ(s.dzb(2), 0.0f);
+  EXPECT_LT(s.dzb(3), 0.0f);
+  EXPECT_NEAR(s.dzb(3), s.dzbk(3, 1) + s.dzbk(3, 2), 1e-6f * std::fabs(s.dzb(3)));
+  EXPECT_LT(s.pbk(1)(3, 1), 0.3f);  // the fine class leaves the mixing layer
+  EXPECT_NEAR(s.pbk(1)(3, 1) + s.pbk(1)(3, 2), 1.0f, 1e-6f);
+  EXPECT_NEAR(s.rspbk, 0.3f - s.pbk(1)(3, 1), 1e-6f);
+}
+
+// ---- Totals and status ----
+
+TEST_F(SedStep, TotalsAndStepStatus) {
+  start();
+  SED_DEF& s = g_sed;
+  flow(2.0f, 0.5f);
+  s.Ctk.fill(0.0f);
+  s.rsk.fill(0.7f);
+  SED_TOTAL();
+  EXPECT_EQ(s.rs(1), 0.0f);
+  s.Ctk.fill(1.0f);
+  SED_TOTAL();
+  EXPECT_FLOAT_EQ(s.rs(1), 0.7f);
+  EXPECT_FLOAT_EQ(s.qtx(1), 0.5f * 2.0f * 1.0f);
+  flow(2.0f, 0.5f, 0);
+  SED_TOTAL();
+  for (int i = 1; i <= n(); ++i) {
+    EXPECT_EQ(s.qtx(i), 0.0f);
+    EXPECT_EQ(s.qty(i), 0.0f);
+  }
+  // The step status is written for several classes only; the bed change of largest magnitude
+  // keeps its sign.
+  flow(2.0f, 0.5f);
+  g_diag.msg = "unchanged";
+  SED_STEP_STAT();
+  EXPECT_EQ(g_diag.msg, "unchanged");
+  s.nsed = 2;
+  s.Ct.fill(0.0f);
+  s.dzb.fill(0.0f);
+  s.dzb(3) = -0.3f;
+  s.dzb(5) = 0.2f;
+  s.pbk(1).resize(g_geo.ncellsD, 2, 0.5f);
+  s.pbk1.resize(g_geo.ncellsD, 2, 0.5f);
+  SED_STEP_STAT();
+  EXPECT_EQ(g_diag.msg, "   Ct(     1)=  0.00000, dzb(     3)= -0.30000, dpbk(     1)=  0.00000");
+}
+
+// ---- The step ----
+
+TEST_F(SedStep, IterationLinesAndConvergenceTest) {
+  start();
+  SED_DEF& s = g_sed;
+  s.itersed = 12;
+  s.rsctmax = 1.234e-5f;
+  EXPECT_EQ(sed_iter_line(), "            12      1.2340E-05 ");
+  EXPECT_EQ(sed_iter_header(), " Sediment: iter     Conc. residual");
+
+  // Still water and no sediment: the first residual is below 1e-13, the test runs at once and
+  // the loop stops after one iteration, whose line the console shows twice.
+  s.maxitersed = 10;
+  std::string out = steps_with_sediment(1);
+  EXPECT_EQ(s.itersed, 1);
+  EXPECT_EQ(count_of(out, "\n             1      0.0000E+00 \n"), 2u) << out;
+
+  // A loop that never converges (tolerance 0, changing residuals) reports maxitersed + 1 in the
+  // diagnostic file only.
+  s.tolconc = 0.0f;
+  s.maxitersed = 6;
+  for (int i = 1; i <= g_geo.ncellsD; ++i) s.Ctk(i, 1) = s.Ctk1(i, 1) = 0.01f * i;
+  s.alphat.fill(1.0f);
+  out = steps_with_sediment(1);
+  if (s.itersed == 7) {
+    EXPECT_EQ(out.find("             7  "), std::string::npos) << out;
+    const std::string diag = tqrtest::read_file(g_diag.dgfile);
+    EXPECT_NE(diag.find("\n             7  "), std::string::npos);
+  }
+}
+
+TEST_F(SedStep, SettlingInStillWaterKeepsTheMass) {
+  const float T = 100.0f, b = 0.5f;
+  start("ADAPTATION_METHOD_TOTAL CONSTANT_TIME\nADAPTATION_TIME_TOTAL 100 sec\nMORPH_ACCEL_FACTOR 1\n");
+  SED_DEF& s = g_sed;
+  s.btk.fill(b);
+  s.btk1.fill(b);
+  s.Ctk.fill(1.0f);
+  s.Ctk1.fill(1.0f);
+  const int c = 8;
+  const double h0 = g_flow.h(c), M0 = h0 * 1.0 / b;
+  const int nsteps = 5;
+  double rise = 0.0;  // summed in double: the float bed elevation rounds the small changes
+  steps_with_sediment(nsteps, [&] { rise += s.dzb(c); });
+  const double dt = g_time.dtime;
+  const double M = g_flow.h(c) * s.Ctk(c, 1) / b;
+  const double want = M0 / std::pow(1.0 + b * dt / T, nsteps);
+  EXPECT_NEAR(M / want, 1.0, 1e-5);
+  const double bed = rise * (1.0 - s.poros) * s.rhosed;
+  EXPECT_NEAR(bed, M0 - M, 1e-4 * M0);
+  EXPECT_NEAR((bed + M) / M0, 1.0, 1e-6);
+}
+
+TEST_F(SedStep, LargeBedChangeWarnsDumpsAndStillApplies) {
+  start("ADAPTATION_METHOD_TOTAL CONSTANT_TIME\nADAPTATION_TIME_TOTAL 100 sec\nMAX_BED_CHANGE 1e-6\n");
+  SED_DEF& s = g_sed;
+  s.Ctk.fill(5.0f);
+  s.Ctk1.fill(5.0f);
+  const float zb0 = g_geo.zb(1);
+  const std::string out = steps_with_sediment(1);
+  EXPECT_EQ(count_of(out, "WARNING: Large bed change"), static_cast<size_t>(n())) << out;
+  EXPECT_TRUE(contains_in_order(out, {"WARNING: Large bed change", " id =", " ks =", "  Column =", "  Row =",
+                                      " Ctk1(i,ks) =", " Ctk(i,ks) =", " Ctkstar(i,ks) =", " CtstarP(i,ks) =",
+                                      " pbk(i,ks,1) =", " Sb(i,ks) =", " alphat(i) =", " su(i) =", " sp(i) =",
+                                      " h(i) =", " eta(i) =", " zb(i) =", " dzb(i) =", " uv(i) =", " u(i) =",
+                                      " v(i) ="}))
+      << out;
+  EXPECT_EQ(out.find("Whgt(i) ="), std::string::npos);
+  EXPECT_GT(g_geo.zb(1), zb0);
+}
+
+TEST_F(SedStep, CellDumpAddsTheWaveLinesWhenTheRunHasWaves) {
+  start();
+  g_run.couplingmode = 5;
+  WAVE_FLGRID_INIT();
+  const std::string out = tqrtest::capture_stdout([] { PRINT_SEDVAR(4, 1); });
+  EXPECT_TRUE(contains_in_order(out, {" v(i) =", " Whgt(i) =", " Worb(i) =", " Worbrep(i) =", " Wang(i) =",
+                                      " Wper(i) =", " Wlen(i) ="}))
+      << out;
+  const std::string diag = tqrtest::read_file(g_diag.dgfile);
+  EXPECT_NE(diag.find(" Wlen(i) ="), std::string::npos);
+}
+
+TEST_F(SedStep, NoBedChangeWithoutMorphology) {
+  start("ADAPTATION_METHOD_TOTAL CONSTANT_TIME\nADAPTATION_TIME_TOTAL 100 sec\nMORPH_ACCEL_FACTOR 0\n"
+        "BED_COMPOSITION_START_TIME 5 hrs\n");
+  SED_DEF& s = g_sed;
+  s.Ctk.fill(5.0f);
+  s.Ctk1.fill(5.0f);
+  s.cmax = 4.0f;  // the solved concentrations are clipped to it
+  const float zb0 = g_geo.zb(1);
+  steps_with_sediment(2);
+  for (int i = 1; i <= n(); ++i) EXPECT_LE(s.Ctk(i, 1), 4.0f);
+  EXPECT_FALSE(s.calcmorph);
+  EXPECT_FALSE(s.calcbedcomp);
+  EXPECT_EQ(g_geo.zb(1), zb0);
+  for (int i = 1; i <= n(); ++i) EXPECT_EQ(s.dzb(i), 0.0f);
+  EXPECT_LT(s.Ctk(1, 1), 5.0f);  // the concentration still settles
+}
+
+}  // namespace

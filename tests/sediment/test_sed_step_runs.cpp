@@ -1,0 +1,187 @@
+// The sediment step in real runs of the program: adaptation of clear water to its capacity along
+// a straight channel, and bed lowering near the inflow when the bed may change.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/dataset_reader.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A straight channel of nx by 3 cells of dx metres. The bed falls at `slope` (positive down the
+// x axis) so that the flow q = U h0 per unit width is uniform at depth h0 with friction cf; the
+// discharge enters through the west edge and the level is held on the east edge.
+struct Channel {
+  int nx = 200;
+  float dx = 2.5f, h0 = 2.0f, U = 1.0f, slope = 1.274e-4f;
+  std::string grain = "CONSTANT_GRAIN_SIZE 0.2 mm\n";
+  float hump = 0.0f, xhump = 0.0f, sigma = 25.0f;  // Gaussian hump on the bed
+  float hump_at(float x) const { return hump * std::exp(-0.5f * (x - xhump) * (x - xhump) / (sigma * sigma)); }
+  std::vector<float> depths() const {  // depth below 0 m, row by row
+    std::vector<float> d;
+    const float L = nx * dx;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const float x = (i + 0.5f) * dx;
+        d.push_back(h0 - slope * (L - x) - hump_at(x));
+      }
+    return d;
+  }
+  std::string bid() const {
+    std::string w, e;
+    for (int j = 0; j < 3; ++j) {
+      w += std::to_string(j * nx + 1) + " ";
+      e += std::to_string(j * nx + nx) + " ";
+    }
+    return "2\n3\n" + w + "\n3\n" + e + "\n";
+  }
+  std::string cards(const std::string& hours, const std::string& extra) const {
+    const float Q = U * h0 * 3.0f * dx;
+    return "TQR_VERSION 3.8\nGRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 10 sec\n"
+           "SIMULATION_DURATION " + hours + " hrs\nRAMP_DURATION 0.1 hrs\n"
+           "BOTTOM_ROUGHNESS_METHOD COEFFICIENT\nBOTTOM_FRICTION_COEF_CONSTANT 0.0025\n"
+           "USE_WALL_FRICTION OFF\nSTARTING_DATE_TIME 2024-03-07 06:00:00\n"
+           "TIME_LIST_1 1 " + hours + " " + hours + " " + hours + "\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\n"
+           "VEL_OUT_TIMES_LIST 1\nWSE_OUT_TIMES_LIST 1\n"
+           "CALC_SEDIMENT_TRANSPORT ON\n" + grain +
+           "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n" + extra +
+           "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE " +
+           std::to_string(Q) + " m^3/s\n  FLUX_END\nBOUNDARY_END\n"
+           "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"
+           "  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n";
+  }
+  tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& hours,
+                         const std::string& extra) const {
+    std::vector<float> wx(nx, dx), wy(3, dx);
+    dir.write("chan_grid.cart", tqrtest::cart_grid_text(wx, wy, depths()));
+    dir.write("chan.bid", bid());
+    dir.write("chan.tqcards", cards(hours, extra));
+    return tqrtest::run_tqr2d(dir.str(), {"chan.tqcards", "--non-interactive"});
+  }
+};
+
+// The values of the one output time of a dataset, in cell order (every cell is active).
+std::vector<float> values(const fs::path& file, const std::string& name, int ncomp = 1) {
+  const tqrtest::Dataset d = tqrtest::read_dataset(file, "Simulation/" + name, ncomp);
+  EXPECT_EQ(d.status, 0) << name;
+  return d.first_step;
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+}  // namespace
+
+// Clear water enters a channel in uniform flow: the steady concentration rises towards the
+// capacity as 1 - exp(-x / L) with the total adaptation length L (40 cells per L, diffusion off).
+TEST(SedStepRuns, ClearWaterAdaptsToCapacityAlongTheChannel) {
+  tqrtest::TempDir dir;
+  Channel c;
+  const float L = 100.0f;
+  const auto r = c.run(dir, "1",
+                       "TRANSPORT_FORMULA VAN_RIJN\nMORPH_ACCEL_FACTOR 0\nSCHMIDT_NUMBER 1e6\n"
+                       "ADAPTATION_LENGTH_TOTAL 100 m\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto ct = values(dir.path() / "chan_sed.h5", "Concentration");
+  const auto cs = values(dir.path() / "chan_sed.h5", "Capacity");
+  ASSERT_EQ(ct.size(), 3u * c.nx);
+  ASSERT_EQ(cs.size(), 3u * c.nx);
+  for (int i = 1; i <= c.nx; i += 7) {
+    const int cell = c.nx + i - 1;  // middle row, from 0
+    ASSERT_GT(cs[cell], 0.1f) << "cell " << cell;
+    const float x = (i - 0.5f) * c.dx;
+    EXPECT_NEAR(ct[cell] / cs[cell], 1.0f - std::exp(-x / L), 0.02f) << "x " << x;
+  }
+  // The transport vector is written and points down the channel.
+  const auto q = values(dir.path() / "chan_sed.h5", "Total_Sediment_Transport", 2);
+  ASSERT_EQ(q.size(), 6u * c.nx);
+  EXPECT_GT(q[2 * (2 * c.nx - 5)], 0.0f);
+  // The bed did not move: no morphology change.
+  const auto dz = values(dir.path() / "chan_morph.h5", "Morphology_Change");
+  ASSERT_EQ(dz.size(), 3u * c.nx);
+  for (float v : dz) ASSERT_EQ(v, 0.0f);
+
+  // The step reports its iterations: the header, the first iteration's line.
+  EXPECT_NE(r.out.find("\n Sediment: iter     Conc. residual\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n             1      "), std::string::npos);
+  const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  EXPECT_NE(diag.find(" Sediment: iter     Conc. residual\n"), std::string::npos);
+}
+
+// With the bed free to move, clear water picks up sediment near the inflow: the bed lowers there
+// and hardly changes far downstream.
+TEST(SedStepRuns, ClearWaterLowersTheBedNearTheInflow) {
+  tqrtest::TempDir dir;
+  Channel c;
+  c.nx = 80;
+  const auto r = c.run(dir, "0.5",
+                       "TRANSPORT_FORMULA VAN_RIJN\nMORPH_ACCEL_FACTOR 1\nSCHMIDT_NUMBER 1e6\n"
+                       "ADAPTATION_LENGTH_TOTAL 20 m\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto dz = values(dir.path() / "chan_morph.h5", "Morphology_Change");
+  ASSERT_EQ(dz.size(), 3u * c.nx);
+  const float first = dz[c.nx], far = dz[2 * c.nx - 10];
+  EXPECT_LT(first, -1.0e-5f);
+  EXPECT_LT(std::fabs(far), 0.1f * std::fabs(first));
+  const auto depth = values(dir.path() / "chan_morph.h5", "Depth");
+  ASSERT_EQ(depth.size(), 3u * c.nx);
+  EXPECT_GT(depth[c.nx], 1.5f);
+}
+
+namespace {
+
+// Centre of mass of the hump along the middle row: the bed above the sloping plane, between
+// 60 m behind and 140 m ahead of the hump's start (clear of the scour at the inflow).
+double centroid(const Channel& c, const std::vector<float>& depth) {
+  const float L = c.nx * c.dx;
+  double m = 0.0, mx = 0.0;
+  for (int i = 0; i < c.nx; ++i) {
+    const double x = (i + 0.5) * c.dx;
+    if (x < c.xhump - 60.0 || x > c.xhump + 140.0) continue;
+    const double z = -depth[c.nx + i] + c.h0 - c.slope * (L - x);
+    m += z;
+    mx += z * x;
+  }
+  return mx / m;
+}
+
+}  // namespace
+
+// A hump on the bed of a channel in uniform flow migrates downstream at the speed of a bed wave,
+// c = morfac 3 q / ((1 - poros) h0 (1 - Fr^2)), with q = A cf U^3 / g from the Watanabe formula.
+// Its centre of mass is followed: the crest of a finite hump runs ahead (the flow is faster over
+// it), its mass moves at c within the hump's second-order share (about 3 % here).
+TEST(SedStepRuns, HumpMigratesAtTheBedWaveSpeed) {
+  tqrtest::TempDir dir;
+  Channel c;
+  c.nx = 160;
+  c.hump = 0.04f;
+  c.xhump = 120.0f;
+  c.grain = "";
+  const auto r = c.run(dir, "1.25",
+                       "TRANSPORT_FORMULA WATANABE\nMORPH_ACCEL_FACTOR 20\nMORPH_START_TIME 0.25 hrs\n"
+                       "ADAPTATION_LENGTH_TOTAL 0.5 m\nSLOPE_COEFFICIENT 0\n"
+                       "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\n  CRITICAL_SHEAR_STRESS 0\n"
+                       "SEDIMENT_SIZE_CLASS_END\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto depth = values(dir.path() / "chan_morph.h5", "Depth");
+  ASSERT_EQ(depth.size(), 3u * c.nx);
+  const double g = 9.81, q = 0.5 * 0.0025 / g, fr2 = 1.0 / (g * 2.0);
+  const double speed = 20.0 * 3.0 * q / ((1.0 - 0.4) * 2.0 * (1.0 - fr2));  // 6.71e-3 m/s
+  // The flow upstream of the hump is uniform at the intended depth and speed.
+  const auto speed_u = values(dir.path() / "chan_vel.h5", "Current_Magnitude");
+  const auto wse = values(dir.path() / "chan_wse.h5", "Water_Elevation");
+  ASSERT_EQ(speed_u.size(), 3u * c.nx);
+  const int up = c.nx + 20;
+  EXPECT_NEAR(speed_u[up], 1.0, 0.01);
+  EXPECT_NEAR(wse[up] + depth[up], 2.0, 0.02);
+  std::vector<float> start(3 * c.nx);
+  for (int i = 0; i < c.nx; ++i) start[c.nx + i] = c.h0 - c.slope * (c.nx * c.dx - (i + 0.5f) * c.dx) - c.hump_at((i + 0.5f) * c.dx);
+  const double moved = centroid(c, depth) - centroid(c, start);
+  EXPECT_NEAR(moved / (speed * 3600.0), 1.0, 0.05) << "hump moved " << moved << " m";
+}
