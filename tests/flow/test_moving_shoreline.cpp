@@ -86,9 +86,12 @@ TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
     (t <= 2.0 * std::numbers::pi / kOmega ? worst_level_first : worst_level) = std::max(t <= 2.0 * std::numbers::pi / kOmega ? worst_level_first : worst_level, el);
   });
   EXPECT_LT(worst_shore, 1.5 * kCell);
-  // The centre level swings between +2.5 and -2.0 m. The run loses amplitude (the first return
-  // peaks at 2.0 m in place of 2.5 m) and gains phase slowly: 0.54 m of error at most over the
-  // first period, 0.73 m over the second (measured).
+  // The centre level swings between +2.5 and -2.0 m. It follows the analytic level within a few
+  // cm while the shore advances; from the turn of the shore (half a period) on, the run leads in
+  // phase and loses amplitude (the first return peaks at 2.0 m in place of 2.5 m): 0.50 m of error
+  // at most over the first period, 0.73 m over the second (measured). Cells of 100 m with 5 s
+  // steps, or four times the outer iterations, give the same (0.49 and 0.67 m), so the loss is not
+  // one of resolution or convergence; a smaller drying depth lessens it.
   EXPECT_LT(worst_level_first, 0.6);
   EXPECT_LT(worst_level, 0.8);
   // The shore advances to near its outermost radius (4472 m) and recedes to its innermost (3578 m).

@@ -250,6 +250,33 @@ TEST_F(WseRun, BasinWithAnUnevenBedFloodsItsLowLandAndKeepsItsShoalDry) {
   }
 }
 
+// A run started from an initial condition at 0.3 m: the string's ramp starts from the level of
+// its cells, so a string held at that level leaves the basin at rest through the ramp (a ramp
+// from 0 would draw the basin down by 0.15 m at its middle).
+TEST_F(WseRun, RampOfAStringStartsFromTheInitialConditionsLevel) {
+  write_basin(dir, std::vector<float>(50, 2.0f));
+  std::string eta = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 50\nNC 50\nNAME \"Water_Elevation\"\n"
+                    "TIMEUNITS hours\nTS 0 0.0\n";
+  for (int i = 0; i < 50; ++i) eta += " 0.3\n";
+  dir.write("ic_eta.dat", eta + "ENDDS\n");
+  dir.write("ic.sup", "SUPER\nDATA \"ic_eta.dat\"\n");
+  start("TQR_VERSION 5.4\nGRID_FILE \"basin_grid.cart\"\nINITIAL_CONDITION_FILE \"ic.sup\"\n", nullptr,
+        "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 2 hrs\nRAMP_DURATION 1 hrs\n"
+        "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.3\n  WSE_END\nBOUNDARY_END\n");
+  const H_TYPE& r = g_bnd.h_str(1);
+  for (int j = 1; j <= r.nbndcells; ++j) EXPECT_FLOAT_EQ(r.wsebnd0(j), 0.3f) << j;
+  float worst = 0.0f;
+  steps(90, [&] {
+    EXPECT_NEAR(r.wsebnd(1), 0.3f, 1.0e-6f);
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      worst = std::max({worst, std::fabs(g_flow.u(i)), std::fabs(g_flow.v(i))});
+      EXPECT_NEAR(g_flow.p(i) / g_flow.grav, 0.3f, 1.0e-5f) << i;
+    }
+  });
+  EXPECT_GT(g_time.ramp, 0.99f);
+  EXPECT_LT(worst, 1.0e-6f);
+}
+
 // The walls' drag now acts: a sloshing basin moves differently with and without it.
 TEST_F(WseRun, WallFrictionSwitchChangesTheFlowAlongWalls) {
   auto tilt = [](float x, float) { return 0.05f * (500.0f - x) / 500.0f; };
