@@ -149,7 +149,7 @@ TEST_F(WseRun, BasinFillsToTheBoundaryLevelAndComesToRest) {
 // With the walls' drag the rows along the north and south walls fill more slowly than the middle
 // rows. The shear left behind when the filling stops is a level-free circulation that enters
 // through the middle of the string and leaves along the walls; the uniform level exerts no force
-// on it and the quadratic bed friction removes it only over weeks at these speeds.
+// on it, and at these speeds the quadratic bed friction takes days to remove it.
 TEST_F(WseRun, BasinFilledPastDraggingWallsKeepsASlowCirculationThroughItsString) {
   write_basin(dir, std::vector<float>(50, 2.0f));
   start("GRID_FILE \"basin_grid.cart\"\n", still, basin_cards());
