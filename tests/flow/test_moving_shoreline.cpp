@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_h5_util.h"
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
@@ -84,9 +86,12 @@ TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
     (t <= 2.0 * std::numbers::pi / kOmega ? worst_level_first : worst_level) = std::max(t <= 2.0 * std::numbers::pi / kOmega ? worst_level_first : worst_level, el);
   });
   EXPECT_LT(worst_shore, 1.5 * kCell);
-  // The centre level swings between +2.5 and -2.0 m. The run loses amplitude (the first return
-  // peaks at 2.0 m in place of 2.5 m) and gains phase slowly: 0.54 m of error at most over the
-  // first period, 0.73 m over the second (measured).
+  // The centre level swings between +2.5 and -2.0 m. It follows the analytic level within a few
+  // cm while the shore advances; from the turn of the shore (half a period) on, the run leads in
+  // phase and loses amplitude (the first return peaks at 2.0 m in place of 2.5 m): 0.50 m of error
+  // at most over the first period, 0.73 m over the second (measured). Cells of 100 m with 5 s
+  // steps, or four times the outer iterations, give the same (0.49 and 0.67 m), so the loss is not
+  // one of resolution or convergence; a smaller drying depth lessens it.
   EXPECT_LT(worst_level_first, 0.6);
   EXPECT_LT(worst_level, 0.8);
   // The shore advances to near its outermost radius (4472 m) and recedes to its innermost (3578 m).
@@ -94,6 +99,55 @@ TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
   EXPECT_LT(rmin, 3578.0 + 1.5 * kCell);
   EXPECT_GT(wetted, 100);
   EXPECT_GT(dried, 100);
+}
+
+// ---- Sloping beach: 1 km x 500 m closed on three sides, the bed rising 2 m from west to east
+// (columns of 100 m at depths 0.9, 0.7, ..., -0.9 m), a string along the west edge whose level
+// rises from 0 to 0.6 m over 2 h, falls to -0.3 m at 4 h and is held there ----
+float flat_zero(float, float) { return 0.0f; }
+
+TEST_F(Shore, SlopingBeachFloodsWithTheRisingLevelAndDriesWithTheFallingOne) {
+  std::vector<float> depths;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 10; ++i) depths.push_back(0.9f - 0.2f * static_cast<float>(i));
+  dir.write("beach.bid", "1\n5\n1 11 21 31 41\n");
+  bndtest::write_h5(dir.str() + "/beach.h5", {{"Tide", "Times", {0.0f, 2.0f, 4.0f, 6.0f}},
+                                              {"Tide", "WaterLevel", {0.0f, 0.6f, -0.3f, -0.3f}}});
+  start(tqrtest::cart_grid_text(std::vector<float>(10, 100.0f), std::vector<float>(5, 100.0f), depths), flat_zero,
+        "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 6 hrs\nBOUNDARY_BEGIN\n  CELLSTRING beach.bid 1\n"
+        "  WSE_BEGIN\n    WSE_CURVE beach.h5 \"Tide\"\n    TIME_INTERP_ORDER 1\n  WSE_END\nBOUNDARY_END\n");
+  ASSERT_EQ(g_bnd.nhstr, 1);
+  // Wet columns: the count of wet cells of each column of five.
+  auto wet_columns = [] {
+    std::vector<int> c(10, 0);
+    for (int i = 1; i <= 50; ++i) c[static_cast<size_t>((i - 1) % 10)] += g_flow.iwet(i);
+    return c;
+  };
+  const std::vector<int> start_wet = wet_columns();
+  EXPECT_EQ(start_wet, (std::vector<int>{5, 5, 5, 5, 5, 0, 0, 0, 0, 0}));
+  // Level of the column at x = 550 m (bed 0.1 m) over time, and the wet cells at high water.
+  std::vector<int> high;
+  float peak = -1.0f;
+  const int probe = 2 * 10 + 6;
+  steps(720, [&] {
+    if (std::fabs(g_time.timehrs - 2.0) < 1.0e-6) high = wet_columns();
+    if (g_flow.iwet(probe) == 1) peak = std::max(peak, g_flow.p(probe) / g_flow.grav);
+  });
+  // High water: the beach up to bed 0.3 m is flooded, bed 0.7 m and above stays dry.
+  ASSERT_EQ(high.size(), 10u);
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(high[static_cast<size_t>(c)], 5) << "column " << c;
+  for (int c = 8; c < 10; ++c) EXPECT_EQ(high[static_cast<size_t>(c)], 0) << "column " << c;
+  EXPECT_GT(peak, 0.5f);
+  EXPECT_LT(peak, 0.65f);
+  // Low water at -0.3 m: the beach has dried down to bed -0.5 m; the three deepest columns stay
+  // wet at the held level.
+  const std::vector<int> end_wet = wet_columns();
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(end_wet[static_cast<size_t>(c)], 5) << "column " << c;
+  for (int c = 4; c < 10; ++c) EXPECT_EQ(end_wet[static_cast<size_t>(c)], 0) << "column " << c;
+  for (int i = 1; i <= 50; ++i)
+    if (g_flow.iwet(i) == 1 && (i - 1) % 10 < 3) {
+      EXPECT_NEAR(g_flow.p(i) / g_flow.grav, -0.3f, 0.02f) << i;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Flow runs driven by water-level boundary strings, started in-process from a card file: uniform
 // flow in a Manning channel (uniform and telescoping grids), a basin filled through one string
-// (flat and uneven bed) and wall friction acting in a basin with walls.
+// (flat and uneven bed; a constant level, or per-cell level and velocity series from a model-data
+// file) and wall friction acting in a basin with walls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_h5_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -126,23 +128,103 @@ void write_basin(tqrtest::TempDir& dir, const std::vector<float>& depths) {
   dir.write("basin.bid", "1\n5\n1 11 21 31 41\n");
 }
 
+// Without the walls' drag the inflow is uniform across the string and the basin comes to rest
+// (the drag's own effect is the next test).
 TEST_F(WseRun, BasinFillsToTheBoundaryLevelAndComesToRest) {
   write_basin(dir, std::vector<float>(50, 2.0f));
-  start("GRID_FILE \"basin_grid.cart\"\n", still, basin_cards());
+  start("GRID_FILE \"basin_grid.cart\"\nUSE_WALL_FRICTION OFF\n", still, basin_cards());
   ASSERT_EQ(g_bnd.nhstr, 1);
   const double v0 = volume();
   steps(480);
   for (int i = 1; i <= g_geo.ncells; ++i) {
     ASSERT_EQ(g_flow.iwet(i), 1) << i;
     EXPECT_NEAR(g_flow.p(i) / g_flow.grav, 0.5f, 1.0e-4f) << i;
-    // The filling current (0.1 m/s at its peak) has died down to a residue of about 4e-5 m/s,
-    // which the pressure correction no longer resolves (its level change is below the solve's
-    // floor) and bottom friction removes only slowly.
-    EXPECT_LT(std::fabs(g_flow.u(i)), 1.0e-4f) << i;
-    EXPECT_LT(std::fabs(g_flow.v(i)), 1.0e-4f) << i;
+    EXPECT_LT(std::fabs(g_flow.u(i)), 1.0e-6f) << i;
+    EXPECT_LT(std::fabs(g_flow.v(i)), 1.0e-6f) << i;
   }
   const double gain = volume() - v0, expected = 50 * 1.0e4 * 0.5;
   EXPECT_NEAR(gain, expected, 1.0e-4 * expected);
+}
+
+// With the walls' drag the rows along the north and south walls fill more slowly than the middle
+// rows. The shear left behind when the filling stops is a level-free circulation that enters
+// through the middle of the string and leaves along the walls; the uniform level exerts no force
+// on it, and at these speeds the quadratic bed friction takes days to remove it.
+TEST_F(WseRun, BasinFilledPastDraggingWallsKeepsASlowCirculationThroughItsString) {
+  write_basin(dir, std::vector<float>(50, 2.0f));
+  start("GRID_FILE \"basin_grid.cart\"\n", still, basin_cards());
+  const double v0 = volume();
+  steps(480);
+  float umax = 0.0f;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    EXPECT_NEAR(g_flow.p(i) / g_flow.grav, 0.5f, 1.0e-4f) << i;
+    umax = std::max({umax, std::fabs(g_flow.u(i)), std::fabs(g_flow.v(i))});
+  }
+  EXPECT_GT(umax, 1.0e-5f);
+  EXPECT_LT(umax, 1.0e-4f);
+  // Out along both walls, in through the middle, no net discharge through the string.
+  EXPECT_LT(g_flow.u(1), -0.5f * umax);
+  EXPECT_LT(g_flow.u(41), -0.5f * umax);
+  EXPECT_GT(g_flow.u(21), 0.5f * umax);
+  double net = 0.0, gross = 0.0;
+  const H_TYPE& r = g_bnd.h_str(1);
+  for (int j = 1; j <= r.nbndcells; ++j) {
+    net += g_flow.flux(r.faces(j), r.cells(j));
+    gross += std::fabs(g_flow.flux(r.faces(j), r.cells(j)));
+  }
+  EXPECT_LT(std::fabs(net), 0.01 * gross);
+  const double gain = volume() - v0, expected = 50 * 1.0e4 * 0.5;
+  EXPECT_NEAR(gain, expected, 1.0e-4 * expected);
+}
+
+// The basin filled through a string whose level (and velocity) series come per cell from a
+// model-data file: a held level of 0.5 m behind the 1 h ramp; the velocity string also pushes a
+// current of 0.02 m/s eastward through its inflow faces for the first two hours.
+TEST_F(WseRun, BasinFillsThroughStringsWithPerCellSeries) {
+  for (const bool withvel : {false, true}) {
+    SCOPED_TRACE(withvel ? "level and velocity series" : "level series");
+    write_basin(dir, std::vector<float>(50, 2.0f));
+    const std::vector<int> ids = {1, 11, 21, 31, 41};
+    std::vector<bndtest::H5Set> sets;
+    bndtest::add_wse(sets, "West", "WSE_Times", {0.0f, 8.0f}, ids, [](int, int) { return 0.5f; });
+    bndtest::add_vel(sets, "West", "Vel_Times", {0.0f, 2.0f, 2.5f, 8.0f}, ids, [](int side, int, int t) {
+      return side < 2 && t <= 2 ? 0.02f : 0.0f;
+    });
+    bndtest::write_h5(dir.str() + "/basin.h5", sets);
+    start("TQR_VERSION 5.4\nGRID_FILE \"basin_grid.cart\"\nUSE_WALL_FRICTION OFF\n", still,
+          std::string("HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 8 hrs\nRAMP_DURATION 1 hrs\n"
+                      "WATER_VOLUME_BALANCE ON\nBOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGIN\n"
+                      "    WSE_DATASET basin.h5 \"West\"\n  WSE_END\n") +
+              (withvel ? "  VEL_BEGIN\n    VEL_DATASET basin.h5 \"West\"\n  VEL_END\n" : "") + "BOUNDARY_END\n");
+    ASSERT_EQ(g_bnd.nmhstr, withvel ? 0 : 1);
+    ASSERT_EQ(g_bnd.nmhvstr, withvel ? 1 : 0);
+    const double v0 = volume();
+    int inflow_checked = 0;
+    steps(480, [&] {
+      if (!withvel || g_time.timehrs > 2.0) return;
+      // While it fills, every inflow face's ghost cell carries the series velocity.
+      const MHV_TYPE& r = g_bnd.mhv_str(1);
+      for (int j = 1; j <= r.nbndcells; ++j) {
+        const int i = r.cells(j), k = r.faces(j), gh = g_geo.cell2cell(k, i);
+        if (g_flow.flux(k, i) >= 0.0f) continue;
+        EXPECT_EQ(g_flow.u(gh), r.ubnd(j)) << j;
+        EXPECT_EQ(g_flow.v(gh), r.vbnd(j)) << j;
+        ++inflow_checked;
+      }
+    });
+    if (withvel) {
+      EXPECT_GT(inflow_checked, 100);
+      EXPECT_FLOAT_EQ(g_bnd.mhv_str(1).ubnd(1), 0.0f);
+    }
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      ASSERT_EQ(g_flow.iwet(i), 1) << i;
+      EXPECT_NEAR(g_flow.p(i) / g_flow.grav, 0.5f, 1.0e-4f) << i;
+      EXPECT_LT(std::fabs(g_flow.u(i)), 1.0e-6f) << i;
+      EXPECT_LT(std::fabs(g_flow.v(i)), 1.0e-6f) << i;
+    }
+    const double gain = volume() - v0, expected = 50 * 1.0e4 * 0.5;
+    EXPECT_NEAR(gain, expected, 1.0e-4 * expected);
+  }
 }
 
 TEST_F(WseRun, BasinWithAnUnevenBedFloodsItsLowLandAndKeepsItsShoalDry) {
@@ -166,6 +248,33 @@ TEST_F(WseRun, BasinWithAnUnevenBedFloodsItsLowLandAndKeepsItsShoalDry) {
     ASSERT_EQ(g_flow.iwet(i), 1) << i;
     EXPECT_NEAR(g_flow.p(i) / g_flow.grav, 0.5f, 1.0e-3f) << i;
   }
+}
+
+// A run started from an initial condition at 0.3 m: the string's ramp starts from the level of
+// its cells, so a string held at that level leaves the basin at rest through the ramp (a ramp
+// from 0 would draw the basin down by 0.15 m at its middle).
+TEST_F(WseRun, RampOfAStringStartsFromTheInitialConditionsLevel) {
+  write_basin(dir, std::vector<float>(50, 2.0f));
+  std::string eta = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 50\nNC 50\nNAME \"Water_Elevation\"\n"
+                    "TIMEUNITS hours\nTS 0 0.0\n";
+  for (int i = 0; i < 50; ++i) eta += " 0.3\n";
+  dir.write("ic_eta.dat", eta + "ENDDS\n");
+  dir.write("ic.sup", "SUPER\nDATA \"ic_eta.dat\"\n");
+  start("TQR_VERSION 5.4\nGRID_FILE \"basin_grid.cart\"\nINITIAL_CONDITION_FILE \"ic.sup\"\n", nullptr,
+        "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 2 hrs\nRAMP_DURATION 1 hrs\n"
+        "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.3\n  WSE_END\nBOUNDARY_END\n");
+  const H_TYPE& r = g_bnd.h_str(1);
+  for (int j = 1; j <= r.nbndcells; ++j) EXPECT_FLOAT_EQ(r.wsebnd0(j), 0.3f) << j;
+  float worst = 0.0f;
+  steps(90, [&] {
+    EXPECT_NEAR(r.wsebnd(1), 0.3f, 1.0e-6f);
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      worst = std::max({worst, std::fabs(g_flow.u(i)), std::fabs(g_flow.v(i))});
+      EXPECT_NEAR(g_flow.p(i) / g_flow.grav, 0.3f, 1.0e-5f) << i;
+    }
+  });
+  EXPECT_GT(g_time.ramp, 0.99f);
+  EXPECT_LT(worst, 1.0e-6f);
 }
 
 // The walls' drag now acts: a sloshing basin moves differently with and without it.
