@@ -1,7 +1,7 @@
-// STAND-IN: the summary paragraphs of nested and tidal-database strings and the text export,
-// until they are built. The flow step acts on flux, tidal, harmonic and water-level strings
-// (single, multiple, multiple with velocity) only, so the summary ends by stopping a run whose
-// cards created a string of any other kind (after writing the boundary section).
+// STAND-IN: the text export, until it is built. The flow step acts on flux, tidal, harmonic,
+// water-level (single, multiple, multiple with velocity) and tidal-database strings only, so the
+// summary ends by stopping a run whose cards created a string of any other kind (after writing
+// the boundary section).
 #include "boundaries/bnd_private.h"
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
@@ -14,21 +14,20 @@ namespace tqr {
 
 // Stops when the cards created a string of a type that the flow step does not act on yet, so
 // that no run quietly computes a closed basin in place of the boundaries asked for. Flux, tidal,
-// harmonic, single, multiple and multiple-with-velocity water-level strings are served.
+// harmonic, single, multiple and multiple-with-velocity water-level and tidal-database strings
+// are served.
 void bnd_stop_on_open_strings() {
   const BND_DEF& b = g_bnd;
   const int counts[] = {b.nqstr,  b.nthstr, b.nhstr,  b.nmhstr,  b.nmhvstr,
                         b.ncsstr, b.nnhstr, b.nnhvstr, b.nnthstr, b.nnthvstr};
   std::vector<std::string> lines = {"Open boundary strings are not yet supported by the flow step"};
   for (int code = 1; code <= 10; ++code)
-    if (counts[code - 1] > 0 && (code < kBndFlux || code > kBndMultiWseVel))
+    if (counts[code - 1] > 0 && (code < kBndFlux || code > kBndMultiWseVel) && code != kBndTdbWse &&
+        code != kBndTdbWseVel)
       lines.push_back("  Boundary type " + std::to_string(code) + ": " +
                       std::to_string(counts[code - 1]) + " string(s)");
   if (lines.size() > 1) diag_error_lines(lines);
 }
-
-// Nested and tidal-database strings get no paragraph yet.
-void bnd_print_nested_tdb(std::vector<std::string>& /*lines*/) {}
 
 // The text export of boundary inputs is not built yet.
 void bnd_export_ascii() {}
