@@ -418,3 +418,29 @@ TEST_F(TdbFiles, BrokenAtlasFilesStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TdbFiles, DebugModeWritesTheAtlasNodesAroundThePoints) {
+  tqr::g_diag.debugmode = true;
+  // 30 x 3 nodes of 1 degree; node (2, 1) missing.
+  dir.write("K1.legi", tdbtest::atlas_text(0.0f, 0.0f, 1.0f, 1.0f, 30, 3, -9.0f,
+                                           [](int i, int j, float& a, float& p) {
+                                             const bool missing = i == 2 && j == 1;
+                                             a = missing ? -9.0f : static_cast<float>(i);
+                                             p = missing ? -9.0f : 12.5f;
+                                           },
+                                           false));
+  const Array1<float> x = reals({10.5f}), y = reals({1.5f});
+  tqrtest::capture_stdout(
+      [&] { tqr::TIDE_FES("LEPROVOST", "", 1, x, y, 1, names({"K1"}), ntc, tcname, amp, phase, &gaps); });
+  const std::vector<std::string> a = tqrtest::read_lines("LEPROVOST_K1_Amp.xyz");
+  const std::vector<std::string> p = tqrtest::read_lines("LEPROVOST_K1_Pha.xyz");
+  ASSERT_EQ(a.size(), 89u);  // every node within 100 nodes of the point, less the missing one
+  EXPECT_EQ(a[0], "    0.000    0.000    1.000");
+  EXPECT_EQ(a[1], "    2.000    0.000    3.000");
+  EXPECT_EQ(p.size(), 89u);
+  EXPECT_EQ(p[88], "   29.000    2.000   12.500");
+}
+
+}  // namespace
