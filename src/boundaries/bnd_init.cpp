@@ -100,7 +100,7 @@ void setup_multi_vel(MHV_TYPE& r) {
   for (Array1<float>* a : {&r.wsebnd, &r.wsebnd0, &r.ubnd, &r.ubnd0, &r.vbnd, &r.vbnd0}) *a = zeros(r.nbndcells);
 }
 
-// Cell centres of a nested or database string.
+// Cell centres of a nested string.
 template <class Record>
 void centres(Record& r) {
   r.xbnd = zeros(r.nbndcells);
@@ -170,8 +170,8 @@ void BND_INIT() {
 
   // Cross-shore strings, deep end first.
   bnd_setup_xshore();
-  // STAND-IN: parent simulations are not set up yet; nested and tidal-database strings get
-  // their string, cell centres and zeroed state only.
+  // STAND-IN: parent simulations are not set up yet; nested strings get their
+  // string, cell centres and zeroed state only.
   for (int i = 1; i <= b.nnhstr; ++i) {
     NH_TYPE& r = b.nh_str(i);
     read_string(r);
@@ -185,19 +185,9 @@ void BND_INIT() {
     centres(r);
     for (Array1<float>* a : {&r.wsebnd0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd}) *a = zeros(r.nbndcells);
   }
-  for (int i = 1; i <= b.nnthstr; ++i) {
-    NTH_TYPE& r = b.nth_str(i);
-    read_string(r);
-    centres(r);
-    r.wsebnd0 = zeros(r.nbndcells);
-    r.wsebnd = zeros(r.nbndcells);
-  }
-  for (int i = 1; i <= b.nnthvstr; ++i) {
-    NTHV_TYPE& r = b.nthv_str(i);
-    read_string(r);
-    centres(r);
-    for (Array1<float>* a : {&r.wsebnd0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd}) *a = zeros(r.nbndcells);
-  }
+  // Tidal-database strings: every code-9 string whole, then the code-10 strings.
+  for (int i = 1; i <= b.nnthstr; ++i) bnd_setup_tdb(i);
+  for (int i = 1; i <= b.nnthvstr; ++i) bnd_setup_tdb_vel(i);
 
   BND_STR_LIST();
   BND_CLOSED_FACES();

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include <string>
+
 #include "boundaries/boundaries.h"
+#include "tides/tidal_db.h"
 
 namespace tqr {
 
@@ -42,6 +45,23 @@ void bnd_setup_tidal(int s);
 // supported"), reads every string, turns it to start at its deeper end and zeroes its level and
 // velocity arrays.
 void bnd_setup_xshore();
+
+// Tidal-database string s of code 9 (index into nth_str) / code 10 (into nthv_str): reads its
+// string, places its cells in the grid projection, zeroes its state (a code-10 string naming a
+// database without velocities stops) and fills its constituents by TDB_INIT.
+void bnd_setup_tdb(int s);
+void bnd_setup_tdb_vel(int s);
+// Harmonic constants of one database string at its cells: constituent names, speeds (rad/h),
+// nodal factors and equilibrium arguments (rad) of the start year, per-cell amplitudes and
+// phases (rad), optionally of the velocity components, smoothed along the string. A LOCAL
+// database projection becomes geographic NAD83 degrees (with a warning, kept in tdbproj);
+// tdbsmoothwidth may be made odd; tdbangle (when given) gets the grid angle in degrees.
+// `what` names the string in messages.
+void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE& tdbproj, int nbndcells,
+              const Array1<float>& xbnd, const Array1<float>& ybnd, int tdbsmoothiter, int& tdbsmoothwidth,
+              int ntcreq, Array1<std::string>& tcreq, int& ntc, Array1<std::string>& tcname,
+              Array1<float>& tcspeed, Array1<float>& f, Array1<float>& vu, Array2<float>& amp,
+              Array2<float>& phase, TDB_VEL* vel, float* tdbangle, const std::string& what);
 
 // Forced water levels of the tidal and harmonic strings, and levels and grid-axis velocities
 // of the tidal-database strings, at time t (hours) with ramp factor `ramp`.

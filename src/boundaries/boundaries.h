@@ -247,7 +247,8 @@ struct NHV_TYPE {
   int iparsim = 0;
 };
 
-// Water level from a tidal database, code 9. ntc .. tcname are filled by the database set-up.
+// Water level from a tidal database, code 9. ntc .. tcname are filled by the database set-up:
+// speeds rad/h, phases and equilibrium arguments rad.
 struct NTH_TYPE {
   int idnum = 0;
   int istrtype = 0;
@@ -257,6 +258,7 @@ struct NTH_TYPE {
   Array1<float> xbnd, ybnd;
   float wseoffset = 0.0f;
   Array1<float> wsebnd, wsebnd0;
+  Array1<float> wsebndww;       // (nbndcells) level after the wind/wave correction
   int ntcreq = 0;               // 0: the database reader chooses
   Array1<std::string> tcreq;    // (ntcreq)
   int ntc = 0;
@@ -280,6 +282,7 @@ struct NTHV_TYPE {
   Array1<float> xbnd, ybnd;
   float wseoffset = 0.0f;
   Array1<float> wsebnd0, wsebnd, ubnd0, ubnd, vbnd0, vbnd;
+  Array1<float> wsebndww;
   int ntcreq = 0;
   Array1<std::string> tcreq;
   int ntc = 0;
@@ -290,7 +293,7 @@ struct NTHV_TYPE {
   PROJ_TYPE tdbproj;
   bool wseout = false, velout = false;
   int tdbsmoothiter = 0, tdbsmoothwidth = 0;
-  float tdbangle = 0.0f;  // grid orientation kept for turning the velocity constituents
+  float tdbangle = 0.0f;  // grid orientation, degrees, kept for turning the velocity constituents
   bool wsecorr = true;
 };
 
