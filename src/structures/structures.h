@@ -33,6 +33,9 @@ void STRUCT_FLUX();
 // pressure-correction rows (su, sp), added after every boundary term.
 void STRUCT_UV();
 void STRUCT_PP();
+// Salinity exchange through the structures in the assembled salinity rows (susal, sp, acoef of
+// the structure cells); called last by the salinity boundary routine.
+void STRUCT_SAL();
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 

@@ -19,5 +19,6 @@ void STRUCT_UV() {}
 void STRUCT_PP() {}
 void FLUXTHRUSTRUCTURE() {}
 void STRUCT_HARDZB() {}
+void STRUCT_SAL() {}
 
 }  // namespace tqr
