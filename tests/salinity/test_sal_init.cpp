@@ -157,6 +157,30 @@ TEST_F(Init, TwoPointsGiveAFieldBetweenTheirValues) {
   EXPECT_LE(w.back(), 90);
 }
 
+// Both fills in one start-up: each twin solves its own equation (codes 5 and 6, each with its
+// own relaxation and residual slot) and keeps its own field.
+TEST_F(Init, SalinityAndTemperatureFillsAreIndependent) {
+  dir.write("pts.xyz", "x y salinity\n5 5 10\n95 45 30\n");
+  dir.write("tpts.xyz", "x y temperature\n95 5 4\n5 45 24\n");
+  const std::string out = start(10, 5, "CALC_SALINITY ON\nSALINITY_IC_ASCII pts.xyz\nCALC_HEAT ON\n"
+                                       "HEAT_IC_SCATTERSET tpts.xyz\n");
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {" Salinity Initial Condition\n           Iter    Residual\n",
+                                               " Temperature Initial Condition\n           iteration  Residual\n"}))
+      << out;
+  EXPECT_NEAR(g_sal.sal(cell(1, 1, 10)), 10.0f, 1e-3f);
+  EXPECT_NEAR(g_sal.sal(cell(10, 5, 10)), 30.0f, 1e-3f);
+  EXPECT_NEAR(g_heat.heat(cell(10, 1, 10)), 4.0f, 1e-3f);
+  EXPECT_NEAR(g_heat.heat(cell(1, 5, 10)), 24.0f, 1e-3f);
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    EXPECT_GE(g_heat.heat(i), 4.0f - 1e-3f);
+    EXPECT_LE(g_heat.heat(i), 24.0f + 1e-3f);
+  }
+  // Salinity converged; the temperature fill (relaxation 0.6) ends in its own slot.
+  EXPECT_LE(g_flow.ressolv(5), g_sal.tolsal);
+  EXPECT_GT(g_flow.ressolv(6), 0.0f);
+  EXPECT_LT(g_flow.ressolv(6), 1.0e-3f);
+}
+
 TEST_F(Init, FillStopsAfterThreeTimesTheIterationLimit) {
   dir.write("pts.xyz", "x y salinity\n5 5 10\n95 45 30\n");
   std::string out = start(10, 5, "CALC_SALINITY ON\nSALINITY_IC_ASCII pts.xyz\nSALINITY_MAX_ITER 2\n");
