@@ -164,7 +164,7 @@ void WRITE_BOUNDARY_TO_ASCII() {
     // The salinity records are one per string in the order of bnd_str.
     if (sal.nsalstr > 0 && h <= sal.nsalstr) {
       const SAL_DRIVER& d = sal.salstr(h);
-      write_curve(base + "_sal_" + fmt::I0(h) + ".xys", d.nsaltimes, d.saltimes, d.salcurv, 2, 2);
+      write_curve(base + "_sal_" + fmt::I0(h) + ".xys", d.ntimes, d.times, d.salcurv, 2, 2);
     }
   }
   write_text_file(bidfile, text);

@@ -604,11 +604,12 @@ void FLOW_INIT() {
   std::array<int, 5> lim{};
   int maxit = 0;
   if (default_limits(g_solv.isolv, g.ncells, lim, maxit)) {
-    for (int k = 1; k <= 5; ++k)
-      if (f.maxitsolv0(k) == 0) f.maxitsolv(k) = lim[k - 1];
+    // Temperature (6) takes the default limit of salinity (5).
+    for (int k = 1; k <= 6; ++k)
+      if (f.maxitsolv0(k) == 0) f.maxitsolv(k) = lim[std::min(k, 5) - 1];
     if (f.maxitcard == 0) f.maxit = maxit;
   }
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= 6; ++k) {
     f.maxitsolv0(k) = f.maxitsolv(k);
     f.ressolv(k) = 0.0f;
     f.resref(k) = 1.0e10f;

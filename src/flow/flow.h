@@ -63,12 +63,12 @@ struct FLOW_DEF {
   float vischora = 0.0f, vischora2 = 0.0f;  // vischor^2 * areaavg and its square
 
   // Implicit iteration, relaxation and convergence; per-equation arrays are indexed by the
-  // equation index ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity/temperature)
+  // equation index ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity, 6 temperature)
   int maxit = 0, maxitcard = 0;
-  Array1<int> maxitsolv = Array1<int>(5, 0);
-  Array1<int> maxitsolv0 = Array1<int>(5, 0);
+  Array1<int> maxitsolv = Array1<int>(6, 0);
+  Array1<int> maxitsolv0 = Array1<int>(6, 0);
   int iterprt = 10;
-  // Under-relaxation: 1..5 per equation, 8 the pressure in the correction step
+  // Under-relaxation: 1..6 per equation, 8 the pressure in the correction step
   Array1<float> relaxsolv = [] {
     Array1<float> r(10, 0.6f);
     r(1) = 1.0f;
@@ -82,11 +82,11 @@ struct FLOW_DEF {
   float vmaxres = 0.01f, vtgtres = 0.001f, vminres = 1.0e-7f, vdivres = 1.0f;
   float wsemax = 196.2f;     // water-level limit as kinematic pressure, m2/s2
   float velmax = 10.0f;      // m/s
-  Array1<float> ressolv = Array1<float>(5, 0.0f);  // normalised residual per equation; (1) is resp
-  Array1<float> resref = Array1<float>(5, 1.0e10f);
+  Array1<float> ressolv = Array1<float>(6, 0.0f);  // normalised residual per equation; (1) is resp
+  Array1<float> resref = Array1<float>(6, 1.0e10f);
   // Convergence history of the current step (CHECK_CONV): residuals saved by the stagnation
   // test, residuals relative to their references and drops since the last save
-  Array1<float> reslast = Array1<float>(5, 0.0f);
+  Array1<float> reslast = Array1<float>(6, 0.0f);
   float ratp = 0.0f, ratuv = 0.0f, dresp = 0.0f, dresuv = 0.0f;
 
   // Step statistics (FLOW_STEP_STAT): the kinematic pressure and the two velocity components of

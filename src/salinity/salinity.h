@@ -1,31 +1,54 @@
-// Salinity transport.
+// Salinity transport: settings and cards, boundary records, initial field, boundary values and
+// the boundary conditions of the salinity equation. Temperature (temperature/temperature.h) is
+// the twin; both are served by the scalar-transport code of salinity/scalar_twin.h.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
 namespace tqr {
 
-// One salinity boundary string: its cells and their start values.
+// One salinity boundary record: one per open-boundary string, in the fixed order of the ten
+// boundary kinds (flux, tidal, single level, multiple level, multiple level and velocity,
+// cross-shore, nested level, nested level and velocity, tidal-database level, with velocity).
 struct SAL_DRIVER {
   int nbndcells = 0;
-  Array1<int> cells;      // (nbndcells) active cells
-  Array1<float> salbnd0;  // (nbndcells) start salinity, ppt
-  // Salinity series of the string (added ahead of the salinity module): points, times (hours)
-  // and salinities (ppt).
-  int nsaltimes = 0;
-  Array1<float> saltimes, salcurv;
+  Array1<int> cells;       // (nbndcells) active cells of the string
+  Array1<int> faces;       // (nbndcells) open face of each cell
+  int ntimes = 0;          // entries of the series; 0: constant record (salbnd kept)
+  int inc = 1;             // search index into the series, never moves back
+  float salbnd = 0.0f;     // boundary salinity now, ppt
+  Array1<float> times;     // (ntimes) hours of model time
+  Array1<float> salcurv;   // (ntimes) ppt
+  Array1<float> salbnd0;   // (nbndcells) salinity of each cell at the start, ppt
+  std::string salfile, salpath;  // dataset named by a boundary-block curve card
+  bool endwarned = false;  // the series has been run past one of its ends (warned once)
 };
 
 struct SAL_DEF {
+  // Settings
   bool saltrans = false;
-  Array1<float> sal, sal1, sal2;  // per cell: now, previous level, two levels back
+  float salw = 35.0f;  // constant initial salinity, ppt
+  int icsal = 1;       // initial field: 1 constant, 2 dataset, 3 scattered points
+  std::string salicfile, salicpath, salscatfile;
+  int maxitsal = 30;          // outer iterations per step; the initial fill runs 3 x as many
+  float tolsal = 1.0e-5f;     // convergence tolerance of the step and of the initial fill
+  float schmidtsal = 1.0f;    // face eddy viscosity / schmidtsal = diffusion coefficient
+  std::vector<std::string> salcellstr;  // names given by the cell-string cards (kept only)
 
-  // ---- Fields read by the statistics (added ahead of the salinity module) ----
-  Array1<float> rssal;  // per cell: residual of the last salinity solve
+  // Fields (extent ncellsD)
+  Array1<float> sal, sal1, sal2;  // now, previous level, two levels back (three-level runs)
+  Array1<float> dsalx, dsaly;     // gradients
+  Array1<float> susal;            // fixed source of the step's equation
+  Array1<float> rssal;            // per-cell normalised residual of the last salinity solve
 
-  // ---- Boundary strings whose start values the hot start resets ----
+  // Scattered initial points: x, y (grid frame), value, cell id (-1 before located)
+  int nsalpts = 0;
+  Array2<float> salpts;  // (nsalpts, 4)
+
+  // Boundary records
   int nsalstr = 0;
   Array1<SAL_DRIVER> salstr;
 };
@@ -35,6 +58,27 @@ void SAL_DEFAULT();
 void SAL_CARDS(const std::string& card, bool& found);
 void SAL_INIT();
 void SAL_PRINT();
+// The implicit salinity step. Not built yet: the fields keep their values.
 void SAL_IMP();
+
+// Boundary block of the card file (from the line after its begin card, at most ten lines).
+void SAL_BND_BLOCK();
+// One new record at the end of salstr (nsalstr + 1).
+void SALSTR_RESIZE();
+// Builds salstr anew, one record per open-boundary string, with its series.
+void SAL_BC_INIT();
+// Fills record isal + 1 for one string (file, path, cells, faces) and raises isal; a boundary
+// file whose extension is neither "h5" nor "bid" fills nothing.
+void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const Array1<int>& cells,
+                 const Array1<int>& faces, int& isal);
+// Initial field through scattered points: the discrete Laplace equation with the points and the
+// boundary cells fixed.
+void SAL_LAPLACE();
+void COEFFINITSAL();
+void BOUNDINIT_SAL();
+// Evaluates every record at the model time (series ends held, with a warning once per record).
+void BNDSALEVAL();
+// Dry cells, open boundary faces and structures in the assembled salinity equation.
+void BOUND_SAL();
 
 }  // namespace tqr

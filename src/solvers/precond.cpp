@@ -192,7 +192,7 @@ struct EqState {
 };
 
 struct PrecondState {
-  EqState eq[6];
+  EqState eq[7];
   Array1<float> dinv;  // Jacobi: 1 / ap
   PrecondKind kind = PrecondKind::kIlutp;
   int active = -1;  // equation whose ILUTP factors sit in g_csr, -1 none
@@ -311,7 +311,7 @@ void PRECOND_RESET() {
 }
 
 void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
-  const int ieq = g_solv_eq >= 1 && g_solv_eq <= 5 ? g_solv_eq : 0;
+  const int ieq = g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0;
   const int n = g_geo.ncells;
   const PrecondKind kind = ieq == 0 ? PrecondKind::kIlutp : kind_for(ieq);
   g_pc.kind = kind;
@@ -378,7 +378,7 @@ void PRECOND_APPLY(int n, const float* y, float* x) {
 }
 
 void PRECOND_DONE(int krylov_steps) {
-  EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 5 ? g_solv_eq : 0];
+  EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0];
   e.last_steps = krylov_steps;
   e.solves += 1;
   e.steps += krylov_steps;
@@ -449,8 +449,8 @@ void precond_hot_done(bool complete) {
 }
 
 PrecondKind precond_kind() { return g_pc.kind; }
-int precond_builds(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].builds : 0; }
-long precond_solves(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].solves : 0; }
-long precond_steps(int ieq) { return ieq >= 0 && ieq <= 5 ? g_pc.eq[ieq].steps : 0; }
+int precond_builds(int ieq) { return ieq >= 0 && ieq <= 6 ? g_pc.eq[ieq].builds : 0; }
+long precond_solves(int ieq) { return ieq >= 0 && ieq <= 6 ? g_pc.eq[ieq].solves : 0; }
+long precond_steps(int ieq) { return ieq >= 0 && ieq <= 6 ? g_pc.eq[ieq].steps : 0; }
 
 }  // namespace tqr

@@ -99,6 +99,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
         for (int q = 1; q <= 3; ++q) nit(q) = 4 * nit0(q);
         nit(4) = 3 * nit0(2);
         nit(5) = 3 * nit0(3);
+        nit(6) = 3 * nit0(3);
         if (ieq == 1 && std::isless(resid, 0.001f)) GAUSS_SEIDEL_SOR(nit(ieq), sor, acoef, ap, su, phi);
         else GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
         for (int q = 1; q <= 3; ++q) nit(q) = nit0(q);

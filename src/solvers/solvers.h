@@ -45,7 +45,7 @@ int solver_index(const std::string& word);
 
 // Solves the cell equation of every active cell i
 //   a_P(i) phi(i) = sum_k acoef(k, i) phi(cell2cell(k, i)) + su(i),  a_P = sum_k acoef(k, i) - sp(i)
-// for equation ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity/temperature):
+// for equation ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity, 6 temperature):
 // under-relaxes with relaxsolv(ieq) (su keeps the relaxation term), stores the normalised
 // residual of the iterate handed in in res (dry cells 0) and its root mean square in
 // ressolv(ieq), sets convstat = 1 and runs the solver of isolv with maxitsolv(ieq). Dummy-cell

@@ -67,11 +67,11 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
             Array1<float>& phi);
 
 // ---- Preconditioners ----------------------------------------------------------------------------
-// SOLVE names the equation in hand (g_solv_eq, 1..5) for the duration of its solver call; 0
+// SOLVE names the equation in hand (g_solv_eq, 1..6) for the duration of its solver call; 0
 // outside SOLVE (a direct call gets ILUTP refactorised at every call). Per equation:
 //   1 pressure correction: one V-cycle of algebraic multigrid (hypre BoomerAMG);
 //   2, 3 momentum: Jacobi (the inverted diagonal, taken fresh at every solve);
-//   4, 5 transport: ILUTP.
+//   4, 5, 6 transport: ILUTP.
 // The multigrid hierarchy and the ILUTP factors are kept between solves of the same equation and
 // rebuilt only when that equation's previous solve needed more than kRebuildSteps Krylov steps,
 // or the grid, the wet/dry set or the time step changed since they were built. The rule reads

@@ -37,6 +37,9 @@ void STRUCT_PP();
 void STRUCT_DZB();
 // Structure terms of the concentration equation of sediment class ks.
 void STRUCT_CTK(int ks);
+// Salinity exchange through the structures in the assembled salinity rows (susal, sp, acoef of
+// the structure cells); called last by the salinity boundary routine.
+void STRUCT_SAL();
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 

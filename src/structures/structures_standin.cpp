@@ -21,5 +21,6 @@ void FLUXTHRUSTRUCTURE() {}
 void STRUCT_HARDZB() {}
 void STRUCT_DZB() {}
 void STRUCT_CTK(int) {}
+void STRUCT_SAL() {}
 
 }  // namespace tqr

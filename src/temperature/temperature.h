@@ -1,25 +1,52 @@
-// Temperature transport.
+// Temperature transfer: the twin of the salinity module (salinity/salinity.h), with its own
+// settings, records and fields; the surface heat exchange belongs here too.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
 namespace tqr {
 
-// One temperature boundary string: its cells and their start values.
+// One temperature boundary record: one per open-boundary string, in the order of the salinity
+// records.
 struct HEAT_DRIVER {
   int nbndcells = 0;
   Array1<int> cells;       // (nbndcells) active cells
-  Array1<float> heatbnd0;  // (nbndcells) start temperature, deg C
+  Array1<int> faces;       // (nbndcells) open face of each cell
+  int ntimes = 0;          // entries of the series; 0: constant record (heatbnd kept)
+  int inc = 1;             // search index into the series, never moves back
+  float heatbnd = 0.0f;    // boundary temperature now, deg C
+  Array1<float> times;     // (ntimes) hours of model time
+  Array1<float> heatcurv;  // (ntimes) deg C
+  Array1<float> heatbnd0;  // (nbndcells) temperature of each cell at the start, deg C
+  std::string heatfile, heatpath;  // dataset named by a boundary-block curve card
+  bool endwarned = false;  // the series has been run past one of its ends (warned once)
 };
 
 struct HEAT_DEF {
+  // Settings
   bool heattrans = false;
   float tempw = 10.0f;  // constant (initial) water temperature, deg C (also set by the flow cards)
-  Array1<float> heat, heat1, heat2;  // per cell: now, previous level, two levels back
+  int icheat = 1;       // initial field: 1 constant, 2 dataset, 3 scattered points
+  std::string heaticfile, heaticpath, heatscatfile;
+  // Group of the surface heat-exchange series in the parameter file
+  std::string heatparpath = "PROPERTIES/Model Params/TemperatureParameters";
+  int maxitheat = 30;
+  float tolheat = 1.0e-5f;
+  float schmidtheat = 1.0f;
+  std::vector<std::string> heatcellstr;
 
-  // ---- Boundary strings whose start values the hot start resets ----
+  // Fields (extent ncellsD)
+  Array1<float> heat, heat1, heat2;  // now, previous level, two levels back (three-level runs)
+  Array1<float> dheatx, dheaty;
+  Array1<float> suheat;
+  Array1<float> heatres;  // per-cell normalised residual of the last temperature solve
+
+  int nheatpts = 0;
+  Array2<float> heatpts;  // (nheatpts, 4) as salpts
+
   int nheatstr = 0;
   Array1<HEAT_DRIVER> heatstr;
 };
@@ -29,6 +56,22 @@ void HEAT_DEFAULT();
 void HEAT_CARDS(const std::string& card, bool& found);
 void HEAT_INIT();
 void HEAT_PRINT();
+// The implicit temperature step. Not built yet: the fields keep their values.
 void HEAT_IMP();
+
+void HEAT_BND_BLOCK();
+void HEATSTR_RESIZE();
+void HEAT_BC_INIT();
+// Every string's boundary file is read as a model-data file whose string group holds the
+// temperature series.
+void HEAT_BND_CHK(const std::string& file, const std::string& path, int n, const Array1<int>& cells,
+                  const Array1<int>& faces, int& iheat);
+void HEAT_LAPLACE();
+void COEFFINITHEAT();
+void BOUNDINIT_HEAT();
+void BNDHEATEVAL();
+// Dry cells and the open faces of flux, single water-level and tidal strings in the assembled
+// temperature equation.
+void BOUND_HEAT();
 
 }  // namespace tqr

@@ -131,10 +131,10 @@ TEST_F(Export, RepeatedCellsSalinityCurvesAndMissingRecords) {
   g_sal.salstr = Array1<SAL_DRIVER>(4);
   for (int s = 1; s <= 4; ++s) {
     SAL_DRIVER& d = g_sal.salstr(s);
-    d.nsaltimes = 2;
-    d.saltimes = Array1<float>(2);
+    d.ntimes = 2;
+    d.times = Array1<float>(2);
     d.salcurv = Array1<float>(2);
-    d.saltimes(1) = 0.0f, d.saltimes(2) = 2.0f;
+    d.times(1) = 0.0f, d.times(2) = 2.0f;
     d.salcurv(1) = 10.0f * s, d.salcurv(2) = -0.0f;
   }
   WRITE_BOUNDARY_TO_ASCII();

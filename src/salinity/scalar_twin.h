@@ -1,0 +1,488 @@
+// The scalar-transport code shared by salinity and temperature. A ScalarTwin names, through
+// member pointers, the settings, fields and record fields of one twin, with its texts and its
+// equation code; the routines below work on either twin through it.
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "boundaries/bnd_growth.h"
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "io/text_datasets.h"
+#include "io/voqa_datasets.h"
+#include "modeldata/voqa_calls.h"
+#include "salinity/scalar_lib.h"
+#include "solvers/solvers.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+
+namespace tqr::scalar {
+
+template <class Def, class Rec>
+struct ScalarTwin {
+  Def& d;
+  int ieq;             // equation code of the linear solve
+  const char* word;    // "salinity", "temperature"
+  const char* Word;    // "Salinity", "Temperature"
+  // Settings
+  bool Def::*trans;
+  float Def::*w;
+  int Def::*ic;
+  std::string Def::*icfile;
+  std::string Def::*icpath;
+  std::string Def::*scatfile;
+  int Def::*maxit;
+  float Def::*tol;
+  // Fields
+  Array1<float> Def::*phi;
+  Array1<float> Def::*phi1;
+  Array1<float> Def::*phi2;
+  Array1<float> Def::*dphix;
+  Array1<float> Def::*dphiy;
+  Array1<float> Def::*su;
+  Array1<float> Def::*res;
+  int Def::*npts;
+  Array2<float> Def::*pts;
+  // Records
+  int Def::*nstr;
+  Array1<Rec> Def::*str;
+  float Rec::*bnd;
+  Array1<float> Rec::*curv;
+  Array1<float> Rec::*bnd0;
+  // Texts
+  const char* timesprop;     // "Sal_Times"
+  const char* valuesprop;    // "Salinity"
+  const char* mustspec;      // series missing in a model-data boundary group
+  const char* bcproblem;     // a string whose boundary file fills no record
+  const char* dsetcheck;     // initial dataset not read
+  const char* scatnotfound;  // scatter file missing
+  const char* scatcard;      // card line of that message
+  const char* outside;       // a point outside the grid
+  const char* fillhead;      // "Salinity Initial Condition"
+  const char* iterhead;      // column heads of the fill's residual lines
+
+  Array1<float>& field() const { return d.*phi; }
+  Array1<float>& source() const { return d.*su; }
+  Array1<Rec>& records() const { return d.*str; }
+  int& count() const { return d.*nstr; }
+};
+
+// ------------------------------------------------------------------ records
+
+template <class T>
+void resize_records(const T& t) {
+  grow_records(t.records(), t.count());
+}
+
+// Series of a record: n entries (times in hours). No entry gives a constant 0, one entry a
+// constant of that value; otherwise the record is evaluated from the series.
+template <class T, class Rec>
+void set_series(const T& t, Rec& r, int n, Array1<float>& times, Array1<float>& values) {
+  r.times = std::move(times);
+  r.*t.curv = std::move(values);
+  r.inc = 1;
+  r.ntimes = 0;
+  r.*t.bnd = 0.0f;
+  if (n == 1) r.*t.bnd = (r.*t.curv)(1);
+  else if (n > 1) r.ntimes = n;
+}
+
+// Reads the series of one string from its group in a model-data boundary file into r. A missing
+// file, group or times property stops with the twin's "must be specified" message; so does a
+// values property shorter than the times.
+template <class T, class Rec>
+void read_group_series(const T& t, Rec& r, const std::string& file, const std::string& path) {
+  const std::string f = rtrim(file), p = rtrim(path);
+  auto stop = [&](const char* prop) {
+    DIAG_PRINT_ERROR(t.mustspec, "  File " + f + ", group " + p + ", property " + prop);
+  };
+  VqId fid = -1, gid = -1;
+  VqStatus st = 0;
+  VQ_OPEN_FILE(f, true, fid, st);
+  if (st < 0) stop(t.timesprop);
+  VQ_OPEN_GROUP(fid, p, gid, st);
+  if (st < 0) {
+    VQ_CLOSE_FILE(fid, st);
+    stop(t.timesprop);
+  }
+  auto close = [&] {
+    VqStatus s = 0;
+    VQ_CLOSE_GROUP(gid, s);
+    VQ_CLOSE_FILE(fid, s);
+  };
+  int n = 0, nv = 0;
+  VQ_GET_PROPERTY_NUMBER(gid, t.timesprop, n, st);
+  if (st < 0 || n < 0) {
+    close();
+    stop(t.timesprop);
+  }
+  Array1<float> times, values;
+  if (n > 0) {
+    VQ_GET_PROPERTY_NUMBER(gid, t.valuesprop, nv, st);
+    if (st < 0 || nv < n) {
+      close();
+      stop(t.valuesprop);
+    }
+    // The counts come from the file's own property sizes, so the reads fill what is sized.
+    times.resize(n, 0.0f);
+    values.resize(n, 0.0f);
+    VqStatus s1 = 0, s2 = 0;
+    VQ_READ_PROPERTY_FLOAT(gid, t.timesprop, n, times.data(), s1);
+    VQ_READ_PROPERTY_FLOAT(gid, t.valuesprop, n, values.data(), s2);
+    if (s1 < 0 || s2 < 0) {
+      close();
+      stop(s1 < 0 ? t.timesprop : t.valuesprop);
+    }
+  }
+  close();
+  set_series(t, r, n, times, values);
+}
+
+// Cells and faces of a filled record.
+template <class Rec>
+void set_cells(Rec& r, int n, const Array1<int>& cells, const Array1<int>& faces) {
+  n = std::max(0, std::min<int>(n, static_cast<int>(std::min(cells.size(), faces.size()))));
+  r.nbndcells = n;
+  r.cells.resize(n, 0);
+  r.faces.resize(n, 0);
+  for (int j = 1; j <= n; ++j) {
+    r.cells(j) = cells(j);
+    r.faces(j) = faces(j);
+  }
+}
+
+// Builds the records anew, one per open-boundary string, through chk (the twin's per-string
+// routine); block records of the card pass are dropped with one warning.
+template <class T, class Chk>
+void build_records(const T& t, Chk chk) {
+  if (t.count() > 0)
+    DIAG_PRINT_WARNING(std::string(t.Word) + " boundary blocks of the card file have no effect",
+                       std::string("  The ") + t.word + " boundary values are read beside each boundary string");
+  const std::vector<BndString> strings = boundary_strings();
+  const int n = static_cast<int>(strings.size());
+  t.count() = n;
+  t.records() = std::remove_reference_t<decltype(t.records())>(n);
+  int filled = 0;
+  for (const BndString& s : strings) chk(*s.file, *s.path, s.n, *s.cells, *s.faces, filled);
+  if (filled != n) DIAG_PRINT_ERROR(t.bcproblem);
+}
+
+// ------------------------------------------------------------------ boundary evaluation
+
+// Every record at the model time: forward search from the kept index, linear interpolation,
+// the end value held outside the series (warned once per record); of two equal successive
+// times the later entry counts.
+template <class T>
+void evaluate_records(const T& t) {
+  const float th = g_time.timehrs;
+  for (int r = 1; r <= t.count(); ++r) {
+    auto& rec = t.records()(r);
+    const int n = rec.ntimes;
+    if (n <= 0) continue;
+    const Array1<float>& tm = rec.times;
+    const Array1<float>& cv = rec.*t.curv;
+    while (rec.inc < n - 1 && tm(rec.inc + 1) <= th + 1.0e-20f) rec.inc += 1;
+    if (th < tm(1) || th > tm(n)) {
+      if (!rec.endwarned)
+        DIAG_PRINT_WARNING("Model time " + fmt::F0(th, 3) + " hrs lies outside the " + t.word +
+                               " boundary series of boundary string " + std::to_string(r),
+                           "  The value at the nearer end of the series is used");
+      rec.endwarned = true;
+    }
+    float v = 0.0f;
+    if (th < tm(1)) {
+      v = cv(1);
+    } else if (th >= tm(n)) {
+      v = cv(n);
+    } else {
+      const int i = rec.inc;
+      const float den = tm(i + 1) - tm(i);
+      if (!(den > 0.0f)) {
+        v = cv(i + 1);
+      } else {
+        const float wt = std::clamp((th - tm(i)) / den, 0.0f, 1.0f);
+        v = wt * cv(i + 1) + (1.0f - wt) * cv(i);
+      }
+    }
+    rec.*t.bnd = v;
+  }
+}
+
+// ------------------------------------------------------------------ boundary conditions
+
+// Wet and dry cells of the assembled equation: a wet cell loses its coefficients towards dry
+// neighbours; a dry cell takes the mean of its wet active neighbours (the dsxy-weighted mean of
+// all its active neighbours when none is wet), with no source.
+template <class T>
+void wet_dry_rows(const T& t) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  Array1<float>& su = t.source();
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const int nf = g.ncface(i);
+    if (f.iwet(i) == 1) {
+      for (int k = 1; k <= nf; ++k) f.acoef(k, i) *= static_cast<float>(f.iwet(g.cell2cell(k, i)));
+      continue;
+    }
+    su(i) = 0.0f;
+    if (nf <= 0) continue;
+    int wet = 0;
+    for (int k = 1; k <= nf; ++k) {
+      const int c = g.cell2cell(k, i);
+      if (c <= n) wet += f.iwet(c);
+    }
+    for (int k = 1; k <= nf; ++k) {
+      const int c = g.cell2cell(k, i);
+      f.acoef(k, i) = c > n ? 0.0f : (wet == 0 ? g.dsxy(k, i) : static_cast<float>(f.iwet(c)));
+    }
+    f.sp(i) = 0.0f;
+  }
+}
+
+// One open face (cell c, face k): inflow (flux < 0) brings the ramped boundary value through
+// the ghost cell as an explicit source with the coefficient moved to the diagonal; outflow or no
+// flow copies the cell into the ghost. The face coefficient becomes 0.
+template <class T>
+void open_face(const T& t, int c, int k, float inflow_value) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  Array1<float>& phi = t.field();
+  const int gh = g.cell2cell(k, c);
+  if (f.flux(k, c) < 0.0f) {
+    phi(gh) = inflow_value;
+    t.source()(c) += phi(gh) * f.acoef(k, c);
+    f.sp(c) -= f.acoef(k, c);
+  } else {
+    phi(gh) = phi(c);
+  }
+  f.acoef(k, c) = 0.0f;
+}
+
+// Open faces (cells, faces)(1..n) of one boundary string, with the ramped value of its record
+// rec: ramp * value + (1 - ramp) * start value of the cell.
+template <class T, class Rec>
+void open_faces(const T& t, const Rec& rec, int n, const Array1<int>& cells, const Array1<int>& faces) {
+  const GEO_DEF& g = g_geo;
+  const float ramp = g_time.ramp;
+  const float b = rec.*t.bnd;
+  const Array1<float>& b0 = rec.*t.bnd0;
+  n = std::min<int>(n, static_cast<int>(std::min(cells.size(), faces.size())));
+  for (int j = 1; j <= n; ++j) {
+    const int c = cells(j), k = faces(j);
+    if (c < 1 || c > g.ncells || k < 1 || k > g.ncface(c)) continue;
+    const float start = j <= b0.size() ? b0(j) : b;
+    open_face(t, c, k, ramp * b + (1.0f - ramp) * start);
+  }
+}
+
+// ------------------------------------------------------------------ initial field
+
+// Fixed rows of the initial fill: dry cells at 0, no exchange of wet cells with dry ones, every
+// boundary record's cells at its value, every point's cell at the point's value (the last point
+// in a cell wins).
+template <class T>
+void fill_fixed_rows(const T& t) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  Array1<float>& phi = t.field();
+  const int n = g.ncells, nfm = static_cast<int>(f.acoef.extent(1));
+  // A fixed cell also takes its value at once: the relaxed solve would otherwise move it only
+  // part of the way per iteration, and a dry cell (left out of the residual) would never get there.
+  auto fix = [&](int i, float v) {
+    for (int k = 1; k <= nfm; ++k) f.acoef(k, i) = 0.0f;
+    f.sp(i) = -1.0f;
+    f.su(i) = v;
+    phi(i) = v;
+  };
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) {
+      fix(i, 0.0f);
+    } else {
+      for (int k = 1; k <= g.ncface(i); ++k)
+        if (f.iwet(g.cell2cell(k, i)) == 0) f.acoef(k, i) = 0.0f;
+    }
+  }
+  for (int r = 1; r <= t.count(); ++r) {
+    const auto& rec = t.records()(r);
+    for (int j = 1; j <= rec.nbndcells; ++j) {
+      const int c = rec.cells(j);
+      if (c >= 1 && c <= n) fix(c, rec.*t.bnd);
+    }
+  }
+  const Array2<float>& p = t.d.*t.pts;
+  for (int q = 1; q <= t.d.*t.npts; ++q) {
+    const int c = static_cast<int>(p(q, 4));
+    if (c >= 1 && c <= n) fix(c, p(q, 3));
+  }
+}
+
+// Coefficient reset of the initial fill: the discrete Laplace equation on every active cell.
+inline void fill_reset_rows() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    f.su(i) = 0.0f;
+    f.sp(i) = 0.0f;
+    for (int k = 1; k <= g.ncface(i); ++k) f.acoef(k, i) = g.dsxy(k, i);
+  }
+}
+
+// Smooth initial field through the scattered points of the twin's scatter file: points read and
+// located, an inverse-distance first guess, then the Laplace fill with the points and the
+// boundary cells fixed, at most 3 x maxit iterations.
+template <class T, class Eval, class Reset, class Fixed>
+void laplace_fill(const T& t, Eval eval, Reset reset, Fixed fixed) {
+  const GEO_DEF& g = g_geo;
+  const std::string file = rtrim(t.d.*t.scatfile);
+  if (file.empty() || !file_exists(file)) DIAG_PRINT_ERROR(t.scatnotfound, file, t.scatcard);
+  const std::vector<std::array<float, 3>> raw = read_scatter_points(file, t.word, 10000);
+  const int np = static_cast<int>(raw.size());
+  int& npts = t.d.*t.npts;
+  Array2<float>& pts = t.d.*t.pts;
+  npts = np;
+  pts.resize(np, 4, 0.0f);
+  const float a = g.gridangle * 0.017453292f, ca = std::cos(a), sa = std::sin(a);
+  for (int p = 1; p <= np; ++p) {
+    const float ex = raw[size_t(p - 1)][0] - g.xorigin, ey = raw[size_t(p - 1)][1] - g.yorigin;
+    pts(p, 1) = ex * ca + ey * sa;
+    pts(p, 2) = -ex * sa + ey * ca;
+    pts(p, 3) = raw[size_t(p - 1)][2];
+    pts(p, 4) = -1.0f;
+  }
+  {
+    const CellLocator locate;
+    for (int p = 1; p <= np; ++p) {
+      const int k = locate.find(pts(p, 1), pts(p, 2));
+      if (k == 0) DIAG_PRINT_ERROR(t.outside);
+      pts(p, 4) = static_cast<float>(k);
+      // Row and column of the cell (0 on grids without them).
+      const int jr = k <= g.jrow.size() ? g.jrow(k) : 0, ic = k <= g.icol.size() ? g.icol(k) : 0;
+      std::cout << fmt::list_int(k) << fmt::list_int(jr) << fmt::list_int(ic) << '\n';
+    }
+  }
+  // First guess: inverse-distance weights over every point, sums in point order per cell.
+  Array1<float>& phi = t.field();
+  const int nd = g.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nd; ++i) {
+    double sw = 0.0, swv = 0.0;
+    for (int p = 1; p <= np; ++p) {
+      const double dx = static_cast<double>(g.x(i)) - pts(p, 1), dy = static_cast<double>(g.y(i)) - pts(p, 2);
+      const double wgt = 1.0 / (dx * dx + dy * dy + 1.0e-15);
+      sw += wgt;
+      swv += wgt * pts(p, 3);
+    }
+    phi(i) = static_cast<float>(swv / sw);
+  }
+  eval();
+  std::cout << ' ' << t.fillhead << '\n' << ' ' << t.iterhead << '\n';
+  FLOW_DEF& f = g_flow;
+  const FillWetFlags wet;
+  const int wmax = 3 * (t.d.*t.maxit);
+  for (int w = 1; w <= wmax; ++w) {
+    reset();
+    fixed();
+    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
+    const float resid = f.ressolv(t.ieq);
+    if (w % 5 == 0) std::cout << fill_iteration_line(w, resid) << '\n';
+    if (!(resid > t.d.*t.tol)) break;
+  }
+  std::cout.flush();
+  BNDCOPY2GHOST(phi);
+}
+
+// Every dummy cell takes the value of the active cell it lies behind.
+inline void copy_to_dummy_cells(Array1<float>& phi) {
+  const GEO_DEF& g = g_geo;
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int c = g.cell2cell(k, i);
+      if (c > g.ncells && c <= g.ncellsD) phi(c) = phi(i);
+    }
+}
+
+// Start-up of a twin: records, fields, initial field, previous levels and the start values of
+// the records.
+template <class T, class BcInit, class Laplace>
+void init_twin(const T& t, BcInit bc_init, Laplace laplace) {
+  const GEO_DEF& g = g_geo;
+  bc_init();
+  const int nd = g.ncellsD;
+  for (auto m : {t.phi, t.phi1, t.dphix, t.dphiy, t.su, t.res}) (t.d.*m).resize(nd, 0.0f);
+  Array1<float>& phi = t.field();
+  const int kind = t.d.*t.ic;
+  if (kind == 1) {
+    phi.fill(t.d.*t.w);
+  } else if (kind == 2) {
+    const std::string file = rtrim(t.d.*t.icfile);
+    const std::string ext = FILEEXT(file);
+    int status = 0;
+    if (ext == "h5") READSCALH5(file, rtrim(t.d.*t.icpath), phi, status);
+    else if (ext == "txt") READSCALTXT(file, phi, status);
+    else status = -1;
+    if (status != 0) DIAG_PRINT_ERROR(t.dsetcheck);
+    for (int i = 1; i <= g.ncells; ++i)
+      if (!std::isfinite(phi(i)))
+        DIAG_PRINT_ERROR(t.dsetcheck, "  File " + file + ": the value of cell " +
+                                          std::to_string(g.cell2full(i)) + " is not a number");
+    copy_to_dummy_cells(phi);
+  } else {
+    laplace();
+  }
+  t.d.*t.phi1 = phi;
+  if (g_time.ntsch == 2) t.d.*t.phi2 = t.d.*t.phi1;
+  for (int r = 1; r <= t.count(); ++r) {
+    auto& rec = t.records()(r);
+    Array1<float>& b0 = rec.*t.bnd0;
+    b0.resize(rec.nbndcells, 0.0f);
+    for (int j = 1; j <= rec.nbndcells; ++j) {
+      const int c = rec.cells(j);
+      b0(j) = c >= 1 && c <= nd ? phi(c) : 0.0f;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ summary
+
+struct SummaryLabels {
+  const char* transport;  // "Salinity Transport:"
+  const char* initial;    // "  Initial Salinity:"
+  const char* maxit;      // "  Salinity Max Iterations:"
+};
+
+template <class T>
+void print_twin(const T& t, const SummaryLabels& l) {
+  std::vector<std::string> lines{""};
+  const bool on = t.d.*t.trans;
+  lines.push_back(summary_line(l.transport, on ? "ON" : "OFF"));
+  if (on) {
+    const int kind = t.d.*t.ic;
+    if (kind == 1) {
+      lines.push_back(summary_line(l.initial, real3(t.d.*t.w)));
+    } else if (kind == 2) {
+      lines.push_back(summary_line("  Initial Condition File:", rtrim(t.d.*t.icfile)));
+      lines.push_back(summary_line("  Initial Condition Dataset:", rtrim(t.d.*t.icpath)));
+    } else {
+      lines.push_back(summary_line("  Initial Condition Scatter:", rtrim(t.d.*t.scatfile)));
+    }
+    lines.push_back(summary_line(l.maxit, std::to_string(t.d.*t.maxit)));
+  }
+  summary_block(lines);
+}
+
+}  // namespace tqr::scalar

@@ -1,0 +1,210 @@
+// Temperature module: the twin of the salinity module (equation code 6). Its boundary records
+// are read from model-data boundary groups only, and its boundary conditions act on the open
+// faces of flux, single water-level and tidal strings.
+#include "temperature/temperature.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "output/output.h"
+#include "salinity/scalar_lib.h"
+#include "salinity/scalar_twin.h"
+#include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+
+namespace tqr {
+
+HEAT_DEF g_heat;
+
+namespace {
+
+using Twin = scalar::ScalarTwin<HEAT_DEF, HEAT_DRIVER>;
+
+const Twin& twin() {
+  static const Twin t{
+      .d = g_heat,
+      .ieq = 6,
+      .word = "temperature",
+      .Word = "Temperature",
+      .trans = &HEAT_DEF::heattrans,
+      .w = &HEAT_DEF::tempw,
+      .ic = &HEAT_DEF::icheat,
+      .icfile = &HEAT_DEF::heaticfile,
+      .icpath = &HEAT_DEF::heaticpath,
+      .scatfile = &HEAT_DEF::heatscatfile,
+      .maxit = &HEAT_DEF::maxitheat,
+      .tol = &HEAT_DEF::tolheat,
+      .phi = &HEAT_DEF::heat,
+      .phi1 = &HEAT_DEF::heat1,
+      .phi2 = &HEAT_DEF::heat2,
+      .dphix = &HEAT_DEF::dheatx,
+      .dphiy = &HEAT_DEF::dheaty,
+      .su = &HEAT_DEF::suheat,
+      .res = &HEAT_DEF::heatres,
+      .npts = &HEAT_DEF::nheatpts,
+      .pts = &HEAT_DEF::heatpts,
+      .nstr = &HEAT_DEF::nheatstr,
+      .str = &HEAT_DEF::heatstr,
+      .bnd = &HEAT_DRIVER::heatbnd,
+      .curv = &HEAT_DRIVER::heatcurv,
+      .bnd0 = &HEAT_DRIVER::heatbnd0,
+      .timesprop = "Temp_Times",
+      .valuesprop = "Temperature",
+      .mustspec = "Heat must be specified at multi-wse boundary conditions",
+      .bcproblem = "Problem determining the temperature boundary conditions",
+      .dsetcheck = "Check path for temperature initial concentration dataset",
+      .scatnotfound = "Temperature initial condition scatterset not found: ",
+      .scatcard = "  Check TQR-Flow card: TEMPERATURE_IC_ASCII",
+      .outside = "Found temperature initial condition measurement point outside of computational grid",
+      .fillhead = "Temperature Initial Condition",
+      .iterhead = "          iteration  Residual",
+  };
+  return t;
+}
+
+bool is_any(const std::string& c, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (c == n) return true;
+  return false;
+}
+
+// A block card that fills the last record, met before any record exists: ignored.
+bool no_record_yet(const std::string& card) {
+  if (g_heat.nheatstr > 0) return false;
+  DIAG_PRINT_WARNING("Card " + card + " comes before any temperature boundary record", card_place(card),
+                     "  The card is ignored");
+  return true;
+}
+
+}  // namespace
+
+void HEAT_DEFAULT() { g_heat = HEAT_DEF{}; }
+
+void HEAT_CARDS(const std::string& card, bool& found) {
+  HEAT_DEF& h = g_heat;
+  const std::string c = rtrim(card);
+  found = true;
+  int status = 0;
+  if (is_any(c, {"CALC_HEAT", "CALC_TEMPERATURE"})) {
+    CARD_BOOLEAN(77, h.heattrans, status);
+    h.icheat = 1;
+  } else if (c == "WATER_HEAT") {
+    CARD_SCALAR(77, "c", "c", h.tempw, status);
+    g_flow.watertemp = h.tempw;
+  } else if (is_any(c, {"HEAT_IC_CONSTANT", "HEAT_IC"})) {
+    CARD_SCALAR(77, "c", "c", h.tempw, status);
+    h.icheat = 1;
+  } else if (is_any(c, {"HEAT_IC_DATASET", "TEMPERATURE_IC_DATASET"})) {
+    // The dataset path is kept apart from the group of the heat-exchange series.
+    CARD_DATASET(77, g_run.mpfile, g_run.flowpath, h.heaticfile, h.heaticpath, 1);
+    h.icheat = 2;
+  } else if (is_any(c, {"HEAT_IC_SCATTERSET", "HEAT_IC_ASCII", "TEMPERATURE_IC_ASCII"})) {
+    h.heatscatfile = scalar::card_file_name(scalar::CardItems().text(200));
+    h.icheat = 3;
+  } else if (is_any(c, {"HEAT_MAX_ITERATIONS", "HEAT_MAX_ITER", "TEMPERATURE_MAX_ITER"})) {
+    h.maxitheat = scalar::CardItems().integer();
+  } else if (c == "HEAT_SCHMIDT_NUMBER") {
+    const float v = scalar::CardItems().real();
+    card_value_check(v > 0.0f, "positive");
+    h.schmidtheat = v;
+  } else if (c == "HEAT_OUT_TIMES_LIST") {
+    const int n = scalar::CardItems().integer();
+    card_value_check(n >= 0 && n <= 4, "a time list number, 0 (off) to 4");
+    g_out.outlist(kTEMPERATURE).listno = n;
+  } else if (is_any(c, {"HEAT_CELLSTRING", "TEMPERATURE_CELLSTRING"})) {
+    scalar::CardItems items;
+    items.text(200);
+    h.heatcellstr.push_back(items.text(200));
+  } else if (is_any(c, {"HEAT_BOUNDARY_BEGIN", "TEMPERATURE_BEGIN"})) {
+    HEAT_BND_BLOCK();
+  } else if (c == "TEMPERATURE_CALC_INTERVAL") {
+    (void)scalar::CardItems().real();
+  } else {
+    found = false;
+  }
+}
+
+void HEAT_PRINT() {
+  scalar::print_twin(twin(),
+                     {"Temperature Transfer:", "  Initial Water Temperature:", "  Temperature Max Iterations:"});
+}
+
+// ------------------------------------------------------------------ boundary records
+
+void HEATSTR_RESIZE() { scalar::resize_records(twin()); }
+
+void HEAT_BND_BLOCK() {
+  CardFile& unit = card_unit(77);
+  for (int line = 0; line < 10; ++line) {
+    std::string name;
+    if (!unit.read_card_name(name)) return;
+    const std::string c = rtrim(name);
+    if (!c.empty() && (c[0] == '!' || c[0] == '#')) continue;
+    if (is_any(c, {"HEAT_CURVE", "TEMPERATURE_CURVE"})) {
+      if (no_record_yet(c)) continue;
+      HEAT_DRIVER& r = g_heat.heatstr(g_heat.nheatstr);
+      CARD_DATASET(77, g_run.mpfile, g_run.flowpath, r.heatfile, r.heatpath, 1);
+    } else if (is_any(c, {"HEAT_FILE_CURVE", "TEMPERATURE_FILE_CURVE"})) {
+      HEATSTR_RESIZE();
+      DIAG_PRINT_WARNING("Card " + c + " names no file to read its series from", card_place(c),
+                         "  The temperature record it adds holds no series");
+    } else if (c == "HEAT_CONSTANT") {
+      if (no_record_yet(c)) continue;
+      g_heat.heatstr(g_heat.nheatstr).heatbnd = scalar::CardItems().real();
+    } else if (is_any(c, {"HEAT_BOUNDARY_END", "END"})) {
+      return;
+    }
+  }
+}
+
+void HEAT_BND_CHK(const std::string& file, const std::string& path, int n, const Array1<int>& cells,
+                  const Array1<int>& faces, int& iheat) {
+  HEAT_DEF& h = g_heat;
+  if (iheat + 1 > h.heatstr.size()) return;
+  HEAT_DRIVER& r = h.heatstr(iheat + 1);
+  scalar::read_group_series(twin(), r, file, path);
+  ++iheat;
+  scalar::set_cells(r, n, cells, faces);
+}
+
+void HEAT_BC_INIT() { scalar::build_records(twin(), HEAT_BND_CHK); }
+
+// ------------------------------------------------------------------ initial field
+
+// The surface heat-exchange series are read by the heat-exchange set-up, which is not built yet.
+void HEAT_INIT() { scalar::init_twin(twin(), HEAT_BC_INIT, HEAT_LAPLACE); }
+
+void COEFFINITHEAT() { scalar::fill_reset_rows(); }
+
+void BOUNDINIT_HEAT() { scalar::fill_fixed_rows(twin()); }
+
+void HEAT_LAPLACE() { scalar::laplace_fill(twin(), BNDHEATEVAL, COEFFINITHEAT, BOUNDINIT_HEAT); }
+
+// ------------------------------------------------------------------ boundary values and conditions
+
+void BNDHEATEVAL() { scalar::evaluate_records(twin()); }
+
+void BOUND_HEAT() {
+  const Twin& t = twin();
+  scalar::wet_dry_rows(t);
+  // The record of a string is its place in the record order: flux string k is record k, tidal
+  // string k record nqstr + k, single water-level string k record nqstr + nthstr + k.
+  const BND_DEF& b = g_bnd;
+  auto faces_of = [&t](int rec, const auto& s) {
+    if (rec < 1 || rec > g_heat.nheatstr) return;
+    scalar::open_faces(t, g_heat.heatstr(rec), s.nbndcells, s.cells, s.faces);
+  };
+  for (int k = 1; k <= b.nqstr; ++k) faces_of(k, b.q_str(k));
+  for (int k = 1; k <= b.nhstr; ++k) faces_of(b.nqstr + b.nthstr + k, b.h_str(k));
+  for (int k = 1; k <= b.nthstr; ++k) faces_of(b.nqstr + k, b.th_str(k));
+}
+
+void HEAT_IMP() {}
+
+}  // namespace tqr
