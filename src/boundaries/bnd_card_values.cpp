@@ -21,12 +21,6 @@ bool next_card(std::string& name) {
   return false;
 }
 
-bool is_one_of(const std::string& card, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (card == n) return true;
-  return false;
-}
-
 namespace {
 
 // The card's line again and a reader positioned after its name.

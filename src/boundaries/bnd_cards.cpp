@@ -15,8 +15,6 @@
 
 namespace tqr {
 
-using bndcards::is_one_of;
-
 namespace {
 
 bool begins(const std::string& s, const char* word) { return s.rfind(word, 0) == 0; }

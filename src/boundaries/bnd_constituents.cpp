@@ -20,7 +20,7 @@ namespace tqr {
 
 using bndcards::card_real;
 using bndcards::card_text;
-using bndcards::is_one_of;
+
 using bndcards::next_card;
 
 namespace {

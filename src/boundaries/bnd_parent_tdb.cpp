@@ -12,7 +12,6 @@ namespace tqr {
 using bndcards::card_int;
 using bndcards::card_text;
 using bndcards::input_file;
-using bndcards::is_one_of;
 using bndcards::next_card;
 
 void PARENT_BLOCK(BndBlockValues& w) {

@@ -111,7 +111,6 @@ namespace bndcards {
 // Next card name of a block or sub-block on the run's card file (unit 77), trailing blanks
 // removed; comment lines and lines without a name are passed over. False at the end of the file.
 bool next_card(std::string& name);
-bool is_one_of(const std::string& card, std::initializer_list<const char*> names);
 
 // Values of the card just read, from its line read again. A missing or malformed value stops
 // the run with the card-value error naming the line.

@@ -17,7 +17,6 @@ using bndcards::card_text;
 using bndcards::clamp_int;
 using bndcards::clamp_order;
 using bndcards::even_width;
-using bndcards::is_one_of;
 using bndcards::next_card;
 
 namespace {

@@ -91,12 +91,6 @@ bool card_word(std::string& out, bool messages, size_t width = 37) {
   return true;
 }
 
-bool is_any(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 // Digits of `s` (blanks around them ignored) as an integer; false when there are none or
 // anything else.
 bool parse_int(std::string_view s, int& v) {
@@ -151,7 +145,7 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     // recognised; nothing to read
 
     // Water properties, depths and Coriolis
-  } else if (is_any(c, {"GRAVITY", "GRAVITATIONAL_CONSTANT"})) {
+  } else if (is_one_of(c, {"GRAVITY", "GRAVITATIONAL_CONSTANT"})) {
     if (card_real(f.grav, messages) && messages)
       card_value_check(f.grav > 0.0f && std::isfinite(f.grav), "positive");
   } else if (c == "WATER_DENSITY") {
@@ -161,23 +155,23 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
   } else if (c == "WATER_TEMPERATURE") {
     CARD_SCALAR(77, "C", "C", f.watertemp, status);
     g_heat.tempw = f.watertemp;
-  } else if (is_any(c, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
+  } else if (is_one_of(c, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
     if (card_real(f.viscos, messages)) f.ivisc = 0;
-  } else if (is_any(c, {"MINIMUM_WATER_DEPTH", "MINIMUM_DEPTH", "MIN_DEPTH"})) {
+  } else if (is_one_of(c, {"MINIMUM_WATER_DEPTH", "MINIMUM_DEPTH", "MIN_DEPTH"})) {
     CARD_SCALAR(77, "m", "m", f.hmin, status);
   } else if (c == "DRYING_DEPTH") {
     CARD_SCALAR(77, "m", "m", f.hdry, status);
     // The drying depth is also the least depth of every cell, by which the boundary rows divide.
     if (messages && status == 0) card_value_check(f.hdry > 0.0f && std::isfinite(f.hdry), "positive");
-  } else if (is_any(c, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
+  } else if (is_one_of(c, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
     CARD_SCALAR(77, "m", "m", f.hdryone, status);
-  } else if (is_any(c, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {
+  } else if (is_one_of(c, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {
     CARD_SCALAR(77, "m", "m", f.hdrytwo, status);
   } else if (c == "WATER_PONDING") {
     CARD_BOOLEAN(77, f.ponding, status);
-  } else if (is_any(c, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
+  } else if (is_one_of(c, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
     CARD_BOOLEAN(77, f.narrowchan, status);
-  } else if (is_any(c, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
+  } else if (is_one_of(c, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
     if (card_word(w, messages)) f.icorplane = lower(w)[0] == 'b' ? 2 : 1;
 
     // Time
@@ -188,7 +182,7 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     if (t.dtime < 1.0e-6f && messages)
       DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime), card_place(c));
     if (messages) card_value_check(t.dtime <= kMaxTimeStep, "at most 1000000 sec");
-  } else if (is_any(c, {"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"})) {
+  } else if (is_one_of(c, {"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"})) {
     CARD_BOOLEAN(77, t.adaptdt, status);
   } else if (c == "STARTING_DATE_TIME") {
     auto& d = t.startdatetime;
@@ -214,17 +208,17 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
       t.startdatetime[4] = t.startdatetime[5] = 0;
       set_start_hours(t);
     }
-  } else if (is_any(c, {"SIMULATION_DURATION", "DURATION_RUN"})) {
+  } else if (is_one_of(c, {"SIMULATION_DURATION", "DURATION_RUN"})) {
     CARD_SCALAR(77, "hrs", "hrs", t.durhrs, status);
     // Longer durations overflow the clock in seconds or the step count.
     const bool ok = std::fabs(t.durhrs) <= kMaxDurationHours;
     if (messages) card_value_check(ok, "at most 1000000 hrs");
     if (ok) t.simdur = 3600.0f * t.durhrs;
-  } else if (is_any(c, {"RAMP_DURATION", "DURATION_RAMP"})) {
+  } else if (is_one_of(c, {"RAMP_DURATION", "DURATION_RAMP"})) {
     CARD_SCALAR(77, "days", "hrs", t.rampdur, status);
-  } else if (is_any(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
+  } else if (is_one_of(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
     if (card_int(t.nspinup, messages)) t.nspinup = std::max(t.nspinup, 0);
-  } else if (is_any(c, {"NUM_THREADS", "OPENMP_THREADS"})) {
+  } else if (is_one_of(c, {"NUM_THREADS", "OPENMP_THREADS"})) {
     int n = f.nthreads;
     if (card_int(n, messages)) {
       f.maxthreads = omp_get_max_threads();
@@ -238,16 +232,16 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     card_real(f.visconst, messages);
   } else if (c == "EDDY_VISCOSITY_BOTTOM") {
     card_real(f.viscbot, messages);
-  } else if (is_any(c, {"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"})) {
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"})) {
     if (card_real(f.vischor, messages) && messages)
       card_value_check(f.vischor >= 0.0f && f.vischor <= 100.0f, "in [0, 100]");
   } else if (c == "EDDY_VISCOSITY_WAVE") {
     card_real(f.viscwave, messages);
-  } else if (is_any(c, {"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"})) {
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"})) {
     card_real(f.viscbrk, messages);
-  } else if (is_any(c, {"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"})) {
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"})) {
     card_real(f.viscmax, messages);
-  } else if (is_any(c, {"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"})) {
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"})) {
     CARD_BOOLEAN(77, f.crossdiff, status);
   } else if (c == "USE_ADVECTION_TERMS" || c == "USE_MIXING_TERMS") {
     // Read only once a scheme card has chosen the scheme; the implicit choice is tested first.
@@ -270,10 +264,10 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
       CARD_BOOLEAN(77, on, status);
       if (!on) (mixing ? f.usemixexp : f.useadvexp) = false;
     }
-  } else if (is_any(c, {"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES",
+  } else if (is_one_of(c, {"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES",
                         "WAVE_VOLUME_FLUX", "WAVE_TRANSPORT_VELOCITY"})) {
     CARD_BOOLEAN(77, f.wavemassflux, status);
-  } else if (is_any(c, {"ROLLER_MASS_FLUX", "ROLLER_VOLUME_FLUX", "ROLLER_FLUX_VELOCITY"})) {
+  } else if (is_one_of(c, {"ROLLER_MASS_FLUX", "ROLLER_VOLUME_FLUX", "ROLLER_FLUX_VELOCITY"})) {
     CARD_BOOLEAN(77, g_rol.rollermassflux, status);
 
     // Schemes
@@ -298,7 +292,7 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
         DIAG_PRINT_WARNING("Turning off advection",
                            "  Only recomended for testing or idealized cases");
     }
-  } else if (is_any(c, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
+  } else if (is_one_of(c, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
     if (card_word(w, messages)) {
       f.implwt = w == "THREE-LEVEL" ? 1.0f : 0.0f;
       if (w != "THREE-LEVEL" && w != "TWO-LEVEL" && messages)
@@ -309,9 +303,9 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     if (card_real(v, messages)) f.implwt = std::clamp(v, 0.0f, 1.0f);
   } else if (c == "SKEWNESS_CORRECTION") {
     CARD_BOOLEAN(77, f.skewcor, status);
-  } else if (is_any(c, {"PREDICTOR_CORRECTOR_SCHEME", "PREDICTOR_CORRECTOR"})) {
+  } else if (is_one_of(c, {"PREDICTOR_CORRECTOR_SCHEME", "PREDICTOR_CORRECTOR"})) {
     CARD_BOOLEAN(77, f.predcorr, status);
-  } else if (is_any(c, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
+  } else if (is_one_of(c, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
     int n = 0;
     if (card_int(n, messages)) f.exporder = n >= 2 ? 2 : 1;
   } else if (c == "RIEMANN_SOLVER") {
@@ -326,7 +320,7 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     card_int(f.flow1d, messages);
 
     // Linear solver, iterations, relaxation and convergence
-  } else if (is_any(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
+  } else if (is_one_of(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
     if (card_word(w, messages)) {
       const int k = solver_index(w);
       if (k == 0) {
@@ -338,48 +332,48 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
         g_solv.isolv = k;
       }
     }
-  } else if (is_any(c, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
+  } else if (is_one_of(c, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
     if (card_int(f.maxit, messages)) f.maxitcard = f.maxit;
-  } else if (is_any(c, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
+  } else if (is_one_of(c, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
     if (card_int(f.maxitsolv(1), messages)) {
       f.maxitsolv0(1) = f.maxitsolv(1);
       if (messages) card_value_check(f.maxitsolv(1) >= 0, "zero or more");
     }
-  } else if (is_any(c, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
+  } else if (is_one_of(c, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
     int n = 0;
     if (card_int(n, messages))
       f.maxitsolv(2) = f.maxitsolv(3) = f.maxitsolv0(2) = f.maxitsolv0(3) = n;
-  } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
+  } else if (is_one_of(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
     if (card_real(f.relaxsolv(8), messages) && messages)
       card_value_check(f.relaxsolv(8) > 0.0f && f.relaxsolv(8) <= 2.0f, "in (0, 2]");
-  } else if (is_any(c, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
+  } else if (is_one_of(c, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
     float v = 0.0f;
     if (card_real(v, messages)) {
       f.relaxsolv(2) = f.relaxsolv(3) = v;
       if (messages) card_value_check(v > 0.0f && v <= 2.0f, "in (0, 2]");
     }
-  } else if (is_any(c, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
+  } else if (is_one_of(c, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
     card_real(f.sorconst, messages);
-  } else if (is_any(c, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
+  } else if (is_one_of(c, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
     if (card_real(f.pcorfac, messages) && messages)
       card_value_check(f.pcorfac >= 0.0f && f.pcorfac <= 1.0f, "in [0, 1]");
-  } else if (is_any(c, {"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"})) {
+  } else if (is_one_of(c, {"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"})) {
     card_real(f.pmaxres, messages);
-  } else if (is_any(c, {"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"})) {
+  } else if (is_one_of(c, {"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"})) {
     card_real(f.ptgtres, messages);
-  } else if (is_any(c, {"PRESSURE_MIN_RESIDUAL", "PRES_MIN_RES"})) {
+  } else if (is_one_of(c, {"PRESSURE_MIN_RESIDUAL", "PRES_MIN_RES"})) {
     card_real(f.pminres, messages);
-  } else if (is_any(c, {"VELOCITY_MAX_RESIDUAL", "VEL_MAX_RES"})) {
+  } else if (is_one_of(c, {"VELOCITY_MAX_RESIDUAL", "VEL_MAX_RES"})) {
     card_real(f.vmaxres, messages);
-  } else if (is_any(c, {"VELOCITY_TARGET_RESIDUAL", "VEL_TARGET_RES"})) {
+  } else if (is_one_of(c, {"VELOCITY_TARGET_RESIDUAL", "VEL_TARGET_RES"})) {
     card_real(f.vtgtres, messages);
-  } else if (is_any(c, {"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"})) {
+  } else if (is_one_of(c, {"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"})) {
     card_real(f.vminres, messages);
-  } else if (is_any(c, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
+  } else if (is_one_of(c, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
     float v = 0.0f;
     CARD_SCALAR(77, "m/s", "m/s", v, status);
     f.velmax = std::fabs(v);
-  } else if (is_any(c, {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX",
+  } else if (is_one_of(c, {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX",
                         "WATER_LEVEL_MAXIMUM"})) {
     float v = 0.0f;
     CARD_SCALAR(77, "m", "m", v, status);
@@ -388,9 +382,9 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     if (ok) f.wsemax = std::fabs(v * f.grav);
 
     // Mass balance and corrections
-  } else if (is_any(c, {"WATER_VOLUME_BALANCE", "WATER_BALANCE"})) {
+  } else if (is_one_of(c, {"WATER_VOLUME_BALANCE", "WATER_BALANCE"})) {
     CARD_BOOLEAN(77, f.volbalance, status);
-  } else if (is_any(c, {"VOLUME_CONSERVATION_CORRECTION", "VOLUME_CORRECTION",
+  } else if (is_one_of(c, {"VOLUME_CONSERVATION_CORRECTION", "VOLUME_CORRECTION",
                         "WATER_VOLUME_CORRECTION"})) {
     CARD_BOOLEAN(77, f.volcorr, status);
   } else {

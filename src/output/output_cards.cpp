@@ -57,12 +57,6 @@ int read_int() {
   return v;
 }
 
-bool is_one_of(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 // The list number of a group: 0 (off) to 4.
 void read_listno(const std::string& card, int group) {
   const int n = read_int();

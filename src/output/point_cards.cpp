@@ -28,12 +28,6 @@ void append(Array1<T>& a, const T& value) {
   a = std::move(grown);
 }
 
-bool is_one_of(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 // ---------------------------------------------------------------- observation cells
 
 struct ObsBlock {

@@ -23,12 +23,6 @@ void Q3D_DEFAULT() { g_q3d = Q3D_DEF{}; }
 
 namespace {
 
-bool is_any(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 // The card line read again as its name and one value; a missing or malformed value stops the
 // run naming the line.
 ListReader value_reader(std::string& line) {
@@ -80,11 +74,11 @@ void Q3D_CARDS(const std::string& card, bool& found) {
   found = true;
   const std::string c = rtrim(card);
   int status = 0;
-  if (is_any(c, {"QUASI3D_MODE", "Q3D_MODE"})) {
+  if (is_one_of(c, {"QUASI3D_MODE", "Q3D_MODE"})) {
     CARD_BOOLEAN(77, q.q3dflag, status);
   } else if (c == "QUASI3D_TO_FLOW") {
     CARD_BOOLEAN(77, q.q3dtoflow, status);
-  } else if (is_any(c, {"QUASI3D_WAVE_CURRENT_INTERACTION", "QUASI3D_WAVE_CURRENT",
+  } else if (is_one_of(c, {"QUASI3D_WAVE_CURRENT_INTERACTION", "QUASI3D_WAVE_CURRENT",
                         "WAVE_CUR_DEV_INTER"})) {
     CARD_BOOLEAN(77, q.q3dwavcur, status);
   } else if (c == "WAVE_CUR_DEV_INTER_FACTOR") {
@@ -98,26 +92,26 @@ void Q3D_CARDS(const std::string& card, bool& found) {
     card_choice(q.q3dtransprof, {"NONE", "LINEAR"});
   } else if (c == "SURFZONE_PROFILE") {
     card_choice(q.q3dsurfprof, {"NONE", "QUAD", "LOG"});
-  } else if (is_any(c, {"EDDY_VISCOSITY_VERTICAL_BASE", "EDDY_VISCOSITY_VERTICAL_CONSTANT",
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_VERTICAL_BASE", "EDDY_VISCOSITY_VERTICAL_CONSTANT",
                         "EDDY_VISCOSITY_VERTICAL_BACKGROUND"})) {
     card_real(q.q3dvisbase, 1.0e-6f);
   } else if (c == "EDDY_VISCOSITY_VERTICAL_CELERITY") {
     card_real(q.q3dviscel, 0.0f);
   } else if (c == "EDDY_VISCOSITY_VERTICAL_SHEAR") {
     card_real(q.q3dvisshear, 0.0f);
-  } else if (is_any(c, {"EDDY_VISCOSITY_VERTICAL_EFFICIENCY", "EDDY_VISCOSITY_VERTICAL_EFF"})) {
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_VERTICAL_EFFICIENCY", "EDDY_VISCOSITY_VERTICAL_EFF"})) {
     card_real(q.q3dsurffac);
-  } else if (is_any(c, {"EDDY_VISCOSITY_VERTICAL_SLOPE_BASE", "EDDY_VISCOSITY_VERTICAL_SLOPE"})) {
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_VERTICAL_SLOPE_BASE", "EDDY_VISCOSITY_VERTICAL_SLOPE"})) {
     card_real(q.q3dslopebase, 1.0e-6f);
-  } else if (is_any(c, {"EDDY_VISCOSITY_VERTICAL_SLOPE_COEF",
+  } else if (is_one_of(c, {"EDDY_VISCOSITY_VERTICAL_SLOPE_COEF",
                         "EDDY_VISCOSITY_VERTICAL_SLOPE_COEFF"})) {
     card_real(q.q3dslopecoef, 0.0f);
-  } else if (is_any(c, {"VERTICAL_GRID_NUMBER", "VERTICAL_GRID_NUMBER_STATION",
+  } else if (is_one_of(c, {"VERTICAL_GRID_NUMBER", "VERTICAL_GRID_NUMBER_STATION",
                         "STATION_VERTICAL_GRID_NUMBER", "SAVEPOINT_VERTICAL_GRID_NUMBER"})) {
     card_int(q.q3dnvgrid, 5, 100);
   } else if (c == "QUASI3D_LAYERS") {
     CARD_BOOLEAN(77, q.q3dlayers, status);
-  } else if (is_any(c, {"VERTICAL_GRID_NUMBER_LAYERS", "GLOBAL_VERTICAL_GRID_NUMBER",
+  } else if (is_one_of(c, {"VERTICAL_GRID_NUMBER_LAYERS", "GLOBAL_VERTICAL_GRID_NUMBER",
                         "VERTICAL_LAYERS_NUMBER"})) {
     card_int(q.q3dnlay, 2, 10);
     q.q3dlayers = true;

@@ -24,12 +24,6 @@ void ROL_DEFAULT() { g_rol = ROL_DEF{}; }
 
 namespace {
 
-bool is_any(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 // The card line read again as its name and a number; a missing or malformed number stops the
 // run naming the line, and so does a value that is not finite.
 void card_real(float& out) {
@@ -64,20 +58,20 @@ void ROL_CARDS(const std::string& card, bool& found) {
   found = true;
   const std::string c = rtrim(card);
   int status = 0;
-  if (is_any(c, {"ROLLER", "SURFACE_ROLLER", "CALC_ROLLER"})) {
+  if (is_one_of(c, {"ROLLER", "SURFACE_ROLLER", "CALC_ROLLER"})) {
     CARD_BOOLEAN(77, r.rolflag, status);
-  } else if (is_any(c, {"ROLLER_DISSIPATION_COEFFICIENT", "ROLLER_DISSIPATION_COEF"})) {
+  } else if (is_one_of(c, {"ROLLER_DISSIPATION_COEFFICIENT", "ROLLER_DISSIPATION_COEF"})) {
     card_real(r.roldisscoef);
-  } else if (is_any(c, {"ROLLER_EFFICIENCY_COEFFICIENT", "ROLLER_EFFICIENCY_COEF"})) {
+  } else if (is_one_of(c, {"ROLLER_EFFICIENCY_COEFFICIENT", "ROLLER_EFFICIENCY_COEF"})) {
     card_real(r.roleffcoef);
   } else if (c == "ROLLER_NORM_TOLERANCE") {
     card_real(r.roltol);
-  } else if (is_any(c, {"ROLLER_SCHEME", "ROLLER_TRANSPORT_SCHEME", "ROLLER_ADVECTION_SCHEME"})) {
+  } else if (is_one_of(c, {"ROLLER_SCHEME", "ROLLER_TRANSPORT_SCHEME", "ROLLER_ADVECTION_SCHEME"})) {
     const std::string w = card_word();
     if (w.compare(0, 3, "LAX") == 0) r.rolscheme = 2;
     else if (w.compare(0, 7, "UPWIND2") == 0 || w.compare(0, 3, "SOU") == 0) r.rolscheme = 3;
     else r.rolscheme = 1;
-  } else if (is_any(c, {"ROLLER_COURANT", "ROLLER_COURANT_NUMBER"})) {
+  } else if (is_one_of(c, {"ROLLER_COURANT", "ROLLER_COURANT_NUMBER"})) {
     card_real(r.rolcourant);
     r.rolcourant = std::clamp(r.rolcourant, 0.01f, 1.0f);
   } else {

@@ -70,12 +70,6 @@ const Twin& twin() {
   return t;
 }
 
-bool is_any(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 }  // namespace
 
 void SAL_DEFAULT() { g_sal = SAL_DEF{}; }
@@ -90,16 +84,16 @@ void SAL_CARDS(const std::string& card, bool& found) {
   } else if (c == "WATER_SALINITY") {
     CARD_SCALAR(77, "ppt", "ppt", s.salw, status);
     g_flow.watersal = s.salw;
-  } else if (is_any(c, {"SALINITY_IC_CONSTANT", "SALINITY_IC"})) {
+  } else if (is_one_of(c, {"SALINITY_IC_CONSTANT", "SALINITY_IC"})) {
     CARD_SCALAR(77, "ppt", "ppt", s.salw, status);
     s.icsal = 1;
   } else if (c == "SALINITY_IC_DATASET") {
     CARD_DATASET(77, g_run.mpfile, g_run.flowpath, s.salicfile, s.salicpath, 1);
     s.icsal = 2;
-  } else if (is_any(c, {"SALINITY_IC_SCATTERSET", "SALINITY_IC_ASCII"})) {
+  } else if (is_one_of(c, {"SALINITY_IC_SCATTERSET", "SALINITY_IC_ASCII"})) {
     s.salscatfile = scalar::card_file_name(scalar::CardItems().text(200));
     s.icsal = 3;
-  } else if (is_any(c, {"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"})) {
+  } else if (is_one_of(c, {"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"})) {
     s.maxitsal = scalar::CardItems().integer();
   } else if (c == "SALINITY_SCHMIDT_NUMBER") {
     const float v = scalar::CardItems().real();
@@ -113,7 +107,7 @@ void SAL_CARDS(const std::string& card, bool& found) {
     scalar::CardItems items;
     items.text(200);
     s.salcellstr.push_back(items.text(200));
-  } else if (is_any(c, {"SALINITY_BOUNDARY_BEGIN", "SALT_BOUNDARY_BEGIN"})) {
+  } else if (is_one_of(c, {"SALINITY_BOUNDARY_BEGIN", "SALT_BOUNDARY_BEGIN"})) {
     SAL_BND_BLOCK();
   } else if (c == "SALINITY_CALC_INTERVAL") {
     // The step runs with every flow step; the interval is read and not kept.
@@ -144,7 +138,7 @@ void SAL_BND_BLOCK() {
       CARD_DATASET(77, g_run.mpfile, g_run.flowpath, r.salfile, r.salpath, 1);
     } else if (c == "SALINITY_CONSTANT") {
       r.salbnd = scalar::CardItems().real();
-    } else if (is_any(c, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"})) {
+    } else if (is_one_of(c, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"})) {
       return;
     }
   }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kCardUnit = 77;
 
-bool is_one_of(const std::string& card, std::initializer_list<const char*> names) {
+bool is_padded_one_of(const std::string& card, std::initializer_list<const char*> names) {
   std::string c = fixed(card, 37);
   for (const char* n : names)
     if (padded_equal(c, n)) return true;
@@ -88,7 +88,7 @@ void dataset_card(std::string& path, int kind) {
 }  // namespace
 
 void STEERING_CARDS(const std::string& card) {
-  if (is_one_of(card,
+  if (is_padded_one_of(card,
                 {"TQR-WAVE_SIM_FILE", "TQR_WAVE_SIM_FILE", "TQRWAVE_SIM_FILE", "WAVE_SIM_FILE"})) {
     ListReader r = value_reader();
     std::string value;
@@ -100,13 +100,13 @@ void STEERING_CARDS(const std::string& card) {
     g_run.wavesimfile = rtrim(name) + "." + rtrim(fixed(ext, 10));
     g_run.waveon = true;
     g_run.couplingmode = 3;
-  } else if (is_one_of(card, {"STEERING_INTERVAL", "TQR-STEERING_INTERVAL"})) {
+  } else if (is_padded_one_of(card, {"STEERING_INTERVAL", "TQR-STEERING_INTERVAL"})) {
     scalar_card("hrs", "sec", g_steer.steerinterval);
     g_run.waveon = true;
-  } else if (is_one_of(card, {"TEMPORAL_WAVE_INTERPOLATION"})) {
+  } else if (is_padded_one_of(card, {"TEMPORAL_WAVE_INTERPOLATION"})) {
     int status = 0;
     CARD_BOOLEAN(kCardUnit, g_steer.wavetimeinterp, status);
-  } else if (is_one_of(card,
+  } else if (is_padded_one_of(card,
                        {"WAVE_WATER_LEVEL", "FLOW-TO-WAVE_WATER_LEVEL", "FLOW_TO_WAVE_WATER_LEVEL",
                         "FLOW-TO-WAVE_WATER_ELEVATION", "FLOW_TO_WAVE_WATER_ELEVATION"})) {
     std::string w;
@@ -128,12 +128,12 @@ void STEERING_CARDS(const std::string& card) {
         g_steer.wseopt = w[5] == '_' ? 3 : 2;
         break;
     }
-  } else if (is_one_of(card, {"WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY",
+  } else if (is_padded_one_of(card, {"WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY",
                               "FLOW_TO_WAVE_CURRENT_VELOCITY"})) {
     std::string w;
     if (!option_word(w)) return;
     g_steer.velopt = (w[0] == '0' || w[0] == 'N' || w[0] == 'n') ? 0 : 1;
-  } else if (is_one_of(card, {"WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION",
+  } else if (is_padded_one_of(card, {"WAVE_BED_ELEVATION", "FLOW-TO-WAVE_BED_ELEVATION",
                               "FLOW_TO_WAVE_BED_ELEVATION", "WAVE_WATER_DEPTH",
                               "FLOW-TO-WAVE_WATER_DEPTH", "FLOW_TO_WAVE_WATER_DEPTH",
                               "FLOW_TO_WAVE_DEPTH"})) {
@@ -163,26 +163,26 @@ void STEERING_CARDS(const std::string& card) {
       default:
         break;  // an unknown choice keeps the current option
     }
-  } else if (is_one_of(card, {"FLOW_EXTRAPOLATION_DISTANCE", "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE",
+  } else if (is_padded_one_of(card, {"FLOW_EXTRAPOLATION_DISTANCE", "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE",
                               "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE"})) {
     extrapolation_card(g_steer.flwavextrapdist, g_steer.iextrapflwav);
-  } else if (is_one_of(card, {"WAVE_EXTRAPOLATION_DISTANCE", "WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE",
+  } else if (is_padded_one_of(card, {"WAVE_EXTRAPOLATION_DISTANCE", "WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE",
                               "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE"})) {
     extrapolation_card(g_steer.wavflextrapdist, g_steer.iextrapwavfl);
-  } else if (is_one_of(card, {"WAVE_RSTRESS_DATASET"})) {
+  } else if (is_padded_one_of(card, {"WAVE_RSTRESS_DATASET"})) {
     dataset_card(g_steer.wavestrpath, 2);
-  } else if (is_one_of(card, {"WAVE_HEIGHT_DATASET"})) {
+  } else if (is_padded_one_of(card, {"WAVE_HEIGHT_DATASET"})) {
     dataset_card(g_steer.whgtpath, 1);
-  } else if (is_one_of(card, {"WAVE_PERIOD_DATASET"})) {
+  } else if (is_padded_one_of(card, {"WAVE_PERIOD_DATASET"})) {
     dataset_card(g_steer.wperpath, 1);
-  } else if (is_one_of(card, {"WAVE_DIRECTION_DATASET"})) {
+  } else if (is_padded_one_of(card, {"WAVE_DIRECTION_DATASET"})) {
     dataset_card(g_steer.wdirpath, 1);
-  } else if (is_one_of(card, {"WAVE_DISS_DATASET"})) {
+  } else if (is_padded_one_of(card, {"WAVE_DISS_DATASET"})) {
     dataset_card(g_steer.wdisspath, 1);
-  } else if (is_one_of(card, {"WAVE_DISSIPATION_SMOOTHING_ITERATIONS",
+  } else if (is_padded_one_of(card, {"WAVE_DISSIPATION_SMOOTHING_ITERATIONS",
                               "WAVE_DISSIPATION_SMOOTHING_ITER", "WAVE_DISSIPATION_SMOOTH_ITER"})) {
     smoothing_card(g_steer.dissmoothiter);
-  } else if (is_one_of(card, {"WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER",
+  } else if (is_padded_one_of(card, {"WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER",
                               "WAVE_PERIOD_SMOOTH_ITER"})) {
     smoothing_card(g_steer.persmoothiter);
   }

@@ -68,12 +68,6 @@ const Twin& twin() {
   return t;
 }
 
-bool is_any(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 // A block card that fills the last record, met before any record exists: ignored.
 bool no_record_yet(const std::string& card) {
   if (g_heat.nheatstr > 0) return false;
@@ -91,23 +85,23 @@ void HEAT_CARDS(const std::string& card, bool& found) {
   const std::string c = rtrim(card);
   found = true;
   int status = 0;
-  if (is_any(c, {"CALC_HEAT", "CALC_TEMPERATURE"})) {
+  if (is_one_of(c, {"CALC_HEAT", "CALC_TEMPERATURE"})) {
     CARD_BOOLEAN(77, h.heattrans, status);
     h.icheat = 1;
   } else if (c == "WATER_HEAT") {
     CARD_SCALAR(77, "c", "c", h.tempw, status);
     g_flow.watertemp = h.tempw;
-  } else if (is_any(c, {"HEAT_IC_CONSTANT", "HEAT_IC"})) {
+  } else if (is_one_of(c, {"HEAT_IC_CONSTANT", "HEAT_IC"})) {
     CARD_SCALAR(77, "c", "c", h.tempw, status);
     h.icheat = 1;
-  } else if (is_any(c, {"HEAT_IC_DATASET", "TEMPERATURE_IC_DATASET"})) {
+  } else if (is_one_of(c, {"HEAT_IC_DATASET", "TEMPERATURE_IC_DATASET"})) {
     // The dataset path is kept apart from the group of the heat-exchange series.
     CARD_DATASET(77, g_run.mpfile, g_run.flowpath, h.heaticfile, h.heaticpath, 1);
     h.icheat = 2;
-  } else if (is_any(c, {"HEAT_IC_SCATTERSET", "HEAT_IC_ASCII", "TEMPERATURE_IC_ASCII"})) {
+  } else if (is_one_of(c, {"HEAT_IC_SCATTERSET", "HEAT_IC_ASCII", "TEMPERATURE_IC_ASCII"})) {
     h.heatscatfile = scalar::card_file_name(scalar::CardItems().text(200));
     h.icheat = 3;
-  } else if (is_any(c, {"HEAT_MAX_ITERATIONS", "HEAT_MAX_ITER", "TEMPERATURE_MAX_ITER"})) {
+  } else if (is_one_of(c, {"HEAT_MAX_ITERATIONS", "HEAT_MAX_ITER", "TEMPERATURE_MAX_ITER"})) {
     h.maxitheat = scalar::CardItems().integer();
   } else if (c == "HEAT_SCHMIDT_NUMBER") {
     const float v = scalar::CardItems().real();
@@ -117,11 +111,11 @@ void HEAT_CARDS(const std::string& card, bool& found) {
     const int n = scalar::CardItems().integer();
     card_value_check(n >= 0 && n <= 4, "a time list number, 0 (off) to 4");
     g_out.outlist(kTEMPERATURE).listno = n;
-  } else if (is_any(c, {"HEAT_CELLSTRING", "TEMPERATURE_CELLSTRING"})) {
+  } else if (is_one_of(c, {"HEAT_CELLSTRING", "TEMPERATURE_CELLSTRING"})) {
     scalar::CardItems items;
     items.text(200);
     h.heatcellstr.push_back(items.text(200));
-  } else if (is_any(c, {"HEAT_BOUNDARY_BEGIN", "TEMPERATURE_BEGIN"})) {
+  } else if (is_one_of(c, {"HEAT_BOUNDARY_BEGIN", "TEMPERATURE_BEGIN"})) {
     HEAT_BND_BLOCK();
   } else if (c == "TEMPERATURE_CALC_INTERVAL") {
     (void)scalar::CardItems().real();
@@ -146,18 +140,18 @@ void HEAT_BND_BLOCK() {
     if (!unit.read_card_name(name)) return;
     const std::string c = rtrim(name);
     if (!c.empty() && (c[0] == '!' || c[0] == '#')) continue;
-    if (is_any(c, {"HEAT_CURVE", "TEMPERATURE_CURVE"})) {
+    if (is_one_of(c, {"HEAT_CURVE", "TEMPERATURE_CURVE"})) {
       if (no_record_yet(c)) continue;
       HEAT_DRIVER& r = g_heat.heatstr(g_heat.nheatstr);
       CARD_DATASET(77, g_run.mpfile, g_run.flowpath, r.heatfile, r.heatpath, 1);
-    } else if (is_any(c, {"HEAT_FILE_CURVE", "TEMPERATURE_FILE_CURVE"})) {
+    } else if (is_one_of(c, {"HEAT_FILE_CURVE", "TEMPERATURE_FILE_CURVE"})) {
       HEATSTR_RESIZE();
       DIAG_PRINT_WARNING("Card " + c + " names no file to read its series from", card_place(c),
                          "  The temperature record it adds holds no series");
     } else if (c == "HEAT_CONSTANT") {
       if (no_record_yet(c)) continue;
       g_heat.heatstr(g_heat.nheatstr).heatbnd = scalar::CardItems().real();
-    } else if (is_any(c, {"HEAT_BOUNDARY_END", "END"})) {
+    } else if (is_one_of(c, {"HEAT_BOUNDARY_END", "END"})) {
       return;
     }
   }

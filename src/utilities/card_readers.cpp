@@ -339,6 +339,12 @@ std::string reread_card_line() {
   return line;
 }
 
+bool is_one_of(const std::string& card, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (card == n) return true;
+  return false;
+}
+
 std::string card_word() {
   const std::string line = reread_card_line();
   ListReader r{std::string_view(line)};

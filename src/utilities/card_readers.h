@@ -5,6 +5,7 @@
 // cannot step back, the next typed line is read). Errors end the run through DIAG_PRINT_ERROR.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace tqr {
@@ -29,6 +30,9 @@ void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& mi
 // Boundary identity file (*.h5, *.2dm, *.bid), string path and string number; reads unit 77.
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id);
 void ADDUNKNOWNCARD2LIST(int unit);
+
+// True when the card name is one of `names` (exact match).
+bool is_one_of(const std::string& card, std::initializer_list<const char*> names);
 
 // The card line just read from the run's card file (unit 77), read again; empty when none.
 std::string reread_card_line();
