@@ -115,7 +115,7 @@ TEST(LundVant, AsymmetryBranches) {
   EXPECT_FLOAT_EQ(LUND_ASYMR(2000.0f), 0.21f);
   EXPECT_FLOAT_EQ(LUND_ASYMR(1.0e5f), 0.21f);
   float qba = -1.0f;
-  ASYMMETRY(g, 2.0f, 0.5f, 8.0f, 40.0f, 0.5f, rhos, rhow, 2.0e-4f, 0.01f, 0.15f, 0.02f, 0.02f, qba);
+  ASYMMETRY(g, 2.0f, 0.5f, 8.0f, 40.0f, 0.5f, rhos, rhow, 2.0e-4f, 0.01f, 0.15f, 0.0f, 0.0f, qba);
   EXPECT_EQ(qba, 0.0f) << "no shear, no asymmetry transport";
   ASYMMETRY(g, 2.0f, 0.5f, 8.0f, 40.0f, 0.5f, rhos, rhow, 2.0e-4f, 0.01f, 0.15f, 0.6f, 0.9f, qba);
   EXPECT_GT(qba, 0.0f);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -202,9 +201,10 @@ TEST(SedStepRuns, LundVantCapacityInUniformFlow) {
   const auto cs = values(dir.path() / "chan_sed.h5", "Capacity");
   ASSERT_EQ(cs.size(), 3u * c.nx);
   const float mid = cs[c.nx + c.nx / 2];
-  EXPECT_GT(mid, 0.0f);
-  EXPECT_LT(mid, 1.0e9f) << r.out.substr(0, 12000);
-  std::printf("MIDCAP %g rs %g\n", mid, 0.0);
+  // By hand: fc 0.00745 (ripples and sheet flow), bed load 2.9e-5 m2/s, suspended load
+  // 4.6e-4 m2/s (ws 0.0225 m/s, taucr 0.165 Pa), so 2650 (qb + qs) / (U h) = 0.652 kg/m3.
+  EXPECT_GT(mid, 0.62f);
+  EXPECT_LT(mid, 0.69f);
   for (int i = 20; i <= c.nx - 20; i += 9) {
     const int cell = c.nx + i - 1;
     EXPECT_NEAR(cs[cell] / mid, 1.0f, 0.03f) << "cell " << cell;
