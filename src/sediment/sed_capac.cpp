@@ -8,6 +8,8 @@
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "sediment/sed_lib.h"
+#include "sediment/sed_lundvant.h"
+#include "steering/wave_breaking.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
@@ -158,7 +160,74 @@ void SEDCAPAC_WATANABE() {
   }
 }
 
-void SEDCAPAC_LUNDVANT() { not_built("LUND-VANT transport capacity"); }
+// Lund-VANT: per wet cell the stresses once, then the suspended and bed-load rates of every
+// class divided by its hiding-exposure factor; with wave-induced transport the cross-shore rates
+// of undertow, roller and asymmetry give QwsP (0 where the waves or the depth are too small and
+// at dry cells). The routines are stateless, so the cell loop runs in parallel.
+void SEDCAPAC_LUNDVANT() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const WAVE_DEF& w = g_wave;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const float g = f.grav, rhos = s.rhosed, rhow = f.rhow, hmin = f.hmin;
+  const bool waves = sed_waves_in_run();
+  const bool cross = waves && s.wavesedtrans && s.QwsP.size() > 0 && w.Wlen.size() > 0 &&
+                     w.Whgt2.size() > 0 && w.Worbrep.size() > 0 && w.Wper.size() > 0;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) {
+      no_capacity(s, i, ns);
+      if (cross)
+        for (int k = 1; k <= ns; ++k) s.QwsP(i, k) = 0.0f;
+      continue;
+    }
+    const float h = f.h(i), U = f.uv(i);
+    float Uw = 0.0f, T = 10.0f, phi = 0.0f, Db = 0.0f;
+    if (waves) {
+      if (w.waveangle.size() > 0) phi = std::fabs(w.waveangle(i) - std::atan2(f.v(i), f.u(i)));
+      Uw = w.Worb(i);
+      if (w.Wper.size() > 0) T = w.Wper(i);
+      if (w.wavediss.size() > 0) Db = w.wavediss(i);
+    }
+    LundShear sh;
+    SHEARLUND(1, g, h, U, Uw, T, phi, rhos, rhow, s.d50(i), sh);
+    float Hrms = 0.0f, Qb = 0.0f, wgt = 0.0f;
+    const bool cell_cross = cross && w.Whgt(i) > 2.0f * hmin && h > 3.0f * hmin;
+    if (cross) {
+      Hrms = w.Whgt(i) / 1.4142135f;
+      BRKWAVRATIO(h, Hrms, w.Wlen(i), 0.78f, Qb);
+      const float r = std::min(std::max(h / std::max(w.Whgt2(i), 0.01f) - 1.0f, 0.0f) / 2.0f, 1.0f);
+      wgt = 0.5f + 0.5f * std::cos(3.14159265f * r);
+    }
+    const float D = waves ? U * h + 1.0e-15f : std::max(U * h, 1.0e-15f);
+    for (int k = 1; k <= ns; ++k) {
+      float cR, eps, qs, zs, usc, usw, qb;
+      SUSPLUND(g, h, U, Uw, rhos, rhow, s.diam(k), s.wsfall(k), s.dstar(k), sh, Db, s.taucr(k), cR,
+               eps, qs, zs, usc, usw);
+      BEDLUND(g, rhos, rhow, sh.tauc_s, sh.taucw_s, sh.taucwmax_s, s.taucr(k), qb);
+      s.crefk(i, k) = cR;
+      s.epsk(i, k) = eps;
+      const float vs = s.varsigma(i, k);
+      qb = s.scalebed * qb / vs;
+      qs = s.scalesus * qs / vs;
+      s.CtstarP(i, k) = std::min(rhos * (qb + qs) / D, s.cmax);
+      s.rsk(i, k) = std::max(qs, 1.0e-15f) / std::max(qb + qs, 1.0e-15f);
+      if (cross) {
+        float q = 0.0f;
+        if (cell_cross) {
+          float Uu, Uuht, qsu, qsr, qbu, qba;
+          CROSSMEAN(h, w.Whgt(i), w.Wper(i), w.Wlen(i), Qb, rhos, rhow, s.diam(k), s.wsfall(k), sh.fc,
+                    s.taucr(k), sh.taucw_s, sh.taucwmax_s, cR, eps, Uu, Uuht, qsu, qsr, qbu);
+          ASYMMETRY(g, h, Hrms, w.Wper(i), w.Wlen(i), w.Worbrep(i), rhos, rhow, s.diam(k), sh.fw,
+                    s.taucr(k), sh.taucw_s, sh.taucwmax_s, qba);
+          q = rhos * (wgt * (qsr * s.wavfacsuson - qsu * s.wavfacsusoff - qbu * s.wavfacbedoff) +
+                      qba * s.wavfacbedon);
+        }
+        s.QwsP(i, k) = q;
+      }
+    }
+  }
+}
 void WUCAPAC() { not_built("WU transport capacity"); }
 void SEDCAPAC_DUN2MAR() { not_built("DUN2MAR transport capacity"); }
 

@@ -185,3 +185,30 @@ TEST(SedStepRuns, HumpMigratesAtTheBedWaveSpeed) {
   const double moved = centroid(c, depth) - centroid(c, start);
   EXPECT_NEAR(moved / (speed * 3600.0), 1.0, 0.05) << "hump moved " << moved << " m";
 }
+
+// The default transport formula in the channel: clear water adapts to the Lund-VANT capacity,
+// which is uniform where the flow is, lies near the value worked by hand for U 1 m/s, h 2 m and
+// 0.2 mm sand, and is mostly suspended load.
+TEST(SedStepRuns, LundVantCapacityInUniformFlow) {
+  tqrtest::TempDir dir;
+  Channel c;
+  const float L = 100.0f;
+  const auto r = c.run(dir, "1",
+                       "TRANSPORT_FORMULA LUND-VANT\nMORPH_ACCEL_FACTOR 0\nSCHMIDT_NUMBER 1e6\n"
+                       "ADAPTATION_LENGTH_TOTAL 100 m\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto ct = values(dir.path() / "chan_sed.h5", "Concentration");
+  const auto cs = values(dir.path() / "chan_sed.h5", "Capacity");
+  ASSERT_EQ(cs.size(), 3u * c.nx);
+  const float mid = cs[c.nx + c.nx / 2];
+  // By hand: fc 0.00745 (ripples and sheet flow), bed load 2.9e-5 m2/s, suspended load
+  // 4.6e-4 m2/s (ws 0.0225 m/s, taucr 0.165 Pa), so 2650 (qb + qs) / (U h) = 0.652 kg/m3.
+  EXPECT_GT(mid, 0.62f);
+  EXPECT_LT(mid, 0.69f);
+  for (int i = 20; i <= c.nx - 20; i += 9) {
+    const int cell = c.nx + i - 1;
+    EXPECT_NEAR(cs[cell] / mid, 1.0f, 0.03f) << "cell " << cell;
+    const float x = (i - 0.5f) * c.dx;
+    EXPECT_NEAR(ct[cell] / cs[cell], 1.0f - std::exp(-x / L), 0.03f) << "x " << x;
+  }
+}

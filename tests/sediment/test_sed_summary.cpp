@@ -98,11 +98,9 @@ TEST(SedSummary, SingleSizeReportOnConsoleThenDiagFileAndStopAtFirstStep) {
     if (std::string(c.formula) == "WATANABE") {
       EXPECT_NE(con.find(summary_value_line("    Watanabe Transport Coefficient:", "0.50")), std::string::npos);
     }
-    // The default exponential correction-factor profile (and the LUND-VANT capacity) is not
-    // built yet: the run stops at its first step, after the summary.
-    const std::string stop = std::string(c.formula) == "LUND-VANT"
-                                 ? " ERROR: The LUND-VANT transport capacity is not built yet\n"
-                                 : " ERROR: The EXPONENTIAL concentration profile is not built yet\n";
+    // The default exponential correction-factor profile is not built yet: the run stops at its
+    // first step, after the summary.
+    const std::string stop = " ERROR: The EXPONENTIAL concentration profile is not built yet\n";
     EXPECT_TRUE(contains_in_order(r.out, {"\n Sediment Transport:", stop})) << r.out;
   }
 }
