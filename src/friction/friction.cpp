@@ -26,12 +26,6 @@ void FRIC_DEFAULT() { g_fric = FRIC_DEF{}; }
 
 namespace {
 
-bool is_any(const std::string& c, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (c == n) return true;
-  return false;
-}
-
 // The card line read again as its name and one item; `read` takes the item. A missing or
 // malformed number stops the run with the card-value error.
 template <class Read>
@@ -102,16 +96,16 @@ void FRIC_CARDS(const std::string& card, bool& found) {
   found = true;
   const std::string c = rtrim(card);
   int status = 0;
-  if (is_any(c, {"USE_WALL_FRICTION_TERMS", "USE_WALL_FRICTION"})) {
+  if (is_one_of(c, {"USE_WALL_FRICTION_TERMS", "USE_WALL_FRICTION"})) {
     CARD_BOOLEAN(77, f.wallfric, status);
   } else if (c == "WALL_FRICTION_FACTOR") {
     card_real(f.wallfac);
   } else if (c == "BOTTOM_ROUGHNESS_METHOD") {
     const std::string w = card_word();
-    if (is_any(w, {"DYNAMIC", "AUTOMATIC"})) f.fricmethod = 0;
-    else if (is_any(w, {"COEFFICIENT", "FRICTION_COEFFICIENT"})) f.fricmethod = 1;
+    if (is_one_of(w, {"DYNAMIC", "AUTOMATIC"})) f.fricmethod = 0;
+    else if (is_one_of(w, {"COEFFICIENT", "FRICTION_COEFFICIENT"})) f.fricmethod = 1;
     else if (w == "MANNINGS") f.fricmethod = 2;
-    else if (is_any(w, {"ROUGHNESS", "ROUGHNESS_HEIGHT", "HEIGHT"})) f.fricmethod = 3;
+    else if (is_one_of(w, {"ROUGHNESS", "ROUGHNESS_HEIGHT", "HEIGHT"})) f.fricmethod = 3;
     else if (w == "LINEAR_FRICTION_COEFFICIENT") f.fricmethod = 4;
     else bad_method(c, w);
     method_card();
@@ -120,43 +114,43 @@ void FRIC_CARDS(const std::string& card, bool& found) {
     if (w == "SOULSBY") f.ripplemethod = 1;
     else if (w == "RAUDKIVI") f.ripplemethod = 2;
     else if (w == "VAN_RIJN") f.ripplemethod = 3;
-    else if (is_any(w, {"SOULSBY_WHITEHOUSE", "SOULSBY-WHITEHOUSE"})) f.ripplemethod = 4;
+    else if (is_one_of(w, {"SOULSBY_WHITEHOUSE", "SOULSBY-WHITEHOUSE"})) f.ripplemethod = 4;
     else bad_ripple();
   } else if (c == "TRANSPORT_ROUGHNESS_METHOD") {
     const std::string w = card_word();
     if (w == "SOULSBY") f.ripplemethod = 1;
-    else if (is_any(w, {"RAUDKIVI", "SOULSBY_WHITEHOUSE", "SOULSBY-WHITEHOUSE"})) f.ripplemethod = 2;
+    else if (is_one_of(w, {"RAUDKIVI", "SOULSBY_WHITEHOUSE", "SOULSBY-WHITEHOUSE"})) f.ripplemethod = 2;
     else bad_ripple();
-  } else if (is_any(c, {"RIPPLE_ROUGHNESS_SCALE_FACTOR", "RIPPLE_ROUGHNESS_SCALING_FACTOR",
+  } else if (is_one_of(c, {"RIPPLE_ROUGHNESS_SCALE_FACTOR", "RIPPLE_ROUGHNESS_SCALING_FACTOR",
                         "RIPPLE_ROUGH_SCALE_FACTOR"})) {
     card_real(f.ripplescale);
-  } else if (is_any(c, {"DUNE_ROUGHNESS_SCALE_FACTOR", "DUNE_ROUGHNESS_SCALING_FACTOR",
+  } else if (is_one_of(c, {"DUNE_ROUGHNESS_SCALE_FACTOR", "DUNE_ROUGHNESS_SCALING_FACTOR",
                         "DUNE_ROUGH_SCALE_FACTOR"})) {
     card_real(f.dunescale);
-  } else if (is_any(c, {"GRAIN_ROUGHNESS_SCALE_FACTOR", "GRAIN_ROUGHNESS_SCALING_FACTOR",
+  } else if (is_one_of(c, {"GRAIN_ROUGHNESS_SCALE_FACTOR", "GRAIN_ROUGHNESS_SCALING_FACTOR",
                         "GRAIN_ROUGH_SCALE_FACTOR"})) {
     card_real(f.grainscale);
-  } else if (is_any(c, {"TRANSPORT_ROUGHNESS_SCALE_FACTOR", "TRANSPORT_ROUGHNESS_SCALING_FACTOR"})) {
+  } else if (is_one_of(c, {"TRANSPORT_ROUGHNESS_SCALE_FACTOR", "TRANSPORT_ROUGHNESS_SCALING_FACTOR"})) {
     card_real(f.transscale);
-  } else if (is_any(c, {"MANNINGS_N_DATASET", "MANNING_N_DATASET", "MANNINGS_DATASET",
+  } else if (is_one_of(c, {"MANNINGS_N_DATASET", "MANNING_N_DATASET", "MANNINGS_DATASET",
                         "MANNNING_DATASET"})) {
     dataset_card(2, "User did not associate a Manning's N dataset. Please correct and restart.");
-  } else if (is_any(c, {"MANNINGS_N_CONSTANT", "MANNINGS_N_VALUE"})) {
+  } else if (is_one_of(c, {"MANNINGS_N_CONSTANT", "MANNINGS_N_VALUE"})) {
     constant_card(2);
-  } else if (is_any(c, {"BOTTOM_FRICTION_COEF_DATASET", "BOTTOM_FRICTION_DATASET",
+  } else if (is_one_of(c, {"BOTTOM_FRICTION_COEF_DATASET", "BOTTOM_FRICTION_DATASET",
                         "FRICTION_COEFFICIENT_DATASET"})) {
     dataset_card(1,
                  "User did not associate a Bottom Friction Coefficient dataset. Please correct "
                  "and restart.");
-  } else if (is_any(c, {"BOTTOM_FRICTION_COEF_CONSTANT", "BOTTOM_FRICTION_CONSTANT",
+  } else if (is_one_of(c, {"BOTTOM_FRICTION_COEF_CONSTANT", "BOTTOM_FRICTION_CONSTANT",
                         "FRICTION_COEFFICIENT_CONSTANT", "BOTTOM_FRICTION_COEF_VALUE",
                         "BOTTOM_FRICTION_VALUE", "FRICTION_COEFFICIENT_VALUE"})) {
     constant_card(1);
-  } else if (is_any(c, {"LINEAR_BOTTOM_FRICTION_COEF_CONSTANT", "LINEAR_FRICTION_COEF_CONSTANT"})) {
+  } else if (is_one_of(c, {"LINEAR_BOTTOM_FRICTION_COEF_CONSTANT", "LINEAR_FRICTION_COEF_CONSTANT"})) {
     constant_card(4);
-  } else if (is_any(c, {"ROUGHNESS_HEIGHT_DATASET", "ROUGHNESS_DATASET"})) {
+  } else if (is_one_of(c, {"ROUGHNESS_HEIGHT_DATASET", "ROUGHNESS_DATASET"})) {
     dataset_card(3, "User did not associate a Roughness Height dataset. Please correct and restart.");
-  } else if (is_any(c, {"ROUGHNESS_HEIGHT_CONSTANT", "ROUGHNESS_CONSTANT", "ROUGHNESS_HEIGHT_VALUE",
+  } else if (is_one_of(c, {"ROUGHNESS_HEIGHT_CONSTANT", "ROUGHNESS_CONSTANT", "ROUGHNESS_HEIGHT_VALUE",
                         "ROUGHNESS_VALUE"})) {
     CARD_SCALAR(77, "m", "m", f.fricvalue, status);
     f.fricmethod = 3;
@@ -174,16 +168,16 @@ void FRIC_CARDS(const std::string& card, bool& found) {
       if (w == roughnames[k]) f.fricmethod = k;
   } else if (c == "FLOW_BBL_STREAMING") {
     CARD_BOOLEAN(77, f.bblstreaming, status);
-  } else if (is_any(c, {"WAVE_BOTTOM_FRICTION_COEFFICIENT", "WAVE_BOTTOM_FRICTION_COEF"})) {
+  } else if (is_one_of(c, {"WAVE_BOTTOM_FRICTION_COEFFICIENT", "WAVE_BOTTOM_FRICTION_COEF"})) {
     card_real(f.fricwave);
-  } else if (is_any(c, {"WAVE-CURRENT_MEAN_STRESS", "WAVE_CURRENT_MEAN_STRESS"})) {
+  } else if (is_one_of(c, {"WAVE-CURRENT_MEAN_STRESS", "WAVE_CURRENT_MEAN_STRESS"})) {
     const std::string w = card_word();
     for (int k = 1; k <= 7; ++k)
       if (w == wavcurnames[k]) {
         f.wavcurmodel = k;
         break;
       }
-  } else if (is_any(c, {"BED_SLOPE_FRICTION_FACTOR", "BEDSLOPE_FRICTION_FACTOR"})) {
+  } else if (is_one_of(c, {"BED_SLOPE_FRICTION_FACTOR", "BEDSLOPE_FRICTION_FACTOR"})) {
     CARD_BOOLEAN(77, f.bedslopefric, status);
   } else {
     found = false;
