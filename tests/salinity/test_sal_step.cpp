@@ -145,10 +145,10 @@ TEST_F(StepRun, SolarHeatingOfTheFirstStepMatchesTheBalance) {
 // initial salinity per column from the text dataset sal0.txt.
 struct Channel : StepRun {
   static constexpr int kNx = 100, kNy = 3;
-  std::string start(float (*column)(double x), const std::string& hours, const std::string& extra) {
+  std::string start(float (*column)(double x), const std::string& hours, const std::string& extra,
+                    std::vector<float> depths = std::vector<float>(kNx * kNy, 2.0f)) {
     dir.write("chan_grid.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, 100.0f),
-                                                        std::vector<float>(kNy, 100.0f),
-                                                        std::vector<float>(kNx * kNy, 2.0f)));
+                                                        std::vector<float>(kNy, 100.0f), depths));
     std::string text = std::to_string(kNx * kNy) + " 1 salinity\n";
     for (int j = 1; j <= kNy; ++j)
       for (int c = 1; c <= kNx; ++c) text += std::to_string(column((c - 0.5) * 100.0)) + "\n";
@@ -168,6 +168,7 @@ struct Channel : StepRun {
 
 float gaussian(double x) { return static_cast<float>(30.0 + 5.0 * std::exp(-(x - 5000.0) * (x - 5000.0) / (2.0 * 500.0 * 500.0))); }
 float two_halves(double x) { return x < 5000.0 ? 35.0f : 30.0f; }
+float dry_end(double x) { return x > 9000.0 ? 20.0f : 35.0f; }
 
 TEST_F(Channel, GaussianSpreadsWithTheEddyDiffusivity) {
   const std::string out =
@@ -209,6 +210,33 @@ TEST_F(Channel, TwoHalvesKeepTheirSaltAndStayWithinTheirValues) {
   for (int i = 1; i <= tqr::g_geo.ncells; ++i) lo = std::min(lo, tqr::g_sal.sal(i)), hi = std::max(hi, tqr::g_sal.sal(i));
   EXPECT_GE(lo, 30.0f - 1e-4f);
   EXPECT_LE(hi, 35.0f + 1e-4f);
+}
+
+TEST_F(Channel, CellsDryThroughTheStepsKeepTheirValues) {
+  // The last ten columns stand 1 m above the water: dry for the whole run, at 20 ppt beside the
+  // 35 ppt of the wet part. Their values stay, and no salt crosses into the wet part.
+  std::vector<float> depths(kNx * kNy, 2.0f);
+  for (int j = 0; j < kNy; ++j)
+    for (int c = kNx - 10; c < kNx; ++c) depths[size_t(j * kNx + c)] = -1.0f;
+  const std::string out = start(dry_end, "1", "", depths);
+  ASSERT_EQ(tqrtest::count_of(out, " Salinity: iter  residual\n"), 6u) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  const tqr::GEO_DEF& g = tqr::g_geo;
+  int dry = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (g.x(i) > 9000.0f) {
+      ++dry;
+      EXPECT_EQ(tqr::g_sal.sal(i), 20.0f) << i;
+    } else {
+      EXPECT_NEAR(tqr::g_sal.sal(i), 35.0f, 1e-3f) << i;
+    }
+  }
+  EXPECT_EQ(dry, 30);
+}
+
+TEST_F(Channel, NoWetCellShowsAZeroMeanAndStarredExtremes) {
+  const std::string out = start(dry_end, "1", "", std::vector<float>(kNx * kNy, -1.0f));
+  EXPECT_EQ(tqrtest::count_of(out, "\n   salavg= 0.000, salmax(     1)=******, salmin(     1)=******\n"), 6u)
+      << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
 }
 
 }  // namespace
