@@ -16,6 +16,7 @@
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -196,6 +197,23 @@ void BOUND_SAL() {
   STRUCT_SAL();
 }
 
-void SAL_IMP() {}
+// ------------------------------------------------------------------ implicit step
+
+void SAL_IMP() {
+  const Twin& t = twin();
+  BNDSALEVAL();
+  scalar::step_coefficients(t, g_sal.schmidtsal);
+  BOUND_SAL();
+  if (g_diag.debugmode) CHECK_VARIABLES(5);
+  scalar::step_iterations(t, "Salinity: iter  residual", g_sal.salsave);
+  SAL_STEP_STAT();
+}
+
+void SAL_STEP_STAT() {
+  const scalar::StepStats s = scalar::step_stats(g_sal.sal);
+  scalar::console_and_diag("   salavg=" + fmt::F(s.mean, 6, 3) + ", salmax(" + fmt::I(s.imax, 6) + ")=" +
+                           fmt::F(s.vmax, 6, 3) + ", salmin(" + fmt::I(s.imin, 6) + ")=" +
+                           fmt::F(s.vmin, 6, 3));
+}
 
 }  // namespace tqr

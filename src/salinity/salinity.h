@@ -43,6 +43,7 @@ struct SAL_DEF {
   Array1<float> dsalx, dsaly;     // gradients
   Array1<float> susal;            // fixed source of the step's equation
   Array1<float> rssal;            // per-cell normalised residual of the last salinity solve
+  Array1<float> salsave;          // the field at the start of the step (dry cells restored from it)
 
   // Scattered initial points: x, y (grid frame), value, cell id (-1 before located)
   int nsalpts = 0;
@@ -58,8 +59,12 @@ void SAL_DEFAULT();
 void SAL_CARDS(const std::string& card, bool& found);
 void SAL_INIT();
 void SAL_PRINT();
-// The implicit salinity step. Not built yet: the fields keep their values.
+// The implicit salinity step: coefficients once, then outer iterations of the deferred
+// convection correction and a solve until the residual is below tolsal after more than five
+// iterations (or maxitsal); dry cells keep their values; residual log and step statistics.
 void SAL_IMP();
+// Step statistics line over the wet cells (mean, maximum and minimum with full-grid ids).
+void SAL_STEP_STAT();
 
 // Boundary block of the card file (from the line after its begin card, at most ten lines).
 void SAL_BND_BLOCK();

@@ -14,6 +14,9 @@
 
 #include "boundaries/bnd_growth.h"
 #include "boundaries/boundaries.h"
+#include "derivatives/derivatives.h"
+#include "schemes/conv_coef.h"
+#include "schemes/defcorr.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
@@ -454,6 +457,165 @@ void init_twin(const T& t, BcInit bc_init, Laplace laplace) {
       const int c = rec.cells(j);
       b0(j) = c >= 1 && c <= nd ? phi(c) : 0.0f;
     }
+  }
+}
+
+
+// ------------------------------------------------------------------ implicit step
+
+// Console and diagnostic line of an outer iteration: 4 blanks, the iteration in 10 columns,
+// 1 blank, the residual as E13.4 (mantissa below 1), 1 blank.
+inline std::string step_iteration_line(int n, float residual) {
+  return std::string(4, ' ') + fmt::I(n, 10) + " " + fmt::E(residual, 13, 4) + " ";
+}
+
+// Convection coefficient function of the scalar equations: hybrid, power law and exponential
+// for their schemes, upwind for every other scheme (the higher-order ones correct it).
+inline CoefFunction scalar_coef_function(int advscheme) {
+  switch (advscheme) {
+    case 2: return HYBRIDCOEF;
+    case 3: return POWERLAWCOEF;
+    case 4: return EXPONENTIALCOEF;
+    default: return UPWINDCOEF;
+  }
+}
+
+// Deferred correction of the convection term of phi into su, by the advection scheme. Grids
+// with joint cells take the gradient forms (gradients evaluated here into dphix, dphiy).
+inline void scalar_defcor(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
+                          Array1<float>& su) {
+  const FLOW_DEF& f = g_flow;
+  const bool regular = g_geo.ncellsimple >= g_geo.ncells;
+  FaceFunction nvf = nullptr;
+  switch (f.advscheme) {
+    case 6: nvf = GAMMADEFCOR; break;
+    case 7: nvf = CUBISTADEFCOR; break;
+    case 8: nvf = ALVSMARTDEFCOR; break;
+    case 9: nvf = HOABDEFCOR; break;
+    default: break;
+  }
+  if (regular) {
+    if (f.advscheme == 5) DEFCORHLPA(phi, su);
+    else if (nvf) DEFCORGAMMA(nvf, phi, su);
+    return;
+  }
+  DER_GRAD_EVAL(g_der.gow, g_der.nlim, phi, dphix, dphiy);
+  if (f.advscheme == 5) DEFCORHLPAGRAD(phi, dphix, dphiy, su);
+  else if (nvf) DEFCORGAMMAGRAD(nvf, phi, dphix, dphiy, su);
+  else if (f.skewcor) DEFCORPARAGRAD(dphix, dphiy, su);
+}
+
+// Coefficients of the twin's equation for one step: the transient part (two- or three-level)
+// into sp and the fixed source, and the face coefficients from the face eddy viscosity over the
+// Schmidt number and the face fluxes.
+template <class T>
+void step_coefficients(const T& t, float schmidt) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& tm = g_time;
+  const CoefFunction fn = scalar_coef_function(f.advscheme);
+  const Array1<float>& phi1 = t.d.*t.phi1;
+  const Array1<float>& phi2 = t.d.*t.phi2;
+  Array1<float>& src = t.source();
+  const int n = g.ncells;
+  const bool twolevel = tm.ntsch == 1 || phi2.size() < g.ncellsD;
+  const float dt = tm.dtime, c2 = tm.ctime2, c3 = tm.ctime3;
+  const float rsc = 1.0f / schmidt;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const float w = static_cast<float>(f.iwet(i));
+    if (twolevel) {
+      const float tr = w * g.areap(i) * f.h1(i) / dt;
+      f.sp(i) = -tr;
+      src(i) = tr * phi1(i);
+    } else {
+      const float gg = w * g.areap(i) / dt;
+      f.sp(i) = gg * (c3 * f.h2(i) - c2 * f.h1(i));
+      src(i) = gg * (c2 * f.h1(i) * phi1(i) - c3 * f.h2(i) * phi2(i));
+    }
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const float dc = f.viskflow(k, i) * f.hk(k, i) * g.dsxy(k, i) * rsc;
+      f.acoef(k, i) = fn(dc, f.flux(k, i));
+    }
+  }
+}
+
+// Outer iterations of the step (deferred correction and solve, the coefficients fixed), the
+// dry-cell restore from `save` (sized once, reused) and the residual log. `header` is written
+// first.
+template <class T>
+void step_iterations(const T& t, const std::string& header, Array1<float>& save) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  Array1<float>& phi = t.field();
+  Array1<float>& src = t.source();
+  const int nd = g.ncellsD;
+  DIAG_PRINT_MESSAGE(header);
+  f.ressolv(t.ieq) = 100.0f;
+  if (save.size() != nd) save.resize(nd, 0.0f);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nd; ++i) save(i) = phi(i);
+  const int maxit = t.d.*t.maxit;
+  const float tol = t.d.*t.tol;
+  int last = 0;
+  for (int it = 1; it <= maxit; ++it) {
+    last = it;
+    f.su = src;
+    scalar_defcor(phi, t.d.*t.dphix, t.d.*t.dphiy, f.su);
+    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
+    const float r = f.ressolv(t.ieq);
+    if (it == 1 || it % 10 == 0) std::cout << step_iteration_line(it, r) << '\n';
+    if (r < tol && it > 5) break;
+  }
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nd; ++i)
+    if (f.iwet(i) == 0) phi(i) = save(i);
+  const std::string line = step_iteration_line(last, f.ressolv(t.ieq));
+  const bool written = last == 1 || (last > 0 && last % 10 == 0);
+  if (!written) std::cout << line << '\n';
+  std::cout.flush();
+  DiagFile& df = diag_file();
+  const bool was_open = df.is_open();
+  if (was_open || df.open_append()) {
+    df.write_line_as_is(line);
+    if (!was_open) df.close();
+  }
+}
+
+// Step statistics over the wet active cells: count, sum, first strict maximum and minimum.
+struct StepStats {
+  double mean = 0.0;
+  float vmax = -1000000.0f, vmin = 1000000.0f;
+  int imax = 1, imin = 1;  // full-grid ids
+};
+inline StepStats step_stats(const Array1<float>& phi) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  StepStats s;
+  int count = 0, kmax = 1, kmin = 1;
+  double sum = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) != 1) continue;
+    ++count;
+    sum += phi(i);
+    if (phi(i) > s.vmax) s.vmax = phi(i), kmax = i;
+    if (phi(i) < s.vmin) s.vmin = phi(i), kmin = i;
+  }
+  s.mean = sum / (count < 2 ? 1 : count);
+  const int n = g.cell2full.size();
+  s.imax = kmax <= n ? g.cell2full(kmax) : kmax;
+  s.imin = kmin <= n ? g.cell2full(kmin) : kmin;
+  return s;
+}
+
+// One line to the console, then appended to the diagnostic file.
+inline void console_and_diag(const std::string& line) {
+  std::cout << line << '\n' << std::flush;
+  DiagFile& df = diag_file();
+  const bool was_open = df.is_open();
+  if (was_open || df.open_append()) {
+    df.write_line_as_is(line);
+    if (!was_open) df.close();
   }
 }
 

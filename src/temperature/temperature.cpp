@@ -4,6 +4,8 @@
 #include "temperature/temperature.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <initializer_list>
 #include <string>
 
@@ -15,6 +17,10 @@
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
+#include "geospatial/geo.h"
+#include "meteorological/met.h"
+#include "io/voqa_datasets.h"
+#include "utilities/fortfmt.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -171,8 +177,10 @@ void HEAT_BC_INIT() { scalar::build_records(twin(), HEAT_BND_CHK); }
 
 // ------------------------------------------------------------------ initial field
 
-// The surface heat-exchange series are read by the heat-exchange set-up, which is not built yet.
-void HEAT_INIT() { scalar::init_twin(twin(), HEAT_BC_INIT, HEAT_LAPLACE); }
+void HEAT_INIT() {
+  scalar::init_twin(twin(), HEAT_BC_INIT, HEAT_LAPLACE);
+  READ_HEAT_SOLAR_VOQA();
+}
 
 void COEFFINITHEAT() { scalar::fill_reset_rows(); }
 
@@ -199,6 +207,96 @@ void BOUND_HEAT() {
   for (int k = 1; k <= b.nthstr; ++k) faces_of(b.nqstr + k, b.th_str(k));
 }
 
-void HEAT_IMP() {}
+// ------------------------------------------------------------------ implicit step
+
+void HEAT_IMP() {
+  const Twin& t = twin();
+  BNDHEATEVAL();
+  HEATDATAINTERPOL();
+  scalar::step_coefficients(t, g_heat.schmidtheat);
+  HEATFLUXSRC();
+  BOUND_HEAT();
+  if (g_diag.debugmode) CHECK_VARIABLES(6);
+  scalar::step_iterations(t, "Temperature: iteration     residual", g_heat.heatsave);
+  HEAT_STEP_STAT();
+}
+
+void HEAT_STEP_STAT() {
+  const scalar::StepStats s = scalar::step_stats(g_heat.heat);
+  scalar::console_and_diag("   Avg Temp=" + fmt::F0(s.mean, 3) + ", Max Temp(" + fmt::I(s.imax, 6) + ")=" +
+                           fmt::F0(s.vmax, 3) + ", Min Temp(" + fmt::I(s.imin, 6) + ")=" +
+                           fmt::F0(s.vmin, 3));
+}
+
+// ------------------------------------------------------------------ surface heat exchange
+
+void READ_HEAT_SOLAR_VOQA() {
+  HEAT_DEF& h = g_heat;
+  const std::string file = rtrim(g_run.mpfile), group = rtrim(h.heatparpath);
+  int nair = 0, ncloud = 0, ndew = 0, nsolar = 0;
+  READ_DATASETH5(file, group, "AirTemp", nair, h.hfxair);
+  READ_DATASETH5(file, group, "CloudCover", ncloud, h.hfxcloud);
+  READ_DATASETH5(file, group, "DewPoint", ndew, h.hfxdew);
+  READ_DATASETH5(file, group, "SolarRadiation", nsolar, h.hfxsolar);
+  READ_DATASETH5(file, group, "Times", h.nhfx, h.hfxtimes);
+  auto where = [&](const char* prop) { return "  File " + file + ", group " + group + ", property " + prop; };
+  if (h.nhfx < 1) DIAG_PRINT_ERROR("The heat-exchange time list is empty", where("Times"));
+  const std::pair<const char*, int> lens[] = {
+      {"AirTemp", nair}, {"CloudCover", ncloud}, {"DewPoint", ndew}, {"SolarRadiation", nsolar}};
+  for (const auto& [prop, n] : lens)
+    if (n < h.nhfx)
+      DIAG_PRINT_ERROR("A heat-exchange series is shorter than its time list", where(prop));
+}
+
+void HEATDATAINTERPOL() {
+  HEAT_DEF& h = g_heat;
+  const int n = h.nhfx;
+  if (n < 1) return;
+  const float t = g_time.timesec / 3600.0f;
+  auto take = [&](int i) {
+    h.airnow = h.hfxair(i);
+    h.dewnow = h.hfxdew(i);
+    h.cloudnow = h.hfxcloud(i);
+    h.solarnow = h.hfxsolar(i);
+  };
+  if (h.hfxtimes(1) >= t) take(1);
+  if (t >= h.hfxtimes(n)) take(n);
+  for (int i = 1; i < n; ++i) {
+    const float t0 = h.hfxtimes(i), t1 = h.hfxtimes(i + 1);
+    if (t0 < t && t <= t1) {
+      const float a = (t - t0) / (t1 - t0), b = 1.0f - a;
+      h.airnow = b * h.hfxair(i) + a * h.hfxair(i + 1);
+      h.dewnow = b * h.hfxdew(i) + a * h.hfxdew(i + 1);
+      h.cloudnow = b * h.hfxcloud(i) + a * h.hfxcloud(i + 1);
+      h.solarnow = b * h.hfxsolar(i) + a * h.hfxsolar(i + 1);
+    }
+  }
+}
+
+void HEATFLUXSRC() {
+  HEAT_DEF& h = g_heat;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const MET_DEF& m = g_met;
+  const float ta = h.airnow, td = h.dewnow, c = h.cloudnow, hs = h.solarnow;
+  const float tak = ta + 273.16f;
+  const float ha = 0.97f * 0.938e-5f * tak * tak * (1.0f + 0.17f * c * c) * 5.669f * std::pow(tak / 100.0f, 4.0f);
+  const float hb0 = 0.96f * 5.669f * std::pow(2.7316f, 4.0f);
+  const float ea = 6.108f * std::exp(17.27f * td / (td + 273.3f));
+  const bool field = m.windfieldon && m.wndx.size() >= g.ncells && m.wndy.size() >= g.ncells;
+  const float wconst2 = m.wndconstx * m.wndconstx + m.wndconsty * m.wndconsty;
+  const float k0 = 0.96f * 5.669e-8f, t0 = 273.16f;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) == 0) continue;
+    const float tw = h.heat(i);
+    const float w2 = field ? m.wndx(i) * m.wndx(i) + m.wndy(i) * m.wndy(i) : wconst2;
+    const float fw = 6.9f + 0.345f * w2;
+    const float es = 6.108f * std::exp(17.27f * tw / (tw + 273.3f));
+    const float kk = static_cast<float>(f.iwet(i)) * g.areap(i) / (4186.0f * f.rhow);
+    const float cubic = tw * tw * tw + 4.0f * t0 * tw * tw + 6.0f * t0 * t0 * tw + 4.0f * t0 * t0 * t0;
+    f.sp(i) -= kk * (0.62f * fw + k0 * cubic);
+    h.suheat(i) += kk * (hs + ha - hb0 + fw * (ea - es) + 0.62f * fw * ta);
+  }
+}
 
 }  // namespace tqr

@@ -43,6 +43,14 @@ struct HEAT_DEF {
   Array1<float> dheatx, dheaty;
   Array1<float> suheat;
   Array1<float> heatres;  // per-cell normalised residual of the last temperature solve
+  Array1<float> heatsave;  // the field at the start of the step (dry cells restored from it)
+
+  // Surface heat-exchange series of the parameter file (times in hours of model time, air and
+  // dew-point temperature deg C, cloud cover as a fraction, solar radiation W/m2), their common
+  // length, and their values at the current step
+  Array1<float> hfxtimes, hfxair, hfxdew, hfxcloud, hfxsolar;
+  int nhfx = 0;
+  float airnow = 0.0f, dewnow = 0.0f, cloudnow = 0.0f, solarnow = 0.0f;
 
   int nheatpts = 0;
   Array2<float> heatpts;  // (nheatpts, 4) as salpts
@@ -56,8 +64,18 @@ void HEAT_DEFAULT();
 void HEAT_CARDS(const std::string& card, bool& found);
 void HEAT_INIT();
 void HEAT_PRINT();
-// The implicit temperature step. Not built yet: the fields keep their values.
+// The implicit temperature step: the salinity step's scheme with the surface heat exchange.
 void HEAT_IMP();
+void HEAT_STEP_STAT();
+// Reads the surface heat-exchange series from the parameter file (group heatparpath); a missing
+// series, an empty time list or a series shorter than the times stops the run.
+void READ_HEAT_SOLAR_VOQA();
+// The series at the current model time: held before the first and after the last time, linear
+// between.
+void HEATDATAINTERPOL();
+// Adds the surface heat exchange of the wet cells to sp (the parts implicit in the temperature)
+// and to the fixed source of the temperature equation.
+void HEATFLUXSRC();
 
 void HEAT_BND_BLOCK();
 void HEATSTR_RESIZE();

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_h5_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
@@ -42,6 +44,13 @@ struct Init : tqrtest::FlowStepTest {
   // The start-up of case file `name` holding `cards`, from still water, without capturing.
   void begin(const std::string& name, const std::string& cards) {
     dir.write(name, cards);
+    // Temperature runs read the surface heat-exchange series of the case's parameter file.
+    const std::string mp = dir.str() + "/" + name.substr(0, name.rfind('.')) + "_mp.h5";
+    if (!std::filesystem::exists(mp)) {
+      const std::string grp = "PROPERTIES/Model Params/TemperatureParameters";
+      bndtest::write_h5(mp, {{grp, "AirTemp", {10}}, {grp, "CloudCover", {0}}, {grp, "DewPoint", {5}},
+                             {grp, "SolarRadiation", {0}}, {grp, "Times", {0}}});
+    }
     g_run = RUN_DEF{};
     STEERING_DEFAULT();
     g_initial_level_hook = still;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "boundaries/bnd_h5_util.h"
 #include "main/tel_fixture.h"
 #include "support/test_support.h"
 
@@ -29,6 +30,11 @@ TEST(SalProgram, SummaryWithoutCardsShowsBothTransportsOff) {
 
 TEST(SalProgram, TransportCardsAreKnownAndSummarised) {
   tqrtest::TempDir dir;
+  // Temperature transport reads the surface heat-exchange series of the parameter file.
+  const std::string grp = "PROPERTIES/Model Params/TemperatureParameters";
+  bndtest::write_h5(dir.str() + "/case_mp.h5", {{grp, "AirTemp", {18}}, {grp, "CloudCover", {0}},
+                                                {grp, "DewPoint", {10}}, {grp, "SolarRadiation", {0}},
+                                                {grp, "Times", {0}}});
   const auto r = run_case(dir, "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 31 ppt\nSALINITY_CALC_INTERVAL 600\n"
                                "SALINITY_SCHMIDT_NUMBER 0.7\nCALC_HEAT ON\nHEAT_IC 18\nHEAT_MAX_ITER 12\n"
                                "TEMPERATURE_CALC_INTERVAL 600\nHEAT_OUT_TIMES_LIST 1\n");
