@@ -180,10 +180,13 @@ void wave_observation_output() {
   auto at = [](const auto& a, int i, int j) -> float {
     return i <= a.extent(1) && j <= a.extent(2) ? static_cast<float>(a(i, j)) : 0.0f;
   };
-  for (int k = 1; k <= nobs; ++k) {
+  // Only the listed cells that lie in the record's grid are written.
+  const int listed = std::min<int>(nobs, static_cast<int>(w.obscell.extent(2)));
+  for (int k = 1; k <= listed; ++k) {
     const int I = w.obscell(1, k), J = w.obscell(2, k);
     int i = 0, j = 0;
     wave_oriented_cell(I, J, i, j);
+    if (i < 1 || j < 1 || i > w.wmnic || j > w.wmnjc) continue;
     if (w.kout > 0 && w.obse.is_open()) {
       const float h = w.wmhgt(i, j);
       const bool kept = I <= w.wmhgtp1.extent(1) && J <= w.wmhgtp1.extent(2);
@@ -234,7 +237,7 @@ void wave_observation_output() {
             fmt::F(at(w.wmdirswell, i, j), 7, 1);
     line += " " + fmt::F(at(w.wmhgtsea, i, j), 7, 2) + fmt::F(at(w.wmpersea, i, j), 6, 2) + fmt::F(at(w.wmdirsea, i, j), 7, 1);
     line += fmt::I(w.wmbrkidx(i, j), 6) + fmt::F(Z, 7, 3) + fmt::F(W, 7, 2) + fmt::F(U, 7, 2) + fmt::F(V, 7, 2);
-    wave_write_line(w.selht, line);
+    if (w.selht.is_open()) wave_write_line(w.selht, line);
   }
   if (w.obse.is_open()) wave_flush(w.obse);
   if (w.selht.is_open()) wave_flush(w.selht);
