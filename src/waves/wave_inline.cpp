@@ -82,7 +82,6 @@ void require_built_options() {
   };
   if (w.ivoqa > 1) opt("ivoqa", w.ivoqa, "VOQA solution file");
   if (w.iarkr > 0) opt("iarkr", w.iarkr, "backward reflection");
-  if (w.kout != 0) opt("kout", w.kout, "observation cells");
   if (w.inest != 0) opt("inest", w.inest, "nest output cells");
   if (w.iview > 0) opt("iview", w.iview, "full plane");
 }

@@ -141,6 +141,7 @@ void OUTFILE_INLINE() {
     if (w.ivoqa == 0 && w.irs > 1 && w.kout >= 0) wave_setup_rows();
   }
   if (w.kout >= 0 && w.irs > 0 && w.ivoqa == 0) wave_radstress_record();
+  wave_observation_output();
 }
 
 void wave_block_counts(int& outer, int& inner) {

@@ -358,7 +358,7 @@ void wave_read_spectrum_header() {
   w.wmdimd = w.wmnd + 1;
   w.wmdimd2 = w.wmnd + 2;
   w.wmdimjd = static_cast<long>(w.wmdimj1) * w.wmdimd;
-  w.wmdimout = w.inest + w.kout;
+  w.wmdimout = std::abs(w.kout) + std::max(w.inest, 0);
   for (Array1<float>* a : {&w.wmfreq0, &w.wmfreq, &w.wmdf, &w.wmdf0, &w.wmspec1d})
     a->resize(w.wmdimf);
   for (int i = 1; i <= w.wmnf; ++i) w.wmfreq0(i) = freq[static_cast<size_t>(i - 1)];

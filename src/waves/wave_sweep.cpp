@@ -469,6 +469,7 @@ void SETIN_INLINE(int& icol) {
         for (int r = 1; r <= nrow; ++r) w.wmerow(r) += w.wmerowprev(r);
       }
       wave_transmission(k);
+      if (w.kout > 0 || w.inest > 0) wave_keep_cell_spectra(k);
       wave_column_parameters(k);
       if (w.irs >= 1) SXYCALC_INLINE(k);
       if (w.irs >= 2) wave_setup_column(k);

@@ -379,6 +379,18 @@ void wave_setup_column(int k);
 // line), the breaking-index, radiation-stress and set-up records, and the total, swell and sea
 // files.
 void wave_max_water_level();
+// Cell output: oriented cell (i, j) of simulation cell (I, J); the spectra kept for the
+// observation and nest cells lying in processed column k; the re-binning of kept spectrum m onto
+// the boundary-file frequencies (nd values per row); the gap fill of empty rows below a row with
+// energy with its moments; the observation spectra and selected-heights lines of a final record.
+struct WaveGapFill {
+  float m0 = 0.0f, m1 = 1e-7f, m1_first = 0.0f;
+};
+void wave_oriented_cell(int I, int J, int& i, int& j);
+void wave_keep_cell_spectra(int k);
+void wave_rebin_spectrum(int m, int nd, std::vector<float>& work);
+WaveGapFill wave_gap_fill(std::vector<float>& work, int nd);
+void wave_observation_output();
 void wave_breaking_index_record();
 void wave_setup_rows();
 void wave_radstress_record();

@@ -140,7 +140,6 @@ TEST(WaveRun, OptionsOfPartsNotBuiltYetStop) {
   };
   run_cases({
       {"backward reflection", wave_case("WV_BWD_REFLECTION CONSTANT\n"), {" ERROR: Wave option iarkr = 1"}},
-      {"observation cells", wave_case("WV_OBSERVATION_CELLS 1 2 2\n"), {" ERROR: Wave option kout = 1"}},
       {"nest cells", wave_case("WV_NESTING_CELLS 1 2 2\n"), {" ERROR: Wave option inest = 1"}},
       {"full plane", wave_case("WV_PLANE_DEFINITION FULL-PLANE\n"), {" ERROR: Wave option iview = 1"}},
       {"ship file", with_file("shipwakeinfo.txt", "1\n"), {" ERROR: Ship file shipwakeinfo.txt" + na}},
