@@ -23,6 +23,10 @@ void SGMA_INLINE(int i, int r1, int r2, int f);
 void VELOC_INLINE(int i, int r1, int r2, float freq);
 // Period (s) of the mean wave of row r at column i.
 float row_period(int i, int r);
+// Bins of the mean wave of row r at column k: direction bin b of the row's dominant component
+// (within jstart..wmndw) and the model frequency bin m nearest its frequency (the peak bin when
+// none lies within 1 Hz). pi is the record's value of pi.
+void row_wave_bins(int k, int r, float pi, int& b, int& m);
 
 // Breaking coefficient Db (1/s) of row r (position p in its run) of column i.
 void WVBRK_INLINE(float& db, int code, int i, int p, int r, float u, float v);

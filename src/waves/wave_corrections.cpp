@@ -187,23 +187,11 @@ void wave_transmission(int k) {
   const WAVEMODEL_DEF::ColumnList& l = w.wmtrncol;
   if (static_cast<int>(l.start.size()) < k + 2) return;
   const float pi = w.wmpi > 0.0f ? w.wmpi : 3.1415927f;
-  const int b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw;
   for (int p = l.start[static_cast<size_t>(k)]; p < l.start[static_cast<size_t>(k) + 1]; ++p) {
     const int n = l.entry[static_cast<size_t>(p)], r = l.row[static_cast<size_t>(p)];
     // Dominant component of the row, as for the cell's height limit.
-    int b = static_cast<int>((w.wmdirrow(r) + pi / 2.0f - w.wmdth) / w.wmdth + 1.5f);
-    b = std::clamp(b, b1, std::max(b1, b2));
-    const float F = k < 2 ? 1.0f / w.wmtp : 1.0f / w.wmper(k - 1, r);
-    int m = 0;
-    float dbest = 1.0f;
-    for (int f = 1; f <= nf; ++f) {
-      const float dist = std::fabs(F - w.wmfreq(f));
-      if (dist < dbest) {
-        dbest = dist;
-        m = f;
-      }
-    }
-    if (m == 0) m = std::clamp(w.wmifp, 1, std::max(nf, 1));
+    int b = 0, m = 0;
+    row_wave_bins(k, r, pi, b, m);
     const float width = w.imod == 0 || w.imod == 2 ? w.wmdxw(k) : w.wmdyw(r);
     float G = 1.0f;
     if (w.wmbrkwk(n) < 6) {

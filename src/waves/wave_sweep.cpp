@@ -42,6 +42,28 @@ void sweep_line(const std::string& text, int k) {
   }
 }
 
+}  // namespace
+
+void row_wave_bins(int k, int r, float pi, int& b, int& m) {
+  const WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw;
+  b = static_cast<int>((w.wmdirrow(r) + pi / 2.0f - w.wmdth) / w.wmdth + 1.5f);
+  b = std::clamp(b, b1, std::max(b1, b2));
+  const float F = k < 2 ? 1.0f / w.wmtp : 1.0f / w.wmper(k - 1, r);
+  m = 0;
+  float dbest = 1.0f;
+  for (int f = 1; f <= nf; ++f) {
+    const float dist = std::fabs(F - w.wmfreq(f));
+    if (dist < dbest) {
+      dbest = dist;
+      m = f;
+    }
+  }
+  if (m == 0) m = std::clamp(w.wmifp, 1, std::max(nf, 1));
+}
+
+namespace {
+
 // Step A: limited height and breaking index of the wet rows of column k.
 void cell_heights(int k, float& sum, float& count, int& rmax) {
   WAVEMODEL_DEF& w = g_wm;
@@ -68,19 +90,8 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
       }
       if (k > 1 && w.wmbrkidx(k - 1, r) == 1) L = g * h;
       // Dominant component of the row.
-      int b = static_cast<int>((w.wmdirrow(r) + pi / 2.0f - w.wmdth) / w.wmdth + 1.5f);
-      b = std::clamp(b, b1, std::max(b1, b2));
-      const float F = k < 2 ? 1.0f / w.wmtp : 1.0f / w.wmper(k - 1, r);
-      int m = 0;
-      float dbest = 1.0f;
-      for (int f = 1; f <= nf; ++f) {
-        const float dist = std::fabs(F - w.wmfreq(f));
-        if (dist < dbest) {
-          dbest = dist;
-          m = f;
-        }
-      }
-      if (m == 0) m = std::clamp(w.wmifp, 1, std::max(nf, 1));
+      int b = 0, m = 0;
+      row_wave_bins(k, r, pi, b, m);
       const float kappa = std::fabs(w.wmwavenum(r, m, b));
       w.wmkcell(k, r) = kappa;
       float e = L;
