@@ -41,84 +41,72 @@ inline void rates_to_capacity(SED_DEF& s, int i, int k, float qb, float qs, floa
 
 }  // namespace
 
-void SEDCAPAC_VANRIJN() {
+// The common cell loop of the capacity formulas that give bed and suspended rates: dry cells take
+// no capacity; for a wet cell `cell_rates`(i, h, U) forms the cell's quantities once and returns
+// the per-class rate function (k, qb, qs); F is the floor of h U.
+template <class CellRates>
+void capacity_from_rates(float F, CellRates cell_rates) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
-  const WAVE_DEF& w = g_wave;
   const int n = g_geo.ncells, ns = s.nsed;
-  const float g = f.grav, sg = s.sgrav;
-  if (!sed_waves_in_run()) {
 #pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (f.iwet(i) == 0) {
-        no_capacity(s, i, ns);
-        continue;
-      }
-      const float h = f.h(i), U = f.uv(i);
-      for (int k = 1; k <= ns; ++k) {
-        float qb = 0.0f, qs = 0.0f;
-        SEDTRANS_CUR_VANRIJN(g, h, U, sg, s.diam(k), s.diam(k), s.dstar(k), s.varsigma(i, k), qb, qs);
-        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-15f);
-      }
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) {
+      no_capacity(s, i, ns);
+      continue;
     }
-  } else {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (f.iwet(i) == 0) {
-        no_capacity(s, i, ns);
-        continue;
-      }
-      const float h = f.h(i), U = f.uv(i);
-      for (int k = 1; k <= ns; ++k) {
-        float qb = 0.0f, qs = 0.0f;
-        SEDTRANS_WAVCUR_VANRIJN(g, h, U, w.Worb(i), w.Wper(i), sg, s.diam(k), s.diam(k), s.dstar(k),
-                                s.varsigma(i, k), qb, qs);
-        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-15f);
-      }
+    const float h = f.h(i), U = f.uv(i);
+    const auto rates = cell_rates(i, h, U);
+    for (int k = 1; k <= ns; ++k) {
+      float qb = 0.0f, qs = 0.0f;
+      rates(k, qb, qs);
+      rates_to_capacity(s, i, k, qb, qs, h * U, F);
     }
   }
 }
 
-void SEDCAPAC_SOULSBY() {
-  SED_DEF& s = g_sed;
-  const FLOW_DEF& f = g_flow;
+void SEDCAPAC_VANRIJN() {
+  const SED_DEF& s = g_sed;
   const WAVE_DEF& w = g_wave;
-  const int n = g_geo.ncells, ns = s.nsed;
-  const float g = f.grav, sg = s.sgrav;
+  const float g = g_flow.grav, sg = s.sgrav;
   if (!sed_waves_in_run()) {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (f.iwet(i) == 0) {
-        no_capacity(s, i, ns);
-        continue;
-      }
-      const float h = f.h(i), U = f.uv(i);
-      for (int k = 1; k <= ns; ++k) {
-        float qb = 0.0f, qs = 0.0f;
-        SEDTRANS_CUR_SOULSBY(g, h, U, sg, s.diam(k), s.diam(k), s.dstar(k), s.varsigma(i, k), qb, qs);
-        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-5f);
-      }
-    }
+    capacity_from_rates(1.0e-15f, [&](int i, float h, float U) {
+      return [&, i, h, U](int k, float& qb, float& qs) {
+        SEDTRANS_CUR_VANRIJN(g, h, U, sg, s.diam(k), s.diam(k), s.dstar(k), s.varsigma(i, k), qb, qs);
+      };
+    });
   } else {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (f.iwet(i) == 0) {
-        no_capacity(s, i, ns);
-        continue;
-      }
-      const float h = f.h(i), U = f.uv(i);
+    capacity_from_rates(1.0e-15f, [&](int i, float h, float U) {
+      return [&, i, h, U](int k, float& qb, float& qs) {
+        SEDTRANS_WAVCUR_VANRIJN(g, h, U, w.Worb(i), w.Wper(i), sg, s.diam(k), s.diam(k), s.dstar(k),
+                                s.varsigma(i, k), qb, qs);
+      };
+    });
+  }
+}
+
+void SEDCAPAC_SOULSBY() {
+  const SED_DEF& s = g_sed;
+  const WAVE_DEF& w = g_wave;
+  const float g = g_flow.grav, sg = s.sgrav;
+  if (!sed_waves_in_run()) {
+    capacity_from_rates(1.0e-5f, [&](int i, float h, float U) {
+      return [&, i, h, U](int k, float& qb, float& qs) {
+        SEDTRANS_CUR_SOULSBY(g, h, U, sg, s.diam(k), s.diam(k), s.dstar(k), s.varsigma(i, k), qb, qs);
+      };
+    });
+  } else {
+    capacity_from_rates(1.0e-5f, [&](int i, float h, float U) {
       // Drag coefficient over a 0.6 mm roughness (never above the depth, so the log stays >= 0).
       const float z0 = std::min(h, 0.0006f);
       const float a = 0.4f / (std::log(h / z0) - 1.0f);
       const float Cd = a * a;
       const float Urms = w.Worbrep(i) / std::sqrt(2.0f);
-      for (int k = 1; k <= ns; ++k) {
-        float qb = 0.0f, qs = 0.0f;
+      return [&, i, h, U, Cd, Urms](int k, float& qb, float& qs) {
         SEDTRANS_WAVCUR_SOULSBY(g, h, U, Cd, Urms, sg, s.diam(k), s.diam(k), s.dstar(k),
                                 s.varsigma(i, k), qb, qs);
-        rates_to_capacity(s, i, k, qb, qs, h * U, 1.0e-5f);
-      }
-    }
+      };
+    });
   }
 }
 
