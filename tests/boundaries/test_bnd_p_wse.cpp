@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_start_fixture.h"
 #include "boundaries/bnd_rows.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -30,18 +31,7 @@ float level0(float, float) { return 0.0f; }
 // 6 x 4 cells of 10 m, 2 m deep; cell (i, j) is i + 6 (j - 1). String 1 runs along the west
 // edge (cells 1, 7, 13, 19), string 2 along the south edge (cells 2..5). Both carry a single
 // water level: string 1 at 0.3 m with its set-up switch as given, string 2 at -0.2 m.
-struct GhostForms : tqrtest::CaseFolderTest {
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  MET_DEF saved_met = g_met;
-
-  void TearDown() override {
-    g_initial_level_hook = nullptr;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_met = saved_met;
-    CaseFolderTest::TearDown();
-  }
+struct GhostForms : bndtest::StartedRunCase {
   void start(bool setup_on, const std::string& extra = "") {
     dir.write("g_grid.cart", tqrtest::cart_grid_text(6, 4, 10.0f, 2.0f));
     dir.write("g.bid", "2\n4\n1 7 13 19\n4\n2 3 4 5\n");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_start_fixture.h"
 #include "boundaries/bnd_rows.h"
 #include "boundaries/bnd_setup.h"
 #include "boundaries/boundaries.h"
@@ -34,20 +35,7 @@ float level0(float, float) { return 0.0f; }
 // 2, 6 and 10 m deep, the north row's 12, 13, 14 are 4 m deep, everything else 3 m.
 // Strings: 1 = 2 3 4 (beds -2, -6, -10), 2 = 4 3 2 (-10, -6, -2), 3 = 12 13 14 (equal ends),
 // 4 = 6 (one cell on the west edge), 5 = 13 (one cell on the north edge).
-struct Xshore : tqrtest::CaseFolderTest {
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  MET_DEF saved_met = g_met;
-  FRIC_DEF saved_fric = g_fric;
-
-  void TearDown() override {
-    g_initial_level_hook = nullptr;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_met = saved_met;
-    g_fric = saved_fric;
-    CaseFolderTest::TearDown();
-  }
+struct Xshore : bndtest::StartedRunCase {
   // A telescoping grid: a 20 m cell with two 10 m cells on its east side; one cross-shore string
   // on the big cell's open faces.
   void start_tel() {
