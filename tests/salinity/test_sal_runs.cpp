@@ -260,6 +260,11 @@ TEST_F(ScalarRun, DeferredCorrectionFollowsSchemeGridAndSkewness) {
     Array1<float> phi = g_sal.sal;
     for (int i = 1; i <= g_geo.ncellsD; ++i)
       phi(i) = 30.0f + 3.0f * std::sin(g_geo.x(i) / 500.0f) + 2.0f * std::cos(g_geo.y(i) / 250.0f);
+    // Coefficient functions: hybrid, power law and exponential for their schemes, upwind else.
+    for (int scheme = 0; scheme <= 18; ++scheme) {
+      const CoefFunction want = scheme == 2 ? HYBRIDCOEF : scheme == 3 ? POWERLAWCOEF : scheme == 4 ? EXPONENTIALCOEF : UPWINDCOEF;
+      EXPECT_EQ(scalar::scalar_coef_function(scheme), want) << scheme;
+    }
     Array1<float> dx(g_geo.ncellsD, 0.0f), dy(g_geo.ncellsD, 0.0f), su(g_geo.ncellsD, 0.0f);
     for (int scheme = 0; scheme <= 18; ++scheme)
       for (const bool skew : {false, true}) {
@@ -273,6 +278,26 @@ TEST_F(ScalarRun, DeferredCorrectionFollowsSchemeGridAndSkewness) {
         EXPECT_EQ(moved, high || (tel && skew)) << "scheme " << scheme << " skewness " << skew;
       }
   }
+}
+
+// An outer loop that never converges runs to the limit: the console shows iterations 1, 10, 20
+// and 30 once each, the diagnostic file only the last.
+TEST_F(ScalarRun, UnconvergedStepLogsEveryTenthIteration) {
+  start_run("basin.tqcards",
+            "TELESCOPING_FILE \"case.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+            "SIMULATION_DURATION 1 hrs\nCALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\nSALINITY_MAX_ITERATIONS 30\n",
+            flat);
+  g_sal.tolsal = -1.0f;
+  const std::string out = run_steps(1);
+  const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  const std::string diag_step = diag.substr(diag.rfind(" Salinity: iter  residual"));
+  auto line = [](int n) { return "\n" + scalar::step_iteration_line(n, 0.0f).substr(0, 15); };
+  for (int n = 1; n <= 31; ++n) {
+    const bool shown = n == 1 || n == 10 || n == 20 || n == 30;
+    EXPECT_EQ(tqrtest::count_of(out, line(n)), shown ? 1u : 0u) << n << "\n" << out;
+    EXPECT_EQ(tqrtest::count_of(diag_step, line(n)), n == 30 ? 1u : 0u) << n << "\n" << diag_step;
+  }
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {line(1), line(10), line(20), line(30), "   salavg=30.000"})) << out;
 }
 
 // ------------------------------------------------------------------ surface heat exchange
