@@ -507,3 +507,50 @@ TEST_F(SedCorr, SlopeTransportRunsDownhillAndKeepsTheMass) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The default step with waves ----
+
+// Waves on the basin's currents (wave fields filled on the flow cells): the default step (Lund-VANT
+// capacity, exponential correction factor) raises the capacity over that of the current alone and
+// keeps every factor within its limits; a negative dissipation counts as none.
+TEST_F(SedCorr, DefaultStepWithWaves) {
+  start("");
+  SED_DEF& s = g_sed;
+  ASSERT_EQ(s.icapac, 1);
+  ASSERT_EQ(s.btkprofile, 1);
+  steps_with_sediment(1);
+  flow(2.0f, 0.5f);
+  SEDCAPAC_LUNDVANT();
+  const float current_only = s.CtstarP(7, 1);
+  ASSERT_GT(current_only, 0.0f);
+
+  g_run.couplingmode = 5;
+  WAVE_FLGRID_INIT();
+  WAVE_DEF& w = g_wave;
+  w.Whgt.fill(0.6f);
+  w.Whgt2.fill(0.6f);
+  w.Wper.fill(6.0f);
+  w.Wlen.fill(40.0f);
+  w.Worb.fill(0.4f);
+  w.Worbrep.fill(0.4f);
+  w.waveangle.fill(0.3f);
+  w.wavediss.fill(0.0f);
+  w.wavediss(8) = -5.0f;
+  flow(2.0f, 0.5f);
+  SEDCAPAC_LUNDVANT();
+  EXPECT_GT(s.CtstarP(7, 1), 1.5f * current_only);
+  EXPECT_EQ(s.CtstarP(8, 1), s.CtstarP(7, 1));
+  EXPECT_EQ(s.epsk(8, 1), s.epsk(7, 1));
+
+  steps_with_sediment(3);
+  for (int i = 1; i <= n(); ++i) {
+    ASSERT_TRUE(std::isfinite(s.Ctk(i, 1))) << i;
+    ASSERT_GE(s.btk(i, 1), 0.1f) << i;
+    ASSERT_LE(s.btk(i, 1), 1.0f) << i;
+    ASSERT_TRUE(std::isfinite(s.Sb(i, 1))) << i;
+  }
+}
+
+}  // namespace
