@@ -493,6 +493,19 @@ TEST_F(SedCorr, SlopeTransportRunsDownhillAndKeepsTheMass) {
   EXPECT_EQ(s.qbk(west, 1), 0.0f);
   s.rsk(west, 1) = 0.0f;
 
+  // A face listed as a string's open face carries no slope transport from that cell's side.
+  g_bnd.nbndstr = 1;
+  g_bnd.bnd_str.resize(1);
+  g_bnd.bnd_str(1).nbndcells = 1;
+  g_bnd.bnd_str(1).cells.resize(1);
+  g_bnd.bnd_str(1).faces.resize(1);
+  g_bnd.bnd_str(1).cells(1) = west;
+  g_bnd.bnd_str(1).faces(1) = ke;
+  BEDSLOPE();
+  EXPECT_EQ(g_flow.acoef(ke, west), 0.0f);
+  EXPECT_EQ(s.Sb(west, 1), 0.0f);
+  g_bnd.nbndstr = 0;
+
   // Exposed hard bottom in the middle: it may receive from its higher (east) neighbour but
   // gives nothing to the lower (west) one.
   const int mid = 8;
