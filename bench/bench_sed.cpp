@@ -5,6 +5,9 @@
 // per second of the sediment step alone, its outer iterations per step, and the ratio of its time
 // to the flow step's time in the same steps. The currents stay below the threshold of motion, so
 // the basin starts with 0.1 kg/m3 in suspension that settles over the steps.
+// BM_SedStepLundVant runs the default formula and profile (Lund-VANT capacity, exponential
+// correction factor) with three classes and reports the share of the Lund-VANT capacity in the
+// sediment step ("lundvant/sed": one capacity call timed apart, over the step's time).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <unistd.h>
@@ -46,6 +49,7 @@ struct Quiet {
 };
 
 int g_side = 0, g_classes = 0;
+bool g_lund = false;
 fs::path g_home, g_dir;
 void leave() {
   if (g_dir.empty()) return;
@@ -56,8 +60,8 @@ void leave() {
   g_dir.clear();
 }
 
-void ensure_case(int n, int classes) {
-  if (g_side == n && g_classes == classes) return;
+void ensure_case(int n, int classes, bool lund = false) {
+  if (g_side == n && g_classes == classes && g_lund == lund) return;
   if (g_home.empty()) {
     g_home = fs::current_path();
     std::atexit(leave);
@@ -75,8 +79,8 @@ void ensure_case(int n, int classes) {
     o << "GRID_DEPTHS_END\n";
     std::ofstream c("basin.tqcards");
     c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
-         "SIMULATION_DURATION 10000 hrs\nCALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\n"
-         "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 0.5\n";
+         "SIMULATION_DURATION 10000 hrs\nCALC_SEDIMENT_TRANSPORT ON\n";
+    if (!lund) c << "TRANSPORT_FORMULA VAN_RIJN\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 0.5\n";
     if (classes == 1) {
       c << "CONSTANT_GRAIN_SIZE 0.2 mm\n";
     } else {
@@ -108,6 +112,7 @@ void ensure_case(int n, int classes) {
   tqr::FLOW_UPDATE();
   g_side = n;
   g_classes = classes;
+  g_lund = lund;
 }
 
 void BM_SedStep(benchmark::State& state) {
@@ -152,5 +157,42 @@ BENCHMARK(BM_SedStep)
     ->ArgsProduct({{100, 316, 1000}, {1, 3}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_SedStepLundVant(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  ensure_case(n, 3, true);
+  omp_set_num_threads(threads);
+  using clock = std::chrono::steady_clock;
+  double capac_s = 0.0, sed_s = 0.0;
+  {
+    Quiet quiet;
+    for (auto _ : state) {
+      state.PauseTiming();
+      tqr::TIMING();
+      tqr::FLOW_IMP();
+      // The capacity is a pure function of the flow and bed of the step, so timing one call
+      // apart leaves the step's own call with the same result.
+      const auto t0 = clock::now();
+      tqr::SEDCAPAC_LUNDVANT();
+      const auto t1 = clock::now();
+      state.ResumeTiming();
+      tqr::SED_IMP();
+      state.PauseTiming();
+      const auto t2 = clock::now();
+      tqr::FLOW_UPDATE();
+      capac_s += std::chrono::duration<double>(t1 - t0).count();
+      sed_s += std::chrono::duration<double>(t2 - t1).count();
+      quiet.sink.str("");
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * tqr::g_geo.ncells);
+  state.counters["cells"] = tqr::g_geo.ncells;
+  state.counters["lundvant/sed"] = sed_s > 0.0 ? capac_s / sed_s : 0.0;
+  omp_set_num_threads(omp_get_num_procs());
+}
+// (basin side, threads)
+BENCHMARK(BM_SedStepLundVant)->ArgsProduct({{100, 316}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

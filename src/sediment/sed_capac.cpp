@@ -175,7 +175,7 @@ void SEDCAPAC_LUNDVANT() {
       if (w.waveangle.size() > 0) phi = std::fabs(w.waveangle(i) - std::atan2(f.v(i), f.u(i)));
       Uw = w.Worb(i);
       if (w.Wper.size() > 0) T = w.Wper(i);
-      if (w.wavediss.size() > 0) Db = w.wavediss(i);
+      if (w.wavediss.size() > 0) Db = std::max(w.wavediss(i), 0.0f);  // a negative dissipation counts as none
     }
     LundShear sh;
     SHEARLUND(1, g, h, U, Uw, T, phi, rhos, rhow, s.d50(i), sh);

@@ -224,6 +224,13 @@ struct SED_DEF {
   Array2<float> dCtkx, dCtky;   // concentration gradients, kg/m4
   Array2<float> qbk;            // bed-load transport, kg/m/s
   Array2<float> bsk;            // suspended-load correction factor
+  // Suspended-load correction table of the concentration profile in force (BS_INIT): value
+  // (z0/h node, profile-parameter node); the first node, spacing and count of each axis, and
+  // the node values.
+  Array2<float> bstable;
+  float bsfirst1 = 0.0f, bsstep1 = 0.0f, bsfirst2 = 0.0f, bsstep2 = 0.0f;
+  int bsn1 = 0, bsn2 = 0;
+  Array1<float> bsaxis1, bsaxis2;
   Array2<float> QwsP;           // potential wave-induced transport
   Array1<float> rescell;        // per cell: residual of the last solved cell equation
   Array1<float> vLtot, vLbed, vLsus;  // per cell: adaptation lengths, m

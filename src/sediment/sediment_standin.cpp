@@ -1,9 +1,7 @@
 // STAND-IN: parts of the sediment module that are not built yet. A hard-bottom dataset or
-// sediment boundary series stop the start-up; the exponential and Rouse correction-factor
-// profiles stop the first step. Hiding and exposure leave varsigma at 1, the slope corrections
-// and the slope term leave Sb at 0, the boundary evaluation leaves the inflow ghosts' capacity
-// at 0 (clear-water inflow), and wave-induced transport, avalanching, the balance and the ghost
-// bed copy do nothing.
+// sediment boundary series stop the start-up; the boundary evaluation leaves the inflow ghosts'
+// capacity at 0 (clear-water inflow), and wave-induced transport, avalanching, the balance and
+// the ghost bed copy do nothing.
 #include "sediment/sediment.h"
 
 #include "utilities/diag_lib.h"
@@ -18,21 +16,8 @@ void SEDBND_INIT() {
   if (g_sed.nsedflux > 0 || g_sed.nsedsrc > 0)
     DIAG_PRINT_ERROR("Sediment boundary data are not available yet");
 }
-void BS_INIT() {}
 
-void HIDEXP_EVAL() {}
-void BEDSLOPECOR_DEY() {}
-void BEDSLOPECOR_BAILARD() {}
 void SEDBND_EVAL() {}
-void BTKLOGEXP() {
-  DIAG_PRINT_ERROR("The EXPONENTIAL concentration profile is not built yet",
-                   "  Use TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT");
-}
-void BTKLOGROUSE() {
-  DIAG_PRINT_ERROR("The ROUSE concentration profile is not built yet",
-                   "  Use TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT");
-}
-void BEDSLOPE() {}
 void SED_WAVE() {}
 void AVALANCHE() {}
 void SED_BALANCE() {}

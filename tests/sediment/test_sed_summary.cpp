@@ -1,5 +1,5 @@
 // The sediment start-up in real runs: the "Sediment Transport:" summary on the console and in
-// TQR_DIAG.txt, the bed-composition output at the start time, and the stop at the first step.
+// TQR_DIAG.txt, the bed-composition output at the start time; the run then steps on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,7 +62,7 @@ std::string block(const std::string& text) {
   return block_of(t);
 }
 
-TEST(SedSummary, SingleSizeReportOnConsoleThenDiagFileAndStopAtFirstStep) {
+TEST(SedSummary, SingleSizeReportOnConsoleThenDiagFileThenTheSteps) {
   struct Case {
     const char* formula;
     bool shields;
@@ -74,7 +74,7 @@ TEST(SedSummary, SingleSizeReportOnConsoleThenDiagFileAndStopAtFirstStep) {
                                      "TRANSPORT_FORMULA " + c.formula +
                                      "\nUSE_AVALANCHING ON\nREPOSE_ANGLE 32\n"
                                      "CONCENTRATION_CAPACITY_MAX 2000\nSEDIMENT_MAX_ITERATIONS 3\n");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0) << r.out;
     const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
     const std::string con = block(r.out), file = block(diag);
     ASSERT_FALSE(con.empty()) << r.out;
@@ -98,10 +98,9 @@ TEST(SedSummary, SingleSizeReportOnConsoleThenDiagFileAndStopAtFirstStep) {
     if (std::string(c.formula) == "WATANABE") {
       EXPECT_NE(con.find(summary_value_line("    Watanabe Transport Coefficient:", "0.50")), std::string::npos);
     }
-    // The default exponential correction-factor profile is not built yet: the run stops at its
-    // first step, after the summary.
-    const std::string stop = " ERROR: The EXPONENTIAL concentration profile is not built yet\n";
-    EXPECT_TRUE(contains_in_order(r.out, {"\n Sediment Transport:", stop})) << r.out;
+    // The steps follow the summary, with the default exponential correction-factor profile.
+    EXPECT_TRUE(contains_in_order(r.out, {"\n Sediment Transport:", "\n Sediment: iter"})) << r.out;
+    EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
   }
 }
 
@@ -140,7 +139,7 @@ TEST(SedSummary, LayerGroupsAndBedCompositionOutput) {
                           "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 3 1 2 1\nBED_LAYER_END\n"
                           "BED_LAYER_BEGIN\n  LAYER 4\n  THICKNESS 0.3\n  D50_DATASET d50.txt \"\"\n"
                           "  GEO_STD_DEV 1.5\nBED_LAYER_END\n");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0) << r.out;
   const std::string con = block(r.out);
   ASSERT_FALSE(con.empty()) << r.out;
   EXPECT_EQ(con, block(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")));
@@ -169,7 +168,7 @@ TEST(SedSummary, LayerGroupsAndBedCompositionOutput) {
   const fs::path h5 = dir.path() / "basin_bedcomp.h5";
   const auto d50out = tqrtest::read_dataset(h5, "Simulation/D50");
   ASSERT_EQ(d50out.status, 0) << r.out;
-  EXPECT_EQ(d50out.times, std::vector<double>{0.0});
+  EXPECT_EQ(d50out.times, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
   ASSERT_EQ(d50out.first_step.size(), 9u);
   EXPECT_NEAR(d50out.first_step[4], 0.2f, 1e-5f);  // mm: the middle of class 2
   EXPECT_EQ(tqrtest::read_dataset(h5, "Simulation/D35").status, 0);
@@ -194,7 +193,7 @@ TEST(SedSummary, MedianDatasetGivesTheGrainSize) {
   for (int i = 0; i < 9; ++i) d50 += (i < 3 ? "0.1\n" : "0.25\n");
   dir.write("d50.txt", d50);
   const auto r = run_case(dir, "CALC_SEDIMENT_TRANSPORT ON\nD50_DATASET d50.txt \"\"\n");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0) << r.out;
   const std::string con = block(r.out);
   EXPECT_TRUE(contains_in_order(con, {summary_value_line("    Characteristic Diameter:", "0.200 mm"),
                                       " Grain Size Determined from D50 Dataset\n",
