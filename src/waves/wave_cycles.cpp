@@ -275,8 +275,12 @@ void wave_hot_start_skip() {
   const std::string line = ff_line("Skipping " + fmt::list_int(n) + " spectra");
   std::cout << " \n" << line << '\n';
   std::cout.flush();
-  diag_file().write_line(" ");
-  diag_file().write_line(line);
+  DiagFile& dg = diag_file();
+  const bool opened = !dg.is_open();
+  if (opened) dg.open_append();
+  dg.write_line_as_is(" ");
+  dg.write_line(line);
+  if (opened) dg.close();
 
   if (w.ibnd == 0) {
     for (int k = 1; k <= n; ++k)
