@@ -344,3 +344,65 @@ TEST_F(HotSkip, NestedInputThatRunsOutStartsAgainAtItsLastRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spectrum files of the nest output cells: "wav.spc" (second pass) and "nst.dat".
+class NestSpectrumFiles : public wavetest::WaveCase {
+ protected:
+  void open_files(const std::string& simfile, int iview) {
+    g_wm.simfile = simfile;
+    g_wm.iview = iview;
+    g_wm.inest = 2;
+    g_wm.wmnf = 6;
+    g_wm.wmnd = 5;
+    g_wm.wmazimuth = 200.0f;
+    g_wm.wmfreq0.resize(6);
+    const float f[6] = {0.05f, 0.06f, 0.07f, 0.08f, 0.09f, 0.1f};
+    for (int i = 1; i <= 6; ++i) g_wm.wmfreq0(i) = f[i - 1];
+    tqr::wave_nest_spectrum_files();
+    g_wm.wavspc.out.close();
+    g_wm.nstdat.out.close();
+  }
+  std::vector<std::string> lines(const char* f) { return read_lines(dir.path() / f); }
+};
+
+TEST_F(NestSpectrumFiles, HeadersAndLaterCycles) {
+  open_files("case.sim", 1);
+  auto w = lines("wav.spc");
+  ASSERT_EQ(w.size(), 3u);
+  std::istringstream h(w[0]);
+  int nf = 0, nd = 0, n = 0;
+  float az = 0.0f;
+  h >> nf >> nd >> n >> az;
+  EXPECT_EQ(nf, 6);
+  EXPECT_EQ(nd, 5);
+  EXPECT_EQ(n, 2);
+  EXPECT_FLOAT_EQ(az, 20.0f);  // 200 + 180, below 360
+  EXPECT_EQ(w[1], "  0.5000000E-01  0.6000000E-01  0.7000000E-01  0.8000000E-01  0.9000000E-01");
+  EXPECT_EQ(w[2], "  0.1000000E+00");
+  EXPECT_FALSE(fs::exists(dir.path() / "nst.dat"));
+  EXPECT_EQ(g_wm.nstopen, 0);
+
+  // A first cycle creates "nst.dat" with the grid's own azimuth and keeps it open.
+  open_files("run/1swsteer.sim", 1);
+  auto s = lines("nst.dat");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_NE(s[0].find("200.0000"), std::string::npos) << s[0];
+  EXPECT_EQ(g_wm.nstopen, 1);
+
+  // A later cycle appends to both without a header.
+  dir.write("wav.spc", "kept\n");
+  dir.write("nst.dat", "kept\n");
+  open_files("run/3swsteer.sim", 1);
+  EXPECT_EQ(lines("wav.spc"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(lines("nst.dat"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(g_wm.nstopen, 1);
+
+  // A half-plane run leaves "wav.spc" alone.
+  fs::remove(dir.path() / "wav.spc");
+  open_files("run/3swsteer.sim", 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "wav.spc"));
+}
+
+}  // namespace
