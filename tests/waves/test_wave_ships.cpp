@@ -144,13 +144,16 @@ TEST_F(Wake, AbsentOrDegenerateShipsAddNothing) {
     std::string name;
     float x1, x2, t2;
     bool warned;
+    float depth = 10.0f;  // at the depth cell (22, 22) of the position (205, 205)
   };
   for (const Case& c : {Case{"not yet present", 0.0f, 205.0f, 0.1f, false},
                         Case{"gone", 100.0f, 0.0f, 0.1f, false},
                         Case{"equal times", 100.0f, 205.0f, 0.0f, true},
-                        Case{"not moving", 205.0f, 205.0f, 0.1f, true}}) {
+                        Case{"not moving", 205.0f, 205.0f, 0.1f, true},
+                        Case{"dry depth cell", 100.0f, 205.0f, 0.1f, true, 0.0f}}) {
     tqr::WAVEMODEL_DEFAULT();
     grid();
+    g_wm.wmdtot(22, 22) = c.depth;
     load(track(c.x1, c.x2, c.t2));
     const std::string out = wakes();
     float hmax = 0.0f, fmax = 0.0f;
