@@ -243,4 +243,32 @@ void wave_observation_output() {
   if (w.selht.is_open()) wave_flush(w.selht);
 }
 
+void wave_first_pass_observation() {
+  WAVEMODEL_DEF& w = g_wm;
+  if (w.kout <= 0 || w.ivoqa == 2) return;
+  const int nobs = std::min<int>(w.kout, static_cast<int>(w.obscell.extent(2)));
+  const int nd = w.iarkr > 0 ? 2 * w.wmnd : w.wmnd;
+  const float pi = 3.1415927f;
+  if (w.wmobsm0.size() < w.kout) {
+    w.wmobsm0.resize(w.kout);
+    w.wmobstm.resize(w.kout);
+  }
+  for (int m = 1; m <= nobs; ++m) {
+    const int I = w.obscell(1, m), J = w.obscell(2, m);
+    if (I < 1 || J < 1 || I > w.wmhgtp1.extent(1) || J > w.wmhgtp1.extent(2)) continue;
+    const float h = w.wmhgtp1(I, J);
+    wave_rebin_spectrum(m, nd, g_spwork);
+    const WaveGapFill g = wave_gap_fill(g_spwork, nd);
+    const float m1 = g.m1 + g.m1_first;
+    w.wmobsm0(m) = g.m0;
+    w.wmobstm(m) = g.m0 / m1;
+    if (!w.obse.is_open()) continue;
+    wave_write_line(w.obse, date13() + fmt::I(I, 5) + fmt::I(J, 5) + fmt::I(w.imod * 90, 5) + fmt::F(h, 8, 3));
+    const float hspec = 4.0f * std::sqrt(g.m0 * pi / static_cast<float>(nd + 1));
+    const float scale = hspec > 0.001f ? (h / hspec) * (h / hspec) : 1.0f;
+    spectrum_rows(w.obse, g_spwork.data(), w.wmnf, nd, scale);
+  }
+  if (w.obse.is_open()) wave_flush(w.obse);
+}
+
 }  // namespace tqr

@@ -83,7 +83,6 @@ void require_built_options() {
   if (w.ivoqa > 1) opt("ivoqa", w.ivoqa, "VOQA solution file");
   if (w.iarkr > 0) opt("iarkr", w.iarkr, "backward reflection");
   if (w.inest != 0) opt("inest", w.inest, "nest output cells");
-  if (w.iview > 0) opt("iview", w.iview, "full plane");
 }
 
 void pass_resets() {
@@ -158,8 +157,12 @@ bool run_pass() {
     w.wmwdir = w.wmwdir / w.wmrad;
     if (w.wmwdir < 0.0f) w.wmwdir += 360.0f;
     w.wmwdir -= 180.0f;
-    w.wmhin = 0.0f;
-    if (std::fabs(w.wmwdir) >= 120.0f && w.iwindf == 0) {
+    if (w.ispec2 == 1) {
+      if (!wave_read_second_spectrum()) return false;
+    } else {
+      w.wmhin = 0.0f;
+    }
+    if (w.ispec2 != 1 && std::fabs(w.wmwdir) >= 120.0f && w.iwindf == 0) {
       // Second pass from behind: nothing to propagate.
       zero_results();
       w.imod = 2;
@@ -234,13 +237,12 @@ void wave_startup() {
   open_required(w.depin, w.files.dep);
   wave_probe_structure_file();
   wave_find_wind_file();
+  wave_wind_counter();
 
   wave_option_defaults();
   wave_read_options();
   wave_std_dat_and_resets();
   require_built_options();
-  if (w.ibnd != 0 && file_exists("nest.dat"))
-    wave_not_available("Nested spectral input nest.dat");
   wave_open_observation_files();
 
   wave_read_depth_header();
@@ -254,9 +256,8 @@ void wave_startup() {
   wave_startup_field_files();
 
   wave_open_grid_files();
-  w.ispec2 = 0;
-  w.nspec1 = 1;
-  w.nspec2 = 1;
+  wave_second_input();
+  if (w.input_ended) return;
   if (w.iprp == 1 && w.ispec2 == 0) w.iview = 0;
   if (w.iprp == 2 && w.iview == 2) {
     console_line("*** Conflict: iprp(=iview)= 2, reset to 0 ***");
@@ -266,12 +267,13 @@ void wave_startup() {
     w.iview = 0;
   }
 
+  wave_nested_input();
   wave_read_spectrum_header();
+  wave_hot_start_skip();
+  if (w.input_ended) return;
   wave_write_spectrum_headers();
-  if (g_run.couplingmode == 3 && g_steer.steercycle == 1 && !g_hot.coldstart)
-    wave_not_available("Hot start of a coupled run (skipping spectra already used)");
-  w.itms = 0;
-  if (file_exists(w.files.shipw)) wave_not_available("Ship file " + w.files.shipw);
+  wave_nest_spectrum_files();
+  wave_ship_file();
   wave_drop_wind_file();
   w.started = true;
 }
@@ -282,6 +284,7 @@ void wave_record_loop() {
   const int iwvbk0 = w.iwvbk;
   const float hbmax0 = w.wmhbmax;
   w.wmhbmax0 = hbmax0;
+  if (w.input_ended) return;
   for (;;) {
     w.iwvbk = iwvbk0;
     w.wmhbmax = hbmax0;
@@ -302,7 +305,10 @@ void wave_record_loop() {
     }
     w.ipass = 0;
     for (;;) {
-      if (!run_pass()) return;
+      if (!run_pass()) {
+        if (w.ispec2 == 1) w.spec2in.close();
+        return;
+      }
       if (w.ipass != 1) break;
       if (w.iwet == -1 || w.iwet == -3) {
         half_turn(w.wmhgtswell, w.wmhgtsea);

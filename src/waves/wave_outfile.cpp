@@ -129,7 +129,10 @@ void OUTFILE_INLINE() {
   wave_lateral_uniform();
   if (w.ipass != 1 && w.ibk >= 2 && w.ivoqa == 0) wave_dissipation_record();
   wave_max_water_level();
+  wave_pass_exchange();
   if (w.ipass == 1) {
+    wave_first_pass_observation();
+    wave_ship_wakes();
     first_pass_reset();
     return;
   }

@@ -56,7 +56,9 @@ void grid_header(WaveOutFile& f) {
   wave_write_line(f, ff_line(fmt::list_int(w.wmni) + fmt::list_int(w.wmnj) + fmt::list_real(w.wmdx0)));
 }
 
-void frequency_lines(WaveOutFile& f) {
+}  // namespace
+
+void wave_frequency_lines(WaveOutFile& f) {
   const WAVEMODEL_DEF& w = g_wm;
   std::string line;
   for (int i = 1; i <= w.wmnf; ++i) {
@@ -67,8 +69,6 @@ void frequency_lines(WaveOutFile& f) {
     }
   }
 }
-
-}  // namespace
 
 void wave_open_observation_files() {
   WAVEMODEL_DEF& w = g_wm;
@@ -142,12 +142,12 @@ void wave_write_spectrum_headers() {
   if (w.kout > 0 && w.ivoqa != 2 && w.obse.is_open()) {
     const int nd = w.iarkr != 0 ? 2 * w.wmnd : w.wmnd;
     wave_write_line(w.obse, ff_line(fmt::list_int(w.wmnf) + fmt::list_int(nd)));
-    frequency_lines(w.obse);
+    wave_frequency_lines(w.obse);
   }
   if (w.inest > 0 && w.nest.is_open()) {
     wave_write_line(w.nest, ff_line(fmt::list_int(w.wmnf) + fmt::list_int(w.wmnd) +
                                fmt::list_int(w.inest) + fmt::list_real(w.wmazimuth)));
-    frequency_lines(w.nest);
+    wave_frequency_lines(w.nest);
   }
 }
 

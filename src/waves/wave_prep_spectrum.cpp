@@ -143,7 +143,7 @@ void plane_sums(M&& e, double& t, double& ss, double& sc) {
 // the rotation from the producing grid. False at the end of the input.
 bool nested_points() {
   WAVEMODEL_DEF& w = g_wm;
-  TextInFile& f = w.specin;
+  TextInFile& f = w.ipass == 2 && w.ispec2 == 1 ? w.spec2in : w.specin;
   const int n = w.nspecw;
   ensure_points(n + 2);
   static std::vector<double> T, A;
@@ -523,6 +523,33 @@ bool wave_spectrum_bins() {
     w.wmhin = w.wmhbmax;
   }
   return true;
+}
+
+bool wave_read_second_spectrum() {
+  WAVEMODEL_DEF& w = g_wm;
+  TextInFile& f = w.spec2in;
+  NestHeader h;
+  ensure_points(std::max(w.nspecw, 1) + 2);
+  if (!read_nest_header(f, h)) {
+    end_of_spectrum();
+    return false;
+  }
+  if (h.n == 8) {
+    w.wmnestx(1) = h.v[4];
+    w.wmnesty(1) = h.v[5];
+    w.wmnesth(1) = std::fabs(h.v[6]) > 900.0f ? 0.0f : h.v[6];
+    if (std::fabs(h.v[0]) < 0.001f) {
+      w.wmwspd = 0.0f;
+      w.wmwdir = 0.0f;
+    } else {
+      w.wmwspd = h.v[0];
+      w.wmwdir = h.v[1];
+    }
+    if (std::fabs(h.v[2]) > 0.001f) w.wmfp = h.v[2];
+    if (w.iprpw == 1 || w.iprpw == -2) w.wmwspd = 0.0f;
+    console_line("Wave Spc Input Index =" + fmt::list_double(h.date));
+  }
+  return read_matrix(f, w.wmspec);
 }
 
 }  // namespace tqr

@@ -50,12 +50,14 @@ bool steering_run_name(const std::string& path) {
 
 bool first_cycle_name(const std::string& path) {
   const long p = std::max<long>(name_end(path), 14);
-  return cols(path, p - 13, p - 5) == "\\1swsteer";
+  const std::string c = cols(path, p - 13, p - 5);
+  return c == "\\1swsteer" || c == "/1swsteer";
 }
 
 bool second_cycle_name(const std::string& path) {
   const long p = std::max<long>(name_end(path), 14);
-  return cols(path, p - 13, p - 5) == "\\2swsteer";
+  const std::string c = cols(path, p - 13, p - 5);
+  return c == "\\2swsteer" || c == "/2swsteer";
 }
 
 int steering_cycle_number(const std::string& path) {

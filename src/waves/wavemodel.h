@@ -79,6 +79,14 @@ struct WAVEMODEL_DEF {
   bool nestdat = false;
   int ispec2 = 0, nspec1 = 1, nspec2 = 1, nstopen = 0, iwindf = 0, ishipf = 0;
   float nestazim = 0.0f;
+  TextInFile spec2in;         // second wave file (reverse-direction spectra of the second pass)
+  WaveOutFile wavspc, nstdat; // spectra of the nest output cells: second pass, and steering copy
+  // Ship file, kept open for the track lines; per ship: length, beam, draught, length divisor.
+  TextInFile shipin;
+  int nship = 0;
+  Array1<float> shippar1, shippar2, shippar3, shippar4;
+  // Per observation cell: zeroth moment and mean period of the first pass's spectrum.
+  Array1<float> wmobsm0, wmobstm;
 
   // Grid sizes and fixed dimensions
   int wmni = 0, wmnj = 0;   // counts of the pass (exchanged for the odd origin corners)
@@ -103,6 +111,7 @@ struct WAVEMODEL_DEF {
   int itms = 0, ipass = 0, iprpw = 1, jstart = 1, ifast = 0, wmruimin = 10000;
   int ifref = 0, ibref = 0, nspecw = 1, imod = 0, isweep = 0;
   bool started = false;  // the start-up has run in this program
+  bool input_ended = false;  // the start-up met the end of a spectrum input: nothing to compute
 
   // Record values (boundary spectrum)
   int wmnfw = 0, wmndw = 0, wmidate1 = 0, wmidate2 = 0;
@@ -333,6 +342,30 @@ void wave_open_observation_files();
 void wave_open_nest_file();
 void wave_open_grid_files();
 void wave_write_spectrum_headers();
+// Frequencies of the boundary spectrum file, five per line in E15.7.
+void wave_frequency_lines(WaveOutFile& f);
+
+// ---- Steering cycles, second and nested inputs, hot-start skip (start-up steps, in run order)
+// "wind1.dat": wind records used by earlier cycles (after the wind file is found).
+void wave_wind_counter();
+// Second wave file (SPEC2) of a full-plane run and "wave1.dat".
+void wave_second_input();
+// "nest.dat" in place of the boundary spectrum file, and "nest1.dat" (ibnd not 0).
+void wave_nested_input();
+// Skip of the spectra a hot-started coupled run has already used; sets itms.
+void wave_hot_start_skip();
+// "wav.spc" and "nst.dat" with their headers (nest output cells).
+void wave_nest_spectrum_files();
+// Pass 2 with the second wave file open: its next record (header and matrix); false at its end.
+bool wave_read_second_spectrum();
+// Ship file: ship count and parameters (end of the start-up).
+void wave_ship_file();
+// First pass of a full-plane record: ship wakes added to the first-pass fields and the forcing.
+void wave_ship_wakes();
+// Full-plane records with set-up output: "setup.dat" written by pass 1, merged into pass 2.
+void wave_pass_exchange();
+// First pass of a full-plane record: spectra of the observation cells and their moments.
+void wave_first_pass_observation();
 
 // One line (trailing blanks removed) to an output file; a failed write stops naming the file.
 void wave_write_line(WaveOutFile& f, const std::string& line);

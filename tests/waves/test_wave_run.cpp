@@ -132,17 +132,9 @@ TEST(WaveRun, SimulationFileAndRequiredFiles) {
 }
 
 TEST(WaveRun, OptionsOfPartsNotBuiltYetStop) {
-  const std::string na = ": not available yet in this wave model\n";
-  auto with_file = [](const std::string& rel, const std::string& text) {
-    auto f = wave_case("");
-    f.emplace_back(rel, text);
-    return f;
-  };
   run_cases({
       {"backward reflection", wave_case("WV_BWD_REFLECTION CONSTANT\n"), {" ERROR: Wave option iarkr = 1"}},
       {"nest cells", wave_case("WV_NESTING_CELLS 1 2 2\n"), {" ERROR: Wave option inest = 1"}},
-      {"full plane", wave_case("WV_PLANE_DEFINITION FULL-PLANE\n"), {" ERROR: Wave option iview = 1"}},
-      {"ship file", with_file("shipwakeinfo.txt", "1\n"), {" ERROR: Ship file shipwakeinfo.txt" + na}},
       {"headerless nest cells",
        {{"case.sim", wavetest::sim_text()},
         {"case.opt", "1 0 0 0 0 0 0 0 0 0\n1\n3 3\n"},
