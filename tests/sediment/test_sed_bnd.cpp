@@ -13,6 +13,7 @@
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "io/voqa_datasets.h"
 #include "sediment/sediment.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
@@ -593,6 +594,29 @@ TEST_F(HardBottom, UnusableDatasetsTurnItOff) {
   EXPECT_FALSE(g_sed.hardbottom);
   EXPECT_EQ(g_sed.nhardbottom, 0);
   EXPECT_EQ(out.find("WARNING"), std::string::npos);
+}
+
+// A model-data dataset is read the same way; one that does not fit the grid stops the run with
+// the file and the path.
+TEST_F(HardBottom, ModelDataDataset) {
+  grid(4);
+  const std::string file = (dir.path() / "hb.h5").string();
+  Array1<float> v(4, 5.0f);
+  WRITESCALH5(file, "Datasets/", "Hard", v, "m", 0.0f, 1);
+  g_sed.hbfile = file;
+  g_sed.hbpath = "Datasets/Hard";
+  tqrtest::capture_stdout([] { HARDBOTTOM_READ(); });
+  EXPECT_EQ(g_sed.nhardbottom, 4);
+  EXPECT_NEAR(g_sed.hardzb(2), -5.0f, 1e-6f);
+
+  SetUp();
+  grid(6);
+  g_sed.hbfile = file;
+  g_sed.hbpath = "Datasets/Hard";
+  const std::string out = tqrtest::stop_text([] { HARDBOTTOM_READ(); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not open hardbottom dataset:", "  File: " + file,
+                                               "  Path: Datasets/Hard"}))
+      << out;
 }
 
 // ---- Balance ----
