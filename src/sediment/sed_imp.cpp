@@ -264,6 +264,7 @@ void SED_IMP() {
   const TIME_DEF& t = g_time;
   const int n = g.ncells, ns = s.nsed;
   SED_STEP_ALLOC();
+  if (s.sedbalance) SED_BALANCE_START();
 
   // Once per step, from the flow of the step.
   HIDEXP_EVAL();

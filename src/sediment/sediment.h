@@ -60,9 +60,21 @@ struct CONSOLPAR {
 
 constexpr int kNumPercentiles = 13;
 
-// One entry of the sediment balance tables (entry 0 all classes, k class k), m3.
+// One entry of the sediment balance tables (entry 0 all classes, k class k), m3; pcterror in %.
 struct SEDBAL_TYPE {
-  double storage = 0.0, bedchange = 0.0, erosion = 0.0, deposition = 0.0, efflux = 0.0;
+  double storage = 0.0, bedchange = 0.0, erosion = 0.0, deposition = 0.0, balance = 0.0,
+         efflux = 0.0, scale = 0.0, pcterror = 0.0;
+};
+
+// A sediment boundary string with its rate series (kg/s); sources use itype 3 and 4.
+struct SED_DRIVER {
+  int nbndcells = 0;
+  Array1<int> cells, faces;   // (nbndcells) active cells and the open face of each
+  int ntimes = 0;
+  int inc = 0;                // last series time at or before the current time; 0 before the first
+  int itype = 0;              // 1 total series, 2 one series per class
+  Array1<float> times;        // (ntimes) hours
+  Array2<float> val;          // (ntimes, nsed); a total series fills column 1
 };
 
 struct SED_DEF {
@@ -147,6 +159,10 @@ struct SED_DEF {
   int nsedflux = 0, nsedsrc = 0, nsedbnd = 0;
   std::string sedfluxname, sedsrcname;
   std::vector<std::string> sedfluxpath, sedsrcpath;
+  int nseddriver = 0;
+  Array1<SED_DRIVER> seddriver;  // flux records: card-listed strings, then boundary strings
+  Array1<SED_DRIVER> sedsource;  // source strings, read and checked; nothing applies them
+  Array2<float> sedflux;         // (nsedbnd, nsed) class rate entering through each record, kg/s
 
   // ---- Wave-induced transport ----
   bool wavesedtrans = false;
@@ -237,6 +253,12 @@ struct SED_DEF {
   Array1<float> hardzb;         // per cell: hard-bottom elevation, m; -999 none
   Array1<SEDBAL_TYPE> sedbalcur, sedbalcum, sedbalnet;  // entries 0..nsed
   Array1<int> idhardbottom;     // (nhardbottom) cells with a hard bottom, in list order
+  Array1<float> hardzbcell;     // (nhardbottom) hard-bottom elevation of each listed cell, m
+  // Balance reference: the state the first step starts from (after an initial condition or a
+  // hot start), per cell bed elevation and per class (0 all) stored volume, m3.
+  bool sedbalref = false;
+  Array1<float> zbbal0;
+  Array1<double> sedstore0;
 
   // ---- Implicit step ----
   Array2<float> visksed;        // (face, cell) face diffusivity of the class equations, m2/s
@@ -326,6 +348,8 @@ void BEDSLOPE();
 void SED_WAVE();
 void AVALANCHE();
 void SED_BALANCE();
+// Keeps the bed and stored sediment that the balance's net row measures against (once per run).
+void SED_BALANCE_START();
 void BNDZB();
 // Critical Shields number of the dimensionless grain size D* (formula library, sed_lib.h).
 float SHIELDS_SOULSBY(float dstar);

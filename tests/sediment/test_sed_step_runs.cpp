@@ -16,7 +16,7 @@ namespace {
 
 // A straight channel of nx by 3 cells of dx metres. The bed falls at `slope` (positive down the
 // x axis) so that the flow q = U h0 per unit width is uniform at depth h0 with friction cf; the
-// discharge enters through the west edge and the level is held on the east edge.
+// discharge enters through the west edge, free of sediment, and the level is held on the east edge.
 struct Channel {
   int nx = 200;
   float dx = 2.5f, h0 = 2.0f, U = 1.0f, slope = 1.274e-4f;
@@ -50,7 +50,7 @@ struct Channel {
            "TIME_LIST_1 1 " + hours + " " + hours + " " + hours + "\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\n"
            "VEL_OUT_TIMES_LIST 1\nWSE_OUT_TIMES_LIST 1\n"
            "CALC_SEDIMENT_TRANSPORT ON\n" + grain +
-           "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n" + extra +
+           "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\nSEDIMENT_INFLOW_BC CLEAR_WATER\n" + extra +
            "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE " +
            std::to_string(Q) + " m^3/s\n  FLUX_END\nBOUNDARY_END\n"
            "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"

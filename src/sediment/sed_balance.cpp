@@ -1,0 +1,179 @@
+// The global sediment balance: bed change, sediment held in the water column and sediment
+// carried through the open boundaries, for the step, summed over the run, and of the present
+// state against the state the run started from; a table on the console and in the diagnostic
+// file after every step with bed change.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "sediment/sediment.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+
+namespace tqr {
+
+namespace {
+
+// Stored volume (m3 of solids) of class ks in active cell i from the concentration, depth and
+// correction factor of one time level.
+double stored(int i, float c, float h, float b) {
+  const FLOW_DEF& f = g_flow;
+  const double w = static_cast<double>(f.iwet(i)) * g_geo.areap(i) / g_sed.rhosed;
+  return w * static_cast<double>(c) * h / b;
+}
+
+void reset(Array1<SEDBAL_TYPE>& a) {
+  for (long k = a.lbound(); k <= a.ubound(); ++k) {
+    SEDBAL_TYPE& e = a(k);
+    e.storage = e.bedchange = e.erosion = e.deposition = e.efflux = 0.0;
+  }
+}
+
+void add_bed(SEDBAL_TYPE& e, double d) {
+  e.bedchange += d;
+  if (d > 0.0) e.deposition += d;
+  else e.erosion += d;
+}
+
+void finish(SEDBAL_TYPE& e, double mf, double efflux) {
+  e.balance = e.bedchange / mf + e.storage + efflux;
+  e.scale = std::fabs(efflux) + std::fabs(e.storage) + (e.deposition - e.erosion);
+  e.pcterror = 100.0 * e.balance / std::max(e.scale, 1.0e-25);
+}
+
+std::string row(const std::string& label, const SEDBAL_TYPE& e, double efflux) {
+  std::string l = label;
+  for (double v : {e.storage, efflux, e.erosion, e.deposition, e.balance, e.pcterror})
+    l += " " + fmt::ES(v, 9, 2);
+  return l;
+}
+
+std::string two_digits(int k) { return fmt::I(k, 2, 2); }
+
+}  // namespace
+
+void SED_BALANCE_START() {
+  SED_DEF& s = g_sed;
+  if (s.sedbalref) return;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells, ns = s.nsed;
+  // The first step starts from the previous time level: the bed before its change and the
+  // concentrations, depths and correction factors of the level before it.
+  s.zbbal0.resize(n, 0.0f);
+  for (int i = 1; i <= n; ++i) s.zbbal0(i) = s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
+  s.sedstore0.resize_bounds(0, ns, 0.0);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= ns; ++k) {
+      const double m = stored(i, s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
+      s.sedstore0(0) += m;
+      s.sedstore0(k) += m;
+    }
+  s.sedbalref = true;
+}
+
+void SED_BALANCE() {
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  const BND_DEF& b = g_bnd;
+  const int n = g.ncells, ns = s.nsed;
+  if (s.sedbalcur.size() != ns + 1) {
+    s.sedbalcur.resize_bounds(0, ns);
+    s.sedbalcum.resize_bounds(0, ns);
+    s.sedbalnet.resize_bounds(0, ns);
+  }
+  SED_BALANCE_START();
+  reset(s.sedbalcur);
+  reset(s.sedbalnet);
+
+  const double sf = s.solidfrac;
+  // The storage change follows the time term of the class equations.
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const bool multi = ns >= 2 && s.dzbk.allocated();
+  for (int i = 1; i <= n; ++i) {
+    const double a = g.areap(i);
+    add_bed(s.sedbalnet(0), (static_cast<double>(g.zb(i)) - s.zbbal0(i)) * sf * a);
+    for (int k = 1; k <= ns; ++k) {
+      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sf * a;
+      add_bed(s.sedbalcur(0), d);
+      add_bed(s.sedbalcur(k), d);
+      const double now = stored(i, s.Ctk(i, k), f.h(i), s.btk(i, k));
+      double ds = 0.0;
+      if (two)
+        ds = now - stored(i, s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
+      else
+        ds = t.ctime1 * now - t.ctime2 * stored(i, s.Ctk1(i, k), f.h1(i), s.btk1(i, k)) +
+             t.ctime3 * stored(i, s.Ctk2(i, k), f.h2(i), s.btk2(i, k));
+      s.sedbalcur(0).storage += ds;
+      s.sedbalcur(k).storage += ds;
+      s.sedbalnet(0).storage += now;
+      s.sedbalnet(k).storage += now;
+    }
+  }
+  for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);
+
+  // Through the open faces of wet boundary cells: the face flux times the concentration the
+  // class equation carries across it, the imposed ghost value when it flows in and the cell's
+  // own value when it flows out.
+  const double dt = t.dtime;
+  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
+    const BND_TYPE& str = b.bnd_str(m);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int c = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, c);
+      if (f.iwet(c) != 1) continue;
+      const double q = f.flux(k, c) * dt / s.rhosed;
+      for (int ks = 1; ks <= ns; ++ks) {
+        const double e = q * (q < 0.0 ? s.Ctk(gh, ks) : s.Ctk(c, ks));
+        s.sedbalcur(0).efflux += e;
+        s.sedbalcur(ks).efflux += e;
+      }
+    }
+  }
+
+  for (int k = 0; k <= ns; ++k) {
+    SEDBAL_TYPE& c = s.sedbalcum(k);
+    const SEDBAL_TYPE& d = s.sedbalcur(k);
+    c.storage += d.storage;
+    c.bedchange += d.bedchange;
+    c.erosion += d.erosion;
+    c.deposition += d.deposition;
+    c.efflux += d.efflux;
+  }
+  const double mf = s.morfac > 1.0f ? s.morfac : 1.0;
+  for (int k = 0; k <= ns; ++k) {
+    finish(s.sedbalcur(k), mf, s.sedbalcur(k).efflux);
+    finish(s.sedbalcum(k), mf, s.sedbalcum(k).efflux);
+    finish(s.sedbalnet(k), mf, s.sedbalcum(k).efflux);
+  }
+
+  std::vector<std::string> lines;
+  lines.push_back(" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)");
+  lines.push_back("                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error ");
+  lines.push_back(row(" Current       ", s.sedbalcur(0), s.sedbalcur(0).efflux));
+  if (ns >= 2)
+    for (int k = 1; k <= ns; ++k)
+      lines.push_back(row(" Current_" + two_digits(k) + "    ", s.sedbalcur(k), s.sedbalcur(k).efflux));
+  lines.push_back(row(" Cumulative    ", s.sedbalcum(0), s.sedbalcum(0).efflux));
+  if (ns >= 2)
+    for (int k = 1; k <= ns; ++k)
+      lines.push_back(row(" Cummulative_" + two_digits(k), s.sedbalcum(k), s.sedbalcum(k).efflux));
+  lines.push_back(row(" Net           ", s.sedbalnet(0), s.sedbalcum(0).efflux));
+
+  for (const std::string& l : lines) std::cout << l << '\n';
+  std::cout << std::flush;
+  DiagFile& d = diag_file();
+  const bool was_open = d.is_open();
+  if (was_open || d.open_append()) {
+    for (const std::string& l : lines) d.write_line_as_is(l);
+    if (!was_open) d.close();
+  }
+}
+
+}  // namespace tqr
