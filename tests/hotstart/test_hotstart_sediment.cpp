@@ -133,6 +133,7 @@ TEST_F(HotSed, MissingThicknessGivesTheDefaultLayersOverAnyLayerRead) {
 TEST_F(HotSed, ThicknessAndFractionNameForms) {
   start(kThree);
   flow();
+  put("Depth", 1.0f);
   const char* seps[3] = {"", " ", "_"};
   for (int l = 1; l <= 5; ++l) {
     put("Thickness" + std::string(seps[l % 3]) + "(" + std::to_string(l) + ")", 0.1f * l);
@@ -147,7 +148,7 @@ TEST_F(HotSed, ThicknessAndFractionNameForms) {
   EXPECT_TRUE(tqrtest::contains_in_order(
       out, {" Read bed layer thickness: Datasets/Thickness (1)\n", " Read bed layer thickness: Datasets/Thickness_(2)\n",
             " Read bed layer thickness: Datasets/Thickness(3)\n", " Read bed composition: Datasets/Fraction_01_(1)\n",
-            " Read bed composition: Datasets/Fraction_02(1)\n", " Read bed composition: Datasets/Fraction_03 (5)\n",
+            " Read bed composition: Datasets/Fraction_02(1)\n", " Read bed composition: Datasets/Fraction_03_(5)\n",
             " Read sediment concentration: Datasets/Concentration_03\n"}))
       << out;
   for (int i = 1; i <= n(); ++i) {
@@ -311,6 +312,46 @@ TEST_F(HotSed, RestartWithoutConcentrationsStartsAtTheEquilibrium) {
       EXPECT_EQ(ctk(i, k), g_sed.CtstarP(i, k) * g_sed.pbk(1)(i, k)) << i;
       EXPECT_EQ(g_sed.Ctk1(i, k), ctk(i, k));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An ASCII initial condition restores the fractions; the percentile diameters follow them.
+TEST_F(HotSed, AsciiInitialConditionRecomputesThePercentileDiameters) {
+  start(kThree);
+  const Array1<float> startup = g_sed.d50;
+  const Array2<float> bed = g_sed.pbk(1);
+  for (int i = 1; i <= n(); ++i) {
+    g_sed.pbk(1)(i, 1) = 0.6f;
+    g_sed.pbk(1)(i, 2) = 0.3f;
+    g_sed.pbk(1)(i, 3) = 0.1f;
+  }
+  g_hot.hotsingle = true;
+  tqrtest::capture_stdout([] {
+    HOTSTART_FILE_INIT();
+    WRITE_HOTSTART_SUP("ASCII_HotStart/hs");
+  });
+  g_sed.pbk(1) = bed;
+  testing::internal::CaptureStdout();
+  try {
+    HOT_READ_SUP("ASCII_HotStart/hs.sup");
+  } catch (...) {
+    ADD_FAILURE() << "the read stopped:\n" << testing::internal::GetCapturedStdout();
+    throw;
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("   Read Initial Bed Composition:        ASCII_HotStart/hs_frac_03 (1).dat\n"), std::string::npos) << out;
+  Array1<float> d50(g_geo.ncellsD, 0.0f), d90(g_geo.ncellsD, 0.0f);
+  SEDPERCENTILE(50, d50);
+  SEDPERCENTILE(90, d90);
+  for (int i = 1; i <= n(); ++i) {
+    ASSERT_FLOAT_EQ(g_sed.pbk(1)(i, 1), 0.6f);
+    EXPECT_EQ(g_sed.d50(i), d50(i));
+    EXPECT_EQ(g_sed.d90(i), d90(i));
+    EXPECT_LT(g_sed.d50(i), startup(i));  // finer than the start-up bed
+  }
 }
 
 }  // namespace
