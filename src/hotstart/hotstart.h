@@ -74,6 +74,10 @@ void HOT_READ_VOQA();
 void HOT_READ_SUP(const std::string& file);
 // Sets the clock to the restart time and rebuilds the derived state from the restored fields.
 void HOT_INIT();
+// End of a sediment hot start's start-up, after the friction of the restored flow: hiding,
+// capacity and the correction factor once (the previous levels of the factor take it), and the
+// equilibrium concentrations when the initial condition had none (iceqconc).
+void HOT_SED_RESTART();
 // Writes the hot-start files due at the current model time (called after each time step).
 void HOT_WRITE();
 // One complete model-data hot-start file; written under a temporary name, then renamed.

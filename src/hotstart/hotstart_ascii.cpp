@@ -463,13 +463,14 @@ void HOT_READ_SUP(const std::string& supfile) {
         for (long i = 1; i <= f.flux.extent(2) && i <= nD; ++i) f.flux(num.face, i) = work(i);
         break;
       case Kind::Depth:
-        for (long i = 1; i <= nD; ++i) g.zb(i) = -work(i);
+        // The cells the file holds; the dummy cells keep their bed.
+        for (long i = 1; i <= n; ++i) g.zb(i) = -work(i);
         s.zb1 = g.zb;
         break;
-      case Kind::Conc: set_column(s.Ctk, num.cls, work); break;
-      case Kind::Thick: set_column(s.db, num.layer, work); break;
+      case Kind::Conc: set_column(s.Ctk, num.cls, work, n); break;
+      case Kind::Thick: set_column(s.db, num.layer, work, n); break;
       case Kind::Frac:
-        if (num.layer <= s.pbk.size()) set_column(s.pbk(num.layer), num.cls, work);
+        if (num.layer <= s.pbk.size()) set_column(s.pbk(num.layer), num.cls, work, n);
         break;
       case Kind::Sal: g_sal.sal = work; break;
       case Kind::Heat: g_heat.heat = work; break;
@@ -488,6 +489,12 @@ void HOT_READ_SUP(const std::string& supfile) {
     DIAG_PRINT_ERROR("No initial condition read from super file: " + sup,
                      "  It lists no dataset file of a kind this run reads");
   if (h.icflux) mirror_open_face_fluxes();
+  // The percentile diameters of the restored bed, for the first step's hiding, adaptation and
+  // friction.
+  if (s.sedtrans && !s.singlesize) {
+    SEDPERCENTILE(50, s.d50);
+    SEDPERCENTILE(90, s.d90);
+  }
   hot_extra_fields_done(extras_found);
   // Output continues after the initial condition's time.
   h.hotstarttime = h.ictime;

@@ -11,6 +11,7 @@
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "output/output.h"
+#include "sediment/sediment.h"
 #include "solvers/solvers_lib.h"
 #include "statistics/statistics.h"
 #include "utilities/diag_lib.h"
@@ -30,9 +31,11 @@ const char* const kStatGroupNames[nstatgroups] = {"Flow", "Sediment", "Salinity"
 // velocities, depths, wet flags), which the next step reads. They are stored packed, pair by
 // pair in string order, in as many cell-sized fields as the pairs need.
 // "Cell" holds each pair's dummy cell number, so a run whose strings differ from the writer's
-// does not take another string's values.
-constexpr int kDummyArrays = 7;
-const char* const kDummyNames[kDummyArrays] = {"P", "U", "V", "H", "Eta", "Wet", "Cell"};
+// does not take another string's values. "Zb" is the dummy cell's bed, which a run with bed
+// change leaves behind its boundary cell's; a file without it gives the boundary cell's bed.
+constexpr int kDummyArrays = 8;
+constexpr int kDummyZb = 7;
+const char* const kDummyNames[kDummyArrays] = {"P", "U", "V", "H", "Eta", "Wet", "Cell", "Zb"};
 Array1<float> g_dummy_read[kDummyArrays];
 bool g_dummy_ok = false;
 
@@ -56,6 +59,7 @@ float dummy_value(int a, int gh) {
     case 3: return f.h(gh);
     case 4: return f.eta(gh);
     case 5: return static_cast<float>(f.iwet(gh));
+    case kDummyZb: return g_geo.zb(gh);
     default: return static_cast<float>(gh);
   }
 }
@@ -112,6 +116,31 @@ std::vector<HotExtraField> hot_extra_fields() {
                     }});
   });
   for (PrecondHotField& p : precond_hot_fields()) list.push_back({p.name, p.label, "none", p.get, p.set});
+  // The sediment step starts from the last step's bed change (which side of the mixing-layer
+  // bottom the first iteration sorts from) and the class concentration gradients (the deferred
+  // corrections of the first iteration).
+  SED_DEF& sd = g_sed;
+  auto cells = [&list](const std::string& name, const std::string& label, const char* units, Array1<float>* a) {
+    list.push_back({name, label, units,
+                    [a](Array1<float>& w) {
+                      for (long i = 1; i <= w.size(); ++i) w(i) = i <= a->size() ? (*a)(i) : 0.0f;
+                    },
+                    [a](const Array1<float>& w) {
+                      for (long i = 1; i <= g_geo.ncells && i <= w.size() && i <= a->size(); ++i) (*a)(i) = w(i);
+                    }});
+  };
+  auto column = [&list](const std::string& name, const std::string& label, const char* units, Array2<float>* a,
+                        int k) {
+    list.push_back({name, label, units, [a, k](Array1<float>& w) { column_of(*a, k, w); },
+                    [a, k](const Array1<float>& w) { set_column(*a, k, w, g_geo.ncells); }});
+  };
+  if (sd.sedtrans && sd.dzb.size() > 0) {
+    cells("Bed_Change", "sed-dzb", "m", &sd.dzb);
+    for (int k = 1; k <= sd.nsed && k <= sd.dCtkx.extent(2) && k <= sd.dCtky.extent(2); ++k) {
+      column("Concentration_Gradient_X" + class_label(k), "sed-dcx" + class_label(k), "kg/m^4", &sd.dCtkx, k);
+      column("Concentration_Gradient_Y" + class_label(k), "sed-dcy" + class_label(k), "kg/m^4", &sd.dCtky, k);
+    }
+  }
   const long ncell = g_geo.ncells;
   const long npairs = static_cast<long>(open_dummies().size());
   if (ncell > 0 && npairs > 0) {
@@ -147,7 +176,9 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   const std::vector<HotExtraField> all = hot_extra_fields();
   bool vis = false, visall = true, stat = false, statall = true, pcall = true, dummyall = true;
   for (const HotExtraField& e : all) {
-    if (e.name.rfind("Open_Dummy_", 0) == 0) {
+    if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
+      if (!has(e.name)) g_dummy_read[kDummyZb].clear();
+    } else if (e.name.rfind("Open_Dummy_", 0) == 0) {
       dummyall = dummyall && has(e.name);
     } else if (e.name.rfind("Preconditioner", 0) == 0) {
       pcall = pcall && has(e.name);
@@ -183,7 +214,7 @@ bool hot_restore_open_dummies() {
   const std::vector<int> gh = open_dummies();
   const long n = static_cast<long>(gh.size());
   bool sized = n > 0;
-  for (const Array1<float>& r : g_dummy_read) sized = sized && r.size() == n;
+  for (int a = 0; a < kDummyArrays; ++a) sized = sized && (a == kDummyZb || g_dummy_read[a].size() == n);
   for (long j = 1; sized && j <= n; ++j) sized = std::lround(g_dummy_read[6](j)) == gh[j - 1];
   if (ok && sized) {
     FLOW_DEF& f = g_flow;
@@ -195,6 +226,7 @@ bool hot_restore_open_dummies() {
       f.h(c) = g_dummy_read[3](j);
       f.eta(c) = g_dummy_read[4](j);
       f.iwet(c) = static_cast<int>(std::lround(g_dummy_read[5](j)));
+      if (g_dummy_read[kDummyZb].size() == n) g_geo.zb(c) = g_dummy_read[kDummyZb](j);
       hot_start_levels(c);
     }
   }

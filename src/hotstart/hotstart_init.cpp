@@ -10,6 +10,7 @@
 #include "hotstart/hotstart_private.h"
 #include "main/driver.h"
 #include "salinity/salinity.h"
+#include "sediment/sediment.h"
 #include "statistics/statistics.h"
 #include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
@@ -91,15 +92,19 @@ void HOT_INIT() {
   }
 
   // The dummy cell behind each open face takes the state the last step left there when the
-  // initial condition carries it (a continued run), otherwise its boundary cell's state.
+  // initial condition carries it (a continued run), otherwise its boundary cell's state. Its bed
+  // is its boundary cell's unless the initial condition holds the dummy cell's own.
   const BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.nbndstr; ++s) {
+    const BND_TYPE& str = b.bnd_str(s);
+    for (int j = 1; j <= str.nbndcells; ++j) g.zb(g.cell2cell(str.faces(j), str.cells(j))) = g.zb(str.cells(j));
+  }
   const bool dummies = hot_restore_open_dummies();
   for (int s = 1; s <= b.nbndstr; ++s) {
     const BND_TYPE& str = b.bnd_str(s);
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int i = str.cells(j), k = str.faces(j);
       const int gh = g.cell2cell(k, i);
-      g.zb(gh) = g.zb(i);
       if (dummies) continue;
       f.u(gh) = f.u(i);
       f.v(gh) = f.v(i);
@@ -119,8 +124,8 @@ void HOT_INIT() {
 
   FLOW_UPDATE();
 
-  // Equilibrium concentrations for missing sediment concentrations come with the sediment
-  // initial-state reader, which is not built yet (iceqconc stays false).
+  // Equilibrium concentrations for missing sediment concentrations need the bed shear stress:
+  // HOT_SED_RESTART sets them at the end of the start-up, after its friction evaluation.
 
   BND_DEF& bw = g_bnd;
   wse_ramp_start(bw.nthstr, bw.th_str);
@@ -142,6 +147,32 @@ void HOT_INIT() {
   }
 
   DIAG_PRINT_MESSAGE("*** Hot Start Initialization Complete ***");
+}
+
+void HOT_SED_RESTART() {
+  SED_DEF& s = g_sed;
+  if (g_hot.coldstart || !s.sedtrans) return;
+  // Hiding, capacity and the correction factor of the restored state, as the last step left
+  // them: the first step's storage term divides by the previous level's factor.
+  HIDEXP_EVAL();
+  SED_CAPACITY();
+  if (s.btkprofile == 1) BTKLOGEXP();
+  else if (s.btkprofile == 2) BTKLOGROUSE();
+  if (s.btkprofile > 0) {
+    s.btk1 = s.btk;
+    if (s.btk2.allocated()) s.btk2 = s.btk;
+  }
+  if (!g_hot.iceqconc) return;
+  // No concentrations in the initial condition: each class at its capacity over the mixing layer.
+  const Array2<float>& p1 = s.pbk(1);
+  const long rows = std::min(s.CtstarP.extent(1), p1.extent(1));
+  const int ns = static_cast<int>(s.CtstarP.extent(2));
+  if (s.Ctkstar.extent(1) != s.CtstarP.extent(1) || s.Ctkstar.extent(2) != ns)
+    s.Ctkstar.resize(s.CtstarP.extent(1), ns, 0.0f);
+  for (int k = 1; k <= ns && k <= p1.extent(2); ++k)
+    for (long i = 1; i <= rows; ++i) s.Ctkstar(i, k) = s.CtstarP(i, k) * p1(i, k);
+  s.Ctk = s.Ctkstar;
+  s.Ctk1 = s.Ctk;
 }
 
 float (*g_initial_level_hook)(float x, float y) = nullptr;

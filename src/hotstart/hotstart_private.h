@@ -23,8 +23,9 @@ std::string class_label(int k);
 std::string layer_label(int l);
 // Column k of a (cell, k) array into work (cells beyond the array's extent are 0).
 void column_of(const Array2<float>& a, int k, Array1<float>& work);
-// Column k of a (cell, k) array set from work, over the array's cell extent.
-void set_column(Array2<float>& a, int k, const Array1<float>& work);
+// Column k of a (cell, k) array set from work in cells 1..n (within the array's cell extent);
+// the other cells keep their values.
+void set_column(Array2<float>& a, int k, const Array1<float>& work, long n);
 
 // Opens dataset `path` of a model-data file read-only, hands it to `use` and closes both; false
 // when the file or the dataset cannot be opened.
@@ -52,8 +53,9 @@ std::vector<HotExtraField> hot_extra_fields();
 // Called after every extra field of an initial condition was offered: `found` lists the names
 // read. Settles icvisk and icstat and reports statistics that could not be restored.
 void hot_extra_fields_done(const std::vector<std::string>& found);
-// Puts back the stored state of the dummy cells behind the open faces; false when the initial
-// condition did not carry it for the strings of this run (they then take their cells' state).
+// Puts back the stored state of the dummy cells behind the open faces (their bed too, when the
+// initial condition holds it); false when the initial condition did not carry it for the strings
+// of this run (they then take their cells' state).
 bool hot_restore_open_dummies();
 // The dataset files an ASCII initial condition's super file lists, found as its reader finds
 // them (from the working folder, else beside the super file); empty when it cannot be read.

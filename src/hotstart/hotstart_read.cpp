@@ -15,6 +15,7 @@
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
+#include "sediment/sediment.h"
 #include "statistics/statistics.h"
 #include "temperature/temperature.h"
 #include "utilities/cardfile.h"
@@ -53,6 +54,7 @@ struct IcReader {
   std::string file;
   int nsteps = 0;
   float time = -999.0f;
+  int status = -2;  // of the last read
 
   void check_size(const std::string& path) const {
     const int n = stored_values(file, path);
@@ -62,7 +64,7 @@ struct IcReader {
   }
   bool scalar(const std::string& path, Array1<float>& values, float limit = kIcLimitOther) {
     check_size(path);
-    int status = -2;
+    status = -2;
     double reftime = 0.0;
     READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
     if (status >= 0) {
@@ -73,7 +75,7 @@ struct IcReader {
   }
   bool vector(const std::string& path, Array1<float>& x, Array1<float>& y) {
     check_size(path);
-    int status = -2;
+    status = -2;
     double reftime = 0.0;
     READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
     if (status >= 0) {
@@ -151,6 +153,185 @@ bool sup_start_time(const std::string& sup, float& time) {
     }
   }
   return false;
+}
+
+// Sediment values of an initial condition lie between lo and hi (concentrations, layer
+// thicknesses and fractions are not negative; fractions are at most 1): a value outside stops the
+// run naming the file, the dataset and the first such cell.
+void check_sediment_range(const IcReader& rd, const std::string& dataset, const Array1<float>& values, float lo,
+                          float hi) {
+  for (long i = 1; i <= g_geo.ncells && i <= values.size(); ++i) {
+    if (values(i) >= lo && values(i) <= hi) continue;
+    DIAG_PRINT_ERROR("Initial condition value out of range: " + rd.file, "  Dataset: " + dataset,
+                     "  First cell: " + std::to_string(i) + ", value " + short_number(values(i)),
+                     "  Values must lie between " + short_number(lo) + " and " + short_number(hi));
+  }
+}
+
+// Active cells of column k of a (cell, k) array from the work array; dummy cells keep theirs.
+void set_active_column(Array2<float>& a, int k, const Array1<float>& work) {
+  const long n = std::min<long>(g_geo.ncells, a.extent(1));
+  for (long i = 1; i <= n; ++i) a(i, k) = work(i);
+}
+
+// Bed composition of the mixing layer from grain-size datasets (mm): D35, D50 and D90, or D50
+// and the standard deviation of the first bed layer. False when neither could be formed (the
+// composition then stays as it was).
+bool composition_from_grain_sizes(IcReader& rd, const std::string& base) {
+  SED_DEF& s = g_sed;
+  const long nD = g_geo.ncellsD;
+  const int ns = s.nsed;
+  // The composition routines take millimetres; the model's diameters stay as they are (a trip
+  // through millimetres and back would change their last bits).
+  Array1<float> diam(ns, 0.0f), diamlim(ns + 1, 0.0f);
+  for (int k = 1; k <= ns; ++k) diam(k) = 1000.0f * s.diam(k);
+  for (int k = 1; k <= ns + 1; ++k) diamlim(k) = 1000.0f * s.diamlim(k);
+  Array1<float> d35(nD, 0.0f), d50(nD, 0.0f), d90(nD, 0.0f);
+  Array2<float>& frac = s.pbk(1);
+
+  // A D35 dataset without a reference time counts as missing.
+  const bool has35 = rd.scalar(base + "D35", d35) && rd.status == 0;
+  bool has90 = false;
+  if (has35) {
+    has90 = rd.scalar(base + "D90", d90);
+    if (has90) DIAG_PRINT_MESSAGE("Read D90 dataset: " + base + "D90");
+    else DIAG_PRINT_WARNING("Unable to find initial D90 dataset");
+  } else {
+    DIAG_PRINT_WARNING("Unable to find initial D35 dataset");
+  }
+  if (!rd.scalar(base + "D50", d50)) {
+    DIAG_PRINT_WARNING("Unable to find initial D50 dataset");
+    return false;
+  }
+  if (has35 && has90) {
+    DIAG_PRINT_MESSAGE("  Read initial D35, D50 and D90 datasets ",
+                       "    Calculating bed composition based on D35, D50, and D90 datasets");
+    BED_D35D50D90(ns, diam, diamlim, d35, d50, d90, frac);
+  } else {
+    // Without D90 the D35 path has no spread: the median and the layer's deviation give it.
+    DIAG_PRINT_MESSAGE("Read D50 dataset ", "   Calculating bed composition based on D50 dataset and standard deviation");
+    const float sigma = s.bedlay.size() >= 1 ? s.bedlay(1).sigma : -999.0f;
+    BED_D50SIGMA(ns, diam, diamlim, d50, sigma, frac);
+  }
+  for (int l = 2; l <= s.nlay && l <= s.pbk.size(); ++l) s.pbk(l) = frac;
+  return true;
+}
+
+// The sediment state of a model-data initial condition: the depth, the class concentrations and,
+// with several classes, the bed layers (thickness and composition). Missing concentrations set
+// iceqconc, so the start-up puts the equilibrium concentrations in their place.
+void read_sediment_state(IcReader& rd, const std::string& base) {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  HOT_DEF& h = g_hot;
+  const long n = g.ncells, nD = g.ncellsD;
+  const int ns = s.nsed;
+  Array1<float> work(nD, 0.0f);
+
+  if (rd.scalar(base + "Depth", work, kIcLimitLevel)) {
+    DIAG_PRINT_MESSAGE("Read initial water depths: " + base + "Depth");
+    for (long i = 1; i <= n; ++i) g.zb(i) = -work(i);
+    s.zb1 = g.zb;
+  } else {
+    DIAG_PRINT_WARNING("Unable to find depths ", "   Using grid depths as depths");
+  }
+
+  const float cmax = kIcLimitOther;
+  if (ns == 1) {
+    work.fill(0.0f);
+    if (rd.scalar(base + "Concentration", work)) {
+      check_sediment_range(rd, base + "Concentration", work, 0.0f, cmax);
+      DIAG_PRINT_MESSAGE("Read sediment concentrations: " + base + "Concentration");
+      set_active_column(s.Ctk, 1, work);
+    } else {
+      DIAG_PRINT_WARNING("Unable to find initial sediment concentrations ",
+                         "   Setting initial sediment concentrations to equilibrium concentration");
+      h.iceqconc = true;
+    }
+    return;
+  }
+
+  // Layer thicknesses; one missing layer sets every layer to the default thicknesses.
+  for (int l = 1; l <= s.nlay; ++l) {
+    const std::string part = "(" + std::to_string(l) + ")";
+    bool found = false;
+    for (const char* sep : {"", " ", "_"}) {
+      const std::string path = base + "Thickness" + sep + part;
+      work.fill(0.0f);
+      if (!rd.scalar(path, work)) continue;
+      check_sediment_range(rd, path, work, 0.0f, kIcLimitLevel);
+      DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
+      set_active_column(s.db, l, work);
+      found = true;
+      break;
+    }
+    if (found) continue;
+    DIAG_PRINT_WARNING("Unable to find initial bed layer thickness",
+                       "  Setting thickness of layers to maximum thickness except for mixing layer thickness");
+    s.db.fill(s.dbmax);
+    const long rows = s.db.extent(1);
+    if (s.nlay >= 2)
+      for (long i = 1; i <= rows; ++i) s.db(i, 2) = s.db(i, 1) - s.dmconst;
+    for (long i = 1; i <= rows; ++i) s.db(i, 1) = s.dmconst;
+    break;
+  }
+
+  // Bed composition, class by class in every layer; the first missing fraction turns to the
+  // grain-size datasets.
+  bool allfrac = true;
+  for (int l = 1; l <= s.nlay && allfrac; ++l) {
+    const std::string lpart = "(" + std::to_string(l) + ")";
+    for (int k = 1; k <= ns && allfrac; ++k) {
+      bool found = false;
+      for (const char* sep : {"", " ", "_"}) {
+        const std::string path = base + "Fraction" + class_label(k) + sep + lpart;
+        work.fill(0.0f);
+        if (!rd.scalar(path, work)) continue;
+        check_sediment_range(rd, path, work, 0.0f, 1.001f);
+        DIAG_PRINT_MESSAGE("Read bed composition: " + path);
+        if (l <= s.pbk.size()) set_active_column(s.pbk(l), k, work);
+        found = true;
+        break;
+      }
+      if (!found) {
+        DIAG_PRINT_WARNING("Problem reading bed composition", "  Setting the bed composition to the default values");
+        allfrac = false;
+      }
+    }
+  }
+  if (!allfrac) composition_from_grain_sizes(rd, base);
+
+  // Concentrations: the total split by the mixing-layer fractions, or one dataset per class.
+  work.fill(0.0f);
+  if (rd.scalar(base + "Concentration", work)) {
+    check_sediment_range(rd, base + "Concentration", work, 0.0f, cmax);
+    DIAG_PRINT_MESSAGE("Read sediment concentration: " + base + "Concentration");
+    const Array2<float>& p1 = s.pbk(1);
+    for (long i = 1; i <= n; ++i)
+      for (int k = 1; k <= ns; ++k) s.Ctk(i, k) = work(i) * p1(i, k);
+  } else {
+    for (int k = 1; k <= ns; ++k) {
+      const std::string path = base + "Concentration" + class_label(k);
+      work.fill(0.0f);
+      if (!rd.scalar(path, work)) {
+        DIAG_PRINT_WARNING("Unable to find initial sediment concentrations",
+                           "   Setting initial sediment concentrations to equilibrium concentration");
+        h.iceqconc = true;
+        break;
+      }
+      check_sediment_range(rd, path, work, 0.0f, cmax);
+      DIAG_PRINT_MESSAGE("Read sediment concentration: " + path);
+      set_active_column(s.Ctk, k, work);
+    }
+  }
+
+  // The previous levels and the percentile diameters follow the state read.
+  for (int k = 1; k <= ns + 1 && k <= s.diamlim.size() && k <= s.logdiamlim.size(); ++k) s.logdiamlim(k) = std::log(s.diamlim(k));
+  SEDPERCENTILE(50, s.d50);
+  SEDPERCENTILE(90, s.d90);
+  s.Ctk1 = s.Ctk;
+  s.pbk1 = s.pbk(1);
+  s.db1 = s.db;
 }
 
 }  // namespace
@@ -321,7 +502,7 @@ void HOT_READ_VOQA() {
   }
   hot_extra_fields_done(found);
 
-  // The sediment state is not read yet: the sediment module starts from its own initial state.
+  if (g_sed.sedtrans) read_sediment_state(rd, base);
 
   if (g_sal.saltrans) {
     SAL_DEF& s = g_sal;

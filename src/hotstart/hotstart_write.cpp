@@ -46,9 +46,9 @@ void column_of(const Array2<float>& a, int k, Array1<float>& work) {
   for (long i = 1; i <= work.size(); ++i) work(i) = has && i <= a.extent(1) ? a(i, k) : 0.0f;
 }
 
-void set_column(Array2<float>& a, int k, const Array1<float>& work) {
+void set_column(Array2<float>& a, int k, const Array1<float>& work, long n) {
   if (k < 1 || k > a.extent(2)) return;
-  for (long i = 1; i <= a.extent(1) && i <= work.size(); ++i) a(i, k) = work(i);
+  for (long i = 1; i <= n && i <= a.extent(1) && i <= work.size(); ++i) a(i, k) = work(i);
 }
 
 void sediment_hot_fields(Array1<float>& work, const HotFieldSink& put) {

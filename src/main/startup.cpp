@@ -287,6 +287,7 @@ void PRESTART() {
   FRIC_EVAL();
   FLOW_EDDYVIS();
   HOT_RESTORE_VISCOSITY();
+  HOT_SED_RESTART();
 }
 
 namespace {
