@@ -34,11 +34,6 @@ inline void rates_to_capacity(SED_DEF& s, int i, int k, float qb, float qs, floa
   s.rsk(i, k) = qs / (qb + qs + 1.0e-15f);
 }
 
-[[noreturn]] void not_built(const char* what) {
-  DIAG_PRINT_ERROR(std::string("The ") + what + " is not built yet",
-                   "  Choose another transport formula");
-}
-
 }  // namespace
 
 // The common cell loop of the capacity formulas that give bed and suspended rates: dry cells take
@@ -216,8 +211,6 @@ void SEDCAPAC_LUNDVANT() {
     }
   }
 }
-void WUCAPAC() { not_built("WU transport capacity"); }
-void SEDCAPAC_DUN2MAR() { not_built("DUN2MAR transport capacity"); }
 
 void SED_CAPACITY() {
   switch (g_sed.icapac) {

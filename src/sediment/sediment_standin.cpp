@@ -2,8 +2,7 @@
 // sediment boundary series stop the start-up; the exponential and Rouse correction-factor
 // profiles stop the first step. Hiding and exposure leave varsigma at 1, the slope corrections
 // and the slope term leave Sb at 0, the boundary evaluation leaves the inflow ghosts' capacity
-// at 0 (clear-water inflow), and wave-induced transport, avalanching, the balance and the ghost
-// bed copy do nothing.
+// at 0 (clear-water inflow), and the balance and the ghost bed copy do nothing.
 #include "sediment/sediment.h"
 
 #include "utilities/diag_lib.h"
@@ -33,8 +32,6 @@ void BTKLOGROUSE() {
                    "  Use TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT");
 }
 void BEDSLOPE() {}
-void SED_WAVE() {}
-void AVALANCHE() {}
 void SED_BALANCE() {}
 void BNDZB() {}
 
