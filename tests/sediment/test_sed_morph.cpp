@@ -1,6 +1,7 @@
 // Avalanching, wave-induced transport, erosion at dry cells and the Wu and DUN2MAR capacities on
 // the arrays of a real start-up (small closed basins of 10 m cells).
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <functional>
@@ -245,6 +246,53 @@ TEST_F(SedMorph, AvalanchingKeepsTheBedAndClassChangesConsistent) {
     changed = changed || std::fabs(s.dzb(i) + 0.01f) > 1e-3f;
   }
   EXPECT_TRUE(changed);
+}
+
+// Avalanching, the wave transport divergence and the Wu and DUN2MAR capacities give the same bits
+// on one thread and on four.
+TEST_F(SedMorph, KernelsGiveTheSameResultsOnAnyThreadCount) {
+  start("USE_AVALANCHING ON\nAVALANCHE_RELAX 0.3\n", std::vector<float>(20, 10.0f), std::vector<float>(12, 10.0f));
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  flow(2.0f, 0.7f);
+  waves_on();
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    g_flow.v(i) = 0.1f * std::sin(0.3f * float(i));
+    g_wave.wunitx(i) = std::cos(0.05f * float(i));
+    g_wave.wunity(i) = std::sin(0.05f * float(i));
+    g_wave.waveangle(i) = 0.05f * float(i);
+    g_wave.Whgt(i) = 0.5f + 0.01f * float(i % 17);
+    g_wave.Wper(i) = 8.0f;
+    g_wave.Wlen(i) = 40.0f;
+    g_wave.Worbrep(i) = 0.3f + 0.02f * float(i % 13);
+    g_wave.wavediss(i) = float(i % 7);
+  }
+  const int saved = omp_get_max_threads();
+  std::vector<std::vector<float>> got;
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    bed([&](int i) {
+      const float dx = g.x(i) - 100.0f, dy = g.y(i) - 60.0f;
+      return std::sqrt(dx * dx + dy * dy) < 25.0f ? -30.0f : 0.0f;
+    });
+    for (int i = 1; i <= n(); ++i) s.QwsP(i, 1) = std::sin(0.7f * float(i));
+    std::vector<float> r;
+    tqrtest::capture_stdout([] { AVALANCHE(); });
+    s.Sb.fill(0.0f);
+    SED_WAVE();
+    for (int i = 1; i <= n(); ++i) r.insert(r.end(), {g.zb(i), s.dzb(i), s.Sb(i, 1)});
+    for (auto d : {WUCAPAC, SEDCAPAC_DUN2MAR}) {
+      d();
+      for (int i = 1; i <= n(); ++i) r.insert(r.end(), {s.CtstarP(i, 1), s.rsk(i, 1), s.QwsP(i, 1)});
+    }
+    got.push_back(r);
+  }
+  omp_set_num_threads(saved);
+  ASSERT_EQ(got[0].size(), got[1].size());
+  for (size_t k = 0; k < got[0].size(); ++k) ASSERT_EQ(got[0][k], got[1][k]) << k;
+  float moved = 0.0f;
+  for (int i = 1; i <= n(); ++i) moved = std::max(moved, std::fabs(got[0][size_t(3 * i - 2)]));
+  EXPECT_GT(moved, 1.0f);
 }
 
 // ---- Wave-induced transport ----
