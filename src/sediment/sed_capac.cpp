@@ -12,7 +12,6 @@
 #include "steering/wave_breaking.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
-#include "utilities/diag_lib.h"
 
 namespace tqr {
 
