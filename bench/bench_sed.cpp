@@ -8,11 +8,14 @@
 // BM_SedStepLundVant runs the default formula and profile (Lund-VANT capacity, exponential
 // correction factor) with three classes and reports the share of the Lund-VANT capacity in the
 // sediment step ("lundvant/sed": one capacity call timed apart, over the step's time).
+// BM_Avalanche: one call of AVALANCHE on the 10^6-cell basin with one steep pit (5 x 5 cells
+// 100 m below the bed); reports the sweeps per call (time per call is the benchmark's own).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,11 +155,55 @@ void BM_SedStep(benchmark::State& state) {
   state.counters["sed/flow"] = flow_s > 0.0 ? sed_s / flow_s : 0.0;
   omp_set_num_threads(omp_get_num_procs());
 }
+void BM_Avalanche(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  ensure_case(n, 1);
+  tqr::SED_DEF& s = tqr::g_sed;
+  tqr::GEO_DEF& g = tqr::g_geo;
+  const int nc = g.ncells;
+  const float mid = 0.5f * g_len;
+  tqr::Array1<float> bed0(g.ncellsD, 0.0f);
+  for (int i = 1; i <= nc; ++i) {
+    const bool pit = std::fabs(g.x(i) - mid) < 2.6f * kCell && std::fabs(g.y(i) - mid) < 2.6f * kCell;
+    bed0(i) = -kDepth - (pit ? 100.0f : 0.0f);
+  }
+  omp_set_num_threads(threads);
+  long long sweeps = 0;
+  {
+    Quiet quiet;
+    for (auto _ : state) {
+      state.PauseTiming();
+      for (int i = 1; i <= nc; ++i) {
+        g.zb(i) = bed0(i);
+        s.zb1(i) = bed0(i);
+        s.dzb(i) = 0.0f;
+      }
+      quiet.sink.str("");
+      state.ResumeTiming();
+      tqr::AVALANCHE();
+      state.PauseTiming();
+      // The last iteration line before the dzbav line holds the sweeps of the call.
+      const std::string log = quiet.sink.str();
+      const size_t end = log.find("   dzbav(");
+      const size_t start = log.rfind('\n', end == std::string::npos || end < 2 ? 0 : end - 2);
+      if (end != std::string::npos && start != std::string::npos)
+        sweeps += std::atoll(log.substr(start + 1, 20).c_str());
+      state.ResumeTiming();
+    }
+  }
+  state.counters["cells"] = nc;
+  state.counters["sweeps/call"] = static_cast<double>(sweeps) / static_cast<double>(state.iterations());
+  omp_set_num_threads(omp_get_num_procs());
+}
+
 // (basin side, classes, threads)
 BENCHMARK(BM_SedStep)
     ->ArgsProduct({{100, 316, 1000}, {1, 3}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// (basin side, threads)
+BENCHMARK(BM_Avalanche)->ArgsProduct({{1000}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SedStepLundVant(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

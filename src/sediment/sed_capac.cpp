@@ -12,7 +12,6 @@
 #include "steering/wave_breaking.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
-#include "utilities/diag_lib.h"
 
 namespace tqr {
 
@@ -32,11 +31,6 @@ inline void rates_to_capacity(SED_DEF& s, int i, int k, float qb, float qs, floa
   qs *= s.scalesus;
   s.CtstarP(i, k) = std::min(s.rhosed * (qb + qs) / std::max(hu, F), s.cmax);
   s.rsk(i, k) = qs / (qb + qs + 1.0e-15f);
-}
-
-[[noreturn]] void not_built(const char* what) {
-  DIAG_PRINT_ERROR(std::string("The ") + what + " is not built yet",
-                   "  Choose another transport formula");
 }
 
 }  // namespace
@@ -216,8 +210,6 @@ void SEDCAPAC_LUNDVANT() {
     }
   }
 }
-void WUCAPAC() { not_built("WU transport capacity"); }
-void SEDCAPAC_DUN2MAR() { not_built("DUN2MAR transport capacity"); }
 
 void SED_CAPACITY() {
   switch (g_sed.icapac) {

@@ -324,6 +324,14 @@ void BOUND_C(int ks);
 void BEDCHANGE();
 void BEDCHANGESORT();
 void CHECK_HARDBOTTOM();
+// Wave-induced transport Qws of every class and its divergence added to Sb.
+void SED_WAVE();
+// Worb of every active cell from the constant wave height and period (no caller yet).
+void UPDATE_CONST_WAVE();
+// Relaxes faces steeper than the repose angle; updates zb, dzb and dzbk of the step.
+void AVALANCHE();
+// Hands part of the erosion of wet cells to the higher dry cells beside them (no caller yet).
+void SED_DRY();
 // Per-cell totals (Ct, Ctstar, rs, qtx, qty) and the step's extremes into g_diag.msg.
 void SED_TOTAL();
 void SED_STEP_STAT();
@@ -345,8 +353,6 @@ void SEDBND_EVAL();
 void BTKLOGEXP();
 void BTKLOGROUSE();
 void BEDSLOPE();
-void SED_WAVE();
-void AVALANCHE();
 void SED_BALANCE();
 // Keeps the bed and stored sediment that the balance's net row measures against (once per run).
 void SED_BALANCE_START();

@@ -2,6 +2,7 @@
 // a straight channel, and bed lowering near the inflow when the bed may change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -210,5 +211,63 @@ TEST(SedStepRuns, LundVantCapacityInUniformFlow) {
     EXPECT_NEAR(cs[cell] / mid, 1.0f, 0.03f) << "cell " << cell;
     const float x = (i - 0.5f) * c.dx;
     EXPECT_NEAR(ct[cell] / cs[cell], 1.0f - std::exp(-x / L), 0.03f) << "x " << x;
+  }
+}
+
+// A pit with walls steeper than the repose angle in the channel: avalanching flattens the walls
+// to tan 32 degrees (within the margin of the steepness test) and reports its sweeps.
+TEST(SedStepRuns, AvalanchingFlattensAPitToTheReposeAngle) {
+  tqrtest::TempDir dir;
+  Channel c;
+  c.nx = 40;
+  c.hump = -4.0f;  // a pit 4 m deep
+  c.xhump = 50.0f;
+  c.sigma = 2.0f;
+  const float tanphi = std::tan(32.0f * 3.14159265f / 180.0f);
+  // The Gaussian walls are steeper than tan 32 (up to 4 / 2 exp(-1/2) = 1.2).
+  float steepest = 0.0f;
+  for (int i = 0; i + 1 < c.nx; ++i)
+    steepest = std::max(steepest, std::fabs(c.hump_at((i + 1.5f) * c.dx) - c.hump_at((i + 0.5f) * c.dx)) / c.dx);
+  ASSERT_GT(steepest, tanphi + 0.05f);
+  const auto r = c.run(dir, "0.05",
+                       "TRANSPORT_FORMULA VAN_RIJN\nUSE_AVALANCHING ON\nAVALANCHE_MAX_ITERATIONS 2000\n"
+                       "ADAPTATION_LENGTH_TOTAL 20 m\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"\n Avalanching:  Iteration    Number\n",
+                                                 "                   1", "\n   dzbav("}))
+      << tail(r.out);
+  const auto depth = values(dir.path() / "chan_morph.h5", "Depth");
+  ASSERT_EQ(depth.size(), 3u * c.nx);
+  float wall = 0.0f;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i + 1 < c.nx; ++i) {
+      const float s = std::fabs(depth[j * c.nx + i + 1] - depth[j * c.nx + i]) / c.dx;
+      EXPECT_LE(s, tanphi + 1.0e-4f) << "row " << j << " cell " << i;
+      wall = std::max(wall, s);
+    }
+  EXPECT_GT(wall, tanphi - 0.02f);  // flattened to the repose angle, not beyond
+}
+
+// The Wu et al. formula in uniform flow: a capacity that is uniform along the channel, to which
+// the clear inflow adapts over the adaptation length.
+TEST(SedStepRuns, WuCapacityInUniformFlow) {
+  tqrtest::TempDir dir;
+  Channel c;
+  c.nx = 80;
+  const auto r = c.run(dir, "0.5",
+                       "TRANSPORT_FORMULA WU\nMORPH_ACCEL_FACTOR 0\nSCHMIDT_NUMBER 1e6\n"
+                       "ADAPTATION_LENGTH_TOTAL 20 m\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto ct = values(dir.path() / "chan_sed.h5", "Concentration");
+  const auto cs = values(dir.path() / "chan_sed.h5", "Capacity");
+  ASSERT_EQ(cs.size(), 3u * c.nx);
+  const float mid = cs[c.nx + c.nx / 2];
+  EXPECT_GT(mid, 0.05f);
+  EXPECT_LT(mid, 5.0f);
+  for (int i = 20; i <= c.nx - 10; i += 7) {
+    const int cell = c.nx + i - 1;
+    EXPECT_NEAR(cs[cell] / mid, 1.0f, 0.03f) << "cell " << cell;
+    const float x = (i - 0.5f) * c.dx;
+    EXPECT_NEAR(ct[cell] / cs[cell], 1.0f - std::exp(-x / 20.0f), 0.03f) << "x " << x;
   }
 }

@@ -1,0 +1,177 @@
+// Avalanching: after the bed update of a step, faces steeper than the repose angle (plus a margin
+// of 1e-4) are relaxed in repeated sweeps that move sediment from the higher to the lower cell,
+// volume for volume, until no face is steep or the iteration limit is reached. The result goes
+// into zb, dzb and the class changes dzbk.
+//
+// Each sweep visits every face between two active cells once, so every entry of the exchange
+// array has one writer per sweep: a regular cell its faces 3 and 4 towards regular neighbours
+// (the neighbour receives the opposite entry on its matching face); a joint cell the faces it
+// owns and every face towards a regular neighbour (on a telescoping grid the face between a
+// regular cell and a joint cell would otherwise be taken twice or not at all); polygonal cells
+// the faces they own.
+#include <cmath>
+#include <string>
+
+#include "geospatial/geo.h"
+#include "sediment/sediment.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+
+namespace tqr {
+
+namespace {
+
+// Working bed and face exchanges, sized once for the grid and reused by every call. The change
+// of each cell is summed in double precision and the working bed is the bed plus that sum, so
+// that many small sweeps keep the volume of the bed to rounding of the final change.
+struct AvalancheWork {
+  Array1<float> z;
+  Array1<double> dz;
+  Array2<float> W;
+  Array1<int> regular;  // 1 for the cells of the regular-cell list
+};
+AvalancheWork g_aval;
+
+// The message routine starts every line with one blank: the texts here leave it out, so the
+// lines read 12 blanks, the iteration in 8 columns, 3 blanks and the count in 9 columns.
+std::string iteration_line(int n, int count) {
+  return std::string(11, ' ') + fmt::I(n, 8) + "   " + fmt::I(count, 9);
+}
+
+// Excess slope of the face from c to nb at distance d, 0 when the face is not steep: negative
+// when c is the higher cell, positive when nb is. The higher cell must lie above its hard bottom.
+inline float excess(const Array1<float>& z, const Array1<float>& hardzb, int c, int nb, float d, float tanphi,
+                    float T) {
+  const float sl = (z(nb) - z(c)) / d;
+  if (sl < -T && z(c) > hardzb(c)) return sl + tanphi;
+  if (sl > T && z(nb) > hardzb(nb)) return sl - tanphi;
+  return 0.0f;
+}
+
+}  // namespace
+
+void AVALANCHE() {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed, nD = g.ncellsD;
+  Array1<float>& z = g_aval.z;
+  Array1<double>& dz = g_aval.dz;
+  if (dz.size() != nD) dz.resize(nD, 0.0);
+  Array2<float>& W = g_aval.W;
+  if (z.size() != nD) z.resize(nD, 0.0f);
+  if (W.extent(1) != g.nfacemax || W.extent(2) != nD) W.resize(g.nfacemax, nD, 0.0f);
+  Array1<int>& reg = g_aval.regular;
+  if (reg.size() != nD) reg.resize(nD, 0);
+  reg.fill(0);
+  for (int j = 1; j <= g.ncellsimple; ++j) reg(g.idcellsimple(j)) = 1;
+  const Array1<float>& hz = s.hardzb;
+  const float tanphi = s.reposeangle, T = tanphi + 1.0e-4f, R = s.avalrelax;
+  const int nmax = s.avalmaxiter;
+
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    z(i) = g.zb(i);
+    dz(i) = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) W(k, i) = 0.0f;
+  }
+  if (nmax < 1) return;
+
+  int last = 0;  // last iteration run
+  bool early = false;
+  for (int it = 1; it <= nmax; ++it) {
+    last = it;
+    int count = 0;
+#pragma omp parallel reduction(+ : count)
+    {
+#pragma omp for schedule(static)
+      for (int j = 1; j <= g.ncellsimple; ++j) {
+        const int c = g.idcellsimple(j);
+        for (int k : {4, 3}) {
+          if (k > g.ncface(c)) continue;
+          const int nb = g.cell2cell(k, c);
+          if (nb > n || !reg(nb)) continue;
+          const float e = excess(z, hz, c, nb, g.dc(k, c), tanphi, T);
+          if (e == 0.0f) continue;
+          ++count;
+          const int kb = g.nbrface(k, c);
+          if (k == 4) {
+            W(4, c) = 0.5f * e * g.dx(nb);
+            W(kb, nb) = -0.5f * e * g.dx(c);
+          } else {
+            W(3, c) = 0.5f * e * g.dy(nb);
+            W(kb, nb) = -0.5f * e * g.dy(c);
+          }
+        }
+      }
+      // The exchange of face k between c and nb by the cell areas.
+      auto face = [&](int c, int k, int nb) {
+        const float d = g.dc(k, c);
+        const float e = excess(z, hz, c, nb, d, tanphi, T);
+        if (e == 0.0f) return;
+        ++count;
+        const float t = d * e / (g.areap(c) + g.areap(nb));
+        W(k, c) = g.areap(nb) * t;
+        W(g.nbrface(k, c), nb) = -g.areap(c) * t;
+      };
+      // Joint cells: owned faces and faces towards regular cells.
+#pragma omp for schedule(static)
+      for (int j = 1; j <= g.ncelljoint; ++j) {
+        const int c = g.idcelljoint(j);
+        for (int k = 1; k <= g.ncface(c); ++k) {
+          const int nb = g.cell2cell(k, c);
+          if (nb > n) continue;
+          bool own = reg(nb) == 1;
+          for (int m = 1; m <= g.nuface(c) && !own; ++m) own = g.kuface(m, c) == k;
+          if (own) face(c, k, nb);
+        }
+      }
+      // Polygonal cells: the faces each owns.
+#pragma omp for schedule(static)
+      for (int c = 1; c <= g.ncellpoly; ++c)
+        for (int m = 1; m <= g.nuface(c); ++m) {
+          const int k = g.kuface(m, c), nb = g.cell2cell(k, c);
+          if (nb <= n) face(c, k, nb);
+        }
+    }
+    if (count == 0) {
+      if (it == 1) return;
+      early = true;
+      break;
+    }
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      double sum = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        sum += W(k, i);
+        W(k, i) = 0.0f;
+      }
+      dz(i) += static_cast<double>(R) * sum;
+      z(i) = g.zb(i) + static_cast<float>(dz(i));
+    }
+    if (it == 1)
+      DIAG_PRINT_MESSAGE("Avalanching:  Iteration    Number", iteration_line(it, count));
+    else if (it % 50 == 0)
+      DIAG_PRINT_MESSAGE(iteration_line(it, count));
+  }
+
+  if (early && last % 50 != 0 && last < nmax) DIAG_PRINT_MESSAGE(iteration_line(last, 0));
+  int cmaxch = 0;
+  float maxch = 0.0f;
+  const bool classes = ns >= 2 && s.dzbk.allocated();
+  const Array2<float>& p1 = s.pbk(1);
+  for (int i = 1; i <= n; ++i) {
+    const float ch = static_cast<float>(dz(i));
+    s.dzb(i) += ch;
+    g.zb(i) += ch;
+    if (std::fabs(ch) > std::fabs(maxch)) {
+      maxch = ch;
+      cmaxch = i;
+    }
+    if (classes)
+      for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += p1(i, k) * ch;
+  }
+  const int id = cmaxch > 0 && g.cell2full.size() >= cmaxch ? g.cell2full(cmaxch) : cmaxch;
+  DIAG_PRINT_MESSAGE("  dzbav(" + fmt::I(id, 6) + ") = " + fmt::F(maxch, 9, 5));
+}
+
+}  // namespace tqr
