@@ -124,6 +124,7 @@ void OUTFILE_INLINE() {
   ++g_wm_calls.outfile;
   WAVEMODEL_DEF& w = g_wm;
   w.wmg = 9.806f;
+  wave_nest_output();
   if (w.wmnjc >= 1) combine_results();
   if (w.wmblock == 1) blocked_cells();
   wave_lateral_uniform();
