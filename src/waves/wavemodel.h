@@ -183,6 +183,7 @@ struct WAVEMODEL_DEF {
   TextInFile strucin;  // structure file (closed after the run-up cells are read)
   WaveOutFile obse, selht, nest, wave, brk, total, swell, sea, rads, setup;
   WaveOutFile nstdat, wavspc;  // "nst.dat" and "wav.spc" of steering cycles, when opened
+  WaveOutFile wavepts;         // "wave.pts", opened by the first record that writes it
 
   // ---- Column kernel (dispersion, column system, column solution) ----
   // Record values the sweep hands to the column kernel (the record preparation sets wmtp, wml0,
@@ -405,6 +406,8 @@ void wave_spectrum_rows(WaveOutFile& out, const float* e, int nrows, int nd, flo
 // "nst.dat" when open) or to "wav.spc" (second pass); the block of nest cell n.
 void wave_nest_output();
 void wave_nest_block(WaveOutFile& out, int n);
+// "wave.pts": the record's fields at the cell centres of the grid of "simgrid.dat" (imod 0 only).
+void wave_points_output();
 void wave_keep_cell_spectra(int k);
 void wave_rebin_spectrum(int m, int nd, std::vector<float>& work);
 WaveGapFill wave_gap_fill(std::vector<float>& work, int nd);
