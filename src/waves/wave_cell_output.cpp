@@ -194,6 +194,14 @@ void wave_observation_output() {
                                   fmt::F(hh, 8, 3));
       wave_rebin_spectrum(k, nd, g_spwork);
       const WaveGapFill g = wave_gap_fill(g_spwork, nd);
+      // A two-pass infragravity record: the period is the energy-weighted mean of the two passes'
+      // mean periods (left as it is when neither pass has energy).
+      if (w.iview == 1 && w.igrav == 3 && k <= w.wmobsm0.size() && k <= w.wmobstm.size()) {
+        const float m1 = g.m1 + g.m1_first;
+        const float T = m1 > 0.0f ? g.m0 / m1 : 0.0f;
+        const float den = w.wmobsm0(k) + g.m0;
+        if (den > 0.0f) w.wmper(i, j) = (T * g.m0 + w.wmobstm(k) * w.wmobsm0(k)) / den;
+      }
       const float hm0 = 4.0f * std::sqrt(pi * g.m0 / static_cast<float>(nd + 1));
       const float scale = hm0 > 0.001f ? (hh / hm0) * (hh / hm0) : 1.0f;
       wave_spectrum_rows(w.obse, g_spwork.data(), w.wmnf, nd, scale);
@@ -202,7 +210,10 @@ void wave_observation_output() {
     // Window value: the mean over the up-wave cells of the row of the breaking-wave or current
     // measure, on cells that carry currents or run up.
     const bool runup = I <= w.isrunup.extent(1) && J <= w.isrunup.extent(2) && w.isrunup(I, J) != 0;
-    const bool qualifies = w.icur != 0 || runup;
+    bool mound = false;
+    for (int n = 1; n <= std::min<int>(w.wmnmound, static_cast<int>(w.wmmndi.size())) && !mound; ++n)
+      mound = w.wmmndi(n) == I && w.wmmndj(n) == J;
+    const bool qualifies = w.icur != 0 || runup || mound;
     float W = 0.0f;
     if (qualifies && w.wmdtot(i, j) > 0.001f) {
       float sum = 0.0f;

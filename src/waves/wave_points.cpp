@@ -1,5 +1,6 @@
 // "wave.pts": the record's height, period and direction interpolated onto the cell centres of the
 // regular output grid that "simgrid.dat" describes, with their world coordinates.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -52,11 +53,12 @@ std::vector<float> g_xc, g_yc;
 void wave_points_output() {
   WAVEMODEL_DEF& w = g_wm;
   if (w.imod != 0) return;
-  const int n = w.wmnic, m = w.wmnjc;
-  centres(w.wmdxw, n, g_xc);
-  centres(w.wmdyw, m, g_yc);
   SimGrid g;
   if (!read_simgrid(g) || w.ipass == 1) return;
+  const int n = std::min<int>(w.wmnic, static_cast<int>(w.wmdxw.size()));
+  const int m = std::min<int>(w.wmnjc, static_cast<int>(w.wmdyw.size()));
+  centres(w.wmdxw, n, g_xc);
+  centres(w.wmdyw, m, g_yc);
   if (!w.wavepts.is_open()) {
     const std::string name = "wave.pts";
     wave_check_not_input(name);
