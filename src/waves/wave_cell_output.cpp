@@ -34,15 +34,15 @@ void input_widths() {
   }
 }
 
-// The 13-column date field of the cell lines.
-std::string date13() {
+}  // namespace
+
+std::string wave_cell_date() {
   const WAVEMODEL_DEF& w = g_wm;
   if (w.wmidate1 <= 0) return fmt::X(5) + fmt::I(w.wmidate2, 8);
   return wave_date_index(w.wmidate1, w.wmidate2);
 }
 
-// Writes the rows of a spectrum, `nd` values per row, 17 to a line, each a blank and F8.3.
-void spectrum_rows(WaveOutFile& out, const float* e, int nrows, int nd, float scale) {
+void wave_spectrum_rows(WaveOutFile& out, const float* e, int nrows, int nd, float scale) {
   std::string line;
   for (int k = 1; k <= nrows; ++k) {
     line.clear();
@@ -55,8 +55,6 @@ void spectrum_rows(WaveOutFile& out, const float* e, int nrows, int nd, float sc
     }
   }
 }
-
-}  // namespace
 
 void wave_oriented_cell(int I, int J, int& i, int& j) {
   const WAVEMODEL_DEF& w = g_wm;
@@ -192,19 +190,30 @@ void wave_observation_output() {
       const bool kept = I <= w.wmhgtp1.extent(1) && J <= w.wmhgtp1.extent(2);
       const float p1 = kept ? w.wmhgtp1(I, J) : 0.0f;
       const float hh = std::sqrt(std::fabs(h * h - p1 * p1));
-      wave_write_line(w.obse, date13() + fmt::I(I, 5) + fmt::I(J, 5) + fmt::I(w.imod * 90, 5) +
+      wave_write_line(w.obse, wave_cell_date() + fmt::I(I, 5) + fmt::I(J, 5) + fmt::I(w.imod * 90, 5) +
                                   fmt::F(hh, 8, 3));
       wave_rebin_spectrum(k, nd, g_spwork);
       const WaveGapFill g = wave_gap_fill(g_spwork, nd);
+      // A two-pass infragravity record: the period is the energy-weighted mean of the two passes'
+      // mean periods (left as it is when neither pass has energy).
+      if (w.iview == 1 && w.igrav == 3 && k <= w.wmobsm0.size() && k <= w.wmobstm.size()) {
+        const float m1 = g.m1 + g.m1_first;
+        const float T = m1 > 0.0f ? g.m0 / m1 : 0.0f;
+        const float den = w.wmobsm0(k) + g.m0;
+        if (den > 0.0f) w.wmper(i, j) = (T * g.m0 + w.wmobstm(k) * w.wmobsm0(k)) / den;
+      }
       const float hm0 = 4.0f * std::sqrt(pi * g.m0 / static_cast<float>(nd + 1));
       const float scale = hm0 > 0.001f ? (hh / hm0) * (hh / hm0) : 1.0f;
-      spectrum_rows(w.obse, g_spwork.data(), w.wmnf, nd, scale);
+      wave_spectrum_rows(w.obse, g_spwork.data(), w.wmnf, nd, scale);
     }
 
     // Window value: the mean over the up-wave cells of the row of the breaking-wave or current
     // measure, on cells that carry currents or run up.
     const bool runup = I <= w.isrunup.extent(1) && J <= w.isrunup.extent(2) && w.isrunup(I, J) != 0;
-    const bool qualifies = w.icur != 0 || runup;
+    bool mound = false;
+    for (int n = 1; n <= std::min<int>(w.wmnmound, static_cast<int>(w.wmmndi.size())) && !mound; ++n)
+      mound = w.wmmndi(n) == I && w.wmmndj(n) == J;
+    const bool qualifies = w.icur != 0 || runup || mound;
     float W = 0.0f;
     if (qualifies && w.wmdtot(i, j) > 0.001f) {
       float sum = 0.0f;
@@ -231,7 +240,7 @@ void wave_observation_output() {
       V /= 1.2f;
     }
     const float Z = at(w.wmmaxwl, i, j);
-    std::string line = date13() + " " + fmt::I(I, 4) + " " + fmt::I(J, 4) + fmt::F(w.wmhgt(i, j), 7, 3) +
+    std::string line = wave_cell_date() + " " + fmt::I(I, 4) + " " + fmt::I(J, 4) + fmt::F(w.wmhgt(i, j), 7, 3) +
                        fmt::F(w.wmper(i, j), 6, 2) + fmt::F(w.wmdir(i, j), 7, 1);
     line += " " + fmt::F(at(w.wmhgtswell, i, j), 7, 2) + fmt::F(at(w.wmperswell, i, j), 6, 2) +
             fmt::F(at(w.wmdirswell, i, j), 7, 1);

@@ -81,8 +81,6 @@ void require_built_options() {
     wave_not_available("Wave option " + std::string(name) + " = " + fmt::I0(v) + " (" + what + ")");
   };
   if (w.ivoqa > 1) opt("ivoqa", w.ivoqa, "VOQA solution file");
-  if (w.iarkr > 0) opt("iarkr", w.iarkr, "backward reflection");
-  if (w.inest != 0) opt("inest", w.inest, "nest output cells");
 }
 
 void pass_resets() {

@@ -124,8 +124,10 @@ void OUTFILE_INLINE() {
   ++g_wm_calls.outfile;
   WAVEMODEL_DEF& w = g_wm;
   w.wmg = 9.806f;
+  wave_nest_output();
   if (w.wmnjc >= 1) combine_results();
   if (w.wmblock == 1) blocked_cells();
+  wave_points_output();
   wave_lateral_uniform();
   if (w.ipass != 1 && w.ibk >= 2 && w.ivoqa == 0) wave_dissipation_record();
   wave_max_water_level();

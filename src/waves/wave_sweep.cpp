@@ -451,6 +451,7 @@ void SETIN_INLINE(int& icol) {
   }
   w.wmfloatbw = 0;
   wave_sweep_lists();
+  wave_prepare_reflection();
   w.wmbackward = 0;
   w.wmonecol = 0;
   int c = 1, s = 1;
@@ -482,6 +483,7 @@ void SETIN_INLINE(int& icol) {
       wave_transmission(k);
       if (w.kout > 0 || w.inest > 0) wave_keep_cell_spectra(k);
       wave_column_parameters(k);
+      wave_capture_reflection(k);
       if (w.irs >= 1) SXYCALC_INLINE(k);
       if (w.irs >= 2) wave_setup_column(k);
       wave_mounds(k);
@@ -499,6 +501,7 @@ void SETIN_INLINE(int& icol) {
     if (s >= 2)
       for (int r = 1; r <= nrow; ++r) w.wmper(cold + s - 1, r) = w.wmper(cold, r);
   }
+  wave_backward_sweep(icol);
   std::cout.flush();
 }
 

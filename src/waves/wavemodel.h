@@ -151,6 +151,8 @@ struct WAVEMODEL_DEF {
   Array2<int> wmbrkidx;
   // Kept spectra of the observation and nest cells (cell, frequency, direction slot).
   Array3<float> wmspecout;
+  // Zeroth moment and mean period of each observation cell's spectrum in the first pass.
+  Array1<float> wmobsm0, wmobstm;
   Array1<int> wmcolf1, wmcolf2;
   Array2<float> wmunode, wmvnode, wmuw, wmvw, wmwndx, wmwndy, wmfric, wmmud, wmdisf;
 
@@ -191,6 +193,7 @@ struct WAVEMODEL_DEF {
   TextInFile specin;   // boundary spectrum file
   TextInFile strucin;  // structure file (closed after the run-up cells are read)
   WaveOutFile obse, selht, nest, wave, brk, total, swell, sea, rads, setup;
+  WaveOutFile wavepts;         // "wave.pts", opened by the first record that writes it
 
   // ---- Column kernel (dispersion, column system, column solution) ----
   // Record values the sweep hands to the column kernel (the record preparation sets wmtp, wml0,
@@ -227,6 +230,10 @@ struct WAVEMODEL_DEF {
   float wmtmin = 0.0f;        // shortest period of the record's bins (s)
   int wmonecol = 0;           // 1 once the sweep advances one column per solve
   int wmrmax = 1;             // row of the largest height of the last processed column
+  // Backward reflection: codes at the start of the sweep, and the spectrum that arrived at each
+  // reflection cell (cell, frequency, direction).
+  Array2<int> wmcodestart;
+  Array3<float> wmspecbref;
   // Work of the ADI solver, sized once: iterate and its copy over rows 0..wmdimj2 and bins
   // 0..wmdimd + 1, the five coefficients and right-hand side, the two margin targets, line work.
   Array2<float> adix, adixold, adiap, adias, adian, adiaw, adiae, adib;
@@ -406,6 +413,11 @@ void wave_column_corrections(int c, int s);
 void wave_sweep_lists();
 void wave_transmission(int k);
 void wave_mounds(int k);
+// Backward reflection: set-up at the start of the forward sweep, the capture of the spectrum
+// arriving at the reflection cells of processed column k, and the backward sweep itself.
+void wave_prepare_reflection();
+void wave_capture_reflection(int k);
+void wave_backward_sweep(int& icol);
 // Wave set-up and run-up of processed column k (after its radiation stresses).
 void wave_setup_column(int k);
 // Output steps of a record: maximum water level and set-up finishing (with the set-up file's date
@@ -420,6 +432,16 @@ struct WaveGapFill {
   float m0 = 0.0f, m1 = 1e-7f, m1_first = 0.0f;
 };
 void wave_oriented_cell(int I, int J, int& i, int& j);
+// The 13-column date field of the cell lines; the rows of a re-binned spectrum (`nd` values per
+// row, 17 to a line, each a blank and F8.3, times `scale`).
+std::string wave_cell_date();
+void wave_spectrum_rows(WaveOutFile& out, const float* e, int nrows, int nd, float scale);
+// Nest cells: one block per cell and record to the nest file (first pass or half plane; also
+// "nst.dat" when open) or to "wav.spc" (second pass); the block of nest cell n.
+void wave_nest_output();
+void wave_nest_block(WaveOutFile& out, int n);
+// "wave.pts": the record's fields at the cell centres of the grid of "simgrid.dat" (imod 0 only).
+void wave_points_output();
 void wave_keep_cell_spectra(int k);
 void wave_rebin_spectrum(int m, int nd, std::vector<float>& work);
 WaveGapFill wave_gap_fill(std::vector<float>& work, int nd);

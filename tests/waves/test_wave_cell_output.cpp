@@ -110,6 +110,19 @@ TEST(WaveCellOutput, BeachObservationSpectraAndSelectedHeights) {
   EXPECT_EQ(read_lines(b.dir.path() / "spec.out").size(), 2u + 4u * 16u);
 }
 
+TEST(WaveCellOutput, SelectedHeightsRepeatTheShoalingOfTheLiftingBreakingRun) {
+  Beach b(kCells + "WV_BREAKING_FORMULA LIFTING_BREAKING\n");
+  b.run();
+  const auto sel = read_lines(b.dir.path() / "selhts.out");
+  ASSERT_EQ(sel.size(), 4u);
+  // Cells 51, 81 and 91 against linear shoaling on 5.0, 2.0 and 1.0 m.
+  const float want[3] = {1.129f, 1.377f, 1.621f};
+  for (size_t c = 1; c < 4; ++c) {
+    const float H = std::stof(sel[c].substr(23, 7));
+    EXPECT_NEAR(H, want[c - 1], 0.03f * want[c - 1]) << sel[c];
+  }
+}
+
 TEST(WaveCellOutput, LimitedObservationOutputWritesSelectedHeightsOnly) {
   Beach b(kCells + "WV_LIMIT_OBSERVATION_OUTPUT ON\n");
   b.run();

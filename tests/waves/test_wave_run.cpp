@@ -131,19 +131,6 @@ TEST(WaveRun, SimulationFileAndRequiredFiles) {
   });
 }
 
-TEST(WaveRun, OptionsOfPartsNotBuiltYetStop) {
-  run_cases({
-      {"backward reflection", wave_case("WV_BWD_REFLECTION CONSTANT\n"), {" ERROR: Wave option iarkr = 1"}},
-      {"nest cells", wave_case("WV_NESTING_CELLS 1 2 2\n"), {" ERROR: Wave option inest = 1"}},
-      {"headerless nest cells",
-       {{"case.sim", wavetest::sim_text()},
-        {"case.opt", "1 0 0 0 0 0 0 0 0 0\n1\n3 3\n"},
-        {"case.dep", wavetest::flat_depth(6, 4, 10.0f, 5.0f)},
-        {"case.spc", wavetest::spectra(1)}},
-       {" ERROR: Wave option inest = 1"}},
-  });
-}
-
 TEST(WaveRun, StructureFileWithRunupCells) {
   tqrtest::TempDir dir;
   for (const auto& [rel, text] : wave_case("", "STRUC case.struc\n")) dir.write(rel, text);
