@@ -270,12 +270,12 @@ void wave_first_pass_observation() {
     const WaveGapFill g = wave_gap_fill(g_spwork, nd);
     const float m1 = g.m1 + g.m1_first;
     w.wmobsm0(m) = g.m0;
-    w.wmobstm(m) = g.m0 / m1;
+    w.wmobstm(m) = m1 > 0.0f ? g.m0 / m1 : 0.0f;
     if (!w.obse.is_open()) continue;
-    wave_write_line(w.obse, date13() + fmt::I(I, 5) + fmt::I(J, 5) + fmt::I(w.imod * 90, 5) + fmt::F(h, 8, 3));
+    wave_write_line(w.obse, wave_cell_date() + fmt::I(I, 5) + fmt::I(J, 5) + fmt::I(w.imod * 90, 5) + fmt::F(h, 8, 3));
     const float hspec = 4.0f * std::sqrt(g.m0 * pi / static_cast<float>(nd + 1));
     const float scale = hspec > 0.001f ? (h / hspec) * (h / hspec) : 1.0f;
-    spectrum_rows(w.obse, g_spwork.data(), w.wmnf, nd, scale);
+    wave_spectrum_rows(w.obse, g_spwork.data(), w.wmnf, nd, scale);
   }
   if (w.obse.is_open()) wave_flush(w.obse);
 }

@@ -151,8 +151,6 @@ struct WAVEMODEL_DEF {
   Array2<int> wmbrkidx;
   // Kept spectra of the observation and nest cells (cell, frequency, direction slot).
   Array3<float> wmspecout;
-  // Zeroth moment and mean period of each observation cell's spectrum in the first pass.
-  Array1<float> wmobsm0, wmobstm;
   Array1<int> wmcolf1, wmcolf2;
   Array2<float> wmunode, wmvnode, wmuw, wmvw, wmwndx, wmwndy, wmfric, wmmud, wmdisf;
 
