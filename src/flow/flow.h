@@ -5,6 +5,7 @@
 // FLOW_ALLOC) and released by FLOW_CLEANUP; arrays a scheme does not use stay empty.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -224,5 +225,13 @@ void CORIOLIS_BETAPLANE(const Array1<float>& y, float y0, float lat0, Array1<flo
 float STREAMWISE_CURVATURE(float u, float v, float speed, float dux, float duy, float dvx, float dvy);
 // Cells 1..ncellsD flagged wet
 int NUMBER_WET_CELLS();
+
+// Water a cell held at an earlier time level, for the storage terms. A wet cell held its depth;
+// a dry cell held at most the film hmin, whatever level it showed by following the wet area
+// around it, so a cell that wets starts from the film and draws the rest from its neighbours.
+inline float HELD_DEPTH(float h, int wet) { return wet != 0 ? h : std::min(h, g_flow.hmin); }
+inline float HELD_PRESSURE(float p, float zb, int wet) {
+  return wet != 0 ? p : std::min(p, g_flow.grav * (zb + g_flow.hmin));
+}
 
 }  // namespace tqr

@@ -331,8 +331,10 @@ float stored_change(int i) {
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   const float A = g_geo.areap(i);
-  if (t.ntsch == 1) return (f.h(i) - f.h1(i)) * A;
-  return (t.ctime1 * f.h(i) - t.ctime2 * f.h1(i) + t.ctime3 * f.h2(i)) * A;
+  // The water held, as the storage terms count it: a dry cell holds the film only.
+  const float h = HELD_DEPTH(f.h(i), f.iwet(i)), h1 = HELD_DEPTH(f.h1(i), f.iwet1(i));
+  if (t.ntsch == 1) return (h - h1) * A;
+  return (t.ctime1 * h - t.ctime2 * h1 + t.ctime3 * HELD_DEPTH(f.h2(i), f.iwet1(i))) * A;
 }
 
 float net_outflow(int i) {

@@ -31,21 +31,26 @@ void FLOW_SRCSNK_STATIC(float a, float b) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     const float A = g.areap(i);
+    // A cell dry at the previous level enters with the water it held then (the film), not with
+    // the level it showed; the level before that was stored the same way when it wetted.
+    const int w1 = f.iwet1(i);
+    const float h1 = HELD_DEPTH(f.h1(i), w1), p1 = HELD_PRESSURE(f.p1(i), g.zb(i), w1);
     if (twolevel) {
-      const float c = f.h1(i) * A * b;
+      const float c = h1 * A * b;
       f.spuvstat(i) = -c;
       f.sustat(i) = f.u1(i) * c;
       f.svstat(i) = f.v1(i) * c;
       f.sppstat(i) = -A * a;
-      f.suppstat(i) = f.p1(i) * A * a;
+      f.suppstat(i) = p1 * A * a;
     } else {
-      const float c = t.ctime2 * f.h1(i) * A * b;
-      const float bb = t.ctime3 * f.h2(i) * A * b;
+      const float h2 = HELD_DEPTH(f.h2(i), w1), p2 = HELD_PRESSURE(f.p2(i), g.zb(i), w1);
+      const float c = t.ctime2 * h1 * A * b;
+      const float bb = t.ctime3 * h2 * A * b;
       f.spuvstat(i) = bb - c;
       f.sustat(i) = c * f.u1(i) - bb * f.u2(i);
       f.svstat(i) = c * f.v1(i) - bb * f.v2(i);
       f.sppstat(i) = -A * a;
-      f.suppstat(i) = (t.ctime2 * f.p1(i) - t.ctime3 * f.p2(i)) * A * a;
+      f.suppstat(i) = (t.ctime2 * p1 - t.ctime3 * p2) * A * a;
     }
     if (waves) {
       f.sustat(i) += g_wave.wavestrx(i) * A;

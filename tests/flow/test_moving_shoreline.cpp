@@ -35,11 +35,10 @@ struct Shore : tqrtest::FlowStepTest {
   }
 };
 
-// ---- Paraboloid bowl: h0 10 m, radius 4 km, A 0.2195, centred in a 10 km square of 200 m
-// cells (twice the size of the reference case, to keep the run short; 10 s steps) ----
+// ---- Paraboloid bowl: h0 10 m, radius 4 km, A 0.2195, centred in a 10 km square ----
 constexpr float kH0 = 10.0f, kA = 4000.0f, kAmp = 0.2195f, kCx = 5000.0f, kCy = 5000.0f;
-constexpr float kCell = 200.0f;
 const double kOmega = std::sqrt(8.0 * 9.81 * kH0) / kA;  // 2 pi / 897 s
+const double kPeriod = 2.0 * std::numbers::pi / kOmega;
 
 double bowl_bed(double r) { return -kH0 * (1.0 - r * r / (kA * kA)); }
 double bowl_level(double r, double t) {
@@ -54,51 +53,89 @@ float bowl_start(float x, float y) {
   return static_cast<float>(std::max(bowl_level(r, 0.0), bowl_bed(r)));
 }
 
-TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
-  const int n = 50;
+// What two periods of the bowl show against the analytic solution.
+struct BowlRun {
+  double worst_shore = 0.0, worst_level_first = 0.0, worst_level_second = 0.0;
+  double rmin = 1e9, rmax = 0.0, level_min = 1e9, level_max_second = -1e9;
+  int wetted = 0, dried = 0;
+  double volume_start = 0.0, volume_gain_max = 0.0;  // water of the wet cells, m3
+};
+
+BowlRun run_bowl(Shore& t, float cell, int dt) {
+  const int n = static_cast<int>(std::lround(10000.0f / cell));
   std::vector<float> depths;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i)
-      depths.push_back(static_cast<float>(-bowl_bed(std::hypot((i + 0.5) * kCell - kCx, (j + 0.5) * kCell - kCy))));
-  start(tqrtest::cart_grid_text(std::vector<float>(n, kCell), std::vector<float>(n, kCell), depths), bowl_start,
-        "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\nWATER_PONDING ON\nTEMPORAL_SCHEME THREE-LEVEL\n"
-        "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0\n");
-  const int centre = (n / 2) * n + n / 2 + 1;  // cell centred at (5050, 5050)
-  double worst_shore = 0.0, worst_level = 0.0, worst_level_first = 0.0, rmin = 1e9, rmax = 0.0;
-  int wetted = 0, dried = 0;
+      depths.push_back(static_cast<float>(-bowl_bed(std::hypot((i + 0.5) * cell - kCx, (j + 0.5) * cell - kCy))));
+  t.start(tqrtest::cart_grid_text(std::vector<float>(n, cell), std::vector<float>(n, cell), depths), bowl_start,
+          "HYDRO_TIMESTEP " + std::to_string(dt) +
+              " sec\nSIMULATION_DURATION 1 hrs\nWATER_PONDING ON\nTEMPORAL_SCHEME THREE-LEVEL\n"
+              "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nTURBULENCE_MODEL CONSTANT\n"
+              "EDDY_VISCOSITY_CONSTANT 0\n");
+  const int centre = (n / 2) * n + n / 2 + 1;  // the cell whose corner is the centre of the bowl
+  const double rc = std::hypot(g_geo.x(centre) - kCx, g_geo.y(centre) - kCy);
+  auto volume = [&] {
+    double v = 0.0;
+    for (int i = 1; i <= n * n; ++i)
+      if (g_flow.iwet(i) == 1) v += g_geo.areap(i) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i));
+    return v;
+  };
+  BowlRun r;
+  r.volume_start = volume();
   std::vector<int> wet_before(static_cast<size_t>(n * n + 1));
   for (int i = 1; i <= n * n; ++i) wet_before[static_cast<size_t>(i)] = g_flow.iwet(i);
-  const int nsteps = static_cast<int>(std::lround(2.0 * 2.0 * std::numbers::pi / kOmega / 10.0));
-  steps(nsteps, [&] {
-    const double t = g_time.timesec8;
+  const int nsteps = static_cast<int>(std::lround(2.0 * kPeriod / dt));
+  tqrtest::FlowStepTest::steps(nsteps, [&] {
+    const double time = g_time.timesec8;
     int nwet = 0;
     for (int i = 1; i <= n * n; ++i) {
       nwet += g_flow.iwet(i);
-      if (g_flow.iwet(i) != wet_before[static_cast<size_t>(i)]) (g_flow.iwet(i) ? wetted : dried)++;
+      if (g_flow.iwet(i) != wet_before[static_cast<size_t>(i)]) (g_flow.iwet(i) ? r.wetted : r.dried)++;
       wet_before[static_cast<size_t>(i)] = g_flow.iwet(i);
     }
-    const double r = std::sqrt(nwet * kCell * kCell / std::numbers::pi);
-    worst_shore = std::max(worst_shore, std::fabs(r - shoreline(t)));
-    rmin = std::min(rmin, r);
-    rmax = std::max(rmax, r);
-    const double rc = std::hypot(g_geo.x(centre) - kCx, g_geo.y(centre) - kCy);
-    const double el = std::fabs(g_flow.p(centre) / g_flow.grav - bowl_level(rc, t));
-    (t <= 2.0 * std::numbers::pi / kOmega ? worst_level_first : worst_level) = std::max(t <= 2.0 * std::numbers::pi / kOmega ? worst_level_first : worst_level, el);
+    const double rs = std::sqrt(nwet * cell * cell / std::numbers::pi);
+    r.worst_shore = std::max(r.worst_shore, std::fabs(rs - shoreline(time)));
+    r.rmin = std::min(r.rmin, rs);
+    r.rmax = std::max(r.rmax, rs);
+    const double level = g_flow.p(centre) / g_flow.grav, err = std::fabs(level - bowl_level(rc, time));
+    double& worst = time <= kPeriod ? r.worst_level_first : r.worst_level_second;
+    worst = std::max(worst, err);
+    r.level_min = std::min(r.level_min, level);
+    if (time > 0.5 * kPeriod && time < 1.5 * kPeriod) r.level_max_second = std::max(r.level_max_second, level);
+    r.volume_gain_max = std::max(r.volume_gain_max, volume() - r.volume_start);
   });
-  EXPECT_LT(worst_shore, 1.5 * kCell);
-  // The centre level swings between +2.5 and -2.0 m. It follows the analytic level within a few
-  // cm while the shore advances; from the turn of the shore (half a period) on, the run leads in
-  // phase and loses amplitude (the first return peaks at 2.0 m in place of 2.5 m): 0.50 m of error
-  // at most over the first period, 0.73 m over the second (measured). Cells of 100 m with 5 s
-  // steps, or four times the outer iterations, give the same (0.49 and 0.67 m), so the loss is not
-  // one of resolution or convergence; a smaller drying depth lessens it.
-  EXPECT_LT(worst_level_first, 0.6);
-  EXPECT_LT(worst_level, 0.8);
-  // The shore advances to near its outermost radius (4472 m) and recedes to its innermost (3578 m).
-  EXPECT_GT(rmax, 4472.0 - 1.5 * kCell);
-  EXPECT_LT(rmin, 3578.0 + 1.5 * kCell);
-  EXPECT_GT(wetted, 100);
-  EXPECT_GT(dried, 100);
+  return r;
+}
+
+// The centre level swings between +2.5 and -2.0 m and the shore between 3578 and 4472 m. A cell
+// that wets brings only the film it held while dry; the rest of its water comes from its
+// neighbours.
+void expect_bowl(const BowlRun& r, float cell) {
+  EXPECT_LT(r.worst_shore, 1.5 * cell);
+  EXPECT_GT(r.level_min, -2.1);
+  EXPECT_LT(r.level_min, -1.85);
+  EXPECT_GT(r.level_max_second, 2.1);
+  EXPECT_LT(r.level_max_second, 2.6);
+  EXPECT_GT(r.rmax, 4472.0 - 1.5 * cell);
+  EXPECT_LT(r.rmax, 4472.0 + 0.5 * cell);
+  EXPECT_LT(r.rmin, 3578.0 + 1.5 * cell);
+  EXPECT_GT(r.rmin, 3578.0 - 0.5 * cell);
+  EXPECT_GT(r.wetted, 100);
+  EXPECT_GT(r.dried, 100);
+  // Water of the wet cells: the films of the wetted cells add some (1.2 % measured); when a
+  // wetting cell took the level of its neighbours as water of its own, 2.6 %.
+  EXPECT_GT(r.volume_gain_max, 0.0);
+  EXPECT_LT(r.volume_gain_max, 0.015 * r.volume_start);
+}
+
+// Cells of 200 m (half the resolution of the reference case of 100 m cells, whose run takes
+// minutes) with 10 s steps. The reference case gives 0.24 and 0.37 m over the two periods.
+TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
+  const BowlRun r = run_bowl(*this, 200.0f, 10);
+  expect_bowl(r, 200.0f);
+  // Measured 0.33 and 0.47 m; before wetting cells started from the film, 0.50 and 0.73 m.
+  EXPECT_LT(r.worst_level_first, 0.4);
+  EXPECT_LT(r.worst_level_second, 0.5);
 }
 
 // ---- Sloping beach: 1 km x 500 m closed on three sides, the bed rising 2 m from west to east

@@ -230,6 +230,7 @@ struct LevelShift : ::testing::Test {
     FLOW_DEF& f = g_flow;
     f.iwet.resize(n);
     f.iwet1.resize(n);
+    g_geo.zb.resize(n, -1.0f);
     for (auto* a : {&f.eta, &f.etamax, &f.p, &f.p1, &f.p2, &f.h, &f.h1, &f.h2, &f.u, &f.u1, &f.u2,
                     &f.v, &f.v1, &f.v2, &f.uv, &f.pp, &f.dppx, &f.dppy})
       a->resize(n);
@@ -237,6 +238,7 @@ struct LevelShift : ::testing::Test {
     f.flux1.resize(4, n);
     for (long i = 1; i <= n; ++i) {
       f.iwet(i) = static_cast<int>(i % 2);
+      f.iwet1(i) = i % 4 == 0 ? 0 : 1;
       f.u(i) = 1000.0f + i;
       f.u1(i) = 2000.0f + i;
       f.v(i) = 3000.0f + i;
@@ -276,10 +278,12 @@ TEST_F(LevelShift, CopiesEachLevelBeforeItIsOverwrittenAndRaisesTheMaximum) {
       ASSERT_FLOAT_EQ(f.v1(i), 3000.0f + i);
       ASSERT_FLOAT_EQ(f.p1(i), 5000.0f + i);
       ASSERT_FLOAT_EQ(f.h1(i), 7000.0f + i);
-      // Levels two back take the old previous level only with three time levels.
+      // Levels two back take the old previous level only with three time levels; a cell dry at
+      // that level (every fourth, on a bed at -1 m) keeps only the film it held.
+      const bool dry = i % 4 == 0;
       ASSERT_FLOAT_EQ(f.u2(i), implwt > 0 ? 2000.0f + i : 0.0f);
-      ASSERT_FLOAT_EQ(f.p2(i), implwt > 0 ? 6000.0f + i : 0.0f);
-      ASSERT_FLOAT_EQ(f.h2(i), implwt > 0 ? 8000.0f + i : 0.0f);
+      ASSERT_FLOAT_EQ(f.p2(i), implwt > 0 ? (dry ? f.grav * (f.hmin - 1.0f) : 6000.0f + i) : 0.0f);
+      ASSERT_FLOAT_EQ(f.h2(i), implwt > 0 ? (dry ? f.hmin : 8000.0f + i) : 0.0f);
       for (long k = 1; k <= 4; ++k) ASSERT_FLOAT_EQ(f.flux1(k, i), 10.0f * i + k);
       ASSERT_EQ(f.pp(i), 0.0f);
       ASSERT_EQ(f.dppx(i), 0.0f);
