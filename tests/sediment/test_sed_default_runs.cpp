@@ -49,7 +49,8 @@ struct Channel {
               "USE_WALL_FRICTION OFF\nSTARTING_DATE_TIME 2024-03-07 06:00:00\n"
               "TIME_LIST_1 1 " + hours + " " + hours + " " + hours + "\nSED_OUT_TIMES_LIST 1\n"
               "MORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\nBED_OUT_TIMES_LIST 1\nBED_FRAC_OUTPUT ON\n"
-              "CALC_SEDIMENT_TRANSPORT ON\n" + sed +
+              // Clear water enters, so the bed scours from the inflow end.
+              "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_INFLOW_BC CLEAR_WATER\n" + sed +
               "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE " + std::to_string(Q) +
               " m^3/s\n  FLUX_END\nBOUNDARY_END\n"
               "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"
