@@ -31,6 +31,7 @@
 #include "steering/steer_def.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
+#include "bench_grid_util.h"
 
 namespace {
 
@@ -92,15 +93,7 @@ namespace fs = std::filesystem;
 
 // The run folder of the basin set up last: the steps append to its diagnostic file. Removed when
 // the next size is set up and at the end of the program.
-fs::path g_home, g_dir;
-void leave_run_folder() {
-  if (g_dir.empty()) return;
-  tqr::diag_file().close();
-  fs::current_path(g_home);
-  std::error_code ec;
-  fs::remove_all(g_dir, ec);
-  g_dir.clear();
-}
+tqrbench::RunFolder g_folder;
 
 // Starts a run on the n x n basin in a fresh folder (once per size, step and start), as the
 // program does.
@@ -108,24 +101,13 @@ int g_dt = 0;
 float (*g_level)(float, float) = nullptr;
 void ensure_basin(int n, int dt = 60, float (*level)(float, float) = tilted) {
   if (g_side == n && g_dt == dt && g_level == level) return;
-  if (g_home.empty()) {
-    g_home = fs::current_path();
-    std::atexit(leave_run_folder);
+  if (g_folder.home.empty()) {
+    std::atexit([] { g_folder.leave(); });
     std::atexit(show_stop);  // runs first
   }
-  leave_run_folder();
-  // One folder per process: benchmark runs side by side must not remove each other's folders.
-  g_dir = fs::temp_directory_path() / ("tqr_bench_flow_" + std::to_string(n) + "_" + std::to_string(getpid()));
-  fs::create_directories(g_dir);
-  fs::current_path(g_dir);
+  g_folder.enter("tqr_bench_flow", n);
   {
-    std::ofstream o("basin_grid.cart");
-    o << "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " << n
-      << "\nGRID_NUMBER_CELLS_Y " << n << "\nGRID_RESOLUTION_X " << kCell << "\nGRID_RESOLUTION_Y "
-      << kCell << "\nGRID_DEPTHS_BEGIN\n";
-    const std::string depth = std::to_string(kDepth) + "\n";
-    for (long k = 0; k < static_cast<long>(n) * n; ++k) o << depth;
-    o << "GRID_DEPTHS_END\n";
+    tqrbench::write_basin_grid(n, kCell, kDepth);
     std::ofstream c("basin.tqcards");
     c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP " << dt
       << " sec\nSIMULATION_DURATION 10000 hrs\nEND_PARAMETERS\n";

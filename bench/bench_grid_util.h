@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
+#include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 
 namespace tqrbench {
@@ -40,6 +44,39 @@ inline void ensure_grid(int n) {
   tqr::INTERP_INIT();
   std::remove(file.c_str());
   built = n;
+}
+
+// The run folder of the case set up last: the steps write their diagnostic file there. One folder
+// per process, so benchmark runs side by side never remove each other's folders; it is removed when
+// the next case is set up and at the end of the program (`leave` registered with atexit).
+struct RunFolder {
+  std::filesystem::path home, dir;
+  void leave() {
+    if (dir.empty()) return;
+    tqr::diag_file().close();
+    std::filesystem::current_path(home);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    dir.clear();
+  }
+  // Leaves the previous case's folder, then makes and enters "<stem>_<n>_<pid>" under the temp folder.
+  void enter(const std::string& stem, int n) {
+    if (home.empty()) home = std::filesystem::current_path();
+    leave();
+    dir = std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(n) + "_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+  }
+};
+
+// Writes "basin_grid.cart": an n x n basin of square cells of side `cell`, all `depth` deep.
+inline void write_basin_grid(int n, float cell, float depth) {
+  std::ofstream o("basin_grid.cart");
+  o << "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " << n << "\nGRID_NUMBER_CELLS_Y " << n
+    << "\nGRID_RESOLUTION_X " << cell << "\nGRID_RESOLUTION_Y " << cell << "\nGRID_DEPTHS_BEGIN\n";
+  const std::string d = std::to_string(depth) + "\n";
+  for (long k = 0; k < static_cast<long>(n) * n; ++k) o << d;
+  o << "GRID_DEPTHS_END\n";
 }
 
 }  // namespace tqrbench

@@ -33,6 +33,7 @@
 #include "steering/steer_def.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
+#include "bench_grid_util.h"
 
 namespace {
 
@@ -53,33 +54,14 @@ struct Quiet {
 
 int g_side = 0, g_classes = 0;
 bool g_lund = false;
-fs::path g_home, g_dir;
-void leave() {
-  if (g_dir.empty()) return;
-  tqr::diag_file().close();
-  fs::current_path(g_home);
-  std::error_code ec;
-  fs::remove_all(g_dir, ec);
-  g_dir.clear();
-}
+tqrbench::RunFolder g_folder;
 
 void ensure_case(int n, int classes, bool lund = false) {
   if (g_side == n && g_classes == classes && g_lund == lund) return;
-  if (g_home.empty()) {
-    g_home = fs::current_path();
-    std::atexit(leave);
-  }
-  leave();
-  g_dir = fs::temp_directory_path() / ("tqr_bench_sed_" + std::to_string(n) + "_" + std::to_string(getpid()));
-  fs::create_directories(g_dir);
-  fs::current_path(g_dir);
+  if (g_folder.home.empty()) std::atexit([] { g_folder.leave(); });
+  g_folder.enter("tqr_bench_sed", n);
   {
-    std::ofstream o("basin_grid.cart");
-    o << "GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nGRID_NUMBER_CELLS_X " << n << "\nGRID_NUMBER_CELLS_Y " << n
-      << "\nGRID_RESOLUTION_X " << kCell << "\nGRID_RESOLUTION_Y " << kCell << "\nGRID_DEPTHS_BEGIN\n";
-    const std::string depth = std::to_string(kDepth) + "\n";
-    for (long k = 0; k < static_cast<long>(n) * n; ++k) o << depth;
-    o << "GRID_DEPTHS_END\n";
+    tqrbench::write_basin_grid(n, kCell, kDepth);
     std::ofstream c("basin.tqcards");
     c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
          "SIMULATION_DURATION 10000 hrs\nCALC_SEDIMENT_TRANSPORT ON\n";
