@@ -9,14 +9,39 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/boundaries.h"
 #include "explicit/explicit_sed.h"
 #include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "output/output.h"
 #include "sediment/sediment.h"
+#include "steering/wave_fields.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 
 namespace sedtest {
+
+// The records a sediment step test changes besides the flow's, put back when the test ends.
+struct SavedRecords {
+  tqr::SED_DEF sed = tqr::g_sed;
+  tqr::GEO_DEF geo = tqr::g_geo;
+  tqr::FRIC_DEF fric = tqr::g_fric;
+  tqr::WAVE_DEF wave = tqr::g_wave;
+  tqr::RUN_DEF run = tqr::g_run;
+  tqr::BND_DEF bnd = tqr::g_bnd;
+  tqr::OUT_DEF out = tqr::g_out;
+  ~SavedRecords() {
+    tqr::g_sed = sed;
+    tqr::g_geo = geo;
+    tqr::g_fric = fric;
+    tqr::g_wave = wave;
+    tqr::g_run = run;
+    tqr::g_bnd = bnd;
+    tqr::g_out = out;
+  }
+};
 
 using Dump = std::map<std::string, std::string>;
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "sed_test_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
@@ -37,22 +38,8 @@ const std::string kThreeClasses =
 
 // A closed basin of 5 x 3 cells of 10 m, 2 m deep, at rest.
 struct SedCorr : tqrtest::FlowStepTest {
-  SED_DEF saved_sed = g_sed;
-  GEO_DEF saved_geo = g_geo;
-  FRIC_DEF saved_fric = g_fric;
-  WAVE_DEF saved_wave = g_wave;
-  RUN_DEF saved_run = g_run;
-  BND_DEF saved_bnd = g_bnd;
+  sedtest::SavedRecords saved;
 
-  void TearDown() override {
-    g_sed = saved_sed;
-    g_geo = saved_geo;
-    g_fric = saved_fric;
-    g_wave = saved_wave;
-    g_run = saved_run;
-    g_bnd = saved_bnd;
-    tqrtest::FlowStepTest::TearDown();
-  }
   void start(const std::string& sed, const std::string& grain = "CONSTANT_GRAIN_SIZE 0.2 mm\n") {
     dir.write("basin_grid.cart", tqrtest::cart_grid_text(5, 3, 10.0f, 2.0f));
     start_run("basin.tqcards",

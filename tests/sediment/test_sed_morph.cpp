@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sed_test_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
@@ -39,24 +40,8 @@ std::string i8(int v) {
 }
 
 struct SedMorph : tqrtest::FlowStepTest {
-  SED_DEF saved_sed = g_sed;
-  GEO_DEF saved_geo = g_geo;
-  FRIC_DEF saved_fric = g_fric;
-  WAVE_DEF saved_wave = g_wave;
-  RUN_DEF saved_run = g_run;
-  BND_DEF saved_bnd = g_bnd;
-  OUT_DEF saved_out = g_out;
+  sedtest::SavedRecords saved;
 
-  void TearDown() override {
-    g_sed = saved_sed;
-    g_geo = saved_geo;
-    g_fric = saved_fric;
-    g_wave = saved_wave;
-    g_run = saved_run;
-    g_bnd = saved_bnd;
-    g_out = saved_out;
-    tqrtest::FlowStepTest::TearDown();
-  }
   // A closed basin 2 m deep, of nx by ny cells whose widths are given (10 m by default).
   void start(const std::string& sed = "", std::vector<float> wx = std::vector<float>(5, 10.0f),
              std::vector<float> wy = std::vector<float>(3, 10.0f),

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "sed_test_util.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "friction/friction.h"
@@ -31,20 +32,8 @@ float zero_level(float, float) { return 0.0f; }
 
 // A closed basin of 5 x 3 cells of 10 m, 2 m deep, at rest, with one grain size of 0.2 mm.
 struct SedStep : tqrtest::FlowStepTest {
-  SED_DEF saved_sed = g_sed;
-  GEO_DEF saved_geo = g_geo;
-  FRIC_DEF saved_fric = g_fric;
-  WAVE_DEF saved_wave = g_wave;
-  RUN_DEF saved_run = g_run;
+  sedtest::SavedRecords saved;
 
-  void TearDown() override {
-    g_sed = saved_sed;
-    g_geo = saved_geo;
-    g_fric = saved_fric;
-    g_wave = saved_wave;
-    g_run = saved_run;
-    tqrtest::FlowStepTest::TearDown();
-  }
   void start(const std::string& sed = "", const std::string& grain = "CONSTANT_GRAIN_SIZE 0.2 mm\n") {
     dir.write("basin_grid.cart", tqrtest::cart_grid_text(5, 3, 10.0f, 2.0f));
     start_run("basin.tqcards",
