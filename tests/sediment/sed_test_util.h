@@ -23,6 +23,16 @@
 
 namespace sedtest {
 
+// Depths of a channel of nx by 3 cells of dx metres whose bed falls by `slope` towards the east
+// edge, where the depth is h0 (rows from the south, cells from the west).
+inline std::vector<float> sloping_channel_depths(int nx, float dx, float h0, float slope) {
+  std::vector<float> d;
+  const float L = nx * dx;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < nx; ++i) d.push_back(h0 - slope * (L - (i + 0.5f) * dx));
+  return d;
+}
+
 // The records a sediment step test changes besides the flow's, put back when the test ends.
 struct SavedRecords {
   tqr::SED_DEF sed = tqr::g_sed;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sed_test_util.h"
 #include "boundaries/bnd_h5_util.h"
 #include "flow/flow.h"
 #include "flow/flow_test_hook.h"
@@ -45,13 +46,7 @@ std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.siz
 struct Channel {
   int nx = 40;
   float dx = 5.0f, h0 = 2.0f, U = 1.0f, slope = 1.274e-4f;
-  std::vector<float> depths() const {
-    std::vector<float> d;
-    const float L = nx * dx;
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < nx; ++i) d.push_back(h0 - slope * (L - (i + 0.5f) * dx));
-    return d;
-  }
+  std::vector<float> depths() const { return sedtest::sloping_channel_depths(nx, dx, h0, slope); }
   std::vector<int> west() const { return {1, nx + 1, 2 * nx + 1}; }
   std::vector<int> east() const { return {nx, 2 * nx, 3 * nx}; }
   // The model-data file with the inflow string and its datasets (Cells added here).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sed_test_util.h"
 #include "output/dataset_reader.h"
 #include "support/test_support.h"
 
@@ -22,13 +23,7 @@ namespace {
 struct Channel {
   int nx = 120;
   float dx = 2.5f, h0 = 2.0f, U = 1.0f, slope = 1.274e-4f;
-  std::vector<float> depths() const {
-    std::vector<float> d;
-    const float L = nx * dx;
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < nx; ++i) d.push_back(h0 - slope * (L - (i + 0.5f) * dx));
-    return d;
-  }
+  std::vector<float> depths() const { return sedtest::sloping_channel_depths(nx, dx, h0, slope); }
   std::string bid() const {
     std::string w, e;
     for (int j = 0; j < 3; ++j) {
