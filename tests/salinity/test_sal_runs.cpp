@@ -371,7 +371,7 @@ TEST_F(ScalarRun, WindAndDryCellsShapeTheExchangeCellByCell) {
               flat);
     g_heat.tolheat = 1.0e-12f;
     MET_DEF& m = g_met;
-    // Wind speed per cell: W = column / 5 m/s (x and y parts 0.6 W and 0.8 W) in the field;
+    // Wind speed per cell: W = column / 5 m/s (x and y components 0.6 W and 0.8 W) in the field;
     // 5 m/s everywhere as a uniform wind.
     auto speed = [&](int i) { return field ? std::floor(g_geo.x(i) / 100.0f) / 5.0f : 5.0f; };
     if (field) {
