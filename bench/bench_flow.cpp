@@ -64,10 +64,7 @@ float g_seiche_amp = 0.05f;
 // The basin's gravest mode along x.
 float seiche(float x, float) { return g_seiche_amp * std::cos(3.14159265f * x / g_length); }
 
-float tilted(float x, float y) {
-  const float half = 0.5f * g_length;
-  return 0.01f * (x - half) / half + 0.005f * (y - half) / half;
-}
+float tilted(float x, float y) { return tqrbench::tilted_level(x, y, g_length); }
 
 // Discards what the start-up and the steps print on the console; a run that stops (the program
 // exits from inside a step) shows the end of what it printed.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -44,6 +46,20 @@ inline void ensure_grid(int n) {
   tqr::INTERP_INIT();
   std::remove(file.c_str());
   built = n;
+}
+
+// Sends what the start-up and the steps print on the console to `sink` while it lives.
+struct Quiet {
+  std::ostringstream sink;
+  std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+  ~Quiet() { std::cout.rdbuf(old); }
+};
+
+// Starting level of a square basin of side `length`: tilted by 1 cm along x and 5 mm along y about
+// its centre, so the water sloshes from the first step.
+inline float tilted_level(float x, float y, float length) {
+  const float half = 0.5f * length;
+  return 0.01f * (x - half) / half + 0.005f * (y - half) / half;
 }
 
 // The run folder of the case set up last: the steps write their diagnostic file there. One folder

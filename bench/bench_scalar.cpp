@@ -41,16 +41,8 @@ namespace fs = std::filesystem;
 
 constexpr float kCell = 100.0f, kDepth = 10.0f;
 float g_len = 0.0f;
-float tilted(float x, float y) {
-  const float half = 0.5f * g_len;
-  return 0.01f * (x - half) / half + 0.005f * (y - half) / half;
-}
-
-struct Quiet {
-  std::ostringstream sink;
-  std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
-  ~Quiet() { std::cout.rdbuf(old); }
-};
+float tilted(float x, float y) { return tqrbench::tilted_level(x, y, g_len); }
+using tqrbench::Quiet;
 
 // The heat-exchange series (one entry each) in the run's parameter file.
 void write_heat_params(const std::string& file) {
