@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow_step_fixture.h"
 #include "boundaries/bnd_private.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -79,16 +80,7 @@ struct Export : tqrtest::CaseFolderTest {
   // In-process start-up of `name` holding `cards`.
   std::string start(const std::string& name, const std::string& cards) {
     dir.write(name, cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = level0;
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({name, "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
+    return tqrtest::start_case(name, level0);
   }
   std::string text(const std::string& rel) const { return tqrtest::read_file(dir.path() / rel); }
   bool exists(const std::string& rel) const { return fs::exists(dir.path() / rel); }

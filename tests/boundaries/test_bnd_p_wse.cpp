@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow_step_fixture.h"
 #include "boundaries/bnd_start_fixture.h"
 #include "boundaries/bnd_rows.h"
 #include "boundaries/boundaries.h"
@@ -43,16 +44,7 @@ struct GhostForms : bndtest::StartedRunCase {
                   "\n WSE_END\nBOUNDARY_END\n"
                   "BOUNDARY_BEGIN\n CELLSTRING g.bid 2\n WSE_BEGIN\n  WSE_CONSTANT -0.2\n WSE_END\nBOUNDARY_END\n" +
                   extra);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = level0;
-    std::istringstream in;
-    tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"g.tqcards", "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
+    tqrtest::start_case("g.tqcards", level0);
     // The forced levels as the step evaluates them (no ramp).
     for (int s = 1; s <= g_bnd.nhstr; ++s) {
       H_TYPE& r = g_bnd.h_str(s);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow_step_fixture.h"
 #include "boundaries/bnd_start_fixture.h"
 #include "boundaries/bnd_rows.h"
 #include "boundaries/bnd_setup.h"
@@ -44,16 +45,7 @@ struct Xshore : bndtest::StartedRunCase {
     dir.write("xs.tqcards",
               "TELESCOPING_FILE \"xs.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 10 sec\n"
               "SIMULATION_DURATION 1 hrs\nCROSS_SHORE_CELLSTRING xs.bid 1\n");
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = level0;
-    std::istringstream in;
-    tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"xs.tqcards", "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
+    tqrtest::start_case("xs.tqcards", level0);
   }
   std::string start(const std::string& strings = "1 2 3 4 5") {
     std::vector<float> depths(15, 3.0f);
@@ -67,16 +59,7 @@ struct Xshore : bndtest::StartedRunCase {
     std::istringstream ids(strings);
     for (int id; ids >> id;) cards += "CROSS_SHORE_CELLSTRING xs.bid " + std::to_string(id) + "\n";
     dir.write("xs.tqcards", cards);
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    g_initial_level_hook = level0;
-    std::istringstream in;
-    return tqrtest::capture_stdout([&] {
-      GET_COM_ARG({"xs.tqcards", "--non-interactive"}, in);
-      g_run.flowon = true;
-      SOLUTION_SCHEME_OPTION();
-      PRESTART();
-    });
+    return tqrtest::start_case("xs.tqcards", level0);
   }
   // A moving, assembled state: every cell wet, velocities, fluxes, coefficients and sources set.
   static void fill_state() {

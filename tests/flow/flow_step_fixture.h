@@ -18,6 +18,21 @@
 
 namespace tqrtest {
 
+// Starts the run of the card file `name` in the working folder from the level eta0(x, y), as the
+// program does, and returns the console text of the start-up.
+inline std::string start_case(const std::string& name, float (*eta0)(float, float)) {
+  tqr::g_run = tqr::RUN_DEF{};
+  tqr::STEERING_DEFAULT();
+  tqr::g_initial_level_hook = eta0;
+  std::istringstream in;
+  return capture_stdout([&] {
+    tqr::GET_COM_ARG({name, "--non-interactive"}, in);
+    tqr::g_run.flowon = true;
+    tqr::SOLUTION_SCHEME_OPTION();
+    tqr::PRESTART();
+  });
+}
+
 struct FlowStepTest : CaseFolderTest {
   tqr::FLOW_DEF saved_flow = tqr::g_flow;
   tqr::TIME_DEF saved_time = tqr::g_time;
@@ -35,16 +50,7 @@ struct FlowStepTest : CaseFolderTest {
   // eta0(x, y) and returns the console text of the start-up.
   std::string start_run(const std::string& name, const std::string& cards, float (*eta0)(float, float)) {
     dir.write(name, cards);
-    tqr::g_run = tqr::RUN_DEF{};
-    tqr::STEERING_DEFAULT();
-    tqr::g_initial_level_hook = eta0;
-    std::istringstream in;
-    return capture_stdout([&] {
-      tqr::GET_COM_ARG({name, "--non-interactive"}, in);
-      tqr::g_run.flowon = true;
-      tqr::SOLUTION_SCHEME_OPTION();
-      tqr::PRESTART();
-    });
+    return start_case(name, eta0);
   }
   // n time steps as the time loop takes them, calling after() at the end of each.
   static std::string steps(int n, const std::function<void()>& after = {}) {
