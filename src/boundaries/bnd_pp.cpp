@@ -97,8 +97,7 @@ void BNDPRESDEPXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces) 
 namespace {
 
 // Levels of a string whose forced level may carry the set-up along it, into its wsebndww (sized
-// by the set-up for every string whose correction is on). Records without that array
-// (tidal-database strings, refused at start-up until their set-up is built) impose wsebnd.
+// by the set-up for every string whose correction is on); otherwise wsebnd.
 template <class Record>
 void impose_adjusted(Record& r) {
   if constexpr (requires { r.wsebndww; }) {

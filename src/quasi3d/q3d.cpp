@@ -51,18 +51,18 @@ void card_int(int& out, int lo, int hi) {
 }
 
 // The value word against the choice words (20-character entries); no match keeps the setting.
-void card_choice(int& out, std::initializer_list<const char*> words) {
+template <size_t N>
+void card_choice(int& out, const char* const (&words)[N]) {
   const std::string w = rtrim(card_word().substr(0, 20));
-  int k = 0;
-  for (const char* e : words) {
-    if (w == e) {
-      out = k;
+  for (size_t k = 0; k < N; ++k)
+    if (w == words[k]) {
+      out = static_cast<int>(k);
       return;
     }
-    ++k;
-  }
 }
 
+// Choice words of the profile cards, in code order; the summary prints them back.
+const char* const kEffVelWords[] = {"NONE", "MEAN", "SURFACE", "WEIGHTED"};
 const char* const kStreamWords[] = {"NONE", "LOG", "POWER"};
 const char* const kTransWords[] = {"NONE", "LINEAR"};
 const char* const kSurfWords[] = {"NONE", "QUAD", "LOG"};
@@ -85,13 +85,13 @@ void Q3D_CARDS(const std::string& card, bool& found) {
     card_real(q.q3dwavcurfac);
     q.q3dwavcur = q.q3dwavcurfac > 1.0e-6f;
   } else if (c == "WAVE_EFFECTIVE_VELOCITY") {
-    card_choice(q.q3dwaveffvel, {"NONE", "MEAN", "SURFACE", "WEIGHTED"});
+    card_choice(q.q3dwaveffvel, kEffVelWords);
   } else if (c == "STREAMWISE_PROFILE") {
-    card_choice(q.q3dstreamprof, {"NONE", "LOG", "POWER"});
+    card_choice(q.q3dstreamprof, kStreamWords);
   } else if (c == "TRANSVERSE_PROFILE") {
-    card_choice(q.q3dtransprof, {"NONE", "LINEAR"});
+    card_choice(q.q3dtransprof, kTransWords);
   } else if (c == "SURFZONE_PROFILE") {
-    card_choice(q.q3dsurfprof, {"NONE", "QUAD", "LOG"});
+    card_choice(q.q3dsurfprof, kSurfWords);
   } else if (is_one_of(c, {"EDDY_VISCOSITY_VERTICAL_BASE", "EDDY_VISCOSITY_VERTICAL_CONSTANT",
                         "EDDY_VISCOSITY_VERTICAL_BACKGROUND"})) {
     card_real(q.q3dvisbase, 1.0e-6f);
@@ -155,8 +155,8 @@ std::vector<std::string> q3d_print_lines() {
   std::vector<std::string> L;
   auto on_off = [](bool b) { return std::string(b ? "ON" : "OFF"); };
   auto num = [](float v, const char* f) { return trim(VSTRLZ4(v, f)); };
-  auto word = [](const char* const* words, int n, int k) {
-    return std::string(k >= 0 && k < n ? words[k] : "NONE");
+  auto word = []<size_t N>(const char* const (&words)[N], int k) {
+    return std::string(k >= 0 && k < static_cast<int>(N) ? words[k] : "NONE");
   };
   L.emplace_back();
   if (!q.q3dflag) {
@@ -168,9 +168,9 @@ std::vector<std::string> q3d_print_lines() {
   L.push_back(summary_line("  Wave-current Interaction:", on_off(q.q3dwavcur)));
   if (q.q3dwavcur) L.push_back(summary_line("    Factor:", num(q.q3dwavcurfac, "(F0.2)")));
   L.push_back(" " + std::string("  Profiles:"));
-  L.push_back(summary_line("    Streamwise:", word(kStreamWords, 3, q.q3dstreamprof)));
-  L.push_back(summary_line("    Transverse:", word(kTransWords, 2, q.q3dtransprof)));
-  L.push_back(summary_line("    Surf zone:", word(kSurfWords, 3, q.q3dsurfprof)));
+  L.push_back(summary_line("    Streamwise:", word(kStreamWords, q.q3dstreamprof)));
+  L.push_back(summary_line("    Transverse:", word(kTransWords, q.q3dtransprof)));
+  L.push_back(summary_line("    Surf zone:", word(kSurfWords, q.q3dsurfprof)));
   L.push_back(" " + std::string("  Vertical Viscosity: "));
   L.push_back(summary_line("    Base Value:", num(q.q3dvisbase, "(1PE10.3)")));
   L.push_back(summary_line("    Surface Stress Factor:", num(q.q3dsurffac, "(F0.2)")));
