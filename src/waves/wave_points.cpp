@@ -52,9 +52,9 @@ std::vector<float> g_xc, g_yc;
 
 void wave_points_output() {
   WAVEMODEL_DEF& w = g_wm;
-  if (w.imod != 0) return;
+  if (w.imod != 0 || w.ipass == 1) return;
   SimGrid g;
-  if (!read_simgrid(g) || w.ipass == 1) return;
+  if (!read_simgrid(g)) return;
   const int n = std::min<int>(w.wmnic, static_cast<int>(w.wmdxw.size()));
   const int m = std::min<int>(w.wmnjc, static_cast<int>(w.wmdyw.size()));
   centres(w.wmdxw, n, g_xc);
