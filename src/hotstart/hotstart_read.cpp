@@ -168,12 +168,6 @@ void check_sediment_range(const IcReader& rd, const std::string& dataset, const 
   }
 }
 
-// Active cells of column k of a (cell, k) array from the work array; dummy cells keep theirs.
-void set_active_column(Array2<float>& a, int k, const Array1<float>& work) {
-  const long n = std::min<long>(g_geo.ncells, a.extent(1));
-  for (long i = 1; i <= n; ++i) a(i, k) = work(i);
-}
-
 // Bed composition of the mixing layer from grain-size datasets (mm): D35, D50 and D90, or D50
 // and the standard deviation of the first bed layer. False when neither could be formed (the
 // composition then stays as it was).
@@ -242,7 +236,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
     if (rd.scalar(base + "Concentration", work)) {
       check_sediment_range(rd, base + "Concentration", work, 0.0f, cmax);
       DIAG_PRINT_MESSAGE("Read sediment concentrations: " + base + "Concentration");
-      set_active_column(s.Ctk, 1, work);
+      set_column(s.Ctk, 1, work, g_geo.ncells);
     } else {
       DIAG_PRINT_WARNING("Unable to find initial sediment concentrations ",
                          "   Setting initial sediment concentrations to equilibrium concentration");
@@ -261,7 +255,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
       if (!rd.scalar(path, work)) continue;
       check_sediment_range(rd, path, work, 0.0f, kIcLimitLevel);
       DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
-      set_active_column(s.db, l, work);
+      set_column(s.db, l, work, g_geo.ncells);
       found = true;
       break;
     }
@@ -289,7 +283,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
         if (!rd.scalar(path, work)) continue;
         check_sediment_range(rd, path, work, 0.0f, 1.001f);
         DIAG_PRINT_MESSAGE("Read bed composition: " + path);
-        if (l <= s.pbk.size()) set_active_column(s.pbk(l), k, work);
+        if (l <= s.pbk.size()) set_column(s.pbk(l), k, work, g_geo.ncells);
         found = true;
         break;
       }
@@ -321,7 +315,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
       }
       check_sediment_range(rd, path, work, 0.0f, cmax);
       DIAG_PRINT_MESSAGE("Read sediment concentration: " + path);
-      set_active_column(s.Ctk, k, work);
+      set_column(s.Ctk, k, work, g_geo.ncells);
     }
   }
 
