@@ -74,6 +74,11 @@ inline constexpr float kIcLimitOther = 1.0e30f;  // above the 1e20 start of runn
 // values, and of y when given).
 void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
                      long n, const Array1<float>* y = nullptr, float limit = kIcLimitOther);
+// Sediment values of an initial condition lie between lo and hi (concentrations, layer thicknesses
+// and fractions are not negative; fractions are at most 1): a value outside stops the run naming
+// the file, the dataset and the first such cell.
+void check_sediment_range(const std::string& file, const std::string& dataset, const Array1<float>& values,
+                          float lo, float hi);
 // Wet flags of an initial condition are 0 or 1 (taken as whole numbers); a value that is not a
 // number or far out of range stops the run naming the file, the dataset and the first such cell.
 void check_wet_flags_ic(const std::string& file, const std::string& dataset, const Array1<float>& values, long n);

@@ -155,18 +155,6 @@ bool sup_start_time(const std::string& sup, float& time) {
   return false;
 }
 
-// Sediment values of an initial condition lie between lo and hi (concentrations, layer
-// thicknesses and fractions are not negative; fractions are at most 1): a value outside stops the
-// run naming the file, the dataset and the first such cell.
-void check_sediment_range(const IcReader& rd, const std::string& dataset, const Array1<float>& values, float lo,
-                          float hi) {
-  for (long i = 1; i <= g_geo.ncells && i <= values.size(); ++i) {
-    if (values(i) >= lo && values(i) <= hi) continue;
-    DIAG_PRINT_ERROR("Initial condition value out of range: " + rd.file, "  Dataset: " + dataset,
-                     "  First cell: " + std::to_string(i) + ", value " + short_number(values(i)),
-                     "  Values must lie between " + short_number(lo) + " and " + short_number(hi));
-  }
-}
 
 // Bed composition of the mixing layer from grain-size datasets (mm): D35, D50 and D90, or D50
 // and the standard deviation of the first bed layer. False when neither could be formed (the
@@ -234,7 +222,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
   if (ns == 1) {
     work.fill(0.0f);
     if (rd.scalar(base + "Concentration", work)) {
-      check_sediment_range(rd, base + "Concentration", work, 0.0f, cmax);
+      check_sediment_range(rd.file, base + "Concentration", work, 0.0f, cmax);
       DIAG_PRINT_MESSAGE("Read sediment concentrations: " + base + "Concentration");
       set_column(s.Ctk, 1, work, g_geo.ncells);
     } else {
@@ -253,7 +241,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
       const std::string path = base + "Thickness" + sep + part;
       work.fill(0.0f);
       if (!rd.scalar(path, work)) continue;
-      check_sediment_range(rd, path, work, 0.0f, kIcLimitLevel);
+      check_sediment_range(rd.file, path, work, 0.0f, kIcLimitLevel);
       DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
       set_column(s.db, l, work, g_geo.ncells);
       found = true;
@@ -281,7 +269,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
         const std::string path = base + "Fraction" + class_label(k) + sep + lpart;
         work.fill(0.0f);
         if (!rd.scalar(path, work)) continue;
-        check_sediment_range(rd, path, work, 0.0f, 1.001f);
+        check_sediment_range(rd.file, path, work, 0.0f, 1.001f);
         DIAG_PRINT_MESSAGE("Read bed composition: " + path);
         if (l <= s.pbk.size()) set_column(s.pbk(l), k, work, g_geo.ncells);
         found = true;
@@ -298,7 +286,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
   // Concentrations: the total split by the mixing-layer fractions, or one dataset per class.
   work.fill(0.0f);
   if (rd.scalar(base + "Concentration", work)) {
-    check_sediment_range(rd, base + "Concentration", work, 0.0f, cmax);
+    check_sediment_range(rd.file, base + "Concentration", work, 0.0f, cmax);
     DIAG_PRINT_MESSAGE("Read sediment concentration: " + base + "Concentration");
     const Array2<float>& p1 = s.pbk(1);
     for (long i = 1; i <= n; ++i)
@@ -313,7 +301,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
         h.iceqconc = true;
         break;
       }
-      check_sediment_range(rd, path, work, 0.0f, cmax);
+      check_sediment_range(rd.file, path, work, 0.0f, cmax);
       DIAG_PRINT_MESSAGE("Read sediment concentration: " + path);
       set_column(s.Ctk, k, work, g_geo.ncells);
     }
@@ -329,6 +317,16 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
 }
 
 }  // namespace
+
+void check_sediment_range(const std::string& file, const std::string& dataset, const Array1<float>& values,
+                          float lo, float hi) {
+  for (long i = 1; i <= g_geo.ncells && i <= values.size(); ++i) {
+    if (values(i) >= lo && values(i) <= hi) continue;
+    DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
+                     "  First cell: " + std::to_string(i) + ", value " + short_number(values(i)),
+                     "  Values must lie between " + short_number(lo) + " and " + short_number(hi));
+  }
+}
 
 void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
                      long n, const Array1<float>* y, float limit) {
