@@ -211,7 +211,9 @@ struct EqState {
 
 struct PrecondState {
   EqState eq[7];
-  Array1<float> dinv;  // Jacobi: 1 / ap
+  Array1<float> dinv;  // Jacobi: 1 / ap, filled by the first application after PRECOND_SETUP
+  const float* jacobi_ap = nullptr;
+  bool dinv_ready = false;
   PrecondKind kind = PrecondKind::kIlutp;
   int active = -1;  // equation whose ILUTP factors sit in g_csr, -1 none
 } g_pc;
@@ -335,10 +337,10 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   g_pc.kind = kind;
   EqState& e = g_pc.eq[ieq];
   if (kind == PrecondKind::kJacobi) {
+    // The inverted diagonal is taken by the first application's pass (no pass of its own).
     ensure_size(g_pc.dinv, n);
-    float* d = g_pc.dinv.data() - 1;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) d[i] = 1.0f / ap(i);
+    g_pc.jacobi_ap = ap.data();
+    g_pc.dinv_ready = false;
     e.builds += 1;
     return;
   }
@@ -381,13 +383,20 @@ template <bool kStore>
 void precond_apply(int n, float s, std::conditional_t<kStore, float*, const float*> y, float* x) {
   switch (g_pc.kind) {
     case PrecondKind::kJacobi: {
-      const float* d = g_pc.dinv.data();
+      float* d = g_pc.dinv.data();
+      const float* ap = g_pc.jacobi_ap;
+      // Every thread reads the flag before the loop; the master sets it after the loop's
+      // barrier, and the next application comes only behind another barrier.
+      const bool fill = !g_pc.dinv_ready;
 #pragma omp for schedule(static)
       for (int i = 0; i < n; ++i) {
         const float q = kStore ? s * y[i] : y[i];
         if constexpr (kStore) y[i] = q;
+        if (fill) d[i] = 1.0f / ap[i];
         x[i] = d[i] * q;
       }
+#pragma omp master
+      g_pc.dinv_ready = true;
       break;
     }
     case PrecondKind::kAmg:
