@@ -249,9 +249,9 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
         break;
       }
       if (cyc == 1) eps1 = 0.001f * beta;
-      const float rbeta = 1.0f / (beta + 1.0e-15f);
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) V1[i] = rbeta * V1[i];
+      // Each basis vector is normalised by the preconditioner's first pass over it (the first
+      // by 1 / beta); the last one, never read, is left as it is.
+      float scale = 1.0f / (beta + 1.0e-15f);
       gv[1] = beta;
       float rho = beta;
       int m = 0;
@@ -259,7 +259,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
         m = j;
         ++my_steps;
         float* w = Z[j];
-        PRECOND_APPLY(n, V[j] + 1, w + 1);
+        PRECOND_SCALE_APPLY(n, scale, V[j] + 1, w + 1);
         float* Vn = V[j + 1];
         // Vn = A w and (V1, Vn); then modified Gram-Schmidt, each pass subtracting one vector and
         // taking the next product ((Vn, Vn) after the last).
@@ -296,9 +296,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
           else H[l][j] = sums.total(P, 0);
         }
         H[j + 1][j] = std::sqrt(hnorm2 + 1.0e-15f);
-        const float rh = 1.0f / qmax(H[j + 1][j], 1.0e-15f);
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) Vn[i] = rh * Vn[i];
+        scale = 1.0f / qmax(H[j + 1][j], 1.0e-15f);
         for (int l = 1; l <= j - 1; ++l) {
           const float h1 = H[l][j], h2 = H[l + 1][j];
           H[l][j] = cs[l] * h1 + sn[l] * h2;

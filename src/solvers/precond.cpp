@@ -9,6 +9,7 @@
 #include <HYPRE.h>
 #include <HYPRE_IJ_mv.h>
 #include <HYPRE_parcsr_ls.h>
+#include <_hypre_parcsr_mv.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -78,7 +80,7 @@ struct Amg {
   HYPRE_ParVector parb = nullptr, parx = nullptr;
   HYPRE_Solver solver = nullptr;
   std::vector<HYPRE_Int> idx, ncols, cols;
-  std::vector<double> vals, bv, xv;
+  std::vector<double> vals, bv;
 
   void clear() {
     if (!A) return;
@@ -105,7 +107,6 @@ struct Amg {
     cols.resize(nnz);
     vals.resize(nnz);
     bv.assign(n, 0.0);
-    xv.assign(n, 0.0);
     for (int i = 1; i <= n; ++i) {
       idx[i - 1] = i - 1;
       const int k1 = c.icsr(i), k2 = c.icsr(i + 1) - 1;
@@ -143,18 +144,35 @@ struct Amg {
     HYPRE_BoomerAMGSetPrintLevel(solver, 0);
     HYPRE_BoomerAMGSetMaxIter(solver, 1);
     HYPRE_BoomerAMGSetTol(solver, 0.0);
+    // Smoothing sweeps take the coarse points first, then the fine ones: fewer Krylov steps per
+    // solve than sweeps in row order.
+    HYPRE_BoomerAMGSetRelaxOrder(solver, 1);
     HYPRE_BoomerAMGSetup(solver, parA, parb, parx);
   }
 
-  // x = one V-cycle from a zero start on right-hand side y (n values each, may alias).
-  void apply(const float* y, float* xo) {
-    for (int i = 0; i < n; ++i) bv[i] = y[i];
-    TrapsOff off;
-    HYPRE_IJVectorSetValues(b, n, idx.data(), bv.data());
-    HYPRE_ParVectorSetConstantValues(parx, 0.0);
-    HYPRE_BoomerAMGSolve(solver, parA, parb, parx);
-    HYPRE_IJVectorGetValues(x, n, idx.data(), xv.data());
-    for (int i = 0; i < n; ++i) xo[i] = static_cast<float>(xv[i]);
+  // x = one V-cycle from a zero start on right-hand side s y (n values each, may alias); with
+  // kStore, y takes the scaled values. Called by every thread of a parallel region (or from
+  // serial code): the conversions run straight on hypre's vector data as shared loops, the
+  // V-cycle itself on the master thread.
+  template <bool kStore>
+  void apply(float s, std::conditional_t<kStore, float*, const float*> y, float* xo) {
+    double* bd = hypre_VectorData(hypre_ParVectorLocalVector(static_cast<hypre_ParVector*>(parb)));
+    double* xd = hypre_VectorData(hypre_ParVectorLocalVector(static_cast<hypre_ParVector*>(parx)));
+#pragma omp for schedule(static)
+    for (int i = 0; i < n; ++i) {
+      const float q = kStore ? s * y[i] : y[i];
+      if constexpr (kStore) y[i] = q;
+      bd[i] = q;
+      xd[i] = 0.0;
+    }
+#pragma omp master
+    {
+      TrapsOff off;
+      HYPRE_BoomerAMGSolve(solver, parA, parb, parx);
+    }
+#pragma omp barrier
+#pragma omp for schedule(static)
+    for (int i = 0; i < n; ++i) xo[i] = static_cast<float>(xd[i]);
   }
 };
 
@@ -193,7 +211,9 @@ struct EqState {
 
 struct PrecondState {
   EqState eq[7];
-  Array1<float> dinv;  // Jacobi: 1 / ap
+  Array1<float> dinv;  // Jacobi: 1 / ap, filled by the first application after PRECOND_SETUP
+  const float* jacobi_ap = nullptr;
+  bool dinv_ready = false;
   PrecondKind kind = PrecondKind::kIlutp;
   int active = -1;  // equation whose ILUTP factors sit in g_csr, -1 none
 } g_pc;
@@ -317,10 +337,10 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   g_pc.kind = kind;
   EqState& e = g_pc.eq[ieq];
   if (kind == PrecondKind::kJacobi) {
+    // The inverted diagonal is taken by the first application's pass (no pass of its own).
     ensure_size(g_pc.dinv, n);
-    float* d = g_pc.dinv.data() - 1;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) d[i] = 1.0f / ap(i);
+    g_pc.jacobi_ap = ap.data();
+    g_pc.dinv_ready = false;
     e.builds += 1;
     return;
   }
@@ -355,27 +375,49 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   e.builds += 1;
 }
 
-void PRECOND_APPLY(int n, const float* y, float* x) {
+namespace {
+
+// x = M^-1 (s y); with kStore, y takes the scaled values first (its scaling pass and the
+// preconditioner's first pass are one).
+template <bool kStore>
+void precond_apply(int n, float s, std::conditional_t<kStore, float*, const float*> y, float* x) {
   switch (g_pc.kind) {
     case PrecondKind::kJacobi: {
-      const float* d = g_pc.dinv.data();
+      float* d = g_pc.dinv.data();
+      const float* ap = g_pc.jacobi_ap;
+      // Every thread reads the flag before the loop; the master sets it after the loop's
+      // barrier, and the next application comes only behind another barrier.
+      const bool fill = !g_pc.dinv_ready;
 #pragma omp for schedule(static)
-      for (int i = 0; i < n; ++i) x[i] = d[i] * y[i];
-      break;
-    }
-    case PrecondKind::kAmg: {
-      const int ieq = g_solv_eq;
+      for (int i = 0; i < n; ++i) {
+        const float q = kStore ? s * y[i] : y[i];
+        if constexpr (kStore) y[i] = q;
+        if (fill) d[i] = 1.0f / ap[i];
+        x[i] = d[i] * q;
+      }
 #pragma omp master
-      g_pc.eq[ieq].amg.apply(y, x);
-#pragma omp barrier
+      g_pc.dinv_ready = true;
       break;
     }
+    case PrecondKind::kAmg:
+      g_pc.eq[g_solv_eq].amg.apply<kStore>(s, y, x);
+      break;
     case PrecondKind::kIlutp:
+      if constexpr (kStore) {
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) y[i] = s * y[i];
+      }
 #pragma omp single
       LUSOL(n, y, x);
       break;
   }
 }
+
+}  // namespace
+
+void PRECOND_APPLY(int n, const float* y, float* x) { precond_apply<false>(n, 1.0f, y, x); }
+
+void PRECOND_SCALE_APPLY(int n, float s, float* y, float* x) { precond_apply<true>(n, s, y, x); }
 
 void PRECOND_DONE(int krylov_steps) {
   EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0];

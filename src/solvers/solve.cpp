@@ -57,10 +57,13 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
       const int nf = g.ncface(i);
       float S = 0.0f, T = 0.0f;
-      for (int k = 1; k <= nf; ++k) S += acoef(k, i);
+      for (int k = 1; k <= nf; ++k) {
+        const float a = acoef(k, i);
+        S += a;
+        T += a * phi(g.cell2cell(k, i));
+      }
       ap(i) = (S - sp(i)) * ralpha;
       su(i) = su(i) + oma * phi(i) * ap(i);
-      for (int k = 1; k <= nf; ++k) T += acoef(k, i) * phi(g.cell2cell(k, i));
       const float r = static_cast<float>(iwet(i)) * (T + su(i) - phi(i) * ap(i)) / ap(i);
       res(i) = r;
       sq += static_cast<double>(r) * r;

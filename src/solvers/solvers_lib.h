@@ -85,6 +85,8 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap);
 // x = M^-1 y on the active cells (x and y may be the same array, n values from element 1). Called
 // by every thread of an enclosing parallel region (or from serial code); ends with a barrier.
 void PRECOND_APPLY(int n, const float* y, float* x);
+// The same for x = M^-1 (s y), y taking the scaled values (s y) as well.
+void PRECOND_SCALE_APPLY(int n, float s, float* y, float* x);
 // Records the Krylov steps of the solve just finished for the rebuild rule.
 void PRECOND_DONE(int krylov_steps);
 // Drops every kept preconditioner (the next solve of each equation rebuilds).
