@@ -122,8 +122,17 @@ void coeffsourcesink_uv(Coef coef) {
 void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
   // The functions of the schemes in their inline form (the same arithmetic); any other through
   // the pointer.
-  if (fn == EXPONENTIALCOEF)
-    return coeffsourcesink_uv([](float d, float q) { return exponential_coef(d, q); });
+  if (fn == EXPONENTIALCOEF) {
+    // A face where convection dominates has the Peclet number 1 exactly (|F| / |F|): its blend
+    // is the same for all such faces, taken once from the same function (through a volatile, so
+    // it is evaluated at run time like the others).
+    volatile float one = 1.0f;
+    const float blend1 = exponential_blend(one);
+    return coeffsourcesink_uv([blend1](float d, float q) {
+      const float pe = exponential_peclet(d, q);
+      return std::max(-q, 0.0f) + d * (pe == 1.0f ? blend1 : exponential_blend(pe));
+    });
+  }
   if (fn == UPWINDCOEF) return coeffsourcesink_uv([](float d, float q) { return upwind_coef(d, q); });
   if (fn == HYBRIDCOEF) return coeffsourcesink_uv([](float d, float q) { return hybrid_coef(d, q); });
   if (fn == POWERLAWCOEF)

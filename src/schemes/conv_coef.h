@@ -31,11 +31,15 @@ inline float powerlaw_coef(float d, float f) {
 // The blend q / (exp(q) - 1) tends to 1 as the Peclet number q goes to 0; where exp(q) - 1 is
 // too small to divide by, the blend is taken from its series 1 - q/2, so a face without flux
 // keeps its full diffusive coupling D.
-inline float exponential_coef(float d, float f) {
-  const float q = std::fabs(f) / std::max({d, 1.0e-6f, std::fabs(f)});
+inline float exponential_blend(float q) {
   const float e = std::exp(q) - 1.0f;
-  const float blend = e < 1.0e-6f ? 1.0f - 0.5f * q : q / e;
-  return std::max(-f, 0.0f) + d * blend;
+  return e < 1.0e-6f ? 1.0f - 0.5f * q : q / e;
+}
+inline float exponential_peclet(float d, float f) {
+  return std::fabs(f) / std::max({d, 1.0e-6f, std::fabs(f)});
+}
+inline float exponential_coef(float d, float f) {
+  return std::max(-f, 0.0f) + d * exponential_blend(exponential_peclet(d, f));
 }
 
 float ZEROCOEF(float d, float f);
