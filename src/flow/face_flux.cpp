@@ -40,18 +40,8 @@ inline bool dry_face(int i, int j) { return g_flow.iwet(i) == 0 || g_flow.iwet(j
 
 // Plain interpolation across a face of any kind with the full normal.
 void noskew_face(int i, int k, int j, int m, float w) {
-  const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
   if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
-  float uf, vf, df;
-  if (j > g.ncells) {
-    uf = f.uhat(i), vf = f.vhat(i), df = f.dcoef(i);
-  } else {
-    uf = (1.0f - w) * f.uhat(i) + w * f.uhat(j);
-    vf = (1.0f - w) * f.vhat(i) + w * f.vhat(j);
-    df = (1.0f - w) * f.dcoef(i) + w * f.dcoef(j);
-  }
-  set_flux(k, i, m, j, face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)));
+  set_flux(k, i, m, j, noskew_wet_flux(i, k, j, w));
 }
 
 // Regular and joint cells: x faces carry uhat, y faces vhat; on joint faces one side moves along
@@ -185,12 +175,11 @@ void skew_kernel(PolyFace polyface) {
 
 }  // namespace
 
-void flux_noskew_owned(int i) { owned(g_geo.nuface, g_geo.kuface, i, noskew_face); }
-
 void FLOW_IMP_FLUX_NOSKEW() {
-  const int n = g_geo.ncells;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) flux_noskew_owned(i);
+  for (int i = 1; i <= n; ++i) owned(g.nuface, g.kuface, i, noskew_face);
 }
 
 void FLOW_IMP_FLUX_SKEW() {

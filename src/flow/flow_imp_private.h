@@ -1,6 +1,8 @@
 // Helpers shared by the routines of the implicit flow step.
 #pragma once
 
+#include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "utilities/array.h"
 
 namespace tqr {
@@ -21,8 +23,23 @@ void FLOW_WORK_SIZE();
 // every active cell.
 void FACE_DEPTH_PRESSURE_GRADIENT();
 
-// The predicted fluxes of the faces cell i owns, without skewness correction (the per-cell body
-// of FLOW_IMP_FLUX_NOSKEW, for passes that fold it into a loop of their own).
-void flux_noskew_owned(int i);
+// The predicted flux out of cell i through its face k to cell j when both cells are wet, without
+// skewness correction: the pseudo-velocities and dcoef interpolated with weight w (the cell's own
+// on a boundary face), and the compact pressure difference across the face.
+inline float noskew_wet_flux(int i, int k, int j, float w) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  float uf, vf, df;
+  if (j > g.ncells) {
+    uf = f.uhat(i), vf = f.vhat(i), df = f.dcoef(i);
+  } else {
+    uf = (1.0f - w) * f.uhat(i) + w * f.uhat(j);
+    vf = (1.0f - w) * f.vhat(i) + w * f.vhat(j);
+    df = (1.0f - w) * f.dcoef(i) + w * f.dcoef(j);
+  }
+  const float un = g.fnx(k, i) * uf + g.fny(k, i) * vf;
+  const float hk = f.hk(k, i);
+  return (un - df * hk * (f.p(j) - f.p(i)) / g.dn(k, i)) * g.ds(k, i) * hk;
+}
 
 }  // namespace tqr

@@ -66,7 +66,12 @@ void FLOW_SRCSNK_STATIC(float a, float b) {
   }
 }
 
-void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
+namespace {
+
+// The body of COEFFSOURCESINK_UV for one coefficient function; `coef` is a known function here,
+// inlined into the face loop, so the loop needs no indirect call per face.
+template <class Coef>
+void coeffsourcesink_uv(Coef coef) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   FRIC_DEF& r = g_fric;
@@ -89,7 +94,7 @@ void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
     f.sp(i) = f.spuvstat(i) - r.bedfcoef(i);
     for (int k = 1; k <= g.ncface(i); ++k) {
       const float d = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
-      f.acoef(k, i) = fn(d, f.flux(k, i));
+      f.acoef(k, i) = coef(d, f.flux(k, i));
     }
     if (lagconst) {
       f.su(i) += (m.wndconstx + f.us(i)) * m.windcoef(i);
@@ -110,6 +115,29 @@ void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
       f.sv(i) -= m.pressgrady(i) * c;
     }
   }
+}
+
+}  // namespace
+
+void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
+  // The functions of the schemes in their inline form (the same arithmetic); any other through
+  // the pointer.
+  if (fn == EXPONENTIALCOEF) {
+    // A face where convection dominates has the Peclet number 1 exactly (|F| / |F|): its blend
+    // is the same for all such faces, taken once from the same function (through a volatile, so
+    // it is evaluated at run time like the others).
+    volatile float one = 1.0f;
+    const float blend1 = exponential_blend(one);
+    return coeffsourcesink_uv([blend1](float d, float q) {
+      const float pe = exponential_peclet(d, q);
+      return std::max(-q, 0.0f) + d * (pe == 1.0f ? blend1 : exponential_blend(pe));
+    });
+  }
+  if (fn == UPWINDCOEF) return coeffsourcesink_uv([](float d, float q) { return upwind_coef(d, q); });
+  if (fn == HYBRIDCOEF) return coeffsourcesink_uv([](float d, float q) { return hybrid_coef(d, q); });
+  if (fn == POWERLAWCOEF)
+    return coeffsourcesink_uv([](float d, float q) { return powerlaw_coef(d, q); });
+  coeffsourcesink_uv(fn);
 }
 
 // Deferred correction by scheme and grid kind (gradients of the previous outer iteration).

@@ -33,29 +33,35 @@ void COEFSOURCESINK_PP() {
       f.uhat(i) = (f.u(i) + f.dcoef(i) * f.h(i) * f.dpx(i)) * w;
       f.vhat(i) = (f.v(i) + f.dcoef(i) * f.h(i) * f.dpy(i)) * w;
     }
+    // Without the skewness correction the predicted flux of each face is set with its
+    // coefficient (it reads the hat velocities of both sides, complete after the loop above).
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
       for (int l = 1; l <= g.nuface(i); ++l) {
         const int k = g.kuface(l, i);
         const int j = g.cell2cell(k, i);
+        const int m = g.nbrface(k, i);
+        const float w = g_interp.fintp(k, i);
+        const bool wet = f.iwet(i) != 0 && f.iwet(j) != 0;
         float a = 0.0f;
-        if (f.iwet(i) != 0 && f.iwet(j) != 0) {
+        if (wet) {
           const float hk = f.hk(k, i);
           if (j > n) {
             a = hk * hk * g.ds(k, i) * f.dcoef(i) / (1.0f - f.anbratio(i)) / g.dn(k, i);
           } else {
-            const float w = g_interp.fintp(k, i);
             const float d = (1.0f - w) * f.dcoef(i) + w * f.dcoef(j);
             const float r = (1.0f - w) * f.anbratio(i) + w * f.anbratio(j);
             a = hk * hk * g.ds(k, i) * d / (1.0f - r) / g.dn(k, i);
           }
         }
         f.acoef(k, i) = a;
-        f.acoef(g.nbrface(k, i), j) = a;
+        f.acoef(m, j) = a;
+        if (!skew) {
+          const float q = wet ? noskew_wet_flux(i, k, j, w) : 0.0f;
+          f.flux(k, i) = q;
+          f.flux(m, j) = -q;
+        }
       }
-      // Without the skewness correction the predicted fluxes of the cell's faces follow in the
-      // same pass (they read the hat velocities of both sides, complete after the loop above).
-      if (!skew) flux_noskew_owned(i);
     }
   }
 

@@ -6,28 +6,11 @@
 
 namespace tqr {
 
-float ZEROCOEF(float, float) { return 0.0f; }
-
-float UPWINDCOEF(float d, float f) { return d + std::max(-f, 0.0f); }
-
-float HYBRIDCOEF(float d, float f) {
-  return std::max(-f, 0.0f) + d * std::max(0.0f, 1.0f - 0.5f * std::fabs(f) / std::max(d, 1.0e-6f));
-}
-
-float POWERLAWCOEF(float d, float f) {
-  const float q = std::fabs(f) / std::max({d, std::fabs(f), 1.0e-6f});
-  return std::max(-f, 0.0f) + d * (1.0f - std::pow(q, 5.0f));
-}
-
-// The blend q / (exp(q) - 1) tends to 1 as the Peclet number q goes to 0; where exp(q) - 1 is
-// too small to divide by, the blend is taken from its series 1 - q/2, so a face without flux
-// keeps its full diffusive coupling D.
-float EXPONENTIALCOEF(float d, float f) {
-  const float q = std::fabs(f) / std::max({d, 1.0e-6f, std::fabs(f)});
-  const float e = std::exp(q) - 1.0f;
-  const float blend = e < 1.0e-6f ? 1.0f - 0.5f * q : q / e;
-  return std::max(-f, 0.0f) + d * blend;
-}
+float ZEROCOEF(float d, float f) { return zero_coef(d, f); }
+float UPWINDCOEF(float d, float f) { return upwind_coef(d, f); }
+float HYBRIDCOEF(float d, float f) { return hybrid_coef(d, f); }
+float POWERLAWCOEF(float d, float f) { return powerlaw_coef(d, f); }
+float EXPONENTIALCOEF(float d, float f) { return exponential_coef(d, f); }
 
 CoefFunction coef_function(int advscheme) {
   return advscheme >= 0 && advscheme <= 4 ? coeffunctions[advscheme] : UPWINDCOEF;
