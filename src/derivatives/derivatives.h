@@ -108,8 +108,6 @@ void DER_GRAD_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& ph
 void DER_GRADVEC_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
                       const Array1<float>& v, Array1<float>& dux, Array1<float>& duy,
                       Array1<float>& dvx, Array1<float>& dvy);
-// Refreshes the joint cells of derivative arrays that already hold the gradient everywhere
-// (no limiter on grids without polygonal cells).
 // True when DER_GRAD_EVAL / DER_GRADVEC_EVAL with this operator and limiter are a plain stencil
 // sum at each cell (no reconstruction terms, no limiter), so a caller's own cell loop may form
 // the gradient with der::plain_gradient instead, to the same bits.
@@ -150,6 +148,8 @@ inline void plain_gradient2(const GRADCOEF_TYPE& op, int i, const Array1<float>&
 }
 }  // namespace der
 
+// Refreshes the joint cells of derivative arrays that already hold the gradient everywhere
+// (no limiter on grids without polygonal cells).
 void DER_GRAD_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& phi,
                          Array1<float>& dphix, Array1<float>& dphiy);
 // Same result as DER_GRADVEC_EVAL.
