@@ -57,9 +57,21 @@ void evaluate(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, bool join
 #pragma omp for schedule(static)
     for (int n = 1; n <= nplain; ++n) {
       const int i = joint_only ? g.idcelljoint(n) : n;
-      for (const Field& f : fs) {
-        (*f.gx)(i) = der::stencil_sum(op.ncx(i), op.icx, op.wcx, i, *f.phi);
-        (*f.gy)(i) = der::stencil_sum(op.ncy(i), op.icy, op.wcy, i, *f.phi);
+      // One walk through each stencil for all fields; every field's sum keeps member order.
+      std::array<float, N> sx{}, sy{};
+      for (int m = 1, nm = op.ncx(i); m <= nm; ++m) {
+        const float w = op.wcx(m, i);
+        const int c = op.icx(m, i);
+        for (size_t q = 0; q < N; ++q) sx[q] += w * (*fs[q].phi)(c);
+      }
+      for (int m = 1, nm = op.ncy(i); m <= nm; ++m) {
+        const float w = op.wcy(m, i);
+        const int c = op.icy(m, i);
+        for (size_t q = 0; q < N; ++q) sy[q] += w * (*fs[q].phi)(c);
+      }
+      for (size_t q = 0; q < N; ++q) {
+        (*fs[q].gx)(i) = sx[q];
+        (*fs[q].gy)(i) = sy[q];
       }
     }
     if (recon) {

@@ -108,6 +108,46 @@ void DER_GRAD_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& ph
 void DER_GRADVEC_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
                       const Array1<float>& v, Array1<float>& dux, Array1<float>& duy,
                       Array1<float>& dvx, Array1<float>& dvy);
+// True when DER_GRAD_EVAL / DER_GRADVEC_EVAL with this operator and limiter are a plain stencil
+// sum at each cell (no reconstruction terms, no limiter), so a caller's own cell loop may form
+// the gradient with der::plain_gradient instead, to the same bits.
+inline bool DER_GRAD_PLAIN(const GRADCOEF_TYPE& op, int limiter) {
+  return op.igradmeth != 2 && limiter <= 0;
+}
+
+namespace der {
+// Gradient of phi at cell i through the x and y stencils of op, summed as DER_GRAD_EVAL does.
+inline void plain_gradient(const GRADCOEF_TYPE& op, int i, const Array1<float>& phi, float& gx,
+                           float& gy) {
+  float sx = 0.0f, sy = 0.0f;
+  for (int m = 1, n = op.ncx(i); m <= n; ++m) sx += op.wcx(m, i) * phi(op.icx(m, i));
+  for (int m = 1, n = op.ncy(i); m <= n; ++m) sy += op.wcy(m, i) * phi(op.icy(m, i));
+  gx = sx;
+  gy = sy;
+}
+// The same for two fields on one walk through the stencils (each sum in member order).
+inline void plain_gradient2(const GRADCOEF_TYPE& op, int i, const Array1<float>& u,
+                            const Array1<float>& v, float& ux, float& uy, float& vx, float& vy) {
+  float sux = 0.0f, svx = 0.0f, suy = 0.0f, svy = 0.0f;
+  for (int m = 1, n = op.ncx(i); m <= n; ++m) {
+    const float w = op.wcx(m, i);
+    const int c = op.icx(m, i);
+    sux += w * u(c);
+    svx += w * v(c);
+  }
+  for (int m = 1, n = op.ncy(i); m <= n; ++m) {
+    const float w = op.wcy(m, i);
+    const int c = op.icy(m, i);
+    suy += w * u(c);
+    svy += w * v(c);
+  }
+  ux = sux;
+  uy = suy;
+  vx = svx;
+  vy = svy;
+}
+}  // namespace der
+
 // Refreshes the joint cells of derivative arrays that already hold the gradient everywhere
 // (no limiter on grids without polygonal cells).
 void DER_GRAD_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& phi,

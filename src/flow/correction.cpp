@@ -61,7 +61,10 @@ void PVFC() {
   copy_to_closed_ghosts(f.pp);
   for_flux_ghosts([&](int i, int j) { f.pp(j) = f.pp(i); });
   for_xshore_ghosts(false, [&](int i, int j) { f.pp(j) = f.pp(i); });
-  DER_GRAD_EVAL(g_der.gow, g_der.nlim, f.pp, f.dppx, f.dppy);
+  // A plain gradient is formed in the correction loop itself (one pass over the cells fewer).
+  const GRADCOEF_TYPE& op = g_der.gow;
+  const bool inline_grad = DER_GRAD_PLAIN(op, g_der.nlim);
+  if (!inline_grad) DER_GRAD_EVAL(op, g_der.nlim, f.pp, f.dppx, f.dppy);
 
   const bool skew = f.skewcor;
   const int njoint = g.ncelljoint, npoly = g.ncellpoly;
@@ -70,6 +73,7 @@ void PVFC() {
   {
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
+      if (inline_grad) der::plain_gradient(op, i, f.pp, f.dppx(i), f.dppy(i));
       if (f.iwet(i) == 0) continue;
       const float m = f.h(i) * f.dcoef(i) / (1.0f - f.anbratio(i) + 1.0e-15f);
       f.u(i) -= m * f.dppx(i);
@@ -145,7 +149,47 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
 }
 
 void FLOW_GRAD_INTERP() {
+  const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
+  const GRADCOEF_TYPE& op = g_der.gow;
+  if (!f.skewcor && DER_GRAD_PLAIN(op, g_der.nlim)) {
+    // One pass over the cells: velocity gradients, face pressures (linear between wet cells,
+    // else the wet side's value), face depths and the pressure gradient. Each cell writes only its
+    // own faces (and the slot of a dummy neighbour), taking every face value as its owner (the
+    // lower-numbered cell, or the active cell beside a dummy) computes it, so the values are those
+    // of the separate passes.
+    const Array2<float>& fintp = g_interp.fintp;
+    const int n = g.ncells;
+    auto face_p = [&](int i, int j, float w) {
+      const bool wi = f.iwet(i) == 1, wj = f.iwet(j) == 1;
+      if (wi && wj) return (1.0f - w) * f.p(i) + w * f.p(j);
+      if (wi) return f.p(i);
+      if (wj) return f.p(j);
+      return (f.p(i) + f.p(j)) * 0.5f;
+    };
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      der::plain_gradient2(op, i, f.u, f.v, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
+      float sx = 0.0f, sy = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i);
+        float pk;
+        if (j > i) {
+          pk = face_p(i, j, fintp(k, i));
+          if (j > n) f.pk(g.nbrface(k, i), j) = pk;
+        } else {
+          pk = face_p(j, i, fintp(g.nbrface(k, i), j));
+        }
+        f.pk(k, i) = pk;
+        f.hk(k, i) = std::max(f.hmin, pk * f.gravinv - g.zbk(k, i));
+        sx += pk * g.dsx(k, i);
+        sy += pk * g.dsy(k, i);
+      }
+      f.dpx(i) = sx / g.areap(i);
+      f.dpy(i) = sy / g.areap(i);
+    }
+    return;
+  }
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
   if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, f.dpx, f.dpy);
   INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);

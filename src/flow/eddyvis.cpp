@@ -72,15 +72,37 @@ void cell_viscosity(bool waves) {
   else cell_viscosity<Model, false>();
 }
 
-// Wet cells next to dry or dummy cells, in cell order: on Cartesian and telescoping grids the
-// cell and its dry neighbour take the background value plus the mean excess over the cells
-// across the cell's opposite faces; on polygonal grids the dry neighbour takes the cell's value.
+// Marks (1) of the wet cells next to dry or dummy cells, set in parallel so that the ordered
+// correction below visits only those; sized on the first call for a grid.
+std::vector<unsigned char> g_drymark;
+
+// Sets the marks of cells 1..ncells; inside a parallel region.
+void mark_dry_neighbours() {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+#pragma omp for schedule(static) nowait
+  for (int i = 1; i <= n; ++i) {
+    unsigned char m = 0;
+    if (f.iwet(i) == 1)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i);
+        if (j > n || f.iwet(j) == 0) m = 1;
+      }
+    g_drymark[static_cast<size_t>(i)] = m;
+  }
+}
+
+// Wet cells next to dry or dummy cells (the marked ones), in cell order: on Cartesian and
+// telescoping grids the cell and its dry neighbour take the background value plus the mean
+// excess over the cells across the cell's opposite faces; on polygonal grids the dry neighbour
+// takes the cell's value.
 void dry_neighbours() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const float visconst = f.visconst;
   for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet(i) != 1) continue;
+    if (g_drymark[static_cast<size_t>(i)] == 0) continue;
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int j = g.cell2cell(k, i);
       if (j <= g.ncells && f.iwet(j) != 0) continue;
@@ -124,13 +146,22 @@ void near_wall_cells() {
 }  // namespace
 
 void FLOW_EDDYVIS() {
+  const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const bool waves = g_run.couplingmode > 2;
-  if (f.turbmodel < kConstant || f.turbmodel > kSubgrid) {
-    // No model: the cell viscosity stays as it is.
-  } else {
+  // No model (a code out of range): the cell viscosity stays as it is.
+  const bool model = f.turbmodel >= kConstant && f.turbmodel <= kSubgrid;
+  const int n = g.ncells;
+  if (g_drymark.size() != static_cast<size_t>(n) + 1) g_drymark.assign(static_cast<size_t>(n) + 1, 0);
+  const Array2<float>& fintp = g_interp.fintp;
+
+  // One parallel region: cell viscosity, the ordered corrections next to dry cells and walls on
+  // one thread, then the face viscosity (linear between two wet cells, 0 at any other face; each
+  // face written by the thread of its owner).
 #pragma omp parallel
-    {
+  {
+    mark_dry_neighbours();  // read after the barrier that ends the viscosity loop (or the one below)
+    if (model) {
       switch (f.turbmodel) {
         case kConstant: cell_viscosity<kConstant, false>(); break;
         case kFalconer: cell_viscosity<kFalconer>(waves); break;
@@ -140,11 +171,25 @@ void FLOW_EDDYVIS() {
         default: cell_viscosity<kSubgrid>(waves); break;
       }
     }
+    if (!model) {
+#pragma omp barrier
+    }
+#pragma omp single
+    {
+      BNDCOPY2GHOST(f.vis);
+      dry_neighbours();
+      near_wall_cells();
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i)
+      for (int q = 1; q <= g.nuface(i); ++q) {
+        const int k = g.kuface(q, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        const float w = fintp(k, i);
+        const float vk = f.iwet(i) == 1 && f.iwet(j) == 1 ? (1.0f - w) * f.vis(i) + w * f.vis(j) : 0.0f;
+        f.visk(k, i) = vk;
+        f.visk(m, j) = vk;
+      }
   }
-  BNDCOPY2GHOST(f.vis);
-  dry_neighbours();
-  near_wall_cells();
-  INTERP_SCAL_CELL2FACE(f.vis, 3, f.visk);
   STRUCT_VIS();
 }
 

@@ -30,37 +30,32 @@ namespace {
 // A cell's value of a wave field; 0 where the coupling has not allocated it.
 inline float wave_at(const Array1<float>& a, long i) { return i <= a.size() ? a(i) : 0.0f; }
 
-// Step 1: cfrict, coefman and rough made consistent from the method's input.
-void roughness_consistency(FRIC_DEF& f, const FLOW_DEF& w, int n) {
+// Step 1 at cell i: cfrict, coefman and rough made consistent from the method's input.
+inline void roughness_consistency(FRIC_DEF& f, const FLOW_DEF& w, int method, int i) {
   const float g = w.grav;
-  const int method = f.fricmethod;
-  const float value = f.fricvalue;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    const float h = w.h(i);
-    switch (method) {
-      case 0:
-      case 3:
-        f.cfrict(i) = FRIC_CONV_LENGTH2DRAG(f.rough(i), h);
-        f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
-        break;
-      case 1:
-        f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
-        f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
-        break;
-      case 2:
-        f.cfrict(i) = FRIC_CONV_MAN2DRAG(g, f.coefman(i), h, 10.0f);
-        if (f.cfrict(i) != 0.0f) f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
-        break;
-      case 4:
-        // Friction term cfrict * uelwc = fricvalue * h while uelwc holds between evaluations.
-        f.cfrict(i) = value * h / std::max(f.uelwc(i), 1.0e-15f);
-        f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, h);
-        f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
-        break;
-      default:
-        break;
-    }
+  const float h = w.h(i);
+  switch (method) {
+    case 0:
+    case 3:
+      f.cfrict(i) = FRIC_CONV_LENGTH2DRAG(f.rough(i), h);
+      f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
+      break;
+    case 1:
+      f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
+      f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
+      break;
+    case 2:
+      f.cfrict(i) = FRIC_CONV_MAN2DRAG(g, f.coefman(i), h, 10.0f);
+      if (f.cfrict(i) != 0.0f) f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
+      break;
+    case 4:
+      // Friction term cfrict * uelwc = fricvalue * h while uelwc holds between evaluations.
+      f.cfrict(i) = f.fricvalue * h / std::max(f.uelwc(i), 1.0e-15f);
+      f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, h);
+      f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
+      break;
+    default:
+      break;
   }
 }
 
@@ -105,26 +100,24 @@ void wave_current_stress(FRIC_DEF& f, FLOW_DEF& w, int n) {
 void FRIC_EVAL() {
   FRIC_DEF& f = g_fric;
   FLOW_DEF& w = g_flow;
-  const int n = g_geo.ncells;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const int method = f.fricmethod;
+  const bool slope = f.bedslopefric && g_sed.calcmorph;
+  const bool current_only = g_run.couplingmode <= 2;
+  const float rho = w.rhow;
 
-  roughness_consistency(f, w, n);
-
-  if (f.bedslopefric && g_sed.calcmorph) {
-    const GEO_DEF& g = g_geo;
+  // Every step is local to its cell: without waves all of them are one pass over the cells.
 #pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i)
-      f.bsfac(i) = std::sqrt(1.0f + g.dzbx(i) * g.dzbx(i) + g.dzby(i) * g.dzby(i));
-  }
-
-  if (g_run.couplingmode <= 2) {
-    const float rho = w.rhow;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i)
+  for (int i = 1; i <= n; ++i) {
+    roughness_consistency(f, w, method, i);
+    if (slope) f.bsfac(i) = std::sqrt(1.0f + g.dzbx(i) * g.dzbx(i) + g.dzby(i) * g.dzby(i));
+    if (current_only)
       FRIC_CURMEAN_QUAD(rho, f.cfrict(i), w.u(i), w.v(i), w.uv(i), f.uelwc(i), f.taub(i),
                         f.ustar(i));
-  } else {
-    wave_current_stress(f, w, n);
   }
+
+  if (!current_only) wave_current_stress(f, w, n);
 }
 
 float FRIC_BED(float depth, float cd, float z0, float u, float v, float us, float vs, float uworb,
