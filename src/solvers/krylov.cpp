@@ -53,24 +53,20 @@ struct BlockSums {
 inline int block_first(int b) { return b * kSumBlock + 1; }
 inline int block_last(int b, int n) { return std::min(n, (b + 1) * kSumBlock); }
 
-// (M y)(i) = ap(i) y(i) - sum_k acoef(k, i) y(cell2cell(k, i)).
-inline float mat_row(const Array2<float>& acoef, const Array1<float>& ap, const float* y, int i) {
-  const GEO_DEF& g = g_geo;
-  float s = 0.0f;
-  const int nf = g.ncface(i);
-  for (int k = 1; k <= nf; ++k) s += acoef(k, i) * y[g.cell2cell(k, i)];
-  return ap(i) * y[i] - s;
-}
-
-// sum_k acoef(k, i) x(cell2cell(k, i)) + su(i) - ap(i) x(i).
-inline float res_row(const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
-                     const float* x, int i) {
-  const GEO_DEF& g = g_geo;
-  float s = 0.0f;
-  const int nf = g.ncface(i);
-  for (int k = 1; k <= nf; ++k) s += acoef(k, i) * x[g.cell2cell(k, i)];
-  return s + su(i) - ap(i) * x[i];
-}
+// Raw views of the cell equation for the row products.
+struct Rows {
+  FaceCols<float> a;
+  FaceCols<int> c;
+  const int* nf;
+  const float* ap;
+  const float* su;
+  Rows(const Array2<float>& acoef, const Array1<float>& apa, const Array1<float>& sua)
+      : a(acoef), c(g_geo.cell2cell), nf(one_based(g_geo.ncface)), ap(one_based(apa)), su(one_based(sua)) {}
+  // (M y)(i) = ap(i) y(i) - sum_k acoef(k, i) y(cell2cell(k, i)).
+  float mat(const float* y, int i) const { return ap[i] * y[i] - face_sum(a.col(i), c.col(i), nf[i], y); }
+  // sum_k acoef(k, i) x(cell2cell(k, i)) + su(i) - ap(i) x(i).
+  float res(const float* x, int i) const { return face_sum(a.col(i), c.col(i), nf[i], x) + su[i] - ap[i] * x[i]; }
+};
 
 void breakdown() { g_solv.convstat = 0; }
 
@@ -92,6 +88,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
   float* x = phi.data() - 1;
   PRECOND_SETUP(acoef, ap);
   if (nit <= 0) return PRECOND_DONE(0);
+  const Rows M(acoef, ap, su);
 
   const int nb = sum_blocks(n);
   double* part = g_wk.part.data();
@@ -110,7 +107,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
       double s0 = 0.0, s1 = 0.0;
       for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
         p[i] = v[i] = t[i] = 0.0f;
-        const float ri = res_row(acoef, ap, su, x, i) + 1.0e-15f;
+        const float ri = M.res(x, i) + 1.0e-15f;
         r[i] = rhat[i] = ri;
         s0 += std::fabs(ri);
         s1 += static_cast<double>(ri) * ri;
@@ -133,7 +130,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
       for (int b = 0; b < nb; ++b) {
         double s = 0.0;
         for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
-          v[i] = mat_row(acoef, ap, w, i);
+          v[i] = M.mat(w, i);
           s += static_cast<double>(rhat[i]) * v[i];
         }
         P[2 * b] = s;
@@ -155,7 +152,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
       for (int b = 0; b < nb; ++b) {
         double tr = 0.0, tt = 0.0;
         for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
-          t[i] = mat_row(acoef, ap, w, i);
+          t[i] = M.mat(w, i);
           tr += static_cast<double>(t[i]) * r[i];
           tt += static_cast<double>(t[i]) * t[i];
         }
@@ -213,6 +210,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
   for (int l = 1; l <= kRestart; ++l) Z[l] = g_wk.Z[l - 1].data() - 1;
   PRECOND_SETUP(acoef, ap);
   if (nit <= 0) return PRECOND_DONE(0);
+  const Rows M(acoef, ap, su);
 
   const int nb = sum_blocks(n);
   double* part = g_wk.part.data();
@@ -237,7 +235,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
       for (int b = 0; b < nb; ++b) {
         double s = 0.0;
         for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
-          const float ri = res_row(acoef, ap, su, x, i);
+          const float ri = M.res(x, i);
           V1[i] = ri;
           s += static_cast<double>(ri) * ri;
         }
@@ -268,7 +266,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
         for (int b = 0; b < nb; ++b) {
           double s = 0.0;
           for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
-            const float q = mat_row(acoef, ap, w, i);
+            const float q = M.mat(w, i);
             Vn[i] = q;
             s += static_cast<double>(V1[i]) * q;
           }
@@ -285,10 +283,19 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 #pragma omp for schedule(static)
           for (int b = 0; b < nb; ++b) {
             double s = 0.0;
-            for (int i = block_first(b), e = block_last(b, n); i <= e; ++i) {
-              const float q = h * Vp[i] + Vn[i];
-              Vn[i] = q;
-              s += static_cast<double>(last ? q : Vl[i]) * q;
+            const int i0 = block_first(b), e = block_last(b, n);
+            if (last) {
+              for (int i = i0; i <= e; ++i) {
+                const float q = h * Vp[i] + Vn[i];
+                Vn[i] = q;
+                s += static_cast<double>(q) * q;
+              }
+            } else {
+              for (int i = i0; i <= e; ++i) {
+                const float q = h * Vp[i] + Vn[i];
+                Vn[i] = q;
+                s += static_cast<double>(Vl[i]) * q;
+              }
             }
             P[2 * b] = s;
           }
@@ -326,11 +333,28 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
         for (int q = l + 1; q <= m; ++q) s -= H[l][q] * gv[q];
         gv[l] = s / H[l][l];
       }
+      if (m == kRestart) {
+        // The full cycle with the basis in named pointers, so the loop vectorises (same sums).
+        const float g1 = gv[1], g2 = gv[2], g3 = gv[3];
+        const float* __restrict Z1 = Z[1];
+        const float* __restrict Z2 = Z[2];
+        const float* __restrict Z3 = Z[3];
+        float* __restrict xr = x;
 #pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        float s = 0.0f;
-        for (int l = 1; l <= m; ++l) s += gv[l] * Z[l][i];
-        x[i] = x[i] + s;
+        for (int i = 1; i <= n; ++i) {
+          float s = 0.0f;
+          s += g1 * Z1[i];
+          s += g2 * Z2[i];
+          s += g3 * Z3[i];
+          xr[i] = xr[i] + s;
+        }
+      } else {
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+          float s = 0.0f;
+          for (int l = 1; l <= m; ++l) s += gv[l] * Z[l][i];
+          x[i] = x[i] + s;
+        }
       }
       if (rho <= eps1 || cyc >= nit) break;
     }

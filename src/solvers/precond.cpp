@@ -34,6 +34,8 @@
 namespace tqr {
 
 int g_solv_eq = 0;
+bool g_solv_wetkey_ready = false;
+std::uint64_t g_solv_wetkey = 0;
 
 namespace {
 
@@ -225,11 +227,7 @@ std::uint64_t wet_key(const Array1<T>& iwet, int n) {
   if (iwet.size() < n) return 0;
   std::uint64_t key = 0;
 #pragma omp parallel for schedule(static) reduction(+ : key)
-  for (int i = 1; i <= n; ++i) {
-    std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 29;
-    key += iwet(i) != 0 ? h : 0;
-  }
+  for (int i = 1; i <= n; ++i) key += iwet(i) != 0 ? wet_term(i) : 0;
   return key;
 }
 
@@ -358,7 +356,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   bool rebuild = ieq == 0 || !e.built;
   std::uint64_t key = 0;
   if (ieq != 0) {
-    key = wet_key(g_flow.iwet, n);
+    key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(g_flow.iwet, n);
     rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != g_time.dtime || e.isolv != g_solv.isolv ||
               e.last_steps > kRebuildSteps;
   }

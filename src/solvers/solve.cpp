@@ -2,6 +2,7 @@
 // and the solver start-up that settles the solver type and builds the compressed-row matrix.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "flow/flow.h"
@@ -15,8 +16,62 @@ namespace tqr {
 
 namespace {
 
-Array1<float> g_ap;     // relaxed diagonal of the equation in hand (active cells)
-Array1<double> g_part;  // block sums of the residual
+Array1<float> g_ap;                 // relaxed diagonal of the equation in hand (active cells)
+Array1<double> g_part;              // block sums of the residual
+Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
+
+// The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
+// residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
+// also sums the wet-set key the preconditioner set-up compares (integer sums that wrap, so the
+// key does not depend on the blocks either).
+template <bool kKey>
+void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+                const Array1<float>& phi, Array1<float>& apa, float ralpha, float oma) {
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const int nb = sum_blocks(n);
+  const FaceCols<float> A(acoef);
+  const FaceCols<int> C(g.cell2cell);
+  const int* __restrict ncf = one_based(g.ncface);
+  const int* __restrict wet = one_based(g_flow.iwet);
+  const float* spp = one_based(sp);
+  const float* x = one_based(phi);
+  float* sup = one_based(su);
+  float* __restrict ap = one_based(apa);
+  float* rp = one_based(res);
+  double* part = g_part.data();
+  std::uint64_t* kpart = g_keypart.data();
+#pragma omp parallel for schedule(static)
+  for (int b = 0; b < nb; ++b) {
+    double sq = 0.0;
+    std::uint64_t key = 0;
+    for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
+      const float* __restrict a = A.col(i);
+      const int* __restrict c = C.col(i);
+      const int nf = ncf[i];
+      float S = 0.0f;
+      if (nf == 4) {
+        S += a[0];
+        S += a[1];
+        S += a[2];
+        S += a[3];
+      } else {
+        for (int k = 0; k < nf; ++k) S += a[k];
+      }
+      const float T = face_sum(a, c, nf, x);
+      const float api = (S - spp[i]) * ralpha;
+      ap[i] = api;
+      const float sui = sup[i] + oma * x[i] * api;
+      sup[i] = sui;
+      const float r = static_cast<float>(wet[i]) * (T + sui - x[i] * api) / api;
+      rp[i] = r;
+      sq += static_cast<double>(r) * r;
+      if constexpr (kKey) key += wet[i] != 0 ? wet_term(i) : 0;
+    }
+    part[b] = sq;
+    if constexpr (kKey) kpart[b] = key;
+  }
+}
 
 }  // namespace
 
@@ -45,30 +100,21 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
 
   const float alpha = f.relaxsolv(ieq);
   const float ralpha = 1.0f / alpha, oma = 1.0f - alpha;
-  const Array1<int>& iwet = f.iwet;
-  // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
-  // residual's sum of squares by fixed blocks (the same for any thread count).
   const int nb = sum_blocks(n);
   ensure_size(g_part, nb);
+  ensure_size(g_keypart, nb);
   double* part = g_part.data();
-#pragma omp parallel for schedule(static)
-  for (int b = 0; b < nb; ++b) {
-    double sq = 0.0;
-    for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
-      const int nf = g.ncface(i);
-      float S = 0.0f, T = 0.0f;
-      for (int k = 1; k <= nf; ++k) {
-        const float a = acoef(k, i);
-        S += a;
-        T += a * phi(g.cell2cell(k, i));
-      }
-      ap(i) = (S - sp(i)) * ralpha;
-      su(i) = su(i) + oma * phi(i) * ap(i);
-      const float r = static_cast<float>(iwet(i)) * (T + su(i) - phi(i) * ap(i)) / ap(i);
-      res(i) = r;
-      sq += static_cast<double>(r) * r;
-    }
-    part[b] = sq;
+  // The Krylov solvers keep the pressure and transport preconditioners across solves and compare
+  // the wet set; its key is taken by this pass.
+  const int isolv = g_solv.isolv;
+  const bool want_key = isolv >= 3 && isolv <= 5 && ieq != 2 && ieq != 3;
+  if (want_key) relax_pass<true>(acoef, su, sp, res, phi, ap, ralpha, oma);
+  else relax_pass<false>(acoef, su, sp, res, phi, ap, ralpha, oma);
+  if (want_key) {
+    std::uint64_t key = 0;
+    for (int b = 0; b < nb; ++b) key += g_keypart(b + 1);
+    g_solv_wetkey = key;
+    g_solv_wetkey_ready = true;
   }
   double sq = 0.0;
   for (int b = 0; b < nb; ++b) sq += part[b];
@@ -123,6 +169,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
       break;
   }
   g_solv_eq = 0;
+  g_solv_wetkey_ready = false;
 
   if (g_diag.debugmode) {
     for (int i = 1; i <= n; ++i) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,6 +185,52 @@ inline float qmax(float a, float b) { return std::isless(a, b) ? b : a; }
 template <class T>
 inline void ensure_size(Array1<T>& a, long n) {
   if (a.size() < n) a.resize(n);
+}
+
+// Raw 1-based views of a per-face array (column i holds the faces of cell i) and of the face
+// counts, for the row products of the hot loops: plain pointers keep the index arithmetic out of
+// the inner loops and tell the compiler the coefficient, neighbour and vector arrays do not alias.
+template <class T>
+struct FaceCols {
+  const T* base;  // element (1, 0): column i starts at base + i * ld
+  long ld;
+  explicit FaceCols(const Array2<T>& a)
+      : base(a.data() + (1 - a.lbound(1)) - a.lbound(2) * a.extent(1)), ld(a.extent(1)) {}
+  const T* col(int i) const { return base + static_cast<long>(i) * ld; }
+};
+template <class T>
+inline const T* one_based(const Array1<T>& a) {
+  return a.data() - a.lbound();
+}
+template <class T>
+inline T* one_based(Array1<T>& a) {
+  return a.data() - a.lbound();
+}
+
+// sum_k a(k) y(c(k)) over the nf faces of a cell, summed from face 1 on (starting from 0, as a
+// plain loop would); cells with exactly four faces take an unrolled path of the same order.
+inline float face_sum(const float* __restrict a, const int* __restrict c, int nf, const float* __restrict y) {
+  float s = 0.0f;
+  if (nf == 4) {
+    s += a[0] * y[c[0]];
+    s += a[1] * y[c[1]];
+    s += a[2] * y[c[2]];
+    s += a[3] * y[c[3]];
+    return s;
+  }
+  for (int k = 0; k < nf; ++k) s += a[k] * y[c[k]];
+  return s;
+}
+
+// Wet-set key of the cells SOLVE has just passed over (set by SOLVE for the duration of its
+// solver call, so that the preconditioner set-up needs no pass of its own).
+extern bool g_solv_wetkey_ready;
+extern std::uint64_t g_solv_wetkey;
+// The key's term of cell i (order-independent: terms are added with wrap-around).
+inline std::uint64_t wet_term(int i) {
+  std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 29;
+  return h;
 }
 
 }  // namespace tqr
