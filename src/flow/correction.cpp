@@ -2,6 +2,7 @@
 // correction applied to velocities, face fluxes, kinematic pressure and depth (PVFC), and the
 // gradients, face pressures and face depths of the next outer iteration (FLOW_GRAD_INTERP).
 #include <algorithm>
+#include <utility>
 
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
@@ -71,19 +72,38 @@ void PVFC() {
   const float prelax = f.relaxsolv(8), pcorfac = f.pcorfac;
 #pragma omp parallel
   {
+    // Raw views for the correction loop (same elements, same arithmetic), scoped to it.
+    {
+      const int* __restrict iwet = raw1(std::as_const(f.iwet));
+      const int* __restrict nuface = raw1(g.nuface);
+      const float* __restrict h = raw1(std::as_const(f.h));
+      const float* __restrict dcoef = raw1(std::as_const(f.dcoef));
+      const float* __restrict anbratio = raw1(std::as_const(f.anbratio));
+      const float* __restrict pp = raw1(std::as_const(f.pp));
+      float* __restrict dppx = raw1(f.dppx);
+      float* __restrict dppy = raw1(f.dppy);
+      float* __restrict u = raw1(f.u);
+      float* __restrict v = raw1(f.v);
+      const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+      const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
+      const Raw2<float> flux = raw2(f.flux);
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (inline_grad) der::plain_gradient(op, i, f.pp, f.dppx(i), f.dppy(i));
-      if (f.iwet(i) == 0) continue;
-      const float m = f.h(i) * f.dcoef(i) / (1.0f - f.anbratio(i) + 1.0e-15f);
-      f.u(i) -= m * f.dppx(i);
-      f.v(i) -= m * f.dppy(i);
-      for (int l = 1; l <= g.nuface(i); ++l) {
-        const int k = g.kuface(l, i);
-        const int j = g.cell2cell(k, i);
-        if (f.iwet(j) == 0) continue;
-        f.flux(k, i) -= f.acoef(k, i) * (f.pp(j) - f.pp(i));
-        f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
+      for (int i = 1; i <= n; ++i) {
+        if (inline_grad) der::plain_gradient(op, i, f.pp, dppx[i], dppy[i]);
+        if (iwet[i] == 0) continue;
+        const float m = h[i] * dcoef[i] / (1.0f - anbratio[i] + 1.0e-15f);
+        u[i] -= m * dppx[i];
+        v[i] -= m * dppy[i];
+        const float ppi = pp[i];
+        const int nu = nuface[i];
+        for (int l = 1; l <= nu; ++l) {
+          const int k = kuface(l, i);
+          const int j = c2c(k, i);
+          if (iwet[j] == 0) continue;
+          const float q = flux(k, i) - acoef(k, i) * (pp[j] - ppi);
+          flux(k, i) = q;
+          flux(nbr(k, i), j) = -q;
+        }
       }
     }
     if (skew) {
@@ -158,35 +178,47 @@ void FLOW_GRAD_INTERP() {
     // own faces (and the slot of a dummy neighbour), taking every face value as its owner (the
     // lower-numbered cell, or the active cell beside a dummy) computes it, so the values are those
     // of the separate passes.
-    const Array2<float>& fintp = g_interp.fintp;
+    const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), zbk = raw2(g.zbk);
+    const Raw2<const float> dsx = raw2(g.dsx), dsy = raw2(g.dsy);
+    const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+    const Raw2<float> pkf = raw2(f.pk), hkf = raw2(f.hk);
+    const int* __restrict iwet = raw1(std::as_const(f.iwet));
+    const int* __restrict ncface = raw1(g.ncface);
+    const float* __restrict p = raw1(std::as_const(f.p));
+    const float* __restrict areap = raw1(g.areap);
+    float* __restrict dpx = raw1(f.dpx);
+    float* __restrict dpy = raw1(f.dpy);
+    const float hmin = f.hmin, gravinv = f.gravinv;
     const int n = g.ncells;
     auto face_p = [&](int i, int j, float w) {
-      const bool wi = f.iwet(i) == 1, wj = f.iwet(j) == 1;
-      if (wi && wj) return (1.0f - w) * f.p(i) + w * f.p(j);
-      if (wi) return f.p(i);
-      if (wj) return f.p(j);
-      return (f.p(i) + f.p(j)) * 0.5f;
+      const bool wi = iwet[i] == 1, wj = iwet[j] == 1;
+      if (wi && wj) return (1.0f - w) * p[i] + w * p[j];
+      if (wi) return p[i];
+      if (wj) return p[j];
+      return (p[i] + p[j]) * 0.5f;
     };
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) {
       der::plain_gradient2(op, i, f.u, f.v, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
       float sx = 0.0f, sy = 0.0f;
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const int j = g.cell2cell(k, i);
+      const int nk = ncface[i];
+      for (int k = 1; k <= nk; ++k) {
+        const int j = c2c(k, i);
         float pk;
         if (j > i) {
           pk = face_p(i, j, fintp(k, i));
-          if (j > n) f.pk(g.nbrface(k, i), j) = pk;
+          if (j > n) pkf(nbr(k, i), j) = pk;
         } else {
-          pk = face_p(j, i, fintp(g.nbrface(k, i), j));
+          pk = face_p(j, i, fintp(nbr(k, i), j));
         }
-        f.pk(k, i) = pk;
-        f.hk(k, i) = std::max(f.hmin, pk * f.gravinv - g.zbk(k, i));
-        sx += pk * g.dsx(k, i);
-        sy += pk * g.dsy(k, i);
+        pkf(k, i) = pk;
+        hkf(k, i) = std::max(hmin, pk * gravinv - zbk(k, i));
+        sx += pk * dsx(k, i);
+        sy += pk * dsy(k, i);
       }
-      f.dpx(i) = sx / g.areap(i);
-      f.dpy(i) = sy / g.areap(i);
+      const float A = areap[i];
+      dpx[i] = sx / A;
+      dpy[i] = sy / A;
     }
     return;
   }

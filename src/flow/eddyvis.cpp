@@ -2,10 +2,12 @@
 // next to dry cells, the face viscosity, and the wall distance of the mixing-length model.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
@@ -180,15 +182,28 @@ void FLOW_EDDYVIS() {
       dry_neighbours();
       near_wall_cells();
     }
+    {
+      // Raw views of the face loop (same elements, same arithmetic).
+      const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+      const Raw2<const float> fw = raw2(fintp);
+      const Raw2<float> visk = raw2(f.visk);
+      const int* __restrict iwet = raw1(std::as_const(f.iwet));
+      const int* __restrict nuface = raw1(g.nuface);
+      const float* __restrict vis = raw1(std::as_const(f.vis));
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i)
-      for (int q = 1; q <= g.nuface(i); ++q) {
-        const int k = g.kuface(q, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
-        const float w = fintp(k, i);
-        const float vk = f.iwet(i) == 1 && f.iwet(j) == 1 ? (1.0f - w) * f.vis(i) + w * f.vis(j) : 0.0f;
-        f.visk(k, i) = vk;
-        f.visk(m, j) = vk;
+      for (int i = 1; i <= n; ++i) {
+        const bool weti = iwet[i] == 1;
+        const float visi = vis[i];
+        const int nu = nuface[i];
+        for (int q = 1; q <= nu; ++q) {
+          const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
+          const float w = fw(k, i);
+          const float vk = weti && iwet[j] == 1 ? (1.0f - w) * visi + w * vis[j] : 0.0f;
+          visk(k, i) = vk;
+          visk(m, j) = vk;
+        }
       }
+    }
   }
   STRUCT_VIS();
 }

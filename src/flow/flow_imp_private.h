@@ -23,6 +23,37 @@ void FLOW_WORK_SIZE();
 // every active cell.
 void FACE_DEPTH_PRESSURE_GRADIENT();
 
+// Raw views of the model arrays for hot loops: the same elements as a(i) and a(k, i) (column-major,
+// first index fastest), with the lower bounds folded into the base pointer so that an access is
+// one multiply-add and the compiler sees plain pointers it can keep in registers.
+template <class T>
+inline T* raw1(Array1<T>& a) { return a.data() - a.lbound(); }
+template <class T>
+inline const T* raw1(const Array1<T>& a) { return a.data() - a.lbound(); }
+template <class T>
+struct Raw2 {
+  T* p;
+  long ld;
+  T& operator()(long k, long i) const { return p[k + i * ld]; }
+};
+template <class T>
+inline Raw2<T> raw2(Array2<T>& a) {
+  return {a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)), a.extent(1)};
+}
+template <class T>
+inline Raw2<const T> raw2(const Array2<T>& a) {
+  return {a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)), a.extent(1)};
+}
+
+// Sum of a[1..nk] from zero in index order; four faces, the common case, without a loop (the
+// same additions in the same order).
+inline float face_sum(const float* a, int nk) {
+  if (nk == 4) return (((0.0f + a[1]) + a[2]) + a[3]) + a[4];
+  float s = 0.0f;
+  for (int k = 1; k <= nk; ++k) s += a[k];
+  return s;
+}
+
 // The predicted flux out of cell i through its face k to cell j when both cells are wet, without
 // skewness correction: the pseudo-velocities and dcoef interpolated with weight w (the cell's own
 // on a boundary face), and the compact pressure difference across the face.

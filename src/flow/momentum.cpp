@@ -3,6 +3,8 @@
 //
 // The equations are non-conservative: the diagonal time term uses the depths of the earlier time
 // levels, which by continuity equals the new-level term plus the net outflow of the cell.
+#include <utility>
+
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
 #include "flow/flow_imp_private.h"
@@ -83,37 +85,65 @@ void coeffsourcesink_uv(Coef coef) {
   const bool wavefric = g_run.couplingmode > 2 && f.wavemassflux;
   const bool atmpres = m.metstapres || m.presfieldon;
   const float rhowinv = atmpres ? 1.0f / f.rhow : 0.0f;
-  // One pass over the cells: coefficients, then the optional sources of the cell in a fixed order.
+  // Raw views of the arrays of the pass (same elements, same arithmetic).
+  const float* __restrict areap = raw1(g.areap);
+  const float* __restrict h = raw1(std::as_const(f.h));
+  const float* __restrict u = raw1(std::as_const(f.u));
+  const float* __restrict v = raw1(std::as_const(f.v));
+  const float* __restrict fcor = raw1(std::as_const(f.fcor));
+  const float* __restrict dpx = raw1(std::as_const(f.dpx));
+  const float* __restrict dpy = raw1(std::as_const(f.dpy));
+  const float* __restrict sustat = raw1(std::as_const(f.sustat));
+  const float* __restrict svstat = raw1(std::as_const(f.svstat));
+  const float* __restrict spuvstat = raw1(std::as_const(f.spuvstat));
+  const float* __restrict bsfac = raw1(std::as_const(r.bsfac));
+  const float* __restrict cfrict = raw1(std::as_const(r.cfrict));
+  const float* __restrict uelwc = raw1(std::as_const(r.uelwc));
+  const int* __restrict ncface = raw1(g.ncface);
+  float* __restrict su = raw1(f.su);
+  float* __restrict sv = raw1(f.sv);
+  float* __restrict sp = raw1(f.sp);
+  float* __restrict bedfcoef = raw1(r.bedfcoef);
+  const Raw2<const float> visk = raw2(std::as_const(f.visk)), hk = raw2(std::as_const(f.hk));
+  const Raw2<const float> dsxy = raw2(g.dsxy), flux = raw2(std::as_const(f.flux));
+  const Raw2<float> acoef = raw2(f.acoef);
+  // One pass over the cells: coefficients, then the optional sources of the cell in a fixed order
+  // (kept in locals and stored once).
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    const float A = g.areap(i);
-    const float hA = f.h(i) * A;
-    f.su(i) = (f.fcor(i) * f.v(i) - f.dpx(i)) * hA + f.sustat(i);
-    f.sv(i) = (-f.dpy(i) - f.fcor(i) * f.u(i)) * hA + f.svstat(i);
-    r.bedfcoef(i) = r.bsfac(i) * r.cfrict(i) * r.uelwc(i) * A;
-    f.sp(i) = f.spuvstat(i) - r.bedfcoef(i);
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const float d = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
-      f.acoef(k, i) = coef(d, f.flux(k, i));
+    const float A = areap[i];
+    const float hA = h[i] * A;
+    float sui = (fcor[i] * v[i] - dpx[i]) * hA + sustat[i];
+    float svi = (-dpy[i] - fcor[i] * u[i]) * hA + svstat[i];
+    const float bf = bsfac[i] * cfrict[i] * uelwc[i] * A;
+    bedfcoef[i] = bf;
+    float spi = spuvstat[i] - bf;
+    const int nk = ncface[i];
+    for (int k = 1; k <= nk; ++k) {
+      const float d = visk(k, i) * hk(k, i) * dsxy(k, i);
+      acoef(k, i) = coef(d, flux(k, i));
     }
     if (lagconst) {
-      f.su(i) += (m.wndconstx + f.us(i)) * m.windcoef(i);
-      f.sv(i) += (m.wndconsty + f.vs(i)) * m.windcoef(i);
-      f.sp(i) -= m.windcoef(i);
+      sui += (m.wndconstx + f.us(i)) * m.windcoef(i);
+      svi += (m.wndconsty + f.vs(i)) * m.windcoef(i);
+      spi -= m.windcoef(i);
     } else if (lagcells) {
-      f.su(i) += (m.wndx(i) + f.us(i)) * m.windcoef(i);
-      f.sv(i) += (m.wndy(i) + f.vs(i)) * m.windcoef(i);
-      f.sp(i) -= m.windcoef(i);
+      sui += (m.wndx(i) + f.us(i)) * m.windcoef(i);
+      svi += (m.wndy(i) + f.vs(i)) * m.windcoef(i);
+      spi -= m.windcoef(i);
     }
     if (wavefric) {
-      f.su(i) += f.us(i) * r.bedfcoef(i);
-      f.sv(i) += f.vs(i) * r.bedfcoef(i);
+      sui += f.us(i) * bf;
+      svi += f.vs(i) * bf;
     }
     if (atmpres) {
-      const float c = f.h(i) * A * rhowinv;
-      f.su(i) -= m.pressgradx(i) * c;
-      f.sv(i) -= m.pressgrady(i) * c;
+      const float c = h[i] * A * rhowinv;
+      sui -= m.pressgradx(i) * c;
+      svi -= m.pressgrady(i) * c;
     }
+    su[i] = sui;
+    sv[i] = svi;
+    sp[i] = spi;
   }
 }
 

@@ -3,6 +3,7 @@
 // and the source as minus each cell's volume imbalance, with a deferred skewness correction on
 // joint and polygonal cells (gradients of the previous outer iteration's correction).
 #include <algorithm>
+#include <utility>
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -20,49 +21,88 @@ void COEFSOURCESINK_PP() {
   const float relax = f.relaxsolv(2);
   const bool skew = f.skewcor;
 
+  {
+    // Raw views of the arrays of the two passes below (same elements, same arithmetic).
+    const Raw2<float> acoef = raw2(f.acoef), flux = raw2(f.flux);
+    const Raw2<const float> hkf = raw2(std::as_const(f.hk)), ds = raw2(g.ds), dn = raw2(g.dn);
+    const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny);
+    const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp));
+    const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+    const int* __restrict ncface = raw1(g.ncface);
+    const int* __restrict nuface = raw1(g.nuface);
+    const int* __restrict iwet = raw1(std::as_const(f.iwet));
+    const float* __restrict areap = raw1(g.areap);
+    const float* __restrict sp = raw1(std::as_const(f.sp));
+    const float* __restrict u = raw1(std::as_const(f.u));
+    const float* __restrict v = raw1(std::as_const(f.v));
+    const float* __restrict h = raw1(std::as_const(f.h));
+    const float* __restrict dpx = raw1(std::as_const(f.dpx));
+    const float* __restrict dpy = raw1(std::as_const(f.dpy));
+    const float* __restrict pp = raw1(std::as_const(f.p));
+    float* __restrict dcoef = raw1(f.dcoef);
+    float* __restrict anbratio = raw1(f.anbratio);
+    float* __restrict uhat = raw1(f.uhat);
+    float* __restrict vhat = raw1(f.vhat);
+
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
-      float s = 0.0f;
-      for (int k = 1; k <= g.ncface(i); ++k) s += f.acoef(k, i);
-      const float kk = static_cast<float>(f.iwet(i)) * relax / std::max(s - f.sp(i), 1.0e-6f);
-      f.dcoef(i) = g.areap(i) * kk;
-      f.anbratio(i) = kk * s;
-      const float w = static_cast<float>(f.iwet(i));
-      f.uhat(i) = (f.u(i) + f.dcoef(i) * f.h(i) * f.dpx(i)) * w;
-      f.vhat(i) = (f.v(i) + f.dcoef(i) * f.h(i) * f.dpy(i)) * w;
+      const float s = face_sum(&acoef(0, i), ncface[i]);
+      const float w = static_cast<float>(iwet[i]);
+      const float kk = w * relax / std::max(s - sp[i], 1.0e-6f);
+      const float d = areap[i] * kk;
+      dcoef[i] = d;
+      anbratio[i] = kk * s;
+      const float dh = d * h[i];
+      uhat[i] = (u[i] + dh * dpx[i]) * w;
+      vhat[i] = (v[i] + dh * dpy[i]) * w;
     }
     // Without the skewness correction the predicted flux of each face is set with its
     // coefficient (it reads the hat velocities of both sides, complete after the loop above).
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
-      for (int l = 1; l <= g.nuface(i); ++l) {
-        const int k = g.kuface(l, i);
-        const int j = g.cell2cell(k, i);
-        const int m = g.nbrface(k, i);
-        const float w = g_interp.fintp(k, i);
-        const bool wet = f.iwet(i) != 0 && f.iwet(j) != 0;
-        float a = 0.0f;
+      const bool weti = iwet[i] != 0;
+      const float di = dcoef[i], ri = anbratio[i];
+      const float ui = uhat[i], vi = vhat[i], pi = pp[i];
+      const int nu = nuface[i];
+      for (int l = 1; l <= nu; ++l) {
+        const int k = kuface(l, i);
+        const int j = c2c(k, i);
+        const int m = nbr(k, i);
+        const float w = fintp(k, i);
+        const bool wet = weti && iwet[j] != 0;
+        float a = 0.0f, q = 0.0f;
         if (wet) {
-          const float hk = f.hk(k, i);
+          const float hk = hkf(k, i);
+          const float dsk = ds(k, i), dnk = dn(k, i);
+          float uf, vf, df;
           if (j > n) {
-            a = hk * hk * g.ds(k, i) * f.dcoef(i) / (1.0f - f.anbratio(i)) / g.dn(k, i);
+            a = hk * hk * dsk * di / (1.0f - ri) / dnk;
+            uf = ui, vf = vi, df = di;
           } else {
-            const float d = (1.0f - w) * f.dcoef(i) + w * f.dcoef(j);
-            const float r = (1.0f - w) * f.anbratio(i) + w * f.anbratio(j);
-            a = hk * hk * g.ds(k, i) * d / (1.0f - r) / g.dn(k, i);
+            const float dj = dcoef[j];
+            const float d = (1.0f - w) * di + w * dj;
+            const float r = (1.0f - w) * ri + w * anbratio[j];
+            a = hk * hk * dsk * d / (1.0f - r) / dnk;
+            uf = (1.0f - w) * ui + w * uhat[j];
+            vf = (1.0f - w) * vi + w * vhat[j];
+            df = d;
+          }
+          if (!skew) {
+            const float un = fnx(k, i) * uf + fny(k, i) * vf;
+            q = (un - df * hk * (pp[j] - pi) / dnk) * dsk * hk;
           }
         }
-        f.acoef(k, i) = a;
-        f.acoef(m, j) = a;
+        acoef(k, i) = a;
+        acoef(m, j) = a;
         if (!skew) {
-          const float q = wet ? noskew_wet_flux(i, k, j, w) : 0.0f;
-          f.flux(k, i) = q;
-          f.flux(m, j) = -q;
+          flux(k, i) = q;
+          flux(m, j) = -q;
         }
       }
     }
+  }
   }
 
   if (skew) FLOW_IMP_FLUX_SKEW();
@@ -75,12 +115,21 @@ void COEFSOURCESINK_PP() {
   const int njoint = g.ncelljoint, npoly = g.ncellpoly;
 #pragma omp parallel
   {
+    {
+      const float* __restrict sppstat = raw1(std::as_const(f.sppstat));
+      const float* __restrict suppstat = raw1(std::as_const(f.suppstat));
+      float* __restrict spw = raw1(f.sp);
+      float* __restrict su = raw1(f.su);
+      const Raw2<const float> flux = raw2(std::as_const(f.flux));
+      const int* __restrict ncface = raw1(g.ncface);
+      const float* __restrict pp = raw1(std::as_const(f.p));
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
-      f.sp(i) = f.sppstat(i);
-      float q = 0.0f;
-      for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
-      f.su(i) = c * f.sppstat(i) * f.p(i) + f.suppstat(i) - q;
+      const float st = sppstat[i];
+      spw[i] = st;
+      const float q = face_sum(&flux(0, i), ncface[i]);
+      su[i] = c * st * pp[i] + suppstat[i] - q;
+    }
     }
     if (skewsrc) {
       Array2<float>& ps = *ppskew;
