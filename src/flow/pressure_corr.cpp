@@ -38,7 +38,7 @@ void COEFSOURCESINK_PP() {
     const float* __restrict h = raw1(std::as_const(f.h));
     const float* __restrict dpx = raw1(std::as_const(f.dpx));
     const float* __restrict dpy = raw1(std::as_const(f.dpy));
-    const float* __restrict pp = raw1(std::as_const(f.p));
+    const float* __restrict pres = raw1(std::as_const(f.p));  // the pressure, not its correction
     float* __restrict dcoef = raw1(f.dcoef);
     float* __restrict anbratio = raw1(f.anbratio);
     float* __restrict uhat = raw1(f.uhat);
@@ -64,7 +64,7 @@ void COEFSOURCESINK_PP() {
     for (int i = 1; i <= n; ++i) {
       const bool weti = iwet[i] != 0;
       const float di = dcoef[i], ri = anbratio[i];
-      const float ui = uhat[i], vi = vhat[i], pi = pp[i];
+      const float ui = uhat[i], vi = vhat[i], pi = pres[i];
       const int nu = nuface[i];
       for (int l = 1; l <= nu; ++l) {
         const int k = kuface(l, i);
@@ -91,7 +91,7 @@ void COEFSOURCESINK_PP() {
           }
           if (!skew) {
             const float un = fnx(k, i) * uf + fny(k, i) * vf;
-            q = (un - df * hk * (pp[j] - pi) / dnk) * dsk * hk;
+            q = (un - df * hk * (pres[j] - pi) / dnk) * dsk * hk;
           }
         }
         acoef(k, i) = a;
@@ -122,13 +122,13 @@ void COEFSOURCESINK_PP() {
       float* __restrict su = raw1(f.su);
       const Raw2<const float> flux = raw2(std::as_const(f.flux));
       const int* __restrict ncface = raw1(g.ncface);
-      const float* __restrict pp = raw1(std::as_const(f.p));
+      const float* __restrict pres = raw1(std::as_const(f.p));  // the pressure, not its correction
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
       const float st = sppstat[i];
       spw[i] = st;
       const float q = face_sum(&flux(0, i), ncface[i]);
-      su[i] = c * st * pp[i] + suppstat[i] - q;
+      su[i] = c * st * pres[i] + suppstat[i] - q;
     }
     }
     if (skewsrc) {
