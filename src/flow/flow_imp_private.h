@@ -4,6 +4,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "utilities/array.h"
+#include "utilities/array_views.h"
 
 namespace tqr {
 
@@ -22,28 +23,6 @@ void FLOW_WORK_SIZE();
 // Face depths from the face pressures pk and the Green-Gauss pressure gradients dpx, dpy of
 // every active cell.
 void FACE_DEPTH_PRESSURE_GRADIENT();
-
-// Raw views of the model arrays for hot loops: the same elements as a(i) and a(k, i) (column-major,
-// first index fastest), with the lower bounds folded into the base pointer so that an access is
-// one multiply-add and the compiler sees plain pointers it can keep in registers.
-template <class T>
-inline T* raw1(Array1<T>& a) { return a.data() - a.lbound(); }
-template <class T>
-inline const T* raw1(const Array1<T>& a) { return a.data() - a.lbound(); }
-template <class T>
-struct Raw2 {
-  T* p;
-  long ld;
-  T& operator()(long k, long i) const { return p[k + i * ld]; }
-};
-template <class T>
-inline Raw2<T> raw2(Array2<T>& a) {
-  return {a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)), a.extent(1)};
-}
-template <class T>
-inline Raw2<const T> raw2(const Array2<T>& a) {
-  return {a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)), a.extent(1)};
-}
 
 // Sum of a[1..nk] from zero in index order; four faces, the common case, without a loop (the
 // same additions in the same order).

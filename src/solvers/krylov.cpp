@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geospatial/geo.h"
 #include "solvers/solvers.h"
@@ -55,13 +56,13 @@ inline int block_last(int b, int n) { return std::min(n, (b + 1) * kSumBlock); }
 
 // Raw views of the cell equation for the row products.
 struct Rows {
-  FaceCols<float> a;
-  FaceCols<int> c;
+  Raw2<const float> a;
+  Raw2<const int> c;
   const int* nf;
   const float* ap;
   const float* su;
   Rows(const Array2<float>& acoef, const Array1<float>& apa, const Array1<float>& sua)
-      : a(acoef), c(g_geo.cell2cell), nf(one_based(g_geo.ncface)), ap(one_based(apa)), su(one_based(sua)) {}
+      : a(raw2(acoef)), c(raw2(std::as_const(g_geo.cell2cell))), nf(raw1(g_geo.ncface)), ap(raw1(apa)), su(raw1(sua)) {}
   // (M y)(i) = ap(i) y(i) - sum_k acoef(k, i) y(cell2cell(k, i)).
   float mat(const float* y, int i) const { return ap[i] * y[i] - face_sum(a.col(i), c.col(i), nf[i], y); }
   // sum_k acoef(k, i) x(cell2cell(k, i)) + su(i) - ap(i) x(i).

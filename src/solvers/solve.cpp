@@ -30,15 +30,15 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
   const int nb = sum_blocks(n);
-  const FaceCols<float> A(acoef);
-  const FaceCols<int> C(g.cell2cell);
-  const int* __restrict ncf = one_based(g.ncface);
-  const int* __restrict wet = one_based(g_flow.iwet);
-  const float* spp = one_based(sp);
-  const float* x = one_based(phi);
-  float* sup = one_based(su);
-  float* __restrict ap = one_based(apa);
-  float* rp = one_based(res);
+  const Raw2<const float> A = raw2(acoef);
+  const Raw2<const int> C = raw2(g.cell2cell);
+  const int* __restrict ncf = raw1(g.ncface);
+  const int* __restrict wet = raw1(g_flow.iwet);
+  const float* spp = raw1(sp);
+  const float* x = raw1(phi);
+  float* sup = raw1(su);
+  float* __restrict ap = raw1(apa);
+  float* rp = raw1(res);
   double* part = g_part.data();
   std::uint64_t* kpart = g_keypart.data();
 #pragma omp parallel for schedule(static)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "utilities/array_views.h"
+
 #include "utilities/array.h"
 
 namespace tqr {
@@ -185,26 +187,6 @@ inline float qmax(float a, float b) { return std::isless(a, b) ? b : a; }
 template <class T>
 inline void ensure_size(Array1<T>& a, long n) {
   if (a.size() < n) a.resize(n);
-}
-
-// Raw 1-based views of a per-face array (column i holds the faces of cell i) and of the face
-// counts, for the row products of the hot loops: plain pointers keep the index arithmetic out of
-// the inner loops and tell the compiler the coefficient, neighbour and vector arrays do not alias.
-template <class T>
-struct FaceCols {
-  const T* base;  // element (1, 0): column i starts at base + i * ld
-  long ld;
-  explicit FaceCols(const Array2<T>& a)
-      : base(a.data() + (1 - a.lbound(1)) - a.lbound(2) * a.extent(1)), ld(a.extent(1)) {}
-  const T* col(int i) const { return base + static_cast<long>(i) * ld; }
-};
-template <class T>
-inline const T* one_based(const Array1<T>& a) {
-  return a.data() - a.lbound();
-}
-template <class T>
-inline T* one_based(Array1<T>& a) {
-  return a.data() - a.lbound();
 }
 
 // sum_k a(k) y(c(k)) over the nf faces of a cell, summed from face 1 on (starting from 0, as a
