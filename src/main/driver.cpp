@@ -12,6 +12,7 @@
 #include "io/voqa_datasets.h"
 #include "main/startup.h"
 #include "main/summary.h"
+#include "main/team.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
@@ -200,22 +201,26 @@ void TQR_FLOW() {
     TIMING();
     if (g_run.waveon) WAVE_EVAL();
     if (g_wave.wavesconst) WAVE_CONST_UPDATE();
-    FLOW_IMP();
-    if (g_sed.sedtrans) SED_IMP();
-    if (g_sal.saltrans) SAL_IMP();
-    if (g_heat.heattrans) HEAT_IMP();
-    if (g_dredge.dredgeon) {
-      DREDGE_EVAL();
-      if (g_sed.sedtrans) SED_CONCDEPTHCHANGE();
+    {
+      // The flow and transport of the step, on the processors that other programs leave free.
+      const LoadAdaptedTeam team;
+      FLOW_IMP();
+      if (g_sed.sedtrans) SED_IMP();
+      if (g_sal.saltrans) SAL_IMP();
+      if (g_heat.heattrans) HEAT_IMP();
+      if (g_dredge.dredgeon) {
+        DREDGE_EVAL();
+        if (g_sed.sedtrans) SED_CONCDEPTHCHANGE();
+      }
+      if (t.timehrs > g_hot.hotstarttime) {
+        WRITE_OUTPUT();
+        STAT_UPDATE();
+      }
+      // After the step's statistics sample, so the hot-start file holds the open windows as the
+      // continued run must take them up.
+      if (g_hot.hotout) HOT_WRITE();
+      FLOW_UPDATE();
     }
-    if (t.timehrs > g_hot.hotstarttime) {
-      WRITE_OUTPUT();
-      STAT_UPDATE();
-    }
-    // After the step's statistics sample, so the hot-start file holds the open windows as the
-    // continued run must take them up.
-    if (g_hot.hotout) HOT_WRITE();
-    FLOW_UPDATE();
   }
 
   if (g_out.wsemaxout) write_max_water_level();

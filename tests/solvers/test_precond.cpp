@@ -6,8 +6,10 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -217,7 +219,8 @@ std::vector<float> h5_floats(const std::string& file, const char* dataset) {
   return v;
 }
 
-// The bundled example run by the program with 1, 2, 4 and 8 threads: the residuals of every outer
+// The bundled example run by the program with 1, 2, 4 and 8 threads, and with 8 while other
+// programs keep every processor busy (the flow's team then shrinks): the residuals of every outer
 // iteration, the step reports and the maximum water levels (binary, every bit) agree.
 TEST(PrecondProgram, ThreadCountNeverChangesARun) {
   namespace fs = std::filesystem;
@@ -225,8 +228,11 @@ TEST(PrecondProgram, ThreadCountNeverChangesARun) {
   const std::regex numbers(R"(^ +[0-9]+( +-?[0-9]\.[0-9]{4}E[-+][0-9]{2}){3}$|^ +WSE\()");
   std::string first_report, first_levels;
   std::vector<float> first_max;
-  for (int threads : {1, 2, 4, 8}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
+  for (const int run : {1, 2, 4, 8, -8}) {
+    const int threads = std::abs(run);
+    SCOPED_TRACE(std::to_string(threads) + (run < 0 ? " threads on a busy machine" : " threads"));
+    std::optional<tqrtest::BusyProcessors> busy;
+    if (run < 0) busy.emplace(omp_get_num_procs());
     tqrtest::TempDir dir;
     fs::copy(example, dir.path(), fs::copy_options::recursive);
     std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");

@@ -1,14 +1,17 @@
 #include "support/test_support.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "utilities/diag_lib.h"
 
@@ -85,6 +88,24 @@ static std::string shell_quote(const std::string& s) {
     else r += c;
   }
   return r + "'";
+}
+
+BusyProcessors::BusyProcessors(int n) {
+  for (int k = 0; k < n; ++k) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      volatile unsigned long spin = 0;
+      for (;;) spin = spin + 1;
+    }
+    if (pid > 0) pids_.push_back(pid);
+  }
+  // Long enough for the scheduler to have started every one of them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+BusyProcessors::~BusyProcessors() {
+  for (const int pid : pids_) kill(pid, SIGKILL);
+  for (const int pid : pids_) waitpid(pid, nullptr, 0);
 }
 
 RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args,

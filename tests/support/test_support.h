@@ -22,6 +22,18 @@ class TempDir {
   std::filesystem::path p_;
 };
 
+// Keeps `n` processes busy on the processors for its lifetime (a machine loaded by other
+// programs); returns once they all run.
+class BusyProcessors {
+ public:
+  explicit BusyProcessors(int n);
+  ~BusyProcessors();
+  BusyProcessors(const BusyProcessors&) = delete;
+  BusyProcessors& operator=(const BusyProcessors&) = delete;
+ private:
+  std::vector<int> pids_;
+};
+
 struct RunResult {
   int status = -1;
   std::string out;  // standard output and standard error together
