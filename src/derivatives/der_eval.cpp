@@ -43,6 +43,8 @@ void evaluate(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, bool join
     }
   const int ncells = g.ncells, njoint = g.ncelljoint, npoly = g.ncellpoly;
   const int nplain = joint_only ? njoint : ncells;
+  std::array<const Array1<float>*, N> phis;
+  for (size_t q = 0; q < N; ++q) phis[q] = fs[q].phi;
 
 #pragma omp parallel
   {
@@ -57,18 +59,8 @@ void evaluate(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, bool join
 #pragma omp for schedule(static)
     for (int n = 1; n <= nplain; ++n) {
       const int i = joint_only ? g.idcelljoint(n) : n;
-      // One walk through each stencil for all fields; every field's sum keeps member order.
-      std::array<float, N> sx{}, sy{};
-      for (int m = 1, nm = op.ncx(i); m <= nm; ++m) {
-        const float w = op.wcx(m, i);
-        const int c = op.icx(m, i);
-        for (size_t q = 0; q < N; ++q) sx[q] += w * (*fs[q].phi)(c);
-      }
-      for (int m = 1, nm = op.ncy(i); m <= nm; ++m) {
-        const float w = op.wcy(m, i);
-        const int c = op.icy(m, i);
-        for (size_t q = 0; q < N; ++q) sy[q] += w * (*fs[q].phi)(c);
-      }
+      std::array<float, N> sx, sy;
+      der::plain_gradients<N>(op, i, phis, sx, sy);
       for (size_t q = 0; q < N; ++q) {
         (*fs[q].gx)(i) = sx[q];
         (*fs[q].gy)(i) = sy[q];

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -116,35 +117,41 @@ inline bool DER_GRAD_PLAIN(const GRADCOEF_TYPE& op, int limiter) {
 }
 
 namespace der {
-// Gradient of phi at cell i through the x and y stencils of op, summed as DER_GRAD_EVAL does.
-inline void plain_gradient(const GRADCOEF_TYPE& op, int i, const Array1<float>& phi, float& gx,
-                           float& gy) {
-  float sx = 0.0f, sy = 0.0f;
-  for (int m = 1, n = op.ncx(i); m <= n; ++m) sx += op.wcx(m, i) * phi(op.icx(m, i));
-  for (int m = 1, n = op.ncy(i); m <= n; ++m) sy += op.wcy(m, i) * phi(op.icy(m, i));
-  gx = sx;
-  gy = sy;
-}
-// The same for two fields on one walk through the stencils (each sum in member order).
-inline void plain_gradient2(const GRADCOEF_TYPE& op, int i, const Array1<float>& u,
-                            const Array1<float>& v, float& ux, float& uy, float& vx, float& vy) {
-  float sux = 0.0f, svx = 0.0f, suy = 0.0f, svy = 0.0f;
+// Gradients of N fields at cell i through the x and y stencils of op, on one walk through each
+// stencil; every field's sum runs in member order from 0, as DER_GRAD_EVAL sums it.
+template <std::size_t N>
+inline void plain_gradients(const GRADCOEF_TYPE& op, int i, const std::array<const Array1<float>*, N>& phi,
+                            std::array<float, N>& gx, std::array<float, N>& gy) {
+  gx.fill(0.0f);
+  gy.fill(0.0f);
   for (int m = 1, n = op.ncx(i); m <= n; ++m) {
     const float w = op.wcx(m, i);
     const int c = op.icx(m, i);
-    sux += w * u(c);
-    svx += w * v(c);
+    for (std::size_t q = 0; q < N; ++q) gx[q] += w * (*phi[q])(c);
   }
   for (int m = 1, n = op.ncy(i); m <= n; ++m) {
     const float w = op.wcy(m, i);
     const int c = op.icy(m, i);
-    suy += w * u(c);
-    svy += w * v(c);
+    for (std::size_t q = 0; q < N; ++q) gy[q] += w * (*phi[q])(c);
   }
-  ux = sux;
-  uy = suy;
-  vx = svx;
-  vy = svy;
+}
+// One field.
+inline void plain_gradient(const GRADCOEF_TYPE& op, int i, const Array1<float>& phi, float& gx,
+                           float& gy) {
+  std::array<float, 1> sx, sy;
+  plain_gradients<1>(op, i, {&phi}, sx, sy);
+  gx = sx[0];
+  gy = sy[0];
+}
+// Two fields.
+inline void plain_gradient2(const GRADCOEF_TYPE& op, int i, const Array1<float>& u,
+                            const Array1<float>& v, float& ux, float& uy, float& vx, float& vy) {
+  std::array<float, 2> sx, sy;
+  plain_gradients<2>(op, i, {&u, &v}, sx, sy);
+  ux = sx[0];
+  uy = sy[0];
+  vx = sx[1];
+  vy = sy[1];
 }
 }  // namespace der
 

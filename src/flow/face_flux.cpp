@@ -32,16 +32,25 @@ inline void set_flux(int k, int i, int m, int j, float q) {
 // (Un - Df hk dP/dn) ds hk
 inline float face_flux(int k, int i, float un, float df, float dp) {
   const GEO_DEF& g = g_geo;
-  const float hk = g_flow.hk(k, i);
-  return (un - df * hk * dp / g.dn(k, i)) * g.ds(k, i) * hk;
+  return predicted_flux(un, df, g_flow.hk(k, i), dp, g.dn(k, i), g.ds(k, i));
 }
 
 inline bool dry_face(int i, int j) { return g_flow.iwet(i) == 0 || g_flow.iwet(j) == 0; }
 
 // Plain interpolation across a face of any kind with the full normal.
 void noskew_face(int i, int k, int j, int m, float w) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
   if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
-  set_flux(k, i, m, j, noskew_wet_flux(i, k, j, w));
+  float uf, vf, df;
+  if (j > g.ncells) {
+    uf = f.uhat(i), vf = f.vhat(i), df = f.dcoef(i);
+  } else {
+    uf = (1.0f - w) * f.uhat(i) + w * f.uhat(j);
+    vf = (1.0f - w) * f.vhat(i) + w * f.vhat(j);
+    df = (1.0f - w) * f.dcoef(i) + w * f.dcoef(j);
+  }
+  set_flux(k, i, m, j, face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)));
 }
 
 // Regular and joint cells: x faces carry uhat, y faces vhat; on joint faces one side moves along

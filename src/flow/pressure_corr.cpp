@@ -45,64 +45,64 @@ void COEFSOURCESINK_PP() {
     float* __restrict vhat = raw1(f.vhat);
 
 #pragma omp parallel
-  {
+    {
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      const float s = face_sum(&acoef(0, i), ncface[i]);
-      const float w = static_cast<float>(iwet[i]);
-      const float kk = w * relax / std::max(s - sp[i], 1.0e-6f);
-      const float d = areap[i] * kk;
-      dcoef[i] = d;
-      anbratio[i] = kk * s;
-      const float dh = d * h[i];
-      uhat[i] = (u[i] + dh * dpx[i]) * w;
-      vhat[i] = (v[i] + dh * dpy[i]) * w;
-    }
-    // Without the skewness correction the predicted flux of each face is set with its
-    // coefficient (it reads the hat velocities of both sides, complete after the loop above).
+      for (int i = 1; i <= n; ++i) {
+        const float s = face_total(acoef.col(i), ncface[i]);
+        const float w = static_cast<float>(iwet[i]);
+        const float kk = w * relax / std::max(s - sp[i], 1.0e-6f);
+        const float d = areap[i] * kk;
+        dcoef[i] = d;
+        anbratio[i] = kk * s;
+        const float dh = d * h[i];
+        uhat[i] = (u[i] + dh * dpx[i]) * w;
+        vhat[i] = (v[i] + dh * dpy[i]) * w;
+      }
+      // Without the skewness correction the predicted flux of each face is set with its
+      // coefficient (it reads the hat velocities of both sides, complete after the loop above).
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      const bool weti = iwet[i] != 0;
-      const float di = dcoef[i], ri = anbratio[i];
-      const float ui = uhat[i], vi = vhat[i], pi = pres[i];
-      const int nu = nuface[i];
-      for (int l = 1; l <= nu; ++l) {
-        const int k = kuface(l, i);
-        const int j = c2c(k, i);
-        const int m = nbr(k, i);
-        const float w = fintp(k, i);
-        const bool wet = weti && iwet[j] != 0;
-        float a = 0.0f, q = 0.0f;
-        if (wet) {
-          const float hk = hkf(k, i);
-          const float dsk = ds(k, i), dnk = dn(k, i);
-          float uf, vf, df;
-          if (j > n) {
-            a = hk * hk * dsk * di / (1.0f - ri) / dnk;
-            uf = ui, vf = vi, df = di;
-          } else {
-            const float dj = dcoef[j];
-            const float d = (1.0f - w) * di + w * dj;
-            const float r = (1.0f - w) * ri + w * anbratio[j];
-            a = hk * hk * dsk * d / (1.0f - r) / dnk;
-            uf = (1.0f - w) * ui + w * uhat[j];
-            vf = (1.0f - w) * vi + w * vhat[j];
-            df = d;
+      for (int i = 1; i <= n; ++i) {
+        const bool weti = iwet[i] != 0;
+        const float di = dcoef[i], ri = anbratio[i];
+        const float ui = uhat[i], vi = vhat[i], pi = pres[i];
+        const int nu = nuface[i];
+        for (int l = 1; l <= nu; ++l) {
+          const int k = kuface(l, i);
+          const int j = c2c(k, i);
+          const int m = nbr(k, i);
+          const float w = fintp(k, i);
+          const bool wet = weti && iwet[j] != 0;
+          float a = 0.0f, q = 0.0f;
+          if (wet) {
+            const float hk = hkf(k, i);
+            const float dsk = ds(k, i), dnk = dn(k, i);
+            float uf, vf, df;
+            if (j > n) {
+              a = hk * hk * dsk * di / (1.0f - ri) / dnk;
+              uf = ui, vf = vi, df = di;
+            } else {
+              const float dj = dcoef[j];
+              const float d = (1.0f - w) * di + w * dj;
+              const float r = (1.0f - w) * ri + w * anbratio[j];
+              a = hk * hk * dsk * d / (1.0f - r) / dnk;
+              uf = (1.0f - w) * ui + w * uhat[j];
+              vf = (1.0f - w) * vi + w * vhat[j];
+              df = d;
+            }
+            if (!skew) {
+              const float un = fnx(k, i) * uf + fny(k, i) * vf;
+              q = predicted_flux(un, df, hk, pres[j] - pi, dnk, dsk);
+            }
           }
+          acoef(k, i) = a;
+          acoef(m, j) = a;
           if (!skew) {
-            const float un = fnx(k, i) * uf + fny(k, i) * vf;
-            q = (un - df * hk * (pres[j] - pi) / dnk) * dsk * hk;
+            flux(k, i) = q;
+            flux(m, j) = -q;
           }
-        }
-        acoef(k, i) = a;
-        acoef(m, j) = a;
-        if (!skew) {
-          flux(k, i) = q;
-          flux(m, j) = -q;
         }
       }
     }
-  }
   }
 
   if (skew) FLOW_IMP_FLUX_SKEW();
@@ -124,12 +124,12 @@ void COEFSOURCESINK_PP() {
       const int* __restrict ncface = raw1(g.ncface);
       const float* __restrict pres = raw1(std::as_const(f.p));  // the pressure, not its correction
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      const float st = sppstat[i];
-      spw[i] = st;
-      const float q = face_sum(&flux(0, i), ncface[i]);
-      su[i] = c * st * pres[i] + suppstat[i] - q;
-    }
+      for (int i = 1; i <= n; ++i) {
+        const float st = sppstat[i];
+        spw[i] = st;
+        const float q = face_total(flux.col(i), ncface[i]);
+        su[i] = c * st * pres[i] + suppstat[i] - q;
+      }
     }
     if (skewsrc) {
       Array2<float>& ps = *ppskew;

@@ -437,7 +437,8 @@ void HOT_READ_SUP(const std::string& supfile) {
     if (kind == Kind::Vel) limit = kIcLimitVelocity;
     check_finite_ic(file, dsname, work, n, vector ? &work2 : nullptr, limit);
     if (kind == Kind::Wet) check_wet_flags_ic(file, dsname, work, n);
-    if (kind == Kind::Conc || kind == Kind::Thick) check_sediment_range(file, dsname, work, 0.0f, kIcLimitOther);
+    if (kind == Kind::Conc) check_sediment_range(file, dsname, work, 0.0f, kIcLimitOther);
+    if (kind == Kind::Thick) check_sediment_range(file, dsname, work, 0.0f, kIcLimitLevel);
     if (kind == Kind::Frac) check_sediment_range(file, dsname, work, 0.0f, 1.001f);
     ++nread;
 

@@ -155,7 +155,6 @@ bool sup_start_time(const std::string& sup, float& time) {
   return false;
 }
 
-
 // Bed composition of the mixing layer from grain-size datasets (mm): D35, D50 and D90, or D50
 // and the standard deviation of the first bed layer. False when neither could be formed (the
 // composition then stays as it was).

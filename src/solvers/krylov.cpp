@@ -198,6 +198,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
 void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
             Array1<float>& phi) {
   constexpr int kRestart = 3;
+  static_assert(kRestart == 3, "the full-cycle update below names three basis vectors");
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   CSR_ENSURE();
   g_wk.size(nD, n);

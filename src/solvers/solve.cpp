@@ -49,15 +49,7 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
       const float* __restrict a = A.col(i);
       const int* __restrict c = C.col(i);
       const int nf = ncf[i];
-      float S = 0.0f;
-      if (nf == 4) {
-        S += a[0];
-        S += a[1];
-        S += a[2];
-        S += a[3];
-      } else {
-        for (int k = 0; k < nf; ++k) S += a[k];
-      }
+      const float S = face_total(a, nf);
       const float T = face_sum(a, c, nf, x);
       const float api = (S - spp[i]) * ralpha;
       ap[i] = api;

@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "utilities/array_views.h"
-
 #include "utilities/array.h"
+#include "utilities/array_views.h"
 
 namespace tqr {
 
@@ -187,21 +186,6 @@ inline float qmax(float a, float b) { return std::isless(a, b) ? b : a; }
 template <class T>
 inline void ensure_size(Array1<T>& a, long n) {
   if (a.size() < n) a.resize(n);
-}
-
-// sum_k a(k) y(c(k)) over the nf faces of a cell, summed from face 1 on (starting from 0, as a
-// plain loop would); cells with exactly four faces take an unrolled path of the same order.
-inline float face_sum(const float* __restrict a, const int* __restrict c, int nf, const float* __restrict y) {
-  float s = 0.0f;
-  if (nf == 4) {
-    s += a[0] * y[c[0]];
-    s += a[1] * y[c[1]];
-    s += a[2] * y[c[2]];
-    s += a[3] * y[c[3]];
-    return s;
-  }
-  for (int k = 0; k < nf; ++k) s += a[k] * y[c[k]];
-  return s;
 }
 
 // Wet-set key of the cells SOLVE has just passed over (set by SOLVE for the duration of its

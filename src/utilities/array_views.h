@@ -29,4 +29,28 @@ inline Raw2<const T> raw2(const Array2<T>& a) {
   return {a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)), a.extent(1)};
 }
 
+// Sums over the faces of a cell, from face 1 on and starting from 0 as a plain loop would; cells
+// with exactly four faces take an unrolled path of the same order. `a` and `c` point at the
+// cell's first face (Raw2::col).
+// sum_k a(k).
+inline float face_total(const float* __restrict a, int nf) {
+  if (nf == 4) return (((0.0f + a[0]) + a[1]) + a[2]) + a[3];
+  float s = 0.0f;
+  for (int k = 0; k < nf; ++k) s += a[k];
+  return s;
+}
+// sum_k a(k) y(c(k)).
+inline float face_sum(const float* __restrict a, const int* __restrict c, int nf, const float* __restrict y) {
+  float s = 0.0f;
+  if (nf == 4) {
+    s += a[0] * y[c[0]];
+    s += a[1] * y[c[1]];
+    s += a[2] * y[c[2]];
+    s += a[3] * y[c[3]];
+    return s;
+  }
+  for (int k = 0; k < nf; ++k) s += a[k] * y[c[k]];
+  return s;
+}
+
 }  // namespace tqr

@@ -354,25 +354,29 @@ TEST_F(HotSed, AsciiInitialConditionRecomputesThePercentileDiameters) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The ASCII form holds the same limits: a fraction above 1 or a negative concentration stops the
-// read naming the file, the dataset and the cell.
+// The ASCII form holds the same limits as the model-data form: a fraction above 1, a negative
+// concentration or a layer thicker than 10^6 m stops the read naming the file, the dataset and
+// the cell.
 TEST_F(HotSed, AsciiValuesNoBedCanHoldStop) {
-  for (const bool fraction : {true, false}) {
+  struct Case {
+    const char* file;
+    void (*set)();
+  };
+  const Case cases[] = {
+      {"_frac_02 (1).dat", [] { g_sed.pbk(1)(2, 2) = 1.5f; }},
+      {"_conc_03.dat", [] { g_sed.Ctk(2, 3) = -1.0f; }},
+      {"_thick (1).dat", [] { g_sed.db(2, 1) = 5.0e6f; }},
+  };
+  for (const Case& c : cases) {
     start(kThree);
-    if (fraction) g_sed.pbk(1)(2, 2) = 1.5f;
-    else g_sed.Ctk(2, 3) = -1.0f;
+    c.set();
     g_hot.hotsingle = true;
     tqrtest::capture_stdout([] {
       HOTSTART_FILE_INIT();
       WRITE_HOTSTART_SUP("ASCII_HotStart/hs");
     });
     const std::string out = tqrtest::stop_text([] { HOT_READ_SUP("ASCII_HotStart/hs.sup"); });
-    EXPECT_TRUE(tqrtest::contains_in_order(out, {"Initial condition value out of range: ",
-                                                 fraction ? "_frac_02 (1).dat" : "_conc_03.dat", "First cell: 2"}))
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {"Initial condition value out of range: ", c.file, "First cell: 2"}))
         << out;
   }
 }
