@@ -22,6 +22,7 @@ using bndcards::card_real;
 using bndcards::card_text;
 
 using bndcards::next_card;
+using blockcards::too_many;
 
 namespace {
 
@@ -42,13 +43,6 @@ bool incident_card(const std::string& c, BndBlockValues& w) {
   if (!is_one_of(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION", "DIRECTION"})) return false;
   w.incangle = bndcards::grid_direction(card_real()) * kDegToRad;
   return true;
-}
-
-[[noreturn]] void too_many(const std::string& what, int limit, const std::string& line) {
-  const CardFile& f = card_unit(77);
-  DIAG_PRINT_ERROR("Too many " + what + " (at most " + std::to_string(limit) + ")",
-                   "  " + rtrim(line),
-                   "  Line " + std::to_string(f.line_number()) + " of " + f.name());
 }
 
 void warn_unknown(const std::string& name) {
@@ -122,29 +116,6 @@ struct StationLine {
 };
 
 }  // namespace
-
-// A count followed by that many names, which may continue on the following lines, from the card
-// line just read. A count of 0 or less gives an empty list; a limit above 0 caps the count.
-std::vector<std::string> bndcards::card_name_list(int limit, const std::string& what) {
-  CardFile& f = card_unit(77);
-  f.backspace();
-  const size_t first = f.line_number() + 1;
-  const std::string line = first <= f.lines().size() ? f.lines()[first - 1] : "";
-  ListReader r(f);
-  int n = 0;
-  r.skip();
-  r.integer(n);
-  if (r.failed()) card_value_error(line, "  Invalid Card Value");
-  if (!r.ok()) card_value_error(line, "  Missing Card Value");
-  if (limit > 0 && n > limit) too_many(what, limit, line);
-  std::vector<std::string> names;
-  for (int k = 0; k < n; ++k) {
-    std::string name;
-    if (!r.text(name, 10)) card_value_error(line, "  Missing Card Value");
-    names.push_back(rtrim(name));
-  }
-  return names;
-}
 
 void TIDAL_BLOCK(BndBlockValues& w) {
   const StartTable t;

@@ -8,6 +8,7 @@
 
 #include "geospatial/projection.h"
 #include "utilities/array.h"
+#include "utilities/block_cards.h"
 
 namespace tqr {
 
@@ -108,21 +109,13 @@ void bnd_stop_on_open_strings();
 
 namespace bndcards {
 
-// Next card name of a block or sub-block on the run's card file (unit 77), trailing blanks
-// removed; comment lines and lines without a name are passed over. False at the end of the file.
-bool next_card(std::string& name);
-
-// Values of the card just read, from its line read again. A missing or malformed value stops
-// the run with the card-value error naming the line.
-int card_int();
-float card_real();
-std::string card_text(size_t width);
-// The card's line split into words at blanks and commas, quoted words kept whole (a slash is
-// an ordinary character, as in units such as "m^3/s").
-std::vector<std::string> card_words();
-// A count and that many names, which may continue on the following lines; a count of 0 or less
-// gives an empty list, and a count above `limit` (when positive) stops naming `what`.
-std::vector<std::string> card_name_list(int limit, const std::string& what);
+// Card names and values of the block readers (utilities/block_cards.h).
+using blockcards::card_int;
+using blockcards::card_name_list;
+using blockcards::card_real;
+using blockcards::card_text;
+using blockcards::card_words;
+using blockcards::next_card;
 
 // A direction in degrees clockwise from north as degrees counter-clockwise from the grid's x
 // axis, in 0..360.

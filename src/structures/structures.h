@@ -1,5 +1,12 @@
 // Hydraulic structures: settings, initialisation and summary, and the hooks by which they act on
 // the wet state and the face viscosity.
+//
+// Tide gates, weirs and rubble mounds cover lists of cells: the cells of all structures of a
+// kind stand in one flat array, and a pointer array indexed from 0 holds for each structure the
+// position of its last cell (structure k owns entries ptr(k-1)+1 .. ptr(k)). Cell ids are
+// full-grid ids as read until initialisation maps them to active cells. Orientation codes are
+// face directions (1 north, 2 east, 3 south, 4 west) of the sea side; the bay side is the
+// opposite direction. Coefficient pairs: second index 1 for flow from the bay, 2 from the sea.
 #pragma once
 
 #include <string>
@@ -8,13 +15,173 @@
 
 namespace tqr {
 
-struct STRUCT_DEF {};
+// One tide gate of a TIDEGATE_STRUCT_BEGIN block.
+struct TG_TYPE {
+  int ncell = 0;
+  Array1<int> icell;  // full-grid cell ids
+  float distcoef = 0.0f;
+  int orient = 1;
+  float coefbay = 0.0f, coefsea = 0.0f;
+  float openhgt = 0.0f;  // m
+  float elevbot = 0.0f;  // m
+  int meth = 1;
+  int schedtype = 1;  // 1 regular, 2 designated, 3 open on ebb, 4 uncontrolled
+  int regstart = 0, regfreq = 0, regdur = 0;  // whole hours
+  int nsched = 0;  // schedule values: 3 regular, twice the designated openings
+  Array1<int> desstart, desdur;  // nsched/2 each, whole hours
+};
+
+// One weir of a WEIR_STRUCT_BEGIN block.
+struct WR_TYPE {
+  int numcells = 0;
+  Array1<int> cells;
+  float distcoef = 0.0f;
+  int orient = 1;
+  int cresttype = 1;  // 1 sharp, 2 broad
+  float coefbay = 0.0f, coefsea = 0.0f;
+  float crestelev = 0.0f;  // m
+  int method = 1;
+};
+
+// One culvert of a CULVERT_STRUCT_BEGIN block, as read. Pairs: (1) bay end, (2) sea end.
+struct CV_TYPE {
+  Array1<int> cellids = Array1<int>(2, 0);
+  int shape = 2;  // 1 circle, 2 box
+  bool flapgate = false;
+  float radius = 0.0f, height = 0.0f, width = 0.0f, length = 0.0f;  // m
+  float darcyf = 0.04f, manningn = 0.025f;
+  Array1<float> invelev = Array1<float>(2, 0.0f);  // m
+  Array1<float> entryloss = Array1<float>(2, 0.0f);
+  Array1<float> exitloss = Array1<float>(2, 0.0f);
+  Array1<float> outangle = Array1<float>(2, 0.0f);  // degrees
+};
+
+// One rubble mound of a RUBBLE_MOUND_BEGIN block. A constant of 0 (method 0) means that the
+// property is taken cell by cell from its dataset.
+struct RM_TYPE {
+  int numcells = 0;
+  std::string name;
+  Array1<int> cells;
+  float rockdiam = 0.0f;   // m
+  float porosity = 0.0f;   // fraction
+  float basedepth = 0.0f;  // m, positive down
+  std::string rockdiamfile, rockdiampath, porosityfile, porositypath;
+  std::string basedepthfile, basedepthpath, methodfile, methodpath;
+  int method = 0;  // 1 Sidiropoulou et al., 2 Kadlec and Knight, 3 Ward
+  int numfilled = 0;
+};
+
+// Where the structures of one kind were given: the card format and the card that first gave it.
+struct STRUCT_SOURCE {
+  int format = 0;  // 0 none, 1 one-line card, 2 kind block, 3 per-structure blocks
+  std::string place;
+};
+
+struct STRUCT_DEF {
+  int ntg = 0, nwr = 0, ncv = 0, nrm = 0;
+
+  // Tide gates (Ng cells in all)
+  Array1<int> idtg;  // 0:ntg
+  Array1<int> celltg;
+  Array1<float> distcoeftg;
+  Array1<int> opentg;
+  Array1<float> qtg, dqtg1, dqtg2;
+  Array1<int> orienttg;
+  Array2<float> coeftg;  // (ntg, 2)
+  Array1<float> openhgttg, elevtg;
+  Array1<int> methtg, dirseatg, dirbaytg;
+  Array1<float> qtottg;
+  Array1<int> schedtypetg;
+  Array1<int> idschedtg;  // 0:ntg
+  Array1<float> schedtg;  // hours
+
+  // Weirs (Nw cells in all)
+  Array1<int> idwr;  // 0:nwr
+  Array1<int> cellwr;
+  Array1<float> distcoefwr;
+  Array1<float> qwr;
+  Array1<float> dqwr1;  // by the downstream water level
+  Array1<float> dqwr2;  // by the upstream water level
+  Array1<int> orientwr, cresttypewr;
+  Array2<float> coefwr;  // (nwr, 2)
+  Array1<float> elevwr;
+  Array1<int> methwr, dirseawr, dirbaywr;
+  Array1<float> qtotwr;
+  Array1<std::string> crestnamewr;   // "SHARP", "BROAD"
+  Array1<std::string> orientnamewr;  // "NORTH", "EAST ", "SOUTH", "WEST "
+
+  // Culverts
+  Array2<int> cellcv;  // (ncv, 2): bay-side cell, sea-side cell
+  Array1<int> typecv;  // 1 circular, 2 box
+  Array1<std::string> typenamecv;
+  Array1<int> flapcv;
+  Array1<float> widthcv, radcv, hgtcv;  // m
+  Array1<float> elevbaycv, elevseacv, lengthcv;
+  Array1<float> entrybaycv, exitbaycv, entryseacv, exitseacv;
+  Array1<float> darcycv, manncv;
+  Array1<float> anglebaycv, angleseacv;  // radians
+  Array1<float> qcv, velcv;
+  Array1<float> dqcv1;  // by the sea-side water level
+  Array1<float> dqcv2;  // by the bay-side water level
+
+  // Rubble mounds
+  Array1<int> idrm;  // 0:nrm
+  Array1<int> cellrm;
+  Array1<float> diamrm, porrm;
+  Array1<int> methrm;
+  Array1<float> forcharm, forchbrm;
+  std::string rmidfile, rmidpath = "Empty";
+  std::string rmdiamfile, rmdiampath = "Empty", rmporfile, rmporpath = "Empty";
+  std::string rmbasefile, rmbasepath = "Empty", rmmethfile, rmmethpath = "Empty";
+  int rmcoefflag = 0;  // 1: initialisation computes the block mounds' Forchheimer coefficients
+
+  // Records of the per-structure blocks
+  Array1<TG_TYPE> tgstruct;
+  int ntgstruct = 0;
+  Array1<WR_TYPE> wr_str;
+  int nwrstr = 0;
+  Array1<CV_TYPE> cv_str;
+  int ncvstr = 0;
+  Array1<RM_TYPE> rm_str;
+  int nrmstr = 0;
+
+  // Card pass: the format each kind came in (tide gates, weirs, culverts, rubble mounds), and
+  // the place of a TIDE_GATE card still waiting for its schedule card.
+  STRUCT_SOURCE source[4];
+  std::string tgschedpending;
+};
 extern STRUCT_DEF g_struct;
 
+// Resets the whole module, records included, before the cards are read.
 void STRUCT_DEFAULT();
+// Structure card reader: the one-line cards are read here, the blocks by their readers below.
 void STRUCT_CARDS(const std::string& card, bool& found);
+// Stops the run when the cards left the structures incomplete (a TIDE_GATE card without its
+// schedule card); the first thing initialisation does.
+void STRUCT_CARDS_CHECK();
 void STRUCT_INIT();
 void STRUCT_PRINT();
+
+// Block readers: each reads the lines after its begin card up to and including its end card.
+void TIDE_GATE_BLOCK();
+void TG_SCHEDULE_BLOCK();
+void NEW_TG_BLOCK();
+void WEIR_BLOCK();
+void NEW_WEIR_BLOCK();
+void CULVERT_BLOCK();
+void NEW_CULVERT_BLOCK();
+// Reads a mound block; `found` is cleared when the block holds a card it does not know.
+void READ_RUBBLE_MOUND(bool& found);
+// Each appends one record with the defaults of its type and raises its count.
+void TG_ALLOC();
+void WEIR_ALLOC();
+void CULVERT_ALLOC();
+void RUBBLE_MOUND_ALLOC();
+
+// Linear (a, s/m) and quadratic (b, s^2/m^2) Forchheimer coefficients of rock of diameter d (m)
+// and porosity n by method 1 (Sidiropoulou et al. 2007), 2 (Kadlec and Knight 1996) or 3 (Ward
+// 1964), with the run's gravity and viscosity; false (a and b unchanged) for another method.
+bool forchheimer_coefs(int method, float d, float n, float& a, float& b);
 
 // Opens or closes the tide gates and sets the wet flags of tide-gate and weir cells to match.
 void STRUCT_WETDRY();

@@ -1,14 +1,10 @@
-// STAND-IN: replaced by the real hydraulic-structures module; recognises no card, so a run has no
-// structure and the structure hooks change nothing.
+// STAND-IN: replaced by the real structure initialisation, summary and hooks; the structures
+// read from the cards change nothing in a run.
 #include "structures/structures.h"
 
 namespace tqr {
 
-STRUCT_DEF g_struct;
-
-void STRUCT_DEFAULT() { g_struct = STRUCT_DEF{}; }
-void STRUCT_CARDS(const std::string&, bool& found) { found = false; }
-void STRUCT_INIT() {}
+void STRUCT_INIT() { STRUCT_CARDS_CHECK(); }
 void STRUCT_PRINT() {}
 void STRUCT_WETDRY() {}
 void STRUCT_POND(const Array1<int>&, Array1<int>&) {}
