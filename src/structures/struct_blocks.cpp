@@ -19,32 +19,12 @@ constexpr int kWeirBlockCards = 30;     // cards a weir kind block reads at most
 constexpr int kCulvertBlockReads = 20;  // card names a culvert kind block reads at most
 constexpr float kDegToRad = 0.017453292f;
 
-template <class T, class U>
-void copy_to(const std::vector<U>& v, Array1<T>& a) {
-  for (size_t k = 0; k < v.size(); ++k) a(static_cast<long>(k) + 1) = static_cast<T>(v[k]);
-}
-
 // Bay and sea values of n structures as pairs: (bay 1, sea 1, bay 2, sea 2, ...).
 void copy_pairs(const std::vector<float>& v, Array1<float>& bay, Array1<float>& sea) {
   for (long k = 1; k <= bay.size(); ++k) {
     bay(k) = v[static_cast<size_t>(2 * k - 2)];
     sea(k) = v[static_cast<size_t>(2 * k - 1)];
   }
-}
-
-// A count card of a per-structure block (n, then n cell ids when `ids`): the list of the
-// record, created once.
-void read_cell_list(const BlockReader& b, bool ids, int& count, Array1<int>& cells) {
-  ListReader r = blockcards::card_list();
-  int n = 0;
-  r.integer(n);
-  if (!r.ok()) value_error_at(b.line(), r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
-  check_count(n, b.line());
-  count = n;
-  cells.resize(n, 0);
-  if (!ids) return;
-  for (int k = 1; k <= n; ++k) r.integer(cells(k));
-  if (!r.ok()) value_error_at(b.line(), r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
 }
 
 // The file and path of a dataset card (two free-format texts, which may continue on the next
@@ -96,13 +76,7 @@ void WEIR_BLOCK() {
     if (c == "NUM_CELL_WEIRS" || c == "NUM_CELL_WEIR") {
       if (cellcounted) b.fail(c + " is given twice in the weir block");
       if (!b.ints(n, iv)) b.fail("Must specify the number of cells for each weir");
-      s.idwr(0) = 0;
-      for (long k = 1; k <= n; ++k) {
-        value_check_at(iv[static_cast<size_t>(k - 1)] >= 0, b.line(), "a count of 0 or more");
-        nw += iv[static_cast<size_t>(k - 1)];
-        check_count(nw, b.line());
-        s.idwr(k) = static_cast<int>(nw);
-      }
+      nw = running_totals(iv, s.idwr, b.line());
       allocate_weir_cells(nw);
       cellcounted = true;
     } else if (c == "CELLS" || c == "DISTRIBUTION_COEFFICIENT") {
@@ -172,12 +146,7 @@ void NEW_WEIR_BLOCK() {
       w.orient = b.one_int();
       if (w.orient < 1 || w.orient > 4) b.fail("Orientation value must be between 1 and 4, inclusively");
     } else if (c == "ORIENTATION_SEA") {
-      const std::string o = blockcards::card_text(5).substr(0, 4);
-      if (o == "NORT") w.orient = 1;
-      else if (o == "EAST") w.orient = 2;
-      else if (o == "SOUT") w.orient = 3;
-      else if (o == "WEST") w.orient = 4;
-      else b.fail("Orientation value must be one of the four main cardinal directions");
+      w.orient = orientation_word(b);
     } else if (c == "TYPE") {
       w.cresttype = b.one_int();
       if (w.cresttype != 1 && w.cresttype != 2) b.fail("Weir type must be either 1 or 2");

@@ -151,6 +151,42 @@ bool BlockReader::words(long n, size_t width, std::vector<std::string>& out) {
   return r.ok();
 }
 
+long running_totals(const std::vector<int>& counts, Array1<int>& ptr, size_t line) {
+  const long n = static_cast<long>(counts.size());
+  ptr.resize_bounds(0, n, 0);
+  long total = 0;
+  for (long k = 1; k <= n; ++k) {
+    value_check_at(counts[static_cast<size_t>(k - 1)] >= 0, line, "a count of 0 or more");
+    total += counts[static_cast<size_t>(k - 1)];
+    check_count(total, line);
+    ptr(k) = static_cast<int>(total);
+  }
+  return total;
+}
+
+void read_cell_list(const BlockReader& b, bool ids, int& count, Array1<int>& cells) {
+  ListReader r = blockcards::card_list();
+  auto check = [&] {
+    if (!r.ok()) value_error_at(b.line(), r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
+  };
+  int n = 0;
+  r.integer(n);
+  check();
+  check_count(n, b.line());
+  count = n;
+  cells.resize(n, 0);
+  if (!ids) return;
+  for (int k = 1; k <= n; ++k) r.integer(cells(k));
+  check();
+}
+
+int orientation_word(const BlockReader& b) {
+  const std::string w = blockcards::card_text(5).substr(0, 4);
+  for (int code = 1; code <= 4; ++code)
+    if (w == std::string(orient_name(code)).substr(0, 4)) return code;
+  b.fail("Orientation value must be one of the four main cardinal directions");
+}
+
 int BlockReader::one_int() { return blockcards::card_int(); }
 float BlockReader::one_real() { return blockcards::card_real(); }
 
@@ -250,6 +286,25 @@ bool all_zero(const Array1<float>& a, long from, long to) {
   return true;
 }
 
+// The sea side is the orientation; the bay side its opposite (codes 1..4 only).
+void set_directions(const Array1<int>& orient, Array1<int>& dirsea, Array1<int>& dirbay) {
+  for (long k = 1; k <= orient.size(); ++k) {
+    dirsea(k) = orient(k);
+    if (orient(k) >= 1 && orient(k) <= 4) dirbay(k) = opposite(orient(k));
+  }
+}
+
+// The structures of a kind that carry no water (cell lists through `ptr`, whose cells may not
+// have their coefficients yet).
+void warn_inert_all(const char* what, const Array1<int>& ptr, const Array2<float>& coef,
+                    const Array1<float>& dist, const std::string& place) {
+  for (long k = 1; k <= coef.extent(1); ++k) {
+    const bool cells = ptr.size() > k && dist.size() >= ptr(k);
+    warn_inert(what, static_cast<int>(k), coef(k, 1), coef(k, 2),
+               cells && all_zero(dist, ptr(k - 1) + 1, ptr(k)), place);
+  }
+}
+
 }  // namespace
 
 namespace structcards {
@@ -282,18 +337,12 @@ void finish_gate_directions() {
   STRUCT_DEF& s = g_struct;
   s.dqtg1.fill(0.0f);
   s.dqtg2.fill(0.0f);
-  for (int k = 1; k <= s.ntg; ++k) {
-    s.dirseatg(k) = s.orienttg(k);
-    if (s.orienttg(k) >= 1 && s.orienttg(k) <= 4) s.dirbaytg(k) = opposite(s.orienttg(k));
-  }
+  set_directions(s.orienttg, s.dirseatg, s.dirbaytg);
 }
 
 void warn_inert_gates(const std::string& place) {
   const STRUCT_DEF& s = g_struct;
-  for (int k = 1; k <= s.ntg; ++k)
-    warn_inert("Tide gate", k, s.coeftg(k, 1), s.coeftg(k, 2),
-               s.distcoeftg.size() >= s.idtg(k) && all_zero(s.distcoeftg, s.idtg(k - 1) + 1, s.idtg(k)),
-               place);
+  warn_inert_all("Tide gate", s.idtg, s.coeftg, s.distcoeftg, place);
 }
 
 void allocate_weirs(int n) {
@@ -325,9 +374,8 @@ void finish_weir_directions() {
   STRUCT_DEF& s = g_struct;
   s.dqwr1.fill(0.0f);
   s.dqwr2.fill(0.0f);
+  set_directions(s.orientwr, s.dirseawr, s.dirbaywr);
   for (int k = 1; k <= s.nwr; ++k) {
-    s.dirseawr(k) = s.orientwr(k);
-    if (s.orientwr(k) >= 1 && s.orientwr(k) <= 4) s.dirbaywr(k) = opposite(s.orientwr(k));
     s.orientnamewr(k) = orient_name(s.orientwr(k));
     s.crestnamewr(k) = crest_name(s.cresttypewr(k));
   }
@@ -335,10 +383,7 @@ void finish_weir_directions() {
 
 void warn_inert_weirs(const std::string& place) {
   const STRUCT_DEF& s = g_struct;
-  for (int k = 1; k <= s.nwr; ++k)
-    warn_inert("Weir", k, s.coefwr(k, 1), s.coefwr(k, 2),
-               s.distcoefwr.size() >= s.idwr(k) && all_zero(s.distcoefwr, s.idwr(k - 1) + 1, s.idwr(k)),
-               place);
+  warn_inert_all("Weir", s.idwr, s.coefwr, s.distcoefwr, place);
 }
 
 void allocate_culverts(int n) {
@@ -536,44 +581,39 @@ void read_rubble_mound_id_card() {
 }  // namespace
 
 void STRUCT_CARDS(const std::string& card, bool& found) {
+  // The cards in the order they are tested; a block claims its kind before it is read (a
+  // one-line card claims it once its count is known to be positive).
+  struct Entry {
+    const char* name;
+    int kind;  // -1: the reader claims
+    Format format;
+    void (*read)();
+  };
+  static const Entry kEntries[] = {
+      {"TIDE_GATE", -1, kOneLine, read_tide_gate_card},
+      {"TIDE_GATE_OPERATION_SCHEDULE", -1, kOneLine, read_schedule_card},
+      {"TIDE_GATE_BEGIN", kTideGates, kKindBlock, TIDE_GATE_BLOCK},
+      {"TIDEGATE_STRUCT_BEGIN", kTideGates, kPerStructure, NEW_TG_BLOCK},
+      {"WEIR", -1, kOneLine, read_weir_card},
+      {"WEIR_BEGIN", kWeirs, kKindBlock, WEIR_BLOCK},
+      {"WEIR_STRUCT_BEGIN", kWeirs, kPerStructure, NEW_WEIR_BLOCK},
+      {"CULVERT", -1, kOneLine, read_culvert_card},
+      {"CULVERT_BEGIN", kCulverts, kKindBlock, CULVERT_BLOCK},
+      {"CULVERT_STRUCT_BEGIN", kCulverts, kPerStructure, NEW_CULVERT_BLOCK},
+      {"RUBBLE_MOUND", -1, kOneLine, read_rubble_mound_card},
+      {"RUBBLE_MOUND_ID_DATASET", -1, kPerStructure, read_rubble_mound_id_card},
+      {"RUBBLE_MOUND_BEGIN", kMounds, kPerStructure, nullptr},
+  };
   found = true;
   const std::string c = rtrim(card);
-  if (c == "TIDE_GATE") {
-    read_tide_gate_card();
-  } else if (c == "TIDE_GATE_OPERATION_SCHEDULE") {
-    read_schedule_card();
-  } else if (c == "TIDE_GATE_BEGIN") {
-    claim(kTideGates, kKindBlock, c);
-    TIDE_GATE_BLOCK();
-  } else if (c == "TIDEGATE_STRUCT_BEGIN") {
-    claim(kTideGates, kPerStructure, c);
-    NEW_TG_BLOCK();
-  } else if (c == "WEIR") {
-    read_weir_card();
-  } else if (c == "WEIR_BEGIN") {
-    claim(kWeirs, kKindBlock, c);
-    WEIR_BLOCK();
-  } else if (c == "WEIR_STRUCT_BEGIN") {
-    claim(kWeirs, kPerStructure, c);
-    NEW_WEIR_BLOCK();
-  } else if (c == "CULVERT") {
-    read_culvert_card();
-  } else if (c == "CULVERT_BEGIN") {
-    claim(kCulverts, kKindBlock, c);
-    CULVERT_BLOCK();
-  } else if (c == "CULVERT_STRUCT_BEGIN") {
-    claim(kCulverts, kPerStructure, c);
-    NEW_CULVERT_BLOCK();
-  } else if (c == "RUBBLE_MOUND") {
-    read_rubble_mound_card();
-  } else if (c == "RUBBLE_MOUND_ID_DATASET") {
-    read_rubble_mound_id_card();
-  } else if (c == "RUBBLE_MOUND_BEGIN") {
-    claim(kMounds, kPerStructure, c);
-    READ_RUBBLE_MOUND(found);
-  } else {
-    found = false;
+  for (const Entry& e : kEntries) {
+    if (c != e.name) continue;
+    if (e.kind >= 0) claim(static_cast<Kind>(e.kind), e.format, c);
+    if (e.read) e.read();
+    else READ_RUBBLE_MOUND(found);
+    return;
   }
+  found = false;
 }
 
 void STRUCT_CARDS_CHECK() {

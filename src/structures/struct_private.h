@@ -88,6 +88,21 @@ void finish_weir_directions();
 void warn_inert_weirs(const std::string& place);
 void allocate_culverts(int n);
 
+// Running totals of per-structure `counts` into ptr(0..n), ptr(0) = 0; a negative count (on the
+// card of `line`) stops the run. Returns the total.
+long running_totals(const std::vector<int>& counts, Array1<int>& ptr, size_t line);
+// The count card of a per-structure block (n, then n cell ids when `ids`) into the record's
+// count and cell list.
+void read_cell_list(const BlockReader& b, bool ids, int& count, Array1<int>& cells);
+// The orientation word of the card just read (its first four letters NORT, EAST, SOUT or WEST)
+// as a code 1..4; another word stops the run.
+int orientation_word(const BlockReader& b);
+
+template <class T, class U>
+void copy_to(const std::vector<U>& v, Array1<T>& a) {
+  for (size_t k = 0; k < v.size(); ++k) a(static_cast<long>(k) + 1) = static_cast<T>(v[k]);
+}
+
 // Start-up warning for a tide gate or weir that carries no water: both flow coefficients 0, or
 // a distribution coefficient of 0 on every cell.
 void warn_inert(const char* what, int k, float coefbay, float coefsea, bool distzero,

@@ -11,29 +11,6 @@ namespace tqr {
 
 using namespace structcards;
 
-namespace {
-
-// Running totals of `counts` into ptr(0..n); a negative count stops the run.
-long running_totals(const std::vector<int>& counts, Array1<int>& ptr, const BlockReader& b) {
-  const long n = static_cast<long>(counts.size());
-  ptr.resize_bounds(0, n, 0);
-  long total = 0;
-  for (long k = 1; k <= n; ++k) {
-    value_check_at(counts[static_cast<size_t>(k - 1)] >= 0, b.line(), "a count of 0 or more");
-    total += counts[static_cast<size_t>(k - 1)];
-    check_count(total, b.line());
-    ptr(k) = static_cast<int>(total);
-  }
-  return total;
-}
-
-template <class T, class U>
-void copy_to(const std::vector<U>& v, Array1<T>& a) {
-  for (size_t k = 0; k < v.size(); ++k) a(static_cast<long>(k) + 1) = static_cast<T>(v[k]);
-}
-
-}  // namespace
-
 void TG_ALLOC() { grow_records(g_struct.tgstruct, g_struct.ntgstruct); }
 
 void TIDE_GATE_BLOCK() {
@@ -66,7 +43,7 @@ void TIDE_GATE_BLOCK() {
     if (c == "NUM_CELL_TIDE_GATE") {
       if (cellcounted) b.fail("NUM_CELL_TIDE_GATE is given twice in the tide-gate block");
       if (!b.ints(n, iv)) b.fail("Must specify the number of cells for each tide gate");
-      ng = running_totals(iv, s.idtg, b);
+      ng = running_totals(iv, s.idtg, b.line());
       allocate_gate_cells(ng);
       cellcounted = true;
     } else if (c == "CELLS" || c == "DISTRIBUTION_COEFFICIENT") {
@@ -137,7 +114,7 @@ void TG_SCHEDULE_BLOCK() {
       if (counted) b.fail("NUM_CONTROL_ELEMENT is given twice in the schedule block");
       if (!b.ints(n, iv))
         b.fail("Must specify the number of controlling elements for each tide gate");
-      ns = running_totals(iv, s.idschedtg, b);
+      ns = running_totals(iv, s.idschedtg, b.line());
       s.schedtg.resize(ns, 0.0f);
       p = 0;
       counted = true;
@@ -175,25 +152,12 @@ void NEW_TG_BLOCK() {
     if (c == "TIDEGATE_STRUCT_END" || c == "END") break;
     if (c == "CELL_IDS") {
       if (cellsgiven) b.fail("CELL_IDS is given twice in the tide-gate block");
-      ListReader r = blockcards::card_list();
-      int n = 0;
-      r.integer(n);
-      if (!r.ok()) value_error_at(b.line(), r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
-      check_count(n, b.line());
-      g.ncell = n;
-      g.icell.resize(n, 0);
-      for (int k = 1; k <= n; ++k) r.integer(g.icell(k));
-      if (!r.ok()) value_error_at(b.line(), r.failed() ? "  Invalid Card Value" : "  Missing Card Value");
+      read_cell_list(b, true, g.ncell, g.icell);
       cellsgiven = true;
     } else if (c == "DISTRIBUTION_COEFFICIENT") {
       g.distcoef = b.one_real();
     } else if (c == "ORIENTATION_SEA") {
-      const std::string w = blockcards::card_text(5).substr(0, 4);
-      if (w == "NORT") g.orient = 1;
-      else if (w == "EAST") g.orient = 2;
-      else if (w == "SOUT") g.orient = 3;
-      else if (w == "WEST") g.orient = 4;
-      else b.fail("Orientation value must be one of the four main cardinal directions");
+      g.orient = orientation_word(b);
     } else if (c == "FLOW_COEFFICIENT_FROM_BAY" || c == "FLOW_COEFF_FROM_BAY") {
       g.coefbay = b.one_real();
     } else if (c == "FLOW_COEFFICIENT_FROM_SEA" || c == "FLOW_COEFF_FROM_SEA") {
