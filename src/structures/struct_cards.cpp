@@ -220,6 +220,22 @@ namespace {
 
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
+// Read `n` values into a(1..n); false at the first that cannot be read.
+bool read_reals(ListReader& r, Array1<float>& a, long n) {
+  for (long k = 1; k <= n; ++k)
+    if (!r.real(a(k))) return false;
+  return true;
+}
+bool read_ints(ListReader& r, Array1<int>& a, long n) {
+  for (long k = 1; k <= n; ++k)
+    if (!r.integer(a(k))) return false;
+  return true;
+}
+void skip_ints(ListReader& r, long n) {
+  int v = 0;
+  for (long k = 0; k < n; ++k) r.integer(v);
+}
+
 // The values of a one-line card: every reading but the last takes its values from the card's
 // own line; the last goes on over the following lines.
 struct OneLine {
@@ -258,23 +274,20 @@ struct OneLine {
                      "a running total of counts, never below the total before it");
     check_count(ptr(n), line);
   }
+  // The count, pointer list, cells and distribution coefficients of a gate or weir card (the
+  // cell arrays allocated by `allocate`); the reader is left at the per-structure values.
+  ListReader cells(int n, Array1<int>& ptr, void (*allocate)(long), Array1<int>& cellids,
+                   Array1<float>& dist) const {
+    pointers(n, ptr);
+    const long ncells = ptr(n);
+    allocate(ncells);
+    ListReader r = all();
+    skip_ints(r, n + 1);
+    read_ints(r, cellids, ncells);
+    read_reals(r, dist, ncells);
+    return r;
+  }
 };
-
-// Read `n` values into a(1..n); false at the first that cannot be read.
-bool read_reals(ListReader& r, Array1<float>& a, long n) {
-  for (long k = 1; k <= n; ++k)
-    if (!r.real(a(k))) return false;
-  return true;
-}
-bool read_ints(ListReader& r, Array1<int>& a, long n) {
-  for (long k = 1; k <= n; ++k)
-    if (!r.integer(a(k))) return false;
-  return true;
-}
-void skip_ints(ListReader& r, long n) {
-  int v = 0;
-  for (long k = 0; k < n; ++k) r.integer(v);
-}
 
 void orientations_in_range(const Array1<int>& orient, size_t line) {
   for (int v : orient) value_check_at(v >= 1 && v <= 4, line, "an orientation code from 1 to 4");
@@ -414,13 +427,7 @@ void read_tide_gate_card() {
   }
   claim(kTideGates, kOneLine, "TIDE_GATE");
   allocate_tide_gates(n);
-  c.pointers(n, s.idtg);
-  const long ng = s.idtg(n);
-  allocate_gate_cells(ng);
-  ListReader r = c.all();
-  skip_ints(r, n + 1);
-  read_ints(r, s.celltg, ng);
-  read_reals(r, s.distcoeftg, ng);
+  ListReader r = c.cells(n, s.idtg, allocate_gate_cells, s.celltg, s.distcoeftg);
   for (int k = 1; k <= n; ++k) {
     r.integer(s.orienttg(k));
     r.real(s.coeftg(k, 1));
@@ -474,13 +481,7 @@ void read_weir_card() {
   }
   claim(kWeirs, kOneLine, "WEIR");
   allocate_weirs(n);
-  c.pointers(n, s.idwr);
-  const long nw = s.idwr(n);
-  allocate_weir_cells(nw);
-  ListReader r = c.all();
-  skip_ints(r, n + 1);
-  read_ints(r, s.cellwr, nw);
-  read_reals(r, s.distcoefwr, nw);
+  ListReader r = c.cells(n, s.idwr, allocate_weir_cells, s.cellwr, s.distcoefwr);
   for (int k = 1; k <= n; ++k) {
     r.integer(s.orientwr(k));
     r.integer(s.cresttypewr(k));

@@ -63,12 +63,14 @@ TEST(StructRuns, EveryCardFormatPassesStartUp) {
       // Per-structure blocks: a weir without flow coefficients is reported.
       {"TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 2 1 2\n  OPENING_HEIGHT 1\n"
        "  FLOW_COEFFICIENT_FROM_BAY 0.5\n  DISTRIBUTION_COEFFICIENT 1\nTIDEGATE_STRUCT_END\n"
-       "WEIR_STRUCT_BEGIN\n  CELL_IDS 2 5 6\n  DISTRIBUTION_COEFFICIENT 1\nWEIR_STRUCT_END\n"
+       "WEIR_STRUCT_BEGIN\n  CELL_IDS 2 5 6\n  ! note\n  DISTRIBUTION_COEFFICIENT 1\n"
+       "WEIR_STRUCT_END\n"
        "CULVERT_STRUCT_BEGIN\n  CELLS 9 10\n  WIDTH 1\n  HEIGHT 1\n  LENGTH 10\n"
        "CULVERT_STRUCT_END\n"
        "RUBBLE_MOUND_BEGIN\n  CELL_IDS 2 13 14\n  ROCK_DIAMETER_CONSTANT 1\n"
        "  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n",
-       {"Weir 1 has flow coefficients of 0 and carries no water",
+       {" WARNING: Card !                                  not found",
+        "Weir 1 has flow coefficients of 0 and carries no water",
         "WEIR_STRUCT_BEGIN on line 12 of "},
        ""},
       // A mound block with a card it does not know is listed by its end card.
@@ -86,6 +88,8 @@ TEST(StructRuns, EveryCardFormatPassesStartUp) {
     } else {
       EXPECT_NE(unknown.find("  " + c.unknown + "\n"), std::string::npos) << run.r.out;
     }
+    // Unknown inner cards are reported on the console only.
+    EXPECT_EQ(run.diag.find("WARNING: Card"), std::string::npos);
     for (const char* name : {"TIDE_GATE", "WEIR", "CULVERT", "RUBBLE_MOUND", "SCHEDULE", "END"}) {
       if (c.unknown.find(name) != std::string::npos) continue;
       EXPECT_EQ(unknown.find(name), std::string::npos) << name;
@@ -126,6 +130,12 @@ TEST(StructRuns, ErrorsStopTheRunNamingTheCardLine) {
        {"Must specify the number of cells for each weir", "CELLS on line 8 of "}},
       {"WEIR_STRUCT_BEGIN\n  NUM_CELL_WEIRS 2\nWEIR_STRUCT_END\n",
        {"The weir block gives NUM_CELL_WEIRS but no CELLS card", "WEIR_STRUCT_BEGIN on line 6 of "}},
+      {"WEIR_BEGIN\n  NUMBER_WEIRS 1\n  NUMBER_WEIRS 1\nWEIR_END\n",
+       {"NUMBER_WEIRS is given twice in the weir block", "NUMBER_WEIRS on line 8 of "}},
+      {"WEIR_BEGIN\n  NUMBER_WEIRS 2\n  NUM_CELL_WEIRS 2 -1\nWEIR_END\n",
+       {"NUM_CELL_WEIRS 2 -1", "The value must be a count of 0 or more", "Line 8 of "}},
+      {"TIDEGATE_STRUCT_BEGIN\n  CELL_IDS -2\nEND\n",
+       {"CELL_IDS -2", "The value must be a count from 0 to", "Line 7 of "}},
       {"WEIR_BEGIN\n  CELLS 1 2\nWEIR_END\n",
        {"CELLS comes before NUMBER_WEIRS", "CELLS on line 7 of "}},
       {"WEIR_STRUCT_BEGIN\n  METHOD 1\n",
