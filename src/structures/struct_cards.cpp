@@ -155,12 +155,12 @@ long running_totals(const std::vector<int>& counts, Array1<int>& ptr, size_t lin
   const long n = static_cast<long>(counts.size());
   ptr.resize_bounds(0, n, 0);
   long total = 0;
-  for (long k = 1; k <= n; ++k) {
-    value_check_at(counts[static_cast<size_t>(k - 1)] >= 0, line, "a count of 0 or more");
-    total += counts[static_cast<size_t>(k - 1)];
-    check_count(total, line);
-    ptr(k) = static_cast<int>(total);
+  for (int c : counts) {
+    value_check_at(c >= 0, line, "a count of 0 or more");
+    total += c;
   }
+  check_count(total, line);
+  for (long k = 1; k <= n; ++k) ptr(k) = ptr(k - 1) + counts[static_cast<size_t>(k - 1)];
   return total;
 }
 

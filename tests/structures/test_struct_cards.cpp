@@ -382,6 +382,7 @@ const char* const kPerStructureCards =
     "  STRUCTURE_POROSITY_DATASET \"por.h5\" \"Datasets/por\"\n"
     "  FORCHHEIMER_COEFF_METHOD 3\n"
     "RUBBLE_MOUND_END\n"
+    "RUBBLE_MOUND_ID_DATASET \"mound ids.h5\" 'Datasets/ID'\n"
     "RUBBLE_MOUND_BEGIN\n"
     "  NAME   Lost name\n"
     "  STRUCTURE_POROSITY_DATASET other.h5 \"Datasets/other\"\n"
@@ -454,6 +455,8 @@ TEST_F(StructCards, PerStructureBlocksMakeRecords) {
   EXPECT_EQ(s.rmporfile, "other.h5");  // the last card names the dataset for all mounds
   EXPECT_EQ(s.rmporpath, "Datasets/other");
   EXPECT_EQ(s.rmdiampath, "Empty");
+  EXPECT_EQ(s.rmidfile, "mound ids.h5");
+  EXPECT_EQ(s.rmidpath, "Datasets/ID");
   EXPECT_EQ(s.rmcoefflag, 1);  // the culvert blocks after the mounds leave it set
 
   ASSERT_EQ(s.ncvstr, 2);
