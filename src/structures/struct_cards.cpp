@@ -59,11 +59,7 @@ void claim(Kind kind, Format format, const std::string& card) {
   }
   if (format == kPerStructure && src.format == kPerStructure) return;
   DIAG_PRINT_ERROR(std::string(kKindNames[kind]) + " are given twice: one card format per kind",
-                   here, "  after" + src.place);
-}
-
-void card_error(const std::string& message, const std::string& card, size_t line) {
-  DIAG_PRINT_ERROR(message, place_at(card, line));
+                   here, "  after " + ltrim(src.place));
 }
 
 void value_error_at(size_t line, const char* what) {
@@ -116,28 +112,25 @@ BlockReader::BlockReader(std::string begincard, std::string endcard, bool commen
     : begin_(std::move(begincard)), end_(std::move(endcard)), beginline_(card_line()),
       comments_(comments) {}
 
-bool BlockReader::next(std::string& name) {
+void BlockReader::next(std::string& name) {
   if (!blockcards::next_card(name, comments_))
     DIAG_PRINT_ERROR("The card file ends inside a block: no " + end_ + " card", begin_place());
   if (name.size() > 34) name.resize(34);
   name_ = name;
   line_ = card_line();
-  return true;
 }
 
-bool BlockReader::ints(long n, std::vector<int>& out, long skip) {
+bool BlockReader::ints(long n, std::vector<int>& out) {
   ListReader r = blockcards::card_list();
   int v = 0;
-  for (long k = 0; k < skip; ++k) r.integer(v);
   out.clear();
   for (long k = 0; k < n && r.integer(v); ++k) out.push_back(v);
   return r.ok();
 }
 
-bool BlockReader::reals(long n, std::vector<float>& out, long skip) {
+bool BlockReader::reals(long n, std::vector<float>& out) {
   ListReader r = blockcards::card_list();
   float v = 0.0f;
-  for (long k = 0; k < skip; ++k) r.real(v);
   out.clear();
   for (long k = 0; k < n && r.real(v); ++k) out.push_back(v);
   return r.ok();

@@ -23,9 +23,6 @@ std::string place_at(const std::string& card, size_t line);
 // blocks may follow one another).
 void claim(Kind kind, Format format, const std::string& card);
 
-// Stops the run with `message` and the place of `card` (on `line`).
-[[noreturn]] void card_error(const std::string& message, const std::string& card, size_t line);
-
 // The card-value error for the card on `line` (the card file is stepped back to that line so
 // that the error names it).
 [[noreturn]] void value_error_at(size_t line, const char* what);
@@ -37,29 +34,29 @@ void value_check_at(bool ok, size_t line, const std::string& rule);
 // (padded to 34 characters unless `trimmed`) and " not found".
 void warn_unknown(const std::string& name, bool trimmed);
 
-// A count read from the card file: never below 0, and never more than the values left in the
-// card file could describe (so that no count sizes memory beyond its data).
+// A count read from the card file: never below 0, and never more than the values of the card
+// file could describe (so that no count sizes memory far beyond its data).
 void check_count(long n, size_t line);
 
 // The inner cards of one block: names in turn, values of the card just read as a free-format
 // list that may continue on the following lines. A block that reaches the end of the card file
-// stops the run naming its begin card.
+// stops the run naming its begin card. With `comments`, comment lines are returned as card
+// names (the block reports them as unknown cards or passes over them itself).
 class BlockReader {
  public:
   BlockReader(std::string begincard, std::string endcard, bool comments);
-  // Next inner card name (cut to 34 characters); false after the end card.
-  bool next(std::string& name);
+  // Next inner card name (cut to 34 characters).
+  void next(std::string& name);
   // Line of the card just read.
   size_t line() const { return line_; }
   const std::string& name() const { return name_; }
   std::string place() const { return place_at(name_, line_); }
   std::string begin_place() const { return place_at(begin_, beginline_); }
-  // Reads `n` values of the card just read into `out` (after `skip` values); false when they
-  // cannot all be read.
-  bool ints(long n, std::vector<int>& out, long skip = 0);
-  bool reals(long n, std::vector<float>& out, long skip = 0);
+  // Reads `n` values of the card just read into `out`; false when they cannot all be read.
+  bool ints(long n, std::vector<int>& out);
+  bool reals(long n, std::vector<float>& out);
   bool words(long n, size_t width, std::vector<std::string>& out);
-  // The same, stopping with the card-value error when the values cannot be read.
+  // One value on the card's own line; the card-value error when it cannot be read.
   int one_int();
   float one_real();
   // Stops with `message` naming the card just read.
