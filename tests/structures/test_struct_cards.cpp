@@ -289,6 +289,10 @@ TEST_F(StructCards, CulvertKindBlockWordsSizesAndItsTwentyReads) {
     EXPECT_EQ(values(g_struct.flapcv), c.flap) << c.body;
     expect_floats(values(g_struct.widthcv), c.width, c.body);
     expect_floats(values(g_struct.radcv), c.rad, c.body);
+    // The block's defaults: Darcy 0.04, Manning 0.02, head losses 0.5.
+    expect_floats(values(g_struct.darcycv), {0.04f, 0.04f}, c.body);
+    expect_floats(values(g_struct.manncv), {0.02f, 0.02f}, c.body);
+    expect_floats(values(g_struct.exitseacv), {0.5f, 0.5f}, c.body);
   }
 
   // The block reads at most 20 card names, comment lines included, blank lines not: with its
