@@ -302,8 +302,7 @@ void BND_BLOCK() {
       TSTA_BLOCK(w);
       w.istidal = true;
     } else if (is_one_of(c, {"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"})) {
-      // A parent block may come first in its boundary block (no type chosen yet, -999).
-      if (w.typecode == 0 || w.typecode == -999) w.typecode = kBndNestWse;
+      if (w.typecode == 0) w.typecode = kBndNestWse;
       else if (w.typecode != kBndNestWse && w.typecode != kBndNestWseVel) conflicting_blocks();
       PARENT_BLOCK(w);
       w.parentseen = true;

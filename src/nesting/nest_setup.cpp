@@ -32,6 +32,17 @@ double run_start_day() {
   return static_cast<double>(JULDAY(s[0], s[1], s[2])) + (s[3] * 3600.0 + s[4] * 60.0 + s[5]) / 86400.0;
 }
 
+// The grid of a parent of this model, by the kind its card file named.
+void read_parent_grid(PARSIM_TYPE& p) {
+  p.parnslots = p.partel ? 6 : 4;
+  if (p.partel)
+    READ_PARENT_GRID_TEL(p.pargridfile, p.parnactive, p.parncells, p.parx, p.pary, p.pardx, p.pardy,
+                         p.parcell2cell, p.pardirface, p.parncface, p.paractive);
+  else
+    READ_PARENT_GRID_VOQA(p.pargridfile, p.parctypepath, p.parnactive, p.parncells, p.parx, p.pary, p.pardx,
+                          p.pardy, p.parcell2cell, p.pardirface, p.parncface, p.paractive);
+}
+
 bool is_flow_parent(const std::string& ctlfile) {
   const std::string ext = FILEEXT(rtrim(ctlfile));
   return ext.size() >= 7 && ext.compare(0, 7, "tqcards") == 0;
@@ -42,13 +53,7 @@ void flow_parent(PARSIM_TYPE& p) {
   double start = -999.0;
   READ_PARENT_TQCARDS(p.parctlfile, start, p.pargridfile, p.parproj, p.parctypepath, p.parxorg, p.paryorg,
                       p.parangle, p.partel, p.parwsefile, p.parwsepath, &p.parvelfile, &p.parvelpath);
-  p.parnslots = p.partel ? 6 : 4;
-  if (p.partel)
-    READ_PARENT_GRID_TEL(p.pargridfile, p.parnactive, p.parncells, p.parx, p.pary, p.pardx, p.pardy,
-                         p.parcell2cell, p.pardirface, p.parncface, p.paractive);
-  else
-    READ_PARENT_GRID_VOQA(p.pargridfile, p.parctypepath, p.parnactive, p.parncells, p.parx, p.pary, p.pardx,
-                          p.pardy, p.parcell2cell, p.pardirface, p.parncface, p.paractive);
+  read_parent_grid(p);
   // The centres stay in the parent's own frame; the boundary points are brought into it.
   p.partscale = 1.0f;
   if (unset(p.parstart) && !unset(start)) p.parstart = static_cast<float>(start);
@@ -216,13 +221,7 @@ void NESTPARENTTQR_INIT(const std::string& ctlfile, double& start, std::string& 
   READ_PARENT_TQCARDS(ctlfile, start, p.pargridfile, p.parproj, p.parctypepath, p.parxorg, p.paryorg, p.parangle,
                       p.partel, wsefile, wsepath, velfile, velpath);
   if (angle) *angle = (g_geo.gridangle - p.parangle) * kDeg2Rad;
-  p.parnslots = p.partel ? 6 : 4;
-  if (p.partel)
-    READ_PARENT_GRID_TEL(p.pargridfile, p.parnactive, p.parncells, p.parx, p.pary, p.pardx, p.pardy,
-                         p.parcell2cell, p.pardirface, p.parncface, p.paractive);
-  else
-    READ_PARENT_GRID_VOQA(p.pargridfile, p.parctypepath, p.parnactive, p.parncells, p.parx, p.pary, p.pardx,
-                          p.pardy, p.parcell2cell, p.pardirface, p.parncface, p.paractive);
+  read_parent_grid(p);
   gridfile = p.pargridfile;
   proj = p.parproj;
   ncells = p.parncells;

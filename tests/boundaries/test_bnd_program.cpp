@@ -235,7 +235,7 @@ struct BndProgram : bndtest::BndCase {
   }
 };
 
-TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) {
+TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpReachesTheParent) {
   std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
   const size_t end = cards.find("END_PARAMETERS");
   ASSERT_NE(end, std::string::npos);
@@ -252,19 +252,17 @@ TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) 
       tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_EQ(run.out.find("Unknown cards found"), std::string::npos) << run.out;
+  // Every string is served: the start-up goes on to the nested string's parent, whose card file
+  // this basin lacks.
   EXPECT_TRUE(tqrtest::contains_in_order(
-      run.out,
-      {"Reading Grid", "ERROR: Open boundary strings are not yet supported by the flow step",
-       "   Boundary type 7: 1 string(s)"}))
+      run.out, {"Reading Grid", "Reading parent TQR grid control file:", "ERROR: Could not find parent control file:"}))
       << run.out;
-  EXPECT_EQ(run.out.find("Boundary type 6"), std::string::npos) << run.out;  // cross-shore strings are served
-  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 1u) << run.out;
+  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 0u) << run.out;
   // The set-up read the forcing of every water-level string: two time levels each.
   EXPECT_EQ(tqrtest::count_of(run.out, tqrtest::summary_value_line("      Water Level Data Points:", "2")), 2u)
       << run.out;
   EXPECT_EQ(tqrtest::count_of(run.out, tqrtest::summary_value_line("        Data Points:", "2")), 6u) << run.out;
-  EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")
-                .find("Open boundary strings are not yet supported by the flow step"),
+  EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt").find("Could not find parent control file:"),
             std::string::npos);
 
   // The same cards read in this process: the records they make.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../geospatial/geo_test_util.h"
+#include "nest_test_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -22,17 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the test body inside the temporary folder (relative names resolve there).
-struct InFolder {
-  fs::path old = fs::current_path();
-  explicit InFolder(const fs::path& p) { fs::current_path(p); }
-  ~InFolder() { fs::current_path(old); }
-};
 
 struct NestInputs : ::testing::Test {
   tqrtest::StopGuard guard;
   tqrtest::TempDir dir;
-  InFolder here{dir.path()};
+  nesttest::InFolder here{dir.path()};
   void SetUp() override {
     GEO_DEFAULT();
     BND_DEFAULT();

@@ -10,34 +10,15 @@
 #include <vector>
 
 #include "../geospatial/geo_test_util.h"
+#include "../boundaries/obs_series.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Observation-cell file: time (hours) and one column per cell.
-struct Series {
-  std::vector<double> t;
-  std::vector<std::vector<double>> v;  // v[column][sample]
-};
-
-Series read_obs(const fs::path& p) {
-  Series s;
-  for (const std::string& line : tqrtest::read_lines(p)) {
-    if (line.empty() || line[0] == '%') continue;
-    std::istringstream in(line);
-    double t = 0.0;
-    in >> t;
-    s.t.push_back(t);
-    size_t c = 0;
-    for (double x; in >> x; ++c) {
-      if (s.v.size() <= c) s.v.emplace_back();
-      s.v[c].push_back(x);
-    }
-  }
-  return s;
-}
+using bndtest::read_obs;
+using bndtest::Series;
 
 // The parent: 100 x 4 cells of 500 m, 10 m deep, a 12-hour tide of 0.1 m on its west side.
 void write_parent(const tqrtest::TempDir& dir, float angle) {
@@ -78,12 +59,11 @@ void write_child(const tqrtest::TempDir& dir, float angle) {
                 "STARTING_DATE_TIME 2008-05-02 00:00:00\n"
                 "RAMP_DURATION 0.01 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
                 "TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n  50 a\n  60 b\n  80 c\nELEV_OBS_CELLS_END\n"
-                "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 1\n  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n"
-                "  PARENT_END\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\nBOUNDARY_END\n"
-                "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 2\n  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n"
-                "  PARENT_END\n  WSE_BEGIN\n    WSE_NEST\n    WSE_OUTPUT ON\n  WSE_END\n"
+                "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+                "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\n"
+                "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 2\n  WSE_BEGIN\n    WSE_NEST\n    WSE_OUTPUT ON\n  WSE_END\n"
                 "  VEL_BEGIN\n    VEL_NEST\n    VEL_OUTPUT ON\n  VEL_END\n"
-                "BOUNDARY_END\nEND_PARAMETERS\n");
+                "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
 }
 
 // Largest difference over t >= t0 between column c of two series sampled at the same times.
@@ -160,15 +140,18 @@ TEST(NestRuns, ChildFollowsParentAlignedAndTurned) {
         in >> t;
         for (int c = 0; c < (isvel ? 8 : 4); ++c) in >> x[c];
         ASSERT_TRUE(in) << (*file)[k];
-        if (last >= 0.0) EXPECT_NEAR(t - last, 900.0, 1e-3);
+        if (last >= 0.0) {
+          EXPECT_NEAR(t - last, 900.0, 1e-3);
+        }
         last = t;
         const double h = t / 3600.0;
         for (size_t i = 0; i < pe.t.size(); ++i) {
           if (std::fabs(pe.t[i] - h) > 1e-6 || h < 1.0) continue;
-          if (isvel)
+          if (isvel) {
             EXPECT_NEAR(std::hypot(x[2], x[3]), std::hypot(pu.v[2][i], pv.v[2][i]), 2e-4) << "hour " << h;
-          else
+          } else {
             EXPECT_NEAR(x[1], pe.v[2][i], 2e-4) << "hour " << h;
+          }
           ++checked;
         }
       }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../geospatial/geo_test_util.h"
+#include "nest_test_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "nesting/nesting.h"
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct InFolder {
-  fs::path old = fs::current_path();
-  explicit InFolder(const fs::path& p) { fs::current_path(p); }
-  ~InFolder() { fs::current_path(old); }
-};
 
 // An ASCII water-level file of two nodes: one level per time (seconds), node values base + hour.
 std::string fort63(const std::vector<double>& seconds, double base) {
@@ -38,7 +34,7 @@ std::string fort63(const std::vector<double>& seconds, double base) {
 struct NestValues : ::testing::Test {
   tqrtest::StopGuard guard;
   tqrtest::TempDir dir;
-  InFolder here{dir.path()};
+  nesttest::InFolder here{dir.path()};
   void SetUp() override {
     BND_DEFAULT();
     g_time.timehrs = 0.0f;
