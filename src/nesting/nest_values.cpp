@@ -39,6 +39,14 @@ float weighted(const Array2<int>& idx, const Array2<float>& wgt, int i, float fi
   return wsum < 1.0e-4f ? fill : sum / wsum;
 }
 
+// The first of the n parent levels newer than `newest`; the oldest when none is (parent times
+// that do not increase).
+int newer_level(const Array1<float>& times, int n, float newest) {
+  for (int k = 1; k <= n; ++k)
+    if (times(k) > newest) return k;
+  return 1;
+}
+
 // A column of a window, for the time-series files.
 const Array1<float>& column(const Array2<float>& a, int col, int n, int ncomp = 1,
                             const Array2<float>* b = nullptr) {
@@ -85,12 +93,7 @@ void wse_eval(const PARSIM_TYPE& p, R& s) {
       s.timeswse(k) = s.timeswse(k + 1);
       for (int i = 1; i <= n; ++i) s.wsewin(i, k) = s.wsewin(i, k + 1);
     }
-    int c = 1;
-    for (int k = 1; k <= pm + 1; ++k)
-      if (p.partimewse(k) > newest) {
-        c = k;
-        break;
-      }
+    const int c = newer_level(p.partimewse, pm + 1, newest);
     s.timeswse(m + 1) = p.partimewse(c);
     level_in(m + 1, c);
     write_row(m + 1);
@@ -181,12 +184,7 @@ void NEST_VEL_EVAL(const PARSIM_TYPE& p, NHV_TYPE& s) {
         s.vwin(i, k) = s.vwin(i, k + 1);
       }
     }
-    int c = 1;
-    for (int k = 1; k <= pm + 1; ++k)
-      if (p.partimevel(k) > newest) {
-        c = k;
-        break;
-      }
+    const int c = newer_level(p.partimevel, pm + 1, newest);
     s.timesvel(m + 1) = p.partimevel(c);
     level_in(m + 1, c);
     write_row(m + 1);
