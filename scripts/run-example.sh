@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the bundled examples: copies examples/basic and examples/inlet (flow runs) and
-# examples/beach (a wave run) each into a fresh folder under ./out/, runs the given tqr2d program
-# there without pauses, and exits with the first failing status (0 when all ran).
+# Runs the bundled examples: copies examples/basic and examples/inlet (flow runs),
+# examples/beach (a wave run) and examples/nested (a parent flow run, then a child run forced by
+# its stored solution) each into a fresh folder under ./out/, runs the given tqr2d program there
+# without pauses, one input after the other, and exits with the first failing status (0 when all
+# ran).
 #
 # Usage: scripts/run-example.sh path/to/tqr2d
 set -u
@@ -19,14 +21,20 @@ root=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 
 mkdir -p out || exit 1
 status=0
-# example name, input file
-for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim"; do
+# example name, input files in the order they run (a later one may need an earlier one's output)
+for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim" "nested parent.tqcards child.tqcards"; do
   set -- $run
-  dest=$(mktemp -d "$PWD/out/$1-XXXXXX") || exit 1
-  cp -R -- "$root/examples/$1/." "$dest/" || exit 1
-  (cd "$dest" && "$exe" "$2" --non-interactive)
-  rc=$?
-  echo "Output of the $1 example: $dest"
+  name=$1
+  shift
+  dest=$(mktemp -d "$PWD/out/$name-XXXXXX") || exit 1
+  cp -R -- "$root/examples/$name/." "$dest/" || exit 1
+  rc=0
+  for input in "$@"; do
+    (cd "$dest" && "$exe" "$input" --non-interactive)
+    rc=$?
+    if [ "$rc" -ne 0 ]; then break; fi
+  done
+  echo "Output of the $name example: $dest"
   if [ "$status" -eq 0 ]; then status=$rc; fi
 done
 exit "$status"

@@ -1,6 +1,7 @@
 // Boundary cards: the velocity damping, the boundary block with its sub-blocks and the type
 // decision at its end, the older flat cards (one per string), and the parent-file check.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "boundaries/bnd_private.h"
@@ -74,8 +75,9 @@ int parent_record(BndBlockValues& w, int code) {
   p.parctlfile = w.parctlfile;
   p.pargridfile = w.pargridfile;
   p.parproj = w.parproj;
-  p.parstart = w.parstart;
-  p.parreltime = w.parreltime;
+  // A block that gives no start keeps the one an earlier block of the same parent set.
+  if (std::fabs(w.parstart + 999.0f) > 1.0e-4f) p.parstart = w.parstart;
+  if (std::fabs(w.parreltime + 999.0f) > 1.0e-4f) p.parreltime = w.parreltime;
   p.parwsefile = w.parwsefile;
   p.parwsepath = w.parwsepath;
   p.parwseorder = std::max(p.parwseorder, w.wseorder);

@@ -1,9 +1,13 @@
 // Boundary evaluation of the open-boundary strings at the current model time, ramp applied.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "boundaries/bnd_setup.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "nesting/nesting.h"
+#include "utilities/diag_lib.h"
 #include "utilities/numerics.h"
 
 namespace tqr {
@@ -77,10 +81,43 @@ void eval_multi_vel(MHV_TYPE& r, float t, float ramp) {
   }
 }
 
+// Offset and ramp of a nested string's levels. A wet cell that the parent and the gap filling
+// left without a level keeps the level it was forced with before (its ramp start at the first
+// step), with one warning per string.
+template <class R>
+void nested_wse(const PARSIM_TYPE& p, R& r, float ramp) {
+  static std::vector<float> before;
+  const int n = r.nbndcells;
+  if (static_cast<int>(before.size()) < n) before.resize(static_cast<size_t>(n));
+  const Array1<float>& held = r.wseloaded ? r.wsebnd : r.wsebnd0;
+  for (int j = 1; j <= n; ++j) before[static_cast<size_t>(j - 1)] = held(j);
+  NEST_WSE_EVAL(p, r);
+  bool kept = false;
+  for (int j = 1; j <= n; ++j) {
+    if (r.wsebnd(j) == -999.0f && g_flow.iwet(r.cells(j)) == 1) {
+      r.wsebnd(j) = before[static_cast<size_t>(j - 1)];
+      kept = true;
+      continue;
+    }
+    r.wsebnd(j) = ramp * (r.wsebnd(j) + r.wseoffset) + (1.0f - ramp) * r.wsebnd0(j);
+  }
+  if (kept && !r.gapwarned) {
+    r.gapwarned = true;
+    DIAG_PRINT_WARNING("Nested boundary cells without a parent water level keep their previous level",
+                       "  Boundary string " + std::to_string(r.idnum) + " of " + r.bidfile);
+  }
+}
+
+void nested_vel(const PARSIM_TYPE& p, NHV_TYPE& r, float ramp) {
+  NEST_VEL_EVAL(p, r);
+  for (int j = 1; j <= r.nbndcells; ++j) {
+    r.ubnd(j) = ramp * r.ubnd(j) + (1.0f - ramp) * r.ubnd0(j);
+    r.vbnd(j) = ramp * r.vbnd(j) + (1.0f - ramp) * r.vbnd0(j);
+  }
+}
+
 }  // namespace
 
-// STAND-IN: parent simulations and nested strings are not evaluated yet; their forced levels
-// stay as the set-up or hot start left them.
 void BND_EVAL() {
   BND_DEF& b = g_bnd;
   const float t = g_time.timehrs, ramp = g_time.ramp, starthrs = g_time.starthrs;
@@ -89,6 +126,17 @@ void BND_EVAL() {
   for (int s = 1; s <= b.nhstr; ++s) eval_single(b.h_str(s), t, ramp);
   for (int s = 1; s <= b.nmhstr; ++s) eval_multi(b.mh_str(s), t, ramp);
   for (int s = 1; s <= b.nmhvstr; ++s) eval_multi_vel(b.mhv_str(s), t, ramp);
+  // Every parent window is brought up to the present time once, before any nested string.
+  for (int p = 1; p <= b.nparsim; ++p) {
+    PAR_WSE_EVAL(b.parsim(p));
+    if (b.parsim(p).needvel) PAR_VEL_EVAL(b.parsim(p));
+  }
+  for (int s = 1; s <= b.nnhstr; ++s) nested_wse(b.parsim(b.nh_str(s).iparsim), b.nh_str(s), ramp);
+  for (int s = 1; s <= b.nnhvstr; ++s) {
+    NHV_TYPE& r = b.nhv_str(s);
+    nested_wse(b.parsim(r.iparsim), r, ramp);
+    nested_vel(b.parsim(r.iparsim), r, ramp);
+  }
   for (int s = 1; s <= b.nnthstr; ++s) bnd_eval_tdb(b.nth_str(s), t, starthrs, ramp);
   for (int s = 1; s <= b.nnthvstr; ++s) bnd_eval_tdb_vel(b.nthv_str(s), t, starthrs, ramp);
 }

@@ -10,6 +10,7 @@
 #include "boundaries/bnd_strings.h"
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
+#include "nesting/nesting.h"
 #include "schemes/series_helpers.h"
 #include "utilities/diag_lib.h"
 
@@ -100,17 +101,6 @@ void setup_multi_vel(MHV_TYPE& r) {
   for (Array1<float>* a : {&r.wsebnd, &r.wsebnd0, &r.ubnd, &r.ubnd0, &r.vbnd, &r.vbnd0}) *a = zeros(r.nbndcells);
 }
 
-// Cell centres of a nested string.
-template <class Record>
-void centres(Record& r) {
-  r.xbnd = zeros(r.nbndcells);
-  r.ybnd = zeros(r.nbndcells);
-  for (int k = 1; k <= r.nbndcells; ++k) {
-    r.xbnd(k) = g_geo.x(r.cells(k));
-    r.ybnd(k) = g_geo.y(r.cells(k));
-  }
-}
-
 }  // namespace
 
 void BND_READ_WSE_FORCING() {
@@ -170,24 +160,13 @@ void BND_INIT() {
 
   // Cross-shore strings, deep end first.
   bnd_setup_xshore();
-  // STAND-IN: parent simulations are not set up yet; nested strings get their
-  // string, cell centres and zeroed state only.
-  for (int i = 1; i <= b.nnhstr; ++i) {
-    NH_TYPE& r = b.nh_str(i);
-    read_string(r);
-    centres(r);
-    r.wsebnd0 = zeros(r.nbndcells);
-    r.wsebnd = zeros(r.nbndcells);
-  }
-  for (int i = 1; i <= b.nnhvstr; ++i) {
-    NHV_TYPE& r = b.nhv_str(i);
-    read_string(r);
-    centres(r);
-    for (Array1<float>* a : {&r.wsebnd0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd}) *a = zeros(r.nbndcells);
-  }
+  // Parent simulations, then the nested strings whose weights are built on the parent grids.
+  NEST_PARENT_SETUP();
+  NEST_STRINGS_SETUP();
   // Tidal-database strings: every code-9 string whole, then the code-10 strings.
   for (int i = 1; i <= b.nnthstr; ++i) bnd_setup_tdb(i);
   for (int i = 1; i <= b.nnthvstr; ++i) bnd_setup_tdb_vel(i);
+  NEST_RELEASE_PARENT_GRIDS();
 
   BND_STR_LIST();
   BND_CLOSED_FACES();

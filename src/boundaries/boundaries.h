@@ -33,15 +33,30 @@
 //   MH, MHV    wsecurv / ucurv / vcurv / vntimes / vinc = wsecurv2 / ucurv2 / vcurv2 /
 //              nveltimes / velinc
 //   NTH, NTHV  namereq = tcreq, rotangle = tdbangle;  NH, NHV  ipar = iparsim
+//   NH, NHV    nordwse / nti = order, nordvel / ntiv = velorder, wsetimes = timeswse,
+//              veltimes = timesvel, intpwts = intpwgt
+//   PARSIM     parvel = needvel, parordwse / nti = parwseorder, parordvel / ntiv =
+//              parvelorder, parnwse = wsewinstate, parnvel = velwinstate, parstartjul /
+//              julstart = parstart, paroffset / tlag = parreltime, partype = parkind,
+//              timefac = partscale, npar = parncells, nactpar = parnactive, maxnbrpar =
+//              parnslots, xpar / ypar / dxpar / dypar = parx / pary / pardx / pardy, nbrpar /
+//              nbrdirpar / nnbrpar / actpar = parcell2cell / pardirface / parncface /
+//              paractive, xorgpar / yorgpar / angpar = parxorg / paryorg / parangle,
+//              nelem / elempar = parnelem / parelem, telescoping = partel, grdpath =
+//              parctypepath, wsetimes / veltimes = partimewse / partimevel, wsepar / upar /
+//              vpar = parwse / paru / parv
 //   CS_TYPE    wsexshore / xsu / xsv = xswse / xswork1 / xswork2
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "geospatial/projection.h"
 #include "utilities/array.h"
 
 namespace tqr {
+
+class TextInFile;
 
 // Boundary type codes.
 enum BndCode : int {
@@ -228,6 +243,16 @@ struct NH_TYPE {
   bool wseout = false;
   std::string wseoutfile;
   int iparsim = 0;  // index into parsim
+  // Weights from the parent's points to the boundary cells (source-list form of INTPCOEF:
+  // intpidx(0, k) the number of parent points used, intpidx(1..nintp, k) their ids).
+  int nintp = 0;
+  Array2<int> intpidx;    // (0..nintp, nbndcells)
+  Array2<float> intpwgt;  // (nintp, nbndcells)
+  // The string's own window: parent levels interpolated to its cells, oldest first.
+  bool wseloaded = false;
+  Array1<float> timeswse;  // (order + 1) hours of this run
+  Array2<float> wsewin;    // (nbndcells, order + 1); -999 where the parent has no value
+  bool gapwarned = false;  // cells left without a level were reported
 };
 
 // Water level and velocity nested in a parent simulation, code 8.
@@ -245,6 +270,14 @@ struct NHV_TYPE {
   bool wseout = false, velout = false;
   std::string wseoutfile, veloutfile;
   int iparsim = 0;
+  int nintp = 0;           // as NH_TYPE; one table serves level and velocity
+  Array2<int> intpidx;
+  Array2<float> intpwgt;
+  bool wseloaded = false, velloaded = false;
+  Array1<float> timeswse, timesvel;  // (order + 1), (velorder + 1)
+  Array2<float> wsewin;              // (nbndcells, order + 1)
+  Array2<float> uwin, vwin;          // (nbndcells, velorder + 1); 0 where the parent has no value
+  bool gapwarned = false;
 };
 
 // Water level from a tidal database, code 9. ntc .. tcname are filled by the database set-up:
@@ -303,12 +336,32 @@ struct PARSIM_TYPE {
   int parkind = 0;  // 1 a run of this model, 2 an external circulation model
   bool needvel = false;
   int parwseorder = 1, parvelorder = 1;  // largest orders of the strings that use it
+  // Solution level (from 1) of the newest level in each window; 0 while it is not loaded.
   int wsewinstate = 0, velwinstate = 0;
   float parstart = -999.0f;    // parent start, day number on the scale of startjul
   float parreltime = -999.0f;  // parent start, hours after this run's start
   std::string parctlfile, pargridfile;
   std::string parwsefile, parwsepath, parvelfile, parvelpath;
   PROJ_TYPE parproj;
+
+  // Parent grid: cells (this model) or mesh nodes (external model), in file order.
+  std::string parctypepath;  // cell-type path inside a model-data grid file
+  bool partel = false;       // telescoping grid
+  float parxorg = 0.0f, paryorg = 0.0f, parangle = 0.0f;  // origin (m), orientation (deg)
+  int parncells = 0, parnactive = 0, parnslots = 0;
+  Array1<float> parx, pary;    // cell centres in the parent frame, or mesh nodes
+  Array1<float> pardx, pardy;  // cell widths
+  Array1<int> paractive, parncface;
+  Array2<int> parcell2cell, pardirface;  // (parnslots, parncells); side codes 1..4
+  int parnelem = 0;
+  Array2<int> parelem;  // (3, parnelem) mesh triangles
+
+  // Time windows: file time x partscale + parreltime = hours of this run.
+  float partscale = 0.0f;
+  Array1<float> partimewse, partimevel;  // (order + 1), oldest first
+  Array2<float> parwse, paru, parv;      // (parncells, order + 1)
+  // ASCII solution files stay open from the first level read to the end of the run.
+  std::shared_ptr<TextInFile> wsestream, velstream;
 };
 
 struct BND_DEF {

@@ -1,6 +1,6 @@
-// STAND-IN: the flow step acts on flux, tidal, harmonic, water-level (single, multiple, multiple
-// with velocity), cross-shore and tidal-database strings only, so the summary ends by stopping a
-// run whose cards created a string of any other kind (after writing the boundary section).
+// The summary ends by stopping a run whose cards created a string of a kind that the flow step
+// does not act on (after writing the boundary section). Every kind 1..10 is served now, so the
+// check stands guard for kinds added later.
 #include "boundaries/bnd_private.h"
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
@@ -13,7 +13,7 @@ namespace tqr {
 
 // Stops when the cards created a string of a type that the flow step does not act on yet, so
 // that no run quietly computes a closed basin in place of the boundaries asked for. Flux, tidal,
-// harmonic, single, multiple and multiple-with-velocity water-level, cross-shore and
+// harmonic, single, multiple and multiple-with-velocity water-level, cross-shore, nested and
 // tidal-database strings are served.
 void bnd_stop_on_open_strings() {
   const BND_DEF& b = g_bnd;
@@ -21,8 +21,7 @@ void bnd_stop_on_open_strings() {
                         b.ncsstr, b.nnhstr, b.nnhvstr, b.nnthstr, b.nnthvstr};
   std::vector<std::string> lines = {"Open boundary strings are not yet supported by the flow step"};
   for (int code = 1; code <= 10; ++code)
-    if (counts[code - 1] > 0 && (code < kBndFlux || code > kBndCrossShore) && code != kBndTdbWse &&
-        code != kBndTdbWseVel)
+    if (counts[code - 1] > 0 && (code < kBndFlux || code > kBndTdbWseVel))
       lines.push_back("  Boundary type " + std::to_string(code) + ": " +
                       std::to_string(counts[code - 1]) + " string(s)");
   if (lines.size() > 1) diag_error_lines(lines);

@@ -41,7 +41,14 @@ TextInFile& extmodel_unit(int unit) {
 }
 
 void READSTEP63(int n, float& time, Array1<float>& eta, int& status) {
-  TextInFile& f = extmodel_unit(63);
+  READSTEP63(extmodel_unit(63), n, time, eta, status);
+}
+
+void READSTEP64(int n, float& time, Array1<float>& u, Array1<float>& v, int& status) {
+  READSTEP64(extmodel_unit(64), n, time, u, v, status);
+}
+
+void READSTEP63(TextInFile& f, int n, float& time, Array1<float>& eta, int& status) {
   const char* filetext = "  ADCIRC fort.63 file";
   read_step_time(f, time, filetext);
   if (eta.size() < n) DIAG_PRINT_ERROR("Too few nodes for water level data in", filetext);
@@ -58,8 +65,7 @@ void READSTEP63(int n, float& time, Array1<float>& eta, int& status) {
   status = 0;
 }
 
-void READSTEP64(int n, float& time, Array1<float>& u, Array1<float>& v, int& status) {
-  TextInFile& f = extmodel_unit(64);
+void READSTEP64(TextInFile& f, int n, float& time, Array1<float>& u, Array1<float>& v, int& status) {
   const char* filetext = "  ADCIRC fort.64 file";
   read_step_time(f, time, filetext);
   if (u.size() < n || v.size() < n)

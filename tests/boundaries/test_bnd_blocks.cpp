@@ -137,7 +137,9 @@ TEST_F(BndBlocks, ParentRecordsAreSharedByTheirGridFile) {
   EXPECT_EQ(p.parctlfile, folder + "parent_grid.tqcards");
   EXPECT_EQ(p.parwsefile, "");
   EXPECT_TRUE(p.needvel);
-  EXPECT_EQ(p.parstart, -999.0f);
+  // A later block without a start keeps the one an earlier block gave (one day before).
+  EXPECT_FLOAT_EQ(p.parreltime, -24.0f);
+  EXPECT_FLOAT_EQ(p.parstart, g_time.startjul - 1.0f);
   EXPECT_EQ(g_bnd.nh_str(1).iparsim, 1);
   EXPECT_EQ(g_bnd.nh_str(1).order, 3);
   EXPECT_EQ(g_bnd.nhv_str(1).iparsim, 1);

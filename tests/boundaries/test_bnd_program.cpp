@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "../geospatial/geo_test_util.h"
 #include "bnd_h5_util.h"
 #include "bnd_test_util.h"
 #include "modeldata/voqa_calls.h"
@@ -207,7 +208,13 @@ struct BndProgram : bndtest::BndCase {
     BndCase::SetUp();
     for (const char* f : {"basic.tqcards", "basic_grid.cart", "basic_ic.sup", "basic_ic_eta.dat"})
       fs::copy_file(fs::path(TQR_SOURCE_DIR) / "examples/basic" / f, dir.path() / f);
-    dir.write("parent_grid.h5", "");
+    // A parent of this model: its card file and grid; its solution files are stand-ins that the
+    // first step cannot read.
+    geotest::make_grid_file(dir.str() + "/parent_grid.h5", geotest::GridContents{});
+    dir.write("parent.tqcards", "GRID_FILE parent_grid.h5\nGRID_CELL_TYPES \"Grid/PROPERTIES/CellTypes\"\n"
+                                "STARTING_DATE_TIME 2000-01-01 00:00:00\n");
+    dir.write("parent_wse.h5", "");
+    dir.write("parent_vel.h5", "");
     write_flux_file(dir.str() + "/flux.h5");
     // Fourteen strings of three cells along the south edge of the basin.
     dir.write("basin.bid", "14\n3\n7 8 9\n3\n13 14 15\n3\n19 20 21\n3\n25 26 27\n3\n31 32 33\n3\n37 38 39\n3\n43 44 45\n3\n49 50 51\n3\n55 56 57\n3\n61 62 63\n3\n67 68 69\n3\n73 74 75\n3\n79 80 81\n3\n85 86 87\n");
@@ -235,7 +242,7 @@ struct BndProgram : bndtest::BndCase {
   }
 };
 
-TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) {
+TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpReachesTheParent) {
   std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
   const size_t end = cards.find("END_PARAMETERS");
   ASSERT_NE(end, std::string::npos);
@@ -252,20 +259,17 @@ TEST_F(BndProgram, EveryBoundaryCardIsTakenAndTheStartUpStopsBeforeTheFlowStep) 
       tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_EQ(run.out.find("Unknown cards found"), std::string::npos) << run.out;
+  // Every string is served: the start-up reads the nested string's parent, and the first step
+  // stops at its stand-in solution file.
   EXPECT_TRUE(tqrtest::contains_in_order(
-      run.out,
-      {"Reading Grid", "ERROR: Open boundary strings are not yet supported by the flow step",
-       "   Boundary type 7: 1 string(s)"}))
+      run.out, {"Reading Grid", "Reading parent TQR grid control file:", "ERROR: Cannot open parent file:"}))
       << run.out;
-  EXPECT_EQ(run.out.find("Boundary type 6"), std::string::npos) << run.out;  // cross-shore strings are served
-  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 1u) << run.out;
+  EXPECT_EQ(tqrtest::count_of(run.out, "string(s)"), 0u) << run.out;
   // The set-up read the forcing of every water-level string: two time levels each.
   EXPECT_EQ(tqrtest::count_of(run.out, tqrtest::summary_value_line("      Water Level Data Points:", "2")), 2u)
       << run.out;
   EXPECT_EQ(tqrtest::count_of(run.out, tqrtest::summary_value_line("        Data Points:", "2")), 6u) << run.out;
-  EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")
-                .find("Open boundary strings are not yet supported by the flow step"),
-            std::string::npos);
+  EXPECT_NE(tqrtest::read_file(dir.path() / "TQR_DIAG.txt").find("Cannot open parent file:"), std::string::npos);
 
   // The same cards read in this process: the records they make.
   EXPECT_TRUE(cards_output(kBoundaryCards).empty());

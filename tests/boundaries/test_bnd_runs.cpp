@@ -12,6 +12,7 @@
 
 #include "../geospatial/tel_test_util.h"
 #include "io/ascii_datasets.h"
+#include "obs_series.h"
 #include "support/test_support.h"
 #include "utilities/time_helpers.h"
 
@@ -19,28 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Observation-cell file: time (hours) and one column per cell.
-struct Series {
-  std::vector<double> t;
-  std::vector<std::vector<double>> v;  // v[cell column][sample]
-};
-
-Series read_obs(const fs::path& p) {
-  Series s;
-  for (const std::string& line : tqrtest::read_lines(p)) {
-    if (line.empty() || line[0] == '%') continue;
-    std::istringstream in(line);
-    double t = 0.0;
-    in >> t;
-    s.t.push_back(t);
-    size_t c = 0;
-    for (double x; in >> x; ++c) {
-      if (s.v.size() <= c) s.v.emplace_back();
-      s.v[c].push_back(x);
-    }
-  }
-  return s;
-}
+using bndtest::read_obs;
+using bndtest::Series;
 
 // Least-squares fit a + b cos(wt) + c sin(wt) over times >= t0: amplitude and phase (radians,
 // positive when the signal lags cos(wt)).

@@ -1,0 +1,161 @@
+// A child run nested in a parent run of this model: a standing tide in a 50 km channel closed at
+// its east end (the parent, on a model-data grid) and a child on its middle 20 km, forced at
+// both ends by the parent's stored levels (and, at the east end, its currents).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../geospatial/geo_test_util.h"
+#include "../boundaries/obs_series.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bndtest::read_obs;
+using bndtest::Series;
+
+// The parent: 100 x 4 cells of 500 m, 10 m deep, a 12-hour tide of 0.1 m on its west side.
+void write_parent(const tqrtest::TempDir& dir, float angle) {
+  geotest::GridContents g;
+  g.coordsi.clear();
+  g.coordsj.clear();
+  for (int i = 1; i <= 100; ++i) g.coordsi.push_back(500.0f * i);
+  for (int j = 1; j <= 4; ++j) g.coordsj.push_back(500.0f * j);
+  g.types.assign(400, 1);
+  g.depths.assign(400, 10.0f);
+  geotest::make_grid_file((dir.path() / "parent_grid.h5").string(), g);
+  std::string west = "1\n4\n1 101 201 301\n";
+  dir.write("parent.bid", west);
+  dir.write("parent.tqcards",
+            "GRID_FILE \"parent_grid.h5\"\nBATHYMETRY_DATASET \"parent_grid.h5\" \"Grid/Datasets/Depth\"\n"
+            "GRID_CELL_TYPES \"Grid/PROPERTIES/CellTypes\"\nTQR_VERSION 4.0\n"
+            "GRID_ANGLE " + std::to_string(angle) + "\n" + tqrtest::run_cards("48") +
+                "STARTING_DATE_TIME 2008-05-02 00:00:00\n"
+                "RAMP_DURATION 24 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
+                "TIME_LIST_1 1 0 48 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+                "GLOBAL_WATER_LEVEL_OUTPUT \"parent_wse.h5\"\nGLOBAL_VELOCITY_OUTPUT \"parent_vel.h5\"\n"
+                "TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n  140 a\n  150 b\n  170 c\nELEV_OBS_CELLS_END\n"
+                "BOUNDARY_BEGIN\n  CELLSTRING \"parent.bid\" 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n"
+                "  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+}
+
+// The child: 40 x 4 cells of 500 m from x = 15 km of the parent's frame, turned alike.
+void write_child(const tqrtest::TempDir& dir, float angle) {
+  dir.write("child_grid.cart", tqrtest::cart_grid_text(40, 4, 500.0f, 10.0f));
+  dir.write("child.bid", "2\n4\n1 41 81 121\n4\n40 80 120 160\n");
+  const double a = (360.0 - angle) * M_PI / 180.0;  // the grid readers turn the card value
+  std::ostringstream origin;
+  origin.precision(10);
+  origin << "GRID_ORIGIN_X " << 15000.0 * std::cos(a) << "\nGRID_ORIGIN_Y " << 15000.0 * std::sin(a) << "\n";
+  dir.write("child.tqcards",
+            "GRID_FILE \"child_grid.cart\"\nGRID_ANGLE " + std::to_string(angle) + "\n" + origin.str() +
+                "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 36 hrs\n"
+                "STARTING_DATE_TIME 2008-05-02 00:00:00\n"
+                "RAMP_DURATION 0.01 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
+                "TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n  50 a\n  60 b\n  80 c\nELEV_OBS_CELLS_END\n"
+                "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+                "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\n"
+                "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 2\n  WSE_BEGIN\n    WSE_NEST\n    WSE_OUTPUT ON\n  WSE_END\n"
+                "  VEL_BEGIN\n    VEL_NEST\n    VEL_OUTPUT ON\n  VEL_END\n"
+                "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+}
+
+// Largest difference over t >= t0 between column c of two series sampled at the same times.
+double max_diff(const Series& a, const Series& b, size_t c, double t0) {
+  double d = 0.0;
+  size_t k = 0;
+  for (size_t i = 0; i < a.t.size(); ++i) {
+    if (a.t[i] < t0 - 1e-6) continue;
+    while (k < b.t.size() && b.t[k] < a.t[i] - 1e-6) ++k;
+    if (k >= b.t.size() || std::fabs(b.t[k] - a.t[i]) > 1e-6) continue;
+    d = std::max(d, std::fabs(a.v[c][i] - b.v[c][k]));
+  }
+  return d;
+}
+
+double range(const Series& a, size_t c, double t0) {
+  double lo = 1e30, hi = -1e30;
+  for (size_t i = 0; i < a.t.size(); ++i)
+    if (a.t[i] >= t0 - 1e-6) lo = std::min(lo, a.v[c][i]), hi = std::max(hi, a.v[c][i]);
+  return hi - lo;
+}
+
+}  // namespace
+
+TEST(NestRuns, ChildFollowsParentAlignedAndTurned) {
+  for (float angle : {0.0f, 30.0f}) {
+    SCOPED_TRACE("grid angle " + std::to_string(angle));
+    tqrtest::TempDir dir;
+    write_parent(dir, angle);
+    const auto rp = tqrtest::run_tqr2d(dir.str(), {"parent.tqcards", "--non-interactive"});
+    ASSERT_EQ(rp.status, 0) << rp.out.substr(rp.out.size() > 3000 ? rp.out.size() - 3000 : 0);
+    std::string listing;
+    for (const auto& e : fs::directory_iterator(dir.path())) listing += e.path().filename().string() + " ";
+    ASSERT_TRUE(fs::exists(dir.path() / "parent_wse.h5")) << listing;
+    ASSERT_TRUE(fs::exists(dir.path() / "parent_vel.h5"));
+    write_child(dir, angle);
+    const auto rc = tqrtest::run_tqr2d(dir.str(), {"child.tqcards", "--non-interactive"});
+    ASSERT_EQ(rc.status, 0) << rc.out.substr(rc.out.size() > 3000 ? rc.out.size() - 3000 : 0);
+    EXPECT_TRUE(tqrtest::contains_in_order(rc.out, {"Reading parent TQR grid control file:", "parent.tqcards"}));
+
+    const Series pe = read_obs(dir.path() / "parent_eta.txt"), ce = read_obs(dir.path() / "child_eta.txt");
+    ASSERT_EQ(pe.v.size(), 3u);
+    ASSERT_EQ(ce.v.size(), 3u);
+    for (size_t c = 0; c < 2; ++c) {
+      // The tide is well under way at the child's middle cells, and the two runs agree there.
+      EXPECT_GT(range(pe, c, 24.0), 0.2);
+      EXPECT_LT(range(pe, c, 24.0), 0.4);
+      EXPECT_LT(max_diff(ce, pe, c, 24.0), 0.002) << "cell column " << c;
+    }
+    // The current at the child's east end follows the parent's there.
+    const Series pu = read_obs(dir.path() / "parent_u.txt"), cu = read_obs(dir.path() / "child_u.txt");
+    const Series pv = read_obs(dir.path() / "parent_v.txt");
+    ASSERT_EQ(cu.v.size(), 3u);
+    const double amp = range(pu, 2, 24.0);
+    EXPECT_GT(amp, 0.02);
+    EXPECT_LT(max_diff(cu, pu, 2, 24.0), 0.1 * amp);
+
+    // The east string's window levels: one row per parent level (0.25 h apart, seconds from the
+    // child's start), its second cell holding the parent's level and current at that cell.
+    const auto wse = tqrtest::read_lines(dir.path() / "Nest_bnd_wse2.tsd");
+    const auto vel = tqrtest::read_lines(dir.path() / "Nest_bnd_vel2.tsd");
+    ASSERT_GT(wse.size(), 100u);
+    ASSERT_GT(vel.size(), 100u);
+    EXPECT_EQ(wse[0], "TIME_SERIES");
+    EXPECT_NE(wse[1].find("\"Boundary WSE\"  \"Unassigned\""), std::string::npos) << wse[1];
+    EXPECT_NE(vel[1].find("\"Boundary Vel\"  \"Unassigned\""), std::string::npos) << vel[1];
+    int checked = 0;
+    for (const auto* file : {&wse, &vel}) {
+      const bool isvel = file == &vel;
+      double last = -1.0;
+      for (size_t k = 2; k < file->size(); ++k) {
+        std::istringstream in((*file)[k]);
+        double t = 0, x[8];
+        in >> t;
+        for (int c = 0; c < (isvel ? 8 : 4); ++c) in >> x[c];
+        ASSERT_TRUE(in) << (*file)[k];
+        if (last >= 0.0) {
+          EXPECT_NEAR(t - last, 900.0, 1e-3);
+        }
+        last = t;
+        const double h = t / 3600.0;
+        for (size_t i = 0; i < pe.t.size(); ++i) {
+          if (std::fabs(pe.t[i] - h) > 1e-6 || h < 1.0) continue;
+          if (isvel) {
+            EXPECT_NEAR(std::hypot(x[2], x[3]), std::hypot(pu.v[2][i], pv.v[2][i]), 2e-4) << "hour " << h;
+          } else {
+            EXPECT_NEAR(x[1], pe.v[2][i], 2e-4) << "hour " << h;
+          }
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 60);
+  }
+}
