@@ -112,15 +112,16 @@ bool wave_dispersion(float theta, float depth, float u, float v, float omega, fl
   const float ud = doppler ? uk : 0.0f;
   float kk = k0;
   bool ok = !doppler || newton_root(d, ud, omega, kk);
-  if (ok && !(group_speed(kk, d) + uk > 0.0f)) ok = false;  // a root beyond the blocking point
-  if (!ok) ok = bracketed_root(d, uk, omega, k0, kk);
+  cg = group_speed(kk, d);
+  // A root beyond the blocking point, or no root: the bracketed search decides.
+  if (!(ok && cg + uk > 0.0f)) {
+    ok = bracketed_root(d, uk, omega, k0, kk);
+    cg = group_speed(kk, d);
+  }
   sigma = intrinsic(kk, d);
   c = sigma / kk;
   k = kk;
-  if (ok) {
-    cg = group_speed(kk, d);
-    if (cg + uk > 0.0f) return false;
-  }
+  if (ok && cg + uk > 0.0f) return false;
   // Blocked: no absolute progress.
   cg = -uk;
   return true;
