@@ -15,9 +15,17 @@ namespace tqr {
 // frequency sigma and wavenumber k. Depth and omega must be above 0.
 void WCCG_INLINE(float theta, float depth, float u, float v, float omega, float& c, float& cg,
                  float& sigma, float& k);
+// The same results without the warning; true when the component is blocked: an opposing current
+// at or beyond the blocking point, where the dispersion relation has no root with cg + uk > 0.
+// A blocked component gets the wavenumber of the blocking point (finite), its sigma and c, and
+// cg = -uk (no absolute progress). WCCG_INLINE warns once per run of a blocked component;
+// wave_blocking_reset re-arms that warning.
+bool wave_dispersion(float theta, float depth, float u, float v, float omega, float& c, float& cg,
+                     float& sigma, float& k);
+void wave_blocking_reset();
 
 // Intrinsic frequencies of rows r1..r2 at column i (wmsigma, wmwavenum) and at i - 1
-// (wmsigprev) for frequency bin f.
+// (wmsigprev) for frequency bin f. A component blocked by the current gets sigma 0 there.
 void SGMA_INLINE(int i, int r1, int r2, int f);
 // Corner speeds of the run (wmcnode, wmcgnode) and the mean wave of each row (wmrow*).
 void VELOC_INLINE(int i, int r1, int r2, float freq);

@@ -180,7 +180,8 @@ void CALC_INLINE(int i, int cp) {
       for (int rr = r1; rr <= r2; ++rr)
         for (int d = b1; d <= b2; ++d) {
           const float sp = w.wmsigprev(rr, d);
-          w.wmact(rr, d) = sp >= 1e-10f ? w.wmspcol(rr, f, d) / sp : 1e-4f;
+          // A component the current blocked upwave (sigma 0) arrives with no action.
+          w.wmact(rr, d) = sp >= 1e-10f ? w.wmspcol(rr, f, d) / sp : (sp == 0.0f ? 0.0f : 1e-4f);
         }
       if (i == 1) break;  // the first column is only converted
 

@@ -228,6 +228,12 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
       float cm, cgm, sgm, km, cp2, cgp, sgp, kp;
       WCCG_INLINE(thm, dc, uc, vc, omega, cm, cgm, sgm, km);
       WCCG_INLINE(thp, dc, uc, vc, omega, cp2, cgp, sgp, kp);
+      // Blocked by the current at both faces: cg + uk = 0 there (see wave_dispersion).
+      auto stopped = [&](float th, float cgf) {
+        const float ukf = uc * std::cos(th) + vc * std::sin(th);
+        return cgf + ukf <= 1e-6f * std::fabs(ukf);
+      };
+      const bool blocked = stopped(thm, cgm) && stopped(thp, cgp);
       const float chm = std::cosh(std::min(km * dc, 10.0f)), chp = std::cosh(std::min(kp * dc, 10.0f));
       const float fm = kG * km * km / (2.0f * sgm * chm * chm);
       const float fp = kG * kp * kp / (2.0f * sgp * chp * chp);
@@ -235,7 +241,11 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
       const float khm = km * dc, khp = kp * dc, khbar = (khm + khp) / 2.0f;
       const float cgbar = (cgm + cgp) / 2.0f;
       const float nn = (cgm + cgp) / (cm + cp2);
-      const float dthd = kbar * cgbar / (dth * dth) * k4;
+      // Directional diffusion through the two direction faces of the bin, each face with its
+      // own coefficient (shared with the bin on its other side) and none through the ends of the
+      // direction range: it moves action between bins and never makes or loses any.
+      const float dthm = k == b1 ? 0.0f : km * cgm / (dth * dth) * k4;
+      const float dthp = k == b2 ? 0.0f : kp * cgp / (dth * dth) * k4;
 
       // Refraction rates at the direction faces.
       auto rate = [&](float th, float ff, float kk) {
@@ -320,7 +330,7 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
       else if (cthp < 0.0f && cthm < 0.0f)
         diag -= cthm;
       if (interior) diag += ddiff;
-      diag += 2.0f * dthd;
+      diag += dthm + dthp;
 
       w.wmcoef(1, m) = diag;
       w.wmnbr(1, m) = m;
@@ -332,20 +342,30 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
         w.wmcoef(4, m) = 0.0f;
         w.wmnbr(4, m) = 0;
       } else {
-        w.wmcoef(4, m) = (cthm >= 0.0f ? -cthm : 0.0f) - dthd;
+        w.wmcoef(4, m) = (cthm >= 0.0f ? -cthm : 0.0f) - dthm;
         w.wmnbr(4, m) = m - 1;
       }
       if (k == b2) {
         w.wmcoef(5, m) = 0.0f;
         w.wmnbr(5, m) = 0;
       } else {
-        w.wmcoef(5, m) = (cthp < 0.0f ? cthp : 0.0f) - dthd;
+        w.wmcoef(5, m) = (cthp < 0.0f ? cthp : 0.0f) - dthp;
         w.wmnbr(5, m) = m + 1;
       }
       if (code >= 6 && code <= 9)
         w.wmrhs(m) = 0.0f;
       else
         w.wmrhs(m) = cxwp * a0 + (interior ? ddiff * a0 : 0.0f);
+      // A component the current blocks here keeps no action: what arrives is dissipated.
+      if (blocked) {
+        for (int s = 2; s <= 5; ++s) {
+          w.wmcoef(s, m) = 0.0f;
+          w.wmnbr(s, m) = 0;
+        }
+        w.wmcoef(1, m) = 1.0f;
+        w.wmrhs(m) = 0.0f;
+        continue;
+      }
 
       // Ends of the run.
       if (r == r1) {

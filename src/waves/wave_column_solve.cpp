@@ -81,11 +81,11 @@ inline void measure(float old, float now, float thresh, float& change) {
 
 Array1<float> g_solold;  // values of the iterate from before the sweep
 BlockSweep g_blocks;
-struct alignas(64) ThreadChange {
-  float value = 0.0f;  // largest relative change of the thread's block in the sweep
+struct alignas(64) BlockChange {
+  float value = 0.0f;  // largest relative change of the block in the sweep
   bool error = false;  // an inconsistent variable in the block
 };
-std::vector<ThreadChange> g_change;
+std::vector<BlockChange> g_change;
 
 }  // namespace
 
@@ -100,56 +100,67 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
     return;
   }
   if (g_solold.size() < w.wmsol.size()) g_solold.resize(w.wmsol.size());
-  // Small systems do not pay for threads: at least kPerThread variables per thread.
-  constexpr int kPerThread = 64;
-  const int nt = std::max(1, std::min(omp_get_max_threads(), n / kPerThread));
-  g_blocks.ensure_threads(nt);
-  if (static_cast<int>(g_change.size()) < nt) g_change.resize(static_cast<size_t>(nt));
+  // The unknowns are split into blocks by their count alone (at least kPerBlock unknowns each,
+  // at most kMaxBlocks), never by the thread count: the sweep takes the blocks from the highest
+  // down, each reading the blocks above it with their new values and those below with the values
+  // from before the sweep, so that the result is the same on any number of threads. The threads
+  // take the blocks in turn from the highest down; each block waits only for blocks above it.
+  constexpr int kPerBlock = 512, kMaxBlocks = 16;
+  const int nb = std::clamp(n / kPerBlock, 1, kMaxBlocks);
+  const int nt = std::max(1, std::min(omp_get_max_threads(), nb));
+  g_blocks.ensure_threads(nb);
+  if (static_cast<int>(g_change.size()) < nb) g_change.resize(static_cast<size_t>(nb));
   float* sol = w.wmsol.data() - 1;
   float* old = g_solold.data() - 1;
   int sweeps = 0;
   bool error = false;
-  // One parallel region per solve; every thread combines the per-thread changes itself after
+  // One parallel region per solve; every thread combines the per-block changes itself after
   // each sweep, so all take the same decision to go on.
 #pragma omp parallel num_threads(nt)
   {
     const int t = omp_get_thread_num(), nth = omp_get_num_threads();
-    int lo, hi;
-    BlockSweep::block(n, 1, t, nth, lo, hi);
-    auto value = [&](int m) {
-      if (m >= lo && m <= hi) return sol[m];
-      return g_blocks.take_new(m, lo, hi, nth, BlockSweep::Order::Forward) ? sol[m] : old[m];
-    };
     float change = 100.0f;
     int count = 0;
     bool bad = false;
     while (change > tol && count < maxsweep) {
       ++count;
-      for (int k = lo; k <= hi; ++k) old[k] = sol[k];
-      g_blocks.start_block(t, lo, hi);
-#pragma omp barrier
-      float mine = -std::numeric_limits<float>::infinity();
-      bool err = false;
-      for (int k = lo; k <= hi; ++k) {
-        const float a = w.wmcoef(1, k);
-        if (std::fabs(a) >= 1e-4f) {
-          if (w.wmnbr(1, k) != k) err = true;  // updated all the same
-          float s = offdiag(w, k, n, value);
-          if (std::fabs(s) > 100.0f) s = 0.0f;
-          const float v = sol[k];
-          const float x = (w.wmrhs(k) - s) / a;
-          sol[k] = x;
-          measure(v, x, thresh, mine);
-        }
-        g_blocks.passed(t, k - lo + 1);
+      for (int q = nb - 1 - t; q >= 0; q -= nth) {
+        int lo, hi;
+        BlockSweep::block(n, 1, q, nb, lo, hi);
+        for (int k = lo; k <= hi; ++k) old[k] = sol[k];
+        g_blocks.start_block(q, lo, hi);
       }
-      g_change[static_cast<size_t>(t)].value = mine;
-      g_change[static_cast<size_t>(t)].error = err;
+#pragma omp barrier
+      for (int q = nb - 1 - t; q >= 0; q -= nth) {
+        int lo, hi;
+        BlockSweep::block(n, 1, q, nb, lo, hi);
+        auto value = [&](int m) {
+          if (m >= lo && m <= hi) return sol[m];
+          return g_blocks.take_new(m, lo, hi, nb, BlockSweep::Order::Forward) ? sol[m] : old[m];
+        };
+        float mine = -std::numeric_limits<float>::infinity();
+        bool err = false;
+        for (int k = lo; k <= hi; ++k) {
+          const float a = w.wmcoef(1, k);
+          if (std::fabs(a) >= 1e-4f) {
+            if (w.wmnbr(1, k) != k) err = true;  // updated all the same
+            float s = offdiag(w, k, n, value);
+            if (std::fabs(s) > 100.0f) s = 0.0f;
+            const float v = sol[k];
+            const float x = (w.wmrhs(k) - s) / a;
+            sol[k] = x;
+            measure(v, x, thresh, mine);
+          }
+          g_blocks.passed(q, k - lo + 1);
+        }
+        g_change[static_cast<size_t>(q)].value = mine;
+        g_change[static_cast<size_t>(q)].error = err;
+      }
 #pragma omp barrier
       change = -std::numeric_limits<float>::infinity();
-      for (int u = 0; u < nth; ++u) {
-        change = std::max(change, g_change[static_cast<size_t>(u)].value);
-        bad = bad || g_change[static_cast<size_t>(u)].error;
+      for (int q = 0; q < nb; ++q) {
+        change = std::max(change, g_change[static_cast<size_t>(q)].value);
+        bad = bad || g_change[static_cast<size_t>(q)].error;
       }
       if (bad) break;
     }

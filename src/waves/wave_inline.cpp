@@ -11,6 +11,7 @@
 #include "utilities/fortfmt.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
+#include "waves/wave_column.h"
 #include "waves/wave_inline.h"
 #include "waves/wavemodel.h"
 
@@ -22,6 +23,7 @@ WAVE_STAGE_CALLS g_wm_calls;
 void WAVEMODEL_DEFAULT() {
   g_wm = WAVEMODEL_DEF{};
   g_wm_calls = WAVE_STAGE_CALLS{};
+  wave_blocking_reset();
 }
 
 std::string ff_line(const std::string& text) { return " " + text; }

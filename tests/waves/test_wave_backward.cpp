@@ -75,7 +75,7 @@ TEST_F(Backward, WallSendsBackTheArrivingWaves) {
   const std::string& row3 = lines.at(2 + 2 * 2 + 1);
   const float H18 = std::stof(row3.substr(6, 6));
   EXPECT_NEAR(H18, g_wm.wmhs(18, j) + g_wm.wmhgtref(18, j), 0.006f) << row3;
-  EXPECT_GT(H18, 1.3f) << row3;
+  EXPECT_NEAR(H18, 1.3f, 0.02f) << row3;
   const std::string& drow3 = lines.at(2 + 2 * 5 * 2 + 2 * 2 + 1);
   EXPECT_EQ(drow3.substr(6, 6), "    0.") << drow3;
 
@@ -91,8 +91,9 @@ TEST_F(Backward, WallSendsBackTheArrivingWaves) {
   }
   ASSERT_EQ(spec.size(), 2u + 1u + 5u * 5u);
   for (int l = 0; l < 5; ++l) EXPECT_EQ(spec.at(3 + 10 + static_cast<size_t>(l)).size(), l < 4 ? 153u : 18u);
-  // Frequency 0.10 Hz: bin 18 of the forward half and bin 18 of the reflected half hold energy,
-  // in the ratio of the energies.
+  // Frequency 0.10 Hz: bin 18 of the forward half and bin 18 of the reflected half hold energy;
+  // the halves are in the ratio of the energies (the reflected half has spread further over the
+  // directions on its longer way).
   std::vector<float> v;
   for (int l = 0; l < 5; ++l) {
     std::istringstream s(spec.at(3 + 10 + static_cast<size_t>(l)));
@@ -101,7 +102,13 @@ TEST_F(Backward, WallSendsBackTheArrivingWaves) {
   }
   ASSERT_EQ(v.size(), 70u);
   ASSERT_GT(v[17], 0.0f);
-  EXPECT_NEAR(v[35 + 17] / v[17], 0.09f, 0.01f);
+  float fwd = 0.0f, back = 0.0f;
+  for (int d = 0; d < 35; ++d) {
+    fwd += v[static_cast<size_t>(d)];
+    back += v[static_cast<size_t>(35 + d)];
+  }
+  EXPECT_NEAR(back / fwd, 0.09f, 0.01f);
+  EXPECT_GT(v[35 + 17], 0.0f);
 }
 
 TEST_F(Backward, NothingRunsWithoutReflectionCellsOrWithoutTheOption) {

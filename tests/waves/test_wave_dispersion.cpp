@@ -69,14 +69,13 @@ TEST(WaveDispersion, StartValueWithoutCurrentMatchesExactWavelengths) {
 TEST(WaveDispersion, CurrentsShiftTheWavenumber) {
   const float omega = 6.2831853f / 8.0f, h = 5.0f, th = 0.4f;
   const Disp still = disp(th, h, 0.0f, 0.0f, omega);
-  // Following current along the wave: longer waves, lower intrinsic frequency. The iteration
-  // converges on (omega - k U)^2 = g k tanh(k0 h), tanh frozen at the start value k0.
+  // Following current along the wave: longer waves, lower intrinsic frequency. The wavenumber
+  // solves (omega - k U)^2 = g k tanh(k h) at its own k.
   const float u = 1.0f * std::cos(th), v = 1.0f * std::sin(th);
   const Disp fol = disp(th, h, u, v, omega);
   EXPECT_LT(fol.k, still.k * 0.95f);
   EXPECT_LT(fol.sigma, omega * 0.95f);
-  const float t0 = std::tanh(still.k * h);
-  EXPECT_NEAR((omega - fol.k) * (omega - fol.k) / (9.806f * fol.k * t0), 1.0f, 1e-4f);
+  EXPECT_NEAR((omega - fol.k) * (omega - fol.k) / (9.806f * fol.k * std::tanh(fol.k * h)), 1.0f, 1e-5f);
   // Opposing current: shorter waves.
   const Disp opp = disp(th, h, -0.5f * std::cos(th), -0.5f * std::sin(th), omega);
   EXPECT_GT(opp.k, still.k * 1.05f);
@@ -89,13 +88,18 @@ TEST(WaveDispersion, CurrentsShiftTheWavenumber) {
     EXPECT_EQ(d.cg, still.cg);
   }
   EXPECT_NE(still.sigma, omega);  // recomputed from the start value
-  // Blocking: waves cannot progress against a strong opposing current; the values without
-  // current are returned with sigma = omega.
+  // Blocking: waves cannot progress against a strong opposing current (here 3 s waves against
+  // 4 m/s on 5 m): no absolute speed, and the wavenumber of the blocking point, where the group
+  // speed is 4 m/s.
   const Disp blk = disp(0.0f, h, -4.0f, 0.0f, 6.2831853f / 3.0f);
-  const Disp blk0 = disp(0.0f, h, 0.0f, 0.0f, 6.2831853f / 3.0f);
-  EXPECT_EQ(blk.sigma, 6.2831853f / 3.0f);
-  EXPECT_EQ(blk.k, blk0.k);
-  EXPECT_FLOAT_EQ(blk.c, 6.2831853f / 3.0f / blk0.k);
+  EXPECT_EQ(blk.cg, 4.0f);
+  const float kd = blk.k * h, sg = std::sqrt(9.806f * blk.k * std::tanh(kd));
+  EXPECT_NEAR(sg / blk.k * (0.5f + kd / std::sinh(2.0f * kd)), 4.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(blk.sigma, sg);
+  // Faster than the longest waves (sqrt(g h) = 7 m/s): the wavenumber without current.
+  const Disp sup = disp(0.0f, h, -8.0f, 0.0f, 6.2831853f / 3.0f);
+  EXPECT_EQ(sup.k, disp(0.0f, h, 0.0f, 0.0f, 6.2831853f / 3.0f).k);
+  EXPECT_EQ(sup.cg, 8.0f);
 }
 
 TEST(WaveDispersion, ExtremeDepthsStayFinite) {

@@ -220,7 +220,9 @@ TEST(WaveRecordsRun, SeaAndSwellFiles) {
   const auto wh = block(sea, at, 7), wt = block(sea, at, 5), wd = block(sea, at, 6);
   for (int J : {40, 81, 120})
     for (int i = 1; i <= 100; ++i) {
-      EXPECT_NEAR(sh[J][i - 1], H[J][i - 1], 0.0051f) << i;
+      // The last wet cell (0.1 m deep) keeps its total height limited by depth, a little
+      // above the height of its spectrum.
+      EXPECT_NEAR(sh[J][i - 1], H[J][i - 1], i < 100 ? 0.0051f : 0.0071f) << i;
       EXPECT_FLOAT_EQ(st[J][i - 1], 10.0f) << i;
       EXPECT_FLOAT_EQ(sd[J][i - 1], 0.0f) << i;
       EXPECT_FLOAT_EQ(wh[J][i - 1], 0.0f) << i;

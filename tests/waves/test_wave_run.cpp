@@ -2,6 +2,7 @@
 // parts not built yet, structure files, and bad inputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -224,6 +225,47 @@ TEST_F(SimFile, SteeringRunNames) {
   EXPECT_TRUE(tqr::second_cycle_name("runs\\2swsteer.sim"));
   EXPECT_FALSE(tqr::steering_run_name("runs\\12steer.sim"));
   EXPECT_FALSE(tqr::steering_run_name("sim"));
+}
+
+}  // namespace
+
+namespace {
+
+// The beach example with a current across it, Gauss-Seidel and every output that sums over the
+// spectrum: the files are the same, byte for byte, on 1, 2, 4 and 8 threads.
+TEST(WaveRun, EveryOutputIsTheSameOnAnyThreadCount) {
+  const std::vector<std::string> files = {"wavfld", "break", "radstress", "setup.wav"};
+  std::vector<std::string> first;
+  for (const int threads : {1, 2, 4, 8}) {
+    tqrtest::TempDir dir;
+    fs::copy(fs::path(TQR_SOURCE_DIR) / "examples" / "beach", dir.path(), fs::copy_options::recursive);
+    std::string opt = read_file(dir.path() / "beach.opt");
+    opt.insert(opt.find("END_PARAMETERS"),
+               "WV_MATRIX_SOLVER GAUSS-SEIDEL\nWV_BREAKING_OUTPUT DISSIPATION_VALUES\n"
+               "WV_RAD_STRESS_OUTPUT STRESS_SETUP_FILES\nWV_CURRENT_TYPE MULTIPLE\nWV_NUM_THREADS " +
+                   std::to_string(threads) + "\n");
+    dir.write("beach.opt", opt);
+    dir.write("beach.sim", read_file(dir.path() / "beach.sim") + "CURR  beach.cur\n");
+    std::ostringstream cur;
+    cur << "120 161\n1\n";
+    for (int j = 1; j <= 161; ++j)
+      for (int i = 1; i <= 120; ++i) cur << "0.0 " << 0.3f * std::sin(0.05f * static_cast<float>(i + j)) << (i < 120 ? " " : "\n");
+    dir.write("beach.cur", cur.str());
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"beach.sim", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains_in_order(r.out, {" IPROC=           " + std::to_string(threads) + "\n"})) << r.out;
+    std::vector<std::string> now;
+    for (const auto& f : files) {
+      const std::string text = read_file(dir.path() / f);
+      ASSERT_GT(text.size(), 100u) << f;
+      now.push_back(text);
+    }
+    if (first.empty()) {
+      first = now;
+      continue;
+    }
+    for (size_t k = 0; k < files.size(); ++k) EXPECT_TRUE(now[k] == first[k]) << files[k] << " on " << threads << " threads";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+// Waves on currents and in front of land, run through the whole wave model on small grids: the
+// dispersion root on a current against action conservation, blocking, a uniform current over a
+// flat bottom, a face along land, and wind growth on cells of different sizes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "waves/wave_column.h"
+#include "waves/wave_inline.h"
+#include "wave_fixture.h"
+
+using tqr::g_wm;
+
+namespace {
+
+constexpr double kG = 9.806;
+constexpr double kPi = 3.14159265358979;
+
+// Exact wavenumber of (omega - k u)^2 = g k tanh(k d) below the blocking point, by bisection in
+// double precision on the absolute frequency sigma(k) + k u.
+double exact_k(double omega, double d, double u) {
+  auto W = [&](double k) { return std::sqrt(kG * k * std::tanh(k * d)) + k * u; };
+  double lo = 0.0, hi = 1.0;
+  if (u < 0.0) {
+    // Up to the blocking wavenumber only, where W stops rising.
+    while (W(hi * 1.0001) > W(hi) && W(hi) < omega) hi *= 2.0;
+  } else {
+    while (W(hi) < omega) hi *= 2.0;
+  }
+  for (int it = 0; it < 200; ++it) {
+    const double m = 0.5 * (lo + hi);
+    (W(m) < omega ? lo : hi) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// Height ratio by action conservation from still water onto the current u (same depth).
+double action_ratio(double T, double d, double u) {
+  const double omega = 2.0 * kPi / T;
+  auto cg = [&](double k) {
+    const double s = std::sqrt(kG * k * std::tanh(k * d));
+    return s / k * (0.5 + k * d / std::sinh(2.0 * k * d));
+  };
+  const double k0 = exact_k(omega, d, 0.0), k = exact_k(omega, d, u);
+  const double sigma = omega - k * u;
+  return std::sqrt(cg(k0) * sigma / (omega * (cg(k) + u)));
+}
+
+// A wave-only case of ni x nj cells of dx, run in this process; depth(i) and current(i) along
+// the columns (the same on every row), one record of waves of period T head-on with a cos^20
+// spread over 35 bins, or a wind of `wind` m/s along i and no waves.
+class Run : public wavetest::WaveCase {
+ protected:
+  struct Grid {
+    int ni = 20, nj = 11;
+    float dx = 10.0f;
+    std::function<float(int)> depth = [](int) { return 20.0f; };
+    std::function<float(int)> current;  // none when empty
+    float T = 8.0f;  // period of the waves (the middle of three frequencies 0.01 Hz apart)
+    float energy = 0.3f;  // spectral density of the peak bin
+    float wind = 0.0f;
+    std::string cards;
+  };
+  std::string run(const Grid& g) {
+    std::ostringstream dep;
+    dep << g.ni << " " << g.nj << " " << g.dx << "\n";
+    for (int j = 1; j <= g.nj; ++j)
+      for (int i = 1; i <= g.ni; ++i) dep << g.depth(i) << (i < g.ni ? " " : "\n");
+    dir.write("case.dep", dep.str());
+    std::ostringstream spc;
+    const float fp = 1.0f / g.T;
+    spc << "3 35\n" << fp - 0.01f << " " << fp << " " << fp + 0.01f << "\n";
+    spc << "1 " << g.wind << " 0.0 " << fp << " 0.0\n";
+    for (int f = 0; f < 3; ++f)
+      for (int d = 1; d <= 35; ++d) {
+        const double th = (d - 18) * 5.0 * kPi / 180.0;
+        const double e = g.wind > 0.0f || f != 1 ? 0.0 : g.energy * std::pow(std::cos(th), 20.0);
+        spc << e << (d % 7 == 0 ? "\n" : " ");
+      }
+    dir.write("case.spc", spc.str());
+    std::string sim = "TQR       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n";
+    std::string opt = "TQR_WAVE_STD 2\n" + g.cards;
+    if (g.current) {
+      sim += "CURR  case.cur\n";
+      opt += "WV_CURRENT_TYPE MULTIPLE\n";
+      std::ostringstream cur;
+      cur << g.ni << " " << g.nj << "\n1\n";
+      for (int j = 1; j <= g.nj; ++j)
+        for (int i = 1; i <= g.ni; ++i) cur << g.current(i) << " 0" << (i < g.ni ? " " : "\n");
+      dir.write("case.cur", cur.str());
+    }
+    if (g.wind > 0.0f) opt += "WV_ENABLE_WIND ON\n";
+    dir.write("case.sim", sim);
+    dir.write("case.opt", opt + "END_PARAMETERS\n");
+    return tqrtest::capture_stdout([] { tqr::TQR_WAVE_INLINE(); });
+  }
+  static float H(int i, int j) { return g_wm.wmhgt(i, j); }
+};
+
+TEST(WaveDispersion, RootOnACurrentAndTheBlockingPoint) {
+  struct Case {
+    float T, d, u;
+    bool blocked;
+  };
+  const std::vector<Case> cases = {
+      {8.0f, 20.0f, 1.0f, false},  {8.0f, 20.0f, 0.5f, false},  {8.0f, 20.0f, -0.5f, false},
+      {8.0f, 20.0f, -1.0f, false}, {10.0f, 5.0f, -0.5f, false}, {4.0f, 20.0f, -0.8f, false},
+      {4.0f, 20.0f, -1.2f, false}, {4.0f, 20.0f, -1.5f, false}, {4.0f, 500.0f, 0.8f, false},
+      {4.0f, 500.0f, -1.2f, false}, {4.0f, 20.0f, -2.0f, true}, {8.0f, 2.0f, -5.0f, true}};
+  for (const Case& c : cases) {
+    const float omega = 6.2831853f / c.T;
+    float cc, cg, sigma, k;
+    const bool blocked = tqr::wave_dispersion(0.0f, c.d, c.u, 0.0f, omega, cc, cg, sigma, k);
+    EXPECT_EQ(blocked, c.blocked) << c.T << " " << c.d << " " << c.u;
+    ASSERT_TRUE(std::isfinite(k) && k > 0.0f) << c.T << " " << c.u;
+    if (!c.blocked) {
+      const double w = omega - double(k) * c.u, rhs = kG * k * std::tanh(double(k) * c.d);
+      EXPECT_NEAR(w * w / rhs, 1.0, 1e-6) << c.T << " " << c.d << " " << c.u;
+      EXPECT_NEAR(k / exact_k(omega, c.d, c.u), 1.0, 1e-6) << c.T << " " << c.d << " " << c.u;
+      EXPECT_NEAR(sigma / w, 1.0, 1e-5) << c.T << " " << c.u;
+      EXPECT_GT(cg + c.u, 0.0f);
+    } else {
+      EXPECT_EQ(cg + c.u, 0.0f) << "no absolute progress";
+      // A finite wavelength between a fifth and five times the still-water one.
+      EXPECT_GT(k, 0.2f * omega * omega / 9.806f);
+      EXPECT_LT(k, 5.0f * omega * omega / 9.806f);
+    }
+  }
+  // The routine of the fixed argument list gives the same values and warns once per run.
+  tqr::wave_blocking_reset();
+  const std::string out = tqrtest::capture_stdout([] {
+    float c, cg, s, k;
+    for (int n = 0; n < 3; ++n) tqr::WCCG_INLINE(0.0f, 20.0f, -2.0f, 0.0f, 1.5707963f, c, cg, s, k);
+    EXPECT_NEAR(k, 9.806f / 16.0f, 0.01f) << "deep-water blocking point g / (4 U^2)";
+  });
+  EXPECT_EQ(tqrtest::count_of(out, "Waves blocked by an opposing current"), 1u) << out;
+}
+
+using WaveCurrents = Run;
+
+TEST_F(WaveCurrents, HeightOnACurrentFollowsActionConservation) {
+  struct Case {
+    float T, u;
+  };
+  for (const Case c : {Case{8.0f, 0.5f}, Case{8.0f, 1.0f}, Case{8.0f, -0.5f}, Case{8.0f, -1.0f},
+                       Case{4.0f, -0.8f}, Case{4.0f, -1.2f}}) {
+    tqr::WAVEMODEL_DEFAULT();
+    Grid g;
+    g.ni = 60;
+    g.nj = 7;
+    g.T = c.T;
+    // Still water over the first columns, then the current reached over 20 columns.
+    g.current = [&](int i) { return c.u * std::clamp((i - 5) / 20.0f, 0.0f, 1.0f); };
+    run(g);
+    const double want = action_ratio(c.T, 20.0, c.u);
+    EXPECT_NEAR(H(50, 4) / H(3, 4), want, 0.015 * want) << "T " << c.T << " u " << c.u;
+  }
+}
+
+TEST_F(WaveCurrents, BlockedWavesAreDissipated) {
+  // 4 s waves on 20 m against a current rising to -2 m/s: blocked from about -1.56 m/s on
+  // (column 63).
+  Grid g;
+  g.ni = 100;
+  g.nj = 7;
+  g.T = 4.0f;
+  g.current = [](int i) { return -2.0f * std::clamp((i - 1) / 80.0f, 0.0f, 1.0f); };
+  g.cards = "WV_BREAKING_OUTPUT DISSIPATION_VALUES\n";
+  const std::string out = run(g);
+  EXPECT_EQ(tqrtest::count_of(out, "Waves blocked by an opposing current"), 1u) << out;
+  const float h0 = H(2, 4);
+  ASSERT_GT(h0, 0.05f);
+  for (int i = 70; i <= 100; ++i) EXPECT_LT(H(i, 4), 0.1f * h0) << i;
+  // Upwave of the blocking point the waves steepen.
+  EXPECT_GT(H(55, 4), h0);
+  // The energy that vanished shows as dissipation near the blocking point and nowhere behind it
+  // (the "break" file: grid line, date line, then the rows from the last down).
+  const auto lines = tqrtest::read_lines(dir.path() / "break");
+  ASSERT_EQ(lines.size(), 9u);
+  std::istringstream row(lines[2 + 7 - 4]);
+  std::vector<float> D(1);
+  for (float x; row >> x;) D.push_back(x);
+  ASSERT_EQ(D.size(), 101u);
+  // What arrives at column 55 (g cg H^2 / 16, deep-water cg = g T / (4 pi)) is dissipated by
+  // column 72; the record's flux uses the current's wavenumbers, so only its order is bounded.
+  double sum = 0.0, behind = 0.0;
+  for (int i = 55; i <= 72; ++i) sum += D[static_cast<size_t>(i)] * 10.0;
+  for (int i = 75; i <= 98; ++i) behind = std::min(behind, double(D[static_cast<size_t>(i)]));
+  const double arriving = kG * (kG * 4.0 / (4.0 * kPi)) * H(55, 4) * H(55, 4) / 16.0;
+  EXPECT_LT(sum, -0.5 * arriving);
+  EXPECT_GT(sum, -10.0 * arriving);
+  EXPECT_GT(behind, -1e-6);
+}
+
+TEST_F(WaveCurrents, UniformCurrentKeepsTheHeight) {
+  for (const float u : {1.0f, -0.8f, -1.2f, -1.5f, -2.0f}) {
+    tqr::WAVEMODEL_DEFAULT();
+    Grid g;
+    g.ni = 120;
+    g.nj = 21;
+    g.T = 8.0f;
+    g.current = [u](int) { return u; };
+    run(g);
+    EXPECT_NEAR(H(120, 11) / H(2, 11), 1.0, 0.02) << "u " << u;
+  }
+}
+
+TEST_F(WaveCurrents, NoShoalingInFrontOfLand) {
+  // One land column at the end of a 10 m deep channel; 8 s waves of two heights.
+  for (const float e : {0.05f, 1.0f}) {
+    tqr::WAVEMODEL_DEFAULT();
+    Grid g;
+    g.ni = 20;
+    g.nj = 11;
+    g.dx = 5.0f;
+    g.depth = [](int i) { return i == 20 ? -2.0f : 10.0f; };
+    g.energy = e;
+    run(g);
+    EXPECT_NEAR(H(19, 6) / H(2, 6), 1.0, 0.02) << "energy " << e << ", H " << H(2, 6);
+  }
+}
+
+}  // namespace
