@@ -74,7 +74,7 @@ float first_cell_value(const Array1<int>& ptr, const Array1<float>& dist, int k)
 void gate_table(Lines& s) {
   const STRUCT_DEF& d = g_struct;
   s.n("    Number of Tidal Gates:", d.ntg);
-  s.raw(" ");
+  s.raw("");  // the diagnostic file keeps no trailing blanks: empty on both
   s.raw("        |      Coefficients     |     Sea      |   Opening   |   Bottom   |"
         "               |  Schedule  |");
   s.raw("     ID |   Distr.   Bay   Sea  | Orientation  |     Hgt     |    Elev    |"
@@ -92,7 +92,7 @@ void gate_table(Lines& s) {
 void weir_table(Lines& s) {
   const STRUCT_DEF& d = g_struct;
   s.n("    Number of Weirs:", d.nwr);
-  s.raw(" ");
+  s.raw("");  // the diagnostic file keeps no trailing blanks: empty on both
   s.raw("        |            |     Coefficients     |     Sea     |   Crest   |");
   s.raw("     ID | Crest Type |  Distr.   Bay   Sea  | Orientation | Elevation |   Method   |");
   s.raw("     " + std::string(79, '-'));
