@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
@@ -191,6 +192,59 @@ void check_mound_entries() {
 
 void map_cells(Array1<int>& a, long n) {
   if (n > 0) MAP_CELL_FULL2ACTIVE(static_cast<int>(n), &a(1));
+}
+
+// True when active cell c has a face of direction `dir` onto another active cell.
+bool has_neighbour(int c, int dir) {
+  const GEO_DEF& g = g_geo;
+  for (int f = 1; f <= g.ncface(c); ++f)
+    if (g.idirface(f, c) == dir && g.cell2cell(f, c) >= 1 && g.cell2cell(f, c) <= g.ncells)
+      return true;
+  return false;
+}
+
+// Start-up warnings for structures that can carry no water: a cell on an open boundary, or a
+// gate or weir cell without a neighbour on its sea or bay side. One warning per structure.
+void warn_unreachable_structures() {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  std::vector<char> open(static_cast<size_t>(g.ncells) + 1, 0);
+  for (int i = 1; i <= g_bnd.nbndstr; ++i)
+    for (int c : g_bnd.bnd_str(i).cells)
+      if (c >= 1 && c <= g.ncells) open[static_cast<size_t>(c)] = 1;
+  const bool faces = g.ncface.size() >= g.ncells && g.ncells > 0;
+  auto check = [&](const std::string& who, const std::vector<int>& cells, int dirsea,
+                   int dirbay) {
+    for (int c : cells) {
+      const std::string cell = "  Cell: " + fmt::I0(g.cell2full(c));
+      if (open[static_cast<size_t>(c)]) {
+        DIAG_PRINT_WARNING(who + " has a cell on an open boundary and carries no water there",
+                           cell);
+        return;
+      }
+      if (faces && dirsea > 0 && (!has_neighbour(c, dirsea) || !has_neighbour(c, dirbay))) {
+        DIAG_PRINT_WARNING(who + " has a cell without a neighbour on its sea or bay side and" +
+                               " carries no water there",
+                           cell);
+        return;
+      }
+    }
+  };
+  auto list = [](const Array1<int>& a, long from, long to) {
+    std::vector<int> v;
+    for (long k = from; k <= to; ++k) v.push_back(a(k));
+    return v;
+  };
+  for (int k = 1; k <= s.ntg; ++k)
+    check("Tide gate " + fmt::I0(k), list(s.celltg, s.idtg(k - 1) + 1, s.idtg(k)), s.dirseatg(k),
+          s.dirbaytg(k));
+  for (int k = 1; k <= s.nwr; ++k)
+    check("Weir " + fmt::I0(k), list(s.cellwr, s.idwr(k - 1) + 1, s.idwr(k)), s.dirseawr(k),
+          s.dirbaywr(k));
+  for (int k = 1; k <= s.ncv; ++k)
+    check("Culvert " + fmt::I0(k), {s.cellcv(k, 1), s.cellcv(k, 2)}, 0, 0);
+  for (int k = 1; k <= s.nrm; ++k)
+    check("Rubble mound entry " + fmt::I0(k), list(s.cellrm, s.idrm(k - 1) + 1, s.idrm(k)), 0, 0);
 }
 
 }  // namespace
@@ -436,6 +490,7 @@ void STRUCT_INIT() {
     for (int k = 1; k <= s.ncv; ++k) s.cellcv(k, j) = ends[static_cast<size_t>(k - 1)];
   }
   if (s.nrm > 0) map_cells(s.cellrm, s.idrm(s.nrm));
+  warn_unreachable_structures();
 
   // Bed under the structures; a later kind wins on a shared cell.
   for (int k = 1; k <= s.ntg; ++k)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "structures/structures.h"
@@ -34,6 +35,7 @@ struct StructInit : testing::Test {
   tqrtest::TempDir dir;
   RUN_DEF saved_run = g_run;
   FLOW_DEF saved_flow = g_flow;
+  BND_DEF saved_bnd = g_bnd;
 
   void SetUp() override {
     STRUCT_DEFAULT();
@@ -43,6 +45,7 @@ struct StructInit : testing::Test {
   void TearDown() override {
     g_run = saved_run;
     g_flow = saved_flow;
+    g_bnd = saved_bnd;
     g_geo = GEO_DEF{};
     STRUCT_DEFAULT();
   }
@@ -243,6 +246,27 @@ TEST_F(StructInit, BedUnderStructuresLaterKindWins) {
   STRUCT_INIT();
   expect_floats({bed(1), bed(2), bed(3), bed(4), bed(5), bed(6), bed(7)},
                 {-4.0f, -1.5f, -0.5f, -3.0f, -2.0f, -4.0f, -2.0f}, "zb");
+}
+
+TEST_F(StructInit, StructureOnAnOpenBoundaryIsReported) {
+  g_bnd = BND_DEF{};
+  g_bnd.nbndstr = 1;
+  g_bnd.bnd_str.resize(1);
+  g_bnd.bnd_str(1).nbndcells = 2;
+  g_bnd.bnd_str(1).cells = Array1<int>(2, 0);
+  g_bnd.bnd_str(1).cells(1) = 3;
+  g_bnd.bnd_str(1).cells(2) = 4;
+  CULVERT_ALLOC();
+  g_struct.cv_str(1).cellids(1) = 2;
+  g_struct.cv_str(1).cellids(2) = 4;
+  CULVERT_ALLOC();
+  g_struct.cv_str(2).cellids(1) = 5;
+  g_struct.cv_str(2).cellids(2) = 6;
+  const std::string out = tqrtest::capture_stdout([] { STRUCT_INIT(); });
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"Culvert 1 has a cell on an open boundary and carries no water there", "Cell: 4"}))
+      << out;
+  EXPECT_EQ(out.find("Culvert 2"), std::string::npos) << out;
 }
 
 TEST_F(StructInit, ForchheimerCoefficientsByMethod) {

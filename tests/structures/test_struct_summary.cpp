@@ -105,4 +105,35 @@ TEST(StructSummary, StructureCellsOutsideTheActiveGridStopTheRun) {
   }
 }
 
+TEST(StructSummary, StructuresThatCannotCarryWaterAreReported) {
+  const std::string grid = tqrtest::cart_grid_text(4, 4, 100.0f, 2.0f);
+  const std::string warning = "has a cell without a neighbour on its sea or bay side";
+  // Cells 13-16 form the north row of the grid: a north-facing weir there has no sea side.
+  const struct {
+    std::string cards;
+    std::vector<std::string> expected;  // empty: no warning
+  } cases[] = {
+      {"WEIR_STRUCT_BEGIN\n  CELL_IDS 2 6 14\n  ORIENTATION 1\n  FLOW_COEFFICIENT_FROM_BAY 1\n"
+       "  DISTRIBUTION_COEFFICIENT 1\nWEIR_STRUCT_END\n",
+       {"WARNING", "Weir 1 " + warning, "Cell: 14"}},
+      {"TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 1 5\n  ORIENTATION_SEA WEST\n  OPENING_HEIGHT 1\n"
+       "  FLOW_COEFFICIENT_FROM_BAY 1\n  DISTRIBUTION_COEFFICIENT 1\nTIDEGATE_STRUCT_END\n",
+       {"WARNING", "Tide gate 1 " + warning, "Cell: 5"}},
+      {"WEIR_STRUCT_BEGIN\n  CELL_IDS 2 6 7\n  ORIENTATION 1\n  FLOW_COEFFICIENT_FROM_BAY 1\n"
+       "  DISTRIBUTION_COEFFICIENT 1\nWEIR_STRUCT_END\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    const CaseRun run(c.cards, grid);
+    EXPECT_EQ(run.r.status, 0) << run.r.out;
+    if (c.expected.empty()) {
+      EXPECT_EQ(run.r.out.find(warning), std::string::npos) << run.r.out;
+    } else {
+      EXPECT_TRUE(tqrtest::contains_in_order(run.r.out, c.expected)) << run.r.out;
+      EXPECT_TRUE(tqrtest::contains_in_order(run.diag, c.expected)) << run.diag;
+    }
+  }
+}
+
 }  // namespace
