@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "io/ascii_datasets.h"
 #include "support/test_support.h"
 
 namespace {
@@ -102,6 +103,35 @@ TEST(StructSummary, StructureCellsOutsideTheActiveGridStopTheRun) {
     EXPECT_TRUE(tqrtest::contains_in_order(run.r.out, c.expected)) << run.r.out;
     EXPECT_TRUE(tqrtest::contains_in_order(run.diag, c.expected)) << run.diag;
     EXPECT_EQ(run.r.out.find("Floating-point exception"), std::string::npos);
+  }
+}
+
+TEST(StructSummary, FirstOutputShowsTheBedUnderStructures) {
+  // Water level 0 over a 2 m deep basin: the first total depth is the depth below 0 of the
+  // adjusted bed. Weir crest -0.5 on cells 6 7, culvert inverts -3 (cell 11) and -1 (cell 12,
+  // above its bed: kept), mound base 1 m on cell 16.
+  const std::string cards =
+      "TIME_LIST_1 1 0 0.05 0.05\nWSE_OUT_TIMES_LIST 1\nOUTPUT_FILE_TYPE ASCII\n"
+      "TOTAL_DEPTH_OUTPUT ON\n"
+      "WEIR_STRUCT_BEGIN\n  CELL_IDS 2 6 7\n  ORIENTATION 1\n  FLOW_COEFFICIENT_FROM_BAY 1\n"
+      "  DISTRIBUTION_COEFFICIENT 1\n  CREST_ELEVATION -0.5\nWEIR_STRUCT_END\n"
+      "CULVERT_STRUCT_BEGIN\n  CELLS 11 12\n  WIDTH 1\n  HEIGHT 1\n  LENGTH 10\n"
+      "  INVERT_ELEVATIONS -3 -1\nCULVERT_STRUCT_END\n"
+      "RUBBLE_MOUND_BEGIN\n  CELL_IDS 1 16\n  ROCK_DIAMETER_CONSTANT 0.5\n"
+      "  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT 1\n"
+      "  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n";
+  const CaseRun run(cards, tqrtest::cart_grid_text(4, 4, 100.0f, 2.0f));
+  ASSERT_EQ(run.r.status, 0) << run.r.out;
+  int ns = 0, nv = 0;
+  std::vector<tqr::SCALDATTYPE> scal;
+  std::vector<tqr::VECDATTYPE> vec;
+  tqr::READ_DAT((run.dir.path() / "ASCII_Solutions" / "case_h.dat").string(), ns, scal, nv, vec);
+  ASSERT_GE(ns, 1);
+  ASSERT_EQ(scal[0].nd, 16);
+  ASSERT_GE(scal[0].nts, 1);
+  for (int c = 1; c <= 16; ++c) {
+    const float want = c == 6 || c == 7 ? 0.5f : c == 11 ? 3.0f : c == 16 ? 1.0f : 2.0f;
+    EXPECT_NEAR(scal[0].values(c, 1), want, 1e-4f) << "cell " << c;
   }
 }
 
