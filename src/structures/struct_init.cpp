@@ -473,9 +473,10 @@ void STRUCT_INIT() {
   }
 
   if (s.ntgstruct > 0) TG_INIT();
+  // Summary words of the gates of every format.
+  s.orientnametg.resize(s.ntg, "     ");
+  s.schednametg.resize(s.ntg, fixed("", 12));
   for (int k = 1; k <= s.ntg; ++k) {
-    if (s.orientnametg.size() < s.ntg) s.orientnametg.resize(s.ntg, "     ");
-    if (s.schednametg.size() < s.ntg) s.schednametg.resize(s.ntg, fixed("", 12));
     s.orientnametg(k) = gate_orient_name(s.orienttg(k));
     s.schednametg(k) = sched_name(s.schedtypetg.size() >= k ? s.schedtypetg(k) : 0);
   }
