@@ -7,6 +7,7 @@
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "io/voqa_datasets.h"
 #include "structures/structures.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"
@@ -364,6 +365,37 @@ TEST_F(StructInit, MoundEntriesFromBlocksOrDatasets) {
       EXPECT_EQ(s.rm_str(1).numcells, 2);
     }
   }
+}
+
+TEST_F(StructInit, DatasetsOfOneModelDataFileFromVersion13_3) {
+  g_flow.kwbversion = 13.3f;
+  // Active cells 1..12; mound 1 on cells 2 and 5, mound 2 on cell 9.
+  auto field = [](const std::vector<std::pair<int, float>>& set) {
+    Array1<float> a(12, 0.0f);
+    for (const auto& [c, v] : set) a(c) = v;
+    return a;
+  };
+  const std::string file = dir.str() + "/mounds.h5";
+  WRITESCALH5(file, "Datasets/", "ID", field({{2, 1}, {5, 1}, {9, 2}}), "", 0.0f, 1);
+  WRITESCALH5(file, "Datasets/", "Diam", field({{2, 0.5f}, {5, 0.6f}, {9, 0.7f}}), "m", 0.0f, 1);
+  WRITESCALH5(file, "Datasets/", "Base", field({{2, 3}, {5, 3}, {9, 4}}), "m", 0.0f, 1);
+  STRUCT_DEF& s = g_struct;
+  s.rmidfile = "mounds.h5";
+  s.rmidpath = "Datasets/ID";
+  s.rmdiampath = "Datasets/Diam";
+  s.rmbasepath = "Datasets/Base";
+  mound(0, {}, 0.0f, 0.4f, 0.0f, 3);
+  mound(0, {}, 0.0f, 0.3f, 0.0f, 1);
+  STRUCT_INIT();
+  ASSERT_EQ(s.nrm, 3);
+  EXPECT_EQ(values(s.cellrm), (VI{2, 5, 9}));
+  expect_floats(values(s.diamrm), {0.5f, 0.6f, 0.7f}, "diamrm");
+  expect_floats(values(s.porrm), {0.4f, 0.4f, 0.3f}, "porrm");
+  expect_floats(values(s.baserm), {3.0f, 3.0f, 4.0f}, "baserm");
+  EXPECT_EQ(values(s.methrm), (VI{3, 3, 1}));
+  EXPECT_EQ(s.rm_str(1).numcells, 2);
+  EXPECT_EQ(values(s.rm_str(1).cells), (VI{2, 5}));
+  EXPECT_FLOAT_EQ(g_geo.zb(9), -4.0f);
 }
 
 TEST_F(StructInit, BadStructureDataStopsNamingIt) {
