@@ -91,6 +91,8 @@ struct STRUCT_DEF {
   Array1<float> openhgttg, elevtg;
   Array1<int> methtg, dirseatg, dirbaytg;
   Array1<float> qtottg;
+  Array1<std::string> orientnametg;  // "North", "East ", "South", "West "
+  Array1<std::string> schednametg;   // schedule type name, 12 characters
   Array1<int> schedtypetg;
   Array1<int> idschedtg;  // 0:ntg
   Array1<float> schedtg;  // hours
@@ -128,8 +130,11 @@ struct STRUCT_DEF {
   Array1<int> idrm;  // 0:nrm
   Array1<int> cellrm;
   Array1<float> diamrm, porrm;
+  Array1<float> baserm;  // m, positive down
   Array1<int> methrm;
   Array1<float> forcharm, forchbrm;
+  // Per-cell values of the mound datasets (ncellsfull; positions 1..ncells in active order)
+  Array1<float> rmidcell, rmdiamcell, rmporcell, rmbasecell, rmmethcell;
   std::string rmidfile, rmidpath = "Empty";
   std::string rmdiamfile, rmdiampath = "Empty", rmporfile, rmporpath = "Empty";
   std::string rmbasefile, rmbasepath = "Empty", rmmethfile, rmmethpath = "Empty";
@@ -159,8 +164,19 @@ void STRUCT_CARDS(const std::string& card, bool& found);
 // Stops the run when the cards left the structures incomplete (a TIDE_GATE card without its
 // schedule card); the first thing initialisation does.
 void STRUCT_CARDS_CHECK();
+// Builds the run-time arrays from the block records and datasets, maps every structure cell to
+// its active cell and adjusts the bed under the structures.
 void STRUCT_INIT();
+// Structure section of the start-up summary (console, then the diagnostic file).
 void STRUCT_PRINT();
+// Run-time arrays of the per-structure blocks (called by STRUCT_INIT when their records exist).
+void TG_INIT();
+void WEIR_INIT();
+void CULVERT_INIT();
+// Mound entries from the mound id dataset: properties from separate datasets packed in cell
+// order, or (from interface version 13.3) read cell by cell from the datasets of the id file.
+void NEW_STRUCT_INIT();
+void TEST_NEW_STRUCT_INIT_V2();
 
 // Block readers: each reads the lines after its begin card up to and including its end card.
 void TIDE_GATE_BLOCK();

@@ -1,11 +1,9 @@
-// STAND-IN: replaced by the real structure initialisation, summary and hooks; the structures
+// STAND-IN: replaced by the real structure hooks; the structures
 // read from the cards change nothing in a run.
 #include "structures/structures.h"
 
 namespace tqr {
 
-void STRUCT_INIT() { STRUCT_CARDS_CHECK(); }
-void STRUCT_PRINT() {}
 void STRUCT_WETDRY() {}
 void STRUCT_POND(const Array1<int>&, Array1<int>&) {}
 void STRUCT_VIS() {}

@@ -68,13 +68,16 @@ TEST(StructRuns, EveryCardFormatPassesStartUp) {
        "CULVERT_STRUCT_BEGIN\n  CELLS 9 10\n  WIDTH 1\n  HEIGHT 1\n  LENGTH 10\n"
        "CULVERT_STRUCT_END\n"
        "RUBBLE_MOUND_BEGIN\n  CELL_IDS 2 13 14\n  ROCK_DIAMETER_CONSTANT 1\n"
+       "  STRUCTURE_POROSITY_CONSTANT 0.4\n"
        "  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n",
        {" WARNING: Card !                                  not found",
         "Weir 1 has flow coefficients of 0 and carries no water",
         "WEIR_STRUCT_BEGIN on line 12 of "},
        ""},
       // A mound block with a card it does not know is listed by its end card.
-      {"RUBBLE_MOUND_BEGIN\n  CELL_IDS 1 13\n  ROCK_SIZE 1\nRUBBLE_MOUND_END\n", {},
+      {"RUBBLE_MOUND_BEGIN\n  CELL_IDS 1 13\n  ROCK_SIZE 1\n  STRUCTURE_POROSITY_CONSTANT 0.4\n"
+       "RUBBLE_MOUND_END\n",
+       {},
        "RUBBLE_MOUND_END"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,512 @@
+// Structure initialisation: the run-time arrays of the per-structure blocks, the rubble-mound
+// entries from their blocks or datasets with their Forchheimer coefficients, the mapping of every
+// structure cell to its active cell, and the bed under the structures.
+#include <algorithm>
+#include <cmath>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "io/text_datasets.h"
+#include "io/voqa_datasets.h"
+#include "structures/struct_private.h"
+#include "utilities/card_readers.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+
+namespace tqr {
+
+using namespace structcards;
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+
+const char* gate_orient_name(int code) {
+  switch (code) {
+    case 1: return "North";
+    case 2: return "East ";
+    case 3: return "South";
+    case 4: return "West ";
+    default: return "     ";
+  }
+}
+
+std::string sched_name(int type) {
+  const char* n = type == 1   ? "Regular"
+                  : type == 2 ? "Designated"
+                  : type == 3 ? "Open on Ebb"
+                  : type == 4 ? "Uncontrolled"
+                              : "";
+  return fixed(n, 12);
+}
+
+// "Rubble mound r" with its name when it has one.
+std::string mound_label(int r) {
+  const STRUCT_DEF& s = g_struct;
+  std::string l = "  Rubble mound " + fmt::I0(r);
+  if (r >= 1 && r <= s.nrmstr && !trim(s.rm_str(r).name).empty())
+    l += ": " + trim(s.rm_str(r).name);
+  return l;
+}
+
+// The extension of a dataset file as the mound initialisers compare it (exact, lower case).
+std::string dataset_ext(const std::string& file) { return rtrim(FILEEXT(rtrim(file))); }
+
+// Creates the entry arrays of `n` mound entries, one cell each.
+void allocate_mounds(int n) {
+  STRUCT_DEF& s = g_struct;
+  s.nrm = n;
+  s.idrm.resize_bounds(0, n, 0);
+  for (long i = 0; i <= n; ++i) s.idrm(i) = static_cast<int>(i);
+  s.cellrm.resize(n, 0);
+  s.methrm.resize(n, 0);
+  for (Array1<float>* a : {&s.diamrm, &s.porrm, &s.baserm, &s.forcharm, &s.forchbrm})
+    a->resize(n, 0.0f);
+}
+
+// Mound entries straight from the block records, in block order.
+void mounds_from_records() {
+  STRUCT_DEF& s = g_struct;
+  long total = 0;
+  for (int r = 1; r <= s.nrmstr; ++r) total += std::max(0, s.rm_str(r).numcells);
+  allocate_mounds(static_cast<int>(total));
+  long e = 0;
+  for (int r = 1; r <= s.nrmstr; ++r) {
+    const RM_TYPE& m = s.rm_str(r);
+    for (int c = 1; c <= m.numcells; ++c) {
+      ++e;
+      s.cellrm(e) = m.cells(c);
+      s.diamrm(e) = m.rockdiam;
+      s.porrm(e) = m.porosity;
+      s.baserm(e) = m.basedepth;
+      s.methrm(e) = m.method;
+    }
+  }
+}
+
+// Gives each record the cells that the id dataset assigns to it (ids checked first).
+void distribute_mound_ids() {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  const long n = std::min<long>(s.rmidcell.size(), g.ncells);
+  int most = 0;
+  for (long k = 1; k <= n; ++k) {
+    const float v = s.rmidcell(k);
+    if (v <= 0.0f) continue;
+    if (v != std::floor(v) || v > static_cast<float>(s.nrmstr))
+      DIAG_PRINT_ERROR("Rubble mound id " + trim(fmt::list_real(v)) + " of cell " +
+                           fmt::I0(g.cell2full(k)) + " has no RUBBLE_MOUND_BEGIN block",
+                       "  Mound ids must be whole numbers from 1 to " + fmt::I0(s.nrmstr),
+                       "  File: " + s.rmidfile);
+    most = std::max(most, static_cast<int>(v));
+  }
+  std::vector<int> count(static_cast<size_t>(most) + 1, 0);
+  for (long k = 1; k <= n; ++k)
+    if (s.rmidcell(k) > 0.0f) ++count[static_cast<size_t>(s.rmidcell(k))];
+  for (int j = 1; j <= most; ++j) {
+    RM_TYPE& m = s.rm_str(j);
+    const int c = count[static_cast<size_t>(j)];
+    if (m.cells.size() == 0) {
+      m.cells.resize(c, 0);
+    } else if (m.cells.size() < c) {
+      DIAG_PRINT_ERROR("The id dataset gives " + mound_label(j).substr(2) + " " + fmt::I0(c) +
+                           " cells; its CELL_IDS list holds " + fmt::I0(m.cells.size()),
+                       "  File: " + s.rmidfile);
+    }
+    m.numcells = c;
+    m.numfilled = 0;
+  }
+  long sum = 0;
+  for (int r = 1; r <= s.nrmstr; ++r) sum += s.rm_str(r).numcells;
+  if (sum > s.nrm)
+    DIAG_PRINT_ERROR("The rubble-mound blocks list " + fmt::I0(sum) +
+                         " cells; the id dataset gives " + fmt::I0(s.nrm),
+                     mound_label(s.nrmstr), "  File: " + s.rmidfile);
+  for (long k = 1; k <= n; ++k) {
+    if (s.rmidcell(k) <= 0.0f) continue;
+    RM_TYPE& m = s.rm_str(static_cast<int>(s.rmidcell(k)));
+    m.cells(++m.numfilled) = g.cell2full(k);
+  }
+}
+
+// The record constants over the entries of their mound (positive values override), and with
+// `cells` the records' cell lists as the entries' cells.
+void apply_record_constants(bool cells) {
+  STRUCT_DEF& s = g_struct;
+  long o = 0;
+  for (int r = 1; r <= s.nrmstr; ++r) {
+    const RM_TYPE& m = s.rm_str(r);
+    for (int c = 1; c <= m.numcells; ++c) {
+      const long e = o + c;
+      if (cells) s.cellrm(e) = m.cells(c);
+      if (m.method >= 1) s.methrm(e) = m.method;
+      if (m.rockdiam > 0.0f) s.diamrm(e) = m.rockdiam;
+      if (m.porosity > 0.0f) s.porrm(e) = m.porosity;
+      if (m.basedepth > 0.0f) s.baserm(e) = m.basedepth;
+    }
+    o += std::max(0, m.numcells);
+  }
+}
+
+// Reads a per-cell dataset by the extension of its file; false when the extension is neither.
+bool read_cell_dataset(const std::string& file, const std::string& path, Array1<float>& cells,
+                       int& status) {
+  const std::string ext = dataset_ext(file);
+  if (ext == "h5") READSCALH5(with_flowpath(rtrim(file)), rtrim(path), cells, status);
+  else if (ext == "txt") READSCALTXT(with_flowpath(rtrim(file)), cells, status);
+  else return false;
+  return true;
+}
+
+bool exists_as_input(const std::string& file) {
+  const std::string f = rtrim(file.substr(0, std::min<size_t>(file.size(), 100)));
+  return !f.empty() && file_exists(with_flowpath(f));
+}
+
+// Values of the one mound entry that make its flow terms defined: a porosity in (0, 1] and a
+// rock diameter above 0 where the method uses it.
+void check_mound_entries() {
+  const STRUCT_DEF& s = g_struct;
+  long o = 0;
+  int r = 1;
+  for (long e = 1; e <= s.nrm; ++e) {
+    while (r <= s.nrmstr && e > o + std::max(0, s.rm_str(r).numcells)) {
+      o += std::max(0, s.rm_str(r).numcells);
+      ++r;
+    }
+    const std::string who = mound_label(std::min(r, s.nrmstr));
+    const std::string cell = "  Cell: " + fmt::I0(s.cellrm(e));
+    if (!(s.porrm(e) > 0.0f && s.porrm(e) <= 1.0f))
+      DIAG_PRINT_ERROR("Rubble mound porosity " + trim(fmt::list_real(s.porrm(e))) +
+                           " is not above 0 and at most 1",
+                       who, cell);
+    if (s.methrm(e) >= 1 && s.methrm(e) <= 3 && !(s.diamrm(e) > 0.0f))
+      DIAG_PRINT_ERROR("Rubble mound rock diameter " + trim(fmt::list_real(s.diamrm(e))) +
+                           " is not above 0",
+                       who, cell);
+  }
+}
+
+void map_cells(Array1<int>& a, long n) {
+  if (n > 0) MAP_CELL_FULL2ACTIVE(static_cast<int>(n), &a(1));
+}
+
+// True when active cell c has a face of direction `dir` onto another active cell.
+bool has_neighbour(int c, int dir) {
+  const GEO_DEF& g = g_geo;
+  for (int f = 1; f <= g.ncface(c); ++f)
+    if (g.idirface(f, c) == dir && g.cell2cell(f, c) >= 1 && g.cell2cell(f, c) <= g.ncells)
+      return true;
+  return false;
+}
+
+// Start-up warnings for structures that can carry no water: a cell on an open boundary, or a
+// gate or weir cell without a neighbour on its sea or bay side. One warning per structure.
+void warn_unreachable_structures() {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  std::vector<char> open(static_cast<size_t>(g.ncells) + 1, 0);
+  for (int i = 1; i <= g_bnd.nbndstr; ++i)
+    for (int c : g_bnd.bnd_str(i).cells)
+      if (c >= 1 && c <= g.ncells) open[static_cast<size_t>(c)] = 1;
+  const bool faces = g.ncface.size() >= g.ncells && g.ncells > 0;
+  auto check = [&](const std::string& who, const std::vector<int>& cells, int dirsea,
+                   int dirbay) {
+    for (int c : cells) {
+      const std::string cell = "  Cell: " + fmt::I0(g.cell2full(c));
+      if (open[static_cast<size_t>(c)]) {
+        DIAG_PRINT_WARNING(who + " has a cell on an open boundary and carries no water there",
+                           cell);
+        return;
+      }
+      if (faces && dirsea > 0 && (!has_neighbour(c, dirsea) || !has_neighbour(c, dirbay))) {
+        DIAG_PRINT_WARNING(who + " has a cell without a neighbour on its sea or bay side and" +
+                               " carries no water there",
+                           cell);
+        return;
+      }
+    }
+  };
+  auto list = [](const Array1<int>& a, long from, long to) {
+    std::vector<int> v;
+    for (long k = from; k <= to; ++k) v.push_back(a(k));
+    return v;
+  };
+  for (int k = 1; k <= s.ntg; ++k)
+    check("Tide gate " + fmt::I0(k), list(s.celltg, s.idtg(k - 1) + 1, s.idtg(k)), s.dirseatg(k),
+          s.dirbaytg(k));
+  for (int k = 1; k <= s.nwr; ++k)
+    check("Weir " + fmt::I0(k), list(s.cellwr, s.idwr(k - 1) + 1, s.idwr(k)), s.dirseawr(k),
+          s.dirbaywr(k));
+  for (int k = 1; k <= s.ncv; ++k)
+    check("Culvert " + fmt::I0(k), {s.cellcv(k, 1), s.cellcv(k, 2)}, 0, 0);
+  for (int k = 1; k <= s.nrm; ++k)
+    check("Rubble mound entry " + fmt::I0(k), list(s.cellrm, s.idrm(k - 1) + 1, s.idrm(k)), 0, 0);
+}
+
+}  // namespace
+
+void NEW_STRUCT_INIT() {
+  STRUCT_DEF& s = g_struct;
+  int status = -1;
+  read_cell_dataset(s.rmidfile, s.rmidpath, s.rmidcell, status);
+  s.nrm = 0;
+  if (status < 0) DIAG_PRINT_ERROR("Cannot open Rubble Mound ID dataset", "  File: " + s.rmidfile);
+  int n = 0;
+  for (float v : s.rmidcell) n += v > 0.0f;
+  allocate_mounds(n);
+  distribute_mound_ids();
+  struct Property {
+    const std::string RM_TYPE::*own;
+    const std::string *file, *path;
+    Array1<float>* cells;
+    const char* what;
+  };
+  const Property props[] = {
+      {&RM_TYPE::rockdiamfile, &s.rmdiamfile, &s.rmdiampath, &s.rmdiamcell, "rock diameter"},
+      {&RM_TYPE::porosityfile, &s.rmporfile, &s.rmporpath, &s.rmporcell, "porosity"},
+      {&RM_TYPE::basedepthfile, &s.rmbasefile, &s.rmbasepath, &s.rmbasecell, "base depth"},
+      {&RM_TYPE::methodfile, &s.rmmethfile, &s.rmmethpath, &s.rmmethcell, "method"},
+  };
+  for (const Property& p : props) {
+    bool any = false;
+    for (int r = 1; r <= s.nrmstr && !any; ++r) any = exists_as_input(s.rm_str(r).*p.own);
+    if (!any) continue;
+    int st = 0;
+    if (!read_cell_dataset(*p.file, *p.path, *p.cells, st)) continue;
+    long e = 0;
+    for (long k = 1; k <= p.cells->size(); ++k) {
+      const float v = (*p.cells)(k);
+      if (v <= 0.0f) continue;
+      if (++e > s.nrm)
+        DIAG_PRINT_ERROR("The rubble-mound " + std::string(p.what) +
+                             " dataset has more positive values than the " + fmt::I0(s.nrm) +
+                             " mound cells",
+                         "  File: " + *p.file);
+      if (p.cells == &s.rmdiamcell) s.diamrm(e) = v;
+      else if (p.cells == &s.rmporcell) s.porrm(e) = v;
+      else if (p.cells == &s.rmbasecell) s.baserm(e) = v;
+      else s.methrm(e) = static_cast<int>(v);
+    }
+  }
+  apply_record_constants(true);
+}
+
+void TEST_NEW_STRUCT_INIT_V2() {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  int status = -1;
+  const std::string ext = dataset_ext(s.rmidfile);
+  if (ext == "h5") {
+    const std::string file = with_flowpath(rtrim(s.rmidfile));
+    const std::pair<const std::string*, Array1<float>*> sets[] = {{&s.rmidpath, &s.rmidcell},
+                                                                  {&s.rmdiampath, &s.rmdiamcell},
+                                                                  {&s.rmporpath, &s.rmporcell},
+                                                                  {&s.rmbasepath, &s.rmbasecell}};
+    for (const auto& [path, cells] : sets)
+      if (path->substr(0, 5) != "Empty") READSCALH5(file, rtrim(*path), *cells, status);
+  } else if (ext == "txt") {
+    READSCALTXT(with_flowpath(rtrim(s.rmidfile)), s.rmidcell, status);
+    READSCALTXT(with_flowpath(rtrim(s.rmdiamfile)), s.rmdiamcell, status);
+    READSCALTXT(with_flowpath(rtrim(s.rmporfile)), s.rmporcell, status);
+    READSCALTXT(with_flowpath(rtrim(s.rmbasefile)), s.rmbasecell, status);
+  }
+  s.nrm = 0;
+  if (status < 0)
+    DIAG_PRINT_ERROR("Cannot open one of the Rubble Mound datasets", "  File: " + s.rmidfile);
+  const long n = std::min<long>(s.rmidcell.size(), g.ncells);
+  int count = 0;
+  for (long k = 1; k <= n; ++k) count += s.rmidcell(k) > 0.0f;
+  allocate_mounds(count);
+  long e = 0;
+  for (long k = 1; k <= n; ++k)
+    if (s.rmidcell(k) > 0.0f) s.cellrm(++e) = g.cell2full(k);
+  distribute_mound_ids();
+  e = 0;
+  for (long k = 1; k <= n; ++k) {
+    if (s.rmidcell(k) <= 0.0f) continue;
+    ++e;
+    s.methrm(e) = static_cast<int>(s.rmmethcell(k));
+    s.diamrm(e) = s.rmdiamcell(k);
+    s.porrm(e) = s.rmporcell(k);
+    s.baserm(e) = s.rmbasecell(k);
+  }
+  apply_record_constants(false);
+}
+
+void TG_INIT() {
+  STRUCT_DEF& s = g_struct;
+  const int n = s.ntgstruct;
+  allocate_tide_gates(n);
+  s.schedtypetg.resize(n, 0);
+  s.idschedtg.resize_bounds(0, n, 0);
+  for (int k = 1; k <= n; ++k) {
+    const TG_TYPE& t = s.tgstruct(k);
+    s.idtg(k) = s.idtg(k - 1) + t.ncell;
+    const int values = t.schedtype == 1 ? 3 : t.schedtype == 2 ? 2 * (t.nsched / 2) : 0;
+    s.idschedtg(k) = s.idschedtg(k - 1) + values;
+  }
+  allocate_gate_cells(s.idtg(n));
+  s.schedtg.resize(s.idschedtg(n), 0.0f);
+  for (int k = 1; k <= n; ++k) {
+    const TG_TYPE& t = s.tgstruct(k);
+    for (int c = 1; c <= t.ncell; ++c) {
+      s.celltg(s.idtg(k - 1) + c) = t.icell(c);
+      s.distcoeftg(s.idtg(k - 1) + c) = t.distcoef;
+    }
+    s.orienttg(k) = t.orient;
+    s.coeftg(k, 1) = t.coefbay;
+    s.coeftg(k, 2) = t.coefsea;
+    s.openhgttg(k) = t.openhgt;
+    s.elevtg(k) = t.elevbot;
+    s.methtg(k) = t.meth;
+    s.schedtypetg(k) = t.schedtype;
+    const long p = s.idschedtg(k - 1);
+    if (t.schedtype == 1) {
+      s.schedtg(p + 1) = static_cast<float>(t.regstart);
+      s.schedtg(p + 2) = static_cast<float>(t.regfreq);
+      s.schedtg(p + 3) = static_cast<float>(t.regdur);
+    } else if (t.schedtype == 2) {
+      for (int j = 1; j <= t.nsched / 2; ++j) {
+        s.schedtg(p + 2 * j - 1) = static_cast<float>(t.desstart(j));
+        s.schedtg(p + 2 * j) = static_cast<float>(t.desdur(j));
+      }
+    }
+  }
+  finish_gate_directions();
+}
+
+void WEIR_INIT() {
+  STRUCT_DEF& s = g_struct;
+  const int n = s.nwrstr;
+  allocate_weirs(n);
+  for (int k = 1; k <= n; ++k) s.idwr(k) = s.idwr(k - 1) + s.wr_str(k).numcells;
+  allocate_weir_cells(s.idwr(n));
+  for (int k = 1; k <= n; ++k) {
+    const WR_TYPE& w = s.wr_str(k);
+    for (int c = 1; c <= w.numcells; ++c) {
+      s.cellwr(s.idwr(k - 1) + c) = w.cells(c);
+      s.distcoefwr(s.idwr(k - 1) + c) = w.distcoef;
+    }
+    s.orientwr(k) = w.orient;
+    s.cresttypewr(k) = w.cresttype;
+    s.coefwr(k, 1) = w.coefbay;
+    s.coefwr(k, 2) = w.coefsea;
+    s.elevwr(k) = w.crestelev;
+    s.methwr(k) = w.method;
+  }
+  finish_weir_directions();
+}
+
+void CULVERT_INIT() {
+  STRUCT_DEF& s = g_struct;
+  const int n = s.ncvstr;
+  allocate_culverts(n);
+  for (int k = 1; k <= n; ++k) {
+    const CV_TYPE& v = s.cv_str(k);
+    s.cellcv(k, 1) = v.cellids(1);
+    s.cellcv(k, 2) = v.cellids(2);
+    if (v.shape == 1) {
+      s.typecv(k) = 1;
+      s.radcv(k) = v.radius;
+      s.widthcv(k) = s.hgtcv(k) = 2.0f * v.radius;
+    } else {
+      s.typecv(k) = 2;
+      s.radcv(k) = 0.5f * v.width;
+      s.widthcv(k) = v.width;
+      s.hgtcv(k) = v.height;
+    }
+    s.typenamecv(k) = s.typecv(k) == 1 ? "CIR" : "BOX";
+    s.flapcv(k) = v.flapgate ? 1 : 0;
+    s.lengthcv(k) = v.length;
+    s.darcycv(k) = std::max(v.darcyf, 0.001f);
+    s.manncv(k) = std::max(v.manningn, 0.001f);
+    s.elevbaycv(k) = v.invelev(1);
+    s.elevseacv(k) = v.invelev(2);
+    s.entrybaycv(k) = std::max(v.entryloss(1), 0.0f);
+    s.entryseacv(k) = std::max(v.entryloss(2), 0.0f);
+    s.exitbaycv(k) = std::max(v.exitloss(1), 0.0f);
+    s.exitseacv(k) = std::max(v.exitloss(2), 0.0f);
+    s.anglebaycv(k) = v.outangle(1) * kDegToRad;
+    s.angleseacv(k) = v.outangle(2) * kDegToRad;
+  }
+}
+
+void STRUCT_INIT() {
+  STRUCT_CARDS_CHECK();
+  STRUCT_DEF& s = g_struct;
+  GEO_DEF& g = g_geo;
+  const long nfull = std::max(g.ncellsfull, 0);
+  for (Array1<float>* a : {&s.rmidcell, &s.rmdiamcell, &s.rmporcell, &s.rmbasecell, &s.rmmethcell})
+    a->resize(nfull, 0.0f);
+
+  // Mounds of the one-line card keep what the card gave them (no base depth).
+  const bool oneline = s.source[kMounds].format == kOneLine;
+  if (!oneline) {
+    const std::string idfile = rtrim(s.rmidfile);
+    if (!idfile.empty() && file_exists(with_flowpath(idfile))) {
+      const std::string ext = dataset_ext(idfile);
+      const bool v2 = g_flow.kwbversion >= 13.3f;
+      // Reading nothing would leave the read status undefined.
+      const bool h5paths = s.rmidpath.substr(0, 5) != "Empty" ||
+                           s.rmdiampath.substr(0, 5) != "Empty" ||
+                           s.rmporpath.substr(0, 5) != "Empty" ||
+                           s.rmbasepath.substr(0, 5) != "Empty";
+      if (ext != "h5" && ext != "txt")
+        DIAG_PRINT_ERROR(v2 ? "Cannot open one of the Rubble Mound datasets"
+                            : "Cannot open Rubble Mound ID dataset",
+                         "  File: " + idfile, "  File must be *.h5 or *.txt");
+      if (v2 && ext == "h5" && !h5paths)
+        DIAG_PRINT_ERROR("Cannot open one of the Rubble Mound datasets", "  File: " + idfile,
+                         "  No dataset path is given");
+      if (v2) TEST_NEW_STRUCT_INIT_V2();
+      else NEW_STRUCT_INIT();
+    } else {
+      mounds_from_records();
+    }
+    check_mound_entries();
+    for (long i = 1; i <= s.nrm; ++i)
+      forchheimer_coefs(s.methrm(i), s.diamrm(i), s.porrm(i), s.forcharm(i), s.forchbrm(i));
+  }
+
+  if (s.ntgstruct > 0) TG_INIT();
+  // Summary words of the gates of every format.
+  s.orientnametg.resize(s.ntg, "     ");
+  s.schednametg.resize(s.ntg, fixed("", 12));
+  for (int k = 1; k <= s.ntg; ++k) {
+    s.orientnametg(k) = gate_orient_name(s.orienttg(k));
+    s.schednametg(k) = sched_name(s.schedtypetg.size() >= k ? s.schedtypetg(k) : 0);
+  }
+  if (s.ntg > 0) map_cells(s.celltg, s.idtg(s.ntg));
+  if (s.nwrstr > 0) WEIR_INIT();
+  if (s.nwr > 0) map_cells(s.cellwr, s.idwr(s.nwr));
+  if (s.ncvstr > 0) CULVERT_INIT();
+  for (int j = 1; j <= 2 && s.ncv > 0; ++j) {
+    std::vector<int> ends(static_cast<size_t>(s.ncv));
+    for (int k = 1; k <= s.ncv; ++k) ends[static_cast<size_t>(k - 1)] = s.cellcv(k, j);
+    MAP_CELL_FULL2ACTIVE(s.ncv, ends.data());
+    for (int k = 1; k <= s.ncv; ++k) s.cellcv(k, j) = ends[static_cast<size_t>(k - 1)];
+  }
+  if (s.nrm > 0) map_cells(s.cellrm, s.idrm(s.nrm));
+  warn_unreachable_structures();
+
+  // Bed under the structures; a later kind wins on a shared cell.
+  for (int k = 1; k <= s.ntg; ++k)
+    for (long c = s.idtg(k - 1) + 1; c <= s.idtg(k); ++c)
+      g.zb(s.celltg(c)) = std::max(g.zb(s.celltg(c)), s.elevtg(k));
+  for (int k = 1; k <= s.nwr; ++k)
+    for (long c = s.idwr(k - 1) + 1; c <= s.idwr(k); ++c)
+      g.zb(s.cellwr(c)) = std::max(g.zb(s.cellwr(c)), s.elevwr(k));
+  for (int k = 1; k <= s.ncv; ++k) {
+    g.zb(s.cellcv(k, 1)) = std::min(g.zb(s.cellcv(k, 1)), s.elevbaycv(k));
+    g.zb(s.cellcv(k, 2)) = std::min(g.zb(s.cellcv(k, 2)), s.elevseacv(k));
+  }
+  if (!oneline)
+    for (int k = 1; k <= s.nrm; ++k)
+      for (long c = s.idrm(k - 1) + 1; c <= s.idrm(k); ++c) g.zb(s.cellrm(c)) = -s.baserm(k);
+}
+
+}  // namespace tqr
