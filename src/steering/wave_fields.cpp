@@ -1,6 +1,7 @@
 // Wave fields on the flow cells: allocation and start values, and the constant-wave source.
 #include "steering/wave_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -81,19 +82,20 @@ void WAVE_FLGRID_INIT() {
       &w.Worbrep,  &w.wavestrx,  &w.wavestry,  &w.wavestrx1, &w.wavestry1, &w.wavestrx2,
       &w.wavestry2, &w.wunitx,   &w.wunitx1,   &w.wunitx2,   &w.wunity,    &w.wunity1,
       &w.wunity2,  &w.ucurfl,    &w.vcurfl,    &w.rolenergy};
-  if (!w.Whgt.allocated() || w.Whgt.size() != n) {
-    for (Array1<float>* a : fields) a->resize(n, 0.0f);
-    w.intpwavfl.resize(2, n, 0);
-    w.coefwavfl.resize(4, n, 0.0f);
-    w.wetsteer.resize(n, 0);
-  }
+  // Each array is checked on its own: other modules may have set up some fields already.
+  for (Array1<float>* a : fields)
+    if (a->size() != n) a->resize(n, 0.0f);
+  if (w.intpwavfl.extent(2) != n) w.intpwavfl.resize(2, n, 0);
+  if (w.coefwavfl.extent(2) != n) w.coefwavfl.resize(4, n, 0.0f);
+  if (w.wetsteer.size() != n) w.wetsteer.resize(n, 0);
   for (Array1<float>* a : fields) a->fill(0.0f);
   w.intpwavfl.fill(0);
   w.coefwavfl.fill(0.0f);
   w.Wlen.fill(1.0f);
   for (Array1<float>* a : {&w.Wper, &w.Wper1, &w.Wper2}) a->fill(1.0f);
   bool deep = false;
-  for (int i = 1; i <= g_geo.ncells && !deep; ++i) deep = -g_geo.zb(i) > g_flow.hdry;
+  const long nbed = std::min<long>(g_geo.ncells, g_geo.zb.size());
+  for (long i = 1; i <= nbed && !deep; ++i) deep = -g_geo.zb(i) > g_flow.hdry;
   w.wetsteer.fill(deep ? 1 : 0);
 }
 

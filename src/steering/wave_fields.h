@@ -48,7 +48,7 @@ void WAVE_DEFAULT();
 void WAVE_CARDS(const std::string& card, bool& found);
 // Constant-wave block of the start-up summary (nothing without constant waves).
 void WAVE_PRINT();
-// Allocates the fields, copies and work arrays on first call; every call sets Wlen 1 m, the
+// Allocates the fields, copies and work arrays not allocated yet; every call sets Wlen 1 m, the
 // periods 1 s and the rest 0, then wetsteer 1 on every cell when any active cell lies deeper
 // than the drying depth.
 void WAVE_FLGRID_INIT();
