@@ -102,8 +102,8 @@ bool active(int k, int ncells) { return k >= 1 && k <= ncells; }
 
 // Weighted mean over the sources of a stencil row that are valid; fill when their weights sum to
 // no more than 1e-6.
-template <class Valid, class Value>
-float stencil_mean(const INTPCOEF& c, int p, int nsrc, Valid valid, Value value, float fill) {
+template <class C, class Valid, class Value>
+float stencil_mean(const C& c, int p, int nsrc, Valid valid, Value value, float fill) {
   float sw = 0.0f, sv = 0.0f;
   for (int m = 1; m <= nsrc; ++m) {
     const int s = c.intpidx(m, p);
@@ -271,8 +271,8 @@ void INTERP_COEF_POLY2CART(int ncells, int /*ncellsD*/, int /*nfacemax*/, const 
 namespace {
 
 // One flow-to-wave row applied to the wave value(s) held at column p.
-template <int NC>
-void tel2cart_row(const INTPCOEF& c, int p, int nsrc, const Array1<int>& iwet, const Array1<float>* const* src,
+template <int NC, class C>
+void tel2cart_row(const C& c, int p, int nsrc, const Array1<int>& iwet, const Array1<float>* const* src,
                   float* const* dst, float fill, int xtrapmode, int ncellsD) {
   const int code = c.intpidx(0, p);
   auto valid = [&](int s) { return s <= ncellsD && iwet(s) == 1; };
@@ -289,31 +289,56 @@ void tel2cart_row(const INTPCOEF& c, int p, int nsrc, const Array1<int>& iwet, c
 
 }  // namespace
 
-void INTERP_SCAL_TEL2CART(int ncellsD, const Array1<float>& phi, const Array1<int>& iwet, int ni,
-                          int nj, const INTPCOEF& coef, Array2<float>& wave, float fill, int xtrapmode) {
+namespace {
+
+// The two arrays of a table held apart from an INTPCOEF record.
+struct CoefRef {
+  const Array2<int>& intpidx;
+  const Array2<float>& intpwgt;
+};
+
+template <int NC, class C>
+void tel2cart_apply(int ncellsD, const Array1<float>* const* src, const Array1<int>& iwet, int ni,
+                    int nj, const C& coef, Array2<float>* const* dst, float fill, int xtrapmode) {
   const int nsrc = static_cast<int>(coef.intpwgt.extent(1));
 #pragma omp parallel for schedule(static)
   for (int j = 1; j <= nj; ++j) {
     for (int i = 1; i <= ni; ++i) {
-      const Array1<float>* src[1] = {&phi};
-      float* dst[1] = {&wave(i, j)};
-      tel2cart_row<1>(coef, i + (j - 1) * ni, nsrc, iwet, src, dst, fill, xtrapmode, ncellsD);
+      float* d[NC];
+      for (int n = 0; n < NC; ++n) d[n] = &(*dst[n])(i, j);
+      tel2cart_row<NC>(coef, i + (j - 1) * ni, nsrc, iwet, src, d, fill, xtrapmode, ncellsD);
     }
   }
+}
+
+}  // namespace
+
+void INTERP_SCAL_TEL2CART(int ncellsD, const Array1<float>& phi, const Array1<int>& iwet, int ni,
+                          int nj, const INTPCOEF& coef, Array2<float>& wave, float fill, int xtrapmode) {
+  INTERP_SCAL_TEL2CART(ncellsD, phi, iwet, ni, nj, coef.intpidx, coef.intpwgt, wave, fill, xtrapmode);
+}
+
+void INTERP_SCAL_TEL2CART(int ncellsD, const Array1<float>& phi, const Array1<int>& iwet, int ni,
+                          int nj, const Array2<int>& intpidx, const Array2<float>& intpwgt,
+                          Array2<float>& wave, float fill, int xtrapmode) {
+  const Array1<float>* src[1] = {&phi};
+  Array2<float>* dst[1] = {&wave};
+  tel2cart_apply<1>(ncellsD, src, iwet, ni, nj, CoefRef{intpidx, intpwgt}, dst, fill, xtrapmode);
 }
 
 void INTERP_VEC_TEL2CART(int ncellsD, const Array1<float>& vx, const Array1<float>& vy,
                          const Array1<int>& iwet, int ni, int nj, const INTPCOEF& coef,
                          Array2<float>& wx, Array2<float>& wy, float fill, int xtrapmode) {
-  const int nsrc = static_cast<int>(coef.intpwgt.extent(1));
-#pragma omp parallel for schedule(static)
-  for (int j = 1; j <= nj; ++j) {
-    for (int i = 1; i <= ni; ++i) {
-      const Array1<float>* src[2] = {&vx, &vy};
-      float* dst[2] = {&wx(i, j), &wy(i, j)};
-      tel2cart_row<2>(coef, i + (j - 1) * ni, nsrc, iwet, src, dst, fill, xtrapmode, ncellsD);
-    }
-  }
+  INTERP_VEC_TEL2CART(ncellsD, vx, vy, iwet, ni, nj, coef.intpidx, coef.intpwgt, wx, wy, fill, xtrapmode);
+}
+
+void INTERP_VEC_TEL2CART(int ncellsD, const Array1<float>& vx, const Array1<float>& vy,
+                         const Array1<int>& iwet, int ni, int nj, const Array2<int>& intpidx,
+                         const Array2<float>& intpwgt, Array2<float>& wx, Array2<float>& wy,
+                         float fill, int xtrapmode) {
+  const Array1<float>* src[2] = {&vx, &vy};
+  Array2<float>* dst[2] = {&wx, &wy};
+  tel2cart_apply<2>(ncellsD, src, iwet, ni, nj, CoefRef{intpidx, intpwgt}, dst, fill, xtrapmode);
 }
 
 // --- wave grid to flow grid --------------------------------------------------------------------
@@ -406,9 +431,9 @@ void INTERP_COEF_CART2PTS(const WAVE_GRID& wg, int npts, const Array1<float>& xp
 
 namespace {
 
-template <int NC>
+template <int NC, class C>
 void cart2tel_apply(int ni, int nj, const Array2<float>* const* src, const Array2<int>& wwet,
-                    const INTPCOEF& c, int npts, Array1<float>* const* dst, float fill, int xtrapmode) {
+                    const C& c, int npts, Array1<float>* const* dst, float fill, int xtrapmode) {
 #pragma omp parallel for schedule(static)
   for (int p = 1; p <= npts; ++p) {
     const int i = c.intpidx(1, p), j = c.intpidx(2, p);
@@ -436,17 +461,30 @@ void cart2tel_apply(int ni, int nj, const Array2<float>* const* src, const Array
 
 void INTERP_SCAL_CART2TEL(int ni, int nj, const Array2<float>& wave, const Array2<int>& wwet,
                           const INTPCOEF& coef, int npts, Array1<float>& phi, float fill, int xtrapmode) {
+  INTERP_SCAL_CART2TEL(ni, nj, wave, wwet, coef.intpidx, coef.intpwgt, npts, phi, fill, xtrapmode);
+}
+
+void INTERP_SCAL_CART2TEL(int ni, int nj, const Array2<float>& wave, const Array2<int>& wwet,
+                          const Array2<int>& intpidx, const Array2<float>& intpwgt, int npts,
+                          Array1<float>& phi, float fill, int xtrapmode) {
   const Array2<float>* src[1] = {&wave};
   Array1<float>* dst[1] = {&phi};
-  cart2tel_apply<1>(ni, nj, src, wwet, coef, npts, dst, fill, xtrapmode);
+  cart2tel_apply<1>(ni, nj, src, wwet, CoefRef{intpidx, intpwgt}, npts, dst, fill, xtrapmode);
 }
 
 void INTERP_VEC_CART2TEL(int ni, int nj, const Array2<float>& wx, const Array2<float>& wy,
                          const Array2<int>& wwet, const INTPCOEF& coef, int npts,
                          Array1<float>& vx, Array1<float>& vy, float fill, int xtrapmode) {
+  INTERP_VEC_CART2TEL(ni, nj, wx, wy, wwet, coef.intpidx, coef.intpwgt, npts, vx, vy, fill, xtrapmode);
+}
+
+void INTERP_VEC_CART2TEL(int ni, int nj, const Array2<float>& wx, const Array2<float>& wy,
+                         const Array2<int>& wwet, const Array2<int>& intpidx,
+                         const Array2<float>& intpwgt, int npts, Array1<float>& vx,
+                         Array1<float>& vy, float fill, int xtrapmode) {
   const Array2<float>* src[2] = {&wx, &wy};
   Array1<float>* dst[2] = {&vx, &vy};
-  cart2tel_apply<2>(ni, nj, src, wwet, coef, npts, dst, fill, xtrapmode);
+  cart2tel_apply<2>(ni, nj, src, wwet, CoefRef{intpidx, intpwgt}, npts, dst, fill, xtrapmode);
 }
 
 }  // namespace tqr

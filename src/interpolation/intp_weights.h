@@ -97,6 +97,14 @@ void INTERP_SCAL_TEL2CART(int ncellsD, const Array1<float>& phi, const Array1<in
 void INTERP_VEC_TEL2CART(int ncellsD, const Array1<float>& vx, const Array1<float>& vy,
                          const Array1<int>& iwet, int ni, int nj, const INTPCOEF& coef,
                          Array2<float>& wx, Array2<float>& wy, float fill, int xtrapmode);
+// The same with the table's two arrays held apart (intpidx, intpwgt as in INTPCOEF).
+void INTERP_SCAL_TEL2CART(int ncellsD, const Array1<float>& phi, const Array1<int>& iwet, int ni,
+                          int nj, const Array2<int>& intpidx, const Array2<float>& intpwgt,
+                          Array2<float>& wave, float fill, int xtrapmode);
+void INTERP_VEC_TEL2CART(int ncellsD, const Array1<float>& vx, const Array1<float>& vy,
+                         const Array1<int>& iwet, int ni, int nj, const Array2<int>& intpidx,
+                         const Array2<float>& intpwgt, Array2<float>& wx, Array2<float>& wy,
+                         float fill, int xtrapmode);
 
 // --- Cartesian wave grid to the flow grid ---------------------------------------------------
 
@@ -113,6 +121,14 @@ void INTERP_SCAL_CART2TEL(int ni, int nj, const Array2<float>& wave, const Array
 void INTERP_VEC_CART2TEL(int ni, int nj, const Array2<float>& wx, const Array2<float>& wy,
                          const Array2<int>& wwet, const INTPCOEF& coef, int npts,
                          Array1<float>& vx, Array1<float>& vy, float fill, int xtrapmode);
+// The same with the table's two arrays held apart.
+void INTERP_SCAL_CART2TEL(int ni, int nj, const Array2<float>& wave, const Array2<int>& wwet,
+                          const Array2<int>& intpidx, const Array2<float>& intpwgt, int npts,
+                          Array1<float>& phi, float fill, int xtrapmode);
+void INTERP_VEC_CART2TEL(int ni, int nj, const Array2<float>& wx, const Array2<float>& wy,
+                         const Array2<int>& wwet, const Array2<int>& intpidx,
+                         const Array2<float>& intpwgt, int npts, Array1<float>& vx,
+                         Array1<float>& vy, float fill, int xtrapmode);
 
 // --- Point lists and flow grids from a flow grid or a triangle mesh -------------------------
 

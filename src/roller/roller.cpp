@@ -96,11 +96,10 @@ void ROL_INIT() {
     DIAG_PRINT_WARNING("Roller mass flux turned on but roller model turned off",
                        "  Ignoring roller mass flux.");
   if (r.rolflag) {
-    const long n = ni * nj;
-    for (Array1<float>* a : {&r.rolenergywav, &r.rolstrxwav, &r.rolstrywav, &r.roldisswav})
-      a->resize(n, 0.0f);
-    for (Array1<float>* a : {&r.wc, &r.wcx, &r.wcy, &r.wsxx, &r.wsxy, &r.wsyy}) a->resize(n, 0.0f);
-    r.wactive.resize(n, 0);
+    for (Array2<float>* a : {&r.rolenergywav, &r.rolstrxwav, &r.rolstrywav, &r.roldisswav})
+      a->resize(ni, nj, 0.0f);
+    for (Array2<float>* a : {&r.wc, &r.wcx, &r.wcy, &r.wsxx, &r.wsxy, &r.wsyy}) a->resize(ni, nj, 0.0f);
+    r.wactive.resize(ni, nj, 0);
   } else {
     r.rollermassflux = false;
   }

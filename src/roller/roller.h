@@ -20,19 +20,18 @@ struct ROL_DEF {
   std::string roloutfile;       // roller output file (model data)
   int roloutflag = 0;           // 1: ROL_WRITE writes roloutfile
 
-  // ---- Fields on the wave grid (niwav * njwav, i fastest; allocated by ROL_INIT with the
-  // roller on) ----
-  Array1<float> roldisswav;              // roller dissipation, W/m2
-  Array1<float> rolstrywav, rolstrxwav;  // roller force per unit area / water density, m2/s2
-  Array1<float> rolenergywav;            // roller energy, J/m2; start of the next solve
+  // ---- Fields on the wave grid ((niwav, njwav); allocated by ROL_INIT with the roller on) ----
+  Array2<float> roldisswav;              // roller dissipation, W/m2
+  Array2<float> rolstrywav, rolstrxwav;  // roller force per unit area / water density, m2/s2
+  Array2<float> rolenergywav;            // roller energy, J/m2; start of the next solve
 
   // ---- Cell widths of the wave grid (ROL_INIT) ----
   Array1<float> dywavcen, dxwavcen;  // central: x(i+1) - x(i-1), one-sided at the ends
   Array1<float> dywavfwd, dxwavfwd;  // forward: x(i+1) - x(i), the last repeats the one before
 
-  // ---- Work fields of the solve, sized once with the roller fields ----
-  Array1<float> wc, wcx, wcy, wsxx, wsxy, wsyy;
-  Array1<unsigned char> wactive;
+  // ---- Work fields of the solve (niwav, njwav), sized once with the roller fields ----
+  Array2<float> wc, wcx, wcy, wsxx, wsxy, wsyy;
+  Array2<unsigned char> wactive;
 };
 extern ROL_DEF g_rol;
 

@@ -31,34 +31,33 @@ struct Sweep {
   const long ni, nj;
   const int scheme;
   const float dt, eff, dcoef, grav;
-  const Array1<float>& c;
-  const Array1<float>& cx;
-  const Array1<float>& cy;
-  const Array1<unsigned char>& active;
+  const Array2<float>& c;
+  const Array2<float>& cx;
+  const Array2<float>& cy;
+  const Array2<unsigned char>& active;
   const Array1<float>& dxcen;
   const Array1<float>& dycen;
   const Array1<float>& dxfwd;
   const Array1<float>& dyfwd;
-  const Array1<float>& wdiss;
-  Array1<float>& E;
-  Array1<float>& rdiss;
+  const Array2<float>& wdiss;
+  Array2<float>& E;
+  Array2<float>& rdiss;
 
-  long k(long i, long j) const { return i + (j - 1) * ni; }
-  float qx(long i, long j) const { return cx(k(i, j)) * E(k(i, j)); }
-  float qy(long i, long j) const { return cy(k(i, j)) * E(k(i, j)); }
+  float qx(long i, long j) const { return cx(i, j) * E(i, j); }
+  float qy(long i, long j) const { return cy(i, j) * E(i, j); }
 
   // Difference of qx along i by the scheme.
   float gx(long i, long j) const {
-    const float v = cx(k(i, j));
+    const float v = cx(i, j);
     if (scheme == 1) {
       if (v > 0.0f) return (qx(i, j) - qx(i - 1, j)) / dxfwd(i);
       if (v < 0.0f) return (qx(i + 1, j) - qx(i, j)) / dxfwd(i + 1);
       return 0.0f;
     }
     if (scheme == 2) {
-      const float c2p = cx(k(i + 1, j)) * cx(k(i + 1, j)) * E(k(i + 1, j));
-      const float c2 = v * v * E(k(i, j));
-      const float c2m = cx(k(i - 1, j)) * cx(k(i - 1, j)) * E(k(i - 1, j));
+      const float c2p = cx(i + 1, j) * cx(i + 1, j) * E(i + 1, j);
+      const float c2 = v * v * E(i, j);
+      const float c2m = cx(i - 1, j) * cx(i - 1, j) * E(i - 1, j);
       return (qx(i + 1, j) - qx(i - 1, j)) / dxcen(i) -
              (dt / 2.0f) * (c2p - 2.0f * c2 + c2m) / (dxfwd(i + 1) * dxfwd(i));
     }
@@ -78,13 +77,13 @@ struct Sweep {
   }
 
   float gy(long i, long j) const {
-    const float v = cy(k(i, j));
+    const float v = cy(i, j);
     if (scheme == 1) return gy_upwind1(i, j, v);
     if (scheme == 2) {
       if (j == 1 || j == nj) return gy_upwind1(i, j, v);
-      const float c2p = cy(k(i, j + 1)) * cy(k(i, j + 1)) * E(k(i, j + 1));
-      const float c2 = v * v * E(k(i, j));
-      const float c2m = cy(k(i, j - 1)) * cy(k(i, j - 1)) * E(k(i, j - 1));
+      const float c2p = cy(i, j + 1) * cy(i, j + 1) * E(i, j + 1);
+      const float c2 = v * v * E(i, j);
+      const float c2m = cy(i, j - 1) * cy(i, j - 1) * E(i, j - 1);
       return (qy(i, j + 1) - qy(i, j - 1)) / dycen(j) -
              (dt / 2.0f) * (c2p - 2.0f * c2 + c2m) / (dyfwd(j + 1) * dyfwd(j));
     }
@@ -104,13 +103,12 @@ struct Sweep {
     double sum = 0.0;
     for (long i = 2; i <= ni - 1; ++i)
       for (long j = 1; j <= nj; ++j) {
-        const long kk = k(i, j);
-        if (!active(kk)) continue;
+        if (!active(i, j)) continue;
         const float gxi = gx(i, j), gyj = gy(i, j);
-        const float dr = grav * dcoef * E(kk) / c(kk);
-        rdiss(kk) = dr;
-        const float de = dt * (eff * wdiss(kk) - gxi - gyj - dr);
-        E(kk) = std::max(E(kk) + de, 0.0f);
+        const float dr = grav * dcoef * E(i, j) / c(i, j);
+        rdiss(i, j) = dr;
+        const float de = dt * (eff * wdiss(i, j) - gxi - gyj - dr);
+        E(i, j) = std::max(E(i, j) + de, 0.0f);
         sum += static_cast<double>(de) * de;
       }
     return std::sqrt(sum / static_cast<double>(ni * nj));
@@ -125,14 +123,14 @@ void ROL_SOLVE() {
   const FLOW_DEF& fl = g_flow;
   const long ni = s.niwav, nj = s.njwav, n = ni * nj;
   if (!r.rolflag) return;
-  for (const Array1<float>* a : {&s.hwav, &s.uwav, &s.vwav, &s.whgtwav, &s.wunitxwav, &s.wunitywav,
+  for (const Array2<float>* a : {&s.hwav, &s.uwav, &s.vwav, &s.whgtwav, &s.wunitxwav, &s.wunitywav,
                                  &s.wdisswav, &s.wstrxwav, &s.wstrywav, &r.rolenergywav})
-    if (a->size() != n || n < 1)
+    if (a->extent(1) != ni || a->extent(2) != nj || n < 1)
       DIAG_PRINT_ERROR("Roller: the wave-grid fields do not match the wave grid",
                        "  Wave grid: " + std::to_string(ni) + " x " + std::to_string(nj));
-  if (r.wc.size() != n) {
-    for (Array1<float>* a : {&r.wc, &r.wcx, &r.wcy, &r.wsxx, &r.wsxy, &r.wsyy}) a->resize(n, 0.0f);
-    r.wactive.resize(n, 0);
+  if (r.wc.extent(1) != ni || r.wc.extent(2) != nj) {
+    for (Array2<float>* a : {&r.wc, &r.wcx, &r.wcy, &r.wsxx, &r.wsxy, &r.wsyy}) a->resize(ni, nj, 0.0f);
+    r.wactive.resize(ni, nj, 0);
   }
 
   DIAG_PRINT_MESSAGE(" ", "*** Starting Roller ****");
@@ -141,19 +139,18 @@ void ROL_SOLVE() {
 #pragma omp parallel for schedule(static)
   for (long j = 1; j <= nj; ++j)
     for (long i = 1; i <= ni; ++i) {
-      const long k = i + (j - 1) * ni;
-      const float c = std::sqrt(grav * std::max(s.hwav(k), hdry));
-      r.wc(k) = c;
-      r.wcx(k) = c * s.wunitxwav(k) + s.uwav(k);
-      r.wcy(k) = c * s.wunitywav(k) + s.vwav(k);
-      r.wactive(k) = s.whgtwav(k) > 1.0e-6f && s.hwav(k) > hdry;
+      const float c = std::sqrt(grav * std::max(s.hwav(i, j), hdry));
+      r.wc(i, j) = c;
+      r.wcx(i, j) = c * s.wunitxwav(i, j) + s.uwav(i, j);
+      r.wcy(i, j) = c * s.wunitywav(i, j) + s.vwav(i, j);
+      r.wactive(i, j) = s.whgtwav(i, j) > 1.0e-6f && s.hwav(i, j) > hdry;
     }
 
   float dtmin = 1.0e20f;
   for (long j = 1; j <= nj; ++j)
     for (long i = 1; i <= ni - 1; ++i)
       dtmin = std::min(dtmin, std::min(r.dxwavfwd(i), r.dywavfwd(j)) /
-                                  std::max(r.wc(i + (j - 1) * ni), 0.1f));
+                                  std::max(r.wc(i, j), 0.1f));
   const float dt = r.rolcourant * dtmin;
   const float d0 = std::max(5.0f * hdry, 0.05f);
 
@@ -194,34 +191,30 @@ void ROL_SOLVE() {
 #pragma omp for schedule(static)
     for (long j = 1; j <= nj; ++j)
       for (long i = 1; i <= ni; ++i) {
-        const long k = i + (j - 1) * ni;
-        const float E = r.rolenergywav(k), ux = s.wunitxwav(k), uy = s.wunitywav(k);
-        r.wsxx(k) = E * ux * ux;
-        r.wsxy(k) = E * ux * uy;
-        r.wsyy(k) = E * uy * uy;
-        s.wdisswav(k) = (1.0f - eff) * s.wdisswav(k) + r.roldisswav(k);
+        const float E = r.rolenergywav(i, j), ux = s.wunitxwav(i, j), uy = s.wunitywav(i, j);
+        r.wsxx(i, j) = E * ux * ux;
+        r.wsxy(i, j) = E * ux * uy;
+        r.wsyy(i, j) = E * uy * uy;
+        s.wdisswav(i, j) = (1.0f - eff) * s.wdisswav(i, j) + r.roldisswav(i, j);
       }
 #pragma omp for schedule(static)
     for (long j = 1; j <= nj; ++j)
       for (long i = 1; i <= ni; ++i) {
-        const long k = i + (j - 1) * ni;
         const long ip = std::min(i + 1, ni), im = std::max(i - 1, 1L);
         const long jp = std::min(j + 1, nj), jm = std::max(j - 1, 1L);
-        const long kip = ip + (j - 1) * ni, kim = im + (j - 1) * ni;
-        const long kjp = i + (jp - 1) * ni, kjm = i + (jm - 1) * ni;
         const float taper =
-            0.5f - 0.5f * std::cos(kPi * std::min(std::max(s.hwav(k) - d0, 0.0f), d0) / d0);
+            0.5f - 0.5f * std::cos(kPi * std::min(std::max(s.hwav(i, j) - d0, 0.0f), d0) / d0);
         // A single cell along an axis has no difference along it.
-        const float dxs = ip != im ? (r.wsxx(kip) - r.wsxx(kim)) / r.dxwavcen(i) : 0.0f;
-        const float dxy = ip != im ? (r.wsxy(kip) - r.wsxy(kim)) / r.dxwavcen(i) : 0.0f;
-        const float dyx = jp != jm ? (r.wsxy(kjp) - r.wsxy(kjm)) / r.dywavcen(j) : 0.0f;
-        const float dys = jp != jm ? (r.wsyy(kjp) - r.wsyy(kjm)) / r.dywavcen(j) : 0.0f;
+        const float dxs = ip != im ? (r.wsxx(ip, j) - r.wsxx(im, j)) / r.dxwavcen(i) : 0.0f;
+        const float dxy = ip != im ? (r.wsxy(ip, j) - r.wsxy(im, j)) / r.dxwavcen(i) : 0.0f;
+        const float dyx = jp != jm ? (r.wsxy(i, jp) - r.wsxy(i, jm)) / r.dywavcen(j) : 0.0f;
+        const float dys = jp != jm ? (r.wsyy(i, jp) - r.wsyy(i, jm)) / r.dywavcen(j) : 0.0f;
         const float fx = taper * (-dxs - dyx);
         const float fy = taper * (-dxy - dys);
-        r.rolstrxwav(k) = fx / rhow;
-        r.rolstrywav(k) = fy / rhow;
-        s.wstrxwav(k) += r.rolstrxwav(k);
-        s.wstrywav(k) += r.rolstrywav(k);
+        r.rolstrxwav(i, j) = fx / rhow;
+        r.rolstrywav(i, j) = fy / rhow;
+        s.wstrxwav(i, j) += r.rolstrxwav(i, j);
+        s.wstrywav(i, j) += r.rolstrywav(i, j);
       }
   }
 
@@ -267,13 +260,15 @@ void ROL_WRITE() {
   const STEER_DEF& s = g_steer;
   const long n = static_cast<long>(s.niwav) * s.njwav;
   std::vector<float> half(n), mag(n), diss(n), vec(2 * n);
-  for (long k = 1; k <= n; ++k) {
-    half[k - 1] = r.rolenergywav(k) / 2.0f;
-    mag[k - 1] = std::sqrt(r.rolstrxwav(k) * r.rolstrxwav(k) + r.rolstrywav(k) * r.rolstrywav(k));
-    diss[k - 1] = s.wdisswav(k);
-    vec[2 * (k - 1)] = r.rolstrxwav(k);
-    vec[2 * (k - 1) + 1] = r.rolstrywav(k);
-  }
+  for (long j = 1; j <= s.njwav; ++j)
+    for (long i = 1; i <= s.niwav; ++i) {
+      const size_t k = static_cast<size_t>(i - 1 + (j - 1) * s.niwav);
+      half[k] = r.rolenergywav(i, j) / 2.0f;
+      mag[k] = std::sqrt(r.rolstrxwav(i, j) * r.rolstrxwav(i, j) + r.rolstrywav(i, j) * r.rolstrywav(i, j));
+      diss[k] = s.wdisswav(i, j);
+      vec[2 * k] = r.rolstrxwav(i, j);
+      vec[2 * k + 1] = r.rolstrywav(i, j);
+    }
   const double time = static_cast<double>(g_steer.steercycle - 1) * g_steer.steerinterval / 3600.0;
   const std::string file = r.roloutfile;
 

@@ -30,12 +30,26 @@ struct STEER_DEF {
   std::string wavedatafile;      // model-data file of the wave datasets
   std::string whgtpath, wperpath, wdirpath, wdisspath, wavestrpath;
 
-  // ---- Wave grid of the inline wave model and its transfer arrays (coupling mode 3), read and
-  // changed by the surface roller; declared ahead of the coupling that fills them. Fields hold
-  // niwav * njwav values, i fastest: value (i, j) is element i + (j - 1) * niwav. ----
-  int niwav = 0, njwav = 0, ncellwav = 0;
-  Array1<float> xwav, ywav;  // cell-centre coordinates along i and j, m
-  Array1<float> hwav, uwav, vwav, whgtwav, wunitxwav, wunitywav, wdisswav, wstrxwav, wstrywav;
+  // ---- Wave grid of the inline wave model (coupling mode 3), set by STEER_INIT ----
+  int niwav = 0, njwav = 0, ncellwav = 0;  // cells along i and j, and their product
+  float x0wav = 0.0f, y0wav = 0.0f;        // origin, m
+  float azthwav = 0.0f;                    // azimuth, degrees
+  Array1<float> xwav, dxwav;               // cell-centre coordinate and width along i, m
+  Array1<float> ywav, dywav;               // the same along j
+  std::string intpfileflwav, intpfilewavfl;  // interpolation caches (flow-to-wave, wave-to-flow)
+
+  // ---- Transfer arrays on the wave grid, (niwav, njwav), i fastest; the roller reads and
+  // changes the wave results ----
+  Array2<float> depwav, hwav;   // still-water depth handed to the wave model; total depth, m
+  Array2<float> depwav0;        // start depth (only when the bed can change and zbopt > 0)
+  Array2<float> etawav, uwav, vwav;  // water level and current on the wave grid
+  Array2<float> whgtwav, wperwav, wdisswav, wunitxwav, wunitywav, wstrxwav, wstrywav;
+  Array2<int> wavmask;          // every wave point valid (1): the mask of the wave-to-flow appliers
+
+  // ---- Flow-to-wave table: for wave point p = i + (j - 1) niwav, intpflwav(0, p) is the count
+  // n and intpflwav(1..n, p) the source cells, coefflwav(1..n, p) their weights ----
+  Array2<int> intpflwav;
+  Array2<float> coefflwav;
 };
 extern STEER_DEF g_steer;
 
@@ -44,5 +58,24 @@ void STEERING_DEFAULT();
 // Coupling card reader of the card-file pre-scan. `card` is the card name just read from unit 77;
 // values are read again from that line. Cards that are not coupling cards change nothing.
 void STEERING_CARDS(const std::string& card);
+
+// Wave grid and transfer arrays from the wave model's first record; the cache names; settles
+// zbopt by whether the bed can change. Called once the wave model has read its grid.
+void STEER_INIT();
+// Allocate the wave-side and the flow-to-wave arrays of the wave grid.
+void WAVE_WAVEGRID_INIT();
+void FLOW_WAVEGRID_INIT();
+// Releases the wave-grid coordinates once the tables and the roller no longer need them.
+void FREEMEMORY_FL_WAV();
+
+// Flow-to-wave and wave-to-flow tables: read from their cache files when these still fit the
+// grids, else built and saved.
+void INTERP_COEF_FLWAV();
+void INTERP_COEF_WAVFL();
+// Flow-cell fields to the wave grid with the flow-to-wave table (wet sources only), for the
+// extrapolation option iextrap of the appliers.
+void INTERP_SCAL_FLWAV(const Array1<float>& varfl, Array2<float>& varwav, int iextrap);
+void INTERP_VEC_FLWAV(const Array1<float>& ucompfl, const Array1<float>& vcompfl,
+                      Array2<float>& ucompwav, Array2<float>& vcompwav, int iextrap);
 
 }  // namespace tqr

@@ -19,6 +19,7 @@
 #include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "steering/steer_def.h"
 #include "steering/wave_fields.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
@@ -43,6 +44,7 @@ struct WriterTest : ::testing::Test {
   SAL_DEF saved_sal = g_sal;
   MET_DEF saved_met = g_met;
   WAVE_DEF saved_wave = g_wave;
+  STEER_DEF saved_steer = g_steer;
   ROL_DEF saved_rol = g_rol;
   DIAG_DEF saved_diag = g_diag;
   DREDGE_DEF saved_dredge = g_dredge;
@@ -74,6 +76,7 @@ struct WriterTest : ::testing::Test {
     g_sal = saved_sal;
     g_met = saved_met;
     g_wave = saved_wave;
+    g_steer = saved_steer;
     g_rol = saved_rol;
     g_diag = saved_diag;
     g_dredge = saved_dredge;
@@ -298,6 +301,27 @@ TEST_F(WriterTest, WindBranchesAndPressure) {
   EXPECT_FALSE(has("Wind_Velocity", 2));
 }
 
+// A wave grid of one row of npts points whose point c lies on flow cell c (c <= 10), and a field
+// on it with the values of field(base) on those points.
+static void wave_row(int npts) {
+  STEER_DEF& s = g_steer;
+  s.niwav = npts;
+  s.njwav = 1;
+  s.wavmask.resize(npts, 1, 1);
+  g_wave.intpwavfl.resize(2, 10, 0);
+  g_wave.coefwavfl.resize(4, 10, 0.0f);
+  for (int c = 1; c <= 10; ++c) {
+    g_wave.intpwavfl(1, c) = c;
+    g_wave.intpwavfl(2, c) = 1;
+    g_wave.coefwavfl(1, c) = 1.0f;
+  }
+}
+static Array2<float> row_field(int npts, float base) {
+  Array2<float> a(npts, 1, 0.0f);
+  for (int i = 1; i <= std::min(npts, 10); ++i) a(i, 1) = base + static_cast<float>(i);
+  return a;
+}
+
 TEST_F(WriterTest, WaveGroupWithRoller) {
   WAVE_DEF& w = g_wave;
   for (Array1<float>* a : {&w.Whgt, &w.Wper, &w.wunitx, &w.wunity, &w.wavediss, &w.wavestrx, &w.wavestry,
@@ -305,9 +329,10 @@ TEST_F(WriterTest, WaveGroupWithRoller) {
     a->resize(10, 1.0f);
   w.rolenergy = field(0.0f);
   g_rol.rolflag = true;
-  g_rol.rolstrxwav = field(10.0f);
-  g_rol.rolstrywav = field(20.0f);
-  g_rol.roldisswav = field(30.0f);
+  wave_row(10);
+  g_rol.rolstrxwav = row_field(10, 10.0f);
+  g_rol.rolstrywav = row_field(10, 20.0f);
+  g_rol.roldisswav = row_field(10, 30.0f);
   g_out.rolenergyout = g_out.rolstressout = g_out.roldissout = true;
   schedule(kWAVE);
   const std::string out = write();
@@ -318,11 +343,13 @@ TEST_F(WriterTest, WaveGroupWithRoller) {
   EXPECT_FLOAT_EQ(value("Roller_Stress", 3, 2, 1), 23.0f);
   EXPECT_FLOAT_EQ(value("Roller_Dissipation", 8), 38.0f);
 
-  // A roller field that cannot be brought to the flow cells stops the run.
+  // A roller field that cannot be brought to the flow cells stops the run: its only positive
+  // value lies on a wave point that no flow cell takes.
   SetUp();
-  g_rol.rolstrxwav = Array1<float>(3, 0.0f);
-  g_rol.rolstrywav = Array1<float>(3, 0.0f);
-  g_out.rolstressout = true;
+  wave_row(11);
+  g_rol.roldisswav = Array2<float>(11, 1, 0.0f);
+  g_rol.roldisswav(11, 1) = 3.0f;
+  g_out.roldissout = true;
   schedule(kWAVE);
   for (Array1<float>* a : {&w.Whgt, &w.Wper, &w.wunitx, &w.wunity}) a->resize(10, 1.0f);
   tqrtest::StopGuard guard;

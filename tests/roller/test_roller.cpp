@@ -77,11 +77,14 @@ struct RollerTest : ::testing::Test {
     s.ywav.resize(nj, 0.0f);
     for (long i = 1; i <= ni; ++i) s.xwav(i) = dx * (static_cast<float>(i) - 0.5f);
     for (long j = 1; j <= nj; ++j) s.ywav(j) = dy * (static_cast<float>(j) - 0.5f);
-    for (Array1<float>* a : {&s.hwav, &s.uwav, &s.vwav, &s.whgtwav, &s.wunitxwav, &s.wunitywav,
+    for (Array2<float>* a : {&s.hwav, &s.uwav, &s.vwav, &s.whgtwav, &s.wunitxwav, &s.wunitywav,
                              &s.wdisswav, &s.wstrxwav, &s.wstrywav})
-      a->resize(ni * nj, 0.0f);
+      a->resize(ni, nj, 0.0f);
   }
+  // Wave-grid cell (i, j) as its number in storage order, i fastest, and a field's value there.
   static long k(long i, long j) { return i + (j - 1) * g_steer.niwav; }
+  static float& at(Array2<float>& a, long c) { return a.data()[c - 1]; }
+  static float at(const Array2<float>& a, long c) { return a.data()[c - 1]; }
 
   // A plane beach: depth falling from 4 m to dry at the last column, waves heading +i (turned
   // by `angle` rad), breaking dissipation where the depth is below 1.3 m, a small current.
@@ -93,15 +96,15 @@ struct RollerTest : ::testing::Test {
         const long c = k(i, j);
         const float h = 4.0f * (1.0f - static_cast<float>(i - 1) / static_cast<float>(ni - 1)) *
                         (1.0f + 0.05f * std::sin(0.7f * static_cast<float>(j)));
-        s.hwav(c) = h > 0.01f ? h : 1.0e-5f;
-        s.whgtwav(c) = h > 0.01f ? std::min(1.0f, 0.78f * h) : 0.0f;
-        s.wunitxwav(c) = std::cos(angle);
-        s.wunitywav(c) = std::sin(angle);
-        s.wdisswav(c) = (h > 0.01f && h < 1.3f) ? 40.0f * (1.3f - h) : 0.0f;
-        s.uwav(c) = current * std::sin(0.3f * static_cast<float>(i));
-        s.vwav(c) = current;
-        s.wstrxwav(c) = 0.01f;
-        s.wstrywav(c) = -0.02f;
+        at(s.hwav, c) = h > 0.01f ? h : 1.0e-5f;
+        at(s.whgtwav, c) = h > 0.01f ? std::min(1.0f, 0.78f * h) : 0.0f;
+        at(s.wunitxwav, c) = std::cos(angle);
+        at(s.wunitywav, c) = std::sin(angle);
+        at(s.wdisswav, c) = (h > 0.01f && h < 1.3f) ? 40.0f * (1.3f - h) : 0.0f;
+        at(s.uwav, c) = current * std::sin(0.3f * static_cast<float>(i));
+        at(s.vwav, c) = current;
+        at(s.wstrxwav, c) = 0.01f;
+        at(s.wstrywav, c) = -0.02f;
       }
   }
   static void roller_on() {
@@ -195,9 +198,9 @@ TEST_F(RollerTest, InitWidthsFieldsAndMassFluxWarning) {
   g_rol.rollermassflux = true;
   EXPECT_EQ(tqrtest::capture_stdout([] { ROL_INIT(); }), "");
   EXPECT_TRUE(g_rol.rollermassflux);
-  for (const Array1<float>* a : {&g_rol.rolenergywav, &g_rol.rolstrxwav, &g_rol.rolstrywav, &g_rol.roldisswav}) {
+  for (const Array2<float>* a : {&g_rol.rolenergywav, &g_rol.rolstrxwav, &g_rol.rolstrywav, &g_rol.roldisswav}) {
     ASSERT_EQ(a->size(), 12);
-    for (long i = 1; i <= 12; ++i) EXPECT_EQ((*a)(i), 0.0f);
+    for (long i = 1; i <= 12; ++i) EXPECT_EQ(at(*a, i), 0.0f);
   }
   // Centres that do not increase stop the set-up.
   g_steer.xwav(3) = 3.0f;
@@ -210,7 +213,7 @@ TEST_F(RollerTest, InitWidthsFieldsAndMassFluxWarning) {
 TEST_F(RollerTest, SolveOnABeach) {
   beach(40, 4);
   roller_on();
-  const Array1<float> wstrx0 = g_steer.wstrxwav;
+  const Array2<float> wstrx0 = g_steer.wstrxwav;
   const std::string out = tqrtest::capture_stdout([] { ROL_SOLVE(); });
   const std::vector<std::string> L = lines_of(out);
   ASSERT_GE(L.size(), 7u) << out;
@@ -242,34 +245,34 @@ TEST_F(RollerTest, SolveOnABeach) {
   for (long j = 1; j <= 4; ++j)
     for (long i = 1; i <= 40; ++i) {
       const long c = k(i, j);
-      emax = std::max(emax, r.rolenergywav(c));
-      EXPECT_GE(r.rolenergywav(c), 0.0f);
+      emax = std::max(emax, at(r.rolenergywav, c));
+      EXPECT_GE(at(r.rolenergywav, c), 0.0f);
       // Efficiency 1: all breaking dissipation goes through the roller.
-      EXPECT_EQ(s.wdisswav(c), r.roldisswav(c));
-      EXPECT_EQ(s.wstrxwav(c), wstrx0(c) + r.rolstrxwav(c));
-      const float h = s.hwav(c);
+      EXPECT_EQ(at(s.wdisswav, c), at(r.roldisswav, c));
+      EXPECT_EQ(at(s.wstrxwav, c), at(wstrx0, c) + at(r.rolstrxwav, c));
+      const float h = at(s.hwav, c);
       if (h <= 0.25f) {
-        EXPECT_EQ(r.rolstrxwav(c), 0.0f) << i;
-        EXPECT_EQ(r.rolstrywav(c), 0.0f) << i;
+        EXPECT_EQ(at(r.rolstrxwav, c), 0.0f) << i;
+        EXPECT_EQ(at(r.rolstrywav, c), 0.0f) << i;
       } else if (h >= 0.5f && i > 1 && i < 40) {
         // Full force: waves along i, so only -dSxx/dx acts.
-        const float full = -(r.rolenergywav(k(i + 1, j)) - r.rolenergywav(k(i - 1, j))) / 10.0f;
-        EXPECT_NEAR(r.rolstrxwav(c), full / 1025.0f, 1e-6f * std::abs(full) + 1e-12f) << i;
+        const float full = -(at(r.rolenergywav, k(i + 1, j)) - at(r.rolenergywav, k(i - 1, j))) / 10.0f;
+        EXPECT_NEAR(at(r.rolstrxwav, c), full / 1025.0f, 1e-6f * std::abs(full) + 1e-12f) << i;
       }
     }
   // The roller holds energy in the surf zone and none offshore of it.
   EXPECT_GT(emax, 10.0f);
   EXPECT_LT(emax, 1.0e5f);
-  EXPECT_EQ(r.rolenergywav(k(3, 2)), 0.0f);
+  EXPECT_EQ(at(r.rolenergywav, k(3, 2)), 0.0f);
 }
 
 TEST_F(RollerTest, NoInteriorColumnsStopAtIterationTwenty) {
   grid(2, 3);
   for (long c = 1; c <= 6; ++c) {
-    g_steer.hwav(c) = 2.0f;
-    g_steer.whgtwav(c) = 1.0f;
-    g_steer.wdisswav(c) = 30.0f;
-    g_steer.wunitxwav(c) = 1.0f;
+    at(g_steer.hwav, c) = 2.0f;
+    at(g_steer.whgtwav, c) = 1.0f;
+    at(g_steer.wdisswav, c) = 30.0f;
+    at(g_steer.wunitxwav, c) = 1.0f;
   }
   roller_on();
   g_rol.rolenergywav.fill(5.0f);
@@ -278,9 +281,9 @@ TEST_F(RollerTest, NoInteriorColumnsStopAtIterationTwenty) {
   EXPECT_EQ(L[3], "       1     0.000E+00");
   EXPECT_EQ(L[4], "      20     0.000E+00");
   for (long c = 1; c <= 6; ++c) {
-    EXPECT_EQ(g_rol.rolenergywav(c), 5.0f);
-    EXPECT_EQ(g_rol.rolstrxwav(c), 0.0f);  // uniform energy: no force
-    EXPECT_EQ(g_steer.wdisswav(c), 0.0f);  // efficiency 1, no roller dissipation yet
+    EXPECT_EQ(at(g_rol.rolenergywav, c), 5.0f);
+    EXPECT_EQ(at(g_rol.rolstrxwav, c), 0.0f);  // uniform energy: no force
+    EXPECT_EQ(at(g_steer.wdisswav, c), 0.0f);  // efficiency 1, no roller dissipation yet
   }
 }
 
@@ -292,15 +295,15 @@ TEST_F(RollerTest, DivergenceLeavesTheWaveFieldsAndKeepsTheEnergy) {
   roller_on();
   STEER_DEF& s = g_steer;
   for (long i = 1; i <= 30; ++i) {
-    s.hwav(k(i, 1)) = 10.0f;
-    s.whgtwav(k(i, 1)) = 1.0f;
-    s.wunitxwav(k(i, 1)) = 1.0f;
-    if (i >= 2 && i <= 6) g_rol.rolenergywav(k(i, 1)) = 100.0f;
-    s.hwav(k(i, 2)) = 0.1f;
-    s.whgtwav(k(i, 2)) = 0.05f;
-    g_rol.rolenergywav(k(i, 2)) = 1.0f;
-    s.wstrxwav(k(i, 1)) = 0.5f;
-    s.wdisswav(k(i, 2)) = 0.0f;
+    at(s.hwav, k(i, 1)) = 10.0f;
+    at(s.whgtwav, k(i, 1)) = 1.0f;
+    at(s.wunitxwav, k(i, 1)) = 1.0f;
+    if (i >= 2 && i <= 6) at(g_rol.rolenergywav, k(i, 1)) = 100.0f;
+    at(s.hwav, k(i, 2)) = 0.1f;
+    at(s.whgtwav, k(i, 2)) = 0.05f;
+    at(g_rol.rolenergywav, k(i, 2)) = 1.0f;
+    at(s.wstrxwav, k(i, 1)) = 0.5f;
+    at(s.wdisswav, k(i, 2)) = 0.0f;
   }
   g_rol.roldisscoef = -0.02f;
   g_rol.rolstrxwav.fill(0.125f);  // the previous solve's forces
@@ -312,24 +315,24 @@ TEST_F(RollerTest, DivergenceLeavesTheWaveFieldsAndKeepsTheEnergy) {
       << out;
   EXPECT_EQ(tqrtest::count_of(out, "*** Roller Finished ****"), 1u);
   for (long c = 1; c <= g_steer.ncellwav; ++c) {
-    EXPECT_EQ(g_steer.wstrxwav(c), before.wstrxwav(c));
-    EXPECT_EQ(g_steer.wstrywav(c), before.wstrywav(c));
-    EXPECT_EQ(g_steer.wdisswav(c), before.wdisswav(c));
-    EXPECT_EQ(g_rol.rolstrxwav(c), 0.125f);
+    EXPECT_EQ(at(g_steer.wstrxwav, c), at(before.wstrxwav, c));
+    EXPECT_EQ(at(g_steer.wstrywav, c), at(before.wstrywav, c));
+    EXPECT_EQ(at(g_steer.wdisswav, c), at(before.wdisswav, c));
+    EXPECT_EQ(at(g_rol.rolstrxwav, c), 0.125f);
   }
   // The energy reached is the start of the next solve: with every cell inactive it is kept,
   // and the forces follow from it.
-  const Array1<float> reached = g_rol.rolenergywav;
+  const Array2<float> reached = g_rol.rolenergywav;
   float emax = 0.0f;
-  for (long c = 1; c <= reached.size(); ++c) emax = std::max(emax, reached(c));
+  for (long c = 1; c <= reached.size(); ++c) emax = std::max(emax, at(reached, c));
   EXPECT_GT(emax, 50.0f);
   g_steer.whgtwav.fill(0.0f);
   g_rol.roldisscoef = 0.1f;
   tqrtest::capture_stdout([] { ROL_SOLVE(); });
   float fmax = 0.0f;
   for (long c = 1; c <= reached.size(); ++c) {
-    EXPECT_EQ(g_rol.rolenergywav(c), reached(c));
-    fmax = std::max(fmax, std::abs(g_rol.rolstrxwav(c)));
+    EXPECT_EQ(at(g_rol.rolenergywav, c), at(reached, c));
+    fmax = std::max(fmax, std::abs(at(g_rol.rolstrxwav, c)));
   }
   EXPECT_GT(fmax, 0.0f);
 }
@@ -353,14 +356,14 @@ TEST_F(RollerTest, OneAndFourThreadsGiveIdenticalFieldsForEachScheme) {
       }
       float emax = 0.0f;
       for (long c = 1; c <= g_steer.ncellwav; ++c) {
-        ASSERT_EQ(g_rol.rolenergywav(c), r1.rolenergywav(c)) << scheme << " " << c;
-        ASSERT_EQ(g_rol.roldisswav(c), r1.roldisswav(c));
-        ASSERT_EQ(g_rol.rolstrxwav(c), r1.rolstrxwav(c));
-        ASSERT_EQ(g_rol.rolstrywav(c), r1.rolstrywav(c));
-        ASSERT_EQ(g_steer.wdisswav(c), s1.wdisswav(c));
-        ASSERT_EQ(g_steer.wstrxwav(c), s1.wstrxwav(c));
-        ASSERT_EQ(g_steer.wstrywav(c), s1.wstrywav(c));
-        emax = std::max(emax, g_rol.rolenergywav(c));
+        ASSERT_EQ(at(g_rol.rolenergywav, c), at(r1.rolenergywav, c)) << scheme << " " << c;
+        ASSERT_EQ(at(g_rol.roldisswav, c), at(r1.roldisswav, c));
+        ASSERT_EQ(at(g_rol.rolstrxwav, c), at(r1.rolstrxwav, c));
+        ASSERT_EQ(at(g_rol.rolstrywav, c), at(r1.rolstrywav, c));
+        ASSERT_EQ(at(g_steer.wdisswav, c), at(s1.wdisswav, c));
+        ASSERT_EQ(at(g_steer.wstrxwav, c), at(s1.wstrxwav, c));
+        ASSERT_EQ(at(g_steer.wstrywav, c), at(s1.wstrywav, c));
+        emax = std::max(emax, at(g_rol.rolenergywav, c));
       }
       EXPECT_GT(emax, 1.0f) << scheme;
       EXPECT_LT(emax, 1.0e5f) << scheme;
@@ -383,8 +386,8 @@ TEST_F(RollerTest, OutputFileWithTheFlagSet) {
             "CREATED DATASET - Roller_Stress_Mag", "CREATED DATASET - Dissipation",
             "CREATED DATASET - Roller_Stress", "*** Roller Finished ****"}))
       << out;
-  const Array1<float> e1 = g_rol.rolenergywav, fx1 = g_rol.rolstrxwav, fy1 = g_rol.rolstrywav;
-  const Array1<float> d1 = g_steer.wdisswav;
+  const Array2<float> e1 = g_rol.rolenergywav, fx1 = g_rol.rolstrxwav, fy1 = g_rol.rolstrywav;
+  const Array2<float> d1 = g_steer.wdisswav;
   g_steer.steercycle = 3;
   const std::string out2 = tqrtest::capture_stdout([] { ROL_SOLVE(); });
   EXPECT_EQ(out2.find("CREATED"), std::string::npos);
@@ -402,11 +405,11 @@ TEST_F(RollerTest, OutputFileWithTheFlagSet) {
   const auto vec = tqrtest::read_dataset(file, "Dataset/Roller_Stress", 2);
   ASSERT_EQ(vec.first_step.size(), static_cast<size_t>(2 * n));
   for (long c = 1; c <= n; ++c) {
-    EXPECT_EQ(energy.first_step[c - 1], e1(c) / 2.0f);
-    EXPECT_FLOAT_EQ(mag.first_step[c - 1], std::hypot(fx1(c), fy1(c)));
-    EXPECT_EQ(diss.first_step[c - 1], d1(c));
-    EXPECT_EQ(vec.first_step[2 * (c - 1)], fx1(c));
-    EXPECT_EQ(vec.first_step[2 * (c - 1) + 1], fy1(c));
+    EXPECT_EQ(energy.first_step[c - 1], at(e1, c) / 2.0f);
+    EXPECT_FLOAT_EQ(mag.first_step[c - 1], std::hypot(at(fx1, c), at(fy1, c)));
+    EXPECT_EQ(diss.first_step[c - 1], at(d1, c));
+    EXPECT_EQ(vec.first_step[2 * (c - 1)], at(fx1, c));
+    EXPECT_EQ(vec.first_step[2 * (c - 1) + 1], at(fy1, c));
   }
   VqStatus st = 0;
   VqId f = -1, g = -1;

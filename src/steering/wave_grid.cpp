@@ -1,0 +1,97 @@
+// The coupling's copy of the wave grid: its description taken from the wave model's first
+// record, the transfer arrays on it, and the names of the interpolation caches.
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "geospatial/geo.h"
+#include "sediment/sediment.h"
+#include "steering/steer_def.h"
+#include "steering/wave_fields.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/text.h"
+#include "waves/wavemodel.h"
+
+namespace tqr {
+
+namespace {
+
+// Width of the flow-to-wave table: the Cartesian and telescoping builder keeps four cells per
+// wave point, the polygonal one up to the most cells around a node.
+long flwav_width() { return g_geo.ncellsimple > 0 ? 4 : std::max(g_geo.nncellmax, 1); }
+
+}  // namespace
+
+void WAVE_WAVEGRID_INIT() {
+  STEER_DEF& s = g_steer;
+  const long ni = s.niwav, nj = s.njwav;
+  s.xwav.resize(ni, 0.0f);
+  s.ywav.resize(nj, 0.0f);
+  s.dxwav.resize(ni, 0.0f);
+  s.dywav.resize(nj, 0.0f);
+  for (Array2<float>* a : {&s.wstrxwav, &s.wstrywav, &s.whgtwav, &s.wperwav, &s.wdisswav,
+                           &s.wunitxwav, &s.wunitywav})
+    a->resize(ni, nj, 0.0f);
+  s.wavmask.resize(ni, nj, 1);
+}
+
+void FLOW_WAVEGRID_INIT() {
+  STEER_DEF& s = g_steer;
+  const long ni = s.niwav, nj = s.njwav, m = flwav_width();
+  for (Array2<float>* a : {&s.depwav, &s.hwav, &s.etawav, &s.uwav, &s.vwav}) a->resize(ni, nj, 0.0f);
+  s.intpflwav.resize_bounds(0, m, 1, ni * nj, 0);
+  s.coefflwav.resize_bounds(1, m, 1, ni * nj, 0.0f);
+}
+
+void FREEMEMORY_FL_WAV() {
+  STEER_DEF& s = g_steer;
+  for (Array1<float>* a : {&s.xwav, &s.ywav, &s.dxwav, &s.dywav}) a->clear();
+}
+
+void STEER_INIT() {
+  STEER_DEF& s = g_steer;
+  const WAVEMODEL_DEF& wm = g_wm;
+  s.intpfilewavfl = rtrim(g_run.wavepath) + "Intpcoef_wavfl.bin";
+  s.intpfileflwav = rtrim(g_run.flowpath) + "Intpcoef_flwav.bin";
+  WAVE_FLGRID_INIT();
+
+  // The widths and depths keep the orientation of the depth file, whatever corner the record
+  // starts from: the grid takes the depth file's counts.
+  s.niwav = wm.ni0 > 0 ? wm.ni0 : wm.wmni;
+  s.njwav = wm.nj0 > 0 ? wm.nj0 : wm.wmnj;
+  s.ncellwav = s.niwav * s.njwav;
+  const long ni = s.niwav, nj = s.njwav;
+  if (ni < 1 || nj < 1 || wm.wmdx.size() < ni || wm.wmdy.size() < nj || wm.wmdep.extent(1) < ni ||
+      wm.wmdep.extent(2) < nj)
+    DIAG_PRINT_ERROR("The wave grid does not match its cell widths and depths",
+                     "  Wave grid: " + std::to_string(ni) + " x " + std::to_string(nj));
+  WAVE_WAVEGRID_INIT();
+  FLOW_WAVEGRID_INIT();
+  for (long j = 1; j <= nj; ++j)
+    for (long i = 1; i <= ni; ++i) s.depwav(i, j) = s.hwav(i, j) = wm.wmdep(i, j);
+
+  const bool bedchanges = g_sed.sedtrans || g_geo.bathyupdate;
+  if (!bedchanges) {
+    s.zbopt = 0;
+  } else {
+    if (s.zbopt < 0) s.zbopt = 1;
+    if (s.zbopt > 0) {
+      s.depwav0.resize(ni, nj, 0.0f);
+      for (long j = 1; j <= nj; ++j)
+        for (long i = 1; i <= ni; ++i) s.depwav0(i, j) = wm.wmdep(i, j);
+    }
+  }
+
+  for (long i = 1; i <= ni; ++i) s.dxwav(i) = wm.wmdx(i);
+  for (long j = 1; j <= nj; ++j) s.dywav(j) = wm.wmdy(j);
+  s.xwav(1) = 0.5f * s.dxwav(1);
+  for (long i = 2; i <= ni; ++i) s.xwav(i) = s.xwav(i - 1) + (s.dxwav(i - 1) + s.dxwav(i)) / 2.0f;
+  s.ywav(1) = 0.5f * s.dywav(1);
+  for (long j = 2; j <= nj; ++j) s.ywav(j) = s.ywav(j - 1) + (s.dywav(j - 1) + s.dywav(j)) / 2.0f;
+  s.azthwav = wm.wmazimuth;
+  s.x0wav = wm.wmx0;
+  s.y0wav = wm.wmy0;
+}
+
+}  // namespace tqr
