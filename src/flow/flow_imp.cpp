@@ -303,9 +303,12 @@ void FLOW_RAINEVAP() {
   FLOW_DEF& f = g_flow;
   MET_DEF& m = g_met;
   const TIME_DEF& t = g_time;
+  // A rate file gives one record per hour of model time: the clock keeps the part of the step
+  // beyond the hour, so that records stay on the hours whatever the step. Constant rates read
+  // nothing.
   m.rainevaptime += t.dtime;
-  if (m.rainevaptime >= 3600.0f) {
-    m.rainevaptime = 0.0f;
+  while (m.rainevapunit && m.rainevaptime >= 3600.0f) {
+    m.rainevaptime -= 3600.0f;
     RAINEVAP_READ_NEXT();
   }
   const float dr = f.grav * t.ramp * m.rainrate * t.dtime / 3600.0f;
