@@ -64,7 +64,7 @@ float scalar_value(const char* defunits, const char* modunits) {
 
 int clipped_count(int n) { return std::clamp(n, 0, 100); }
 
-void set_lagrangian() { g_met.windlagrangian = upper(card_word()).substr(0, 3) == "LAG" ? 1 : 0; }
+void set_lagrangian() { g_met.windlagrangian = card_word().substr(0, 3) == "LAG" ? 1 : 0; }
 
 // The six grid parameters of a gridded wind/pressure input.
 void grid_parameters() {

@@ -64,6 +64,8 @@ float curve_at(int n, const Array1<float>& x, const Array1<float>& y, float t, i
 void WINDCURVE_INIT() {
   MET_DEF& m = g_met;
   const std::string ext = lower(FILEEXT(rtrim(m.wndfile)));
+  // Text curves named without a folder lie in the card file's folder.
+  const std::string file = with_flowpath(rtrim(m.wndfile));
   int n = 0;
   if (ext == "h5") {
     int nt = 0, ns = 0;
@@ -79,9 +81,8 @@ void WINDCURVE_INIT() {
     READ_STDMETFILE(station, rtrim(m.wndpath), start, start + g_time.durhrs / 24.0, n, m.wndcurvetime, m.wndcompx,
                     m.wndcompy);
   } else if (ext == "tsd") {
-    m.wndfile = with_flowpath(rtrim(m.wndfile));
     Array2<float> values;
-    read_tsd_curve(m.wndfile, 2, n, m.wndcurvetime, values);
+    read_tsd_curve(file, 2, n, m.wndcurvetime, values);
     m.wndcompx.resize(n);
     m.wndcompy.resize(n);
     for (int i = 1; i <= n; ++i) {
@@ -89,18 +90,16 @@ void WINDCURVE_INIT() {
       m.wndcompy(i) = values(i, 2);
     }
   } else if (ext == "xys") {
-    m.wndfile = with_flowpath(rtrim(m.wndfile));
-    m.wndpath = with_flowpath(rtrim(m.wndpath));
-    READ_XYS(m.wndfile, n, m.wndcurvetime, m.wndcompx);
+    READ_XYS(file, n, m.wndcurvetime, m.wndcompx);
     int nd = 0;
-    READ_XYS(m.wndpath, nd, m.wndcurvetime, m.wndcompy);
+    READ_XYS(with_flowpath(rtrim(m.wndpath)), nd, m.wndcurvetime, m.wndcompy);
     if (nd != n) lengths_differ();
   } else {
     DIAG_PRINT_ERROR("Unknown wind file format", "  " + rtrim(m.wndfile));
   }
-  require_points(n, "Wind curve", m.wndfile);
+  require_points(n, "Wind curve", file);
   m.nwndcurve = n;
-  m.wndcurvefile = m.wndfile;
+  m.wndcurvefile = file;
   if (g_out.writeasciiinput) {
     m.wndcurvex = m.wndcompx;
     m.wndcurvey = m.wndcompy;

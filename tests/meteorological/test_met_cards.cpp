@@ -134,7 +134,7 @@ TEST_F(MetCards, CardsSetTheirSettings) {
          EXPECT_EQ(m.presambient, 101325.0f);  // not a spelling of the block
          EXPECT_EQ(m.anemheight, 20.0f);
        }},
-      {{"MET_STATION_BEGIN", "  NAME \"North pier\"", "  FILE 42035", "  PATH met/", "  LONGITUDE 75.5",
+      {{"MET_STATION_BEGIN", "  NAME \"North pier\"", "  FILE 42035", "  PATH \"met/\"", "  LONGITUDE 75.5",
         "  LATITUDE 35.2", "  SMOOTHING_WIDTH 4", "  POWER_PARAMETER 0.5", "  WIND_FACTOR 1.1", "MET_STATION_END",
         "MET_STA_BEGIN", "  LATITUDE_LONGITUDE 30 200", "  SMOOTHING_WIDTH 5", "  POWER_PARAMETER 9", "END"},
        [](const MET_DEF& m) {

@@ -179,7 +179,7 @@ TEST_F(MetCurves, BadCurvesStopNamingTheirFile) {
        },
        {"no points", "s.xys"}},
       {"missing pressure", [&](const tqrtest::TempDir&) { pressure("nothere.xys"); },
-       {"Could not find atmospheric pressure curve file: ", "nothere.xys"}},
+       {"Could not find atmospheric pressure curve file:", "nothere.xys"}},
       {"pressure format", [&](const tqrtest::TempDir& d) { d.write("p.dat", "1\n"); pressure("p.dat"); },
        {"Invalid file format for pressure curve", "p.dat"}},
       {"pressure in mb", [&](const tqrtest::TempDir& d) { d.write("p.xys", xys({0, 1}, {101325, 1013})); pressure("p.xys"); },

@@ -146,11 +146,11 @@ TEST(MetStationFile, MissingFileOrNoDataStops) {
   tqrtest::TempDir dir;
   const double s = day(2021, 6, 1), e = day(2021, 6, 2);
   std::string out = tqrtest::stop_text([&] { read(dir, s, e); });
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not find Met Station File: ", "42035h2021.txt"})) << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not find Met Station File:", "42035h2021.txt"})) << out;
   station_file(dir, 2021, line(2021, 6, 1, 3, 0, 999, 5) + line(2021, 6, 1, 4, 0, 100, 99));
   out = tqrtest::stop_text([&] { read(dir, s, e); });
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"No valid data found for Met Station: ", "42035", " Remove station or replace with another"}))
+      out, {"No valid data found for Met Station:", "42035", "Remove station or replace with another"}))
       << out;
 }
 

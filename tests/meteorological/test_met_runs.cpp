@@ -82,14 +82,21 @@ TEST_F(MetRun, InverseBarometerRaisesABoundaryString) {
   for (int j = 0; j < 10; ++j) ids += " " + std::to_string(1 + 100 * j);
   dir.write("basin.bid", "1\n10\n" + ids + "\n");
   dir.write("pres.xys", xys({0, 100}, {100325, 100325}));
-  basin("SIMULATION_DURATION 6 hrs\nRAMP_DURATION 2 hrs\nPRESSURE_CURVE pres.xys\n"
+  basin("SIMULATION_DURATION 10 hrs\nRAMP_DURATION 5 hrs\nPRESSURE_CURVE pres.xys\nWATER_DENSITY 1025\n"
         "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0\n  WSE_END\nBOUNDARY_END\n");
   ASSERT_EQ(g_bnd.nhstr, 1);
-  steps(360);
   const float rise = 1000.0f / (1025.0f * 9.81f);
-  EXPECT_NEAR(rise, 0.0995f, 0.0001f);
-  EXPECT_NEAR(g_bnd.h_str(1).wsebnd(1), rise, 1e-5f);
-  for (int i = 1; i <= g_geo.ncells; ++i) ASSERT_NEAR(g_flow.p(i) / g_flow.grav, rise, 0.001f) << i;
+  ASSERT_NEAR(rise, 0.0995f, 0.0001f);
+  // After the ramp (a slow one: the basin's quarter-wave seiche is barely excited) every cell
+  // stays within 1 mm of the raised level.
+  float worst = 0.0f;
+  steps(600, [&] {
+    if (g_time.timehrs < 5.0f) return;
+    EXPECT_NEAR(g_bnd.h_str(1).wsebnd(1), rise, 1e-5f);
+    for (int i = 1; i <= g_geo.ncells; ++i) worst = std::max(worst, std::fabs(g_flow.p(i) / g_flow.grav - rise));
+  });
+  EXPECT_LT(worst, 0.001f);
+  EXPECT_GT(g_time.timehrs, 9.99f);
 }
 
 // The combined rate file gives one record per hour of model time, whatever the step; constant
@@ -158,7 +165,7 @@ TEST_F(MetRun, SummaryOfTheWindAndItsAbsence) {
   g_met.windformat = 0;
   g_met.presfile = "storm.pre";
   out = tqrtest::stop_text([] { MET_PRINT(); });
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not find pressure file: ", "storm.pre"})) << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not find pressure file:", "storm.pre"})) << out;
 }
 
 TEST_F(MetRun, StationAndGriddedInputStopAtStartUpNamingTheCard) {
@@ -169,9 +176,10 @@ TEST_F(MetRun, StationAndGriddedInputStopAtStartUpNamingTheCard) {
   };
   for (const auto& [cards, card] : cases) {
     SCOPED_TRACE(card);
-    const std::string out = tqrtest::stop_text(
-        [&] { start_run("case.tqcards", "TELESCOPING_FILE \"case.tel\"\n" + tqrtest::run_cards("1") + cards, still); });
-    EXPECT_TRUE(tqrtest::contains_in_order(out, {"not available yet", card})) << out;
+    EXPECT_THROW(start_run("case.tqcards", "TELESCOPING_FILE \"case.tel\"\n" + tqrtest::run_cards("1") + cards, still),
+                 StopRequest);
+    const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+    EXPECT_TRUE(tqrtest::contains_in_order(diag, {"not available yet", card})) << diag;
   }
 }
 
