@@ -88,7 +88,11 @@ struct MET_DEF {
   bool rainevapon = false;
   float rainrate = 0.0f, evaprate = 0.0f;
   std::string rainevapfile, raincurvefile, evapcurvefile;
-  std::shared_ptr<std::ifstream> rainevapunit;  // open rate file; null when none
+  struct RateFile {
+    std::string name;  // the file as opened
+    std::ifstream in;
+  };
+  std::shared_ptr<RateFile> rainevapunit;  // open rate file; null when none
   int rainevapline = 0;  // line of the rate file read last
   float rainevaptime = 0.0f;
 

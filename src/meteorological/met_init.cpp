@@ -18,16 +18,10 @@ namespace {
   DIAG_PRINT_ERROR(what + " not available yet", "  Remove the card " + card + " from the card file");
 }
 
-// Opens the combined rate file, skips its header line and reads the pair of the start time.
+// Opens the combined rate file and reads the pair of the start time (after its header line).
 void open_rate_file() {
   MET_DEF& m = g_met;
   m.rainevapfile = with_flowpath(rtrim(m.rainevapfile));
-  if (!file_exists(m.rainevapfile))
-    DIAG_PRINT_ERROR("Could not find precipitation/evaporation file: ", m.rainevapfile);
-  m.rainevapunit = std::make_shared<std::ifstream>(native_path(m.rainevapfile));
-  std::string header;
-  if (!*m.rainevapunit || !std::getline(*m.rainevapunit, header))
-    DIAG_PRINT_ERROR("Could not read precipitation/evaporation file: ", m.rainevapfile);
   m.rainevapline = 1;
   RAINEVAP_READ_NEXT();
   m.rainevaptime = 0.0f;
@@ -67,12 +61,21 @@ void RAINEVAP_READ_NEXT() {
   MET_DEF& m = g_met;
   const int want = m.rainevapline + 1;
   std::string line;
-  if (!m.rainevapunit || !std::getline(*m.rainevapunit, line))
-    DIAG_PRINT_ERROR("End of precipitation/evaporation file: " + m.rainevapfile, "  Line " + fmt::I0(want));
+  if (!m.rainevapunit || m.rainevapunit->name != m.rainevapfile) {
+    // Opened on first use (or when the name changed), past the lines read already.
+    if (!file_exists(m.rainevapfile)) DIAG_PRINT_ERROR("Could not find rain and evaporation file: ", m.rainevapfile);
+    m.rainevapunit = std::make_shared<MET_DEF::RateFile>();
+    m.rainevapunit->name = m.rainevapfile;
+    m.rainevapunit->in.open(native_path(m.rainevapfile));
+    for (int k = 0; k < m.rainevapline && std::getline(m.rainevapunit->in, line); ++k) {
+    }
+  }
+  if (!std::getline(m.rainevapunit->in, line))
+    DIAG_PRINT_ERROR("End of rain and evaporation file: " + m.rainevapfile, "  Line " + fmt::I0(want));
   ListReader r{std::string_view(line)};
   float rain = 0.0f, evap = 0.0f;
   if (!r.real(rain) || !r.real(evap))
-    DIAG_PRINT_ERROR("Problem reading precipitation/evaporation file: " + m.rainevapfile, "  Line " + fmt::I0(want));
+    DIAG_PRINT_ERROR("Problem reading rain and evaporation file: " + m.rainevapfile, "  Line " + fmt::I0(want));
   m.rainrate = rain;
   m.evaprate = evap;
   m.rainevapline = want;
