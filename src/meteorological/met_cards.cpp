@@ -135,10 +135,10 @@ void read_block(const std::string& begin, Inner&& inner, bool* proj_given = null
 }
 
 // The longitude convention of the station cards: a value below 180 changes sign (west positive).
-float station_longitude(float lon) {
+float station_longitude(float lon, const std::string& card) {
   if (lon < 0.0f)
     DIAG_PRINT_WARNING("Negative station longitude " + fmt::F0(lon, 4) + " is stored as " + fmt::F0(-lon, 4),
-                       card_place("LONGITUDE"));
+                       card_place(card));
   return lon < 180.0f ? -lon : lon;
 }
 
@@ -363,13 +363,13 @@ void METSTA_BLOCK() {
     } else if (c == "LATITUDE_LONGITUDE") {
       CardItems items;
       s.lat = items.real();
-      s.lon = station_longitude(items.real());
+      s.lon = station_longitude(items.real(), c);
       set_geographic_degrees();
     } else if (c == "LATITUDE") {
       s.lat = CardItems().real();
       set_geographic_degrees();
     } else if (c == "LONGITUDE") {
-      s.lon = station_longitude(CardItems().real());
+      s.lon = station_longitude(CardItems().real(), c);
       set_geographic_degrees();
     } else if (is_one_of(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
       s.wfac = CardItems().real();

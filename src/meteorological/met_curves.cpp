@@ -143,6 +143,9 @@ void PRESCURVE_INIT() {
 
 void WINDCURVE_EVAL() {
   MET_DEF& m = g_met;
+  // The set-up refuses a curve without points: with none read, the constant wind and stress
+  // stay as they were set.
+  if (m.nwndcurve < 1) return;
   const float t = g_time.timehrs;
   float w[3];
   int p = 0;
@@ -158,6 +161,7 @@ void WINDCURVE_EVAL() {
 
 void PRESCURVE_EVAL() {
   MET_DEF& m = g_met;
+  if (m.nprescurve < 1) return;  // no curve read
   const FLOW_DEF& f = g_flow;
   const float p = curve_at(m.nprescurve, m.prescurvetime, m.prescurve, g_time.timehrs, m.prescurveinc);
   const float deta = (m.presambient - p) * g_time.ramp / (f.rhow * f.grav);
