@@ -303,10 +303,13 @@ void FLOW_RAINEVAP() {
   FLOW_DEF& f = g_flow;
   MET_DEF& m = g_met;
   const TIME_DEF& t = g_time;
-  m.rainevaptime += t.dtime;
-  if (m.rainevaptime >= 3600.0f) {
-    m.rainevaptime = 0.0f;
-    RAINEVAP_READ_NEXT();
+  // A rate file gives one record per hour of model time: after the step that passes k hours,
+  // record k + 1 is in force whatever the step (and after a hot start); the clock keeps the time
+  // since the last hour. Constant rates read nothing.
+  if (m.rainevapunit) {
+    const double hours = std::floor(t.timesec8 / 3600.0);
+    while (m.rainevapline - 1 < hours + 1.0) RAINEVAP_READ_NEXT();
+    m.rainevaptime = static_cast<float>(t.timesec8 - 3600.0 * hours);
   }
   const float dr = f.grav * t.ramp * m.rainrate * t.dtime / 3600.0f;
   const float dn = f.grav * t.ramp * (m.rainrate - m.evaprate) * t.dtime / 3600.0f;
