@@ -102,7 +102,7 @@ TEST(ExplicitProgram, OutputTimesAreThoseOfTheImplicitRunOfTheSameCards) {
     SCOPED_TRACE(scheme);
     tqrtest::TempDir dir;
     const tqrtest::RunResult r =
-        run_chan(dir, chan_cards(scheme, "50") + "TIME_LIST_1 1 0 1 0.2 hrs\n");
+        run_chan(dir, chan_cards(scheme, "45") + "TIME_LIST_1 1 0 1 0.2 hrs\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("using explicit") != std::string::npos, scheme == std::string("EXP"));
     times.push_back(h5_floats(level_file(dir.path()), "/Simulation/Water_Elevation/Times"));
