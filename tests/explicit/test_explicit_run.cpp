@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/tel_fixture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +214,25 @@ TEST(ExplicitProgram, StartUpListsAdvancedCardsAndKeepsEarlierHotStartFiles) {
   EXPECT_EQ(r.out.find("   BalanceCheck"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("The explicit solver writes no hot-start files"), std::string::npos) << r.out;
   EXPECT_EQ(tqrtest::read_file(dir.path() / "old_hot.h5"), "from an earlier run\n");
+}
+
+TEST(ExplicitProgram, TelescopingRunStepsTheClockWithItsOutputAndProgressLines) {
+  tqrtest::TempDir dir;
+  dir.write("case.tel", tqrtest::tel_grid_3x3());
+  dir.write("case.tqcards",
+            "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\n"
+            "SOLUTION_SCHEME EXP\nEXPLICIT_PRINT_INTERVAL 10 min\nTIME_LIST_1 1 0 0.5 0.25 hrs\n"
+            "WSE_OUT_TIMES_LIST 1\n");
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {"\n      using explicit telescoping grid solver\n", "\n NTHR = ",
+                                        "START OF SIMULATION", "\n 10 of 30 time steps",
+                                        "\n 20 of 30 time steps", "\n 30 of 30 time steps",
+                                        "END OF SIMULATION"}))
+      << r.out;
+  EXPECT_EQ(count_of(r.out, " time steps\n"), 3u);
+  const fs::path out = fs::exists(dir.path() / "case_wse.h5") ? dir.path() / "case_wse.h5" : dir.path() / "case_sol.h5";
+  EXPECT_EQ(h5_floats(out, "/Simulation/Water_Elevation/Times"), (std::vector<float>{0.0f, 0.25f, 0.5f}));
 }
 
 }  // namespace
