@@ -111,6 +111,8 @@ void UPDATEDUMMYCELLS(Array1<float>& values);
 
 // Step opening: step count, model clock, hours and ramp.
 void EXP_TIMING();
+// Place of the step in the update cycle: a new cycle (cyclefirst) every ncycle steps.
+void EXP_UPDATE_CYCLE();
 // Step closing: the new level becomes the old one; dummy cells take their active cell's level.
 void UPDATE_VARIABLES();
 

@@ -108,8 +108,9 @@ void explicit_end() {
   FLOW_CLEANUP();
 }
 
-// Opens a new update cycle every ncycle steps.
-void advance_cycle() {
+}  // namespace
+
+void EXP_UPDATE_CYCLE() {
   EXP_DEF& e = g_exp;
   if (e.icycle == e.ncycle) {
     e.icycle = 1;
@@ -119,8 +120,6 @@ void advance_cycle() {
     e.cyclefirst = false;
   }
 }
-
-}  // namespace
 
 void EXP_PROGRESS_LINE() {
   EXP_DEF& e = g_exp;
@@ -163,7 +162,7 @@ void TQR_FLOW_EXP_C() {
   while (t.simdur > t.timesec) {
     EXP_TIMING();
     if (g_run.waveon) WAVE_EVAL();
-    advance_cycle();
+    EXP_UPDATE_CYCLE();
     // The step's parallel loops run on the processors that other programs leave free.
     const LoadAdaptedTeam team;
     UPDATE_WSE_BC();
@@ -229,7 +228,7 @@ void TQR_FLOW_EXP_T() {
   while (t.simdur > t.timesec) {
     EXP_TIMING();
     if (g_run.waveon) WAVE_EVAL();
-    advance_cycle();
+    EXP_UPDATE_CYCLE();
     explicit_step_end();
   }
   explicit_end();

@@ -295,6 +295,16 @@ TEST_F(ExplicitSetup, TimeAdvanceAccumulatesInDoubleAndRampsFromTheSingleHours) 
   EXPECT_NEAR(g_time.timehrs, 100000.0f / 3600.0f, 1.0e-5f);
 }
 
+TEST_F(ExplicitSetup, RefreshesRunOnTheFirstStepOfEveryTwentyStepCycle) {
+  std::vector<int> first;
+  for (int step = 1; step <= 45; ++step) {
+    EXP_UPDATE_CYCLE();
+    if (g_exp.cyclefirst) first.push_back(step);
+    EXPECT_EQ(g_exp.icycle, (step - 1) % 20 + 1) << step;
+  }
+  EXPECT_EQ(first, (std::vector<int>{1, 21, 41}));
+}
+
 // Columns of 100 m, rows of 100 m; depth -999 leaves a cell out.
 void read_grid(const tqrtest::TempDir& dir, int nx, int ny, const std::vector<float>& depths) {
   g_geo = GEO_DEF{};
