@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-
 #include <vector>
 
 #include "main/registry.h"
@@ -14,7 +13,9 @@ namespace tqr {
 // Runs every module through defaults, cards, initialisation and summaries, then the initial
 // condition or hot start, the wave set-up and the first derived flow state (implicit solver).
 void PRESTART();
-// The same sequence for the explicit solver (declared with the explicit record).
+// (The explicit solver's run of the same sequence, PRESTART_EXP_SHARED, is declared in
+// explicit/explicit.h.)
+
 // Recognises the cards that are read elsewhere (version and coupling cards); takes no action.
 void IGNR_CARDS(const std::string& card, bool& found);
 // Cell latitudes ("Lats") or longitudes ("Lons") over the active cells, from the CELL_LATITUDES

@@ -216,6 +216,19 @@ TEST(ExplicitProgram, StartUpListsAdvancedCardsAndKeepsEarlierHotStartFiles) {
   EXPECT_EQ(tqrtest::read_file(dir.path() / "old_hot.h5"), "from an earlier run\n");
 }
 
+TEST(ExplicitProgram, InitialConditionLevelIsReplacedByTheDatumWithAWarning) {
+  tqrtest::TempDir dir;
+  ASSERT_EQ(run_chan(dir, chan_cards("IMP", "60")).status, 0);
+  fs::copy_file(level_file(dir.path()), dir.path() / "ic.h5");
+  const tqrtest::RunResult r =
+      run_chan(dir, chan_cards("EXP", "60") +
+                        "SIMULATION_DURATION 2 hrs\nINITIAL_CONDITION_FILE ic.h5 Simulation/\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {"Hot Start Time:", "WARNING: The explicit solver starts from a water level of 0",
+                                        "START OF SIMULATION", "\n 60 of 120 time steps"}))
+      << r.out;
+}
+
 TEST(ExplicitProgram, TelescopingRunStepsTheClockWithItsOutputAndProgressLines) {
   tqrtest::TempDir dir;
   dir.write("case.tel", tqrtest::tel_grid_3x3());
