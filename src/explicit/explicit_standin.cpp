@@ -1,12 +1,30 @@
-// STAND-IN: replaced by the explicit solver (delete this file when it lands).
-#include "explicit/explicit_driver.h"
-#include "utilities/diag_lib.h"
+// STAND-IN: set-ups and kernels of the explicit step that are not built yet. Each does nothing, so
+// a run keeps its starting state while its clock, output and progress lines run as they will.
+// Replace each routine with the real one as it lands (delete this file when the last one has).
+#include "explicit/explicit.h"
 
 namespace tqr {
 
-void TQR_FLOW_EXP_GRIDTYPE() {
-  DIAG_PRINT_ERROR("The explicit solver is not available yet",
-                   "  Use the implicit scheme (SOLUTION_SCHEME IMP)");
-}
+void INITIALIZE_ACTIVITYARRAY() {}
+void INITIALIZE_BC() {}
+void INITIALIZE_WABC() {}
+void INITIALIZE_EXTRAPOLATIONS_CWR() {}
+void INITIALIZE_TRANSPORT() { g_exp.sedclock = 0.0f; }
+void INITIALIZE_STRUCTURES_CWR() {}
+void UPDATE_WSE_BC() {}
+void UPDATE_Q_BC() {}
+void UPDATE_UV_FROM_QXQY() {}
+void UPDATE_Q_AND_U_EXTRAPOLATIONS() {}
+void DERIVATIVEEXP() {}
+void DISWALLEXP() {}
+void UPDATE_MOMENTUM() {}
+void UPDATE_WETDRY() {}
+void UPDATE_WSE() {}
+void UPDATE_WABC() {}
+void UPDATE_SEDTRANS() {}
+void SED_EXP() {}
+void UPDATE_SALINITY() {}
+void RAIN_EVAP() {}
+void UPDATE_CULVERTS() {}
 
 }  // namespace tqr

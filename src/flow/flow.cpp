@@ -45,6 +45,7 @@ void FLOW_DEFAULT() {
   const float kwbversion = g_flow.kwbversion;
   g_flow = FLOW_DEF{};
   g_flow.kwbversion = kwbversion;
+  g_flow.expprtint = -1.0f;  // explicit progress interval chosen from the step until the card gives one
   g_time = TIME_DEF{};
 }
 

@@ -1,8 +1,11 @@
 #include "main/registry.h"
 
+#include <string_view>
+
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
 #include "dredge/dredge.h"
+#include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -75,6 +78,15 @@ const std::vector<CardReader>& card_chain() {
   return chain;
 }
 
+const std::vector<CardReader>& explicit_card_chain() {
+  static const std::vector<CardReader> chain = [] {
+    std::vector<CardReader> c = card_chain();
+    c.push_back({"BALANCECHECK_CARDS", reader<BALANCECHECK_CARDS>});
+    return c;
+  }();
+  return chain;
+}
+
 const std::vector<CardReader>& scheme_card_chain() {
   static const std::vector<CardReader> chain = {
       {"GEO_CARDS", reader_msg<GEO_CARDS, false>},
@@ -119,6 +131,16 @@ const std::vector<StageStep>& init_stage() {
       {"STAT_INIT", STAT_INIT, nullptr},
       {"DREDGE_INIT", DREDGE_INIT, dredge_on},
   };
+  return stage;
+}
+
+const std::vector<StageStep>& explicit_init_stage() {
+  static const std::vector<StageStep> stage = [] {
+    std::vector<StageStep> s;
+    for (const StageStep& step : init_stage())
+      if (std::string_view(step.name) != "SOLV_INIT") s.push_back(step);
+    return s;
+  }();
   return stage;
 }
 

@@ -21,9 +21,11 @@ struct StageStep {
 };
 
 const std::vector<CardReader>& card_chain();          // start-up card pass, in order
+const std::vector<CardReader>& explicit_card_chain();  // the same, then the balance check
 const std::vector<CardReader>& scheme_card_chain();   // scheme pre-scan (grid, flow; quiet)
 const std::vector<StageStep>& defaults_stage();
 const std::vector<StageStep>& init_stage();
+const std::vector<StageStep>& explicit_init_stage();  // the same without the matrix solvers
 const std::vector<StageStep>& summary_stage();
 
 // Offers a card to the readers of `chain` in order until one takes it; true when one did.

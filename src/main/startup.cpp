@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "derivatives/derivatives.h"
+#include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -45,6 +46,13 @@ CardFile& open_card_file(const std::string& file) {
   if (cf.is_open()) cf.close();
   if (!cf.open(file)) DIAG_PRINT_ERROR("Unable to open card file: " + rtrim(file));
   return cf;
+}
+
+// "name.ext" of a file name, for the lines that name the card files being read.
+std::string name_and_ext(const std::string& file) {
+  std::string folder, name, ext;
+  FILEPARTS(file, folder, name, ext);
+  return rtrim(name) + "." + rtrim(ext);
 }
 
 void remove_if_exists(const std::string& file) {
@@ -100,14 +108,14 @@ void SOLUTION_SCHEME_OPTION() {
   if (file_exists(g_run.telfile)) g_geo.igridtype = 1;
 }
 
-void read_card_file(const std::string& file) {
+void read_card_file(const std::string& file, const std::vector<CardReader>& chain) {
   CardFile& cf = open_card_file(file);
   std::string name;
   while (cf.read_card_name(name)) {
     if (starts_with(name, "END_PARAMETERS")) break;
     if (name[0] == '!' || name[0] == '#' || name[0] == '*') continue;
     if (rtrim(name).empty()) continue;  // a line without a readable name holds no card
-    if (!offer_card(card_chain(), name)) ADDUNKNOWNCARD2LIST(77);
+    if (!offer_card(chain, name)) ADDUNKNOWNCARD2LIST(77);
   }
   cf.close();
 }
@@ -191,7 +199,13 @@ void read_grid() {
 
 }  // namespace
 
-void PRESTART() {
+namespace {
+
+// The start-up of both flow drivers. The explicit one also offers every card to the balance-check
+// reader, names the card files it reads, lists the cards nobody took as advanced cards, keeps the
+// hot-start files of an earlier run (it writes none), initialises no matrix solver, does not extend
+// the run for a hot start, starts from no initial-level hook and reports the thread count.
+void start_up(bool expl) {
   FLOW_DEF& f = g_flow;
   TIME_DEF& t = g_time;
 
@@ -199,31 +213,49 @@ void PRESTART() {
   scan_card_version();
 
   console_line("Setting Module Defaults");
-  run_stage(defaults_stage());
+  {
+    // The pre-scan's scheme outlives the defaults: every card of the pass is read knowing it,
+    // wherever SOLUTION_SCHEME stands in the file.
+    const int nfsch = f.nfsch;
+    const bool flowexp = f.flowexp, flowimp = f.flowimp;
+    run_stage(defaults_stage());
+    f.nfsch = nfsch;
+    f.flowexp = flowexp;
+    f.flowimp = flowimp;
+  }
+  if (expl) EXP_DEFAULT();
 
   g_geo.ngridorigin = 0;
   g_run.advused = false;
-  read_card_file(g_run.ctlfile);
+  const std::vector<CardReader>& chain = expl ? explicit_card_chain() : card_chain();
+  if (expl) console_line("Reading TQR-Flow Card File: " + name_and_ext(g_run.ctlfile));
+  read_card_file(g_run.ctlfile, chain);
   if (file_exists(f.advfile)) {
     g_run.advused = true;
-    read_card_file(f.advfile);
+    if (expl) console_line("Reading TQR-Flow Advanced Card File: " + name_and_ext(f.advfile));
+    read_card_file(f.advfile, chain);
   }
 
   ASSIGN_PROJ_NAMES(g_geo.projfl);
 
   if (g_run.nunknown() > 0) {
-    DIAG_PRINT_WARNING("Unknown cards found:");
+    DIAG_PRINT_WARNING(expl ? "Advanced cards found:" : "Unknown cards found:");
     for (const UNKNOWN_CARD& c : g_run.unknowncards) DIAG_PRINT_MESSAGE("  " + rtrim(c.name));
   }
 
   startup_checks();
   HOT_CHECK_OUTPUT_NAMES();
-  delete_stale_hotstart_files();
+  if (!expl) {
+    delete_stale_hotstart_files();
+  } else if (g_hot.coldstart && g_hot.hotout) {
+    DIAG_PRINT_WARNING("The explicit solver writes no hot-start files",
+                       "  Hot-start files of an earlier run are kept");
+  }
   read_grid();
 
   console_line("Initializing Modules");
   HOT_PEEK_START_TIME();
-  run_stage(init_stage());
+  run_stage(expl ? explicit_init_stage() : init_stage());
 
   run_stage(summary_stage());
   console_line("");
@@ -234,7 +266,7 @@ void PRESTART() {
     HOT_READ();
     // hotstarttime is -1 when the outputs start afresh at time 0.
     const float start = std::max(g_hot.hotstarttime, 0.0f);
-    if (g_hot.extendrun) {
+    if (g_hot.extendrun && !expl) {
       t.simdur += start * 3600.0f;
       DIAG_PRINT_MESSAGE("Hot Start: Total Simulation time extended by " + fmt::F0(start, 3) + " hours");
     }
@@ -246,8 +278,15 @@ void PRESTART() {
 
   WAVE_INIT();
   if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
-  if (!g_hot.coldstart) HOT_INIT();
-  else INITIAL_LEVEL_STANDIN();
+  if (expl) console_line("NTHR = " + fmt::I0(f.nthreads));
+  if (!g_hot.coldstart) {
+    HOT_INIT();
+    if (expl)
+      DIAG_PRINT_WARNING("The explicit solver starts from a water level of 0",
+                         "  The water levels of the initial condition are not used");
+  } else if (!expl) {
+    INITIAL_LEVEL_STANDIN();
+  }
 
   // First wet state; a model that is dry everywhere runs with ponding.
   // The trial pass without ponding closes the faces of every cell it dries: fluxes that came
@@ -289,6 +328,12 @@ void PRESTART() {
   HOT_RESTORE_VISCOSITY();
   HOT_SED_RESTART();
 }
+
+}  // namespace
+
+void PRESTART() { start_up(false); }
+
+void PRESTART_EXP_SHARED() { start_up(true); }
 
 namespace {
 

@@ -94,6 +94,9 @@ void formulation_card() {
     else if (w == "LUND_VANT" || w == "EXNER") f = 2;
     else if (w == "A-D") f = 3;
     else if (w == "COHES") f = 5;
+  } else {
+    DIAG_PRINT_WARNING("SED_TRAN_FORMULATION has no effect: no SOLUTION_SCHEME card was given",
+                       "  The card's formulation is not used");
   }
 }
 

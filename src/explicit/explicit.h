@@ -1,0 +1,153 @@
+// The explicit flow solver's record (EXP_DEF) and its start-up, state and time-advance routines.
+//
+// Cartesian layout: water levels at cell centres, unit discharges (m2/s) on faces. Each cell owns
+// its west face (qx, x quantities), its south face (qy, y quantities) and its south-west corner;
+// the north and east faces of a cell are those of its north and east neighbours, the outer faces
+// on the north and east edges those of the dummy cells there. Every kernel reads the old level
+// (eta, qxold, qyold) and writes the new one (etanew, qx, qy); UPDATE_VARIABLES makes the new
+// level the old one at the end of the step.
+#pragma once
+
+#include <memory>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "explicit/explicit_sed.h"
+#include "utilities/array.h"
+
+namespace tqr {
+
+struct EXP_DEF : EXPSED_DEF {
+  // ---- Set by the explicit card pass (READCARDFILE_EXP) ----
+  float dtexp = 0.0f;     // explicit time step, s (copy of the flow time step)
+  float hdryexp = 0.0f;   // explicit drying depth, m (copy of the minimum depth)
+  int lundopt = 1;        // option handed to the legacy Lund-VANT and A-D formulas
+  float salinterval = 0.0f;  // salinity update interval, s
+  float extrapcoef = 0.0f;   // boundary advection extrapolation coefficient
+  // Water-level offset series of the water-level boundaries
+  bool modbc = false;
+  std::vector<float> modbctime, modbcval;  // hours, m
+  int modbcidx = 1;
+  // Cohesive sediment constants
+  float cohe = 0.0f, cohtaue = 0.0f, cohtaud = 0.0f, cohwsmax = 0.0f, cohcmax = 0.0f,
+        cohcpeak = 0.0f, cohwsebc = 0.0f, cohdiff = 1.0f;
+  std::string cohbcfile;
+  bool cohbcin = false;
+  bool cohtcvar = false;
+  int ncohtc = 0;
+  std::vector<float> cohtcdep, cohtcero, cohtcdepo;  // depth below datum, erosion, deposition
+  // Rubble mounds (cells in full-grid numbers as given on the card)
+  bool structxon = false, rmxon = false;
+  int nrmx = 0;
+  std::vector<int> rmxcell, rmxcell0;
+  std::vector<float> rmxpor, rmxdep0, rmxhc, rmxa, rmxb;
+  float rmxbase = 0.0f;
+  // Culverts (end cells in full-grid numbers as given on the card)
+  bool culonx = false;
+  int nculx = 0;
+  std::vector<int> culx1, culx2;
+  std::vector<float> culinvx, culdiax, culfricx, cullenx;
+  // Rain and evaporation: the hourly file stays open for the run
+  bool rfon = false;
+  std::string rffile;
+  std::shared_ptr<std::ifstream> rfin;
+  float rffracro = 0.0f;
+
+  // ---- Set by the first card pass (BALANCECHECK_CARDS) ----
+  bool balcheck = false;
+  double balinterval = 0.0;  // s
+
+  // ---- Set by the explicit start-up settings (PRESTART_EXP) ----
+  bool expadv = false;      // advection terms of the Cartesian momentum on
+  bool exptermon = true;    // mixing terms of the Cartesian momentum on
+  float extrapwt1 = 1.0f;   // outflow extrapolation weight
+  float extrapwt2 = 0.0f;   // inflow extrapolation weight (extrapcoef)
+  float tstartexp = 0.0f;   // start time, hours
+  bool wavesexp = false;    // coupled with the spectral wave model
+  bool sedlegacy = false, legwatanabe = false, leglundvant = false, legadeq = false;
+  double slopecoefd = 0.0;
+  double twopid = 0.0, rhowhalf = 0.0, rhoweighth = 0.0, awatfac = 0.0;
+  float porfac = 1.0f;      // 1 / (1 - porosity) of the legacy bed change
+
+  // ---- Cartesian state (INITIALIZE_FLOW_ARRAYS); extent ncellsD ----
+  Array2<int> activity;     // (ncellsD, 3): -1 computed by the kernels, 0 set elsewhere
+  Array1<int> ghostcell;    // (ncellsD - ncells): active cell that dummy cell ncells+j mirrors
+  Array1<float> qx, qy, qxold, qyold, etanew, uface, vface;
+  Array1<float> momxx, momyy, momxy, momyx, momdivx, momdivy;
+  Array1<float> rhorel, ucsed, vcsed;
+  int ncornercells = 0, nghostcorners = 0;
+  Array1<int> cornercells;
+  Array2<int> ghostcorners;  // (4, nghostcorners): N, Q, i, NW
+
+  // ---- Time loop ----
+  int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it
+  bool cyclefirst = true;
+  float sedclock = 0.0f;         // flow time since the last explicit sediment step, s
+  float dredgetimer = 0.0f;      // flow time since the last dredging, s
+  float rftime = 0.0f;           // rain clock, s
+  int nsteptot = 0;              // step total of the progress line
+};
+extern EXP_DEF g_exp;
+
+void EXP_DEFAULT();
+
+// Shared start-up of the explicit drivers (main/startup.cpp).
+void PRESTART_EXP_SHARED();
+
+// Balance-check card of the first card pass: "BalanceCheck" followed by the interval in seconds.
+void BALANCECHECK_CARDS(const std::string& card, bool& found);
+// Second pass over the card file for the cards only the explicit solver reads.
+void READCARDFILE_EXP();
+// Settings derived from the cards (term switches, weights, legacy sediment family, intervals).
+void PRESTART_EXP();
+// Releases the implicit solver's work arrays that nothing in an explicit run reads.
+void ZIMPLICIT_VAR_DEALLOCATE();
+
+// Cartesian arrays, ghost-cell map, corner lists and the starting water level.
+void INITIALIZE_FLOW_ARRAYS();
+// Fills every dummy cell of `values` (extent ncellsD) from the active cell it mirrors.
+void UPDATEDUMMYCELLS(Array1<float>& values);
+
+// Step opening: step count, model clock, hours and ramp.
+void EXP_TIMING();
+// Place of the step in the update cycle: a new cycle (cyclefirst) every ncycle steps.
+void EXP_UPDATE_CYCLE();
+// Step closing: the new level becomes the old one; dummy cells take their active cell's level.
+void UPDATE_VARIABLES();
+
+// Progress line " N of M time steps" at the interval of EXPLICIT_PRINT_INTERVAL (default 300 s,
+// 30 s for steps below 0.25 s), to the console and the diagnostic file.
+void EXP_PROGRESS_LINE();
+
+// Console helpers that no run path calls.
+void ZPRINT_HEADER();
+void PRINT_STATUS();
+void SMOOTH(float* values, int n, int passes);
+
+// ---- Set-ups and kernels of the explicit step ----
+void INITIALIZE_ACTIVITYARRAY();
+void INITIALIZE_BC();
+void INITIALIZE_WABC();
+void INITIALIZE_EXTRAPOLATIONS_CWR();
+void INITIALIZE_TRANSPORT();
+void INITIALIZE_STRUCTURES_CWR();
+void UPDATE_WSE_BC();
+void UPDATE_Q_BC();
+void UPDATE_UV_FROM_QXQY();
+void UPDATE_Q_AND_U_EXTRAPOLATIONS();
+void DERIVATIVEEXP();
+void DISWALLEXP();
+void UPDATE_MOMENTUM();
+void UPDATE_WETDRY();
+void UPDATE_WSE();
+void UPDATE_WABC();
+void UPDATE_SEDTRANS();
+void SED_EXP();
+void UPDATE_SALINITY();
+void RAIN_EVAP();
+void UPDATE_CULVERTS();
+// Telescoping driver.
+void TQR_FLOW_EXP_T();
+
+}  // namespace tqr

@@ -1,0 +1,237 @@
+#include "explicit/explicit_driver.h"
+
+#include <cmath>
+#include <string>
+
+#include "dredge/dredge.h"
+#include "explicit/explicit.h"
+#include "flow/flow.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "main/driver.h"
+#include "main/team.h"
+#include "meteorological/met.h"
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "statistics/statistics.h"
+#include "steering/wave_fields.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+#include "utilities/stop.h"
+#include "utilities/time_helpers.h"
+
+namespace tqr {
+
+namespace {
+
+// Cell-centred velocities of the active cells from their west/east and south/north face
+// velocities; dummy cells take those of the cell they mirror.
+void cell_velocities() {
+  const EXP_DEF& e = g_exp;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    f.u(i) = (e.uface(i) + e.uface(g.cell2cell(2, i))) / 2.0f;
+    f.v(i) = (e.vface(i) + e.vface(g.cell2cell(1, i))) / 2.0f;
+    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
+  }
+  UPDATEDUMMYCELLS(f.u);
+  UPDATEDUMMYCELLS(f.v);
+  UPDATEDUMMYCELLS(f.uv);
+}
+
+// Meteorological forcing of a cycle's first step, each under its own switch.
+void met_forcing() {
+  MET_DEF& m = g_met;
+  if (m.windcurveon) {
+    WINDCURVE_EVAL();
+    m.tauwindx.fill(m.tauwindconstx);
+    m.tauwindy.fill(m.tauwindconsty);
+  }
+  if (m.prescurveon) PRESCURVE_EVAL();
+  if (m.presfieldon || m.windfieldon) WINDPRESFIELD_EVAL();
+  if (m.metstapres || m.metstawind) METSTA_EVAL();
+}
+
+// The explicit sediment step on its own clock, with the face discharges summed in between.
+void explicit_sediment() {
+  EXP_DEF& e = g_exp;
+  e.sedclock += e.dtexp;
+  if (e.sedclock >= e.dtsed) {
+    SED_EXP();
+    e.sedclock = 0.0f;
+  }
+}
+
+// Start-up of both grid types up to the explicit arrays.
+void explicit_start() {
+  EXP_DEF& e = g_exp;
+  e.ncycle = 20;
+  e.icycle = 20;
+  e.cyclefirst = true;
+  PRESTART_EXP_SHARED();
+  SIM_START_PRINT();
+  READCARDFILE_EXP();
+  PRESTART_EXP();
+}
+
+// Step total of the progress line, the start ramp and the initial output.
+void explicit_start_output() {
+  TIME_DEF& t = g_time;
+  g_exp.nsteptot =
+      static_cast<int>((t.durhrs - g_exp.tstartexp) * 3600.0f / g_exp.dtexp + 1.0f) - 1;
+  t.ramp = RAMP_FUNC(t.timehrs, t.rampdur);
+  WRITE_OUTPUT();
+  STAT_UPDATE();
+}
+
+// Output, dredging and clocks at the end of a step, then the progress line.
+void explicit_step_end() {
+  EXP_DEF& e = g_exp;
+  WRITE_OUTPUT();
+  STAT_UPDATE();
+  if (g_dredge.dredgeon) {
+    // The dredging module keeps its own schedule; it is offered every step.
+    e.dredgetimer += e.dtexp;
+    DREDGE_EVAL();
+  }
+  if (e.rfon) e.rftime += e.dtexp;
+  EXP_PROGRESS_LINE();
+}
+
+void explicit_end() {
+  if (g_out.saveptout) SAVE_POINT_CLOSE();
+  SIM_END_PRINT();
+  FLOW_CLEANUP();
+}
+
+}  // namespace
+
+void EXP_UPDATE_CYCLE() {
+  EXP_DEF& e = g_exp;
+  if (e.icycle == e.ncycle) {
+    e.icycle = 1;
+    e.cyclefirst = true;
+  } else {
+    ++e.icycle;
+    e.cyclefirst = false;
+  }
+}
+
+void EXP_PROGRESS_LINE() {
+  EXP_DEF& e = g_exp;
+  FLOW_DEF& f = g_flow;
+  float p = f.expprtint;
+  if (p < 0.0f) {
+    p = e.dtexp >= 0.25f ? 300.0f : 30.0f;
+    f.expprtint = p;
+  }
+  const long every = std::lround(p / e.dtexp);
+  const long next = static_cast<long>(g_time.ntime) + 1;
+  if (every == 0 || next % every != 0) return;
+  const std::string line = " " + std::to_string(next) + " of " + std::to_string(e.nsteptot) +
+                           " time steps";
+  console_line(line.substr(1));
+  DiagFile& d = diag_file();
+  const bool was_open = d.is_open();
+  if (was_open || d.open_append()) {
+    d.write_line(line);
+    if (!was_open) d.close();
+  }
+}
+
+void TQR_FLOW_EXP_C() {
+  TIME_DEF& t = g_time;
+  EXP_DEF& e = g_exp;
+  FLOW_DEF& f = g_flow;
+  explicit_start();
+  INITIALIZE_FLOW_ARRAYS();
+  INITIALIZE_ACTIVITYARRAY();
+  INITIALIZE_BC();
+  INITIALIZE_WABC();
+  INITIALIZE_EXTRAPOLATIONS_CWR();
+  INITIALIZE_TRANSPORT();
+  INITIALIZE_STRUCTURES_CWR();
+  ZIMPLICIT_VAR_DEALLOCATE();
+  explicit_start_output();
+
+  const long nD = g_geo.ncellsD;
+  while (t.simdur > t.timesec) {
+    EXP_TIMING();
+    if (g_run.waveon) WAVE_EVAL();
+    EXP_UPDATE_CYCLE();
+    // The step's parallel loops run on the processors that other programs leave free.
+    const LoadAdaptedTeam team;
+    UPDATE_WSE_BC();
+    UPDATE_Q_BC();
+    UPDATE_UV_FROM_QXQY();
+    for (long i = 1; i <= nD; ++i) f.h(i) = f.eta(i) - g_geo.zb(i);
+    UPDATE_Q_AND_U_EXTRAPOLATIONS();
+    cell_velocities();
+    if (g_out.obsout) WRITE_OBS_CELL();
+    if (g_out.saveptout) WRITE_SAVE_POINT();
+    if (e.cyclefirst) {
+      if (g_run.waveon) WAVE_WETDRY();
+      met_forcing();
+      FRIC_EVAL();
+      if (f.turbmodel > 2) {
+        DERIVATIVEEXP();
+        if (f.turbmodel == 4) DISWALLEXP();
+      }
+      FLOW_EDDYVIS();
+    }
+    UPDATE_MOMENTUM();
+    UPDATE_WETDRY();
+    UPDATE_WSE();
+    UPDATE_WABC();
+    UPDATE_SEDTRANS();
+    if (g_sed.sedtrans && !e.sedlegacy) explicit_sediment();
+    if (g_sal.saltrans) UPDATE_SALINITY();
+    if (e.rfon) RAIN_EVAP();
+    UPDATE_VARIABLES();
+    UPDATE_CULVERTS();
+    explicit_step_end();
+  }
+  explicit_end();
+}
+
+void TQR_FLOW_EXP_GRIDTYPE() {
+  switch (g_geo.igridtype) {
+    case 0:
+      console_line("     using explicit cartesian grid solver");
+      TQR_FLOW_EXP_C();
+      return;
+    case 1:
+      console_line("     using explicit telescoping grid solver");
+      TQR_FLOW_EXP_T();
+      return;
+    default:
+      if (g_geo.igridtype < 0) return;
+      // A grid the solver cannot step: the run fails.
+      console_line("Grid Type not supported by the explicit solver");
+      console_line("Program terminated");
+      console_line("");
+      stop_program(1);
+  }
+}
+
+// STAND-IN: the telescoping face tables and kernels are not built yet. The run goes through the
+// shared and explicit start-up and steps the clock with its output and progress line.
+void TQR_FLOW_EXP_T() {
+  TIME_DEF& t = g_time;
+  explicit_start();
+  ZIMPLICIT_VAR_DEALLOCATE();
+  explicit_start_output();
+  while (t.simdur > t.timesec) {
+    EXP_TIMING();
+    if (g_run.waveon) WAVE_EVAL();
+    EXP_UPDATE_CYCLE();
+    explicit_step_end();
+  }
+  explicit_end();
+}
+
+}  // namespace tqr

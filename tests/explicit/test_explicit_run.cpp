@@ -1,0 +1,251 @@
+// Explicit runs of the real program: the start-up lines, the stepped clock with its progress lines
+// and output times, the starting water level, and card files that differ only in card order.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/tel_fixture.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using tqrtest::contains_in_order;
+using tqrtest::count_of;
+
+namespace {
+
+// A dataset of an output file as one flat list of floats (empty when it cannot be read).
+std::vector<float> h5_floats(const fs::path& file, const std::string& dataset) {
+  std::vector<float> v;
+  const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  if (f < 0) return v;
+  const hid_t d = H5Dopen2(f, dataset.c_str(), H5P_DEFAULT);
+  if (d >= 0) {
+    const hid_t sp = H5Dget_space(d);
+    v.resize(static_cast<size_t>(H5Sget_simple_extent_npoints(sp)));
+    if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
+    H5Sclose(sp);
+    H5Dclose(d);
+  }
+  H5Fclose(f);
+  return v;
+}
+
+// The water-level output of a run: its own file, or the one solution file.
+fs::path level_file(const fs::path& folder) {
+  return fs::exists(folder / "chan_wse.h5") ? folder / "chan_wse.h5" : folder / "chan_sol.h5";
+}
+
+// Three columns by two rows of 100 m cells: the first row 2 m deep, the second with a bed 1 m above
+// the datum in its middle cell.
+const std::vector<float> kDepths = {2.0f, 2.0f, 2.0f, 2.0f, -1.0f, 2.0f};
+
+std::string chan_cards(const std::string& scheme, const std::string& step = "1") {
+  return "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+         "HYDRO_TIMESTEP " + step + " sec\nSIMULATION_DURATION 1 hrs\nSOLUTION_SCHEME " + scheme + "\n"
+         "TIME_LIST_1 1 0 1 0.25 hrs\nWSE_OUT_TIMES_LIST 1\n";
+}
+
+tqrtest::RunResult run_chan(const tqrtest::TempDir& dir, const std::string& cards) {
+  dir.write("chan.tqcards", cards);
+  dir.write("chan_grid.cart", tqrtest::cart_grid_text({100.0f, 100.0f, 100.0f}, {100.0f, 100.0f}, kDepths));
+  return tqrtest::run_tqr2d(dir.str(), {"chan.tqcards", "--non-interactive"});
+}
+
+std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(part) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+TEST(ExplicitProgram, CartesianRunStepsTheClockToTheEndWithProgressLinesAndOutputTimes) {
+  tqrtest::TempDir exp;
+  const tqrtest::RunResult r = run_chan(exp, chan_cards("EXP"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(
+      r.out, {"\n      using explicit cartesian grid solver\n Setting Module Defaults",
+              "\n Reading TQR-Flow Card File: chan.tqcards\n", " Reading Grid\n",
+              " Initializing Modules\n", "\n NTHR = 1\n", "START OF SIMULATION",
+              "\n 300 of 3600 time steps", "\n 600 of 3600 time steps",
+              "\n 3600 of 3600 time steps", "END OF SIMULATION"}))
+      << r.out;
+  // One line every 300 steps, on the console and in the diagnostic file alike.
+  const std::string diag = tqrtest::read_file(exp.path() / "TQR_DIAG.txt");
+  EXPECT_EQ(lines_with(r.out, " time steps").size(), 12u) << r.out;
+  EXPECT_EQ(lines_with(r.out, " time steps"), lines_with(diag, " time steps")) << diag;
+  EXPECT_EQ(r.out.find("299 of"), std::string::npos);
+
+  // The water levels at every output time: the datum, and a film of 0.9 x 0.05 m on the raised bed.
+  const fs::path wse = level_file(exp.path());
+  const std::vector<float> times = h5_floats(wse, "/Simulation/Water_Elevation/Times");
+  ASSERT_EQ(times.size(), 5u);
+  const std::vector<float> eta = h5_floats(wse, "/Simulation/Water_Elevation/Values");
+  ASSERT_EQ(eta.size() % times.size(), 0u);
+  const size_t n = eta.size() / times.size();
+  ASSERT_GE(n, 6u);
+  for (size_t k = 0; k < times.size(); ++k) {
+    SCOPED_TRACE("output " + std::to_string(k));
+    for (size_t c = 0; c < 6; ++c) EXPECT_FLOAT_EQ(eta[k * n + c], c == 4 ? 1.045f : 0.0f) << c;
+  }
+
+  EXPECT_EQ(times, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
+}
+
+TEST(ExplicitProgram, OutputTimesAreThoseOfTheImplicitRunOfTheSameCards) {
+  std::vector<std::vector<float>> times;
+  for (const char* scheme : {"EXP", "IMP"}) {
+    SCOPED_TRACE(scheme);
+    tqrtest::TempDir dir;
+    const tqrtest::RunResult r =
+        run_chan(dir, chan_cards(scheme, "45") + "TIME_LIST_1 1 0 1 0.2 hrs\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("using explicit") != std::string::npos, scheme == std::string("EXP"));
+    times.push_back(h5_floats(level_file(dir.path()), "/Simulation/Water_Elevation/Times"));
+  }
+  ASSERT_GE(times[0].size(), 5u);
+  EXPECT_EQ(times[0], times[1]);
+}
+
+TEST(ExplicitProgram, ProgressIntervalFollowsTheCardAndTheStep) {
+  struct Case {
+    std::string cards;
+    std::vector<std::string> lines;  // progress lines expected, in order, none other
+  };
+  const std::vector<Case> cases = {
+      {"HYDRO_TIMESTEP 0.2 sec\nSIMULATION_DURATION 0.025 hrs\n",  // 450 steps, every 150
+       {" 150 of 450 time steps", " 300 of 450 time steps", " 450 of 450 time steps"}},
+      {"HYDRO_TIMESTEP 2 sec\nSIMULATION_DURATION 0.1 hrs\nEXPLICIT_PRINT_INTERVAL 60 sec\n",
+       {" 30 of 180 time steps", " 60 of 180 time steps", " 90 of 180 time steps",
+        " 120 of 180 time steps", " 150 of 180 time steps", " 180 of 180 time steps"}},
+      {"HYDRO_TIMESTEP 2 sec\nSIMULATION_DURATION 0.1 hrs\nEXPLICIT_PRINT_INTERVAL 0 sec\n", {}},
+      {"HYDRO_TIMESTEP 2 sec\nSIMULATION_DURATION 0.1 hrs\nEXPLICIT_PRINT_INTERVAL 0.9 sec\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    tqrtest::TempDir dir;
+    const tqrtest::RunResult r = run_chan(
+        dir, "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" +
+                 c.cards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> got = lines_with(r.out, " time steps");
+    EXPECT_EQ(got, c.lines) << r.out;
+  }
+}
+
+// The console of a run from its first start-up line to the start block, without the lines that
+// name the run's folder and clock.
+std::string start_up_text(const std::string& out) {
+  const size_t a = out.find(" Setting Module Defaults");
+  const size_t b = out.find("START OF SIMULATION");
+  if (a == std::string::npos || b == std::string::npos) return std::string();
+  std::istringstream in(out.substr(a, b - a));
+  std::string text, line;
+  while (std::getline(in, line))
+    if (line.find("Working Directory:") == std::string::npos &&
+        line.find("Actual Start Date/Time:") == std::string::npos)
+      text += line + "\n";
+  return text;
+}
+
+TEST(ExplicitProgram, CardsBeforeAndAfterTheSchemeCardGiveTheSameRun) {
+  const std::string cards =
+      "CALC_SEDIMENT_TRANSPORT ON\nSED_TRAN_FORMULATION WATANABE\nSED_TRAN_CALC_INTERVAL 7 sec\n"
+      "MORPH_UPDATE_INTERVAL 30 sec\nA_COEFFICIENT_WATANABE 0.5\nUSE_ADVECTION_TERMS OFF\n"
+      "CONSTANT_GRAIN_SIZE 0.2 mm\n"
+      "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+      "HYDRO_TIMESTEP 2 sec\nSIMULATION_DURATION 0.01 hrs\n";
+  tqrtest::TempDir first, last;
+  const tqrtest::RunResult a = run_chan(first, "SOLUTION_SCHEME EXP\n" + cards);
+  const tqrtest::RunResult b = run_chan(last, cards + "SOLUTION_SCHEME EXP\n");
+  ASSERT_EQ(a.status, 0) << a.out;
+  ASSERT_EQ(b.status, 0) << b.out;
+  const std::string sa = start_up_text(a.out);
+  ASSERT_FALSE(sa.empty()) << a.out;
+  EXPECT_EQ(sa, start_up_text(b.out));
+  // The legacy family's lines give the card values, before they are rounded to whole steps; the
+  // sediment summary the rounded ones.
+  for (const tqrtest::RunResult* r : {&a, &b})
+    EXPECT_TRUE(contains_in_order(r->out, {"\n isedform = 1", "\n dtsed = 7.", "\n dtmorph = 30."}))
+        << r->out;
+  EXPECT_EQ(a.out.find("WARNING"), std::string::npos) << a.out;
+}
+
+TEST(ExplicitProgram, FormulationCardsAreReadKnowingTheSchemeWhereverItStands) {
+  struct Case {
+    std::string cards;
+    int status;
+    std::string expected;
+  };
+  const std::string na = "A-D model is currently not supported in the inline model";
+  const std::vector<Case> cases = {
+      {"SOLUTION_SCHEME IMPLICIT\nSED_TRAN_FORMULATION A-D\n", 1, na},
+      {"SED_TRAN_FORMULATION A-D\nSOLUTION_SCHEME IMPLICIT\n", 1, na},
+      {"SED_TRAN_FORMULATION A-D\n", 0,
+       "WARNING: SED_TRAN_FORMULATION has no effect: no SOLUTION_SCHEME card was given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    tqrtest::TempDir dir;
+    const tqrtest::RunResult r = run_chan(
+        dir, c.cards + "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+                       "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.05 hrs\n");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+  }
+}
+
+TEST(ExplicitProgram, StartUpListsAdvancedCardsAndKeepsEarlierHotStartFiles) {
+  tqrtest::TempDir dir;
+  dir.write("old_hot.h5", "from an earlier run\n");
+  const tqrtest::RunResult r = run_chan(
+      dir, chan_cards("EXP") + "NOT_A_CARD 1\nALSO_NOT_ONE\nBalanceCheck 600\n"
+                               "HOT_START_TIME 0.5 hrs\nHOT_START_OUTPUT_FILE old_hot.h5\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {"WARNING: Advanced cards found:", "\n   NOT_A_CARD",
+                                        "\n   ALSO_NOT_ONE\n"}))
+      << r.out;
+  EXPECT_EQ(r.out.find("Unknown cards found"), std::string::npos);
+  EXPECT_EQ(r.out.find("   BalanceCheck"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The explicit solver writes no hot-start files"), std::string::npos) << r.out;
+  EXPECT_EQ(tqrtest::read_file(dir.path() / "old_hot.h5"), "from an earlier run\n");
+}
+
+TEST(ExplicitProgram, InitialConditionLevelIsReplacedByTheDatumWithAWarning) {
+  tqrtest::TempDir dir;
+  ASSERT_EQ(run_chan(dir, chan_cards("IMP", "60")).status, 0);
+  fs::copy_file(level_file(dir.path()), dir.path() / "ic.h5");
+  const tqrtest::RunResult r =
+      run_chan(dir, chan_cards("EXP", "60") +
+                        "SIMULATION_DURATION 2 hrs\nINITIAL_CONDITION_FILE ic.h5 Simulation/\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {"Hot Start Time:", "WARNING: The explicit solver starts from a water level of 0",
+                                        "START OF SIMULATION", "\n 60 of 120 time steps"}))
+      << r.out;
+}
+
+TEST(ExplicitProgram, TelescopingRunStepsTheClockWithItsOutputAndProgressLines) {
+  tqrtest::TempDir dir;
+  dir.write("case.tel", tqrtest::tel_grid_3x3());
+  dir.write("case.tqcards",
+            "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\n"
+            "SOLUTION_SCHEME EXP\nEXPLICIT_PRINT_INTERVAL 10 min\nTIME_LIST_1 1 0 0.5 0.25 hrs\n"
+            "WSE_OUT_TIMES_LIST 1\n");
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {"\n      using explicit telescoping grid solver\n", "\n NTHR = ",
+                                        "START OF SIMULATION", "\n 10 of 30 time steps",
+                                        "\n 20 of 30 time steps", "\n 30 of 30 time steps",
+                                        "END OF SIMULATION"}))
+      << r.out;
+  EXPECT_EQ(count_of(r.out, " time steps\n"), 3u);
+  const fs::path out = fs::exists(dir.path() / "case_wse.h5") ? dir.path() / "case_wse.h5" : dir.path() / "case_sol.h5";
+  EXPECT_EQ(h5_floats(out, "/Simulation/Water_Elevation/Times"), (std::vector<float>{0.0f, 0.25f, 0.5f}));
+}
+
+}  // namespace
