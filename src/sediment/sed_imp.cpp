@@ -79,6 +79,21 @@ void face_diffusivity() {
     for (int k = 1; k <= g.ncface(i); ++k) s.visksed(k, i) = f.viskflow(k, i) / sc + mix;
 }
 
+// The depth of the dummy cells behind the open faces over their changed bed (their level is
+// their boundary cell's), as a run continued from a hot-start file here takes it.
+void open_dummy_depths() {
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const BND_DEF& b = g_bnd;
+  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
+    const BND_TYPE& str = b.bnd_str(m);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int gh = g.cell2cell(str.faces(j), str.cells(j));
+      f.h(gh) = std::max(f.hmin, f.p(gh) * f.gravinv - g.zb(gh));
+    }
+  }
+}
+
 // Convergence of one residual of the outer iterations: below its tolerance, or stagnating
 // against the last test (`rising` also takes a residual that no longer falls).
 bool settled(float r, float old, float tol, bool rising) {
@@ -409,6 +424,7 @@ void SED_IMP() {
     DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
     INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
     SED_CONCDEPTHCHANGE();
+    open_dummy_depths();
     // The next step starts from the face depths and the friction over the changed bed, as a run
     // continued from a hot-start file here does.
     FLOW_GRAD_INTERP();

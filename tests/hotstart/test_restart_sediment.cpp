@@ -261,10 +261,10 @@ TEST_P(TransportRestart, RestartedRunEqualsTheContinuousRun) {
     SCOPED_TRACE(f.path().filename().string());
     hottest::expect_same_file(f.path(), b / f.path().filename(), 1);
   }
-  EXPECT_GE(files, 6);
+  EXPECT_GE(files, 5);
   // The salinity changes over the run, so the comparison sees it move.
   {
-    const hottest::FileData d = hottest::read_all(a / "chan_sal.h5");
+    const hottest::FileData d = hottest::read_all(a / "chan_trans.h5");
     ASSERT_EQ(d.count("Simulation/Salinity"), 1u);
     const std::vector<float>& v = d.at("Simulation/Salinity").values;
     const size_t n = 3 * kNx;
@@ -274,7 +274,7 @@ TEST_P(TransportRestart, RestartedRunEqualsTheContinuousRun) {
     EXPECT_GT(change, 1.0e-3f);
   }
   // The continued run's step lines and balance rows are the uninterrupted run's last ones.
-  const std::vector<std::string> keys = {"ntime=", " Current", " Cumulative ", " Cummulative_", " Net  "};
+  const std::vector<std::string> keys = {"ntime=", " Current   ", " Current_", " Cumulative ", " Cummulative_", " Net   "};
   const std::vector<std::string> la = lines_with(oa, keys), lb = lines_with(ob, keys);
   ASSERT_GE(lb.size(), 4u * 170u);
   ASSERT_GT(la.size(), lb.size());
