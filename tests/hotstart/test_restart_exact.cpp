@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_h5_util.h"
 #include "hotstart/hot_files.h"
 #include "modeldata/voqa_calls.h"
 #include "support/test_support.h"
@@ -49,7 +50,20 @@ void write_case_inputs(const tqrtest::TempDir& dir, const std::string& sub) {
   // An open end for the cases with a water-level string: the east column, a level curve in hours.
   dir.write(sub + "/east.bid", "1\n4\n 40 80 120 160\n");
   dir.write(sub + "/east.xys", "XYS 1 5 \"east\"\n0 0\n0.5 0.03\n1 -0.02\n1.5 0.01\n2 0\n");
+  // For the cases with salinity and heat: salt rising along the basin, sun on the water.
+  std::string sal = std::to_string(kNx * kNy) + " 1 salinity\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i) sal += std::to_string(30.0 + 5.0 * i / kNx) + "\n";
+  dir.write(sub + "/sal0.txt", sal);
+  const char* const params = "PROPERTIES/Model Params/TemperatureParameters";
+  bndtest::write_h5((dir.path() / sub / "basin_mp.h5").string(),
+                    {{params, "AirTemp", {20.0f}}, {params, "CloudCover", {0.0f}}, {params, "DewPoint", {10.0f}},
+                     {params, "SolarRadiation", {500.0f}}, {params, "Times", {0.0f}}});
 }
+
+// Salinity and heat transported in the basin (their outputs in the solution file).
+const char* const kSaltHeat =
+    "CALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\nCALC_HEAT ON\nHEAT_IC 10\nTRANS_OUT_TIMES_LIST 1\n";
 
 // A water-level string on the basin's east end, forced by a curve.
 const char* const kEastString =
@@ -115,6 +129,15 @@ TEST_P(RestartExact, RestartedRunEqualsTheContinuousRun) {
   ASSERT_GE(eta.times.size(), 8u);
   EXPECT_DOUBLE_EQ(eta.times.back(), 2.0);
   EXPECT_NE(eta.values[0], eta.values[eta.values.size() - kNx * kNy]);
+  if (v.extra == kSaltHeat) {
+    // The sun warms the water and the seiche mixes the salt: both fields move through the restart.
+    for (const char* name : {"Simulation/Salinity", "Simulation/Temperature"}) {
+      ASSERT_EQ(sol.count(name), 1u) << name;
+      const std::vector<float>& f = sol.at(name).values;
+      ASSERT_GE(f.size(), 2u * kNx * kNy);
+      EXPECT_NE(f[0], f[f.size() - kNx * kNy]) << name;
+    }
+  }
 
   // Levels, velocities and the maximum level; the statistics of every window.
   expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 3);
@@ -146,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"Ascii1Thread", 1, "OUTPUT_FILE_TYPE BOTH\n",
                 "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
         Variant{"OpenString1Thread", 1, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
-        Variant{"OpenString4Threads", 4, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
+        Variant{"OpenString4Threads", 4, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"SaltHeat1Thread", 1, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"SaltHeat4Threads", 4, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
 // A run driven through an open string gives the same bits on one and on four threads.
