@@ -2,6 +2,8 @@
 // and the statistics accumulators, written and read alike by both hot-start forms.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,11 @@
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "output/output.h"
+#include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers_lib.h"
 #include "statistics/statistics.h"
+#include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
 #include "utilities/text.h"
 
@@ -62,6 +66,186 @@ float dummy_value(int a, int gh) {
     case kDummyZb: return g_geo.zb(gh);
     default: return static_cast<float>(gh);
   }
+}
+
+// Equations whose preconditioner is kept across steps in this run: the pressure correction and
+// the transport equations that are on.
+std::vector<int> kept_equations() {
+  std::vector<int> eq = {1};
+  if (g_sed.sedtrans) eq.push_back(4);
+  if (g_sal.saltrans) eq.push_back(5);
+  if (g_heat.heattrans) eq.push_back(6);
+  return eq;
+}
+
+// Double-precision state through float fields: each value v as three floats h = fl(v),
+// r = fl(v - h) and q = fl(v - h - r), so that h + (r + q) gives v back bit for bit. The values
+// go in cell order, as many cell-sized fields per part as the group needs; a group is put back
+// only when all its fields were read.
+struct DoubleGroup {
+  std::string name, label;
+  long count = 0;
+  std::function<double(long)> get;  // value j, 1-based
+  std::function<void(const std::vector<double>&)> set;
+};
+std::map<std::string, std::vector<float>> g_double_read;  // group name -> h, r, q of every value
+
+// The balance sums, in the order of the stored group: per entry the reference storage and the
+// cumulative storage, bed change, erosion, deposition and efflux.
+constexpr int kBalanceSums = 6;
+double& balance_sum(SED_DEF& s, int k, int m) {
+  SEDBAL_TYPE& c = s.sedbalcum(k);
+  switch (m) {
+    case 0: return s.sedstore0(k);
+    case 1: return c.storage;
+    case 2: return c.bedchange;
+    case 3: return c.erosion;
+    case 4: return c.deposition;
+    default: return c.efflux;
+  }
+}
+
+std::vector<DoubleGroup> double_groups() {
+  std::vector<DoubleGroup> list;
+  SED_DEF& s = g_sed;
+  const long n = g_geo.ncells;
+  if (!s.sedtrans || n <= 0) return list;
+  // The bed the next step starts from, in double.
+  list.push_back({"Bed_Elevation_Double", "zbd", n,
+                  [n](long j) {
+                    const SED_DEF& d = g_sed;
+                    return d.zbd.size() >= n ? d.zbd(j) : static_cast<double>(g_geo.zb(j));
+                  },
+                  [n](const std::vector<double>& v) {
+                    SED_DEF& d = g_sed;
+                    d.zbd.resize(n, 0.0);
+                    for (long j = 1; j <= n; ++j) d.zbd(j) = v[static_cast<size_t>(j - 1)];
+                    d.zbd1 = d.zbd;
+                  }});
+  // The class concentrations and mixing-layer fractions of the dummy cells behind the open faces,
+  // which the first outer iteration's convection correction reads: per pair its dummy cell (so a
+  // run with other strings does not take them), then per class the concentration and fraction.
+  const int nsc = s.nsed;
+  const long npairs = static_cast<long>(open_dummies().size());
+  if (npairs > 0 && nsc >= 1) {
+    const long per = 1 + 2L * nsc;
+    list.push_back({"Sediment_Open_Dummy", "sed-open-dummy", npairs * per,
+                    [per, nsc](long j) {
+                      const SED_DEF& d = g_sed;
+                      const std::vector<int> gh = open_dummies();
+                      const long m = (j - 1) / per, q = (j - 1) % per;
+                      const int c = gh[static_cast<size_t>(m)];
+                      if (q == 0) return static_cast<double>(c);
+                      const int k = static_cast<int>(q <= nsc ? q : q - nsc);
+                      if (q <= nsc) return c <= d.Ctk.extent(1) ? static_cast<double>(d.Ctk(c, k)) : 0.0;
+                      const bool frac = d.pbk.size() >= 1 && c <= d.pbk(1).extent(1) && k <= d.pbk(1).extent(2);
+                      return frac ? static_cast<double>(d.pbk(1)(c, k)) : 0.0;
+                    },
+                    [per, nsc](const std::vector<double>& v) {
+                      SED_DEF& d = g_sed;
+                      const std::vector<int> gh = open_dummies();
+                      for (size_t m = 0; m < gh.size(); ++m)
+                        if (v[m * per] != static_cast<double>(gh[m])) return;
+                      for (size_t m = 0; m < gh.size(); ++m) {
+                        const int c = gh[m];
+                        for (int k = 1; k <= nsc; ++k) {
+                          if (c <= d.Ctk.extent(1) && k <= d.Ctk.extent(2))
+                            d.Ctk(c, k) = static_cast<float>(v[m * per + k]);
+                          if (d.pbk.size() >= 1 && c <= d.pbk(1).extent(1) && k <= d.pbk(1).extent(2))
+                            d.pbk(1)(c, k) = static_cast<float>(v[m * per + nsc + k]);
+                        }
+                      }
+                    }});
+  }
+  if (!s.sedbalance) return list;
+  // The balance: the state its net row measures against and its cumulative sums.
+  const int ns = s.nsed;
+  list.push_back({"Sediment_Balance_Reference", "sedbal-ref", n,
+                  [n](long j) {
+                    const SED_DEF& d = g_sed;
+                    return d.sedbalref && d.zbbal0.size() >= n ? d.zbbal0(j) : 0.0;
+                  },
+                  [n](const std::vector<double>& v) {
+                    SED_DEF& d = g_sed;
+                    d.zbbal0.resize(n, 0.0);
+                    for (long j = 1; j <= n; ++j) d.zbbal0(j) = v[static_cast<size_t>(j - 1)];
+                  }});
+  list.push_back({"Sediment_Balance_Sums", "sedbal-sums", 1 + kBalanceSums * (ns + 1),
+                  [ns](long j) {
+                    SED_DEF& d = g_sed;
+                    if (!d.sedbalref || d.sedstore0.size() != ns + 1 || d.sedbalcum.size() != ns + 1) return 0.0;
+                    if (j == 1) return 1.0;
+                    const long m = j - 2;
+                    return balance_sum(d, static_cast<int>(m / kBalanceSums), static_cast<int>(m % kBalanceSums));
+                  },
+                  [ns](const std::vector<double>& v) {
+                    SED_DEF& d = g_sed;
+                    if (v.empty() || v[0] != 1.0) return;  // written before the first balance
+                    d.sedbalref = true;
+                    d.sedstore0.resize_bounds(0, ns, 0.0);
+                    d.sedbalcur.resize_bounds(0, ns);
+                    d.sedbalcum.resize_bounds(0, ns);
+                    d.sedbalnet.resize_bounds(0, ns);
+                    for (size_t j = 1; j < v.size(); ++j)
+                      balance_sum(d, static_cast<int>((j - 1) / kBalanceSums), static_cast<int>((j - 1) % kBalanceSums)) =
+                          v[j];
+                  }});
+  return list;
+}
+
+// Fields of part p (0 h, 1 r, 2 q), chunk c, of a group.
+std::string double_field_name(const DoubleGroup& d, int p, long c) {
+  return d.name + "_Part" + std::to_string(p + 1) + (c > 1 ? "_" + std::to_string(c) : "");
+}
+
+void add_double_fields(std::vector<HotExtraField>& list) {
+  const long n = g_geo.ncells;
+  for (const DoubleGroup& d : double_groups()) {
+    const long chunks = (d.count + n - 1) / n;
+    for (int p = 0; p < 3; ++p)
+      for (long c = 1; c <= chunks; ++c) {
+        const std::string label = d.label + "-part" + std::to_string(p + 1) + (c > 1 ? "-" + std::to_string(c) : "");
+        list.push_back({double_field_name(d, p, c), label, "none",
+                        [d, p, c, n](Array1<float>& w) {
+                          w.fill(0.0f);
+                          for (long i = 1; i <= n && i <= w.size(); ++i) {
+                            const long j = (c - 1) * n + i;
+                            if (j > d.count) break;
+                            const double v = d.get(j);
+                            const float h = static_cast<float>(v);
+                            const float r = static_cast<float>(v - h);
+                            w(i) = p == 0 ? h : p == 1 ? r : static_cast<float>(v - h - r);
+                          }
+                        },
+                        [d, p, c, n](const Array1<float>& w) {
+                          std::vector<float>& r = g_double_read[d.name];
+                          if (r.size() != static_cast<size_t>(3 * d.count)) r.assign(static_cast<size_t>(3 * d.count), 0.0f);
+                          for (long i = 1; i <= n && i <= w.size(); ++i) {
+                            const long j = (c - 1) * n + i;
+                            if (j > d.count) break;
+                            r[static_cast<size_t>(3 * (j - 1) + p)] = w(i);
+                          }
+                        }});
+      }
+  }
+}
+
+// Puts back every group whose fields were all read.
+void double_groups_done(const std::function<bool(const std::string&)>& has) {
+  const long n = g_geo.ncells;
+  for (const DoubleGroup& d : double_groups()) {
+    const long chunks = (d.count + n - 1) / n;
+    bool all = g_double_read.count(d.name) > 0;
+    for (int p = 0; p < 3; ++p)
+      for (long c = 1; c <= chunks; ++c) all = all && has(double_field_name(d, p, c));
+    if (!all) continue;
+    const std::vector<float>& r = g_double_read[d.name];
+    std::vector<double> v(static_cast<size_t>(d.count));
+    for (size_t j = 0; j < v.size(); ++j)
+      v[j] = static_cast<double>(r[3 * j]) + (static_cast<double>(r[3 * j + 1]) + static_cast<double>(r[3 * j + 2]));
+    d.set(v);
+  }
+  g_double_read.clear();
 }
 
 }  // namespace
@@ -115,7 +299,15 @@ std::vector<HotExtraField> hot_extra_fields() {
                       for (long i = 1; i <= w.size() && i <= p->size(); ++i) (*p)(i) = w(i);
                     }});
   });
-  for (PrecondHotField& p : precond_hot_fields()) list.push_back({p.name, p.label, "none", p.get, p.set});
+  for (PrecondHotField& p : precond_hot_fields(kept_equations())) list.push_back({p.name, p.label, "none", p.get, p.set});
+  // The step counter (the next step's time-level scheme and the step lines count on from it).
+  list.push_back({"Step_Count", "ntime", "none",
+                  [](Array1<float>& w) { w.fill(static_cast<float>(g_time.ntime)); },
+                  [](const Array1<float>& w) {
+                    const float v = w.size() > 0 ? w(1) : 0.0f;
+                    if (v >= 0.0f && v < 1.6e7f) g_time.ntime = static_cast<int>(v);
+                  }});
+  add_double_fields(list);
   // The sediment step starts from the last step's bed change (which side of the mixing-layer
   // bottom the first iteration sorts from) and the class concentration gradients (the deferred
   // corrections of the first iteration).
@@ -174,14 +366,16 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   HOT_DEF& h = g_hot;
   auto has = [&](const std::string& name) { return std::find(found.begin(), found.end(), name) != found.end(); };
   const std::vector<HotExtraField> all = hot_extra_fields();
-  bool vis = false, visall = true, stat = false, statall = true, pcall = true, dummyall = true;
+  bool vis = false, visall = true, stat = false, statall = true, dummyall = true;
+  bool pcall[7] = {true, true, true, true, true, true, true};
   for (const HotExtraField& e : all) {
     if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
       if (!has(e.name)) g_dummy_read[kDummyZb].clear();
     } else if (e.name.rfind("Open_Dummy_", 0) == 0) {
       dummyall = dummyall && has(e.name);
-    } else if (e.name.rfind("Preconditioner", 0) == 0) {
-      pcall = pcall && has(e.name);
+    } else if (e.name.rfind("Preconditioner", 0) == 0 && e.name.size() > 14) {
+      const int k = e.name[14] - '0';
+      if (k >= 0 && k <= 6) pcall[k] = pcall[k] && has(e.name);
     } else if (e.name.rfind("Eddy_Viscosity", 0) == 0) {
       vis = true;
       visall = visall && has(e.name);
@@ -192,7 +386,8 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   }
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
-  precond_hot_done(pcall);
+  for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
+  double_groups_done(has);
   g_dummy_ok = dummyall;
   if (!dummyall)
     for (Array1<float>& r : g_dummy_read) r.clear();

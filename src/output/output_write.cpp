@@ -27,6 +27,8 @@ namespace tqr {
 
 void WRITE_OUTPUT() {
   bool headerflag = false;
+  // The start-time record: no step has set the sediment totals yet.
+  if (g_sed.sedtrans && g_time.timesec8 <= static_cast<double>(g_time.stime)) SED_START_TOTALS();
   if (g_out.tecplotout) WRITE_OUTPUT_TECPLOT();
   if (g_out.voqaout) WRITE_OUTPUT_VOQA(headerflag);
   if (g_out.asciiout) WRITE_OUTPUT_SUP(headerflag);

@@ -557,6 +557,11 @@ void step_iterations(const T& t, const std::string& header, Array1<float>& save)
   for (int i = 1; i <= nd; ++i) save(i) = phi(i);
   const int maxit = t.d.*t.maxit;
   const float tol = t.d.*t.tol;
+  // Below the tolerance the iterations go on until the residual stagnates: a hundredth of the
+  // tolerance, or three iterations without a new low (by 10 %). The tolerance bounds the
+  // accuracy; round-off ends the iterations.
+  float rmin = 0.0f;
+  int since = 0;
   int last = 0;
   for (int it = 1; it <= maxit; ++it) {
     last = it;
@@ -565,7 +570,13 @@ void step_iterations(const T& t, const std::string& header, Array1<float>& save)
     SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
     const float r = f.ressolv(t.ieq);
     if (it == 1 || it % 10 == 0) std::cout << step_iteration_line(it, r) << '\n';
-    if (r < tol && it > 5) break;
+    if (it == 1 || r < 0.9f * rmin) {
+      rmin = r;
+      since = 0;
+    } else {
+      ++since;
+    }
+    if (r < tol && it > 5 && (r <= 0.01f * tol || since >= 3)) break;
   }
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nd; ++i)

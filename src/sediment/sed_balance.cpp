@@ -65,8 +65,9 @@ void SED_BALANCE_START() {
   const int n = g.ncells, ns = s.nsed;
   // The first step starts from the previous time level: the bed before its change and the
   // concentrations, depths and correction factors of the level before it.
-  s.zbbal0.resize(n, 0.0f);
-  for (int i = 1; i <= n; ++i) s.zbbal0(i) = s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
+  s.zbbal0.resize(n, 0.0);
+  for (int i = 1; i <= n; ++i)
+    s.zbbal0(i) = s.zbd1.size() >= n ? s.zbd1(i) : s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
   s.sedstore0.resize_bounds(0, ns, 0.0);
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= ns; ++k) {
@@ -99,7 +100,8 @@ void SED_BALANCE() {
   const bool multi = ns >= 2 && s.dzbk.allocated();
   for (int i = 1; i <= n; ++i) {
     const double a = g.areap(i);
-    add_bed(s.sedbalnet(0), (static_cast<double>(g.zb(i)) - s.zbbal0(i)) * sf * a);
+    const double zb = s.zbd.size() >= n ? s.zbd(i) : static_cast<double>(g.zb(i));
+    add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sf * a);
     for (int k = 1; k <= ns; ++k) {
       const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sf * a;
       add_bed(s.sedbalcur(0), d);

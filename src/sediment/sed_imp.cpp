@@ -79,20 +79,75 @@ void face_diffusivity() {
     for (int k = 1; k <= g.ncface(i); ++k) s.visksed(k, i) = f.viskflow(k, i) / sc + mix;
 }
 
+// The depth of the dummy cells behind the open faces over their changed bed (their level is
+// their boundary cell's), as a run continued from a hot-start file here takes it.
+void open_dummy_depths() {
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const BND_DEF& b = g_bnd;
+  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
+    const BND_TYPE& str = b.bnd_str(m);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int gh = g.cell2cell(str.faces(j), str.cells(j));
+      f.h(gh) = std::max(f.hmin, f.p(gh) * f.gravinv - g.zb(gh));
+    }
+  }
+}
+
+// Convergence of one residual of the outer iterations: below its tolerance, or stagnating
+// against the last test (`rising` also takes a residual that no longer falls).
+bool settled(float r, float old, float tol, bool rising) {
+  if (r <= tol) return true;
+  const float d = std::fabs(r - old);
+  return d <= 1.0e-8f || d / std::max(old, tol) <= 0.01f || (rising && r >= old);
+}
+
+// The double bed at the start of the step. A cell whose float bed no longer matches its double
+// bed was changed elsewhere (a repeated step restores the start of the step; dredging or a new
+// initial condition set it): it takes the float value, or the step's start value when that is
+// what was restored.
+void bed_start() {
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  if (s.zbd.size() != n) {
+    s.zbd.resize(n, 0.0);
+    for (int i = 1; i <= n; ++i) s.zbd(i) = g.zb(i);
+  }
+  if (s.zbd1.size() != n) s.zbd1 = s.zbd;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (static_cast<float>(s.zbd(i)) != g.zb(i))
+      s.zbd(i) = static_cast<float>(s.zbd1(i)) == g.zb(i) ? s.zbd1(i) : static_cast<double>(g.zb(i));
+    s.zbd1(i) = s.zbd(i);
+  }
+}
+
+// zbd = zbd1 + dzb in double and its float copy into zb.
+void bed_apply() {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.zbd(i) = s.zbd1(i) + static_cast<double>(s.dzb(i));
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+}
+
 // Bed-change report of step's cells and the bed update zb = zb1 + dzb.
 void bed_update() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
-  GEO_DEF& g = g_geo;
-  const int n = g.ncells;
+  const int n = g_geo.ncells;
   for (int i = 1; i <= n; ++i) {
     const float d = std::fabs(s.dzb(i));
     if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) {
       DIAG_PRINT_WARNING("Large bed change");
       PRINT_SEDVAR(i, 1);
     }
-    g.zb(i) = s.zb1(i) + s.dzb(i);
   }
+  bed_apply();
 }
 
 }  // namespace
@@ -264,6 +319,7 @@ void SED_IMP() {
   const TIME_DEF& t = g_time;
   const int n = g.ncells, ns = s.nsed;
   SED_STEP_ALLOC();
+  bed_start();
   if (s.sedbalance) SED_BALANCE_START();
 
   // Once per step, from the flow of the step.
@@ -327,16 +383,17 @@ void SED_IMP() {
     if (s.itersed == 1 || s.itersed % 10 == 0) console(sed_iter_line());
 
     if (s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f) {
+      // A residual is done below its tolerance or once it stagnates: it changes by no more than
+      // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy;
+      // in single precision the bed-composition residual stalls far above its tolerance.
+      const bool conc = settled(s.rsctmax, s.rsctold, s.tolconc, false);
       if (single) {
-        if (s.rsctmax <= s.tolconc) break;
-        const float d = std::fabs(s.rsctmax - s.rsctold);
-        if (d <= 1.0e-8f || d / std::max(s.rsctold, s.tolconc) <= 0.01f) break;
-        s.rsctold = s.rsctmax;
+        if (conc) break;
       } else {
-        if (s.rsctmax <= s.tolconc && s.rspbk <= s.tolcomp) break;
-        s.rsctold = s.rsctmax;
+        if (conc && settled(s.rspbk, s.rspbkold, s.tolcomp, s.itersed > s.maxitersed / 2)) break;
         s.rspbkold = s.rspbk;
       }
+      s.rsctold = s.rsctmax;
     }
   }
   f.ressolv(4) = s.rsctmax;
@@ -359,10 +416,19 @@ void SED_IMP() {
 
   if (s.calcmorph) {
     bed_update();
-    if (s.avalanche) AVALANCHE();
+    if (s.avalanche) {
+      AVALANCHE();
+      bed_apply();  // the avalanche's share of dzb, in double
+    }
+    BNDZB();  // the dummy cells' bed for the gradients and face values below
     DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
     INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
     SED_CONCDEPTHCHANGE();
+    open_dummy_depths();
+    // The next step starts from the face depths and the friction over the changed bed, as a run
+    // continued from a hot-start file here does.
+    FLOW_GRAD_INTERP();
+    FRIC_EVAL();
   } else {
     const bool multi = ns > 1 && s.dzbk.allocated();
 #pragma omp parallel for schedule(static)

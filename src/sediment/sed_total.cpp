@@ -52,6 +52,23 @@ void SED_TOTAL() {
   }
 }
 
+void SED_START_TOTALS() {
+  SED_DEF& s = g_sed;
+  if (!s.sedtrans || s.Ct.size() < g_geo.ncells || s.Ctk.extent(2) < s.nsed) return;
+  const int n = g_geo.ncells, ns = s.nsed;
+  if (s.sedmodel != 3 && s.pbk.size() >= 1 && s.Ctkstar.extent(2) >= ns && s.CtstarP.extent(2) >= ns) {
+    // The capacity of the start state over the mixing layer (the step caps it further by what it
+    // may erode).
+    HIDEXP_EVAL();
+    SED_CAPACITY();
+    const Array2<float>& p1 = s.pbk(1);
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= ns; ++k) s.Ctkstar(i, k) = s.CtstarP(i, k) * p1(i, k);
+  }
+  SED_TOTAL();
+}
+
 void SED_STEP_STAT() {
   const SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;

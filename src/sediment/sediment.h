@@ -212,6 +212,9 @@ struct SED_DEF {
 
   // ---- Per-cell state ----
   Array1<float> zb1;                 // per cell
+  // The bed elevation accumulated in double (zb is its float copy): zbd1 at the start of the
+  // step, zbd = zbd1 + dzb after it, so that no bed change is lost to the rounding of zb.
+  Array1<double> zbd, zbd1;
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)
@@ -257,7 +260,7 @@ struct SED_DEF {
   // Balance reference: the state the first step starts from (after an initial condition or a
   // hot start), per cell bed elevation and per class (0 all) stored volume, m3.
   bool sedbalref = false;
-  Array1<float> zbbal0;
+  Array1<double> zbbal0;
   Array1<double> sedstore0;
 
   // ---- Implicit step ----
@@ -334,6 +337,9 @@ void AVALANCHE();
 void SED_DRY();
 // Per-cell totals (Ct, Ctstar, rs, qtx, qty) and the step's extremes into g_diag.msg.
 void SED_TOTAL();
+// The totals of the start state, with its capacity, for the outputs at the start time (the steps
+// set them from then on).
+void SED_START_TOTALS();
 void SED_STEP_STAT();
 // One cell's sediment, flow and wave values to the console and the diagnostic file.
 void PRINT_SEDVAR(int i, int ks);

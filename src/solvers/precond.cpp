@@ -231,10 +231,6 @@ std::uint64_t wet_key(const Array1<T>& iwet, int n) {
   return key;
 }
 
-// Equations whose kept preconditioner a hot-start file carries: those SOLVE names that keep one
-// across solves (the momentum equations take a fresh Jacobi diagonal at every solve).
-constexpr int kHotEquations[] = {1};
-
 // Copies the matrix (acoef, ap) of the active cells and the wet flags into e's store; the store
 // grows only when the grid does.
 void keep_matrix(EqState& e, const Array2<float>& acoef, const Array1<float>& ap, int n) {
@@ -424,11 +420,13 @@ void PRECOND_DONE(int krylov_steps) {
   e.steps += krylov_steps;
 }
 
-std::vector<PrecondHotField> precond_hot_fields() {
+std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations) {
   std::vector<PrecondHotField> list;
   if (g_solv.isolv < 3 || g_solv.isolv > 5) return list;  // no Krylov solver, nothing kept
   const int nf = g_flow.acoef.extent(1);
-  for (int ieq : kHotEquations) {
+  for (int ieq : equations) {
+    // The momentum equations take a fresh Jacobi diagonal at every solve: nothing kept.
+    if (ieq < 1 || ieq > 6 || ieq == 2 || ieq == 3) continue;
     EqState* e = &g_pc.eq[ieq];
     const std::string pre = "Preconditioner" + std::to_string(ieq) + "_";
     const std::string lab = "precond" + std::to_string(ieq) + "-";
@@ -479,13 +477,12 @@ std::vector<PrecondHotField> precond_hot_fields() {
   return list;
 }
 
-void precond_hot_done(bool complete) {
-  for (int ieq : kHotEquations) {
-    EqState& e = g_pc.eq[ieq];
-    if (!complete) e.pending = false;
-    e.built = false;
-    if (!e.pending) e.last_steps = 0;
-  }
+void precond_hot_done(int ieq, bool complete) {
+  if (ieq < 1 || ieq > 6) return;
+  EqState& e = g_pc.eq[ieq];
+  if (!complete) e.pending = false;
+  e.built = false;
+  if (!e.pending) e.last_steps = 0;
 }
 
 PrecondKind precond_kind() { return g_pc.kind; }

@@ -105,10 +105,11 @@ struct PrecondHotField {
   std::function<void(Array1<float>& work)> get;
   std::function<void(const Array1<float>& work)> set;
 };
-std::vector<PrecondHotField> precond_hot_fields();
-// After a hot-start read: `complete` when every field of precond_hot_fields was read; otherwise
-// the preconditioners are built afresh at their first solve.
-void precond_hot_done(bool complete);
+// The fields of the given equations (those among them that keep a preconditioner).
+std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations);
+// After a hot-start read, for each equation offered: `complete` when every field of the equation
+// was read; otherwise its preconditioner is built afresh at its first solve.
+void precond_hot_done(int ieq, bool complete);
 // Preconditioner kind in use for the equation of the last PRECOND_SETUP, and how many times each
 // equation's preconditioner has been built since the last PRECOND_RESET (index 0..5).
 PrecondKind precond_kind();

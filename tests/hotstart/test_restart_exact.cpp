@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_h5_util.h"
+#include "hotstart/hot_files.h"
 #include "modeldata/voqa_calls.h"
 #include "support/test_support.h"
 
@@ -25,6 +27,11 @@ namespace fs = std::filesystem;
 using namespace tqr;
 
 namespace {
+
+using hottest::expect_same_file;
+using hottest::FileData;
+using hottest::read_all;
+using hottest::Stored;
 
 constexpr int kNx = 40, kNy = 4;
 
@@ -43,7 +50,20 @@ void write_case_inputs(const tqrtest::TempDir& dir, const std::string& sub) {
   // An open end for the cases with a water-level string: the east column, a level curve in hours.
   dir.write(sub + "/east.bid", "1\n4\n 40 80 120 160\n");
   dir.write(sub + "/east.xys", "XYS 1 5 \"east\"\n0 0\n0.5 0.03\n1 -0.02\n1.5 0.01\n2 0\n");
+  // For the cases with salinity and heat: salt rising along the basin, sun on the water.
+  std::string sal = std::to_string(kNx * kNy) + " 1 salinity\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i) sal += std::to_string(30.0 + 5.0 * i / kNx) + "\n";
+  dir.write(sub + "/sal0.txt", sal);
+  const char* const params = "PROPERTIES/Model Params/TemperatureParameters";
+  bndtest::write_h5((dir.path() / sub / "basin_mp.h5").string(),
+                    {{params, "AirTemp", {20.0f}}, {params, "CloudCover", {0.0f}}, {params, "DewPoint", {10.0f}},
+                     {params, "SolarRadiation", {500.0f}}, {params, "Times", {0.0f}}});
 }
+
+// Salinity and heat transported in the basin (their outputs in the solution file).
+const char* const kSaltHeat =
+    "CALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\nCALC_HEAT ON\nHEAT_IC 10\nTRANS_OUT_TIMES_LIST 1\n";
 
 // A water-level string on the basin's east end, forced by a curve.
 const char* const kEastString =
@@ -66,57 +86,6 @@ void run_ok(const tqrtest::TempDir& dir, const std::string& sub, const std::stri
   ASSERT_EQ(r.status, 0) << r.out;
 }
 
-// Every dataset of a model-data file: path -> (times, values of all steps in order).
-struct Stored {
-  std::vector<double> times;
-  std::vector<float> values;
-};
-using FileData = std::map<std::string, Stored>;
-
-FileData read_all(const fs::path& file) {
-  FileData out;
-  VqStatus st = 0;
-  VqId f = -1;
-  VQ_OPEN_FILE(file.string(), true, f, st);
-  EXPECT_GE(st, 0) << file;
-  if (st < 0) return out;
-  for (int vec = 0; vec < 2; ++vec) {
-    int count = 0, len = 0;
-    std::vector<std::string> paths;
-    if (vec == 0) {
-      VQ_GET_SCALAR_DATASETS_INFO(f, count, len, st);
-      if (count > 0) VQ_GET_SCALAR_DATASET_PATHS(f, count, len, paths, st);
-    } else {
-      VQ_GET_VECTOR_DATASETS_INFO(f, count, len, st);
-      if (count > 0) VQ_GET_VECTOR_DATASET_PATHS(f, count, len, paths, st);
-    }
-    for (const std::string& p : paths) {
-      VqId g = -1;
-      VQ_OPEN_GROUP(f, p, g, st);
-      if (st < 0) continue;
-      int nt = 0, n = 0;
-      VQ_GET_DATASET_NUM_TIMES(g, nt, st);
-      VQ_GET_DATASET_NUMVALS(g, n, st);
-      Stored& s = out[p];
-      s.times.assign(static_cast<size_t>(nt), 0.0);
-      if (nt > 0) VQ_GET_DATASET_TIMES(g, nt, s.times.data(), st);
-      const int nc = vec == 0 ? 1 : 2;
-      std::vector<float> step(static_cast<size_t>(n * nc));
-      for (int k = 1; k <= nt; ++k) {
-        if (vec == 0)
-          VQ_READ_SCALAR_VALUES_TIMESTEP(g, k, n, step.data(), st);
-        else
-          VQ_READ_VECTOR_VALUES_TIMESTEP(g, k, n, nc, step.data(), st);
-        EXPECT_GE(st, 0) << p << " step " << k;
-        s.values.insert(s.values.end(), step.begin(), step.end());
-      }
-      VQ_CLOSE_GROUP(g, st);
-    }
-  }
-  VQ_CLOSE_FILE(f, st);
-  return out;
-}
-
 // Data lines of a text file (header and keyword lines left out).
 std::vector<std::string> data_lines(const fs::path& file) {
   std::vector<std::string> out;
@@ -126,38 +95,6 @@ std::vector<std::string> data_lines(const fs::path& file) {
     out.push_back(l);
   }
   return out;
-}
-
-void expect_same_file(const fs::path& a, const fs::path& b, size_t min_datasets) {
-  const FileData da = read_all(a);
-  FileData db = read_all(b);
-  ASSERT_GE(da.size(), min_datasets) << a;
-  ASSERT_EQ(da.size(), db.size()) << b;
-  for (auto [path, sa] : da) {
-    auto it = db.find(path);
-    ASSERT_NE(it, db.end()) << path;
-    if (path.find("Maximum") != std::string::npos) {
-      // Each run ends with the maximum of all steps so far: the first part's record stays, and
-      // the continued run's last record is the whole run's maximum.
-      Stored last = it->second;
-      ASSERT_FALSE(last.times.empty());
-      const size_t n = last.values.size() / last.times.size();
-      last.values.erase(last.values.begin(), last.values.end() - static_cast<long>(n));
-      last.times = {last.times.back()};
-      db[path] = last;
-      it = db.find(path);
-    }
-    EXPECT_EQ(it->second.times, sa.times) << b << " " << path;
-    ASSERT_EQ(it->second.values.size(), sa.values.size()) << path;
-    size_t ndiff = 0;
-    float worst = 0.0f;
-    for (size_t i = 0; i < sa.values.size(); ++i)
-      if (std::memcmp(&sa.values[i], &it->second.values[i], sizeof(float)) != 0) {
-        ++ndiff;
-        worst = std::max(worst, std::fabs(sa.values[i] - it->second.values[i]));
-      }
-    EXPECT_EQ(ndiff, 0u) << b << " " << path << ": largest difference " << worst;
-  }
 }
 
 struct Variant {
@@ -192,6 +129,15 @@ TEST_P(RestartExact, RestartedRunEqualsTheContinuousRun) {
   ASSERT_GE(eta.times.size(), 8u);
   EXPECT_DOUBLE_EQ(eta.times.back(), 2.0);
   EXPECT_NE(eta.values[0], eta.values[eta.values.size() - kNx * kNy]);
+  if (v.extra == kSaltHeat) {
+    // The sun warms the water and the seiche mixes the salt: both fields move through the restart.
+    for (const char* name : {"Simulation/Salinity", "Simulation/Temperature"}) {
+      ASSERT_EQ(sol.count(name), 1u) << name;
+      const std::vector<float>& f = sol.at(name).values;
+      ASSERT_GE(f.size(), 2u * kNx * kNy);
+      EXPECT_NE(f[0], f[f.size() - kNx * kNy]) << name;
+    }
+  }
 
   // Levels, velocities and the maximum level; the statistics of every window.
   expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 3);
@@ -223,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"Ascii1Thread", 1, "OUTPUT_FILE_TYPE BOTH\n",
                 "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
         Variant{"OpenString1Thread", 1, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
-        Variant{"OpenString4Threads", 4, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
+        Variant{"OpenString4Threads", 4, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"SaltHeat1Thread", 1, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"SaltHeat4Threads", 4, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
 // A run driven through an open string gives the same bits on one and on four threads.

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "hotstart/hot_files.h"
 #include "modeldata/voqa_calls.h"
 #include "support/test_support.h"
 
@@ -39,8 +41,8 @@ void write_channel(const tqrtest::TempDir& dir, const std::string& sub) {
   dir.write(sub + "/chan.bid", "2\n3\n" + w + "\n3\n" + e + "\n");
 }
 
-// Three classes in five layers; outputs of every group every 0.25 h.
-std::string channel_cards(const std::string& extra) {
+// Three classes in five layers (or one class of 0.25 mm); outputs of every group every 0.25 h.
+std::string channel_cards(const std::string& extra, bool three = true) {
   const float Q = 1.0f * kH0 * 3.0f * kDx;
   return "TQR_VERSION 3.8\nGRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
          "HYDRO_TIMESTEP 20 sec\nRAMP_DURATION 0.1 hrs\n"
@@ -49,11 +51,12 @@ std::string channel_cards(const std::string& extra) {
          "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
          "BED_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\nBED_FRAC_OUTPUT ON\nTHICKNESS_OUTPUT ON\n"
          "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 0.7\n"
-         "SEDIMENT_INFLOW_BC CLEAR_WATER\nMORPH_ACCEL_FACTOR 3\nADAPTATION_LENGTH_TOTAL 10 m\n"
-         "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.12 mm\nSEDIMENT_SIZE_CLASS_END\n"
-         "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.25 mm\nSEDIMENT_SIZE_CLASS_END\n"
-         "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.5 mm\nSEDIMENT_SIZE_CLASS_END\n"
-         "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 3 0.3 0.4 0.3\nBED_LAYER_END\n" +
+         "SEDIMENT_INFLOW_BC CLEAR_WATER\nMORPH_ACCEL_FACTOR 3\nADAPTATION_LENGTH_TOTAL 10 m\n" +
+         std::string(three ? "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.12 mm\nSEDIMENT_SIZE_CLASS_END\n"
+                  "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.25 mm\nSEDIMENT_SIZE_CLASS_END\n"
+                  "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.5 mm\nSEDIMENT_SIZE_CLASS_END\n"
+                  "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 3 0.3 0.4 0.3\nBED_LAYER_END\n"
+                : "CONSTANT_GRAIN_SIZE 0.25 mm\n") +
          extra + "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE " + std::to_string(Q) +
          " m^3/s\n  FLUX_END\nBOUNDARY_END\n"
          "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n"
@@ -199,5 +202,89 @@ INSTANTIATE_TEST_SUITE_P(
               "   Read Initial Layer Thicknesses:      ASCII_HotStart/SingleHotStart_thick (1).dat\n",
               "   Read Initial Bed Composition:        ASCII_HotStart/SingleHotStart_frac_03 (5).dat\n"}}),
     [](const testing::TestParamInfo<Form>& i) { return std::string(i.param.name); });
+
+// The lines of a console output that hold one of the keys, in order.
+std::vector<std::string> lines_with(const std::string& out, const std::vector<std::string>& prefixes) {
+  std::vector<std::string> r;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    for (const std::string& p : prefixes)
+      if (line.find(p) != std::string::npos) {
+        r.push_back(line);
+        break;
+      }
+  return r;
+}
+
+struct Exact {
+  const char* name;
+  int threads;
+  bool three;  // three classes in five layers, else one class
+};
+
+void PrintTo(const Exact& e, std::ostream* os) { *os << e.name; }
+
+class TransportRestart : public testing::TestWithParam<Exact> {};
+
+// The scouring channel with salinity on (a gradient along the channel at the start, river water
+// at the inflow, sea water at the outflow): the continued run equals the uninterrupted one bit for bit in every output file,
+// and its console repeats the uninterrupted run's step lines and sediment balance rows.
+TEST_P(TransportRestart, RestartedRunEqualsTheContinuousRun) {
+  const Exact& e = GetParam();
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  for (const char* sub : {"a", "b"}) {
+    write_channel(dir, sub);
+    std::string sal = std::to_string(3 * kNx) + " 1 salinity\n";
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < kNx; ++i) sal += std::to_string(25.0f + 10.0f * i / kNx) + "\n";
+    dir.write(std::string(sub) + "/sal0.txt", sal);
+    // The salinity the strings impose (the inflow's and the sea's).
+    dir.write(std::string(sub) + "/chan_sal_1.xys", "XYS 2 1 \"river\"\n0 25\n");
+    dir.write(std::string(sub) + "/chan_sal_2.xys", "XYS 2 1 \"sea\"\n0 35\n");
+  }
+  const std::string extra = "NUM_THREADS " + std::to_string(e.threads) +
+                            "\nTRANS_OUT_TIMES_LIST 1\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\n"
+                            "GLOBAL_SEDIMENT_BALANCE ON\n";
+  const std::string oa = run_ok(dir, "a", channel_cards(extra + "SIMULATION_DURATION 2 hrs\n", e.three));
+  run_ok(dir, "b", channel_cards(extra + "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n", e.three));
+  const std::string ob = run_ok(dir, "b",
+                                channel_cards(extra + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"
+                                                      "SIMULATION_DURATION 2 hrs\n",
+                                              e.three));
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  int files = 0;
+  for (const auto& f : fs::directory_iterator(a)) {
+    if (f.path().extension() != ".h5") continue;
+    ++files;
+    SCOPED_TRACE(f.path().filename().string());
+    hottest::expect_same_file(f.path(), b / f.path().filename(), 1);
+  }
+  EXPECT_GE(files, 5);
+  // The salinity changes over the run, so the comparison sees it move.
+  {
+    const hottest::FileData d = hottest::read_all(a / "chan_trans.h5");
+    ASSERT_EQ(d.count("Simulation/Salinity"), 1u);
+    const std::vector<float>& v = d.at("Simulation/Salinity").values;
+    const size_t n = 3 * kNx;
+    ASSERT_GE(v.size(), 2 * n);
+    float change = 0.0f;
+    for (size_t i = 0; i < n; ++i) change = std::max(change, std::fabs(v[v.size() - n + i] - v[i]));
+    EXPECT_GT(change, 1.0e-3f);
+  }
+  // The continued run's step lines and balance rows are the uninterrupted run's last ones.
+  const std::vector<std::string> keys = {"ntime=", " Current   ", " Current_", " Cumulative ", " Cummulative_", " Net   "};
+  const std::vector<std::string> la = lines_with(oa, keys), lb = lines_with(ob, keys);
+  ASSERT_GE(lb.size(), 4u * 170u);
+  ASSERT_GT(la.size(), lb.size());
+  EXPECT_EQ(std::vector<std::string>(la.end() - static_cast<long>(lb.size()), la.end()), lb);
+}
+
+INSTANTIATE_TEST_SUITE_P(HotStart, TransportRestart,
+                         testing::Values(Exact{"OneClass1Thread", 1, false}, Exact{"OneClass4Threads", 4, false},
+                                         Exact{"ThreeClasses1Thread", 1, true},
+                                         Exact{"ThreeClasses4Threads", 4, true}),
+                         [](const testing::TestParamInfo<Exact>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -324,14 +324,14 @@ TEST_F(ScalarRun, FirstStepHeatBalanceIsReachedAsTheIterationsConverge) {
   // The 3 x 3 basin of 1 m cells, 1 m deep. The residual the stop rule tests is the relaxed
   // change of a solve (relaxation 0.6): each outer iteration leaves 0.4 of the remaining error,
   // and 1e-5 K on a 0.0058 K change is met after 8 iterations, 0.4^8 = 6.6e-4 short of the
-  // balance. A tolerance far below the change takes the iterations to the balance, within the
-  // single-precision solve's 1e-4.
+  // balance. The iterations go on while the residual still falls, so the default tolerance, like
+  // one far below the change, reaches the balance within the single-precision solve's 1e-4.
   write_params(dir, {0.0f}, {0.0f}, {0.0f}, {0.0f}, {500.0f});
   struct Case {
     float tol;
     int last;       // last outer iteration, 0: not checked
     double lo, hi;  // relative shortfall
-  } cases[] = {{1.0e-5f, 8, 1.0e-4, 1.0e-3}, {1.0e-10f, 0, -1.0e-4, 1.0e-4}};
+  } cases[] = {{1.0e-5f, 0, -1.0e-4, 1.0e-4}, {1.0e-10f, 0, -1.0e-4, 1.0e-4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tol);
     start_run("basin.tqcards",

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,5 +228,25 @@ struct SedCards : ::testing::Test {
     });
   }
 };
+
+// One row of the console's sediment balance tables: storage, net efflux, erosion, deposition,
+// balance and % error.
+struct BalanceRow {
+  double v[6] = {};
+};
+// Every balance row with the given label (" Net           ", " Cumulative    ", ...), in step order.
+inline std::vector<BalanceRow> balance_rows(const std::string& out, const std::string& label) {
+  std::vector<BalanceRow> r;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(label, 0) != 0) continue;
+    BalanceRow row;
+    std::istringstream f(line.substr(label.size()));
+    for (double& x : row.v) f >> x;
+    if (f) r.push_back(row);
+  }
+  return r;
+}
 
 }  // namespace sedtest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/dataset_reader.h"
+#include "sediment/sed_test_util.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,30 @@ TEST(SedStepRuns, ClearWaterLowersTheBedNearTheInflow) {
   const auto depth = values(dir.path() / "chan_morph.h5", "Depth");
   ASSERT_EQ(depth.size(), 3u * c.nx);
   EXPECT_GT(depth[c.nx], 1.5f);
+}
+
+// The balance's net row measures the bed against the start and the cumulative row sums the
+// steps' bed changes: with clear water scouring the inflow they agree at every step (to the
+// three printed digits), so the bed changed by exactly what the steps computed.
+TEST(SedStepRuns, BalanceNetRowFollowsTheStepsBedChange) {
+  tqrtest::TempDir dir;
+  Channel c;
+  c.nx = 80;
+  const auto r = c.run(dir, "0.25",
+                       "TRANSPORT_FORMULA VAN_RIJN\nMORPH_ACCEL_FACTOR 1\nSCHMIDT_NUMBER 1e6\n"
+                       "ADAPTATION_LENGTH_TOTAL 20 m\nGLOBAL_SEDIMENT_BALANCE ON\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto net = sedtest::balance_rows(r.out, " Net           ");
+  const auto cum = sedtest::balance_rows(r.out, " Cumulative    ");
+  ASSERT_EQ(net.size(), cum.size());
+  ASSERT_GE(net.size(), 80u);
+  // The bed lowered.
+  EXPECT_LT(cum.back().v[2], -1.0e-4);
+  EXPECT_LT(net.back().v[2], -1.0e-4);
+  for (size_t k = 0; k < net.size(); ++k) {
+    const double scale = std::fabs(cum[k].v[0]) + std::fabs(cum[k].v[1]) + cum[k].v[3] - cum[k].v[2];
+    ASSERT_NEAR(net[k].v[4], cum[k].v[4], 0.006 * std::fabs(cum[k].v[4]) + 1.0e-6 * scale) << "step " << k + 1;
+  }
 }
 
 namespace {

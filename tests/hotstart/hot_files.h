@@ -1,0 +1,106 @@
+// Output files of whole runs read back for comparison: every dataset of a model-data file with
+// all its steps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modeldata/voqa_calls.h"
+
+namespace hottest {
+
+using namespace tqr;
+
+// Every dataset of a model-data file: path -> (times, values of all steps in order).
+struct Stored {
+  std::vector<double> times;
+  std::vector<float> values;
+};
+using FileData = std::map<std::string, Stored>;
+
+inline FileData read_all(const std::filesystem::path& file) {
+  FileData out;
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(file.string(), true, f, st);
+  EXPECT_GE(st, 0) << file;
+  if (st < 0) return out;
+  for (int vec = 0; vec < 2; ++vec) {
+    int count = 0, len = 0;
+    std::vector<std::string> paths;
+    if (vec == 0) {
+      VQ_GET_SCALAR_DATASETS_INFO(f, count, len, st);
+      if (count > 0) VQ_GET_SCALAR_DATASET_PATHS(f, count, len, paths, st);
+    } else {
+      VQ_GET_VECTOR_DATASETS_INFO(f, count, len, st);
+      if (count > 0) VQ_GET_VECTOR_DATASET_PATHS(f, count, len, paths, st);
+    }
+    for (const std::string& p : paths) {
+      VqId g = -1;
+      VQ_OPEN_GROUP(f, p, g, st);
+      if (st < 0) continue;
+      int nt = 0, n = 0;
+      VQ_GET_DATASET_NUM_TIMES(g, nt, st);
+      VQ_GET_DATASET_NUMVALS(g, n, st);
+      Stored& s = out[p];
+      s.times.assign(static_cast<size_t>(nt), 0.0);
+      if (nt > 0) VQ_GET_DATASET_TIMES(g, nt, s.times.data(), st);
+      const int nc = vec == 0 ? 1 : 2;
+      std::vector<float> step(static_cast<size_t>(n * nc));
+      for (int k = 1; k <= nt; ++k) {
+        if (vec == 0)
+          VQ_READ_SCALAR_VALUES_TIMESTEP(g, k, n, step.data(), st);
+        else
+          VQ_READ_VECTOR_VALUES_TIMESTEP(g, k, n, nc, step.data(), st);
+        EXPECT_GE(st, 0) << p << " step " << k;
+        s.values.insert(s.values.end(), step.begin(), step.end());
+      }
+      VQ_CLOSE_GROUP(g, st);
+    }
+  }
+  VQ_CLOSE_FILE(f, st);
+  return out;
+}
+
+// Every dataset of b equals a's bit for bit (times and values of all steps). A running maximum
+// ends each part of a restarted run with the maximum so far: b's last record is compared.
+inline void expect_same_file(const std::filesystem::path& a, const std::filesystem::path& b, size_t min_datasets) {
+  const FileData da = read_all(a);
+  FileData db = read_all(b);
+  ASSERT_GE(da.size(), min_datasets) << a;
+  ASSERT_EQ(da.size(), db.size()) << b;
+  for (auto [path, sa] : da) {
+    auto it = db.find(path);
+    ASSERT_NE(it, db.end()) << path;
+    if (path.find("Maximum") != std::string::npos) {
+      // Each run ends with the maximum of all steps so far: the first part's record stays, and
+      // the continued run's last record is the whole run's maximum.
+      Stored last = it->second;
+      ASSERT_FALSE(last.times.empty());
+      const size_t n = last.values.size() / last.times.size();
+      last.values.erase(last.values.begin(), last.values.end() - static_cast<long>(n));
+      last.times = {last.times.back()};
+      db[path] = last;
+      it = db.find(path);
+    }
+    EXPECT_EQ(it->second.times, sa.times) << b << " " << path;
+    ASSERT_EQ(it->second.values.size(), sa.values.size()) << path;
+    size_t ndiff = 0;
+    float worst = 0.0f;
+    for (size_t i = 0; i < sa.values.size(); ++i)
+      if (std::memcmp(&sa.values[i], &it->second.values[i], sizeof(float)) != 0) {
+        ++ndiff;
+        worst = std::max(worst, std::fabs(sa.values[i] - it->second.values[i]));
+      }
+    EXPECT_EQ(ndiff, 0u) << b << " " << path << ": largest difference " << worst;
+  }
+}
+
+}  // namespace hottest
