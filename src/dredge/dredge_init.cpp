@@ -184,7 +184,7 @@ void init_operation(int n) {
   }
   // Source area.
   if (op.srcfile.empty() || !file_exists(with_flowpath(op.srcfile)))
-    DIAG_PRINT_ERROR(" Source Area File not found: " + op.srcfile);
+    DIAG_PRINT_ERROR(" Source Area File not found: " + op.srcfile, "  Dredge operation: " + opname);
   const Area src = read_area(op.srcfile, op.srcpath, "dredge");
   op.nsrccell = static_cast<int>(src.cells.size());
   if (op.nsrccell == 0) DIAG_PRINT_ERROR(" No cells specified in Dredge dataset", "  File: " + op.srcfile);
@@ -212,7 +212,8 @@ void init_operation(int n) {
       dredgelog::line("path = " + op.papath[static_cast<size_t>(i - 1)]);
     }
     if (file.empty() || !file_exists(with_flowpath(file)))
-      DIAG_PRINT_ERROR(" Placement Area File not found: " + file);
+      DIAG_PRINT_ERROR(" Placement Area File not found: " + file,
+                       "  Dredge operation: " + opname + ", placement area " + fmt::I0(i));
     areas.push_back(read_area(file, op.papath[static_cast<size_t>(i - 1)], "placement"));
     const int nc = static_cast<int>(areas.back().cells.size());
     if (nc == 0) DIAG_PRINT_ERROR(" No cells specified in Placement dataset", "  File: " + file);
