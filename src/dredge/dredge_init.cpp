@@ -10,7 +10,7 @@
 #include "dredge/dredge_private.h"
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
-#include "io/voqa_datasets.h"
+#include "modeldata/voqa_calls.h"
 #include "sediment/sediment.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
@@ -56,30 +56,51 @@ struct Area {
 Area read_area(const std::string& file, const std::string& path, const std::string& what) {
   const GEO_DEF& g = g_geo;
   const std::string ext = rtrim(FILEEXT(rtrim(file)));
-  Array1<float> v(g.ncellsD, 0.0f);
-  int status = 0;
   Area a;
   if (ext == "h5") {
-    READSCALH5(with_flowpath(file), path, v, status);
+    // Full-grid values of the first time step; every call's status goes to the log, and a
+    // failed call stops the run (the area would otherwise be built from unset values).
+    const std::string name = native_path(with_flowpath(file));
+    std::vector<float> full(static_cast<size_t>(std::max(g.ncellsfull, 0)), 0.0f);
+    VqId f = -1, ds = -1;
+    VqStatus sf = 0, sg = -1, sr = -1, sc = 0;
+    VQ_OPEN_FILE(name, true, f, sf);
+    if (sf >= 0) {
+      VQ_OPEN_GROUP(f, path, ds, sg);
+      if (sg >= 0) {
+        VQ_READ_SCALAR_VALUES_TIMESTEP(ds, 1, g.ncellsfull, full.data(), sr);
+        VQ_CLOSE_GROUP(ds, sc);
+      }
+      VQ_CLOSE_FILE(f, sc);
+    }
     if (g_dredge.dredgediag) {
-      // A failed open stops inside the reader, so an open that returns has succeeded.
-      dredgelog::line("Internal VOQA " + what + " data file number = 0");
-      dredgelog::line("Internal VOQA " + what + " data path number = 0");
-      dredgelog::line("Internal VOQA " + what + " data read error  = " + fmt::I0(status));
+      dredgelog::line("Internal VOQA " + what + " data file number = " + fmt::I0(sf));
+      dredgelog::line("Internal VOQA " + what + " data path number = " + fmt::I0(sg));
+      dredgelog::line("Internal VOQA " + what + " data read error  = " + fmt::I0(sr));
       dredgelog::line("");
     }
-    if (status < 0)
+    if (sf < 0 || sg < 0 || sr < 0)
       DIAG_PRINT_ERROR("Could not read the " + what + " area dataset", "  File: " + file,
                        "  Path: " + path);
-    // Values in full-grid order; cells without an active cell are not part of the model.
+    long skipped = 0;
     for (long j = 1; j <= g.ncellsfull; ++j) {
+      const float x = full[static_cast<size_t>(j - 1)];
+      if (!(x > kAreaMin)) continue;
       const int c = g.full2cell(j);
-      if (c > 0 && v(c) > kAreaMin) {
+      if (c > 0) {
         a.cells.push_back(c);
-        a.values.push_back(v(c));
+        a.values.push_back(x);
+      } else {
+        ++skipped;
       }
     }
+    if (skipped > 0)
+      DIAG_PRINT_WARNING("The " + what + " area dataset marks " + fmt::I0(skipped) +
+                             " inactive cells; they are left out",
+                         "  File: " + file, "  Path: " + path);
   } else if (ext == "txt") {
+    Array1<float> v(g.ncellsD, 0.0f);
+    int status = 0;
     READSCALTXT(with_flowpath(file), v, status);
     for (long c = 1; c <= g.ncells; ++c)
       if (v(c) > kAreaMin) {
