@@ -134,3 +134,31 @@ TEST_F(DredgeInit, UnusableDatasetsStop) {
     EXPECT_NE(out.find(c.path), std::string::npos) << out;
   }
 }
+
+TEST_F(DredgeInit, OperationsThatNeverDredgeAreReported) {
+  // Beds at -10 m: a dredge depth of 12 m can be reached, one of 3 m cannot.
+  const struct {
+    float depth, rate, interval;
+    std::string warning;  // "" none
+  } cases[] = {
+      {12.0f, 8640.0f, 5.0f, ""},
+      {12.0f, 0.0f, 5.0f, "Dredge operation op has no dredge rate and never dredges"},
+      {3.0f, 8640.0f, 5.0f, "The dredge depth of operation op is above the bed in all its"},
+      {12.0f, 8640.0f, 0.0f, "The dredge update interval is not above 0"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    DREDGE_DEFAULT();
+    const std::string name = "Src" + std::to_string(++k);  // one dataset per case
+    const std::string file = h5(name, {c.depth, c.depth});
+    DREDGE_OPERATIONS_TYPE& op = add_op(file, "Datasets/" + name);
+    op.rate = c.rate;
+    g_dredge.dredgeint = c.interval;
+    const std::string out = tqrtest::capture_stdout([] { DREDGE_INIT(); });
+    if (c.warning.empty())
+      EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    else
+      EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+  }
+}
