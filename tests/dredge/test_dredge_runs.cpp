@@ -179,6 +179,11 @@ TEST(DredgeRuns, ErrorsStopTheRun) {
       {op(src + "    DISTRIBUTION PERCENT\n", area("p.txt")),
        "placement area 1 has no DISTRIBUTION_PERCENTAGE"},
       {op(src, area("p.dat")), "neither a model-data file (.h5) nor a text dataset (.txt)"},
+      {op(src + "    TRIGGER_METHOD VOLUME\n    DISTRIBUTION PERCENT\n    TRIGGER_VOLUME 5\n",
+          area("p.txt")),
+       "ERROR:  Incorrect Card entered for Trigger method: PERCENT"},
+      {op(src + "    START_METHOD SPECIFIED CELL\n", area("p.txt")),
+       "ERROR:  Incorrect value entered for Start method SPECIFIED"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.cards);
