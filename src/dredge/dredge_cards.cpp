@@ -80,7 +80,7 @@ void read_periods(DREDGE_OPERATIONS_TYPE& op) {
   long n = 0;
   if (w.size() < 2 || !parse_int(w[1], n)) card_value_error(line, "  Invalid Card Value");
   if (n < 0) n = 0;
-  if (static_cast<long>(w.size()) < 2 + 2 * n)
+  if (n > static_cast<long>(w.size()) || static_cast<long>(w.size()) < 2 + 2 * n)
     DIAG_PRINT_ERROR(card + " gives fewer than " + fmt::I0(n) + " pairs of start and end times",
                      card_place(card));
   std::vector<float> t(static_cast<size_t>(2 * n));

@@ -156,6 +156,8 @@ TEST(DredgeCards, CardErrorsStop) {
        "TRIGGER_TIME_PERIODS is given twice"},
       {op_block("TRIGGER_METHOD TIME_PERIODS\nTRIGGER_TIME_PERIODS 2 1 5 10\n"),
        "TRIGGER_TIME_PERIODS gives fewer than 2 pairs"},
+      {op_block("TRIGGER_METHOD TIME_PERIODS\nTRIGGER_TIME_PERIODS 9000000000000000000 1 2\n"),
+       "TRIGGER_TIME_PERIODS gives fewer than 9000000000000000000 pairs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
