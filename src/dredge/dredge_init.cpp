@@ -208,7 +208,8 @@ void init_operation(int n) {
     DIAG_PRINT_ERROR(" Source Area File not found: " + op.srcfile, "  Dredge operation: " + opname);
   const Area src = read_area(op.srcfile, op.srcpath, "dredge");
   op.nsrccell = static_cast<int>(src.cells.size());
-  if (op.nsrccell == 0) DIAG_PRINT_ERROR(" No cells specified in Dredge dataset", "  File: " + op.srcfile);
+  if (op.nsrccell == 0)
+    DIAG_PRINT_ERROR(" No cells specified in Dredge dataset", "  File: " + op.srcfile);
   op.srccell.resize(op.nsrccell);
   op.dredgedepth.resize(op.nsrccell);
   for (int k = 1; k <= op.nsrccell; ++k) {
@@ -218,7 +219,8 @@ void init_operation(int n) {
   if (diag) {
     dredgelog::line("Operation  Cell   Cell ID");
     for (int k = 1; k <= op.nsrccell; ++k)
-      dredgelog::line(at_columns({{4, fmt::I0(n)}, {12, fmt::I0(k)}, {19, fmt::I0(op.srccell(k))}}));
+      dredgelog::line(
+          at_columns({{4, fmt::I0(n)}, {12, fmt::I0(k)}, {19, fmt::I0(op.srccell(k))}}));
     dredgelog::line("");
   }
   // Placement areas.
