@@ -20,7 +20,8 @@ namespace tqr {
 
 namespace {
 
-// The ramp of a water-level string starts from the restored level of its cells. A dry cell
+// The ramp of a water-level string starts from the restored level of its cells (a run continued
+// inside its ramp then takes the ramp's own start values from the file). A dry cell
 // carries the level -999 as a marker; its ramp starts from its own resting level p/g, so the
 // forced level is never blended with the marker.
 template <class Record>
@@ -74,6 +75,9 @@ void HOT_INIT() {
   // Derived per-cell state from the restored pressure and bed.
   const long nD = g.ncellsD;
   const float dry_depth = f.hmin + 1.0e-5f;
+  // Wet flags written by a continued run are the flags its next step takes as the previous
+  // level's: a dry cell keeps them whatever level it shows.
+  const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
   for (long i = 1; i <= nD; ++i) {
     const float d = f.p(i) * f.gravinv - g.zb(i);
     if (dry_depth > d) {
@@ -87,9 +91,14 @@ void HOT_INIT() {
       f.iwet(i) = 1;
       f.eta(i) = f.p(i) * f.gravinv;
       f.h(i) = d;
+      if (i <= g.ncells && i <= wet_read.size() && wet_read(i) == 0) {
+        f.iwet(i) = 0;
+        f.eta(i) = -999.0f;
+      }
     }
     hot_start_levels(i);
   }
+  if (!hot_held_depth_restored()) FLOW_RESTING_WATER();
 
   // The dummy cell behind each open face takes the state the last step left there when the
   // initial condition carries it (a continued run), otherwise its boundary cell's state. Its bed
@@ -136,6 +145,7 @@ void HOT_INIT() {
   wse_ramp_start(bw.nnhvstr, bw.nhv_str);
   wse_ramp_start(bw.nnthstr, bw.nth_str);
   wse_ramp_start(bw.nnthvstr, bw.nthv_str);
+  hot_restore_ramp_starts();
 
   for (int s = 1; s <= g_sal.nsalstr && s <= g_sal.salstr.size(); ++s) {
     SAL_DRIVER& r = g_sal.salstr(s);
@@ -185,6 +195,7 @@ void INITIAL_LEVEL_STANDIN() {
     f.p(i) = f.grav * g_initial_level_hook(g.x(i), g.y(i));
     f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
   }
+  FLOW_RESTING_WATER();
   FLOW_UPDATE();
 }
 

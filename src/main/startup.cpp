@@ -170,6 +170,9 @@ void read_grid() {
       READ_GRID_VOQA();
     } else if (starts_with(ext, "cart")) {
       READ_GRID_CART();
+    } else if (starts_with(ext, "tel")) {
+      DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
+                       "  A telescoping grid (.tel) is read from the TELESCOPING_FILE card, not GRID_FILE");
     } else {
       DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
                        "  The grid file must be a telescoping (.tel), model-data (.h5) or "
