@@ -85,16 +85,16 @@ void HOT_INIT() {
       f.u(i) = 0.0f;
       f.v(i) = 0.0f;
       f.eta(i) = -999.0f;
-      f.h(i) = f.hmin;
       if (!h.icpres) f.p(i) = (g.zb(i) + f.hmin - 1.0e-4f) * f.grav;
+      f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
     } else {
       f.iwet(i) = 1;
       f.eta(i) = f.p(i) * f.gravinv;
       f.h(i) = d;
-      if (i <= g.ncells && i <= wet_read.size() && wet_read(i) == 0) {
-        f.iwet(i) = 0;
-        f.eta(i) = -999.0f;
-      }
+    }
+    if (i <= g.ncells && i <= wet_read.size()) {
+      f.iwet(i) = wet_read(i);
+      if (f.iwet(i) == 0) f.eta(i) = -999.0f;
     }
     hot_start_levels(i);
   }
@@ -194,6 +194,8 @@ void INITIAL_LEVEL_STANDIN() {
   for (int i = 1; i <= g.ncellsD; ++i) {
     f.p(i) = f.grav * g_initial_level_hook(g.x(i), g.y(i));
     f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+    // Wet where the level stands the drying depth over the bed; the others hold what rests there.
+    if (i <= g.ncells) f.iwet(i) = f.p(i) * f.gravinv - g.zb(i) >= f.hdry ? 1 : 0;
   }
   FLOW_RESTING_WATER();
   FLOW_UPDATE();
