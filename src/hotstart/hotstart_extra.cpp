@@ -50,14 +50,8 @@ std::vector<int> open_dummies() {
   return out;
 }
 
-// The start values of the ramps of the water-level strings, face by face in string order: the
-// level, and the velocity components of the strings that force velocities too (none for the
-// others). A run stopped inside its ramp continues from these, not from its restored levels.
-struct RampSlot {
-  float* level;
-  float* u;
-  float* v;
-};
+// The ramp start values of the water-level strings (ramp_slots) are stored while the ramp runs: a
+// run stopped inside its ramp continues from these, not from its restored levels.
 constexpr int kRampArrays = 3;
 const char* const kRampNames[kRampArrays] = {"Level", "U", "V"};
 Array1<float> g_ramp_read[kRampArrays];
@@ -69,7 +63,7 @@ void add_ramp_slots(int nstr, Array1<Record>& strs, std::vector<RampSlot>& out) 
   for (int s = 1; s <= nstr && s <= strs.size(); ++s) {
     Record& r = strs(s);
     for (int j = 1; j <= r.nbndcells && j <= r.wsebnd0.size(); ++j) {
-      RampSlot slot{&r.wsebnd0(j), nullptr, nullptr};
+      RampSlot slot{r.cells(j), &r.wsebnd0(j), nullptr, nullptr};
       if constexpr (requires { r.ubnd0; }) {
         if (j <= r.ubnd0.size() && j <= r.vbnd0.size()) slot.u = &r.ubnd0(j), slot.v = &r.vbnd0(j);
       }
@@ -77,6 +71,8 @@ void add_ramp_slots(int nstr, Array1<Record>& strs, std::vector<RampSlot>& out) 
     }
   }
 }
+
+}  // namespace
 
 std::vector<RampSlot> ramp_slots() {
   BND_DEF& b = g_bnd;
@@ -91,6 +87,8 @@ std::vector<RampSlot> ramp_slots() {
   add_ramp_slots(b.nnthvstr, b.nthv_str, out);
   return out;
 }
+
+namespace {
 
 float ramp_value(int a, const RampSlot& r) {
   const float* v = a == 0 ? r.level : a == 1 ? r.u : r.v;

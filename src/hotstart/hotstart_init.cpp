@@ -21,22 +21,15 @@ namespace tqr {
 namespace {
 
 // The ramp of a water-level string starts from the restored level of its cells (a run continued
-// inside its ramp then takes the ramp's own start values from the file). A dry cell
-// carries the level -999 as a marker; its ramp starts from its own resting level p/g, so the
-// forced level is never blended with the marker.
-template <class Record>
-void wse_ramp_start(int nstr, Array1<Record>& strs) {
+// inside its ramp then takes the ramp's own start values from the file). A dry cell carries the
+// level -999 as a marker; its ramp starts from its own resting level p/g, so the forced level is
+// never blended with the marker.
+void wse_ramp_start() {
   const FLOW_DEF& f = g_flow;
-  for (int s = 1; s <= nstr && s <= strs.size(); ++s) {
-    Record& r = strs(s);
-    for (int j = 1; j <= r.nbndcells; ++j) {
-      const int i = r.cells(j);
-      r.wsebnd0(j) = f.iwet(i) == 1 ? f.eta(i) : f.p(i) * f.gravinv;
-      if constexpr (requires { r.ubnd0; }) {  // strings that force velocities too
-        r.ubnd0(j) = f.u(i);
-        r.vbnd0(j) = f.v(i);
-      }
-    }
+  for (const RampSlot& r : ramp_slots()) {
+    const int i = r.cell;
+    *r.level = f.iwet(i) == 1 ? f.eta(i) : f.p(i) * f.gravinv;
+    if (r.u) *r.u = f.u(i), *r.v = f.v(i);  // strings that force velocities too
   }
 }
 
@@ -136,15 +129,7 @@ void HOT_INIT() {
   // Equilibrium concentrations for missing sediment concentrations need the bed shear stress:
   // HOT_SED_RESTART sets them at the end of the start-up, after its friction evaluation.
 
-  BND_DEF& bw = g_bnd;
-  wse_ramp_start(bw.nthstr, bw.th_str);
-  wse_ramp_start(bw.nhstr, bw.h_str);
-  wse_ramp_start(bw.nmhstr, bw.mh_str);
-  wse_ramp_start(bw.nmhvstr, bw.mhv_str);
-  wse_ramp_start(bw.nnhstr, bw.nh_str);
-  wse_ramp_start(bw.nnhvstr, bw.nhv_str);
-  wse_ramp_start(bw.nnthstr, bw.nth_str);
-  wse_ramp_start(bw.nnthvstr, bw.nthv_str);
+  wse_ramp_start();
   hot_restore_ramp_starts();
 
   for (int s = 1; s <= g_sal.nsalstr && s <= g_sal.salstr.size(); ++s) {

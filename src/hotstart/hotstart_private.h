@@ -57,6 +57,16 @@ void hot_extra_fields_done(const std::vector<std::string>& found);
 // initial condition holds it); false when the initial condition did not carry it for the strings
 // of this run (they then take their cells' state).
 bool hot_restore_open_dummies();
+// The ramp start values of the water-level strings, face by face in string order: the boundary
+// cell, its level, and the velocity components of the strings that force velocities too (null for
+// the others).
+struct RampSlot {
+  int cell;
+  float* level;
+  float* u;
+  float* v;
+};
+std::vector<RampSlot> ramp_slots();
 // Puts back the ramp start values of the water-level strings when the initial condition was
 // written inside the ramp and holds them for the strings of this run; false otherwise.
 bool hot_restore_ramp_starts();
