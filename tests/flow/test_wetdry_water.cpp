@@ -45,9 +45,9 @@ std::string grid(int nx, int ny, float size, float (*bed)(int)) {
                                  std::vector<float>(static_cast<size_t>(ny), size), depths);
 }
 
-// West-edge cell string of ny rows of an nx-column grid.
-std::string west_string(int nx, int ny, int id) {
-  std::string s = std::to_string(id) + "\n" + std::to_string(ny) + "\n";
+// Identity file of one string: the west-edge cells of ny rows of an nx-column grid.
+std::string west_string(int nx, int ny) {
+  std::string s = "1\n" + std::to_string(ny) + "\n";
   for (int j = 0; j < ny; ++j) s += std::to_string(j * nx + 1) + " ";
   return s + "\n";
 }
@@ -88,7 +88,7 @@ TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
   };
   for (const WaterCase& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.write("west.bid", west_string(20, 4, 1));
+    dir.write("west.bid", west_string(20, 4));
     start(20, 4, 100.0f, beach_bed, c.eta0, c.cards);
     const double w0 = water();
     int wet_min = 1000, wet_max = 0, wetted = 0, dried = 0;
@@ -127,7 +127,7 @@ TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
 float flat_bed(int) { return -0.5f; }
 
 TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
-  dir.write("west.bid", west_string(10, 4, 1));
+  dir.write("west.bid", west_string(10, 4));
   start(10, 4, 100.0f, flat_bed, level_zero,
         "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 19 hrs\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n"
         "  HARMONIC_BEGIN\n    HARMONIC 30 1.0 0\n  HARMONIC_END\nBOUNDARY_END\n");
@@ -137,10 +137,11 @@ TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
     float lo = 1e9f, hi = -1e9f;  // levels of the wet cells
   };
   Sample low1, high, low2;
-  steps(18 * 60, [&] {
-    const double h = g_time.timesec8 / 3600.0;
-    Sample* s = std::fabs(h - 6.0) < 1e-6 ? &low1 : std::fabs(h - 12.0) < 1e-6 ? &high
-                                                  : std::fabs(h - 18.0) < 1e-6 ? &low2 : nullptr;
+  steps(19 * 60, [&] {
+    // The step at or after each sampling time.
+    const double h = g_time.timesec8 / 3600.0, dt = g_time.dtime8 / 3600.0;
+    auto due = [&](double at) { return h >= at - 1e-6 && h - dt < at - 1e-6; };
+    Sample* s = due(6.0) ? &low1 : due(12.0) ? &high : due(18.0) ? &low2 : nullptr;
     if (!s) return;
     s->wet = wet_count();
     for (int i = 1; i <= g_geo.ncells; ++i)
@@ -151,7 +152,7 @@ TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
   });
   for (const Sample* s : {&low1, &low2}) {
     // Dry, or within 5 cm of the forced level -1 m (no cell can be: the bed is at -0.5 m).
-    EXPECT_EQ(s->wet, 0) << s->lo << " " << s->hi;
+    EXPECT_EQ(s->wet, 0) << (s == &low1 ? "6 h " : "18 h ") << s->lo << " " << s->hi;
   }
   EXPECT_EQ(high.wet, 40);
   EXPECT_GT(high.lo, 0.8f);
@@ -165,14 +166,14 @@ TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
 float river_bed(int c) { return 0.44f - 0.125f * static_cast<float>(c); }
 
 TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
-  dir.write("west.bid", west_string(20, 3, 1));
-  dir.write("east.bid", "2\n3\n20 40 60\n");
-  start(20, 3, 100.0f, river_bed, level_zero,
+  dir.write("west.bid", west_string(20, 3));
+  dir.write("east.bid", "1\n3\n20 40 60\n");
+  const std::string log = start(20, 3, 100.0f, river_bed, level_zero,
         "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 6 hrs\n"
         "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s/boundary\n  FLUX_END\n"
-        "BOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"
+        "BOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"
         "BOUNDARY_END\n");
-  ASSERT_EQ(g_bnd.nqstr, 1);
+  ASSERT_EQ(g_bnd.nqstr, 1) << log;
   // The river's cells start dry: their bed is above the water.
   const int river_cell = 1;
   EXPECT_EQ(g_flow.iwet(river_cell), 0);
@@ -187,14 +188,16 @@ TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
     }
     return q;
   };
-  double qmin = 1e9, qmax = -1e9;
+  // Its mean over the second three hours: the shallow sheet over the slope runs at about the
+  // drying depth, its cells wet and dry in turn and the lake seiches about the mean.
+  double qsum = 0.0, tsum = 0.0;
   const std::string out = steps(720, [&] {
-    if (g_time.timesec8 >= 3.0 * 3600.0 - 1e-6) qmin = std::min(qmin, mid()), qmax = std::max(qmax, mid());
+    if (g_time.timesec8 > 3.0 * 3600.0 + 1e-6) qsum += mid() * g_time.dtime8, tsum += g_time.dtime8;
   });
   EXPECT_EQ(out.find("Problem distributing flow"), std::string::npos);
   EXPECT_EQ(g_flow.iwet(river_cell), 1);
-  EXPECT_GT(qmin, 0.99 * 5.0);
-  EXPECT_LT(qmax, 1.01 * 5.0);
+  EXPECT_GT(tsum, 2.9 * 3600.0);
+  EXPECT_NEAR(qsum / tsum, 5.0, 0.02 * 5.0);
   // The balance counts the river: the water gained is what came in less what left east.
   EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout), 1.0e-4 * 5.0 * 6.0 * 3600.0);
   EXPECT_GT(water() - w0, 0.0);

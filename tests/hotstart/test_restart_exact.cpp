@@ -242,13 +242,13 @@ TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
       "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " + std::to_string(GetParam()) +
       "\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 1 hrs\nTIME_LIST_1 1 0 2 0.1 hrs\nWSE_OUT_TIMES_LIST 1\n"
       "VEL_OUT_TIMES_LIST 1\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.8 0\n"
-      "  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 2\n  FLUX_BEGIN\n"
+      "  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  FLUX_BEGIN\n"
       "    FLUX_VALUE 2 m^3/s/boundary\n  FLUX_END\nBOUNDARY_END\n";
   for (const char* sub : {"a", "b"}) {
     dir.write(std::string(sub) + "/basin_grid.cart",
               tqrtest::cart_grid_text(std::vector<float>(20, 100.0f), std::vector<float>(4, 100.0f), depths));
     dir.write(std::string(sub) + "/west.bid", "1\n4\n1 21 41 61\n");
-    dir.write(std::string(sub) + "/east.bid", "2\n4\n20 40 60 80\n");
+    dir.write(std::string(sub) + "/east.bid", "1\n4\n20 40 60 80\n");
   }
   run_ok(dir, "a", cards + "SIMULATION_DURATION 2 hrs\n");
   run_ok(dir, "b", cards + "SIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n");
