@@ -44,8 +44,8 @@ TEST(BndTraps, StartUpWarnsOfTheTrapsItCanSee) {
   for (const Trap& t : traps) {
     SCOPED_TRACE(t.name);
     tqrtest::TempDir dir;
-    dir.write("traps_grid.cart", tqrtest::cart_grid_text(10, 2, 100.0f, 5.0f));
-    dir.write("west.bid", "1\n2\n1 11\n");
+    dir.write("traps_grid.cart", tqrtest::cart_grid_text(20, 4, 500.0f, 10.0f));
+    dir.write("west.bid", "1\n4\n1 21 41 61\n");
     dir.write("tide.xys", kCurve);
     dir.write("traps.tqcards", "GRID_FILE \"traps_grid.cart\"\n" + tqrtest::run_cards("0.1") + t.extra +
                                    "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n" + t.block +
@@ -60,11 +60,11 @@ TEST(BndTraps, StartUpWarnsOfTheTrapsItCanSee) {
 // A telescoping grid on GRID_FILE stops the run naming the card that reads it.
 TEST(BndTraps, TelescopingGridOnTheGridCardNamesItsCard) {
   tqrtest::TempDir dir;
-  dir.write("case.tel", "not read\n");
-  dir.write("case.tqcards", "GRID_FILE \"case.tel\"\n" + tqrtest::run_cards("0.1") + "END_PARAMETERS\n");
+  dir.write("grid.tel", "not read\n");
+  dir.write("case.tqcards", "GRID_FILE \"grid.tel\"\n" + tqrtest::run_cards("0.1") + "END_PARAMETERS\n");
   const auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
   EXPECT_NE(r.status, 0) << r.out;
-  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Unsupported Input Grid Type: case.tel", "TELESCOPING_FILE"}))
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Unsupported Input Grid Type: grid.tel", "TELESCOPING_FILE"}))
       << r.out;
 }
 

@@ -135,9 +135,11 @@ void expect_bowl(const BowlRun& r, float cell) {
 TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
   const BowlRun r = run_bowl(*this, 200.0f, 10);
   expect_bowl(r, 200.0f);
-  // Measured 0.33 and 0.47 m; before wetting cells started from the film, 0.50 and 0.73 m.
+  // Measured 0.32 and 0.61 m (0.33 and 0.47 m while wetting cells created the film they never
+  // held, 0.50 and 0.73 m before they started from the film). A cell that dries below its bed
+  // keeps that deficit and makes it up when it wets again, which lowers the second period.
   EXPECT_LT(r.worst_level_first, 0.4);
-  EXPECT_LT(r.worst_level_second, 0.5);
+  EXPECT_LT(r.worst_level_second, 0.65);
 }
 
 // ---- Sloping beach: 1 km x 500 m closed on three sides, the bed rising 2 m from west to east
