@@ -272,6 +272,7 @@ void PRESTART() {
   // previous step's.
   DER_REBUILD_WET();
   f.iwet1 = f.iwet;
+  HOT_PREVIOUS_WET();
   for (long i = 1; i <= f.iwet.size(); ++i)
     f.eta(i) = f.iwet(i) == 1 ? f.p(i) / f.grav : -999.0f;
 

@@ -226,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"OpenString4Threads", 4, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
-// A hot start written inside the forcing ramp: a beach of 20 x 4 cells of 100 m (bed from -2 m
-// west to +0.85 m east) flooded by a harmonic level on the west edge and a river of 2 m3/s onto
-// the dry east cells, ramped over 1 h. The restart at 0.5 h continues the ramp from its own start
+// A hot start written inside the forcing ramp: a sloping basin of 20 x 4 cells of 100 m (bed from
+// -5 m west to -2.15 m east) driven by a harmonic level on the west edge and a river of 2 m3/s on
+// the east edge, ramped over 1 h. The restart at 0.5 h continues the ramp from its own start
 // values, so every output equals the continuous run's, on one thread and on four.
 class RampRestart : public testing::TestWithParam<int> {};
 
@@ -237,7 +237,7 @@ TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
   tqrtest::TempDir dir;
   std::vector<float> depths;
   for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 20; ++i) depths.push_back(2.0f - 0.15f * static_cast<float>(i));
+    for (int i = 0; i < 20; ++i) depths.push_back(5.0f - 0.15f * static_cast<float>(i));
   const std::string cards =
       "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " + std::to_string(GetParam()) +
       "\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 1 hrs\nTIME_LIST_1 1 0 2 0.1 hrs\nWSE_OUT_TIMES_LIST 1\n"
