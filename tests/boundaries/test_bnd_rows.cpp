@@ -304,7 +304,8 @@ TEST_F(Rows, DryCellPressureRowsAverageTheirWetNeighbours) {
   BND_PP_DRYCELLS();
   EXPECT_EQ(f.acoef(kw, 7), 1.0f);
   for (int k = 1; k <= g.ncface(7); ++k) {
-    if (k != kw) EXPECT_EQ(f.acoef(k, 7), 0.0f) << k;
+    if (k == kw) continue;
+    EXPECT_EQ(f.acoef(k, 7), 0.0f) << k;
   }
   EXPECT_FLOAT_EQ(f.su(7), f.p(gw) - f.p(7));
 
