@@ -240,7 +240,9 @@ int NUMBER_WET_CELLS();
 // a cell that dries keeps its water and a cell that wets creates none.
 inline float HELD_DEPTH(float h, int wet) { return wet != 0 ? h : std::min(h, g_flow.hmin); }
 inline float HELD_PRESSURE(float p, float zb, int wet, long i) {
-  return wet != 0 || g_flow.hheld.size() < i ? p : g_flow.grav * (zb + g_flow.hheld(i));
+  if (wet != 0) return p;
+  if (g_flow.hheld.size() < i) return std::min(p, g_flow.grav * (zb + g_flow.hmin));  // no record: the film
+  return g_flow.grav * (zb + g_flow.hheld(i));
 }
 // Water at rest in a dry cell at the level p (kinematic pressure) over the bed zb, m: none below
 // the bed, at most the drying depth.
