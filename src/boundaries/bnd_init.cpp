@@ -13,6 +13,9 @@
 #include "nesting/nesting.h"
 #include "schemes/series_helpers.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/numerics.h"
+#include "utilities/text.h"
 
 namespace tqr {
 
@@ -101,6 +104,36 @@ void setup_multi_vel(MHV_TYPE& r) {
   for (Array1<float>* a : {&r.wsebnd, &r.wsebnd0, &r.ubnd, &r.ubnd0, &r.vbnd, &r.vbnd0}) *a = zeros(r.nbndcells);
 }
 
+// A water-level curve interpolated at order 2 or 3 can swing far outside its record between
+// unevenly spaced points; a swing beyond the record's range by more than a tenth of its span
+// warns, naming the file and the time of the worst point (sampled 20 times per interval).
+void warn_curve_overshoot(const H_TYPE& r) {
+  const int n = r.ntimes;
+  if (r.order < 2 || n < 3) return;
+  const float* y = r.wsecurv.data();
+  const float lo = *std::min_element(y, y + n), hi = *std::max_element(y, y + n);
+  const float span = hi - lo;
+  if (!(span > 0.0f)) return;
+  float worst = 0.0f, at = 0.0f, value = 0.0f;
+  int inc = 0;
+  for (int k = 1; k < n; ++k)
+    for (int q = 1; q < 20; ++q) {
+      const float t = r.times(k) + (r.times(k + 1) - r.times(k)) * static_cast<float>(q) / 20.0f;
+      float w[4];
+      int m = 0;
+      PLAGR_FIT(n, r.times.data(), t, 4, w, std::min(r.order, 3), m, inc);
+      const float v = PLAGR_EVAL(n, y, 4, w, m, inc);
+      const float out = std::max(v - hi, lo - v);
+      if (out > worst) worst = out, at = t, value = v;
+    }
+  if (worst > 0.1f * span)
+    DIAG_PRINT_WARNING("Water level curve interpolation leaves the range of its record: " + rtrim(r.datafile),
+                       "  Order " + std::to_string(r.order) + " interpolation gives " + fmt::F0(value, 3) +
+                           " m at time " + fmt::F0(at, 3) + " hrs",
+                       "  The record lies between " + fmt::F0(lo, 3) + " and " + fmt::F0(hi, 3) + " m",
+                       "  TIME_INTERP_ORDER 1 follows the record without overshoot");
+}
+
 }  // namespace
 
 void BND_READ_WSE_FORCING() {
@@ -112,6 +145,7 @@ void BND_READ_WSE_FORCING() {
       r.order = series_order(r.order, r.ntimes);
       if (r.tsmoothiter > 0 && r.tsmoothwidth > 0 && r.ntimes > 0)
         MOVING_AVERAGE(r.tsmoothiter, r.tsmoothwidth, r.ntimes, r.wsecurv.data());
+      warn_curve_overshoot(r);
     }
     if (r.offkind == 2) {
       READ_OFFSETWSEDATA(r.offfile, r.offpath, r.noff, r.offtimes, r.offcurv);

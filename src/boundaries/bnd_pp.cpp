@@ -22,11 +22,9 @@ void BND_PP_DRYCELLS() {
     f.sp(i) = 0.0f;
     const int nf = g.ncface(i);
     if (nf < 1) continue;
+    // Wet ghost cells of open faces count: a dry boundary cell follows the forced level.
     int nwet = 0;
-    for (int k = 1; k <= nf; ++k) {
-      const int nb = g.cell2cell(k, i);
-      if (nb <= n) nwet += f.iwet(nb);
-    }
+    for (int k = 1; k <= nf; ++k) nwet += f.iwet(g.cell2cell(k, i));
     float s = 0.0f, sa = 0.0f;
     for (int k = 1; k <= nf; ++k) {
       const int nb = g.cell2cell(k, i);

@@ -8,6 +8,7 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
+#include "utilities/text.h"
 
 namespace tqr {
 
@@ -55,6 +56,9 @@ bool in(const std::string& card, const auto& names) {
   return false;
 }
 
+// A card a sub-block does not know is skipped, with a warning naming it and its line.
+void skipped_card(const std::string& c) { DIAG_PRINT_WARNING("Unrecognized Card: " + rtrim(c), card_place(c)); }
+
 }  // namespace
 
 void FLUX_BLOCK(BndBlockValues& w) {
@@ -96,6 +100,8 @@ void FLUX_BLOCK(BndBlockValues& w) {
       w.fluxtsmoothwidth = clamp_int(card_int(), 0, 9);
     } else if (is_one_of(c, {"FLUX_BOUNDARY_END", "FLUX_END", "END"})) {
       break;
+    } else {
+      skipped_card(c);
     }
   }
   if (w.typecode == 0) DIAG_PRINT_ERROR("Input flux data must be specified for flux block");
@@ -196,6 +202,8 @@ void WSE_BLOCK(BndBlockValues& w) {
                          "    TIDAL_CONSTITUENTS", "    HARMONIC_CONSTITUENTS",
                          "    TIDAL_DATABASE");
       }
+    } else {
+      skipped_card(c);
     }
   }
 }
@@ -234,6 +242,8 @@ void VEL_BLOCK(BndBlockValues& w) {
         DIAG_PRINT_ERROR("Invalid value for card VEL_CONSTITUENTS", "  Only valid options is:",
                          "    TIDAL_DATABASE");
       w.typecode = 9;
+    } else {
+      skipped_card(c);
     }
   }
 }

@@ -64,6 +64,11 @@ void bnd_setup_tidal(int s) {
     DIAG_PRINT_WARNING("No constituents for " + std::string(kind(r)) + " boundary string " + std::to_string(s),
                        "  Cellstring File: " + rtrim(r.bidfile), "  Cellstring Path: " + rtrim(r.bidpath),
                        "  The string is forced at its water level offset only");
+  // Without a start date the nodal factors and equilibrium arguments are those of year 0.
+  if (r.istidal && r.ntc > 0 && g_time.startdatetime[0] == 0)
+    DIAG_PRINT_WARNING("Start date missing for tidal boundary string " + std::to_string(s),
+                       "  No STARTING_DATE_TIME card: the nodal factors and phases of its constituents",
+                       "  are those of year 0");
   if (n > 0) {
     // Celerity of the incident tide from the string's mean depth below the offset level.
     bool lag = r.incangle > -900.0f && r.ntc > 0;

@@ -403,7 +403,7 @@ void FLOW_ALLOC() {
   f.inearwall.resize(n, 0);
   for (auto* a : {&f.flux, &f.flux1, &f.pk, &f.hk}) a->resize(nf, n, 0.0f);
   for (auto* a : {&f.p, &f.p1, &f.dpx, &f.dpy, &f.eta, &f.uv, &f.etamax, &f.h, &f.h1, &f.u, &f.u1,
-                  &f.dux, &f.duy, &f.v, &f.v1, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp})
+                  &f.dux, &f.duy, &f.v, &f.v1, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.hheld})
     a->resize(n, 0.0f);
   if (f.volbalance) {
     f.hvolbal0.resize(n, 0.0f);
@@ -547,6 +547,7 @@ void FLOW_INIT() {
   f.hmin = f.hdry;
 
   FLOW_WETDRY(0);
+  FLOW_RESTING_WATER();
   f.u1 = f.u;
   f.v1 = f.v;
   f.p1 = f.p;
@@ -625,7 +626,7 @@ void FLOW_CLEANUP() {
         &f.sp, &f.hvolbal0, &f.vis, &f.diswall, &f.us, &f.vs, &f.fcor, &f.spu, &f.spv,
         &f.sustat, &f.svstat, &f.spuvstat, &f.suppstat, &f.sppstat, &f.pp, &f.dppx, &f.dppy,
         &f.anbratio, &f.dcoef, &f.ddcoefx, &f.ddcoefy, &f.uhat, &f.duhatx, &f.duhaty, &f.vhat,
-        &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.detax, &f.detay})
+        &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.detax, &f.detay, &f.hheld})
     a->clear();
 }
 

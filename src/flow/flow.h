@@ -112,6 +112,9 @@ struct FLOW_DEF {
   Array1<float> p, p1, p2, dpx, dpy, eta, uv, etamax, h, h1, h2;
   Array1<float> u, u1, u2, v, v1, v2, dux, duy, dvx, dvy;
   Array1<float> su, sv, sp, hvolbal0, vis, diswall, us, vs, fcor;
+  // Water depth a dry cell holds (m): its depth when it dried, the water at rest in it at the start,
+  // plus the rain since. A dry cell's level follows the wet cells around it; this is its water.
+  Array1<float> hheld;
   // Implicit scheme only
   Array1<float> spu, spv, sustat, svstat, spuvstat, suppstat, sppstat;
   Array1<float> pp, dppx, dppy, anbratio, dcoef, ddcoefx, ddcoefy;
@@ -125,6 +128,9 @@ struct FLOW_DEF {
   int iter = 0;
   // Set once the run has warned that every cell is dry
   bool alldrywarned = false;
+  // Set when the start-up of a continued run has given the cells that wet in its first step their
+  // start velocities (that step does not give them again)
+  bool startwetdone = false;
 
   float resp() const { return ressolv(1); }
 };
@@ -165,6 +171,8 @@ void FLOW_PRINT();
 // The lines FLOW_PRINT writes (console and diagnostic file alike).
 std::vector<std::string> flow_print_lines();
 void FLOW_WETDRY(int mode);
+// Every dry cell holds the water at rest in it at its level (RESTING_DEPTH), for a start.
+void FLOW_RESTING_WATER();
 void FLOW_GRAD_INTERP();
 void FLOW_CONVFLUX();
 void FLOW_EDDYVIS();
@@ -226,12 +234,20 @@ float STREAMWISE_CURVATURE(float u, float v, float speed, float dux, float duy, 
 // Cells 1..ncellsD flagged wet
 int NUMBER_WET_CELLS();
 
-// Water a cell held at an earlier time level, for the storage terms. A wet cell held its depth;
-// a dry cell held at most the film hmin, whatever level it showed by following the wet area
-// around it, so a cell that wets starts from the film and draws the rest from its neighbours.
+// Water a cell held at an earlier time level, for the storage terms. A wet cell held its depth.
+// A dry cell's level follows the wet area around it and is not its water: the momentum terms take
+// at most the film hmin, the continuity and the water balance take the depth it holds (hheld), so
+// a cell that dries keeps its water and a cell that wets creates none.
 inline float HELD_DEPTH(float h, int wet) { return wet != 0 ? h : std::min(h, g_flow.hmin); }
-inline float HELD_PRESSURE(float p, float zb, int wet) {
-  return wet != 0 ? p : std::min(p, g_flow.grav * (zb + g_flow.hmin));
+inline float HELD_PRESSURE(float p, float zb, int wet, long i) {
+  if (wet != 0) return p;
+  if (g_flow.hheld.size() < i) return std::min(p, g_flow.grav * (zb + g_flow.hmin));  // no record: the film
+  return g_flow.grav * (zb + g_flow.hheld(i));
+}
+// Water at rest in a dry cell at the level p (kinematic pressure) over the bed zb, m: none below
+// the bed, at most the drying depth.
+inline float RESTING_DEPTH(float p, float zb) {
+  return std::clamp(p * g_flow.gravinv - zb, 0.0f, g_flow.hdry);
 }
 
 }  // namespace tqr

@@ -330,14 +330,18 @@ void FLOW_RAINEVAP() {
 
 namespace {
 
+// Change of the water a cell stores over the step, as the continuity of the pressure correction
+// counts it: the levels of the time derivative, a cell dry at the previous level taking the water
+// it kept. A cell dry now keeps its water unchanged (it took the water it stored when it dried).
 float stored_change(int i) {
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
-  const float A = g_geo.areap(i);
-  // The water held, as the storage terms count it: a dry cell holds the film only.
-  const float h = HELD_DEPTH(f.h(i), f.iwet(i)), h1 = HELD_DEPTH(f.h1(i), f.iwet1(i));
-  if (t.ntsch == 1) return (h - h1) * A;
-  return (t.ctime1 * h - t.ctime2 * h1 + t.ctime3 * HELD_DEPTH(f.h2(i), f.iwet1(i))) * A;
+  if (f.iwet(i) == 0) return 0.0f;
+  const float A = g_geo.areap(i), zb = g_geo.zb(i);
+  const float p1 = HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i);
+  if (t.ntsch == 1) return (f.p(i) - p1) * f.gravinv * A;
+  const float p2 = HELD_PRESSURE(f.p2(i), zb, f.iwet1(i), i);
+  return (t.ctime1 * f.p(i) - t.ctime2 * p1 + t.ctime3 * p2) * f.gravinv * A;
 }
 
 float net_outflow(int i) {
@@ -358,7 +362,7 @@ void FLOW_VOLRES(Array1<float>& res) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     res(i) = stored_change(i) + net_outflow(i);
-    if (rain) res(i) -= r * g.areap(i);
+    if (rain && g_flow.iwet(i) == 1) res(i) -= r * g.areap(i);
   }
 }
 
@@ -379,7 +383,9 @@ void FLOW_BALANCE() {
   }
   float r = 0.0f, e = 0.0f;
   if (m.rainevapon) {
+    // Rain and evaporation change the water of the wet cells only.
     for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) != 1) continue;
       r += t.ramp * m.rainrate * t.dtime / 3600.0f * g.areap(i);
       e -= t.ramp * m.evaprate * t.dtime / 3600.0f * g.areap(i);
     }
@@ -402,8 +408,8 @@ void FLOW_BALANCE() {
   };
   DIAG_PRINT_MESSAGE(" ", "              Storage, Net Efflux, Evaporation, Precipitation, Balance    ",
                      " Current   " + five(dv, q, e, r, b),
-                     " Cumulative" + five(f.volstore, f.volbndout, f.volevap, f.volprecip, cb),
-                     " Cumulative" + five(f.volstore, f.volnetout, f.volevap, f.volprecip, c),
+                     " Cumulative" + five(f.volstore, f.volbndout, f.volevap, f.volprecip, cb) + "   (boundary efflux)",
+                     " Cumulative" + five(f.volstore, f.volnetout, f.volevap, f.volprecip, c) + "   (net efflux)",
                      " Current Water Percent Mass Error:  " + fmt::ES(cur, 10, 3),
                      " Cumulative Water Percent Mass Error:  " + fmt::ES(cum, 10, 3));
 }

@@ -33,10 +33,10 @@ void FLOW_SRCSNK_STATIC(float a, float b) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     const float A = g.areap(i);
-    // A cell dry at the previous level enters with the water it held then (the film), not with
-    // the level it showed; the level before that was stored the same way when it wetted.
+    // A cell dry at the previous level enters with the water it held then, not with the level it
+    // showed; the level before that was stored the same way when it wetted.
     const int w1 = f.iwet1(i);
-    const float h1 = HELD_DEPTH(f.h1(i), w1), p1 = HELD_PRESSURE(f.p1(i), g.zb(i), w1);
+    const float h1 = HELD_DEPTH(f.h1(i), w1), p1 = HELD_PRESSURE(f.p1(i), g.zb(i), w1, i);
     if (twolevel) {
       const float c = h1 * A * b;
       f.spuvstat(i) = -c;
@@ -45,7 +45,7 @@ void FLOW_SRCSNK_STATIC(float a, float b) {
       f.sppstat(i) = -A * a;
       f.suppstat(i) = p1 * A * a;
     } else {
-      const float h2 = HELD_DEPTH(f.h2(i), w1), p2 = HELD_PRESSURE(f.p2(i), g.zb(i), w1);
+      const float h2 = HELD_DEPTH(f.h2(i), w1), p2 = HELD_PRESSURE(f.p2(i), g.zb(i), w1, i);
       const float c = t.ctime2 * h1 * A * b;
       const float bb = t.ctime3 * h2 * A * b;
       f.spuvstat(i) = bb - c;

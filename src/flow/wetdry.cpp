@@ -86,6 +86,10 @@ void newly_wet_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int ncells = g.ncells;
+  if (f.startwetdone) {
+    f.startwetdone = false;
+    return;
+  }
   int nnew = 0;
 #pragma omp parallel for schedule(static) reduction(+ : nnew)
   for (int i = 1; i <= ncells; ++i) nnew += f.iwet(i) == 1 && f.iwet1(i) == 0 ? 1 : 0;
@@ -119,7 +123,65 @@ void newly_wet_cells() {
   }
 }
 
+// Open faces of the level-forced strings: a ghost cell whose forced level lies below the drying
+// depth over its bed while its boundary cell is wet and higher stays wet, so the boundary cell
+// drains through the open face instead of holding its water behind a closed one.
+void open_faces_of_falling_levels() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.nbndstr && s <= b.bnd_str.size(); ++s) {
+    const BND_TYPE& str = b.bnd_str(s);
+    if (str.idtype == 1) continue;  // flux strings: see inflow_cells_wet
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int i = str.cells(j), gh = g.cell2cell(str.faces(j), i);
+      if (gh > g.ncells && f.iwet(gh) == 0 && f.iwet(i) == 1 && f.p(gh) < f.p(i)) f.iwet(gh) = 1;
+    }
+  }
+}
+
+// The cells of a flux string with inflow are wet, whatever water they hold: the river wets the
+// dry cells it enters instead of delivering nothing. The ghost cells follow their cells.
+void inflow_cells_wet() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.nqstr && s <= b.q_str.size(); ++s) {
+    const Q_TYPE& r = b.q_str(s);
+    const bool inflow = r.qflux > 0.0f;
+    for (int j = 1; j <= r.nbndcells; ++j) {
+      const int i = r.cells(j);
+      if (inflow) f.iwet(i) = 1;
+      f.iwet(g.cell2cell(r.faces(j), i)) = f.iwet(i);  // the ghost is as wet as its cell
+    }
+  }
+}
+
+// Cells dry now that were wet at the previous time level keep the water they held then (with three
+// time levels, the stored water the time derivative carries on), whatever depth the rules above
+// dried them at. Recomputed alike when a step is repeated.
+void keep_water_of_dried_cells() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  if (f.hheld.size() < g.ncells || f.p1.size() < g.ncells) return;
+  const bool three = t.ntsch == 2 && f.p2.size() >= g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
+    const float s1 = f.p1(i) * f.gravinv - g.zb(i);
+    f.hheld(i) = three ? t.ctime1 * s1 - t.ctime3 * (f.p2(i) * f.gravinv - g.zb(i)) : s1;
+  }
+}
+
 }  // namespace
+
+void FLOW_RESTING_WATER() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  if (f.hheld.size() < g.ncells) return;
+  for (int i = 1; i <= g.ncells; ++i) f.hheld(i) = f.iwet(i) == 0 ? RESTING_DEPTH(f.p(i), g.zb(i)) : 0.0f;
+}
 
 void FLOW_WETDRY(int mode) {
   const GEO_DEF& g = g_geo;
@@ -141,6 +203,8 @@ void FLOW_WETDRY(int mode) {
     }
   }
 
+  open_faces_of_falling_levels();
+
   // Dummy cells behind closed boundaries are always dry.
   const BND_DEF& b = g_bnd;
   for (int n = 1; n <= b.nbndcf; ++n) f.iwet(g.cell2cell(b.ibndface(n), b.ibndcell(n))) = 0;
@@ -156,7 +220,9 @@ void FLOW_WETDRY(int mode) {
     }
   }
 
+  inflow_cells_wet();
   if (!f.ponding) FLOW_POND();
+  keep_water_of_dried_cells();
 
   // Wet cells with two or more dry neighbours, for the eddy viscosity.
   if (g.ncellpoly == 0) {

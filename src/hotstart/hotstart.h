@@ -74,6 +74,10 @@ void HOT_READ_VOQA();
 void HOT_READ_SUP(const std::string& file);
 // Sets the clock to the restart time and rebuilds the derived state from the restored fields.
 void HOT_INIT();
+// After the start-up's first wet state: a continued run takes the wet flags written with its
+// initial condition as the previous level's, as the uninterrupted run's next step does, and the
+// cells that wet in it keep the start velocities the start-up gave them.
+void HOT_PREVIOUS_WET();
 // End of a sediment hot start's start-up, after the friction of the restored flow: hiding,
 // capacity and the correction factor once (the previous levels of the factor take it), and the
 // equilibrium concentrations when the initial condition had none (iceqconc).

@@ -461,6 +461,7 @@ void HOT_READ_SUP(const std::string& supfile) {
         break;
       case Kind::Wet:
         for (long i = 1; i <= n; ++i) f.iwet(i) = static_cast<int>(work(i));
+        g_hot.icwet = true;
         break;
       case Kind::Flux:
         for (long i = 1; i <= f.flux.extent(2) && i <= nD; ++i) f.flux(num.face, i) = work(i);

@@ -54,6 +54,83 @@ std::vector<int> open_dummies() {
   return out;
 }
 
+// The ramp start values of the water-level strings (ramp_slots) are stored while the ramp runs: a
+// run stopped inside its ramp continues from these, not from its restored levels.
+constexpr int kRampArrays = 3;
+const char* const kRampNames[kRampArrays] = {"Level", "U", "V"};
+Array1<float> g_ramp_read[kRampArrays];
+bool g_ramp_ok = false;
+bool g_held_ok = false;
+
+template <class Record>
+void add_ramp_slots(int nstr, Array1<Record>& strs, std::vector<RampSlot>& out) {
+  for (int s = 1; s <= nstr && s <= strs.size(); ++s) {
+    Record& r = strs(s);
+    for (int j = 1; j <= r.nbndcells && j <= r.wsebnd0.size(); ++j) {
+      RampSlot slot{r.cells(j), &r.wsebnd0(j), nullptr, nullptr};
+      if constexpr (requires { r.ubnd0; }) {
+        if (j <= r.ubnd0.size() && j <= r.vbnd0.size()) slot.u = &r.ubnd0(j), slot.v = &r.vbnd0(j);
+      }
+      out.push_back(slot);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<RampSlot> ramp_slots() {
+  BND_DEF& b = g_bnd;
+  std::vector<RampSlot> out;
+  add_ramp_slots(b.nthstr, b.th_str, out);
+  add_ramp_slots(b.nhstr, b.h_str, out);
+  add_ramp_slots(b.nmhstr, b.mh_str, out);
+  add_ramp_slots(b.nmhvstr, b.mhv_str, out);
+  add_ramp_slots(b.nnhstr, b.nh_str, out);
+  add_ramp_slots(b.nnhvstr, b.nhv_str, out);
+  add_ramp_slots(b.nnthstr, b.nth_str, out);
+  add_ramp_slots(b.nnthvstr, b.nthv_str, out);
+  return out;
+}
+
+namespace {
+
+float ramp_value(int a, const RampSlot& r) {
+  const float* v = a == 0 ? r.level : a == 1 ? r.u : r.v;
+  return v ? *v : 0.0f;
+}
+
+// Values per (cell, face) pair, npairs of them, packed pair by pair into as many cell-sized
+// fields "<prefix><name>_<m>" as they need; `values(a)` gives value a of every pair for writing,
+// the values read land in read[a].
+template <class Value>
+void add_packed(std::vector<HotExtraField>& list, const std::string& prefix, const std::string& label_prefix,
+                const char* const* names, int narrays, long npairs, Value values, Array1<float>* read) {
+  const long ncell = g_geo.ncells;
+  if (ncell <= 0 || npairs <= 0) return;
+  const long nchunks = (npairs + ncell - 1) / ncell;
+  for (int a = 0; a < narrays; ++a)
+    for (long m = 1; m <= nchunks; ++m) {
+      const std::string tag = std::string(names[a]) + "_" + std::to_string(m);
+      list.push_back({prefix + tag, label_prefix + lower(tag), "none",
+                      [a, m, ncell, values](Array1<float>& w) {
+                        const std::vector<float> v = values(a);
+                        w.fill(0.0f);
+                        for (long i = 1; i <= ncell && i <= w.size(); ++i) {
+                          const long n = (m - 1) * ncell + i;
+                          if (n <= static_cast<long>(v.size())) w(i) = v[static_cast<size_t>(n - 1)];
+                        }
+                      },
+                      [a, m, ncell, npairs, read](const Array1<float>& w) {
+                        Array1<float>& r = read[a];
+                        if (r.size() != npairs) r = Array1<float>(npairs, 0.0f);
+                        for (long i = 1; i <= ncell && i <= w.size(); ++i) {
+                          const long n = (m - 1) * ncell + i;
+                          if (n <= npairs) r(n) = w(i);
+                        }
+                      }});
+    }
+}
+
 float dummy_value(int a, int gh) {
   const FLOW_DEF& f = g_flow;
   switch (a) {
@@ -333,32 +410,24 @@ std::vector<HotExtraField> hot_extra_fields() {
       column("Concentration_Gradient_Y" + class_label(k), "sed-dcy" + class_label(k), "kg/m^4", &sd.dCtky, k);
     }
   }
-  const long ncell = g_geo.ncells;
-  const long npairs = static_cast<long>(open_dummies().size());
-  if (ncell > 0 && npairs > 0) {
-    const long nchunks = (npairs + ncell - 1) / ncell;
-    for (int a = 0; a < kDummyArrays; ++a)
-      for (long m = 1; m <= nchunks; ++m) {
-        const std::string tag = std::string(kDummyNames[a]) + "_" + std::to_string(m);
-        list.push_back({"Open_Dummy_" + tag, "open-dummy-" + lower(tag), "none",
-                        [a, m, ncell](Array1<float>& w) {
-                          const std::vector<int> gh = open_dummies();
-                          w.fill(0.0f);
-                          for (long i = 1; i <= ncell && i <= w.size(); ++i) {
-                            const long n = (m - 1) * ncell + i;
-                            if (n <= static_cast<long>(gh.size())) w(i) = dummy_value(a, gh[n - 1]);
-                          }
-                        },
-                        [a, m, ncell, npairs](const Array1<float>& w) {
-                          Array1<float>& r = g_dummy_read[a];
-                          if (r.size() != npairs) r = Array1<float>(npairs, 0.0f);
-                          for (long i = 1; i <= ncell && i <= w.size(); ++i) {
-                            const long n = (m - 1) * ncell + i;
-                            if (n <= npairs) r(n) = w(i);
-                          }
-                        }});
-      }
-  }
+  // The water the dry cells keep.
+  if (f.hheld.size() > 0) cells("Held_Depth", "held-depth", "m", &f.hheld);
+  add_packed(list, "Open_Dummy_", "open-dummy-", kDummyNames, kDummyArrays, static_cast<long>(open_dummies().size()),
+             [](int a) {
+               std::vector<float> v;
+               for (int gh : open_dummies()) v.push_back(dummy_value(a, gh));
+               return v;
+             },
+             g_dummy_read);
+  // Inside the ramp only (a file written after it does not carry them).
+  if (g_time.ramp < 1.0f)
+    add_packed(list, "Ramp_Start_", "ramp-start-", kRampNames, kRampArrays, static_cast<long>(ramp_slots().size()),
+               [](int a) {
+                 std::vector<float> v;
+                 for (const RampSlot& r : ramp_slots()) v.push_back(ramp_value(a, r));
+                 return v;
+               },
+               g_ramp_read);
   return list;
 }
 
@@ -368,11 +437,16 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   const std::vector<HotExtraField> all = hot_extra_fields();
   bool vis = false, visall = true, stat = false, statall = true, dummyall = true;
   bool pcall[7] = {true, true, true, true, true, true, true};
+  bool ramp = false, rampall = true;
+  g_held_ok = has("Held_Depth");
   for (const HotExtraField& e : all) {
     if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
       if (!has(e.name)) g_dummy_read[kDummyZb].clear();
     } else if (e.name.rfind("Open_Dummy_", 0) == 0) {
       dummyall = dummyall && has(e.name);
+    } else if (e.name.rfind("Ramp_Start_", 0) == 0) {
+      ramp = true;
+      rampall = rampall && has(e.name);
     } else if (e.name.rfind("Preconditioner", 0) == 0 && e.name.size() > 14) {
       const int k = e.name[14] - '0';
       if (k >= 0 && k <= 6) pcall[k] = pcall[k] && has(e.name);
@@ -389,6 +463,9 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
   double_groups_done(has);
   g_dummy_ok = dummyall;
+  g_ramp_ok = ramp && rampall;
+  if (!g_ramp_ok)
+    for (Array1<float>& r : g_ramp_read) r.clear();
   if (!dummyall)
     for (Array1<float>& r : g_dummy_read) r.clear();
   if (stat && !statall) {
@@ -427,6 +504,28 @@ bool hot_restore_open_dummies() {
   }
   for (Array1<float>& r : g_dummy_read) r.clear();
   return ok && sized;
+}
+
+bool hot_restore_ramp_starts() {
+  const bool ok = g_ramp_ok;
+  g_ramp_ok = false;
+  const std::vector<RampSlot> slots = ramp_slots();
+  const long n = static_cast<long>(slots.size());
+  bool sized = ok && n > 0;
+  for (int a = 0; a < kRampArrays; ++a) sized = sized && g_ramp_read[a].size() == n;
+  for (long j = 1; sized && j <= n; ++j) {
+    const RampSlot& r = slots[static_cast<size_t>(j - 1)];
+    *r.level = g_ramp_read[0](j);
+    if (r.u) *r.u = g_ramp_read[1](j), *r.v = g_ramp_read[2](j);
+  }
+  for (Array1<float>& r : g_ramp_read) r.clear();
+  return sized;
+}
+
+bool hot_held_depth_restored() {
+  const bool ok = g_held_ok;
+  g_held_ok = false;
+  return ok;
 }
 
 void HOT_RESTORE_VISCOSITY() {

@@ -20,22 +20,19 @@ namespace tqr {
 
 namespace {
 
-// The ramp of a water-level string starts from the restored level of its cells. A dry cell
-// carries the level -999 as a marker; its ramp starts from its own resting level p/g, so the
-// forced level is never blended with the marker.
-template <class Record>
-void wse_ramp_start(int nstr, Array1<Record>& strs) {
+// Wet flags of the initial condition (a continued run's last step), for HOT_PREVIOUS_WET.
+Array1<int> g_wet_written;
+
+// The ramp of a water-level string starts from the restored level of its cells (a run continued
+// inside its ramp then takes the ramp's own start values from the file). A dry cell carries the
+// level -999 as a marker; its ramp starts from its own resting level p/g, so the forced level is
+// never blended with the marker.
+void wse_ramp_start() {
   const FLOW_DEF& f = g_flow;
-  for (int s = 1; s <= nstr && s <= strs.size(); ++s) {
-    Record& r = strs(s);
-    for (int j = 1; j <= r.nbndcells; ++j) {
-      const int i = r.cells(j);
-      r.wsebnd0(j) = f.iwet(i) == 1 ? f.eta(i) : f.p(i) * f.gravinv;
-      if constexpr (requires { r.ubnd0; }) {  // strings that force velocities too
-        r.ubnd0(j) = f.u(i);
-        r.vbnd0(j) = f.v(i);
-      }
-    }
+  for (const RampSlot& r : ramp_slots()) {
+    const int i = r.cell;
+    *r.level = f.iwet(i) == 1 ? f.eta(i) : f.p(i) * f.gravinv;
+    if (r.u) *r.u = f.u(i), *r.v = f.v(i);  // strings that force velocities too
   }
 }
 
@@ -74,6 +71,10 @@ void HOT_INIT() {
   // Derived per-cell state from the restored pressure and bed.
   const long nD = g.ncellsD;
   const float dry_depth = f.hmin + 1.0e-5f;
+  // Wet flags written by a continued run are the flags its next step takes as the previous
+  // level's: a dry cell keeps them whatever level it shows.
+  const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
+  g_wet_written = wet_read;
   for (long i = 1; i <= nD; ++i) {
     const float d = f.p(i) * f.gravinv - g.zb(i);
     if (dry_depth > d) {
@@ -81,15 +82,20 @@ void HOT_INIT() {
       f.u(i) = 0.0f;
       f.v(i) = 0.0f;
       f.eta(i) = -999.0f;
-      f.h(i) = f.hmin;
       if (!h.icpres) f.p(i) = (g.zb(i) + f.hmin - 1.0e-4f) * f.grav;
+      f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
     } else {
       f.iwet(i) = 1;
       f.eta(i) = f.p(i) * f.gravinv;
       f.h(i) = d;
     }
+    if (i <= g.ncells && i <= wet_read.size()) {
+      f.iwet(i) = wet_read(i);
+      if (f.iwet(i) == 0) f.eta(i) = -999.0f;
+    }
     hot_start_levels(i);
   }
+  if (!hot_held_depth_restored()) FLOW_RESTING_WATER();
 
   // The dummy cell behind each open face takes the state the last step left there when the
   // initial condition carries it (a continued run), otherwise its boundary cell's state. Its bed
@@ -127,15 +133,8 @@ void HOT_INIT() {
   // Equilibrium concentrations for missing sediment concentrations need the bed shear stress:
   // HOT_SED_RESTART sets them at the end of the start-up, after its friction evaluation.
 
-  BND_DEF& bw = g_bnd;
-  wse_ramp_start(bw.nthstr, bw.th_str);
-  wse_ramp_start(bw.nhstr, bw.h_str);
-  wse_ramp_start(bw.nmhstr, bw.mh_str);
-  wse_ramp_start(bw.nmhvstr, bw.mhv_str);
-  wse_ramp_start(bw.nnhstr, bw.nh_str);
-  wse_ramp_start(bw.nnhvstr, bw.nhv_str);
-  wse_ramp_start(bw.nnthstr, bw.nth_str);
-  wse_ramp_start(bw.nnthvstr, bw.nthv_str);
+  wse_ramp_start();
+  hot_restore_ramp_starts();
 
   for (int s = 1; s <= g_sal.nsalstr && s <= g_sal.salstr.size(); ++s) {
     SAL_DRIVER& r = g_sal.salstr(s);
@@ -147,6 +146,14 @@ void HOT_INIT() {
   }
 
   DIAG_PRINT_MESSAGE("*** Hot Start Initialization Complete ***");
+}
+
+void HOT_PREVIOUS_WET() {
+  FLOW_DEF& f = g_flow;
+  if (g_hot.coldstart || g_wet_written.size() < g_geo.ncells) return;
+  for (int i = 1; i <= g_geo.ncells; ++i) f.iwet1(i) = g_wet_written(i);
+  f.startwetdone = true;
+  g_wet_written = Array1<int>();
 }
 
 void HOT_SED_RESTART() {
@@ -184,7 +191,10 @@ void INITIAL_LEVEL_STANDIN() {
   for (int i = 1; i <= g.ncellsD; ++i) {
     f.p(i) = f.grav * g_initial_level_hook(g.x(i), g.y(i));
     f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+    // Wet where the level stands the drying depth over the bed; the others hold what rests there.
+    if (i <= g.ncells) f.iwet(i) = f.p(i) * f.gravinv - g.zb(i) >= f.hdry ? 1 : 0;
   }
+  FLOW_RESTING_WATER();
   FLOW_UPDATE();
 }
 

@@ -57,6 +57,21 @@ void hot_extra_fields_done(const std::vector<std::string>& found);
 // initial condition holds it); false when the initial condition did not carry it for the strings
 // of this run (they then take their cells' state).
 bool hot_restore_open_dummies();
+// The ramp start values of the water-level strings, face by face in string order: the boundary
+// cell, its level, and the velocity components of the strings that force velocities too (null for
+// the others).
+struct RampSlot {
+  int cell;
+  float* level;
+  float* u;
+  float* v;
+};
+std::vector<RampSlot> ramp_slots();
+// Puts back the ramp start values of the water-level strings when the initial condition was
+// written inside the ramp and holds them for the strings of this run; false otherwise.
+bool hot_restore_ramp_starts();
+// True when the initial condition held the water the dry cells keep (read into FLOW_DEF::hheld).
+bool hot_held_depth_restored();
 // The dataset files an ASCII initial condition's super file lists, found as its reader finds
 // them (from the working folder, else beside the super file); empty when it cannot be read.
 std::vector<std::string> super_file_members(const std::string& sup);

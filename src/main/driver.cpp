@@ -112,8 +112,8 @@ void level_shift() {
       for (long i = 1; i <= n; ++i) {
         f.u2(i) = f.u1(i);
         f.v2(i) = f.v1(i);
-        // A cell dry at the previous level held only the film then.
-        f.p2(i) = HELD_PRESSURE(f.p1(i), g_geo.zb(i), f.iwet1(i));
+        // A cell dry at the previous level held only its kept water then.
+        f.p2(i) = HELD_PRESSURE(f.p1(i), g_geo.zb(i), f.iwet1(i), i);
         f.h2(i) = HELD_DEPTH(f.h1(i), f.iwet1(i));
       }
     }

@@ -178,6 +178,9 @@ void read_grid() {
       READ_GRID_VOQA();
     } else if (starts_with(ext, "cart")) {
       READ_GRID_CART();
+    } else if (starts_with(ext, "tel")) {
+      DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
+                       "  A telescoping grid (.tel) is read from the TELESCOPING_FILE card, not GRID_FILE");
     } else {
       DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
                        "  The grid file must be a telescoping (.tel), model-data (.h5) or "
@@ -308,6 +311,7 @@ void start_up(bool expl) {
   // previous step's.
   DER_REBUILD_WET();
   f.iwet1 = f.iwet;
+  HOT_PREVIOUS_WET();
   for (long i = 1; i <= f.iwet.size(); ++i)
     f.eta(i) = f.iwet(i) == 1 ? f.p(i) / f.grav : -999.0f;
 

@@ -293,12 +293,24 @@ TEST_F(Rows, DryCellPressureRowsAverageTheirWetNeighbours) {
   // A wet cell keeps its row.
   EXPECT_EQ(f.su(8), 1.0f + 8.0f);
 
-  // Cell 7 (west edge) dry, its only wet neighbour the ghost: the dsxy branch, ghost link 0.
+  // Cell 7 (west edge) dry, its only wet neighbour the ghost of its open face: the row follows
+  // the ghost's level alone, so a dry boundary cell takes up the forced level and wets again.
   fill_state();
   for (int c : {1, 8, 13}) f.iwet(c) = 0;
   f.iwet(7) = 0;
   const int kw = face(7, 4);
-  ASSERT_EQ(f.iwet(g.cell2cell(kw, 7)), 1);
+  const int gw = g.cell2cell(kw, 7);
+  ASSERT_EQ(f.iwet(gw), 1);
+  BND_PP_DRYCELLS();
+  EXPECT_EQ(f.acoef(kw, 7), 1.0f);
+  for (int k = 1; k <= g.ncface(7); ++k) {
+    if (k == kw) continue;
+    EXPECT_EQ(f.acoef(k, 7), 0.0f) << k;
+  }
+  EXPECT_FLOAT_EQ(f.su(7), f.p(gw) - f.p(7));
+
+  // With the ghost dry too, no neighbour is wet: the dsxy branch over the active neighbours.
+  f.iwet(gw) = 0;
   BND_PP_DRYCELLS();
   EXPECT_EQ(f.acoef(kw, 7), 0.0f);
   float su = 0.0f;

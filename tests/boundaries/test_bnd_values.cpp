@@ -69,7 +69,7 @@ TEST_F(BndValues, ClampsAndConversions) {
       {wse(level + "    INTERPOLATION_METHOD CS\n    TIME_INTERP_ORDER 2\n"), 0,
        [] { return float(h1().interpmethod); }, 1.0f},
       {wse(level + "    WSE_ADJUSTMENT OFF\n"), 0, [] { return float(h1().wsecorr); }, 0.0f},
-      // comment lines and unknown cards inside a sub-block are passed over
+      // comment lines and unknown cards inside a sub-block are passed over (an unknown card warns)
       {flux(value + "    ! CONVEYANCE 0.9\n    # ORDER 3\n    * ORDER 2\n    BOGUS 7\n"), 0,
        [] { return q1().convcoef + q1().order; }, 1.667f},
   };
@@ -77,9 +77,9 @@ TEST_F(BndValues, ClampsAndConversions) {
     SetUp();
     g_geo.gridangle = c.gridangle;
     const std::string out = cards_output(c.text);
-    // cards a sub-block does not know are passed over without a message
+    // a card a sub-block does not know is passed over with a warning naming it and its line
     if (c.text.find("BOGUS") != std::string::npos) {
-      EXPECT_EQ(out, "");
+      EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Unrecognized Card: BOGUS", "BOGUS on line "})) << out;
     }
     EXPECT_NEAR(c.get(), c.expect, 1e-5f + 1e-6f * std::fabs(c.expect)) << c.text;
   }

@@ -58,7 +58,7 @@ struct BowlRun {
   double worst_shore = 0.0, worst_level_first = 0.0, worst_level_second = 0.0;
   double rmin = 1e9, rmax = 0.0, level_min = 1e9, level_max_second = -1e9;
   int wetted = 0, dried = 0;
-  double volume_start = 0.0, volume_gain_max = 0.0;  // water of the wet cells, m3
+  double volume_start = 0.0, volume_drift_max = 0.0;  // water of the model, m3
 };
 
 BowlRun run_bowl(Shore& t, float cell, int dt) {
@@ -74,10 +74,12 @@ BowlRun run_bowl(Shore& t, float cell, int dt) {
               "EDDY_VISCOSITY_CONSTANT 0\n");
   const int centre = (n / 2) * n + n / 2 + 1;  // the cell whose corner is the centre of the bowl
   const double rc = std::hypot(g_geo.x(centre) - kCx, g_geo.y(centre) - kCy);
+  // Wet cells hold their depth, dry cells the water they kept.
   auto volume = [&] {
     double v = 0.0;
     for (int i = 1; i <= n * n; ++i)
-      if (g_flow.iwet(i) == 1) v += g_geo.areap(i) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i));
+      v += g_geo.areap(i) *
+           (g_flow.iwet(i) == 1 ? g_flow.p(i) / g_flow.grav - g_geo.zb(i) : static_cast<double>(g_flow.hheld(i)));
     return v;
   };
   BowlRun r;
@@ -102,14 +104,14 @@ BowlRun run_bowl(Shore& t, float cell, int dt) {
     worst = std::max(worst, err);
     r.level_min = std::min(r.level_min, level);
     if (time > 0.5 * kPeriod && time < 1.5 * kPeriod) r.level_max_second = std::max(r.level_max_second, level);
-    r.volume_gain_max = std::max(r.volume_gain_max, volume() - r.volume_start);
+    r.volume_drift_max = std::max(r.volume_drift_max, std::fabs(volume() - r.volume_start));
   });
   return r;
 }
 
 // The centre level swings between +2.5 and -2.0 m and the shore between 3578 and 4472 m. A cell
-// that wets brings only the film it held while dry; the rest of its water comes from its
-// neighbours.
+// that wets brings only the water it kept while dry (none where the bowl was never wet); the rest
+// comes from its neighbours.
 void expect_bowl(const BowlRun& r, float cell) {
   EXPECT_LT(r.worst_shore, 1.5 * cell);
   EXPECT_GT(r.level_min, -2.1);
@@ -122,10 +124,10 @@ void expect_bowl(const BowlRun& r, float cell) {
   EXPECT_GT(r.rmin, 3578.0 - 0.5 * cell);
   EXPECT_GT(r.wetted, 100);
   EXPECT_GT(r.dried, 100);
-  // Water of the wet cells: the films of the wetted cells add some (1.2 % measured); when a
-  // wetting cell took the level of its neighbours as water of its own, 2.6 %.
-  EXPECT_GT(r.volume_gain_max, 0.0);
-  EXPECT_LT(r.volume_gain_max, 0.015 * r.volume_start);
+  // The closed bowl keeps its water through wetting and drying (a wetting cell that started from
+  // a film it never held gained 1.1 %; one that took its neighbours' level as its own, 2.6 %).
+  EXPECT_GT(r.volume_start, 1.0e8);
+  EXPECT_LT(r.volume_drift_max, 1.0e-4 * r.volume_start);
 }
 
 // Cells of 200 m (half the resolution of the reference case of 100 m cells, whose run takes
@@ -133,9 +135,11 @@ void expect_bowl(const BowlRun& r, float cell) {
 TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
   const BowlRun r = run_bowl(*this, 200.0f, 10);
   expect_bowl(r, 200.0f);
-  // Measured 0.33 and 0.47 m; before wetting cells started from the film, 0.50 and 0.73 m.
+  // Measured 0.32 and 0.61 m (0.33 and 0.47 m while wetting cells created the film they never
+  // held, 0.50 and 0.73 m before they started from the film). A cell that dries below its bed
+  // keeps that deficit and makes it up when it wets again, which lowers the second period.
   EXPECT_LT(r.worst_level_first, 0.4);
-  EXPECT_LT(r.worst_level_second, 0.5);
+  EXPECT_LT(r.worst_level_second, 0.65);
 }
 
 // ---- Sloping beach: 1 km x 500 m closed on three sides, the bed rising 2 m from west to east

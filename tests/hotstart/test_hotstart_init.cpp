@@ -2,6 +2,8 @@
 // behind open faces and the start values of the boundary ramps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -59,7 +61,9 @@ TEST_F(HotInit, DryAndWetCellsAndTheirPreviousLevel) {
     init();
     EXPECT_EQ(f.iwet(1), 0);
     EXPECT_EQ(f.eta(1), -999.0f);
-    EXPECT_EQ(f.h(1), hmin);
+    // The depth as the step leaves it: at least the film.
+    EXPECT_EQ(f.h(1), std::max(hmin, f.p(1) * f.gravinv - g.zb(1)));
+    EXPECT_EQ(f.h(1), icpres ? f.p(1) * f.gravinv - g.zb(1) : hmin);
     EXPECT_EQ(f.u(1), 0.0f);
     EXPECT_EQ(f.v(1), 0.0f);
     EXPECT_EQ(f.uv(1), 0.0f);

@@ -155,10 +155,10 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   // Each super file lists its datasets once, after its two header lines: the primary fields,
   // then the step state (a flux and a face viscosity per face slot, the cell viscosity), then the
   // kept pressure-correction preconditioner (rule state, wet flags, diagonal, a coefficient per
-  // face slot), then the step counter.
+  // face slot), then the step counter and the water the dry cells keep.
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   const int nf = g_geo.nfacemax;
-  ASSERT_EQ(single.size(), 6u + 2u * nf + 1u + 6u + nf + 1u);
+  ASSERT_EQ(single.size(), 6u + 2u * nf + 1u + 6u + nf + 2u);
   EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 6),
             (std::vector<std::string>{
                 "SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"",
@@ -170,9 +170,10 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_EQ(single[6 + nf], "DATA    \"ASCII_HotStart/SingleHotStart_vis.dat\"");
   EXPECT_EQ(single[6 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_visk" + std::to_string(nf) + ".dat\"");
   EXPECT_EQ(single[7 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_precond1-built.dat\"");
-  EXPECT_EQ(single[single.size() - 2],
+  EXPECT_EQ(single[single.size() - 3],
             "DATA    \"ASCII_HotStart/SingleHotStart_precond1-coef" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single.back(), "DATA    \"ASCII_HotStart/SingleHotStart_ntime.dat\"");
+  EXPECT_EQ(single[single.size() - 2], "DATA    \"ASCII_HotStart/SingleHotStart_ntime.dat\"");
+  EXPECT_EQ(single.back(), "DATA    \"ASCII_HotStart/SingleHotStart_held-depth.dat\"");
   EXPECT_EQ(tqrtest::read_lines("ASCII_HotStart/AutoHotStart.sup").size(), single.size());
   EXPECT_TRUE(fs::exists("ASCII_HotStart/AutoHotStart.xy"));
   // The recurring set holds only the last time.

@@ -174,6 +174,43 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"SaltHeat4Threads", 4, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
+// A hot start written inside the forcing ramp: a sloping basin of 20 x 4 cells of 100 m (bed from
+// -5 m west to -2.15 m east) driven by a harmonic level on the west edge and a river of 2 m3/s on
+// the east edge, ramped over 1 h. The restart at 0.5 h continues the ramp from its own start
+// values, so every output equals the continuous run's, on one thread and on four.
+class RampRestart : public testing::TestWithParam<int> {};
+
+TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  std::vector<float> depths;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 20; ++i) depths.push_back(5.0f - 0.15f * static_cast<float>(i));
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " + std::to_string(GetParam()) +
+      "\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 1 hrs\nTIME_LIST_1 1 0 2 0.1 hrs\nWSE_OUT_TIMES_LIST 1\n"
+      "VEL_OUT_TIMES_LIST 1\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.8 0\n"
+      "  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  FLUX_BEGIN\n"
+      "    FLUX_VALUE 2 m^3/s/boundary\n  FLUX_END\nBOUNDARY_END\n";
+  for (const char* sub : {"a", "b"}) {
+    dir.write(std::string(sub) + "/basin_grid.cart",
+              tqrtest::cart_grid_text(std::vector<float>(20, 100.0f), std::vector<float>(4, 100.0f), depths));
+    dir.write(std::string(sub) + "/west.bid", "1\n4\n1 21 41 61\n");
+    dir.write(std::string(sub) + "/east.bid", "1\n4\n20 40 60 80\n");
+  }
+  run_ok(dir, "a", cards + "SIMULATION_DURATION 2 hrs\n");
+  run_ok(dir, "b", cards + "SIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n");
+  run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 2 hrs\n");
+  // The tide moves through the restart and the ramp is half done there.
+  const FileData sol = read_all(dir.path() / "a" / "basin_sol.h5");
+  ASSERT_TRUE(sol.count("Simulation/Water_Elevation"));
+  ASSERT_GE(sol.at("Simulation/Water_Elevation").times.size(), 20u);
+  expect_same_file(dir.path() / "a" / "basin_sol.h5", dir.path() / "b" / "basin_sol.h5", 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart, testing::Values(1, 4),
+                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "Threads"; });
+
 // A run driven through an open string gives the same bits on one and on four threads.
 TEST(OpenStringThreads, OneAndFourThreadsGiveTheSameRun) {
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);

@@ -347,9 +347,9 @@ TEST_F(Basin, WaterBalanceColumnsFollowTheStoredVolume) {
       out, {"\n               Storage, Net Efflux, Evaporation, Precipitation, Balance\n",
             "  Current   ",
             "\n  Cumulative " + e(f.volstore) + "  " + e(f.volbndout) + "  " + e(0.0f) + "    " + e(0.0f) +
-                "  " + e(cb) + "\n",
+                "  " + e(cb) + "   (boundary efflux)\n",
             "  Cumulative " + e(f.volstore) + "  " + e(f.volnetout) + "  " + e(0.0f) + "    " + e(0.0f) +
-                "  " + e(c) + "\n",
+                "  " + e(c) + "   (net efflux)\n",
             "  Current Water Percent Mass Error:  ", "\n  Cumulative Water Percent Mass Error:  "}))
       << out;
 }
@@ -370,8 +370,8 @@ TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
   const std::string balance =
       "\n               Storage, Net Efflux, Evaporation, Precipitation, Balance\n"
       "  Current     0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00\n"
-      "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00\n"
-      "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00\n"
+      "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00   (boundary efflux)\n"
+      "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00   (net efflux)\n"
       "  Current Water Percent Mass Error:   0.000E+00\n"
       "  Cumulative Water Percent Mass Error:   0.000E+00\n";
   for (int n = 1; n <= 3; ++n) {

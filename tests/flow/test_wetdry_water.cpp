@@ -1,0 +1,206 @@
+// Water through wetting and drying, in-process runs from card files: the water of the model (the
+// depth of every wet cell and the water every dry cell keeps) changes exactly by what crossed the
+// open boundaries, as the model's own balance prints it; a tidal flat at an open boundary drains
+// and refills; a river entering dry cells delivers its discharge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "geospatial/geo.h"
+#include "support/test_support.h"
+
+using namespace tqr;
+
+namespace {
+
+// The water of the model, m3: wet cells their depth, dry cells the water they keep.
+double water() {
+  double v = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    const double d = g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
+                                         : static_cast<double>(g_flow.hheld(i));
+    v += d * g_geo.areap(i);
+  }
+  return v;
+}
+
+int wet_count() {
+  int n = 0;
+  for (int i = 1; i <= g_geo.ncells; ++i) n += g_flow.iwet(i);
+  return n;
+}
+
+// nx x ny cells of `size` m, the bed (positive up) of column c from bed(c).
+std::string grid(int nx, int ny, float size, float (*bed)(int)) {
+  std::vector<float> depths;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) depths.push_back(-bed(i));
+  return tqrtest::cart_grid_text(std::vector<float>(static_cast<size_t>(nx), size),
+                                 std::vector<float>(static_cast<size_t>(ny), size), depths);
+}
+
+// Identity file of one string: the west-edge cells of ny rows of an nx-column grid.
+std::string west_string(int nx, int ny) {
+  std::string s = "1\n" + std::to_string(ny) + "\n";
+  for (int j = 0; j < ny; ++j) s += std::to_string(j * nx + 1) + " ";
+  return s + "\n";
+}
+
+struct Water : tqrtest::FlowStepTest {
+  std::string start(int nx, int ny, float size, float (*bed)(int), float (*eta0)(float, float),
+                    const std::string& cards) {
+    dir.write("case_grid.cart", grid(nx, ny, size, bed));
+    return start_run("case.tqcards",
+                     "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n" +
+                         cards,
+                     eta0);
+  }
+};
+
+float level_zero(float, float) { return 0.0f; }
+// A closed basin tilted 0.6 m from west to east, sloshing over the beach.
+float level_tilted(float x, float) { return 0.3f - 0.6f * x / 2000.0f; }
+float beach_bed(int c) { return -2.0f + 0.15f * static_cast<float>(c); }  // -2.0 .. +0.85 m
+
+struct WaterCase {
+  const char* name;
+  float (*eta0)(float, float);
+  const char* cards;
+  int steps;
+};
+
+// The beach of 20 x 4 cells of 100 m: driven through its west edge by a harmonic level of 1 m,
+// and closed with its water tilted. Cells dry and wet again in both.
+TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
+  const WaterCase cases[] = {
+      {"harmonic tide over the beach", level_zero,
+       "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 6 hrs\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n"
+       "  HARMONIC_BEGIN\n    HARMONIC 30 1.0 0\n  HARMONIC_END\nBOUNDARY_END\n",
+       720},
+      {"closed basin sloshing over the beach", level_tilted,
+       "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 2 hrs\nMANNINGS_N_CONSTANT 0.015\n", 720},
+  };
+  for (const WaterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("west.bid", west_string(20, 4));
+    start(20, 4, 100.0f, beach_bed, c.eta0, c.cards);
+    const double w0 = water();
+    int wet_min = 1000, wet_max = 0, wetted = 0, dried = 0;
+    std::vector<int> before(static_cast<size_t>(g_geo.ncells + 1));
+    for (int i = 1; i <= g_geo.ncells; ++i) before[static_cast<size_t>(i)] = g_flow.iwet(i);
+    double exchanged = 0.0, worst = 0.0;
+    steps(c.steps, [&] {
+      const int n = wet_count();
+      wet_min = std::min(wet_min, n), wet_max = std::max(wet_max, n);
+      for (int i = 1; i <= g_geo.ncells; ++i) {
+        int& b = before[static_cast<size_t>(i)];
+        if (g_flow.iwet(i) != b) (g_flow.iwet(i) ? wetted : dried)++;
+        b = g_flow.iwet(i);
+      }
+      exchanged = std::max(exchanged, std::fabs(static_cast<double>(g_flow.volbndout)));
+      // The stored water against the boundary efflux, step by step.
+      worst = std::max(worst, std::fabs(water() - w0 + g_flow.volbndout));
+    });
+    EXPECT_GT(dried, 10);
+    EXPECT_GT(wetted, 10);
+    EXPECT_LT(wet_min, wet_max);
+    // What the model prints: its storage against the efflux, and the storage against the water.
+    // The volume exchanged: through the boundary, or what the sloshing moves in the closed basin
+    // (taken as a tenth of its water).
+    const double scale = std::max(exchanged, 0.1 * w0);
+    EXPECT_GT(scale, 1.0e4);
+    EXPECT_LT(std::fabs(g_flow.volstore + g_flow.volbndout), 1.0e-4 * scale);
+    EXPECT_LT(std::fabs(water() - w0 - g_flow.volstore), 1.0e-4 * scale);
+    EXPECT_LT(worst, 1.0e-4 * scale);
+  }
+}
+
+// A flat of 10 x 4 cells of 100 m, bed 0.5 m below datum, behind a harmonic level of 1 m (period
+// 12 h) on its west edge. At low water (6 h and 18 h, the forced level -1 m) the whole flat has
+// drained through the boundary and dried; at high water (12 h) it is flooded again.
+float flat_bed(int) { return -0.5f; }
+
+TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
+  dir.write("west.bid", west_string(10, 4));
+  start(10, 4, 100.0f, flat_bed, level_zero,
+        "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 19 hrs\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n"
+        "  HARMONIC_BEGIN\n    HARMONIC 30 1.0 0\n  HARMONIC_END\nBOUNDARY_END\n");
+  const double w0 = water();
+  struct Sample {
+    int wet = -1;
+    float lo = 1e9f, hi = -1e9f;  // levels of the wet cells
+  };
+  Sample low1, high, low2;
+  steps(19 * 60, [&] {
+    // The step at or after each sampling time.
+    const double h = g_time.timesec8 / 3600.0, dt = g_time.dtime8 / 3600.0;
+    auto due = [&](double at) { return h >= at - 1e-6 && h - dt < at - 1e-6; };
+    Sample* s = due(6.0) ? &low1 : due(12.0) ? &high : due(18.0) ? &low2 : nullptr;
+    if (!s) return;
+    s->wet = wet_count();
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      if (g_flow.iwet(i) == 1) {
+        const float eta = g_flow.p(i) / g_flow.grav;
+        s->lo = std::min(s->lo, eta), s->hi = std::max(s->hi, eta);
+      }
+  });
+  for (const Sample* s : {&low1, &low2}) {
+    // Dry, or within 5 cm of the forced level -1 m (no cell can be: the bed is at -0.5 m).
+    EXPECT_EQ(s->wet, 0) << (s == &low1 ? "6 h " : "18 h ") << s->lo << " " << s->hi;
+  }
+  EXPECT_EQ(high.wet, 40);
+  EXPECT_GT(high.lo, 0.8f);
+  EXPECT_LT(high.hi, 1.1f);
+  // The balance holds through the draining too.
+  EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout), 1.0e-4 * 4.0e5);
+}
+
+// A river of 5 m3/s entering 20 x 3 cells of 100 m whose bed falls from +0.44 m (west) to
+// -1.94 m (east) into still water at 0 m held by a level string on the east edge.
+float river_bed(int c) { return 0.44f - 0.125f * static_cast<float>(c); }
+
+TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
+  dir.write("west.bid", west_string(20, 3));
+  dir.write("east.bid", "1\n3\n20 40 60\n");
+  const std::string log = start(20, 3, 100.0f, river_bed, level_zero,
+        "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 6 hrs\n"
+        "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s/boundary\n  FLUX_END\n"
+        "BOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"
+        "BOUNDARY_END\n");
+  ASSERT_EQ(g_bnd.nqstr, 1) << log;
+  // The river's cells start dry: their bed is above the water.
+  const int river_cell = 1;
+  EXPECT_EQ(g_flow.iwet(river_cell), 0);
+  const double w0 = water();
+  // Discharge through the faces between columns 10 and 11.
+  auto mid = [] {
+    double q = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      const int i = j * 20 + 10;
+      for (int k = 1; k <= g_geo.ncface(i); ++k)
+        if (g_geo.idirface(k, i) == 2) q += g_flow.flux(k, i);
+    }
+    return q;
+  };
+  // Its mean over the second three hours: the shallow sheet over the slope runs at about the
+  // drying depth, its cells wet and dry in turn and the lake seiches about the mean.
+  double qsum = 0.0, tsum = 0.0;
+  const std::string out = steps(720, [&] {
+    if (g_time.timesec8 > 3.0 * 3600.0 + 1e-6) qsum += mid() * g_time.dtime8, tsum += g_time.dtime8;
+  });
+  EXPECT_EQ(out.find("Problem distributing flow"), std::string::npos);
+  EXPECT_EQ(g_flow.iwet(river_cell), 1);
+  EXPECT_GT(tsum, 2.9 * 3600.0);
+  EXPECT_NEAR(qsum / tsum, 5.0, 0.02 * 5.0);
+  // The balance counts the river: the water gained is what came in less what left east.
+  EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout), 1.0e-4 * 5.0 * 6.0 * 3600.0);
+  EXPECT_GT(water() - w0, 0.0);
+}
+
+}  // namespace
