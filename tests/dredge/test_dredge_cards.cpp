@@ -9,12 +9,7 @@ using namespace tqr;
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
+using tqrtest::split_lines;
 
 // Defaults, then every line offered to the dredging reader; returns the names it did not take.
 std::vector<std::string> read_cards(const std::string& text) {

@@ -28,25 +28,12 @@ struct DredgeInit : testing::Test {
   }
   // `nfull` full-grid cells, those in `land` inactive; cell centres at (x, 0), beds at -10.
   static void grid(const std::vector<float>& x, const std::vector<int>& land) {
+    g_geo = GEO_DEF{};
+    tqrtest::active_cells(static_cast<int>(x.size()), land);
     GEO_DEF& g = g_geo;
-    g = GEO_DEF{};
-    const int nfull = static_cast<int>(x.size());
-    g.ncellsfull = nfull;
-    g.full2cell.resize(nfull, 0);
-    std::vector<int> act;
-    for (int k = 1; k <= nfull; ++k)
-      if (std::find(land.begin(), land.end(), k) == land.end()) {
-        act.push_back(k);
-        g.full2cell(k) = static_cast<int>(act.size());
-      }
-    g.ncells = g.ncellsD = static_cast<int>(act.size());
-    g.cell2full.resize(g.ncells, 0);
     g.x.resize(g.ncells, 0.0f);
     g.y.resize(g.ncells, 0.0f);
-    for (size_t i = 0; i < act.size(); ++i) {
-      g.cell2full(static_cast<long>(i) + 1) = act[i];
-      g.x(static_cast<long>(i) + 1) = x[static_cast<size_t>(act[i] - 1)];
-    }
+    for (int i = 1; i <= g.ncells; ++i) g.x(i) = x[static_cast<size_t>(g.cell2full(i) - 1)];
     g.zb.resize(g.ncells, -10.0f);
   }
   // A model-data file "area.h5" with the dataset Datasets/<name> over an all-active grid.

@@ -11,12 +11,7 @@ using namespace tqr;
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
+using tqrtest::split_lines;
 
 // Defaults, then every line of `text` offered to the structure reader and, when it does not
 // take it, to the flow reader (as the card pass does); returns the cards neither knew.

@@ -52,20 +52,9 @@ struct StructInit : testing::Test {
   }
   // `nfull` full-grid cells of which those in `land` are inactive; every active bed at `zb`.
   static void grid(int nfull, const VI& land, float zb) {
-    GEO_DEF& g = g_geo;
-    g = GEO_DEF{};
-    g.ncellsfull = nfull;
-    g.full2cell.resize(nfull, 0);
-    std::vector<int> act;
-    for (int k = 1; k <= nfull; ++k)
-      if (std::find(land.begin(), land.end(), k) == land.end()) {
-        act.push_back(k);
-        g.full2cell(k) = static_cast<int>(act.size());
-      }
-    g.ncells = g.ncellsD = static_cast<int>(act.size());
-    g.cell2full.resize(g.ncells, 0);
-    for (size_t i = 0; i < act.size(); ++i) g.cell2full(static_cast<long>(i) + 1) = act[i];
-    g.zb.resize(g.ncells, zb);
+    g_geo = GEO_DEF{};
+    tqrtest::active_cells(nfull, land);
+    g_geo.zb.resize(g_geo.ncells, zb);
   }
   static float bed(int full) { return g_geo.zb(g_geo.full2cell(full)); }
   // A text dataset over the full grid (one value per full-grid cell).

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "geospatial/geo.h"
 #include "utilities/diag_lib.h"
 
 namespace fs = std::filesystem;
@@ -135,6 +137,28 @@ std::vector<std::string> read_lines(const fs::path& p) {
   std::string l;
   while (std::getline(f, l)) v.push_back(l);
   return v;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+void active_cells(int nfull, const std::vector<int>& land) {
+  tqr::GEO_DEF& g = tqr::g_geo;
+  g.ncellsfull = nfull;
+  g.full2cell.resize(nfull, 0);
+  std::vector<int> act;
+  for (int k = 1; k <= nfull; ++k)
+    if (std::find(land.begin(), land.end(), k) == land.end()) {
+      act.push_back(k);
+      g.full2cell(k) = static_cast<int>(act.size());
+    }
+  g.ncells = g.ncellsD = static_cast<int>(act.size());
+  g.cell2full.resize(g.ncells, 0);
+  for (size_t i = 0; i < act.size(); ++i) g.cell2full(static_cast<long>(i) + 1) = act[i];
 }
 
 bool contains_in_order(const std::string& hay, const std::vector<std::string>& needles) {

@@ -51,6 +51,11 @@ RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args
 
 std::string read_file(const std::filesystem::path& p);
 std::vector<std::string> read_lines(const std::filesystem::path& p);
+// The lines of a text, without their line ends.
+std::vector<std::string> split_lines(const std::string& text);
+// Gives the grid record `nfull` full-grid cells of which those listed in `land` are inactive: the
+// counts and the full-to-active and active-to-full maps, nothing else (reset the record first).
+void active_cells(int nfull, const std::vector<int>& land);
 // True when `needles` occur in `hay` in this order.
 bool contains_in_order(const std::string& hay, const std::vector<std::string>& needles);
 // Number of (possibly overlapping) occurrences of `needle` in `hay`.
