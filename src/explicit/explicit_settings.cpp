@@ -8,6 +8,7 @@
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "hotstart/hotstart.h"
+#include "meteorological/met.h"
 #include "output/output.h"
 #include "sediment/sediment.h"
 #include "utilities/diag_lib.h"
@@ -35,6 +36,12 @@ void PRESTART_EXP() {
   EXP_DEF& e = g_exp;
   const FLOW_DEF& f = g_flow;
   SED_DEF& s = g_sed;
+
+  // The relative-wind update runs only in the implicit step's outer iterations.
+  const MET_DEF& m = g_met;
+  if (m.windlagrangian == 1 && (m.windcurveon || m.windfieldon || m.metstawind))
+    DIAG_PRINT_WARNING("The Lagrangian wind reference frame gives explicit runs no wind stress",
+                       "  Use WIND_REFERENCE_FRAME EULERIAN for wind forcing with SOLUTION_SCHEME EXP");
 
   e.expadv = f.advscheme != 0;
   e.extrapwt1 = 1.0f;

@@ -64,6 +64,22 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
   return out;
 }
 
+// Wind relative to the current is updated only by the implicit step: an explicit run with wind in
+// the Lagrangian frame is warned that it gets no wind stress; the Eulerian frame is not.
+TEST(ExplicitProgram, LagrangianWindFrameWarnsThatExplicitRunsGetNoStress) {
+  for (const std::string frame : {"LAGRANGIAN", "EULERIAN"}) {
+    tqrtest::TempDir exp;
+    exp.write("speed.xys", "XYS 1 2 \"speed\"\n0 10\n2 10\n");
+    exp.write("dir.xys", "XYS 1 2 \"dir\"\n0 270\n2 270\n");
+    const tqrtest::RunResult r =
+        run_chan(exp, chan_cards("EXP", "10") + "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n"
+                                              "WIND_REFERENCE_FRAME " + frame + "\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t warned = count_of(r.out, "The Lagrangian wind reference frame gives explicit runs no wind stress");
+    EXPECT_EQ(warned, frame == "LAGRANGIAN" ? 1u : 0u) << frame << "\n" << r.out;
+  }
+}
+
 TEST(ExplicitProgram, CartesianRunStepsTheClockToTheEndWithProgressLinesAndOutputTimes) {
   tqrtest::TempDir exp;
   const tqrtest::RunResult r = run_chan(exp, chan_cards("EXP"));
