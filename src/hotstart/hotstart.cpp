@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "boundaries/boundaries.h"
+#include "dredge/dredge.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "io/ascii_textfile.h"
+#include "meteorological/met.h"
 #include "hotstart/hotstart_private.h"
 #include "modeldata/voqa_calls.h"
+#include "structures/structures.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
@@ -127,6 +131,31 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
   }
   if (!g_fric.fricconst && !trim(g_fric.fricfile).empty())
     inputs.push_back({"roughness dataset file", g_fric.fricfile});
+  // Forcing files: wind (a speed and direction pair names its second file in the path slot),
+  // pressure and precipitation curves.
+  const MET_DEF& m = g_met;
+  inputs.push_back({"meteorological file", m.wndfile});
+  if (!trim(m.wndpath).empty() && file_exists(rtrim(m.wndpath))) inputs.push_back({"meteorological file", m.wndpath});
+  inputs.push_back({"meteorological file", m.presfile});
+  inputs.push_back({"meteorological file", m.rainevapfile});
+  // Parent simulations of nested strings.
+  for (int k = 1; k <= g_bnd.nparsim; ++k) {
+    const PARSIM_TYPE& p = g_bnd.parsim(k);
+    for (const std::string* f : {&p.parctlfile, &p.pargridfile, &p.parwsefile, &p.parvelfile})
+      inputs.push_back({"parent simulation file", *f});
+  }
+  // Structure and dredging datasets.
+  const STRUCT_DEF& st = g_struct;
+  for (const std::string* f : {&st.rmidfile, &st.rmdiamfile, &st.rmporfile, &st.rmbasefile, &st.rmmethfile})
+    inputs.push_back({"rubble mound dataset file", *f});
+  for (int k = 1; k <= st.nrmstr; ++k)
+    for (const std::string* f : {&st.rm_str(k).rockdiamfile, &st.rm_str(k).porosityfile, &st.rm_str(k).basedepthfile,
+                                 &st.rm_str(k).methodfile})
+      inputs.push_back({"rubble mound dataset file", *f});
+  for (const auto& op : g_dredge.ops) {
+    inputs.push_back({"dredge area dataset file", op.srcfile});
+    for (const std::string& f : op.pafile) inputs.push_back({"dredge area dataset file", f});
+  }
   std::vector<std::pair<std::string, std::string>> kept;
   for (auto& [what, file] : inputs)
     if (!trim(file).empty()) kept.push_back({what, rtrim(file)});

@@ -95,6 +95,10 @@ TEST(InputHardening, HotStartOutputNamingAnInputIsRefusedAndTheInputKept) {
        refused("initial condition dataset file")},
       {"HOT_START_FILE \"rough.txt\"\nHOT_START_TIME 0.05\nMANNINGS_N_DATASET \"rough.txt\"\n", {}, 1,
        refused("roughness dataset file")},
+      {"HOT_START_FILE \"dir.xys\"\nHOT_START_TIME 0.05\nWIND_SPEED_CURVE \"speed.xys\"\n"
+       "WIND_DIRECTION_CURVE \"dir.xys\"\n",
+       {{"speed.xys", "XYS 1 2 \"s\"\n0 5\n9 5\n"}, {"dir.xys", "XYS 1 2 \"d\"\n0 90\n9 90\n"}}, 1,
+       refused("meteorological file")},
       // Another name runs and writes its file.
       {"HOT_START_FILE \"single.h5\"\nHOT_START_TIME 0.05\n", {}, 0, {}},
   });
