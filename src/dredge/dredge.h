@@ -58,6 +58,20 @@ struct DREDGE_DEF {
   Array1<float> dzdredge;
   Array1<float> pbkdredge;
   double dredgetimer = 0.0;
+  bool bedchanged = false;  // the latest update moved the bed
+
+  // Work lists of the update, sized by the set-up so that no update allocates: per listed cell
+  // (the length of dzdredge) the cell, its depth in double and single precision before and
+  // after, and its limit; per placement area (the most of any operation) the working
+  // percentages; per class the removed-material sums and per (class, layer) / layer one cell's
+  // bed copy.
+  Array1<int> wcell, wpos;
+  Array1<double> wd, wd0;
+  Array1<float> wf, wf0, wlim, wkey;
+  Array1<float> wpct;
+  Array1<float> wmk;
+  Array2<float> wp;   // (class, layer)
+  Array1<float> wdb;  // (layer)
 
   DREDGE_OPERATIONS_TYPE& op(int k) { return ops[static_cast<size_t>(k - 1)]; }
 };
@@ -73,6 +87,38 @@ void PLACEMENT_BLOCK();
 void DREDGE_INIT();
 void DREDGE_PRINT();
 void DREDGE_EVAL();
+
+// ---- The update (at the dredging interval) ----
+void DREDGE_OP();
+void TRIGGER_IT(int n);
+void CANCEL_IT(int n);
+void WRITEDREDGETS(int n);
+// Dredges the source cells of operation n and sorts their bed layers.
+void DREDGE_IT(int n);
+void DREDGE_BED_SORT(long n, const Array1<int>& cells);
+// Shares the volume operation n dredged in this update among its placement areas.
+void PLACEMENT_ALLOCATION(int n);
+void PLACE_IT(int n, int k, double offer, double& placed, double& excess);
+void PLACE_BED_SORT(long n, const Array1<int>& cells);
+
+// ---- Bed helpers ----
+// Lowers the hard bottom to the bed wherever the bed lies below it.
+void DREDGE_HARDBOTTOM();
+// Brings the bed gradients, face beds, depths and the boundary dummy cells in line with a bed
+// changed by dredging, and clears the sediment bed change of the step.
+void DREDGE_IMPLICIT_UPDATE();
+// After an update that moved the bed: gradients, face beds and dummy beds, and with sediment
+// off also the depths (with sediment on the driver's depth update follows).
+void DREDGE_BED_REFRESH();
+
+// ---- Restart state ----
+// The state the next update reads (timer, each operation's flag, pointers and totals), as one
+// list of doubles; the restore puts it back and answers false when the list does not fit the
+// operations of this run.
+std::vector<double> DREDGE_HOT_STATE();
+bool DREDGE_HOT_RESTORE(const std::vector<double>& v);
+// Sizes the work lists of the update (called by the set-up).
+void DREDGE_WORK_ALLOC();
 
 // Shell sort of `keys` ascending, each id moving with its key (gaps 1, 4, 13, ...; an element
 // passes another only when that one is strictly greater, so equal keys keep their order in a

@@ -328,6 +328,11 @@ void DREDGE_INIT() {
   DREDGE_DEF& d = g_dredge;
   GEO_DEF& g = g_geo;
   d.dredgeunit.assign(static_cast<size_t>(d.ndredgeop), nullptr);
+  // Dredging sorts the layers of a bed of several size classes by rules that need four layers.
+  const SED_DEF& s = g_sed;
+  if (s.sedtrans && !s.singlesize && s.nlay < 4)
+    DIAG_PRINT_ERROR("Dredging with several sediment size classes needs at least 4 bed layers",
+                     "  Bed layers given: " + fmt::I0(s.nlay));
   for (int n = 1; n <= d.ndredgeop; ++n) init_operation(n);
   if (d.dredgeint <= 0.0f)
     DIAG_PRINT_WARNING("The dredge update interval is not above 0: no dredge operation runs");
@@ -344,6 +349,7 @@ void DREDGE_INIT() {
   }
   d.dzdredge.resize(most, 0.0f);
   if (!g_sed.singlesize) d.pbkdredge.resize(g_sed.nsed, 0.0f);
+  DREDGE_WORK_ALLOC();
 }
 
 }  // namespace tqr

@@ -9,3 +9,22 @@ namespace tqr::dredgelog {
 void line(const std::string& text);
 
 }  // namespace tqr::dredgelog
+
+namespace tqr::dredgebed {
+
+// Lowers the bed of cell c by dz (a negative dz raises it) and answers the change actually made,
+// which the bed's single precision may round; the sediment model's double bed follows.
+float lower(int c, double dz);
+// The sediment model carries several classes in bed layers that dredging must sort.
+bool layered();
+// One cell's bed layers into the work copy (wdb, wp) and back.
+void load(int c);
+void store(int c);
+void copy_layer(int from, int to);
+// The two bottom layers of the work copy become one.
+void merge_bottom();
+// Layer l of the work copy is thicker than dbmax: the layers below it move down one position
+// (the two bottom ones merged), l keeps dbmax and l+1 takes the rest, with l's fractions.
+void split_down(int l);
+
+}  // namespace tqr::dredgebed

@@ -94,9 +94,13 @@ void explicit_step_end() {
   WRITE_OUTPUT();
   STAT_UPDATE();
   if (g_dredge.dredgeon) {
-    // The dredging module keeps its own schedule; it is offered every step.
-    e.dredgetimer += e.dtexp;
-    DREDGE_EVAL();
+    // The interval test on the explicit step; the update reads the elapsed time before the reset.
+    DREDGE_DEF& d = g_dredge;
+    d.dredgetimer += e.dtexp;
+    if (d.dredgetimer >= d.dredgeint) {
+      DREDGE_OP();
+      d.dredgetimer = 0.0;
+    }
   }
   if (e.rfon) e.rftime += e.dtexp;
   EXP_PROGRESS_LINE();

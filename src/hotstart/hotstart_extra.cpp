@@ -4,10 +4,12 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "boundaries/boundaries.h"
+#include "dredge/dredge.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
@@ -166,6 +168,7 @@ struct DoubleGroup {
   std::function<void(const std::vector<double>&)> set;
 };
 std::map<std::string, std::vector<float>> g_double_read;  // group name -> h, r, q of every value
+bool g_dredge_state_ok = false;  // the dredging state was read and fits this run
 
 // The balance sums, in the order of the stored group: per entry the reference storage and the
 // cumulative storage, bed change, erosion, deposition and efflux.
@@ -186,6 +189,13 @@ std::vector<DoubleGroup> double_groups() {
   std::vector<DoubleGroup> list;
   SED_DEF& s = g_sed;
   const long n = g_geo.ncells;
+  if (g_dredge.dredgeon && n > 0) {
+    // The dredging clock, each operation's flag, cell pointers and volume totals.
+    auto state = std::make_shared<const std::vector<double>>(DREDGE_HOT_STATE());
+    list.push_back({"Dredge_State", "dredge-state", static_cast<long>(state->size()),
+                    [state](long j) { return (*state)[static_cast<size_t>(j - 1)]; },
+                    [](const std::vector<double>& v) { g_dredge_state_ok = DREDGE_HOT_RESTORE(v); }});
+  }
   if (!s.sedtrans || n <= 0) return list;
   // The bed the next step starts from, in double.
   list.push_back({"Bed_Elevation_Double", "zbd", n,
@@ -410,6 +420,15 @@ std::vector<HotExtraField> hot_extra_fields() {
       column("Concentration_Gradient_Y" + class_label(k), "sed-dcy" + class_label(k), "kg/m^4", &sd.dCtky, k);
     }
   }
+  // Dredging moves the bed also without sediment transport, which then stores no depths.
+  if (g_dredge.dredgeon && !sd.sedtrans)
+    list.push_back({"Dredged_Bed_Elevation", "dredged-zb", "m",
+                    [](Array1<float>& w) {
+                      for (long i = 1; i <= w.size(); ++i) w(i) = i <= g_geo.zb.size() ? g_geo.zb(i) : 0.0f;
+                    },
+                    [](const Array1<float>& w) {
+                      for (long i = 1; i <= g_geo.ncells && i <= w.size(); ++i) g_geo.zb(i) = w(i);
+                    }});
   // The water the dry cells keep.
   if (f.hheld.size() > 0) cells("Held_Depth", "held-depth", "m", &f.hheld);
   add_packed(list, "Open_Dummy_", "open-dummy-", kDummyNames, kDummyArrays, static_cast<long>(open_dummies().size()),
@@ -461,7 +480,13 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
+  g_dredge_state_ok = false;
   double_groups_done(has);
+  if (g_dredge.dredgeon && !g_dredge_state_ok) {
+    // Written before dredging was kept, or by a run with other operations.
+    DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),
+                       "  The dredge operations start afresh");
+  }
   g_dummy_ok = dummyall;
   g_ramp_ok = ramp && rampall;
   if (!g_ramp_ok)

@@ -229,16 +229,20 @@ void READ_PBK(int j, const std::string& file, const std::string& path) {
 // fraction of the mixing layer; classes of equal diameter count as one. A cell whose fractions
 // add up to less than the percentile gets the top limit. Without class limits (a single grain
 // size) every cell gets the median diameter.
-void SEDPERCENTILE(int per, Array1<float>& out) {
+void SEDPERCENTILE(int per, Array1<float>& out) { SEDPERCENTILE_BEDLAYER(per, 1, out); }
+
+// The same for bed layer `layer`; a layer the bed does not have, or a bed without classes, gives
+// the single-size answer.
+void SEDPERCENTILE_BEDLAYER(int per, int layer, Array1<float>& out) {
   const SED_DEF& s = g_sed;
   const long n = g_geo.ncells;
   const int ns = s.nsed;
-  if (s.diamlim.size() < ns + 1 || s.pbk.size() < 1) {
+  if (ns < 1 || s.diamlim.size() < ns + 1 || layer < 1 || s.pbk.size() < layer) {
     for (long i = 1; i <= n; ++i) out(i) = s.d50.size() >= n ? s.d50(i) : s.diamconst / 1000.0f;
     return;
   }
   const float p = static_cast<float>(per) / 100.0f;
-  const Array2<float>& frac = s.pbk(1);
+  const Array2<float>& frac = s.pbk(layer);
 #pragma omp parallel
   {
     std::vector<float> F(static_cast<size_t>(ns) + 2, 0.0f);

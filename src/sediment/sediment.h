@@ -367,6 +367,8 @@ void BNDZB();
 float SHIELDS_SOULSBY(float dstar);
 // Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.
 void SEDPERCENTILE(int per, Array1<float>& out);
+// The same for any bed layer (1 the mixing layer).
+void SEDPERCENTILE_BEDLAYER(int per, int layer, Array1<float>& out);
 
 // ---- Bed composition (active cells; diameters in one unit per call) ----
 // Class fractions `frac` (cell, class) of a lognormal distribution per cell: median and
