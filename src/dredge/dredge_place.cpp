@@ -133,7 +133,7 @@ void PLACE_IT(int n, int k, double offer, double& placed, double& excess) {
     if (rise == 0.0f) continue;
     any = true;
     const int c = d.wcell(j);
-    d.dzdredge(j) = dredgebed::lower(c, -static_cast<double>(rise));
+    d.dzdredge(j) = -dredgebed::lower(c, -static_cast<double>(rise));
     sum += d.dzdredge(j) * area(c);
   }
   placed = sum;

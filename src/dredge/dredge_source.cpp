@@ -114,7 +114,9 @@ void shallow(DREDGE_OPERATIONS_TYPE& op, int n) {
   for (long i = 1; i <= ns; ++i) d.wd0(i) = d.wd(i);
   float s = 0.0f, w = 0.0f, wprev = 0.0f;
   long m = ns;
-  float level = 0.0f;
+  // The level stays in double: rounded to single it would move every cut cell by the same
+  // rounding, which over the area misses the volume meant by up to a float step per cell.
+  double level = 0.0;
   bool stopped = false;
   for (long k = 1; k <= ns; ++k) {
     const int c = d.wcell(k);
@@ -123,14 +125,14 @@ void shallow(DREDGE_OPERATIONS_TYPE& op, int n) {
     w = wprev + static_cast<float>(static_cast<double>(s) * step);
     if (w > p) {
       m = k;
-      level = static_cast<float>(d.wd(k) + (p - wprev) / s);
+      level = d.wd(k) + static_cast<double>(p - wprev) / s;
       stopped = true;
       break;
     }
     wprev = w;
   }
-  if (!stopped && ns >= 1) level = static_cast<float>(d.wd(ns) + (p - w) / s);
-  if (ns >= 1) lower_positions(m, [&](long i) { return static_cast<double>(static_cast<float>(level - d.wd(i))); });
+  if (!stopped && ns >= 1) level = d.wd(ns) + static_cast<double>(p - w) / s;
+  if (ns >= 1) lower_positions(m, [&](long i) { return level - d.wd(i); });
 }
 
 void specified(DREDGE_OPERATIONS_TYPE& op, int n) {
@@ -245,6 +247,13 @@ void DREDGE_BED_SORT(long n, const Array1<int>& cells) {
       for (int k = 1; k <= nsd; ++k) d.wp(k, 1) = d.wp(k, end);
       d.wdb(1) = top;
       for (int l = 2; l <= nl; ++l) copy_layer(std::min(nl, end + l - 1), l);
+      // A bottom layer of at least dbmax is shared among itself and the freed positions
+      // instead of being repeated, which would add its material again.
+      const int first = nl - end + 1;  // the old bottom layer's new position
+      if (d.wdb(nl) >= s.dbmax) {
+        const float part = d.wdb(nl) / static_cast<float>(nl - first + 1);
+        for (int l = first; l <= nl; ++l) d.wdb(l) = part;
+      }
     } else {
       // Cut into the bottom layer or below it: the substrate below is taken as unlimited.
       for (int l = 1; l <= nl - 1; ++l)
