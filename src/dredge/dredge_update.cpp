@@ -166,6 +166,7 @@ void dummy_beds() {
 
 void face_beds() {
   GEO_DEF& g = g_geo;
+  if (g.zbk.size() == 0) return;  // a grid without faces (no flow set up)
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
   INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
 }
@@ -176,6 +177,7 @@ void depths() {
   SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
+  if (f.h.size() < n || f.p.size() < n) return;
   const int ns = s.Ctk.extent(1) >= n ? static_cast<int>(s.Ctk.extent(2)) : 0;
   const float hmin = f.hmin, hmin2 = 2.0f * f.hmin, gravinv = 1.0f / f.grav;
 #pragma omp parallel for schedule(static)
