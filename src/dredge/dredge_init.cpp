@@ -335,7 +335,7 @@ void DREDGE_INIT() {
                      "  Bed layers given: " + fmt::I0(s.nlay));
   for (int n = 1; n <= d.ndredgeop; ++n) init_operation(n);
   if (d.dredgeint <= 0.0f)
-    DIAG_PRINT_WARNING("The dredge update interval is not above 0: no dredge operation runs");
+    DIAG_PRINT_WARNING("The dredge update interval is not above 0: the operations are updated every step");
   d.dredgeint *= 60.0f;
   if (!g.zb0.allocated()) {
     g.zb0.resize(g.ncellsD);

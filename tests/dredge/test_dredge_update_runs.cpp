@@ -241,3 +241,68 @@ TEST(DredgeUpdateRuns, SeveralSizeClassesKeepEachClassVolume) {
   EXPECT_NEAR(top1[20], 0.6f, 1e-4f);
   EXPECT_NEAR(top0[20], 0.6f, 1e-4f);
 }
+
+namespace {
+
+// A channel of 20 x 3 cells of 10 m, 3 m deep, with a sill 0.4 m deep across column 10; the level
+// is held 5 cm higher at the west end than at the east end. Returns the discharge over the sill
+// (m^3/s per m of width) at the end of the run.
+double sill_discharge(const tqrtest::TempDir& dir, const std::string& sub, bool dredging) {
+  constexpr int nx = 20, ny = 3;
+  std::vector<float> depth;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 1; i <= nx; ++i) depth.push_back(i == 10 ? 0.4f : 3.0f);
+  dir.write(sub + "/chan_grid.cart",
+            tqrtest::cart_grid_text(std::vector<float>(nx, 10.0f), std::vector<float>(ny, 10.0f), depth));
+  std::string w, e;
+  for (int j = 0; j < ny; ++j) w += std::to_string(j * nx + 1) + " ", e += std::to_string(j * nx + nx) + " ";
+  dir.write(sub + "/chan.bid", "2\n3\n" + w + "\n3\n" + e + "\n");
+  std::ostringstream src;
+  src << nx * ny << " 1 sill\n";
+  for (int c = 1; c <= nx * ny; ++c) src << ((c - 1) % nx + 1 == 10 ? 3.0f : 0.0f) << "\n";
+  dir.write(sub + "/sill.txt", src.str());
+  std::string cards =
+      "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
+      "SIMULATION_DURATION 1.5 hrs\nRAMP_DURATION 0.1 hrs\nTIME_LIST_1 1 1.5 1.5 1 hrs\nVEL_OUT_TIMES_LIST 1\n"
+      "WSE_OUT_TIMES_LIST 1\n"
+      "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.05\n  WSE_END\nBOUNDARY_END\n"
+      "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
+  if (dredging)
+    cards += "DREDGE_UPDATE_INTERVAL 1\nDREDGE_OPERATION_BEGIN\n  DREDGE_BEGIN\n    DEPTH_DATASET \"sill.txt\" \"none\"\n"
+             "    TRIGGER_METHOD DEPTH\n    TRIGGER_DEPTH 1\n    DREDGE_RATE 8640000\n  DREDGE_END\n"
+             "DREDGE_OPERATION_END\n";
+  dir.write(sub + "/chan.tqcards", cards + "END_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d((dir.path() / sub).string(), {"chan.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << tail(r.out);
+  // u at the middle sill cell times its depth.
+  VqStatus st = 0;
+  VqId f = -1, g = -1;
+  VQ_OPEN_FILE((dir.path() / sub / "chan_sol.h5").string(), true, f, st);
+  if (st < 0) return 0.0;
+  int nt = 0, n = 0;
+  VQ_OPEN_GROUP(f, "Simulation/Current_Velocity", g, st);
+  VQ_GET_DATASET_NUM_TIMES(g, nt, st);
+  VQ_GET_DATASET_NUMVALS(g, n, st);
+  std::vector<float> v(static_cast<size_t>(2 * n), 0.0f);
+  VQ_READ_VECTOR_VALUES_TIMESTEP(g, nt, n, 2, v.data(), st);
+  VQ_CLOSE_GROUP(g, st);
+  VQ_CLOSE_FILE(f, st);
+  const std::vector<float> eta = last_step(dir.path() / sub / "chan_sol.h5", "Water_Elevation");
+  const int c = nx + 10;  // middle row, sill column
+  const float bed = dredging ? 3.0f : 0.4f;
+  return static_cast<double>(v[static_cast<size_t>(2 * (c - 1))]) * (eta[static_cast<size_t>(c - 1)] + bed);
+}
+
+}  // namespace
+
+TEST(DredgeUpdateRuns, ChannelCutThroughASillCarriesMore) {
+  tqrtest::TempDir dir;
+  const double before = sill_discharge(dir, "sill", false);
+  const double after = sill_discharge(dir, "cut", true);
+  EXPECT_GT(before, 0.0);
+  EXPECT_GT(after, 1.5 * before) << before << " " << after;
+  // The cut reached the dredge depth.
+  const std::vector<float> d = last_step(dir.path() / "cut" / "chan_sol.h5", "Depth");
+  ASSERT_FALSE(d.empty());
+  EXPECT_NEAR(d[29], 3.0f, 1e-4f);
+}
