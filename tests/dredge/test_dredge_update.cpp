@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <memory>
 #include <utility>
 
 #include "dredge/dredge.h"
@@ -524,4 +526,41 @@ TEST_F(Dredge, RestartStateRoundTrip) {
   o2.icur = 1;
   EXPECT_FALSE(DREDGE_HOT_RESTORE(other));
   EXPECT_EQ(o2.icur, 1);
+}
+
+TEST_F(Dredge, SeriesRowLayout) {
+  tqrtest::TempDir dir;
+  cells({5, 5, 5});
+  const struct {
+    int areas;
+    std::string row;
+  } cases[] = {
+      {1, "         2.5000,  0.1500000E+04, -0.1500000E+04,  0.0000000E+00,  0.1000000E+01,"
+          "  0.2000000E+01,  0.3000000E+01,  0.4000000E+01,  0.1234568E-02"},
+      {2, "         2.5000,  0.1500000E+04, -0.1500000E+04,  0.0000000E+00,  0.1000000E+01,"
+          "  0.2000000E+01,  0.3000000E+01,  0.4000000E+01,  0.1234568E-02,"
+          "  0.1000000E+02,  0.2000000E+02,  0.3000000E+02,  0.4000000E+02"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.areas);
+    reset();
+    cells({5, 5, 5});
+    DREDGE_OPERATIONS_TYPE& op = add_op({1}, 6.0f, 0.0f);
+    for (int a = 1; a <= k.areas; ++a) add_area(op, {a + 1}, {0.0f});
+    ready();
+    const std::string file = dir.str() + "/series.csv";
+    g_dredge.dredgeunit.assign(1, std::make_shared<std::ofstream>(file, std::ios::trunc));
+    const float row[] = {1500.0f, -1500.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 0.00123456789f};
+    for (int c = 1; c <= 8; ++c) g_dredge.dredgets(1, c) = row[c - 1];
+    if (k.areas == 2) {
+      op.volpa(1) = 10, op.totvolpa(1) = 20, op.volpa(2) = 30, op.totvolpa(2) = 40;
+    }
+    g_time.timehrs = 2.5f;
+    WRITEDREDGETS(1);
+    g_dredge.dredgeunit.clear();
+    const auto lines = tqrtest::read_lines(file);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], k.row);
+    for (int c = 1; c <= 10; ++c) EXPECT_EQ(g_dredge.dredgets(1, c), 0.0f) << c;
+  }
 }
