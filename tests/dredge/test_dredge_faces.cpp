@@ -10,6 +10,7 @@
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
+#include "sediment/sediment.h"
 
 using namespace tqr;
 
@@ -67,4 +68,35 @@ TEST_F(DredgeFaces, FaceBedsGradientsAndDepthsFollowTheCut) {
   bool moved = false;
   for (int k = 1; k <= g.zbk.extent(1); ++k) moved = moved || g.zbk(k, 9) != zbk0(k, 9);
   EXPECT_TRUE(moved);
+}
+
+TEST_F(DredgeFaces, ImplicitUpdateBringsTheFlowStateToTheBed) {
+  dir.write("basin_grid.cart", tqrtest::cart_grid_text(6, 4, 10.0f, 5.0f));
+  start_run("basin.tqcards", "GRID_FILE \"basin_grid.cart\"\n" + tqrtest::run_cards("1") + "END_PARAMETERS\n", level0);
+  GEO_DEF& g = g_geo;
+  SED_DEF saved_sed = g_sed;
+  SED_DEF& s = g_sed;
+  const int n = g.ncells;
+  s.dzb.resize(g.ncellsD, 0.3f);
+  s.Ctk.resize(g.ncellsD, 1, 2.0f);
+  s.dzbk.resize(g.ncellsD, 1, 0.3f);
+  g.zb(9) = -7.0f;   // 2 m deeper
+  g.zb(10) = 0.5f;   // above the water: dry at hmin
+  const float h9 = g_flow.h(9);
+  DREDGE_IMPLICIT_UPDATE();
+  Array1<float> gx = g.dzbx, gy = g.dzby;
+  Array2<float> zbk = g.zbk;
+  DER_GRAD_EVAL(g_der.goa, 0, g.zb, gx, gy);
+  INTERP_SCAL_CELL2FACE(g.zb, 0, zbk, gx, gy);
+  for (int c = 1; c <= n; ++c) {
+    EXPECT_EQ(g.dzbx(c), gx(c)) << c;
+    for (int k = 1; k <= g.zbk.extent(1); ++k) EXPECT_EQ(g.zbk(k, c), zbk(k, c)) << c;
+    EXPECT_EQ(s.dzb(c), 0.0f);
+    EXPECT_EQ(s.dzbk(c, 1), 0.0f);
+  }
+  EXPECT_NEAR(g_flow.h(9), 7.0f, 1e-5f);
+  EXPECT_NEAR(s.Ctk(9, 1), 2.0f * h9 / 7.0f, 1e-6f);  // the suspended mass stays
+  EXPECT_EQ(g_flow.h(10), g_flow.hmin);
+  EXPECT_EQ(s.Ctk(10, 1), 2.0f);                      // too shallow: not scaled
+  g_sed = saved_sed;
 }
