@@ -1,5 +1,5 @@
 // Hydraulic structures: settings, initialisation and summary, and the hooks by which they act on
-// the wet state and the face viscosity.
+// the wet state, the flow equations, the transport equations and the bed.
 //
 // Tide gates, weirs and rubble mounds cover lists of cells: the cells of all structures of a
 // kind stand in one flat array, and a pointer array indexed from 0 holds for each structure the
@@ -139,6 +139,7 @@ struct STRUCT_DEF {
   std::string rmdiamfile, rmdiampath = "Empty", rmporfile, rmporpath = "Empty";
   std::string rmbasefile, rmbasepath = "Empty", rmmethfile, rmmethpath = "Empty";
   int rmcoefflag = 0;  // 1: initialisation computes the block mounds' Forchheimer coefficients
+  Array1<int> rmcellflag;  // (ncellsD) 1 on the cells of rubble mounds, set at initialisation
 
   // Records of the per-structure blocks
   Array1<TG_TYPE> tgstruct;
@@ -220,9 +221,12 @@ void STRUCT_PP();
 void STRUCT_DZB();
 // Structure terms of the concentration equation of sediment class ks.
 void STRUCT_CTK(int ks);
-// Salinity exchange through the structures in the assembled salinity rows (susal, sp, acoef of
-// the structure cells); called last by the salinity boundary routine.
+// Exchange of a transported scalar `phi` through the structures in its assembled rows (fixed
+// source `src`, and sp, acoef of the structures' neighbours); the salinity and temperature
+// boundary routines call it last, through STRUCT_SAL and STRUCT_HEAT.
+void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src);
 void STRUCT_SAL();
+void STRUCT_HEAT();
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 
