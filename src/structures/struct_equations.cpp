@@ -172,24 +172,30 @@ void STRUCT_UV() {
 }
 
 void STRUCT_PP() {
-  const STRUCT_DEF& s = g_struct;
+  STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
-    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+      s.qtgpp(j) = s.opentg(j) == 1 ? s.qtg(j) : 0.0f;
       if (s.opentg(j) == 1)
         pp_bypass(s.celltg(j), s.qtg(j), s.dqtg2(j), s.dqtg1(j), s.dirbaytg(i), s.dirseatg(i));
+    }
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
-    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
+      s.qwrpp(j) = s.qwr(j);
       pp_bypass(s.cellwr(j), s.qwr(j), s.dqwr2(j), s.dqwr1(j), s.dirbaywr(i), s.dirseawr(i));
+    }
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    s.qcvpp(i) = 0.0f;
     if (!active(b) || !active(e)) continue;
+    s.qcvpp(i) = s.qcv(i);
     const float Q = s.qcv(i), Db = s.dqcv2(i) / f.grav, Ds = s.dqcv1(i) / f.grav;
     f.su(b) -= Q;
     f.su(e) += Q;

@@ -17,6 +17,7 @@ namespace structhooks {
 
 namespace {
 constexpr float kPi = 3.1415927f;
+constexpr float kSlope = 1.0f;
 }
 
 float side_level(int c, int dir, int& count, bool& wet) {
@@ -49,7 +50,7 @@ GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, 
   const float c1 =
       c0 * C * std::min(d / openhgt, 1.0f) * std::min(d / std::max(up - elevbot, kEps), 1.0f);
   const float delta = std::fabs(bay - sea);
-  const float D = 0.5f * c1 / std::sqrt(std::max(delta, kDeltaMin));
+  const float D = kSlope * c1 / std::sqrt(std::max(delta, kDeltaMin));
   r.q = s * c1 * std::sqrt(delta);
   r.dup = s * D;
   r.ddown = -s * D;
@@ -106,14 +107,14 @@ CulvertFlow culvert_discharge(const CulvertData& c, float bay, float sea, float 
       const float C = A * std::sqrt(2.0f * grav / (c.darcy * L / 4.0f / R + ke + kx));
       const float dh = up - down;
       Q = C * std::sqrt(dh);
-      dup = 0.5f * C / std::sqrt(std::max(dh, kDeltaMin));
+      dup = kSlope * C / std::sqrt(std::max(dh, kDeltaMin));
       ddown = -dup;
     } else if (up > zu + 1.5f * H) {
       // Inlet submerged: full barrel to the outlet crown, exit loss 1.
       const float C = A * std::sqrt(2.0f * grav / (c.darcy * L / 4.0f / R + ke + 1.0f));
       const float dh = up - (zd + H);
       Q = C * std::sqrt(std::max(dh, 0.0f));
-      dup = 0.5f * C / std::sqrt(std::max(dh, kDeltaMin));
+      dup = kSlope * C / std::sqrt(std::max(dh, kDeltaMin));
       ddown = 0.0f;
     } else {
       // Part full: the larger of critical depth (0.6666 of the upstream head) and the tailwater.
@@ -150,7 +151,7 @@ CulvertFlow culvert_discharge(const CulvertData& c, float bay, float sea, float 
       const float Qm = C * std::sqrt(dh);
       if (down > zd && Qc >= Qm) {
         Q = Qm;
-        dup = 0.5f * C / std::sqrt(std::max(dh, kDeltaMin));
+        dup = kSlope * C / std::sqrt(std::max(dh, kDeltaMin));
         ddown = -dup;
       } else {
         Q = Qc;
@@ -255,7 +256,11 @@ void STRUCT_FLUX() {
       const GateFlow q = gate_discharge(bay, sea, wet ? 1.0f : 0.0f, g.zb(c), s.coeftg(i, 1),
                                         s.coeftg(i, 2), s.distcoeftg(j), s.openhgttg(i),
                                         s.elevtg(i), f.grav);
-      s.qtg(j) = q.q;
+      // A gate open on ebb lets water out only: once the sea stands higher (the levels have
+      // crossed within the step) it passes nothing. The derivatives stay, so that the outer
+      // iterations settle on the closed state instead of swinging between open and shut.
+      const bool shut = s.schedtypetg.size() >= i && s.schedtypetg(i) == 3 && q.q < 0.0f;
+      s.qtg(j) = shut ? 0.0f : q.q;
       s.dqtg2(j) = q.dup;
       s.dqtg1(j) = q.ddown;
     }

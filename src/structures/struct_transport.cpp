@@ -19,6 +19,22 @@ namespace {
 
 bool active(int c) { return c >= 1 && c <= g_geo.ncells; }
 
+// The discharges the step's continuity moved: those of the last pressure-correction assembly
+// (the discharges are recomputed after its correction, the culverts' relaxed once more), or the
+// current ones before any assembly.
+float gate_q(long j) {
+  const STRUCT_DEF& s = g_struct;
+  return s.qtgpp.size() >= j ? s.qtgpp(j) : s.qtg(j);
+}
+float weir_q(long j) {
+  const STRUCT_DEF& s = g_struct;
+  return s.qwrpp.size() >= j ? s.qwrpp(j) : s.qwr(j);
+}
+float culvert_q(int i) {
+  const STRUCT_DEF& s = g_struct;
+  return s.qcvpp.size() >= i ? s.qcvpp(i) : s.qcv(i);
+}
+
 // Calls fn(c, q, dirbay, dirsea) for every cell of an open method-1 gate and of a method-1 weir.
 template <class Fn>
 void for_bypass_cells(Fn fn) {
@@ -26,12 +42,12 @@ void for_bypass_cells(Fn fn) {
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
-      if (s.opentg(j) == 1) fn(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i));
+      if (s.opentg(j) == 1) fn(s.celltg(j), gate_q(j), s.dirbaytg(i), s.dirseatg(i));
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
-      fn(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i));
+      fn(s.cellwr(j), weir_q(j), s.dirbaywr(i), s.dirseawr(i));
   }
 }
 
@@ -119,7 +135,7 @@ void STRUCT_CTK(int ks) {
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
-    const float Q = s.qcv(i);
+    const float Q = culvert_q(i);
     if (Q > 0.0f) {
       const float rr = r(b, ks);
       f.sp(b) -= Q * rr;
@@ -166,7 +182,7 @@ void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src) {
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
-    const float Q = s.qcv(i);
+    const float Q = culvert_q(i);
     if (Q > 0.0f) {
       src(e) += phi(b) * Q;
       f.sp(e) -= Q;

@@ -15,7 +15,6 @@
 #include "salinity/salinity.h"
 #include "structures/structures.h"
 #include "support/test_support.h"
-#include "temperature/temperature.h"
 
 using namespace tqr;
 
@@ -219,6 +218,138 @@ TEST_F(StructRun, HeldLevelsGiveTheTextbookDischarges) {
     const float q = last_value(out, c.head);
     EXPECT_NEAR(q, c.expected, c.tolerance * c.expected) << out.substr(out.size() - 2000);
   }
+}
+
+// A gate open on ebb lets water out only. A closed bay of 4 x 3 cells of 10 m behind one gate
+// cell, the sea held or tidal: with the sea higher the gate reports CLOSED every step and the bay
+// keeps its water; under a 1 m tide over two tides the bay drains on the ebb and never rises.
+TEST_F(StructRun, EbbGateKeepsTheFloodOut) {
+  const int nx = 9, ny = 3, wall = 4;
+  const std::string gate = gate_block(ids(nx, wall, {1}), 1, kOnEbb);
+  static float bay_level = 0.0f;
+  auto eta0 = [](float x, float) { return x < 45.0f ? bay_level : 1.0f; };
+  {
+    SCOPED_TRACE("sea held above the bay");
+    bay_level = 0.5f;
+    const std::string cards = level_string(dir, "east", nx, ny, nx - 1, 1.0f) + gate;
+    start(two_basins(nx, ny, 10.0f, 5.0f, wall, {1}), cards, eta0);
+    auto bay_water = [] {
+      double v = 0.0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_geo.x(i) < 40.0f) v += (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+      return v;
+    };
+    const double v0 = bay_water();
+    double vmax = v0;
+    const std::string out = steps(60, [&] { vmax = std::max(vmax, bay_water()); });
+    const std::vector<std::string> lines = report_lines(out);
+    ASSERT_EQ(lines.size(), 60u);
+    for (const std::string& l : lines) EXPECT_EQ(l, "   Tide Gate 1 CLOSED");
+    EXPECT_LE(vmax, v0 + 1e-9 * v0);
+  }
+  {
+    SCOPED_TRACE("tide at sea");
+    bay_level = 0.0f;
+    std::string bid = "1\n3\n";
+    for (int j = 0; j < ny; ++j) bid += std::to_string(id(nx, nx - 1, j)) + " ";
+    dir.write("east.bid", bid + "\n");
+    const std::string cards = "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 1.0 0\n"
+                              "  HARMONIC_END\nBOUNDARY_END\n" + gate;
+    start(two_basins(nx, ny, 10.0f, 5.0f, wall, {1}), cards, level_zero, "HYDRO_TIMESTEP 300 sec\n");
+    // The bay's mean level: its water over its area.
+    auto bay_level_now = [] {
+      double v = 0.0, a = 0.0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_geo.x(i) < 40.0f) {
+          v += (g_flow.p(i) / g_flow.grav) * g_geo.areap(i);
+          a += g_geo.areap(i);
+        }
+      return static_cast<float>(v / a);
+    };
+    float last = bay_level_now(), rise = -1.0f, low = last;
+    int open = 0;
+    const std::string out = steps(24 * 12, [&] {
+      const float now = bay_level_now();
+      rise = std::max(rise, now - last);
+      low = std::min(low, now);
+      last = now;
+    });
+    for (const std::string& l : report_lines(out)) open += l.find("Flow,") != std::string::npos;
+    EXPECT_LE(rise, 1e-6f);
+    EXPECT_LT(low, -0.8f);  // the bay drained with the ebb
+    EXPECT_GT(open, 5);  // the gate let the ebb out
+  }
+}
+
+// A rubble-mound strip of 20 m across a channel of 3 cells of 0.5 m, 5 m deep, Ward's
+// coefficients for rock of 0.5 m with porosity 0.4; 0.25 m2/s enters in the west, the east end
+// is held at 0. The level drop across the strip is L (a U + b U^2), 0.1066 m.
+TEST_F(StructRun, RubbleMoundStripTakesTheForchheimerDrop) {
+  const int nx = 120, ny = 3, first = 40, last = 79;
+  std::string bid = "1\n3\n";
+  for (int j = 0; j < ny; ++j) bid += std::to_string(id(nx, 0, j)) + " ";
+  dir.write("west.bid", bid + "\n");
+  std::string cells = std::to_string((last - first + 1) * ny);
+  for (int j = 0; j < ny; ++j)
+    for (int i = first; i <= last; ++i) cells += " " + std::to_string(id(nx, i, j));
+  const std::string cards = "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 0.375 m^3/s/boundary\n"
+                            "  FLUX_END\nBOUNDARY_END\n" + level_string(dir, "east", nx, ny, nx - 1, 0.0f) +
+                            mound_block(cells, 5.0f) + "MANNINGS_N_CONSTANT 0.001\n";
+  const std::string log = start(two_basins(nx, ny, 0.5f, 5.0f, -1, {}), cards, level_zero, "HYDRO_TIMESTEP 5 sec\n");
+  ASSERT_EQ(g_struct.nrm, 120) << log;
+  float a = 0.0f, b = 0.0f;
+  ASSERT_TRUE(forchheimer_coefs(3, 0.5f, 0.4f, a, b));
+  steps(240);
+  auto level = [&](int col) {
+    float s = 0.0f;
+    for (int j = 0; j < ny; ++j) s += g_flow.p(g_geo.full2cell(id(nx, col, j))) / g_flow.grav;
+    return s / ny;
+  };
+  // The drop between the cells on either side of the strip, and the flow through it.
+  const float drop = level(first - 1) - level(last + 1);
+  const float h = 5.0f + 0.5f * (level(first - 1) + level(last + 1));
+  const float U = 0.25f / h;
+  const float expected = 20.0f * (a * U + b * U * U);
+  EXPECT_NEAR(expected, 0.1066f, 0.003f);
+  EXPECT_NEAR(drop, expected, 0.05f * expected);
+  // Inside the strip the water runs at the flux over the depth.
+  for (int i = first + 5; i <= last - 5; ++i) EXPECT_NEAR(g_flow.u(g_geo.full2cell(id(nx, i, 1))), U, 0.02f * U) << i;
+}
+
+// Salt passes a culvert whole: a closed run of two basins of 6 x 3 cells of 10 m at levels 1 m
+// apart and at salinities 10 and 30, joined only by a culvert. While the culvert drains one basin
+// into the other, the salt total (salinity times water) stays put.
+TEST_F(StructRun, SaltPassesACulvertWhole) {
+  const int nx = 13, ny = 3, wall = 6;
+  auto eta0 = [](float x, float) { return x < 65.0f ? 1.0f : 0.0f; };
+  const std::string cards =
+      culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f) + "CALC_SALINITY ON\nSALINITY_IC 30\n";
+  start(two_basins(nx, ny, 10.0f, 5.0f, wall, {}), cards, eta0);
+  for (int i = 1; i <= g_geo.ncellsD; ++i)
+    if (g_geo.x(i) < 65.0f)
+      for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+        if (a->size() >= i) (*a)(i) = 10.0f;
+  auto total = [] {
+    double s = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      if (g_flow.iwet(i) == 1)
+        s += static_cast<double>(g_sal.sal(i)) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+    return s;
+  };
+  const double s0 = total();
+  const int sea = g_geo.full2cell(id(nx, 7, 1));
+  // The driver's order: flow, salt, then the previous time levels.
+  tqrtest::capture_stdout([] {
+    for (int k = 0; k < 12; ++k) {
+      TIMING();
+      FLOW_IMP();
+      SAL_IMP();
+      FLOW_UPDATE();
+    }
+  });
+  EXPECT_LT(g_sal.sal(sea), 29.0f);  // bay water has arrived
+  EXPECT_GT(g_struct.qcv(1), 0.1f);  // and still runs
+  EXPECT_NEAR(total(), s0, 1e-5 * s0);
 }
 
 }  // namespace

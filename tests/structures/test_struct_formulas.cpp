@@ -64,7 +64,8 @@ TEST(StructDischarge, GateOrificeAndItsLimits) {
   const GateFlow q = gate_discharge(1.0f, 0.5f, 1.0f, -2.0f, 0.6f, 0.6f, 1.0f, 1.0f, -2.0f, kG);
   EXPECT_NEAR(q.q, 0.6f * std::sqrt(2.0f * kG * 0.5f), 1e-5f);
   EXPECT_NEAR(q.q, 1.8793f, 2e-4f);
-  EXPECT_NEAR(q.dup, 0.5f * q.q / 0.5f, 1e-5f);
+  // The derivative is the chord slope q / dh (a Newton step lands on equal levels, not beyond).
+  EXPECT_NEAR(q.dup, q.q / 0.5f, 1e-5f);
   EXPECT_FLOAT_EQ(q.ddown, -q.dup);
   // Flow from the sea: the sea coefficient, negative discharge, derivatives by the sea level
   // (upstream) negative.
@@ -76,7 +77,7 @@ TEST(StructDischarge, GateOrificeAndItsLimits) {
   const GateFlow e = gate_discharge(0.5f, 0.5f, 1.0f, -2.0f, 0.6f, 0.6f, 1.0f, 1.0f, -2.0f, kG);
   EXPECT_EQ(e.q, 0.0f);
   const float c1 = std::sqrt(2.0f * kG) * 0.6f;
-  EXPECT_NEAR(e.dup, 0.5f * c1 / std::sqrt(kDeltaMin), 1e-3f);
+  EXPECT_NEAR(e.dup, c1 / std::sqrt(kDeltaMin), 1e-3f);
   EXPECT_TRUE(std::isfinite(e.dup));
   // A dry side neighbour, an upstream level below the bed: nothing.
   EXPECT_EQ(gate_discharge(1.0f, 0.5f, 0.0f, -2.0f, 0.6f, 0.6f, 1.0f, 1.0f, -2.0f, kG).q, 0.0f);
@@ -139,7 +140,7 @@ TEST(StructDischarge, CulvertRegimes) {
   const CulvertFlow full = settled(c, 2.0f, 1.5f);
   EXPECT_NEAR(full.q, 1.7846f, 2e-4f);
   EXPECT_NEAR(full.vel, full.q / (3.1415927f * 0.25f), 1e-4f);
-  EXPECT_NEAR(full.dq2, 0.5f * full.q / 0.5f, 1e-4f);
+  EXPECT_NEAR(full.dq2, full.q / 0.5f, 1e-4f);
   EXPECT_FLOAT_EQ(full.dq1, -full.dq2);
   // With the kind block's defaults (Darcy 0.04, losses 0.5).
   EXPECT_NEAR(settled(circle(0.5f, 20.0f, 0.04f, 0.5f, 0.5f), 2.0f, 1.5f).q, 1.8335f, 2e-4f);
