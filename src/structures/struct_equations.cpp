@@ -197,6 +197,12 @@ void STRUCT_PP() {
     if (!active(b) || !active(e)) continue;
     s.qcvpp(i) = s.qcv(i);
     const float Q = s.qcv(i), Db = s.dqcv2(i) / f.grav, Ds = s.dqcv1(i) / f.grav;
+    s.cvbase(i, 1) = Q + Ds * f.pp(e);
+    s.cvbase(i, 2) = Q + Db * f.pp(b);
+    s.cvdiag(i, 1) = Db;
+    s.cvdiag(i, 2) = Ds;
+    s.cvpasm(i, 1) = f.p(b);
+    s.cvpasm(i, 2) = f.p(e);
     f.su(b) -= Q;
     f.su(e) += Q;
     f.sp(b) -= Db;

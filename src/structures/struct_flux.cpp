@@ -283,6 +283,12 @@ void STRUCT_FLUX() {
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    // The water each end row of the last assembly moved, with the level change its correction
+    // made (the rows take the other end's correction as it stood at the assembly).
+    if (s.cvmoved.extent(1) >= i) {
+      s.cvmoved(i, 1) = s.cvbase(i, 1) + s.cvdiag(i, 1) * (f.p(b) - s.cvpasm(i, 1));
+      s.cvmoved(i, 2) = s.cvbase(i, 2) + s.cvdiag(i, 2) * (f.p(e) - s.cvpasm(i, 2));
+    }
     CulvertData c;
     c.type = s.typecv(i);
     c.flap = s.flapcv(i);

@@ -179,17 +179,18 @@ void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src) {
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
     }
   });
+  // Culverts: each end row takes the water its continuity row received through the culvert.
+  const bool moved = s.cvmoved.extent(1) >= s.ncv;
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
     const float Q = culvert_q(i);
-    if (Q > 0.0f) {
-      src(e) += phi(b) * Q;
-      f.sp(e) -= Q;
-    } else if (Q < 0.0f) {
-      src(b) += phi(e) * -Q;
-      f.sp(b) -= -Q;
-    }
+    const float into_sea = std::max(moved ? s.cvmoved(i, 2) : Q, 0.0f);
+    const float into_bay = std::max(-(moved ? s.cvmoved(i, 1) : Q), 0.0f);
+    src(e) += phi(b) * into_sea;
+    f.sp(e) -= into_sea;
+    src(b) += phi(e) * into_bay;
+    f.sp(b) -= into_bay;
   }
 }
 

@@ -318,7 +318,7 @@ TEST_F(StructRun, RubbleMoundStripTakesTheForchheimerDrop) {
 
 // Salt passes a culvert whole: a closed run of two basins of 6 x 3 cells of 10 m at levels 1 m
 // apart and at salinities 10 and 30, joined only by a culvert. While the culvert drains one basin
-// into the other, the salt total (salinity times water) stays put.
+// into the other, and after the levels have met, the salt total (salinity times water) stays put.
 TEST_F(StructRun, SaltPassesACulvertWhole) {
   const int nx = 13, ny = 3, wall = 6;
   auto eta0 = [](float x, float) { return x < 65.0f ? 1.0f : 0.0f; };
@@ -340,7 +340,7 @@ TEST_F(StructRun, SaltPassesACulvertWhole) {
   const int sea = g_geo.full2cell(id(nx, 7, 1));
   // The driver's order: flow, salt, then the previous time levels.
   tqrtest::capture_stdout([] {
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < 60; ++k) {
       TIMING();
       FLOW_IMP();
       SAL_IMP();
@@ -348,7 +348,9 @@ TEST_F(StructRun, SaltPassesACulvertWhole) {
     }
   });
   EXPECT_LT(g_sal.sal(sea), 29.0f);  // bay water has arrived
-  EXPECT_GT(g_struct.qcv(1), 0.1f);  // and still runs
+  const int bay = g_geo.full2cell(id(nx, 5, 1) - 2);
+  EXPECT_NEAR(g_flow.p(bay), g_flow.p(sea), 0.01f * g_flow.grav);  // the levels have met
+
   EXPECT_NEAR(total(), s0, 1e-5 * s0);
 }
 

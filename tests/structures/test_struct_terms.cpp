@@ -314,6 +314,7 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   h.suheat.resize(nD, 0.0f);
   f.sp.fill(-1.0f);
   s.qcvpp(1) = 0.5f;
+  s.cvmoved(1, 1) = s.cvmoved(1, 2) = 0.5f;  // the water the two end rows moved
   BOUND_HEAT();
   EXPECT_FLOAT_EQ(h.suheat(sea), 12.5f);
   EXPECT_FLOAT_EQ(f.sp(sea), -1.5f);
