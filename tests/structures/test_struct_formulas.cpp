@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "structures/struct_hooks.h"
@@ -227,6 +228,42 @@ TEST(StructDischarge, CulvertPartFullGeometry) {
   const float R = A / (3.1415927f * 0.5f);
   const float C = A * std::sqrt(2.0f * kG / (0.05f * 0.05f * 2.0f * kG * 20.0f / std::pow(R, 1.3333f) + 1.5f));
   EXPECT_NEAR(qm.q, C * std::sqrt(up - down), 1e-3f);
+}
+
+TEST(StructReport, LinesOfTheStepReport) {
+  const STRUCT_DEF saved = g_struct;
+  STRUCT_DEF& s = g_struct;
+  s = STRUCT_DEF{};
+  EXPECT_TRUE(report_lines().empty());  // no structures: nothing
+  s.ncv = 2;
+  s.qcv.resize(2, 0.0f);
+  s.qcv(1) = -0.4f;
+  s.qcv(2) = 0.4f;
+  s.nwr = 1;
+  s.qtotwr.resize(1, 85.2f);
+  s.ntg = 3;
+  s.schedtypetg.resize(3, 1);
+  s.qtottg.resize(3, 0.0f);
+  s.qtottg(3) = 18.77363f;
+  const std::vector<std::string> common = {"   Culvert 1 Flow, -0.40000 m^3/s", "   Culvert 2 Flow, 0.40000 m^3/s",
+                                           "   Weir 1 Flow, 85.20000 m^3/s"};
+  // No gate uncontrolled: no leading blank line.
+  std::vector<std::string> want = common;
+  for (const char* l : {"   Tide Gate 1 CLOSED", "   Tide Gate 2 CLOSED", "   Tide Gate 3 Flow, 18.77363 m^3/s", ""})
+    want.push_back(l);
+  EXPECT_EQ(report_lines(), want);
+  // One of three uncontrolled: a leading blank line, and no line for it.
+  s.schedtypetg(2) = 4;
+  want = {""};
+  want.insert(want.end(), common.begin(), common.end());
+  for (const char* l : {"   Tide Gate 1 CLOSED", "   Tide Gate 3 Flow, 18.77363 m^3/s", ""}) want.push_back(l);
+  EXPECT_EQ(report_lines(), want);
+  // All uncontrolled: no blank line first, no gate line.
+  s.schedtypetg.fill(4);
+  want = common;
+  want.push_back("");
+  EXPECT_EQ(report_lines(), want);
+  g_struct = saved;
 }
 
 }  // namespace
