@@ -92,6 +92,9 @@ void WRITE_HOTSTART_SUP(const std::string& base);
 // Puts back the eddy viscosities that the initial condition supplied (the start-up recomputes them
 // from the restored velocities first; the continued run needs the values the step ended with).
 void HOT_RESTORE_VISCOSITY();
+// Puts back the structure discharges that the initial condition supplied (the start-up's face
+// fluxes recompute them first; the culverts' relaxed discharge carries over from step to step).
+void HOT_RESTORE_STRUCTURES();
 
 // Test hook: when set, a cold start takes its water level from it (eta at the cell centre x, y)
 // and then shifts the time levels, as the hot-start initialisation does.

@@ -19,6 +19,7 @@
 #include "sediment/sediment.h"
 #include "solvers/solvers_lib.h"
 #include "statistics/statistics.h"
+#include "structures/struct_hooks.h"
 #include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
 #include "utilities/text.h"
@@ -63,6 +64,12 @@ const char* const kRampNames[kRampArrays] = {"Level", "U", "V"};
 Array1<float> g_ramp_read[kRampArrays];
 bool g_ramp_ok = false;
 bool g_held_ok = false;
+
+// The structures' discharges and derivatives of the last step (the culverts' relaxed discharge
+// among them): the next step's momentum rows read them before they are recomputed.
+const char* const kStructNames[1] = {"Discharge"};
+Array1<float> g_struct_read[1];
+bool g_struct_ok = false;
 
 template <class Record>
 void add_ramp_slots(int nstr, Array1<Record>& strs, std::vector<RampSlot>& out) {
@@ -431,6 +438,8 @@ std::vector<HotExtraField> hot_extra_fields() {
                     }});
   // The water the dry cells keep.
   if (f.hheld.size() > 0) cells("Held_Depth", "held-depth", "m", &f.hheld);
+  add_packed(list, "Structure_", "structure-", kStructNames, 1, structhooks::state_size(),
+             [](int) { return structhooks::state_values(); }, g_struct_read);
   add_packed(list, "Open_Dummy_", "open-dummy-", kDummyNames, kDummyArrays, static_cast<long>(open_dummies().size()),
              [](int a) {
                std::vector<float> v;
@@ -457,12 +466,16 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   bool vis = false, visall = true, stat = false, statall = true, dummyall = true;
   bool pcall[7] = {true, true, true, true, true, true, true};
   bool ramp = false, rampall = true;
+  bool structs = false, structall = true;
   g_held_ok = has("Held_Depth");
   for (const HotExtraField& e : all) {
     if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
       if (!has(e.name)) g_dummy_read[kDummyZb].clear();
     } else if (e.name.rfind("Open_Dummy_", 0) == 0) {
       dummyall = dummyall && has(e.name);
+    } else if (e.name.rfind("Structure_", 0) == 0) {
+      structs = true;
+      structall = structall && has(e.name);
     } else if (e.name.rfind("Ramp_Start_", 0) == 0) {
       ramp = true;
       rampall = rampall && has(e.name);
@@ -489,6 +502,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   }
   g_dummy_ok = dummyall;
   g_ramp_ok = ramp && rampall;
+  g_struct_ok = structs && structall;
   if (!g_ramp_ok)
     for (Array1<float>& r : g_ramp_read) r.clear();
   if (!dummyall)
@@ -563,6 +577,15 @@ void HOT_RESTORE_VISCOSITY() {
       for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
   g_vis_read.clear();
   g_visk_read = Array2<float>();
+}
+
+void HOT_RESTORE_STRUCTURES() {
+  const bool ok = g_struct_ok;
+  g_struct_ok = false;
+  Array1<float>& r = g_struct_read[0];
+  if (!g_hot.coldstart && ok && r.size() == structhooks::state_size())
+    structhooks::set_state_values(std::vector<float>(r.begin(), r.end()));
+  r.clear();
 }
 
 }  // namespace tqr

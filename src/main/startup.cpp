@@ -330,6 +330,7 @@ void start_up(bool expl) {
   FRIC_EVAL();
   FLOW_EDDYVIS();
   HOT_RESTORE_VISCOSITY();
+  HOT_RESTORE_STRUCTURES();
   HOT_SED_RESTART();
 }
 

@@ -1,5 +1,5 @@
 // Hydraulic structures: settings, initialisation and summary, and the hooks by which they act on
-// the wet state and the face viscosity.
+// the wet state, the flow equations, the transport equations and the bed.
 //
 // Tide gates, weirs and rubble mounds cover lists of cells: the cells of all structures of a
 // kind stand in one flat array, and a pointer array indexed from 0 holds for each structure the
@@ -139,6 +139,15 @@ struct STRUCT_DEF {
   std::string rmdiamfile, rmdiampath = "Empty", rmporfile, rmporpath = "Empty";
   std::string rmbasefile, rmbasepath = "Empty", rmmethfile, rmmethpath = "Empty";
   int rmcoefflag = 0;  // 1: initialisation computes the block mounds' Forchheimer coefficients
+  Array1<int> rmcellflag;  // (ncellsD) 1 on the cells of rubble mounds, set at initialisation
+  // The discharges the last pressure-correction assembly took (gate cells, weir cells,
+  // culverts): the transport of the step carries the water that the continuity moved.
+  Array1<float> qtgpp, qwrpp, qcvpp;
+  // Culverts: the explicit part of the bay row's outflow (1) and of the sea row's inflow (2) in
+  // that assembly, the own-level derivatives over g and the levels (kinematic pressure) it was
+  // assembled at; from them, after the correction, the water each end row actually moved:
+  // cvmoved(i, 1) out of the bay cell, cvmoved(i, 2) into the sea cell.
+  Array2<float> cvbase, cvdiag, cvpasm, cvmoved;  // (ncv, 2)
 
   // Records of the per-structure blocks
   Array1<TG_TYPE> tgstruct;
@@ -220,9 +229,12 @@ void STRUCT_PP();
 void STRUCT_DZB();
 // Structure terms of the concentration equation of sediment class ks.
 void STRUCT_CTK(int ks);
-// Salinity exchange through the structures in the assembled salinity rows (susal, sp, acoef of
-// the structure cells); called last by the salinity boundary routine.
+// Exchange of a transported scalar `phi` through the structures in its assembled rows (fixed
+// source `src`, and sp, acoef of the structures' neighbours); the salinity and temperature
+// boundary routines call it last, through STRUCT_SAL and STRUCT_HEAT.
+void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src);
 void STRUCT_SAL();
+void STRUCT_HEAT();
 // Reports the discharge through each structure.
 void FLUXTHRUSTRUCTURE();
 

@@ -14,6 +14,7 @@
 #include "output/output.h"
 #include "salinity/scalar_lib.h"
 #include "salinity/scalar_twin.h"
+#include "structures/structures.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
@@ -205,6 +206,7 @@ void BOUND_HEAT() {
   for (int k = 1; k <= b.nqstr; ++k) faces_of(k, b.q_str(k));
   for (int k = 1; k <= b.nhstr; ++k) faces_of(b.nqstr + b.nthstr + k, b.h_str(k));
   for (int k = 1; k <= b.nthstr; ++k) faces_of(b.nqstr + k, b.th_str(k));
+  STRUCT_HEAT();
 }
 
 // ------------------------------------------------------------------ implicit step

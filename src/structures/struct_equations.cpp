@@ -1,0 +1,256 @@
+// Structures in the momentum and pressure-correction rows of the implicit flow step: method-1
+// gates and weirs move their discharge from the bay-side to the sea-side neighbours past a dry
+// cell, method-2 gates and weirs resist like bottom friction, culvert jets enter their outflow
+// cell, rubble mounds are porous cells with Forchheimer resistance.
+#include <cmath>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "structures/struct_hooks.h"
+
+namespace tqr {
+
+using namespace structhooks;
+
+namespace {
+
+bool active(int c) { return c >= 1 && c <= g_geo.ncells; }
+
+// x faces (2 east, 4 west) carry the u equation, y faces (1 north, 3 south) the v equation.
+bool xface(int dir) { return dir == 2 || dir == 4; }
+
+// Method-1 gate or weir cell c with discharge q: momentum brought into the receiving
+// neighbours, the cell a wall along it, its links removed.
+void uv_bypass(int c, float q, int dirbay, int dirsea) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
+    if (!active(nb) || kk < 1 || dir < 1 || dir > 4) continue;
+    const float qin = dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f;
+    const float ds = g.ds(k, c);
+    const float src = g.signface(dir) * qin * qin * ds / f.h(nb);
+    const float a = f.acoef(kk, nb);
+    if (xface(dir)) {
+      f.su(nb) += src;
+      f.spu(nb) -= std::fabs(q) * ds;
+      f.spv(nb) -= a;
+    } else {
+      f.sv(nb) += src;
+      f.spv(nb) -= std::fabs(q) * ds;
+      f.spu(nb) -= a;
+    }
+    f.acoef(kk, nb) = 0.0f;
+  }
+}
+
+// Method-2 gate or weir cell c: Manning-like loss with n = C mu on the cell and its bay and sea
+// neighbours.
+void uv_resistance(int c, float coefbay, float coefsea, float dist, int dirbay, int dirsea) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  int nbay = 0, nsea = 0;
+  bool wet = true;
+  const float bay = side_level(c, dirbay, nbay, wet);
+  const float sea = side_level(c, dirsea, nsea, wet);
+  const float C = bay >= sea ? coefbay : coefsea;
+  const float n2 = (C * dist) * (C * dist);
+  auto loss = [&](int x) {
+    const float F = static_cast<float>(f.iwet(x)) * n2 * f.grav / std::pow(f.h(x), 0.33333f) *
+                    f.uv(x) * g.areap(x);
+    f.spu(x) -= F;
+    f.spv(x) -= F;
+  };
+  loss(c);
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+    if (active(nb) && (dir == dirbay || dir == dirsea)) loss(nb);
+  }
+}
+
+// The pressure-correction terms of the faces of a method-1 gate or weir cell c: the discharge
+// leaves the bay-side neighbours and enters the sea-side ones, each neighbour's own level
+// implicit. dup and ddown are the derivatives by the upstream and downstream level.
+void pp_bypass(int c, float q, float dup, float ddown, int dirbay, int dirsea) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const float dbay = q >= 0.0f ? dup : ddown;
+  const float dsea = q > 0.0f ? ddown : dup;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+    if (!active(nb)) continue;
+    const float ds = g.ds(k, c);
+    if (dir == dirbay) {
+      f.su(nb) -= q * ds;
+      f.sp(nb) -= std::fabs(dbay) * ds / f.grav;
+    } else if (dir == dirsea) {
+      f.su(nb) += q * ds;
+      f.sp(nb) -= std::fabs(dsea) * ds / f.grav;
+    }
+  }
+}
+
+bool mound_cell(int c) {
+  const STRUCT_DEF& s = g_struct;
+  return c >= 1 && c <= s.rmcellflag.size() && s.rmcellflag(c) != 0;
+}
+
+}  // namespace
+
+void STRUCT_UV() {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  for (int i = 1; i <= s.ntg; ++i)
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+      if (s.opentg(j) != 1) continue;
+      if (s.methtg(i) == 1)
+        uv_bypass(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i));
+      else if (s.methtg(i) == 2)
+        uv_resistance(s.celltg(j), s.coeftg(i, 1), s.coeftg(i, 2), s.distcoeftg(j), s.dirbaytg(i),
+                      s.dirseatg(i));
+    }
+  for (int i = 1; i <= s.nwr; ++i)
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
+      if (s.methwr(i) == 1)
+        uv_bypass(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i));
+      else if (s.methwr(i) == 2)
+        uv_resistance(s.cellwr(j), s.coefwr(i, 1), s.coefwr(i, 2), s.distcoefwr(j), s.dirbaywr(i),
+                      s.dirseawr(i));
+    }
+  constexpr float kPi = 3.1415927f;
+  for (int i = 1; i <= s.ncv; ++i) {
+    const float Q = s.qcv(i), QV = std::fabs(Q * s.velcv(i));
+    const int c = Q < 0.0f ? s.cellcv(i, 1) : s.cellcv(i, 2);
+    const float th = Q < 0.0f ? s.anglebaycv(i) : s.angleseacv(i);
+    // A negative angle (or one beyond a full turn) switches the jet off.
+    if (std::fabs(th - kPi) > kPi || !active(c)) continue;
+    f.su(c) += std::cos(th) * QV;
+    f.sv(c) += std::sin(th) * QV;
+    f.spu(c) -= std::fabs(Q);
+    f.spv(c) -= std::fabs(Q);
+  }
+  for (int m = 1; m <= s.nrm; ++m) {
+    const float a = s.forcharm(m), b = s.forchbrm(m);
+    for (long e = s.idrm(m - 1) + 1; e <= s.idrm(m); ++e) {
+      const int c = s.cellrm(e);
+      // A dry mound cell keeps the dry-cell row of the boundary pass.
+      if (!active(c) || f.iwet(c) != 1) continue;
+      const float A = g.areap(c);
+      // The cell's time terms again, the water of a cell dry at an earlier level as the flow
+      // module takes it; every other explicit source of the cell is dropped.
+      const int w1 = f.iwet1(c);
+      const float h1 = HELD_DEPTH(f.h1(c), w1);
+      float sut, svt;
+      if (t.ntsch == 1) {
+        const float T = h1 * A / t.dtime;
+        sut = f.u1(c) * T;
+        svt = f.v1(c) * T;
+      } else {
+        const float h2 = HELD_DEPTH(f.h2(c), w1);
+        const float T2 = t.ctime2 * h1 * A / t.dtime, T3 = t.ctime3 * h2 * A / t.dtime;
+        sut = f.u1(c) * T2 - f.u2(c) * T3;
+        svt = f.v1(c) * T2 - f.v2(c) * T3;
+      }
+      f.su(c) = sut - f.dpx(c) * f.h(c) * A;
+      f.sv(c) = svt - f.dpy(c) * f.h(c) * A;
+      const float F = f.grav * f.h(c) * A * (a + b * f.uv(c));
+      f.spu(c) -= F;
+      f.spv(c) -= F;
+      // Half the resistance on the open neighbours across each shared face.
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        const int nb = g.cell2cell(k, c);
+        if (!active(nb) || mound_cell(nb)) continue;
+        const float Fn = static_cast<float>(f.iwet(nb)) * 0.5f * f.grav * f.h(nb) * g.areap(nb) *
+                         (a + b * f.uv(nb));
+        f.spu(nb) -= Fn;
+        f.spv(nb) -= Fn;
+      }
+    }
+  }
+}
+
+void STRUCT_PP() {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+      s.qtgpp(j) = s.opentg(j) == 1 ? s.qtg(j) : 0.0f;
+      if (s.opentg(j) == 1)
+        pp_bypass(s.celltg(j), s.qtg(j), s.dqtg2(j), s.dqtg1(j), s.dirbaytg(i), s.dirseatg(i));
+    }
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
+      s.qwrpp(j) = s.qwr(j);
+      pp_bypass(s.cellwr(j), s.qwr(j), s.dqwr2(j), s.dqwr1(j), s.dirbaywr(i), s.dirseawr(i));
+    }
+  }
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    s.qcvpp(i) = 0.0f;
+    if (!active(b) || !active(e)) continue;
+    s.qcvpp(i) = s.qcv(i);
+    const float Q = s.qcv(i), Db = s.dqcv2(i) / f.grav, Ds = s.dqcv1(i) / f.grav;
+    s.cvbase(i, 1) = Q + Ds * f.pp(e);
+    s.cvbase(i, 2) = Q + Db * f.pp(b);
+    s.cvdiag(i, 1) = Db;
+    s.cvdiag(i, 2) = Ds;
+    s.cvpasm(i, 1) = f.p(b);
+    s.cvpasm(i, 2) = f.p(e);
+    f.su(b) -= Q;
+    f.su(e) += Q;
+    f.sp(b) -= Db;
+    f.sp(e) += Ds;
+    f.su(b) -= Ds * f.pp(e);
+    f.su(e) += Db * f.pp(b);
+  }
+  // Only the pores store water: the solid share of the storage term is taken back, with the
+  // water a cell dry at an earlier level held as the flow module's storage takes it.
+  for (int m = 1; m <= s.nrm; ++m)
+    for (long n = s.idrm(m - 1) + 1; n <= s.idrm(m); ++n) {
+      const int c = s.cellrm(n);
+      if (!active(c)) continue;
+      const float fs = (1.0f - s.porrm(m)) * static_cast<float>(f.iwet(c)) * g.areap(c) /
+                       (f.grav * t.dtime);
+      const int w1 = f.iwet1(c);
+      const float p1 = HELD_PRESSURE(f.p1(c), g.zb(c), w1, c);
+      if (t.ntsch == 1) {
+        f.su(c) += fs * (f.p(c) - p1);
+      } else {
+        const float p2 = HELD_PRESSURE(f.p2(c), g.zb(c), w1, c);
+        f.su(c) += fs * (t.ctime1 * f.p(c) - t.ctime2 * p1 + t.ctime3 * p2);
+      }
+      f.sp(c) += fs;
+    }
+}
+
+void STRUCT_VELBND() {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  auto twice = [&](int c, int dirbay, int dirsea) {
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
+      if (xface(dir)) f.u(nb) *= 2.0f;
+      else f.v(nb) *= 2.0f;
+    }
+  };
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
+      if (s.opentg(j) == 1) twice(s.celltg(j), s.dirbaytg(i), s.dirseatg(i));
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) twice(s.cellwr(j), s.dirbaywr(i), s.dirseawr(i));
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,346 @@
+// Discharge through tide gates, weirs and culverts from the water levels on their two sides, with
+// its derivatives by those levels for the pressure correction, and the per-step report.
+#include <algorithm>
+#include <cmath>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "structures/struct_hooks.h"
+#include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
+#include "utilities/text_helpers.h"
+
+namespace tqr {
+
+namespace structhooks {
+
+namespace {
+constexpr float kPi = 3.1415927f;
+constexpr float kSlope = 1.0f;
+}
+
+float side_level(int c, int dir, int& count, bool& wet) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  float sum = 0.0f;
+  count = 0;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    if (g.idirface(k, c) != dir) continue;
+    const int nb = g.cell2cell(k, c);
+    if (nb < 1 || nb > g.ncellsD) continue;
+    sum += f.p(nb) / f.grav;
+    if (f.iwet(nb) == 0) wet = false;
+    ++count;
+  }
+  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
+GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
+                        float dist, float openhgt, float elevbot, float grav) {
+  GateFlow r;
+  const float c0 = w * std::sqrt(2.0f * grav) * dist * openhgt;
+  const bool frombay = bay >= sea;
+  const float up = frombay ? bay : sea;
+  const float C = frombay ? coefbay : coefsea;
+  const float s = frombay ? 1.0f : -1.0f;
+  const float d = std::max(up - zb, 0.0f);
+  // An opening of 0 passes nothing (and would divide by 0).
+  if (!(openhgt > 0.0f)) return r;
+  const float c1 =
+      c0 * C * std::min(d / openhgt, 1.0f) * std::min(d / std::max(up - elevbot, kEps), 1.0f);
+  const float delta = std::fabs(bay - sea);
+  const float D = kSlope * c1 / std::sqrt(std::max(delta, kDeltaMin));
+  r.q = s * c1 * std::sqrt(delta);
+  r.dup = s * D;
+  r.ddown = -s * D;
+  return r;
+}
+
+GateFlow weir_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
+                        float dist, float sqrtgrav) {
+  GateFlow r;
+  const bool frombay = bay >= sea;
+  const float up = frombay ? bay : sea;
+  const float C = frombay ? coefbay : coefsea;
+  const float s = frombay ? 1.0f : -1.0f;
+  const float h = std::max(up - zb, 0.0f);
+  const float delta = std::fabs(bay - sea);
+  const float he = h + kEps;
+  const float E = std::exp(-8.5f * delta / he);
+  const float K = w * C * dist * sqrtgrav * std::pow(h, 0.5f);
+  const float q = (1.0f - E) * h * K;
+  const float dup = 1.5f * (1.0f - E) * K + h * K * 8.5f * E * (he - delta) / (he * he);
+  const float ddown = -8.5f * E * h * K / he;
+  r.q = s * q;
+  r.dup = s * dup;
+  r.ddown = s * ddown;
+  return r;
+}
+
+CulvertFlow culvert_discharge(const CulvertData& c, float bay, float sea, float w, float qold,
+                              float grav, float hmin) {
+  CulvertFlow r;
+  float q = 0.0f, dq1 = 0.0f, dq2 = 0.0f, vel = 0.0f;
+  const float zbay = c.elevbay, zsea = c.elevsea, H = c.hgt, L = c.length;
+  if (bay > sea + kEps || sea > bay + kEps) {
+    const bool frombay = bay > sea + kEps;
+    // The flap gate lets water out to sea only; a culvert whose upstream level is not above both
+    // inverts carries nothing. Neither is relaxed.
+    const float up = frombay ? bay : sea, down = frombay ? sea : bay;
+    if ((!frombay && c.flap == 1) || up <= std::max(zbay, zsea) + hmin) return r;
+    const float zu = frombay ? zbay : zsea, zd = frombay ? zsea : zbay;
+    const float ke = frombay ? c.entrybay : c.entrysea;
+    const float kx = frombay ? c.exitsea : c.exitbay;
+    const float s = frombay ? 1.0f : -1.0f;
+    float A, R;
+    if (c.type == 1) {
+      A = kPi * c.rad * c.rad;
+      R = c.rad / 2.0f;
+    } else {
+      A = c.width * H;
+      R = A / 2.0f / (c.width + H);
+    }
+    float Q = 0.0f, dup = 0.0f, ddown = 0.0f;
+    if (down > zd + H) {
+      // Outlet submerged: full barrel, friction and both losses.
+      const float C = A * std::sqrt(2.0f * grav / (c.darcy * L / 4.0f / R + ke + kx));
+      const float dh = up - down;
+      Q = C * std::sqrt(dh);
+      dup = kSlope * C / std::sqrt(std::max(dh, kDeltaMin));
+      ddown = -dup;
+    } else if (up > zu + 1.5f * H) {
+      // Inlet submerged: full barrel to the outlet crown, exit loss 1.
+      const float C = A * std::sqrt(2.0f * grav / (c.darcy * L / 4.0f / R + ke + 1.0f));
+      const float dh = up - (zd + H);
+      Q = C * std::sqrt(std::max(dh, 0.0f));
+      dup = kSlope * C / std::sqrt(std::max(dh, kDeltaMin));
+      ddown = 0.0f;
+    } else {
+      // Part full: the larger of critical depth (0.6666 of the upstream head) and the tailwater.
+      const float y = std::max(0.6666f * (up - zu), down - zd);
+      float T, Tp, P;
+      if (c.type == 1) {
+        const float rr = c.rad;
+        if (y <= rr) {
+          const float th = std::acos(std::clamp((rr - y) / rr, -1.0f, 1.0f));
+          const float cc = std::sqrt(std::max(rr * rr - (rr - y) * (rr - y), 0.0f));
+          A = rr * rr * th - (rr - y) * cc;
+          T = 2.0f * cc + kEps;
+          Tp = 2.0f * (rr - y) / (cc + kEps);
+          P = 2.0f * rr * th;
+        } else {
+          const float th = kPi - std::acos(std::clamp((y - rr) / rr, -1.0f, 1.0f));
+          const float cc = std::sqrt(std::max(rr * rr - (y - rr) * (y - rr), 0.0f));
+          A = (y - rr) * cc + rr * rr * th;
+          T = 2.0f * cc + kEps;
+          Tp = -2.0f * (y - rr) / (cc + kEps);
+          P = 2.0f * rr * th;
+        }
+      } else {
+        A = c.width * y;
+        T = c.width;
+        Tp = 0.0f;
+        P = 2.0f * y + c.width;
+      }
+      R = A / (P + kEps);
+      const float Qc = A * std::sqrt(grav * A / T);
+      const float C = A * std::sqrt(2.0f * grav / (c.mann * c.mann * 2.0f * grav * L /
+                                                       std::pow(R, 1.3333f) + ke + kx));
+      const float dh = up - down;
+      const float Qm = C * std::sqrt(dh);
+      if (down > zd && Qc >= Qm) {
+        Q = Qm;
+        dup = kSlope * C / std::sqrt(std::max(dh, kDeltaMin));
+        ddown = -dup;
+      } else {
+        Q = Qc;
+        dup = (3.0f * T * T - A * Tp) * 0.5f * std::sqrt(grav * A / (T * T * T));
+        ddown = 0.0f;
+      }
+    }
+    q = s * Q;
+    if (frombay) {
+      dq2 = dup;
+      dq1 = ddown;
+    } else {
+      dq1 = -dup;
+      dq2 = -ddown;
+    }
+    vel = q / (A + kEps);
+  }
+  r.q = w * 0.5f * (qold + q);
+  r.dq1 = w * dq1;
+  r.dq2 = w * dq2;
+  r.vel = vel;
+  return r;
+}
+
+std::vector<std::string> report_lines() {
+  const STRUCT_DEF& s = g_struct;
+  std::vector<std::string> out;
+  if (s.ncv <= 0 && s.nwr <= 0 && s.ntg <= 0) return out;
+  auto value = [](float v) { return trim(VSTRLZ4(v, "(f0.5)")); };
+  int uncontrolled = 0;
+  for (int i = 1; i <= s.ntg; ++i) uncontrolled += s.schedtypetg.size() >= i && s.schedtypetg(i) == 4;
+  if (s.ntg > 0 && uncontrolled > 0 && uncontrolled < s.ntg) out.push_back("");
+  for (int i = 1; i <= s.ncv; ++i)
+    out.push_back("   Culvert " + fmt::I0(i) + " Flow, " + value(s.qcv(i)) + " m^3/s");
+  for (int i = 1; i <= s.nwr; ++i)
+    out.push_back("   Weir " + fmt::I0(i) + " Flow, " + value(s.qtotwr(i)) + " m^3/s");
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.schedtypetg.size() >= i && s.schedtypetg(i) == 4) continue;
+    if (s.qtottg(i) == 0.0f)
+      out.push_back("   Tide Gate " + fmt::I0(i) + " CLOSED");
+    else
+      out.push_back("   Tide Gate " + fmt::I0(i) + " Flow, " + value(s.qtottg(i)) + " m^3/s");
+  }
+  out.push_back("");
+  return out;
+}
+
+namespace {
+
+// The arrays of the carried state, in their fixed order.
+std::vector<Array1<float>*> state_arrays() {
+  STRUCT_DEF& s = g_struct;
+  std::vector<Array1<float>*> a;
+  for (Array1<float>* x : {&s.qtg, &s.dqtg1, &s.dqtg2, &s.qwr, &s.dqwr1, &s.dqwr2, &s.qcv, &s.dqcv1,
+                           &s.dqcv2, &s.velcv})
+    if (x->size() > 0) a.push_back(x);
+  return a;
+}
+
+}  // namespace
+
+long state_size() {
+  long n = 0;
+  for (const Array1<float>* a : state_arrays()) n += a->size();
+  return n;
+}
+
+std::vector<float> state_values() {
+  std::vector<float> v;
+  for (const Array1<float>* a : state_arrays()) v.insert(v.end(), a->begin(), a->end());
+  return v;
+}
+
+void set_state_values(const std::vector<float>& v) {
+  if (static_cast<long>(v.size()) != state_size()) return;
+  size_t n = 0;
+  for (Array1<float>* a : state_arrays())
+    for (float& x : *a) x = v[n++];
+}
+
+}  // namespace structhooks
+
+using namespace structhooks;
+
+void STRUCT_FLUX() {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+      if (s.opentg(j) != 1) {
+        s.qtg(j) = s.dqtg1(j) = s.dqtg2(j) = 0.0f;
+        continue;
+      }
+      const int c = s.celltg(j);
+      int nbay = 0, nsea = 0;
+      bool wet = true;
+      const float bay = side_level(c, s.dirbaytg(i), nbay, wet);
+      const float sea = side_level(c, s.dirseatg(i), nsea, wet);
+      if (nbay == 0 || nsea == 0) continue;  // no side level: the values are kept
+      const GateFlow q = gate_discharge(bay, sea, wet ? 1.0f : 0.0f, g.zb(c), s.coeftg(i, 1),
+                                        s.coeftg(i, 2), s.distcoeftg(j), s.openhgttg(i),
+                                        s.elevtg(i), f.grav);
+      // A gate open on ebb lets water out only: once the sea stands higher (the levels have
+      // crossed within the step) it passes nothing. The derivatives stay, so that the outer
+      // iterations settle on the closed state instead of swinging between open and shut.
+      const bool shut = s.schedtypetg.size() >= i && s.schedtypetg(i) == 3 && q.q < 0.0f;
+      s.qtg(j) = shut ? 0.0f : q.q;
+      s.dqtg2(j) = q.dup;
+      s.dqtg1(j) = q.ddown;
+    }
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
+      const int c = s.cellwr(j);
+      int nbay = 0, nsea = 0;
+      bool wet = true;
+      const float bay = side_level(c, s.dirbaywr(i), nbay, wet);
+      const float sea = side_level(c, s.dirseawr(i), nsea, wet);
+      if (nbay == 0 || nsea == 0) continue;
+      const GateFlow q = weir_discharge(bay, sea, wet ? 1.0f : 0.0f, g.zb(c), s.coefwr(i, 1),
+                                        s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
+      s.qwr(j) = q.q;
+      s.dqwr2(j) = q.dup;
+      s.dqwr1(j) = q.ddown;
+    }
+  }
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    // The water each end row of the last assembly moved, with the level change its correction
+    // made (the rows take the other end's correction as it stood at the assembly).
+    if (s.cvmoved.extent(1) >= i) {
+      s.cvmoved(i, 1) = s.cvbase(i, 1) + s.cvdiag(i, 1) * (f.p(b) - s.cvpasm(i, 1));
+      s.cvmoved(i, 2) = s.cvbase(i, 2) + s.cvdiag(i, 2) * (f.p(e) - s.cvpasm(i, 2));
+    }
+    CulvertData c;
+    c.type = s.typecv(i);
+    c.flap = s.flapcv(i);
+    c.rad = s.radcv(i);
+    c.width = s.widthcv(i);
+    c.hgt = s.hgtcv(i);
+    c.length = s.lengthcv(i);
+    c.darcy = s.darcycv(i);
+    c.mann = s.manncv(i);
+    c.elevbay = s.elevbaycv(i);
+    c.elevsea = s.elevseacv(i);
+    c.entrybay = s.entrybaycv(i);
+    c.entrysea = s.entryseacv(i);
+    c.exitbay = s.exitbaycv(i);
+    c.exitsea = s.exitseacv(i);
+    const float w = static_cast<float>(f.iwet(b) * f.iwet(e));
+    const CulvertFlow q =
+        culvert_discharge(c, f.p(b) / f.grav, f.p(e) / f.grav, w, s.qcv(i), f.grav, f.hmin);
+    s.qcv(i) = q.q;
+    s.dqcv1(i) = q.dq1;
+    s.dqcv2(i) = q.dq2;
+    s.velcv(i) = q.vel;
+  }
+}
+
+void FLUXTHRUSTRUCTURE() {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  // Totals over the bay faces: method 1 from the structure discharge, method 2 from the face
+  // fluxes into the structure cells (positive out of a cell, so the sign is turned).
+  auto total = [&](int meth, int dirbay, long from, long to, const Array1<int>& cells,
+                   const Array1<float>& q, const Array1<int>* open) {
+    float t = 0.0f;
+    for (long j = from; j <= to; ++j) {
+      if (open && (*open)(j) != 1) continue;
+      const int c = cells(j);
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        if (g.idirface(k, c) != dirbay) continue;
+        if (meth == 1) t += q(j) * g.ds(k, c);
+        else if (meth == 2) t -= f.flux(k, c);
+      }
+    }
+    return t;
+  };
+  for (int i = 1; i <= s.ntg; ++i)
+    s.qtottg(i) = total(s.methtg(i), s.dirbaytg(i), s.idtg(i - 1) + 1, s.idtg(i), s.celltg, s.qtg,
+                        &s.opentg);
+  for (int i = 1; i <= s.nwr; ++i)
+    s.qtotwr(i) = total(s.methwr(i), s.dirbaywr(i), s.idwr(i - 1) + 1, s.idwr(i), s.cellwr, s.qwr,
+                        nullptr);
+  for (const std::string& line : report_lines()) DIAG_PRINT_MESSAGE(line);
+}
+
+}  // namespace tqr

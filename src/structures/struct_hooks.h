@@ -1,0 +1,66 @@
+// Structure hooks: the formulas behind the hooks, as plain functions of their inputs, and the
+// helpers the hook files share.
+#pragma once
+
+#include <vector>
+
+#include "structures/structures.h"
+
+namespace tqr::structhooks {
+
+// Guard of the divisions of the discharge formulas.
+inline constexpr float kEps = 1.0e-15f;
+// Smallest level difference of the discharge derivatives, m: at (nearly) equal levels the
+// derivative 0.5 c / sqrt(dh) would take the neighbours' pressure correction out of their
+// continuity; the discharge itself is not limited.
+inline constexpr float kDeltaMin = 1.0e-4f;
+
+// Open state of a gate by its schedule: type 1 regular (start, period, duration in hours), 2
+// designated (start, duration pairs in hours), 3 open on ebb (bay level strictly above the sea
+// level), 4 uncontrolled. `vals` holds the gate's n schedule values.
+bool schedule_open(int type, const float* vals, int n, float timehrs, float timesec, float bay,
+                   float sea, bool sides);
+
+// Gate discharge per metre of face (bay to sea positive) and its derivatives by the upstream and
+// the downstream level, from the two side levels. `w` is 0 when a side neighbour is dry.
+struct GateFlow {
+  float q = 0.0f, dup = 0.0f, ddown = 0.0f;  // signed: q, d q / d(upstream), d q / d(downstream)
+};
+GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
+                        float dist, float openhgt, float elevbot, float grav);
+GateFlow weir_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
+                        float dist, float sqrtgrav);
+
+// One culvert: its geometry and losses, and the discharge state carried between calls.
+struct CulvertData {
+  int type = 1;  // 1 circular, 2 box
+  int flap = 0;
+  float rad = 0.0f, width = 0.0f, hgt = 0.0f, length = 0.0f, darcy = 0.0f, mann = 0.0f;
+  float elevbay = 0.0f, elevsea = 0.0f;
+  float entrybay = 0.0f, entrysea = 0.0f, exitbay = 0.0f, exitsea = 0.0f;
+};
+struct CulvertFlow {
+  float q = 0.0f;    // relaxed discharge, m3/s, bay to sea positive
+  float dq1 = 0.0f;  // by the sea-side level
+  float dq2 = 0.0f;  // by the bay-side level
+  float vel = 0.0f;  // mean barrel velocity of the unrelaxed discharge
+};
+// Discharge of one culvert from the two end levels, relaxed by half towards the computed value
+// from `qold`; `w` is 0 when an end cell is dry.
+CulvertFlow culvert_discharge(const CulvertData& c, float bay, float sea, float w, float qold,
+                              float grav, float hmin);
+
+// Mean level (p / grav) of the neighbours of active cell c across its faces of direction `dir`;
+// `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry.
+float side_level(int c, int dir, int& count, bool& wet);
+
+// The structure report lines of the step (without DIAG_PRINT_MESSAGE), in print order.
+std::vector<std::string> report_lines();
+
+// The state the next time step reads before it recomputes it (gate, weir and culvert discharges
+// with their derivatives, the culverts' relaxed discharge), flattened in a fixed order.
+long state_size();
+std::vector<float> state_values();
+void set_state_values(const std::vector<float>& v);
+
+}  // namespace tqr::structhooks

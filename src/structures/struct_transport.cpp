@@ -1,0 +1,201 @@
+// Structures in the transport equations and the bed: sediment, salt and heat carried through
+// method-1 gates and weirs and through culverts, the fixed bed under gates and weirs, the bed
+// change of rubble mounds in their pores, and the hard bottom of gate cells.
+#include <algorithm>
+#include <cmath>
+
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "structures/struct_hooks.h"
+#include "temperature/temperature.h"
+
+namespace tqr {
+
+using namespace structhooks;
+
+namespace {
+
+bool active(int c) { return c >= 1 && c <= g_geo.ncells; }
+
+// The discharges the step's continuity moved: those of the last pressure-correction assembly
+// (the discharges are recomputed after its correction, the culverts' relaxed once more), or the
+// current ones before any assembly.
+float gate_q(long j) {
+  const STRUCT_DEF& s = g_struct;
+  return s.qtgpp.size() >= j ? s.qtgpp(j) : s.qtg(j);
+}
+float weir_q(long j) {
+  const STRUCT_DEF& s = g_struct;
+  return s.qwrpp.size() >= j ? s.qwrpp(j) : s.qwr(j);
+}
+float culvert_q(int i) {
+  const STRUCT_DEF& s = g_struct;
+  return s.qcvpp.size() >= i ? s.qcvpp(i) : s.qcv(i);
+}
+
+// Calls fn(c, q, dirbay, dirsea) for every cell of an open method-1 gate and of a method-1 weir.
+template <class Fn>
+void for_bypass_cells(Fn fn) {
+  const STRUCT_DEF& s = g_struct;
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
+      if (s.opentg(j) == 1) fn(s.celltg(j), gate_q(j), s.dirbaytg(i), s.dirseatg(i));
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
+      fn(s.cellwr(j), weir_q(j), s.dirbaywr(i), s.dirseawr(i));
+  }
+}
+
+// Sums over the neighbours of c across the faces of direction dir: count, sum of C, sum of C r.
+struct SideSums {
+  int n = 0;
+  float c = 0.0f, cr = 0.0f;
+};
+SideSums side_sums(int c, int dir, const Array2<float>& C, const Array2<float>& r, int ks) {
+  const GEO_DEF& g = g_geo;
+  SideSums s;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c);
+    if (g.idirface(k, c) != dir || nb < 1 || nb > g.ncellsD) continue;
+    ++s.n;
+    s.c += C(nb, ks);
+    s.cr += C(nb, ks) * r(nb, ks);
+  }
+  return s;
+}
+
+float side_mean(int c, int dir, const Array1<float>& phi) {
+  const GEO_DEF& g = g_geo;
+  int n = 0;
+  float sum = 0.0f;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c);
+    if (g.idirface(k, c) != dir || nb < 1 || nb > g.ncellsD) continue;
+    ++n;
+    sum += phi(nb);
+  }
+  return n > 0 ? sum / static_cast<float>(n) : 0.0f;
+}
+
+}  // namespace
+
+void STRUCT_DZB() {
+  const STRUCT_DEF& s = g_struct;
+  SED_DEF& d = g_sed;
+  const bool classes = d.nsed > 1 && d.dzbk.extent(2) >= d.nsed;
+  auto fixed = [&](int c) {
+    d.dzb(c) = 0.0f;
+    if (classes)
+      for (int k = 1; k <= d.nsed; ++k) d.dzbk(c, k) = 0.0f;
+  };
+  if (s.ntg > 0)
+    for (long j = 1; j <= s.idtg(s.ntg); ++j) fixed(s.celltg(j));
+  if (s.nwr > 0)
+    for (long j = 1; j <= s.idwr(s.nwr); ++j) fixed(s.cellwr(j));
+  // The sediment fills the pores only: the bed moves by the bulk change over the porosity.
+  for (int m = 1; m <= s.nrm; ++m)
+    for (long n = s.idrm(m - 1) + 1; n <= s.idrm(m); ++n) {
+      const int c = s.cellrm(n);
+      d.dzb(c) /= s.porrm(m);
+      if (classes)
+        for (int k = 1; k <= d.nsed; ++k) d.dzbk(c, k) /= s.porrm(m);
+    }
+}
+
+void STRUCT_CTK(int ks) {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const SED_DEF& d = g_sed;
+  const Array2<float>&C = d.Ctk, &r = d.rsk;
+  for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
+    const SideSums B = side_sums(c, dirbay, C, r, ks), S = side_sums(c, dirsea, C, r, ks);
+    const float cb = B.n > 0 ? B.c / static_cast<float>(B.n) : 0.0f;
+    const float cs = S.n > 0 ? S.c / static_cast<float>(S.n) : 0.0f;
+    const float rb = B.cr / (B.c + kEps), rs = S.cr / (S.c + kEps);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
+      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
+      const float ds = g.ds(k, c);
+      if (dir == dirbay) {
+        f.su(nb) += std::max(-q, 0.0f) * ds * cs * rs;
+        f.sp(nb) -= (std::max(q, 0.0f) * rb + std::max(-q, 0.0f)) * ds;
+      } else {
+        f.su(nb) += std::max(q, 0.0f) * ds * cb * rb;
+        f.sp(nb) -= (std::max(-q, 0.0f) * rs + std::max(q, 0.0f)) * ds;
+      }
+      if (kk >= 1) f.acoef(kk, nb) = 0.0f;
+    }
+  });
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (!active(b) || !active(e)) continue;
+    const float Q = culvert_q(i);
+    if (Q > 0.0f) {
+      const float rr = r(b, ks);
+      f.sp(b) -= Q * rr;
+      f.su(e) += C(b, ks) * Q * rr;
+      f.sp(e) -= Q;
+    } else {
+      const float rr = r(e, ks), aQ = std::fabs(Q);
+      f.su(b) += C(e, ks) * aQ * rr;
+      f.sp(b) -= aQ;
+      f.sp(e) -= aQ * rr;
+    }
+  }
+}
+
+void STRUCT_HARDZB() {
+  const STRUCT_DEF& s = g_struct;
+  SED_DEF& d = g_sed;
+  for (int i = 1; i <= s.ntg; ++i)
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+      const int c = s.celltg(j);
+      d.hardzb(c) = std::max(d.hardzb(c), s.elevtg(i));
+    }
+}
+
+void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src) {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  // The transport rows keep a cell's concentration when water leaves it (the storage term takes
+  // the previous depth, the outflow is not in the row): only the receiving side gets terms, the
+  // inflow at the mean of the other side.
+  for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
+    const float pb = side_mean(c, dirbay, phi), ps = side_mean(c, dirsea, phi);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
+      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
+      const float ds = g.ds(k, c);
+      const float qin = dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f);
+      src(nb) += qin * ds * (dir == dirbay ? ps : pb);
+      f.sp(nb) -= qin * ds;
+      if (kk >= 1) f.acoef(kk, nb) = 0.0f;
+    }
+  });
+  // Culverts: each end row takes the water its continuity row received through the culvert.
+  const bool moved = s.cvmoved.extent(1) >= s.ncv;
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (!active(b) || !active(e)) continue;
+    const float Q = culvert_q(i);
+    const float into_sea = std::max(moved ? s.cvmoved(i, 2) : Q, 0.0f);
+    const float into_bay = std::max(-(moved ? s.cvmoved(i, 1) : Q), 0.0f);
+    src(e) += phi(b) * into_sea;
+    f.sp(e) -= into_sea;
+    src(b) += phi(e) * into_bay;
+    f.sp(b) -= into_bay;
+  }
+}
+
+void STRUCT_SAL() { STRUCT_SCALAR(g_sal.sal, g_sal.susal); }
+
+void STRUCT_HEAT() { STRUCT_SCALAR(g_heat.heat, g_heat.suheat); }
+
+}  // namespace tqr

@@ -1,0 +1,357 @@
+// Structures in in-process flow runs from card files: two basins joined only through a tide
+// gate, a weir, a culvert or a rubble mound. A lake at rest stays at rest across every kind; held
+// levels on the two sides give the textbook discharges in the step report; an ebb gate keeps the
+// flood out; a mound strip takes its Forchheimer level drop; salt and heat pass whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "geospatial/geo.h"
+#include "salinity/salinity.h"
+#include "structures/structures.h"
+#include "support/test_support.h"
+
+using namespace tqr;
+
+namespace {
+
+// nx x ny cells of dx m, bed -depth, with a wall down column `wall` (0-based) that is open only
+// on the rows listed in `open`.
+std::string two_basins(int nx, int ny, float dx, float depth, int wall, const std::vector<int>& open) {
+  std::vector<float> d;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const bool shut = i == wall && std::find(open.begin(), open.end(), j) == open.end();
+      d.push_back(shut ? -999.0f : depth);
+    }
+  return tqrtest::cart_grid_text(std::vector<float>(static_cast<size_t>(nx), dx),
+                                 std::vector<float>(static_cast<size_t>(ny), dx), d);
+}
+
+// Full-grid id of column i, row j (0-based) of an nx-column grid.
+int id(int nx, int i, int j) { return j * nx + i + 1; }
+
+std::string ids(int nx, int col, const std::vector<int>& rows) {
+  std::string s = std::to_string(rows.size());
+  for (int j : rows) s += " " + std::to_string(id(nx, col, j));
+  return s;
+}
+
+// An edge string (column col, every row) held at `level`.
+std::string level_string(const tqrtest::TempDir& dir, const std::string& name, int nx, int ny, int col,
+                         float level) {
+  std::string bid = "1\n" + std::to_string(ny) + "\n";
+  for (int j = 0; j < ny; ++j) bid += std::to_string(id(nx, col, j)) + " ";
+  dir.write(name + ".bid", bid + "\n");
+  return "BOUNDARY_BEGIN\n  CELLSTRING " + name + ".bid 1\n  WSE_BEGIN\n    WSE_CONSTANT " + std::to_string(level) +
+         "\n  WSE_END\nBOUNDARY_END\n";
+}
+
+std::string gate_block(const std::string& cells, int method, const std::string& schedule,
+                       float coef = 0.6f) {
+  return "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + cells +
+         "\n  ORIENTATION_SEA EAST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY " +
+         std::to_string(coef) + "\n  FLOW_COEFFICIENT_FROM_SEA " + std::to_string(coef) +
+         "\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION -2\n  METHOD " + std::to_string(method) + "\n" + schedule +
+         "TIDEGATE_STRUCT_END\n";
+}
+const char* const kAlwaysOpen =
+    "  SCHED_OPERATION_TYPE REG\n  REG_START_TIME 0\n  REG_OPEN_FREQUENCY 1\n  REG_OPEN_DURATION 2\n";
+const char* const kOnEbb = "  SCHED_OPERATION_TYPE EBB\n";
+
+std::string weir_block(const std::string& cells, int method, float crest) {
+  return "WEIR_STRUCT_BEGIN\n  CELL_IDS " + cells +
+         "\n  ORIENTATION_SEA EAST\n  CREST_TYPE BROAD\n  DISTRIBUTION_COEFFICIENT 1\n"
+         "  FLOW_COEFFICIENT_FROM_BAY 0.5443\n  FLOW_COEFFICIENT_FROM_SEA 0.5443\n  CREST_ELEVATION " +
+         std::to_string(crest) + "\n  METHOD " + std::to_string(method) + "\nWEIR_STRUCT_END\n";
+}
+
+std::string culvert_block(int bay, int sea, const std::string& shape, float invert) {
+  return "CULVERT_STRUCT_BEGIN\n  CELLS " + std::to_string(bay) + " " + std::to_string(sea) + "\n" + shape +
+         "  LENGTH 20\n  DARCY_FRICTION_FACTOR 0.02\n  INVERT_ELEVATIONS " + std::to_string(invert) + " " +
+         std::to_string(invert) +
+         "\n  ENTRY_HEAD_LOSS_BAY 0.5\n  ENTRY_HEAD_LOSS_SEA 0.5\n  EXIT_HEAD_LOSS_BAY 1.0\n"
+         "  EXIT_HEAD_LOSS_SEA 1.0\n  OUTFLOW_ANGLES 180 0\nCULVERT_STRUCT_END\n";
+}
+const char* const kCircle = "  TYPE CIRCLE\n  RADIUS 0.5\n";
+const char* const kBox = "  TYPE BOX\n  WIDTH 2\n  HEIGHT 1\n";
+
+std::string mound_block(const std::string& cells, float base) {
+  return "RUBBLE_MOUND_BEGIN\n  NAME \"Mound\"\n  CELL_IDS " + cells +
+         "\n  ROCK_DIAMETER_CONSTANT 0.5\n  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT " +
+         std::to_string(base) + "\n  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n";
+}
+
+// The water of the model, m3: wet cells their depth (pores only in mound cells), dry cells the
+// water they keep.
+double water() {
+  const STRUCT_DEF& s = g_struct;
+  double v = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    double d = g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
+                                   : static_cast<double>(g_flow.hheld(i));
+    for (long m = 1; m <= s.nrm; ++m)
+      if (s.cellrm(m) == i) d *= s.porrm(m);
+    v += d * g_geo.areap(i);
+  }
+  return v;
+}
+
+// Report lines of the structures in a console text (messages start with one blank, then the
+// report's "   Culvert", "   Weir", "   Tide Gate"), without the message blank.
+std::vector<std::string> report_lines(const std::string& out) {
+  std::vector<std::string> r;
+  for (const std::string& l : tqrtest::split_lines(out)) {
+    const std::string t = l.empty() ? l : l.substr(1);
+    if (t.rfind("   Culvert ", 0) == 0 || t.rfind("   Weir ", 0) == 0 || t.rfind("   Tide Gate ", 0) == 0)
+      r.push_back(t);
+  }
+  return r;
+}
+
+// The value of the last report line starting with `head` ("   Weir 1 Flow, ").
+float last_value(const std::string& out, const std::string& head) {
+  float v = NAN;
+  for (const std::string& l : report_lines(out))
+    if (l.rfind(head, 0) == 0) v = std::stof(l.substr(head.size()));
+  return v;
+}
+
+float level_zero(float, float) { return 0.0f; }
+
+struct StructRun : tqrtest::FlowStepTest {
+  std::string start(const std::string& grid, const std::string& cards, float (*eta0)(float, float),
+                    const std::string& extra = "HYDRO_TIMESTEP 60 sec\n") {
+    dir.write("case_grid.cart", grid);
+    return start_run("case.tqcards",
+                     "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+                     "SIMULATION_DURATION 100 hrs\n" +
+                         extra + cards,
+                     eta0);
+  }
+};
+
+// Two basins of 4 x 5 cells of 10 m, 10 m deep, at the same level, joined through the middle
+// column; no forcing. 100 steps: the levels stay equal, every report line reads no flow, the
+// water is kept.
+TEST_F(StructRun, LakeAtRestAcrossEveryStructure) {
+  const int nx = 9, ny = 5, wall = 4;
+  const std::vector<int> rows = {1, 2, 3}, all = {0, 1, 2, 3, 4};
+  const struct {
+    const char* name;
+    std::vector<int> open;
+    std::string cards;
+    const char* line;  // expected report line ("" none)
+  } cases[] = {
+      {"tide gate, method 1", rows, gate_block(ids(nx, wall, rows), 1, kAlwaysOpen), "   Tide Gate 1 CLOSED"},
+      {"tide gate, method 2", rows, gate_block(ids(nx, wall, rows), 2, kAlwaysOpen), "   Tide Gate 1 CLOSED"},
+      {"weir, method 1", rows, weir_block(ids(nx, wall, rows), 1, -3.0f), "   Weir 1 Flow, 0.00000 m^3/s"},
+      {"weir, method 2", rows, weir_block(ids(nx, wall, rows), 2, -3.0f), "   Weir 1 Flow, 0.00000 m^3/s"},
+      {"culvert", {}, culvert_block(id(nx, 3, 2), id(nx, 5, 2), kCircle, -5.0f), "   Culvert 1 Flow, 0.00000 m^3/s"},
+      {"rubble mound", all, mound_block(ids(nx, wall, all), 10.0f), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = start(two_basins(nx, ny, 10.0f, 10.0f, wall, c.open), c.cards, level_zero);
+    ASSERT_EQ((g_struct.ntg > 0) + (g_struct.nwr > 0) + (g_struct.ncv > 0) + (g_struct.nrm > 0), 1) << log;
+    const double w0 = water();
+    float worst = 0.0f;
+    const std::string out = steps(100, [&] {
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_flow.iwet(i) == 1) worst = std::max(worst, std::fabs(g_flow.p(i) / g_flow.grav));
+    });
+    EXPECT_LT(worst, 1e-6f);
+    const std::vector<std::string> lines = report_lines(out);
+    if (*c.line) {
+      ASSERT_EQ(lines.size(), 100u) << out.substr(0, 3000);
+      for (const std::string& l : lines) EXPECT_EQ(l, c.line);
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+    EXPECT_NEAR(water(), w0, 1e-6 * w0);
+    EXPECT_LT(std::fabs(g_flow.volstore), 1e-3f);
+  }
+}
+
+// Held levels on the two sides (water-level strings on the west and east edges), the structure
+// in the middle: the discharge the report settles at against the formula of each kind.
+TEST_F(StructRun, HeldLevelsGiveTheTextbookDischarges) {
+  const int nx = 9, wall = 4;
+  static float bay_level = 0.0f, sea_level = 0.0f;
+  auto eta0 = [](float x, float) { return x < 45.0f ? bay_level : sea_level; };
+  const struct {
+    const char* name;
+    int ny;
+    std::vector<int> open;
+    float bay, sea, depth;
+    std::string cards;
+    std::string head;
+    float expected, tolerance;
+  } cases[] = {
+      // Circular culvert, r 0.5 m, L 20 m, Darcy 0.02, entry 0.5, exit 1.0, outlet submerged:
+      // Q = A sqrt(2 g dh / (f L / 4R + ke + kx)).
+      {"culvert, full flow", 3, {}, 2.0f, 1.5f, 5.0f, culvert_block(id(nx, 3, 1), id(nx, 5, 1), kCircle, 0.0f),
+       "   Culvert 1 Flow, ", 1.7846f, 0.02f},
+      // Box 2 m x 1 m, 0.9 m of head, free outfall: critical flow at 0.6666 of the head.
+      {"culvert, inlet control", 3, {}, 0.9f, -1.0f, 5.0f, culvert_block(id(nx, 3, 1), id(nx, 5, 1), kBox, 0.0f),
+       "   Culvert 1 Flow, ", 2.9109f, 0.02f},
+      // Broad-crested weir, crest 0, 1 m over it, free overflow: five cells with 10 m faces.
+      {"weir, free overflow", 7, {1, 2, 3, 4, 5}, 1.0f, -1.0f, 5.0f, weir_block(ids(nx, wall, {1, 2, 3, 4, 5}), 1, 0.0f),
+       "   Weir 1 Flow, ", 5.0f * 10.0f * 1.7049f, 0.03f},
+      // Orifice gate open on ebb: C 0.6, opening 1 m, bottom -2 m, 0.5 m of head, one 10 m face.
+      {"tide gate on ebb", 3, {1}, 1.0f, 0.5f, 5.0f, gate_block(ids(nx, wall, {1}), 1, kOnEbb),
+       "   Tide Gate 1 Flow, ", 10.0f * 1.8793f, 0.02f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bay_level = c.bay;
+    sea_level = c.sea;
+    const std::string cards = level_string(dir, "west", nx, c.ny, 0, c.bay) + level_string(dir, "east", nx, c.ny, nx - 1, c.sea) +
+                              c.cards + "MANNINGS_N_CONSTANT 0.01\n";
+    const std::string log = start(two_basins(nx, c.ny, 10.0f, c.depth, wall, c.open), cards, eta0);
+    const std::string out = steps(60);
+    const float q = last_value(out, c.head);
+    EXPECT_NEAR(q, c.expected, c.tolerance * c.expected) << out.substr(out.size() - 2000);
+  }
+}
+
+// A gate open on ebb lets water out only. A closed bay of 4 x 3 cells of 10 m behind one gate
+// cell, the sea held or tidal: with the sea higher the gate reports CLOSED every step and the bay
+// keeps its water; under a 1 m tide over two tides the bay drains on the ebb and never rises.
+TEST_F(StructRun, EbbGateKeepsTheFloodOut) {
+  const int nx = 9, ny = 3, wall = 4;
+  const std::string gate = gate_block(ids(nx, wall, {1}), 1, kOnEbb);
+  static float bay_level = 0.0f;
+  auto eta0 = [](float x, float) { return x < 45.0f ? bay_level : 1.0f; };
+  {
+    SCOPED_TRACE("sea held above the bay");
+    bay_level = 0.5f;
+    const std::string cards = level_string(dir, "east", nx, ny, nx - 1, 1.0f) + gate;
+    start(two_basins(nx, ny, 10.0f, 5.0f, wall, {1}), cards, eta0);
+    auto bay_water = [] {
+      double v = 0.0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_geo.x(i) < 40.0f) v += (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+      return v;
+    };
+    const double v0 = bay_water();
+    double vmax = v0;
+    const std::string out = steps(60, [&] { vmax = std::max(vmax, bay_water()); });
+    const std::vector<std::string> lines = report_lines(out);
+    ASSERT_EQ(lines.size(), 60u);
+    for (const std::string& l : lines) EXPECT_EQ(l, "   Tide Gate 1 CLOSED");
+    EXPECT_LE(vmax, v0 + 1e-9 * v0);
+  }
+  {
+    SCOPED_TRACE("tide at sea");
+    bay_level = 0.0f;
+    std::string bid = "1\n3\n";
+    for (int j = 0; j < ny; ++j) bid += std::to_string(id(nx, nx - 1, j)) + " ";
+    dir.write("east.bid", bid + "\n");
+    const std::string cards = "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 1.0 0\n"
+                              "  HARMONIC_END\nBOUNDARY_END\n" + gate;
+    start(two_basins(nx, ny, 10.0f, 5.0f, wall, {1}), cards, level_zero, "HYDRO_TIMESTEP 300 sec\n");
+    // The bay's mean level: its water over its area.
+    auto bay_level_now = [] {
+      double v = 0.0, a = 0.0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_geo.x(i) < 40.0f) {
+          v += (g_flow.p(i) / g_flow.grav) * g_geo.areap(i);
+          a += g_geo.areap(i);
+        }
+      return static_cast<float>(v / a);
+    };
+    float last = bay_level_now(), rise = -1.0f, low = last;
+    int open = 0;
+    const std::string out = steps(24 * 12, [&] {
+      const float now = bay_level_now();
+      rise = std::max(rise, now - last);
+      low = std::min(low, now);
+      last = now;
+    });
+    for (const std::string& l : report_lines(out)) open += l.find("Flow,") != std::string::npos;
+    EXPECT_LE(rise, 1e-6f);
+    EXPECT_LT(low, -0.8f);  // the bay drained with the ebb
+    EXPECT_GT(open, 5);  // the gate let the ebb out
+  }
+}
+
+// A rubble-mound strip of 20 m across a channel of 3 cells of 0.5 m, 5 m deep, Ward's
+// coefficients for rock of 0.5 m with porosity 0.4; 0.25 m2/s enters in the west, the east end
+// is held at 0. The level drop across the strip is L (a U + b U^2), 0.1066 m.
+TEST_F(StructRun, RubbleMoundStripTakesTheForchheimerDrop) {
+  const int nx = 120, ny = 3, first = 40, last = 79;
+  std::string bid = "1\n3\n";
+  for (int j = 0; j < ny; ++j) bid += std::to_string(id(nx, 0, j)) + " ";
+  dir.write("west.bid", bid + "\n");
+  std::string cells = std::to_string((last - first + 1) * ny);
+  for (int j = 0; j < ny; ++j)
+    for (int i = first; i <= last; ++i) cells += " " + std::to_string(id(nx, i, j));
+  const std::string cards = "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 0.375 m^3/s/boundary\n"
+                            "  FLUX_END\nBOUNDARY_END\n" + level_string(dir, "east", nx, ny, nx - 1, 0.0f) +
+                            mound_block(cells, 5.0f) + "MANNINGS_N_CONSTANT 0.001\n";
+  const std::string log = start(two_basins(nx, ny, 0.5f, 5.0f, -1, {}), cards, level_zero, "HYDRO_TIMESTEP 5 sec\n");
+  ASSERT_EQ(g_struct.nrm, 120) << log;
+  float a = 0.0f, b = 0.0f;
+  ASSERT_TRUE(forchheimer_coefs(3, 0.5f, 0.4f, a, b));
+  steps(240);
+  auto level = [&](int col) {
+    float s = 0.0f;
+    for (int j = 0; j < ny; ++j) s += g_flow.p(g_geo.full2cell(id(nx, col, j))) / g_flow.grav;
+    return s / ny;
+  };
+  // The drop between the cells on either side of the strip, and the flow through it.
+  const float drop = level(first - 1) - level(last + 1);
+  const float h = 5.0f + 0.5f * (level(first - 1) + level(last + 1));
+  const float U = 0.25f / h;
+  const float expected = 20.0f * (a * U + b * U * U);
+  EXPECT_NEAR(expected, 0.1066f, 0.003f);
+  EXPECT_NEAR(drop, expected, 0.05f * expected);
+  // Inside the strip the water runs at the flux over the depth.
+  for (int i = first + 5; i <= last - 5; ++i) EXPECT_NEAR(g_flow.u(g_geo.full2cell(id(nx, i, 1))), U, 0.02f * U) << i;
+}
+
+// Salt passes a culvert whole: a closed run of two basins of 6 x 3 cells of 10 m at levels 1 m
+// apart and at salinities 10 and 30, joined only by a culvert. While the culvert drains one basin
+// into the other, and after the levels have met, the salt total (salinity times water) stays put.
+TEST_F(StructRun, SaltPassesACulvertWhole) {
+  const int nx = 13, ny = 3, wall = 6;
+  auto eta0 = [](float x, float) { return x < 65.0f ? 1.0f : 0.0f; };
+  const std::string cards =
+      culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f) + "CALC_SALINITY ON\nSALINITY_IC 30\n";
+  start(two_basins(nx, ny, 10.0f, 5.0f, wall, {}), cards, eta0);
+  for (int i = 1; i <= g_geo.ncellsD; ++i)
+    if (g_geo.x(i) < 65.0f)
+      for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+        if (a->size() >= i) (*a)(i) = 10.0f;
+  auto total = [] {
+    double s = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      if (g_flow.iwet(i) == 1)
+        s += static_cast<double>(g_sal.sal(i)) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+    return s;
+  };
+  const double s0 = total();
+  const int sea = g_geo.full2cell(id(nx, 7, 1));
+  // The driver's order: flow, salt, then the previous time levels.
+  tqrtest::capture_stdout([] {
+    for (int k = 0; k < 60; ++k) {
+      TIMING();
+      FLOW_IMP();
+      SAL_IMP();
+      FLOW_UPDATE();
+    }
+  });
+  EXPECT_LT(g_sal.sal(sea), 29.0f);  // bay water has arrived
+  const int bay = g_geo.full2cell(id(nx, 5, 1) - 2);
+  EXPECT_NEAR(g_flow.p(bay), g_flow.p(sea), 0.01f * g_flow.grav);  // the levels have met
+
+  EXPECT_NEAR(total(), s0, 1e-5 * s0);
+}
+
+}  // namespace

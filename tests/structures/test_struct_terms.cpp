@@ -1,0 +1,327 @@
+// The structure hooks on the rows they change, in a started run of 9 x 5 cells of 10 m, 5 m
+// deep: set values in, hook called, terms read back. Two method-1 gates in a row (sea east) so
+// that the cell between them is the sea side of one and the bay side of the other, a method-2
+// gate, a method-1 weir, a culvert and a one-cell rubble mound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "geospatial/geo.h"
+#include "sediment/sediment.h"
+#include "structures/structures.h"
+#include "support/test_support.h"
+#include "temperature/temperature.h"
+
+using namespace tqr;
+
+namespace {
+
+constexpr int kNx = 9, kNy = 5;
+int full(int i, int j) { return j * kNx + i + 1; }
+// Active cell of column i, row j (every cell of the grid is active).
+int cell(int i, int j) { return g_geo.full2cell(full(i, j)); }
+
+std::string gate(int i, int j, int method) {
+  return "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 1 " + std::to_string(full(i, j)) +
+         "\n  ORIENTATION_SEA EAST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+         "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION -2\n  METHOD " +
+         std::to_string(method) +
+         "\n  SCHED_OPERATION_TYPE REG\n  REG_START_TIME 0\n  REG_OPEN_FREQUENCY 1\n  REG_OPEN_DURATION 2\n"
+         "TIDEGATE_STRUCT_END\n";
+}
+
+float level_zero(float, float) { return 0.0f; }
+
+// Face slot of cell c whose neighbour is nb.
+int face_to(int c, int nb) {
+  for (int k = 1; k <= g_geo.ncface(c); ++k)
+    if (g_geo.cell2cell(k, c) == nb) return k;
+  ADD_FAILURE() << "no face from " << c << " to " << nb;
+  return 1;
+}
+
+struct StructTerms : tqrtest::FlowStepTest {
+  int g1 = 0, g2 = 0, g3 = 0, weir = 0, bay = 0, sea = 0, mound = 0;
+  void SetUp() override {
+    tqrtest::FlowStepTest::SetUp();
+    dir.write("case_grid.cart", tqrtest::cart_grid_text(kNx, kNy, 10.0f, 5.0f));
+    const std::string cards =
+        "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+        "SIMULATION_DURATION 1 hrs\n" +
+        gate(3, 1, 1) + gate(5, 1, 1) + gate(1, 3, 2) +
+        "WEIR_STRUCT_BEGIN\n  CELL_IDS 1 " + std::to_string(full(4, 3)) +
+        "\n  ORIENTATION_SEA EAST\n  CREST_TYPE BROAD\n  DISTRIBUTION_COEFFICIENT 1\n"
+        "  FLOW_COEFFICIENT_FROM_BAY 0.5\n  FLOW_COEFFICIENT_FROM_SEA 0.5\n  CREST_ELEVATION -3\n  METHOD 1\n"
+        "WEIR_STRUCT_END\nCULVERT_STRUCT_BEGIN\n  CELLS " +
+        std::to_string(full(1, 4)) + " " + std::to_string(full(7, 4)) +
+        "\n  TYPE CIRCLE\n  RADIUS 0.5\n  LENGTH 20\n  INVERT_ELEVATIONS -3 -3\n  OUTFLOW_ANGLES 180 0\n"
+        "CULVERT_STRUCT_END\nRUBBLE_MOUND_BEGIN\n  CELL_IDS 1 " +
+        std::to_string(full(7, 2)) +
+        "\n  ROCK_DIAMETER_CONSTANT 0.5\n  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT 5\n"
+        "  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n";
+    const std::string log = start_run("case.tqcards", cards, level_zero);
+    ASSERT_EQ(g_struct.ntg, 3) << log;
+    g1 = cell(3, 1), g2 = cell(5, 1), g3 = cell(1, 3), weir = cell(4, 3);
+    bay = cell(1, 4), sea = cell(7, 4), mound = cell(7, 2);
+    ASSERT_EQ(g_struct.celltg(1), g1);
+    ASSERT_EQ(g_struct.cellcv(1, 1), bay);
+    ASSERT_EQ(g_struct.cellrm(1), mound);
+    // Every structure carries nothing unless a test says so.
+    STRUCT_DEF& s = g_struct;
+    for (Array1<float>* a : {&s.qtg, &s.dqtg1, &s.dqtg2, &s.qwr, &s.dqwr1, &s.dqwr2, &s.qcv, &s.dqcv1,
+                             &s.dqcv2, &s.velcv, &s.qtgpp, &s.qwrpp, &s.qcvpp})
+      a->fill(0.0f);
+    FLOW_DEF& f = g_flow;
+    for (Array1<float>* a : {&f.su, &f.sv, &f.sp, &f.spu, &f.spv, &f.pp}) a->fill(0.0f);
+    f.acoef.fill(7.0f);
+  }
+};
+
+TEST_F(StructTerms, GateTermsInTheMomentumRows) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  const int west = cell(2, 1), east = cell(4, 1), north = cell(3, 2);
+  // Closed: no term, the links stay.
+  s.opentg(1) = 0;
+  s.qtg(1) = 0.5f;
+  s.opentg(2) = 0;
+  STRUCT_UV();
+  EXPECT_EQ(f.acoef(face_to(west, g1), west), 7.0f);
+  EXPECT_EQ(f.spu(west), 0.0f);
+  // Open, flow from bay to sea: the sea-side neighbour gets the momentum, every neighbour the
+  // normal discharge term and the wall along the cell, and loses its link.
+  s.opentg(1) = 1;
+  STRUCT_UV();
+  const float h = f.h(east);
+  EXPECT_FLOAT_EQ(f.su(east), 0.25f * 10.0f / h);
+  EXPECT_FLOAT_EQ(f.su(west), 0.0f);  // no inflow on the bay side
+  EXPECT_FLOAT_EQ(f.spu(west), -5.0f);
+  EXPECT_FLOAT_EQ(f.spv(west), -7.0f);
+  EXPECT_EQ(f.acoef(face_to(west, g1), west), 0.0f);
+  // A face on neither side: v is the normal component there.
+  EXPECT_FLOAT_EQ(f.sv(north), 0.0f);
+  EXPECT_FLOAT_EQ(f.spv(north), -5.0f);
+  EXPECT_FLOAT_EQ(f.spu(north), -7.0f);
+  // Flow from the sea: the bay-side neighbour gets signface(west) q^2 ds / h.
+  f.su.fill(0.0f);
+  s.qtg(1) = -0.5f;
+  f.acoef.fill(7.0f);
+  STRUCT_UV();
+  EXPECT_FLOAT_EQ(f.su(west), -0.25f * 10.0f / f.h(west));
+}
+
+TEST_F(StructTerms, CulvertJetAndMoundRows) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  s.qcv(1) = 2.0f;
+  s.velcv(1) = 1.5f;
+  // A negative angle switches the jet off.
+  s.angleseacv(1) = -1.0f;
+  STRUCT_UV();
+  EXPECT_EQ(f.su(sea), 0.0f);
+  EXPECT_EQ(f.sv(sea), 0.0f);
+  EXPECT_EQ(f.spu(sea), 0.0f);
+  // At pi/2 only v grows, by |Q V|.
+  s.angleseacv(1) = 1.5707964f;
+  STRUCT_UV();
+  EXPECT_NEAR(f.su(sea), 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(f.sv(sea), 3.0f);
+  EXPECT_FLOAT_EQ(f.spu(sea), -2.0f);
+  EXPECT_FLOAT_EQ(f.spv(sea), -2.0f);
+
+  // The mound cell's source is its time term less the pressure gradient, whatever came before;
+  // its Forchheimer loss goes to the diagonals, half of it to each open neighbour.
+  const TIME_DEF& t = g_time;
+  ASSERT_EQ(t.ntsch, 1);
+  f.su(mound) = 123.0f;
+  f.sv(mound) = -45.0f;
+  f.spu(mound) = f.spv(mound) = 0.0f;
+  f.u1(mound) = 0.3f;
+  f.v1(mound) = -0.1f;
+  f.iwet1(mound) = 1;
+  f.dpx(mound) = 0.01f;
+  f.dpy(mound) = 0.02f;
+  f.uv(mound) = 0.2f;
+  const int nb = cell(6, 2);
+  f.spu(nb) = 0.0f;
+  STRUCT_UV();
+  const float A = g_geo.areap(mound), T = f.h1(mound) * A / t.dtime;
+  EXPECT_FLOAT_EQ(f.su(mound), 0.3f * T - 0.01f * f.h(mound) * A);
+  EXPECT_FLOAT_EQ(f.sv(mound), -0.1f * T - 0.02f * f.h(mound) * A);
+  const float a = s.forcharm(1), b = s.forchbrm(1);
+  EXPECT_FLOAT_EQ(f.spu(mound), -f.grav * f.h(mound) * A * (a + b * 0.2f));
+  EXPECT_FLOAT_EQ(f.spu(nb), -0.5f * f.grav * f.h(nb) * g_geo.areap(nb) * (a + b * f.uv(nb)));
+}
+
+TEST_F(StructTerms, PressureCorrectionRows) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  const float gr = f.grav;
+  // Gate: out of the bay-side neighbour, into the sea-side one, each implicit in its own level.
+  s.opentg(1) = 1;
+  s.qtg(1) = 0.5f;
+  s.dqtg2(1) = 2.0f;
+  s.dqtg1(1) = -2.0f;
+  // Culvert: both ends, the other end's correction explicit.
+  s.qcv(1) = 2.0f;
+  s.dqcv2(1) = 3.0f;
+  s.dqcv1(1) = -3.0f;
+  f.pp(bay) = 0.1f;
+  f.pp(sea) = 0.2f;
+  // Mound: porosity 0.4 leaves 40 % of the storage term.
+  const float store = g_geo.areap(mound) / (gr * g_time.dtime);
+  f.sp(mound) = -store;
+  STRUCT_PP();
+  const int west = cell(2, 1), east = cell(4, 1);
+  EXPECT_FLOAT_EQ(f.su(west), -5.0f);
+  EXPECT_FLOAT_EQ(f.sp(west), -20.0f / gr);
+  EXPECT_FLOAT_EQ(f.su(east), 5.0f);
+  EXPECT_FLOAT_EQ(f.sp(east), -20.0f / gr);
+  EXPECT_FLOAT_EQ(f.su(bay), -2.0f + 3.0f / gr * 0.2f);
+  EXPECT_FLOAT_EQ(f.su(sea), 2.0f + 3.0f / gr * 0.1f);
+  EXPECT_FLOAT_EQ(f.sp(bay), -3.0f / gr);
+  EXPECT_FLOAT_EQ(f.sp(sea), -3.0f / gr);
+  EXPECT_NEAR(f.sp(mound), -0.4f * store, 1e-6f * store);
+  EXPECT_FLOAT_EQ(f.su(mound), 0.0f);  // at rest
+  EXPECT_FLOAT_EQ(s.qtgpp(1), 0.5f);
+  EXPECT_FLOAT_EQ(s.qcvpp(1), 2.0f);
+}
+
+TEST_F(StructTerms, VelocityViscosityPondingAndWetFlags) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  // Doubled per face: the cell between the two gates twice.
+  s.opentg(1) = s.opentg(2) = 1;
+  const int west = cell(2, 1), mid = cell(4, 1), north = cell(3, 2);
+  f.u(west) = f.u(mid) = 0.1f;
+  f.v(north) = 0.1f;
+  STRUCT_VELBND();
+  EXPECT_FLOAT_EQ(f.u(west), 0.2f);
+  EXPECT_FLOAT_EQ(f.u(mid), 0.4f);
+  EXPECT_FLOAT_EQ(f.v(north), 0.1f);
+
+  // No mixing across the faces of mound cells, from both sides.
+  f.visk.fill(1.0f);
+  STRUCT_VIS();
+  for (int k = 1; k <= g_geo.ncface(mound); ++k) {
+    EXPECT_EQ(f.visk(k, mound), 0.0f);
+    EXPECT_EQ(f.visk(g_geo.nbrface(k, mound), g_geo.cell2cell(k, mound)), 0.0f);
+  }
+  EXPECT_EQ(f.visk(1, cell(0, 0)), 1.0f);
+
+  // Ponding seeds: a dry gate cell stays unconnected, its wet neighbours on all sides are, the
+  // culvert ends take their wet flags.
+  Array1<int> wet = f.iwet, conn(g_geo.ncellsD, 0);
+  ASSERT_EQ(wet(g1), 0);
+  wet(sea) = 0;
+  STRUCT_POND(wet, conn);
+  EXPECT_EQ(conn(g1), 0);
+  EXPECT_EQ(conn(west), 1);
+  EXPECT_EQ(conn(mid), 1);
+  EXPECT_EQ(conn(north), 1);
+  EXPECT_EQ(conn(bay), 1);
+  EXPECT_EQ(conn(sea), 0);
+  EXPECT_EQ(conn(cell(0, 0)), 0);
+
+  // Wet flags: method-1 gates and weirs dry; a method-2 gate wet only when a wet neighbour stands
+  // above its bed by more than hmin (strictly). Gravity 8 and hmin 0.5 make the edge exact.
+  f.grav = 8.0f;
+  f.hmin = 0.5f;
+  ASSERT_EQ(g_geo.zb(g3), -2.0f);
+  for (int k = 1; k <= g_geo.ncface(g3); ++k) f.p(g_geo.cell2cell(k, g3)) = 8.0f * -1.5f;
+  STRUCT_WETDRY();
+  EXPECT_EQ(f.iwet(g1), 0);
+  EXPECT_EQ(f.iwet(weir), 0);
+  EXPECT_EQ(f.iwet(g3), 0);
+  f.p(cell(1, 2)) = 8.0f * -1.4f;
+  STRUCT_WETDRY();
+  EXPECT_EQ(f.iwet(g3), 1);
+  EXPECT_EQ(s.opentg(3), 1);
+}
+
+TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  SED_DEF& d = g_sed;
+  const SED_DEF saved = d;
+  const HEAT_DEF saved_heat = g_heat;
+  const int nD = g_geo.ncellsD;
+  // Bed change: none under gates and weirs, over the porosity in mound cells (0.01 m of bulk
+  // change moves the bed 0.025 m); per class too with two classes.
+  d.nsed = 2;
+  d.dzb.resize(nD, 0.3f);
+  d.dzbk.resize(nD, 2, 0.1f);
+  d.dzb(mound) = 0.01f;
+  d.dzbk(mound, 1) = 0.004f;
+  STRUCT_DZB();
+  EXPECT_FLOAT_EQ(d.dzb(mound), 0.025f);
+  EXPECT_FLOAT_EQ(d.dzbk(mound, 1), 0.01f);
+  for (int c : {g1, g2, g3, weir}) {
+    EXPECT_EQ(d.dzb(c), 0.0f);
+    EXPECT_EQ(d.dzbk(c, 2), 0.0f);
+  }
+  EXPECT_EQ(d.dzb(cell(0, 0)), 0.3f);
+  // One class: only dzb.
+  d.nsed = 1;
+  d.dzbk(g1, 1) = 0.1f;
+  STRUCT_DZB();
+  EXPECT_EQ(d.dzbk(g1, 1), 0.1f);
+
+  // Hard bottom: the gate's bottom elevation, unless a higher one is given.
+  d.hardzb.resize(nD, -999.0f);
+  d.hardzb(g2) = 5.0f;
+  STRUCT_HARDZB();
+  EXPECT_EQ(d.hardzb(g1), -2.0f);
+  EXPECT_EQ(d.hardzb(g2), 5.0f);
+
+  // Concentration rows. The gate given a second bay face (its north face) for the example: bay
+  // concentrations 2 and 4 kg/m3 with suspended fractions 1 and 0.5 give C_B = 3, r_B = 0.667;
+  // the sea-side neighbour receives q ds C_B r_B, the bay neighbours lose q r_B ds implicitly.
+  const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
+  const int knorth = face_to(g1, north);
+  const int olddir = g_geo.idirface(knorth, g1);
+  g_geo.idirface(knorth, g1) = 4;
+  d.Ctk.resize(nD, 1, 0.0f);
+  d.rsk.resize(nD, 1, 1.0f);
+  d.Ctk(west, 1) = 2.0f;
+  d.Ctk(north, 1) = 4.0f;
+  d.rsk(north, 1) = 0.5f;
+  s.opentg(1) = 1;
+  s.qtgpp(1) = 0.5f;
+  STRUCT_CTK(1);
+  const float rb = 4.0f / 6.0f;
+  EXPECT_NEAR(f.su(east), 0.5f * 10.0f * 3.0f * rb, 1e-5f);
+  EXPECT_NEAR(f.sp(east), -0.5f * 10.0f, 1e-6f);
+  EXPECT_NEAR(f.sp(west), -0.5f * rb * 10.0f, 1e-5f);
+  EXPECT_NEAR(f.sp(north), -0.5f * rb * 10.0f, 1e-5f);
+  EXPECT_EQ(f.acoef(face_to(east, g1), east), 0.0f);
+  // A closed gate passes nothing.
+  f.su.fill(0.0f);
+  f.sp.fill(0.0f);
+  s.opentg(1) = 0;
+  STRUCT_CTK(1);
+  EXPECT_EQ(f.su(east), 0.0f);
+  EXPECT_EQ(f.sp(west), 0.0f);
+  g_geo.idirface(knorth, g1) = olddir;
+
+  // Heat through the culvert, in the temperature rows: the sea end receives the bay's heat.
+  HEAT_DEF& h = g_heat;
+  h.heat.resize(nD, 20.0f);
+  h.heat(bay) = 25.0f;
+  h.suheat.resize(nD, 0.0f);
+  f.sp.fill(-1.0f);
+  s.qcvpp(1) = 0.5f;
+  s.cvmoved(1, 1) = s.cvmoved(1, 2) = 0.5f;  // the water the two end rows moved
+  BOUND_HEAT();
+  EXPECT_FLOAT_EQ(h.suheat(sea), 12.5f);
+  EXPECT_FLOAT_EQ(f.sp(sea), -1.5f);
+  EXPECT_FLOAT_EQ(f.sp(bay), -1.0f);  // the culvert takes water from the bay: no term there
+  EXPECT_FLOAT_EQ(h.suheat(bay), 0.0f);
+  d = saved;
+  g_heat = saved_heat;
+}
+
+}  // namespace
