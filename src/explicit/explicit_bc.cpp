@@ -19,21 +19,29 @@ namespace tqr {
 
 namespace {
 
-// The cell lists of the water-level strings the explicit solver imposes: every single string,
-// the first tidal string only, every multiple string (and, when asked, every multiple string
-// with velocities).
-std::vector<const Array1<int>*> level_string_cells(bool with_velocity_strings) {
-  const BND_DEF& b = g_bnd;
-  std::vector<const Array1<int>*> out;
-  for (int s = 1; s <= b.nhstr; ++s) out.push_back(&b.h_str(s).cells);
-  if (b.nthstr >= 1) out.push_back(&b.th_str(1).cells);
-  for (int s = 1; s <= b.nmhstr; ++s) out.push_back(&b.mh_str(s).cells);
-  if (with_velocity_strings)
-    for (int s = 1; s <= b.nmhvstr; ++s) out.push_back(&b.mhv_str(s).cells);
+// A string's cells in order, each once: the boundary reader lists a cell once per open face, so a
+// corner cell can stand twice in a row.
+std::vector<int> unique_cells(const Array1<int>& cells, int n) {
+  std::vector<int> out;
+  for (int j = 1; j <= n && j <= cells.size(); ++j)
+    if (std::find(out.begin(), out.end(), cells(j)) == out.end()) out.push_back(cells(j));
   return out;
 }
 
-int string_length(const Array1<int>& cells) { return static_cast<int>(cells.size()); }
+// The cells of the water-level strings the explicit solver imposes: every single string, the
+// first tidal string only, every multiple string (and, when asked, every multiple string with
+// velocities).
+std::vector<std::vector<int>> level_string_cells(bool with_velocity_strings) {
+  const BND_DEF& b = g_bnd;
+  std::vector<std::vector<int>> out;
+  for (int s = 1; s <= b.nhstr; ++s) out.push_back(unique_cells(b.h_str(s).cells, b.h_str(s).nbndcells));
+  if (b.nthstr >= 1) out.push_back(unique_cells(b.th_str(1).cells, b.th_str(1).nbndcells));
+  for (int s = 1; s <= b.nmhstr; ++s) out.push_back(unique_cells(b.mh_str(s).cells, b.mh_str(s).nbndcells));
+  if (with_velocity_strings)
+    for (int s = 1; s <= b.nmhvstr; ++s)
+      out.push_back(unique_cells(b.mhv_str(s).cells, b.mhv_str(s).nbndcells));
+  return out;
+}
 
 }  // namespace
 
@@ -50,11 +58,12 @@ void INITIALIZE_ACTIVITYARRAY() {
   }
   // Water-level string cells take their level from the boundary; faces between consecutive
   // string cells and faces towards dummy cells carry no computed discharge.
-  for (const Array1<int>* cells : level_string_cells(true)) {
-    const int m = string_length(*cells);
-    for (int j = 1; j <= m; ++j) {
-      const int c = (*cells)(j);
-      const int a = (*cells)(std::max(j - 1, 1)), b = (*cells)(std::min(j + 1, m));
+  for (const std::vector<int>& cells : level_string_cells(true)) {
+    const int m = static_cast<int>(cells.size());
+    for (int j = 0; j < m; ++j) {
+      const int c = cells[static_cast<size_t>(j)];
+      const int a = cells[static_cast<size_t>(std::max(j - 1, 0))];
+      const int b = cells[static_cast<size_t>(std::min(j + 1, m - 1))];
       e.activity(c, 3) = 0;
       const int w = g.cell2cell(4, c), s = g.cell2cell(3, c);
       if (w > n || w == a || w == b) e.activity(c, 1) = 0;
@@ -74,7 +83,8 @@ void INITIALIZE_BC() {
   for (int k = 1; k <= b.nqstr; ++k) {
     const Q_TYPE& q = b.q_str(k);
     FLUXDIR_TYPE& d = e.fluxdir[static_cast<size_t>(k - 1)];
-    const int m = q.nbndcells;
+    const std::vector<int> cells = unique_cells(q.cells, q.nbndcells);
+    const int m = static_cast<int>(cells.size());
     if (m < 1)
       DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no cells",
                        "  The explicit solver divides its discharge by the string's width");
@@ -82,8 +92,7 @@ void INITIALIZE_BC() {
       DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " is a rating curve",
                        "  The explicit solver takes discharge series and constant discharges only");
     int nN = 0, nE = 0, nS = 0, nW = 0;
-    for (int j = 1; j <= m; ++j) {
-      const int c = q.cells(j);
+    for (const int c : cells) {
       if (g.cell2cell(1, c) > n) ++nN;
       if (g.cell2cell(2, c) > n) ++nE;
       if (g.cell2cell(3, c) > n) ++nS;
@@ -100,7 +109,7 @@ void INITIALIZE_BC() {
     d.width = 0.0f;
     d.cells.resize(m, 0);
     for (int j = 1; j <= m; ++j) {
-      const int c = q.cells(j);
+      const int c = cells[static_cast<size_t>(j - 1)];
       d.width += d.fdyface ? g.dx(c) : g.dy(c);
       d.cells(j) = face <= 2 ? g.cell2cell(face, c) : c;
     }
@@ -135,9 +144,8 @@ void INITIALIZE_EXTRAPOLATIONS_CWR() {
   for (Array2<int>* t : {&e.iextn, &e.iexte, &e.iexts, &e.iextw}) t->clear();
   if (b.nhstr < 1 && b.nthstr < 1 && b.nmhstr < 1) return;
   std::vector<int> rn, re, rs, rw;
-  for (const Array1<int>* cells : level_string_cells(false)) {
-    for (int j = 1; j <= string_length(*cells); ++j) {
-      const int L = (*cells)(j);
+  for (const std::vector<int>& cells : level_string_cells(false)) {
+    for (const int L : cells) {
       const int N = g.cell2cell(1, L), E = g.cell2cell(2, L);
       if (N > n) rn.insert(rn.end(), {N, L});
       if (E > n) re.insert(re.end(), {E, L});

@@ -165,11 +165,16 @@ void UPDATE_MOMENTUM() {
   // Atmospheric pressure acts as the head anomaly p / (rhow g); only its differences matter.
   const float headper = 1.0f / (f.rhow * grav);
   auto h = [&](int c) { return eta[c] - zb[c]; };
-  // Pressure bracket of the face between cell i and its neighbour c across the face.
+  // Pressure bracket of the face between cell i and its neighbour c across the face:
+  //   rr(i) h(i)^2 - rr(c) h(c)^2 - (zb(c) - zb(i)) (h(i) + h(c)) rbar
+  // evaluated in the equal form rbar (h(i) + h(c)) (eta(i) - eta(c)) + (rr(i) - rr(c)) / 2
+  // (h(i)^2 + h(c)^2), which is exactly 0 for a level surface over any bed (still water stays
+  // still to the last bit), plus the head anomaly of the atmospheric pressure.
   auto bracket = [&](int i, int c) {
     const float hi = h(i), hc = h(c), rbar = (rr[i] + rr[c]) / 2.0f;
-    return rr[i] * hi * hi - rr[c] * hc * hc - (zb[c] - zb[i]) * (hi + hc) * rbar +
-           rbar * (hi + hc) * ((pa[i] - pa[c]) * headper);
+    const float p = rbar * (hi + hc) * ((eta[i] - eta[c]) + (pa[i] - pa[c]) * headper);
+    const float drr = (rr[i] - rr[c]) / 2.0f;
+    return drr == 0.0f ? p : p + drr * (hi * hi + hc * hc);
   };
   const bool adv = e.expadv, mix = e.exptermon;
 
