@@ -319,6 +319,20 @@ TEST_F(ExpKernels, OutflowPairsOfTheLevelStrings) {
   }
 }
 
+TEST_F(ExpKernels, FluxSeriesEndingBeforeTheRunHoldsItsLastValueWithOneWarning) {
+  dir.write("q.xys", "XYS 2 2 \"q\"\n0 50\n0.01 100\n");
+  const std::string cards = "RAMP_DURATION 0 hrs\nBOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1\n  FLUX_BEGIN\n"
+                            "    FLUX_CURVE q.xys\n  FLUX_END\nBOUNDARY_END\n";
+  start_uniform(10, 6, 20.0f, 5.0f, cards, {{3, 4, 5, 6, 7}});
+  std::string out;
+  out = tqrtest::capture_stdout([] {
+    for (int s = 0; s < 80; ++s) EXP_C_STEP();
+  });
+  EXPECT_EQ(tqrtest::count_of(out, "WARNING: The series of flux boundary string 1 ends before the simulation"), 1u)
+      << out;
+  EXPECT_FLOAT_EQ(g_exp.qy(3), 5.0f);  // 100 m3/s per cell (the curve's default units) over 20 m
+}
+
 // ---------------------------------------------------------------------------------------------
 // Kernels on a prepared state
 
@@ -416,6 +430,45 @@ TEST_F(ExpKernels, GridAngleOfNinetyDegreesLeavesATinyCoriolisTerm) {
   g_geo.gridangle = 0.0f;
   UPDATE_MOMENTUM();
   EXPECT_FLOAT_EQ(g_exp.qx(c), g_exp.dtexp * 1.0e-4f);
+}
+
+TEST_F(ExpKernels, LevelGradientOutputTakesDryCellsAtTheirBed) {
+  std::vector<float> depths(40, 5.0f);
+  depths[static_cast<size_t>(id(6, 2) - 1)] = -1.0f;  // a dry cell, bed 1 m above the datum
+  start(std::vector<float>(10, 10.0f), std::vector<float>(4, 10.0f), depths,
+        "TIME_LIST_1 1 0 1 1 hrs\nWSE_OUT_TIMES_LIST 1\nWATER_LEVEL_GRADIENT_OUTPUT ON\n");
+  ASSERT_TRUE(g_out.wsegradout);
+  set_level([](float x) { return 1.0e-4f * x; });
+  for (int i = 1; i <= g_geo.ncells; ++i) g_flow.iwet(i) = g_flow.eta(i) - g_geo.zb(i) > g_exp.hdryexp ? 1 : 0;
+  g_flow.eta(id(6, 2)) = g_geo.zb(id(6, 2)) + 0.01f;
+  g_flow.iwet(id(6, 2)) = 0;
+  EXP_ETAGRAD();
+  EXPECT_NEAR(g_flow.etagradx(id(3, 3)), 1.0e-4f, 1e-6f);
+  EXPECT_NEAR(g_flow.etagrady(id(3, 3)), 0.0f, 1e-6f);
+  // Next to the dry cell the gradient sees its bed (1 m), not its film.
+  EXPECT_GT(std::fabs(g_flow.etagradx(id(5, 2))), 0.01f);
+}
+
+// A step far beyond the stable one: the run stops on the level check or, earlier, on the
+// floating-point trap, either way as an error in the console and the diagnostic file.
+TEST(ExplicitProgram, UnstableStepStopsTheRun) {
+  tqrtest::TempDir dir;
+  dir.write("case_grid.cart", tqrtest::cart_grid_text(20, 3, 10.0f, 10.0f));
+  dir.write("case.tqcards",
+            "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
+            "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 24 hrs\nRAMP_DURATION 0 hrs\n"
+            "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 1000 m^3/s\n"
+            "  FLUX_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  dir.write("b.bid", bid_text({{1, 21, 41}}));
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  EXPECT_NE(r.status, 0) << r.out;
+  const bool level = r.out.find("ERROR: ETA values greater than 100 are evident. Reduce the timestep.") != std::string::npos;
+  const bool trap = r.out.find("ERROR: Floating-point exception") != std::string::npos;
+  EXPECT_TRUE(level || trap) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  EXPECT_TRUE(diag.find("ETA values greater than 100") != std::string::npos ||
+              diag.find("Floating-point exception") != std::string::npos);
+  std::cout << (level ? "stopped by the level check\n" : "stopped by the floating-point trap\n");
 }
 
 // ---------------------------------------------------------------------------------------------
