@@ -212,11 +212,14 @@ void UPDATE_UV_FROM_QXQY() {
     uf[i] = qxo[i] / ((hi + (eta[W] - zb[W])) / 2.0f);
     vf[i] = qyo[i] / ((hi + (eta[S] - zb[S])) / 2.0f);
   }
+  // Dummy cells: a face between two cells without water (dummy cells that mirror no active
+  // cell) carries no velocity rather than 0 / 0.
+  auto velocity = [](float q, float hsum) { return hsum > 0.0f ? q / (hsum / 2.0f) : 0.0f; };
   for (int i = n + 1; i <= nD; ++i) {
     const int W = g.cell2cell(4, i), S = g.cell2cell(3, i);
     const float hi = eta[i] - zb[i];
-    if (W > 0) uf[i] = qxo[i] / ((hi + (eta[W] - zb[W])) / 2.0f);
-    if (S > 0) vf[i] = qyo[i] / ((hi + (eta[S] - zb[S])) / 2.0f);
+    if (W > 0) uf[i] = velocity(qxo[i], hi + (eta[W] - zb[W]));
+    if (S > 0) vf[i] = velocity(qyo[i], hi + (eta[S] - zb[S]));
   }
 }
 

@@ -27,10 +27,12 @@
 #include "geospatial/geo.h"
 #include "main/driver.h"
 #include "main/startup.h"
+#include "main/team.h"
 #include "main/tel_fixture.h"
 #include "main/tqr2d.h"
 #include "meteorological/met.h"
 #include "output/output.h"
+#include "solvers/solvers.h"
 #include "steering/wave_fields.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"
@@ -563,12 +565,18 @@ TEST_F(ExpKernels, SeichePeriodVolumeAndThreadCountIndependence) {
   auto seiche = [&](float x) { return 0.05f * std::cos(3.14159265f * x / L); };
 
   // Bitwise equal fields for one and four threads.
+  // (A solver code whose results depend on the team keeps the step's team from being shrunk to
+  // the free processors, so the four threads really run.)
   std::vector<std::vector<float>> fields;
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
     start_uniform(100, 3, 100.0f, 10.0f, cards);
+    const int isolv = g_solv.isolv;
+    g_solv.isolv = 1;
+    ASSERT_FALSE(team_independent_solver(g_solv.isolv));
     set_level(seiche);
     steps(150);
+    g_solv.isolv = isolv;
     std::vector<float> f(g_flow.eta.begin(), g_flow.eta.end());
     f.insert(f.end(), g_exp.qx.begin(), g_exp.qx.end());
     f.insert(f.end(), g_exp.qy.begin(), g_exp.qy.end());
@@ -599,6 +607,7 @@ TEST_F(ExpKernels, SeichePeriodVolumeAndThreadCountIndependence) {
   EXPECT_NEAR(want, 2019.3, 0.1);
   EXPECT_NEAR(period / want, 1.0, 0.01) << "period " << period;
   EXPECT_LT(vdev, 1e-6);
+  std::cout << "Seiche: period " << period << " s (" << want << "), largest volume change " << vdev << "\n";
 }
 
 // Dam breaks in a closed flat channel 200 m long, 3 cells wide, cells of 0.5 m, dam at 100 m.
