@@ -52,12 +52,16 @@ void UPDATE_WETDRY() {
     if (di && q < 0.0f) return 0.0f;  // out of the dry cell
     return q;
   };
+  // Faces on the grid's edge are left as the boundaries set them: a dummy cell mirrors its active
+  // cell, so a flux string running onto a dry cell would otherwise be closed on the south and west
+  // edges (the faces of the north and east edges belong to dummy cells, which this loop does not
+  // visit).
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     const float hi = eta[i] - zb[i];
     const int W = nb(4, i), S = nb(3, i);
-    qx[i] = face(hi, eta[W] - zb[W], qx[i]);
-    qy[i] = face(hi, eta[S] - zb[S], qy[i]);
+    if (W <= n) qx[i] = face(hi, eta[W] - zb[W], qx[i]);
+    if (S <= n) qy[i] = face(hi, eta[S] - zb[S], qy[i]);
   }
 }
 

@@ -735,6 +735,20 @@ TEST_F(ExpKernels, FluxStringsFillTheBasin) {
   EXPECT_GT(want, 0.65 * 200.0 * 600.0);
 }
 
+// A river onto a dry bed: strings on the south and on the north edge fill their dry cells alike.
+TEST_F(ExpKernels, FluxStringsRunOntoADryBedOnEveryEdge) {
+  start_uniform(10, 6, 20.0f, -0.5f, "RAMP_DURATION 0 hrs\n" + flux_block(1, "5") + flux_block(2, "5"),
+                {{3, 4, 5, 6, 7}, {53, 54, 55, 56, 57}});
+  ASSERT_NEAR(g_flow.eta(3) - g_geo.zb(3), 0.9f * g_exp.hdryexp, 1e-6f);  // dry
+  const double v0 = volume();
+  steps(200);
+  EXPECT_GT(g_flow.eta(5) - g_geo.zb(5), g_exp.hdryexp);
+  EXPECT_GT(g_flow.eta(55) - g_geo.zb(55), g_exp.hdryexp);
+  EXPECT_NEAR(g_flow.eta(5), g_flow.eta(55), 1e-4f);
+  // All the water that came in is there, besides what the film added.
+  EXPECT_NEAR(volume() - v0 - EXP_FILM_VOLUME(), 2.0 * 5.0 * 200.0, 1e-3 * 2000.0);
+}
+
 // Atmospheric pressure 1000 Pa higher over the east half of a closed basin pushes its level down
 // by dp / (rho g); a uniform pressure moves nothing.
 TEST_F(ExpKernels, InverseBarometer) {
