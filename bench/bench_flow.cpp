@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "explicit/explicit.h"
+#include "explicit/explicit_driver.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
@@ -234,6 +236,117 @@ BENCHMARK(BM_SeicheToSolution)
     ->Args({316, 8, 120})
     ->Args({1000, 1, 360})
     ->Args({1000, 8, 360})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// ---- Explicit steps ----------------------------------------------------------------------
+// The same basin with SOLUTION_SCHEME EXP at dt 5.05 s (Courant 0.5 on 100 m cells, 10 m deep):
+// whole explicit steps (EXP_C_STEP). An explicit run always starts level, so the seiche is set
+// after the start-up.
+int g_exp_side = 0;
+void ensure_exp_basin(int n, float (*level)(float, float)) {
+  if (g_exp_side == n) return;
+  if (g_folder.home.empty()) {
+    std::atexit([] { g_folder.leave(); });
+    std::atexit(show_stop);
+  }
+  g_side = 0;
+  g_folder.enter("tqr_bench_exp", n);
+  {
+    tqrbench::write_basin_grid(n, kCell, kDepth);
+    std::ofstream c("basin.tqcards");
+    c << "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
+         "HYDRO_TIMESTEP 5.05 sec\nSIMULATION_DURATION 10000 hrs\nEND_PARAMETERS\n";
+  }
+  g_length = kCell * static_cast<float>(n);
+  {
+    QuietConsole quiet;
+    tqr::g_run = tqr::RUN_DEF{};
+    tqr::STEERING_DEFAULT();
+    std::istringstream in;
+    tqr::GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
+    tqr::g_run.flowon = true;
+    tqr::SOLUTION_SCHEME_OPTION();
+    tqr::EXP_C_START();
+    for (int i = 1; i <= tqr::g_geo.ncells; ++i) tqr::g_flow.eta(i) = level(tqr::g_geo.x(i), tqr::g_geo.y(i));
+    tqr::UPDATEDUMMYCELLS(tqr::g_flow.eta);
+    tqr::g_exp.etanew = tqr::g_flow.eta;
+    tqr::EXP_C_STEP();
+  }
+  g_exp_side = n;
+}
+
+void BM_ExpStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  ensure_exp_basin(n, tilted);
+  omp_set_num_threads(threads);
+  long long allocs = 0, bytes = 0;
+  {
+    QuietConsole quiet;
+    for (auto _ : state) {
+      const long long a0 = g_allocs.load(), b0 = g_alloc_bytes.load();
+      tqr::EXP_C_STEP();
+      allocs += g_allocs.load() - a0;
+      bytes += g_alloc_bytes.load() - b0;
+      quiet.sink.str("");
+    }
+  }
+  const double steps = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * tqr::g_geo.ncells);  // items/s = cell-steps/s
+  state.counters["cells"] = tqr::g_geo.ncells;
+  state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
+  state.counters["alloc_bytes/step"] = static_cast<double>(bytes) / steps;
+  omp_set_num_threads(omp_get_num_procs());
+}
+// (basin side, threads)
+BENCHMARK(BM_ExpStep)
+    ->ArgsProduct({{100, 316, 1000}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Time to solution of the explicit solver: the five seiche periods of BM_SeicheToSolution at
+// dt 5.05 s (20,000 steps at 10^6 cells). One iteration; the start-up is not timed.
+void BM_ExpSeicheToSolution(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  g_exp_side = 0;
+  omp_set_num_threads(threads);
+  g_length = kCell * static_cast<float>(n);
+  const double grav = 9.806, dt = 5.05;
+  const double period = 2.0 * g_length / std::sqrt(grav * kDepth);
+  const int steps = static_cast<int>(std::ceil(5.0 * period / dt));
+  double measured = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ensure_exp_basin(n, seiche);
+    state.ResumeTiming();
+    QuietConsole quiet;
+    std::vector<double> up;
+    double t0 = tqr::g_time.timesec8, e0 = tqr::g_flow.eta(1);
+    for (int s = 1; s < steps; ++s) {
+      tqr::EXP_C_STEP();
+      quiet.sink.str("");
+      const double e = tqr::g_flow.eta(1), t = tqr::g_time.timesec8;
+      if (e0 < 0.0 && e >= 0.0) up.push_back(t0 + (t - t0) * (-e0) / (e - e0));
+      t0 = t, e0 = e;
+    }
+    if (up.size() >= 2) measured = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
+  }
+  state.counters["cells"] = tqr::g_geo.ncells;
+  state.counters["steps"] = steps;
+  state.counters["period_s"] = measured;
+  state.counters["period_err_%"] = 100.0 * std::fabs(measured - period) / period;
+  g_exp_side = 0;
+  omp_set_num_threads(omp_get_num_procs());
+}
+// (basin side, threads)
+BENCHMARK(BM_ExpSeicheToSolution)
+    ->Args({316, 1})
+    ->Args({316, 8})
+    ->Args({1000, 1})
+    ->Args({1000, 8})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -18,6 +18,18 @@
 
 namespace tqr {
 
+// A flux string in the explicit solver's face form (the shared boundary record stays as read).
+struct FLUXDIR_TYPE {
+  int fdsign = 1;        // +1 on a south or west side, -1 on a north or east side
+  bool fdyface = true;   // the boundary faces are y faces (north or south side)
+  Array1<int> cells;     // cell whose qx (x strings) or qy (y strings) is each boundary face
+  Array1<float> times;   // series times, hours
+  Array1<float> qunit;   // unit discharge series, m2/s (positive into the domain)
+  float width = 0.0f;    // boundary length, m
+  int plagrs = 0;        // search window of the series interpolation
+  bool heldwarned = false;  // the "series ended" warning was given
+};
+
 struct EXP_DEF : EXPSED_DEF {
   // ---- Set by the explicit card pass (READCARDFILE_EXP) ----
   float dtexp = 0.0f;     // explicit time step, s (copy of the flow time step)
@@ -79,6 +91,25 @@ struct EXP_DEF : EXPSED_DEF {
   int ncornercells = 0, nghostcorners = 0;
   Array1<int> cornercells;
   Array2<int> ghostcorners;  // (4, nghostcorners): N, Q, i, NW
+
+  // ---- Boundaries (INITIALIZE_BC, INITIALIZE_EXTRAPOLATIONS_CWR) ----
+  std::vector<FLUXDIR_TYPE> fluxdir;  // one per flux string
+  // Outflow pairs of the water-level boundary cells: (row, 1) the cell whose face is written,
+  // (row, 2) the interior cell whose parallel face is the source.
+  int nextn = 0, nexte = 0, nexts = 0, nextw = 0;
+  Array2<int> iextn, iexte, iexts, iextw;
+
+  // ---- Rubble mounds of the Cartesian kernels (filled by the structure set-up) ----
+  int nrm = 0;
+  Array1<int> rmcell;   // active cells of the mounds
+  Array1<float> rmpor;  // their porosity
+  int nrmu = 0, nrmv = 0;
+  Array1<int> rmucell, rmvcell;            // cells whose west (south) face lies in a mound
+  Array1<float> rmulen, rmua, rmub, rmvlen, rmva, rmvb;  // flow length (m), coefficients A, B
+
+  // ---- Volume the depth film adds when a cell loses more than it holds ----
+  Array1<double> filmvol;  // (ncellsD) m3 added per cell since the start
+  Array1<float> etascratch;  // level with dry cells at the bed, for the level-gradient output
 
   // ---- Time loop ----
   int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it
@@ -147,6 +178,10 @@ void SED_EXP();
 void UPDATE_SALINITY();
 void RAIN_EVAP();
 void UPDATE_CULVERTS();
+// Volume (m3) the depth film has added since the start, summed over the cells in order.
+double EXP_FILM_VOLUME();
+// Water-level gradient of the output: the level with dry cells taken at their bed.
+void EXP_ETAGRAD();
 // Telescoping driver.
 void TQR_FLOW_EXP_T();
 

@@ -19,6 +19,8 @@
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/stop.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
 #include "utilities/time_helpers.h"
 
 namespace tqr {
@@ -84,6 +86,7 @@ void explicit_start_output() {
   g_exp.nsteptot =
       static_cast<int>((t.durhrs - g_exp.tstartexp) * 3600.0f / g_exp.dtexp + 1.0f) - 1;
   t.ramp = RAMP_FUNC(t.timehrs, t.rampdur);
+  if (g_out.wsegradout && g_geo.igridtype == 0) EXP_ETAGRAD();
   WRITE_OUTPUT();
   STAT_UPDATE();
 }
@@ -91,6 +94,7 @@ void explicit_start_output() {
 // Output, dredging and clocks at the end of a step, then the progress line.
 void explicit_step_end() {
   EXP_DEF& e = g_exp;
+  if (g_out.wsegradout && g_geo.igridtype == 0) EXP_ETAGRAD();
   WRITE_OUTPUT();
   STAT_UPDATE();
   if (g_dredge.dredgeon) {
@@ -108,6 +112,10 @@ void explicit_step_end() {
 
 void explicit_end() {
   if (g_out.saveptout) SAVE_POINT_CLOSE();
+  // Water the depth film added to cells that lost more than they held.
+  if (g_exp.filmvol.size() > 0)
+    DIAG_PRINT_MESSAGE("Water added by the depth film: " + trim(fmt::ES(EXP_FILM_VOLUME(), 12, 4)) +
+                       " m^3");
   SIM_END_PRINT();
   FLOW_CLEANUP();
 }
@@ -147,10 +155,7 @@ void EXP_PROGRESS_LINE() {
   }
 }
 
-void TQR_FLOW_EXP_C() {
-  TIME_DEF& t = g_time;
-  EXP_DEF& e = g_exp;
-  FLOW_DEF& f = g_flow;
+void EXP_C_START() {
   explicit_start();
   INITIALIZE_FLOW_ARRAYS();
   INITIALIZE_ACTIVITYARRAY();
@@ -161,45 +166,61 @@ void TQR_FLOW_EXP_C() {
   INITIALIZE_STRUCTURES_CWR();
   ZIMPLICIT_VAR_DEALLOCATE();
   explicit_start_output();
+}
 
-  const long nD = g_geo.ncellsD;
-  while (t.simdur > t.timesec) {
-    EXP_TIMING();
-    if (g_run.waveon) WAVE_EVAL();
-    EXP_UPDATE_CYCLE();
-    // The step's parallel loops run on the processors that other programs leave free.
-    const LoadAdaptedTeam team;
-    UPDATE_WSE_BC();
-    UPDATE_Q_BC();
-    UPDATE_UV_FROM_QXQY();
-    for (long i = 1; i <= nD; ++i) f.h(i) = f.eta(i) - g_geo.zb(i);
-    UPDATE_Q_AND_U_EXTRAPOLATIONS();
-    cell_velocities();
-    if (g_out.obsout) WRITE_OBS_CELL();
-    if (g_out.saveptout) WRITE_SAVE_POINT();
-    if (e.cyclefirst) {
-      if (g_run.waveon) WAVE_WETDRY();
-      met_forcing();
-      FRIC_EVAL();
-      if (f.turbmodel > 2) {
-        DERIVATIVEEXP();
-        if (f.turbmodel == 4) DISWALLEXP();
-      }
-      FLOW_EDDYVIS();
-    }
-    UPDATE_MOMENTUM();
-    UPDATE_WETDRY();
-    UPDATE_WSE();
-    UPDATE_WABC();
-    UPDATE_SEDTRANS();
-    if (g_sed.sedtrans && !e.sedlegacy) explicit_sediment();
-    if (g_sal.saltrans) UPDATE_SALINITY();
-    if (e.rfon) RAIN_EVAP();
-    UPDATE_VARIABLES();
-    UPDATE_CULVERTS();
-    explicit_step_end();
+void EXP_C_STEP() {
+  EXP_DEF& e = g_exp;
+  FLOW_DEF& f = g_flow;
+  EXP_TIMING();
+  if (g_run.waveon) WAVE_EVAL();
+  EXP_UPDATE_CYCLE();
+  // The step's parallel loops run on the processors that other programs leave free.
+  const LoadAdaptedTeam team;
+  UPDATE_WSE_BC();
+  UPDATE_Q_BC();
+  UPDATE_UV_FROM_QXQY();
+  {
+    const int nD = g_geo.ncellsD;
+    float* h = f.h.data();
+    const float* eta = f.eta.data();
+    const float* zb = g_geo.zb.data();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < nD; ++i) h[i] = eta[i] - zb[i];
   }
-  explicit_end();
+  UPDATE_Q_AND_U_EXTRAPOLATIONS();
+  cell_velocities();
+  if (g_out.obsout) WRITE_OBS_CELL();
+  if (g_out.saveptout) WRITE_SAVE_POINT();
+  if (e.cyclefirst) {
+    if (g_run.waveon) WAVE_WETDRY();
+    met_forcing();
+    FRIC_EVAL();
+    if (f.turbmodel > 2) {
+      DERIVATIVEEXP();
+      if (f.turbmodel == 4) DISWALLEXP();
+    }
+    FLOW_EDDYVIS();
+  }
+  UPDATE_MOMENTUM();
+  UPDATE_WETDRY();
+  UPDATE_WSE();
+  UPDATE_WABC();
+  UPDATE_SEDTRANS();
+  if (g_sed.sedtrans && !e.sedlegacy) explicit_sediment();
+  if (g_sal.saltrans) UPDATE_SALINITY();
+  if (e.rfon) RAIN_EVAP();
+  UPDATE_VARIABLES();
+  UPDATE_CULVERTS();
+  explicit_step_end();
+}
+
+void EXP_C_END() { explicit_end(); }
+
+void TQR_FLOW_EXP_C() {
+  const TIME_DEF& t = g_time;
+  EXP_C_START();
+  while (t.simdur > t.timesec) EXP_C_STEP();
+  EXP_C_END();
 }
 
 void TQR_FLOW_EXP_GRIDTYPE() {

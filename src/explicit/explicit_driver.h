@@ -8,5 +8,10 @@ namespace tqr {
 void TQR_FLOW_EXP_GRIDTYPE();
 // Cartesian driver: start-up, the explicit set-up, the time loop and the end block.
 void TQR_FLOW_EXP_C();
+// The Cartesian driver in its three parts: start-up to the initial output, one time step, the end
+// block.
+void EXP_C_START();
+void EXP_C_STEP();
+void EXP_C_END();
 
 }  // namespace tqr

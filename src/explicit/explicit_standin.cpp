@@ -5,21 +5,12 @@
 
 namespace tqr {
 
-void INITIALIZE_ACTIVITYARRAY() {}
-void INITIALIZE_BC() {}
 void INITIALIZE_WABC() {}
-void INITIALIZE_EXTRAPOLATIONS_CWR() {}
 void INITIALIZE_TRANSPORT() { g_exp.sedclock = 0.0f; }
 void INITIALIZE_STRUCTURES_CWR() {}
 void UPDATE_WSE_BC() {}
-void UPDATE_Q_BC() {}
-void UPDATE_UV_FROM_QXQY() {}
-void UPDATE_Q_AND_U_EXTRAPOLATIONS() {}
 void DERIVATIVEEXP() {}
 void DISWALLEXP() {}
-void UPDATE_MOMENTUM() {}
-void UPDATE_WETDRY() {}
-void UPDATE_WSE() {}
 void UPDATE_WABC() {}
 void UPDATE_SEDTRANS() {}
 void SED_EXP() {}

@@ -46,6 +46,9 @@ void INITIALIZE_FLOW_ARRAYS() {
   for (Array1<float>* a : {&e.qxold, &e.qx, &e.qyold, &e.qy, &e.etanew, &e.uface, &e.vface,
                            &e.momdivx, &e.momdivy})
     zeroed(*a, nD);
+  e.filmvol.clear();
+  e.filmvol.resize(nD, 0.0);
+  zeroed(e.etascratch, nD);
   zeroed(e.ucsed, nD, 0.005f);
   zeroed(e.vcsed, nD, 0.005f);
   zeroed(e.rhorel, nD, 1.0f);

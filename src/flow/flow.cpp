@@ -420,9 +420,6 @@ void FLOW_ALLOC() {
       for (auto* a : {&f.u2, &f.v2, &f.p2}) a->resize(n, 0.0f);
       f.h2 = f.h;
     }
-  } else if (f.nfsch == 1) {
-    f.detax.resize(n, 0.0f);
-    f.detay.resize(n, 0.0f);
   }
   f.vis.resize(n, 0.0f);
   f.viskflow.resize(nf, n, 0.0f);
@@ -626,7 +623,7 @@ void FLOW_CLEANUP() {
         &f.sp, &f.hvolbal0, &f.vis, &f.diswall, &f.us, &f.vs, &f.fcor, &f.spu, &f.spv,
         &f.sustat, &f.svstat, &f.spuvstat, &f.suppstat, &f.sppstat, &f.pp, &f.dppx, &f.dppy,
         &f.anbratio, &f.dcoef, &f.ddcoefx, &f.ddcoefy, &f.uhat, &f.duhatx, &f.duhaty, &f.vhat,
-        &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.detax, &f.detay, &f.hheld})
+        &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.hheld})
     a->clear();
 }
 

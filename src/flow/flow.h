@@ -121,7 +121,6 @@ struct FLOW_DEF {
   Array1<float> uhat, duhatx, duhaty, vhat, dvhatx, dvhaty;
   Array1<float> rsp, rsu, rsv;
   // Explicit scheme only
-  Array1<float> detax, detay;
   Array1<float> etagradx, etagrady;  // water-level gradient of the explicit solver
 
   // Outer iteration of the current implicit step, 1 at the first

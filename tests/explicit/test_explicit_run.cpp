@@ -97,7 +97,8 @@ TEST(ExplicitProgram, CartesianRunStepsTheClockToTheEndWithProgressLinesAndOutpu
   EXPECT_EQ(lines_with(r.out, " time steps"), lines_with(diag, " time steps")) << diag;
   EXPECT_EQ(r.out.find("299 of"), std::string::npos);
 
-  // The water levels at every output time: the datum, and a film of 0.9 x 0.05 m on the raised bed.
+  // The water levels at every output time: the datum, and a film of 0.9 x 0.05 m on the raised bed,
+  // which the first step finds dry (no value in the output from then on).
   const fs::path wse = level_file(exp.path());
   const std::vector<float> times = h5_floats(wse, "/Simulation/Water_Elevation/Times");
   ASSERT_EQ(times.size(), 5u);
@@ -107,7 +108,8 @@ TEST(ExplicitProgram, CartesianRunStepsTheClockToTheEndWithProgressLinesAndOutpu
   ASSERT_GE(n, 6u);
   for (size_t k = 0; k < times.size(); ++k) {
     SCOPED_TRACE("output " + std::to_string(k));
-    for (size_t c = 0; c < 6; ++c) EXPECT_FLOAT_EQ(eta[k * n + c], c == 4 ? 1.045f : 0.0f) << c;
+    for (size_t c = 0; c < 6; ++c)
+      EXPECT_FLOAT_EQ(eta[k * n + c], c != 4 ? 0.0f : k == 0 ? 1.045f : -999.0f) << c;
   }
 
   EXPECT_EQ(times, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));

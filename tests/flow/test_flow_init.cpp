@@ -56,7 +56,7 @@ TEST_F(FlowInit, FallBacksAndDerivedValues) {
        [&] {
          EXPECT_EQ(t.ntsch, 1);
          EXPECT_EQ(t.nprt, 4000);
-         EXPECT_EQ(f.detax.size(), 5);
+         EXPECT_EQ(f.vis.size(), 5);
          EXPECT_EQ(f.acoef.size(), 0);
          EXPECT_EQ(f.pp.size(), 0);
        }},
