@@ -205,7 +205,7 @@ void SAL_IMP() {
   scalar::step_coefficients(t, g_sal.schmidtsal);
   BOUND_SAL();
   if (g_diag.debugmode) CHECK_VARIABLES(5);
-  scalar::step_iterations(t, "Salinity: iter  residual", g_sal.salsave);
+  scalar::step_iterations(t, "Salinity: iter  residual", g_sal.salsave, g_sal.salchange);
   SAL_STEP_STAT();
 }
 

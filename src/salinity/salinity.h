@@ -44,6 +44,7 @@ struct SAL_DEF {
   Array1<float> susal;            // fixed source of the step's equation
   Array1<float> rssal;            // per-cell normalised residual of the last salinity solve
   Array1<float> salsave;          // the field at the start of the step (dry cells restored from it)
+  Array1<float> salchange;        // change of the field solved for in an outer iteration (work space)
 
   // Scattered initial points: x, y (grid frame), value, cell id (-1 before located)
   int nsalpts = 0;

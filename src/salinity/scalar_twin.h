@@ -24,6 +24,7 @@
 #include "modeldata/voqa_calls.h"
 #include "salinity/scalar_lib.h"
 #include "solvers/solvers.h"
+#include "utilities/array_views.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/text.h"
@@ -544,15 +545,16 @@ void step_coefficients(const T& t, float schmidt) {
 // dry-cell restore from `save` (sized once, reused) and the residual log. `header` is written
 // first.
 template <class T>
-void step_iterations(const T& t, const std::string& header, Array1<float>& save) {
+void step_iterations(const T& t, const std::string& header, Array1<float>& save, Array1<float>& change) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   Array1<float>& phi = t.field();
   Array1<float>& src = t.source();
-  const int nd = g.ncellsD;
+  const int n = g.ncells, nd = g.ncellsD;
   DIAG_PRINT_MESSAGE(header);
   f.ressolv(t.ieq) = 100.0f;
   if (save.size() != nd) save.resize(nd, 0.0f);
+  if (change.size() != nd) change.resize(nd, 0.0f);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nd; ++i) save(i) = phi(i);
   const int maxit = t.d.*t.maxit;
@@ -563,11 +565,52 @@ void step_iterations(const T& t, const std::string& header, Array1<float>& save)
   float rmin = 0.0f;
   int since = 0;
   int last = 0;
+  float scale = 1.0f;
   for (int it = 1; it <= maxit; ++it) {
     last = it;
     f.su = src;
     scalar_defcor(phi, t.d.*t.dphix, t.d.*t.dphiy, f.su);
-    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
+    // The equation is solved for the change of the field: its right-hand side is the residual
+    // of the present field, formed from differences, which is exactly 0 wherever the field is
+    // uniform and its sources balance, so such cells keep their values to the bit.
+    {
+      const Raw2<const float> A = raw2(std::as_const(f.acoef));
+      const Raw2<const int> C = raw2(std::as_const(g.cell2cell));
+      const int* __restrict ncf = raw1(g.ncface);
+      const float* __restrict x = raw1(std::as_const(phi));
+      const float* __restrict spp = raw1(std::as_const(f.sp));
+      float* __restrict sup = raw1(f.su);
+      float* __restrict dx = raw1(change);
+      float big = 0.0f;
+#pragma omp parallel for schedule(static) reduction(max : big)
+      for (int i = 1; i <= n; ++i) {
+        const float* __restrict a = A.col(i);
+        const int* __restrict c = C.col(i);
+        const float xi = x[i];
+        float s = 0.0f;
+        for (int k = 0; k < ncf[i]; ++k) s += a[k] * (x[c[k]] - xi);
+        const float ri = (sup[i] + spp[i] * xi) + s;
+        sup[i] = ri;
+        big = std::max(big, std::fabs(ri));
+        dx[i] = 0.0f;
+      }
+      // The right-hand side is scaled by a power of two to a largest value near 1, so the
+      // Krylov solvers' absolute guards (1e-15 on squared norms) stay far below it however small
+      // the change; the scaling is exact and undone on the change and the residual.
+      scale = 1.0f;
+      if (big > 0.0f && std::isfinite(big)) {
+        int e = 0;
+        std::frexp(big, &e);
+        scale = std::ldexp(1.0f, e);
+        const float inv = 1.0f / scale;
+#pragma omp parallel for schedule(static)
+        for (int i = 1; i <= n; ++i) sup[i] *= inv;
+      }
+    }
+    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, change, t.ieq);
+    f.ressolv(t.ieq) *= scale;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) phi(i) += scale * change(i);
     const float r = f.ressolv(t.ieq);
     if (it == 1 || it % 10 == 0) std::cout << step_iteration_line(it, r) << '\n';
     if (it == 1 || r < 0.9f * rmin) {

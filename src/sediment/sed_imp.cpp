@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "boundaries/boundaries.h"
@@ -100,6 +101,24 @@ bool settled(float r, float old, float tol, bool rising) {
   if (r <= tol) return true;
   const float d = std::fabs(r - old);
   return d <= 1.0e-8f || d / std::max(old, tol) <= 0.01f || (rising && r >= old);
+}
+
+// Float steps within which a mixture's residual counts as reached (see the stop rule in SED_IMP).
+constexpr float kRoundoff = 4.0f;
+constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
+
+// Per class, the level below which its concentration residual is round-off: kRoundoff float
+// steps of its largest concentration at the start of the step, or the tolerance if larger.
+void roundoff_levels() {
+  SED_DEF& s = g_sed;
+  const int n = g_geo.ncells, ns = s.nsed;
+  if (s.ctkround.size() != ns) s.ctkround.resize(ns, 0.0f);
+  for (int ks = 1; ks <= ns; ++ks) {
+    float big = 0.0f;
+#pragma omp parallel for schedule(static) reduction(max : big)
+    for (int i = 1; i <= n; ++i) big = std::max(big, s.Ctk(i, ks));
+    s.ctkround(ks) = std::max(s.tolconc, kRoundoff * kFloatEps * big);
+  }
 }
 
 // The double bed at the start of the step. A cell whose float bed no longer matches its double
@@ -336,6 +355,8 @@ void SED_IMP() {
   else if (s.btkprofile == 2) BTKLOGROUSE();
   if (ns > 1) MIXING_LAYER();
 
+  if (ns > 1) roundoff_levels();
+
   console(sed_iter_header());
   s.rsctold = 0.0f;
   s.rspbkold = 0.0f;
@@ -351,6 +372,7 @@ void SED_IMP() {
     if (!s.bedslope) s.Sb.fill(0.0f);
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) s.rsct(i) = 0.0f;
+    bool at_roundoff = true;  // every class's residual within the float resolution of its values
     for (int ks = 1; ks <= ns; ++ks) {
       COEFFSOURCESINK_C(fn, ks);
       to_column(s.Ctk, ks, s.wphi);
@@ -363,6 +385,7 @@ void SED_IMP() {
       SOLVE(f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
       if (g_solv.convstat == 0) WRITE_DEBUG();
       s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
+      if (!single) at_roundoff = at_roundoff && f.ressolv(4) <= s.ctkround(ks);
       const float cmax = s.cmax;
 #pragma omp parallel for schedule(static)
       for (int i = 1; i <= n; ++i) {
@@ -384,13 +407,16 @@ void SED_IMP() {
 
     if (s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f) {
       // A residual is done below its tolerance or once it stagnates: it changes by no more than
-      // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy;
-      // in single precision the bed-composition residual stalls far above its tolerance.
-      const bool conc = settled(s.rsctmax, s.rsctold, s.tolconc, false);
+      // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy.
+      // A mixture's residuals are also done within a few float steps of the values they measure
+      // (the classes' concentrations, the fractions): the composition, relaxed by half in each
+      // iteration, converges only as 2^-k, and single-precision fields resolve no further.
       if (single) {
-        if (conc) break;
+        if (settled(s.rsctmax, s.rsctold, s.tolconc, false)) break;
       } else {
-        if (conc && settled(s.rspbk, s.rspbkold, s.tolcomp, s.itersed > s.maxitersed / 2)) break;
+        const bool conc = at_roundoff || settled(s.rsctmax, s.rsctold, s.tolconc, false);
+        const float tolcomp = std::max(s.tolcomp, kRoundoff * kFloatEps);
+        if (conc && settled(s.rspbk, s.rspbkold, tolcomp, s.itersed > s.maxitersed / 2)) break;
         s.rspbkold = s.rspbk;
       }
       s.rsctold = s.rsctmax;

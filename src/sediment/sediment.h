@@ -269,6 +269,7 @@ struct SED_DEF {
   float rsctmax = 0.0f;         // largest normalised solver residual of the classes this iteration
   float rspbk = 0.0f;           // bed-composition residual of this iteration
   float rsctold = 0.0f, rspbkold = 0.0f;  // residuals at the last convergence test
+  Array1<float> ctkround;       // per class: concentration residual counted as round-off in a step
   // One class at a time through the Array1 operators: concentration and its gradients.
   Array1<float> wphi, wdphix, wdphiy;
   Array1<float> wsort;          // per-thread work vectors of the mixture bed change

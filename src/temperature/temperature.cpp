@@ -219,7 +219,7 @@ void HEAT_IMP() {
   HEATFLUXSRC();
   BOUND_HEAT();
   if (g_diag.debugmode) CHECK_VARIABLES(6);
-  scalar::step_iterations(t, "Temperature: iteration     residual", g_heat.heatsave);
+  scalar::step_iterations(t, "Temperature: iteration     residual", g_heat.heatsave, g_heat.heatchange);
   HEAT_STEP_STAT();
 }
 

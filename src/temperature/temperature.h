@@ -44,6 +44,7 @@ struct HEAT_DEF {
   Array1<float> suheat;
   Array1<float> heatres;  // per-cell normalised residual of the last temperature solve
   Array1<float> heatsave;  // the field at the start of the step (dry cells restored from it)
+  Array1<float> heatchange;  // change of the field solved for in an outer iteration (work space)
 
   // Surface heat-exchange series of the parameter file (times in hours of model time, air and
   // dew-point temperature deg C, cloud cover as a fraction, solar radiation W/m2), their common

@@ -148,6 +148,41 @@ TEST_F(ScalarRun, SloshingBasinKeepsItsSaltAndItsRange) {
   }
 }
 
+// The sloshing basin on 50 x 5 cells of 200 m over 600 steps of 60 s: every value stays within
+// the start's 30 and 35 ppt to 1e-6 of that range (a float step at 35 ppt is 7.6e-7 of it), as
+// the converged implicit step of a bounded scheme keeps them; cells of uniform salinity keep
+// their value to the bit however long the run.
+TEST_F(ScalarRun, SloshingBasinKeepsItsRangeOverSixHundredSteps) {
+  dir.write("basin_grid.cart", tqrtest::cart_grid_text(std::vector<float>(50, 200.0f),
+                                                       std::vector<float>(5, 200.0f),
+                                                       std::vector<float>(250, 10.0f)));
+  std::vector<float> values;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 50; ++i) values.push_back(i < 25 ? 35.0f : 30.0f);
+  write_dataset("sal0.txt", values);
+  start_run("basin.tqcards",
+            "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+            "SIMULATION_DURATION 20 hrs\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\n",
+            tilted);
+  const double salt0 = salt();
+  double worst = 0.0;
+  float lo = 1e30f, hi = -1e30f;
+  run_steps(600, [&] {
+    worst = std::max(worst, std::fabs(salt() / salt0 - 1.0));
+    const auto [a, b] = range(g_sal.sal);
+    lo = std::min(lo, a), hi = std::max(hi, b);
+  });
+  EXPECT_GE(lo, 30.0f - 5.0e-6f);
+  EXPECT_LE(hi, 35.0f + 5.0e-6f);
+  EXPECT_LT(worst, 2.0e-6);
+  // The front spread over several columns, while the ends kept their water unmixed.
+  int mixed = 0;
+  for (int i = 1; i <= g_geo.ncells; ++i) mixed += g_sal.sal(i) > 30.05f && g_sal.sal(i) < 34.95f;
+  EXPECT_GE(mixed, 10);
+  EXPECT_EQ(g_sal.sal(g_geo.full2cell(1)), 35.0f);
+  EXPECT_EQ(g_sal.sal(g_geo.full2cell(50)), 30.0f);
+}
+
 // ------------------------------------------------------------------ river front in a channel
 
 // 50 columns of 100 m by 3 rows, 4 m deep, Manning 0.01: 600 m^3/s of fresh water enter through

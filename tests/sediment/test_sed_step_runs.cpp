@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -295,4 +296,44 @@ TEST(SedStepRuns, WuCapacityInUniformFlow) {
     const float x = (i - 0.5f) * c.dx;
     EXPECT_NEAR(ct[cell] / cs[cell], 1.0f - std::exp(-x / 20.0f), 0.03f) << "x " << x;
   }
+}
+
+// Three classes in five layers scouring from the inflow (morphological factor 3): the mixture's
+// outer iterations end once the class concentrations and the bed composition have settled to
+// within a few float steps of their values, well before the iteration limit, as a single size
+// ends once its concentration settles; the composition residual of the last iteration shows it.
+TEST(SedStepRuns, MixtureStepsEndWhenConcentrationAndCompositionSettle) {
+  tqrtest::TempDir dir;
+  Channel c;
+  c.nx = 40;
+  c.dx = 10.0f;
+  c.grain =
+      "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.12 mm\nSEDIMENT_SIZE_CLASS_END\n"
+      "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.25 mm\nSEDIMENT_SIZE_CLASS_END\n"
+      "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.5 mm\nSEDIMENT_SIZE_CLASS_END\n"
+      "NUMBER_BED_LAYERS 5\nBED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 3 0.3 0.4 0.3\nBED_LAYER_END\n";
+  const auto r = c.run(dir, "0.5", "TRANSPORT_FORMULA VAN_RIJN\nMORPH_ACCEL_FACTOR 3\nADAPTATION_LENGTH_TOTAL 10 m\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  // The diagnostic file holds the last iteration of every step after the step's header.
+  const std::vector<std::string> lines = tqrtest::split_lines(tqrtest::read_file(dir.path() / "TQR_DIAG.txt"));
+  int steps = 0, bed_steps = 0, most = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (lines[k] != " Sediment: iter     Conc. residual   Bed Comp. residual") continue;
+    ++steps;
+    std::istringstream in(lines[k + 1]);
+    int it = 0;
+    float conc = 0.0f, comp = 0.0f;
+    ASSERT_TRUE(in >> it >> conc >> comp) << lines[k + 1];
+    if (it == 1) continue;  // before the bed moves
+    ++bed_steps;
+    most = std::max(most, it);
+    EXPECT_LE(it, 17) << "step " << steps;
+    EXPECT_LE(comp, 4.8e-7f) << "step " << steps;
+    EXPECT_LE(conc, 1.0e-7f) << "step " << steps;
+  }
+  EXPECT_EQ(steps, 180);
+  EXPECT_GT(bed_steps, 150);
+  // The limit of 120 cells and three classes is 18 (a loop that runs out reports 19); the test of
+  // convergence starts at half of it.
+  EXPECT_GE(most, 9);
 }
