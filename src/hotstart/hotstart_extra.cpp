@@ -60,6 +60,11 @@ std::vector<StepField> step_fields() {
   return out;
 }
 std::map<std::string, Array1<float>> g_step_read;
+// Three time levels in use (implicit scheme): the step reads the level before last too.
+bool three_levels() {
+  const FLOW_DEF& f = g_flow;
+  return f.nfsch == 0 && f.implwt > 1.0e-4f && f.p2.size() >= g_geo.ncells && f.u2.size() >= g_geo.ncells;
+}
 // The state of a continued run as written (the last step's end), which the start-up's own wet
 // state changes: the velocities (zeroed in shallow cells, given start values where cells wet),
 // the wet flags, the face fluxes (closed on faces with a dry side) and the water the dry cells
@@ -400,6 +405,22 @@ std::vector<HotExtraField> hot_extra_fields() {
                     },
                     [name](const Array1<float>& w) { g_step_read[name] = w; }});
   }
+  // Three time levels: the level before, from which the next step's level before last is taken.
+  if (three_levels()) {
+    auto prev = [&list](const std::string& name, const std::string& label, const char* units,
+                        std::function<float(long)> value) {
+      list.push_back({name, label, units,
+                      [value](Array1<float>& w) {
+                        for (long i = 1; i <= w.size(); ++i) w(i) = i <= g_geo.ncells ? value(i) : 0.0f;
+                      },
+                      [name](const Array1<float>& w) { g_step_read[name] = w; }});
+    };
+    prev("Previous_Water_Pressure", "prev-p", "m^2/s^2", [](long i) { return g_flow.p1(i); });
+    prev("Previous_Depth", "prev-h", "m", [](long i) { return g_flow.h1(i); });
+    prev("Previous_Velocity_X", "prev-u", "m/s", [](long i) { return g_flow.u1(i); });
+    prev("Previous_Velocity_Y", "prev-v", "m/s", [](long i) { return g_flow.v1(i); });
+    prev("Previous_Wet", "prev-wet", "none", [](long i) { return static_cast<float>(g_flow.iwet1(i)); });
+  }
   if (g_out.wsemaxout && f.etamax.size() > 0)
     list.push_back({"Maximum_Water_Elevation", "maxeta", "m",
                     [&f](Array1<float>& w) {
@@ -630,6 +651,22 @@ void HOT_RESTORE_STEP_STATE() {
     }
     if (w.flux.extent(1) == f.flux.extent(1) && w.flux.extent(2) == f.flux.extent(2)) f.flux = f.flux1 = w.flux;
     for (long i = 1; i <= n && i <= w.hheld.size() && i <= f.hheld.size(); ++i) f.hheld(i) = w.hheld(i);
+    // The level before last as the uninterrupted run's time-level shift leaves it.
+    const char* const prev[5] = {"Previous_Water_Pressure", "Previous_Depth", "Previous_Velocity_X",
+                                 "Previous_Velocity_Y", "Previous_Wet"};
+    bool all = three_levels();
+    for (const char* name : prev) all = all && g_step_read.count(name) && g_step_read[name].size() >= n;
+    if (all) {
+      const Array1<float>&p1 = g_step_read[prev[0]], &h1 = g_step_read[prev[1]], &u1 = g_step_read[prev[2]],
+                        &v1 = g_step_read[prev[3]], &wet1 = g_step_read[prev[4]];
+      for (long i = 1; i <= n; ++i) {
+        const int w1 = static_cast<int>(std::lround(wet1(i)));
+        f.p2(i) = HELD_PRESSURE(p1(i), g_geo.zb(i), w1, i);
+        f.h2(i) = HELD_DEPTH(h1(i), w1);
+        f.u2(i) = u1(i);
+        f.v2(i) = v1(i);
+      }
+    }
   }
   g_vis_read.clear();
   g_visk_read = Array2<float>();

@@ -180,14 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
 // east, still water at 0 m, 30 s steps) the flats at the water's edge wet and dry on alternate
 // steps through the restart, and the river enters dry cells. The restart continues the ramp from
 // its own start values and the step from the state the last step left (wet flags, kept water,
-// gradients, friction, preconditioner), so every output equals the continuous run's, on one
-// thread and on four.
+// gradients, friction, preconditioner, with three time levels the level before), so every output
+// equals the continuous run's, on one thread and on four.
 struct RampCase {
   const char* name;
   float bed_west, slope;  // bed (positive down) of column i: bed_west - slope * i
   const char* step;
   const char* restart;  // hours
   int threads;
+  const char* extra = "";  // further cards
 };
 
 void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
@@ -218,7 +219,7 @@ TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
       "ELEV_OBS_CELLS_BEGIN\n  18 edge\n  19 flat\nELEV_OBS_CELLS_END\n"
       "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.8 0\n"
       "  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  FLUX_BEGIN\n"
-      "    FLUX_VALUE 2 m^3/s/boundary\n  FLUX_END\nBOUNDARY_END\n";
+      "    FLUX_VALUE 2 m^3/s/boundary\n  FLUX_END\nBOUNDARY_END\n" + c.extra;
   for (const char* sub : {"a", "b"}) {
     dir.write(std::string(sub) + "/basin_grid.cart",
               tqrtest::cart_grid_text(std::vector<float>(20, 100.0f), std::vector<float>(4, 100.0f), depths));
@@ -254,7 +255,11 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                          testing::Values(RampCase{"Basin1Thread", 5.0f, 0.15f, "60", "0.5", 1},
                                          RampCase{"Basin4Threads", 5.0f, 0.15f, "60", "0.5", 4},
                                          RampCase{"FlippingFlats1Thread", 2.0f, 0.15f, "30", "0.75", 1},
-                                         RampCase{"FlippingFlats4Threads", 2.0f, 0.15f, "30", "0.75", 4}),
+                                         RampCase{"FlippingFlats4Threads", 2.0f, 0.15f, "30", "0.75", 4},
+                                         RampCase{"FlippingFlatsThreeLevel1Thread", 2.0f, 0.15f, "30", "0.75", 1,
+                                                  "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                                         RampCase{"FlippingFlatsThreeLevel4Threads", 2.0f, 0.15f, "30", "0.75", 4,
+                                                  "TEMPORAL_SCHEME THREE-LEVEL\n"}),
                          [](const testing::TestParamInfo<RampCase>& i) { return std::string(i.param.name); });
 
 // A run driven through an open string gives the same bits on one and on four threads.
