@@ -127,9 +127,6 @@ struct FLOW_DEF {
   int iter = 0;
   // Set once the run has warned that every cell is dry
   bool alldrywarned = false;
-  // Set when the start-up of a continued run has given the cells that wet in its first step their
-  // start velocities (that step does not give them again)
-  bool startwetdone = false;
 
   float resp() const { return ressolv(1); }
 };

@@ -86,10 +86,6 @@ void newly_wet_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int ncells = g.ncells;
-  if (f.startwetdone) {
-    f.startwetdone = false;
-    return;
-  }
   int nnew = 0;
 #pragma omp parallel for schedule(static) reduction(+ : nnew)
   for (int i = 1; i <= ncells; ++i) nnew += f.iwet(i) == 1 && f.iwet1(i) == 0 ? 1 : 0;

@@ -75,8 +75,8 @@ void HOT_READ_SUP(const std::string& file);
 // Sets the clock to the restart time and rebuilds the derived state from the restored fields.
 void HOT_INIT();
 // After the start-up's first wet state: a continued run takes the wet flags written with its
-// initial condition as the previous level's, as the uninterrupted run's next step does, and the
-// cells that wet in it keep the start velocities the start-up gave them.
+// initial condition as the previous level's, as the uninterrupted run's next step does (that step
+// gives the cells that wet in it their start velocities).
 void HOT_PREVIOUS_WET();
 // End of a sediment hot start's start-up, after the friction of the restored flow: hiding,
 // capacity and the correction factor once (the previous levels of the factor take it), and the
@@ -89,9 +89,12 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path);
 // One complete ASCII hot-start set base + "_" + label + ".dat", listed in base + ".sup".
 void WRITE_HOTSTART_SUP(const std::string& base);
 
-// Puts back the eddy viscosities that the initial condition supplied (the start-up recomputes them
-// from the restored velocities first; the continued run needs the values the step ended with).
-void HOT_RESTORE_VISCOSITY();
+// Puts back the end-of-step state that the initial condition supplied and the start-up has
+// recomputed (from the restored fields, with the wet flags of the coming step): the eddy
+// viscosities, the velocity and pressure gradients, the bed friction and, for a continued run
+// (its wet flags read), the velocities, wet flags (with the gradient operator of the wet cells),
+// face fluxes and kept water as written. The continued run needs the values the step ended with.
+void HOT_RESTORE_STEP_STATE();
 // Puts back the structure discharges that the initial condition supplied (the start-up's face
 // fluxes recompute them first; the culverts' relaxed discharge carries over from step to step).
 void HOT_RESTORE_STRUCTURES();

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "boundaries/boundaries.h"
+#include "derivatives/derivatives.h"
 #include "dredge/dredge.h"
 #include "flow/flow.h"
+#include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
@@ -31,6 +33,53 @@ namespace {
 // Viscosities read from the initial condition, put back once the start-up has recomputed its own.
 Array1<float> g_vis_read;
 Array2<float> g_visk_read;
+
+// The rest of the state the first iteration of a step reads from the end of the step before: the
+// velocity and pressure gradients (deferred corrections, pressure terms) and the bed friction
+// (drag coefficient and bed-stress velocity; the linear law takes its coefficient from the
+// velocity of the evaluation before). The start-up derives them from the restored fields with the
+// wet flags of the coming step, so a continued run puts back the values read (implicit scheme).
+struct StepField {
+  const char* name;
+  const char* label;
+  const char* units;
+  Array1<float>* a;
+};
+std::vector<StepField> step_fields() {
+  FLOW_DEF& f = g_flow;
+  FRIC_DEF& r = g_fric;
+  if (f.nfsch != 0) return {};
+  std::vector<StepField> all = {{"Velocity_Gradient_UX", "grad-ux", "1/s", &f.dux},
+                                {"Velocity_Gradient_UY", "grad-uy", "1/s", &f.duy},
+                                {"Velocity_Gradient_VX", "grad-vx", "1/s", &f.dvx},
+                                {"Velocity_Gradient_VY", "grad-vy", "1/s", &f.dvy},
+                                {"Pressure_Gradient_X", "grad-px", "m/s^2", &f.dpx},
+                                {"Pressure_Gradient_Y", "grad-py", "m/s^2", &f.dpy},
+                                {"Bed_Drag_Coefficient", "fric-drag", "none", &r.cfrict},
+                                {"Bed_Stress_Velocity", "fric-vel", "m/s", &r.uelwc}};
+  std::vector<StepField> out;
+  for (const StepField& s : all)
+    if (s.a->size() >= g_geo.ncells) out.push_back(s);
+  return out;
+}
+std::map<std::string, Array1<float>> g_step_read;
+// Three time levels in use (implicit scheme): the step reads the level before last too.
+bool three_levels() {
+  const FLOW_DEF& f = g_flow;
+  return f.nfsch == 0 && f.implwt > 1.0e-4f && f.p2.size() >= g_geo.ncells && f.u2.size() >= g_geo.ncells;
+}
+// The state of a continued run as written (the last step's end), which the start-up's own wet
+// state changes: the velocities (zeroed in shallow cells, given start values where cells wet),
+// the wet flags, the face fluxes (closed on faces with a dry side) and the water the dry cells
+// keep (taken again for cells the start-up dries). The first step takes them up from the values
+// written, as the uninterrupted run's next step does.
+struct WrittenState {
+  Array1<float> u, v, hheld;
+  Array1<int> wet;
+  Array2<float> flux;
+  std::vector<std::pair<int, int>> dummy_wet;  // open dummy cell, its wet flag
+};
+WrittenState g_written;
 
 const char* const kStatGroupNames[nstatgroups] = {"Flow", "Sediment", "Salinity", "Wave"};
 
@@ -364,6 +413,31 @@ std::vector<HotExtraField> hot_extra_fields() {
                         for (long i = 1; i <= w.size() && i <= g_visk_read.extent(2); ++i) g_visk_read(k, i) = w(i);
                       }});
   }
+  for (const StepField& e : step_fields()) {
+    Array1<float>* a = e.a;
+    const std::string name = e.name;
+    list.push_back({name, e.label, e.units,
+                    [a](Array1<float>& w) {
+                      for (long i = 1; i <= w.size(); ++i) w(i) = i <= a->size() ? (*a)(i) : 0.0f;
+                    },
+                    [name](const Array1<float>& w) { g_step_read[name] = w; }});
+  }
+  // Three time levels: the level before, from which the next step's level before last is taken.
+  if (three_levels()) {
+    auto prev = [&list](const std::string& name, const std::string& label, const char* units,
+                        std::function<float(long)> value) {
+      list.push_back({name, label, units,
+                      [value](Array1<float>& w) {
+                        for (long i = 1; i <= w.size(); ++i) w(i) = i <= g_geo.ncells ? value(i) : 0.0f;
+                      },
+                      [name](const Array1<float>& w) { g_step_read[name] = w; }});
+    };
+    prev("Previous_Water_Pressure", "prev-p", "m^2/s^2", [](long i) { return g_flow.p1(i); });
+    prev("Previous_Depth", "prev-h", "m", [](long i) { return g_flow.h1(i); });
+    prev("Previous_Velocity_X", "prev-u", "m/s", [](long i) { return g_flow.u1(i); });
+    prev("Previous_Velocity_Y", "prev-v", "m/s", [](long i) { return g_flow.v1(i); });
+    prev("Previous_Wet", "prev-wet", "none", [](long i) { return static_cast<float>(g_flow.iwet1(i)); });
+  }
   if (g_out.wsemaxout && f.etamax.size() > 0)
     list.push_back({"Maximum_Water_Elevation", "maxeta", "m",
                     [&f](Array1<float>& w) {
@@ -567,16 +641,76 @@ bool hot_held_depth_restored() {
   return ok;
 }
 
-void HOT_RESTORE_VISCOSITY() {
-  if (g_hot.coldstart || !g_hot.icvisk) return;
+void hot_keep_written_state() {
+  const FLOW_DEF& f = g_flow;
+  WrittenState& w = g_written;
+  w.u = f.u;
+  w.v = f.v;
+  w.wet = f.iwet;
+  if (g_hot.icflux) w.flux = f.flux;
+  if (g_held_ok) w.hheld = f.hheld;
+}
+
+void hot_keep_written_dummies() {
+  WrittenState& w = g_written;
+  w.dummy_wet.clear();
+  if (w.wet.size() == 0) return;
+  for (int gh : open_dummies()) w.dummy_wet.emplace_back(gh, g_flow.iwet(gh));
+}
+
+void HOT_RESTORE_STEP_STATE() {
   FLOW_DEF& f = g_flow;
   const long n = g_geo.ncells;
-  for (long i = 1; i <= n && i <= g_vis_read.size() && i <= f.vis.size(); ++i) f.vis(i) = g_vis_read(i);
-  if (g_visk_read.extent(1) == f.visk.extent(1))
-    for (long i = 1; i <= n && i <= g_visk_read.extent(2); ++i)
-      for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
+  const bool hot = !g_hot.coldstart;
+  if (hot && g_hot.icvisk) {
+    for (long i = 1; i <= n && i <= g_vis_read.size() && i <= f.vis.size(); ++i) f.vis(i) = g_vis_read(i);
+    if (g_visk_read.extent(1) == f.visk.extent(1))
+      for (long i = 1; i <= n && i <= g_visk_read.extent(2); ++i)
+        for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
+  }
+  if (hot) {
+    for (const StepField& e : step_fields()) {
+      const auto it = g_step_read.find(e.name);
+      if (it == g_step_read.end()) continue;
+      for (long i = 1; i <= n && i <= it->second.size(); ++i) (*e.a)(i) = it->second(i);
+    }
+    WrittenState& w = g_written;
+    const long nD = g_geo.ncellsD;
+    for (long i = 1; i <= n && i <= w.u.size() && i <= w.v.size(); ++i) {
+      f.u(i) = f.u1(i) = w.u(i);
+      f.v(i) = f.v1(i) = w.v(i);
+    }
+    if (w.wet.size() >= n) {
+      // Cells and open dummies as written, closed dummies dry.
+      for (long i = 1; i <= n; ++i) f.iwet(i) = w.wet(i);
+      for (const auto& [gh, wet] : w.dummy_wet) f.iwet(gh) = wet;
+      for (long i = 1; i <= nD; ++i) f.iwet1(i) = f.iwet(i);
+      // The gradient operator of the wet cells as the last step left it.
+      DER_REBUILD_WET();
+    }
+    if (w.flux.extent(1) == f.flux.extent(1) && w.flux.extent(2) == f.flux.extent(2)) f.flux = f.flux1 = w.flux;
+    for (long i = 1; i <= n && i <= w.hheld.size() && i <= f.hheld.size(); ++i) f.hheld(i) = w.hheld(i);
+    // The level before last as the uninterrupted run's time-level shift leaves it.
+    const char* const prev[5] = {"Previous_Water_Pressure", "Previous_Depth", "Previous_Velocity_X",
+                                 "Previous_Velocity_Y", "Previous_Wet"};
+    bool all = three_levels();
+    for (const char* name : prev) all = all && g_step_read.count(name) && g_step_read[name].size() >= n;
+    if (all) {
+      const Array1<float>&p1 = g_step_read[prev[0]], &h1 = g_step_read[prev[1]], &u1 = g_step_read[prev[2]],
+                        &v1 = g_step_read[prev[3]], &wet1 = g_step_read[prev[4]];
+      for (long i = 1; i <= n; ++i) {
+        const int w1 = static_cast<int>(std::lround(wet1(i)));
+        f.p2(i) = HELD_PRESSURE(p1(i), g_geo.zb(i), w1, i);
+        f.h2(i) = HELD_DEPTH(h1(i), w1);
+        f.u2(i) = u1(i);
+        f.v2(i) = v1(i);
+      }
+    }
+  }
   g_vis_read.clear();
   g_visk_read = Array2<float>();
+  g_step_read.clear();
+  g_written = WrittenState{};
 }
 
 void HOT_RESTORE_STRUCTURES() {

@@ -75,6 +75,7 @@ void HOT_INIT() {
   // level's: a dry cell keeps them whatever level it shows.
   const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
   g_wet_written = wet_read;
+  if (h.icwet && f.nfsch == 0) hot_keep_written_state();
   for (long i = 1; i <= nD; ++i) {
     const float d = f.p(i) * f.gravinv - g.zb(i);
     if (dry_depth > d) {
@@ -106,6 +107,7 @@ void HOT_INIT() {
     for (int j = 1; j <= str.nbndcells; ++j) g.zb(g.cell2cell(str.faces(j), str.cells(j))) = g.zb(str.cells(j));
   }
   const bool dummies = hot_restore_open_dummies();
+  if (dummies) hot_keep_written_dummies();
   for (int s = 1; s <= b.nbndstr; ++s) {
     const BND_TYPE& str = b.bnd_str(s);
     for (int j = 1; j <= str.nbndcells; ++j) {
@@ -152,7 +154,6 @@ void HOT_PREVIOUS_WET() {
   FLOW_DEF& f = g_flow;
   if (g_hot.coldstart || g_wet_written.size() < g_geo.ncells) return;
   for (int i = 1; i <= g_geo.ncells; ++i) f.iwet1(i) = g_wet_written(i);
-  f.startwetdone = true;
   g_wet_written = Array1<int>();
 }
 

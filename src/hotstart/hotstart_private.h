@@ -70,6 +70,11 @@ std::vector<RampSlot> ramp_slots();
 // Puts back the ramp start values of the water-level strings when the initial condition was
 // written inside the ramp and holds them for the strings of this run; false otherwise.
 bool hot_restore_ramp_starts();
+// Keeps the state of a continued run as read (velocities, wet flags, face fluxes, kept water),
+// for HOT_RESTORE_STEP_STATE.
+void hot_keep_written_state();
+// The wet flags of the open dummy cells a continued run restored, for the same.
+void hot_keep_written_dummies();
 // True when the initial condition held the water the dry cells keep (read into FLOW_DEF::hheld).
 bool hot_held_depth_restored();
 // The dataset files an ASCII initial condition's super file lists, found as its reader finds

@@ -329,7 +329,7 @@ void start_up(bool expl) {
   if (f.flux1.extent(1) == f.flux.extent(1) && f.flux1.extent(2) == f.flux.extent(2)) f.flux1 = f.flux;
   FRIC_EVAL();
   FLOW_EDDYVIS();
-  HOT_RESTORE_VISCOSITY();
+  HOT_RESTORE_STEP_STATE();
   HOT_RESTORE_STRUCTURES();
   HOT_SED_RESTART();
 }

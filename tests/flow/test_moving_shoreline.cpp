@@ -131,13 +131,17 @@ void expect_bowl(const BowlRun& r, float cell) {
 }
 
 // Cells of 200 m (half the resolution of the reference case of 100 m cells, whose run takes
-// minutes) with 10 s steps. The reference case gives 0.24 and 0.37 m over the two periods.
+// 15 s) with 10 s steps. The reference case gives 0.20 and 0.28 m over the two periods, the
+// shoreline within 122 m and the water within 7.5e-5 of the bowl's (0.24 and 0.37 m while wetting
+// cells created the film they never held).
 TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
   const BowlRun r = run_bowl(*this, 200.0f, 10);
   expect_bowl(r, 200.0f);
   // Measured 0.32 and 0.61 m (0.33 and 0.47 m while wetting cells created the film they never
-  // held, 0.50 and 0.73 m before they started from the film). A cell that dries below its bed
-  // keeps that deficit and makes it up when it wets again, which lowers the second period.
+  // held, 0.50 and 0.73 m before they started from the film): on this coarse grid the damping of
+  // the swing is no longer offset by created water. A cell that dries below its bed keeps that
+  // deficit and makes it up when it wets again; those deficits account for 0.1 m of the second
+  // period.
   EXPECT_LT(r.worst_level_first, 0.4);
   EXPECT_LT(r.worst_level_second, 0.65);
 }

@@ -169,7 +169,7 @@ TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
   dir.write("west.bid", west_string(20, 3));
   dir.write("east.bid", "1\n3\n20 40 60\n");
   const std::string log = start(20, 3, 100.0f, river_bed, level_zero,
-        "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 6 hrs\n"
+        "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 9 hrs\n"
         "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s/boundary\n  FLUX_END\n"
         "BOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"
         "BOUNDARY_END\n");
@@ -178,7 +178,7 @@ TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
   const int river_cell = 1;
   EXPECT_EQ(g_flow.iwet(river_cell), 0);
   const double w0 = water();
-  // Discharge through the faces between columns 10 and 11.
+  // Discharge through the faces between columns 10 and 11, and into the model through the string.
   auto mid = [] {
     double q = 0.0;
     for (int j = 0; j < 3; ++j) {
@@ -188,18 +188,44 @@ TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
     }
     return q;
   };
-  // Its mean over the second three hours: the shallow sheet over the slope runs at about the
-  // drying depth, its cells wet and dry in turn and the lake seiches about the mean.
-  double qsum = 0.0, tsum = 0.0;
-  const std::string out = steps(720, [&] {
-    if (g_time.timesec8 > 3.0 * 3600.0 + 1e-6) qsum += mid() * g_time.dtime8, tsum += g_time.dtime8;
+  auto inflow = [] {
+    const Q_TYPE& r = g_bnd.q_str(1);
+    double q = 0.0;
+    for (int j = 1; j <= r.nbndcells; ++j) q -= g_flow.flux(r.faces(j), r.cells(j));
+    return q;
+  };
+  // The water west of mid-channel (wet cells their depth, dry cells the water they keep).
+  auto upstream = [] {
+    double v = 0.0;
+    for (int j = 0; j < 3; ++j)
+      for (int c = 1; c <= 10; ++c) {
+        const int i = j * 20 + c;
+        v += g_geo.areap(i) * (g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
+                                                    : static_cast<double>(g_flow.hheld(i)));
+      }
+    return v;
+  };
+  // Means from 3 h to 9 h: the shallow sheet over the slope runs at about the drying depth (its
+  // cells wet and dry in turn), and the lake still fills towards the set-up that carries the river
+  // to the east boundary (over 3 h to 6 h alone the mid-channel mean is 1.1 % low, 0.3 % from 12 h
+  // to 24 h).
+  double qmid = 0.0, qin = 0.0, tsum = 0.0, up3 = 0.0;
+  const std::string out = steps(1080, [&] {
+    const double t = g_time.timesec8, dt = g_time.dtime8;
+    if (std::fabs(t - 3.0 * 3600.0) < 0.5 * dt) up3 = upstream();
+    if (t > 3.0 * 3600.0 + 1e-6) qmid += mid() * dt, qin += inflow() * dt, tsum += dt;
   });
   EXPECT_EQ(out.find("Problem distributing flow"), std::string::npos);
   EXPECT_EQ(g_flow.iwet(river_cell), 1);
-  EXPECT_GT(tsum, 2.9 * 3600.0);
-  EXPECT_NEAR(qsum / tsum, 5.0, 0.02 * 5.0);
+  EXPECT_NEAR(tsum, 6.0 * 3600.0, 1.0);
+  // The string delivers its discharge at every step; mid-channel carries it within 1 %, the rest
+  // being the water gained west of it.
+  EXPECT_NEAR(qin / tsum, 5.0, 1.0e-4 * 5.0);
+  EXPECT_NEAR(qmid / tsum, 5.0, 0.01 * 5.0);
+  EXPECT_LT(qmid / tsum, 5.0);
+  EXPECT_NEAR(qmid + (upstream() - up3), qin, 1.0e-4 * qin);
   // The balance counts the river: the water gained is what came in less what left east.
-  EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout), 1.0e-4 * 5.0 * 6.0 * 3600.0);
+  EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout), 1.0e-4 * 5.0 * 9.0 * 3600.0);
   EXPECT_GT(water() - w0, 0.0);
 }
 

@@ -174,42 +174,93 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"SaltHeat4Threads", 4, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
-// A hot start written inside the forcing ramp: a sloping basin of 20 x 4 cells of 100 m (bed from
-// -5 m west to -2.15 m east) driven by a harmonic level on the west edge and a river of 2 m3/s on
-// the east edge, ramped over 1 h. The restart at 0.5 h continues the ramp from its own start
-// values, so every output equals the continuous run's, on one thread and on four.
-class RampRestart : public testing::TestWithParam<int> {};
+// A hot start written inside the forcing ramp: 20 x 4 cells of 100 m driven by a harmonic level
+// on the west edge and a river of 2 m3/s on the east edge, ramped over 1 h. In the basin (bed from
+// -5 m west to -2.15 m east) every cell stays wet; on the beach (bed from -2 m west to +0.85 m
+// east, still water at 0 m, 30 s steps) the flats at the water's edge wet and dry on alternate
+// steps through the restart, and the river enters dry cells. The restart continues the ramp from
+// its own start values and the step from the state the last step left (wet flags, kept water,
+// gradients, friction, preconditioner, with three time levels the level before), so every output
+// equals the continuous run's, on one thread and on four.
+struct RampCase {
+  const char* name;
+  float bed_west, slope;  // bed (positive down) of column i: bed_west - slope * i
+  const char* step;
+  const char* restart;  // hours
+  int threads;
+  const char* extra = "";  // further cards
+};
+
+void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
+
+class RampRestart : public testing::TestWithParam<RampCase> {};
+
+// Active-cell counts of the step lines of a run's console.
+std::vector<int> active_cells(const std::string& out) {
+  std::vector<int> n;
+  for (const std::string& l : tqrtest::split_lines(out)) {
+    const size_t at = l.find("Active Cells=");
+    if (at != std::string::npos) n.push_back(std::stoi(l.substr(at + 13)));
+  }
+  return n;
+}
 
 TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
+  const RampCase& c = GetParam();
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   tqrtest::TempDir dir;
   std::vector<float> depths;
   for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 20; ++i) depths.push_back(5.0f - 0.15f * static_cast<float>(i));
+    for (int i = 0; i < 20; ++i) depths.push_back(c.bed_west - c.slope * static_cast<float>(i));
   const std::string cards =
-      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " + std::to_string(GetParam()) +
-      "\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 1 hrs\nTIME_LIST_1 1 0 2 0.1 hrs\nWSE_OUT_TIMES_LIST 1\n"
-      "VEL_OUT_TIMES_LIST 1\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.8 0\n"
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " + std::to_string(c.threads) +
+      "\nHYDRO_TIMESTEP " + c.step + " sec\nRAMP_DURATION 1 hrs\nTIME_LIST_1 1 0 2 0.05 hrs\nWSE_OUT_TIMES_LIST 1\n"
+      "VEL_OUT_TIMES_LIST 1\nMAXIMUM_WATER_LEVEL_OUTPUT ON\nTIME_SERIES_INCREMENT 120\n"
+      "ELEV_OBS_CELLS_BEGIN\n  18 edge\n  19 flat\nELEV_OBS_CELLS_END\n"
+      "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.8 0\n"
       "  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  FLUX_BEGIN\n"
-      "    FLUX_VALUE 2 m^3/s/boundary\n  FLUX_END\nBOUNDARY_END\n";
+      "    FLUX_VALUE 2 m^3/s/boundary\n  FLUX_END\nBOUNDARY_END\n" + c.extra;
   for (const char* sub : {"a", "b"}) {
     dir.write(std::string(sub) + "/basin_grid.cart",
               tqrtest::cart_grid_text(std::vector<float>(20, 100.0f), std::vector<float>(4, 100.0f), depths));
     dir.write(std::string(sub) + "/west.bid", "1\n4\n1 21 41 61\n");
     dir.write(std::string(sub) + "/east.bid", "1\n4\n20 40 60 80\n");
   }
-  run_ok(dir, "a", cards + "SIMULATION_DURATION 2 hrs\n");
-  run_ok(dir, "b", cards + "SIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n");
+  const std::string t = c.restart;
+  dir.write("a/basin.tqcards", cards + "SIMULATION_DURATION 2 hrs\nEND_PARAMETERS\n");
+  const auto a = tqrtest::run_tqr2d((dir.path() / "a").string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(a.status, 0) << a.out;
+  run_ok(dir, "b", cards + "SIMULATION_DURATION " + t + " hrs\nHOT_START_TIME " + t + " hrs\n");
   run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 2 hrs\n");
-  // The tide moves through the restart and the ramp is half done there.
+  // The tide moves through the restart and the ramp is part done there.
   const FileData sol = read_all(dir.path() / "a" / "basin_sol.h5");
   ASSERT_TRUE(sol.count("Simulation/Water_Elevation"));
-  ASSERT_GE(sol.at("Simulation/Water_Elevation").times.size(), 20u);
-  expect_same_file(dir.path() / "a" / "basin_sol.h5", dir.path() / "b" / "basin_sol.h5", 2);
+  ASSERT_GE(sol.at("Simulation/Water_Elevation").times.size(), 40u);
+  // Wet cells over the ten steps each side of the restart: all of them in the basin; on the beach
+  // a count that changes at most steps.
+  const std::vector<int> wet = active_cells(a.out);
+  const size_t at = static_cast<size_t>(std::lround(std::stod(t) * 3600.0 / std::stod(c.step)));
+  ASSERT_GT(wet.size(), at + 10) << a.out;
+  int changes = 0;
+  for (size_t k = at - 10; k < at + 10; ++k) changes += wet[k] != wet[k + 1] ? 1 : 0;
+  if (c.bed_west > 3.0f) EXPECT_EQ(changes, 0);
+  else EXPECT_GE(changes, 10);
+  expect_same_file(dir.path() / "a" / "basin_sol.h5", dir.path() / "b" / "basin_sol.h5", 3);
+  const auto la = data_lines(dir.path() / "a" / "basin_eta.txt"), lb = data_lines(dir.path() / "b" / "basin_eta.txt");
+  EXPECT_GE(la.size(), 50u);
+  EXPECT_EQ(la, lb);
 }
 
-INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart, testing::Values(1, 4),
-                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "Threads"; });
+INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
+                         testing::Values(RampCase{"Basin1Thread", 5.0f, 0.15f, "60", "0.5", 1},
+                                         RampCase{"Basin4Threads", 5.0f, 0.15f, "60", "0.5", 4},
+                                         RampCase{"FlippingFlats1Thread", 2.0f, 0.15f, "30", "0.75", 1},
+                                         RampCase{"FlippingFlats4Threads", 2.0f, 0.15f, "30", "0.75", 4},
+                                         RampCase{"FlippingFlatsThreeLevel1Thread", 2.0f, 0.15f, "30", "0.75", 1,
+                                                  "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                                         RampCase{"FlippingFlatsThreeLevel4Threads", 2.0f, 0.15f, "30", "0.75", 4,
+                                                  "TEMPORAL_SCHEME THREE-LEVEL\n"}),
+                         [](const testing::TestParamInfo<RampCase>& i) { return std::string(i.param.name); });
 
 // A run driven through an open string gives the same bits on one and on four threads.
 TEST(OpenStringThreads, OneAndFourThreadsGiveTheSameRun) {
