@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the bundled examples: copies examples/basic and examples/inlet (flow runs),
-# examples/beach (a wave run) and examples/nested (a parent flow run, then a child run forced by
+# examples/beach (a wave run), examples/coupled (flow and wave model coupled) and examples/nested (a parent flow run, then a child run forced by
 # its stored solution) each into a fresh folder under ./out/, runs the given tqr2d program there
 # without pauses, one input after the other, and exits with the first failing status (0 when all
 # ran).
@@ -22,7 +22,7 @@ root=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 mkdir -p out || exit 1
 status=0
 # example name, input files in the order they run (a later one may need an earlier one's output)
-for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim" "nested parent.tqcards child.tqcards"; do
+for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim" "coupled coupled.tqcards" "nested parent.tqcards child.tqcards"; do
   set -- $run
   name=$1
   shift
