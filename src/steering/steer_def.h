@@ -102,6 +102,9 @@ void TIDEVALUE(float time, float& tide);
 // record's origin corner, dissipation converted and smoothed, roller forcing added, interpolated
 // and turned into flow-grid axes.
 void GETWAVE();
+// Point (k, l) of the wave model's local grid (origin corner imod, 0 to 3) that feeds wave-grid
+// point (i, j) of a grid of ni x nj points.
+void wave_local_point(int imod, int i, int j, int ni, int nj, int& k, int& l);
 // Smoothing passes (Jacobi: each pass reads only the previous pass's values). A wave-grid
 // stencil clamped at the edges; a flow-cell stencil over wet active neighbours of wet cells.
 void SMOOTH_WAVEGRID_SCAL(Array2<float>& varwav, int niter, int option = 0);

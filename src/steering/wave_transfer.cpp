@@ -197,6 +197,15 @@ void TIDEVALUE(float time, float& tide) {
 
 // ---- Wave to flow -----------------------------------------------------------------------------
 
+void wave_local_point(int imod, int i, int j, int ni, int nj, int& k, int& l) {
+  switch (imod) {
+    case 1: k = j; l = ni + 1 - i; break;
+    case 2: k = ni + 1 - i; l = nj + 1 - j; break;
+    case 3: k = nj + 1 - j; l = i; break;
+    default: k = i; l = j; break;
+  }
+}
+
 void GETWAVE() {
   STEER_DEF& s = g_steer;
   WAVE_DEF& wv = g_wave;
@@ -222,12 +231,7 @@ void GETWAVE() {
   for (int j = 1; j <= nj; ++j)
     for (int i = 1; i <= ni; ++i) {
       int k = i, l = j;
-      switch (imod) {
-        case 1: k = j; l = ni + 1 - i; break;
-        case 2: k = ni + 1 - i; l = nj + 1 - j; break;
-        case 3: k = nj + 1 - j; l = i; break;
-        default: break;
-      }
+      wave_local_point(imod, i, j, ni, nj, k, l);
       s.wstrxwav(i, j) = wm.wmfx(k, l);
       s.wstrywav(i, j) = wm.wmfy(k, l);
       s.whgtwav(i, j) = wm.wmhgt(k, l);
