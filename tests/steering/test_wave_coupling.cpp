@@ -577,6 +577,27 @@ TEST_F(Datasets, RecordsInSecondsOrHoursInterpolateInTime) {
   }
 }
 
+// A continued run started at 5400 s holds records 2 and 3, as the uninterrupted run does then.
+TEST_F(Datasets, ContinuedRunStartsFromTheRecordsAroundItsStartTime) {
+  grid_only();
+  write_waves("sec.h5", {0.0f, 3600.0f, 7200.0f}, "Seconds");
+  start_datasets("sec.h5", all_datasets("sec.h5"));
+  for (float t : {1800.0f, 3600.0f, 5400.0f}) at(t);
+  const WAVE_DEF uninterrupted = g_wave;
+  const int cycle = g_steer.steercycle;
+  g_steer.steercycle = 0;
+  g_time.timesec = 5400.0f;
+  WAVE_INIT();
+  EXPECT_EQ(g_steer.steercycle, cycle);
+  EXPECT_EQ(g_wave.wavetime1, uninterrupted.wavetime1);
+  EXPECT_EQ(g_wave.wavetime2, uninterrupted.wavetime2);
+  at(5400.0f);
+  for (int c = 1; c <= g_geo.ncells; ++c) {
+    EXPECT_EQ(g_wave.Whgt(c), uninterrupted.Whgt(c)) << c;
+    EXPECT_EQ(g_wave.wavestrx(c), uninterrupted.wavestrx(c)) << c;
+  }
+}
+
 TEST_F(Datasets, SingleRecordsAndMissingDatasets) {
   grid_only();
   write_waves("one.h5", {0.0f}, "Seconds");
