@@ -88,6 +88,9 @@ std::vector<std::string> open_datasets() {
                          "  Card " + std::string(kCards[k]) + ", file " + file,
                          "  Wave height, period and direction datasets are required");
       }
+      if (!path.empty())
+        DIAG_PRINT_WARNING("Wave dataset not found: " + path, "  Card " + std::string(kCards[k]) + ", file " + file,
+                           "  The run goes on with 0 for it");
       lines.push_back(summary_line("  " + std::string(kCards[k]) + ":", "not given, taken as 0"));
       continue;
     }

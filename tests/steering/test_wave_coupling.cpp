@@ -614,6 +614,11 @@ TEST_F(Datasets, SingleRecordsAndMissingDatasets) {
   EXPECT_EQ(g_wave.wavestrx(3), 0.0f);
   EXPECT_NE(out.find("WAVE_RSTRESS_DATASET:"), std::string::npos) << out;
 
+  // A dissipation dataset named but not in the file: a warning, and zero dissipation.
+  out = start_datasets("one.h5", "WAVE_DISS_DATASET \"one.h5\" \"Datasets/Nope\"\n");
+  EXPECT_TRUE(contains_in_order(out, {"WARNING: Wave dataset not found: Datasets/Nope", "WAVE_DISS_DATASET"})) << out;
+  EXPECT_EQ(g_wave.wavediss1(3), 0.0f);
+
   start_datasets("late.h5");
   EXPECT_EQ(g_wave.wavetime1, 0.0f);
   EXPECT_EQ(g_wave.wavetime2, 600.0f);
