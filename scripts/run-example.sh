@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the bundled examples: copies examples/basic and examples/inlet (flow runs),
-# examples/beach (a wave run) and examples/nested (a parent flow run, then a child run forced by
-# its stored solution) each into a fresh folder under ./out/, runs the given tqr2d program there
-# without pauses, one input after the other, and exits with the first failing status (0 when all
-# ran).
+# examples/beach (a wave run), examples/coupled (flow and wave model coupled) and examples/nested
+# (a parent flow run, then a child run forced by its stored solution) each into a fresh folder
+# under ./out/, runs the given tqr2d program there without pauses, one input after the other, and
+# exits with the first failing status (0 when all ran). Names after the program pick examples.
 #
-# Usage: scripts/run-example.sh path/to/tqr2d
+# Usage: scripts/run-example.sh path/to/tqr2d [example ...]
 set -u
 
 if [ $# -lt 1 ]; then
@@ -17,15 +17,18 @@ if [ ! -x "$1" ] || [ -d "$1" ]; then
   exit 2
 fi
 exe=$(cd "$(dirname -- "$1")" && pwd)/$(basename -- "$1")
+shift
+only=" $* "
 root=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 
 mkdir -p out || exit 1
 status=0
 # example name, input files in the order they run (a later one may need an earlier one's output)
-for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim" "nested parent.tqcards child.tqcards"; do
+for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim" "coupled coupled.tqcards" "nested parent.tqcards child.tqcards"; do
   set -- $run
   name=$1
   shift
+  if [ "$only" != "  " ] && [[ "$only" != *" $name "* ]]; then continue; fi
   dest=$(mktemp -d "$PWD/out/$name-XXXXXX") || exit 1
   cp -R -- "$root/examples/$name/." "$dest/" || exit 1
   rc=0

@@ -141,4 +141,55 @@ void BND_EVAL() {
   for (int s = 1; s <= b.nnthvstr; ++s) bnd_eval_tdb_vel(b.nthv_str(s), t, starthrs, ramp);
 }
 
+namespace {
+
+template <class R>
+int middle_cell(const R& r) {
+  return std::max(1, r.nbndcells / 2);
+}
+
+// Level at the middle cell of a copy of record r evaluated by `eval` with the ramp at 1. The
+// copies persist so that later calls reuse their storage.
+template <class R, class F>
+void level_of_copy(const R& r, R& copy, F eval, const std::function<void(float, float, bool)>& put) {
+  const int m = middle_cell(r);
+  if (r.nbndcells <= 0 || r.wsebnd.size() < m || r.wsebnd0.size() < m) return;
+  copy = r;
+  eval(copy);
+  put(copy.wsebnd(m), r.wsebnd0(m), false);
+}
+
+}  // namespace
+
+void BND_WSE_MIDDLE(float thrs, const std::function<void(float level, float start, bool ramped)>& put) {
+  const BND_DEF& b = g_bnd;
+  const float starthrs = g_time.starthrs;
+  static TH_TYPE th;
+  static H_TYPE h;
+  static MH_TYPE mh;
+  static MHV_TYPE mhv;
+  static NTH_TYPE nth;
+  static NTHV_TYPE nthv;
+  for (int s = 1; s <= b.nthstr; ++s)
+    level_of_copy(b.th_str(s), th, [&](TH_TYPE& c) { bnd_eval_tidal(c, thrs, starthrs, 1.0f); }, put);
+  for (int s = 1; s <= b.nhstr; ++s)
+    level_of_copy(b.h_str(s), h, [&](H_TYPE& c) { eval_single(c, thrs, 1.0f); }, put);
+  for (int s = 1; s <= b.nmhstr; ++s)
+    level_of_copy(b.mh_str(s), mh, [&](MH_TYPE& c) { eval_multi(c, thrs, 1.0f); }, put);
+  for (int s = 1; s <= b.nmhvstr; ++s)
+    level_of_copy(b.mhv_str(s), mhv, [&](MHV_TYPE& c) { eval_multi_vel(c, thrs, 1.0f); }, put);
+  for (int s = 1; s <= b.nnhstr; ++s) {
+    const NH_TYPE& r = b.nh_str(s);
+    if (r.nbndcells > 0 && r.wsebnd.size() >= middle_cell(r)) put(r.wsebnd(middle_cell(r)), 0.0f, true);
+  }
+  for (int s = 1; s <= b.nnhvstr; ++s) {
+    const NHV_TYPE& r = b.nhv_str(s);
+    if (r.nbndcells > 0 && r.wsebnd.size() >= middle_cell(r)) put(r.wsebnd(middle_cell(r)), 0.0f, true);
+  }
+  for (int s = 1; s <= b.nnthstr; ++s)
+    level_of_copy(b.nth_str(s), nth, [&](NTH_TYPE& c) { bnd_eval_tdb(c, thrs, starthrs, 1.0f); }, put);
+  for (int s = 1; s <= b.nnthvstr; ++s)
+    level_of_copy(b.nthv_str(s), nthv, [&](NTHV_TYPE& c) { bnd_eval_tdb_vel(c, thrs, starthrs, 1.0f); }, put);
+}
+
 }  // namespace tqr

@@ -48,6 +48,7 @@
 //   CS_TYPE    wsexshore / xsu / xsv = xswse / xswork1 / xswork2
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -426,6 +427,13 @@ void BNDCOPY2GHOST(Array1<float>& values);
 void BNDFLUX();
 // Evaluates the forcing of every open-boundary string at the current model time.
 void BND_EVAL();
+// The level each water-level string imposes at its middle cell max(1, nbndcells/2), strings in
+// the order tidal and harmonic, single, multiple, multiple with velocity, nested, nested with
+// velocity, tidal database, tidal database with velocity. `put(level, start, ramped)` gets the
+// level of the string's own evaluation at time thrs (hours) before the ramp and the cell's ramp
+// start level; a nested string gives the level it imposed last (ramped true). The evaluation
+// works on copies: no record changes, search indices included.
+void BND_WSE_MIDDLE(float thrs, const std::function<void(float level, float start, bool ramped)>& put);
 // Distributes the current discharge of every flux string over its open faces as face velocities.
 void BNDRIVER_VEL();
 // Sets the fluxes of the open faces (cells, faces)(1..n) from the ghost-cell velocities behind them.

@@ -31,7 +31,6 @@
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
-#include "waves/wave_inline.h"
 
 namespace tqr {
 
@@ -212,7 +211,6 @@ void start_up(bool expl) {
   FLOW_DEF& f = g_flow;
   TIME_DEF& t = g_time;
 
-  if (g_run.couplingmode == 3 && g_run.flowon && g_run.waveon) require_wave_model();
   scan_card_version();
 
   console_line("Setting Module Defaults");

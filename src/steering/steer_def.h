@@ -50,6 +50,19 @@ struct STEER_DEF {
   // n and intpflwav(1..n, p) the source cells, coefflwav(1..n, p) their weights ----
   Array2<int> intpflwav;
   Array2<float> coefflwav;
+
+  // ---- Steering state ----
+  float tideflow = 0.0f, tidewave = 0.0f;  // tide at the flow time and at the new wave time, m
+  int waveidx = 0;                         // date index of the wave record last solved
+  // Seconds per unit of the wave datasets' times (dataset runs), one per dataset in the order
+  // height, period, direction, dissipation, forcing; 1 for a dataset without time units.
+  float dstimefactor[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  bool dsgiven[5] = {false, false, false, false, false};  // the dataset exists in wavedatafile
+
+  // ---- Work arrays of the transfers, sized once per grid ----
+  Array2<float> covwav;   // wave-grid coverage by wet flow cells (SETWAVE)
+  Array2<float> workwav;  // wave-grid smoothing work
+  Array1<float> workfl, workfl2;  // flow-cell work: depth or bed change; smoothing
 };
 extern STEER_DEF g_steer;
 
@@ -77,5 +90,28 @@ void INTERP_COEF_WAVFL();
 void INTERP_SCAL_FLWAV(const Array1<float>& varfl, Array2<float>& varwav, int iextrap);
 void INTERP_VEC_FLWAV(const Array1<float>& ucompfl, const Array1<float>& vcompfl,
                       Array2<float>& ucompwav, Array2<float>& vcompwav, int iextrap);
+
+// Flow state to the wave model's inputs on the wave grid: depth by zbopt, water level by wseopt,
+// current by velopt; points that are dry or not covered by wet flow cells are dried.
+void SETWAVE();
+// Representative tide at model time `time` (s): the mean over the water-level strings of the
+// level each imposes at its middle cell, blended with its ramp start level by the present ramp.
+// Changes nothing in the boundary records. 0 without a water-level string.
+void TIDEVALUE(float time, float& tide);
+// Results of the wave run just made to the newer flow-cell fields (Whgt2, ...): re-oriented by the
+// record's origin corner, dissipation converted and smoothed, roller forcing added, interpolated
+// and turned into flow-grid axes.
+void GETWAVE();
+// Point (k, l) of the wave model's local grid (origin corner imod, 0 to 3) that feeds wave-grid
+// point (i, j) of a grid of ni x nj points.
+void wave_local_point(int imod, int i, int j, int ni, int nj, int& k, int& l);
+// Smoothing passes (Jacobi: each pass reads only the previous pass's values). A wave-grid
+// stencil clamped at the edges; a flow-cell stencil over wet active neighbours of wet cells.
+void SMOOTH_WAVEGRID_SCAL(Array2<float>& varwav, int niter, int option = 0);
+void SMOOTH_WAVEGRID_VEC(Array2<float>& ucompwav, Array2<float>& vcompwav, int niter);
+void SMOOTH_FLOWGRID_SCAL(Array1<float>& varfl, int niter);
+void SMOOTH_FLOWGRID_VEC(Array1<float>& ucompfl, Array1<float>& vcompfl, int niter);
+// Sets wave-grid values that are not numbers to 0, reporting each; status -1 when any was found.
+void CHECK_WAVE_VAR(int niwav, int njwav, Array2<float>& var, const std::string& name, int& status);
 
 }  // namespace tqr

@@ -329,10 +329,4 @@ void TQR_WAVE_INLINE() {
   wave_record_loop();
 }
 
-// A coupled run would otherwise run the flow alone while reporting steering as on.
-void require_wave_model() {
-  DIAG_PRINT_ERROR("The spectral wave model is not available yet",
-                   "  Simulation file: " + g_run.wavepath + g_run.wavesimfile);
-}
-
 }  // namespace tqr

@@ -8,8 +8,4 @@ namespace tqr {
 // The caller holds the diagnostic file open during the call.
 void TQR_WAVE_INLINE();
 
-// Called by the start-up of a coupled run before anything is read: returns when the wave model
-// is part of this build, and stops the run otherwise.
-void require_wave_model();
-
 }  // namespace tqr

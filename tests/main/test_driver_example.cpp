@@ -22,7 +22,7 @@ tqrtest::RunResult run_script(const fs::path& cwd, const std::string& exe) {
   tqrtest::TempDir io;
   const fs::path log = io.path() / "log.txt";
   const std::string cmd = "cd '" + cwd.string() + "' && bash '" TQR_SOURCE_DIR
-                          "/scripts/run-example.sh' '" + exe + "' > '" + log.string() + "' 2>&1";
+                          "/scripts/run-example.sh' '" + exe + "' basic inlet > '" + log.string() + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   tqrtest::RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -195,15 +195,16 @@ TEST(MalformedInputs, RunsThatCannotDoTheirWorkStopAtStartUp) {
        {{"case.tqcards", kRunCards + "GRID_FILE \"sub/grid.cart\"\n"}},
        {"case.tqcards"},
        {" ERROR: No .tel or _grid.h5 file not found.\n", "   Grid file tried: sub/grid.cart\n"}},
-      // Steering was reported as on while the flow ran alone.
-      {"coupled run without a wave model",
+      // An empty wave simulation file: the coupling start-up runs the wave model, which stops
+      // naming the default options file it could not find.
+      {"coupled run with an empty simulation file",
        {{"case.tqcards", kCartCards}, {"g.cart", grid}, {"bay.sim", ""}},
        {"case.tqcards", "bay.sim"},
-       {" ERROR: The spectral wave model is not available yet\n", "   Simulation file: bay.sim\n"}},
+       {" ERROR: Could not find file: options.std\n"}},
       {"coupled by a card",
        {{"case.tqcards", kCartCards + "WAVE_SIM_FILE \"bay.sim\"\n"}, {"g.cart", grid}, {"bay.sim", ""}},
        {"case.tqcards"},
-       {" ERROR: The spectral wave model is not available yet\n"}},
+       {" ERROR: Could not find file: options.std\n"}},
   });
 }
 

@@ -69,7 +69,7 @@ TEST(WaveRun, ExampleScriptRunsTheBeachInItsOwnFolder) {
   tqrtest::TempDir io;
   const fs::path log = io.path() / "log.txt";
   const std::string cmd = "cd '" + cwd.str() + "' && bash '" TQR_SOURCE_DIR
-                          "/scripts/run-example.sh' '" TQR2D_EXE "' > '" + log.string() + "' 2>&1";
+                          "/scripts/run-example.sh' '" TQR2D_EXE "' beach > '" + log.string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(log);
   const std::string out = read_file(log);
   const std::string tag = "Output of the beach example: ";
