@@ -117,7 +117,7 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
   } else if (begins(tdbname, "TPXO")) {
     DIAG_PRINT_ERROR("Tidal database not supported: " + rtrim(tdbname), "  String: " + what);
   } else {
-    DIAG_PRINT_ERROR("Invalid Tidal Database Name ", "  " + rtrim(tdbname));
+    DIAG_PRINT_ERROR("Invalid Tidal Database Name ", "  " + rtrim(tdbname), "  String: " + what);
   }
   if (gaps.nouter > 0)
     DIAG_PRINT_WARNING("Tidal database gives no data at some cells of a boundary string", "  String: " + what,

@@ -49,17 +49,24 @@ template <class M>
 bool read_matrix_into(TextInFile& f, M&& put) {
   const WAVEMODEL_DEF& w = g_wm;
   TextListReader r(f);
+  int got = 0;
   for (int i = 1; i <= w.wmnfw; ++i)
     for (int j = 1; j <= w.wmnd; ++j) {
       float v = 0.0f;
       if (!r.real(v)) {
         if (r.failed()) wave_read_error(f, "Energy density expected");
+        // A record that ends part way is a cut file, not the end of the spectrum.
+        if (got > 0)
+          wave_read_error(f, "The spectrum record ends after " + std::to_string(got) + " of " +
+                                 std::to_string(w.wmnfw * w.wmnd) + " energy densities");
         end_of_spectrum();
         return false;
       }
       if (!std::isfinite(v) || std::fabs(v) > 1.0e20f)
         wave_read_error(f, "Energy density out of range");
+      if (v < 0.0f) wave_read_error(f, "Negative energy density");
       put(i, j, v);
+      ++got;
     }
   return true;
 }
@@ -392,6 +399,7 @@ bool wave_read_spectrum_record() {
   for (const float v : {w.wmwspd, w.wmwdir, w.wmfp, w.wmwlev})
     if (!std::isfinite(v) || std::fabs(v) > 1.0e6f)
       wave_read_error(f, "Value out of range in the record header");
+  if (w.wmfp < 0.0f) wave_read_error(f, "Negative peak frequency in the record header");
   if (!std::isfinite(w.wmdate) || std::fabs(w.wmdate) > 1.0e15)
     wave_read_error(f, "Date value out of range in the record header");
 

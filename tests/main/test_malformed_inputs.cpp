@@ -194,7 +194,7 @@ TEST(MalformedInputs, RunsThatCannotDoTheirWorkStopAtStartUp) {
       {"grid in a folder not found (named nothing)",
        {{"case.tqcards", kRunCards + "GRID_FILE \"sub/grid.cart\"\n"}},
        {"case.tqcards"},
-       {" ERROR: No .tel or _grid.h5 file not found.\n", "   Grid file tried: sub/grid.cart\n"}},
+       {" ERROR: Grid file not found\n", "   Grid file tried: sub/grid.cart\n"}},
       // Steering was reported as on while the flow ran alone.
       {"coupled run without a wave model",
        {{"case.tqcards", kCartCards}, {"g.cart", grid}, {"bay.sim", ""}},
