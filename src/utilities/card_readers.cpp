@@ -188,8 +188,11 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
         !padded_equal(name, "INITIAL_CONDITION_FILE") &&
         !padded_equal(name, "HOT_START_SIMULATION"))
       DIAG_PRINT_WARNING("Path not specified for dataset card: ", name);
-    // A blank path names no dataset, so there is nothing to list.
-    if (!path.empty()) {
+    // A blank path names no dataset, so there is nothing to list; the path of an initial
+    // condition is the group of its datasets, not a dataset.
+    const bool icgroup = padded_equal(name, "INITIAL_STARTUP_FILE") || padded_equal(name, "INITIAL_CONDITION_FILE") ||
+                         padded_equal(name, "HOT_START_SIMULATION");
+    if (!path.empty() && !icgroup) {
       if (is_parameter_file(file)) {
         if (path.find("Lats") != std::string::npos || path.find("Lons") != std::string::npos)
           ADDVOQADATASET2LIST(file, path, kind);
