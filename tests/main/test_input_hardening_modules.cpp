@@ -229,3 +229,39 @@ TEST(ModuleInputHardening, GridDepthsBeyondAnySeaStopNamingTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tidal database folder is taken from the card file's folder, as every other input is: run
+// from the folder above, the database files beside the card file are still known as inputs.
+TEST(ModuleInputHardening, TidalDatabaseFolderIsTheCardFilesFolder) {
+  Channel ch;
+  for (const auto& [file, text] : ch.inputs) ch.dir.write("case/" + file, text);
+  ch.dir.write("case/ec2001.tdb", "database\n");
+  ch.dir.write("case/ec2001.grd", "grid\n");
+  ch.dir.write("case/chan.tqcards",
+               "GRID_FILE \"chan_grid.cart\"\n" + tqrtest::run_cards("0.05") +
+                   "HOT_START_FILE \"ec2001.tdb\"\nHOT_START_TIME 0.05\n" +
+                   block(1, "  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n    PATH .\n  TIDAL_DATABASE_END\n") +
+                   block(2, kLevel) + "END_PARAMETERS\n");
+  const auto r = run_limited(ch.dir.str(), "case/chan.tqcards");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Hot start output file would overwrite an input file: ",
+                                                 "  It is the tidal database file: ", "case/./ec2001.tdb"}))
+      << r.out;
+  EXPECT_EQ(tqrtest::read_file(ch.dir.path() / "case/ec2001.tdb"), "database\n");
+}
+
+// A restart from a model-data hot-start file, its group named, with the ASCII export of the
+// inputs on: the group is no dataset to export.
+TEST(ModuleInputHardening, RestartWithAsciiInputExportRuns) {
+  Channel ch;
+  auto r = ch.run("HOT_START_FILE \"hs.h5\"\nHOT_START_TIME 0.05\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(fs::exists(ch.dir.path() / "hs.h5"));
+  r = ch.run("INITIAL_CONDITION_FILE \"hs.h5\" \"Datasets/\"\nWRITE_ASCII_INPUT_FILES ON\nSIMULATION_DURATION 0.1 hrs\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Could not read dataset"), std::string::npos) << r.out;
+}
+
+}  // namespace
