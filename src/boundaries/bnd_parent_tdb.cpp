@@ -72,12 +72,6 @@ void TDB_BLOCK(BndBlockValues& w) {
       w.ntcreq = static_cast<int>(w.tcreq.size());
     } else if (is_one_of(c, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
       w.tdbname = card_text(10);
-      bool known = false;
-      for (const char* k : {"EC2001", "EC2015", "ENPAC2003", "ENPAC2015", "LEPROVOST", "FES", "TPXO"})
-        known = known || rtrim(w.tdbname).rfind(k, 0) == 0;
-      if (!known)
-        DIAG_PRINT_ERROR("Invalid Tidal Database Name: " + rtrim(w.tdbname),
-                         "  Known names: EC2001, EC2015, ENPAC2003, ENPAC2015, LEPROVOST, FES95, FES2004", card_place(c));
     } else if (is_one_of(c, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
       w.tdbpath = card_text(200);
       const char last = w.tdbpath.empty() ? ' ' : w.tdbpath.back();

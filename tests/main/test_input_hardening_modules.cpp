@@ -190,7 +190,7 @@ TEST(ModuleInputHardening, BoundaryInputsThatMakeNoSenseAreRefused) {
        {"Forcing series value out of range: discharge", "  Point 2, line 3: value -1e+38"}},
       // Two strings on the same cells.
       {block(1, kFluxCurve) + block(1, kLevel), {}, 1,
-       {"Two boundary strings share a cell: 1", "  The flux string 1 and the water level string 1"}},
+       {"Two boundary strings share a cell: 1", "  The flux string 1 and the water level string 1 open the same face"}},
       // The same block twice is used once.
       {kRiver + block(2, kLevel), {}, 0,
        {"Boundary block given twice word for word: it is used once", "  BOUNDARY_BEGIN" + line_of(18)}},
@@ -204,8 +204,10 @@ TEST(ModuleInputHardening, BoundaryInputsThatMakeNoSenseAreRefused) {
        {"Problem mapping cell from full grid to active", "  Cell: ", "-5", "  Boundary ID file: ", "chan.bid, string 1"}},
       {"BOUNDARY_BEGIN\n" + kLevel + "BOUNDARY_END\n", {}, 1,
        {"Missing Boundary ID file", "  BOUNDARY_BEGIN" + line_of(6)}},
-      {block(1, "  TIDAL_DATABASE_BEGIN\n    NAME ZZ2001\n  TIDAL_DATABASE_END\n"), {}, 1,
-       {"Invalid Tidal Database Name: ZZ2001", "  Known names: ", "  NAME" + line_of(9)}},
+      {block(1, "  TIDAL_DATABASE_BEGIN\n    NAME ZZ2001\n  TIDAL_DATABASE_END\n") + block(2, kLevel), {}, 1,
+       {"Invalid Tidal Database Name", "  ZZ2001", "  Known names: ", "  String: "}},
+      {block(1, "  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n  TIDAL_DATABASE_END\n") + block(2, kLevel), {}, 1,
+       {"Cannot convert between different Horizontal Projections", "  Grid: ", "  Tidal database: ", "  String: "}},
   });
 }
 
