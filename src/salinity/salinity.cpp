@@ -98,10 +98,10 @@ void SAL_CARDS(const std::string& card, bool& found) {
     s.icsal = 3;
   } else if (is_one_of(c, {"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"})) {
     s.maxitsal = scalar::CardItems().integer();
-    card_value_check(s.maxitsal >= 1 && s.maxitsal <= 10000, "from 1 to 10000");
+    card_value_check(s.maxitsal >= 0 && s.maxitsal <= 10000, "from 0 to 10000");
   } else if (c == "SALINITY_SCHMIDT_NUMBER") {
     const float v = scalar::CardItems().real();
-    card_value_check(v >= 1.0e-3f && v <= 1.0e3f, "from 0.001 to 1000");
+    card_value_check(v >= 1.0e-3f, "at least 0.001");
     s.schmidtsal = v;
   } else if (c == "SALT_OUT_TIMES_LIST") {
     const int n = scalar::CardItems().integer();

@@ -101,12 +101,14 @@ void set_series(const T& t, Rec& r, int n, Array1<float>& times, Array1<float>& 
   else if (n > 1) r.ntimes = n;
 }
 
-// A boundary series of the twin's quantity as read: the physical range of salinity (0 to 100 ppt)
-// or of water temperature (-2 to 100 deg C).
+// A boundary series of the twin's quantity as read: times increasing, values within the physical
+// range of salinity (0 to 100 ppt) or of water temperature (-2 to 100 deg C). A series without
+// entries stays allowed: it gives a constant 0.
 template <class T>
 void check_series(const T& t, const std::string& file, const std::string& path, int n, const Array1<float>& times,
                   const Array1<float>& values, int firstline) {
   const bool salinity = std::string(t.word) == "salinity";
+  if (n == 0) return;  // no entry: a constant 0
   SERIES_CHECK(file, path, n, times, values, salinity ? 0.0 : -2.0, 100.0, t.word, firstline);
 }
 

@@ -619,7 +619,7 @@ std::vector<CardRow> card_rows() {
       {{"SCHMIDT_NUMBER"},
        [&s] {
          s.schmidt = plain_real();
-         card_value_check(s.schmidt >= 1.0e-3f && s.schmidt <= 1.0e3f, "from 0.001 to 1000");
+         card_value_check(s.schmidt >= 1.0e-3f, "at least 0.001");
          s.constmix = false;
        }},
       {{"SEDIMENT_CONSTANT_MIX_COEFF", "SEDIMENT_CONSTANT_MIX_COEFFICIENT"},

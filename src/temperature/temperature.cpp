@@ -111,10 +111,10 @@ void HEAT_CARDS(const std::string& card, bool& found) {
     h.icheat = 3;
   } else if (is_one_of(c, {"HEAT_MAX_ITERATIONS", "HEAT_MAX_ITER", "TEMPERATURE_MAX_ITER"})) {
     h.maxitheat = scalar::CardItems().integer();
-    card_value_check(h.maxitheat >= 1 && h.maxitheat <= 10000, "from 1 to 10000");
+    card_value_check(h.maxitheat >= 0 && h.maxitheat <= 10000, "from 0 to 10000");
   } else if (c == "HEAT_SCHMIDT_NUMBER") {
     const float v = scalar::CardItems().real();
-    card_value_check(v >= 1.0e-3f && v <= 1.0e3f, "from 0.001 to 1000");
+    card_value_check(v >= 1.0e-3f, "at least 0.001");
     h.schmidtheat = v;
   } else if (c == "HEAT_OUT_TIMES_LIST") {
     const int n = scalar::CardItems().integer();

@@ -49,16 +49,11 @@ template <class M>
 bool read_matrix_into(TextInFile& f, M&& put) {
   const WAVEMODEL_DEF& w = g_wm;
   TextListReader r(f);
-  int got = 0;
   for (int i = 1; i <= w.wmnfw; ++i)
     for (int j = 1; j <= w.wmnd; ++j) {
       float v = 0.0f;
       if (!r.real(v)) {
         if (r.failed()) wave_read_error(f, "Energy density expected");
-        // A record that ends part way is a cut file, not the end of the spectrum.
-        if (got > 0)
-          wave_read_error(f, "The spectrum record ends after " + std::to_string(got) + " of " +
-                                 std::to_string(w.wmnfw * w.wmnd) + " energy densities");
         end_of_spectrum();
         return false;
       }
@@ -66,7 +61,6 @@ bool read_matrix_into(TextInFile& f, M&& put) {
         wave_read_error(f, "Energy density out of range");
       if (v < 0.0f) wave_read_error(f, "Negative energy density");
       put(i, j, v);
-      ++got;
     }
   return true;
 }
