@@ -188,6 +188,15 @@ TEST(ModuleInputHardening, BoundaryInputsThatMakeNoSenseAreRefused) {
        {"Forcing series value out of range: discharge", "q.xys", "  Point 1, line 2: value 1e+38"}},
       {kRiver, {{"q.xys", "XYS 1 2 \"q\"\n0 1.0\n10 -1e38\n"}}, 1,
        {"Forcing series value out of range: discharge", "  Point 2, line 3: value -1e+38"}},
+      // Salinity series: within 0 to 100 ppt, times increasing.
+      {kRiver + "CALC_SALINITY ON\nSALINITY_BOUNDARY_BEGIN\n  SALINITY_CURVE \"chan.bid\" 1\nSALINITY_BOUNDARY_END\n",
+       {{"chan_sal_1.xys", "XYS 1 2 \"s\"\n0 -5\n10 -5\n"}},
+       1,
+       {"Forcing series value out of range: salinity", "chan_sal_1.xys", "  Point 1, line 2: value -5"}},
+      {kRiver + "CALC_SALINITY ON\nSALINITY_BOUNDARY_BEGIN\n  SALINITY_CURVE \"chan.bid\" 1\nSALINITY_BOUNDARY_END\n",
+       {{"chan_sal_1.xys", "XYS 1 2 \"s\"\n10 5\n0 5\n"}},
+       1,
+       {"Forcing series times must increase", "chan_sal_1.xys", "  Point 2, line 3: time 0 after 10"}},
       // Two strings on the same cells.
       {block(1, kFluxCurve) + block(1, kLevel), {}, 1,
        {"Two boundary strings share a cell: 1", "  The flux string 1 and the water level string 1 open the same face"}},
