@@ -9,6 +9,7 @@
 #include "boundaries/boundaries.h"
 #include "nesting/nesting.h"
 #include "utilities/card_readers.h"
+#include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -272,6 +273,9 @@ void BND_BLOCK() {
   BndBlockValues w;
   PROJ_DEFAULT(w.parproj);
   PROJ_DEFAULT(w.tdbproj);
+  const CardFile& unit = card_unit(77);
+  const size_t first = unit.line_number();
+  const std::string place = card_place("BOUNDARY_BEGIN");
 
   std::string c;
   while (bndcards::next_card(c)) {
@@ -315,7 +319,23 @@ void BND_BLOCK() {
     }
   }
 
-  if (rtrim(g_bndblock.blockbidfile).empty()) DIAG_PRINT_ERROR("Missing Boundary ID file");
+  if (rtrim(g_bndblock.blockbidfile).empty())
+    DIAG_PRINT_ERROR("Missing Boundary ID file", "  The block gives no CELLSTRING or NODESTRING card", place);
+  // The same block twice would put two strings on the same cells: the copy is left out.
+  if (!unit.is_stream() && first >= 1) {
+    std::string text;
+    const auto& lines = unit.lines();
+    for (size_t k = first; k <= unit.line_number() && k <= lines.size(); ++k) {
+      const std::string l = trim(lines[k - 1]);
+      if (!l.empty()) text += l + "\n";
+    }
+    for (const std::string& earlier : g_bndblock.blocktexts)
+      if (earlier == text) {
+        DIAG_PRINT_WARNING("Boundary block given twice word for word: it is used once", place);
+        return;
+      }
+    g_bndblock.blocktexts.push_back(text);
+  }
   if (w.fluxseen && (w.wseseen || w.velseen))
     DIAG_PRINT_ERROR("Invalid boundary condition",
                      "  Cannot specify both flux and wse/vel conditions", "  at the same boundary");

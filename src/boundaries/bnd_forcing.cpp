@@ -43,6 +43,9 @@ Kind file_kind(const std::string& file) {
                    "  Check the input and rerun");
 }
 
+void read_single_kind(const std::string& file, const std::string& path, const char* tname, const char* vname,
+                      int& n, Array1<float>& times, Array1<float>& values);
+
 // A time-series file: its times converted to hours from the run's start.
 void read_tsd(const std::string& file, int& ncol, int& n, Array1<float>& times, Array2<float>& table) {
   std::string name, text2;
@@ -54,6 +57,16 @@ void read_tsd(const std::string& file, int& ncol, int& n, Array1<float>& times, 
 
 void read_single(const std::string& file, const std::string& path, const char* tname, const char* vname,
                  int& n, Array1<float>& times, Array1<float>& values) {
+  read_single_kind(file, path, tname, vname, n, times, values);
+  // Discharges and levels far beyond any river or sea overflow the face fluxes they drive.
+  const bool flow = std::string(vname) == "Flow";
+  const double limit = flow ? 1.0e8 : 1.0e5;
+  SERIES_CHECK(file, file_kind(file) == Kind::h5 ? path : std::string(), n, times, values, -limit, limit,
+               flow ? "discharge" : "water level", file_kind(file) == Kind::xys ? 2 : 0);
+}
+
+void read_single_kind(const std::string& file, const std::string& path, const char* tname, const char* vname,
+                      int& n, Array1<float>& times, Array1<float>& values) {
   switch (file_kind(file)) {
     case Kind::h5: {
       int nv = 0;

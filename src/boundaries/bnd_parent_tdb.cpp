@@ -3,6 +3,7 @@
 #include "flow/flow.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
+#include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/time_helpers.h"
@@ -75,6 +76,8 @@ void TDB_BLOCK(BndBlockValues& w) {
       w.tdbpath = card_text(200);
       const char last = w.tdbpath.empty() ? ' ' : w.tdbpath.back();
       if (last != '/' && last != '\\') w.tdbpath += '/';
+      // A relative folder is taken from the card file's folder, as every other input is.
+      if (!is_absolute_path(w.tdbpath)) w.tdbpath = rtrim(g_run.flowpath) + w.tdbpath;
     } else if (is_one_of(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
       PROJ_HORIZ_BLOCK(77, w.tdbproj);
     } else if (is_one_of(c, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS",

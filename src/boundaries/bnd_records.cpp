@@ -17,6 +17,7 @@ void BND_DEFAULT() {
   b.nparsim = 0;
   b.tidalcardnew = false;
   b.tidalblockpending = false;
+  g_bndblock = BNDBLOCK_DEF{};
 }
 
 // A new record starts from its type's defaults (the member initialisers); the water-level kinds

@@ -269,7 +269,7 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
     DIAG_PRINT_ERROR("No cells found for cellstring: " + p, "Please check boundary setup and restart");
   if (strtype == 1) {
     no_cellstrings_on_polygons();
-    MAP_CELL_FULL2ACTIVE(n, cells);
+    MAP_CELL_FULL2ACTIVE(n, cells, "  Boundary ID file: " + rtrim(file) + ", string " + std::to_string(id));
     CELLSTR_BND(n, cells, faces);
   } else {
     NODESTR_BND(nnodes, nodes, n, cells, faces, rtrim(file) + " " + p);
@@ -310,6 +310,39 @@ void BND_STR_LIST() {
   copy(b.nhv_str, b.nnhvstr, kBndNestWseVel);
   copy(b.nth_str, b.nnthstr, kBndTdbWse);
   copy(b.nthv_str, b.nnthvstr, kBndTdbWseVel);
+}
+
+void BND_CHECK_SHARED_FACES() {
+  const BND_DEF& b = g_bnd;
+  // Strings of two kinds opening the same face of a cell would each impose their own condition on it:
+  // refused. Strings may meet at a corner cell through different faces.
+  static const char* const kKinds[] = {"flux", "tidal", "water level", "water level dataset",
+                                       "water level and velocity dataset", "cross-shore", "nested water level",
+                                       "nested water level and velocity", "tidal database",
+                                       "tidal database water level and velocity"};
+  auto kind = [&](const BND_TYPE& t) {
+    return std::string(t.idtype >= 1 && t.idtype <= 10 ? kKinds[t.idtype - 1] : "boundary") + " string " +
+           std::to_string(t.idnum);
+  };
+  const GEO_DEF& g = g_geo;
+  int maxface = 0;
+  for (int i = 1; i <= g.ncells; ++i) maxface = std::max(maxface, g.ncface(i));
+  Array2<int> owner(std::max(maxface, 1), std::max(g.ncells, 1), 0);
+  for (int s = 1; s <= b.nbndstr; ++s) {
+    const BND_TYPE& str = b.bnd_str(s);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int c = str.cells(j), k = str.faces(j);
+      if (c < 1 || c > g.ncells || k < 1 || k > maxface) continue;
+      const int o = owner(k, c);
+      if (o != 0 && o != s && b.bnd_str(o).idtype != str.idtype) {
+        const bool full = g.igridtype != 2 && c <= g.cell2full.size();
+        DIAG_PRINT_ERROR("Two boundary strings share a cell: " + std::to_string(full ? g.cell2full(c) : c),
+                         "  The " + kind(b.bnd_str(o)) + " and the " + kind(str) + " open the same face",
+                         "  A cell face takes its boundary condition from one string only");
+      }
+      owner(k, c) = s;
+    }
+  }
 }
 
 void BND_CLOSED_FACES() {

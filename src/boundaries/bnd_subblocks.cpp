@@ -30,18 +30,27 @@ void block_dataset(std::string& file, std::string& path, int kind) {
 // A units word following a value; a word starting a comment is no units word.
 bool is_comment_word(const std::string& w) { return !w.empty() && (w[0] == '!' || w[0] == '#'); }
 
-int flux_units_code(const std::string& w) {
-  if (is_one_of(w, {"m^3/s/cell", "m^3/sec/cell", "CUBIC_METERS_PER_SECOND_PER_CELL"})) return 0;
-  if (is_one_of(w, {"m^3/s", "m^3/s/boundary", "m^3/sec", "m^3/sec/boundary",
-                    "CUBIC_METERS_PER_SECOND_PER_BOUNDARY"}))
-    return 1;
-  if (is_one_of(w, {"ft^3/s", "ft^3/sec", "ft^3/s/boundary", "ft^3/sec/boundary",
-                    "CUBIC_FEET_PER_SECOND_PER_BOUNDARY"}))
-    return 2;
-  if (is_one_of(w, {"ft^3/s/cell", "ft^3/sec/cell", "CUBIC_FEET_PER_SECOND_PER_CELL"})) return 3;
-  DIAG_PRINT_ERROR("Unrecognized Flux Units", " Optional units are:",
-                   "  CUBIC_METERS_PER_SECOND_PER_CELL", "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
-                   "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY");
+// The units code of a flux units word; an unknown word stops naming the card line that gave it
+// (`place`, empty for the default) and every accepted form.
+int flux_units_code(const std::string& w, const std::string& place) {
+  static const std::vector<std::pair<int, std::vector<const char*>>> kForms = {
+      {0, {"m^3/s/cell", "m^3/sec/cell", "CUBIC_METERS_PER_SECOND_PER_CELL"}},
+      {1, {"m^3/s", "m^3/s/boundary", "m^3/sec", "m^3/sec/boundary", "CUBIC_METERS_PER_SECOND_PER_BOUNDARY"}},
+      {2, {"ft^3/s", "ft^3/sec", "ft^3/s/boundary", "ft^3/sec/boundary", "CUBIC_FEET_PER_SECOND_PER_BOUNDARY"}},
+      {3, {"ft^3/s/cell", "ft^3/sec/cell", "CUBIC_FEET_PER_SECOND_PER_CELL"}},
+  };
+  std::vector<std::string> lines = {"Unrecognized Flux Units: " + w};
+  if (!place.empty()) lines.push_back(place);
+  lines.push_back(" Optional units are:");
+  for (const auto& [code, forms] : kForms) {
+    std::string list = " ";
+    for (const char* f : forms) {
+      if (w == f) return code;
+      list += std::string(" ") + f;
+    }
+    lines.push_back(list);
+  }
+  diag_error_lines(lines);
 }
 
 const char* const kWseSmoothIterCards[] = {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS",
@@ -64,6 +73,7 @@ void skipped_card(const std::string& c) { DIAG_PRINT_WARNING("Unrecognized Card:
 void FLUX_BLOCK(BndBlockValues& w) {
   w.typecode = 0;
   std::string units = "m^3/s/cell";
+  std::string unitsplace;  // the card line that gave the units
   std::string c;
   while (next_card(c)) {
     if (is_one_of(c, {"RATING_CURVE", "STAGE_FLOW_CURVE", "STAGE_FLUX_CURVE"})) {
@@ -75,7 +85,10 @@ void FLUX_BLOCK(BndBlockValues& w) {
       // given so far.
       const std::vector<std::string> words = bndcards::card_words();
       w.qvalue = card_real();
-      if (words.size() > 2 && !is_comment_word(words[2])) units = words[2].substr(0, 40);
+      if (words.size() > 2 && !is_comment_word(words[2])) {
+        units = words[2].substr(0, 40);
+        unitsplace = card_place(c);
+      }
       w.typecode = 1;
       w.fluxmode = 1;
     } else if (is_one_of(c, {"FLUX_CURVE", "FLUX_DATA", "FLUX_TIMESERIES", "CURVE"})) {
@@ -87,6 +100,7 @@ void FLUX_BLOCK(BndBlockValues& w) {
       if (words.size() < 2 || is_comment_word(words[1]))
         card_value_error(reread_card_line(), "  Missing Card Value");
       units = words[1].substr(0, 40);
+      unitsplace = card_place(c);
     } else if (is_one_of(c, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                              "POSITIVE_FLOW_DIRECTION"})) {
       w.inflowangle = bndcards::grid_direction(card_real());
@@ -105,7 +119,7 @@ void FLUX_BLOCK(BndBlockValues& w) {
     }
   }
   if (w.typecode == 0) DIAG_PRINT_ERROR("Input flux data must be specified for flux block");
-  w.qunits = flux_units_code(units);
+  w.qunits = flux_units_code(units, unitsplace);
 }
 
 void WSE_BLOCK(BndBlockValues& w) {

@@ -72,6 +72,14 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
               int ntcreq, Array1<std::string>& tcreq, int& ntc, Array1<std::string>& tcname,
               Array1<float>& tcspeed, Array1<float>& f, Array1<float>& vu, Array2<float>& amp,
               Array2<float>& phase, TDB_VEL* vel, float* tdbangle, const std::string& what) {
+  // 0. A name no reader knows is refused before the projection of its points is looked at.
+  const bool known = begins(tdbname, "EC2001") || begins(tdbname, "EC2015") || begins(tdbname, "ENPAC2003") ||
+                     begins(tdbname, "ENPAC2015") || begins(tdbname, "LEPROVOST") || begins(tdbname, "FES") ||
+                     begins(tdbname, "TPXO");
+  if (!known)
+    DIAG_PRINT_ERROR("Invalid Tidal Database Name ", "  " + rtrim(tdbname),
+                     "  Known names: EC2001, EC2015, ENPAC2003, ENPAC2015, LEPROVOST, FES95, FES2004", "  String: " + what);
+
   // 1. The constituent table of the start year.
   Array1<std::string> tname;
   Array1<float> tspeed, tf, tvu;
@@ -98,6 +106,11 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
     x(j) = xbnd(j);
     y(j) = ybnd(j);
   }
+  if (g_geo.projfl.hdatum != tdbproj.hdatum)
+    DIAG_PRINT_ERROR("Cannot convert between different Horizontal Projections",
+                     "  Grid: " + rtrim(g_geo.projfl.hdatumname) + " " + rtrim(g_geo.projfl.hcoordsysname),
+                     "  Tidal database: " + rtrim(tdbproj.hdatumname) + " " + rtrim(tdbproj.hcoordsysname),
+                     "  String: " + what);
   PROJ_HORIZ_CONV(g_geo.projfl, tdbproj, n, x, y);
 
   // 4. The reader.
@@ -117,7 +130,7 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
   } else if (begins(tdbname, "TPXO")) {
     DIAG_PRINT_ERROR("Tidal database not supported: " + rtrim(tdbname), "  String: " + what);
   } else {
-    DIAG_PRINT_ERROR("Invalid Tidal Database Name ", "  " + rtrim(tdbname));
+    DIAG_PRINT_ERROR("Invalid Tidal Database Name ", "  " + rtrim(tdbname), "  String: " + what);
   }
   if (gaps.nouter > 0)
     DIAG_PRINT_WARNING("Tidal database gives no data at some cells of a boundary string", "  String: " + what,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tqr {
 
@@ -15,6 +16,9 @@ struct BNDBLOCK_DEF {
   // Offset kind (0 none, 1 constant, 2 curve) that a water-level record created by the block
   // takes; 0 outside a block, so records of flat cards carry none.
   int offkind = 0;
+  // Text of every boundary block read so far (trimmed lines, blank lines left out): a block
+  // given again word for word is used once.
+  std::vector<std::string> blocktexts;
 };
 extern BNDBLOCK_DEF g_bndblock;
 

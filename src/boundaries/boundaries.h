@@ -405,6 +405,9 @@ extern BND_DEF g_bnd;
 void BND_DEFAULT();
 void BND_CARDS(const std::string& card, bool& found);
 void BND_INIT();
+// Stops the run when strings of two kinds (flux and water level, say) open the same face of a
+// cell, naming both; strings may meet at a corner cell through different faces. The start-up runs it after BND_INIT.
+void BND_CHECK_SHARED_FACES();
 void BND_PRINT();
 
 // Growth routines: one record at the end of its array, counter + 1, the type's defaults.

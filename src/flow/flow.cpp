@@ -155,6 +155,7 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     if (messages) card_value_check(f.rhow > 0.0f && f.rhow <= 1.0e4f, "in (0, 10000] kg/m^3");
   } else if (c == "WATER_TEMPERATURE") {
     CARD_SCALAR(77, "C", "C", f.watertemp, status);
+    if (messages) card_value_check(f.watertemp >= -2.0f && f.watertemp <= 100.0f, "from -2 to 100 deg C");
     g_heat.tempw = f.watertemp;
   } else if (is_one_of(c, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
     if (card_real(f.viscos, messages)) f.ivisc = 0;

@@ -169,9 +169,12 @@ void area_statistics();
 void grid_to_global(float x, float y, float& gx, float& gy);
 
 // Replaces each of the n full-grid cell ids of `cells` by its active cell number; the first id
-// that is not an active cell (or not a cell of the grid) stops the run.
-void MAP_CELL_FULL2ACTIVE(int n, int* cells);
-inline void MAP_CELL_FULL2ACTIVE(int n, Array1<int>& cells) { MAP_CELL_FULL2ACTIVE(n, cells.data()); }
+// that is not an active cell (or not a cell of the grid) stops the run, naming `where` (the
+// file and string the ids came from) when given.
+void MAP_CELL_FULL2ACTIVE(int n, int* cells, const std::string& where = "");
+inline void MAP_CELL_FULL2ACTIVE(int n, Array1<int>& cells, const std::string& where = "") {
+  MAP_CELL_FULL2ACTIVE(n, cells.data(), where);
+}
 inline void MAP_CELL_FULL2ACTIVE(int n, std::vector<int>& cells) {
   MAP_CELL_FULL2ACTIVE(n, cells.data());
 }

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -183,6 +184,13 @@ void CartReader::depth_block() {
     for (long long k = 1; k <= n; ++k) {
       float d = 0.0f;
       if (!r.real(d)) fail("Problem reading water depths");
+      // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
+      if (!(std::fabs(d) <= 1.0e5f)) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", d);
+        fail("Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) +
+             " (depths must be within 100000 m)");
+      }
       depths.push_back(d);
     }
   }

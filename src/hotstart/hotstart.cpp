@@ -12,6 +12,11 @@
 #include "io/ascii_textfile.h"
 #include "meteorological/met.h"
 #include "hotstart/hotstart_private.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "steering/steer_def.h"
+#include "temperature/temperature.h"
+#include "tides/tidal_db.h"
 #include "modeldata/voqa_calls.h"
 #include "structures/structures.h"
 #include "utilities/card_readers.h"
@@ -116,6 +121,35 @@ std::vector<std::string> super_file_members(const std::string& sup) {
   return files;
 }
 
+namespace {
+
+// The files a wave simulation file names for the wave model to read (its output files left
+// out), taken from the simulation file's folder.
+std::vector<std::string> wave_sim_input_files(const std::string& sim) {
+  std::vector<std::string> files;
+  TextInFile in;
+  if (!file_exists(sim) || !in.open(sim)) return files;
+  static const char* const kInputs[] = {"OPTS", "DEP", "CURR", "SPEC", "STRUC", "SUR", "ETA",
+                                        "MUD",  "FRIC", "FREF", "BREF", "WIND", "SHIPW"};
+  std::string line;
+  if (!in.read_line(line)) return files;  // the header
+  while (in.read_line(line)) {
+    if (line.size() <= 6) continue;
+    const std::string key = line.substr(0, 6);
+    for (const char* k : kInputs)
+      if (key.compare(0, std::char_traits<char>::length(k), k) == 0) {
+        std::string name = trim(line.substr(6, 180));
+        const size_t bs = name.find_last_of('\\');
+        if (bs != std::string::npos) name.erase(0, bs + 1);
+        if (!name.empty()) files.push_back(FILEPATH(sim) + name);
+        break;
+      }
+  }
+  return files;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> run_input_files() {
   const HOT_DEF& h = g_hot;
   std::vector<std::pair<std::string, std::string>> inputs = {{"card file", g_run.ctlfile}};
@@ -156,6 +190,65 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
     inputs.push_back({"dredge area dataset file", op.srcfile});
     for (const std::string& f : op.pafile) inputs.push_back({"dredge area dataset file", f});
   }
+  // Boundary strings: identity files, forcing series and offset curves, tidal databases.
+  const BND_DEF& b = g_bnd;
+  auto strings = [&](const auto& arr, int count, auto&& more) {
+    for (int k = 1; k <= count; ++k) {
+      inputs.push_back({"boundary identity file", arr(k).bidfile});
+      more(arr(k));
+    }
+  };
+  auto series = [&](const std::string& f) { inputs.push_back({"boundary forcing file", f}); };
+  auto tdb = [&](const auto& r) {
+    for (const std::string& f : tdb_input_files(r.tdbname, r.tdbpath)) inputs.push_back({"tidal database file", f});
+  };
+  strings(b.q_str, b.nqstr, [&](const Q_TYPE& r) { series(r.datafile); });
+  strings(b.th_str, b.nthstr, [&](const TH_TYPE& r) { series(r.offfile); });
+  strings(b.h_str, b.nhstr, [&](const H_TYPE& r) { series(r.datafile), series(r.offfile); });
+  strings(b.mh_str, b.nmhstr, [&](const MH_TYPE& r) { series(r.datafile), series(r.offfile); });
+  strings(b.mhv_str, b.nmhvstr,
+          [&](const MHV_TYPE& r) { series(r.datafile), series(r.veldatafile), series(r.offfile); });
+  strings(b.cs_str, b.ncsstr, [](const CS_TYPE&) {});
+  strings(b.nh_str, b.nnhstr, [](const NH_TYPE&) {});
+  strings(b.nhv_str, b.nnhvstr, [](const NHV_TYPE&) {});
+  strings(b.nth_str, b.nnthstr, tdb);
+  strings(b.nthv_str, b.nnthvstr, tdb);
+  // Salinity and temperature: initial datasets or points and boundary series.
+  const SAL_DEF& sa = g_sal;
+  inputs.push_back({"salinity input file", sa.salicfile});
+  inputs.push_back({"salinity input file", sa.salscatfile});
+  for (int k = 1; k <= sa.nsalstr; ++k) {
+    const std::string f = rtrim(sa.salstr(k).salfile);
+    inputs.push_back({"salinity input file", f});
+    // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it.
+    if (lower(rtrim(FILEEXT(f))) == "bid") {
+      std::string folder, name, ext;
+      FILEPARTS(f, folder, name, ext);
+      for (int n = 1; n <= sa.nsalstr; ++n)
+        inputs.push_back({"salinity input file", rtrim(folder) + rtrim(name) + "_sal_" + std::to_string(n) + ".xys"});
+    }
+  }
+  const HEAT_DEF& he = g_heat;
+  inputs.push_back({"temperature input file", he.heaticfile});
+  inputs.push_back({"temperature input file", he.heatscatfile});
+  for (int k = 1; k <= he.nheatstr; ++k) inputs.push_back({"temperature input file", he.heatstr(k).heatfile});
+  // Sediment: bed-layer datasets, adaptation length, hard bottom, flux and source strings.
+  const SED_DEF& se = g_sed;
+  for (int k = 1; k <= se.bedlay.size(); ++k) {
+    const BED_LAYER& l = se.bedlay(k);
+    inputs.push_back({"sediment input file", l.thickfile});
+    inputs.push_back({"sediment input file", l.fracfile});
+    for (const PER_DSET& p : l.perdset) inputs.push_back({"sediment input file", p.file});
+  }
+  for (const std::string* f : {&se.adaptlenfile, &se.hbfile, &se.sedfluxname, &se.sedsrcname})
+    inputs.push_back({"sediment input file", *f});
+  // Waves: the simulation file, the files it gives the wave model to read, and wave datasets.
+  if (!trim(g_run.wavesimfile).empty()) {
+    const std::string sim = rtrim(g_run.wavepath) + rtrim(g_run.wavesimfile);
+    inputs.push_back({"wave file", sim});
+    for (const std::string& f : wave_sim_input_files(sim)) inputs.push_back({"wave file", f});
+  }
+  inputs.push_back({"wave file", g_steer.wavedatafile});
   std::vector<std::pair<std::string, std::string>> kept;
   for (auto& [what, file] : inputs)
     if (!trim(file).empty()) kept.push_back({what, rtrim(file)});

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -501,9 +502,17 @@ void HOT_READ_VOQA() {
     if (rd.scalar(base + "Salinity", s.sal)) {
       DIAG_PRINT_MESSAGE(" Read salinity concentrations: " + base + "Salinity");
     } else {
-      DIAG_PRINT_WARNING("Unable to find initial salinity concentrations",
-                         "   Setting salinity concentrations to zero");
-      s.sal.fill(0.0f);
+      // A run started from a constant salinity falls back to that constant.
+      if (s.icsal == 1) {
+        DIAG_PRINT_WARNING("Unable to find initial salinity concentrations",
+                           "   Setting salinity concentrations to the initial constant of " + fmt::F0(s.salw, 3) +
+                               " ppt");
+        s.sal.fill(s.salw);
+      } else {
+        DIAG_PRINT_WARNING("Unable to find initial salinity concentrations",
+                           "   Setting salinity concentrations to zero");
+        s.sal.fill(0.0f);
+      }
     }
   }
   if (g_heat.heattrans) {
@@ -542,6 +551,77 @@ void HOT_PEEK_START_TIME() {
   h.peektime = known ? time : -1.0f;
 }
 
+namespace {
+
+// Number of steps of each dataset of a model-data output file at or before `start` (hours), or
+// an empty list when the file cannot be read. `keep` receives, per dataset path, that number.
+bool steps_up_to(const std::string& file, double start, std::vector<std::pair<std::string, int>>& keep) {
+  keep.clear();
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(native_path(file), true, f, st);
+  if (st < 0) return false;
+  bool ok = true;
+  for (int vec = 0; vec < 2 && ok; ++vec) {
+    int count = 0, len = 0;
+    std::vector<std::string> paths;
+    if (vec == 0) VQ_GET_SCALAR_DATASETS_INFO(f, count, len, st);
+    else VQ_GET_VECTOR_DATASETS_INFO(f, count, len, st);
+    if (st < 0) ok = false;
+    if (!ok || count <= 0) continue;
+    if (vec == 0) VQ_GET_SCALAR_DATASET_PATHS(f, count, len, paths, st);
+    else VQ_GET_VECTOR_DATASET_PATHS(f, count, len, paths, st);
+    if (st < 0) ok = false;
+    for (const std::string& p : paths) {
+      if (!ok) break;
+      VqId g = -1;
+      VQ_OPEN_GROUP(f, p, g, st);
+      if (st < 0) {
+        ok = false;
+        break;
+      }
+      int nt = 0;
+      VQ_GET_DATASET_NUM_TIMES(g, nt, st);
+      std::vector<double> times(static_cast<size_t>(std::max(nt, 0)));
+      if (st >= 0 && nt > 0) VQ_GET_DATASET_TIMES(g, nt, times.data(), st);
+      if (st < 0) ok = false;
+      int n = 0;
+      for (double t : times)
+        if (t <= start + 1.0e-4) ++n;
+      keep.push_back({p, n});
+      VQ_CLOSE_GROUP(g, st);
+    }
+  }
+  VQ_CLOSE_FILE(f, st);
+  return ok;
+}
+
+// Cuts every dataset of the file back to its steps at or before the hot-start time.
+bool cut_steps(const std::string& file, const std::vector<std::pair<std::string, int>>& keep) {
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(native_path(file), false, f, st);
+  if (st < 0) return false;
+  bool ok = true;
+  for (const auto& [p, n] : keep) {
+    VqId g = -1;
+    VQ_OPEN_GROUP(f, p, g, st);
+    if (st < 0) {
+      ok = false;
+      continue;
+    }
+    int nt = 0;
+    VQ_GET_DATASET_NUM_TIMES(g, nt, st);
+    if (st >= 0 && nt > n) VQ_SET_DATASET_NUM_TIMES(g, n, st);
+    if (st < 0) ok = false;
+    VQ_CLOSE_GROUP(g, st);
+  }
+  VQ_CLOSE_FILE(f, st);
+  return ok;
+}
+
+}  // namespace
+
 void HOT_CHECK_CONTINUATION() {
   HOT_DEF& h = g_hot;
   if (h.freshout) {
@@ -570,11 +650,35 @@ void HOT_CHECK_CONTINUATION() {
                        "  The file cannot be read; move or remove it to start it afresh");
     // A continuation appends after the file's last time: an earlier run that went past the
     // hot-start time would get this run's times after later ones (or twice).
-    if (found > 0 && last > static_cast<double>(start) + 1.0e-4)
-      DIAG_PRINT_ERROR("Output file already holds times after the hot-start time: " + file,
-                       "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
-                       "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
-                       "  Move or remove the file, or restart from a later hot-start file");
+    if (found > 0 && last > static_cast<double>(start) + 1.0e-4) {
+      // An earlier run went on past the hot-start time (it stopped or crashed later). Its file
+      // is kept whole under a name of its own; the live file is cut back to the hot-start time
+      // and continued. A dataset with no step up to that time cannot be cut back (a count of 0
+      // steps reads as "all"): then the file is left to the user.
+      std::vector<std::pair<std::string, int>> keep;
+      bool cuttable = steps_up_to(file, start, keep);
+      for (const auto& k : keep) cuttable = cuttable && k.second > 0;
+      if (!cuttable)
+        DIAG_PRINT_ERROR("Output file already holds times after the hot-start time: " + file,
+                         "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
+                         "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
+                         "  Move or remove the file, or restart from a later hot-start file");
+      char tag[48];
+      std::snprintf(tag, sizeof tag, ".after-%.4fh", static_cast<double>(start));
+      std::string copy = file + tag;
+      for (int k = 2; file_exists(copy); ++k) copy = file + tag + "-" + std::to_string(k);
+      std::error_code ec;
+      std::filesystem::copy_file(native_path(file), native_path(copy), ec);
+      if (ec) DIAG_PRINT_ERROR("Cannot keep a copy of the output file: " + file, "  Copy: " + copy, "  " + ec.message());
+      if (!cut_steps(file, keep))
+        DIAG_PRINT_ERROR("Cannot cut the output file back to the hot-start time: " + file,
+                         "  Its whole content is kept in: " + copy);
+      DIAG_PRINT_WARNING("Output file held times after the hot-start time: " + file,
+                         "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
+                         "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
+                         "  The file as it was is kept in: " + copy,
+                         "  The file continues from the hot-start time");
+    }
   }
   if (!any)
     DIAG_PRINT_MESSAGE(

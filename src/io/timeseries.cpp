@@ -1,6 +1,8 @@
 #include "io/timeseries.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <array>
 #include <fstream>
 #include <vector>
@@ -173,6 +175,41 @@ void WRITE_TSD(const std::string& file, const std::string& name, int stepflag,
     }
   }
   close_or_stop(out, file);
+}
+
+void SERIES_CHECK(const std::string& file, const std::string& path, int n, const Array1<float>& times,
+                  const Array1<float>& values, double lo, double hi, const std::string& what, int firstline) {
+  auto num = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return std::string(b);
+  };
+  std::vector<std::string> where = {"  File: " + rtrim(file)};
+  if (!rtrim(path).empty()) where.push_back("  Path: " + rtrim(path));
+  auto stop = [&](const std::string& head, int k, const std::string& detail) {
+    std::vector<std::string> lines = {head};
+    lines.insert(lines.end(), where.begin(), where.end());
+    std::string at = "  Point " + std::to_string(k);
+    if (firstline > 0) at += ", line " + std::to_string(firstline + k - 1);
+    lines.push_back(at + ": " + detail);
+    diag_error_lines(lines);
+  };
+  if (n < 1) {
+    std::vector<std::string> lines = {"Forcing series has no points"};
+    lines.insert(lines.end(), where.begin(), where.end());
+    lines.push_back("  A series needs at least one point");
+    diag_error_lines(lines);
+  }
+  for (int k = 1; k <= n; ++k) {
+    const double t = times(k), v = values(k);
+    if (!std::isfinite(t) || std::fabs(t) > 1.0e9)
+      stop("Forcing series time out of range", k, "time " + num(t));
+    if (k > 1 && !(times(k) > times(k - 1)))
+      stop("Forcing series times must increase", k, "time " + num(t) + " after " + num(times(k - 1)));
+    if (!std::isfinite(v) || v < lo || v > hi)
+      stop("Forcing series value out of range: " + what, k,
+           "value " + num(v) + "; the values must be from " + num(lo) + " to " + num(hi));
+  }
 }
 
 }  // namespace tqr

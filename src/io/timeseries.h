@@ -33,6 +33,13 @@ void OPEN_TSD(const std::string& file, const std::string& name, const std::strin
 // Appends one row (time and n values) to an existing TSD file.
 void APPEND_TSD(const std::string& file, int n, float time, const Array1<float>& values);
 
+// Checks a forcing series just read from `file` (`path`: its group in a model-data file, or
+// empty): at least one point, times finite and increasing, values finite within [lo, hi]
+// (`what` names the values, e.g. "discharge"). The first fault stops the run naming the file
+// and the point (for a text file, its line when `firstline` > 0: point k on line firstline + k - 1).
+void SERIES_CHECK(const std::string& file, const std::string& path, int n, const Array1<float>& times,
+                  const Array1<float>& values, double lo, double hi, const std::string& what, int firstline = 0);
+
 // Older writer in free format. stepflag > 1 appends the rows; otherwise the file is started
 // afresh with a header, followed by the rows when stepflag is 1. The file must exist.
 void WRITE_TSD(const std::string& file, const std::string& name, int stepflag,

@@ -114,6 +114,7 @@ const std::vector<StageStep>& init_stage() {
   static const std::vector<StageStep> stage = {
       {"GEO_INIT", GEO_INIT, nullptr},
       {"BND_INIT", BND_INIT, nullptr},
+      {"BND_CHECK_SHARED_FACES", BND_CHECK_SHARED_FACES, nullptr},
       {"STRUCT_INIT", STRUCT_INIT, nullptr},
       {"SOLV_INIT", SOLV_INIT, nullptr},
       {"FLOW_INIT", FLOW_INIT, nullptr},

@@ -186,8 +186,8 @@ void read_grid() {
                        "Cartesian (.cart) grid file");
     }
   } else {
-    // The prescribed line, then the paths that were tried.
-    std::vector<std::string> lines = {"No .tel or _grid.h5 file not found."};
+    // The paths that were tried.
+    std::vector<std::string> lines = {"Grid file not found"};
     if (!rtrim(g_run.gridfile).empty()) lines.push_back("  Grid file tried: " + rtrim(g_run.gridfile));
     if (!rtrim(g_run.telfile).empty())
       lines.push_back("  Telescoping file tried: " + rtrim(g_run.telfile));

@@ -84,9 +84,11 @@ void SAL_CARDS(const std::string& card, bool& found) {
     CARD_BOOLEAN(77, s.saltrans, status);
   } else if (c == "WATER_SALINITY") {
     CARD_SCALAR(77, "ppt", "ppt", s.salw, status);
+    card_value_check(s.salw >= 0.0f && s.salw <= 100.0f, "from 0 to 100 ppt");
     g_flow.watersal = s.salw;
   } else if (is_one_of(c, {"SALINITY_IC_CONSTANT", "SALINITY_IC"})) {
     CARD_SCALAR(77, "ppt", "ppt", s.salw, status);
+    card_value_check(s.salw >= 0.0f && s.salw <= 100.0f, "from 0 to 100 ppt");
     s.icsal = 1;
   } else if (c == "SALINITY_IC_DATASET") {
     CARD_DATASET(77, g_run.mpfile, g_run.flowpath, s.salicfile, s.salicpath, 1);
@@ -96,9 +98,10 @@ void SAL_CARDS(const std::string& card, bool& found) {
     s.icsal = 3;
   } else if (is_one_of(c, {"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"})) {
     s.maxitsal = scalar::CardItems().integer();
+    card_value_check(s.maxitsal >= 0 && s.maxitsal <= 10000, "from 0 to 10000");
   } else if (c == "SALINITY_SCHMIDT_NUMBER") {
     const float v = scalar::CardItems().real();
-    card_value_check(v > 0.0f, "positive");
+    card_value_check(v >= 1.0e-3f, "at least 0.001");
     s.schmidtsal = v;
   } else if (c == "SALT_OUT_TIMES_LIST") {
     const int n = scalar::CardItems().integer();
@@ -139,6 +142,7 @@ void SAL_BND_BLOCK() {
       CARD_DATASET(77, g_run.mpfile, g_run.flowpath, r.salfile, r.salpath, 1);
     } else if (c == "SALINITY_CONSTANT") {
       r.salbnd = scalar::CardItems().real();
+      card_value_check(r.salbnd >= 0.0f && r.salbnd <= 100.0f, "from 0 to 100 ppt");
     } else if (is_one_of(c, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"})) {
       return;
     }
@@ -166,6 +170,7 @@ void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const 
     int count = 0;
     Array1<float> x, y;
     READ_XYS(series, count, x, y);
+    scalar::check_series(twin(), series, "", count, x, y, 2);
     scalar::set_series(twin(), r, std::max(count, 0), x, y);
   }
   scalar::set_cells(r, n, cells, faces);

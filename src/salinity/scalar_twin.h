@@ -20,6 +20,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
+#include "io/timeseries.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "salinity/scalar_lib.h"
@@ -101,6 +102,17 @@ void set_series(const T& t, Rec& r, int n, Array1<float>& times, Array1<float>& 
   else if (n > 1) r.ntimes = n;
 }
 
+// A boundary series of the twin's quantity as read: times increasing, values within the physical
+// range of salinity (0 to 100 ppt) or of water temperature (-2 to 100 deg C). A series without
+// entries stays allowed: it gives a constant 0.
+template <class T>
+void check_series(const T& t, const std::string& file, const std::string& path, int n, const Array1<float>& times,
+                  const Array1<float>& values, int firstline) {
+  const bool salinity = std::string(t.word) == "salinity";
+  if (n == 0) return;  // no entry: a constant 0
+  SERIES_CHECK(file, path, n, times, values, salinity ? 0.0 : -2.0, 100.0, t.word, firstline);
+}
+
 // Reads the series of one string from its group in a model-data boundary file into r. A missing
 // file, group or times property stops with the twin's "must be specified" message; so does a
 // values property shorter than the times.
@@ -149,6 +161,7 @@ void read_group_series(const T& t, Rec& r, const std::string& file, const std::s
     }
   }
   close();
+  check_series(t, f, p, n, times, values, 0);
   set_series(t, r, n, times, values);
 }
 

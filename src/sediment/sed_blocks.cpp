@@ -148,9 +148,12 @@ void layer_fractions(int L) {
   sed::ListItems r;
   r.integer();
   Array1<float> f(s.nsed);
-  for (int k = 1; k <= s.nsed; ++k)
+  for (int k = 1; k <= s.nsed; ++k) {
     if (!r.try_real(f(k)))
       DIAG_PRINT_ERROR("Could not read sediment size class fractions ", layer, where);
+    if (!(f(k) >= 0.0f))
+      DIAG_PRINT_ERROR("Sediment size class fraction is negative: " + std::to_string(f(k)), layer, where);
+  }
   float sum = 0.0f;
   double dsum = 0.0;
   for (int k = 1; k <= s.nsed; ++k) dsum += f(k);
@@ -187,6 +190,7 @@ void layer_card(int& L, const std::string& name) {
     LineItems l;
     const int v = l.integer();
     if (v < 0) l.fail("  Bed layer number must not be negative");
+    if (v > 99) l.fail("  Bed layer number must be at most 99");
     L = std::max(v, 1);
     ensure_layer(L);
   } else if (n == "INITIAL_THICKNESS_VALUE" || n == "INITIAL_THICKNESS" || n == "THICKNESS_VALUE" ||

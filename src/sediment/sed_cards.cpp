@@ -111,6 +111,8 @@ void transport_formula_card() {
 
 void morfac_card() {
   const float v = plain_real();
+  // Larger factors make every step change the bed by more than its cells hold.
+  card_value_check(v <= 1.0e4f, "at most 10000");
   if (v < 0.0f || (v > 1.0e-6f && v < 1.0f - 1.0e-6f))
     DIAG_PRINT_ERROR("Invalid value for morphologic acceleration factor",
                      "  Must be larger than 1.0 or equal to 0.0");
@@ -123,6 +125,7 @@ void morfac_card() {
 
 void porosity_card() {
   const float v = plain_real();
+  card_value_check(v >= 0.0f && v < 1.0f, "from 0 to below 1");
   if (v < 0.3f)
     DIAG_PRINT_WARNING("Extremely low sediment porosity specified", value_line("  Porosity: ", v),
                        "  Consider using a larger value",
@@ -168,6 +171,7 @@ void concentration_profile_card() {
 
 void repose_angle_card() {
   const float v = scalar("deg", "deg");
+  card_value_check(v >= 0.0f && v <= 90.0f, "from 0 to 90 deg");
   g_sed.reposeangle = v;
   if (v + 1.0e-5f >= 90.0f) {
     g_sed.avalanche = false;
@@ -419,6 +423,9 @@ void thickness_list_card() {
 void adaptation_length_total_card() {
   SED_DEF& s = g_sed;
   const float v = scalar("m", "m");
+  // -1 and -2 choose a method; any other length is a length.
+  card_value_check(std::fabs(v + 1.0f) < 0.1f || std::fabs(v + 2.0f) < 0.1f || (v >= 0.0f && v <= 1.0e5f),
+                   "from 0 to 100000 m, or -1 or -2 to choose a method");
   s.lentot = v;
   s.iadapttot = 1;
   if (std::fabs(v + 1.0f) < 0.1f) s.iadapttot = 5;
@@ -612,6 +619,7 @@ std::vector<CardRow> card_rows() {
       {{"SCHMIDT_NUMBER"},
        [&s] {
          s.schmidt = plain_real();
+         card_value_check(s.schmidt >= 1.0e-3f, "at least 0.001");
          s.constmix = false;
        }},
       {{"SEDIMENT_CONSTANT_MIX_COEFF", "SEDIMENT_CONSTANT_MIX_COEFFICIENT"},

@@ -97,9 +97,11 @@ void HEAT_CARDS(const std::string& card, bool& found) {
     h.icheat = 1;
   } else if (c == "WATER_HEAT") {
     CARD_SCALAR(77, "c", "c", h.tempw, status);
+    card_value_check(h.tempw >= -2.0f && h.tempw <= 100.0f, "from -2 to 100 deg C");
     g_flow.watertemp = h.tempw;
   } else if (is_one_of(c, {"HEAT_IC_CONSTANT", "HEAT_IC"})) {
     CARD_SCALAR(77, "c", "c", h.tempw, status);
+    card_value_check(h.tempw >= -2.0f && h.tempw <= 100.0f, "from -2 to 100 deg C");
     h.icheat = 1;
   } else if (is_one_of(c, {"HEAT_IC_DATASET", "TEMPERATURE_IC_DATASET"})) {
     // The dataset path is kept apart from the group of the heat-exchange series.
@@ -110,9 +112,10 @@ void HEAT_CARDS(const std::string& card, bool& found) {
     h.icheat = 3;
   } else if (is_one_of(c, {"HEAT_MAX_ITERATIONS", "HEAT_MAX_ITER", "TEMPERATURE_MAX_ITER"})) {
     h.maxitheat = scalar::CardItems().integer();
+    card_value_check(h.maxitheat >= 0 && h.maxitheat <= 10000, "from 0 to 10000");
   } else if (c == "HEAT_SCHMIDT_NUMBER") {
     const float v = scalar::CardItems().real();
-    card_value_check(v > 0.0f, "positive");
+    card_value_check(v >= 1.0e-3f, "at least 0.001");
     h.schmidtheat = v;
   } else if (c == "HEAT_OUT_TIMES_LIST") {
     const int n = scalar::CardItems().integer();

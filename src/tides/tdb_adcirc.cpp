@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,9 +59,18 @@ class HarmonicFile {
     name = rtrim(name);
   }
   // Reads n reals of the record `r` into v[0..n-1].
+  // Amplitudes (m, m/s) and phases (deg) beyond 10000 are no tide: they would overflow the level.
   void reals(TextListReader& r, int n, float* v, const std::string& what) {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
       if (!r.real(v[i]) || r.slashed()) fail(r, what);
+      if (!(std::fabs(v[i]) <= 1.0e4f)) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", v[i]);
+        DIAG_PRINT_ERROR("Problem reading tidal database file", "  File: " + file_,
+                         "  Line " + fmt::I0(f_.line_number()) + ": " + what + " holds " + b +
+                             "; amplitudes and phases must be within 10000");
+      }
+    }
   }
   void skip(int nlines, const std::string& what) {
     std::string l;
@@ -186,6 +196,44 @@ std::string tdb_find_file(const std::string& file) {
     if (lower(have) == want && it->is_regular_file(ec)) return folder + have;
   }
   return file;
+}
+
+std::vector<std::string> tdb_input_files(const std::string& tdbname, const std::string& tdbpath) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  const std::string folder = rtrim(tdbpath), name = rtrim(tdbname);
+  auto add = [&](const std::string& f) {
+    const std::string found = tdb_find_file(f);
+    if (file_exists(found)) files.push_back(found);
+  };
+  for (const DatabaseFiles& d : kDatabases)
+    if (name.size() >= d.compared && name.compare(0, d.compared, d.name) == 0) {
+      add(folder + d.grid);
+      const std::string harm = folder + d.harmonics;
+      add(harm);
+      const size_t dot = harm.find('.', folder.size());
+      const std::string stem = dot == std::string::npos ? harm + "." : harm.substr(0, dot + 1);
+      add(stem + "53");
+      add(stem + "54");
+      return files;
+    }
+  // Gridded atlases: one file per constituent, named by the atlas's suffix.
+  const char* suffix = name.compare(0, 5, "FES95") == 0     ? ".fes95.2"
+                       : name.compare(0, 7, "FES2004") == 0 ? "_fes2004.asc"
+                       : name.compare(0, 9, "LEPROVOST") == 0 ? ".legi"
+                                                               : nullptr;
+  if (!suffix) return files;
+  const std::string want = suffix;
+  std::error_code ec;
+  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(native_path(folder));
+  if (!fs::is_directory(dir, ec)) return files;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string have = lower(it->path().filename().string());
+    if (have.size() > want.size() && have.compare(have.size() - want.size(), want.size(), want) == 0 &&
+        it->is_regular_file(ec))
+      files.push_back(folder + it->path().filename().string());
+  }
+  return files;
 }
 
 void TDB_ADCIRC_READ(const std::string& tdbfile, int nnsub, const Array1<int>& nodemap, int ntcreq,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
@@ -70,5 +71,9 @@ void FES_INTERP(const std::string& tdbpath, const std::string& tdbname, int npts
 // The file as named when it exists; otherwise a file of the same name in another letter case in
 // the same folder; otherwise the name unchanged.
 std::string tdb_find_file(const std::string& file);
+
+// The files of the named database in its folder that a run reads (those that exist): the grid
+// and harmonic files of a triangle-mesh database, the constituent grids of a gridded atlas.
+std::vector<std::string> tdb_input_files(const std::string& tdbname, const std::string& tdbpath);
 
 }  // namespace tqr

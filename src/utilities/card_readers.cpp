@@ -84,7 +84,7 @@ void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modun
   std::string name, units(kUnitsWidth, ' ');
   char extra = ' ';
   ListReader r{std::string_view(line)};
-  if (r.text(name, kNameWidth) && r.real(v) && r.text(units, kUnitsWidth)) {
+  if (r.text(name, kNameWidth) && r.real(v) && r.unit_word(units, kUnitsWidth)) {
     std::string tok;
     if (r.text(tok) && !tok.empty()) extra = tok[0];
   }
@@ -92,7 +92,8 @@ void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modun
   const size_t lineno = f.line_number();
   if (std::fabs(v + 9999.0f) < 0.00001f && trim(units).empty()) {
     status = -1;
-    card_error(f, lineno, {"Invalid Card Specification: ", line, "  Missing Card Value"});
+    // A value that is there but no number ("6O.0") is invalid, not missing.
+    card_error(f, lineno, {"Invalid Card Specification: ", line, r.failed() ? "  Invalid Card Value" : "  Missing Card Value"});
   }
   status = 0;
   // A second word adds its first letter: "deg F", "deg Celsius" -> "deg C".
@@ -187,8 +188,11 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
         !padded_equal(name, "INITIAL_CONDITION_FILE") &&
         !padded_equal(name, "HOT_START_SIMULATION"))
       DIAG_PRINT_WARNING("Path not specified for dataset card: ", name);
-    // A blank path names no dataset, so there is nothing to list.
-    if (!path.empty()) {
+    // A blank path names no dataset, so there is nothing to list; the path of an initial
+    // condition is the group of its datasets, not a dataset.
+    const bool icgroup = padded_equal(name, "INITIAL_STARTUP_FILE") || padded_equal(name, "INITIAL_CONDITION_FILE") ||
+                         padded_equal(name, "HOT_START_SIMULATION");
+    if (!path.empty() && !icgroup) {
       if (is_parameter_file(file)) {
         if (path.find("Lats") != std::string::npos || path.find("Lons") != std::string::npos)
           ADDVOQADATASET2LIST(file, path, kind);
@@ -216,7 +220,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
   if (file_exists(file)) return;
   file = rtrim(flowpath) + file;
   if (file_exists(file)) return;
-  DIAG_PRINT_ERROR("Could not find file: " + file);
+  card_error(f, f.line_number(), {"Could not find file: " + file});
 }
 
 // ---------------------------------------------------------------- CARD_DATETIME

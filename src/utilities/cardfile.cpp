@@ -221,8 +221,14 @@ bool ListReader::next(std::string& tok, bool& null) {
         tok += buf_[p_++];
       }
     } else {
-      while (p_ < buf_.size() && !sep_blank(buf_[p_]) && buf_[p_] != ',' && buf_[p_] != '/')
+      while (p_ < buf_.size() && !sep_blank(buf_[p_]) && buf_[p_] != ',') {
+        if (buf_[p_] == '/') {
+          const bool inner = inner_slash_ && !tok.empty() && p_ + 1 < buf_.size() && !sep_blank(buf_[p_ + 1]) &&
+                             buf_[p_ + 1] != ',' && buf_[p_ + 1] != '/' && buf_[p_ + 1] != '!' && buf_[p_ + 1] != '#';
+          if (!inner) break;
+        }
         tok += buf_[p_++];
+      }
     }
     after_value_ = true;
     return true;
@@ -236,6 +242,13 @@ bool ListReader::text(std::string& out, size_t width) {
   if (null) return true;
   out = width ? fixed(tok, width) : tok;
   return true;
+}
+
+bool ListReader::unit_word(std::string& out, size_t width) {
+  inner_slash_ = true;
+  const bool got = text(out, width);
+  inner_slash_ = false;
+  return got;
 }
 
 bool ListReader::real(double& out) {

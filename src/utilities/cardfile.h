@@ -64,6 +64,9 @@ class ListReader {
   explicit ListReader(CardFile& file);
 
   bool text(std::string& out, size_t width = 0);  // width 0: no cut / pad
+  // As text, but an unquoted word keeps a slash between two of its characters ("kg/m^3",
+  // "m^3/s"): a units word. A slash at the start or end of the word still ends the read.
+  bool unit_word(std::string& out, size_t width = 0);
   bool real(float& out);
   bool real(double& out);
   bool integer(int& out);
@@ -89,6 +92,7 @@ class ListReader {
   State state_ = State::Ok;
   bool after_value_ = false;  // a value separator is pending (comma handling)
   bool slash_ = false;
+  bool inner_slash_ = false;  // the token being read may hold a slash between two characters
 };
 
 // Strict numeric parsing used by the reader: a whole token must be a decimal number (Fortran

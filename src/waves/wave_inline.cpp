@@ -73,7 +73,13 @@ void banner() {
 }
 
 void open_required(TextInFile& f, const std::string& name) {
-  if (!file_exists(name) || !f.open(name)) DIAG_PRINT_ERROR("Could not find file: " + rtrim(name));
+  if (file_exists(name) && f.open(name)) return;
+  // Names come from the simulation file: one without a name part was left blank there.
+  const std::string n = rtrim(name);
+  std::vector<std::string> lines = {"Could not find file: " + n};
+  if (n.empty() || n.back() == '/' || n.back() == '\\') lines.push_back("  The simulation file gives no name for it");
+  lines.push_back("  Wave simulation file: " + rtrim(g_wm.simfile));
+  diag_error_lines(lines);
 }
 
 // Options that ask for parts of the wave model not built yet stop the run at start-up.

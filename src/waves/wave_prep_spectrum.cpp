@@ -59,6 +59,7 @@ bool read_matrix_into(TextInFile& f, M&& put) {
       }
       if (!std::isfinite(v) || std::fabs(v) > 1.0e20f)
         wave_read_error(f, "Energy density out of range");
+      if (v < 0.0f) wave_read_error(f, "Negative energy density");
       put(i, j, v);
     }
   return true;
@@ -392,6 +393,7 @@ bool wave_read_spectrum_record() {
   for (const float v : {w.wmwspd, w.wmwdir, w.wmfp, w.wmwlev})
     if (!std::isfinite(v) || std::fabs(v) > 1.0e6f)
       wave_read_error(f, "Value out of range in the record header");
+  if (w.wmfp < 0.0f) wave_read_error(f, "Negative peak frequency in the record header");
   if (!std::isfinite(w.wmdate) || std::fabs(w.wmdate) > 1.0e15)
     wave_read_error(f, "Date value out of range in the record header");
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bnd_test_util.h"
+#include "utilities/text.h"
 
 using namespace tqr;
 using bndtest::block;
@@ -225,7 +226,8 @@ TEST_F(BndBlocks, DatabaseValues) {
   ASSERT_EQ(g_bnd.nnthstr, 1);
   const NTH_TYPE& r = g_bnd.nth_str(1);
   EXPECT_EQ(r.tdbname, "ADCIRC");
-  EXPECT_EQ(r.tdbpath, "db/tides/");
+  // A relative folder is taken from the card file's folder.
+  EXPECT_EQ(r.tdbpath, tqr::rtrim(g_run.flowpath) + "db/tides/");
   ASSERT_EQ(r.ntcreq, 4);
   EXPECT_EQ(r.tcreq(1), "M2");
   EXPECT_EQ(r.tcreq(4), "O1");
@@ -239,7 +241,7 @@ TEST_F(BndBlocks, DatabaseValues) {
   cards_output(block(kTdbWse + "  DATABASE_BEGIN\n    NAME EC2015\n    PATH \"db/\"\n"
                                "  DATABASE_END\n"));
   ASSERT_EQ(g_bnd.nnthvstr, 1);
-  EXPECT_EQ(g_bnd.nthv_str(1).tdbpath, "db/");
+  EXPECT_EQ(g_bnd.nthv_str(1).tdbpath, tqr::rtrim(g_run.flowpath) + "db/");
   EXPECT_EQ(g_bnd.nthv_str(1).ntcreq, 0);
   EXPECT_EQ(g_bnd.nthv_str(1).tdbsmoothiter, -999);
   EXPECT_EQ(g_bnd.nthv_str(1).tdbproj.hcoordsys, kProjLocal);
@@ -251,7 +253,8 @@ TEST_F(BndBlocks, ErrorsStopTheRun) {
     std::string out;
   } cases[] = {
       {"BOUNDARY_BEGIN\n  WSE_BEGIN\n    WSE_CONSTANT 1\n  WSE_END\nBOUNDARY_END\n",
-       "\n ERROR: Missing Boundary ID file\n"},
+       "\n ERROR: Missing Boundary ID file\n   The block gives no CELLSTRING or NODESTRING card\n"
+       "   BOUNDARY_BEGIN on line 1 of case.tqcards\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3\n  FLUX_END\n" + kWseOutput),
        "\n ERROR: Invalid boundary condition\n   Cannot specify both flux and wse/vel "
        "conditions\n   at the same boundary\n"},
@@ -276,9 +279,11 @@ TEST_F(BndBlocks, ErrorsStopTheRun) {
       {block("  FLUX_BEGIN\n    CONVEYANCE 0.8\n  FLUX_END\n"),
        "\n ERROR: Input flux data must be specified for flux block\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3 gallons\n  FLUX_END\n"),
-       "\n ERROR: Unrecognized Flux Units\n  Optional units are:\n"
-       "   CUBIC_METERS_PER_SECOND_PER_CELL\n   CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
-       "   CUBIC_FEET_PER_SECOND_PER_BOUNDARY\n"},
+       "\n ERROR: Unrecognized Flux Units: gallons\n   FLUX_VALUE on line 4 of case.tqcards\n"
+       "  Optional units are:\n   m^3/s/cell m^3/sec/cell CUBIC_METERS_PER_SECOND_PER_CELL\n"
+       "   m^3/s m^3/s/boundary m^3/sec m^3/sec/boundary CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+       "   ft^3/s ft^3/sec ft^3/s/boundary ft^3/sec/boundary CUBIC_FEET_PER_SECOND_PER_BOUNDARY\n"
+       "   ft^3/s/cell ft^3/sec/cell CUBIC_FEET_PER_SECOND_PER_CELL\n"},
       {block("  WSE_BEGIN\n    WSE_CONSTITUENTS TIDES\n  WSE_END\n"),
        "\n ERROR: Invalid value for card WSE_CONSTITUENTS\n   Valid options are:\n"
        "     TIDAL_CONSTITUENTS\n     HARMONIC_CONSTITUENTS\n     TIDAL_DATABASE\n"},

@@ -111,7 +111,7 @@ MHV 1 id 7 kind 1 file '<case>/wse.h5' 'Wse/dataset' vel '<case>/vel.h5' 'Vel/da
 MHV 2 id 1 kind 1 file '<case>/flat.h5' 'MultiVel' vel '<case>/flat.h5' 'MultiVel'
 CS 1 id 14 kind 1 bid '<case>/basin.bid' '14'
 NH 1 id 8 kind 1 order 3 out 1 '<case>/Nest_bnd_wse8.tsd' parent 1
-NTH 1 id 9 kind 1 name 'ADCIRC' path 'tides/' req 2 M2 K1 smooth -999 -999
+NTH 1 id 9 kind 1 name 'ADCIRC' path '<case>/tides/' req 2 M2 K1 smooth -999 -999
 PARSIM 1 grid '<case>/parent_grid.h5' ctl '<case>/parent.tqcards' wseorder 3 needvel 0
 )";
 

@@ -171,10 +171,20 @@ TEST_F(HotRead, HotStartTimeIsTheInitialConditionsAndLaterOutputsStop) {
   EXPECT_EQ(out.find("Previous solution file(s) not found"), std::string::npos) << out;
   EXPECT_FLOAT_EQ(g_hot.hotstarttime, 4.0f);
   EXPECT_FLOAT_EQ(g_hot.ictime, 4.0f);
+  // A later time is kept in a copy of the file and cut from the file itself.
   WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Water_Elevation", field(0.0f), "m", 5.0f, 1);
+  out = read();
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Output file held times after the hot-start time: " + sol,
+                                               "  Last time in the file: 5.0000 hrs", "  Hot-start time:        4.0000 hrs",
+                                               "  The file as it was is kept in: " + sol + ".after-4.0000h"}))
+      << out;
+  out = read();
+  EXPECT_EQ(out.find("held times after"), std::string::npos) << out;
+  // A dataset with no step up to the hot-start time cannot be cut back: the file is left as it is.
+  WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Velocity_Late", field(0.0f), "m", 6.0f, 1);
   out = tqrtest::stop_text(HOT_READ);
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Output file already holds times after the hot-start time: " + sol,
-                                               "  Last time in the file: 5.0000 hrs", "  Hot-start time:        4.0000 hrs"}))
+                                               "  Last time in the file: 6.0000 hrs", "  Hot-start time:        4.0000 hrs"}))
       << out;
 }
 

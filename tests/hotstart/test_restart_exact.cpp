@@ -331,9 +331,11 @@ TEST(RerunInFolder, StartFromTimeZeroInitialConditionStartsOutputsAfresh) {
   }
 }
 
-// A continuation whose outputs already reach past its start, or whose solution file is damaged,
-// stops at start-up naming the file; one that ends where it starts says it writes nothing.
-TEST(RerunInFolder, ContinuationPastItsStartOrOverADamagedFileStops) {
+// A continuation whose outputs already reach past its start (an earlier run went on, or crashed
+// after its hot start) keeps each such file whole under a name of its own, cuts the live file back
+// to the hot-start time and continues: the continued file equals the uninterrupted one. A damaged
+// solution file stops naming it; a continuation that ends where it starts says it writes nothing.
+TEST(RerunInFolder, ContinuationPastItsStartKeepsTheLaterTimesAndADamagedFileStops) {
   tqrtest::TempDir dir;
   write_case_inputs(dir, "d");
   const fs::path d = dir.path() / "d";
@@ -342,17 +344,26 @@ TEST(RerunInFolder, ContinuationPastItsStartOrOverADamagedFileStops) {
   const std::string restart = rerun_cards("HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.2 hrs\n");
   dir.write("d/basin.tqcards", restart + "END_PARAMETERS\n");
   auto r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
-  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string level = level_file(d).filename().string();
   EXPECT_TRUE(tqrtest::contains_in_order(
-      r.out, {"ERROR: Output file already holds times after the hot-start time: basin_",
-              "   Last time in the file: 0.2000 hrs\n", "   Hot-start time:        0.1000 hrs\n"}))
+      r.out, {"WARNING: Output file held times after the hot-start time: basin_", "   Last time in the file: 0.2000 hrs\n",
+              "   Hot-start time:        0.1000 hrs\n", "   The file as it was is kept in: ", ".after-0.1000h",
+              "   The file continues from the hot-start time"}))
       << r.out;
-  EXPECT_EQ(times_of(level_file(d), "Simulation/Water_Elevation"),
-            (std::vector<double>{0.0, 0.05, 0.1, 0.15, 0.2}));  // left as it was
+  const fs::path kept = d / (level + ".after-0.1000h");
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_EQ(times_of(kept, "Simulation/Water_Elevation"), (std::vector<double>{0.0, 0.05, 0.1, 0.15, 0.2}));
+  EXPECT_EQ(times_of(level_file(d), "Simulation/Water_Elevation"), (std::vector<double>{0.0, 0.05, 0.1, 0.15, 0.2}));
+  // The run from the hot start gives the uninterrupted run's file, bit for bit.
+  hottest::expect_same_file(kept, level_file(d), 1);
+  // A second continuation keeps its own copy beside the first.
+  r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(d / (level + ".after-0.1000h-2")));
 
   // A damaged solution file is named as such.
   fs::remove(d / "basin_stat.h5");
-  const std::string level = level_file(d).filename().string();
   dir.write("d/" + level, "not a model-data file\n");
   r = tqrtest::run_tqr2d(d.string(), {"basin.tqcards", "--non-interactive"});
   EXPECT_EQ(r.status, 1) << r.out;

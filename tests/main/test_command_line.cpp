@@ -449,7 +449,7 @@ TEST(Program, OutOfRangeNumbersStopWithAnError) {
   };
   const Case cases[] = {
       {"STEERING_INTERVAL 1e400\n", {"c.tqcards"},
-       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e400\n   Missing Card Value\n"
+       "\n ERROR: Invalid Card Specification:\n STEERING_INTERVAL 1e400\n   Invalid Card Value\n"
        "   Line 1 of c.tqcards\n"},
       {"", {"c.tqcards", "w.sim", "1e300"},
        "\n ERROR: Invalid steering interval argument: 1e300\n"

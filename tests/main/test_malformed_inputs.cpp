@@ -194,7 +194,7 @@ TEST(MalformedInputs, RunsThatCannotDoTheirWorkStopAtStartUp) {
       {"grid in a folder not found (named nothing)",
        {{"case.tqcards", kRunCards + "GRID_FILE \"sub/grid.cart\"\n"}},
        {"case.tqcards"},
-       {" ERROR: No .tel or _grid.h5 file not found.\n", "   Grid file tried: sub/grid.cart\n"}},
+       {" ERROR: Grid file not found\n", "   Grid file tried: sub/grid.cart\n"}},
       // An empty wave simulation file: the coupling start-up runs the wave model, which stops
       // naming the default options file it could not find.
       {"coupled run with an empty simulation file",

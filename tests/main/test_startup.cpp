@@ -104,7 +104,7 @@ TEST(StartupProgram, StartupErrorsStopTheRun) {
        " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
       {"origin after END_PARAMETERS_X", "GRID_ORIGIN_X 0\nEND_PARAMETERS_X\nGRID_ORIGIN_Y 0\n",
        "case.tel", " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
-      {"no grid file", kBasicCards, "", " ERROR: No .tel or _grid.h5 file not found."},
+      {"no grid file", kBasicCards, "", " ERROR: Grid file not found"},
       {"unsupported grid file", kBasicCards + "GRID_FILE mesh.grd\n", "mesh.grd",
        " ERROR: Unsupported Input Grid Type: "},
       // Neither start-up reads a polygonal mesh; it is read only through its own entry.

@@ -444,3 +444,20 @@ TEST_F(TdbFiles, DebugModeWritesTheAtlasNodesAroundThePoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// An amplitude or phase far beyond any tide (1e38 m once overflowed the boundary level) stops
+// the reader naming the file and the line of the node's record.
+TEST_F(TdbFiles, AmplitudeBeyondAnyTideStopsNamingFileAndLine) {
+  std::vector<tdbtest::Cons> c = tdbtest::three();
+  c[0].amp0 = 1.0e38f;
+  c[0].ampx = c[0].ampy = 0.0f;
+  dir.write("huge.tdb", tdbtest::tdb_text(c));
+  const std::string out = tqrtest::stop_text([&] { call_single("huge.tdb", {1}, {}); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {" ERROR: Problem reading tidal database file", "huge.tdb", "   Line ",
+                                               "amplitudes and phases must be within 10000"}))
+      << out;
+}
+
+}  // namespace

@@ -159,14 +159,15 @@ TEST_F(CardReaders, ScalarErrors) {
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "deg", "deg", v, status); }),
             "\n ERROR: Invalid Card Specification:\n GRID_ANGLE   -9999\n   Missing Card Value\n"
             "   Line 1 of case.tqcards\n");
+  // A value that is there but no number is invalid, not missing.
   card({"GRID_ANGLE abc"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "deg", "deg", v, status); }),
-            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE abc\n   Missing Card Value\n"
+            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE abc\n   Invalid Card Value\n"
             "   Line 1 of case.tqcards\n");
   // A number beyond single precision is no value (not infinity).
   card({"GRID_ANGLE 1e40 deg"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "deg", "deg", v, status); }),
-            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE 1e40 deg\n   Missing Card Value\n"
+            "\n ERROR: Invalid Card Specification:\n GRID_ANGLE 1e40 deg\n   Invalid Card Value\n"
             "   Line 1 of case.tqcards\n");
   // Values that fit their own units but overflow once converted stop with the card and its line
   // (the conversion used to end the run through the overflow trap).
@@ -179,13 +180,22 @@ TEST_F(CardReaders, ScalarErrors) {
                   "\n   Line 1 of case.tqcards\n");
   }
   // Unit errors name the card and its line after the unit message.
-  // Unquoted, the slash ends the read: the units are "kg", a mass.
+  // Unquoted units keep their inner slash: "kg/m^3" is a density, "kg/m^2" is not.
   card({"WATER_DENSITY 1025 kg/m^3"});
+  v = 0.0f;
+  CARD_SCALAR(77, "kg/m^3", "kg/m^3", v, status);
+  EXPECT_FLOAT_EQ(v, 1025.0f);
+  card({"WATER_DENSITY 1025 kg/m^2"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "kg/m^3", "kg/m^3", v, status); }),
             "\n ERROR:  Unit conversion error: \"To\" and \"from\" units do not match\n"
             "     \"To\" Units:   kg/m^3\n"
-            "     \"From\" Units: kg\n"
+            "     \"From\" Units: kg/m^2\n"
             "   WATER_DENSITY on line 1 of case.tqcards\n");
+  // A slash after a blank still ends the values.
+  card({"WATER_DENSITY 1000 / kg"});
+  v = 0.0f;
+  CARD_SCALAR(77, "kg/m^3", "kg/m^3", v, status);
+  EXPECT_FLOAT_EQ(v, 1000.0f);
   // A units word is cut to ten characters.
   card({"SPEED 5 \"millimeter/second\""});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "m/s", "m/s", v, status); }),
@@ -337,7 +347,7 @@ TEST_F(CardReaders, DatasetPathWarningsAndErrors) {
   // Not found as named nor in the card folder: the error shows the prefixed name.
   card({"WSE_DATASET missing.h5 \"Datasets/WSE\""});
   EXPECT_EQ(stop_output([&] { CARD_DATASET(77, "", flowpath, file, path, 1); }),
-            "\n ERROR: Could not find file: " + flowpath + "missing.h5\n");
+            "\n ERROR: Could not find file: " + flowpath + "missing.h5\n   Line 1 of case.tqcards\n");
 }
 
 TEST_F(CardReaders, DateAndTime) {

@@ -211,3 +211,24 @@ TEST(WaveArrays, ThreeIndexBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A negative peak frequency or energy density is no spectrum: the run stops naming the line.
+TEST_F(Driver, NegativePeakFrequencyOrDensityStopsNamingFileAndLine) {
+  const struct {
+    std::string spc, expected;
+  } cases[] = {
+      {"3 5\n0.08 0.10 0.12\n1 0.0 0.0 -1 0.0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n",
+       "   Line 3: Negative peak frequency in the record header"},
+      {"3 5\n0.08 0.10 0.12\n1 0.0 0.0 0.10 0.0\n0 0 0 0 0\n0 0 -2 0 0\n0 0 0 0 0\n",
+       "   Line 5: Negative energy density"},
+  };
+  for (const auto& c : cases) {
+    write_case(c.spc);
+    const std::string out = tqrtest::stop_text([] { tqr::TQR_WAVE_INLINE(); });
+    EXPECT_TRUE(contains_in_order(out, {" ERROR: Error reading file: ", "case.spc\n", c.expected})) << out;
+  }
+}
+
+}  // namespace

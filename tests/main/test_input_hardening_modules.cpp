@@ -1,0 +1,278 @@
+// Inputs of the boundary, tidal-database, salinity, temperature, sediment and wave modules, run
+// through the real program on a small channel in a temporary folder: an output or hot-start file
+// named like any of them is refused naming the card line and the input is kept; bad values stop
+// naming the card line or the file and point; nonsense is refused; nothing hangs (each run is
+// killed after a time limit and such a kill fails the case).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the program in `cwd` under `timeout`: a run that does not end within the limit is killed
+// and reported with status -2.
+tqrtest::RunResult run_limited(const std::string& cwd, const std::string& cards, int seconds = 20) {
+  tqrtest::TempDir io;
+  const std::string out = (io.path() / "out.txt").string();
+  const std::string cmd = "cd '" + cwd + "' && timeout -s KILL " + std::to_string(seconds) + " '" +
+                          std::string(TQR2D_EXE) + "' '" + cards + "' --non-interactive < /dev/null > '" + out +
+                          "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  tqrtest::RunResult r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  if (r.status == 137) r.status = -2;  // killed by the time limit
+  r.out = tqrtest::read_file(out);
+  return r;
+}
+
+// A 3 by 3 channel of 100 m cells, 2 m deep: string 1 of chan.bid is the west column (full
+// cells 1, 4, 7), string 2 the east column (3, 6, 9).
+struct Channel {
+  tqrtest::TempDir dir;
+  std::map<std::string, std::string> inputs;  // file -> text, compared after each run
+
+  Channel() {
+    inputs["chan_grid.cart"] = tqrtest::cart_grid_text(3, 3, 100.0f, 2.0f);
+    inputs["chan.bid"] = "2\n3\n1 4 7\n3\n3 6 9\n";
+    inputs["q.xys"] = "XYS 1 2 \"q\"\n0 1.0\n10 1.0\n";
+  }
+  tqrtest::RunResult run(const std::string& cards) {
+    inputs["chan.tqcards"] = "GRID_FILE \"chan_grid.cart\"\n" + tqrtest::run_cards("0.05") + cards + "END_PARAMETERS\n";
+    for (const auto& [file, text] : inputs) dir.write(file, text);
+    return run_limited(dir.str(), "chan.tqcards");
+  }
+  std::string diag() const { return tqrtest::read_file(dir.path() / "TQR_DIAG.txt"); }
+  void expect_inputs_kept() const {
+    for (const auto& [file, text] : inputs) EXPECT_EQ(tqrtest::read_file(dir.path() / file), text) << file;
+  }
+};
+
+// A boundary block on string `id` of chan.bid with the given sub-block.
+std::string block(int id, const std::string& sub) {
+  return "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" " + std::to_string(id) + "\n" + sub + "BOUNDARY_END\n";
+}
+const std::string kFluxCurve = "  FLUX_BEGIN\n    FLUX_CURVE \"q.xys\"\n  FLUX_END\n";
+const std::string kLevel = "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n";
+// Flux in on the west, level held on the east: the run lines start on line 6.
+const std::string kRiver = block(1, kFluxCurve) + block(2, kLevel);
+
+struct Case {
+  std::string cards;                         // from line 6 of the card file
+  std::map<std::string, std::string> files;  // input files replaced or added for the case
+  int status;
+  std::vector<std::string> expected;         // in order, on the console and in TQR_DIAG.txt
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    Channel ch;
+    for (const auto& [file, text] : c.files) ch.inputs[file] = text;
+    const auto r = ch.run(c.cards);
+    EXPECT_NE(r.status, -2) << "no end within the time limit\n" << r.out;
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    if (c.status != 0) {
+      EXPECT_TRUE(tqrtest::contains_in_order(ch.diag(), c.expected)) << ch.diag();
+    }
+    ch.expect_inputs_kept();
+  }
+}
+
+std::string line_of(int n) { return " on line " + std::to_string(n) + " of chan.tqcards"; }
+
+TEST(ModuleInputHardening, OutputsNamedLikeAModuleInputAreRefusedAndTheInputKept) {
+  auto refused = [](const std::string& head, const std::string& what, const std::string& place) {
+    return std::vector<std::string>{head, "  It is the " + what, place};
+  };
+  const std::string hot = "Hot start output file would overwrite an input file: ";
+  const std::string hotat = "  HOT_START_FILE" + line_of(6);
+  const std::string tdb = "  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n    PATH \"tides\"\n  TIDAL_DATABASE_END\n";
+  const std::string junk = "not read before the refusal\n";
+  const std::string bedlayer =
+      "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nBED_LAYER_BEGIN\n  LAYER 1\n"
+      "  THICKNESS_DATASET \"thick.h5\" \"Datasets/Thickness\"\nBED_LAYER_END\n";
+  run_cases({
+      {"HOT_START_FILE \"chan.bid\"\nHOT_START_TIME 0.05\n" + kRiver, {}, 1,
+       refused(hot, "boundary identity file: ", hotat)},
+      {"HOT_START_FILE \"q.xys\"\nHOT_START_TIME 0.05\n" + kRiver, {}, 1,
+       refused(hot, "boundary forcing file: ", hotat)},
+      // The tidal database's folder is taken from the card file's folder.
+      {"HOT_START_FILE \"tides/ec2001.tdb\"\nHOT_START_TIME 0.05\n" + block(1, tdb) + block(2, kLevel),
+       {{"tides/ec2001.tdb", junk}, {"tides/ec2001.grd", junk}},
+       1,
+       refused(hot, "tidal database file: ", hotat)},
+      {"HOT_START_FILE \"tides/ec2012_v3d_otis3_fort.53\"\nHOT_START_TIME 0.05\n" +
+           block(1, "  TIDAL_DATABASE_BEGIN\n    NAME EC2015\n    PATH tides\n  TIDAL_DATABASE_END\n") +
+           block(2, kLevel),
+       {{"tides/ec2012_v3d_otis3_fort.53", junk}},
+       1,
+       refused(hot, "tidal database file: ", hotat)},
+      {"HOT_START_FILE \"sal.h5\"\nHOT_START_TIME 0.05\nCALC_SALINITY ON\nSALINITY_IC_DATASET \"sal.h5\" \"S/ic\"\n",
+       {{"sal.h5", junk}},
+       1,
+       refused(hot, "salinity input file: ", hotat)},
+      {"HOT_START_FILE \"heat.h5\"\nHOT_START_TIME 0.05\nCALC_HEAT ON\nHEAT_IC_DATASET \"heat.h5\" \"T/ic\"\n",
+       {{"heat.h5", junk}},
+       1,
+       refused(hot, "temperature input file: ", hotat)},
+      {"HOT_START_FILE \"thick.h5\"\nHOT_START_TIME 0.05\n" + bedlayer, {{"thick.h5", junk}}, 1,
+       refused(hot, "sediment input file: ", hotat)},
+      // A model-data output group named like the flux series: the same list, the output card named.
+      {block(1, "  FLUX_BEGIN\n    FLUX_CURVE \"q.tsd\"\n  FLUX_END\n") + block(2, kLevel) +
+           "WSE_OUT_FILE \"q.tsd\"\nTQR_VERSION 5.0\nTIME_LIST_1 1 0 1 0.05\nWSE_OUT_TIMES_LIST 1\n",
+       {{"q.tsd", "TIME_SERIES\n\"q\" \"flow\" 2 2 \"01/01/2000 00:00:00\"\n0 1.0\n36000 1.0\n"}},
+       1,
+       {"Output file would overwrite an input file: ", "q.tsd", "  It is the boundary forcing file: ",
+        "  WSE_OUT_FILE" + line_of(18)}},
+      // Another name runs.
+      {"HOT_START_FILE \"other.h5\"\nHOT_START_TIME 0.05\n" + kRiver, {}, 0, {}},
+  });
+}
+
+TEST(ModuleInputHardening, BadCardValuesStopNamingTheCardLine) {
+  auto invalid = [](const std::string& card, const std::string& rule) {
+    return std::vector<std::string>{"Invalid Card Specification:", card, "  The value must be " + rule,
+                                    "  Line 6 of chan.tqcards"};
+  };
+  run_cases({
+      {"WATER_SALINITY -1\n", {}, 1, invalid("WATER_SALINITY -1", "from 0 to 100 ppt")},
+      {"WATER_SALINITY 1e38\n", {}, 1, invalid("WATER_SALINITY 1e38", "from 0 to 100 ppt")},
+      {"SALINITY_IC_CONSTANT -30\n", {}, 1, invalid("SALINITY_IC_CONSTANT -30", "from 0 to 100 ppt")},
+      {"SALINITY_MAX_ITERATIONS -1\n", {}, 1, invalid("SALINITY_MAX_ITERATIONS -1", "from 0 to 10000")},
+      {"HEAT_IC -400\n", {}, 1, invalid("HEAT_IC -400", "from -2 to 100 deg C")},
+      {"WATER_TEMPERATURE -400\n", {}, 1, invalid("WATER_TEMPERATURE -400", "from -2 to 100 deg C")},
+      {"SCHMIDT_NUMBER 3e-45\n", {}, 1, invalid("SCHMIDT_NUMBER 3e-45", "at least 0.001")},
+      {"SEDIMENT_POROSITY 1.5\n", {}, 1, invalid("SEDIMENT_POROSITY 1.5", "from 0 to below 1")},
+      {"ADAPTATION_LENGTH_TOTAL -5 m\n", {}, 1,
+       invalid("ADAPTATION_LENGTH_TOTAL -5 m", "from 0 to 100000 m, or -1 or -2 to choose a method")},
+      {"REPOSE_ANGLE 95\n", {}, 1, invalid("REPOSE_ANGLE 95", "from 0 to 90 deg")},
+      {"MORPH_ACCEL_FACTOR 2147483647\n", {}, 1, invalid("MORPH_ACCEL_FACTOR 2147483647", "at most 10000")},
+      {"BED_LAYER_BEGIN\n  LAYER 99999\nBED_LAYER_END\n", {}, 1,
+       {"Bed layer number must be at most 99", "Line 7 of chan.tqcards"}},
+      // A value that is there but no number is invalid, not missing.
+      {"SEDIMENT_DENSITY 26O0 kg/m^3\n", {}, 1,
+       {"Invalid Card Specification:", "SEDIMENT_DENSITY 26O0 kg/m^3", "  Invalid Card Value",
+        "  Line 6 of chan.tqcards"}},
+      // Units written with a slash are read whole, with a comment after them or not.
+      {"SEDIMENT_DENSITY 2650 kg/m^3\n", {}, 0, {}},
+      {"SEDIMENT_DENSITY 2650 kg/m^3 ! quartz\n", {}, 0, {}},
+      {"SEDIMENT_DENSITY 165.4 lb/ft^3\n", {}, 0, {}},
+      {"SEDIMENT_DENSITY 2650 kg/yd\n", {}, 1,
+       {"Unit conversion error", "kg/yd", "  SEDIMENT_DENSITY" + line_of(6)}},
+  });
+}
+
+TEST(ModuleInputHardening, BoundaryInputsThatMakeNoSenseAreRefused) {
+  const std::string flux = [] {
+    return block(1, "  FLUX_BEGIN\n    FLUX_VALUE 1\n    FLUX_UNITS furlongs\n  FLUX_END\n") + block(2, kLevel);
+  }();
+  run_cases({
+      // Forcing series: times increase, one point at least, values within reach.
+      {kRiver, {{"q.xys", "XYS 1 3 \"q\"\n0 1.0\n10 1.0\n5 1.0\n"}}, 1,
+       {"Forcing series times must increase", "  File: ", "q.xys", "  Point 3, line 4: time 5 after 10"}},
+      {kRiver, {{"q.xys", "XYS 1 0 \"q\"\n"}}, 1, {"Forcing series has no points", "q.xys"}},
+      {kRiver, {{"q.xys", "XYS 1 -3 \"q\"\n"}}, 1, {"Forcing series has no points", "q.xys"}},
+      {kRiver, {{"q.xys", "XYS 1 2 \"q\"\n0 1e38\n10 1.0\n"}}, 1,
+       {"Forcing series value out of range: discharge", "q.xys", "  Point 1, line 2: value 1e+38"}},
+      {kRiver, {{"q.xys", "XYS 1 2 \"q\"\n0 1.0\n10 -1e38\n"}}, 1,
+       {"Forcing series value out of range: discharge", "  Point 2, line 3: value -1e+38"}},
+      // Salinity series: within 0 to 100 ppt, times increasing.
+      {kRiver + "CALC_SALINITY ON\nSALINITY_BOUNDARY_BEGIN\n  SALINITY_CURVE \"chan.bid\" 1\nSALINITY_BOUNDARY_END\n",
+       {{"chan_sal_1.xys", "XYS 1 2 \"s\"\n0 -5\n10 -5\n"}},
+       1,
+       {"Forcing series value out of range: salinity", "chan_sal_1.xys", "  Point 1, line 2: value -5"}},
+      {kRiver + "CALC_SALINITY ON\nSALINITY_BOUNDARY_BEGIN\n  SALINITY_CURVE \"chan.bid\" 1\nSALINITY_BOUNDARY_END\n",
+       {{"chan_sal_1.xys", "XYS 1 2 \"s\"\n10 5\n0 5\n"}},
+       1,
+       {"Forcing series times must increase", "chan_sal_1.xys", "  Point 2, line 3: time 0 after 10"}},
+      // Two strings on the same cells.
+      {block(1, kFluxCurve) + block(1, kLevel), {}, 1,
+       {"Two boundary strings share a cell: 1", "  The flux string 1 and the water level string 1 open the same face"}},
+      // The same block twice is used once.
+      {kRiver + block(2, kLevel), {}, 0,
+       {"Boundary block given twice word for word: it is used once", "  BOUNDARY_BEGIN" + line_of(18)}},
+      // Units: every accepted form is listed, the card line named.
+      {flux, {}, 1,
+       {"Unrecognized Flux Units: furlongs", "  FLUX_UNITS" + line_of(10), " Optional units are:", "m^3/s/cell",
+        "CUBIC_METERS_PER_SECOND_PER_BOUNDARY", "ft^3/sec", "CUBIC_FEET_PER_SECOND_PER_CELL"}},
+      {block(1, "  FLUX_BEGIN\n    FLUX_VALUE 1 m^3/s\n  FLUX_END\n") + block(2, kLevel), {}, 0, {}},
+      // Identity files and database names.
+      {kRiver, {{"chan.bid", "2\n3\n1 -5 7\n3\n3 6 9\n"}}, 1,
+       {"Problem mapping cell from full grid to active", "  Cell: ", "-5", "  Boundary ID file: ", "chan.bid, string 1"}},
+      {"BOUNDARY_BEGIN\n" + kLevel + "BOUNDARY_END\n", {}, 1,
+       {"Missing Boundary ID file", "  BOUNDARY_BEGIN" + line_of(6)}},
+      {block(1, "  TIDAL_DATABASE_BEGIN\n    NAME ZZ2001\n  TIDAL_DATABASE_END\n") + block(2, kLevel), {}, 1,
+       {"Invalid Tidal Database Name", "  ZZ2001", "  Known names: ", "  String: "}},
+      {block(1, "  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n  TIDAL_DATABASE_END\n") + block(2, kLevel), {}, 1,
+       {"Cannot convert between different Horizontal Projections", "  Grid: ", "  Tidal database: ", "  String: "}},
+  });
+}
+
+TEST(ModuleInputHardening, GridDepthsBeyondAnySeaStopNamingTheLine) {
+  for (const char* depth : {"1e38", "-1e38", "2147483648", "1e9"}) {
+    SCOPED_TRACE(depth);
+    Channel ch;
+    std::string grid = ch.inputs["chan_grid.cart"];
+    // The first depth of the depth block is replaced.
+    const size_t block = grid.find("DEPTH");
+    ASSERT_NE(block, std::string::npos) << grid;
+    const size_t first = grid.find('\n', block) + 1;
+    const size_t end = grid.find_first_of(" \n", first);
+    grid.replace(first, end - first, depth);
+    ch.inputs["chan_grid.cart"] = grid;
+    const auto r = ch.run("");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Water depth out of range: ", "at cell 1", "chan_grid.cart"}))
+        << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A tidal database folder is taken from the card file's folder, as every other input is: run
+// from the folder above, the database files beside the card file are still known as inputs.
+TEST(ModuleInputHardening, TidalDatabaseFolderIsTheCardFilesFolder) {
+  Channel ch;
+  for (const auto& [file, text] : ch.inputs) ch.dir.write("case/" + file, text);
+  ch.dir.write("case/ec2001.tdb", "database\n");
+  ch.dir.write("case/ec2001.grd", "grid\n");
+  ch.dir.write("case/chan.tqcards",
+               "GRID_FILE \"chan_grid.cart\"\n" + tqrtest::run_cards("0.05") +
+                   "HOT_START_FILE \"ec2001.tdb\"\nHOT_START_TIME 0.05\n" +
+                   block(1, "  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n    PATH .\n  TIDAL_DATABASE_END\n") +
+                   block(2, kLevel) + "END_PARAMETERS\n");
+  const auto r = run_limited(ch.dir.str(), "case/chan.tqcards");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Hot start output file would overwrite an input file: ",
+                                                 "  It is the tidal database file: ", "case/./ec2001.tdb"}))
+      << r.out;
+  EXPECT_EQ(tqrtest::read_file(ch.dir.path() / "case/ec2001.tdb"), "database\n");
+}
+
+// A restart from a model-data hot-start file, its group named, with the ASCII export of the
+// inputs on: the group is no dataset to export.
+TEST(ModuleInputHardening, RestartWithAsciiInputExportRuns) {
+  Channel ch;
+  auto r = ch.run("HOT_START_FILE \"hs.h5\"\nHOT_START_TIME 0.05\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(fs::exists(ch.dir.path() / "hs.h5"));
+  r = ch.run("INITIAL_CONDITION_FILE \"hs.h5\" \"Datasets/\"\nWRITE_ASCII_INPUT_FILES ON\nSIMULATION_DURATION 0.1 hrs\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Could not read dataset"), std::string::npos) << r.out;
+}
+
+}  // namespace
