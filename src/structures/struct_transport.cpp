@@ -179,14 +179,13 @@ void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src) {
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
     }
   });
-  // Culverts: each end row takes the water its continuity row received through the culvert.
-  const bool moved = s.cvmoved.extent(1) >= s.ncv;
+  // Culverts: the receiving end takes the water both continuity rows moved, at the
+  // concentration of the sending end.
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
     const float Q = culvert_q(i);
-    const float into_sea = std::max(moved ? s.cvmoved(i, 2) : Q, 0.0f);
-    const float into_bay = std::max(-(moved ? s.cvmoved(i, 1) : Q), 0.0f);
+    const float into_sea = std::max(Q, 0.0f), into_bay = std::max(-Q, 0.0f);
     src(e) += phi(b) * into_sea;
     f.sp(e) -= into_sea;
     src(b) += phi(e) * into_bay;

@@ -355,3 +355,46 @@ TEST_F(StructRun, SaltPassesACulvertWhole) {
 }
 
 }  // namespace
+
+// A closed run of two basins of 6 x 3 cells of 10 m, 5 m deep, joined only by a culvert, from
+// levels a metre, 2 cm and half a millimetre apart. Both end rows take one discharge, so the
+// water leaving the bay is the water arriving at sea: per step the water changes by no more
+// than the single-precision levels resolve (a level unit in the last place over a basin is about
+// 1e-8 of its water), the change over 200 steps stays within a few such steps, and the levels
+// settle to within 1e-6 m instead of swinging across each other.
+TEST_F(StructRun, CulvertKeepsTheWaterOfAClosedBasin) {
+  const int nx = 13, ny = 3, wall = 6;
+  static float head = 0.0f;
+  auto eta0 = [](float x, float) { return x < 65.0f ? head : 0.0f; };
+  const struct {
+    float head;
+    double step, run;  // bounds of the relative change of the water per step and over the run
+  } cases[] = {{1.0f, 3e-8, 2e-6}, {0.02f, 1e-8, 5e-8}, {0.0005f, 1e-9, 2e-8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    head = c.head;
+    start(two_basins(nx, ny, 10.0f, 5.0f, wall, {}), culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f),
+          eta0);
+    ASSERT_EQ(g_struct.ncv, 1);
+    const double w0 = water();
+    double last = w0, worst = 0.0;
+    float flowed = 0.0f;
+    steps(200, [&] {
+      const double w = water();
+      worst = std::max(worst, std::fabs(w - last) / w0);
+      last = w;
+      flowed = std::max(flowed, std::fabs(g_struct.qcvpp(1)));
+    });
+    EXPECT_GT(flowed, 0.0f);
+    EXPECT_LT(worst, c.step);
+    EXPECT_LT(std::fabs(last - w0) / w0, c.run);
+    // Both basins level, at the mean of the two starting levels (to the water kept).
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      lo = std::min(lo, g_flow.p(i) / g_flow.grav);
+      hi = std::max(hi, g_flow.p(i) / g_flow.grav);
+    }
+    EXPECT_LT(hi - lo, 1e-6f);
+    EXPECT_NEAR(0.5f * (hi + lo), 0.5f * c.head, 1e-5f);
+  }
+}

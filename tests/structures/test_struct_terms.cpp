@@ -165,7 +165,7 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   s.qtg(1) = 0.5f;
   s.dqtg2(1) = 2.0f;
   s.dqtg1(1) = -2.0f;
-  // Culvert: both ends, the other end's correction explicit.
+  // Culvert: one discharge in both end rows, the derivatives and corrections left out.
   s.qcv(1) = 2.0f;
   s.dqcv2(1) = 3.0f;
   s.dqcv1(1) = -3.0f;
@@ -180,10 +180,10 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   EXPECT_FLOAT_EQ(f.sp(west), -20.0f / gr);
   EXPECT_FLOAT_EQ(f.su(east), 5.0f);
   EXPECT_FLOAT_EQ(f.sp(east), -20.0f / gr);
-  EXPECT_FLOAT_EQ(f.su(bay), -2.0f + 3.0f / gr * 0.2f);
-  EXPECT_FLOAT_EQ(f.su(sea), 2.0f + 3.0f / gr * 0.1f);
-  EXPECT_FLOAT_EQ(f.sp(bay), -3.0f / gr);
-  EXPECT_FLOAT_EQ(f.sp(sea), -3.0f / gr);
+  EXPECT_EQ(f.su(bay), -2.0f);
+  EXPECT_EQ(f.su(sea), 2.0f);
+  EXPECT_EQ(f.sp(bay), 0.0f);
+  EXPECT_EQ(f.sp(sea), 0.0f);
   EXPECT_NEAR(f.sp(mound), -0.4f * store, 1e-6f * store);
   EXPECT_FLOAT_EQ(f.su(mound), 0.0f);  // at rest
   EXPECT_FLOAT_EQ(s.qtgpp(1), 0.5f);
@@ -314,7 +314,6 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   h.suheat.resize(nD, 0.0f);
   f.sp.fill(-1.0f);
   s.qcvpp(1) = 0.5f;
-  s.cvmoved(1, 1) = s.cvmoved(1, 2) = 0.5f;  // the water the two end rows moved
   BOUND_HEAT();
   EXPECT_FLOAT_EQ(h.suheat(sea), 12.5f);
   EXPECT_FLOAT_EQ(f.sp(sea), -1.5f);
