@@ -3,12 +3,15 @@
 // files of the diagnostics.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <utility>
 
 #include "dredge/dredge.h"
 #include "dredge/dredge_private.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "io/text_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "sediment/sediment.h"
@@ -175,20 +178,56 @@ void check_percentages(const DREDGE_OPERATIONS_TYPE& op) {
                      " sum to " + trim(fmt::list_double(sum)) + ", not 100");
 }
 
-void open_series(int n, const DREDGE_OPERATIONS_TYPE& op) {
-  const std::string name = "DredgeDetailsOpNum_" + fmt::I0(n) + ".csv";
-  console_line("Writing data into file: " + name);
-  auto f = std::make_shared<std::ofstream>(name, std::ios::trunc);
-  if (!*f) DIAG_PRINT_ERROR("Cannot write the dredging series file", "  File: " + name);
-  *f << "Time, Dredged Vol., Placed Vol., Excess Vol., Tot. Dredge Vol., Total Placed Vol., "
-        "Total Excess Vol., Dredge Vol. Remaining, Vol. in Source Area";
+std::string series_header(const DREDGE_OPERATIONS_TYPE& op) {
+  std::string h =
+      "Time, Dredged Vol., Placed Vol., Excess Vol., Tot. Dredge Vol., Total Placed Vol., "
+      "Total Excess Vol., Dredge Vol. Remaining, Vol. in Source Area";
   if (op.npa >= 2)
     for (int k = 1; k <= op.npa; ++k) {
       const std::string d = k < 10 ? std::string(1, static_cast<char>('0' + k)) : "*";
-      *f << ",VolPA_" << d << ",TotVolPA_" << d;
+      h += ",VolPA_" + d + ",TotVolPA_" + d;
     }
-  *f << '\n';
+  return h;
+}
+
+// On a continuation the earlier run's series goes on: its header and its rows up to the
+// restart time are kept, rows after that time (of a run that went further) are dropped, so the
+// file ends as an uninterrupted run's would. Without a known restart time every row is kept.
+std::string continued_series(const std::string& name, const std::string& header) {
+  std::ifstream in(name);
+  if (!in) return header + "\n";
+  const float restart = g_hot.peektime;
+  std::string text, line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first) {
+      first = false;
+      text += (line.rfind("Time,", 0) == 0 ? line : header) + "\n";
+      if (line.rfind("Time,", 0) == 0) continue;
+    }
+    if (line.empty()) continue;
+    const std::string head = line.substr(0, line.find(','));
+    char* end = nullptr;
+    const double t = std::strtod(head.c_str(), &end);
+    // Rows carry the time to 4 decimals.
+    if (restart >= 0.0f && end != head.c_str() && t > static_cast<double>(restart) + 5.0e-5) break;
+    text += line + "\n";
+  }
+  if (first) text = header + "\n";
+  return text;
+}
+
+void open_series(int n, const DREDGE_OPERATIONS_TYPE& op) {
+  const std::string name = "DredgeDetailsOpNum_" + fmt::I0(n) + ".csv";
+  console_line("Writing data into file: " + name);
+  const std::string header = series_header(op);
+  const std::string text = outputs_start_afresh() ? header + "\n" : continued_series(name, header);
+  auto f = std::make_shared<std::ofstream>(name, std::ios::trunc);
+  if (!*f) DIAG_PRINT_ERROR("Cannot write the dredging series file", "  File: " + name);
+  *f << text;
   f->flush();
+  if (!*f) DIAG_PRINT_ERROR("Cannot write the dredging series file", "  File: " + name);
   g_dredge.dredgeunit[static_cast<size_t>(n - 1)] = f;
 }
 

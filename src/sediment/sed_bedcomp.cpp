@@ -243,26 +243,33 @@ void SEDPERCENTILE_BEDLAYER(int per, int layer, Array1<float>& out) {
   }
   const float p = static_cast<float>(per) / 100.0f;
   const Array2<float>& frac = s.pbk(layer);
-#pragma omp parallel
-  {
-    std::vector<float> F(static_cast<size_t>(ns) + 2, 0.0f);
-#pragma omp for schedule(static)
-    for (long i = 1; i <= n; ++i) {
-      F[1] = 0.0f;
-      for (int k = 1; k <= ns; ++k) F[k + 1] = F[k] + frac(i, k);
-      if (p >= F[ns + 1]) {
-        out(i) = s.diamlim(ns + 1);
-        continue;
-      }
-      int j = 1;
-      while (j < ns && !(F[j] < p && p <= F[j + 1])) ++j;
-      int k1 = j, k2 = j;
-      while (k1 > 1 && std::fabs(s.diam(k1 - 1) - s.diam(j)) < 1e-6f) --k1;
-      while (k2 < ns && std::fabs(s.diam(k2 + 1) - s.diam(j)) < 1e-6f) ++k2;
-      ++k2;
-      const float t = (F[k2] - p) / (F[k2] - F[k1]);
-      out(i) = std::exp(t * s.logdiamlim(k1) + (1.0f - t) * s.logdiamlim(k2));
+  // The cumulative fractions F(m) = frac(1) + ... + frac(m - 1) are summed in class order as
+  // they are needed, so the loop keeps no work array.
+  auto cum = [&](long i, int m) {
+    float F = 0.0f;
+    for (int k = 1; k < m; ++k) F += frac(i, k);
+    return F;
+  };
+#pragma omp parallel for schedule(static)
+  for (long i = 1; i <= n; ++i) {
+    if (p >= cum(i, ns + 1)) {
+      out(i) = s.diamlim(ns + 1);
+      continue;
     }
+    int j = 1;
+    float Fj = 0.0f, Fj1 = frac(i, 1);
+    while (j < ns && !(Fj < p && p <= Fj1)) {
+      Fj = Fj1;
+      Fj1 += frac(i, j + 1);
+      ++j;
+    }
+    int k1 = j, k2 = j;
+    while (k1 > 1 && std::fabs(s.diam(k1 - 1) - s.diam(j)) < 1e-6f) --k1;
+    while (k2 < ns && std::fabs(s.diam(k2 + 1) - s.diam(j)) < 1e-6f) ++k2;
+    ++k2;
+    const float F1 = cum(i, k1), F2 = cum(i, k2);
+    const float t = (F2 - p) / (F2 - F1);
+    out(i) = std::exp(t * s.logdiamlim(k1) + (1.0f - t) * s.logdiamlim(k2));
   }
 }
 

@@ -191,24 +191,20 @@ void STRUCT_PP() {
       pp_bypass(s.cellwr(j), s.qwr(j), s.dqwr2(j), s.dqwr1(j), s.dirbaywr(i), s.dirseawr(i));
     }
   }
+  // Culverts: both end rows take the one discharge of the assembly, so the water leaving the
+  // bay cell is the water arriving in the sea cell in every iteration. The end cells are not
+  // neighbours in the matrix: a level derivative in one row, with the other end's correction
+  // lagged, would make the two rows move different water until the iterations settle, which a
+  // culvert near equal levels keeps them from doing. The outer iterations take the discharge's
+  // dependence on the levels through its recomputation (relaxed by half) after each correction.
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     s.qcvpp(i) = 0.0f;
     if (!active(b) || !active(e)) continue;
-    s.qcvpp(i) = s.qcv(i);
-    const float Q = s.qcv(i), Db = s.dqcv2(i) / f.grav, Ds = s.dqcv1(i) / f.grav;
-    s.cvbase(i, 1) = Q + Ds * f.pp(e);
-    s.cvbase(i, 2) = Q + Db * f.pp(b);
-    s.cvdiag(i, 1) = Db;
-    s.cvdiag(i, 2) = Ds;
-    s.cvpasm(i, 1) = f.p(b);
-    s.cvpasm(i, 2) = f.p(e);
+    const float Q = s.qcv(i);
+    s.qcvpp(i) = Q;
     f.su(b) -= Q;
     f.su(e) += Q;
-    f.sp(b) -= Db;
-    f.sp(e) += Ds;
-    f.su(b) -= Ds * f.pp(e);
-    f.su(e) += Db * f.pp(b);
   }
   // Only the pores store water: the solid share of the storage term is taken back, with the
   // water a cell dry at an earlier level held as the flow module's storage takes it.

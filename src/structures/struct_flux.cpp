@@ -283,12 +283,6 @@ void STRUCT_FLUX() {
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
-    // The water each end row of the last assembly moved, with the level change its correction
-    // made (the rows take the other end's correction as it stood at the assembly).
-    if (s.cvmoved.extent(1) >= i) {
-      s.cvmoved(i, 1) = s.cvbase(i, 1) + s.cvdiag(i, 1) * (f.p(b) - s.cvpasm(i, 1));
-      s.cvmoved(i, 2) = s.cvbase(i, 2) + s.cvdiag(i, 2) * (f.p(e) - s.cvpasm(i, 2));
-    }
     CulvertData c;
     c.type = s.typecv(i);
     c.flap = s.flapcv(i);
@@ -305,9 +299,23 @@ void STRUCT_FLUX() {
     c.exitbay = s.exitbaycv(i);
     c.exitsea = s.exitseacv(i);
     const float w = static_cast<float>(f.iwet(b) * f.iwet(e));
-    const CulvertFlow q =
-        culvert_discharge(c, f.p(b) / f.grav, f.p(e) / f.grav, w, s.qcv(i), f.grav, f.hmin);
-    s.qcv(i) = q.q;
+    const float qold = s.qcv(i);
+    const CulvertFlow q = culvert_discharge(c, f.p(b) / f.grav, f.p(e) / f.grav, w, qold, f.grav, f.hmin);
+    // The pressure-correction rows take the discharge explicitly (one value in both end rows),
+    // so its level dependence is taken here: the step towards the computed discharge is at most
+    // the half of the relaxation and no more than the end cells' storage absorbs, 1 / (1 + D b)
+    // with D the discharge's level derivative and b the level change per discharge over a step
+    // in the two end cells alone. Near equal levels (D large) the discharge then settles
+    // instead of swinging the two ends across each other.
+    float qnew = q.q;
+    if (w > 0.0f) {
+      const float D = std::max(std::fabs(q.dq1), std::fabs(q.dq2));
+      const float beta = g_time.dtime * (1.0f / g.areap(b) + 1.0f / g.areap(e));
+      const float omega = std::min(0.5f, 1.0f / (1.0f + D * beta));
+      const float full = 2.0f * q.q - qold;  // the computed (unrelaxed) discharge
+      qnew = qold + omega * (full - qold);
+    }
+    s.qcv(i) = qnew;
     s.dqcv1(i) = q.dq1;
     s.dqcv2(i) = q.dq2;
     s.velcv(i) = q.vel;

@@ -511,7 +511,6 @@ void STRUCT_INIT() {
   s.qtgpp.resize(s.ntg > 0 ? s.idtg(s.ntg) : 0, 0.0f);
   s.qwrpp.resize(s.nwr > 0 ? s.idwr(s.nwr) : 0, 0.0f);
   s.qcvpp.resize(s.ncv, 0.0f);
-  for (Array2<float>* a : {&s.cvbase, &s.cvdiag, &s.cvpasm, &s.cvmoved}) a->resize(s.ncv, 2, 0.0f);
   s.rmcellflag.resize(std::max(g.ncellsD, 0), 0);
   for (long c = 1; s.nrm > 0 && c <= s.idrm(s.nrm); ++c)
     if (s.cellrm(c) >= 1 && s.cellrm(c) <= g.ncellsD) s.rmcellflag(s.cellrm(c)) = 1;

@@ -113,21 +113,34 @@ void STRUCT_CTK(int ks) {
   FLOW_DEF& f = g_flow;
   const SED_DEF& d = g_sed;
   const Array2<float>&C = d.Ctk, &r = d.rsk;
+  // The class rows take the water's continuity out of the storage term (a cell's concentration
+  // is kept when water leaves it): a structure passes the suspended share r C of the water it
+  // moves. The receiving side gains r C Q and its concentration is diluted by the water Q; the
+  // sending side, whose water leaves with only the share r of its concentration, keeps the rest,
+  // (1 - r) C Q. Both sides take the same discharge, so what leaves one side arrives at the
+  // other.
   for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
     const SideSums B = side_sums(c, dirbay, C, r, ks), S = side_sums(c, dirsea, C, r, ks);
-    const float cb = B.n > 0 ? B.c / static_cast<float>(B.n) : 0.0f;
-    const float cs = S.n > 0 ? S.c / static_cast<float>(S.n) : 0.0f;
-    const float rb = B.cr / (B.c + kEps), rs = S.cr / (S.c + kEps);
+    // Concentration passed per unit of water: the side's mean of r C.
+    const float pb = B.n > 0 ? B.cr / static_cast<float>(B.n) : 0.0f;
+    const float ps = S.n > 0 ? S.cr / static_cast<float>(S.n) : 0.0f;
     for (int k = 1; k <= g.ncface(c); ++k) {
       const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
       const float ds = g.ds(k, c);
-      if (dir == dirbay) {
-        f.su(nb) += std::max(-q, 0.0f) * ds * cs * rs;
-        f.sp(nb) -= (std::max(q, 0.0f) * rb + std::max(-q, 0.0f)) * ds;
-      } else {
-        f.su(nb) += std::max(q, 0.0f) * ds * cb * rb;
-        f.sp(nb) -= (std::max(-q, 0.0f) * rs + std::max(q, 0.0f)) * ds;
+      const bool bayside = dir == dirbay;
+      const float qin = (bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds;
+      const float qout = (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds;
+      // Receiving: r C of the other side in, diluted by the water.
+      f.su(nb) += qin * (bayside ? ps : pb);
+      f.sp(nb) -= qin;
+      // Sending: the side's mean r C leaves with the water, the cell's own share implicit.
+      if (qout > 0.0f) {
+        const int n = bayside ? B.n : S.n;
+        const float own = C(nb, ks) * r(nb, ks);
+        const float mean = bayside ? pb : ps;
+        f.sp(nb) += qout * (1.0f - r(nb, ks) / static_cast<float>(n));
+        f.su(nb) -= qout * (mean - own / static_cast<float>(n));
       }
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
     }
@@ -136,17 +149,11 @@ void STRUCT_CTK(int ks) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
     const float Q = culvert_q(i);
-    if (Q > 0.0f) {
-      const float rr = r(b, ks);
-      f.sp(b) -= Q * rr;
-      f.su(e) += C(b, ks) * Q * rr;
-      f.sp(e) -= Q;
-    } else {
-      const float rr = r(e, ks), aQ = std::fabs(Q);
-      f.su(b) += C(e, ks) * aQ * rr;
-      f.sp(b) -= aQ;
-      f.sp(e) -= aQ * rr;
-    }
+    const int from = Q > 0.0f ? b : e, to = Q > 0.0f ? e : b;
+    const float aQ = std::fabs(Q), rr = r(from, ks);
+    f.su(to) += C(from, ks) * rr * aQ;
+    f.sp(to) -= aQ;
+    f.sp(from) += aQ * (1.0f - rr);
   }
 }
 
@@ -179,14 +186,13 @@ void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src) {
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
     }
   });
-  // Culverts: each end row takes the water its continuity row received through the culvert.
-  const bool moved = s.cvmoved.extent(1) >= s.ncv;
+  // Culverts: the receiving end takes the water both continuity rows moved, at the
+  // concentration of the sending end.
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
     const float Q = culvert_q(i);
-    const float into_sea = std::max(moved ? s.cvmoved(i, 2) : Q, 0.0f);
-    const float into_bay = std::max(-(moved ? s.cvmoved(i, 1) : Q), 0.0f);
+    const float into_sea = std::max(Q, 0.0f), into_bay = std::max(-Q, 0.0f);
     src(e) += phi(b) * into_sea;
     f.sp(e) -= into_sea;
     src(b) += phi(e) * into_bay;

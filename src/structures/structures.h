@@ -143,11 +143,6 @@ struct STRUCT_DEF {
   // The discharges the last pressure-correction assembly took (gate cells, weir cells,
   // culverts): the transport of the step carries the water that the continuity moved.
   Array1<float> qtgpp, qwrpp, qcvpp;
-  // Culverts: the explicit part of the bay row's outflow (1) and of the sea row's inflow (2) in
-  // that assembly, the own-level derivatives over g and the levels (kinematic pressure) it was
-  // assembled at; from them, after the correction, the water each end row actually moved:
-  // cvmoved(i, 1) out of the bay cell, cvmoved(i, 2) into the sea cell.
-  Array2<float> cvbase, cvdiag, cvpasm, cvmoved;  // (ncv, 2)
 
   // Records of the per-structure blocks
   Array1<TG_TYPE> tgstruct;

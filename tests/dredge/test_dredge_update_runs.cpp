@@ -155,18 +155,25 @@ TEST(DredgeUpdateRuns, RestartContinuesTheOperationsExactly) {
   b1.replace(b1.find("SIMULATION_DURATION 24"), 22, "SIMULATION_DURATION 11.5");
   const auto r1 = run_basin(dir, "b", b1);
   ASSERT_EQ(r1.status, 0) << tail(r1.out);
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  const auto ra = tqrtest::read_lines(a / "DredgeDetailsOpNum_1.csv");
+  ASSERT_EQ(ra.size(), 25u);
+  // The series of the first leg holds the continuous run's rows up to 11 h. Rows after the
+  // restart time (as a run that went further leaves them) are put behind them: the restart
+  // drops them and writes its own.
+  ASSERT_EQ(tqrtest::read_lines(b / "DredgeDetailsOpNum_1.csv"),
+            std::vector<std::string>(ra.begin(), ra.begin() + 12));
+  {
+    std::ofstream later(b / "DredgeDetailsOpNum_1.csv", std::ios::app);
+    later << "        12.0000,  9.9999999E+01\n        30.0000,  1.0000000E+00\n";
+  }
   const auto r2 = run_basin(dir, "b", with(cards, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"));
   ASSERT_EQ(r2.status, 0) << tail(r2.out);
   EXPECT_EQ(r2.out.find("WARNING"), std::string::npos) << tail(r2.out);
-  const fs::path a = dir.path() / "a", b = dir.path() / "b";
   EXPECT_EQ(last_step(b / "basin_sol.h5", "Depth"), last_step(a / "basin_sol.h5", "Depth"));
-  const auto ra = tqrtest::read_lines(a / "DredgeDetailsOpNum_1.csv");
-  const auto rb = tqrtest::read_lines(b / "DredgeDetailsOpNum_1.csv");
-  ASSERT_GE(rb.size(), 2u);
-  // The restarted run's rows are those of the continuous run from 12 h on, totals included.
-  ASSERT_EQ(ra.size(), 25u);
-  EXPECT_EQ(std::vector<std::string>(rb.begin() + 1, rb.end()),
-            std::vector<std::string>(ra.begin() + 12, ra.end()));
+  // The restarted run's file equals the continuous run's: the first leg's rows, then the
+  // restarted rows from 12 h on, totals included.
+  EXPECT_EQ(tqrtest::read_lines(b / "DredgeDetailsOpNum_1.csv"), ra);
 
   // A hot-start file without the dredging state (written by a run without dredging): the
   // operations start afresh, with a warning naming the file.

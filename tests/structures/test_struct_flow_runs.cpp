@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_h5_util.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "salinity/salinity.h"
 #include "structures/structures.h"
 #include "support/test_support.h"
+#include "temperature/temperature.h"
 
 using namespace tqr;
 
@@ -355,3 +357,112 @@ TEST_F(StructRun, SaltPassesACulvertWhole) {
 }
 
 }  // namespace
+
+// A closed run of two basins of 6 x 3 cells of 10 m, 5 m deep, joined only by a culvert, from
+// levels a metre, 2 cm and half a millimetre apart. Both end rows take one discharge, so the
+// water leaving the bay is the water arriving at sea: per step the water changes by no more
+// than the single-precision levels resolve (a level unit in the last place over a basin is about
+// 1e-8 of its water), the change over 200 steps stays within a few such steps, and the levels
+// settle to within 1e-6 m instead of swinging across each other.
+TEST_F(StructRun, CulvertKeepsTheWaterOfAClosedBasin) {
+  const int nx = 13, ny = 3, wall = 6;
+  static float head = 0.0f;
+  auto eta0 = [](float x, float) { return x < 65.0f ? head : 0.0f; };
+  const struct {
+    float head;
+    double step, run;  // bounds of the relative change of the water per step and over the run
+  } cases[] = {{1.0f, 3e-8, 2e-6}, {0.02f, 1e-8, 5e-8}, {0.0005f, 1e-9, 2e-8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    head = c.head;
+    start(two_basins(nx, ny, 10.0f, 5.0f, wall, {}), culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f),
+          eta0);
+    ASSERT_EQ(g_struct.ncv, 1);
+    const double w0 = water();
+    double last = w0, worst = 0.0;
+    float flowed = 0.0f;
+    steps(200, [&] {
+      const double w = water();
+      worst = std::max(worst, std::fabs(w - last) / w0);
+      last = w;
+      flowed = std::max(flowed, std::fabs(g_struct.qcvpp(1)));
+    });
+    EXPECT_GT(flowed, 0.0f);
+    EXPECT_LT(worst, c.step);
+    EXPECT_LT(std::fabs(last - w0) / w0, c.run);
+    // Both basins level, at the mean of the two starting levels (to the water kept).
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      lo = std::min(lo, g_flow.p(i) / g_flow.grav);
+      hi = std::max(hi, g_flow.p(i) / g_flow.grav);
+    }
+    EXPECT_LT(hi - lo, 1e-6f);
+    EXPECT_NEAR(0.5f * (hi + lo), 0.5f * c.head, 1e-5f);
+  }
+}
+
+// Heat passes a culvert whole. The surface heat exchange has no off switch, so the heat the
+// surface gave each step is taken from the run's own surface terms at the step's start
+// temperatures (what the temperature rows used) and the new temperatures: the heat the basins
+// hold changes by that alone, while warm bay water (25 deg C) drains through the culvert into
+// the sea basin (15 deg C).
+TEST_F(StructRun, HeatPassesACulvertWhole) {
+  const int nx = 13, ny = 3, wall = 6;
+  auto eta0 = [](float x, float) { return x < 65.0f ? 1.0f : 0.0f; };
+  const std::string cards =
+      culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f) + "CALC_TEMPERATURE ON\nHEAT_IC 15\n";
+  // Air at 20 deg C, dew point 10 deg C, no cloud or sun: the surface exchange of the parameter
+  // file.
+  const char* const params = "PROPERTIES/Model Params/TemperatureParameters";
+  bndtest::write_h5(dir.str() + "/case_mp.h5", {{params, "AirTemp", {20.0f, 20.0f}},
+                                               {params, "CloudCover", {0.0f, 0.0f}},
+                                               {params, "DewPoint", {10.0f, 10.0f}},
+                                               {params, "SolarRadiation", {0.0f, 0.0f}},
+                                               {params, "Times", {0.0f, 1000.0f}}});
+  const std::string log = start(two_basins(nx, ny, 10.0f, 5.0f, wall, {}), cards, eta0);
+  HEAT_DEF& h = g_heat;
+  ASSERT_TRUE(h.heattrans) << log;
+  for (int i = 1; i <= g_geo.ncellsD; ++i)
+    if (g_geo.x(i) < 65.0f)
+      for (Array1<float>* a : {&h.heat, &h.heat1, &h.heat2})
+        if (a->size() >= i) (*a)(i) = 25.0f;
+  auto total = [&] {
+    double s = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      if (g_flow.iwet(i) == 1)
+        s += static_cast<double>(h.heat(i)) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+    return s;
+  };
+  const double s0 = total();
+  double surface = 0.0, moved = 0.0;
+  const int n = g_geo.ncells, sea = g_geo.full2cell(id(nx, 7, 1));
+  Array1<float> start_heat, sp, su, now;
+  tqrtest::capture_stdout([&] {
+    for (int k = 0; k < 60; ++k) {
+      start_heat = h.heat;
+      TIMING();
+      FLOW_IMP();
+      HEAT_IMP();
+      moved += std::fabs(g_struct.qcvpp(1)) * g_time.dtime;
+      // The surface terms of the step, from the temperatures they were formed at.
+      sp = g_flow.sp;
+      su = h.suheat;
+      now = h.heat;
+      h.heat = start_heat;
+      g_flow.sp.fill(0.0f);
+      h.suheat.fill(0.0f);
+      HEATFLUXSRC();
+      for (int i = 1; i <= n; ++i)
+        surface += (static_cast<double>(h.suheat(i)) + static_cast<double>(g_flow.sp(i)) * now(i)) * g_time.dtime;
+      h.heat = now;
+      g_flow.sp = sp;
+      h.suheat = su;
+      FLOW_UPDATE();
+    }
+  });
+  // The bay's excess water (about 900 m3, 5 % of the heat held) has drained to the sea.
+  EXPECT_GT(moved, 850.0);
+  EXPECT_GT(h.heat(sea), 15.5f);
+  EXPECT_LT(surface, -100.0);  // the surface took heat: the exchange acts
+  EXPECT_NEAR(total(), s0 + surface, 1e-6 * s0);
+}

@@ -165,7 +165,7 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   s.qtg(1) = 0.5f;
   s.dqtg2(1) = 2.0f;
   s.dqtg1(1) = -2.0f;
-  // Culvert: both ends, the other end's correction explicit.
+  // Culvert: one discharge in both end rows, the derivatives and corrections left out.
   s.qcv(1) = 2.0f;
   s.dqcv2(1) = 3.0f;
   s.dqcv1(1) = -3.0f;
@@ -180,10 +180,10 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   EXPECT_FLOAT_EQ(f.sp(west), -20.0f / gr);
   EXPECT_FLOAT_EQ(f.su(east), 5.0f);
   EXPECT_FLOAT_EQ(f.sp(east), -20.0f / gr);
-  EXPECT_FLOAT_EQ(f.su(bay), -2.0f + 3.0f / gr * 0.2f);
-  EXPECT_FLOAT_EQ(f.su(sea), 2.0f + 3.0f / gr * 0.1f);
-  EXPECT_FLOAT_EQ(f.sp(bay), -3.0f / gr);
-  EXPECT_FLOAT_EQ(f.sp(sea), -3.0f / gr);
+  EXPECT_EQ(f.su(bay), -2.0f);
+  EXPECT_EQ(f.su(sea), 2.0f);
+  EXPECT_EQ(f.sp(bay), 0.0f);
+  EXPECT_EQ(f.sp(sea), 0.0f);
   EXPECT_NEAR(f.sp(mound), -0.4f * store, 1e-6f * store);
   EXPECT_FLOAT_EQ(f.su(mound), 0.0f);  // at rest
   EXPECT_FLOAT_EQ(s.qtgpp(1), 0.5f);
@@ -279,7 +279,9 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
 
   // Concentration rows. The gate given a second bay face (its north face) for the example: bay
   // concentrations 2 and 4 kg/m3 with suspended fractions 1 and 0.5 give C_B = 3, r_B = 0.667;
-  // the sea-side neighbour receives q ds C_B r_B, the bay neighbours lose q r_B ds implicitly.
+  // the sea-side neighbour receives q ds C_B r_B and is diluted by q ds; each bay neighbour sends
+  // q ds C_B r_B (its own share, C r / 2, implicit) while its concentration stays with the
+  // water leaving it: sp += q ds (1 - r / 2), su -= q ds (C_B r_B - C r / 2).
   const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
   const int knorth = face_to(g1, north);
   const int olddir = g_geo.idirface(knorth, g1);
@@ -295,8 +297,10 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   const float rb = 4.0f / 6.0f;
   EXPECT_NEAR(f.su(east), 0.5f * 10.0f * 3.0f * rb, 1e-5f);
   EXPECT_NEAR(f.sp(east), -0.5f * 10.0f, 1e-6f);
-  EXPECT_NEAR(f.sp(west), -0.5f * rb * 10.0f, 1e-5f);
-  EXPECT_NEAR(f.sp(north), -0.5f * rb * 10.0f, 1e-5f);
+  EXPECT_NEAR(f.sp(west), 5.0f * (1.0f - 0.5f), 1e-5f);
+  EXPECT_NEAR(f.su(west), -5.0f * (3.0f * rb - 1.0f), 1e-5f);
+  EXPECT_NEAR(f.sp(north), 5.0f * (1.0f - 0.25f), 1e-5f);
+  EXPECT_NEAR(f.su(north), -5.0f * (3.0f * rb - 1.0f), 1e-5f);
   EXPECT_EQ(f.acoef(face_to(east, g1), east), 0.0f);
   // A closed gate passes nothing.
   f.su.fill(0.0f);
@@ -314,7 +318,6 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   h.suheat.resize(nD, 0.0f);
   f.sp.fill(-1.0f);
   s.qcvpp(1) = 0.5f;
-  s.cvmoved(1, 1) = s.cvmoved(1, 2) = 0.5f;  // the water the two end rows moved
   BOUND_HEAT();
   EXPECT_FLOAT_EQ(h.suheat(sea), 12.5f);
   EXPECT_FLOAT_EQ(f.sp(sea), -1.5f);
