@@ -170,8 +170,6 @@ TEST(PointsRun, ColdStartWritesObservationAndSavePointFilesAndTheSummary) {
   const std::vector<std::string> expected = {
       " Global Output",
       tqrtest::summary_value_line("  Simulation Label:", "Simulation"),
-      tqrtest::summary_value_line("  Water Level File:", "basin_wse.h5"),
-      tqrtest::summary_value_line("  Current Velocity File:", "basin_vel.h5"),
       tqrtest::summary_value_line("Observation Cells:", "ON"),
       tqrtest::summary_value_line("  Time series increment:", "600.00 sec"),
       tqrtest::summary_value_line("  Flow rate increment:", "600.00 sec"),
@@ -417,7 +415,6 @@ TEST_F(PointCards, SummaryShowsTheOutputFormsChosen) {
   EXPECT_EQ(out_print_lines(),
             (std::vector<std::string>{"", " Global Output", line("  Simulation Label:", "Simulation"),
                                       line("  Output Path:", "runs/"), line("  Water Level File:", "case_wse.h5"),
-                                      line("  Current Velocity File:", "case_vel.h5"),
                                       line("  Eddy Viscosity File:", "case_visc.h5"),
                                       line("  Tecplot Snapshot File:", "runs/case_tecplot.dat"),
                                       line("  Diagnostic File:", "runs/case_diag.h5"),
