@@ -155,6 +155,7 @@ void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const 
   SAL_DRIVER& r = s.salstr(isal + 1);
   if (ext == "h5") {
     scalar::read_group_series(twin(), r, f, path);
+    r.source = f + " " + rtrim(path);
     ++isal;
   } else {
     ++isal;
@@ -167,6 +168,7 @@ void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const 
     Array1<float> x, y;
     READ_XYS(series, count, x, y);
     scalar::set_series(twin(), r, std::max(count, 0), x, y);
+    r.source = series;
   }
   scalar::set_cells(r, n, cells, faces);
 }
