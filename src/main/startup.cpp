@@ -196,6 +196,7 @@ void read_grid() {
     if (!rtrim(g_run.gridfile).empty()) lines.push_back("  Grid file tried: " + rtrim(g_run.gridfile));
     if (!rtrim(g_run.telfile).empty())
       lines.push_back("  Telescoping file tried: " + rtrim(g_run.telfile));
+    lines.push_back("  The grid is named by the card GRID_FILE (or TELESCOPING_FILE for a .tel grid)");
     diag_error_lines(lines);
   }
   // A grid without a water cell has nothing to compute: the run would end "successfully".

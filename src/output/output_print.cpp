@@ -11,6 +11,7 @@
 #include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
 
@@ -106,14 +107,21 @@ std::vector<std::string> out_print_lines() {
     L.push_back(summary_line("Observation Cells:", "ON"));
     for (int g = 1; g <= nobsgroups; ++g)
       if (o.obsgroup(g).on) {
-        L.push_back(real_line(kIncrementLabels[g - 1], o.obsgroup(g).increment));
-        off_step_note(L, "  ", o.obsgroup(g).increment);
+        const OBS_CELL_GROUP& grp = o.obsgroup(g);
+        L.push_back(real_line(kIncrementLabels[g - 1], grp.increment));
+        off_step_note(L, "  ", grp.increment);
+        // The set-up created the files of the variables this run has.
+        std::string files;
+        for (int k = 1; k <= grp.nvar; ++k)
+          if (file_exists(grp.filename(k))) files += (files.empty() ? "" : " ") + name_ext(grp.filename(k));
+        if (!files.empty()) L.push_back(summary_line("    Files:", files));
       }
   }
   if (o.wsemaxout) L.push_back(summary_line("  Maximum Water Level Output:", "ON"));
   if (o.saveptout) {
     L.push_back("");
     L.push_back(summary_line("Save Points:", "ON"));
+    L.push_back(summary_line("  List File:", rtrim(g_run.casename) + ".spx"));
     for (const SAVE_PT_GROUP& s : o.saveptgroup)
       if (s.on) savept_lines(L, s);
   }

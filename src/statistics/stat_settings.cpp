@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "hotstart/hotstart.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "statistics/stat_private.h"
@@ -177,7 +178,13 @@ std::vector<std::string> stat_print_lines() {
     if (!g.on) continue;
     const auto b = group_lines(kGroupNames[k - 1], g.tstart, g.tend, g.tinterval);
     lines.insert(lines.end(), b.begin(), b.end());
+    const double len = static_cast<double>(g.tend) - static_cast<double>(g.tstart);
+    if (len > 0.0 && !schedule_on_steps(len, g_time.dtime0))
+      lines.push_back(summary_line("  Written at:", "the first step at or after each window end"));
   }
+  if (!lines.empty())
+    lines.push_back(summary_line("Statistics File:", g_out.voqaout ? std::filesystem::path(g_stat.statfile).filename().string()
+                                                                    : std::string("Statistics/")));
   return lines;
 }
 

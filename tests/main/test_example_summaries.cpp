@@ -52,6 +52,20 @@ TEST(ExampleSummaries, SolutionFilesNamedAreTheFilesWritten) {
     written.erase(std::string(name) + "_stat.h5");  // named in the statistics summary
     EXPECT_FALSE(summary_files(r.out).empty()) << r.out;
     EXPECT_EQ(summary_files(r.out), written) << r.out;
+    // Every file the run added to the folder is named by the summary (solution, statistics,
+    // observation and save-point files), and every file named is there.
+    std::set<std::string> inputs, added, named;
+    for (const auto& e : fs::directory_iterator(fs::path(TQR_SOURCE_DIR) / "examples" / name))
+      inputs.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.is_regular_file() && !inputs.count(e.path().filename().string()) &&
+          e.path().filename() != "TQR_DIAG.txt")
+        added.insert(e.path().filename().string());
+    const std::string summary = r.out.substr(0, r.out.find("Start Mode:"));
+    const std::regex file_word("[A-Za-z0-9_.-]+\\.(h5|txt|sp|spx)\\b");
+    for (auto it = std::sregex_iterator(summary.begin(), summary.end(), file_word); it != std::sregex_iterator(); ++it)
+      if (!inputs.count(it->str()) && it->str() != "TQR_DIAG.txt") named.insert(it->str());
+    EXPECT_EQ(named, added) << r.out;
     if (std::string(name) == "estuary") {
       for (const char* f : {"estuary_wse.h5", "estuary_vel.h5", "estuary_salt.h5", "estuary_sed.h5", "estuary_morph.h5"})
         EXPECT_EQ(written.count(f), 1u) << f;

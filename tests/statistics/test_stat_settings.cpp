@@ -143,6 +143,7 @@ TEST_F(StatSettings, SummaryBlockPerActiveGroup) {
       tqrtest::summary_value_line("  Ending at:", "10.25 hrs"),
       tqrtest::summary_value_line("  Duration:", "9.75 hrs"),
       tqrtest::summary_value_line("  Update Interval:", "1.50 hrs"),
+      tqrtest::summary_value_line("Statistics File:", "case_stat.h5"),
   };
   EXPECT_EQ(stat_print_lines(), want);
   EXPECT_EQ(want[1].find("ON"), 39u);
