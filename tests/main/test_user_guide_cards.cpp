@@ -87,8 +87,9 @@ TEST(UserGuide, EveryCardTheReadersTakeIsNamedInTheGuide) {
     if (!whole_word(guide, c)) missing.push_back(c);
   }
   // The index of the guide's card reference, generated from the same scan: one line per reader.
+  const fs::path index_file = fs::temp_directory_path() / "tqr2d_card_index.md";
   {
-    std::ofstream index("card_index.md");
+    std::ofstream index(index_file);
     for (const auto& [reader, names] : by_reader) {
       index << "| " << reader << " |";
       for (size_t k = 0; k < names.size(); ++k) index << (k ? ", " : " ") << "`" << names[k] << "`";
@@ -99,7 +100,9 @@ TEST(UserGuide, EveryCardTheReadersTakeIsNamedInTheGuide) {
   EXPECT_GT(cards.size(), 300u);
   std::string list;
   for (const auto& m : missing) list += m + "\n";
-  EXPECT_TRUE(missing.empty()) << missing.size() << " cards are not in docs/USER_GUIDE.md:\n" << list;
+  EXPECT_TRUE(missing.empty()) << missing.size() << " cards are not in docs/USER_GUIDE.md (the index rows of every "
+                               << "card are in " << index_file.string() << "):\n"
+                               << list;
 }
 
 }  // namespace
