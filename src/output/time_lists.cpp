@@ -192,11 +192,9 @@ bool CHECK_TIME_LIST(int g) {
   int k = grp.itime;
   while (k < grp.ntimes && schedule_due_at(sec(k + 1))) ++k;
   const double last = grp.times(k);
-  // A step on the list time (within the rounding slack) carries the list time itself.
-  if (std::fabs(3600.0 * last - t.timesec8) <= schedule_slack(t.timesec8)) {
-    t.timehrs = static_cast<float>(last);
-    t.timesec = static_cast<float>(last * 3600.0);
-  }
+  // A step on the list time (within the rounding slack) writes the list time itself; the clock
+  // in seconds stays the step's, so the end-of-run test is not moved.
+  if (std::fabs(3600.0 * last - t.timesec8) <= schedule_slack(t.timesec8)) t.timehrs = static_cast<float>(last);
   return true;
 }
 

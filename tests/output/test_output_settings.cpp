@@ -231,7 +231,7 @@ TEST_F(OutputTest, DueTestTakesTheFirstStepAtOrAfterEachListTimeOnce) {
   // 1.004 h (3614.4 s) and 1.008 h (3628.8 s) both fall into the next step: one record, at the
   // step's own time.
   EXPECT_TRUE(at(3660.0));
-  EXPECT_FLOAT_EQ(g_time.timesec, 3660.0f);
+  EXPECT_FLOAT_EQ(g_time.timehrs, 3660.0f / 3600.0f);
   EXPECT_FALSE(at(3720.0));
   EXPECT_EQ(g_out.outlist(kWSE).itime, 4);
   EXPECT_FALSE(at(35940.0));
