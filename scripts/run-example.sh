@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the bundled examples: copies examples/basic and examples/inlet (flow runs),
-# examples/beach (a wave run), examples/coupled (flow and wave model coupled) and examples/nested
-# (a parent flow run, then a child run forced by its stored solution) each into a fresh folder
-# under ./out/, runs the given tqr2d program there without pauses, one input after the other, and
-# exits with the first failing status (0 when all ran). Names after the program pick examples.
+# Runs the bundled examples: copies examples/basic, examples/inlet and examples/estuary (flow
+# runs; the estuary's plot script then runs on its outputs when Python can draw), examples/beach
+# (a wave run), examples/coupled (flow and wave model coupled) and examples/nested (a parent flow
+# run, then a child run forced by its stored solution) each into a fresh folder under ./out/, runs
+# the given tqr2d program there without pauses, one input after the other, and exits with the
+# first failing status (0 when all ran). Names after the program pick examples.
 #
 # Usage: scripts/run-example.sh path/to/tqr2d [example ...]
 set -u
@@ -24,7 +25,8 @@ root=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 mkdir -p out || exit 1
 status=0
 # example name, input files in the order they run (a later one may need an earlier one's output)
-for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim" "coupled coupled.tqcards" "nested parent.tqcards child.tqcards"; do
+for run in "basic basic.tqcards" "inlet inlet.tqcards" "estuary estuary.tqcards" "beach beach.sim" \
+           "coupled coupled.tqcards" "nested parent.tqcards child.tqcards"; do
   set -- $run
   name=$1
   shift
@@ -37,6 +39,10 @@ for run in "basic basic.tqcards" "inlet inlet.tqcards" "beach beach.sim" "couple
     rc=$?
     if [ "$rc" -ne 0 ]; then break; fi
   done
+  # The estuary's maps and time series: the script says so and draws nothing without matplotlib.
+  if [ "$rc" -eq 0 ] && [ -f "$dest/plot_${name}.py" ] && command -v python3 > /dev/null; then
+    (cd "$dest" && python3 "plot_${name}.py")
+  fi
   echo "Output of the $name example: $dest"
   if [ "$status" -eq 0 ]; then status=$rc; fi
 done

@@ -11,6 +11,7 @@
 #include "hotstart/hotstart_private.h"
 #include "io/voqa_datasets.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "temperature/temperature.h"
@@ -114,17 +115,13 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
 void HOT_WRITE() {
   HOT_DEF& h = g_hot;
   const float t = g_time.timehrs;
-  // Due times are tested on the double-precision clock (a single-precision remainder misses some
-  // multiples of the interval). The tolerance covers the rounding of the card times, which are
-  // kept in single-precision hours, and stays below half a step.
-  const double now = g_time.timesec8;
-  const double tol = std::min(0.5 * g_time.dtime8, 0.01 + 2.4e-7 * now);
-  const bool single = h.hotsingle && std::fabs(now - 3600.0 * static_cast<double>(h.hottime)) < tol;
+  // Each file at the first step at or after its time (the recurring one at each multiple of the
+  // interval after the start of the run's clock).
+  const bool single = h.hotsingle && schedule_due_at(3600.0 * static_cast<double>(h.hottime));
   bool recur = false;
   if (h.hotrecur && h.hotinterval > 0.0f) {
     const double every = 3600.0 * static_cast<double>(h.hotinterval);
-    const double r = std::fmod(now, every);
-    recur = now > tol && (r < tol || every - r < tol);
+    recur = schedule_due_every(every, every);
   }
   if (!single && !recur) return;
 

@@ -225,6 +225,7 @@ void TQR_FLOW() {
 
   if (g_out.wsemaxout) write_max_water_level();
   if (g_out.saveptout) SAVE_POINT_CLOSE();
+  STAT_FINISH();
   SIM_END_PRINT();
   FLOW_CLEANUP();
 }

@@ -153,6 +153,10 @@ void startup_checks() {
   if (g_time.durhrs < 0.0f || g_time.simdur < 0.0f)
     DIAG_PRINT_ERROR("Invalid simulation duration: " + fmt::F0(g_time.durhrs, 3) + " hrs",
                      "  SIMULATION_DURATION must not be negative");
+  // Without a duration (a missing or mistyped card) the run would end at once "successfully".
+  if (!(g_time.simdur > 0.0f))
+    DIAG_PRINT_ERROR("Missing or zero simulation duration: the card SIMULATION_DURATION is needed",
+                     "  in " + rtrim(g_run.ctlfile));
 }
 
 // A cold start that writes hot-start files first removes those of an earlier run.
@@ -191,6 +195,7 @@ void read_grid() {
     if (!rtrim(g_run.gridfile).empty()) lines.push_back("  Grid file tried: " + rtrim(g_run.gridfile));
     if (!rtrim(g_run.telfile).empty())
       lines.push_back("  Telescoping file tried: " + rtrim(g_run.telfile));
+    lines.push_back("  The grid is named by the card GRID_FILE (or TELESCOPING_FILE for a .tel grid)");
     diag_error_lines(lines);
   }
   // A grid without a water cell has nothing to compute: the run would end "successfully".

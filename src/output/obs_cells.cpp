@@ -1,7 +1,7 @@
 // Observation cells: set-up of the groups' text files and the per-step writer.
 //
-// File "<flowpath><case>_<var>.txt": header lines "% time(hrs)" with up to 255 full-grid ids
-// (I10 each), then one data line per output time: the time (F11.4) and one value per cell
+// File "<flowpath><case>_<var>.txt": one line "% cell <id> "<name>"" per cell, header lines
+// "% time(hrs)" with up to 255 full-grid ids (I10 each), then one data line per output time: the time (F11.4) and one value per cell
 // (ES11.4, one blank before each), at most 255 values per line.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "hotstart/hotstart.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "utilities/diag_lib.h"
@@ -36,8 +37,15 @@ bool has_file(int group, const std::string& var) {
   return true;
 }
 
+// One "% cell <id> <name>" line per cell (the name as given on its card line), then the column
+// line of ids.
 std::string header(const OBS_CELL_GROUP& grp) {
-  std::string s = "% time(hrs)";
+  std::string s;
+  for (int i = 1; i <= grp.npoints; ++i) {
+    const std::string name = i <= grp.label.size() ? rtrim(grp.label(i)) : std::string();
+    s += "% cell" + fmt::I(grp.cellid(i), 10) + (name.empty() ? "" : "  \"" + name + "\"") + "\n";
+  }
+  s += "% time(hrs)";
   for (int i = 1; i <= grp.npoints; ++i) {
     if (i > 1 && (i - 1) % kPerLine == 0) s += "\n% time(hrs)";
     s += fmt::I(grp.cellid(i), 10);
@@ -89,18 +97,15 @@ void OBS_CELL_INIT() {
                          "  Observation group: " + rtrim(grp.name));
   }
 
-  // Cold start: each file afresh with its header. Hot start: the header is appended to the file
-  // of the earlier run (created when missing), and the new lines follow it.
+  // Cold start: each file afresh with its header. Hot start: the new lines follow the earlier
+  // run's lines in the same file (a missing file starts with the header).
   for (int g = 1; g <= nobsgroups; ++g) {
     const OBS_CELL_GROUP& grp = o.obsgroup(g);
     if (!grp.on) continue;
     const std::string text = header(grp);
     for (int k = 1; k <= grp.nvar; ++k) {
       if (!has_file(g, grp.varname(k))) continue;
-      if (outputs_start_afresh())
-        replace_text(grp.filename(k), text);
-      else
-        append_text(grp.filename(k), text);
+      if (outputs_start_afresh() || !file_exists(grp.filename(k))) replace_text(grp.filename(k), text);
     }
   }
 
@@ -114,10 +119,9 @@ void OBS_CELL_INIT() {
 void WRITE_OBS_CELL() {
   const FLOW_DEF& f = g_flow;
   const SED_DEF& s = g_sed;
-  const double t = g_time.timesec8;
   for (int g = 1; g <= nobsgroups; ++g) {
     const OBS_CELL_GROUP& grp = g_out.obsgroup(g);
-    if (!grp.on || !(std::fmod(t, static_cast<double>(grp.increment)) < 0.5)) continue;
+    if (!grp.on || !schedule_due_every(0.0, static_cast<double>(grp.increment))) continue;
     switch (g) {
       case kTimeSeries:
         write_obs_var(g, 1, [&](int i) { return point_value(f.u, i); });

@@ -111,7 +111,9 @@ inline constexpr long kTimeListMaxTimes = 50000000;
 // Copies each group's time list into the group (on, itime, ntimes, times) and skips the list
 // times the model time has passed.
 void OUT_SCHEDULE_SETUP();
-// True when group g is due at this step; then snaps timehrs/timesec to the list time.
+// True when group g is due at this step: a list time lies after the previous step and at or
+// before this one (output/schedule.h). A step on the list time within the rounding slack takes
+// the list time itself into timehrs. Every call within a step gives the same answer.
 bool CHECK_TIME_LIST(int g);
 void OUT_INIT();
 // Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.

@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
 
@@ -31,9 +34,18 @@ std::string name_ext(const std::string& file) {
   return rtrim(name) + "." + rtrim(ext);
 }
 
+// The note under an interval that is no whole number of time steps: where its records fall.
+void off_step_note(std::vector<std::string>& L, const std::string& indent, float interval) {
+  const double dt = g_time.dtime0;
+  if (interval > 0.0f && !schedule_on_steps(interval, dt))
+    L.push_back(summary_line(indent + "Written at:", "the first step at or after each interval (steps of " +
+                                                     trim(VSTRLZ4(static_cast<float>(dt), "(f0.2)")) + " sec)"));
+}
+
 void savept_lines(std::vector<std::string>& L, const SAVE_PT_GROUP& s) {
   L.push_back(summary_line("  Group:", s.name));
   L.push_back(real_line("   Output Interval:", s.interval));
+  off_step_note(L, "   ", s.interval);
   L.push_back(int_line("   Number of variables:", s.nvar));
   L.push_back(label_line("    Variable,   File,                                   Units"));
   for (int k = 1; k <= s.nvar; ++k)
@@ -60,12 +72,15 @@ std::vector<std::string> out_print_lines() {
   L.push_back(summary_line("  Simulation Label:", o.simlabel));
   if (o.voqaout) {
     if (!rtrim(o.outpath).empty()) L.push_back(summary_line("  Output Path:", o.outpath));
-    L.push_back(summary_line("  Water Level File:", name_ext(gl(kWSE).file)));
-    L.push_back(summary_line("  Current Velocity File:", name_ext(gl(kVEL).file)));
+    // The files the run writes: a group without output times writes nothing.
+    if (gl(kWSE).on || o.wsemaxout) L.push_back(summary_line("  Water Level File:", name_ext(gl(kWSE).file)));
+    if (gl(kVEL).on) L.push_back(summary_line("  Current Velocity File:", name_ext(gl(kVEL).file)));
     if (gl(kEDDY).on) L.push_back(summary_line("  Eddy Viscosity File:", name_ext(gl(kEDDY).file)));
-    if (sal || sed) L.push_back(summary_line("  Transport File:", name_ext(gl(kTRANS).file)));
-    if (heat) L.push_back(summary_line("  Temperature File:", name_ext(gl(kTEMPERATURE).file)));
-    if (sed) L.push_back(summary_line("  Morphology Change File:", name_ext(gl(kMORPH).file)));
+    if (sed && gl(kSED).on) L.push_back(summary_line("  Sediment File:", name_ext(gl(kSED).file)));
+    if (sal && gl(kSALT).on) L.push_back(summary_line("  Salinity File:", name_ext(gl(kSALT).file)));
+    if (heat && gl(kTEMPERATURE).on)
+      L.push_back(summary_line("  Temperature File:", name_ext(gl(kTEMPERATURE).file)));
+    if (sed && gl(kMORPH).on) L.push_back(summary_line("  Morphology Change File:", name_ext(gl(kMORPH).file)));
     if (gl(kWAVE).on) L.push_back(summary_line("  Wave File:", name_ext(gl(kWAVE).file)));
     if (gl(kMET).on) L.push_back(summary_line("  Meteorological File:", name_ext(gl(kMET).file)));
     if (gl(kBEDCOMP).on) L.push_back(summary_line("  Bed Composition File:", name_ext(gl(kBEDCOMP).file)));
@@ -76,17 +91,37 @@ std::vector<std::string> out_print_lines() {
   } else {
     L.push_back(summary_line("  Output Path:", "ASCII_Solutions/"));
   }
+  // Time lists whose times fall between time steps.
+  for (int n = 1; n <= o.timelist.size(); ++n) {
+    const TIME_LIST_TYPE& list = o.timelist(n);
+    bool used = false, off = false;
+    for (int g = 1; g <= noutgroups; ++g) used = used || (gl(g).on && gl(g).listno == n);
+    for (int k = 1; used && !off && k <= list.ntimes; ++k)
+      off = !schedule_on_steps(3600.0 * list.times(k), g_time.dtime0);
+    if (off)
+      L.push_back(summary_line("  Time List " + fmt::I0(n) + ":", "times between steps are written at the first step after them"));
+  }
   if (o.obsout) {
     static const char* const kIncrementLabels[nobsgroups] = {
         "  Time series increment:", "  Flow rate increment:", "  Transport increment:", "  Bed increment:"};
     L.push_back(summary_line("Observation Cells:", "ON"));
     for (int g = 1; g <= nobsgroups; ++g)
-      if (o.obsgroup(g).on) L.push_back(real_line(kIncrementLabels[g - 1], o.obsgroup(g).increment));
+      if (o.obsgroup(g).on) {
+        const OBS_CELL_GROUP& grp = o.obsgroup(g);
+        L.push_back(real_line(kIncrementLabels[g - 1], grp.increment));
+        off_step_note(L, "  ", grp.increment);
+        // The set-up created the files of the variables this run has.
+        std::string files;
+        for (int k = 1; k <= grp.nvar; ++k)
+          if (file_exists(grp.filename(k))) files += (files.empty() ? "" : " ") + name_ext(grp.filename(k));
+        if (!files.empty()) L.push_back(summary_line("    Files:", files));
+      }
   }
   if (o.wsemaxout) L.push_back(summary_line("  Maximum Water Level Output:", "ON"));
   if (o.saveptout) {
     L.push_back("");
     L.push_back(summary_line("Save Points:", "ON"));
+    L.push_back(summary_line("  List File:", rtrim(g_run.casename) + ".spx"));
     for (const SAVE_PT_GROUP& s : o.saveptgroup)
       if (s.on) savept_lines(L, s);
   }

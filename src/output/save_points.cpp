@@ -9,6 +9,7 @@
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
@@ -132,8 +133,9 @@ struct Rotation {
   }
 };
 
+// Due at the first step at or after each multiple of the interval (from time 0).
 bool group_due(const SAVE_PT_GROUP& s) {
-  return s.on && std::fabs(std::fmod(g_time.timesec8, static_cast<double>(s.interval))) < 0.5;
+  return s.on && schedule_due_every(0.0, static_cast<double>(s.interval));
 }
 
 // Nearest active cell to (x, y): by the centres on a polygonal grid, else by the cells' world

@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "hotstart/hotstart.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
@@ -17,6 +18,10 @@
 namespace tqr {
 
 namespace {
+
+// Fraction of an increment by which a segment's last time may pass its end and still count (it
+// is then the end itself).
+constexpr double kEndSlack = 1.0e-3;
 
 // Times of each segment up to `bound` hours: a segment starting after the bound has none.
 std::vector<long> segment_counts(const TIME_LIST_TYPE& list, double bound) {
@@ -29,10 +34,10 @@ std::vector<long> segment_counts(const TIME_LIST_TYPE& list, double bound) {
     } else if (start > b) {
       count.push_back(0);
     } else {
-      // The quotient of decimal times lands just below a whole number (0.3 / 0.1): a time within
-      // 1e-6 increments of the end is the end.
+      // A typed increment is rounded (0.0166666667 for a minute in hours), so the quotient lands
+      // near a whole number on either side: a time within 1e-3 increments of the end is the end.
       const double last = std::min(end, b);
-      count.push_back(static_cast<long>(std::floor((last - start) / inc + 1.0e-6)) + 1);
+      count.push_back(static_cast<long>(std::floor((last - start) / inc + kEndSlack)) + 1);
     }
   }
   return count;
@@ -53,7 +58,11 @@ void expand_time_list(TIME_LIST_TYPE& list, double bound) {
   std::vector<long> next(ns, 1);
   long total = 0;
   for (long c : count) total += c;
-  auto value = [&](size_t i) { return segs[i][0] + static_cast<double>(next[i] - 1) * segs[i][2]; };
+  // Each time from the segment's start (no accumulated increments), at most its end.
+  auto value = [&](size_t i) {
+    const double v = segs[i][0] + static_cast<double>(next[i] - 1) * segs[i][2];
+    return segs[i][2] > 0.0 ? std::min(segs[i][1], v) : v;
+  };
   const double big = static_cast<double>(1.0e25f);
   const double near = static_cast<double>(0.01f);
   std::vector<double> merged;
@@ -134,7 +143,6 @@ void READ_TIME_LIST(int n) {
 }
 
 void OUT_SCHEDULE_SETUP() {
-  const double passed = static_cast<double>(1.0e-4f);
   // Lists left as segments are expanded up to the last time the run can reach: its duration,
   // which a hot start may extend by its start time.
   const double runend = static_cast<double>(g_time.simdur) / 3600.0 +
@@ -164,7 +172,9 @@ void OUT_SCHEDULE_SETUP() {
     if (grp.ntimes == 0) continue;
     grp.times = list.times;
     grp.on = true;
-    while (grp.itime < grp.ntimes && g_time.timehrs > grp.times(grp.itime) + passed) ++grp.itime;
+    // Times before the start are passed; the due test takes the rest step by step.
+    const double start = 3600.0 * static_cast<double>(g_time.timehrs);
+    while (grp.itime <= grp.ntimes && 3600.0 * grp.times(grp.itime) < start - schedule_slack(start)) ++grp.itime;
   }
 }
 
@@ -172,25 +182,20 @@ bool CHECK_TIME_LIST(int g) {
   OUTPUT_TIME_LIST& grp = g_out.outlist(g);
   if (!grp.on) return false;
   TIME_DEF& t = g_time;
-  const float tol = g_flow.nfsch == 0 ? t.dtime / 10800.0f : t.dtime / 7200.0f;
-  const double now = t.timehrs;
-  if (now > grp.times(grp.itime) + tol) {
-    if (grp.itime >= grp.ntimes) return false;
-    int k = grp.itime + 1;
-    while (k <= grp.ntimes && now > grp.times(k) + tol) ++k;
-    if (k > grp.ntimes) {
-      grp.itime = grp.ntimes;
-      return false;
-    }
-    grp.itime = k;
-  }
-  const float listtime = static_cast<float>(grp.times(grp.itime));
-  if (tol > std::fabs(t.timehrs - listtime)) {
-    t.timehrs = listtime;
-    t.timesec = listtime * 3600.0f;
-    return true;
-  }
-  return false;
+  // List times up to the previous step are over; the first one after it makes this step due
+  // when the step has reached it (the test gives the same answer to every writer of the step).
+  const double prev = schedule_previous();
+  auto sec = [&](int k) { return 3600.0 * grp.times(k); };
+  while (grp.itime <= grp.ntimes && sec(grp.itime) <= prev + schedule_slack(sec(grp.itime))) ++grp.itime;
+  if (grp.itime > grp.ntimes || !schedule_due_at(sec(grp.itime))) return false;
+  // The last list time the step has reached.
+  int k = grp.itime;
+  while (k < grp.ntimes && schedule_due_at(sec(k + 1))) ++k;
+  const double last = grp.times(k);
+  // A step on the list time (within the rounding slack) writes the list time itself; the clock
+  // in seconds stays the step's, so the end-of-run test is not moved.
+  if (std::fabs(3600.0 * last - t.timesec8) <= schedule_slack(t.timesec8)) t.timehrs = static_cast<float>(last);
+  return true;
 }
 
 }  // namespace tqr

@@ -159,6 +159,7 @@ void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const 
   SAL_DRIVER& r = s.salstr(isal + 1);
   if (ext == "h5") {
     scalar::read_group_series(twin(), r, f, path);
+    r.source = f + " " + rtrim(path);
     ++isal;
   } else {
     ++isal;
@@ -172,6 +173,7 @@ void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const 
     READ_XYS(series, count, x, y);
     scalar::check_series(twin(), series, "", count, x, y, 2);
     scalar::set_series(twin(), r, std::max(count, 0), x, y);
+    r.source = series;
   }
   scalar::set_cells(r, n, cells, faces);
 }

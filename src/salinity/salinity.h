@@ -25,6 +25,7 @@ struct SAL_DRIVER {
   Array1<float> salbnd0;   // (nbndcells) salinity of each cell at the start, ppt
   std::string salfile, salpath;  // dataset named by a boundary-block curve card
   bool endwarned = false;  // the series has been run past one of its ends (warned once)
+  std::string source;      // the series file (and dataset path) the string's values come from
 };
 
 struct SAL_DEF {

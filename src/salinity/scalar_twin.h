@@ -710,6 +710,14 @@ void print_twin(const T& t, const SummaryLabels& l) {
       lines.push_back(summary_line("  Initial Condition Scatter:", rtrim(t.d.*t.scatfile)));
     }
     lines.push_back(summary_line(l.maxit, std::to_string(t.d.*t.maxit)));
+    // Per boundary string, in the order of the strings' set-up: its series and first value.
+    for (int r = 1; r <= t.count(); ++r) {
+      const auto& rec = t.records()(r);
+      const float first = rec.ntimes > 0 ? (rec.*t.curv)(1) : rec.*t.bnd;
+      std::string what = rec.source.empty() ? std::string("constant") : rec.source;
+      lines.push_back(summary_line("  Boundary String " + std::to_string(r) + ":",
+                                   what + ", first value " + real3(first)));
+    }
   }
   summary_block(lines);
 }

@@ -6,6 +6,7 @@
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "output/schedule.h"
 #include "statistics/stat_private.h"
 #include "statistics/statistics.h"
 #include "utilities/diag_lib.h"
@@ -13,9 +14,6 @@
 namespace tqr {
 
 namespace {
-
-// Window-end tolerance: the single-precision 1e-4 widened to double.
-constexpr double kWindowTol = static_cast<double>(1.0e-4f);
 
 // Grid-quality Courant and Froude arrays exist only on grids without polygonal cells.
 bool regular_grid() { return g_geo.ncellpoly == 0; }
@@ -27,12 +25,38 @@ bool stat_window_open(const STAT_GROUP_TYPE& g, bool inclusive) {
   return inclusive ? !(g.tstart >= limit) : !(g.tstart > limit);
 }
 
+namespace {
+// Set while STAT_FINISH closes the windows left open at the end of the run.
+bool g_finishing = false;
+}  // namespace
+
+bool stat_finishing() { return g_finishing; }
+
 bool stat_window_closes(const STAT_GROUP_TYPE& g) {
-  // A window of length zero closes at every sample (fmod by zero has no value).
+  if (g_finishing) return g.count > 0;
+  // A window of length zero closes at every sample.
   const float len = g.tend - g.tstart;
   if (len == 0.0f) return true;
-  const double r = std::fmod(g_time.timesec8 - static_cast<double>(g.tstart), static_cast<double>(len));
-  return !(r > kWindowTol);
+  // Window ends lie a whole number of window lengths after the start; each closes at the first
+  // step at or after it.
+  const double l = static_cast<double>(len);
+  return schedule_due_every(static_cast<double>(g.tstart) + l, l);
+}
+
+double stat_window_length(const STAT_GROUP_TYPE& g) {
+  const double len = static_cast<double>(g.tend) - static_cast<double>(g.tstart);
+  if (!g_finishing || !(len > 0.0)) return len;
+  // The window the run's end cuts short began at the last window end before it.
+  const double since = g_time.timesec8 - static_cast<double>(g.tstart);
+  const double begun = static_cast<double>(g.tstart) + std::floor(since / len) * len;
+  return std::max(g_time.timesec8 - begun, 0.0);
+}
+
+void STAT_FINISH() {
+  if (g_time.ntime <= 0) return;  // no step: the windows stay as they came
+  g_finishing = true;
+  STAT_UPDATE();
+  g_finishing = false;
 }
 
 float stat_window_factor(const STAT_GROUP_TYPE& g) {
@@ -53,7 +77,7 @@ void stat_clear(Array1<float>& a, float v) {
 void STAT_UPDATE() {
   const Array1<STAT_GROUP_TYPE>& gr = g_stat.statgroup;
   bool any = false;
-  for (int k = 1; k <= nstatgroups; ++k) any = any || gr(k).on;
+  for (int k = 1; k <= nstatgroups; ++k) any = any || (gr(k).on && (!g_finishing || gr(k).count > 0));
   if (!any) return;
   DIAG_PRINT_MESSAGE("");
   if (gr(kStatFlow).on) STAT_UPDATE_FLOW();
@@ -242,9 +266,11 @@ void flow_clear() {
 
 void STAT_UPDATE_FLOW() {
   STAT_GROUP_TYPE& g = g_stat.statgroup(kStatFlow);
-  if (!stat_window_open(g, false)) return;
-  ++g.count;
-  flow_sample();
+  if (!g_finishing) {
+    if (!stat_window_open(g, false)) return;
+    ++g.count;
+    flow_sample();
+  }
   if (!stat_window_closes(g)) return;
   flow_finalise(stat_window_factor(g));
   STAT_WRITE_FLOW();

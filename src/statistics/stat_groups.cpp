@@ -27,28 +27,30 @@ void STAT_INIT_SED() {
 void STAT_UPDATE_SED() {
   STAT_DEF& s = g_stat;
   STAT_GROUP_TYPE& gr = s.statgroup(kStatSed);
-  if (!stat_window_open(gr, true)) return;
-  ++gr.count;
   const FLOW_DEF& f = g_flow;
   const SED_DEF& sd = g_sed;
   const int n = g_geo.ncells;
+  if (!stat_finishing()) {
+    if (!stat_window_open(gr, true)) return;
+    ++gr.count;
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) == 0) continue;
-    const float qx = sd.qtx(i), qy = sd.qty(i);
-    if (std::abs(qx) > std::abs(s.Sed_Transp_Max_X(i))) s.Sed_Transp_Max_X(i) = qx;
-    if (std::abs(qy) > std::abs(s.Sed_Transp_Max_Y(i))) s.Sed_Transp_Max_Y(i) = qy;
-    s.Sed_Transp_Net_X(i) += qx;
-    s.Sed_Transp_Net_Y(i) += qy;
-    s.Sed_Transp_Gross_Mag(i) += std::sqrt(qx * qx + qy * qy);
-    s.Conc_Norm_Res_Avg(i) += sd.rsct(i);
+    for (int i = 1; i <= n; ++i) {
+      if (f.iwet(i) == 0) continue;
+      const float qx = sd.qtx(i), qy = sd.qty(i);
+      if (std::abs(qx) > std::abs(s.Sed_Transp_Max_X(i))) s.Sed_Transp_Max_X(i) = qx;
+      if (std::abs(qy) > std::abs(s.Sed_Transp_Max_Y(i))) s.Sed_Transp_Max_Y(i) = qy;
+      s.Sed_Transp_Net_X(i) += qx;
+      s.Sed_Transp_Net_Y(i) += qy;
+      s.Sed_Transp_Gross_Mag(i) += std::sqrt(qx * qx + qy * qy);
+      s.Conc_Norm_Res_Avg(i) += sd.rsct(i);
+    }
   }
   if (!stat_window_closes(gr)) return;
 
   const float fac = stat_window_factor(gr);
   // The sums scaled by the interval over the window length give the mean transport rate; a
   // window of length zero holds its one sample, which is its own mean.
-  const float len = gr.tend - gr.tstart;
+  const float len = static_cast<float>(stat_window_length(gr));
   const float g = len == 0.0f ? fac : gr.tinterval / len;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
@@ -84,16 +86,18 @@ void STAT_INIT_SAL() {
 void STAT_UPDATE_SAL() {
   STAT_DEF& s = g_stat;
   STAT_GROUP_TYPE& gr = s.statgroup(kStatSal);
-  if (!stat_window_open(gr, false)) return;
-  ++gr.count;
   const SAL_DEF& sl = g_sal;
   const int n = g_geo.ncells;
+  if (!stat_finishing()) {
+    if (!stat_window_open(gr, false)) return;
+    ++gr.count;
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    s.Salinity_Max(i) = std::max(s.Salinity_Max(i), sl.sal(i));
-    s.Salinity_Min(i) = std::min(s.Salinity_Min(i), sl.sal(i));
-    s.Salinity_Avg(i) += sl.sal(i);
-    s.Salinity_Norm_Res(i) += sl.rssal(i);
+    for (int i = 1; i <= n; ++i) {
+      s.Salinity_Max(i) = std::max(s.Salinity_Max(i), sl.sal(i));
+      s.Salinity_Min(i) = std::min(s.Salinity_Min(i), sl.sal(i));
+      s.Salinity_Avg(i) += sl.sal(i);
+      s.Salinity_Norm_Res(i) += sl.rssal(i);
+    }
   }
   if (!stat_window_closes(gr)) return;
   const float fac = stat_window_factor(gr);
@@ -123,21 +127,23 @@ void STAT_INIT_WAVE() {
 void STAT_UPDATE_WAVE() {
   STAT_DEF& s = g_stat;
   STAT_GROUP_TYPE& gr = s.statgroup(kStatWave);
-  if (!stat_window_open(gr, false)) return;
-  ++gr.count;
   const FLOW_DEF& f = g_flow;
   const WAVE_DEF& w = g_wave;
   const int n = g_geo.ncells;
+  if (!stat_finishing()) {
+    if (!stat_window_open(gr, false)) return;
+    ++gr.count;
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) == 0) continue;
-    const float hw = w.Whgt(i);
-    s.Ursell_Max(i) = std::max(s.Ursell_Max(i), hw * w.Wlen(i) * w.Wlen(i) / std::pow(f.h(i), 3.0f));
-    s.Wave_Height_Max(i) = std::max(s.Wave_Height_Max(i), hw);
-    s.Wave_Breaking_Max(i) = std::max(s.Wave_Breaking_Max(i), w.wavediss(i));
-    s.Wave_Height_Mean_Vec_X(i) += hw * w.wunitx(i);
-    s.Wave_Height_Mean_Vec_Y(i) += hw * w.wunity(i);
-    s.Wave_Period_Mean(i) += w.Wper(i);
+    for (int i = 1; i <= n; ++i) {
+      if (f.iwet(i) == 0) continue;
+      const float hw = w.Whgt(i);
+      s.Ursell_Max(i) = std::max(s.Ursell_Max(i), hw * w.Wlen(i) * w.Wlen(i) / std::pow(f.h(i), 3.0f));
+      s.Wave_Height_Max(i) = std::max(s.Wave_Height_Max(i), hw);
+      s.Wave_Breaking_Max(i) = std::max(s.Wave_Breaking_Max(i), w.wavediss(i));
+      s.Wave_Height_Mean_Vec_X(i) += hw * w.wunitx(i);
+      s.Wave_Height_Mean_Vec_Y(i) += hw * w.wunity(i);
+      s.Wave_Period_Mean(i) += w.Wper(i);
+    }
   }
   if (!stat_window_closes(gr)) return;
   const float fac = stat_window_factor(gr);

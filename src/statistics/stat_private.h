@@ -12,6 +12,13 @@ namespace tqr {
 // not given takes it), then the global window when the group has no end of its own.
 void stat_complete_window(STAT_GROUP_TYPE& g, bool waves);
 
+// True while STAT_FINISH closes the windows left open at the end of the run: the groups then take
+// no sample and close any window holding samples.
+bool stat_finishing();
+// Length of the closing window (s): the card window's, or, for a window the run's end cuts short,
+// the time from its start to the end of the run.
+double stat_window_length(const STAT_GROUP_TYPE& g);
+
 // Window-end factor f = 1/max(count, 1).
 float stat_window_factor(const STAT_GROUP_TYPE& g);
 

@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "hotstart/hotstart.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "statistics/stat_private.h"
@@ -137,19 +138,22 @@ void STAT_INIT() {
   else if (gr(kStatWave).on)
     STAT_INIT_WAVE();
 
-  // A window that ends after the run is never written: said once per group.
+  // A window that ends after the run is cut short there (or never opens): said once per group.
   const double runend = static_cast<double>(g_time.simdur) +
                         (g_hot.extendrun ? 3600.0 * std::max(0.0f, g_hot.ictime) : 0.0);
   for (int k = 1; k <= gr.size(); ++k) {
     if (!gr(k).on) continue;
     const float tend = gr(k).tend < 0.0f ? s.globalwin.tend : gr(k).tend;
+    const float tstart = gr(k).tend < 0.0f ? s.globalwin.tstart : gr(k).tstart;
     if (static_cast<double>(tend) <= runend + 1.0) continue;
+    const bool opens = static_cast<double>(tstart) < runend;
     char a[48], b[48];
     std::snprintf(a, sizeof a, "%.6g", tend / 3600.0);
     std::snprintf(b, sizeof b, "%.6g", runend / 3600.0);
     DIAG_PRINT_WARNING("Statistics window ends after the run: " + std::string(kGroupNames[k - 1]) + " statistics",
                        "  The window ends at " + std::string(a) + " hrs; the run ends at " + b + " hrs",
-                       "  Its statistics are never written");
+                       opens ? "  The window is closed and written at the end of the run"
+                             : "  Its statistics are never written");
   }
 }
 
@@ -174,7 +178,13 @@ std::vector<std::string> stat_print_lines() {
     if (!g.on) continue;
     const auto b = group_lines(kGroupNames[k - 1], g.tstart, g.tend, g.tinterval);
     lines.insert(lines.end(), b.begin(), b.end());
+    const double len = static_cast<double>(g.tend) - static_cast<double>(g.tstart);
+    if (len > 0.0 && !schedule_on_steps(len, g_time.dtime0))
+      lines.push_back(summary_line("  Written at:", "the first step at or after each window end"));
   }
+  if (!lines.empty())
+    lines.push_back(summary_line("Statistics File:", g_out.voqaout ? std::filesystem::path(g_stat.statfile).filename().string()
+                                                                    : std::string("Statistics/")));
   return lines;
 }
 

@@ -1,8 +1,8 @@
 // Windowed statistics of the flow, sediment, salinity and wave fields (STAT_DEF).
 //
 // Each group samples its fields once per STAT_UPDATE call, from its window start on; at every
-// window end (the model time a whole number of window lengths past the start) it finalises its
-// accumulators, writes them as one time step to the statistics file (or to text files when
+// window end (the first step at or after a whole number of window lengths past the start, and
+// the end of the run for a window still open then) it finalises its accumulators, writes them as one time step to the statistics file (or to text files when
 // model-data output is off) and clears them. Window times are model seconds; -1 means not given.
 // Accumulators are single precision, extent ncellsD, used on the active cells; they exist only
 // for the groups that are on (the grid-quality Courant and Froude arrays only on grids without
@@ -78,6 +78,8 @@ void STAT_PRINT_GROUP(int unit, const std::string& name, float tstart, float ten
 
 // One sample of every active group; window ends finalise, write and clear.
 void STAT_UPDATE();
+// End of the run: every window holding samples is closed and written at the run's end time.
+void STAT_FINISH();
 void STAT_UPDATE_FLOW();
 void STAT_UPDATE_SED();
 void STAT_UPDATE_SAL();

@@ -173,6 +173,7 @@ void HEAT_BND_CHK(const std::string& file, const std::string& path, int n, const
   if (iheat + 1 > h.heatstr.size()) return;
   HEAT_DRIVER& r = h.heatstr(iheat + 1);
   scalar::read_group_series(twin(), r, file, path);
+  r.source = rtrim(file) + " " + rtrim(path);
   ++iheat;
   scalar::set_cells(r, n, cells, faces);
 }

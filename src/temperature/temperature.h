@@ -23,6 +23,7 @@ struct HEAT_DRIVER {
   Array1<float> heatbnd0;  // (nbndcells) temperature of each cell at the start, deg C
   std::string heatfile, heatpath;  // dataset named by a boundary-block curve card
   bool endwarned = false;  // the series has been run past one of its ends (warned once)
+  std::string source;      // the series file (and dataset path) the string's values come from
 };
 
 struct HEAT_DEF {

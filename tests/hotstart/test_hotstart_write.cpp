@@ -111,7 +111,7 @@ TEST_F(HotCase, RecurringWritesMissNoMultipleOfTheInterval) {
   }
 }
 
-TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndMissedOrZeroTimesWriteNothing) {
+TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndOffStepTimesWriteAtTheNextStep) {
   g_flow_imp_test_hook = rising;
   std::string out = run(
       "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 3 hrs\nAUTO_HOT_START_INTERVAL 1 hrs\nHOT_START_TIME 2.5 hrs\n",
@@ -125,13 +125,15 @@ TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndMissedOrZeroTimesWriteNothin
   EXPECT_EQ(content("AutoHotStart_1.h5").times[0], std::vector<double>{1.0});
   EXPECT_EQ(content("SingleHotStart.h5").times[0], std::vector<double>{2.5});
 
-  // A single time that no step hits (steps of 0.6 min around 0.51 h land on 0.50 and 0.52 h)
-  // and a recurring interval of 0 write nothing; the cold start removed the earlier files.
+  // A single time that no step hits (steps of 72 s around 0.51 h land on 0.50 and 0.52 h) is
+  // written at the first step after it, once; a recurring interval of 0 writes nothing; the cold
+  // start removed the earlier files.
   g_hotsuffix = "_1";
   out = run("HYDRO_TIMESTEP 72 sec\nSIMULATION_DURATION 1 hrs\nAUTO_HOT_START_INTERVAL 0 hrs\nHOT_START_TIME 0.51 hrs\n",
             nullptr, true);
-  EXPECT_EQ(out.find("Writing "), std::string::npos) << out;
-  EXPECT_FALSE(fs::exists("SingleHotStart.h5"));
+  EXPECT_EQ(count_of(out, "Writing "), 1u) << out;
+  EXPECT_NE(out.find(" Writing Single Hotstart File at:           0.5200 hrs\n"), std::string::npos) << out;
+  EXPECT_EQ(content("SingleHotStart.h5").times[0], std::vector<double>{static_cast<double>(0.52f)});
   EXPECT_FALSE(fs::exists("AutoHotStart_1.h5"));
   EXPECT_FALSE(fs::exists("AutoHotStart_2.h5"));
 }

@@ -129,13 +129,13 @@ TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAModelDataHotStartFile) {
   EXPECT_EQ(r.out_b2.find("Writing Single Hotstart File"), std::string::npos);  // not at the start
   expect_continuation(r);
 
-  // The observation file gets a second header and continues; the save-point file continues after
+  // The observation file continues without a second header; the save-point file continues after
   // B1's end keyword. Both end at 2 h with run A's level within 1 % of A's level range.
   const fs::path a = fs::current_path().parent_path() / "a";
   const auto obs = tqrtest::read_lines("basin_eta.txt"), obs_a = tqrtest::read_lines(a / "basin_eta.txt");
-  EXPECT_EQ(count_lines_starting(obs, "% time(hrs)"), 2u);
+  EXPECT_EQ(count_lines_starting(obs, "% time(hrs)"), 1u);
   EXPECT_EQ(count_lines_starting(obs_a, "% time(hrs)"), 1u);
-  EXPECT_EQ(obs.size(), obs_a.size() + 1);  // the same data lines plus one header
+  EXPECT_EQ(obs.size(), obs_a.size());  // the same lines
   ASSERT_FALSE(obs.empty());
   ASSERT_FALSE(obs_a.empty());
   float tb = 0.0f, eb = 0.0f, ta = 0.0f, ea = 0.0f;

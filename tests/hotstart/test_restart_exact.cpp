@@ -323,7 +323,7 @@ TEST(RerunInFolder, StartFromTimeZeroInitialConditionStartsOutputsAfresh) {
     const fs::path c = dir.path() / "c";
     EXPECT_EQ(times_of(level_file(c), "Simulation/Water_Elevation"), (std::vector<double>{0.0, 0.05, 0.1}))
         << "run " << run;
-    EXPECT_EQ(times_of(c / "basin_stat.h5", "Simulation/WSE_Max"), (std::vector<double>{0.0, 0.05, 0.1}))
+    EXPECT_EQ(times_of(c / "basin_stat.h5", "Simulation/WSE_Max"), (std::vector<double>{0.05, 0.1}))
         << "run " << run;
     const auto obs = tqrtest::read_lines(c / "basin_eta.txt");
     EXPECT_EQ(tqrtest::count_of(tqrtest::read_file(c / "basin_eta.txt"), "% time"), 1u) << "run " << run;
@@ -486,7 +486,8 @@ TEST(AsciiInitialCondition, PassedOverFilesEmptyReadsAndNonNumbersAreReported) {
 namespace {
 
 // A restart inside a statistics window (0.125 h of a 0.25 h window, 30 s steps) takes up the
-// window's first part from the hot-start file: every statistics record equals the continuous run's.
+// window's first part from the hot-start file: every record of the continued run equals the
+// continuous run's. The first part closed its cut-short window at its own end (0.125 h).
 TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
   tqrtest::TempDir dir;
   write_case_inputs(dir, "a");
@@ -498,8 +499,17 @@ TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
   run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.125 hrs\nHOT_START_TIME 0.125 hrs\n");
   run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.5 hrs\n");
   const fs::path a = dir.path() / "a", b = dir.path() / "b";
-  EXPECT_EQ(times_of(a / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.0, 0.25, 0.5}));
-  expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
+  EXPECT_EQ(times_of(a / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.25, 0.5}));
+  const FileData da = read_all(a / "basin_stat.h5"), db = read_all(b / "basin_stat.h5");
+  ASSERT_GE(da.size(), 20u);
+  ASSERT_EQ(da.size(), db.size());
+  for (const auto& [path, sa] : da) {
+    const Stored& sb = db.at(path);
+    ASSERT_EQ(sb.times, (std::vector<double>{0.125, 0.25, 0.5})) << path;
+    const size_t n = sb.values.size() / 3;
+    ASSERT_EQ(sa.values.size(), 2 * n) << path;
+    EXPECT_EQ(std::memcmp(sa.values.data(), sb.values.data() + n, 2 * n * sizeof(float)), 0) << path;
+  }
   // A window of 30 samples: the hydroperiod of a cell that stays wet is 1.
   const Stored& hyd = read_all(b / "basin_stat.h5").at("Simulation/Hydroperiod");
   ASSERT_FALSE(hyd.values.empty());

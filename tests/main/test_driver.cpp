@@ -390,10 +390,15 @@ TEST_F(Driver, ColdStartWritesStartTimeOutputAndHotStartDoesNot) {
 
 int g_flow_steps = 0;
 
+// A hot start at the end of the run takes no step but still writes the maximum water level and
+// the end block (a run of zero duration stops at start-up instead).
 TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepButWritesTheMaximumAndTheEndBlock) {
+  run("SIMULATION_DURATION 0.05 hrs\nHOT_START_TIME 0.05 hrs\n");
+  ASSERT_TRUE(fs::exists(dir.path() / "SingleHotStart.h5"));
   g_flow_steps = 0;
   g_flow_imp_test_hook = [] { ++g_flow_steps; };
-  std::string out = run("SIMULATION_DURATION 0 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n");
+  std::string out = run("SIMULATION_DURATION 0.05 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
+                        "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
   EXPECT_EQ(g_flow_steps, 0);
   int nsteps = 0;
   float time = -1.0f;
@@ -404,7 +409,7 @@ TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepButWritesTheMaximumAndTheEndBlo
                  values, reftime, time, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(nsteps, 1);
-  EXPECT_FLOAT_EQ(time, 0.0f);
+  EXPECT_FLOAT_EQ(time, 0.05f);
   EXPECT_NE(out.find("         END OF SIMULATION        \n"), std::string::npos);
   EXPECT_NE(out.find("  - Computational Speed: "), std::string::npos);
 }

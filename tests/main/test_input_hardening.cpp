@@ -177,6 +177,19 @@ TEST(InputHardening, ErrorsNameTheirCardValueAndLine) {
   EXPECT_TRUE(tqrtest::contains_in_order(
       r.out, {"Invalid time step:", "  The card HYDRO_TIMESTEP is missing from ", "basin.tqcards"}))
       << r.out;
+  // Without a duration (missing, mistyped or zero) the run stops at start-up naming the card
+  // instead of ending at once with success.
+  for (const char* duration : {"", "SIMULATION_DURATON 1 hrs\n", "SIMULATION_DURATION 0 hrs\n"}) {
+    SCOPED_TRACE(duration);
+    dir.write("basin.tqcards", std::string("GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+                                           "HYDRO_TIMESTEP 60 sec\n") + duration + "END_PARAMETERS\n");
+    const auto d = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+    EXPECT_EQ(d.status, 1) << d.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        d.out, {"ERROR: Missing or zero simulation duration: the card SIMULATION_DURATION is needed", "basin.tqcards"}))
+        << d.out;
+    EXPECT_EQ(d.out.find("END OF SIMULATION"), std::string::npos) << d.out;
+  }
 }
 
 TEST(InputHardening, SilentCasesAreWarnedOnceOrRefusedAtStartUp) {
@@ -191,6 +204,9 @@ TEST(InputHardening, SilentCasesAreWarnedOnceOrRefusedAtStartUp) {
       {"SAVE_POINT_CARDS \"afolder\"\n", 0,
        {"Save point file not found: afolder", "  SAVE_POINT_CARDS on line 6 of basin.tqcards"}},
       {"GLOBAL_STATISTICS 0 1 0.1 hrs\n", 0,
+       {"Statistics window ends after the run: Flow statistics", "  The window ends at 1 hrs; the run ends at 0.1 hrs",
+        "  The window is closed and written at the end of the run"}},
+      {"GLOBAL_STATISTICS 0.5 1 0.1 hrs\n", 0,
        {"Statistics window ends after the run: Flow statistics", "  The window ends at 1 hrs; the run ends at 0.1 hrs",
         "  Its statistics are never written"}},
       {"SAVE_POINT_BEGIN\nNAME p\nCOORDINATES 150 150\n\nGRAVITY 9.81\n", 0,

@@ -234,7 +234,7 @@ TEST_F(Startup, VersionCardIsTakenByItsFirstElevenCharacters) {
 }
 
 TEST_F(Startup, OriginCheckCountsCardsNotNames) {
-  prestart("GRID_ORIGIN_X 0\nGRID_ORIGIN_X 5\nHYDRO_TIMESTEP 60 sec\n");
+  prestart("GRID_ORIGIN_X 0\nGRID_ORIGIN_X 5\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n");
   EXPECT_EQ(g_geo.ngridorigin, 2);
   EXPECT_FLOAT_EQ(g_geo.xorigin, 5.0f);
 }

@@ -238,6 +238,9 @@ struct SedimentGroup : wdtest::FlowStateTest {
     fs::create_directory(dir.path() / "ASCII_Solutions");
     WRITE_SUP_FILE((dir.path() / "ASCII_Solutions" / "bay").string());
     g_time.dtime = 60.0f;
+    g_time.dtime8 = 60.0;
+    g_time.ntime = 30;
+    g_time.timesec8 = 1800.0;
     g_time.timehrs = 0.5f;
     bool flag = false;
     tqrtest::capture_stdout([&] { WRITE_OUTPUT_SUP(flag); });

@@ -1,6 +1,7 @@
 // Output cards, time lists, the due test and the fitting rules of the output set-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -210,28 +211,42 @@ TEST_F(OutputTest, RunWideCardsAndDefaults) {
   EXPECT_EQ(unknown, (std::vector<std::string>{"velmagout", "NOT_AN_OUTPUT_CARD"}));
 }
 
-TEST_F(OutputTest, DueTestSnapsTheTimeAndWritesAtMostOneListTimePerStep) {
-  g_flow.nfsch = 0;
-  g_time.dtime = 60.0f;  // tolerance 20 s
+TEST_F(OutputTest, DueTestTakesTheFirstStepAtOrAfterEachListTimeOnce) {
+  g_time.dtime = 60.0f;
+  g_time.dtime8 = 60.0;
   cards({"TIME_SERIES_1 4 1.0 1.004 1.008 10.0", "WSE_OUT_TIMES_LIST 1"});
   OUT_SCHEDULE_SETUP();
+  // 60 s steps: step n ends at n * 60 s.
   auto at = [](double sec) {
+    g_time.ntime = static_cast<int>(std::lround(sec / 60.0));
     g_time.timesec8 = sec;
     g_time.timesec = static_cast<float>(sec);
     g_time.timehrs = static_cast<float>(sec / 3600.0);
     return CHECK_TIME_LIST(kWSE);
   };
-  EXPECT_FALSE(at(3580.0));  // exactly 20 s before: strict
-  EXPECT_TRUE(at(3590.0));
+  EXPECT_FALSE(at(3540.0));
+  EXPECT_TRUE(at(3600.0));
   EXPECT_FLOAT_EQ(g_time.timehrs, 1.0f);
-  EXPECT_FLOAT_EQ(g_time.timesec, 3600.0f);
-  EXPECT_TRUE(CHECK_TIME_LIST(kWSE));  // second writer in the same step
-  // The next step at 3650 s is within 20 s of 1.004 h (3614.4 s)? No: 1.008 h = 3628.8 s is.
-  EXPECT_FALSE(at(3660.0));
+  EXPECT_TRUE(CHECK_TIME_LIST(kWSE));  // second writer in the same step: the same answer
+  // 1.004 h (3614.4 s) and 1.008 h (3628.8 s) both fall into the next step: one record, at the
+  // step's own time.
+  EXPECT_TRUE(at(3660.0));
+  EXPECT_FLOAT_EQ(g_time.timehrs, 3660.0f / 3600.0f);
+  EXPECT_FALSE(at(3720.0));
   EXPECT_EQ(g_out.outlist(kWSE).itime, 4);
+  EXPECT_FALSE(at(35940.0));
   EXPECT_TRUE(at(36000.0));
   EXPECT_FALSE(at(36060.0));
   EXPECT_FALSE(at(72000.0));  // the list has ended
+
+  // A step that jumps over a list time (a longer step after a halving) still writes it.
+  g_time.dtime8 = 120.0;
+  g_time.timehrs = 0.0f;
+  cards({"TIME_SERIES_1 1 0.25", "WSE_OUT_TIMES_LIST 1"});
+  OUT_SCHEDULE_SETUP();
+  g_time.ntime = 8, g_time.timesec8 = 960.0;  // previous step at 840 s, list time 900 s
+  EXPECT_TRUE(CHECK_TIME_LIST(kWSE));
+  g_time.dtime8 = 60.0;
 
   // Set-up at 24 h on an hourly list from 0 points at 24 h.
   g_time.timehrs = 24.0f;

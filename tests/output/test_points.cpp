@@ -92,18 +92,24 @@ TEST(PointsRun, ColdStartWritesObservationAndSavePointFilesAndTheSummary) {
   ASSERT_EQ(r.status, 0) << r.out;
   const fs::path p = dir.path();
 
-  // Observation cells: header with the full-grid ids, one line per 600 s.
+  // Observation cells: one line per cell with its id and name, the column line of ids, one
+  // line per 600 s.
   const std::vector<std::string> u = tqrtest::read_lines(p / "basin_u.txt");
   const std::vector<std::string> expected_u = {
+      "% cell         1  \"first cell\"", "% cell        50  \"mid\"", "% cell      1000  \"last\"",
       "% time(hrs)         1        50      1000", "      0.0000  0.0000E+00  0.0000E+00  0.0000E+00",
       "      0.1667  0.0000E+00  0.0000E+00  0.0000E+00", "      0.3333  0.0000E+00  0.0000E+00  0.0000E+00",
       "      0.5000  0.0000E+00  0.0000E+00  0.0000E+00"};
   EXPECT_EQ(u, expected_u);
-  EXPECT_EQ(tqrtest::read_lines(p / "basin_eta.txt").size(), 5u);
-  EXPECT_EQ(tqrtest::read_lines(p / "basin_Qy.txt").front(), "% time(hrs)         5");
+  EXPECT_EQ(tqrtest::read_lines(p / "basin_eta.txt").size(), 8u);
+  EXPECT_EQ(tqrtest::read_lines(p / "basin_Qy.txt"),
+            (std::vector<std::string>{"% cell         5  \"a\"", "% time(hrs)         5",
+                                      "      0.0000  0.0000E+00", "      0.1667  0.0000E+00",
+                                      "      0.3333  0.0000E+00", "      0.5000  0.0000E+00"}));
   // Without sediment and salinity only the profile file of the transport group exists, and it
   // holds its header only; the bed group is switched off with a warning.
-  EXPECT_EQ(tqrtest::read_lines(p / "basin_Csuspro.txt"), std::vector<std::string>{"% time(hrs)         5"});
+  EXPECT_EQ(tqrtest::read_lines(p / "basin_Csuspro.txt"),
+            (std::vector<std::string>{"% cell         5  \"a\"", "% time(hrs)         5"}));
   for (const char* f : {"basin_Csus.txt", "basin_qtx.txt", "basin_qty.txt", "basin_sal.txt", "basin_bed.txt"})
     EXPECT_FALSE(fs::exists(p / f)) << f;
   EXPECT_NE(r.out.find("WARNING: Bed composition observation cells need sediment transport"),
@@ -164,14 +170,16 @@ TEST(PointsRun, ColdStartWritesObservationAndSavePointFilesAndTheSummary) {
   const std::vector<std::string> expected = {
       " Global Output",
       tqrtest::summary_value_line("  Simulation Label:", "Simulation"),
-      tqrtest::summary_value_line("  Water Level File:", "basin_wse.h5"),
-      tqrtest::summary_value_line("  Current Velocity File:", "basin_vel.h5"),
       tqrtest::summary_value_line("Observation Cells:", "ON"),
       tqrtest::summary_value_line("  Time series increment:", "600.00 sec"),
+      tqrtest::summary_value_line("    Files:", "basin_u.txt basin_v.txt basin_eta.txt"),
       tqrtest::summary_value_line("  Flow rate increment:", "600.00 sec"),
+      tqrtest::summary_value_line("    Files:", "basin_Qx.txt basin_Qy.txt"),
       tqrtest::summary_value_line("  Transport increment:", "60.00 sec"),
+      tqrtest::summary_value_line("    Files:", "basin_Csuspro.txt"),
       "",
       tqrtest::summary_value_line("Save Points:", "ON"),
+      tqrtest::summary_value_line("  List File:", "basin.spx"),
       tqrtest::summary_value_line("  Group:", "HYDRO"),
       tqrtest::summary_value_line("   Output Interval:", "900.00 sec"),
       tqrtest::summary_value_line("   Number of variables:", "4"),
@@ -207,9 +215,16 @@ TEST(PointsRun, HotStartContinuesTheFilesOfTheEarlierRun) {
   r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
   ASSERT_EQ(r.status, 0) << r.out;
 
+  // The continued lines follow the earlier run's without a second header, each time once and
+  // rising.
   const auto u = tqrtest::read_lines(p / "basin_u.txt");
-  EXPECT_EQ(count_lines(u, "% time(hrs)         1        50      1000"), 2u);
-  EXPECT_GT(u.size(), 7u);
+  EXPECT_EQ(count_lines(u, "% time(hrs)         1        50      1000"), 1u);
+  EXPECT_EQ(count_lines(u, "% cell         1  \"first cell\""), 1u);
+  std::vector<double> times;
+  for (const auto& l : u)
+    if (l.rfind("%", 0) != 0) times.push_back(std::stod(l.substr(0, 12)));
+  ASSERT_EQ(times.size(), 7u) << "0 to 1 h every 600 s";
+  for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(times[k], k / 6.0, 1e-4) << k;
   EXPECT_EQ(tqrtest::read_file(p / "basin.spx"), "kept\n");
 
   const auto eta = tqrtest::read_lines(p / "basin_eta.sp");
@@ -404,7 +419,6 @@ TEST_F(PointCards, SummaryShowsTheOutputFormsChosen) {
   EXPECT_EQ(out_print_lines(),
             (std::vector<std::string>{"", " Global Output", line("  Simulation Label:", "Simulation"),
                                       line("  Output Path:", "runs/"), line("  Water Level File:", "case_wse.h5"),
-                                      line("  Current Velocity File:", "case_vel.h5"),
                                       line("  Eddy Viscosity File:", "case_visc.h5"),
                                       line("  Tecplot Snapshot File:", "runs/case_tecplot.dat"),
                                       line("  Diagnostic File:", "runs/case_diag.h5"),
@@ -449,29 +463,35 @@ TEST_F(PointWriters, ObservationLinesCarryTheValuesAndWrapAfter255) {
   for (int k = 1; k <= 256; ++k) cells += std::to_string(k) + " c\n";
   start(cells + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600\nFLOW_OBS_CELLS_BEGIN\n 12 x\n 13 y\nEND\n");
   const auto header = tqrtest::read_lines(dir.path() / "basin_u.txt");
-  ASSERT_EQ(header.size(), 2u);
-  EXPECT_EQ(header[0].size(), 11u + 255u * 10u);
-  EXPECT_EQ(header[0].substr(11, 20), "         1         2");
-  EXPECT_EQ(header[1], "% time(hrs)       256");
+  ASSERT_EQ(header.size(), 258u);
+  EXPECT_EQ(header[0], "% cell         1  \"c\"");
+  EXPECT_EQ(header[255], "% cell       256  \"c\"");
+  EXPECT_EQ(header[256].size(), 11u + 255u * 10u);
+  EXPECT_EQ(header[256].substr(11, 20), "         1         2");
+  EXPECT_EQ(header[257], "% time(hrs)       256");
 
   g_flow.u(1) = 12.3456f;
   g_flow.u(256) = -3.0e-4f;
   g_flow.u(12) = 2.0f, g_flow.h(12) = 10.5f, g_flow.v(13) = -1.0f, g_flow.h(13) = 4.0f;
-  for (double t : {600.36, 600.6, 1200.0}) {  // due within 0.5 s after a multiple of 600 s
+  // 60 s steps: due at the steps on 600 s and 1200 s only.
+  g_time.dtime8 = 60.0;
+  for (double t : {540.0, 600.0, 660.0, 1200.0}) {
+    g_time.ntime = static_cast<int>(t / 60.0);
     g_time.timesec8 = t;
     g_time.timehrs = static_cast<float>(t / 3600.0);
     WRITE_OBS_CELL();
   }
   const auto u = tqrtest::read_lines(dir.path() / "basin_u.txt");
-  ASSERT_EQ(u.size(), 6u);
-  EXPECT_EQ(u[2].substr(0, 24), "      0.1668  1.2346E+01");
-  EXPECT_EQ(u[2].size(), 12u + 255u * 12u);
-  EXPECT_EQ(u[3], " -3.0000E-04");
-  EXPECT_EQ(u[4].substr(0, 12), "      0.3333");
+  ASSERT_EQ(u.size(), 262u);
+  EXPECT_EQ(u[258].substr(0, 24), "      0.1667  1.2346E+01");
+  EXPECT_EQ(u[258].size(), 12u + 255u * 12u);
+  EXPECT_EQ(u[259], " -3.0000E-04");
+  EXPECT_EQ(u[260].substr(0, 12), "      0.3333");
   const auto qx = tqrtest::read_lines(dir.path() / "basin_Qx.txt");
-  ASSERT_EQ(qx.size(), 3u);
-  EXPECT_EQ(qx[1], "      0.1668  2.1000E+01  0.0000E+00");
-  EXPECT_EQ(tqrtest::read_lines(dir.path() / "basin_Qy.txt")[1], "      0.1668  0.0000E+00 -4.0000E+00");
+  // The flow-rate group has no increment card: it writes at every step.
+  ASSERT_EQ(qx.size(), 7u);
+  EXPECT_EQ(qx[4], "      0.1667  2.1000E+01  0.0000E+00");
+  EXPECT_EQ(tqrtest::read_lines(dir.path() / "basin_Qy.txt")[4], "      0.1667  0.0000E+00 -4.0000E+00");
   // Every cell line was mapped to its active cell.
   EXPECT_EQ(g_out.obsgroup(2).cellid(2), 13);
 }

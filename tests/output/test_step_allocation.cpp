@@ -84,9 +84,9 @@ TEST_F(OutputStep, AStepWithNothingDueAllocatesNothingAndADueStepWrites) {
   at_step(30);
   console = tqrtest::capture_stdout([] { WRITE_OUTPUT(); });
   EXPECT_NE(console.find("WRITING GLOBAL OUTPUT"), std::string::npos) << console;
-  const auto u = tqrtest::read_lines("basin_u.txt");  // header, 0 h and 0.5 h lines
-  ASSERT_EQ(u.size(), 3u);
-  EXPECT_EQ(u[2].substr(0, 12), "      0.5000");
+  const auto u = tqrtest::read_lines("basin_u.txt");  // cell and column headers, 0 h and 0.5 h lines
+  ASSERT_EQ(u.size(), 4u);
+  EXPECT_EQ(u[3].substr(0, 12), "      0.5000");
   EXPECT_TRUE(fs::exists("ASCII_Solutions/basin_eta.dat"));
   EXPECT_TRUE(fs::exists("basin_wse.h5"));
 }

@@ -50,7 +50,11 @@ struct SavedRecords {
 };
 
 // Sets the model clock to t seconds.
-inline void set_time(double t) {
+// Model time t (s) at the end of a step of `step` seconds (g_time.dtime8 when 0); t = 0 is the
+// start, before the first step. Scheduled window ends follow the step times.
+inline void set_time(double t, double step = 0.0) {
+  if (step > 0.0) tqr::g_time.dtime8 = step;
+  tqr::g_time.ntime = t > 0.0 ? 1 : 0;
   tqr::g_time.timesec8 = t;
   tqr::g_time.timesec = static_cast<float>(t);
   tqr::g_time.timehrs = static_cast<float>(t / 3600.0);

@@ -1,5 +1,6 @@
 // Accumulators of the four groups on a few cells filled by hand, the records they write, grid
 // smoothness, and the hot-start reload.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -357,9 +358,9 @@ TEST_F(StatCells, SalinityCountsDryCellsAndWavesCancelByDirection) {
   EXPECT_FLOAT_EQ(last("Wave_Period_Mean")(2), 8.0f);  // unscaled: only its wet sample
 }
 
-// Three windows of 3600 s sampled every 70 s from 0 in the text form: windows close every
-// 25200 s after 360 samples; nothing is written for the sample at 0 h; each file holds the
-// last window.
+// Windows of 3600 s sampled every 70 s from 0 in the text form: each window closes at the first
+// sample at or after its end (3640 s, 7210 s, ...: no hour is a multiple of 70 s); nothing is
+// written for the sample at 0 h; each file holds the last window.
 TEST_F(StatCells, TextFormKeepsTheLastWindowAndNothingAtTimeZero) {
   const fs::path cwd = fs::current_path();
   fs::current_path(dir.path());
@@ -377,7 +378,7 @@ TEST_F(StatCells, TextFormKeepsTheLastWindowAndNothingAtTimeZero) {
   const std::string out = tqrtest::capture_stdout([] {
     for (int k = 1; k <= 1080; ++k) {
       g_sal.sal(1) = static_cast<float>(k);
-      stattest::set_time(70.0 * k);
+      stattest::set_time(70.0 * k, 70.0);
       STAT_UPDATE_SAL();
     }
   });
@@ -385,14 +386,21 @@ TEST_F(StatCells, TextFormKeepsTheLastWindowAndNothingAtTimeZero) {
   omp_set_num_threads(threads);
   const std::string msg = "Writing ASCII Salinity Statistics at: ";
   const std::string pad(39 - msg.size(), ' ');
-  EXPECT_EQ(out, " " + msg + pad + "   7.00 hrs\n " + msg + pad + "  14.00 hrs\n " + msg + pad + "  21.00 hrs\n");
+  std::string expected;
+  for (int hour = 1; hour <= 21; ++hour) {
+    const int k = (3600 * hour + 69) / 70;  // first sample at or after the hour
+    char when[16];
+    std::snprintf(when, sizeof when, "%7.2f", 70.0 * k / 3600.0);
+    expected += " " + msg + pad + when + " hrs\n";
+  }
+  EXPECT_EQ(out, expected);
   std::ifstream in(dir.path() / "Statistics" / "cells_stat_Salinity_Avg.txt");
   std::string header;
   std::getline(in, header);
   EXPECT_EQ(header.substr(0, 4), "3 1 ");
   float v1 = 0.0f;
   in >> v1;
-  EXPECT_NEAR(v1, 900.5f, 1.0f);  // mean of 721..1080
+  EXPECT_NEAR(v1, 1055.0f, 5.0f);  // mean of 1030..1080 (after the close at 72030 s), three digits
   EXPECT_TRUE(fs::exists(dir.path() / "Statistics" / "cells_stat_Salinity_Norm_Res.txt"));
   EXPECT_FALSE(fs::exists(dir.path() / "cells_stat.h5"));
 }

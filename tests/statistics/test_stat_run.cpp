@@ -79,21 +79,21 @@ TEST(StatRun, GlobalWindowsWriteTheStatisticsFile) {
               tqrtest::summary_value_line("  Update Interval:", ".02 hrs") + "\n"}))
       << r.out;
   EXPECT_EQ(count_of(r.out, " Statistics:"), 1u);  // a flow-only run: no other group
-  EXPECT_TRUE(tqrtest::contains_in_order(
-      r.out, {message("VOQA", "   0.00"), message("VOQA", "   0.50"), message("VOQA", "   1.00")}))
+  // A window does not close at its own start: one record per half hour.
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {message("VOQA", "   0.50"), message("VOQA", "   1.00")}))
       << r.out;
-  EXPECT_EQ(count_of(r.out, "Writing VOQA Flow Statistics at: "), 3u);
+  EXPECT_EQ(count_of(r.out, "Writing VOQA Flow Statistics at: "), 2u);
   const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
-  EXPECT_EQ(count_of(diag, "Writing VOQA Flow Statistics at: "), 3u);
+  EXPECT_EQ(count_of(diag, "Writing VOQA Flow Statistics at: "), 2u);
 
   const fs::path file = dir.path() / "basin_stat.h5";
   const auto paths = stattest::dataset_paths(file.string());
   EXPECT_EQ(paths.size(), 33u);
   for (const auto& p : paths) EXPECT_EQ(p.rfind("Simulation/", 0), 0u) << p;
 
-  // The first record is the initial state as one sample.
+  // The first record holds the start sample and the steps to 0.5 h.
   const Record hyd = read_record(file, "Simulation/Hydroperiod");
-  EXPECT_EQ(hyd.times, (std::vector<double>{0.0, 0.5, 1.0}));
+  EXPECT_EQ(hyd.times, (std::vector<double>{0.5, 1.0}));
   ASSERT_EQ(hyd.first.size(), 1000u);
   EXPECT_FLOAT_EQ(hyd.first[0], 0.0f);
   for (size_t i = 1; i < 1000; ++i) ASSERT_FLOAT_EQ(hyd.first[i], 1.0f) << i;

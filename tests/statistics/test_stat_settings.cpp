@@ -143,6 +143,7 @@ TEST_F(StatSettings, SummaryBlockPerActiveGroup) {
       tqrtest::summary_value_line("  Ending at:", "10.25 hrs"),
       tqrtest::summary_value_line("  Duration:", "9.75 hrs"),
       tqrtest::summary_value_line("  Update Interval:", "1.50 hrs"),
+      tqrtest::summary_value_line("Statistics File:", "case_stat.h5"),
   };
   EXPECT_EQ(stat_print_lines(), want);
   EXPECT_EQ(want[1].find("ON"), 39u);
@@ -175,21 +176,26 @@ TEST_F(StatSettings, WindowStartAndEndTests) {
     bool open, open_sed, closes;
   };
   const float eps = 1.0e-4f;
+  // Steps of 60 s: a window end closes at the first step at or after it, once.
   const std::vector<Case> cases = {
       {100, 200, 0, false, false, false},
-      {100, 200, 100, true, true, true},       // the sample on the start closes a window at once
-      {100.0f + eps, 200, 100, true, false, true},  // equal to timesec + 1e-4: only sediment waits
+      {100, 200, 100, true, true, false},       // a window does not close at its own start
+      {100.0f + eps, 200, 100, true, false, false},  // equal to timesec + 1e-4: only sediment waits
       {100, 200, 150, true, true, false},
-      {100, 200, 300.00009, true, true, true},  // within 1e-4 s after two window lengths
-      {100, 200, 300.0002, true, true, false},
-      {100, 200, 299.9999, true, true, false},  // just before: the remainder is nearly a window
+      {100, 200, 300.00009, true, true, true},  // two window lengths after the start
+      {100, 200, 300.0002, true, true, true},
+      {100, 200, 330, true, true, true},        // the first step after 300 s
+      {100, 200, 390, true, true, false},       // the next step: already written
+      {100, 200, 299.9, true, true, false},     // just before
       {0, 3600, 25200, true, true, true},
+      {0, 3600, 3630, true, true, true},
+      {0, 3600, 3690, true, true, false},
       {50, 50, 50, true, true, true},            // zero length: every sample closes
       {50, 50, 1234.5, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tstart) + " " + std::to_string(c.tend) + " at " + std::to_string(c.t));
-    stattest::set_time(c.t);
+    stattest::set_time(c.t, 60.0);
     STAT_GROUP_TYPE g;
     g.tstart = c.tstart;
     g.tend = c.tend;
