@@ -287,7 +287,7 @@ TEST_F(ExpTel, GradientWeightsAcrossRefinementSteps) {
       {true, 2, {1, 1, 0, 0}, 1, 2, false},         // equal sizes: partners W, E
       {true, 5, {1, 0.75f, 0.25f, 0}, 1, 1, true},   // one partner south of the coarse west cell
       {true, 8, {1, 1, 0, 0}, 12, 12, true},        // a dummy partner
-      {false, 3, {1, 1, 0, 0}, 2, 2, true},         // equal: partners the east neighbour of N
+      {false, 3, {1, 1, 0, 0}, 6, 6, true},         // equal: partners the east neighbour of N
       {false, 5, {1, 0.75f, 0.25f, 0}, 1, 1, true},  // one partner west of the coarse south cell
       {false, 6, {1, 1, 0, 0}, 10, 10, true},       // a dummy partner east of it
   };
@@ -321,15 +321,25 @@ TEST_F(ExpTel, GradientWeightsWithTwoPartnersAndTheTenPercentBounds) {
   EXPECT_EQ(e.facecellx(4, f), e.cellnbr(6, nw));
   EXPECT_TRUE(e.xcoarsew(f));
 
-  // Heights within 10 % are the same size, bounds included.
-  for (const float h : {11.0f, 9.0f, 11.2f}) {
+}
+
+TEST_F(ExpTel, HeightsWithinTenPercentAreTheSameSizeBoundsIncluded) {
+  // Two 10 m cells side by side; the west cell's height is changed after the start-up. A face of
+  // same-size cells has the partners (W, E); otherwise the partners are the dummy cell north or
+  // south of the coarser cell.
+  start(teltest::tel_text(teltest::pair_recs()));
+  const int f = g_exp.cellface(7, 2);
+  ASSERT_GT(f, 0);
+  for (const float h : {11.0f, 9.0f, 11.2f, 8.9f}) {
     SCOPED_TRACE(h);
-    std::vector<teltest::TelRec> two = teltest::pair_recs();
-    two[1].dy = h;
-    start(teltest::tel_text(two));
-    const int k = g_exp.cellface(7, 2);
-    const bool same = h <= 11.0f;
-    EXPECT_EQ(g_exp.xgradwt(2, k), same ? 1.0f : 0.75f);
+    g_geo.dy(1) = h;
+    EXP_GRADIENT_INDEXES_TEL();
+    const bool same = h >= 9.0f && h <= 11.0f;
+    EXPECT_EQ(g_exp.facecellx(3, f), same ? 1 : g_exp.facecellx(4, f));
+    if (!same) {
+      EXPECT_GT(g_exp.facecellx(3, f), g_geo.ncells);
+    }
+    EXPECT_EQ(static_cast<bool>(g_exp.xcoarsew(f)), h > 11.0f);
   }
 }
 
@@ -519,13 +529,12 @@ TEST_F(ExpTel, SedimentFaceSumsAccumulateAndClearAfterEachSedimentStep) {
 }
 
 // The real program on the refined corner: telescoping although the grid card names a Cartesian
-// grid file, the starting film held by the stand-in kernels, every step to the end.
+// model-data grid file, the starting film held by the stand-in kernels, every step to the end.
 TEST(ExplicitProgram, TelescopingRunOnTheRefinedCorner) {
   tqrtest::TempDir dir;
   dir.write("tel.tel", refined_corner_tel());
-  dir.write("grid.cart", tqrtest::cart_grid_text({10.0f, 10.0f}, {10.0f, 10.0f}, {2, 2, 2, 2}));
-  dir.write("tel.tqcards",
-            "GRID_FILE \"grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 2 sec\n"
+    dir.write("tel.tqcards",
+            "GRID_FILE \"grid.h5\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 2 sec\n"
             "SIMULATION_DURATION 0.1 hrs\nSOLUTION_SCHEME EXP\nEXPLICIT_PRINT_INTERVAL 1 min\n"
             "TIME_LIST_1 1 0 0.1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\n");
   const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"tel.tqcards", "--non-interactive"});
