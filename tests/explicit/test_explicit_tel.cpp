@@ -3,6 +3,7 @@
 // the landed grid, the cell velocities, the sediment face sums, and the real program's run.
 #include <gtest/gtest.h>
 #include <hdf5.h>
+#include <omp.h>
 
 #include <array>
 #include <exception>
@@ -343,6 +344,18 @@ TEST_F(ExpTel, HeightsWithinTenPercentAreTheSameSizeBoundsIncluded) {
   }
 }
 
+TEST_F(ExpTel, NeighbourListsThatDisagreeListEveryFaceThenStop) {
+  start(refined_corner_tel());
+  // The coarse cells 3 and 2 lose the fine cells 4 (east of 3) and 5 (north of 2) from their lists.
+  g_exp.cellnbr(4, 3) = 0;
+  g_exp.cellnbr(2, 2) = 0;
+  const std::string out = tqrtest::stop_text([] { EXP_GRADIENT_INDEXES_TEL(); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"problem with grid indexing, xface i = ,5\n",
+                                               "probelm with grid indexing, yface i = ,6\n",
+                                               "The neighbour lists of the telescoping grid disagree"}))
+      << out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Consistency with the landed grid
 
@@ -502,6 +515,29 @@ TEST_F(ExpTel, CellVelocitiesOfRegularAndIrregularCells) {
     EXPECT_FLOAT_EQ(f.u(1), 0.5f / 2.0f / 1e-7f);
     EXPECT_EQ(f.u(11), f.u(2));  // the dummy cell south of cell 2
   }
+}
+
+TEST_F(ExpTel, CellVelocitiesAreTheSameForOneAndFourThreads) {
+  start(teltest::tel_text(teltest::refined_recs(6, 5, 20.0f, 3.0f,
+                                                [](int i, int j) { return (i * 7 + j * 3) % 4 == 0; },
+                                                teltest::fine_first)));
+  EXP_DEF& e = g_exp;
+  ASSERT_GT(e.nirrcell, 0);
+  for (int k = 1; k <= e.nfacesx; ++k) e.qfx(k) = 0.01f * static_cast<float>((k * 37) % 23) - 0.1f;
+  for (int k = 1; k <= e.nfacesy; ++k) e.qfy(k) = 0.02f * static_cast<float>((k * 11) % 17) - 0.15f;
+  for (int c = 1; c <= g_geo.ncells; ++c) g_flow.eta(c) = 0.001f * static_cast<float>(c % 13);
+  std::vector<std::vector<float>> runs;
+  for (const int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    g_flow.u.fill(0.0f);
+    g_flow.v.fill(0.0f);
+    EXP_TEL_CELL_VELOCITIES();
+    std::vector<float> r = list(g_flow.u);
+    const std::vector<float> v = list(g_flow.v);
+    r.insert(r.end(), v.begin(), v.end());
+    runs.push_back(r);
+  }
+  EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST_F(ExpTel, SedimentFaceSumsAccumulateAndClearAfterEachSedimentStep) {
