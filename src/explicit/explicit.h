@@ -95,7 +95,8 @@ struct EXP_DEF : EXPSED_DEF {
   // ---- Boundaries (INITIALIZE_BC, INITIALIZE_EXTRAPOLATIONS_CWR) ----
   std::vector<FLUXDIR_TYPE> fluxdir;  // one per flux string
   // Outflow pairs of the water-level boundary cells: (row, 1) the cell whose face is written,
-  // (row, 2) the interior cell whose parallel face is the source.
+  // (row, 2) the interior cell whose parallel face is the source. In a telescoping run both
+  // columns hold face numbers: the boundary face and its source face.
   int nextn = 0, nexte = 0, nexts = 0, nextw = 0;
   Array2<int> iextn, iexte, iexts, iextw;
 
@@ -110,6 +111,43 @@ struct EXP_DEF : EXPSED_DEF {
   // ---- Volume the depth film adds when a cell loses more than it holds ----
   Array1<double> filmvol;  // (ncellsD) m3 added per cell since the start
   Array1<float> etascratch;  // level with dry cells at the bed, for the level-gradient output
+
+  // ---- Telescoping layout (INITIALIZE_FLOW_ARRAYS_TEL) ----
+  // Slots of a cell, two per side, clockwise from the north side: 1 and 2 north (western,
+  // eastern), 3 and 4 east (northern, southern), 5 and 6 south (eastern, western), 7 and 8 west
+  // (southern, northern); a side with one neighbour fills its first slot. x faces (normal along
+  // x) and y faces are numbered separately; each active cell owns its west and south faces, and
+  // the face in its first east (north) slot when the neighbour there is a dummy cell. Every face
+  // array starts at element 0, which stands for "no face" and holds 0.
+  int nghostpair = 0, nfacesx = 0, nfacesy = 0, nregcell = 0, nirrcell = 0;
+  int nwsefacex = 0, nwsefacey = 0;
+  int nregfacex = 0, nirrfacex = 0, nregfacey = 0, nirrfacey = 0;
+  Array2<int> ghostpair;           // (2, nghostpair): active cell, dummy cell across one face
+  Array2<int> cellnbr, cellface;   // (8, ncells): neighbour and face in each slot; 0 none
+  Array1<int> regcell, irrcell;    // cells with one neighbour on every side, and the others
+  // x faces (y faces: north cell for east, south cell for west, widths from dx)
+  Array2<int> facecellx, facecelly;  // (4, 0:nfaces): east (north) cell, west (south) cell,
+                                     // the two partner cells of the level gradient
+  Array2<int> facenbrx, facenbry;    // (4, 0:nfaces): first and second east (north) faces of the
+                                     // east (north) cell, first and second west (south) faces
+                                     // of the west (south) cell
+  Array1<float> facewidthx, facewidthy;  // (0:nfaces) m, the smaller size of the two cells
+  Array1<char> facebndx, facebndy;       // (0:nfaces) 1 when one cell is a dummy cell
+  Array1<char> facewetx, facewety;       // (0:nfaces) 1 when the face is open for flow
+  Array2<int> xstencil, ystencil;        // (8, 0:nfaces) cross stencil
+  Array2<float> xgradwt, ygradwt;        // (4, 0:nfaces) level-gradient weights
+  Array1<char> xcoarsew, ycoarses;       // (0:nfaces) the west (south) cell is the coarser
+  Array1<float> qfx, qfxold, ufx, qfy, qfyold, vfy;  // (0:nfaces) m2/s and m/s
+  Array2<float> momfxx, momfyy;          // (2, 0:nfaces) momentum flux towards the two faces
+  Array1<float> momfxy, momfyx;          // (0:nfaces) momentum flux across the face's end
+  Array1<float> cfluxx, cfluxy;          // (0:nfaces) flux of a transported quantity
+  Array1<int> wsefacex, wsefacey;        // west (south) faces of single level-string cells
+                                         // at the west (south) edge
+  Array1<int> regfacex, irrfacex, regfacey, irrfacey;  // face classes, ascending
+  Array1<int> irrxslot, irryslot;        // per irregular face: which east (north) face of the
+                                         // coarser west (south) cell it is; 1 otherwise
+  Array1<double> qfsumx, qfsumy;         // (nfaces) face discharges x dtexp since the last
+                                         // explicit sediment step, m3/m
 
   // ---- Time loop ----
   int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it
@@ -182,6 +220,44 @@ void UPDATE_CULVERTS();
 double EXP_FILM_VOLUME();
 // Water-level gradient of the output: the level with dry cells taken at their bed.
 void EXP_ETAGRAD();
+// ---- Telescoping layout, set-ups and kernels ----
+// Face tables, stencils, face classes, gradient indexes, cell arrays and the starting level of a
+// telescoping run, built from the landed grid (g_geo).
+void INITIALIZE_FLOW_ARRAYS_TEL();
+// Cross stencils of all x faces, then of all y faces; face classes and slot tables.
+void EXP_STENCILS_TEL();
+void EXP_FACE_CLASSES_TEL();
+// Partner cells and weights of the level gradient across faces between cells of different size.
+void EXP_GRADIENT_INDEXES_TEL();
+// Pairs (boundary face, source face) of the water-level string cells with dummy neighbours.
+void INITIALIZE_EXTRAPOLATIONS_CWR_TEL();
+// Cell-centred velocities from the face discharges: regular cells, then irregular cells, then
+// the dummy cells of the ghost pairs.
+void EXP_TEL_CELL_VELOCITIES();
+// Sediment face sums: each face's discharge x dtexp added (every step), and their reset (after
+// each explicit sediment step).
+void EXP_TEL_SUM_FACE_DISCHARGES();
+void EXP_TEL_CLEAR_FACE_SUMS();
+// Step closing of the telescoping run: new level and face discharges become the old ones.
+void UPDATE_VARIABLES_TEL();
+void INITIALIZE_ACTIVITYARRAY_TEL();
+void INITIALIZE_BC_TEL();
+void INITIALIZE_WABC_TEL();
+void INITIALIZE_TRANSPORT_TEL();
+void INIT_BALANCECHECK_TEL();
+void UPDATE_Q_BC_TEL();
+void UPDATE_UV_FROM_QXQY_TEL();
+void UPDATE_Q_AND_U_EXTRAPOLATIONS_TEL();
+void UPDATE_WETDRY_TEL_PRE();
+void UPDATE_ADVECTION_TEL();
+void UPDATE_ADVECTION_TEL_REG();
+void UPDATE_MOMENTUM_TEL();
+void UPDATE_MOMENTUM_TEL_REG();
+void UPDATE_WETDRY_TEL();
+void UPDATE_WSE_TEL();
+void SED_EXP_TEL();
+void UPDATE_SALINITY_TEL();
+void BALANCECHECK_TEL();
 // Telescoping driver.
 void TQR_FLOW_EXP_T();
 

@@ -91,8 +91,8 @@ void explicit_start_output() {
   STAT_UPDATE();
 }
 
-// Output, dredging and clocks at the end of a step, then the progress line.
-void explicit_step_end() {
+// Output, dredging and the rain clock at the end of a step.
+void explicit_step_output() {
   EXP_DEF& e = g_exp;
   if (g_out.wsegradout && g_geo.igridtype == 0) EXP_ETAGRAD();
   WRITE_OUTPUT();
@@ -107,7 +107,6 @@ void explicit_step_end() {
     }
   }
   if (e.rfon) e.rftime += e.dtexp;
-  EXP_PROGRESS_LINE();
 }
 
 void explicit_end() {
@@ -211,7 +210,8 @@ void EXP_C_STEP() {
   if (e.rfon) RAIN_EVAP();
   UPDATE_VARIABLES();
   UPDATE_CULVERTS();
-  explicit_step_end();
+  explicit_step_output();
+  EXP_PROGRESS_LINE();
 }
 
 void EXP_C_END() { explicit_end(); }
@@ -243,20 +243,92 @@ void TQR_FLOW_EXP_GRIDTYPE() {
   }
 }
 
-// STAND-IN: the telescoping face tables and kernels are not built yet. The run goes through the
-// shared and explicit start-up and steps the clock with its output and progress line.
-void TQR_FLOW_EXP_T() {
-  TIME_DEF& t = g_time;
+void EXP_T_START() {
   explicit_start();
+  INITIALIZE_FLOW_ARRAYS_TEL();
+  INITIALIZE_ACTIVITYARRAY_TEL();
+  INITIALIZE_BC_TEL();
+  INITIALIZE_WABC_TEL();
+  INITIALIZE_EXTRAPOLATIONS_CWR_TEL();
+  INITIALIZE_TRANSPORT_TEL();
+  INITIALIZE_STRUCTURES_CWR();
   ZIMPLICIT_VAR_DEALLOCATE();
   explicit_start_output();
-  while (t.simdur > t.timesec) {
-    EXP_TIMING();
-    if (g_run.waveon) WAVE_EVAL();
-    EXP_UPDATE_CYCLE();
-    explicit_step_end();
+  if (g_exp.balcheck) INIT_BALANCECHECK_TEL();
+}
+
+void EXP_T_STEP() {
+  EXP_DEF& e = g_exp;
+  FLOW_DEF& f = g_flow;
+  EXP_TIMING();
+  if (g_run.waveon) WAVE_EVAL();
+  EXP_UPDATE_CYCLE();
+  const LoadAdaptedTeam team;
+  UPDATE_WSE_BC();
+  UPDATE_Q_BC_TEL();
+  UPDATE_UV_FROM_QXQY_TEL();
+  {
+    const int nD = g_geo.ncellsD;
+    float* h = f.h.data();
+    const float* eta = f.eta.data();
+    const float* zb = g_geo.zb.data();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < nD; ++i) h[i] = eta[i] - zb[i];
   }
-  explicit_end();
+  UPDATE_Q_AND_U_EXTRAPOLATIONS_TEL();
+  EXP_TEL_CELL_VELOCITIES();
+  if (g_out.obsout) WRITE_OBS_CELL();
+  if (g_out.saveptout) WRITE_SAVE_POINT();
+  if (e.cyclefirst) {
+    if (g_run.waveon) WAVE_WETDRY();
+    met_forcing();
+    FRIC_EVAL();
+    if (f.turbmodel > 2) {
+      DERIVATIVEEXP();
+      if (f.turbmodel == 4) DISWALLEXP();
+    }
+    FLOW_EDDYVIS();
+  }
+  // The advection update adds into the momentum fluxes: they start every step at 0.
+  e.momfxx.fill(0.0f);
+  e.momfxy.fill(0.0f);
+  e.momfyy.fill(0.0f);
+  e.momfyx.fill(0.0f);
+  UPDATE_WETDRY_TEL_PRE();
+  UPDATE_ADVECTION_TEL();
+  UPDATE_ADVECTION_TEL_REG();
+  UPDATE_MOMENTUM_TEL();
+  UPDATE_MOMENTUM_TEL_REG();
+  UPDATE_WETDRY_TEL();
+  UPDATE_WSE_TEL();
+  UPDATE_WABC();
+  // The explicit sediment step on its own clock, legacy formulation or not, with the face
+  // discharges summed in between.
+  if (g_sed.sedtrans) {
+    EXP_TEL_SUM_FACE_DISCHARGES();
+    e.sedclock += e.dtexp;
+    if (e.sedclock >= e.dtsed) {
+      SED_EXP_TEL();
+      EXP_TEL_CLEAR_FACE_SUMS();
+      e.sedclock = 0.0f;
+    }
+  }
+  if (g_sal.saltrans) UPDATE_SALINITY_TEL();
+  if (e.rfon) RAIN_EVAP();
+  UPDATE_VARIABLES_TEL();
+  UPDATE_CULVERTS();
+  explicit_step_output();
+  if (e.balcheck) BALANCECHECK_TEL();
+  EXP_PROGRESS_LINE();
+}
+
+void EXP_T_END() { explicit_end(); }
+
+void TQR_FLOW_EXP_T() {
+  const TIME_DEF& t = g_time;
+  EXP_T_START();
+  while (t.simdur > t.timesec) EXP_T_STEP();
+  EXP_T_END();
 }
 
 }  // namespace tqr

@@ -13,5 +13,9 @@ void TQR_FLOW_EXP_C();
 void EXP_C_START();
 void EXP_C_STEP();
 void EXP_C_END();
+// The telescoping driver in the same three parts.
+void EXP_T_START();
+void EXP_T_STEP();
+void EXP_T_END();
 
 }  // namespace tqr
