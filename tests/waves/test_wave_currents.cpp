@@ -62,7 +62,7 @@ class Run : public wavetest::WaveCase {
     std::function<float(int)> depth = [](int) { return 20.0f; };
     std::function<float(int)> current;  // none when empty
     float T = 8.0f;  // period of the waves (the middle of three frequencies 0.01 Hz apart)
-    float energy = 0.3f;  // spectral density of the peak bin
+    float energy = 0.3f;  // spectral density of the peak bin (none: a calm sea)
     float wind = 0.0f;
     std::vector<float> freqs;  // the frequency bins of a wind case (none: three about 1 / T)
     std::string cards;
@@ -83,7 +83,7 @@ class Run : public wavetest::WaveCase {
     for (int f = 0; f < nf; ++f)
       for (int d = 1; d <= 35; ++d) {
         const double th = (d - 18) * 5.0 * kPi / 180.0;
-        const double e = g.wind > 0.0f || f != 1 ? 0.0 : g.energy * std::pow(std::cos(th), 20.0);
+        const double e = g.energy <= 0.0f || f != nf / 2 ? 0.0 : g.energy * std::pow(std::cos(th), 20.0);
         spc << e << (d % 7 == 0 ? "\n" : " ");
       }
     dir.write("case.spc", spc.str());
@@ -241,6 +241,7 @@ class WindGrowth : public Run {
     g.nj = 5;
     g.T = 4.0f;
     g.wind = wind;
+    g.energy = 0.0f;
     g.depth = [](int) { return 500.0f; };
     for (int f = 0; f < 20; ++f) g.freqs.push_back(0.05f * std::pow(1.12f, static_cast<float>(f)));
     run(g);
@@ -289,6 +290,25 @@ TEST_F(WindGrowth, HeightsLieInTheBandOfTheFetchLaws) {
     EXPECT_LT(h[0], h[1]);
     EXPECT_LT(h[1], h[2]);
   }
+}
+
+TEST_F(WindGrowth, WindDoesNotHoldBackShoaling) {
+  // 8 s waves onto a beach of 1:10 on cells of 5 m (10 m to 3 m deep): the wind adds to the
+  // heights, never caps their rise by shoaling (some 0.4 % a column near 3 m).
+  std::vector<float> calm, windy;
+  for (const float u : {0.0f, 10.0f}) {
+    tqr::WAVEMODEL_DEFAULT();
+    Grid g;
+    g.ni = 72;
+    g.nj = 7;
+    g.dx = 5.0f;
+    g.wind = u;
+    g.depth = [](int i) { return 10.0f - 0.1f * static_cast<float>(i - 1); };
+    run(g);
+    for (int i = 2; i <= 71; ++i) (u > 0.0f ? windy : calm).push_back(H(i, 4));
+  }
+  ASSERT_GT(calm.back(), 1.05f * calm.front());  // it shoals
+  for (size_t k = 0; k < calm.size(); ++k) EXPECT_GT(windy[k], 0.99f * calm[k]) << "column " << k + 2;
 }
 
 }  // namespace
