@@ -10,6 +10,8 @@ namespace tqr {
 
 namespace {
 
+constexpr float kMaxStep = 250.0f;  // longest step of a solve while the wind grows waves (m)
+
 // Sizes an array unless it already has these extents (so nothing is allocated per call).
 void fit(Array1<float>& a, long n) {
   if (a.size() != n) a.resize(n);
@@ -189,41 +191,51 @@ void CALC_INLINE(int i, int cp) {
         for (int l = r1; l <= r2; ++l)
           if (l != 1 && l != nrow) spread(i, l, mid);
 
-      for (int rr = r1; rr <= r2; ++rr) {
-        float s = 1e-6f;
-        for (int d = b1; d <= b2; ++d) {
-          s += w.wmact(rr, d);
-          w.wmactsave(rr, d) = w.wmact(rr, d);
-        }
-        w.wmrowsum(rr) = s;
-      }
-
-      VELOC_INLINE(i, r1, r2, w.wmfreq(f));
-      int n = 0;
-      SETAB_INLINE(i, r1, r2, n, w.wmfreq(f), w.wmdf(f), f, cp);
-      int status = 0;
-      switch (w.isolv) {
-        case 0: GSR_INLINE(i, r1, r2, n, status); break;
-        case 1: ADI_INLINE(i, r1, r2, n, status); break;
-        case 2: GSM_INLINE(i, r1, r2, n, status); break;
-        default: break;
-      }
-
-      // Growth limiter.
-      if (r2 >= r1 && (w.wmwspd >= 0.1f || status > 0)) {
+      // With wind growth on, a step longer than kMaxStep is taken in equal parts of at most
+      // kMaxStep, each a solve of its own, so that growth along a fetch does not depend on the
+      // cell size.
+      const float step = w.wmstep;
+      const bool wind = w.wmbackward == 0 && (w.wmwspd >= 0.1f || w.wmwfield > 0);
+      const int parts = wind && step > kMaxStep ? static_cast<int>(std::ceil(step / kMaxStep)) : 1;
+      w.wmstep = step / static_cast<float>(parts);
+      for (int part = 1; part <= parts; ++part) {
         for (int rr = r1; rr <= r2; ++rr) {
-          if (w.wmrowsum(rr) < 1e-5f) continue;
-          float s = 0.0f;
-          for (int d = b1; d <= b2; ++d) s += w.wmact(rr, d);
-          const float ratio = s / w.wmrowsum(rr);
-          const float lim = 1.0f + 0.5f * std::tanh(w.wmdtot(i, rr) / 5.0f);
-          if (ratio > lim) {
-            for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d) * lim;
-          } else if (ratio < 0.0f) {
-            for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d);
+          float s = 1e-6f;
+          for (int d = b1; d <= b2; ++d) {
+            s += w.wmact(rr, d);
+            w.wmactsave(rr, d) = w.wmact(rr, d);
+          }
+          w.wmrowsum(rr) = s;
+        }
+
+        VELOC_INLINE(i, r1, r2, w.wmfreq(f));
+        int n = 0;
+        SETAB_INLINE(i, r1, r2, n, w.wmfreq(f), w.wmdf(f), f, cp);
+        int status = 0;
+        switch (w.isolv) {
+          case 0: GSR_INLINE(i, r1, r2, n, status); break;
+          case 1: ADI_INLINE(i, r1, r2, n, status); break;
+          case 2: GSM_INLINE(i, r1, r2, n, status); break;
+          default: break;
+        }
+
+        // Growth limiter.
+        if (r2 >= r1 && (w.wmwspd >= 0.1f || status > 0)) {
+          for (int rr = r1; rr <= r2; ++rr) {
+            if (w.wmrowsum(rr) < 1e-5f) continue;
+            float s = 0.0f;
+            for (int d = b1; d <= b2; ++d) s += w.wmact(rr, d);
+            const float ratio = s / w.wmrowsum(rr);
+            const float lim = 1.0f + 0.5f * std::tanh(w.wmdtot(i, rr) / 5.0f);
+            if (ratio > lim) {
+              for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d) * lim;
+            } else if (ratio < 0.0f) {
+              for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d);
+            }
           }
         }
       }
+      w.wmstep = step;
 
       // Depth-weighted smoothing across rows. Land rows inside a run weigh 0, so that every
       // denominator stays at least 1e-4.

@@ -15,6 +15,7 @@ constexpr float kG = 9.806f;
 constexpr float kPi = 3.1415927f;
 constexpr float k2Pi = 6.2831853f;
 constexpr float kRad = 0.017453292f;
+constexpr float kRampLength = 50.0f;  // distance over which the wind ramps up (m)
 
 // First forward-reflection entry of cell (i, r), or 0.
 int fref_entry(int i, int r) {
@@ -84,17 +85,16 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
   const bool reduced = b2 == 7 && w.iprpw == 2;
   float cw1 = (reduced ? 0.012f : 0.01f) * std::pow(omega, 3.5f) / (kG * dth * df);
   float cb = (reduced ? 2.7e-5f : 2e-5f) * om2 / (kG * dth * 0.03f);
-  const float dxi = w.wmdxw(i);
-  if (dxi > 300.0f) {
-    cb *= std::sqrt(300.0f / dxi);
-    cw1 *= std::pow(300.0f / dxi, 0.6f);
-  }
   if (w.igrav == 3) cb *= 2.0f;
   const float cdir =
       w.ifast == 2 ? std::pow(static_cast<float>(w.wmnd + 1) / static_cast<float>(b2 + 1), 1.4f)
                    : 1.0f;
   const float sqcdir = std::sqrt(cdir);
-  const float uramp = std::tanh(50.0f * static_cast<float>(i) / w.wmdxw(1)) * u0;
+  // The wind ramps up over the distance from the upwave boundary (to the far side of column i),
+  // not over a count of columns, so that growth along a fetch does not depend on the cell size.
+  float fetch = 0.0f;
+  for (int c = 1; c <= i; ++c) fetch += w.wmdxw(c);
+  const float uramp = std::tanh(fetch / kRampLength) * u0;
   const float rmax = u0 < 0.1f ? 10.0f : (w.wmhin < 0.5f ? 1.5f : 10.0f);
   // Start-value scale of the wind sea; also used by rows whose local wind reaches 0.1 m/s while
   // the record's wind is weaker.

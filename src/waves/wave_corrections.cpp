@@ -13,6 +13,9 @@ namespace tqr {
 
 namespace {
 
+constexpr float kGrowthWidth = 750.0f;  // distance the growth bounds of one column hold for (m)
+constexpr float kDeepRow = 20.0f;       // depth from which they hold per distance (m)
+
 // Every bin of row r of the column spectrum times a.
 void scale_row(int r, float a) {
   WAVEMODEL_DEF& w = g_wm;
@@ -105,21 +108,29 @@ void wave_column_corrections(int c, int s) {
     }
   }
 
-  // Growth from one column to the next.
+  // Growth from one column to the next. Over deep water its bounds hold per kGrowthWidth
+  // metres, applied dx / kGrowthWidth times over (as powers) by a column of width dx, so that
+  // the growth along a fetch does not depend on the cell size; over shallower water, where
+  // shoaling and refraction raise heights fast over short distances, they hold per column, and a
+  // column wider than kGrowthWidth applies them as often as a deep one.
   if (s == 1) {
     if (w.wmwspd >= 0.1f && c > 1) {
+      const float widths = w.wmdxw(c) / kGrowthWidth;
       for (int r = 1; r <= nrow; ++r) {
         if (!(D(c, r) >= 0.01f) || !(E(r) >= 1e-5f)) continue;
+        const bool deep = D(c, r) >= kDeepRow && D(c - 1, r) >= kDeepRow;
+        const float p = deep ? widths : std::max(widths, 1.0f);
+        const float keep = std::pow(0.85f, p), reset = std::pow(1.5f, p), cap = std::pow(2.0f, p);
         const float Hn = hf * std::sqrt(E(r)), Hp = w.wmhs(c - 1, r);
-        if (Hp / Hn > 0.85f) continue;
+        if (Hp / Hn > keep) continue;
         float Href = 0.5f;
         if (!(D(c - 1, r) < 0.01f)) {
           Href = Hp;
           if (Hp < 0.012f && D(c, r) >= 0.1f) Href = 0.012f;
         }
-        if (Href < 0.012f || Hn / Href < 1.5f) continue;
-        E(r) = 2.0f * (Href / hf) * (Href / hf);
-        scale_row(r, 2.0f * (Href / Hn) * (Href / Hn));
+        if (Href < 0.012f || Hn / Href < reset) continue;
+        E(r) = cap * (Href / hf) * (Href / hf);
+        scale_row(r, cap * (Href / Hn) * (Href / Hn));
       }
     } else if (w.wmwspd >= 0.1f && c == 1) {
       if (w.ibnd == 0)

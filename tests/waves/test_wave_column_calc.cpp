@@ -119,6 +119,7 @@ TEST_F(WaveCalc, GrowthIsLimitedByDepth) {
     setup(5, 7, 1e-5f, depth);
     g_wm.isolv = 3;
     g_wm.wmwspd = 20.0f;
+    g_wm.wmdxw(1) = 1000.0f;  // the wind has ramped up in column 2
     tqr::CALC_INLINE(2, 1);
     const float lim = 1.0f + 0.5f * std::tanh(depth / 5.0f);
     for (int r = 1; r <= 5; ++r)

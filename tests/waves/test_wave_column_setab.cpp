@@ -155,17 +155,22 @@ TEST_F(WaveSetab, CellsBehindDryCellsGetNoInflow) {
   }
 }
 
-TEST_F(WaveSetab, WideColumnsWeakenGrowthAndSteepnessDissipation) {
+TEST_F(WaveSetab, GrowthAndSteepnessDissipationDoNotDependOnTheColumnWidth) {
   // Growth: with start value 0 (no steepness dissipation) the wind lowers the diagonal by Sw2'.
+  // Column 1 is 1 km wide, so that the wind has ramped up in column 2 at either width.
   auto growth = [&](float width) {
-    auto base = [&] { g_wm.wmdxw(kI) = width; g_wm.wmact.fill(0.0f); };
+    auto base = [&] {
+      g_wm.wmdxw(1) = 1000.0f;
+      g_wm.wmdxw(kI) = width;
+      g_wm.wmact.fill(0.0f);
+    };
     const float calm = diag3(base);
     const float windy = diag3([&] { base(); g_wm.wmwspd = 20.0f; });
     return calm - windy;
   };
   const float g300 = growth(300.0f), g1200 = growth(1200.0f);
   EXPECT_GT(g300, 0.0f);
-  EXPECT_NEAR(g1200 / g300, 0.5f, 2e-3f);
+  EXPECT_NEAR(g1200 / g300, 1.0f, 1e-4f);
   // Steepness dissipation: a wind of 0.05 m/s brings it in without any growth.
   auto steep = [&](float width) {
     auto base = [&] { g_wm.wmdxw(kI) = width; g_wm.wmact.fill(10.0f); };
@@ -173,8 +178,24 @@ TEST_F(WaveSetab, WideColumnsWeakenGrowthAndSteepnessDissipation) {
   };
   const float s300 = steep(300.0f), s1200 = steep(1200.0f);
   EXPECT_GT(s300, 0.0f);
-  EXPECT_NEAR(s1200 / s300, std::pow(0.25f, 0.6f), 2e-3f);
-  EXPECT_NEAR(std::pow(0.25f, 0.6f), 0.435f, 1e-3f);
+  EXPECT_NEAR(s1200 / s300, 1.0f, 1e-4f);
+}
+
+TEST_F(WaveSetab, WindRampsUpOverTheDistanceFromTheBoundary) {
+  // The growth of column 2 rises with its distance from the upwave boundary, the same whether
+  // the distance is made of narrow or wide columns.
+  auto growth = [&](float dx1, float dx2) {
+    auto base = [&] {
+      g_wm.wmdxw(1) = dx1;
+      g_wm.wmdxw(kI) = dx2;
+      g_wm.wmact.fill(0.0f);
+    };
+    return diag3(base) - diag3([&] { base(); g_wm.wmwspd = 20.0f; });
+  };
+  const float near = growth(5.0f, 5.0f), mid = growth(20.0f, 20.0f), far = growth(1000.0f, 1000.0f);
+  EXPECT_LT(near, mid);
+  EXPECT_LT(mid, far);
+  EXPECT_NEAR(growth(10.0f, 30.0f), mid, 1e-5f * mid);
 }
 
 TEST_F(WaveSetab, BreakingAndSteepnessDissipationDoNotAdd) {
@@ -202,6 +223,7 @@ TEST_F(WaveSetab, CalmRecordNeitherGrowsNorRaisesTheStartValue) {
     EXPECT_EQ(g_wm.wmrhs(k), 0.0f);
   }
   g_wm.wmwspd = 10.0f;
+  g_wm.wmdxw(1) = 1000.0f;  // far enough from the boundary for the wind to have ramped up
   build(3, 3, 0.0f);
   EXPECT_GT(g_wm.wmact(3, 4), 0.0f);  // wind-sea start value along the wind
   EXPECT_GT(g_wm.wmrhs(4), 0.0f);

@@ -3,6 +3,7 @@
 // flat bottom, a face along land, and wind growth on cells of different sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -61,8 +62,9 @@ class Run : public wavetest::WaveCase {
     std::function<float(int)> depth = [](int) { return 20.0f; };
     std::function<float(int)> current;  // none when empty
     float T = 8.0f;  // period of the waves (the middle of three frequencies 0.01 Hz apart)
-    float energy = 0.3f;  // spectral density of the peak bin
+    float energy = 0.3f;  // spectral density of the peak bin (none: a calm sea)
     float wind = 0.0f;
+    std::vector<float> freqs;  // the frequency bins of a wind case (none: three about 1 / T)
     std::string cards;
   };
   std::string run(const Grid& g) {
@@ -73,12 +75,15 @@ class Run : public wavetest::WaveCase {
     dir.write("case.dep", dep.str());
     std::ostringstream spc;
     const float fp = 1.0f / g.T;
-    spc << "3 35\n" << fp - 0.01f << " " << fp << " " << fp + 0.01f << "\n";
+    const std::vector<float> fs = g.freqs.empty() ? std::vector<float>{fp - 0.01f, fp, fp + 0.01f} : g.freqs;
+    const int nf = static_cast<int>(fs.size());
+    spc << nf << " 35\n";
+    for (int f = 0; f < nf; ++f) spc << fs[static_cast<size_t>(f)] << (f + 1 < nf ? " " : "\n");
     spc << "1 " << g.wind << " 0.0 " << fp << " 0.0\n";
-    for (int f = 0; f < 3; ++f)
+    for (int f = 0; f < nf; ++f)
       for (int d = 1; d <= 35; ++d) {
         const double th = (d - 18) * 5.0 * kPi / 180.0;
-        const double e = g.wind > 0.0f || f != 1 ? 0.0 : g.energy * std::pow(std::cos(th), 20.0);
+        const double e = g.energy <= 0.0f || f != nf / 2 ? 0.0 : g.energy * std::pow(std::cos(th), 20.0);
         spc << e << (d % 7 == 0 ? "\n" : " ");
       }
     dir.write("case.spc", spc.str());
@@ -93,7 +98,7 @@ class Run : public wavetest::WaveCase {
         for (int i = 1; i <= g.ni; ++i) cur << g.current(i) << " 0" << (i < g.ni ? " " : "\n");
       dir.write("case.cur", cur.str());
     }
-    if (g.wind > 0.0f) opt += "WV_ENABLE_WIND ON\n";
+    if (g.wind > 0.0f) opt += "WV_PROPAGATION_TYPE WIND_AND_SPECTRA\nWV_ENABLE_WIND ON\n";
     dir.write("case.sim", sim);
     dir.write("case.opt", opt + "END_PARAMETERS\n");
     return tqrtest::capture_stdout([] { tqr::TQR_WAVE_INLINE(); });
@@ -222,6 +227,88 @@ TEST_F(WaveCurrents, NoShoalingInFrontOfLand) {
     run(g);
     EXPECT_NEAR(H(19, 6) / H(2, 6), 1.0, 0.02) << "energy " << e << ", H " << H(2, 6);
   }
+}
+
+// Fetch-limited growth: 500 m deep, a steady wind along i over a calm sea, 20 frequencies from
+// 0.05 Hz in steps of 12 %; Hm0 at a fetch of x metres on cells of dx.
+class WindGrowth : public Run {
+ protected:
+  std::vector<float> heights(float dx, float wind, const std::vector<float>& fetches) {
+    tqr::WAVEMODEL_DEFAULT();
+    Grid g;
+    g.dx = dx;
+    g.ni = static_cast<int>(fetches.back() / dx) + 2;
+    g.nj = 5;
+    g.T = 4.0f;
+    g.wind = wind;
+    g.energy = 0.0f;
+    g.depth = [](int) { return 500.0f; };
+    for (int f = 0; f < 20; ++f) g.freqs.push_back(0.05f * std::pow(1.12f, static_cast<float>(f)));
+    run(g);
+    std::vector<float> h;
+    for (const float x : fetches) h.push_back(H(static_cast<int>(std::lround(x / dx)) + 1, 3));
+    return h;
+  }
+};
+
+TEST_F(WindGrowth, HeightAtAFetchDoesNotDependOnTheCellSize) {
+  std::vector<std::vector<float>> h;  // per cell size: Hm0 at 25 and 50 km
+  for (const float dx : {125.0f, 250.0f, 500.0f, 1000.0f}) h.push_back(heights(dx, 10.0f, {25e3f, 50e3f}));
+  for (size_t x = 0; x < 2; ++x) {
+    float lo = 1e9f, hi = 0.0f;
+    for (const auto& v : h) {
+      lo = std::min(lo, v[x]);
+      hi = std::max(hi, v[x]);
+    }
+    EXPECT_GT(lo, 0.5f) << "fetch " << (x == 0 ? 25 : 50) << " km";
+    EXPECT_LT(hi / lo, 1.10f) << "fetch " << (x == 0 ? 25 : 50) << " km: " << lo << " to " << hi;
+  }
+}
+
+// Deep-water fetch-limited laws: the shore-protection form (1984) with the adjusted wind
+// 0.71 U^1.23, H = 1.6e-3 UA^2 / g sqrt(g F / UA^2), and the engineering-manual form with the
+// friction velocity of Cd = 0.001 (1.1 + 0.035 U), H = 4.13e-2 u*^2 / g sqrt(g F / u*^2).
+double spm84(double u, double fetch) {
+  const double ua = 0.71 * std::pow(u, 1.23);
+  return 1.6e-3 * ua * ua / kG * std::sqrt(kG * fetch / (ua * ua));
+}
+double cem(double u, double fetch) {
+  const double us2 = 0.001 * (1.1 + 0.035 * u) * u * u;
+  return 4.13e-2 * us2 / kG * std::sqrt(kG * fetch / us2);
+}
+
+TEST_F(WindGrowth, HeightsLieInTheBandOfTheFetchLaws) {
+  for (const float u : {10.0f, 20.0f}) {
+    const std::vector<float> fetches = {10e3f, 50e3f, 100e3f};
+    const std::vector<float> h = heights(500.0f, u, fetches);
+    for (size_t x = 0; x < fetches.size(); ++x) {
+      const double a = cem(u, fetches[x]), b = spm84(u, fetches[x]);
+      EXPECT_GT(h[x], 0.75 * std::min(a, b)) << "U " << u << " fetch " << fetches[x];
+      EXPECT_LT(h[x], 1.25 * std::max(a, b)) << "U " << u << " fetch " << fetches[x];
+    }
+    // Growing all the way.
+    EXPECT_LT(h[0], h[1]);
+    EXPECT_LT(h[1], h[2]);
+  }
+}
+
+TEST_F(WindGrowth, WindDoesNotHoldBackShoaling) {
+  // 8 s waves onto a beach of 1:10 on cells of 5 m (10 m to 3 m deep): the wind adds to the
+  // heights, never caps their rise by shoaling (some 0.4 % a column near 3 m).
+  std::vector<float> calm, windy;
+  for (const float u : {0.0f, 10.0f}) {
+    tqr::WAVEMODEL_DEFAULT();
+    Grid g;
+    g.ni = 72;
+    g.nj = 7;
+    g.dx = 5.0f;
+    g.wind = u;
+    g.depth = [](int i) { return 10.0f - 0.1f * static_cast<float>(i - 1); };
+    run(g);
+    for (int i = 2; i <= 71; ++i) (u > 0.0f ? windy : calm).push_back(H(i, 4));
+  }
+  ASSERT_GT(calm.back(), 1.05f * calm.front());  // it shoals
+  for (size_t k = 0; k < calm.size(); ++k) EXPECT_GT(windy[k], 0.99f * calm[k]) << "column " << k + 2;
 }
 
 }  // namespace
