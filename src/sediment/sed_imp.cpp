@@ -106,6 +106,8 @@ bool settled(float r, float old, float tol, bool rising) {
 // Float steps within which a mixture's residual counts as reached (see the stop rule in SED_IMP).
 constexpr float kRoundoff = 4.0f;
 constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
+// Relative change at which a residual counts as stagnating, as in the single-size rule.
+constexpr float kRelChange = 0.01f;
 
 // Per class, the level below which its concentration residual is round-off: kRoundoff float
 // steps of its largest concentration at the start of the step, or the tolerance if larger.
@@ -364,6 +366,7 @@ void SED_IMP() {
   s.rspbk = 0.0f;
   CoefFunction fn = coef_function(f.advscheme);
   const bool single = s.singlesize;
+  float rsct_first = 0.0f, rspbk_first = 0.0f;  // the mixture's residuals of the first iteration
   for (s.itersed = 1; s.itersed <= s.maxitersed; ++s.itersed) {
     s.rsctmax = 0.0f;
     s.rspbk = 0.0f;
@@ -405,18 +408,28 @@ void SED_IMP() {
     CHECK_HARDBOTTOM();
     if (s.itersed == 1 || s.itersed % 10 == 0) console(sed_iter_line());
 
+    if (s.itersed == 1) {
+      rsct_first = s.rsctmax;
+      rspbk_first = s.rspbk;
+    }
     if (s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f) {
       // A residual is done below its tolerance or once it stagnates: it changes by no more than
       // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy.
-      // A mixture's residuals are also done within a few float steps of the values they measure
-      // (the classes' concentrations, the fractions): the composition, relaxed by half in each
-      // iteration, converges only as 2^-k, and single-precision fields resolve no further.
+      // A mixture's residuals fall steadily instead (the composition, relaxed by half in each
+      // iteration, converges as 2^-k, and the class concentrations coupled to it at that pace),
+      // so they stagnate by the same 1 % measured against the step: each is done at 1 % of its
+      // first iteration's value. They are also done within a few float steps of the values they
+      // measure (the classes' concentrations, the fractions), which single precision resolves no
+      // further.
       if (single) {
         if (settled(s.rsctmax, s.rsctold, s.tolconc, false)) break;
       } else {
-        const bool conc = at_roundoff || settled(s.rsctmax, s.rsctold, s.tolconc, false);
+        const bool conc = s.rsctmax <= kRelChange * rsct_first || at_roundoff ||
+                          settled(s.rsctmax, s.rsctold, s.tolconc, false);
         const float tolcomp = std::max(s.tolcomp, kRoundoff * kFloatEps);
-        if (conc && settled(s.rspbk, s.rspbkold, tolcomp, s.itersed > s.maxitersed / 2)) break;
+        const bool comp = s.rspbk <= kRelChange * rspbk_first ||
+                          settled(s.rspbk, s.rspbkold, tolcomp, s.itersed > s.maxitersed / 2);
+        if (conc && comp) break;
         s.rspbkold = s.rspbk;
       }
       s.rsctold = s.rsctmax;

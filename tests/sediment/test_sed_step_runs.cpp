@@ -299,10 +299,12 @@ TEST(SedStepRuns, WuCapacityInUniformFlow) {
 }
 
 // Three classes in five layers scouring from the inflow (morphological factor 3): the mixture's
-// outer iterations end once the class concentrations and the bed composition have settled to
-// within a few float steps of their values, well before the iteration limit, as a single size
-// ends once its concentration settles; the composition residual of the last iteration shows it.
-TEST(SedStepRuns, MixtureStepsEndWhenConcentrationAndCompositionSettle) {
+// residuals fall steadily rather than stagnate, so its outer iterations end once the class
+// concentrations and the bed composition have stagnated to 1 % of their first iteration's
+// residuals (or to within a few float steps of their values), where a single size ends once its
+// concentration settles. The console shows each step's first iteration, the diagnostic file its
+// last; most steps end at the first test, half the iteration limit.
+TEST(SedStepRuns, MixtureStepsEndWhenConcentrationAndCompositionStagnate) {
   tqrtest::TempDir dir;
   Channel c;
   c.nx = 40;
@@ -314,26 +316,46 @@ TEST(SedStepRuns, MixtureStepsEndWhenConcentrationAndCompositionSettle) {
       "NUMBER_BED_LAYERS 5\nBED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 3 0.3 0.4 0.3\nBED_LAYER_END\n";
   const auto r = c.run(dir, "0.5", "TRANSPORT_FORMULA VAN_RIJN\nMORPH_ACCEL_FACTOR 3\nADAPTATION_LENGTH_TOTAL 10 m\n");
   ASSERT_EQ(r.status, 0) << tail(r.out);
-  // The diagnostic file holds the last iteration of every step after the step's header.
-  const std::vector<std::string> lines = tqrtest::split_lines(tqrtest::read_file(dir.path() / "TQR_DIAG.txt"));
-  int steps = 0, bed_steps = 0, most = 0;
-  for (size_t k = 0; k + 1 < lines.size(); ++k) {
-    if (lines[k] != " Sediment: iter     Conc. residual   Bed Comp. residual") continue;
-    ++steps;
-    std::istringstream in(lines[k + 1]);
+  const std::string header = " Sediment: iter     Conc. residual   Bed Comp. residual";
+  struct Line {
     int it = 0;
     float conc = 0.0f, comp = 0.0f;
-    ASSERT_TRUE(in >> it >> conc >> comp) << lines[k + 1];
-    if (it == 1) continue;  // before the bed moves
-    ++bed_steps;
-    most = std::max(most, it);
-    EXPECT_LE(it, 17) << "step " << steps;
-    EXPECT_LE(comp, 4.8e-7f) << "step " << steps;
-    EXPECT_LE(conc, 1.0e-7f) << "step " << steps;
-  }
-  EXPECT_EQ(steps, 180);
-  EXPECT_GT(bed_steps, 150);
+  };
+  const auto iteration_after = [&](const std::vector<std::string>& lines) {
+    std::vector<Line> v;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+      if (lines[k] != header) continue;
+      std::istringstream in(lines[k + 1]);
+      Line l;
+      EXPECT_TRUE(in >> l.it >> l.conc >> l.comp) << lines[k + 1];
+      v.push_back(l);
+    }
+    return v;
+  };
+  const std::vector<Line> first = iteration_after(tqrtest::split_lines(r.out));
+  const std::vector<Line> last =
+      iteration_after(tqrtest::split_lines(tqrtest::read_file(dir.path() / "TQR_DIAG.txt")));
+  ASSERT_EQ(first.size(), 180u);
+  ASSERT_EQ(last.size(), 180u);
   // The limit of 120 cells and three classes is 18 (a loop that runs out reports 19); the test of
   // convergence starts at half of it.
+  int bed_steps = 0, at_first_test = 0, most = 0;
+  for (size_t k = 0; k < last.size(); ++k) {
+    const Line& a = first[k];
+    const Line& z = last[k];
+    EXPECT_EQ(a.it, 1) << "step " << k + 1;
+    if (z.it == 1) continue;  // before the bed moves
+    ++bed_steps;
+    most = std::max(most, z.it);
+    if (z.it == 9) ++at_first_test;
+    EXPECT_GE(z.it, 9) << "step " << k + 1;
+    EXPECT_LE(z.it, 18) << "step " << k + 1;
+    EXPECT_TRUE(z.comp <= 0.01f * a.comp || z.comp <= 4.8e-7f)
+        << "step " << k + 1 << ": " << z.comp << " after " << a.comp;
+    EXPECT_TRUE(z.conc <= 0.01f * a.conc || z.conc <= 1.0e-7f)
+        << "step " << k + 1 << ": " << z.conc << " after " << a.conc;
+  }
+  EXPECT_GT(bed_steps, 150);
+  EXPECT_GT(at_first_test, bed_steps / 2);
   EXPECT_GE(most, 9);
 }
