@@ -572,7 +572,8 @@ void WINDPRESFIELD_EVAL() {
   MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
   if (m.metintp.intpidx.empty()) return;  // no met grid set up
-  const float f = WIND_HEIGHTCORR(m.anemheight) * m.windfactor;
+  // A stress file holds kinematic stresses: the height law and the wind factor are for speeds.
+  const float f = m.windformat == 7 ? 1.0f : WIND_HEIGHTCORR(m.anemheight) * m.windfactor;
   const float t = g_time.timehrs + 0.00001f;
   const int nr = m.nmetrow, nc = m.nmetcol;
   if (!m.metstarted && (m.windformat == 3 || m.windformat == 6 || m.windformat == 7)) {
@@ -593,7 +594,8 @@ void WINDPRESFIELD_EVAL() {
         m.wndtime2 = time;
         scale_wind(f);
       }
-      spread_wind();
+      // A closed file (-4) read nothing: both held records already equal the last one.
+      if (ierr != -4) spread_wind();
     }
     ierr = 0;
     while (m.windformat == 0 && m.presfieldon && m.prestime2 < t && ierr == 0) {
@@ -601,7 +603,7 @@ void WINDPRESFIELD_EVAL() {
       READ_PRES_OWI(m.presunit.get(), nr, nc, time, m.presmet, ierr);
       m.prestime1 = m.prestime2;
       if (ierr == 0) m.prestime2 = time;
-      spread_pressure();
+      if (ierr != -4) spread_pressure();
     }
   } else if (m.windformat == 6 || m.windformat == 7) {
     while (m.wndtime2 < t && ierr == 0) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,9 @@ TEST_F(FieldRun, WeightCacheIsReusedAndRebuiltWhenStale) {
 TEST_F(FieldRun, SetUpErrors) {
   dir.write("wp.dat", single_file(2, 0, 0, ambient));
   dir.write("bad.dat", "1 2 x\n");
+  dir.write("owi.win", "Oceanweather WIN/PRE Format\n"
+                       "iLat=   3iLong=   4DX=0.2500DY=0.5000SWLat=29.00000SWLon=-90.0000DT=202103150000\n");
+  dir.write("fleet.dat", "2021031500\nfast\n");
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"WIND_PRESSURE_SINGLE_FILE none.dat\n" + std::string(kGridCards) + "WIND_TIME_INCREMENT 1 hrs\n",
        {"Could not find wind/pressure file:", "none.dat"}},
@@ -195,6 +199,9 @@ TEST_F(FieldRun, SetUpErrors) {
       {"WIND_PRESSURE_SINGLE_FILE bad.dat\n" + std::string(kGridCards) + "WIND_TIME_INCREMENT 1 hrs\n",
        {"Invalid format for Meteorologic Single File", "bad.dat, line 1"}},
       {"OCEANWEATHER_PRES_FILE wp.dat\n", {"Cannot have variable pressure field without variable wind field"}},
+      {"OCEANWEATHER_WIND_FILE owi.win\n", {"Cannot convert between different Horizontal Projections"}},
+      {"OCEANWEATHER_WIND_FILE wp.dat\n", {"Problem reading wind grid from Oceanweather file"}},
+      {"WIND_FLEET_FILE fleet.dat\n" + std::string(kGridCards), {"Invalid format for Meteorologic Fleet File", "line 2"}},
   };
   for (const auto& [cards, texts] : cases) {
     SCOPED_TRACE(cards);
@@ -295,6 +302,43 @@ TEST_F(FieldRun, OceanweatherAndFleetReaders) {
   out = tqrtest::capture_stdout([&] { READ_MET_SPDDIR(m.wndunit.get(), 3, 4, time, u, v, ierr); });
   EXPECT_EQ(ierr, -4);
   EXPECT_EQ(out, "");
+}
+
+// A stress file: its values are the kinematic stress, not scaled by the height law or the wind
+// factor, and the summary says so. A missing coordinates file falls back on the regular grid,
+// which is written on request. Nodes without a valid pressure leave their cells at the ambient
+// pressure, counted in one warning per record.
+TEST_F(FieldRun, StressFileGridFileAndInvalidPressure) {
+  auto p0 = [](float x) { return x < 5000.0f ? 101825.0f : -9999.0f; };
+  dir.write("sp.dat", single_file(13, 1e-4f, -2e-4f, p0));
+  const std::string out = basin(std::string("STRESS_PRESSURE_SINGLE_FILE sp.dat\n") + kGridCards +
+                                "WIND_TIME_INCREMENT 1 hrs\nRAMP_DURATION 0 hrs\nANEMOMETER_HEIGHT 5 m\n"
+                                "WIND_FACTOR 2\nWIND_PRESSURE_XY_FILE nodes.xy\nOUTPUT_WIND_PRESSURE_GRID ON\n");
+  const float r = g_time.ramp;
+  EXPECT_NEAR(g_met.tauwindx(7), 1e-4f * r, 1e-9f);
+  EXPECT_NEAR(g_met.tauwindy(7), -2e-4f * r, 1e-9f);
+  EXPECT_NE(out.find(tqrtest::summary_value_line("  Wind Field Values:", "kinematic stress, m2/s2")), std::string::npos)
+      << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Could not find wind location/coordinate file: ",
+                                               "nodes.xy", "Computing Lat/Long from .win file."}))
+      << out;
+  const auto lines = tqrtest::split_lines(tqrtest::read_file(dir.path() / "wind_grid.xyz"));
+  ASSERT_GE(lines.size(), 36u);
+  std::istringstream first(lines[0]);
+  float x = 0, y = 0, h = 0;
+  first >> x >> y >> h;
+  EXPECT_EQ(x, -500.0f) << lines[0];
+  EXPECT_EQ(y, 1500.0f) << lines[0];
+  EXPECT_EQ(h, 5.0f) << lines[0];
+  // The east half has no valid node: ambient pressure there, the west half the field.
+  EXPECT_NE(out.find("No valid atmospheric pressure for"), std::string::npos) << out;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (g_geo.lon(i) > 5500.0f) {
+      ASSERT_NEAR(g_met.pressatm(i), g_met.presambient, 0.5f) << i;
+    } else if (g_geo.lon(i) < 3500.0f) {
+      ASSERT_NEAR(g_met.pressatm(i), r * 101825.0f + (1 - r) * g_met.presambient, 0.5f) << i;
+    }
+  }
 }
 
 }  // namespace
