@@ -161,7 +161,8 @@ void METSTA_INIT() {
     if (m.pressgradx.size() < nD) m.pressgradx.resize(nD, 0.0f);
     if (m.pressgrady.size() < nD) m.pressgrady.resize(nD, 0.0f);
   }
-  if (m.windlagrangian == 1 && m.metstawind)
+  if (!m.metstawind) return;  // stations without wind: nothing to read or spread
+  if (m.windlagrangian == 1)
     DIAG_PRINT_WARNING("Station winds give no wind stress in the Lagrangian wind reference frame");
   station_positions();
   for (int k = 1; k <= m.nmetsta; ++k) {
@@ -175,6 +176,7 @@ void METSTA_INIT() {
 
 void METSTA_EVAL() {
   MET_DEF& m = g_met;
+  if (!m.metstawind) return;
   const float t = g_time.timehrs;
   const float ramp = g_time.ramp;
   for (int k = 1; k <= m.nmetsta; ++k) {

@@ -14,6 +14,7 @@
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "meteorological/met.h"
+#include "output/output.h"
 #include "support/test_support.h"
 
 using namespace tqr;
@@ -201,6 +202,7 @@ TEST_F(FieldRun, SetUpErrors) {
       {"OCEANWEATHER_PRES_FILE wp.dat\n", {"Cannot have variable pressure field without variable wind field"}},
       {"OCEANWEATHER_WIND_FILE owi.win\n", {"Cannot convert between different Horizontal Projections"}},
       {"OCEANWEATHER_WIND_FILE wp.dat\n", {"Problem reading wind grid from Oceanweather file"}},
+      {"OCEANWEATHER_WIND_FILE owi.win\nOCEANWEATHER_PRES_FILE none.pre\n", {"Could not find pressure file:", "none.pre"}},
       {"WIND_FLEET_FILE fleet.dat\n" + std::string(kGridCards), {"Invalid format for Meteorologic Fleet File", "line 2"}},
   };
   for (const auto& [cards, texts] : cases) {
@@ -315,6 +317,8 @@ TEST_F(FieldRun, StressFileGridFileAndInvalidPressure) {
                                 "WIND_TIME_INCREMENT 1 hrs\nRAMP_DURATION 0 hrs\nANEMOMETER_HEIGHT 5 m\n"
                                 "WIND_FACTOR 2\nWIND_PRESSURE_XY_FILE nodes.xy\nOUTPUT_WIND_PRESSURE_GRID ON\n");
   const float r = g_time.ramp;
+  EXPECT_FALSE(g_out.windvelout);
+  EXPECT_FALSE(g_out.windmagout);
   EXPECT_NEAR(g_met.tauwindx(7), 1e-4f * r, 1e-9f);
   EXPECT_NEAR(g_met.tauwindy(7), -2e-4f * r, 1e-9f);
   EXPECT_NE(out.find(tqrtest::summary_value_line("  Wind Field Values:", "kinematic stress, m2/s2")), std::string::npos)

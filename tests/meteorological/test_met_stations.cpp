@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/bnd_h5_util.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
@@ -162,11 +163,14 @@ TEST_F(StationRun, SetUpErrorsAndWarnings) {
   dir.write("dir.xys", xys({0, 12}, {270, 270}));
   dir.write("dir3.xys", xys({0, 6, 12}, {270, 270, 270}));
   dir.write("wind.dat", "0 5 270\n");
+  bndtest::write_h5(dir.str() + "/short.h5", {{"W", "Times", {0, 1}}, {"W", "Magnitude", {5}}, {"W", "Direction", {0, 0}}});
   const std::pair<std::string, std::vector<std::string>> stops[] = {
       {"MET_STATION_BEGIN\n  NAME A\n  FILE nothere.xys\nMET_STATION_END\n",
        {"Could not Find Meteorological File:", "nothere.xys"}},
       {"MET_STATION_BEGIN\n  NAME A\n  FILE wind.dat\nMET_STATION_END\n", {"Unknown file format", "station A", "wind.dat"}},
       {station("A", 100, 100, "", "speed.xys", "dir3.xys"), {"different lengths", "station A", "speed.xys"}},
+      {"MET_STATION_BEGIN\n  NAME A\n  FILE short.h5\n  PATH W\n  COORDINATES 1 1\nMET_STATION_END\n",
+       {"Different number of times found in datasets for met stationA"}},
       {station("A", 100, 100) +
            "MET_STATION_BEGIN\n  NAME B\n  WIND_SPEED_CURVE speed.xys\n  WIND_DIRECTION_CURVE dir.xys\n"
            "  LATITUDE_LONGITUDE 35 75\nMET_STATION_END\n",
@@ -178,12 +182,35 @@ TEST_F(StationRun, SetUpErrorsAndWarnings) {
     const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
     EXPECT_TRUE(tqrtest::contains_in_order(diag, texts)) << diag;
   }
-  const std::string out = basin(station("A", 100, 100) + "WIND_REFERENCE_FRAME LAGRANGIAN\n");
+  dir.write("pres.xys", xys({0, 12}, {101325, 101325}));
+  const std::string out = basin(station("A", 100, 100, "  PRESSURE_INPUT_CURVE pres.xys\n") +
+                                "WIND_REFERENCE_FRAME LAGRANGIAN\n");
   EXPECT_NE(out.find("Station winds give no wind stress in the Lagrangian wind reference frame"), std::string::npos)
       << out;
+  EXPECT_NE(out.find("Station pressure is not used"), std::string::npos) << out;
+  EXPECT_EQ(g_met.metsta(1).ntimes, 2);  // the pressure curve left the wind series alone
   EXPECT_TRUE(g_met.tauwindx.empty());
   steps(200);
   EXPECT_GT(g_met.wndx(1), 0.0f);
+  // A station with a pressure curve only: warned about, and the run goes on without forcing.
+  const std::string only = basin("MET_STATION_BEGIN\n  NAME P\n  PRESSURE_INPUT_CURVE pres.xys\n"
+                                 "  COORDINATES 1 1\nMET_STATION_END\n");
+  EXPECT_NE(only.find("Station pressure is not used"), std::string::npos) << only;
+  steps(5);
+  EXPECT_NEAR(g_flow.p(1), 0.0f, 1e-6f);
+}
+
+// A station series from a dataset group: times in hours, speeds and directions.
+TEST_F(StationRun, SeriesFromADatasetGroup) {
+  bndtest::write_h5(dir.str() + "/wind.h5",
+                    {{"Met/A", "Times", {0, 12}}, {"Met/A", "Magnitude", {4, 8}}, {"Met/A", "Direction", {270, 180}}});
+  basin("MET_STATION_BEGIN\n  NAME A\n  FILE wind.h5\n  PATH \"Met/A\"\n  COORDINATES 100 100\nMET_STATION_END\n");
+  const METSTA_TYPE& s = g_met.metsta(1);
+  ASSERT_EQ(s.ntimes, 2);
+  EXPECT_NEAR(s.windx(1), 4.0f, 1e-5f);
+  EXPECT_NEAR(s.windy(1), 0.0f, 1e-5f);
+  EXPECT_NEAR(s.windx(2), 0.0f, 1e-5f);
+  EXPECT_NEAR(s.windy(2), 8.0f, 1e-5f);
 }
 
 }  // namespace
