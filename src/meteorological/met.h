@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geospatial/projection.h"
+#include "interpolation/intp_weights.h"
 #include "utilities/array.h"
 
 namespace tqr {
@@ -73,13 +74,34 @@ struct MET_DEF {
   float metdt = 0.0f;  // hours between records
   float wndtime1 = -1.0f, wndtime2 = -1.0f, prestime1 = -1.0f, prestime2 = -1.0f;
   float velundef = -9999.0f, velmin = -100.0f, velmax = 100.0f, veldefault = 0.0f;
-  float presundef = -9999.0f, presmin = 100000.0f, presmax = 110000.0f, presdefault = -9999.0f;
+  // Valid pressures lie within 85000-110000 Pa (storm centres fall below 100000 Pa). A cell
+  // without a valid node takes presdefault when that is a valid pressure, else presambient.
+  float presundef = -9999.0f, presmin = 85000.0f, presmax = 110000.0f, presdefault = -9999.0f;
   int wndsmoothiter = 0, pressmoothiter = 5;
   PROJ_TYPE projmet;  // horizontal projection of every wind, pressure and station input
+  // Met grid nodes (nmetrow, nmetcol) in the flow grid's projection, and per flow cell
+  // (1..ncellsD) the met cell holding it (intpidx(1..2, cell): row and column, the `metij`) and
+  // its corner weights (intpwgt(1..4, cell): nodes (i,j), (i+1,j), (i,j+1), (i+1,j+1), the
+  // `metwgt`).
+  Array2<float> xmet, ymet;
+  INTPCOEF metintp;
+  // Last record read on the met grid, and the earlier (1) and later (2) held records on the flow
+  // cells: in the flow axes, scaled by the height and wind factors, not ramped.
+  Array2<float> uwmet, vwmet, presmet;
+  Array1<float> wndx1, wndy1, wndx2, wndy2, pres1, pres2;
+  struct MetFile {
+    std::string name;  // the file as opened
+    std::ifstream in;
+    long line = 0;  // lines read so far
+  };
+  std::shared_ptr<MetFile> wndunit, presunit;  // open gridded input files; null once closed
+  bool metstarted = false;  // first gridded evaluation done
+  bool wndended = false, presended = false;  // end of the wind or pressure file reported
 
   // ---- Stations ----
   int nmetsta = 0;
   Array1<METSTA_TYPE> metsta;
+  Array2<float> stawgt;  // (cell, station): normalised inverse-distance weight
 
   // ---- Precipitation and evaporation ----
   // Rates in force (m/h, positive; evaporation removes water), the combined rate file (opened by
@@ -116,12 +138,29 @@ void OCEANWEATHER_BLOCK();
 void WINDPRESFIELD_BLOCK();
 void METSTA_BLOCK();
 
+// Stations: series, positions and weights once at start-up.
+void METSTA_INIT();
+
 // Wind and pressure curves: read once at start-up, evaluated at the current model time.
 void WINDCURVE_INIT();
 void PRESCURVE_INIT();
 void WINDCURVE_EVAL();
 void PRESCURVE_EVAL();
 void WINDPRESFIELD_EVAL();
+// Gridded wind and pressure: the met grid, the cell weights (cached in wndcoeffile), the input
+// files opened and the first records read.
+void WINDPRES_INIT();
+void WINDPRES_GRID();
+void INTERP_COEF_WINDPRES2FL();
+// Readers of the next record of the gridded files; ierr 0 for a whole record, negative at the
+// end of a file (the earlier record is then held) or once a file has closed.
+void READ_WIND_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Array2<float>& u, Array2<float>& v,
+                   int& ierr);
+void READ_PRES_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Array2<float>& p, int& ierr);
+void READ_MET_SPDDIR(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Array2<float>& u, Array2<float>& v,
+                     int& ierr);
+void READ_MET_UVP(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Array2<float>& u, Array2<float>& v,
+                  Array2<float>& p, float metdt, int& ierr);
 void METSTA_EVAL();
 // Lagrangian frame: windcoef per cell from the wind relative to the current.
 void WIND_LAGRANGIAN_UPDATE();

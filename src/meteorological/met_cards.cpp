@@ -353,7 +353,10 @@ void METSTA_BLOCK() {
       curve_card(s.stafile, s.stapath, s.stapath);
       wind_on();
     } else if (c == "PRESSURE_INPUT_CURVE") {
-      curve_card(s.stafile, s.stapath, s.stafile);
+      // Station pressure is not used: the curve is read off the line but does not replace the
+      // station's wind series.
+      std::string file, path;
+      curve_card(file, path, file);
       m.metstapres = true;
       m.metstacard = "MET_STATION_BEGIN";
     } else if (c == "COORDINATES") {

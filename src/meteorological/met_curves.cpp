@@ -28,10 +28,8 @@ double met_day_number(const std::array<int, 6>& d) {
 
 double met_start_day() { return met_day_number(g_time.startdatetime); }
 
-namespace {
-
 // A TSD curve: its times converted to hours after the simulation start and its value columns.
-void read_tsd_curve(const std::string& file, int mincols, int& n, Array1<float>& times, Array2<float>& values) {
+void met_read_tsd(const std::string& file, int mincols, int& n, Array1<float>& times, Array2<float>& values) {
   std::string name, text;
   int ncol = 0;
   float refday = 0.0f;
@@ -43,6 +41,8 @@ void read_tsd_curve(const std::string& file, int mincols, int& n, Array1<float>&
   const double shift = (met_day_number(ref) - met_start_day()) * 24.0;
   for (int i = 1; i <= n; ++i) times(i) = static_cast<float>(shift + times(i) / 3600.0);
 }
+
+namespace {
 
 void require_points(int n, const std::string& what, const std::string& file) {
   if (n < 1) DIAG_PRINT_ERROR(what + " has no points: " + rtrim(file));
@@ -82,7 +82,7 @@ void WINDCURVE_INIT() {
                     m.wndcompy);
   } else if (ext == "tsd") {
     Array2<float> values;
-    read_tsd_curve(file, 2, n, m.wndcurvetime, values);
+    met_read_tsd(file, 2, n, m.wndcurvetime, values);
     m.wndcompx.resize(n);
     m.wndcompy.resize(n);
     for (int i = 1; i <= n; ++i) {
@@ -123,7 +123,7 @@ void PRESCURVE_INIT() {
   int n = 0;
   if (ext == "tsd") {
     Array2<float> values;
-    read_tsd_curve(m.presfile, 1, n, m.prescurvetime, values);
+    met_read_tsd(m.presfile, 1, n, m.prescurvetime, values);
     m.prescurve.resize(n);
     for (int i = 1; i <= n; ++i) m.prescurve(i) = values(i, 1);
   } else if (ext == "xys") {

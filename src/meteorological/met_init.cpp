@@ -14,10 +14,6 @@ namespace tqr {
 
 namespace {
 
-[[noreturn]] void not_available(const std::string& what, const std::string& card) {
-  DIAG_PRINT_ERROR(what + " not available yet", "  Remove the card " + card + " from the card file");
-}
-
 // Opens the combined rate file and reads the pair of the start time (after its header line).
 void open_rate_file() {
   MET_DEF& m = g_met;
@@ -43,17 +39,19 @@ void MET_INIT() {
       m.tauwindy.resize(nD, 0.0f);
     }
   }
-  if (m.metstapres || m.metstawind) not_available("Meteorological station input", m.metstacard);
+  if (m.metstapres || m.metstawind) METSTA_INIT();
   if (m.windcurveon) WINDCURVE_INIT();
   if (m.prescurveon) PRESCURVE_INIT();
   if (m.presfieldon || m.windfieldon) {
     if (g_diag.debugmode) m.metgridout = true;
-    not_available("Gridded wind and pressure input", m.windfieldcard);
+    WINDPRES_INIT();
   }
   // Constant rates alone (or only the separate curve cards) act as they are: no file is read.
   if (m.rainevapon && !trim(m.rainevapfile).empty()) open_rate_file();
   if (m.windcurveon) WINDCURVE_EVAL();
   if (m.prescurveon) PRESCURVE_EVAL();
+  if (m.presfieldon || m.windfieldon) WINDPRESFIELD_EVAL();
+  if (m.metstapres || m.metstawind) METSTA_EVAL();
   if (m.windformat == 7) g_out.windvelout = g_out.windmagout = false;
 }
 

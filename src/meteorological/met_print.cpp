@@ -57,6 +57,7 @@ void MET_PRINT() {
     L.push_back(summary_line("  Length of Wind Data:", fmt::I0(m.nwndcurve) + " records"));
   } else if (m.windfieldon) {
     L.push_back(summary_line("  Wind Field:", name_ext(m.wndfile)));
+    if (m.windformat == 7) L.push_back(summary_line("  Wind Field Values:", "kinematic stress, m2/s2"));
     projection_lines(L, m.projmet);
   }
   if (m.windcurveon || m.windfieldon) {

@@ -168,18 +168,17 @@ TEST_F(MetRun, SummaryOfTheWindAndItsAbsence) {
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not find pressure file:", "storm.pre"})) << out;
 }
 
-TEST_F(MetRun, StationAndGriddedInputStopAtStartUpNamingTheCard) {
+TEST_F(MetRun, GriddedInputWithoutItsFileStopsAtStartUp) {
   const std::pair<const char*, const char*> cases[] = {
-      {"OCEANWEATHER_WIND_FILE storm.win\n", "OCEANWEATHER_WIND_FILE"},
-      {"WIND_PRESSURE_BEGIN\n  FILE wp.dat\nWIND_PRESSURE_END\n", "WIND_PRESSURE_BEGIN"},
-      {"MET_STATION_BEGIN\n  FILE 42035\nMET_STATION_END\n", "MET_STATION_BEGIN"},
+      {"OCEANWEATHER_WIND_FILE storm.win\n", "storm.win"},
+      {"WIND_PRESSURE_BEGIN\n  FILE wp.dat\nWIND_PRESSURE_END\n", "wp.dat"},
   };
-  for (const auto& [cards, card] : cases) {
-    SCOPED_TRACE(card);
+  for (const auto& [cards, file] : cases) {
+    SCOPED_TRACE(file);
     EXPECT_THROW(start_run("case.tqcards", "TELESCOPING_FILE \"case.tel\"\n" + tqrtest::run_cards("1") + cards, still),
                  StopRequest);
     const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
-    EXPECT_TRUE(tqrtest::contains_in_order(diag, {"not available yet", card})) << diag;
+    EXPECT_TRUE(tqrtest::contains_in_order(diag, {"Could not find wind/pressure file:", file})) << diag;
   }
 }
 

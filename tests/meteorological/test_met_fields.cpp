@@ -1,0 +1,348 @@
+// Gridded wind and pressure: the inverse barometer and the wind set-up of the basic basin from a
+// single file and a fleet file, the readers' record times and ends, the weight cache and the
+// set-up errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "geospatial/geo.h"
+#include "meteorological/met.h"
+#include "output/output.h"
+#include "support/test_support.h"
+
+using namespace tqr;
+
+namespace {
+
+float still(float, float) { return 0.0f; }
+
+// The met grid used below: 3 rows (y 1500, 500, -500) by 12 columns (x -500 to 10500).
+constexpr int kRows = 3, kCols = 12;
+const char* kGridCards = "WIND_GRID_PARAMETERS 3 12 1500 -500 1000 1000\n";
+float node_x(int j) { return -500.0f + 1000.0f * static_cast<float>(j - 1); }
+
+// A single file of `records` records on a grid of rows x cols nodes, node values u, v, p(x).
+std::string single_file(int records, float u, float v, float (*p)(float), int rows = kRows, int cols = kCols) {
+  std::string s;
+  for (int k = 0; k < records; ++k)
+    for (int i = 1; i <= rows; ++i)
+      for (int j = 1; j <= cols; ++j)
+        s += std::to_string(u) + " " + std::to_string(v) + " " + std::to_string(p(node_x(j))) + "\n";
+  return s;
+}
+
+float falling(float x) { return 101825.0f - 0.1f * x; }
+float ambient(float) { return 101325.0f; }
+
+struct FieldRun : tqrtest::FlowStepTest {
+  // The basin of the basic example: 100 x 10 cells of 100 m, 10 m deep, at rest.
+  std::string basin(const std::string& cards) {
+    dir.write("basin_grid.cart", tqrtest::read_file(std::string(TQR_SOURCE_DIR) + "/examples/basic/basic_grid.cart"));
+    return start_run("basin.tqcards",
+                     "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+                     "STARTING_DATE_TIME 2021-03-15 00:00:00\nSIMULATION_DURATION 12 hrs\nRAMP_DURATION 3 hrs\n" +
+                         cards,
+                     still);
+  }
+  static double column_level(int side) {
+    const GEO_DEF& g = g_geo;
+    float xe = g.x(1);
+    for (int i = 1; i <= g.ncells; ++i) xe = side < 0 ? std::min(xe, g.x(i)) : std::max(xe, g.x(i));
+    double sum = 0.0;
+    int n = 0;
+    for (int i = 1; i <= g.ncells; ++i)
+      if (std::fabs(g.x(i) - xe) < 1.0f) sum += g_flow.p(i) / g_flow.grav, ++n;
+    return sum / n;
+  }
+  // Time mean over 10-12 h of the east-minus-west level difference.
+  static double tilt() {
+    double sum = 0.0;
+    int n = 0;
+    steps(720, [&] {
+      if (g_time.timehrs >= 10.0f) sum += column_level(1) - column_level(-1), ++n;
+    });
+    EXPECT_GT(n, 100);
+    return sum / n;
+  }
+};
+
+// Steady g d(eta)/dx = -(1/rhow) dp/dx: 1000 Pa over 10 km, 9900 m between the column centres.
+TEST_F(FieldRun, InverseBarometerFromASingleFile) {
+  dir.write("wp.dat", single_file(13, 0, 0, falling));
+  const std::string out =
+      basin(std::string("WIND_PRESSURE_SINGLE_FILE wp.dat\n") + kGridCards + "WIND_TIME_INCREMENT 1 hrs\n");
+  EXPECT_NE(out.find("Calculating wind-to-flow interpolation coefficients"), std::string::npos) << out;
+  for (int i = 1; i <= g_geo.ncellsD; ++i) ASSERT_EQ(g_met.pressatm(i), g_met.presambient) << i;  // ramp 0
+  const double expected = 1000.0 * 9900.0 / 10000.0 / (1025.0 * 9.81);
+  EXPECT_NEAR(tilt(), expected, 0.03 * expected);
+  // Ramp 1: the field itself, linear in x.
+  const int i = 1;
+  EXPECT_NEAR(g_met.pressatm(i), falling(g_geo.lon(i)), 0.5f);
+  EXPECT_NEAR(g_met.pressgradx(i), -0.1f, 1e-3f);
+}
+
+// A uniform 10 m/s westerly gives the set-up of the wind curve, from a single file and from a
+// fleet file (speed 10 from 270 degrees, hourly records stamped from the start date).
+TEST_F(FieldRun, WindSetUpFromSingleAndFleetFiles) {
+  dir.write("wp.dat", single_file(13, 10, 0, ambient));
+  std::string fleet;
+  for (int h = 0; h <= 12; ++h) {
+    fleet += "20210315" + std::string(h < 10 ? "0" : "") + std::to_string(h) + "\n";
+    for (int k = 0; k < kRows * kCols; ++k) fleet += "10\n";
+    for (int k = 0; k < kRows * kCols; ++k) fleet += "270\n";
+  }
+  dir.write("fleet.dat", fleet);
+  const double expected = 0.0012 * 0.0016146 * 100.0 / (9.81 * 10.0) * 9900.0;
+  for (const char* file : {"WIND_PRESSURE_SINGLE_FILE wp.dat\n", "WIND_FLEET_FILE fleet.dat\n"}) {
+    SCOPED_TRACE(file);
+    std::filesystem::remove(dir.path() / "Intpcoef_wndfl.bin");
+    basin(std::string(file) + kGridCards + "WIND_TIME_INCREMENT 1 hrs\n");
+    EXPECT_NEAR(tilt(), expected, 0.05 * expected);
+    EXPECT_NEAR(g_met.wndx(1), 10.0f, 1e-3f);
+    EXPECT_NEAR(g_met.wndy(1), 0.0f, 1e-3f);
+  }
+}
+
+// Records of a single file lie metdt apart from time 0; a record is taken once the flow time
+// passes it; after the file ends the last record is held (the end warned about once).
+TEST_F(FieldRun, SingleFileRecordTimesAndEnd) {
+  std::string s;
+  for (float u : {2.0f, 4.0f, 8.0f}) s += single_file(1, u, 0, ambient);
+  dir.write("wp.dat", s);
+  const std::string out = basin(std::string("WIND_PRESSURE_SINGLE_FILE wp.dat\n") + kGridCards +
+                                "WIND_TIME_INCREMENT 2 hrs\nRAMP_DURATION 0 hrs\n");
+  EXPECT_FLOAT_EQ(g_met.wndtime1, 0.0f);
+  EXPECT_FLOAT_EQ(g_met.wndtime2, 2.0f);
+  EXPECT_NEAR(g_met.wndx(5), 2.0f * g_time.ramp, 1e-3f);
+  std::string log = steps(60);  // 1 h: between the records at 0 and 2 h
+  EXPECT_FLOAT_EQ(g_met.wndtime1, 0.0f);
+  EXPECT_FLOAT_EQ(g_met.wndtime2, 2.0f);
+  EXPECT_NEAR(g_met.wndx(5), 3.0f * g_time.ramp, 1e-3f);
+  log += steps(300);  // 6 h: the file ended at the fourth record, the third held
+  EXPECT_NEAR(g_met.wndx(5), 8.0f * g_time.ramp, 1e-3f);
+  const std::string all = out + log + steps(60);
+  const size_t first = all.find("End of Meteorologic Single File Reached");
+  EXPECT_NE(first, std::string::npos) << all;
+  EXPECT_EQ(all.find("End of Meteorologic Single File Reached", first + 1), std::string::npos);
+}
+
+// Grid angle 90: a wind towards +x of the met grid is (0, -10) in the flow axes.
+TEST_F(FieldRun, GridAngleTurnsTheWind) {
+  dir.write("wp.dat", single_file(13, 10, 0, ambient, 3, 3));
+  // A met grid of 40 km around the origin covers the turned basin.
+  basin("GRID_ANGLE 270\nWIND_PRESSURE_SINGLE_FILE wp.dat\nWIND_GRID_PARAMETERS 3 3 20000 -20000 20000 20000\n"
+        "WIND_TIME_INCREMENT 1 hrs\nRAMP_DURATION 0 hrs\n");
+  ASSERT_EQ(g_geo.gridangle, 90.0f);
+  EXPECT_NEAR(g_met.wndx(1), 0.0f, 1e-3f);
+  EXPECT_NEAR(g_met.wndy(1), -10.0f, 1e-3f);
+}
+
+// The weight cache: written by the first run, read by the next with equal tables; a damaged
+// cache is rebuilt.
+TEST_F(FieldRun, WeightCacheIsReusedAndRebuiltWhenStale) {
+  dir.write("wp.dat", single_file(13, 0, 0, falling));
+  const std::string cards = std::string("WIND_PRESSURE_SINGLE_FILE wp.dat\n") + kGridCards + "WIND_TIME_INCREMENT 1 hrs\n";
+  std::filesystem::remove(dir.path() / "Intpcoef_wndfl.bin");
+  std::string out = basin(cards);
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Calculating wind-to-flow interpolation coefficients",
+                                               "Saving wind-to-flow interpolation coefficients"}))
+      << out;
+  const INTPCOEF fresh = g_met.metintp;
+  out = basin(cards);
+  EXPECT_NE(out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << out;
+  ASSERT_EQ(g_met.metintp.intpidx.size(), fresh.intpidx.size());
+  for (long p = 1; p <= g_geo.ncellsD; ++p) {
+    for (int k = 1; k <= 2; ++k) ASSERT_EQ(g_met.metintp.intpidx(k, p), fresh.intpidx(k, p));
+    for (int k = 1; k <= 4; ++k) ASSERT_EQ(g_met.metintp.intpwgt(k, p), fresh.intpwgt(k, p));
+  }
+  const auto cache = dir.path() / "Intpcoef_wndfl.bin";
+  const std::string bytes = tqrtest::read_file(cache);
+  // Damaged: first record 5; cut short; a row index out of range; a weight not finite.
+  auto patched = [&](size_t at, const std::string& with) {
+    std::string b = bytes;
+    b.replace(at, with.size(), with);
+    return b;
+  };
+  const std::string nan("\x00\x00\xc0\x7f", 4), big("\x63\x00\x00\x00", 4);
+  // Record 1 at 0 (4 + 4 + 4 bytes), record 2 at 12 (4 + 16 + 4), cell 1's indices at 36.
+  const std::string damaged[] = {patched(4, std::string("\x05", 1)), bytes.substr(0, bytes.size() / 2),
+                                 patched(40, big), patched(36 + 16 + 4, nan)};
+  for (const std::string& d : damaged) {
+    {
+      std::ofstream f(cache, std::ios::binary | std::ios::trunc);
+      f << d;
+    }
+    out = basin(cards);
+    EXPECT_NE(out.find("Calculating wind-to-flow interpolation coefficients"), std::string::npos) << out;
+    EXPECT_EQ(tqrtest::read_file(cache), bytes);
+  }
+}
+
+// Set-up errors.
+TEST_F(FieldRun, SetUpErrors) {
+  dir.write("wp.dat", single_file(2, 0, 0, ambient));
+  dir.write("bad.dat", "1 2 x\n");
+  dir.write("owi.win", "Oceanweather WIN/PRE Format\n"
+                       "iLat=   3iLong=   4DX=0.2500DY=0.5000SWLat=29.00000SWLon=-90.0000DT=202103150000\n");
+  dir.write("fleet.dat", "2021031500\nfast\n");
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"WIND_PRESSURE_SINGLE_FILE none.dat\n" + std::string(kGridCards) + "WIND_TIME_INCREMENT 1 hrs\n",
+       {"Could not find wind/pressure file:", "none.dat"}},
+      {"WIND_PRESSURE_SINGLE_FILE wp.dat\nWIND_TIME_INCREMENT 1 hrs\n", {"Must specify wind grid size"}},
+      {"WIND_PRESSURE_SINGLE_FILE wp.dat\n" + std::string(kGridCards), {"time increment", "WIND_TIME_INCREMENT"}},
+      {"WIND_PRESSURE_SINGLE_FILE bad.dat\n" + std::string(kGridCards) + "WIND_TIME_INCREMENT 1 hrs\n",
+       {"Invalid format for Meteorologic Single File", "bad.dat, line 1"}},
+      {"OCEANWEATHER_PRES_FILE wp.dat\n", {"Cannot have variable pressure field without variable wind field"}},
+      {"OCEANWEATHER_WIND_FILE owi.win\n", {"Cannot convert between different Horizontal Projections"}},
+      {"OCEANWEATHER_WIND_FILE wp.dat\n", {"Problem reading wind grid from Oceanweather file"}},
+      {"OCEANWEATHER_WIND_FILE owi.win\nOCEANWEATHER_PRES_FILE none.pre\n", {"Could not find pressure file:", "none.pre"}},
+      {"WIND_FLEET_FILE fleet.dat\n" + std::string(kGridCards), {"Invalid format for Meteorologic Fleet File", "line 2"}},
+  };
+  for (const auto& [cards, texts] : cases) {
+    SCOPED_TRACE(cards);
+    EXPECT_THROW(basin(cards), StopRequest);
+    const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+    EXPECT_TRUE(tqrtest::contains_in_order(diag, texts)) << diag;
+  }
+}
+
+// The Oceanweather record header by columns (implied decimals in the spacings), row 1 at the
+// top, record times from the calendar fields, pressures from mb, the end warned about once and
+// a closed file answered with -4; a fleet direction of 90 gives (-speed, 0).
+TEST_F(FieldRun, OceanweatherAndFleetReaders) {
+  basin("");
+  const std::string head = "Oceanweather WIN/PRE Format                            2021031500     2021031501\n";
+  auto record = [](const char* date, const char* dx) {
+    return std::string("iLat=   3iLong=   4DX=") + dx + "DY=0.5000SWLat=29.00000SWLon=-90.0000DT=" + date + "\n";
+  };
+  std::string win = head + record("202103150000", "  2500");
+  for (int k = 1; k <= 12; ++k) win += std::to_string(k) + (k % 8 == 0 ? "\n" : " ");
+  win += "\n";
+  for (int k = 1; k <= 12; ++k) win += std::to_string(-k) + " ";
+  win += "\n" + record("202103150015", "  2500");
+  for (int n = 0; n < 2; ++n) win += "0 0 0 0 0 0 0 0 0 0 0 0\n";
+  dir.write("storm.win", win);
+  std::string pre = head + record("202103150000", "0.2500") + "1000 1000 1000 1000 1000 1000\n1000 1000 1000 1000 1000 990.5\n";
+  dir.write("storm.pre", pre);
+
+  MET_DEF& m = g_met;
+  m.windformat = 0;
+  m.wndfile = (dir.path() / "storm.win").string();
+  const PROJ_TYPE saved = g_geo.projfl;
+  g_geo.projfl.hcoordsys = 0;  // a geographic flow grid: no conversion of the nodes
+  g_geo.projfl.hdatum = 1;
+  WINDPRES_GRID();
+  g_geo.projfl = saved;
+  EXPECT_EQ(m.nmetrow, 3);
+  EXPECT_EQ(m.nmetcol, 4);
+  EXPECT_FLOAT_EQ(m.metdx, 0.25f);
+  EXPECT_FLOAT_EQ(m.metdy, 0.5f);
+  EXPECT_FLOAT_EQ(m.metytop, 30.0f);
+  EXPECT_FLOAT_EQ(m.xmet(1, 1), -90.0f);
+  EXPECT_FLOAT_EQ(m.ymet(1, 1), 30.0f);
+  EXPECT_FLOAT_EQ(m.ymet(3, 4), 29.0f);
+  EXPECT_FLOAT_EQ(m.xmet(3, 4), -89.25f);
+  EXPECT_EQ(m.projmet.hcoordsys, 0);
+
+  auto open = [&](const char* name, bool skip) {
+    auto f = std::make_shared<MET_DEF::MetFile>();
+    f->name = (dir.path() / name).string();
+    f->in.open(f->name);
+    std::string line;
+    if (skip) std::getline(f->in, line);
+    return f;
+  };
+  Array2<float> u(3, 4), v(3, 4), p(3, 4);
+  float time = -1.0f;
+  int ierr = 9;
+  m.wndunit = open("storm.win", true);
+  READ_WIND_OWI(m.wndunit.get(), 3, 4, time, u, v, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_FLOAT_EQ(time, 0.0f);
+  EXPECT_EQ(u(1, 1), 1.0f);
+  EXPECT_EQ(u(1, 4), 4.0f);
+  EXPECT_EQ(u(3, 4), 12.0f);
+  EXPECT_EQ(v(2, 1), -5.0f);
+  READ_WIND_OWI(m.wndunit.get(), 3, 4, time, u, v, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_FLOAT_EQ(time, 0.25f);
+  std::string out = tqrtest::capture_stdout([&] { READ_WIND_OWI(m.wndunit.get(), 3, 4, time, u, v, ierr); });
+  EXPECT_EQ(ierr, -1);
+  EXPECT_NE(out.find("End of Oceanweather Wind File Reached"), std::string::npos) << out;
+  EXPECT_EQ(m.wndunit, nullptr);
+  out = tqrtest::capture_stdout([&] { READ_WIND_OWI(m.wndunit.get(), 3, 4, time, u, v, ierr); });
+  EXPECT_EQ(ierr, -4);
+  EXPECT_EQ(out, "");
+  EXPECT_FLOAT_EQ(time, 0.25f);
+
+  m.presunit = open("storm.pre", true);
+  READ_PRES_OWI(m.presunit.get(), 3, 4, time, p, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_FLOAT_EQ(p(1, 1), 100000.0f);
+  EXPECT_FLOAT_EQ(p(3, 4), 99050.0f);
+
+  std::string fleet = "2021031501\n";
+  for (int k = 0; k < 12; ++k) fleet += "10\n";
+  for (int k = 0; k < 12; ++k) fleet += "90\n";
+  dir.write("fleet.dat", fleet);
+  m.wndunit = open("fleet.dat", false);
+  READ_MET_SPDDIR(m.wndunit.get(), 3, 4, time, u, v, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_FLOAT_EQ(time, 1.0f);
+  EXPECT_NEAR(u(2, 3), -10.0f, 1e-5f);
+  EXPECT_NEAR(v(2, 3), 0.0f, 1e-5f);
+  out = tqrtest::capture_stdout([&] { READ_MET_SPDDIR(m.wndunit.get(), 3, 4, time, u, v, ierr); });
+  EXPECT_LT(ierr, 0);
+  EXPECT_NE(out.find("End of Meteorologic Fleet File Reached"), std::string::npos) << out;
+  out = tqrtest::capture_stdout([&] { READ_MET_SPDDIR(m.wndunit.get(), 3, 4, time, u, v, ierr); });
+  EXPECT_EQ(ierr, -4);
+  EXPECT_EQ(out, "");
+}
+
+// A stress file: its values are the kinematic stress, not scaled by the height law or the wind
+// factor, and the summary says so. A missing coordinates file falls back on the regular grid,
+// which is written on request. Nodes without a valid pressure leave their cells at the ambient
+// pressure, counted in one warning per record.
+TEST_F(FieldRun, StressFileGridFileAndInvalidPressure) {
+  auto p0 = [](float x) { return x < 5000.0f ? 101825.0f : -9999.0f; };
+  dir.write("sp.dat", single_file(13, 1e-4f, -2e-4f, p0));
+  const std::string out = basin(std::string("STRESS_PRESSURE_SINGLE_FILE sp.dat\n") + kGridCards +
+                                "WIND_TIME_INCREMENT 1 hrs\nRAMP_DURATION 0 hrs\nANEMOMETER_HEIGHT 5 m\n"
+                                "WIND_FACTOR 2\nWIND_PRESSURE_XY_FILE nodes.xy\nOUTPUT_WIND_PRESSURE_GRID ON\n");
+  const float r = g_time.ramp;
+  EXPECT_FALSE(g_out.windvelout);
+  EXPECT_FALSE(g_out.windmagout);
+  EXPECT_NEAR(g_met.tauwindx(7), 1e-4f * r, 1e-9f);
+  EXPECT_NEAR(g_met.tauwindy(7), -2e-4f * r, 1e-9f);
+  EXPECT_NE(out.find(tqrtest::summary_value_line("  Wind Field Values:", "kinematic stress, m2/s2")), std::string::npos)
+      << out;
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Could not find wind location/coordinate file: ",
+                                               "nodes.xy", "Computing Lat/Long from .win file."}))
+      << out;
+  const auto lines = tqrtest::split_lines(tqrtest::read_file(dir.path() / "wind_grid.xyz"));
+  ASSERT_GE(lines.size(), 36u);
+  std::istringstream first(lines[0]);
+  float x = 0, y = 0, h = 0;
+  first >> x >> y >> h;
+  EXPECT_EQ(x, -500.0f) << lines[0];
+  EXPECT_EQ(y, 1500.0f) << lines[0];
+  EXPECT_EQ(h, 5.0f) << lines[0];
+  // The east half has no valid node: ambient pressure there, the west half the field.
+  EXPECT_NE(out.find("No valid atmospheric pressure for"), std::string::npos) << out;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (g_geo.lon(i) > 5500.0f) {
+      ASSERT_NEAR(g_met.pressatm(i), g_met.presambient, 0.5f) << i;
+    } else if (g_geo.lon(i) < 3500.0f) {
+      ASSERT_NEAR(g_met.pressatm(i), r * 101825.0f + (1 - r) * g_met.presambient, 0.5f) << i;
+    }
+  }
+}
+
+}  // namespace
