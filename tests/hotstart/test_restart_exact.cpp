@@ -629,3 +629,56 @@ TEST(RestartPreconditioner, KeptAcrossTheRestartStepAndRebuiltFromTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hot-start set written before the balance sums and the step-size control were kept (their
+// files left out of the super file) still restarts: with the full step, and with a balance that
+// starts at the restart, which a warning names.
+TEST(RestartBalance, FileWithoutTheSumsWarnsAndBalancesFromTheRestart) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "c");
+  const fs::path c = dir.path() / "c";
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 1 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nOUTPUT_FILE_TYPE BOTH\nWATER_VOLUME_BALANCE ON\n";
+  run_ok(dir, "c", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n");
+  const fs::path sup = c / "ASCII_HotStart" / "SingleHotStart.sup";
+  std::string kept;
+  int dropped = 0;
+  for (const std::string& line : tqrtest::read_lines(sup)) {
+    if (line.find("water-balance-sums") != std::string::npos || line.find("time-step-state") != std::string::npos) {
+      ++dropped;
+      continue;
+    }
+    kept += line + "\n";
+  }
+  EXPECT_EQ(dropped, 6);  // three parts each
+  dir.write("c/ASCII_HotStart/SingleHotStart.sup", kept);
+  dir.write("c/basin.tqcards", cards + "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"
+                                       "SIMULATION_DURATION 0.6 hrs\nEND_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d(c.string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"WARNING: Water balance sums not found in initial condition: ASCII_HotStart", "SingleHotStart.sup\n",
+              "The cumulative water balance starts at the hot-start time"}))
+      << r.out;
+  EXPECT_NE(r.out.find("dt=  60.000"), std::string::npos) << r.out;
+  // The first step's cumulative storage is its current storage.
+  const auto lines = tqrtest::split_lines(r.out);
+  size_t k = 0;
+  while (k < lines.size() && lines[k].rfind("  Current  ", 0) != 0) ++k;
+  ASSERT_LT(k + 1, lines.size()) << r.out;
+  auto storage = [](const std::string& l) {
+    std::istringstream in(l);
+    std::string word;
+    double v = 0.0;
+    in >> word >> v;
+    return v;
+  };
+  EXPECT_NE(storage(lines[k]), 0.0) << lines[k];
+  EXPECT_EQ(storage(lines[k]), storage(lines[k + 1])) << lines[k + 1];
+}
+
+}  // namespace
