@@ -40,6 +40,14 @@ bool build(GRADCOEF_TYPE& op) {
   }
 }
 
+// Keeps the wet flags gow now stands for.
+void record_wet_flags() {
+  DER_DEF& d = g_der;
+  const Array1<int>& iwet = g_flow.iwet;
+  const long n = std::min(d.iwetbuilt.size(), iwet.size());
+  for (long i = 1; i <= n; ++i) d.iwetbuilt(i) = iwet(i);
+}
+
 // Spacing ratio (c - c4) / (c2 - c) of a cell whose neighbours in the minus and plus direction
 // have centre coordinates cm and cp.
 float spacing_ratio(float c, float cm, float cp) { return (c - cm) / (cp - c); }
@@ -93,6 +101,7 @@ void DER_INIT() {
 
   if (!build(d.goa)) DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
   build(d.gow);
+  record_wet_flags();
 
   DER_UPDATE();
 
@@ -102,17 +111,24 @@ void DER_INIT() {
 void DER_UPDATE() {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
+  const Array1<int>& iwet = g_flow.iwet;
+  // Cells (dummy cells too) whose flag differs from the one gow was built with. A cell's
+  // stencils read its own flag and those of its candidates: its face neighbours and, for the
+  // least squares on polygonal grids, its extended stencil.
+  const long n = std::min(d.iwetbuilt.size(), iwet.size());
   d.iupdate.fill(0);
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet(i) == f.iwet1(i)) continue;
-    d.iupdate(i) = 1;
-    for (int k = 1; k <= g.ncface(i); ++k) d.iupdate(g.cell2cell(k, i)) = 1;
-  }
+  for (long i = 1; i <= n; ++i) d.iupdate(i) = iwet(i) != d.iwetbuilt(i) ? 1 : 0;
+  auto changed = [&](int c) { return c >= 1 && c <= n && d.iupdate(c) == 1; };
+  const bool ext = d.ngradmeth == 6 && g.ncellpoly > 0;
   d.ncellgrad = 0;
-  for (int i = 1; i <= g.ncells; ++i)
-    if (d.iupdate(i) == 1) d.idcellgrad(++d.ncellgrad) = i;
+  for (int i = 1; i <= g.ncells; ++i) {
+    bool redo = changed(i);
+    for (int k = 1; !redo && k <= g.ncface(i); ++k) redo = changed(g.cell2cell(k, i));
+    for (int e = 1; ext && !redo && e <= g.ncellext(i); ++e) redo = changed(g.cellext(e, i));
+    if (redo) d.idcellgrad(++d.ncellgrad) = i;
+  }
   if (d.ncellgrad > 0) build(d.gow);
+  record_wet_flags();
 }
 
 void DER_REBUILD_WET() {
@@ -120,6 +136,7 @@ void DER_REBUILD_WET() {
   for (int i = 1; i <= g_geo.ncells; ++i) d.idcellgrad(i) = i;
   d.ncellgrad = g_geo.ncells;
   build(d.gow);
+  record_wet_flags();
 }
 
 // ---------------------------------------------------------------- screening

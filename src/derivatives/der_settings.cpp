@@ -97,6 +97,7 @@ void DER_ALLOC() {
 
   // Work space reused by every build and evaluation of the run.
   d.iupdate.resize(g.ncellsD, 0);
+  d.iwetbuilt.resize(g.ncellsD, 1);
   const int ncand = g.nfacemax + g.nstencilext;  // most candidates of one cell
   for (Array1<float>* w : {&d.wxt, &d.wyt, &d.wdist, &d.aoff, &d.boff}) w->resize_bounds(0, ncand, 0.0f);
   d.idt.resize_bounds(0, ncand, 0);

@@ -54,6 +54,8 @@ struct DER_DEF {
   // Cells the builders work on (the cells of the last update after start-up)
   Array1<int> idcellgrad;  // (ncellsD)
   int ncellgrad = 0;
+  // Wet flags gow was last built with (ncellsD, dummy cells included)
+  Array1<int> iwetbuilt;
   // Spacing ratios of the slope limiters (regular and joint cells; 1 elsewhere). Allocated only
   // when a limiter is chosen on a grid with regular or joint cells.
   Array1<float> dxratio, dyratio;
@@ -79,8 +81,10 @@ void DER_INIT();
 void DER_ALLOC();
 void DER_GRAD_ALLOC(GRADCOEF_TYPE& op);
 void DER_LIM_ALLOC();
-// Rebuilds gow at the active cells whose wet flag differs from the previous step's (iwet1) and
-// at their face neighbours.
+// Rebuilds gow at the active cells whose stencils read a wet flag (their own, a face
+// neighbour's, a dummy cell's behind a face, or one of the extended least-squares stencil) that
+// differs from the flag gow was built with, so that gow always equals a full build from the
+// current flags.
 void DER_UPDATE();
 // Rebuilds gow at every active cell from the current wet flags. The start-up calls it once after
 // its first wetting-and-drying pass: gow was built from the wet state of the flow set-up, which

@@ -19,6 +19,7 @@
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 #include "statistics/statistics.h"
 #include "structures/struct_hooks.h"
@@ -241,10 +242,70 @@ double& balance_sum(SED_DEF& s, int k, int m) {
   }
 }
 
+// The clock and the step-size control as the last step left them: the model time, the base
+// step it was written with, the step in use, the number of halvings in force and the steps
+// taken since the last change, the last convergence verdict and pressure residual (the next
+// step halves or restores its size from these).
+constexpr int kClockValues = 8;
+struct ClockState {
+  bool read = false;
+  double timesec8 = 0.0, dtime0 = 0.0, dtime8 = 0.0;
+  int ndtred = 0, nstep = 0, convstat = 1;
+  float resp = 0.0f;
+};
+ClockState g_clock;
+bool g_balance_ok = false;  // the water balance sums were read
+
 std::vector<DoubleGroup> double_groups() {
   std::vector<DoubleGroup> list;
   SED_DEF& s = g_sed;
   const long n = g_geo.ncells;
+  if (n <= 0) return list;
+  list.push_back({"Time_Step_State", "time-step-state", kClockValues,
+                  [](long j) {
+                    const TIME_DEF& t = g_time;
+                    switch (j) {
+                      case 1: return t.timesec8;
+                      case 2: return t.dtime0;
+                      case 3: return t.dtime8;
+                      case 4: return static_cast<double>(t.ndtred);
+                      case 5: return static_cast<double>(t.nstep);
+                      case 6: return static_cast<double>(g_solv.convstat);
+                      case 7: return static_cast<double>(g_flow.resp());
+                      default: return 1.0;  // written after a step
+                    }
+                  },
+                  [](const std::vector<double>& v) {
+                    ClockState& c = g_clock;
+                    c = ClockState{};
+                    if (v.size() < kClockValues || v[7] != 1.0) return;
+                    const bool counts = v[3] >= 0.0 && v[3] <= 30.0 && v[4] >= 0.0 && v[4] < 1.0e9 &&
+                                        v[5] >= 0.0 && v[5] <= 3.0;
+                    if (!counts || !(v[2] > 0.0)) return;
+                    c.read = true;
+                    c.timesec8 = v[0];
+                    c.dtime0 = v[1];
+                    c.dtime8 = v[2];
+                    c.ndtred = static_cast<int>(v[3]);
+                    c.nstep = static_cast<int>(v[4]);
+                    c.convstat = static_cast<int>(v[5]);
+                    c.resp = static_cast<float>(v[6]);
+                  }});
+  if (g_flow.volbalance)
+    // The water balance sums, in the order of FLOW_DEF; the first value marks a written set.
+    list.push_back({"Water_Balance_Sums", "water-balance-sums", 7,
+                    [](long j) {
+                      const FLOW_DEF& f = g_flow;
+                      const float sums[6] = {f.volstore, f.volbndout, f.volnetout, f.volprecip, f.volevap, f.volstoremax};
+                      return j == 1 ? 1.0 : static_cast<double>(sums[j - 2]);
+                    },
+                    [](const std::vector<double>& v) {
+                      if (v.size() < 7 || v[0] != 1.0) return;
+                      FLOW_DEF& f = g_flow;
+                      float* sums[6] = {&f.volstore, &f.volbndout, &f.volnetout, &f.volprecip, &f.volevap, &f.volstoremax};
+                      for (int k = 0; k < 6; ++k) *sums[k] = static_cast<float>(v[static_cast<size_t>(k + 1)]);
+                      g_balance_ok = true;
+                    }});
   if (g_dredge.dredgeon && n > 0) {
     // The dredging clock, each operation's flag, cell pointers and volume totals.
     auto state = std::make_shared<const std::vector<double>>(DREDGE_HOT_STATE());
@@ -568,7 +629,14 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
   g_dredge_state_ok = false;
+  g_balance_ok = false;
+  g_clock = ClockState{};
   double_groups_done(has);
+  if (g_flow.volbalance && !g_balance_ok && !outputs_start_afresh()) {
+    // Written before the sums were kept: the continued run balances from its start.
+    DIAG_PRINT_WARNING("Water balance sums not found in initial condition: " + rtrim(h.icfile),
+                       "  The cumulative water balance starts at the hot-start time");
+  }
   if (g_dredge.dredgeon && !g_dredge_state_ok) {
     // Written before dredging was kept, or by a run with other operations.
     DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),
@@ -635,6 +703,25 @@ bool hot_restore_ramp_starts() {
   return sized;
 }
 
+void hot_restore_clock() {
+  TIME_DEF& t = g_time;
+  ClockState& c = g_clock;
+  // Only for the run that wrote it: the same base step, and the time the file says (an
+  // INITIAL_CONDITION_TIME of another time starts the clock there, with the full step).
+  if (!c.read || c.dtime0 != t.dtime0 || std::fabs(c.timesec8 - t.timesec8) > 1.0) {
+    c = ClockState{};
+    return;
+  }
+  t.timesec8 = c.timesec8;
+  t.timesec = static_cast<float>(t.timesec8);
+  t.timehrs = t.timesec / 3600.0f;
+  t.stime = t.timesec;
+  t.dtime8 = c.dtime8;
+  t.dtime = t.dtime1 = static_cast<float>(c.dtime8);
+  t.ndtred = c.ndtred;
+  t.nstep = c.nstep;
+}
+
 bool hot_held_depth_restored() {
   const bool ok = g_held_ok;
   g_held_ok = false;
@@ -668,6 +755,12 @@ void HOT_RESTORE_STEP_STATE() {
       for (long i = 1; i <= n && i <= g_visk_read.extent(2); ++i)
         for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
   }
+  if (hot && g_clock.read) {
+    // The verdict and residual of the last step, which decide the next step's size.
+    g_solv.convstat = g_clock.convstat;
+    f.ressolv(1) = g_clock.resp;
+  }
+  g_clock = ClockState{};
   if (hot) {
     for (const StepField& e : step_fields()) {
       const auto it = g_step_read.find(e.name);

@@ -63,6 +63,7 @@ void HOT_INIT() {
   t.timesec = 3600.0f * start;
   t.stime = t.timesec;
   t.timesec8 = static_cast<double>(t.timesec);
+  hot_restore_clock();
   DIAG_PRINT_MESSAGE(" ", " " + std::string("  Hot Start Time:   ") + fmt::F(t.timehrs, 10, 3) + " hours");
 
   // The statistics accumulators of the open windows came with the initial condition itself

@@ -75,6 +75,11 @@ bool hot_restore_ramp_starts();
 void hot_keep_written_state();
 // The wet flags of the open dummy cells a continued run restored, for the same.
 void hot_keep_written_dummies();
+// A continued run takes up the clock and the step-size control (the halvings in force, the
+// steps since the last change) of the run that wrote its initial condition; the convergence
+// verdict and residual follow in HOT_RESTORE_STEP_STATE. Nothing changes for a file without
+// them, with another base step or another time.
+void hot_restore_clock();
 // True when the initial condition held the water the dry cells keep (read into FLOW_DEF::hheld).
 bool hot_held_depth_restored();
 // The dataset files an ASCII initial condition's super file lists, found as its reader finds

@@ -217,15 +217,44 @@ TEST_F(WetUpdate, OnlyChangedCellsAndTheirNeighboursAreRebuilt) {
   EXPECT_EQ(g_der.ncellgrad, 0);
   EXPECT_TRUE(same_as_before());
 
-  // Only a dummy cell's flag changes: nothing rebuilt either.
-  g_flow.iwet(g_geo.ncells + 1) = 0;
+  // Only a dummy cell's flag changes (a forced level keeps it wet while its cell's flags stay):
+  // the cell in front of it is rebuilt, and the operator equals a full build from the flags.
+  const GEO_DEF& g = g_geo;
+  const int gh = g.ncells + 1;
+  int front = 0;
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (g.cell2cell(k, i) == gh) front = i;
+  ASSERT_GT(front, 0);
+  g_flow.iwet(gh) = 0;
+  DER_UPDATE();
+  ASSERT_EQ(g_der.ncellgrad, 1);
+  EXPECT_EQ(g_der.idcellgrad(1), front);
+  // The dry dummy cell is no member of the stencils of the cell in front of it any more.
+  for (const auto& m : xstencil(g_der.gow, front)) EXPECT_NE(m.id, gh);
+  for (const auto& m : ystencil(g_der.gow, front)) EXPECT_NE(m.id, gh);
+  bool named = false;
+  for (const auto& m : xstencil(before, front)) named = named || m.id == gh;
+  for (const auto& m : ystencil(before, front)) named = named || m.id == gh;
+  EXPECT_TRUE(named);
+  const GRADCOEF_TYPE updated = g_der.gow;
+  DER_REBUILD_WET();
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+  };
+  const GRADCOEF_TYPE& full = g_der.gow;
+  EXPECT_TRUE(same(updated.ncx, full.ncx) && same(updated.ncy, full.ncy) && same(updated.icx, full.icx) &&
+              same(updated.icy, full.icy) && same(updated.wcx, full.wcx) && same(updated.wcy, full.wcy));
+  // Flags that change and change back within a step (the previous step's flags unchanged) are
+  // seen against the flags the operator was built with.
+  g_flow.iwet(gh) = 1;
+  DER_UPDATE();
+  EXPECT_EQ(g_der.ncellgrad, 1);
+  EXPECT_TRUE(same_as_before());
   DER_UPDATE();
   EXPECT_EQ(g_der.ncellgrad, 0);
-  EXPECT_TRUE(same_as_before());
-  g_flow.iwet(g_geo.ncells + 1) = 1;
 
   // A drying cell: it and its four neighbours, in ascending order.
-  const GEO_DEF& g = g_geo;
   const int c = cell_at(15, 15), east = g.cell2cell(2, c);
   g_flow.iwet(c) = 0;
   DER_UPDATE();

@@ -158,10 +158,11 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   // then the step state (a flux and a face viscosity per face slot, the cell viscosity, the four
   // velocity and two pressure gradients, the bed drag and bed-stress velocity), then the kept
   // pressure-correction preconditioner (rule state, wet flags, diagonal, a coefficient per face
-  // slot), then the step counter and the water the dry cells keep.
+  // slot), then the step counter, the clock and step-size control (three parts of double values)
+  // and the water the dry cells keep.
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   const int nf = g_geo.nfacemax;
-  ASSERT_EQ(single.size(), 6u + 2u * nf + 1u + 8u + 6u + nf + 2u);
+  ASSERT_EQ(single.size(), 6u + 2u * nf + 1u + 8u + 6u + nf + 2u + 3u);
   EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 6),
             (std::vector<std::string>{
                 "SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"",
@@ -175,9 +176,12 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_EQ(single[7 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_grad-ux.dat\"");
   EXPECT_EQ(single[14 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_fric-vel.dat\"");
   EXPECT_EQ(single[15 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_precond1-built.dat\"");
-  EXPECT_EQ(single[single.size() - 3],
+  EXPECT_EQ(single[single.size() - 6],
             "DATA    \"ASCII_HotStart/SingleHotStart_precond1-coef" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[single.size() - 2], "DATA    \"ASCII_HotStart/SingleHotStart_ntime.dat\"");
+  EXPECT_EQ(single[single.size() - 5], "DATA    \"ASCII_HotStart/SingleHotStart_ntime.dat\"");
+  for (int p = 1; p <= 3; ++p)
+    EXPECT_EQ(single[single.size() - 5 + p],
+              "DATA    \"ASCII_HotStart/SingleHotStart_time-step-state-part" + std::to_string(p) + ".dat\"");
   EXPECT_EQ(single.back(), "DATA    \"ASCII_HotStart/SingleHotStart_held-depth.dat\"");
   EXPECT_EQ(tqrtest::read_lines("ASCII_HotStart/AutoHotStart.sup").size(), single.size());
   EXPECT_TRUE(fs::exists("ASCII_HotStart/AutoHotStart.xy"));

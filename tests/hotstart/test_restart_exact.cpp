@@ -189,9 +189,15 @@ struct RampCase {
   const char* restart;  // hours
   int threads;
   const char* extra = "";  // further cards
+  // Step halving in force through the restart (the step lines then do not follow the base step).
+  bool halved = false;
 };
 
 void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kHalving =
+    "WATER_VOLUME_BALANCE ON\nHYDRO_MAX_ITERATIONS 8\nPRESSURE_TARGET_RESIDUAL 1e-5\nPRESSURE_MIN_RESIDUAL 1e-12\n"
+    "VELOCITY_MIN_RESIDUAL 1e-12\n";
 
 class RampRestart : public testing::TestWithParam<RampCase> {};
 
@@ -203,6 +209,25 @@ std::vector<int> active_cells(const std::string& out) {
     if (at != std::string::npos) n.push_back(std::stoi(l.substr(at + 13)));
   }
   return n;
+}
+
+// The "Cumulative" rows of the water balance printed on a run's console.
+std::vector<std::string> balance_rows(const std::string& out) {
+  std::vector<std::string> rows;
+  for (const std::string& l : tqrtest::split_lines(out))
+    if (l.find("Cumulative") != std::string::npos) rows.push_back(l);
+  return rows;
+}
+
+// (time, step) of the step lines of a run's console, s.
+std::vector<std::pair<double, double>> step_sizes(const std::string& out) {
+  std::vector<std::pair<double, double>> v;
+  for (const std::string& l : tqrtest::split_lines(out)) {
+    const size_t dt = l.find(",  dt="), at = l.find(", time=");
+    if (dt == std::string::npos || at == std::string::npos) continue;
+    v.emplace_back(std::stod(l.substr(at + 7)), std::stod(l.substr(dt + 6)));
+  }
+  return v;
 }
 
 TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
@@ -231,20 +256,45 @@ TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
   const auto a = tqrtest::run_tqr2d((dir.path() / "a").string(), {"basin.tqcards", "--non-interactive"});
   ASSERT_EQ(a.status, 0) << a.out;
   run_ok(dir, "b", cards + "SIMULATION_DURATION " + t + " hrs\nHOT_START_TIME " + t + " hrs\n");
-  run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 2 hrs\n");
+  dir.write("b/basin.tqcards",
+            cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 2 hrs\nEND_PARAMETERS\n");
+  const auto b2 = tqrtest::run_tqr2d((dir.path() / "b").string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(b2.status, 0) << b2.out;
   // The tide moves through the restart and the ramp is part done there.
   const FileData sol = read_all(dir.path() / "a" / "basin_sol.h5");
   ASSERT_TRUE(sol.count("Simulation/Water_Elevation"));
   ASSERT_GE(sol.at("Simulation/Water_Elevation").times.size(), 40u);
-  // Wet cells over the ten steps each side of the restart: all of them in the basin; on the beach
-  // a count that changes at most steps.
   const std::vector<int> wet = active_cells(a.out);
-  const size_t at = static_cast<size_t>(std::lround(std::stod(t) * 3600.0 / std::stod(c.step)));
-  ASSERT_GT(wet.size(), at + 10) << a.out;
-  int changes = 0;
-  for (size_t k = at - 10; k < at + 10; ++k) changes += wet[k] != wet[k + 1] ? 1 : 0;
-  if (c.bed_west > 3.0f) EXPECT_EQ(changes, 0);
-  else EXPECT_GE(changes, 10);
+  if (c.halved) {
+    // The step is halved when the hot-start file is written, and changes size after the restart.
+    const auto steps = step_sizes(a.out);
+    const double hot = std::stod(t) * 3600.0;
+    size_t k = 0;
+    while (k < steps.size() && steps[k].first < hot - 1.0e-3) ++k;
+    ASSERT_LT(k + 1, steps.size());
+    EXPECT_LT(steps[k].second, std::stod(c.step)) << a.out;
+    bool resized = false;
+    for (size_t m = k + 1; m < steps.size(); ++m) resized = resized || steps[m].second != steps[k].second;
+    EXPECT_TRUE(resized);
+  } else {
+    // Wet cells over the ten steps each side of the restart: all of them in the basin; on the
+    // beach a count that changes at most steps.
+    const size_t at = static_cast<size_t>(std::lround(std::stod(t) * 3600.0 / std::stod(c.step)));
+    ASSERT_GT(wet.size(), at + 10) << a.out;
+    int changes = 0;
+    for (size_t k = at - 10; k < at + 10; ++k) changes += wet[k] != wet[k + 1] ? 1 : 0;
+    if (c.bed_west > 3.0f) EXPECT_EQ(changes, 0);
+    else EXPECT_GE(changes, 10);
+  }
+  // The water balance rows of the continued run are the uninterrupted run's from the restart on:
+  // the cumulative sums carry over.
+  const std::vector<std::string> rows_a = balance_rows(a.out), rows_b = balance_rows(b2.out);
+  if (std::string(c.extra).find("WATER_VOLUME_BALANCE") != std::string::npos) {
+    ASSERT_GE(rows_b.size(), 20u) << b2.out;
+    ASSERT_GT(rows_a.size(), rows_b.size());
+    EXPECT_NE(rows_a[rows_a.size() - rows_b.size() - 1], rows_a.back());  // the sums move
+    EXPECT_EQ(std::vector<std::string>(rows_a.end() - static_cast<long>(rows_b.size()), rows_a.end()), rows_b);
+  }
   expect_same_file(dir.path() / "a" / "basin_sol.h5", dir.path() / "b" / "basin_sol.h5", 3);
   const auto la = data_lines(dir.path() / "a" / "basin_eta.txt"), lb = data_lines(dir.path() / "b" / "basin_eta.txt");
   EXPECT_GE(la.size(), 50u);
@@ -259,7 +309,16 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                          RampCase{"FlippingFlatsThreeLevel1Thread", 2.0f, 0.15f, "30", "0.75", 1,
                                                   "TEMPORAL_SCHEME THREE-LEVEL\n"},
                                          RampCase{"FlippingFlatsThreeLevel4Threads", 2.0f, 0.15f, "30", "0.75", 4,
-                                                  "TEMPORAL_SCHEME THREE-LEVEL\n"}),
+                                                  "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                                         RampCase{"FlippingFlatsBalance1Thread", 2.0f, 0.15f, "30", "0.75", 1,
+                                                  "WATER_VOLUME_BALANCE ON\n"},
+                                         RampCase{"FlippingFlatsBalance4Threads", 2.0f, 0.15f, "30", "0.75", 4,
+                                                  "WATER_VOLUME_BALANCE ON\nTEMPORAL_SCHEME THREE-LEVEL\n"},
+                                         // Eight iterations short of the target residual halve the step,
+                                         // well converged halved steps restore it: the file is written
+                                         // at a halved step, before the step is restored.
+                                         RampCase{"HalvedStep1Thread", 2.0f, 0.15f, "30", "0.6625", 1, kHalving, true},
+                                         RampCase{"HalvedStep4Threads", 2.0f, 0.15f, "30", "0.6625", 4, kHalving, true}),
                          [](const testing::TestParamInfo<RampCase>& i) { return std::string(i.param.name); });
 
 // A run driven through an open string gives the same bits on one and on four threads.
@@ -588,6 +647,59 @@ TEST(RestartPreconditioner, KeptAcrossTheRestartStepAndRebuiltFromTheFile) {
   float worst = 0.0f;
   for (size_t i = 0; i < ea.values.size(); ++i) worst = std::max(worst, std::fabs(ea.values[i] - ec.values[i]));
   EXPECT_LT(worst, 1.0e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// A hot-start set written before the balance sums and the step-size control were kept (their
+// files left out of the super file) still restarts: with the full step, and with a balance that
+// starts at the restart, which a warning names.
+TEST(RestartBalance, FileWithoutTheSumsWarnsAndBalancesFromTheRestart) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "c");
+  const fs::path c = dir.path() / "c";
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 1 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nOUTPUT_FILE_TYPE BOTH\nWATER_VOLUME_BALANCE ON\n";
+  run_ok(dir, "c", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n");
+  const fs::path sup = c / "ASCII_HotStart" / "SingleHotStart.sup";
+  std::string kept;
+  int dropped = 0;
+  for (const std::string& line : tqrtest::read_lines(sup)) {
+    if (line.find("water-balance-sums") != std::string::npos || line.find("time-step-state") != std::string::npos) {
+      ++dropped;
+      continue;
+    }
+    kept += line + "\n";
+  }
+  EXPECT_EQ(dropped, 6);  // three parts each
+  dir.write("c/ASCII_HotStart/SingleHotStart.sup", kept);
+  dir.write("c/basin.tqcards", cards + "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"
+                                       "SIMULATION_DURATION 0.6 hrs\nEND_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d(c.string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"WARNING: Water balance sums not found in initial condition: ASCII_HotStart", "SingleHotStart.sup\n",
+              "The cumulative water balance starts at the hot-start time"}))
+      << r.out;
+  EXPECT_NE(r.out.find("dt=  60.000"), std::string::npos) << r.out;
+  // The first step's cumulative storage is its current storage.
+  const auto lines = tqrtest::split_lines(r.out);
+  size_t k = 0;
+  while (k < lines.size() && lines[k].rfind("  Current  ", 0) != 0) ++k;
+  ASSERT_LT(k + 1, lines.size()) << r.out;
+  auto storage = [](const std::string& l) {
+    std::istringstream in(l);
+    std::string word;
+    double v = 0.0;
+    in >> word >> v;
+    return v;
+  };
+  EXPECT_NE(storage(lines[k]), 0.0) << lines[k];
+  EXPECT_EQ(storage(lines[k]), storage(lines[k + 1])) << lines[k + 1];
 }
 
 }  // namespace
