@@ -6,8 +6,6 @@
 namespace tqr {
 
 void INITIALIZE_TRANSPORT() { g_exp.sedclock = 0.0f; }
-void DERIVATIVEEXP() {}
-void DISWALLEXP() {}
 void UPDATE_SEDTRANS() {}
 void SED_EXP() {}
 void UPDATE_SALINITY() {}

@@ -228,10 +228,10 @@ TEST_F(ExpWse, ChannelReachesTheManningNormalDepth) {
 TEST_F(ExpWse, TideInAClosedChannelMatchesTheStandingWave) {
   const int cols = 51;
   std::vector<float> wx(static_cast<size_t>(cols), 1000.0f);
-  wx[0] = 200.0f;  // the mouth cell's centre 50.1 km from the head wall
+  wx[0] = 500.0f;  // the mouth cell's centre 50.25 km from the head wall
   const std::string cards =
       "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 120 hrs\nRAMP_DURATION 24 hrs\n"
-      "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nADVECTION_SCHEME NONE\n" +
+      "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nADVECTION_SCHEME NONE\nTURBULENCE_MODEL CONSTANT\n" +
       block(1, "  HARMONIC_BEGIN\n    HARMONIC 28.9841042 0.5 0\n  HARMONIC_END\n");
   const std::vector<float> depth(static_cast<size_t>(cols), 10.0f);
   std::vector<std::vector<float>> fields;
@@ -273,7 +273,7 @@ TEST_F(ExpWse, TideInAClosedChannelMatchesTheStandingWave) {
   if (lag > period / 2.0) lag -= period;
   if (lag < -period / 2.0) lag += period;
   const double k = w / 3600.0 / std::sqrt(9.81 * 10.0);
-  const double L = 50100.0, x = 50100.0 - 500.0;  // wall and head-cell centre from the mouth centre
+  const double L = 50250.0, x = 50250.0 - 500.0;  // wall and head-cell centre from the mouth centre
   const double want = 0.5 * std::cos(k * (L - x)) / std::cos(k * L);
   EXPECT_NEAR(amp_mouth, 0.5, 0.005);
   EXPECT_NEAR(amp_head / want, 1.0, 0.03) << "head amplitude " << amp_head << " want " << want;
@@ -403,6 +403,120 @@ TEST_F(ExpWse, RubbleMoundFaceListsBedAndLevel) {
   // No base card: bed 0, dry at 0.9 of the drying depth.
   EXPECT_FLOAT_EQ(g_geo.zb(13), 0.0f);
   EXPECT_NEAR(g_flow.eta(13), 0.9f * g_exp.hdryexp, 1e-7f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Turbulence inputs
+
+TEST_F(ExpWse, WallDistanceAndVelocityDerivatives) {
+  // 6 x 3 cells of 10 m by 100 m; a level string on the west column.
+  start(std::vector<float>(6, 10.0f), 3, std::vector<float>(6, 2.0f),
+        "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nTURBULENCE_MODEL MIXING-LENGTH\n" +
+            block(1, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"),
+        {{1, 7, 13}});
+  ASSERT_EQ(g_flow.turbmodel, 4);
+  for (int i = 1; i <= g_geo.ncellsD; ++i) g_flow.iwet(i) = i <= g_geo.ncells ? 1 : 0;
+  DISWALLEXP();
+  // All wet: 1e9 but at the level cells, which measure to the nearest dummy cell's edge (5 m).
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (i == 1 || i == 7 || i == 13)
+      EXPECT_NEAR(g_flow.diswall(i), 5.0f, 1e-3f) << i;
+    else
+      EXPECT_EQ(g_flow.diswall(i), 1.0e9f) << i;
+  }
+  // One dry cell: distance to its centre less half its smaller side.
+  g_flow.iwet(id(5, 2)) = 0;
+  DISWALLEXP();
+  EXPECT_NEAR(g_flow.diswall(id(2, 2)), 30.0f - 5.0f, 1e-3f);
+  EXPECT_NEAR(g_flow.diswall(id(5, 1)), 100.0f - 5.0f, 1e-3f);
+  EXPECT_NEAR(g_flow.diswall(id(6, 3)), std::hypot(10.0f, 100.0f) - 5.0f, 1e-3f);
+  EXPECT_EQ(g_flow.diswall(id(5, 2)), 1.0e9f);  // itself is no wall
+
+  // Derivatives: u = x, v = 2 y over the active cells; the dummy cells hold 7 (u) and -3 (v).
+  for (int i = 1; i <= g_geo.ncellsD; ++i) {
+    const bool active = i <= g_geo.ncells;
+    g_flow.u(i) = active ? g_geo.x(i) : 7.0f;
+    g_flow.v(i) = active ? 2.0f * g_geo.y(i) : -3.0f;
+  }
+  DERIVATIVEEXP();
+  const int c = id(3, 2);
+  EXPECT_NEAR(g_flow.dux(c), 1.0f, 1e-4f);
+  EXPECT_NEAR(g_flow.dvy(c), 2.0f, 1e-4f);
+  EXPECT_NEAR(g_flow.duy(c), 0.0f, 1e-4f);
+  EXPECT_NEAR(g_flow.dvx(c), 0.0f, 1e-4f);
+  // The east column's forward difference reaches the dummy cell's 7.
+  const int ec = id(6, 2);
+  EXPECT_NEAR(g_flow.dux(ec), (7.0f - g_geo.x(ec)) / 10.0f, 1e-4f);
+  // The north row's cross stencil: (u(dummy) - u(S)) over 0.25 dy(S) + 0.5 dy + 0.25 dy(N).
+  const int nc = id(3, 3);
+  EXPECT_NEAR(g_flow.duy(nc), (7.0f - g_geo.x(id(3, 2))) / 100.0f, 1e-4f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Along-string flow
+
+TEST_F(ExpWse, AlongStringRecordsAndFlow) {
+  // 4 x 3 cells of 10 m by 100 m, 2 m deep; string 1 runs north to south on the west column,
+  // string 2 south to north on the east column, string 3 is one cell; two harmonic strings.
+  const std::string wse = "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n";
+  const std::string harm = "  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\n";
+  const std::string out = start(std::vector<float>(4, 10.0f), 3, std::vector<float>(4, 2.0f),
+                                "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" + block(1, wse) + block(2, wse) +
+                                    block(3, wse) + block(4, harm) + block(5, harm),
+                                {{9, 5, 1}, {4, 8, 12}, {10}, {2}, {3}});
+  EXPECT_NE(out.find("WABC = F"), std::string::npos);
+  EXPECT_NE(out.find("noptset ="), std::string::npos);
+  EXPECT_TRUE(g_exp.swabc.empty());  // no wind, no waves: no records
+  g_met.windcurveon = true;
+  tqrtest::capture_stdout([] { INITIALIZE_WABC(); });
+  ASSERT_EQ(g_exp.swabc.size(), 3u);
+  EXPECT_EQ(g_exp.twabc.size(), 1u);
+  EXPECT_TRUE(g_exp.mwabc.empty());
+  const WABC_TYPE& a = g_exp.swabc[0];
+  EXPECT_EQ(a.wname, "SWABC_1");
+  EXPECT_EQ(a.sgnalong(1), 1);
+  EXPECT_EQ(a.cellalong(1), 9);
+  EXPECT_EQ(a.cellalong(2), 5);
+  EXPECT_EQ(a.diralong(1), 2);
+  EXPECT_FLOAT_EQ(a.dsalong(1), 100.0f);
+  EXPECT_FLOAT_EQ(a.wdalong(1), 10.0f);
+  EXPECT_EQ(a.diralong(3), 0);
+  const WABC_TYPE& b = g_exp.swabc[1];
+  EXPECT_EQ(b.sgnalong(1), -1);
+  EXPECT_EQ(b.cellalong(1), 8);
+  EXPECT_EQ(b.cellalong(2), 12);
+  EXPECT_EQ(g_exp.swabc[2].diralong.size(), 1);
+  EXPECT_EQ(g_exp.swabc[2].diralong(1), 0);
+
+  // Levels falling southwards on string 1: water runs south (negative qalong, towards cell 2).
+  g_flow.eta(9) = 0.2f;
+  g_flow.eta(5) = 0.0f;
+  g_flow.eta(1) = -0.1f;
+  UPDATE_WABC();
+  const double h1 = 2.2, h2 = 2.0;
+  const double want = 1.0 * (-(9.81 / 2.0) * (h1 * h1 - h2 * h2) / 100.0);
+  EXPECT_NEAR(a.qalong(1), want, 1e-5);
+  EXPECT_LT(a.qalong(2), 0.0f);
+  for (int s = 0; s < 50; ++s) UPDATE_WABC();
+  // Friction 0.02 |qo| / H^2 slows it; the area-weighted increments sum to zero.
+  double sum = 0.0, size = 0.0;
+  for (int m = 1; m <= 3; ++m) {
+    sum += a.wseinc(m) * 1000.0;
+    size += std::fabs(a.wseinc(m)) * 1000.0;
+  }
+  EXPECT_NEAR(sum, 0.0, 1e-6 * size);
+  EXPECT_LT(a.wseinc(1), 0.0f);  // the high northern cell gives water
+  EXPECT_GT(a.wseinc(3), 0.0f);
+  // The increments ride on the imposed level.
+  g_time.timehrs = 0.1f;
+  g_time.ramp = 1.0f;
+  UPDATE_WSE_BC();
+  EXPECT_FLOAT_EQ(g_flow.eta(9), a.wseinc(1));
+  EXPECT_FLOAT_EQ(g_exp.etanew(1), a.wseinc(3));
+  // A dry pair carries nothing.
+  for (int c : {9, 5}) g_flow.eta(c) = g_geo.zb(c) + 0.5f * g_exp.hdryexp;
+  UPDATE_WABC();
+  EXPECT_EQ(a.qalong(1), 0.0f);
 }
 
 }  // namespace
