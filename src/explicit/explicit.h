@@ -18,6 +18,8 @@
 
 namespace tqr {
 
+struct TH_TYPE;
+
 // A flux string in the explicit solver's face form (the shared boundary record stays as read).
 struct FLUXDIR_TYPE {
   int fdsign = 1;        // +1 on a south or west side, -1 on a north or east side
@@ -28,6 +30,19 @@ struct FLUXDIR_TYPE {
   float width = 0.0f;    // boundary length, m
   int plagrs = 0;        // search window of the series interpolation
   bool heldwarned = false;  // the "series ended" warning was given
+};
+
+// Along-string flow of a water-level boundary string: element j is the face between string cells
+// j and j + 1 (the last element and pairs of one cell stay 0).
+struct WABC_TYPE {
+  std::string wname;
+  Array1<float> qalong;    // unit discharge, m2/s, positive from cell j + 1 to cell j
+  Array1<float> wseinc;    // level increment of string cell j since the start, m
+  Array1<float> dsalong;   // distance between the two cell centres, m
+  Array1<float> wdalong;   // face width, m
+  Array1<int> sgnalong;    // +1 when positive qalong points along +x or +y
+  Array1<int> cellalong;   // cell whose wave forcing applies (the north or east one)
+  Array1<int> diralong;    // 1 x face, 2 y face, 0 no face
 };
 
 struct EXP_DEF : EXPSED_DEF {
@@ -100,6 +115,10 @@ struct EXP_DEF : EXPSED_DEF {
   int nextn = 0, nexte = 0, nexts = 0, nextw = 0;
   Array2<int> iextn, iexte, iexts, iextw;
 
+  // ---- Along-string flow of the water-level strings (INITIALIZE_WABC) ----
+  bool wabcwave = false;               // coupled with the wave model
+  std::vector<WABC_TYPE> swabc, twabc, mwabc;  // single strings, first tidal string, multiple
+
   // ---- Rubble mounds of the Cartesian kernels (filled by the structure set-up) ----
   int nrm = 0;
   Array1<int> rmcell;   // active cells of the mounds
@@ -107,6 +126,13 @@ struct EXP_DEF : EXPSED_DEF {
   int nrmu = 0, nrmv = 0;
   Array1<int> rmucell, rmvcell;            // cells whose west (south) face lies in a mound
   Array1<float> rmulen, rmua, rmub, rmvlen, rmva, rmvb;  // flow length (m), coefficients A, B
+
+  // ---- Culverts of the explicit step (filled by the structure set-up) ----
+  int ncul = 0;
+  Array1<int> culcell1, culcell2;  // active end cells; positive discharge flows from 1 to 2
+  Array1<float> culq;              // discharge of the last step, m3/s
+  int nculcells = 0;
+  Array1<int> culcells;            // distinct end cells, ascending
 
   // ---- Volume the depth film adds when a cell loses more than it holds ----
   Array1<double> filmvol;  // (ncellsD) m3 added per cell since the start
@@ -202,6 +228,8 @@ void INITIALIZE_EXTRAPOLATIONS_CWR();
 void INITIALIZE_TRANSPORT();
 void INITIALIZE_STRUCTURES_CWR();
 void UPDATE_WSE_BC();
+// Level of a tidal (with nodal factors and the start hours) or harmonic string at timehrs.
+float EXP_TIDAL_LEVEL(const TH_TYPE& r, float timehrs, float starthrs);
 void UPDATE_Q_BC();
 void UPDATE_UV_FROM_QXQY();
 void UPDATE_Q_AND_U_EXTRAPOLATIONS();
@@ -211,11 +239,15 @@ void UPDATE_MOMENTUM();
 void UPDATE_WETDRY();
 void UPDATE_WSE();
 void UPDATE_WABC();
+// Adds each string cell's along-string increment to its imposed level (eta and etanew).
+void EXP_ADD_WABC_INCREMENTS();
 void UPDATE_SEDTRANS();
 void SED_EXP();
 void UPDATE_SALINITY();
 void RAIN_EVAP();
 void UPDATE_CULVERTS();
+// Discharge (m3/s, positive from end a to end b) of a circular culvert between two levels.
+float EXP_CULVERT_DISCHARGE(float eta_a, float eta_b, float inv, float dia, float fric, float len);
 // Volume (m3) the depth film has added since the start, summed over the cells in order.
 double EXP_FILM_VOLUME();
 // Water-level gradient of the output: the level with dry cells taken at their bed.

@@ -5,17 +5,10 @@
 
 namespace tqr {
 
-void INITIALIZE_WABC() {}
 void INITIALIZE_TRANSPORT() { g_exp.sedclock = 0.0f; }
-void INITIALIZE_STRUCTURES_CWR() {}
-void UPDATE_WSE_BC() {}
-void DERIVATIVEEXP() {}
-void DISWALLEXP() {}
-void UPDATE_WABC() {}
 void UPDATE_SEDTRANS() {}
 void SED_EXP() {}
 void UPDATE_SALINITY() {}
 void RAIN_EVAP() {}
-void UPDATE_CULVERTS() {}
 
 }  // namespace tqr

@@ -7,6 +7,7 @@
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/wall_search.h"
 #include "flow/flow_imp_private.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -213,24 +214,33 @@ void FLOW_EDDYVIS() {
 // the cell itself, 1e6 when there is none. The dry cells are sorted into square buckets so that
 // each search looks at the buckets around the cell only, ring by ring, until no further ring can
 // hold a closer cell; the result is the same minimum a search over every dry cell finds.
-void DISTANCE2WALL(Array1<float>& diswall) {
+void DISTANCE2WALL(Array1<float>& diswall) { DISTANCE2WALL(diswall, WallSearch{}); }
+
+void DISTANCE2WALL(Array1<float>& diswall, const WallSearch& opt) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   static std::vector<int> dry, start, order, fill;
+  const int ncells = g.ncells;
+  bool anydummy = false;
+  if (opt.dummywalls)
+    for (int i = 1; i <= ncells && !anydummy; ++i) anydummy = (*opt.dummywalls)(i) != 0;
+  auto half = [&](int j) {
+    return opt.halfminside ? 0.5f * std::min(g.dx(j), g.dy(j)) : 0.5f * std::sqrt(g.areap(j));
+  };
 
   dry.clear();
   float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f, rmax = 0.0f;
   for (int j = 1; j <= g.ncellsD; ++j) {
-    if (f.iwet(j) != 0) continue;
+    const bool wall = j <= ncells ? f.iwet(j) == 0 : (anydummy || (opt.dummyall && f.iwet(j) == 0));
+    if (!wall) continue;
     if (dry.empty()) xmin = xmax = g.x(j), ymin = ymax = g.y(j);
     xmin = std::min(xmin, g.x(j)), xmax = std::max(xmax, g.x(j));
     ymin = std::min(ymin, g.y(j)), ymax = std::max(ymax, g.y(j));
-    rmax = std::max(rmax, 0.5f * std::sqrt(g.areap(j)));
+    rmax = std::max(rmax, half(j));
     dry.push_back(j);
   }
-  const int ncells = g.ncells;
   if (dry.empty()) {
-    for (int i = 1; i <= ncells; ++i) diswall(i) = 1.0e6f;
+    for (int i = 1; i <= ncells; ++i) diswall(i) = opt.far;
     return;
   }
 
@@ -264,7 +274,8 @@ void DISTANCE2WALL(Array1<float>& diswall) {
   for (int i = 1; i <= ncells; ++i) {
     const float xi = g.x(i), yi = g.y(i);
     const int bx = bucket_x(xi), by = bucket_y(yi);
-    float best = 1.0e6f;
+    const bool dummies = opt.dummywalls && (*opt.dummywalls)(i) != 0;
+    float best = opt.far;
     for (int r = 0; r <= rings; ++r) {
       // Every cell in ring r or beyond lies at least (r - 1) bucket widths from the cell.
       if (r >= 2 && (r - 1) * smin - rmax > static_cast<double>(best) * (1.0 + 1.0e-5) + 1.0e-3) break;
@@ -276,8 +287,10 @@ void DISTANCE2WALL(Array1<float>& diswall) {
           for (int n = start[b]; n < start[b + 1]; ++n) {
             const int j = order[static_cast<size_t>(n)];
             if (j == i) continue;
+            // Dummy cells are walls of every cell (when dry) or of the flagged cells only.
+            if (j > ncells && !dummies && !(opt.dummyall && f.iwet(j) == 0)) continue;
             const float ddx = xi - g.x(j), ddy = yi - g.y(j);
-            const float d = std::sqrt(ddx * ddx + ddy * ddy) - 0.5f * std::sqrt(g.areap(j));
+            const float d = std::sqrt(ddx * ddx + ddy * ddy) - half(j);
             best = std::min(best, d);
           }
         }
