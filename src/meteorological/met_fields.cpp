@@ -252,6 +252,21 @@ void spread_pressure() {
                        fmt::F0(fill, 2) + " Pa");
 }
 
+// Reads the date line that opens an Oceanweather record (year, month, day, hour and minute in
+// columns 69-80) as hours after the run's start; at the end of the file closes it and warns.
+bool owi_record_time(MET_DEF::MetFile* unit, const char* kind, float& time) {
+  std::string line;
+  int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
+  if (!next_line(unit, line) || !column_int(line, 69, 72, yr) || !column_int(line, 73, 74, mo) ||
+      !column_int(line, 75, 76, dy) || !column_int(line, 77, 78, hr) || !column_int(line, 79, 80, mi)) {
+    close_file(owner_of(unit));
+    DIAG_PRINT_WARNING(std::string("End of Oceanweather ") + kind + " File Reached");
+    return false;
+  }
+  time = hours_after_start(yr, mo, dy, hr, mi);
+  return true;
+}
+
 }  // namespace
 
 // ---- Readers ----
@@ -262,12 +277,8 @@ void READ_WIND_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Arra
     ierr = -4;
     return;
   }
-  std::string line;
-  int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
-  if (!next_line(unit, line) || !column_int(line, 69, 72, yr) || !column_int(line, 73, 74, mo) ||
-      !column_int(line, 75, 76, dy) || !column_int(line, 77, 78, hr) || !column_int(line, 79, 80, mi)) {
-    close_file(owner_of(unit));
-    DIAG_PRINT_WARNING("End of Oceanweather Wind File Reached");
+  float rectime = 0.0f;
+  if (!owi_record_time(unit, "Wind", rectime)) {
     ierr = -1;
     return;
   }
@@ -279,7 +290,7 @@ void READ_WIND_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Arra
     ierr = oka ? -3 : -2;
     return;
   }
-  time = hours_after_start(yr, mo, dy, hr, mi);
+  time = rectime;
   store(a, nrow, ncol, u);
   store(b, nrow, ncol, v);
   ierr = 0;
@@ -290,12 +301,8 @@ void READ_PRES_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Arra
     ierr = -4;
     return;
   }
-  std::string line;
-  int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
-  if (!next_line(unit, line) || !column_int(line, 69, 72, yr) || !column_int(line, 73, 74, mo) ||
-      !column_int(line, 75, 76, dy) || !column_int(line, 77, 78, hr) || !column_int(line, 79, 80, mi)) {
-    close_file(owner_of(unit));
-    DIAG_PRINT_WARNING("End of Oceanweather Pressure File Reached");
+  float rectime = 0.0f;
+  if (!owi_record_time(unit, "Pressure", rectime)) {
     ierr = -1;
     return;
   }
@@ -306,7 +313,7 @@ void READ_PRES_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Arra
     ierr = -2;
     return;
   }
-  time = hours_after_start(yr, mo, dy, hr, mi);
+  time = rectime;
   for (float& x : a) x *= 100.0f;
   store(a, nrow, ncol, p);
   ierr = 0;
