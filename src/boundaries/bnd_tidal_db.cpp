@@ -11,6 +11,7 @@
 #include "flow/flow.h"
 #include "geospatial/coord_convert.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "schemes/series_helpers.h"
 #include "tides/tidal_db.h"
 #include "tides/tides.h"
@@ -111,7 +112,7 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
                      "  Grid: " + rtrim(g_geo.projfl.hdatumname) + " " + rtrim(g_geo.projfl.hcoordsysname),
                      "  Tidal database: " + rtrim(tdbproj.hdatumname) + " " + rtrim(tdbproj.hcoordsysname),
                      "  String: " + what);
-  PROJ_HORIZ_CONV(g_geo.projfl, tdbproj, n, x, y);
+  PROJ_HORIZ_CONV(g_geo.projfl, tdbproj, n, x, y, "tidal database " + rtrim(tdbname) + " of string " + what);
 
   // 4. The reader.
   tcname.clear();
@@ -123,6 +124,12 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
                     begins(tdbname, "ENPAC2015");
   const bool gridded = !mesh && (begins(tdbname, "LEPROVOST") || begins(tdbname, "FES"));
   if (mesh) {
+    // The mesh reader writes the cut mesh to "subgrid.grd" in the working folder: never over
+    // one of the run's inputs.
+    for (const auto& [kind, in] : run_input_files())
+      if (same_file_name("subgrid.grd", in))
+        DIAG_PRINT_ERROR("Tidal database sub-mesh file subgrid.grd would overwrite an input file",
+                         "  It is the " + kind + ": " + in, "  String: " + what);
     TIDE_ADCIRC(tdbname, tdbpath, n, x, y, ntcreq, tcreq, ntc, tcname, tcspeed, amp, phase, vel, &gaps);
   } else if (gridded) {
     TIDE_FES(tdbname, tdbpath, n, x, y, ntcreq, tcreq, ntc, tcname, amp, phase, &gaps);

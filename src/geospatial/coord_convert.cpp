@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "geospatial/gctp_wrap.h"
 #include "geospatial/geo.h"
@@ -35,9 +36,18 @@ std::string units_name(int code) {
   return code >= t.lbound() && code <= t.ubound() ? t(code) : fmt::I0(code);
 }
 
+// What asked for the conversion under way, for the messages of a conversion that cannot be done.
+std::string& conversion_asker() {
+  static std::string what;
+  return what;
+}
+[[noreturn]] void fail(std::vector<std::string> lines) {
+  if (!conversion_asker().empty()) lines.push_back("  Asked for by: " + conversion_asker());
+  diag_error_lines(lines);
+}
+
 [[noreturn]] void cannot_convert(const PROJ_TYPE& from, const PROJ_TYPE& to) {
-  DIAG_PRINT_ERROR("Cannot convert from ", system_name(from.hcoordsys), " to ",
-                   system_name(to.hcoordsys));
+  fail({"Cannot convert from ", system_name(from.hcoordsys), " to ", system_name(to.hcoordsys)});
 }
 
 bool gctp_system_supported(int sys) { return sys == kGeographic || sys == kUtm || sys == kStatePlane; }
@@ -55,8 +65,14 @@ bool state_zone_usable(int zone) {
 
 }  // namespace
 
-void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
-  if (from.hdatum != to.hdatum) DIAG_PRINT_ERROR("Cannot convert between different Horizontal Projections");
+void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp,
+                     const std::string& what) {
+  struct Asker {
+    std::string before;
+    explicit Asker(const std::string& w) : before(conversion_asker()) { conversion_asker() = w; }
+    ~Asker() { conversion_asker() = before; }
+  } asker(what);
+  if (from.hdatum != to.hdatum) fail({"Cannot convert between different Horizontal Projections"});
   if (from.hcoordsys == to.hcoordsys && from.hunits == to.hunits) return;
   if (from.hdatum == kDatumNad27)
     REPROJECT27(from, to, n, xp, yp);
@@ -67,9 +83,8 @@ void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* x
 void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
   if (!gctp_system_supported(from.hcoordsys) || !gctp_system_supported(to.hcoordsys)) cannot_convert(from, to);
   if (!gctp_units_supported(from.hunits) || !gctp_units_supported(to.hunits))
-    DIAG_PRINT_ERROR("Cannot convert from ", system_name(from.hcoordsys), " to ", system_name(to.hcoordsys),
-                     "  Unsupported horizontal units: " + units_name(from.hunits) + " to " +
-                         units_name(to.hunits));
+    fail({"Cannot convert from ", system_name(from.hcoordsys), " to ", system_name(to.hcoordsys),
+          "  Unsupported horizontal units: " + units_name(from.hunits) + " to " + units_name(to.hunits)});
   if (n <= 0) return;
   std::string fn27, fn83;
   if (from.hcoordsys == kStatePlane || to.hcoordsys == kStatePlane) {

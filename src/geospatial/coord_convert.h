@@ -8,17 +8,21 @@
 // thread only (GCTP is not thread-safe).
 #pragma once
 
+#include <string>
+
 #include "geospatial/projection.h"
 #include "utilities/array.h"
 
 namespace tqr {
 
 // Converts n points from the projection `from` to the projection `to`. Different datums stop the
-// run; equal systems and units convert nothing; a LOCAL datum converts nothing.
-void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp);
+// run; equal systems and units convert nothing; a LOCAL datum converts nothing. `what` names the
+// input that asked for the conversion; a conversion that cannot be done names it.
+void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp,
+                     const std::string& what = {});
 inline void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, Array1<float>& xp,
-                            Array1<float>& yp) {
-  PROJ_HORIZ_CONV(from, to, n, xp.data(), yp.data());
+                            Array1<float>& yp, const std::string& what = {}) {
+  PROJ_HORIZ_CONV(from, to, n, xp.data(), yp.data(), what);
 }
 
 // NAD27 through GCTP (geographic, UTM and state plane; units codes 0..4). A point GCTP cannot

@@ -1,6 +1,7 @@
 // Cartesian grids: numbering of active and dummy cells, and the model-data grid file reader.
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -223,6 +224,16 @@ void READ_GRID_VOQA() {
     VQ_READ_SCALAR_VALUES_TIMESTEP(depths.get(), 1, g.ncellsfull, g.depthfull.data(), st);
     file.check(st, "Could not read the depths of dataset ", bathypath);
   }
+  // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
+  for (int k = 1; k <= g.ncellsfull; ++k)
+    if (!std::isfinite(g.depthfull(k)) || std::fabs(g.depthfull(k)) > 1.0e5f) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%g", static_cast<double>(g.depthfull(k)));
+      DIAG_PRINT_ERROR("Problem reading grid file: " + rtrim(g_run.gridfile),
+                       "  Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) +
+                           " (depths must be within 100000 m)",
+                       "  Dataset: " + bathypath);
+    }
   VQ_READ_PROPERTY_INT(types.get(), "CellTypes", g.ncellsfull, g.celltype.data(), st);
   file.check(st, "Could not read property ", typepath + "CellTypes");
   types.reset();

@@ -9,6 +9,7 @@
 // slots 1-2 +y, 3-4 +x, 5-6 -y, 7-8 -x; 0 means none. A depth of -999 marks a land record.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ class TelReader {
         if (v == k)
           fail_record(k, line, "neighbour " + fmt::I0(v) + " in slot " + fmt::I0(s) +
                                    " is the record itself");
+      }
+      // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
+      if (!std::isfinite(depth) || std::fabs(depth) > 1.0e5f) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", static_cast<double>(depth));
+        fail_record(k, line, "water depth out of range: " + std::string(b) + " (depths must be within 100000 m)");
       }
       t.x.push_back(x);
       t.y.push_back(y);

@@ -541,7 +541,11 @@ void HOT_PEEK_START_TIME() {
     double last = 0.0;
     for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse",
                              "Water_Pressure", "Current_Velocity"}) {
-      if (with_dataset(file, rtrim(h.icpath) + name, [&](VqId d) { known = last_time(d, last); }) && known) break;
+      if (with_dataset(file, rtrim(h.icpath) + name, [&](VqId d) { known = last_time(d, last); }) && known) {
+        // A time beyond single precision would trap in the conversion below.
+        check_time_ic(file, rtrim(h.icpath) + name, last);
+        break;
+      }
     }
     time = static_cast<float>(last);
   } else if (!known && lower(rtrim(FILEEXT(file))) == "sup") {

@@ -89,7 +89,7 @@ void adcirc_parent(PARSIM_TYPE& p) {
     pr.vunits = 2;
     pr.voffset = 0.0f;
   }
-  PROJ_HORIZ_CONV(pr, g_geo.projfl, p.parncells, p.parx, p.pary);
+  PROJ_HORIZ_CONV(pr, g_geo.projfl, p.parncells, p.parx, p.pary, "parent mesh " + rtrim(p.pargridfile));
   p.partscale = 1.0f / 3600.0f;
 }
 
@@ -112,7 +112,7 @@ void parent_weights(const PARSIM_TYPE& p, int n, const Array1<float>& x, const A
   if (p.parkind == 1) {
     // Into the parent's projection, then (inside the builder) into its frame.
     Array1<float> xp = x, yp = y;
-    PROJ_HORIZ_CONV(g_geo.projfl, p.parproj, n, xp, yp);
+    PROJ_HORIZ_CONV(g_geo.projfl, p.parproj, n, xp, yp, "parent simulation grid " + rtrim(p.pargridfile));
     FLOW_GRID_REF g;
     // Every parent cell in file order is a candidate; inactive ones carry no level.
     g.ncells = g.ncellsD = p.parncells;
@@ -241,7 +241,7 @@ void NESTPARENTADCIRC_INIT(const std::string& meshfile, int& nnodes, PROJ_TYPE& 
   READ_GRID14(rtrim(meshfile), p.parnelem, nnodes, p.parx, p.pary, depth, p.parelem);
   depth.clear();
   p.parncells = nnodes;
-  PROJ_HORIZ_CONV(proj, g_geo.projfl, nnodes, p.parx, p.pary);
+  PROJ_HORIZ_CONV(proj, g_geo.projfl, nnodes, p.parx, p.pary, "parent mesh " + rtrim(meshfile));
   parent_weights(p, n, x, y, nintp, idx, wgt);
 
   auto open_ascii = [](TextInFile& f, const std::string& name) {

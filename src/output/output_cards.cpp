@@ -287,6 +287,11 @@ void OUT_CARDS(const std::string& card, bool& found) {
   }
   if (int g = find_index(c, kFileCards)) {
     o.outlist(g).file = read_text(200);
+    // These cards name a file; a switch word here would become a file called "ON".
+    const std::string w = upper(o.outlist(g).file);
+    if (w == "ON" || w == "OFF" || w == "YES" || w == "NO" || w == "TRUE" || w == "FALSE")
+      DIAG_PRINT_ERROR("Card takes an output file name, not ON or OFF: " + c + " " + o.outlist(g).file,
+                       card_place(c), "  Give the name of the model-data output file (*.h5)");
     o.outlist(g).defaultfile = false;
     o.outlist(g).fileplace = card_place(c);
     return;

@@ -102,6 +102,7 @@ void STEERING_CARDS(const std::string& card) {
     g_run.couplingmode = 3;
   } else if (is_padded_one_of(card, {"STEERING_INTERVAL", "TQR-STEERING_INTERVAL"})) {
     scalar_card("hrs", "sec", g_steer.steerinterval);
+    g_steer.intervalplace = card_place(card);
     g_run.waveon = true;
   } else if (is_padded_one_of(card, {"TEMPORAL_WAVE_INTERPOLATION"})) {
     int status = 0;

@@ -15,6 +15,7 @@ namespace tqr {
 struct STEER_DEF {
   int steercycle = 0;           // wave runs (mode 3) or dataset records read (mode 4) so far
   float steerinterval = -1.0f;  // s between two wave runs; -1 until given
+  std::string intervalplace;     // card line of STEERING_INTERVAL, for messages
   int wseopt = 3;  // water level to the wave model: 0 none, 1 flow, 2 tide, 3 flow + tide change
   int velopt = 1;  // current to the wave model: 0 none, 1 flow current
   int zbopt = 1;   // bed: 0 wave grid's own, 1 flow bed, 2 start depth + bed change, 3 updated

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <initializer_list>
 #include <string>
@@ -252,6 +253,24 @@ void READ_HEAT_SOLAR_VOQA() {
   for (const auto& [prop, n] : lens)
     if (n < h.nhfx)
       DIAG_PRINT_ERROR("A heat-exchange series is shorter than its time list", where(prop));
+  // Values that are no numbers, or temperatures beyond any air, would trap in the surface
+  // exchange terms (powers and exponentials of them).
+  struct Series {
+    const char* prop;
+    const Array1<float>* v;
+    float limit;
+  };
+  const Series series[] = {{"Times", &h.hfxtimes, 1.0e6f},       {"AirTemp", &h.hfxair, 100.0f},
+                           {"CloudCover", &h.hfxcloud, 1.0e6f}, {"DewPoint", &h.hfxdew, 100.0f},
+                           {"SolarRadiation", &h.hfxsolar, 1.0e6f}};
+  for (const Series& s : series)
+    for (int i = 1; i <= h.nhfx; ++i)
+      if (!std::isfinite((*s.v)(i)) || std::fabs((*s.v)(i)) > s.limit) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", static_cast<double>((*s.v)(i)));
+        DIAG_PRINT_ERROR("Heat-exchange value out of range: " + std::string(b) + " at entry " + std::to_string(i),
+                         where(s.prop), "  Values must be finite and within " + std::to_string(static_cast<long>(s.limit)));
+      }
 }
 
 void HEATDATAINTERPOL() {

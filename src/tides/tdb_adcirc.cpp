@@ -72,6 +72,15 @@ class HarmonicFile {
       }
     }
   }
+  // The number of nodes, no more than the database grid holds (`gridnodes` < 0: not known).
+  int node_count(int gridnodes) {
+    const int np = count("the number of nodes");
+    if (gridnodes >= 0 && np > gridnodes)
+      DIAG_PRINT_ERROR("Problem reading tidal database file", "  File: " + file_,
+                       "  Line " + fmt::I0(f_.line_number()) + ": the number of nodes is " + fmt::I0(np) +
+                           " but the database grid holds " + fmt::I0(gridnodes) + " nodes");
+    return np;
+  }
   void skip(int nlines, const std::string& what) {
     std::string l;
     for (int i = 0; i < nlines; ++i)
@@ -239,7 +248,7 @@ std::vector<std::string> tdb_input_files(const std::string& tdbname, const std::
 void TDB_ADCIRC_READ(const std::string& tdbfile, int nnsub, const Array1<int>& nodemap, int ntcreq,
                      Array1<std::string>& tcreq, int& ntc, Array1<std::string>& tcname,
                      Array1<float>& tcspeed, Array2<float>& dbamp, Array2<float>& dbphase,
-                     TDB_VEL* dbvel, TDB_GAPS* gaps) {
+                     TDB_VEL* dbvel, TDB_GAPS* gaps, int gridnodes) {
   HarmonicFile h(tdbfile);
   const int n = h.count("the number of constituents");
   if (n > kMaxFileConstituents)
@@ -250,7 +259,7 @@ void TDB_ADCIRC_READ(const std::string& tdbfile, int nnsub, const Array1<int>& n
     h.constituent(k, freq, file[static_cast<size_t>(k - 1)].name);
     file[static_cast<size_t>(k - 1)].speed = speed_of(freq);
   }
-  const int np = h.count("the number of nodes");
+  const int np = h.node_count(gridnodes);
   const std::vector<int> pick = select(file, ntcreq, tcreq, false);
   make_outputs(file, pick, nnsub, ntc, tcname, tcspeed, dbamp, dbphase, dbvel);
 
@@ -297,7 +306,7 @@ void TDB_ADCIRC_READ_SEPARATE(const std::string& tdbfile, int nnsub, const Array
                               int ntcreq, Array1<std::string>& tcreq, int& ntc,
                               Array1<std::string>& tcname, Array1<float>& tcspeed,
                               Array2<float>& dbamp, Array2<float>& dbphase, TDB_VEL* dbvel,
-                              TDB_GAPS* gaps) {
+                              TDB_GAPS* gaps, int gridnodes) {
   // The extension of the base name (not of a folder) gives way to 53 and 54.
   const std::string base = rtrim(tdbfile);
   const size_t slash = base.find_last_of("/\\");
@@ -322,8 +331,8 @@ void TDB_ADCIRC_READ_SEPARATE(const std::string& tdbfile, int nnsub, const Array
     CHECK_TIDALCONSTITUENT(c.name);
     c.speed = speed_of(freq);
   }
-  const int np = hw.count("the number of nodes");
-  if (hv && hv->count("the number of nodes") != np)
+  const int np = hw.node_count(gridnodes);
+  if (hv && hv->node_count(gridnodes) != np)
     DIAG_PRINT_ERROR("Number of nodes is different in Tidal Database files");
   const std::vector<int> pick = select(file, ntcreq, tcreq, true);
   make_outputs(file, pick, nnsub, ntc, tcname, tcspeed, dbamp, dbphase, dbvel);
@@ -470,11 +479,11 @@ void TIDE_ADCIRC(const std::string& tdbname, const std::string& tdbpath, int npt
   if (db->separate) {
     console_line("Reading Tidal Database files");
     TDB_ADCIRC_READ_SEPARATE(tdbfile, nnsub, nodemap, ntcreq, tcreq, ntc, tcname, tcspeed, dbamp, dbphase,
-                             dbv, gaps);
+                             dbv, gaps, nn);
   } else {
     console_line("Reading Tidal Database file: " + tdbfile);
     TDB_ADCIRC_READ(tdbfile, nnsub, nodemap, ntcreq, tcreq, ntc, tcname, tcspeed, dbamp, dbphase, dbv,
-                    gaps);
+                    gaps, nn);
   }
 
   console_line("Calculating Interpolation Coefficients ...");

@@ -40,15 +40,16 @@ void TIDE_ADCIRC(const std::string& tdbname, const std::string& tdbpath, int npt
 // the outputs follow nodemap, columns tcname. `vel` null: the velocity data are skipped.
 // Single file (".tdb"): names compared exactly. Separate files: the extension of the base name
 // replaced by "53" (levels) and "54" (velocities); names upper-cased for the comparison.
+// `gridnodes` >= 0: the nodes of the database grid; a file saying it holds more stops the run.
 void TDB_ADCIRC_READ(const std::string& tdbfile, int nnsub, const Array1<int>& nodemap, int ntcreq,
                      Array1<std::string>& tcreq, int& ntc, Array1<std::string>& tcname,
                      Array1<float>& tcspeed, Array2<float>& dbamp, Array2<float>& dbphase,
-                     TDB_VEL* dbvel, TDB_GAPS* gaps = nullptr);
+                     TDB_VEL* dbvel, TDB_GAPS* gaps = nullptr, int gridnodes = -1);
 void TDB_ADCIRC_READ_SEPARATE(const std::string& tdbfile, int nnsub, const Array1<int>& nodemap,
                               int ntcreq, Array1<std::string>& tcreq, int& ntc,
                               Array1<std::string>& tcname, Array1<float>& tcspeed,
                               Array2<float>& dbamp, Array2<float>& dbphase, TDB_VEL* dbvel,
-                              TDB_GAPS* gaps = nullptr);
+                              TDB_GAPS* gaps = nullptr, int gridnodes = -1);
 
 // Amplitude and phase at the points from the three-node weight records (intpidx(0, p) = 3 for a
 // point in a triangle; any other count gives 0 and 0): vector sums, phase in 0..360.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "hotstart/hotstart.h"
 #include "steering/steer_def.h"
@@ -237,6 +238,13 @@ void wave_startup() {
 
   banner();
   w.simfile = rtrim(g_run.wavepath) + g_run.wavesimfile;
+  // Coupling turned on by a card, with no simulation file named anywhere.
+  if (trim(g_run.wavesimfile).empty()) {
+    std::vector<std::string> lines = {"Wave coupling is on but no wave simulation file (.sim) is given"};
+    if (!g_steer.intervalplace.empty()) lines.push_back(g_steer.intervalplace + " turns the coupling on");
+    lines.push_back("  Name the wave simulation file with WAVE_SIM_FILE or on the command line");
+    diag_error_lines(lines);
+  }
   RDLFILES_INLINE(w.simfile);
   open_required(w.optsin, w.files.opts);
   open_required(w.specin, w.files.spec);

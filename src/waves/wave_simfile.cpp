@@ -94,7 +94,20 @@ void RDLFILES_INLINE(const std::string& path) {
                        "  Default file names are used, in the working folder");
     f.close();
   };
-  if (!f.read_line(line)) return fall_back();
+  // A file without a line to read names no input: the default names would send the search to
+  // files the user never gave.
+  auto empty = [&]() {
+    DIAG_PRINT_ERROR("Wave simulation file is empty: " + rtrim(path),
+                     "  It has no entries naming the wave model's input files (OPTS, DEP, SPEC, ...)");
+  };
+  if (!f.read_line(line)) empty();
+  if (trim(line).empty()) {
+    std::string more;
+    bool any = false;
+    while (!any && f.read_line(more)) any = !trim(more).empty();
+    if (!any) empty();
+    return fall_back();
+  }
 
   const std::string word = cols(line, 1, 6);
   ListReader r{std::string_view(cols(line, 11, 90))};

@@ -68,6 +68,11 @@ TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
   nan_coords.coordsi = {10, std::numeric_limits<float>::quiet_NaN(), 60};
   GridContents huge_coords;
   huge_coords.coordsj = {5, 3.0e38f};
+  // Depths beyond any sea, or no number, stop naming the cell and the dataset.
+  GridContents deep;
+  deep.depths = {1, -999, 3, 4, 2.0e5f, 6};
+  GridContents nan_depth;
+  nan_depth.depths = {1, -999, std::numeric_limits<float>::quiet_NaN(), 4, 5, 6};
   const std::vector<Case> cases = {
       {"no CoordsI", no_coords, "Grid/PROPERTIES/CellTypes",
        "ERROR: Problem reading grid file: FILE\n   Could not find property Grid/CoordsI\n"},
@@ -86,6 +91,11 @@ TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
        "   Grid file: FILE\n"},
       {"coordinate near the range limit", huge_coords, "Grid/PROPERTIES/CellTypes",
        "ERROR: Grid structure is not understood by this code\n"},
+      {"depth beyond any sea", deep, "Grid/PROPERTIES/CellTypes",
+       "ERROR: Problem reading grid file: FILE\n   Water depth out of range: 200000 at cell 5 (depths must be "
+       "within 100000 m)\n   Dataset: Grid/Datasets/Depth\n"},
+      {"depth not a number", nan_depth, "Grid/PROPERTIES/CellTypes",
+       "ERROR: Problem reading grid file: FILE\n   Water depth out of range: nan at cell 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

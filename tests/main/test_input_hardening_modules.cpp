@@ -276,3 +276,166 @@ TEST(ModuleInputHardening, RestartWithAsciiInputExportRuns) {
 }
 
 }  // namespace
+
+#include "tides/tdb_fixtures.h"
+
+namespace {
+
+// Wave coupling cards and wave files, output file cards given a switch word.
+TEST(ModuleInputHardening, WaveFilesAndOutputCardsAreCheckedAtStartUp) {
+  const std::string hot = "Hot start output file would overwrite an input file: ";
+  const std::string sim = "TQR       0 0 0\nOPTS  bay.std\nDEP   bay.dep\nSPEC  bay.eng\n";
+  run_cases({
+      // The simulation file and the files it names are inputs.
+      {"WAVE_SIM_FILE \"bay.sim\"\nHOT_START_FILE \"bay.sim\"\nHOT_START_TIME 0.05\n", {{"bay.sim", sim}}, 1,
+       {hot, "bay.sim", "  It is the wave file: ", "  HOT_START_FILE" + line_of(7)}},
+      {"WAVE_SIM_FILE \"bay.sim\"\nHOT_START_FILE \"bay.dep\"\nHOT_START_TIME 0.05\n",
+       {{"bay.sim", sim}, {"bay.dep", "depths\n"}},
+       1,
+       {hot, "bay.dep", "  It is the wave file: ", "bay.dep", "  HOT_START_FILE" + line_of(7)}},
+      // An empty simulation file is named as such, not by a default options file.
+      {"WAVE_SIM_FILE \"bay.sim\"\n", {{"bay.sim", ""}}, 1,
+       {"Wave simulation file is empty: ", "bay.sim", "  It has no entries"}},
+      {"WAVE_SIM_FILE \"bay.sim\"\n", {{"bay.sim", "\n  \n"}}, 1, {"Wave simulation file is empty: ", "bay.sim"}},
+      // Coupling turned on by the steering interval alone.
+      {"STEERING_INTERVAL 1 hrs\n", {}, 1,
+       {"Wave coupling is on but no wave simulation file (.sim) is given", "  STEERING_INTERVAL" + line_of(6),
+        "WAVE_SIM_FILE"}},
+      // Output file cards take a name, not a switch.
+      {"GLOBAL_WAVE_OUTPUT ON\n", {}, 1,
+       {"Card takes an output file name, not ON or OFF: GLOBAL_WAVE_OUTPUT ON", "  GLOBAL_WAVE_OUTPUT" + line_of(6)}},
+      {"GLOBAL_WATER_LEVEL_OUTPUT off\n", {}, 1,
+       {"Card takes an output file name, not ON or OFF: GLOBAL_WATER_LEVEL_OUTPUT off"}},
+  });
+}
+
+TEST(ModuleInputHardening, SwitchWordAsOutputFileNameCreatesNoFile) {
+  Channel ch;
+  const auto r = ch.run("GLOBAL_WAVE_OUTPUT ON\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_FALSE(fs::exists(ch.dir.path() / "ON"));
+}
+
+// A 10 x 4 grid of 1 km cells in UTM zone 17 with a code-9 string on its west column from the
+// single-file test database in tides/.
+struct TidalCase {
+  tqrtest::TempDir dir;
+  TidalCase(const std::string& tdbproj, const std::string& tdb, const std::string& extra = "") {
+    const std::string bid = "sea.bid";
+    dir.write("grid.cart", tqrtest::cart_grid_text(10, 4, 1000.0f, 10.0f));
+    dir.write(bid, "1\n4\n1 11 21 31\n");
+    fs::create_directories(dir.path() / "tides");
+    dir.write("tides/ec2001.grd", tdbtest::grid_text());
+    dir.write("tides/ec2001.tdb", tdb);
+    dir.write("tdb.tqcards",
+              "GRID_FILE \"grid.cart\"\nGRID_ORIGIN_X 519800\nGRID_ORIGIN_Y 3003000\n"
+              "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.05 hrs\nSTARTING_DATE_TIME 2000-01-01 06:00:00\n"
+              "HORIZONTAL_PROJECTION_BEGIN\n  DATUM NAD83\n  SYSTEM UTM\n  ZONE 17\n  UNITS METERS\n"
+              "HORIZONTAL_PROJECTION_END\n" + extra +
+              "BOUNDARY_BEGIN\n  CELLSTRING \"" + bid + "\" 1\n  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n"
+              "    PATH tides\n" + tdbproj + "  TIDAL_DATABASE_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  }
+  tqrtest::RunResult run() { return run_limited(dir.str(), "tdb.tqcards"); }
+};
+
+const std::string kGeographic =
+    "    HORIZONTAL_PROJECTION_BEGIN\n      DATUM NAD83\n      SYSTEM GEOGRAPHIC\n      UNITS DEGREES\n"
+    "    HORIZONTAL_PROJECTION_END\n";
+
+TEST(ModuleInputHardening, TidalDatabaseReaderKeepsInputsAndChecksItsCounts) {
+  const std::string tdb = tdbtest::tdb_text(tdbtest::three());
+  {
+    SCOPED_TRACE("the sub-mesh file is written");
+    TidalCase c(kGeographic, tdb);
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(c.dir.path() / "subgrid.grd"));
+  }
+  {
+    SCOPED_TRACE("the sub-mesh file would replace a forcing curve");
+    const std::string curve = "XYS 1 2 \"r\"\n0 0.0\n10 0.0\n";
+    TidalCase c(kGeographic, tdb, "RAIN_EVAP_INPUT_CURVE \"subgrid.grd\"\n");
+    c.dir.write("subgrid.grd", curve);
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        r.out, {"Tidal database sub-mesh file subgrid.grd would overwrite an input file",
+                "  It is the meteorological file: ", "subgrid.grd", "  String: "}))
+        << r.out;
+    EXPECT_EQ(tqrtest::read_file(c.dir.path() / "subgrid.grd"), curve);
+  }
+  for (const char* count : {"31", "2147483647"}) {
+    SCOPED_TRACE(std::string("node count ") + count);
+    std::string t = tdb;
+    const size_t at = t.find("\n30\n");
+    ASSERT_NE(at, std::string::npos);
+    t.replace(at + 1, 2, count);
+    TidalCase c(kGeographic, t);
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        r.out, {"Problem reading tidal database file", "  File: tides/", "ec2001.tdb",
+                "  Line 5: the number of nodes is " + std::string(count) + " but the database grid holds 30 nodes"}))
+        << r.out;
+  }
+  {
+    SCOPED_TRACE("a conversion that cannot be done names what asked for it");
+    TidalCase c("    HORIZONTAL_PROJECTION_BEGIN\n      DATUM NAD83\n      SYSTEM LOCAL\n      UNITS METERS\n"
+                "    HORIZONTAL_PROJECTION_END\n",
+                tdb);
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Cannot convert from", "UTM", "LOCAL",
+                                                   "  Asked for by: tidal database EC2001 of string ", "sea.bid"}))
+        << r.out;
+  }
+}
+
+// A telescoping grid whose depth is beyond any sea stops naming file, record and line.
+TEST(ModuleInputHardening, TelescopingGridDepthsBeyondAnySeaStopNamingTheRecord) {
+  for (const char* depth : {"1e38", "-2e5"}) {
+    SCOPED_TRACE(depth);
+    Channel ch;
+    // Two cells side by side.
+    ch.inputs["chan.tel"] = "tel\n0 0 0 2\n1 50 50 100 100 0 0 2 0 0 0 0 0 " + std::string(depth) +
+                            "\n2 150 50 100 100 0 0 0 0 0 0 1 0 2.0\n";
+    const auto r = ch.run("TELESCOPING_FILE \"chan.tel\"\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Problem reading telescoping file", "chan.tel",
+                                                   "  Record 1 (line 3): water depth out of range: "}))
+        << r.out;
+  }
+}
+
+}  // namespace
+
+#include "modeldata/voqa.h"
+
+namespace {
+
+// A model-data initial condition whose only level is a water pressure at an absurd time.
+TEST(ModuleInputHardening, HotStartPressureTimeOutOfRangeStopsNamingFileAndDataset) {
+  for (const double time : {-1.0e300, 1.0e300, 5.0e6}) {
+    SCOPED_TRACE(time);
+    Channel ch;
+    const std::string ic = (ch.dir.path() / "ic.h5").string();
+    tqr::VqId file = -1, group = -1, ds = -1;
+    ASSERT_GT(tqr::vqCreateFile(ic, true, file), 0);
+    ASSERT_GE(tqr::vqCreateGenericGroup(file, "Datasets", group), 0);
+    ASSERT_GE(tqr::vqCreateScalarDataset(group, "Water_Pressure", "m^2/s^2", "Hours", -1, ds), 0);
+    const std::vector<float> p(9, 0.0f);
+    ASSERT_GE(tqr::vqWriteScalarTimestep(ds, time, 9, p.data()), 0);
+    tqr::vqCloseGroup(ds);
+    tqr::vqCloseGroup(group);
+    tqr::vqCloseFile(file);
+    const auto r = ch.run("INITIAL_CONDITION_FILE \"ic.h5\" \"Datasets/\"\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        r.out, {"Initial condition time out of range: ", "ic.h5", "  Dataset: Datasets/Water_Pressure"}))
+        << r.out;
+  }
+}
+
+}  // namespace

@@ -196,15 +196,15 @@ TEST(MalformedInputs, RunsThatCannotDoTheirWorkStopAtStartUp) {
        {"case.tqcards"},
        {" ERROR: Grid file not found\n", "   Grid file tried: sub/grid.cart\n"}},
       // An empty wave simulation file: the coupling start-up runs the wave model, which stops
-      // naming the default options file it could not find.
+      // saying the simulation file is empty.
       {"coupled run with an empty simulation file",
        {{"case.tqcards", kCartCards}, {"g.cart", grid}, {"bay.sim", ""}},
        {"case.tqcards", "bay.sim"},
-       {" ERROR: Could not find file: options.std\n"}},
+       {" ERROR: Wave simulation file is empty: ", "bay.sim\n", "   It has no entries naming the wave model's input files"}},
       {"coupled by a card",
        {{"case.tqcards", kCartCards + "WAVE_SIM_FILE \"bay.sim\"\n"}, {"g.cart", grid}, {"bay.sim", ""}},
        {"case.tqcards"},
-       {" ERROR: Could not find file: options.std\n"}},
+       {" ERROR: Wave simulation file is empty: ", "bay.sim\n", "   It has no entries naming the wave model's input files"}},
   });
 }
 

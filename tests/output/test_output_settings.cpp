@@ -186,8 +186,9 @@ TEST_F(OutputTest, RunWideCardsAndDefaults) {
       {{"VOQA_COMPRESSION on"}, [] { EXPECT_EQ(g_out.voqacomp, 0); }},
       {{"VOQA_COMPRESSION ON"}, [] { EXPECT_EQ(g_out.voqacomp, 1); }},
       {{"VOQA_COMPRESSION ON", "VOQA_COMPRESSION OFFx"}, [] { EXPECT_EQ(g_out.voqacomp, 0); }},
-      {{"GLOBAL_WATER_LEVEL_OUTPUT ON"},
-       [] { EXPECT_EQ(g_out.outlist(1).file, "ON"); EXPECT_FALSE(g_out.outlist(1).defaultfile); }},
+      // The card takes a file name (a switch word is refused: see the module input runs).
+      {{"GLOBAL_WATER_LEVEL_OUTPUT levels.h5"},
+       [] { EXPECT_EQ(g_out.outlist(1).file, "levels.h5"); EXPECT_FALSE(g_out.outlist(1).defaultfile); }},
       {{"ELAPSED_TIME_INTERVAL 2 hrs"}, [] { EXPECT_FLOAT_EQ(g_time.elapsedint, 7200.0f); }},
       {{"SIMULATION_LABEL \"My Run\"", "OUTPUT_PATH \"out/\""},
        [] { EXPECT_EQ(g_out.simlabel, "My Run"); EXPECT_EQ(g_out.outpath, "out/"); }},

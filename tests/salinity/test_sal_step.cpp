@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,35 @@ TEST(HeatStep, MissingSeriesStopAndTheStepLogs) {
     EXPECT_EQ(tqrtest::count_of(r.out, " Temperature: iteration     residual\n"), 3u) << r.out;
     EXPECT_EQ(tqrtest::count_of(r.out, "   Avg Temp="), 3u) << r.out;
     EXPECT_TRUE(tqrtest::contains_in_order(r.out, {", Max Temp(     ", ")=", ", Min Temp(     ", ")="}));
+  }
+}
+
+// Values no air has, or no number at all, stop naming the file, property and entry.
+TEST(HeatStep, HeatExchangeValuesOutOfRangeStopNamingFileAndEntry) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* prop;
+    std::vector<float> air, dew;
+    std::string entry;
+  };
+  const std::vector<Case> cases = {
+      {"AirTemp", {10.0f, std::numeric_limits<float>::quiet_NaN()}, {0.0f, 0.0f}, "nan at entry 2"},
+      {"AirTemp", {inf, 10.0f}, {0.0f, 0.0f}, "inf at entry 1"},
+      {"AirTemp", {10.0f, -400.0f}, {0.0f, 0.0f}, "-400 at entry 2"},
+      {"DewPoint", {10.0f, 10.0f}, {-273.3f, 0.0f}, "-273.3 at entry 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    tqrtest::TempDir dir;
+    bndtest::write_h5(dir.str() + "/case_mp.h5",
+                      {{kParams, "AirTemp", c.air}, {kParams, "CloudCover", {0, 0}}, {kParams, "DewPoint", c.dew},
+                       {kParams, "SolarRadiation", {0, 0}}, {kParams, "Times", {0, 1}}});
+    const auto r = run_case(dir, "0.05", "CALC_HEAT ON\nHEAT_IC 10\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        r.out, {"Heat-exchange value out of range: " + c.entry, "case_mp.h5", std::string("property ") + c.prop}))
+        << r.out;
   }
 }
 
