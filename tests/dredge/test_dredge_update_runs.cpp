@@ -146,6 +146,34 @@ TEST(DredgeUpdateRuns, KnownVolumeMovesFromSourceToPlacement) {
   EXPECT_NEAR(last[5], 0.0, 1e-3);
 }
 
+// The explicit solver dredges the same volumes on its own step. Its loop writes the outputs before
+// the step's dredging update, so the bed written at hour k holds the updates of hours 1 to k-1.
+TEST(DredgeUpdateRuns, ExplicitRunDredgesTheSameVolumes) {
+  tqrtest::TempDir dir;
+  std::string cards = case_cards();
+  cards.replace(cards.find("HYDRO_TIMESTEP 600 sec"), 22, "SOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 1 sec");
+  const auto r = run_basin(dir, "a", cards);
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const fs::path a = dir.path() / "a";
+  const auto rows = tqrtest::read_lines(a / "DredgeDetailsOpNum_1.csv");
+  ASSERT_EQ(rows.size(), 25u);
+  const std::vector<double> last = row_values(rows.back());
+  EXPECT_NEAR(last[3], 864.0, 864.0 * 2e-6);
+  EXPECT_NEAR(last[4], 864.0, 864.0 * 2e-6);
+  EXPECT_NEAR(last[5], 0.0, 1e-3);
+  for (int k : {2, 12, 25}) {  // output steps of hours 1, 11 and 24
+    SCOPED_TRACE("output step " + std::to_string(k));
+    const std::vector<float> dz = last_step(a / "basin_sol.h5", "Morphology_Change", k);
+    ASSERT_EQ(dz.size(), static_cast<size_t>(kNx * kNy));
+    const double updates = k - 2;
+    for (int c = 1; c <= kNx * kNy; ++c) {
+      const bool src = c <= 10, pl = c >= 21 && c <= 40;
+      const double want = src ? -0.036 * updates : pl ? 0.018 * updates : 0.0;
+      EXPECT_NEAR(dz[static_cast<size_t>(c - 1)], want, 1e-4) << "cell " << c;
+    }
+  }
+}
+
 TEST(DredgeUpdateRuns, RestartContinuesTheOperationsExactly) {
   tqrtest::TempDir dir;
   const std::string cards = case_cards();
