@@ -162,6 +162,7 @@ TEST(RollerCoupledProgram, RollerRunPrintsEachSolveAndTheSummary) {
   EXPECT_EQ(tqrtest::count_of(r.out, "\n\n *** Starting Roller ****\n Iteration  Error\n"), transfers);
   EXPECT_EQ(tqrtest::count_of(r.out, " *** Roller Finished ****\n\n"), transfers);
   EXPECT_EQ(r.out.find("Roller Model Divergent"), std::string::npos);
+  EXPECT_EQ(r.out.find("computes no breaking dissipation"), std::string::npos);
   const auto solves = roller_iterations(r.out);
   ASSERT_EQ(solves.size(), transfers);
   for (const auto& s : solves) {
@@ -259,6 +260,22 @@ TEST_F(RollerCoupled, RollerMassFluxRaisesTheWaveMassFluxAtTheBreakers) {
   EXPECT_GT(larger, 2);
 }
 
+TEST_F(RollerCoupled, RollerWithoutTheWaveModelsDissipationIsWarnedAbout) {
+  Beach b;
+  b.extra = "ROLLER ON\n";
+  b.write(dir);
+  dir.write("beach.opt", "TQR_WAVE_STD 2\nEND_PARAMETERS\n");
+  const std::string out = tqrtest::start_case("run.tqcards", nullptr);
+  EXPECT_TRUE(contains_in_order(out, {"WARNING: Roller model turned on but the wave model computes no breaking dissipation",
+                                      "  Set WV_BREAKING_OUTPUT DISSIPATION_VALUES in the wave options file",
+                                      "  The roller stays at zero."}))
+      << out;
+  float emax = 0.0f;
+  for (int j = 1; j <= g_steer.njwav; ++j)
+    for (int i = 1; i <= g_steer.niwav; ++i) emax = std::max(emax, g_rol.rolenergywav(i, j));
+  EXPECT_EQ(emax, 0.0f);
+}
+
 TEST_F(RollerCoupled, RollerMassFluxWithoutTheRollerWarnsOnceInCoupledRuns) {
   Beach b;
   b.extra = "WAVE_MASS_FLUX ON\nROLLER_MASS_FLUX ON\n";
@@ -274,6 +291,12 @@ TEST_F(RollerCoupled, ForcedDivergenceKeepsTheWaveModelsForcingForThatCycle) {
   Beach b;
   b.extra = "ROLLER ON\n";
   start(b);
+  // The coordinates are released after the roller took its widths; every later solve runs on the
+  // widths alone.
+  EXPECT_EQ(g_steer.xwav.size(), 0);
+  EXPECT_EQ(g_steer.ywav.size(), 0);
+  EXPECT_EQ(g_rol.dxwavfwd.size(), g_steer.niwav);
+  EXPECT_EQ(g_rol.dywavcen.size(), g_steer.njwav);
   // The wave model's own forcing and dissipation at the next transfer, without the roller.
   g_roller_error_hook = [](int it, double) { return it == 1 ? 1.0 : 10.0 * it; };
   const std::string out = run_steps(1);
