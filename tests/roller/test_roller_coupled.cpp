@@ -33,6 +33,7 @@ struct Beach {
   int ni = 40, nj = 8;
   float h0 = 3.0f;
   int dirbin = 21;          // spectral direction bin: 17 is normal incidence, 21 is 20 degrees
+  std::string energy = "20.0";  // spectral density of the one 0.10 Hz bin
   bool lateral_xshore = false;  // cross-shore strings on the first and last rows
   std::string duration = "0.5 hrs", steering = "0.25 hrs", step = "30 sec", ramp = "0.25 hrs";
   int threads = 0;
@@ -54,7 +55,7 @@ struct Beach {
     spc << "5 35\n0.08 0.09 0.10 0.11 0.12\n";
     for (int k = 1; k <= 40; ++k) {
       spc << k << " 0.0 0.0 0.10 0.0\n";
-      for (int v = 0; v < 175; ++v) spc << (v == 70 + dirbin ? "20.0" : "0.0") << ((v + 1) % 7 == 0 ? "\n" : " ");
+      for (int v = 0; v < 175; ++v) spc << (v == 70 + dirbin ? energy : "0.0") << ((v + 1) % 7 == 0 ? "\n" : " ");
     }
     dir.write("beach.spc", spc.str());
     dir.write("beach.opt", "TQR_WAVE_STD 2\nWV_BREAKING_OUTPUT DISSIPATION_VALUES\nEND_PARAMETERS\n");
@@ -260,6 +261,24 @@ TEST_F(RollerCoupled, RollerMassFluxRaisesTheWaveMassFluxAtTheBreakers) {
   EXPECT_GT(larger, 2);
 }
 
+// The breaking dissipation handed to the flow, summed across the surf zone, is the energy flux the
+// waves bring in (W/m2 over a row against W/m at the offshore edge).
+TEST_F(RollerCoupled, TransferredDissipationBalancesTheIncomingEnergyFlux) {
+  Beach b;
+  start(b);
+  const STEER_DEF& s = g_steer;
+  const float rho = g_flow.rhow, g = g_flow.grav;
+  const int j = 4;
+  double dsum = 0.0;
+  for (int i = 1; i <= s.niwav; ++i) dsum += s.wdisswav(i, j) * 5.0;
+  // Offshore edge (column 2, inside the smoothing): shallow-water group velocity as a bound.
+  const float H = s.whgtwav(2, j), h = b.depth(2);
+  const double flux = rho * g * H * H / 8.0 * std::sqrt(g * h) * s.wunitxwav(2, j);
+  ASSERT_GT(flux, 100.0);
+  EXPECT_GT(dsum, 0.3 * flux) << dsum << " " << flux;
+  EXPECT_LT(dsum, 1.2 * flux) << dsum << " " << flux;
+}
+
 TEST_F(RollerCoupled, RollerWithoutTheWaveModelsDissipationIsWarnedAbout) {
   Beach b;
   b.extra = "ROLLER ON\n";
@@ -396,12 +415,13 @@ TEST_F(RollerCoupled, WaveCurrentModelsBalanceTheAlongshoreForcing) {
 // each, so disabled): prints the last hour's means on the middle row. Run with
 // --gtest_also_run_disabled_tests --gtest_filter='*FullBeach*'.
 namespace {
-void full_beach(RollerCoupled& t, const std::string& extra) {
+void full_beach(RollerCoupled& t, const std::string& extra, bool xshore = true) {
   Beach b;
   b.ni = 120;
   b.nj = 161;
   b.h0 = 10.0f;
-  b.lateral_xshore = true;
+  b.energy = "71.62";  // the example's spectrum
+  b.lateral_xshore = xshore;
   b.duration = "6 hrs";
   b.steering = "0.5 hrs";
   b.ramp = "1 hrs";
@@ -446,3 +466,4 @@ void full_beach(RollerCoupled& t, const std::string& extra) {
 TEST_F(RollerCoupled, DISABLED_FullBeachQuad) { full_beach(*this, "WAVE_CURRENT_MEAN_STRESS QUAD\n"); }
 TEST_F(RollerCoupled, DISABLED_FullBeachData13) { full_beach(*this, "WAVE_CURRENT_MEAN_STRESS DATA13\n"); }
 TEST_F(RollerCoupled, DISABLED_FullBeachRoller) { full_beach(*this, "ROLLER ON\n"); }
+TEST_F(RollerCoupled, DISABLED_FullBeachRollerClosedEnds) { full_beach(*this, "ROLLER ON\n", false); }
