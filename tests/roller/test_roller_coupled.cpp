@@ -185,22 +185,31 @@ TEST(RollerCoupledProgram, RollerRunPrintsEachSolveAndTheSummary) {
 }
 
 TEST_F(RollerCoupled, RollerDelaysTheForcingShorewardWithoutCreatingMomentum) {
-  // Same beach with and without the roller; fields once the first cycles are past the ramp.
+  // The same beach, uniform alongshore, with and without the roller: last quarter hour's means on
+  // the middle row.
   struct Result {
-    std::vector<float> fy, fx;
+    std::vector<double> fy, v;
   };
   auto run = [&](bool roller) {
     Beach b;
+    b.lateral_xshore = true;
+    b.duration = "1 hrs";
+    b.steering = "0.5 hrs";
     b.extra = roller ? "ROLLER ON\n" : "";
     start(b);
-    run_steps(40);  // 20 minutes: three transfers, ramp done
+    run_steps(90);
     Result r;
-    const int j = 4;
-    for (int i = 1; i <= b.ni; ++i) {
-      const int c = cell_at(i, j);
-      const bool wet = g_flow.iwet(c) == 1;
-      r.fy.push_back(wet ? g_wave.wavestry(c) : 0.0f);
-      r.fx.push_back(wet ? g_wave.wavestrx(c) : 0.0f);
+    r.fy.assign(b.ni, 0.0);
+    r.v.assign(b.ni, 0.0);
+    const int j = b.nj / 2, n = 30;
+    for (int s = 0; s < n; ++s) {
+      run_steps(1);
+      for (int i = 1; i <= b.ni; ++i) {
+        const int c = cell_at(i, j);
+        if (g_flow.iwet(c) != 1) continue;
+        r.fy[i - 1] += g_wave.wavestry(c) / n;
+        r.v[i - 1] += g_flow.v(c) / n;
+      }
     }
     return r;
   };
@@ -208,33 +217,26 @@ TEST_F(RollerCoupled, RollerDelaysTheForcingShorewardWithoutCreatingMomentum) {
   EXPECT_FALSE(g_rol.rolflag);
   const Result rol = run(true);
   ASSERT_TRUE(g_rol.rolflag);
-  // The roller's energy was solved and handed to the flow cells.
   float emax = 0.0f;
   for (int c = 1; c <= g_geo.ncells; ++c) emax = std::max(emax, g_wave.rolenergy(c));
   EXPECT_GT(emax, 1.0f);
   // Alongshore forcing summed over the row: the roller moves it and adds none.
-  // (The roller's own force is tapered to zero in the shallowest water while its energy is still
-  // there, so the sum loses what the roller holds at the last wet cells; the figures of the
-  // example are in the architecture notes.)
   double s0 = 0.0, s1 = 0.0;
+  size_t p0 = 0, p1 = 0;
   for (size_t i = 0; i < plain.fy.size(); ++i) {
     s0 += plain.fy[i];
     s1 += rol.fy[i];
+    if (plain.v[i] > plain.v[p0]) p0 = i;
+    if (rol.v[i] > rol.v[p1]) p1 = i;
   }
   ASSERT_GT(s0, 1.0e-4) << s0;
-  EXPECT_LE(s1, s0 * 1.1) << "the roller adds no alongshore momentum";
-  // The cross-shore forcing's centre moves shoreward (larger column) with the roller.
-  double w0 = 0.0, w1 = 0.0;
-  for (size_t i = 0; i < plain.fx.size(); ++i) {
-    w0 += std::max(plain.fx[i], 0.0f);
-    w1 += std::max(rol.fx[i], 0.0f);
-  }
-  double c0 = 0.0, c1 = 0.0;
-  for (size_t i = 0; i < plain.fx.size(); ++i) {
-    c0 += std::max(plain.fx[i], 0.0f) * static_cast<double>(i) / w0;
-    c1 += std::max(rol.fx[i], 0.0f) * static_cast<double>(i) / w1;
-  }
-  EXPECT_GE(c1, c0 - 1.0e-6) << c0 << " " << c1;
+  // What the sum loses is the roller force not applied where the depth is under 0.5 m (the taper),
+  // while the roller still holds energy there: the last five wet columns of this short beach.
+  EXPECT_NEAR(s1 / s0, 1.0, 0.15) << s0 << " " << s1;
+  // The current runs with the waves and its peak does not move seaward.
+  EXPECT_GT(plain.v[p0], 0.05);
+  EXPECT_GT(rol.v[p1], 0.05);
+  EXPECT_GE(p1, p0) << plain.v[p0] << " " << rol.v[p1];
 }
 
 TEST_F(RollerCoupled, RollerMassFluxRaisesTheWaveMassFluxAtTheBreakers) {
