@@ -239,7 +239,9 @@ void GETWAVE() {
       const float d = wm.wmdir(k, l) * kDegToRad;
       s.wunitxwav(i, j) = std::cos(d);
       s.wunitywav(i, j) = std::sin(d);
-      s.wdisswav(i, j) = -(wm.wmdiss(k, l) * f.rhow * f.grav);
+      // The wave model's dissipation is already per unit area over the water density (m3/s3,
+      // gravity included): the density alone makes it W/m2, as for dissipation datasets.
+      s.wdisswav(i, j) = -(wm.wmdiss(k, l) * f.rhow);
     }
 
   if (s.dissmoothiter > 0) SMOOTH_WAVEGRID_SCAL(s.wdisswav, s.dissmoothiter, 0);

@@ -13,6 +13,7 @@
 #include "output/dataset_reader.h"
 #include "output/output.h"
 #include "roller/roller.h"
+#include "waves/wavemodel.h"
 #include "steering/steer_def.h"
 #include "steering/wave_fields.h"
 #include "support/test_support.h"
@@ -196,7 +197,10 @@ TEST_F(RollerTest, InitWidthsFieldsAndMassFluxWarning) {
 
   g_rol.rolflag = true;
   g_rol.rollermassflux = true;
+  const int ibk = g_wm.ibk;
+  g_wm.ibk = 2;  // the wave model hands over its breaking dissipation
   EXPECT_EQ(tqrtest::capture_stdout([] { ROL_INIT(); }), "");
+  g_wm.ibk = ibk;
   EXPECT_TRUE(g_rol.rollermassflux);
   for (const Array2<float>* a : {&g_rol.rolenergywav, &g_rol.rolstrxwav, &g_rol.rolstrywav, &g_rol.roldisswav}) {
     ASSERT_EQ(a->size(), 12);

@@ -1,0 +1,471 @@
+// The surface roller and the wave-current bed stress in real coupled runs: a small plane 1:50 beach
+// that serves as wave grid and flow grid, with the wave model's breaking dissipation on (the
+// roller feeds on it). Console and summary of a program run, the roller against the same run
+// without it, the roller mass flux, thread independence, a forced divergence, and the
+// wave-current models on the bed stress.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/flow_step_fixture.h"
+#include "friction/friction.h"
+#include "geospatial/geo.h"
+#include "main/driver.h"
+#include "roller/roller.h"
+#include "steering/steer_def.h"
+#include "steering/wave_fields.h"
+#include "support/test_support.h"
+#include "utilities/run_def.h"
+#include "waves/wavemodel.h"
+
+using namespace tqr;
+using tqrtest::contains_in_order;
+
+namespace {
+
+// A plane beach of ni x nj cells of 5 m, h0 deep at x = 0 and 0.1 m shallower per column.
+struct Beach {
+  int ni = 40, nj = 8;
+  float h0 = 3.0f;
+  int dirbin = 21;          // spectral direction bin: 17 is normal incidence, 21 is 20 degrees
+  std::string energy = "20.0";  // spectral density of the one 0.10 Hz bin
+  bool lateral_xshore = false;  // cross-shore strings on the first and last rows
+  std::string duration = "0.5 hrs", steering = "0.25 hrs", step = "30 sec", ramp = "0.25 hrs";
+  int threads = 0;
+  std::string extra;
+
+  float depth(int i) const { return h0 - 0.1f * static_cast<float>(i - 1); }
+
+  void write(const tqrtest::TempDir& dir) const {
+    std::vector<float> wx(ni, 5.0f), wy(nj, 5.0f), d;
+    for (int j = 1; j <= nj; ++j)
+      for (int i = 1; i <= ni; ++i) d.push_back(depth(i));
+    dir.write("beach_grid.cart", tqrtest::cart_grid_text(wx, wy, d));
+    std::ostringstream dep;
+    dep << ni << " " << nj << " 5.0\n";
+    for (int j = 0; j < nj; ++j)
+      for (int i = 1; i <= ni; ++i) dep << depth(i) << (i < ni ? " " : "\n");
+    dir.write("beach.dep", dep.str());
+    std::ostringstream spc;
+    spc << "5 35\n0.08 0.09 0.10 0.11 0.12\n";
+    for (int k = 1; k <= 40; ++k) {
+      spc << k << " 0.0 0.0 0.10 0.0\n";
+      for (int v = 0; v < 175; ++v) spc << (v == 70 + dirbin ? energy : "0.0") << ((v + 1) % 7 == 0 ? "\n" : " ");
+    }
+    dir.write("beach.spc", spc.str());
+    dir.write("beach.opt", "TQR_WAVE_STD 2\nWV_BREAKING_OUTPUT DISSIPATION_VALUES\nEND_PARAMETERS\n");
+    dir.write("beach.sim", "TQR       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+    auto bid = [](const std::vector<int>& cells) {
+      std::ostringstream o;
+      o << "1\n" << cells.size() << "\n";
+      for (size_t k = 0; k < cells.size(); ++k) o << cells[k] << (k + 1 < cells.size() ? " " : "\n");
+      return o.str();
+    };
+    std::vector<int> off, south, north;
+    for (int j = 0; j < nj; ++j) off.push_back(1 + j * ni);
+    for (int i = 1; i <= ni; ++i) {
+      south.push_back(i);
+      north.push_back(i + (nj - 1) * ni);
+    }
+    dir.write("off.bid", bid(off));
+    std::string cards = "GRID_FILE \"beach_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWAVE_SIM_FILE \"beach.sim\"\n"
+                        "STEERING_INTERVAL " + steering + "\nHYDRO_TIMESTEP " + step + "\nSIMULATION_DURATION " +
+                        duration + "\nRAMP_DURATION " + ramp + "\nMANNINGS_N_CONSTANT 0.025\n"
+                        "BOUNDARY_BEGIN\n  CELLSTRING \"off.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
+    if (lateral_xshore) {
+      dir.write("s.bid", bid(south));
+      dir.write("n.bid", bid(north));
+      cards += "CROSS-SHORE_CELLSTRING \"s.bid\" 1\nCROSS-SHORE_CELLSTRING \"n.bid\" 1\n";
+    }
+    if (threads > 0) cards += "NUM_THREADS " + std::to_string(threads) + "\n";
+    dir.write("run.tqcards", cards + extra + "END_PARAMETERS\n");
+  }
+};
+
+struct RollerCoupled : tqrtest::FlowStepTest {
+  ROL_DEF saved_rol = g_rol;
+  void TearDown() override {
+    g_roller_error_hook = nullptr;
+    g_rol = saved_rol;
+    tqrtest::FlowStepTest::TearDown();
+  }
+  std::string start(const Beach& b) {
+    b.write(dir);
+    return tqrtest::start_case("run.tqcards", nullptr);
+  }
+  // n steps of the time loop with the wave update.
+  static std::string run_steps(int n) {
+    return tqrtest::capture_stdout([&] {
+      for (int s = 0; s < n; ++s) {
+        TIMING();
+        WAVE_EVAL();
+        FLOW_IMP();
+        FLOW_UPDATE();
+      }
+    });
+  }
+  // Flow cell at column i, row j.
+  static int cell_at(int i, int j) {
+    const float x = 5.0f * (static_cast<float>(i) - 0.5f), y = 5.0f * (static_cast<float>(j) - 0.5f);
+    for (int c = 1; c <= g_geo.ncells; ++c)
+      if (std::fabs(g_geo.x(c) - x) < 1.0e-3f && std::fabs(g_geo.y(c) - y) < 1.0e-3f) return c;
+    return 0;
+  }
+};
+
+// Progress lines of every roller solve in a console text: iteration numbers in order.
+std::vector<std::vector<int>> roller_iterations(const std::string& out) {
+  std::vector<std::vector<int>> solves;
+  const std::vector<std::string> lines = tqrtest::split_lines(out);
+  bool in = false;
+  for (const std::string& l : lines) {
+    if (l.find("Iteration  Error") != std::string::npos) {
+      solves.emplace_back();
+      in = true;
+    } else if (l.find("*** Roller Finished ****") != std::string::npos) {
+      in = false;
+    } else if (in) {
+      int it = 0;
+      double e = 0.0;
+      if (std::sscanf(l.c_str(), "%d %lf", &it, &e) == 2) solves.back().push_back(it);
+    }
+  }
+  return solves;
+}
+
+}  // namespace
+
+TEST(RollerCoupledProgram, RollerRunPrintsEachSolveAndTheSummary) {
+  tqrtest::TempDir dir;
+  Beach b;
+  b.extra = "ROLLER ON\n";
+  b.write(dir);
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.path().string(), {"run.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Labels from column 2, values from column 40.
+  auto line = [](std::string label, const std::string& value) {
+    label.resize(38, ' ');
+    return " " + label + value + "\n";
+  };
+  EXPECT_TRUE(contains_in_order(
+      r.out, {line("Roller Model:", "ON"), line("  Mass Flux:", "OFF"), line("  Dissipation Coefficient:", "0.10"),
+              line("  Wave Breaking Efficiency:", "1.00"), line("  Courant Number:", "0.50"),
+              line("  Transport Scheme:", "UPWIND1")}))
+      << r.out;
+  // One solve per transfer of wave results, each announced, counted and closed.
+  const size_t transfers = tqrtest::count_of(r.out, " Starting wave-to-flow interpolation");
+  EXPECT_GE(transfers, 3u);
+  EXPECT_EQ(tqrtest::count_of(r.out, "\n\n *** Starting Roller ****\n Iteration  Error\n"), transfers);
+  EXPECT_EQ(tqrtest::count_of(r.out, " *** Roller Finished ****\n\n"), transfers);
+  EXPECT_EQ(r.out.find("Roller Model Divergent"), std::string::npos);
+  EXPECT_EQ(r.out.find("computes no breaking dissipation"), std::string::npos);
+  const auto solves = roller_iterations(r.out);
+  ASSERT_EQ(solves.size(), transfers);
+  for (const auto& s : solves) {
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_EQ(s.front(), 1);
+    EXPECT_GE(s.back(), 20);
+    for (size_t k = 1; k + 1 < s.size(); ++k) EXPECT_EQ(s[k] % 50, 0) << s[k];
+  }
+  // The line layout: three blanks, the iteration in 4 columns, two blanks, the error in 12.
+  const size_t at = r.out.find(" Iteration  Error\n");
+  ASSERT_NE(at, std::string::npos);
+  const std::string first = r.out.substr(at + 18, r.out.find('\n', at + 18) - at - 18);
+  EXPECT_EQ(first.size(), 1u + 3 + 4 + 2 + 12) << first;  // the console's leading blank
+  EXPECT_EQ(first.substr(0, 8), "       1");
+  EXPECT_NE(first.find("E+"), std::string::npos);
+  // The diagnostic file repeats the solve.
+  const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  EXPECT_EQ(tqrtest::count_of(diag, "*** Starting Roller ****"), transfers);
+}
+
+TEST_F(RollerCoupled, RollerDelaysTheForcingShorewardWithoutCreatingMomentum) {
+  // The same beach, uniform alongshore, with and without the roller: last quarter hour's means on
+  // the middle row.
+  struct Result {
+    std::vector<double> fy, v;
+  };
+  auto run = [&](bool roller) {
+    Beach b;
+    b.lateral_xshore = true;
+    b.duration = "1 hrs";
+    b.steering = "0.5 hrs";
+    b.extra = roller ? "ROLLER ON\n" : "";
+    start(b);
+    run_steps(90);
+    Result r;
+    r.fy.assign(b.ni, 0.0);
+    r.v.assign(b.ni, 0.0);
+    const int j = b.nj / 2, n = 30;
+    for (int s = 0; s < n; ++s) {
+      run_steps(1);
+      for (int i = 1; i <= b.ni; ++i) {
+        const int c = cell_at(i, j);
+        if (g_flow.iwet(c) != 1) continue;
+        r.fy[i - 1] += g_wave.wavestry(c) / n;
+        r.v[i - 1] += g_flow.v(c) / n;
+      }
+    }
+    return r;
+  };
+  const Result plain = run(false);
+  EXPECT_FALSE(g_rol.rolflag);
+  const Result rol = run(true);
+  ASSERT_TRUE(g_rol.rolflag);
+  float emax = 0.0f;
+  for (int c = 1; c <= g_geo.ncells; ++c) emax = std::max(emax, g_wave.rolenergy(c));
+  EXPECT_GT(emax, 1.0f);
+  // Alongshore forcing summed over the row: the roller moves it and adds none.
+  double s0 = 0.0, s1 = 0.0;
+  size_t p0 = 0, p1 = 0;
+  for (size_t i = 0; i < plain.fy.size(); ++i) {
+    s0 += plain.fy[i];
+    s1 += rol.fy[i];
+    if (plain.v[i] > plain.v[p0]) p0 = i;
+    if (rol.v[i] > rol.v[p1]) p1 = i;
+  }
+  ASSERT_GT(s0, 1.0e-4) << s0;
+  // What the sum loses is the roller force not applied where the depth is under 0.5 m (the taper),
+  // while the roller still holds energy there: the last five wet columns of this short beach.
+  EXPECT_NEAR(s1 / s0, 1.0, 0.15) << s0 << " " << s1;
+  // The current runs with the waves and its peak does not move seaward.
+  EXPECT_GT(plain.v[p0], 0.05);
+  EXPECT_GT(rol.v[p1], 0.05);
+  EXPECT_GE(p1, p0) << plain.v[p0] << " " << rol.v[p1];
+}
+
+TEST_F(RollerCoupled, RollerMassFluxRaisesTheWaveMassFluxAtTheBreakers) {
+  auto us_profile = [&](const std::string& extra) {
+    Beach b;
+    b.extra = "WAVE_MASS_FLUX ON\n" + extra;
+    start(b);
+    run_steps(30);
+    std::vector<float> us;
+    for (int i = 1; i <= b.ni; ++i) us.push_back(g_flow.us(cell_at(i, 4)));
+    return us;
+  };
+  const std::vector<float> plain = us_profile("ROLLER ON\n");
+  const std::vector<float> with = us_profile("ROLLER ON\nROLLER_MASS_FLUX ON\n");
+  // Breaker cells: where the roller holds energy.
+  int larger = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const int c = cell_at(static_cast<int>(i) + 1, 4);
+    if (g_wave.rolenergy(c) > 1.0f && g_flow.iwet(c) == 1) {
+      EXPECT_GT(with[i], plain[i]) << i;
+      ++larger;
+    }
+  }
+  EXPECT_GT(larger, 2);
+}
+
+// The breaking dissipation handed to the flow, summed across the surf zone, is the energy flux the
+// waves bring in (W/m2 over a row against W/m at the offshore edge).
+TEST_F(RollerCoupled, TransferredDissipationBalancesTheIncomingEnergyFlux) {
+  Beach b;
+  start(b);
+  const STEER_DEF& s = g_steer;
+  const float rho = g_flow.rhow, g = g_flow.grav;
+  const int j = 4;
+  double dsum = 0.0;
+  for (int i = 1; i <= s.niwav; ++i) dsum += s.wdisswav(i, j) * 5.0;
+  // Offshore edge (column 2, inside the smoothing): shallow-water group velocity as a bound.
+  const float H = s.whgtwav(2, j), h = b.depth(2);
+  const double flux = rho * g * H * H / 8.0 * std::sqrt(g * h) * s.wunitxwav(2, j);
+  ASSERT_GT(flux, 100.0);
+  EXPECT_GT(dsum, 0.3 * flux) << dsum << " " << flux;
+  EXPECT_LT(dsum, 1.2 * flux) << dsum << " " << flux;
+}
+
+TEST_F(RollerCoupled, RollerWithoutTheWaveModelsDissipationIsWarnedAbout) {
+  Beach b;
+  b.extra = "ROLLER ON\n";
+  b.write(dir);
+  dir.write("beach.opt", "TQR_WAVE_STD 2\nEND_PARAMETERS\n");
+  const std::string out = tqrtest::start_case("run.tqcards", nullptr);
+  EXPECT_TRUE(contains_in_order(out, {"WARNING: Roller model turned on but the wave model computes no breaking dissipation",
+                                      "  Set WV_BREAKING_OUTPUT DISSIPATION_VALUES in the wave options file",
+                                      "  The roller stays at zero."}))
+      << out;
+  float emax = 0.0f;
+  for (int j = 1; j <= g_steer.njwav; ++j)
+    for (int i = 1; i <= g_steer.niwav; ++i) emax = std::max(emax, g_rol.rolenergywav(i, j));
+  EXPECT_EQ(emax, 0.0f);
+}
+
+TEST_F(RollerCoupled, RollerMassFluxWithoutTheRollerWarnsOnceInCoupledRuns) {
+  Beach b;
+  b.extra = "WAVE_MASS_FLUX ON\nROLLER_MASS_FLUX ON\n";
+  std::string out = start(b);
+  out += run_steps(20);
+  EXPECT_EQ(tqrtest::count_of(out, "WARNING: Roller mass flux turned on but roller model turned off"), 1u) << out;
+  EXPECT_TRUE(contains_in_order(out, {"Roller mass flux turned on but roller model turned off",
+                                      "  Ignoring roller mass flux."}));
+  EXPECT_FALSE(g_rol.rollermassflux);
+}
+
+TEST_F(RollerCoupled, ForcedDivergenceKeepsTheWaveModelsForcingForThatCycle) {
+  Beach b;
+  b.extra = "ROLLER ON\n";
+  start(b);
+  // The coordinates are released after the roller took its widths; every later solve runs on the
+  // widths alone.
+  EXPECT_EQ(g_steer.xwav.size(), 0);
+  EXPECT_EQ(g_steer.ywav.size(), 0);
+  EXPECT_EQ(g_rol.dxwavfwd.size(), g_steer.niwav);
+  EXPECT_EQ(g_rol.dywavcen.size(), g_steer.njwav);
+  // The wave model's own forcing and dissipation at the next transfer, without the roller.
+  g_roller_error_hook = [](int it, double) { return it == 1 ? 1.0 : 10.0 * it; };
+  const std::string out = run_steps(1);
+  EXPECT_TRUE(contains_in_order(out, {"*** Starting Roller ****", "Iteration  Error", "       1",
+                                      "      50", "WARNING: Roller Model Divergent",
+                                      "  Roller Stresses Ignored", "*** Roller Finished ****",
+                                      " Wave-to-flow interpolation complete"}))
+      << out;
+  const STEER_DEF& s = g_steer;
+  const WAVEMODEL_DEF& wm = g_wm;
+  int checked = 0;
+  for (int i = 1; i <= s.niwav; ++i) {
+    EXPECT_FLOAT_EQ(s.wstrxwav(i, 4), wm.wmfx(i, 4)) << i;
+    EXPECT_FLOAT_EQ(s.wstrywav(i, 4), wm.wmfy(i, 4)) << i;
+    if (wm.wmdiss(i, 4) != 0.0f) ++checked;
+  }
+  EXPECT_GT(checked, 2);
+  // The flow goes on and the next cycle's roller is used again.
+  g_roller_error_hook = nullptr;
+  const std::string more = run_steps(31);
+  EXPECT_GE(tqrtest::count_of(more, "*** Roller Finished ****"), 1u);
+  EXPECT_EQ(more.find("Roller Model Divergent"), std::string::npos);
+  for (int c = 1; c <= g_geo.ncells; ++c) ASSERT_TRUE(std::isfinite(g_flow.u(c))) << c;
+}
+
+TEST_F(RollerCoupled, OneAndFourThreadsGiveIdenticalFlowAfterTwoCycles) {
+  std::vector<float> ref;
+  for (int threads : {1, 4}) {
+    Beach b;
+    b.extra = "ROLLER ON\nWAVE_MASS_FLUX ON\nROLLER_MASS_FLUX ON\nWAVE_CURRENT_MEAN_STRESS DATA13\n";
+    b.threads = threads;
+    start(b);
+    omp_set_num_threads(threads);
+    run_steps(32);  // past the transfers at 0 and 15 minutes
+    std::vector<float> f;
+    for (int c = 1; c <= g_geo.ncells; ++c)
+      for (float v : {g_flow.u(c), g_flow.v(c), g_flow.p(c), g_wave.rolenergy(c), g_fric.taub(c)}) f.push_back(v);
+    if (ref.empty()) {
+      ref = f;
+      continue;
+    }
+    ASSERT_EQ(f.size(), ref.size());
+    for (size_t k = 0; k < f.size(); ++k) ASSERT_EQ(f[k], ref[k]) << k;
+  }
+  omp_set_num_threads(1);
+}
+
+// Wave-current bed stress on the surf zone: DATA13 and QUAD both run, differ from each other,
+// and each balances the alongshore forcing with its own combined velocity on a beach that is
+// uniform alongshore (cross-shore strings at both lateral rows).
+TEST_F(RollerCoupled, WaveCurrentModelsBalanceTheAlongshoreForcing) {
+  std::vector<float> taub_quad;
+  for (const char* model : {"QUAD", "DATA13"}) {
+    Beach b;
+    b.lateral_xshore = true;
+    b.duration = "2 hrs";
+    b.steering = "0.5 hrs";
+    b.extra = std::string("WAVE_CURRENT_MEAN_STRESS ") + model + "\n";
+    const std::string out = start(b);
+    EXPECT_NE(out.find(std::string("Wave-Curr Bttm Shear Stress Model:") + model), std::string::npos) << model;
+    run_steps(200);
+    // Time means over the last 40 steps on the middle row.
+    const int j = b.nj / 2;
+    std::vector<double> fr(b.ni, 0.0), ws(b.ni, 0.0), tb(b.ni, 0.0);
+    const int nmean = 40;
+    for (int s = 0; s < nmean; ++s) {
+      run_steps(1);
+      for (int i = 1; i <= b.ni; ++i) {
+        const int c = cell_at(i, j);
+        if (g_flow.iwet(c) != 1) continue;
+        fr[i - 1] += g_fric.cfrict(c) * g_fric.uelwc(c) * g_flow.v(c) / nmean;
+        ws[i - 1] += g_wave.wavestry(c) / nmean;
+        tb[i - 1] += g_fric.taub(c) / nmean;
+      }
+    }
+    double sf = 0.0, sw = 0.0;
+    for (int i = 0; i < b.ni; ++i) {
+      sf += fr[i];
+      sw += ws[i];
+    }
+    ASSERT_GT(sw, 1.0e-4) << model;
+    EXPECT_NEAR(sf / sw, 1.0, 0.05) << model;
+    if (taub_quad.empty()) {
+      taub_quad.assign(tb.begin(), tb.end());
+    } else {
+      // Over the surf zone (positive alongshore forcing) the two models' stresses differ.
+      int differ = 0;
+      for (int i = 0; i < b.ni; ++i)
+        if (ws[i] > 1.0e-4 && std::fabs(tb[i] - taub_quad[i]) > 0.02 * std::max(taub_quad[i], 1.0e-6f)) ++differ;
+      EXPECT_GT(differ, 2);
+    }
+  }
+}
+
+// Manual check on the full example beach (120 x 161 cells, 10 m at the offshore edge, 20 degrees,
+// cross-shore strings on both lateral rows, 6 h, steering 0.5 h, 30 s steps; a few CPU minutes
+// each, so disabled): prints the last hour's means on the middle row. Run with
+// --gtest_also_run_disabled_tests --gtest_filter='*FullBeach*'.
+namespace {
+void full_beach(RollerCoupled& t, const std::string& extra, bool xshore = true) {
+  Beach b;
+  b.ni = 120;
+  b.nj = 161;
+  b.h0 = 10.0f;
+  b.energy = "71.62";  // the example's spectrum
+  b.lateral_xshore = xshore;
+  b.duration = "6 hrs";
+  b.steering = "0.5 hrs";
+  b.ramp = "1 hrs";
+  b.threads = 1;
+  b.extra = extra;
+  t.start(b);
+  const int j = 81, nmean = 120;
+  t.run_steps(720 - nmean);
+  std::vector<double> fr(b.ni, 0.0), ws(b.ni, 0.0), v(b.ni, 0.0), hgt(b.ni, 0.0), dis(b.ni, 0.0), tb(b.ni, 0.0);
+  for (int s = 0; s < nmean; ++s) {
+    t.run_steps(1);
+    for (int i = 1; i <= b.ni; ++i) {
+      const int c = RollerCoupled::cell_at(i, j);
+      if (g_flow.iwet(c) != 1) continue;
+      fr[i - 1] += g_fric.cfrict(c) * g_fric.uelwc(c) * g_flow.v(c) / nmean;
+      ws[i - 1] += g_wave.wavestry(c) / nmean;
+      v[i - 1] += g_flow.v(c) / nmean;
+      hgt[i - 1] += g_wave.Whgt(c) / nmean;
+      dis[i - 1] += g_wave.wavediss(c) / nmean;
+      tb[i - 1] += g_fric.taub(c) / nmean;
+    }
+  }
+  double sf = 0.0, sw = 0.0;
+  int vpeak = 1, hpeak = 1, dpeak = 1, shore = 1;
+  for (int i = 1; i <= b.ni; ++i) {
+    sf += fr[i - 1];
+    sw += ws[i - 1];
+    if (v[i - 1] > v[vpeak - 1]) vpeak = i;
+    if (hgt[i - 1] > hgt[hpeak - 1]) hpeak = i;
+    if (dis[i - 1] > dis[dpeak - 1]) dpeak = i;
+    if (g_flow.iwet(RollerCoupled::cell_at(i, j)) == 1) shore = i;
+  }
+  std::printf("%s sum cfrict*uelwc*v %.5g sum wavestry %.5g ratio %.3f\n", extra.c_str(), sf, sw, sf / sw);
+  std::printf("v peak %.3f at %d (h %.2f), height peak %.3f at %d, dissipation peak at %d, shore %d\n",
+              v[vpeak - 1], vpeak, b.depth(vpeak), hgt[hpeak - 1], hpeak, dpeak, shore);
+  for (int i = 60; i <= shore; i += 4)
+    std::printf("  i %3d h %5.2f H %.3f v %.3f taub %.3f Fy %.5f\n", i, b.depth(i), hgt[i - 1], v[i - 1], tb[i - 1],
+                ws[i - 1]);
+}
+}  // namespace
+
+TEST_F(RollerCoupled, DISABLED_FullBeachQuad) { full_beach(*this, "WAVE_CURRENT_MEAN_STRESS QUAD\n"); }
+TEST_F(RollerCoupled, DISABLED_FullBeachData13) { full_beach(*this, "WAVE_CURRENT_MEAN_STRESS DATA13\n"); }
+TEST_F(RollerCoupled, DISABLED_FullBeachRoller) { full_beach(*this, "ROLLER ON\n"); }
+TEST_F(RollerCoupled, DISABLED_FullBeachRollerClosedEnds) { full_beach(*this, "ROLLER ON\n", false); }
