@@ -456,4 +456,18 @@ TEST_F(TelKernels, IrregularFaceDragIsTheWeightedMean) {
   EXPECT_FLOAT_EQ(e.qfx(f), 1.0f / (1.0f + e.dtexp * C * 1.0f / 2.0f));
 }
 
+// The real program: a Cartesian grid card beside an existing case.tel runs on the telescoping grid.
+TEST(ExplicitProgram, ExistingTelescopingFileWinsOverACartesianGridCard) {
+  tqrtest::TempDir dir;
+  dir.write("case_grid.cart", tqrtest::cart_grid_text(4, 2, 10.0f, 10.0f));
+  dir.write("case.tel", east_refined(4, 2, 10.0f, [](float, float) { return 1.0f; }));
+  dir.write("case.tqcards",
+            "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 1 sec\n"
+            "SIMULATION_DURATION 0.01 hrs\nSOLUTION_SCHEME EXP\n");
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\n      using explicit telescoping grid solver\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("using explicit cartesian grid solver"), std::string::npos);
+}
+
 }  // namespace
