@@ -239,6 +239,53 @@ TEST_F(TelKernels, SeichePeriodVolumeAndThreadCountIndependence) {
             << top << ", largest volume change " << vdev << "\n";
 }
 
+// Forcing across the refinement step of a closed basin 1600 m x 200 m, 10 m deep (16 x 2 cells of
+// 100 m, the east half of 50 m), bed friction damping the seiche: a wind from the west sets the
+// surface up by tauwindx L / (g h) between the end columns; a pressure 1000 Pa higher on the east
+// half lowers it there by 1000 / (1025 g) below the west half.
+TEST_F(TelKernels, WindSetUpAndInverseBarometerAcrossTheRefinementStep) {
+  const std::string tel = east_refined(16, 2, 100.0f, [](float, float) { return 10.0f; });
+  auto xys = [](float v) { return "XYS 1 2 \"curve\"\n0 " + std::to_string(v) + "\n100 " + std::to_string(v) + "\n"; };
+  dir.write("speed.xys", xys(10.0f));
+  dir.write("dir.xys", xys(270.0f));
+  // Mean level over the cells whose centre lies within 60 m of x0.
+  auto column = [](float x0) {
+    double sum = 0.0;
+    int n = 0;
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      if (std::fabs(g_geo.x(i) - x0) < 60.0f) sum += g_flow.eta(i), ++n;
+    return sum / n;
+  };
+  {
+    SCOPED_TRACE("wind");
+    start(tel, "HYDRO_TIMESTEP 2 sec\nRAMP_DURATION 0.5 hrs\nMANNINGS_N_CONSTANT 0.04\n"
+               "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n");
+    double sum = 0.0;
+    int n = 0;
+    steps(3600, [&] {
+      if (g_time.timehrs > 1.5f) sum += column(1575.0f) - column(50.0f), ++n;
+    });
+    ASSERT_GT(n, 100);
+    const float tau = g_met.tauwindx(1);
+    ASSERT_GT(tau, 0.0f);
+    const double want = tau * 1525.0 / (9.81 * 10.0);
+    EXPECT_NEAR(sum / n, want, 0.1 * want) << tau;
+  }
+  {
+    SCOPED_TRACE("pressure");
+    start(tel, "HYDRO_TIMESTEP 2 sec\nMANNINGS_N_CONSTANT 0.04\nWATER_DENSITY 1025\n");
+    for (int i = 1; i <= g_geo.ncellsD; ++i) g_met.pressatm(i) = g_geo.x(i) > 800.0f ? 1000.0f : 0.0f;
+    double sum = 0.0;
+    int n = 0;
+    steps(3600, [&] {
+      if (g_time.timehrs > 1.5f) sum += column(400.0f) - column(1200.0f), ++n;
+    });
+    ASSERT_GT(n, 100);
+    const double want = 1000.0 / (1025.0 * 9.81);
+    EXPECT_NEAR(sum / n, want, 0.05 * want);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Face state, wetting and drying, continuity
 
