@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "boundaries/boundaries.h"
@@ -306,6 +307,37 @@ TEST_F(TelKernels, FaceVelocitiesAndClearedExtrapolationFaces) {
   EXPECT_EQ(e.qfxold(1), 0.0f);
   EXPECT_EQ(e.ufx(1), 0.0f);
   EXPECT_EQ(e.qfxold(2), 0.5f);
+}
+
+// A north string (sign -1) of a positive series discharges into the grid, that is towards -y; a
+// time equal to a series time takes that entry; the ramp scales it.
+TEST_F(TelKernels, FluxStringOnTheNorthSideFlowsSouth) {
+  dir.write("q.xys", "XYS 1 3 \"q\"\n0 4\n1 8\n2 8\n");
+  start(east_refined(8, 3, 10.0f, [](float, float) { return 2.0f; }),
+        "RAMP_DURATION 0 hrs\nBOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1\n  FLUX_BEGIN\n"
+        "    FLUX_CURVE \"q.xys\"\n  FLUX_END\nBOUNDARY_END\n",
+        {{9, 10}});
+  ASSERT_EQ(g_exp.fluxdir.size(), 1u);
+  const FLUXDIR_TYPE& d = g_exp.fluxdir[0];
+  EXPECT_TRUE(d.fdyface);
+  EXPECT_EQ(d.fdsign, -1);
+  EXPECT_EQ(d.width, 20.0f);
+  ASSERT_EQ(d.cells.size(), 2);
+  EXPECT_EQ(d.cells(1), g_exp.cellface(1, 9));
+  EXPECT_EQ(d.cells(2), g_exp.cellface(1, 10));
+  // The unit discharge of the series' second entry, as the string record holds it.
+  const float q1 = d.qunit(2);
+  ASSERT_GT(q1, 0.0f);
+  for (const auto& [hrs, ramp, want] : {std::tuple{1.0f, 1.0f, -q1}, std::tuple{0.5f, 1.0f, -0.75f * q1},
+                                        std::tuple{1.0f, 0.0f, 0.0f}}) {
+    g_time.timehrs = hrs;
+    g_time.ramp = ramp;
+    UPDATE_Q_BC_TEL();
+    for (const int f : d.cells) {
+      EXPECT_FLOAT_EQ(g_exp.qfy(f), want) << hrs;
+      EXPECT_EQ(g_exp.qfyold(f), g_exp.qfy(f));
+    }
+  }
 }
 
 TEST_F(TelKernels, WetDryRulesOfTheFaces) {
