@@ -34,6 +34,7 @@
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "bench_grid_util.h"
+#include "geospatial/tel_test_util.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ namespace {
 
 constexpr float kCell = 100.0f, kDepth = 10.0f;
 int g_side = 0;  // side of the basin set up last
+int g_tel_side = 0;  // side of the telescoping basin set up last
 long long g_first_step_bytes = 0;
 float g_length = 0.0f;
 
@@ -132,6 +134,7 @@ void ensure_basin(int n, int dt = 60, float (*level)(float, float) = tilted) {
     g_first_step_bytes = g_alloc_bytes.load() - b0;
   }
   g_side = n;
+  g_tel_side = 0;
   g_dt = dt;
   g_level = level;
 }
@@ -252,6 +255,7 @@ void ensure_exp_basin(int n, float (*level)(float, float)) {
     std::atexit(show_stop);
   }
   g_side = 0;
+  g_tel_side = 0;
   g_folder.enter("tqr_bench_exp", n);
   {
     tqrbench::write_basin_grid(n, kCell, kDepth);
@@ -306,12 +310,81 @@ BENCHMARK(BM_ExpStep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The telescoping form of the basin: nc x nc coarse cells of 100 m with the east half refined to
+// 50 m (2.5 nc^2 cells), one refinement step across the middle; whole explicit steps
+// (EXP_T_STEP) at dt 2.5 s (Courant 0.5 on the 50 m cells).
+void ensure_tel_basin(int nc) {
+  if (g_tel_side == nc) return;
+  if (g_folder.home.empty()) {
+    std::atexit([] { g_folder.leave(); });
+    std::atexit(show_stop);
+  }
+  g_side = 0;
+  g_exp_side = 0;
+  g_folder.enter("tqr_bench_tel", nc);
+  {
+    std::ofstream t("basin.tel");
+    t << teltest::tel_text(teltest::refined_recs(nc, nc, kCell, kDepth, [nc](int i, int) { return i >= nc / 2; },
+                                                 teltest::coarse_first));
+    std::ofstream c("basin.tqcards");
+    c << "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
+         "HYDRO_TIMESTEP 2.5 sec\nSIMULATION_DURATION 10000 hrs\nEND_PARAMETERS\n";
+  }
+  g_length = kCell * static_cast<float>(nc);
+  {
+    QuietConsole quiet;
+    tqr::g_run = tqr::RUN_DEF{};
+    tqr::STEERING_DEFAULT();
+    std::istringstream in;
+    tqr::GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
+    tqr::g_run.flowon = true;
+    tqr::SOLUTION_SCHEME_OPTION();
+    tqr::EXP_T_START();
+    for (int i = 1; i <= tqr::g_geo.ncells; ++i) tqr::g_flow.eta(i) = tilted(tqr::g_geo.x(i), tqr::g_geo.y(i));
+    for (int k = 1; k <= tqr::g_exp.nghostpair; ++k)
+      tqr::g_flow.eta(tqr::g_exp.ghostpair(2, k)) = tqr::g_flow.eta(tqr::g_exp.ghostpair(1, k));
+    tqr::g_exp.etanew = tqr::g_flow.eta;
+    tqr::EXP_T_STEP();
+  }
+  g_tel_side = nc;
+}
+
+void BM_ExpStepTel(benchmark::State& state) {
+  const int nc = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  ensure_tel_basin(nc);
+  omp_set_num_threads(threads);
+  long long allocs = 0, bytes = 0;
+  {
+    QuietConsole quiet;
+    for (auto _ : state) {
+      const long long a0 = g_allocs.load(), b0 = g_alloc_bytes.load();
+      tqr::EXP_T_STEP();
+      allocs += g_allocs.load() - a0;
+      bytes += g_alloc_bytes.load() - b0;
+      quiet.sink.str("");
+    }
+  }
+  const double steps = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * tqr::g_geo.ncells);  // items/s = cell-steps/s
+  state.counters["cells"] = tqr::g_geo.ncells;
+  state.counters["allocs/step"] = static_cast<double>(allocs) / steps;
+  state.counters["alloc_bytes/step"] = static_cast<double>(bytes) / steps;
+  omp_set_num_threads(omp_get_num_procs());
+}
+// (coarse side, threads): 10^5 and 10^6 cells
+BENCHMARK(BM_ExpStepTel)
+    ->ArgsProduct({{200, 632}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Time to solution of the explicit solver: the five seiche periods of BM_SeicheToSolution at
 // dt 5.05 s (20,000 steps at 10^6 cells). One iteration; the start-up is not timed.
 void BM_ExpSeicheToSolution(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
   g_exp_side = 0;
+  g_tel_side = 0;
   omp_set_num_threads(threads);
   g_length = kCell * static_cast<float>(n);
   const double grav = 9.806, dt = 5.05;
@@ -339,6 +412,7 @@ void BM_ExpSeicheToSolution(benchmark::State& state) {
   state.counters["period_s"] = measured;
   state.counters["period_err_%"] = 100.0 * std::fabs(measured - period) / period;
   g_exp_side = 0;
+  g_tel_side = 0;
   omp_set_num_threads(omp_get_num_procs());
 }
 // (basin side, threads)

@@ -310,8 +310,10 @@ void settle_file_names() {
     g_run.gridfile = value;
     ext = lower(FILEEXT(value));
   }
-  if (!padded_equal(fixed(ext, 10), "cart"))
-    g_run.telfile = g_run.flowpath + g_run.casename + ".tel";
+  // The telescoping file named after the case: looked for with every grid but a Cartesian one,
+  // and taken with a Cartesian one too when it exists (the run is then telescoping).
+  const std::string tel = g_run.flowpath + g_run.casename + ".tel";
+  if (!padded_equal(fixed(ext, 10), "cart") || file_exists(tel)) g_run.telfile = tel;
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ struct ExpKernels : tqrtest::CaseFolderTest {
     if (!strings.empty()) dir.write("b.bid", bid_text(strings));
     dir.write("case.tqcards", "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" + cards +
                                   "END_PARAMETERS\n");
+    tqrtest::keep_cartesian_grid("case.tqcards");
     g_run = RUN_DEF{};
     STEERING_DEFAULT();
     std::istringstream in;

@@ -543,29 +543,41 @@ TEST_F(ExpTel, CellVelocitiesAreTheSameForOneAndFourThreads) {
 TEST_F(ExpTel, SedimentFaceSumsAccumulateAndClearAfterEachSedimentStep) {
   for (const std::string legacy : {"", "SED_TRAN_FORMULATION WATANABE\nA_COEFFICIENT_WATANABE 0.5\n"}) {
     SCOPED_TRACE(legacy);
+    // Without advection and mixing the momentum fluxes stay as the driver resets them.
     start(refined_corner_tel(), "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\n"
-                                "SED_TRAN_CALC_INTERVAL 3 sec\nMORPH_UPDATE_INTERVAL 3 sec\n" + legacy);
+                                "SED_TRAN_CALC_INTERVAL 3 sec\nMORPH_UPDATE_INTERVAL 3 sec\n"
+                                "USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\n" + legacy);
     EXP_DEF& e = g_exp;
     ASSERT_EQ(e.qfsumx.size(), e.nfacesx);
-    e.qfx(5) = 0.25f;
-    e.qfy(9) = -0.5f;
+    // A raised level in cell 2 drives water through its faces.
+    g_flow.eta(2) = 0.2f;
+    e.etanew(2) = 0.2f;
+    const int fx = e.cellface(7, 2), fy = e.cellface(1, 2);  // west and north faces of cell 2
+    double sx = 0.0, sy = 0.0;
     for (int step = 1; step <= 4; ++step) {
       e.momfxx.fill(1.0f);
       e.momfyx.fill(1.0f);
       tqrtest::capture_stdout([] { EXP_T_STEP(); });
-      const double n = step % 3;  // the sediment step clears the sums on step 3
-      EXPECT_DOUBLE_EQ(e.qfsumx(5), 0.25 * n) << step;
-      EXPECT_DOUBLE_EQ(e.qfsumy(9), -0.5 * n) << step;
+      sx += e.qfx(fx);
+      sy += e.qfy(fy);
+      if (step == 1) {
+        EXPECT_NE(e.qfx(fx), 0.0f);
+        EXPECT_NE(e.qfy(fy), 0.0f);
+      }
+      if (step % 3 == 0) sx = sy = 0.0;  // the sediment step clears the sums on step 3
+      const double n = step % 3;
+      EXPECT_DOUBLE_EQ(e.qfsumx(fx), sx) << step;
+      EXPECT_DOUBLE_EQ(e.qfsumy(fy), sy) << step;
       EXPECT_FLOAT_EQ(e.sedclock, static_cast<float>(n)) << step;
       EXPECT_EQ(e.momfxx(1, 3), 0.0f);
       EXPECT_EQ(e.momfyx(4), 0.0f);
-      EXPECT_EQ(e.qfxold(5), 0.25f);
+      EXPECT_EQ(e.qfxold(fx), e.qfx(fx));
     }
   }
 }
 
 // The real program on the refined corner: telescoping although the grid card names a Cartesian
-// model-data grid file, the starting film held by the stand-in kernels, every step to the end.
+// model-data grid file, still water and the land cell's film held, every step to the end.
 TEST(ExplicitProgram, TelescopingRunOnTheRefinedCorner) {
   tqrtest::TempDir dir;
   dir.write("tel.tel", refined_corner_tel());
@@ -595,7 +607,8 @@ TEST(ExplicitProgram, TelescopingRunOnTheRefinedCorner) {
   const size_t n = v.size() / 3;
   ASSERT_GE(n, 7u);
   for (size_t k = 0; k < 3; ++k)
-    for (size_t c = 0; c < 7; ++c) EXPECT_FLOAT_EQ(v[k * n + c], c == 2 ? 1.045f : 0.0f) << k << " " << c;
+    for (size_t c = 0; c < 7; ++c)  // the land cell holds its film, dry (no value) once stepped
+      EXPECT_FLOAT_EQ(v[k * n + c], c == 2 ? (k == 0 ? 1.045f : -999.0f) : 0.0f) << k << " " << c;
 }
 
 }  // namespace

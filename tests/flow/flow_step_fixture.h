@@ -24,6 +24,7 @@ inline std::string start_case(const std::string& name, float (*eta0)(float, floa
   tqr::g_run = tqr::RUN_DEF{};
   tqr::STEERING_DEFAULT();
   tqr::g_initial_level_hook = eta0;
+  keep_cartesian_grid(name);
   std::istringstream in;
   return capture_stdout([&] {
     tqr::GET_COM_ARG({name, "--non-interactive"}, in);

@@ -5,6 +5,8 @@
 #include <omp.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -35,6 +37,14 @@ inline std::string tel_grid_3x3() {
 
 // A fresh case folder as the working folder, holding the 3 x 3 grid as case.tel; the run, message
 // and thread settings the tests change are restored afterwards.
+// The fixture's case.tel would make a case named "case" telescoping: a card file in the working
+// folder that names a Cartesian grid file removes it.
+inline void keep_cartesian_grid(const std::string& cardfile) {
+  std::ifstream in(cardfile);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.find(".cart") != std::string::npos) std::filesystem::remove("case.tel");
+}
+
 struct CaseFolderTest : ::testing::Test {
   StopGuard guard;
   TempDir dir;
@@ -68,6 +78,7 @@ struct FlowRunTest : CaseFolderTest {
   // Writes case.tqcards and runs it; returns what the run printed.
   std::string run_case(const std::string& cards) {
     dir.write("case.tqcards", cards);
+    keep_cartesian_grid("case.tqcards");
     tqr::g_run = tqr::RUN_DEF{};
     tqr::STEERING_DEFAULT();
     std::istringstream in;

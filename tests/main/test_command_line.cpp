@@ -112,6 +112,15 @@ TEST_F(CommandLine, CartesianGridFileNeedsNoTelescopingFile) {
   }
 }
 
+// A telescoping file named after the case that exists is taken even beside a Cartesian grid card.
+TEST_F(CommandLine, ExistingTelescopingFileIsTakenBesideACartesianGrid) {
+  dir.write("c/case.tqcards", "GRID_FILE  mygrid.cart\n");
+  dir.write("c/case.tel", "telescoping grid\n0 0 0 0\n");
+  run({"c/case.tqcards"});
+  EXPECT_EQ(g_run.gridfile, "c/mygrid.cart");
+  EXPECT_EQ(g_run.telfile, "c/case.tel");
+}
+
 TEST_F(CommandLine, CardFileNamingAWaveFileIsCoupledWithoutPrompts) {
   dir.write("case.tqcards",
             "GRID_FILE grid.tel\n"
