@@ -222,6 +222,12 @@ void SMOOTH(float* values, int n, int passes);
 
 // ---- Set-ups and kernels of the explicit step ----
 void INITIALIZE_ACTIVITYARRAY();
+// A boundary string's cells in order, each once (the boundary reader lists a corner cell once per
+// open face).
+std::vector<int> exp_string_cells(const Array1<int>& cells, int n);
+// The cells of the water-level strings the explicit solver imposes: every single string, the first
+// tidal string only, every multiple string and, when asked, every multiple string with velocities.
+std::vector<std::vector<int>> exp_level_string_cells(bool with_velocity_strings);
 void INITIALIZE_BC();
 void INITIALIZE_WABC();
 void INITIALIZE_EXTRAPOLATIONS_CWR();

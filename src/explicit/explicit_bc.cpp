@@ -17,11 +17,9 @@
 
 namespace tqr {
 
-namespace {
-
 // A string's cells in order, each once: the boundary reader lists a cell once per open face, so a
 // corner cell can stand twice in a row.
-std::vector<int> unique_cells(const Array1<int>& cells, int n) {
+std::vector<int> exp_string_cells(const Array1<int>& cells, int n) {
   std::vector<int> out;
   for (int j = 1; j <= n && j <= cells.size(); ++j)
     if (std::find(out.begin(), out.end(), cells(j)) == out.end()) out.push_back(cells(j));
@@ -31,17 +29,20 @@ std::vector<int> unique_cells(const Array1<int>& cells, int n) {
 // The cells of the water-level strings the explicit solver imposes: every single string, the
 // first tidal string only, every multiple string (and, when asked, every multiple string with
 // velocities).
-std::vector<std::vector<int>> level_string_cells(bool with_velocity_strings) {
+std::vector<std::vector<int>> exp_level_string_cells(bool with_velocity_strings) {
   const BND_DEF& b = g_bnd;
   std::vector<std::vector<int>> out;
-  for (int s = 1; s <= b.nhstr; ++s) out.push_back(unique_cells(b.h_str(s).cells, b.h_str(s).nbndcells));
-  if (b.nthstr >= 1) out.push_back(unique_cells(b.th_str(1).cells, b.th_str(1).nbndcells));
-  for (int s = 1; s <= b.nmhstr; ++s) out.push_back(unique_cells(b.mh_str(s).cells, b.mh_str(s).nbndcells));
+  for (int s = 1; s <= b.nhstr; ++s) out.push_back(exp_string_cells(b.h_str(s).cells, b.h_str(s).nbndcells));
+  if (b.nthstr >= 1) out.push_back(exp_string_cells(b.th_str(1).cells, b.th_str(1).nbndcells));
+  for (int s = 1; s <= b.nmhstr; ++s) out.push_back(exp_string_cells(b.mh_str(s).cells, b.mh_str(s).nbndcells));
   if (with_velocity_strings)
     for (int s = 1; s <= b.nmhvstr; ++s)
-      out.push_back(unique_cells(b.mhv_str(s).cells, b.mhv_str(s).nbndcells));
+      out.push_back(exp_string_cells(b.mhv_str(s).cells, b.mhv_str(s).nbndcells));
   return out;
 }
+
+namespace {
+
 
 }  // namespace
 
@@ -58,7 +59,7 @@ void INITIALIZE_ACTIVITYARRAY() {
   }
   // Water-level string cells take their level from the boundary; faces between consecutive
   // string cells and faces towards dummy cells carry no computed discharge.
-  for (const std::vector<int>& cells : level_string_cells(true)) {
+  for (const std::vector<int>& cells : exp_level_string_cells(true)) {
     const int m = static_cast<int>(cells.size());
     for (int j = 0; j < m; ++j) {
       const int c = cells[static_cast<size_t>(j)];
@@ -83,7 +84,7 @@ void INITIALIZE_BC() {
   for (int k = 1; k <= b.nqstr; ++k) {
     const Q_TYPE& q = b.q_str(k);
     FLUXDIR_TYPE& d = e.fluxdir[static_cast<size_t>(k - 1)];
-    const std::vector<int> cells = unique_cells(q.cells, q.nbndcells);
+    const std::vector<int> cells = exp_string_cells(q.cells, q.nbndcells);
     const int m = static_cast<int>(cells.size());
     if (m < 1)
       DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no cells",
@@ -144,7 +145,7 @@ void INITIALIZE_EXTRAPOLATIONS_CWR() {
   for (Array2<int>* t : {&e.iextn, &e.iexte, &e.iexts, &e.iextw}) t->clear();
   if (b.nhstr < 1 && b.nthstr < 1 && b.nmhstr < 1) return;
   std::vector<int> rn, re, rs, rw;
-  for (const std::vector<int>& cells : level_string_cells(false)) {
+  for (const std::vector<int>& cells : exp_level_string_cells(false)) {
     for (const int L : cells) {
       const int N = g.cell2cell(1, L), E = g.cell2cell(2, L);
       if (N > n) rn.insert(rn.end(), {N, L});

@@ -19,13 +19,6 @@ namespace tqr {
 
 namespace {
 
-// A string's cells in order, each once (the boundary reader lists a cell once per open face).
-std::vector<int> string_cells(const Array1<int>& cells, int n) {
-  std::vector<int> out;
-  for (int j = 1; j <= n && j <= cells.size(); ++j)
-    if (std::find(out.begin(), out.end(), cells(j)) == out.end()) out.push_back(cells(j));
-  return out;
-}
 
 }  // namespace
 
@@ -42,13 +35,7 @@ void INITIALIZE_ACTIVITYARRAY_TEL() {
     e.activity(c, 3) = -1;
   }
   // Water-level string cells take their level from the boundary.
-  std::vector<std::vector<int>> strings;
-  for (int s = 1; s <= b.nhstr; ++s) strings.push_back(string_cells(b.h_str(s).cells, b.h_str(s).nbndcells));
-  if (b.nthstr >= 1) strings.push_back(string_cells(b.th_str(1).cells, b.th_str(1).nbndcells));
-  for (int s = 1; s <= b.nmhstr; ++s) strings.push_back(string_cells(b.mh_str(s).cells, b.mh_str(s).nbndcells));
-  for (int s = 1; s <= b.nmhvstr; ++s)
-    strings.push_back(string_cells(b.mhv_str(s).cells, b.mhv_str(s).nbndcells));
-  for (const std::vector<int>& cells : strings) {
+  for (const std::vector<int>& cells : exp_level_string_cells(true)) {
     const int m = static_cast<int>(cells.size());
     for (int j = 0; j < m; ++j) {
       const int c = cells[static_cast<size_t>(j)];
@@ -74,7 +61,7 @@ void INITIALIZE_BC_TEL() {
   for (int k = 1; k <= b.nqstr; ++k) {
     const Q_TYPE& q = b.q_str(k);
     FLUXDIR_TYPE& d = e.fluxdir[static_cast<size_t>(k - 1)];
-    const std::vector<int> cells = string_cells(q.cells, q.nbndcells);
+    const std::vector<int> cells = exp_string_cells(q.cells, q.nbndcells);
     const int m = static_cast<int>(cells.size());
     if (m < 1)
       DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no cells",

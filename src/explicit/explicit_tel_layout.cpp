@@ -47,14 +47,6 @@ int face_of_nbr(int nside, int c, int side, int f) {
   return (n <= 0 || dummy(n)) ? f : first_face(side, n);
 }
 
-// A string's cells in order, each once: the boundary reader lists a cell once per open face.
-std::vector<int> unique_cells(const Array1<int>& cells, int n) {
-  std::vector<int> out;
-  for (int j = 1; j <= n && j <= cells.size(); ++j)
-    if (std::find(out.begin(), out.end(), cells(j)) == out.end()) out.push_back(cells(j));
-  return out;
-}
-
 void face_arrays(int nf, Array2<int>& cell, Array2<int>& nbr, Array1<float>& width, Array1<char>& bnd,
                  Array1<char>& wet, Array2<int>& stencil, Array2<float>& gradwt, Array1<char>& coarse,
                  Array1<float>& q, Array1<float>& qold, Array1<float>& vel, Array2<float>& mom2,
@@ -217,7 +209,7 @@ void INITIALIZE_FLOW_ARRAYS_TEL() {
     std::vector<int> wx, wy;
     const BND_DEF& b = g_bnd;
     for (int s = 1; s <= b.nhstr; ++s)
-      for (const int c : unique_cells(b.h_str(s).cells, b.h_str(s).nbndcells)) {
+      for (const int c : exp_string_cells(b.h_str(s).cells, b.h_str(s).nbndcells)) {
         if (c < 1 || c > n) continue;
         if (dummy(e.cellnbr(7, c))) wx.push_back(e.cellface(7, c));
         if (dummy(e.cellnbr(5, c))) wy.push_back(e.cellface(5, c));
@@ -561,10 +553,7 @@ void INITIALIZE_EXTRAPOLATIONS_CWR_TEL() {
   e.nextn = e.nexte = e.nexts = e.nextw = 0;
   for (Array2<int>* t : {&e.iextn, &e.iexte, &e.iexts, &e.iextw}) t->clear();
   if (b.nhstr < 1 && b.nthstr < 1 && b.nmhstr < 1) return;
-  std::vector<std::vector<int>> strings;
-  for (int s = 1; s <= b.nhstr; ++s) strings.push_back(unique_cells(b.h_str(s).cells, b.h_str(s).nbndcells));
-  if (b.nthstr >= 1) strings.push_back(unique_cells(b.th_str(1).cells, b.th_str(1).nbndcells));
-  for (int s = 1; s <= b.nmhstr; ++s) strings.push_back(unique_cells(b.mh_str(s).cells, b.mh_str(s).nbndcells));
+  const std::vector<std::vector<int>> strings = exp_level_string_cells(false);
   std::vector<int> rn, re, rs, rw;
   for (const std::vector<int>& cells : strings)
     for (const int c : cells) {
