@@ -87,6 +87,7 @@ struct ExpWse : tqrtest::CaseFolderTest {
     dir.write("case.tqcards",
               "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + cards +
                   "END_PARAMETERS\n");
+    tqrtest::keep_cartesian_grid("case.tqcards");
     g_run = RUN_DEF{};
     STEERING_DEFAULT();
     std::istringstream in;
