@@ -17,15 +17,9 @@
 
 namespace tqr {
 
-namespace {
-
-
-}  // namespace
-
 void INITIALIZE_ACTIVITYARRAY_TEL() {
   EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
-  const BND_DEF& b = g_bnd;
   const int n = g.ncells, nD = std::max(g.ncellsD, 0);
   e.activity.clear();
   e.activity.resize(nD, 3, 0);
