@@ -228,6 +228,9 @@ std::vector<int> exp_string_cells(const Array1<int>& cells, int n);
 // The cells of the water-level strings the explicit solver imposes: every single string, the first
 // tidal string only, every multiple string and, when asked, every multiple string with velocities.
 std::vector<std::vector<int>> exp_level_string_cells(bool with_velocity_strings);
+// The cells of flux string k, each once; stops the run on a string the explicit solver cannot
+// impose (no cells, a rating curve, a cell that is not active).
+std::vector<int> exp_flux_string_cells(int k);
 void INITIALIZE_BC();
 void INITIALIZE_WABC();
 void INITIALIZE_EXTRAPOLATIONS_CWR();

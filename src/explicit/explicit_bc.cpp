@@ -41,6 +41,25 @@ std::vector<std::vector<int>> exp_level_string_cells(bool with_velocity_strings)
   return out;
 }
 
+// The cells of flux string k, each once, checked for what the explicit solver can impose: at
+// least one cell, a discharge series or constant (no rating curve), active cells only.
+std::vector<int> exp_flux_string_cells(int k) {
+  const Q_TYPE& q = g_bnd.q_str(k);
+  const int n = g_geo.ncells;
+  const std::vector<int> cells = exp_string_cells(q.cells, q.nbndcells);
+  if (cells.empty())
+    DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no cells",
+                     "  The explicit solver divides its discharge by the string's width");
+  if (q.ifluxmode == 3)
+    DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " is a rating curve",
+                     "  The explicit solver takes discharge series and constant discharges only");
+  for (const int c : cells)
+    if (c < 1 || c > n)
+      DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " names cell " + std::to_string(c) +
+                       ", which is not an active cell");
+  return cells;
+}
+
 namespace {
 
 
@@ -84,14 +103,8 @@ void INITIALIZE_BC() {
   for (int k = 1; k <= b.nqstr; ++k) {
     const Q_TYPE& q = b.q_str(k);
     FLUXDIR_TYPE& d = e.fluxdir[static_cast<size_t>(k - 1)];
-    const std::vector<int> cells = exp_string_cells(q.cells, q.nbndcells);
+    const std::vector<int> cells = exp_flux_string_cells(k);
     const int m = static_cast<int>(cells.size());
-    if (m < 1)
-      DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no cells",
-                       "  The explicit solver divides its discharge by the string's width");
-    if (q.ifluxmode == 3)
-      DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " is a rating curve",
-                       "  The explicit solver takes discharge series and constant discharges only");
     int nN = 0, nE = 0, nS = 0, nW = 0;
     for (const int c : cells) {
       if (g.cell2cell(1, c) > n) ++nN;

@@ -59,6 +59,30 @@ void met_forcing() {
 }
 
 // The explicit sediment step on its own clock, with the face discharges summed in between.
+// Depths of every cell, dummies included, from the levels.
+void update_depths() {
+  FLOW_DEF& f = g_flow;
+  const int nD = g_geo.ncellsD;
+  float* h = f.h.data();
+  const float* eta = f.eta.data();
+  const float* zb = g_geo.zb.data();
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < nD; ++i) h[i] = eta[i] - zb[i];
+}
+
+// Wave, wind and friction inputs and the eddy viscosity, at the first step of an update cycle.
+void cycle_inputs() {
+  FLOW_DEF& f = g_flow;
+  if (g_run.waveon) WAVE_WETDRY();
+  met_forcing();
+  FRIC_EVAL();
+  if (f.turbmodel > 2) {
+    DERIVATIVEEXP();
+    if (f.turbmodel == 4) DISWALLEXP();
+  }
+  FLOW_EDDYVIS();
+}
+
 void explicit_sediment() {
   EXP_DEF& e = g_exp;
   e.sedclock += e.dtexp;
@@ -169,7 +193,6 @@ void EXP_C_START() {
 
 void EXP_C_STEP() {
   EXP_DEF& e = g_exp;
-  FLOW_DEF& f = g_flow;
   EXP_TIMING();
   if (g_run.waveon) WAVE_EVAL();
   EXP_UPDATE_CYCLE();
@@ -178,28 +201,12 @@ void EXP_C_STEP() {
   UPDATE_WSE_BC();
   UPDATE_Q_BC();
   UPDATE_UV_FROM_QXQY();
-  {
-    const int nD = g_geo.ncellsD;
-    float* h = f.h.data();
-    const float* eta = f.eta.data();
-    const float* zb = g_geo.zb.data();
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < nD; ++i) h[i] = eta[i] - zb[i];
-  }
+  update_depths();
   UPDATE_Q_AND_U_EXTRAPOLATIONS();
   cell_velocities();
   if (g_out.obsout) WRITE_OBS_CELL();
   if (g_out.saveptout) WRITE_SAVE_POINT();
-  if (e.cyclefirst) {
-    if (g_run.waveon) WAVE_WETDRY();
-    met_forcing();
-    FRIC_EVAL();
-    if (f.turbmodel > 2) {
-      DERIVATIVEEXP();
-      if (f.turbmodel == 4) DISWALLEXP();
-    }
-    FLOW_EDDYVIS();
-  }
+  if (e.cyclefirst) cycle_inputs();
   UPDATE_MOMENTUM();
   UPDATE_WETDRY();
   UPDATE_WSE();
@@ -259,7 +266,6 @@ void EXP_T_START() {
 
 void EXP_T_STEP() {
   EXP_DEF& e = g_exp;
-  FLOW_DEF& f = g_flow;
   EXP_TIMING();
   if (g_run.waveon) WAVE_EVAL();
   EXP_UPDATE_CYCLE();
@@ -267,28 +273,12 @@ void EXP_T_STEP() {
   UPDATE_WSE_BC();
   UPDATE_Q_BC_TEL();
   UPDATE_UV_FROM_QXQY_TEL();
-  {
-    const int nD = g_geo.ncellsD;
-    float* h = f.h.data();
-    const float* eta = f.eta.data();
-    const float* zb = g_geo.zb.data();
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < nD; ++i) h[i] = eta[i] - zb[i];
-  }
+  update_depths();
   UPDATE_Q_AND_U_EXTRAPOLATIONS_TEL();
   EXP_TEL_CELL_VELOCITIES();
   if (g_out.obsout) WRITE_OBS_CELL();
   if (g_out.saveptout) WRITE_SAVE_POINT();
-  if (e.cyclefirst) {
-    if (g_run.waveon) WAVE_WETDRY();
-    met_forcing();
-    FRIC_EVAL();
-    if (f.turbmodel > 2) {
-      DERIVATIVEEXP();
-      if (f.turbmodel == 4) DISWALLEXP();
-    }
-    FLOW_EDDYVIS();
-  }
+  if (e.cyclefirst) cycle_inputs();
   // The advection update adds into the momentum fluxes: they start every step at 0.
   e.momfxx.fill(0.0f);
   e.momfxy.fill(0.0f);

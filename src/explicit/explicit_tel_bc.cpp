@@ -55,18 +55,8 @@ void INITIALIZE_BC_TEL() {
   for (int k = 1; k <= b.nqstr; ++k) {
     const Q_TYPE& q = b.q_str(k);
     FLUXDIR_TYPE& d = e.fluxdir[static_cast<size_t>(k - 1)];
-    const std::vector<int> cells = exp_string_cells(q.cells, q.nbndcells);
+    const std::vector<int> cells = exp_flux_string_cells(k);
     const int m = static_cast<int>(cells.size());
-    if (m < 1)
-      DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no cells",
-                       "  The explicit solver divides its discharge by the string's width");
-    if (q.ifluxmode == 3)
-      DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " is a rating curve",
-                       "  The explicit solver takes discharge series and constant discharges only");
-    for (const int c : cells)
-      if (c < 1 || c > n)
-        DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " names cell " +
-                             std::to_string(c) + ", which is not an active cell");
     // The side (first slot 1 north, 3 east, 5 south, 7 west) on which most cells border a dummy
     // cell; ties go north, then east, then south.
     int cnt[4] = {0, 0, 0, 0};
