@@ -172,6 +172,14 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
   if (!trim(m.wndpath).empty() && file_exists(rtrim(m.wndpath))) inputs.push_back({"meteorological file", m.wndpath});
   inputs.push_back({"meteorological file", m.presfile});
   inputs.push_back({"meteorological file", m.rainevapfile});
+  inputs.push_back({"meteorological file", m.metxyfile});
+  // Station data files (a text pair names its direction curve in the path slot).
+  for (int k = 1; k <= m.nmetsta && k <= m.metsta.size(); ++k) {
+    const METSTA_TYPE& st = m.metsta(k);
+    if (file_exists(rtrim(st.stafile))) inputs.push_back({"meteorological station file", st.stafile});
+    if (!trim(st.stapath).empty() && file_exists(rtrim(st.stapath)))
+      inputs.push_back({"meteorological station file", st.stapath});
+  }
   // Parent simulations of nested strings.
   for (int k = 1; k <= g_bnd.nparsim; ++k) {
     const PARSIM_TYPE& p = g_bnd.parsim(k);

@@ -99,6 +99,11 @@ TEST(InputHardening, HotStartOutputNamingAnInputIsRefusedAndTheInputKept) {
        "WIND_DIRECTION_CURVE \"dir.xys\"\n",
        {{"speed.xys", "XYS 1 2 \"s\"\n0 5\n9 5\n"}, {"dir.xys", "XYS 1 2 \"d\"\n0 90\n9 90\n"}}, 1,
        refused("meteorological file")},
+      // A station's text pair: the direction curve stands in the station's path slot.
+      {"HOT_START_FILE \"sdir.xys\"\nHOT_START_TIME 0.05\nMET_STATION_BEGIN\n  NAME A\n"
+       "  WIND_SPEED_CURVE \"sspd.xys\"\n  WIND_DIRECTION_CURVE \"sdir.xys\"\n  COORDINATES 1 1\nMET_STATION_END\n",
+       {{"sspd.xys", "XYS 1 2 \"s\"\n0 5\n9 5\n"}, {"sdir.xys", "XYS 1 2 \"d\"\n0 90\n9 90\n"}}, 1,
+       refused("meteorological station file")},
       // Another name runs and writes its file.
       {"HOT_START_FILE \"single.h5\"\nHOT_START_TIME 0.05\n", {}, 0, {}},
   });
