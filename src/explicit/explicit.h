@@ -45,6 +45,38 @@ struct WABC_TYPE {
   Array1<int> diralong;    // 1 x face, 2 y face, 0 no face
 };
 
+// Salinity accumulator of a cell between two salinity updates.
+struct SALCELL_TYPE {
+  float dcoef = 0.0f;   // diffusion coefficient: the eddy viscosity of a wet cell, 0 when dry
+  double vol = 0.0;     // water volume at the last salinity update, m3
+  double fluxx = 0.0;   // west-face unit discharge x step, summed over the interval, m2
+  double fluxy = 0.0;   // south-face unit discharge x step, summed over the interval, m2
+};
+
+// Sediment record of a cell of the explicit transport.
+struct SEDCELL_TYPE {
+  float conc = 0.0f;     // depth-averaged suspended concentration (volume fraction)
+  float concnew = 0.0f;  // concentration of the update before it is copied into conc
+  float pickup = 0.0f;   // erosion flux, m/s of solid sediment
+  float deposit = 0.0f;  // deposition flux, m/s of solid sediment
+  float vol = 0.0f;      // water volume, m3
+  float seddiff = 0.0f;  // horizontal diffusion coefficient, m2/s
+  float qmx = 0.0f;      // x unit discharge x step, summed over the sediment interval, m2
+  float qmy = 0.0f;      // the same in y
+};
+
+// Cohesive sediment record of a cell.
+struct COHCELL_TYPE {
+  float conc = 0.0f, concnew = 0.0f;  // concentration and its update (volume fraction)
+  float pickup = 0.0f, deposit = 0.0f;  // erosion and deposition fluxes, m/s
+  float seddiff = 0.0f;   // horizontal diffusion coefficient, m2/s
+  float taubcoh = 0.0f;   // bed shear stress of the last cohesive step, N/m2
+  float tauce = 0.0f;     // critical shear stress for erosion, N/m2
+  float taucd = 0.0f;     // critical shear stress for deposition, N/m2
+  double vol = 0.0;       // water volume at the previous update, m3
+  double qmx = 0.0, qmy = 0.0;  // summed face discharges x step, then the mean unit discharges
+};
+
 struct EXP_DEF : EXPSED_DEF {
   // ---- Set by the explicit card pass (READCARDFILE_EXP) ----
   float dtexp = 0.0f;     // explicit time step, s (copy of the flow time step)
@@ -174,6 +206,24 @@ struct EXP_DEF : EXPSED_DEF {
                                          // coarser west (south) cell it is; 1 otherwise
   Array1<double> qfsumx, qfsumy;         // (nfaces) face discharges x dtexp since the last
                                          // explicit sediment step, m3/m
+
+  // ---- Transport records (INITIALIZE_TRANSPORT, INITIALIZE_TRANSPORT_TEL); extent ncellsD ----
+  Array1<SALCELL_TYPE> salcell;   // salinity on
+  Array1<SEDCELL_TYPE> sedcell;   // sediment transport on, or the legacy A-D formulation
+  Array1<float> qsx, qsy;         // legacy transport rate per cell
+  Array1<float> dzbexp;           // legacy bed change since the last morphology update, m
+  float morphclock = 0.0f;        // time since the last legacy morphology update, s
+  bool cohesive = false;          // cohesive sediment formulation on
+  Array1<COHCELL_TYPE> cohcell;   // cohesive switch on
+  Array1<double> fsalx, fsaly;    // telescoping faces: unit discharge x step over the salinity
+                                  // interval (the sediment interval's are qfsumx, qfsumy)
+  // Cohesive inflow of the flux strings (COHES_FLOW_BC_INPUT): two records held
+  std::shared_ptr<std::ifstream> cohbcstream;  // stays open for the later records
+  int cohbcline = 0;              // lines of the inflow file read so far
+  Array1<float> cohbctime;        // (2) hours
+  Array2<float> cohbcconc;        // (2, nqstr) volume fraction
+  int maxqcells = 0;
+  Array2<int> cohbccell;          // (nqstr, maxqcells) cell receiving each string cell's inflow
 
   // ---- Time loop ----
   int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it

@@ -5,7 +5,6 @@
 
 namespace tqr {
 
-void INITIALIZE_TRANSPORT() { g_exp.sedclock = 0.0f; }
 void UPDATE_SEDTRANS() {}
 void SED_EXP() {}
 void UPDATE_SALINITY() {}

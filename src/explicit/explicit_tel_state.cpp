@@ -113,16 +113,4 @@ void UPDATE_VARIABLES_TEL() {
   for (int k = 1; k <= e.nghostpair; ++k) eta[e.ghostpair(2, k)] = eta[e.ghostpair(1, k)];
 }
 
-// The face sums of the explicit sediment step and its clock. (The sediment and salinity records
-// of the telescoping transport come with those steps.)
-void INITIALIZE_TRANSPORT_TEL() {
-  EXP_DEF& e = g_exp;
-  e.sedclock = 0.0f;
-  e.qfsumx.clear();
-  e.qfsumy.clear();
-  if (!g_sed.sedtrans) return;
-  if (e.nfacesx > 0) e.qfsumx.resize(e.nfacesx, 0.0);
-  if (e.nfacesy > 0) e.qfsumy.resize(e.nfacesy, 0.0);
-}
-
 }  // namespace tqr

@@ -14,6 +14,7 @@
 #include "hotstart/hotstart.h"
 #include "meteorological/met.h"
 #include "output/output.h"
+#include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
 #include "support/test_support.h"
@@ -37,6 +38,7 @@ struct ExplicitSetup : ::testing::Test {
   GEO_DEF saved_geo = g_geo;
   MET_DEF saved_met = g_met;
   WAVE_DEF saved_wave = g_wave;
+  SAL_DEF saved_sal = g_sal;
 
   void SetUp() override { reset(); }
   void TearDown() override {
@@ -50,6 +52,7 @@ struct ExplicitSetup : ::testing::Test {
     g_geo = saved_geo;
     g_met = saved_met;
     g_wave = saved_wave;
+    g_sal = saved_sal;
   }
   void reset() {
     EXP_DEFAULT();
@@ -378,6 +381,84 @@ TEST_F(ExplicitSetup, CartesianArraysStartAtTheDatumWithAFilmOnHighBeds) {
   EXPECT_EQ(g_exp.qyold(nw), -0.5f);
   EXPECT_EQ(g_flow.eta(g.cell2cell(2, se)), 0.25f);
   EXPECT_EQ(g_flow.eta(g.cell2cell(3, sw)), 1.045f);
+}
+
+TEST_F(ExplicitSetup, TransportRecordsFollowTheSwitchesOnBothGrids) {
+  // Two cells side by side, beds -2 and -3 m, level 0.5 m: volumes 2.5e4 and 3.5e4 m3.
+  read_grid(dir, 2, 1, {2.0f, 3.0f});
+  const GEO_DEF& g = g_geo;
+  const int nD = g.ncellsD;
+  struct Case {
+    bool sal, sed, legacy;
+    int form;
+    bool tel;
+    bool salcell, sedcell, legacyrates, Ct, qtx, rs;
+  };
+  const Case cases[] = {
+      {false, false, false, 0, false, false, false, false, false, false, false},
+      {true, false, false, 0, false, true, false, false, false, false, false},
+      {true, false, false, 0, true, true, false, false, false, false, false},
+      {false, true, false, 0, true, false, true, false, false, false, false},
+      {false, false, true, 1, false, false, false, true, false, true, false},
+      {false, false, true, 2, true, false, false, true, false, true, false},
+      {false, false, true, 3, false, false, true, true, true, true, true},
+      {false, true, true, 3, false, false, true, true, true, true, true},
+      {true, true, false, 5, true, true, true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "sal " << c.sal << " sed " << c.sed << " legacy "
+                                      << c.legacy << " form " << c.form << " tel " << c.tel);
+    EXP_DEFAULT();
+    g_sed = SED_DEF{};
+    g_sal = SAL_DEF{};
+    g_flow = FLOW_DEF{};
+    g_flow.eta.resize(nD, 0.5f);
+    g_sal.saltrans = c.sal;
+    g_sed.sedtrans = c.sed;
+    g_exp.sedlegacy = c.legacy;
+    g_exp.isedform = c.form;
+    g_exp.nfacesx = 3;
+    g_exp.nfacesy = 4;
+    g_exp.sedclock = 7.0f;
+    g_exp.morphclock = 7.0f;
+    if (c.tel) INITIALIZE_TRANSPORT_TEL();
+    else INITIALIZE_TRANSPORT();
+
+    EXPECT_EQ(g_exp.salcell.size(), c.salcell ? nD : 0);
+    EXPECT_EQ(g_exp.fsalx.size(), c.salcell && c.tel ? 3 : 0);
+    EXPECT_EQ(g_exp.fsaly.size(), c.salcell && c.tel ? 4 : 0);
+    EXPECT_EQ(g_exp.sedcell.size(), c.sedcell ? nD : 0);
+    EXPECT_EQ(g_exp.qfsumx.size(), c.sed && c.tel ? 3 : 0);
+    EXPECT_EQ(g_flow.acoef.size(), c.sed ? static_cast<long>(g.nfacemax) * nD : 0);
+    EXPECT_EQ(g_exp.qsx.size(), c.legacyrates ? nD : 0);
+    EXPECT_EQ(g_exp.dzbexp.size(), c.legacyrates ? nD : 0);
+    EXPECT_EQ(g_sed.Ct.size(), c.Ct ? nD : 0);
+    EXPECT_EQ(g_sed.qtx.size(), c.qtx ? nD : 0);
+    EXPECT_EQ(g_sed.qty.size(), c.qtx ? nD : 0);
+    EXPECT_EQ(g_sed.rs.size(), c.rs ? nD : 0);
+    EXPECT_EQ(g_exp.sedclock, 0.0f);
+    EXPECT_EQ(g_exp.morphclock, c.legacyrates ? 0.0f : 7.0f);
+    const int west = g.full2cell(1), east = g.full2cell(2);
+    if (c.salcell) {
+      EXPECT_EQ(g_exp.salcell(west).vol, 2.5e4);
+      EXPECT_EQ(g_exp.salcell(east).vol, 3.5e4);
+      EXPECT_EQ(g_exp.salcell(east).fluxx, 0.0);
+      // A dummy cell's volume comes from its own level and bed.
+      EXPECT_EQ(g_exp.salcell(g.cell2cell(2, east)).vol, 3.5e4);
+    }
+    if (c.sedcell) {
+      EXPECT_EQ(g_exp.sedcell(west).vol, 2.5e4f);
+      EXPECT_EQ(g_exp.sedcell(east).conc, 0.0f);
+    }
+  }
+  // A sediment module that allocated its outputs keeps them.
+  EXP_DEFAULT();
+  g_sed = SED_DEF{};
+  g_sed.Ct.resize(nD, 4.0f);
+  g_exp.sedlegacy = true;
+  g_exp.isedform = 3;
+  INITIALIZE_TRANSPORT();
+  EXPECT_EQ(g_sed.Ct(1), 4.0f);
 }
 
 TEST_F(ExplicitSetup, GridTypeWithoutAnExplicitSolverStopsTheRun) {
