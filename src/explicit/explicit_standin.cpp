@@ -1,13 +1,15 @@
-// STAND-IN: set-ups and kernels of the explicit step that are not built yet. Each does nothing, so
-// a run keeps its starting state while its clock, output and progress lines run as they will.
-// Replace each routine with the real one as it lands (delete this file when the last one has).
+// STAND-IN: the legacy sediment driver and its Watanabe and Lund-VANT rates, not built yet.
+// Each does nothing, so a run keeps its starting bed. Replace each routine with the real one as
+// it lands (delete this file when the last one has).
 #include "explicit/explicit.h"
+#include "explicit/explicit_legacy.h"
 
 namespace tqr {
 
 void UPDATE_SEDTRANS() {}
-void SED_EXP() {}
-void UPDATE_SALINITY() {}
-void RAIN_EVAP() {}
+void LUNDVANT_(double, double, double, double, double, double, double, double, double, double,
+               int, LUNDVANT_OUT& out) {
+  out = LUNDVANT_OUT{};
+}
 
 }  // namespace tqr
