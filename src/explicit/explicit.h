@@ -225,6 +225,25 @@ struct EXP_DEF : EXPSED_DEF {
   int maxqcells = 0;
   Array2<int> cohbccell;          // (nqstr, maxqcells) cell receiving each string cell's inflow
 
+  // ---- Salinity step, rain and evaporation, culvert transport, balance check ----
+  float salclock = 0.0f;          // flow time since the last salinity update, s
+  // Salt flux of each face (ppt m3/s) of the last salinity update: Cartesian cells' west (x) and
+  // south (y) faces, extent ncellsD; telescoping faces 0..nfaces, entry 0 held at 0.
+  Array1<float> salfluxx, salfluxy;
+  Array1<double> culmass;         // (ncellsD) salt or sediment content of culvert cells in a step
+  bool culvolwarned = false;      // a culvert cell without water was warned about
+  float rfrain = 0.0f, rfevap = 0.0f;  // depths of the rain record last applied, m
+  int rfline = 0;                 // lines of the rain file read so far
+  bool rfvolwarned = false;       // a cell that evaporation left without water was warned about
+  // Telescoping balance check: accumulators (m3, m4/s, ppt m3) and the open log files
+  double balclock = 0.0;
+  double massin = 0.0, massout = 0.0, masstot = 0.0, massprev = 0.0;
+  double momin = 0.0, momout = 0.0, momtot = 0.0, momprev = 0.0;
+  double momfric = 0.0, momwind = 0.0, mompres = 0.0;
+  double salin = 0.0, salout = 0.0, saltot = 0.0, salprev = 0.0;
+  double sedbal[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  std::shared_ptr<std::ofstream> balmass, balmom, balsal, balsed;
+
   // ---- Time loop ----
   int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it
   bool cyclefirst = true;
@@ -302,7 +321,12 @@ void UPDATE_WABC();
 void EXP_ADD_WABC_INCREMENTS();
 void UPDATE_SEDTRANS();
 void SED_EXP();
+// Salinity: discharges summed every step; on the step that completes the interval
+// (SALINITY_CALC_INTERVAL, every step without it) the boundary values and the concentration
+// update over the elapsed time.
 void UPDATE_SALINITY();
+void UPDATE_SALINITY_BC();
+void UPDATE_SALT_CONC();
 void RAIN_EVAP();
 void UPDATE_CULVERTS();
 // Discharge (m3/s, positive from end a to end b) of a circular culvert between two levels.
@@ -348,7 +372,15 @@ void UPDATE_WETDRY_TEL();
 void UPDATE_WSE_TEL();
 void SED_EXP_TEL();
 void UPDATE_SALINITY_TEL();
+void UPDATE_SALINITY_BC_TEL();
+void UPDATE_SALT_CONC_TEL();
 void BALANCECHECK_TEL();
+// Balance totals (water, momentum measure, salt) and the salt crossing the open boundaries in
+// the salinity interval just completed.
+void BALANCECHECK_TEL_MASS();
+void BALANCECHECK_TEL_MOM();
+void BALANCECHECK_TEL_SAL_MASS();
+void BALANCECHECK_TEL_SAL_FLUX();
 // Telescoping driver.
 void TQR_FLOW_EXP_T();
 

@@ -10,6 +10,7 @@
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "structures/structures.h"
 #include "utilities/diag_lib.h"
@@ -129,6 +130,7 @@ void setup_culverts() {
     flag[static_cast<size_t>(e.culcell1(i))] = 1;
     flag[static_cast<size_t>(e.culcell2(i))] = 1;
   }
+  if (g_sal.saltrans || e.legadeq) e.culmass.resize(g.ncellsD, 0.0);
   e.nculcells = static_cast<int>(std::count(flag.begin(), flag.end(), 1));
   e.culcells.resize(e.nculcells, 0);
   int k = 0;
@@ -136,6 +138,41 @@ void setup_culverts() {
     if (flag[static_cast<size_t>(c)]) e.culcells(++k) = c;
   for (int i = 1; i <= e.nculcells; ++i)
     console_line(fmt::list_int(i) + fmt::list_real(static_cast<float>(e.culcells(i))));
+}
+
+// Moves a concentration with the discharges of the step (upwind: the giving cell's value) and
+// gives each culvert cell its new concentration over its new volume, which it keeps. A cell the
+// step leaves without water keeps its concentration and volume (warned once).
+template <class Conc, class Vol, class SetVol>
+void culvert_transport(Conc conc, Vol vol, SetVol set_vol) {
+  EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
+  Array1<double>& m = e.culmass;
+  for (int i = 1; i <= e.ncul; ++i) {
+    const int a = e.culcell1(i), b = e.culcell2(i);
+    m(a) = static_cast<double>(conc(a)) * vol(a);
+    m(b) = static_cast<double>(conc(b)) * vol(b);
+  }
+  for (int i = 1; i <= e.ncul; ++i) {
+    const int a = e.culcell1(i), b = e.culcell2(i);
+    const float q = e.culq(i);
+    const float flux = q >= 0.0f ? conc(a) * q : q * conc(b);
+    m(a) -= static_cast<double>(flux * e.dtexp);
+    m(b) += static_cast<double>(flux * e.dtexp);
+  }
+  for (int k = 1; k <= e.nculcells; ++k) {
+    const int c = e.culcells(k);
+    const float V = ((e.etanew(c) - g.zb(c)) * g.dx(c)) * g.dy(c);
+    if (!(V > 0.0f)) {
+      if (!e.culvolwarned)
+        DIAG_PRINT_WARNING("Culvert cell " + std::to_string(g.cell2full(c)) + " holds no water after the culvert flow",
+                           "  Its salinity and sediment concentration are kept");
+      e.culvolwarned = true;
+      continue;
+    }
+    conc(c) = static_cast<float>(m(c) / static_cast<double>(V));
+    set_vol(c, V);
+  }
 }
 
 }  // namespace
@@ -207,6 +244,17 @@ void UPDATE_CULVERTS() {
       e.culq(i) = static_cast<float>((e.culq(i) >= 0.0f ? avail : -avail) / e.dtexp);
     e.etanew(a) -= e.culq(i) * e.dtexp / (g.dx(a) * g.dy(a));
     e.etanew(b) += e.culq(i) * e.dtexp / (g.dx(b) * g.dy(b));
+  }
+  // Salt, and sediment of the advection-diffusion formulation, travel with the water.
+  if (g_sal.saltrans && e.salcell.size() >= g.ncells)
+    culvert_transport([&](int c) -> float& { return g_sal.sal(c); },
+                      [&](int c) { return e.salcell(c).vol; },
+                      [&](int c, float v) { e.salcell(c).vol = v; });
+  if (e.legadeq && e.sedcell.size() >= g.ncells) {
+    culvert_transport([&](int c) -> float& { return e.sedcell(c).conc; },
+                      [&](int c) { return static_cast<double>(e.sedcell(c).vol); },
+                      [&](int c, float v) { e.sedcell(c).vol = v; });
+    for (int k = 1; k <= e.nculcells; ++k) e.sedcell(e.culcells(k)).concnew = e.sedcell(e.culcells(k)).conc;
   }
   for (int k = 1; k <= e.nculcells; ++k) f.eta(e.culcells(k)) = e.etanew(e.culcells(k));
 }

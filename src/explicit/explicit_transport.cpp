@@ -41,9 +41,15 @@ void initialize_transport(bool telescoping) {
       e.salcell(i) = SALCELL_TYPE{};
       e.salcell(i).vol = cell_volume(i);
     }
+    e.salclock = 0.0f;
     if (telescoping) {
       e.fsalx.resize(e.nfacesx, 0.0);
       e.fsaly.resize(e.nfacesy, 0.0);
+      e.salfluxx.resize_bounds(0, e.nfacesx, 0.0f);
+      e.salfluxy.resize_bounds(0, e.nfacesy, 0.0f);
+    } else {
+      e.salfluxx.resize(nD, 0.0f);
+      e.salfluxy.resize(nD, 0.0f);
     }
   }
 
