@@ -427,7 +427,7 @@ void full_beach(RollerCoupled& t, const std::string& extra, bool xshore = true) 
   b.duration = "6 hrs";
   b.steering = "0.5 hrs";
   b.ramp = "1 hrs";
-  b.threads = 1;
+  b.threads = 2;
   b.extra = extra;
   t.start(b);
   const int j = 81, nmean = 120;
@@ -459,7 +459,7 @@ void full_beach(RollerCoupled& t, const std::string& extra, bool xshore = true) 
   std::printf("%s sum cfrict*uelwc*v %.5g sum wavestry %.5g ratio %.3f\n", extra.c_str(), sf, sw, sf / sw);
   std::printf("v peak %.3f at %d (h %.2f), height peak %.3f at %d, dissipation peak at %d, shore %d\n",
               v[vpeak - 1], vpeak, b.depth(vpeak), hgt[hpeak - 1], hpeak, dpeak, shore);
-  for (int i = 60; i <= shore; i += 4)
+  for (int i = 60; i <= shore; i += (i < 84 ? 4 : 1))
     std::printf("  i %3d h %5.2f H %.3f v %.3f taub %.3f Fy %.5f\n", i, b.depth(i), hgt[i - 1], v[i - 1], tb[i - 1],
                 ws[i - 1]);
 }
