@@ -469,3 +469,63 @@ TEST_F(RollerCoupled, DISABLED_FullBeachQuad) { full_beach(*this, "WAVE_CURRENT_
 TEST_F(RollerCoupled, DISABLED_FullBeachData13) { full_beach(*this, "WAVE_CURRENT_MEAN_STRESS DATA13\n"); }
 TEST_F(RollerCoupled, DISABLED_FullBeachRoller) { full_beach(*this, "ROLLER ON\n"); }
 TEST_F(RollerCoupled, DISABLED_FullBeachRollerClosedEnds) { full_beach(*this, "ROLLER ON\n", false); }
+
+// Longshore current of the surf zone against the analytic balance of bed friction and breaking
+// forcing on a plane beach (Longuet-Higgins 1970, with the model's own friction and breaking):
+//   cd V sqrt(V^2 + 0.65 um^2) = 5/16 g^1.5 gr^2 h^1.5 tan(beta) sin(th0) / c0,
+//   um = gs/2 sqrt(g h), cd = g n^2 / h^(1/3), gs = H/h of the inner surf zone.
+// The one-bin spectrum is a single wave train: the wave model takes its height as the train's
+// root-mean-square height (energy g H^2 / 8), so gr = gs (a random sea of significant height H
+// would have gr = gs / sqrt 2 and half the forcing). A reduced beach of 50 x 6 cells of 5 m, 4 m
+// deep at the offshore edge, waves of 10 s at 20 degrees there, cross-shore strings on both
+// lateral rows, Manning n 0.025, the quadratic wave-current stress; means over the last half hour
+// of 1.5 h on the middle row at still depths 0.7, 1.0 and 1.3 m.
+TEST_F(RollerCoupled, SurfZoneCurrentFollowsTheAnalyticBalance) {
+  Beach b;
+  b.ni = 50;
+  b.nj = 6;
+  b.h0 = 4.0f;
+  b.energy = "100.0";  // 1.18 m at the offshore edge
+  b.lateral_xshore = true;
+  b.duration = "1.5 hrs";
+  b.steering = "0.5 hrs";
+  b.ramp = "0.25 hrs";
+  b.extra = "WAVE_CURRENT_MEAN_STRESS QUAD\n";
+  start(b);
+  const int nmean = 60;
+  run_steps(180 - nmean);
+  const int j = b.nj / 2;
+  std::vector<double> v(b.ni, 0.0), hgt(b.ni, 0.0);
+  for (int s = 0; s < nmean; ++s) {
+    run_steps(1);
+    for (int i = 1; i <= b.ni; ++i) {
+      const int c = cell_at(i, j);
+      v[i - 1] += g_flow.v(c) / nmean;
+      hgt[i - 1] += g_wave.Whgt(c) / nmean;
+    }
+  }
+  // Column of still depth h (0.1 m per column from h0).
+  auto column = [&](double h) { return 1 + static_cast<int>(std::lround((b.h0 - h) / 0.1)); };
+  // The breaking ratio of the inner surf zone: the mean of H/h from 0.7 to 1.3 m.
+  double gs = 0.0;
+  for (int i = column(1.3); i <= column(0.7); ++i) gs += hgt[i - 1] / b.depth(i) / (column(0.7) - column(1.3) + 1);
+  EXPECT_GT(gs, 0.6);
+  EXPECT_LT(gs, 0.9);
+  // Phase speed of 10 s waves at the offshore edge.
+  const double g = 9.81, T = 10.0, sigma = 2.0 * std::acos(-1.0) / T;
+  double k = sigma / std::sqrt(g * b.h0);
+  for (int it = 0; it < 200; ++it) k = sigma * sigma / (g * std::tanh(k * b.h0));
+  const double c0 = sigma / k, theta0 = 20.0 * std::acos(-1.0) / 180.0, n = 0.025, slope = 0.02;
+  for (double h : {0.7, 1.0, 1.3}) {
+    const double cd = g * n * n / std::cbrt(h), um = gs / 2.0 * std::sqrt(g * h);
+    const double rhs = 5.0 / 16.0 * std::pow(g, 1.5) * gs * gs * std::pow(h, 1.5) * slope * std::sin(theta0) / c0;
+    double lo = 0.0, hi = 5.0;
+    for (int it = 0; it < 60; ++it) {
+      const double m = 0.5 * (lo + hi);
+      (cd * m * std::sqrt(m * m + 0.65 * um * um) > rhs ? hi : lo) = m;
+    }
+    const double model = v[column(h) - 1];
+    EXPECT_GT(model, 0.65 * lo) << "h " << h << " analytic " << lo;
+    EXPECT_LT(model, 1.35 * lo) << "h " << h << " analytic " << lo;
+  }
+}
