@@ -290,7 +290,7 @@ bool continue_coupled() {
   if (!wave_hot_restore()) {
     s.hotskip = -1;
     s.steercycle = 0;
-    DIAG_PRINT_WARNING("Wave coupling state of the initial condition does not fit the wave grid: " +
+    DIAG_PRINT_WARNING("Wave coupling state of the initial condition is incomplete or does not fit this run: " +
                            rtrim(g_hot.icfile),
                        "  The wave model runs at the restart time");
     return false;
