@@ -132,26 +132,38 @@ INSTANTIATE_TEST_SUITE_P(
                             "0.5"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
-// An initial condition without the coupling state (written by a flow-only run): the wave model
-// runs at the restart time, past the records of the intervals before it, and the steering clock
-// starts there.
-TEST(CoupledRestartFromFlowOnly, WaveModelRunsAtTheRestartTime) {
+// An initial condition without the coupling state (written by a flow-only run), or with a state
+// that lacks a piece this run needs (written without the roller): the wave model runs at the
+// restart time, past the records of the intervals before it, and the steering clock starts there.
+TEST(CoupledRestartAfresh, WaveModelRunsAtTheRestartTime) {
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-  tqrtest::TempDir dir;
-  write_beach(dir, "b");
-  const tqrtest::RunResult b1 =
-      run(dir, "b", cards("", false) + "SIMULATION_DURATION 0.375 hrs\nHOT_START_TIME 0.375 hrs\n");
-  ASSERT_EQ(b1.status, 0) << b1.out;
-  EXPECT_EQ(b1.out.find("TQR-Wave"), std::string::npos);
-  const tqrtest::RunResult b2 =
-      run(dir, "b", cards("") + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 1 hrs\n");
-  ASSERT_EQ(b2.status, 0) << b2.out;
-  EXPECT_TRUE(tqrtest::contains_in_order(b2.out, {"Skipping", "1 spectra", "*** Finished TQR-Wave Run ***",
-                                                  "*** Starting TQR-Flow Run ***"}))
-      << b2.out;
-  EXPECT_EQ(b2.out.find("taken from the initial condition"), std::string::npos);
-  // Wave runs for 0.625, 0.875 and 1.125 h at the steps passing 0.375, 0.625 and 0.875 h.
-  EXPECT_EQ(tqrtest::count_of(b2.out, "*** TQR-Wave run successful ***"), 3u) << b2.out;
+  struct Case {
+    const char* name;
+    bool coupled;         // B1 is a coupled run
+    const char* warning;  // expected in B2's console, or null
+  };
+  for (const Case& c : {Case{"flow only", false, nullptr},
+                        Case{"no roller", true, "Wave coupling state of the initial condition is incomplete"}}) {
+    tqrtest::TempDir dir;
+    write_beach(dir, "b");
+    const tqrtest::RunResult b1 =
+        run(dir, "b", cards("", c.coupled) + "SIMULATION_DURATION 0.375 hrs\nHOT_START_TIME 0.375 hrs\n");
+    ASSERT_EQ(b1.status, 0) << b1.out;
+    EXPECT_EQ(b1.out.find("TQR-Wave") == std::string::npos, !c.coupled) << c.name;
+    const tqrtest::RunResult b2 = run(dir, "b", cards("ROLLER ON\n") +
+                                                    "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"
+                                                    "SIMULATION_DURATION 1 hrs\n");
+    ASSERT_EQ(b2.status, 0) << b2.out;
+    std::vector<std::string> expected;
+    if (c.warning) expected = {c.warning, "  The wave model runs at the restart time"};
+    for (const char* l : {"Skipping", "1 spectra", "*** Finished TQR-Wave Run ***", "*** Starting TQR-Flow Run ***"})
+      expected.push_back(l);
+    EXPECT_TRUE(tqrtest::contains_in_order(b2.out, expected)) << c.name << "\n" << b2.out;
+    EXPECT_EQ(b2.out.find("taken from the initial condition"), std::string::npos) << c.name;
+    // Wave runs for 0.625, 0.875 and 1.125 h at the steps passing 0.375, 0.625 and 0.875 h.
+    EXPECT_EQ(tqrtest::count_of(b2.out, "*** TQR-Wave run successful ***"), 3u) << c.name;
+    EXPECT_EQ(tqrtest::count_of(b2.out, "*** Roller Finished ****"), 4u) << c.name;
+  }
 }
 
 }  // namespace
