@@ -412,6 +412,40 @@ TEST_F(RollerCoupled, WaveCurrentModelsBalanceTheAlongshoreForcing) {
   }
 }
 
+namespace {
+// Longshore current of the analytic balance of bed friction and breaking forcing on a 1:50 beach
+// (Longuet-Higgins 1970, with the model's friction and breaking):
+//   cd V sqrt(V^2 + 0.65 um^2) = 5/16 g^1.5 gr^2 h^1.5 tan(beta) sin(th0) / c0,
+//   um = gs/2 sqrt(g h), cd = g n^2 / h^(1/3), gs = H/h of the inner surf zone,
+// at still depth h, for 10 s waves at 20 degrees at the offshore edge of depth h0, Manning n 0.025.
+// The one-bin spectrum is a single wave train: the wave model takes its height as the train's
+// root-mean-square height (energy g H^2 / 8), so gr = gs (a random sea of significant height H
+// would have gr = gs / sqrt 2 and half the forcing).
+double analytic_current(double h, double gs, double h0) {
+  const double g = 9.81, T = 10.0, pi = std::acos(-1.0), sigma = 2.0 * pi / T;
+  double k = sigma / std::sqrt(g * h0);
+  for (int it = 0; it < 200; ++it) k = sigma * sigma / (g * std::tanh(k * h0));
+  const double c0 = sigma / k, theta0 = 20.0 * pi / 180.0, n = 0.025, slope = 0.02;
+  const double cd = g * n * n / std::cbrt(h), um = gs / 2.0 * std::sqrt(g * h);
+  const double rhs = 5.0 / 16.0 * std::pow(g, 1.5) * gs * gs * std::pow(h, 1.5) * slope * std::sin(theta0) / c0;
+  double lo = 0.0, hi = 5.0;
+  for (int it = 0; it < 60; ++it) {
+    const double m = 0.5 * (lo + hi);
+    (cd * m * std::sqrt(m * m + 0.65 * um * um) > rhs ? hi : lo) = m;
+  }
+  return lo;
+}
+
+// Mean of H/h over the columns of still depth 0.7 to 1.3 m (0.1 m per column from h0).
+double inner_breaking_ratio(const std::vector<double>& hgt, float h0) {
+  auto column = [h0](double h) { return 1 + static_cast<int>(std::lround((h0 - h) / 0.1)); };
+  double sum = 0.0;
+  int n = 0;
+  for (int i = column(1.3); i <= column(0.7); ++i, ++n) sum += hgt[i - 1] / (h0 - 0.1 * (i - 1));
+  return sum / n;
+}
+}  // namespace
+
 // Manual check on the full example beach (120 x 161 cells, 10 m at the offshore edge, 20 degrees,
 // cross-shore strings on both lateral rows, 6 h, steering 0.5 h, 30 s steps; a few CPU minutes
 // each, so disabled): prints the last hour's means on the middle row. Run with
@@ -459,6 +493,12 @@ void full_beach(RollerCoupled& t, const std::string& extra, bool xshore = true) 
   std::printf("%s sum cfrict*uelwc*v %.5g sum wavestry %.5g ratio %.3f\n", extra.c_str(), sf, sw, sf / sw);
   std::printf("v peak %.3f at %d (h %.2f), height peak %.3f at %d, dissipation peak at %d, shore %d\n",
               v[vpeak - 1], vpeak, b.depth(vpeak), hgt[hpeak - 1], hpeak, dpeak, shore);
+  // Inner surf zone against the analytic balance.
+  const double gs = inner_breaking_ratio(hgt, b.h0);
+  for (double h : {0.7, 1.0, 1.3}) {
+    const int i = 1 + static_cast<int>(std::lround((b.h0 - h) / 0.1));
+    std::printf("h %.1f: v %.3f, analytic %.3f (breaking ratio %.3f)\n", h, v[i - 1], analytic_current(h, gs, b.h0), gs);
+  }
   for (int i = 60; i <= shore; i += (i < 84 ? 4 : 1))
     std::printf("  i %3d h %5.2f H %.3f v %.3f taub %.3f Fy %.5f\n", i, b.depth(i), hgt[i - 1], v[i - 1], tb[i - 1],
                 ws[i - 1]);
@@ -470,16 +510,10 @@ TEST_F(RollerCoupled, DISABLED_FullBeachData13) { full_beach(*this, "WAVE_CURREN
 TEST_F(RollerCoupled, DISABLED_FullBeachRoller) { full_beach(*this, "ROLLER ON\n"); }
 TEST_F(RollerCoupled, DISABLED_FullBeachRollerClosedEnds) { full_beach(*this, "ROLLER ON\n", false); }
 
-// Longshore current of the surf zone against the analytic balance of bed friction and breaking
-// forcing on a plane beach (Longuet-Higgins 1970, with the model's own friction and breaking):
-//   cd V sqrt(V^2 + 0.65 um^2) = 5/16 g^1.5 gr^2 h^1.5 tan(beta) sin(th0) / c0,
-//   um = gs/2 sqrt(g h), cd = g n^2 / h^(1/3), gs = H/h of the inner surf zone.
-// The one-bin spectrum is a single wave train: the wave model takes its height as the train's
-// root-mean-square height (energy g H^2 / 8), so gr = gs (a random sea of significant height H
-// would have gr = gs / sqrt 2 and half the forcing). A reduced beach of 50 x 6 cells of 5 m, 4 m
-// deep at the offshore edge, waves of 10 s at 20 degrees there, cross-shore strings on both
-// lateral rows, Manning n 0.025, the quadratic wave-current stress; means over the last half hour
-// of 1.5 h on the middle row at still depths 0.7, 1.0 and 1.3 m.
+// The longshore current of the inner surf zone within 35 % of the analytic balance, on a reduced
+// beach: 50 x 6 cells of 5 m, 4 m deep at the offshore edge, waves of 10 s at 20 degrees there,
+// cross-shore strings on both lateral rows, Manning n 0.025, the quadratic wave-current stress;
+// means over the last half hour of 1.5 h on the middle row at still depths 0.7, 1.0 and 1.3 m.
 TEST_F(RollerCoupled, SurfZoneCurrentFollowsTheAnalyticBalance) {
   Beach b;
   b.ni = 50;
@@ -504,28 +538,14 @@ TEST_F(RollerCoupled, SurfZoneCurrentFollowsTheAnalyticBalance) {
       hgt[i - 1] += g_wave.Whgt(c) / nmean;
     }
   }
-  // Column of still depth h (0.1 m per column from h0).
-  auto column = [&](double h) { return 1 + static_cast<int>(std::lround((b.h0 - h) / 0.1)); };
-  // The breaking ratio of the inner surf zone: the mean of H/h from 0.7 to 1.3 m.
-  double gs = 0.0;
-  for (int i = column(1.3); i <= column(0.7); ++i) gs += hgt[i - 1] / b.depth(i) / (column(0.7) - column(1.3) + 1);
+  // The breaking ratio of the inner surf zone from the run itself.
+  const double gs = inner_breaking_ratio(hgt, b.h0);
   EXPECT_GT(gs, 0.6);
   EXPECT_LT(gs, 0.9);
-  // Phase speed of 10 s waves at the offshore edge.
-  const double g = 9.81, T = 10.0, sigma = 2.0 * std::acos(-1.0) / T;
-  double k = sigma / std::sqrt(g * b.h0);
-  for (int it = 0; it < 200; ++it) k = sigma * sigma / (g * std::tanh(k * b.h0));
-  const double c0 = sigma / k, theta0 = 20.0 * std::acos(-1.0) / 180.0, n = 0.025, slope = 0.02;
   for (double h : {0.7, 1.0, 1.3}) {
-    const double cd = g * n * n / std::cbrt(h), um = gs / 2.0 * std::sqrt(g * h);
-    const double rhs = 5.0 / 16.0 * std::pow(g, 1.5) * gs * gs * std::pow(h, 1.5) * slope * std::sin(theta0) / c0;
-    double lo = 0.0, hi = 5.0;
-    for (int it = 0; it < 60; ++it) {
-      const double m = 0.5 * (lo + hi);
-      (cd * m * std::sqrt(m * m + 0.65 * um * um) > rhs ? hi : lo) = m;
-    }
-    const double model = v[column(h) - 1];
-    EXPECT_GT(model, 0.65 * lo) << "h " << h << " analytic " << lo;
-    EXPECT_LT(model, 1.35 * lo) << "h " << h << " analytic " << lo;
+    const double analytic = analytic_current(h, gs, b.h0);
+    const double model = v[static_cast<size_t>(std::lround((b.h0 - h) / 0.1))];
+    EXPECT_GT(model, 0.65 * analytic) << "h " << h;
+    EXPECT_LT(model, 1.35 * analytic) << "h " << h;
   }
 }
