@@ -49,9 +49,15 @@ struct CellField {
   const char* name;
   Array1<float>* a;
 };
+// The present fields as the last step left them (depth-limited,
+// with the orbital velocities and wavelength), which the start-up's friction and sediment read.
 std::vector<CellField> cell_fields() {
   WAVE_DEF& w = g_wave;
-  return {{"Height_1", &w.Whgt1},       {"Period_1", &w.Wper1},       {"Unit_X_1", &w.wunitx1},
+  return {{"Height", &w.Whgt},          {"Period", &w.Wper},          {"Length", &w.Wlen},
+          {"Forcing_X", &w.wavestrx},   {"Forcing_Y", &w.wavestry},   {"Unit_X", &w.wunitx},
+          {"Unit_Y", &w.wunity},        {"Angle", &w.waveangle},      {"Dissipation", &w.wavediss},
+          {"Orbital", &w.Worb},         {"Orbital_Rep", &w.Worbrep},  {"Roller", &w.rolenergy},
+          {"Height_1", &w.Whgt1},       {"Period_1", &w.Wper1},       {"Unit_X_1", &w.wunitx1},
           {"Unit_Y_1", &w.wunity1},     {"Forcing_X_1", &w.wavestrx1}, {"Forcing_Y_1", &w.wavestry1},
           {"Dissipation_1", &w.wavediss1}, {"Height_2", &w.Whgt2},    {"Period_2", &w.Wper2},
           {"Unit_X_2", &w.wunitx2},     {"Unit_Y_2", &w.wunity2},     {"Forcing_X_2", &w.wavestrx2},

@@ -263,8 +263,6 @@ void run_wave_model() {
   if (opened) dg.close();
 }
 
-void interpolate_in_time();
-
 // A run continued from an initial condition that holds its coupling state: the wave model starts
 // up without a run, past the records already used, and the fields, clock and roller are put
 // back, so that the next steps are those of the uninterrupted run. False when the state does not
@@ -306,10 +304,7 @@ void coupled_startup() {
   STEER_DEF& s = g_steer;
   WAVE_DEF& w = g_wave;
   TIME_DEF& t = g_time;
-  if (continue_coupled()) {
-    interpolate_in_time();
-    return;
-  }
+  if (continue_coupled()) return;
   s.hotread.clear();
   s.hotfound.clear();
   ++s.steercycle;

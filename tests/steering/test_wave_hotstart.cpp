@@ -128,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                             "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
                     Variant{"Ascii", "OUTPUT_FILE_TYPE BOTH\n",
                             "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
+                    Variant{"Sediment",
+                            "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\n"
+                            "MORPH_ACCEL_FACTOR 0\nSED_OUT_TIMES_LIST 1\n",
+                            "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
                     Variant{"AtSteeringTime", "ROLLER ON\n", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n",
                             "0.5"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
