@@ -22,6 +22,7 @@
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 #include "statistics/statistics.h"
+#include "steering/steer_def.h"
 #include "structures/struct_hooks.h"
 #include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
@@ -120,6 +121,47 @@ bool g_held_ok = false;
 const char* const kStructNames[1] = {"Discharge"};
 Array1<float> g_struct_read[1];
 bool g_struct_ok = false;
+
+// The cross-shore strings relax their boundary velocities from the values of the step before:
+// per cell, in string order, the cell and the two velocity components.
+constexpr int kXshoreArrays = 3;
+const char* const kXshoreNames[kXshoreArrays] = {"U", "V", "Cell"};
+Array1<float> g_xshore_read[kXshoreArrays];
+
+std::vector<float> xshore_values(int a) {
+  std::vector<float> v;
+  BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.ncsstr && s <= b.cs_str.size(); ++s) {
+    const CS_TYPE& r = b.cs_str(s);
+    for (int j = 1; j <= r.nbndcells; ++j) {
+      const bool sized = j <= r.xswork1.size() && j <= r.xswork2.size();
+      v.push_back(a == 2 ? static_cast<float>(r.cells(j)) : !sized ? 0.0f : a == 0 ? r.xswork1(j) : r.xswork2(j));
+    }
+  }
+  return v;
+}
+
+// Puts the relaxed velocities back when all were read for the strings of this run.
+void xshore_restore(bool all) {
+  const std::vector<float> cells = xshore_values(2);
+  const long n = static_cast<long>(cells.size());
+  bool ok = all && n > 0;
+  for (int a = 0; a < kXshoreArrays; ++a) ok = ok && g_xshore_read[a].size() == n;
+  for (long k = 1; ok && k <= n; ++k) ok = g_xshore_read[2](k) == cells[static_cast<size_t>(k - 1)];
+  if (ok) {
+    BND_DEF& b = g_bnd;
+    long k = 0;
+    for (int s = 1; s <= b.ncsstr && s <= b.cs_str.size(); ++s) {
+      CS_TYPE& r = b.cs_str(s);
+      for (int j = 1; j <= r.nbndcells; ++j) {
+        ++k;
+        if (j <= r.xswork1.size()) r.xswork1(j) = g_xshore_read[0](k);
+        if (j <= r.xswork2.size()) r.xswork2(j) = g_xshore_read[1](k);
+      }
+    }
+  }
+  for (Array1<float>& r : g_xshore_read) r.clear();
+}
 
 template <class Record>
 void add_ramp_slots(int nstr, Array1<Record>& strs, std::vector<RampSlot>& out) {
@@ -452,6 +494,38 @@ void double_groups_done(const std::function<bool(const std::string&)>& has) {
   g_double_read.clear();
 }
 
+// The coupling state of a coupled run (WAVE_HOT_PIECES), each piece packed into cell-sized
+// fields "Wave_<piece>", "Wave_<piece>_2", ... as its length needs. A reader runs before the wave
+// model has read its grid: it offers up to kWaveChunksMax fields of each wave-grid piece and keeps
+// those found.
+constexpr long kWaveChunksMax = 64;
+void add_wave_pieces(std::vector<HotExtraField>& list) {
+  const long chunk = g_geo.ncells;
+  if (chunk <= 0) return;
+  const STEER_DEF& st = g_steer;
+  const long ngrid = static_cast<long>(st.niwav) * static_cast<long>(st.njwav);
+  for (const WaveHotPiece& p : WAVE_HOT_PIECES()) {
+    const long count = p.wavegrid ? ngrid : g_geo.ncellsD;
+    const long chunks = p.wavegrid && ngrid <= 0 ? kWaveChunksMax : std::max((count + chunk - 1) / chunk, 1L);
+    for (long m = 1; m <= chunks; ++m) {
+      const std::string tag = m > 1 ? "_" + std::to_string(m) : "";
+      auto get = p.get;
+      const std::string name = p.name;
+      list.push_back({"Wave_" + p.name + tag, "wave-" + lower(p.name) + (m > 1 ? "-" + std::to_string(m) : ""),
+                      "none",
+                      [get, m, chunk](Array1<float>& w) {
+                        const std::vector<float> v = get();
+                        w.fill(0.0f);
+                        for (long i = 1; i <= chunk && i <= w.size(); ++i) {
+                          const long k = (m - 1) * chunk + i;
+                          if (k <= static_cast<long>(v.size())) w(i) = v[static_cast<size_t>(k - 1)];
+                        }
+                      },
+                      [name, m, chunk](const Array1<float>& w) { WAVE_HOT_READ(name, static_cast<int>(m), chunk, w); }});
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<HotExtraField> hot_extra_fields() {
@@ -582,6 +656,9 @@ std::vector<HotExtraField> hot_extra_fields() {
                return v;
              },
              g_dummy_read);
+  add_packed(list, "Cross_Shore_", "cross-shore-", kXshoreNames, kXshoreArrays, static_cast<long>(xshore_values(2).size()),
+             [](int a) { return xshore_values(a); }, g_xshore_read);
+  add_wave_pieces(list);
   // Inside the ramp only (a file written after it does not carry them).
   if (g_time.ramp < 1.0f)
     add_packed(list, "Ramp_Start_", "ramp-start-", kRampNames, kRampArrays, static_cast<long>(ramp_slots().size()),
@@ -603,8 +680,11 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   bool ramp = false, rampall = true;
   bool structs = false, structall = true;
   g_held_ok = has("Held_Depth");
+  bool xshoreall = true;
   for (const HotExtraField& e : all) {
-    if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
+    if (e.name.rfind("Cross_Shore_", 0) == 0) {
+      xshoreall = xshoreall && has(e.name);
+    } else if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
       if (!has(e.name)) g_dummy_read[kDummyZb].clear();
     } else if (e.name.rfind("Open_Dummy_", 0) == 0) {
       dummyall = dummyall && has(e.name);
@@ -625,6 +705,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
       statall = statall && has(e.name);
     }
   }
+  xshore_restore(xshoreall);
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);

@@ -6,7 +6,10 @@
 // defaults and cards below set them there.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
@@ -55,6 +58,13 @@ struct STEER_DEF {
   // ---- Steering state ----
   float tideflow = 0.0f, tidewave = 0.0f;  // tide at the flow time and at the new wave time, m
   int waveidx = 0;                         // date index of the wave record last solved
+  // Records the wave model skips at its start-up on a hot start; -1: as many as the restart time
+  // holds steering intervals. A run continued from its own coupling state skips the records used.
+  int hotskip = -1;
+  // Coupling state read from an initial condition (WAVE_HOT_READ), taken up by WAVE_INIT: the
+  // values of each piece, chunk by chunk, and which chunks were found.
+  std::map<std::string, std::vector<float>> hotread;
+  std::map<std::string, std::vector<bool>> hotfound;
   // Seconds per unit of the wave datasets' times (dataset runs), one per dataset in the order
   // height, period, direction, dissipation, forcing; 1 for a dataset without time units.
   float dstimefactor[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
@@ -112,6 +122,27 @@ void SMOOTH_WAVEGRID_SCAL(Array2<float>& varwav, int niter, int option = 0);
 void SMOOTH_WAVEGRID_VEC(Array2<float>& ucompwav, Array2<float>& vcompwav, int niter);
 void SMOOTH_FLOWGRID_SCAL(Array1<float>& varfl, int niter);
 void SMOOTH_FLOWGRID_VEC(Array1<float>& ucompfl, Array1<float>& vcompfl, int niter);
+// ---- Hot start of a coupled run ----
+// One piece of the state the steps after a restart read: its name, whether its length is that of
+// the wave grid (not known before the wave model has read its grid) and its present values.
+struct WaveHotPiece {
+  std::string name;
+  bool wavegrid = false;
+  std::function<std::vector<float>()> get;
+};
+// The pieces of a coupled run (empty in any other run): the steering clock, the older and newer
+// flow-cell wave fields, the cells wet since the last wave run, the wave mass flux, the level and
+// current handed to the wave model at the last cycle, the wave model's depths and the roller.
+std::vector<WaveHotPiece> WAVE_HOT_PIECES();
+// Values read for chunk m (1-based) of a piece, `chunk` values per chunk.
+void WAVE_HOT_READ(const std::string& name, int m, long chunk, const Array1<float>& values);
+// True when the state read was written by a coupled run of this flow grid at model time `time`
+// (s); gives the wave runs made by then.
+bool wave_hot_clock(float time, int& steercycle);
+// Puts back the state read once the wave grid, the tables and the roller exist; false, with
+// nothing changed, when a piece is missing or does not fit the wave grid.
+bool wave_hot_restore();
+
 // Sets wave-grid values that are not numbers to 0, reporting each; status -1 when any was found.
 void CHECK_WAVE_VAR(int niwav, int njwav, Array2<float>& var, const std::string& name, int& status);
 

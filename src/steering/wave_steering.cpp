@@ -12,6 +12,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "roller/roller.h"
@@ -26,6 +27,7 @@
 #include "utilities/time_helpers.h"
 #include "waves/wave_column.h"
 #include "waves/wave_inline.h"
+#include "waves/wavemodel.h"
 
 namespace tqr {
 
@@ -261,10 +263,50 @@ void run_wave_model() {
   if (opened) dg.close();
 }
 
+// A run continued from an initial condition that holds its coupling state: the wave model starts
+// up without a run, past the records already used, and the fields, clock and roller are put
+// back, so that the next steps are those of the uninterrupted run. False when the state does not
+// fit (the caller then starts as from any other initial condition).
+bool continue_coupled() {
+  STEER_DEF& s = g_steer;
+  TIME_DEF& t = g_time;
+  int used = 0;
+  if (g_hot.coldstart || !wave_hot_clock(t.timesec, used)) return false;
+  s.hotskip = used;
+  s.steercycle = 1;
+  DiagFile& dg = diag_file();
+  const bool opened = !dg.is_open() && dg.open_append();
+  WAVEMODEL_DEFAULT();
+  wave_startup();
+  if (opened) dg.close();
+  STEER_INIT();
+  size_work_arrays();
+  INTERP_COEF_FLWAV();
+  INTERP_COEF_WAVFL();
+  ROL_INIT();
+  FREEMEMORY_FL_WAV();
+  if (!wave_hot_restore()) {
+    s.hotskip = -1;
+    s.steercycle = 0;
+    DIAG_PRINT_WARNING("Wave coupling state of the initial condition is incomplete or does not fit this run: " +
+                           rtrim(g_hot.icfile),
+                       "  The wave model runs at the restart time");
+    return false;
+  }
+  DIAG_PRINT_MESSAGE("Wave fields and steering state taken from the initial condition", " ",
+                     "*** Starting TQR-Flow Run ***");
+  t.timehrs = t.timesec / 3600.0f;
+  t.ramp = start_ramp();
+  return true;
+}
+
 void coupled_startup() {
   STEER_DEF& s = g_steer;
   WAVE_DEF& w = g_wave;
   TIME_DEF& t = g_time;
+  if (continue_coupled()) return;
+  s.hotread.clear();
+  s.hotfound.clear();
   ++s.steercycle;
   run_wave_model();
   STEER_INIT();

@@ -270,8 +270,11 @@ void wave_hot_start_skip() {
   WAVEMODEL_DEF& w = g_wm;
   w.itms = 0;
   if (!(g_run.couplingmode == 3 && g_steer.steercycle == 1 && !g_hot.coldstart)) return;
+  // A run continued from its coupling state skips the records its earlier part used.
   const float q = g_steer.steerinterval > 0.0f ? g_time.timesec / g_steer.steerinterval : 0.0f;
-  const int n = std::isfinite(q) && q >= 0.0f && q < 2.0e9f ? static_cast<int>(q) : 0;
+  int n = 0;
+  if (g_steer.hotskip >= 0) n = g_steer.hotskip;
+  else if (std::isfinite(q) && q >= 0.0f && q < 2.0e9f) n = static_cast<int>(q);
   const std::string line = ff_line("Skipping " + fmt::list_int(n) + " spectra");
   std::cout << " \n" << line << '\n';
   std::cout.flush();

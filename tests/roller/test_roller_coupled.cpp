@@ -412,6 +412,40 @@ TEST_F(RollerCoupled, WaveCurrentModelsBalanceTheAlongshoreForcing) {
   }
 }
 
+namespace {
+// Longshore current of the analytic balance of bed friction and breaking forcing on a 1:50 beach
+// (Longuet-Higgins 1970, with the model's friction and breaking):
+//   cd V sqrt(V^2 + 0.65 um^2) = 5/16 g^1.5 gr^2 h^1.5 tan(beta) sin(th0) / c0,
+//   um = gs/2 sqrt(g h), cd = g n^2 / h^(1/3), gs = H/h of the inner surf zone,
+// at still depth h, for 10 s waves at 20 degrees at the offshore edge of depth h0, Manning n 0.025.
+// The one-bin spectrum is a single wave train: the wave model takes its height as the train's
+// root-mean-square height (energy g H^2 / 8), so gr = gs (a random sea of significant height H
+// would have gr = gs / sqrt 2 and half the forcing).
+double analytic_current(double h, double gs, double h0) {
+  const double g = 9.81, T = 10.0, pi = std::acos(-1.0), sigma = 2.0 * pi / T;
+  double k = sigma / std::sqrt(g * h0);
+  for (int it = 0; it < 200; ++it) k = sigma * sigma / (g * std::tanh(k * h0));
+  const double c0 = sigma / k, theta0 = 20.0 * pi / 180.0, n = 0.025, slope = 0.02;
+  const double cd = g * n * n / std::cbrt(h), um = gs / 2.0 * std::sqrt(g * h);
+  const double rhs = 5.0 / 16.0 * std::pow(g, 1.5) * gs * gs * std::pow(h, 1.5) * slope * std::sin(theta0) / c0;
+  double lo = 0.0, hi = 5.0;
+  for (int it = 0; it < 60; ++it) {
+    const double m = 0.5 * (lo + hi);
+    (cd * m * std::sqrt(m * m + 0.65 * um * um) > rhs ? hi : lo) = m;
+  }
+  return lo;
+}
+
+// Mean of H/h over the columns of still depth 0.7 to 1.3 m (0.1 m per column from h0).
+double inner_breaking_ratio(const std::vector<double>& hgt, float h0) {
+  auto column = [h0](double h) { return 1 + static_cast<int>(std::lround((h0 - h) / 0.1)); };
+  double sum = 0.0;
+  int n = 0;
+  for (int i = column(1.3); i <= column(0.7); ++i, ++n) sum += hgt[i - 1] / (h0 - 0.1 * (i - 1));
+  return sum / n;
+}
+}  // namespace
+
 // Manual check on the full example beach (120 x 161 cells, 10 m at the offshore edge, 20 degrees,
 // cross-shore strings on both lateral rows, 6 h, steering 0.5 h, 30 s steps; a few CPU minutes
 // each, so disabled): prints the last hour's means on the middle row. Run with
@@ -427,7 +461,7 @@ void full_beach(RollerCoupled& t, const std::string& extra, bool xshore = true) 
   b.duration = "6 hrs";
   b.steering = "0.5 hrs";
   b.ramp = "1 hrs";
-  b.threads = 1;
+  b.threads = 2;
   b.extra = extra;
   t.start(b);
   const int j = 81, nmean = 120;
@@ -459,7 +493,13 @@ void full_beach(RollerCoupled& t, const std::string& extra, bool xshore = true) 
   std::printf("%s sum cfrict*uelwc*v %.5g sum wavestry %.5g ratio %.3f\n", extra.c_str(), sf, sw, sf / sw);
   std::printf("v peak %.3f at %d (h %.2f), height peak %.3f at %d, dissipation peak at %d, shore %d\n",
               v[vpeak - 1], vpeak, b.depth(vpeak), hgt[hpeak - 1], hpeak, dpeak, shore);
-  for (int i = 60; i <= shore; i += 4)
+  // Inner surf zone against the analytic balance.
+  const double gs = inner_breaking_ratio(hgt, b.h0);
+  for (double h : {0.7, 1.0, 1.3}) {
+    const int i = 1 + static_cast<int>(std::lround((b.h0 - h) / 0.1));
+    std::printf("h %.1f: v %.3f, analytic %.3f (breaking ratio %.3f)\n", h, v[i - 1], analytic_current(h, gs, b.h0), gs);
+  }
+  for (int i = 60; i <= shore; i += (i < 84 ? 4 : 1))
     std::printf("  i %3d h %5.2f H %.3f v %.3f taub %.3f Fy %.5f\n", i, b.depth(i), hgt[i - 1], v[i - 1], tb[i - 1],
                 ws[i - 1]);
 }
@@ -469,3 +509,43 @@ TEST_F(RollerCoupled, DISABLED_FullBeachQuad) { full_beach(*this, "WAVE_CURRENT_
 TEST_F(RollerCoupled, DISABLED_FullBeachData13) { full_beach(*this, "WAVE_CURRENT_MEAN_STRESS DATA13\n"); }
 TEST_F(RollerCoupled, DISABLED_FullBeachRoller) { full_beach(*this, "ROLLER ON\n"); }
 TEST_F(RollerCoupled, DISABLED_FullBeachRollerClosedEnds) { full_beach(*this, "ROLLER ON\n", false); }
+
+// The longshore current of the inner surf zone within 35 % of the analytic balance, on a reduced
+// beach: 50 x 6 cells of 5 m, 4 m deep at the offshore edge, waves of 10 s at 20 degrees there,
+// cross-shore strings on both lateral rows, Manning n 0.025, the quadratic wave-current stress;
+// means over the last half hour of 1.5 h on the middle row at still depths 0.7, 1.0 and 1.3 m.
+TEST_F(RollerCoupled, SurfZoneCurrentFollowsTheAnalyticBalance) {
+  Beach b;
+  b.ni = 50;
+  b.nj = 6;
+  b.h0 = 4.0f;
+  b.energy = "100.0";  // 1.18 m at the offshore edge
+  b.lateral_xshore = true;
+  b.duration = "1.5 hrs";
+  b.steering = "0.5 hrs";
+  b.ramp = "0.25 hrs";
+  b.extra = "WAVE_CURRENT_MEAN_STRESS QUAD\n";
+  start(b);
+  const int nmean = 60;
+  run_steps(180 - nmean);
+  const int j = b.nj / 2;
+  std::vector<double> v(b.ni, 0.0), hgt(b.ni, 0.0);
+  for (int s = 0; s < nmean; ++s) {
+    run_steps(1);
+    for (int i = 1; i <= b.ni; ++i) {
+      const int c = cell_at(i, j);
+      v[i - 1] += g_flow.v(c) / nmean;
+      hgt[i - 1] += g_wave.Whgt(c) / nmean;
+    }
+  }
+  // The breaking ratio of the inner surf zone from the run itself.
+  const double gs = inner_breaking_ratio(hgt, b.h0);
+  EXPECT_GT(gs, 0.6);
+  EXPECT_LT(gs, 0.9);
+  for (double h : {0.7, 1.0, 1.3}) {
+    const double analytic = analytic_current(h, gs, b.h0);
+    const double model = v[static_cast<size_t>(std::lround((b.h0 - h) / 0.1))];
+    EXPECT_GT(model, 0.65 * analytic) << "h " << h;
+    EXPECT_LT(model, 1.35 * analytic) << "h " << h;
+  }
+}

@@ -1,0 +1,173 @@
+// A restarted coupled run is the continuous run: a small plane beach that serves as wave grid and
+// flow grid, waves at 20 degrees, steering every quarter hour. Run A goes 1 h in one go; run B1
+// stops at 0.375 h (between two wave runs; 0.5 h, a wave time, in one case) writing a hot-start
+// file and B2 continues from it to 1 h. B2 makes no wave run at its start, and every output dataset (levels, velocities, wave
+// height, period, direction, dissipation, forcing) equals A's bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hotstart/hot_files.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNi = 30, kNj = 6;
+
+float depth(int i) { return 2.5f - 0.1f * static_cast<float>(i - 1); }
+
+// The beach's files in folder `sub`: 30 x 6 cells of 5 m from 2.5 m deep to 0.4 m above the still
+// water, one spectral bin of 10 s at 20 degrees, a still level on the offshore edge, cross-shore
+// strings on the lateral rows.
+void write_beach(const tqrtest::TempDir& dir, const std::string& sub) {
+  std::vector<float> wx(kNi, 5.0f), wy(kNj, 5.0f), d;
+  for (int j = 1; j <= kNj; ++j)
+    for (int i = 1; i <= kNi; ++i) d.push_back(depth(i));
+  dir.write(sub + "/beach_grid.cart", tqrtest::cart_grid_text(wx, wy, d));
+  std::ostringstream dep;
+  dep << kNi << " " << kNj << " 5.0\n";
+  for (int j = 0; j < kNj; ++j)
+    for (int i = 1; i <= kNi; ++i) dep << depth(i) << (i < kNi ? " " : "\n");
+  dir.write(sub + "/beach.dep", dep.str());
+  std::ostringstream spc;
+  spc << "5 35\n0.08 0.09 0.10 0.11 0.12\n";
+  for (int k = 1; k <= 12; ++k) {
+    spc << k << " 0.0 0.0 0.10 0.0\n";
+    // The incident energy grows from record to record: each wave run differs from the last.
+    for (int v = 0; v < 175; ++v) spc << (v == 91 ? std::to_string(10.0 + k) : "0.0") << ((v + 1) % 7 == 0 ? "\n" : " ");
+  }
+  dir.write(sub + "/beach.spc", spc.str());
+  dir.write(sub + "/beach.opt", "TQR_WAVE_STD 2\nWV_BREAKING_OUTPUT DISSIPATION_VALUES\nEND_PARAMETERS\n");
+  dir.write(sub + "/beach.sim", "TQR       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+  auto bid = [](int first, int step, int n) {
+    std::ostringstream o;
+    o << "1\n" << n << "\n";
+    for (int k = 0; k < n; ++k) o << first + k * step << (k + 1 < n ? " " : "\n");
+    return o.str();
+  };
+  dir.write(sub + "/off.bid", bid(1, kNi, kNj));
+  dir.write(sub + "/s.bid", bid(1, 1, kNi));
+  dir.write(sub + "/n.bid", bid(1 + (kNj - 1) * kNi, 1, kNi));
+}
+
+const char* const kCoupling = "WAVE_SIM_FILE \"beach.sim\"\nSTEERING_INTERVAL 0.25 hrs\n";
+
+std::string cards(const std::string& extra, bool coupled = true) {
+  return "GRID_FILE \"beach_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + std::string(coupled ? kCoupling : "") +
+         "HYDRO_TIMESTEP 30 sec\nRAMP_DURATION 0.25 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+         "BOUNDARY_BEGIN\n  CELLSTRING \"off.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n"
+         "CROSS-SHORE_CELLSTRING \"s.bid\" 1\nCROSS-SHORE_CELLSTRING \"n.bid\" 1\n"
+         "TIME_LIST_1 1 0 1 0.125 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nWAVE_OUT_TIMES_LIST 1\n"
+         "WAVE_DISS_OUTPUT ON\nWAVE_RAD_OUTPUT ON\n" +
+         extra;
+}
+
+tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& sub, const std::string& c) {
+  dir.write(sub + "/run.tqcards", c + "END_PARAMETERS\n");
+  return tqrtest::run_tqr2d((dir.path() / sub).string(), {"run.tqcards", "--non-interactive"});
+}
+
+struct Variant {
+  const char* name;
+  std::string extra;    // cards of all three runs
+  std::string hotcard;  // B2's initial-condition card
+  std::string restart = "0.375";  // hours
+};
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+class CoupledRestart : public testing::TestWithParam<Variant> {};
+
+TEST_P(CoupledRestart, RestartBetweenWaveRunsEqualsTheContinuousRun) {
+  const Variant& v = GetParam();
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_beach(dir, "a");
+  write_beach(dir, "b");
+  const tqrtest::RunResult a = run(dir, "a", cards(v.extra) + "SIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(a.status, 0) << a.out;
+  const tqrtest::RunResult b1 =
+      run(dir, "b", cards(v.extra) + "SIMULATION_DURATION " + v.restart + " hrs\nHOT_START_TIME " + v.restart + " hrs\n");
+  ASSERT_EQ(b1.status, 0) << b1.out;
+  const tqrtest::RunResult b2 = run(dir, "b", cards(v.extra) + v.hotcard + "SIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(b2.status, 0) << b2.out;
+
+  // Wave runs for 0 h at the start, then for 0.25, 0.5, 0.75 and 1 h at the steps passing 0, 0.25,
+  // 0.5 and 0.75 h (the step at 0.5 h itself starts none): the first part makes the runs up to
+  // 0.5 h, the restart none at its start and the last two, after skipping the three records used.
+  const std::string run_end = "*** TQR-Wave run successful ***";
+  EXPECT_EQ(tqrtest::count_of(a.out, run_end), 4u) << a.out;
+  EXPECT_EQ(tqrtest::count_of(b1.out, run_end), 2u);
+  EXPECT_EQ(tqrtest::count_of(b2.out, run_end), 2u) << b2.out;
+  EXPECT_EQ(b2.out.find("*** Finished TQR-Wave Run ***"), std::string::npos);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      b2.out, {"Skipping", "3 spectra", "Wave fields and steering state taken from the initial condition",
+               "*** Starting TQR-Flow Run ***"}))
+      << b2.out;
+
+  // The waves move the water through the restart: a current alongshore.
+  const hottest::FileData sol = hottest::read_all(dir.path() / "a" / "run_sol.h5");
+  bool moving = false;
+  for (const auto& [path, s] : sol)
+    if (path.find("Current_Velocity") != std::string::npos)
+      for (float x : s.values) moving = moving || std::fabs(x) > 0.02f;
+  EXPECT_TRUE(moving);
+  hottest::expect_same_file(dir.path() / "a" / "run_sol.h5", dir.path() / "b" / "run_sol.h5", 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotStart, CoupledRestart,
+    testing::Values(Variant{"ModelData", "", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+                    Variant{"RollerMassFlux", "ROLLER ON\nWAVE_MASS_FLUX ON\nROLLER_MASS_FLUX ON\nNUM_THREADS 2\n",
+                            "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+                    Variant{"Ascii", "OUTPUT_FILE_TYPE BOTH\n",
+                            "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"},
+                    Variant{"Sediment",
+                            "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\n"
+                            "MORPH_ACCEL_FACTOR 0\nSED_OUT_TIMES_LIST 1\n",
+                            "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+                    Variant{"AtSteeringTime", "ROLLER ON\n", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n",
+                            "0.5"}),
+    [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
+
+// An initial condition without the coupling state (written by a flow-only run), or with a state
+// that lacks a piece this run needs (written without the roller): the wave model runs at the
+// restart time, past the records of the intervals before it, and the steering clock starts there.
+TEST(CoupledRestartAfresh, WaveModelRunsAtTheRestartTime) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  struct Case {
+    const char* name;
+    bool coupled;         // B1 is a coupled run
+    const char* warning;  // expected in B2's console, or null
+  };
+  for (const Case& c : {Case{"flow only", false, nullptr},
+                        Case{"no roller", true, "Wave coupling state of the initial condition is incomplete"}}) {
+    tqrtest::TempDir dir;
+    write_beach(dir, "b");
+    const tqrtest::RunResult b1 =
+        run(dir, "b", cards("", c.coupled) + "SIMULATION_DURATION 0.375 hrs\nHOT_START_TIME 0.375 hrs\n");
+    ASSERT_EQ(b1.status, 0) << b1.out;
+    EXPECT_EQ(b1.out.find("TQR-Wave") == std::string::npos, !c.coupled) << c.name;
+    const tqrtest::RunResult b2 = run(dir, "b", cards("ROLLER ON\n") +
+                                                    "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"
+                                                    "SIMULATION_DURATION 1 hrs\n");
+    ASSERT_EQ(b2.status, 0) << b2.out;
+    std::vector<std::string> expected;
+    if (c.warning) expected = {c.warning, "  The wave model runs at the restart time"};
+    for (const char* l : {"Skipping", "1 spectra", "*** Finished TQR-Wave Run ***", "*** Starting TQR-Flow Run ***"})
+      expected.push_back(l);
+    EXPECT_TRUE(tqrtest::contains_in_order(b2.out, expected)) << c.name << "\n" << b2.out;
+    EXPECT_EQ(b2.out.find("taken from the initial condition"), std::string::npos) << c.name;
+    // Wave runs for 0.625, 0.875 and 1.125 h at the steps passing 0.375, 0.625 and 0.875 h.
+    EXPECT_EQ(tqrtest::count_of(b2.out, "*** TQR-Wave run successful ***"), 3u) << c.name;
+    EXPECT_EQ(tqrtest::count_of(b2.out, "*** Roller Finished ****"), 4u) << c.name;
+  }
+}
+
+}  // namespace
