@@ -69,10 +69,10 @@ TEST(ExampleSummaries, SolutionFilesNamedAreTheFilesWritten) {
     if (std::string(name) == "estuary") {
       for (const char* f : {"estuary_wse.h5", "estuary_vel.h5", "estuary_salt.h5", "estuary_sed.h5", "estuary_morph.h5"})
         EXPECT_EQ(written.count(f), 1u) << f;
-      // The river (the flux string, first) is fresh, the sea salt.
+      // The strings in card order: the sea (first block) is salt, the river fresh.
       EXPECT_TRUE(tqrtest::contains_in_order(
-          r.out, {tqrtest::summary_value_line("  Boundary String 1:", "estuary_sal_1.xys, first value 0.000"),
-                  tqrtest::summary_value_line("  Boundary String 2:", "estuary_sal_2.xys, first value 35.000")}))
+          r.out, {tqrtest::summary_value_line("  Boundary String 1:", "estuary_sal_1.xys, first value 35.000"),
+                  tqrtest::summary_value_line("  Boundary String 2:", "estuary_sal_2.xys, first value 0.000")}))
           << r.out;
     }
   }
