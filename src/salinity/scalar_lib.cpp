@@ -102,7 +102,7 @@ std::vector<BndString> boundary_strings() {
     const int kind = e[0], index = e[1];
     if (kind < 1 || kind > 10 || index < 1 || index > counts[size_t(kind - 1)]) continue;
     const size_t at = size_t(first[size_t(kind - 1)] + index - 1);
-    if (taken[at]) continue;
+    if (at >= bykind.size() || bykind[at].kind != kind || taken[at]) continue;
     taken[at] = true;
     out.push_back(bykind[at]);
   }
