@@ -315,7 +315,7 @@ HotWrites hot_writes(const HOT_DEF& h) {
   const double single = 3600.0 * static_cast<double>(h.hottime);
   if (!(dt > 0.0)) return w;
   int writes = 0;
-  double prev = -1.0e30;
+  double prev = static_cast<double>(t.stime);  // the writer is first asked after the first step
   for (long n = 1; n <= 100000000L; ++n) {
     const double now = static_cast<double>(t.stime) + static_cast<double>(n) * dt;
     if (!(static_cast<double>(t.simdur) > now - dt)) break;
