@@ -125,7 +125,6 @@ void WRITE_DATASETS_TO_ASCII() {
 void WRITE_BOUNDARY_TO_ASCII() {
   const BND_DEF& b = g_bnd;
   const GEO_DEF& g = g_geo;
-  const SAL_DEF& sal = g_sal;
   make_folder();
   const std::string base = std::string(kFolder) + "/" + case_base();
   const std::string bidfile = base + ".bid";
@@ -161,11 +160,9 @@ void WRITE_BOUNDARY_TO_ASCII() {
       const H_TYPE& w = b.h_str(r);
       write_curve(base + "_h_" + fmt::I0(h) + ".xys", w.ntimes, w.times, w.wsecurv, 2, 4);
     }
-    // The salinity records are one per string in the order of bnd_str.
-    if (sal.nsalstr > 0 && h <= sal.nsalstr) {
-      const SAL_DRIVER& d = sal.salstr(h);
-      write_curve(base + "_sal_" + fmt::I0(h) + ".xys", d.ntimes, d.times, d.salcurv, 2, 2);
-    }
+    // The salinity series of the string (its record is found by the string's list entry).
+    if (const SAL_DRIVER* d = SAL_RECORD_OF_STRING(h))
+      write_curve(base + "_sal_" + fmt::I0(h) + ".xys", d->ntimes, d->times, d->salcurv, 2, 2);
   }
   write_text_file(bidfile, text);
 }

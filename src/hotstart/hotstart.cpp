@@ -1,6 +1,7 @@
 // Hot-start settings: defaults, cards, summary and the initial condition's date.
 #include "hotstart/hotstart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "temperature/temperature.h"
 #include "tides/tidal_db.h"
 #include "modeldata/voqa_calls.h"
+#include "output/output.h"
 #include "structures/structures.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
@@ -297,6 +299,68 @@ void GET_IC_START_DATE(std::string& date) {
   });
 }
 
+namespace {
+
+// The hot-start files the run writes, found by walking through the steps of the run (at the
+// start-up's step size) with the writer's due tests. A model-data recurring file alternates
+// between "..1.h5" and "..2.h5" with every hot-start write (a single one too).
+struct HotWrites {
+  bool single = false;
+  bool recurring[2] = {false, false};  // the recurring name ending 1 / 2 was written
+};
+HotWrites hot_writes(const HOT_DEF& h) {
+  const TIME_DEF& t = g_time;
+  HotWrites w;
+  const double dt = t.dtime0, every = 3600.0 * static_cast<double>(h.hotinterval);
+  const double single = 3600.0 * static_cast<double>(h.hottime);
+  if (!(dt > 0.0)) return w;
+  int writes = 0;
+  double prev = static_cast<double>(t.stime);  // the writer is first asked after the first step
+  for (long n = 1; n <= 100000000L; ++n) {
+    const double now = static_cast<double>(t.stime) + static_cast<double>(n) * dt;
+    if (!(static_cast<double>(t.simdur) > now - dt)) break;
+    const double slack = std::max(1.0e-3 * dt, 2.4e-7 * std::fabs(now));
+    const bool s1 = h.hotsingle && single <= now + slack && single > prev + slack;
+    bool r = false;
+    if (h.hotrecur && every > 0.0 && now + slack >= every)
+      r = prev + slack < every ||
+          std::floor((now + slack - every) / every) > std::floor((prev + slack - every) / every);
+    prev = now;
+    if (!s1 && !r) continue;
+    w.single = w.single || s1;
+    if (r) w.recurring[writes % 2] = true;
+    ++writes;
+  }
+  return w;
+}
+
+// A hot-start set: its file, and for the ASCII form the scatter points and datasets beside it
+// (the super file and the scatter points are made at start-up, the datasets when due); "none"
+// for what the run ends too early to write.
+void hot_file_lines(std::vector<std::string>& L, const HOT_DEF& h, bool recurring) {
+  const HotWrites w = hot_writes(h);
+  const bool any = recurring ? w.recurring[0] || w.recurring[1] : w.single;
+  const std::string none = "none (the run ends before the first output time)";
+  const std::string base = rtrim(recurring ? h.hotrecurbase : h.hotsinglebase);
+  if (g_out.asciiout) {
+    const std::string b = kAsciiHotFolder + "/" + base;
+    L.push_back(summary_line("  File:", b + ".sup " + b + ".xy"));
+    L.push_back(summary_line("  Datasets:", any ? b + "_*.dat" : none));
+  } else if (!any) {
+    L.push_back(summary_line("  File:", none));
+  } else if (recurring) {
+    const std::string stem = fixed(rtrim(h.hotrecurfile), 13);
+    std::string names;
+    for (int k = 0; k < 2; ++k)
+      if (w.recurring[k]) names += (names.empty() ? "" : " ") + stem + (k == 0 ? "1.h5" : "2.h5");
+    L.push_back(summary_line("  File:", names));
+  } else {
+    L.push_back(summary_line("  File:", rtrim(h.hotsinglefile)));
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> hot_print_lines() {
   const HOT_DEF& h = g_hot;
   std::vector<std::string> L;
@@ -310,12 +374,12 @@ std::vector<std::string> hot_print_lines() {
   }
   if (h.hotout && h.hotsingle) {
     L.push_back(" Single Hot Start Output: ");
-    L.push_back(summary_line("  File:", rtrim(h.hotsinglefile)));
+    hot_file_lines(L, h, false);
     L.push_back(summary_line("  Single Output Time:", rtrim(VSTRLZ4(h.hottime, "(f0.2)")) + " hrs"));
   }
   if (h.hotout && h.hotrecur) {
     L.push_back(" Recurring Hot Start Output: ");
-    L.push_back(summary_line("  File:", rtrim(h.hotrecurfile)));
+    hot_file_lines(L, h, true);
     L.push_back(summary_line("  Recurring Interval:", rtrim(VSTRLZ4(h.hotinterval, "(f0.2)")) + " hrs"));
   }
   if (h.hotout && h.extendrun) {

@@ -75,9 +75,11 @@ void ensure_tables(INTPCOEF& c, int npts) {
 }  // namespace
 
 void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array2<float>& yw,
-                          int npts, const Array1<float>& xp, const Array1<float>& yp, INTPCOEF& coef) {
+                          int npts, const Array1<float>& xp, const Array1<float>& yp, INTPCOEF& coef,
+                          int* outside) {
   ensure_tables(coef, npts);
   const Curv g(nwx, nwy, xw, yw);
+  if (outside) *outside = 0;
   for (int p = 1; p <= npts; ++p) {
     const float px = xp(p), py = yp(p);
     bool found = false;
@@ -92,6 +94,11 @@ void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array
       }
     }
     if (found) continue;
+    if (outside) {
+      set_row(coef, p, 0, 0, 0.0f, 0.0f);
+      ++*outside;
+      continue;
+    }
     DIAG_PRINT_WARNING("No wind grid cell found for: ",
                        "  Cell=" + fmt::list_int(p) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
                        "  Using nearest neighbor");

@@ -43,6 +43,15 @@ bool reader_msg(const std::string& card) {
   return found;
 }
 
+// The boundary cards, then a note of the strings they created, so that the salinity and
+// temperature records can follow the card order of the strings.
+bool bnd_reader(const std::string& card) {
+  bool found = false;
+  BND_CARDS(card, found);
+  SAL_NOTE_BND_STRINGS();
+  return found;
+}
+
 // HOTSTART_FILE_INIT prepares the ASCII hot-start output only.
 bool hot_ascii_on() { return g_hot.hotout && g_out.asciiout; }
 bool sed_on() { return g_sed.sedtrans; }
@@ -59,7 +68,7 @@ const std::vector<CardReader>& card_chain() {
       {"IGNR_CARDS", reader<IGNR_CARDS>},
       {"GEO_CARDS", reader_msg<GEO_CARDS, true>},
       {"FLOW_CARDS", reader_msg<FLOW_CARDS, true>},
-      {"BND_CARDS", reader<BND_CARDS>},
+      {"BND_CARDS", bnd_reader},
       {"STRUCT_CARDS", reader<STRUCT_CARDS>},
       {"FRIC_CARDS", reader<FRIC_CARDS>},
       {"HOT_CARDS", reader<HOT_CARDS>},

@@ -89,7 +89,9 @@ bool read_cache(const std::string& file) {
   for (long p = 1; p <= g.ncellsD; ++p) {
     if (!r.next(2)) return false;
     const int i = r.i(0), j = r.i(1);
-    if (i < 0 || i > m.nmetrow || j < 0 || j > m.nmetcol) return false;
+    // A stencil cell (i, j) reaches nodes i + 1, j + 1: rows and columns up to nmetrow - 1 and
+    // nmetcol - 1; 0 marks a cell outside the met grid.
+    if (i < 0 || i >= m.nmetrow || j < 0 || j >= m.nmetcol) return false;
     c.intpidx(1, p) = i;
     c.intpidx(2, p) = j;
     if (!r.next(4)) return false;
@@ -244,12 +246,15 @@ void spread_pressure() {
                        m.presmet, m.pres2);
   const bool validdef = m.presdefault > m.presmin && m.presdefault < m.presmax;
   const float fill = validdef ? m.presdefault : m.presambient;
+  // Dummy cells take the fill too; the warning counts the flow cells.
   long count = 0;
   for (long i = 1; i <= g.ncellsD; ++i)
-    if (m.pres2(i) == kNone) m.pres2(i) = fill, ++count;
+    if (m.pres2(i) == kNone) m.pres2(i) = fill, count += i <= g.ncells ? 1 : 0;
   if (count > 0)
     DIAG_PRINT_WARNING("No valid atmospheric pressure for " + fmt::I0(count) + " cells; they take " +
-                       fmt::F0(fill, 2) + " Pa");
+                           fmt::F0(fill, 2) + " Pa",
+                       "  Cells outside the wind grid or whose nodes hold no pressure within " +
+                           fmt::F0(m.presmin, 0) + "-" + fmt::F0(m.presmax, 0) + " Pa");
 }
 
 // Reads the date line that opens an Oceanweather record (year, month, day, hour and minute in
@@ -518,16 +523,27 @@ void WINDPRES_GRID() {
 void INTERP_COEF_WINDPRES2FL() {
   MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
+  bool cached = false;
   if (file_exists(m.wndcoeffile)) {
-    if (read_cache(m.wndcoeffile)) return;
-    DELETE_FILE(m.wndcoeffile);
+    cached = read_cache(m.wndcoeffile);
+    if (!cached) DELETE_FILE(m.wndcoeffile);
   }
-  DIAG_PRINT_MESSAGE("", "Calculating wind-to-flow interpolation coefficients");
-  // Cell centres in the grid's projection (grid origin plus the rotated local centre), the
-  // frame of the met nodes.
-  INTERP_COEF_CURV2PTS(m.nmetrow, m.nmetcol, m.xmet, m.ymet, static_cast<int>(g.ncellsD), g.lon, g.lat, m.metintp);
-  DIAG_PRINT_MESSAGE("Saving wind-to-flow interpolation coefficients", "");
-  write_cache(m.wndcoeffile);
+  if (!cached) {
+    DIAG_PRINT_MESSAGE("", "Calculating wind-to-flow interpolation coefficients");
+    // Cell centres in the grid's projection (grid origin plus the rotated local centre), the
+    // frame of the met nodes. A cell outside the met grid gets no node: zero wind and the
+    // ambient pressure.
+    int outside = 0;
+    INTERP_COEF_CURV2PTS(m.nmetrow, m.nmetcol, m.xmet, m.ymet, static_cast<int>(g.ncellsD), g.lon, g.lat, m.metintp,
+                         &outside);
+    DIAG_PRINT_MESSAGE("Saving wind-to-flow interpolation coefficients", "");
+    write_cache(m.wndcoeffile);
+  }
+  long outside = 0;
+  for (long p = 1; p <= g.ncells; ++p) outside += m.metintp.intpidx(1, p) == 0 || m.metintp.intpidx(2, p) == 0;
+  if (outside > 0)
+    DIAG_PRINT_WARNING(fmt::I0(outside) + " cells lie outside the wind grid",
+                       "  They take zero wind" + std::string(m.presfieldon ? " and the ambient pressure" : ""));
 }
 
 void WINDPRES_INIT() {

@@ -118,6 +118,9 @@ bool CHECK_TIME_LIST(int g);
 void OUT_INIT();
 // Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.
 std::string ascii_prefix();
+// The files of the ASCII solution output (super file, scatter points, one dataset file per
+// dataset of every group that is on), as WRITE_OUTPUT_SUP and the maximum water level name them.
+std::vector<std::string> ascii_output_files();
 // Removes an output file left by an earlier run; a file that cannot be removed stops the run.
 void delete_output_file(const std::string& file);
 void OUT_PRINT();

@@ -60,6 +60,23 @@ void savept_lines(std::vector<std::string>& L, const SAVE_PT_GROUP& s) {
                 fmt::F(s.xpt(p), 12, 3) + std::string(8, ' ') + fmt::F(s.ypt(p), 12, 3));
 }
 
+// The ASCII solution files, by their folder and name, a few to a line.
+void ascii_lines(std::vector<std::string>& L) {
+  std::string line;
+  bool first = true;
+  auto flush = [&] {
+    L.push_back(summary_line(first ? "  ASCII Solution Files:" : "", line));
+    first = false;
+    line.clear();
+  };
+  for (const std::string& f : ascii_output_files()) {
+    const std::string name = "ASCII_Solutions/" + name_ext(f);
+    if (!line.empty() && line.size() + 1 + name.size() > 60) flush();
+    line += (line.empty() ? "" : " ") + name;
+  }
+  if (!line.empty()) flush();
+}
+
 }  // namespace
 
 std::vector<std::string> out_print_lines() {
@@ -86,11 +103,15 @@ std::vector<std::string> out_print_lines() {
     if (gl(kBEDCOMP).on) L.push_back(summary_line("  Bed Composition File:", name_ext(gl(kBEDCOMP).file)));
     if (gl(kFRIC).on)
       L.push_back(summary_line("  Bed Friction/Roughness File:", name_ext(gl(kFRIC).file)));
-    if (o.tecplotout) L.push_back(summary_line("  Tecplot Snapshot File:", o.tecplotdat));
     if (g_diag.debugmode) L.push_back(summary_line("  Diagnostic File:", o.diagh5file));
   } else {
     L.push_back(summary_line("  Output Path:", "ASCII_Solutions/"));
   }
+  if (o.tecplotout) {
+    L.push_back(summary_line("  Tecplot Snapshot File:", o.tecplotdat));
+    L.push_back(summary_line("  Tecplot History File:", o.tecplothis));
+  }
+  if (o.asciiout) ascii_lines(L);
   // Time lists whose times fall between time steps.
   for (int n = 1; n <= o.timelist.size(); ++n) {
     const TIME_LIST_TYPE& list = o.timelist(n);

@@ -3,6 +3,7 @@
 #include "salinity/salinity.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 
@@ -126,6 +127,22 @@ void SAL_PRINT() {
 }
 
 // ------------------------------------------------------------------ boundary records
+
+void SAL_NOTE_BND_STRINGS() {
+  SAL_DEF& s = g_sal;
+  std::array<int, 10> noted{};
+  for (const std::array<int, 2>& e : s.bndorder)
+    if (e[0] >= 1 && e[0] <= 10) noted[size_t(e[0] - 1)] = std::max(noted[size_t(e[0] - 1)], e[1]);
+  const std::array<int, 10> counts = scalar::boundary_string_counts();
+  for (int k = 0; k < 10; ++k)
+    for (int i = noted[size_t(k)] + 1; i <= counts[size_t(k)]; ++i) s.bndorder.push_back({k + 1, i});
+}
+
+const SAL_DRIVER* SAL_RECORD_OF_STRING(int h) {
+  for (int r = 1; r <= g_sal.nsalstr && r <= g_sal.salstr.size(); ++r)
+    if (g_sal.salstr(r).ibndstr == h) return &g_sal.salstr(r);
+  return nullptr;
+}
 
 void SALSTR_RESIZE() { scalar::resize_records(twin()); }
 

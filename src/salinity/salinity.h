@@ -3,6 +3,7 @@
 // the twin; both are served by the scalar-transport code of salinity/scalar_twin.h.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,8 @@
 
 namespace tqr {
 
-// One salinity boundary record: one per open-boundary string, in the fixed order of the ten
-// boundary kinds (flux, tidal, single level, multiple level, multiple level and velocity,
-// cross-shore, nested level, nested level and velocity, tidal-database level, with velocity).
+// One salinity boundary record: one per open-boundary string, in the order the card file gives
+// the strings (scalar::boundary_strings).
 struct SAL_DRIVER {
   int nbndcells = 0;
   Array1<int> cells;       // (nbndcells) active cells of the string
@@ -26,6 +26,7 @@ struct SAL_DRIVER {
   std::string salfile, salpath;  // dataset named by a boundary-block curve card
   bool endwarned = false;  // the series has been run past one of its ends (warned once)
   std::string source;      // the series file (and dataset path) the string's values come from
+  int ibndstr = 0;         // the string's entry in the boundary module's list of every string
 };
 
 struct SAL_DEF {
@@ -54,6 +55,11 @@ struct SAL_DEF {
   // Boundary records
   int nsalstr = 0;
   Array1<SAL_DRIVER> salstr;
+
+  // Open-boundary strings in card order, as (kind code 1..10, index within the kind), noted by
+  // SAL_NOTE_BND_STRINGS after each boundary card. The salinity and temperature records follow
+  // this order.
+  std::vector<std::array<int, 2>> bndorder;
 };
 extern SAL_DEF g_sal;
 
@@ -70,12 +76,18 @@ void SAL_STEP_STAT();
 
 // Boundary block of the card file (from the line after its begin card, at most ten lines).
 void SAL_BND_BLOCK();
+// Notes, in card order, the open-boundary strings the boundary cards created since the last call
+// (the card pass calls it after every card the boundary module is offered).
+void SAL_NOTE_BND_STRINGS();
+// The record of entry h of the boundary module's list of every string; null when none.
+const SAL_DRIVER* SAL_RECORD_OF_STRING(int h);
 // One new record at the end of salstr (nsalstr + 1).
 void SALSTR_RESIZE();
-// Builds salstr anew, one record per open-boundary string, with its series.
+// Builds salstr anew, one record per open-boundary string in card order, with its series.
 void SAL_BC_INIT();
 // Fills record isal + 1 for one string (file, path, cells, faces) and raises isal; a boundary
-// file whose extension is neither "h5" nor "bid" fills nothing.
+// file whose extension is neither "h5" nor "bid" fills nothing. A ".bid" string reads the series
+// "<file>_sal_<isal + 1>.xys" beside its identity file.
 void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const Array1<int>& cells,
                  const Array1<int>& faces, int& isal);
 // Initial field through scattered points: the discrete Laplace equation with the points and the

@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/ascii_textfile.h"
+#include "salinity/salinity.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -62,28 +63,51 @@ std::string card_file_name(const std::string& name) {
 namespace {
 
 template <class R>
-void add_strings(std::vector<BndString>& out, int n, const Array1<R>& list) {
+void add_strings(std::vector<BndString>& out, int kind, int n, const Array1<R>& list) {
   for (int k = 1; k <= n && k <= list.size(); ++k) {
     const R& s = list(k);
-    out.push_back(BndString{&s.bidfile, &s.bidpath, s.nbndcells, &s.cells, &s.faces});
+    const int h = static_cast<int>(out.size()) + 1;
+    out.push_back(BndString{&s.bidfile, &s.bidpath, s.nbndcells, &s.cells, &s.faces, kind, h});
   }
 }
 
 }  // namespace
 
+std::array<int, 10> boundary_string_counts() {
+  const BND_DEF& b = g_bnd;
+  return {b.nqstr, b.nthstr, b.nhstr, b.nmhstr, b.nmhvstr, b.ncsstr, b.nnhstr, b.nnhvstr, b.nnthstr, b.nnthvstr};
+}
+
 std::vector<BndString> boundary_strings() {
   const BND_DEF& b = g_bnd;
+  std::vector<BndString> bykind;
+  add_strings(bykind, kBndFlux, b.nqstr, b.q_str);
+  add_strings(bykind, kBndTidal, b.nthstr, b.th_str);
+  add_strings(bykind, kBndSingleWse, b.nhstr, b.h_str);
+  add_strings(bykind, kBndMultiWse, b.nmhstr, b.mh_str);
+  add_strings(bykind, kBndMultiWseVel, b.nmhvstr, b.mhv_str);
+  add_strings(bykind, kBndCrossShore, b.ncsstr, b.cs_str);
+  add_strings(bykind, kBndNestWse, b.nnhstr, b.nh_str);
+  add_strings(bykind, kBndNestWseVel, b.nnhvstr, b.nhv_str);
+  add_strings(bykind, kBndTdbWse, b.nnthstr, b.nth_str);
+  add_strings(bykind, kBndTdbWseVel, b.nnthvstr, b.nthv_str);
+  // Entry of the first string of each kind in the kind-ordered list.
+  std::array<int, 11> first{};
+  const std::array<int, 10> counts = boundary_string_counts();
+  for (int k = 0; k < 10; ++k) first[size_t(k + 1)] = first[size_t(k)] + counts[size_t(k)];
   std::vector<BndString> out;
-  add_strings(out, b.nqstr, b.q_str);
-  add_strings(out, b.nthstr, b.th_str);
-  add_strings(out, b.nhstr, b.h_str);
-  add_strings(out, b.nmhstr, b.mh_str);
-  add_strings(out, b.nmhvstr, b.mhv_str);
-  add_strings(out, b.ncsstr, b.cs_str);
-  add_strings(out, b.nnhstr, b.nh_str);
-  add_strings(out, b.nnhvstr, b.nhv_str);
-  add_strings(out, b.nnthstr, b.nth_str);
-  add_strings(out, b.nnthvstr, b.nthv_str);
+  out.reserve(bykind.size());
+  std::vector<bool> taken(bykind.size(), false);
+  for (const std::array<int, 2>& e : g_sal.bndorder) {
+    const int kind = e[0], index = e[1];
+    if (kind < 1 || kind > 10 || index < 1 || index > counts[size_t(kind - 1)]) continue;
+    const size_t at = size_t(first[size_t(kind - 1)] + index - 1);
+    if (at >= bykind.size() || bykind[at].kind != kind || taken[at]) continue;
+    taken[at] = true;
+    out.push_back(bykind[at]);
+  }
+  for (size_t at = 0; at < bykind.size(); ++at)
+    if (!taken[at]) out.push_back(bykind[at]);
   return out;
 }
 

@@ -40,11 +40,16 @@ struct BndString {
   int n;
   const Array1<int>* cells;
   const Array1<int>* faces;
+  int kind;     // boundary kind code 1..10
+  int ibndstr;  // entry in the boundary module's list of every string (kinds in code order)
 };
-// Every open-boundary string in record order: the ten kinds in their fixed order (flux, tidal,
-// single level, multiple level, multiple level and velocity, cross-shore, nested level, nested
-// level and velocity, tidal-database level, with velocity), each kind in list order.
+// Every open-boundary string in record order: the strings the card pass noted (SAL_DEF::bndorder)
+// in card order, then any string it did not note in the fixed order of the ten kinds (flux,
+// tidal, single level, multiple level, multiple level and velocity, cross-shore, nested level,
+// nested level and velocity, tidal-database level, with velocity), each kind in list order.
 std::vector<BndString> boundary_strings();
+// The number of strings of each kind (index 0 for kind code 1).
+std::array<int, 10> boundary_string_counts();
 
 // Index of the active cells by their boxes |x - xc| <= dx / 2, |y - yc| <= dy / 2 (inclusive),
 // so that a point is located without a scan over every cell.

@@ -178,8 +178,9 @@ void set_cells(Rec& r, int n, const Array1<int>& cells, const Array1<int>& faces
   }
 }
 
-// Builds the records anew, one per open-boundary string, through chk (the twin's per-string
-// routine); block records of the card pass are dropped with one warning.
+// Builds the records anew, one per open-boundary string in the order of boundary_strings (card
+// order), through chk (the twin's per-string routine); block records of the card pass are
+// dropped with one warning.
 template <class T, class Chk>
 void build_records(const T& t, Chk chk) {
   if (t.count() > 0)
@@ -190,7 +191,11 @@ void build_records(const T& t, Chk chk) {
   t.count() = n;
   t.records() = std::remove_reference_t<decltype(t.records())>(n);
   int filled = 0;
-  for (const BndString& s : strings) chk(*s.file, *s.path, s.n, *s.cells, *s.faces, filled);
+  for (const BndString& s : strings) {
+    const int before = filled;
+    chk(*s.file, *s.path, s.n, *s.cells, *s.faces, filled);
+    if (filled == before + 1) t.records()(filled).ibndstr = s.ibndstr;
+  }
   if (filled != n) DIAG_PRINT_ERROR(t.bcproblem);
 }
 
@@ -710,7 +715,7 @@ void print_twin(const T& t, const SummaryLabels& l) {
       lines.push_back(summary_line("  Initial Condition Scatter:", rtrim(t.d.*t.scatfile)));
     }
     lines.push_back(summary_line(l.maxit, std::to_string(t.d.*t.maxit)));
-    // Per boundary string, in the order of the strings' set-up: its series and first value.
+    // Per boundary string, in card order: its series and first value.
     for (int r = 1; r <= t.count(); ++r) {
       const auto& rec = t.records()(r);
       const float first = rec.ntimes > 0 ? (rec.*t.curv)(1) : rec.*t.bnd;

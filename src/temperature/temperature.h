@@ -24,6 +24,7 @@ struct HEAT_DRIVER {
   std::string heatfile, heatpath;  // dataset named by a boundary-block curve card
   bool endwarned = false;  // the series has been run past one of its ends (warned once)
   std::string source;      // the series file (and dataset path) the string's values come from
+  int ibndstr = 0;         // the string's entry in the boundary module's list of every string
 };
 
 struct HEAT_DEF {

@@ -123,6 +123,7 @@ TEST_F(Export, RepeatedCellsSalinityCurvesAndMissingRecords) {
   g_sal.salstr = Array1<SAL_DRIVER>(4);
   for (int s = 1; s <= 4; ++s) {
     SAL_DRIVER& d = g_sal.salstr(s);
+    d.ibndstr = s;
     d.ntimes = 2;
     d.times = Array1<float>(2);
     d.salcurv = Array1<float>(2);

@@ -152,7 +152,7 @@ TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAModelDataHotStartFile) {
 
 TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAnAsciiHotStart) {
   // Hot-start files in ASCII form; the solutions also go to model-data files for comparison.
-  const Restart r = restart_runs(*this, "OUTPUT_FILE_TYPE BOTH\n",
+  const Restart r = restart_runs(*this, kPoints + "OUTPUT_FILE_TYPE BOTH\n",
                                  "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n");
   EXPECT_TRUE(fs::exists("ASCII_HotStart/InitialCondition.sup"));
   EXPECT_FALSE(fs::exists("SingleHotStart.h5"));
@@ -162,6 +162,15 @@ TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAnAsciiHotStart) {
                  "   Hot Start Time:        1.000 hours\n"}))
       << r.out_b2;
   expect_continuation(r);
+  // The observation file keeps its one header (the cell with its name, then the column line)
+  // and has the lines of run A's file.
+  const fs::path a = fs::current_path().parent_path() / "a";
+  const auto obs = tqrtest::read_lines("basin_eta.txt"), obs_a = tqrtest::read_lines(a / "basin_eta.txt");
+  EXPECT_EQ(count_lines_starting(obs, "% cell"), 1u);
+  EXPECT_EQ(count_lines_starting(obs, "% time(hrs)"), 1u);
+  ASSERT_FALSE(obs.empty());
+  EXPECT_NE(obs.front().find("\"mid\""), std::string::npos) << obs.front();
+  EXPECT_EQ(obs.size(), obs_a.size());
 }
 
 }  // namespace

@@ -133,6 +133,18 @@ TEST_F(CurvWeights, CentreNodeEdgeAndOutside) {
             "  Using nearest neighbor"}))
       << out;
   EXPECT_EQ(out.find("No wind grid cell", out.find("No wind grid cell") + 1), std::string::npos);
+
+  // Counting the points outside instead: no source for them, no warning, the others alike.
+  INTPCOEF d;
+  int outside = -1;
+  const std::string quiet =
+      tqrtest::capture_stdout([&] { INTERP_COEF_CURV2PTS(3, 3, xw, yw, 4, xp, yp, d, &outside); });
+  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(outside, 1);
+  EXPECT_EQ(d.intpidx(1, 4), 0);
+  EXPECT_EQ(d.intpidx(2, 4), 0);
+  for (int p = 1; p <= 3; ++p)
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(d.intpidx(k, p), c.intpidx(k, p)) << p;
 }
 
 TEST_F(CurvWeights, AppliersLeaveOutMissingAndOutOfBoundsCorners) {

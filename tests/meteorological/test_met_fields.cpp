@@ -144,6 +144,36 @@ TEST_F(FieldRun, GridAngleTurnsTheWind) {
   EXPECT_NEAR(g_met.wndy(1), -10.0f, 1e-3f);
 }
 
+// A met grid covering the west of the basin only (x -500 to 4500 m): the 550 cells east of it
+// take zero wind and the ambient pressure, never the missing value; the start-up names their
+// count once (no warning per cell) and each record spread warns once with the same count.
+TEST_F(FieldRun, CellsOutsideTheMetGridTakeTheAmbientPressureAndNoWind) {
+  dir.write("wp.dat", single_file(13, 10, 0, falling, 3, 6));
+  const std::string out = basin("WIND_PRESSURE_SINGLE_FILE wp.dat\nWIND_GRID_PARAMETERS 3 6 1500 -500 1000 1000\n"
+                                "WIND_TIME_INCREMENT 1 hrs\nRAMP_DURATION 0.5 hrs\n");
+  EXPECT_EQ(out.find("No wind grid cell found"), std::string::npos) << out;
+  EXPECT_EQ(tqrtest::count_of(out, "550 cells lie outside the wind grid"), 1u) << out;
+  const std::string log = out + steps(120);  // to 2 h
+  ASSERT_FLOAT_EQ(g_met.wndtime2, 3.0f);     // records at 0, 1, 2 and 3 h spread
+  EXPECT_EQ(tqrtest::count_of(log, "No valid atmospheric pressure for"), 4u) << log;
+  EXPECT_EQ(tqrtest::count_of(log, "No valid atmospheric pressure for 550 cells; they take 101325.00 Pa"), 4u) << log;
+  int outside = 0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    ASSERT_GT(g_met.pressatm(i), 85000.0f) << i;
+    ASSERT_LT(g_met.pressatm(i), 110000.0f) << i;
+    if (g_geo.lon(i) > 4500.0f) {
+      ++outside;
+      ASSERT_NEAR(g_met.pressatm(i), g_met.presambient, 0.01f) << i;
+      ASSERT_EQ(g_met.wndx(i), 0.0f) << i;
+      ASSERT_EQ(g_met.tauwindx(i), 0.0f) << i;
+    } else {
+      ASSERT_NEAR(g_met.pressatm(i), falling(g_geo.lon(i)), 0.5f) << i;
+      ASSERT_NEAR(g_met.wndx(i), 10.0f, 1e-3f) << i;
+    }
+  }
+  EXPECT_EQ(outside, 550);
+}
+
 // The weight cache: written by the first run, read by the next with equal tables; a damaged
 // cache is rebuilt.
 TEST_F(FieldRun, WeightCacheIsReusedAndRebuiltWhenStale) {
@@ -164,7 +194,8 @@ TEST_F(FieldRun, WeightCacheIsReusedAndRebuiltWhenStale) {
   }
   const auto cache = dir.path() / "Intpcoef_wndfl.bin";
   const std::string bytes = tqrtest::read_file(cache);
-  // Damaged: first record 5; cut short; a row index out of range; a weight not finite.
+  // Damaged: first record 5; cut short; a row index out of range (99, or the row count); a weight
+  // not finite.
   auto patched = [&](size_t at, const std::string& with) {
     std::string b = bytes;
     b.replace(at, with.size(), with);
@@ -173,7 +204,8 @@ TEST_F(FieldRun, WeightCacheIsReusedAndRebuiltWhenStale) {
   const std::string nan("\x00\x00\xc0\x7f", 4), big("\x63\x00\x00\x00", 4);
   // Record 1 at 0 (4 + 4 + 4 bytes), record 2 at 12 (4 + 16 + 4), cell 1's indices at 36.
   const std::string damaged[] = {patched(4, std::string("\x05", 1)), bytes.substr(0, bytes.size() / 2),
-                                 patched(40, big), patched(36 + 16 + 4, nan)};
+                                 patched(40, big), patched(40, std::string("\x03\x00\x00\x00", 4)),
+                                 patched(36 + 16 + 4, nan)};
   for (const std::string& d : damaged) {
     {
       std::ofstream f(cache, std::ios::binary | std::ios::trunc);

@@ -405,25 +405,40 @@ TEST_F(PointCards, SavePointCardsFillTheGroups) {
 
 TEST_F(PointCards, SummaryShowsTheOutputFormsChosen) {
   const DIAG_DEF saved_diag = g_diag;
+  const RUN_DEF saved_run = g_run;
   g_diag.debugmode = true;
+  g_run.casename = "case";
+  g_run.flowpath.clear();
+  for (int g = 1; g <= g_out.outlist.size(); ++g) g_out.outlist(g).on = false;
   auto line = tqrtest::summary_value_line;
-  // ASCII only: the ASCII folder stands for every file line, Tecplot and debug files included.
+  // ASCII only: the ASCII folder, the Tecplot files and the ASCII files (super file and scatter
+  // points; no group is on).
   g_out.voqaout = false, g_out.asciiout = true, g_out.tecplotout = true;
-  EXPECT_EQ(out_print_lines(), (std::vector<std::string>{"", " Global Output",
-                                                         line("  Simulation Label:", "Simulation"),
-                                                         line("  Output Path:", "ASCII_Solutions/")}));
+  g_out.tecplotdat = "runs/case_tecplot.dat", g_out.tecplothis = "runs/case_tecplot.his";
+  EXPECT_EQ(out_print_lines(),
+            (std::vector<std::string>{"", " Global Output", line("  Simulation Label:", "Simulation"),
+                                      line("  Output Path:", "ASCII_Solutions/"),
+                                      line("  Tecplot Snapshot File:", "runs/case_tecplot.dat"),
+                                      line("  Tecplot History File:", "runs/case_tecplot.his"),
+                                      line("  ASCII Solution Files:", "ASCII_Solutions/case_sol.sup ASCII_Solutions/case.xy")}));
+  // Both forms: the model-data files of the groups on, and the ASCII files of the same datasets
+  // (the maximum water level too), a few to a line.
   g_out.voqaout = true, g_out.outpath = "runs/", g_out.wsemaxout = true;
-  g_out.tecplotdat = "runs/case_tecplot.dat", g_out.diagh5file = "runs/case_diag.h5";
+  g_out.diagh5file = "runs/case_diag.h5";
   g_out.outlist(kWSE).file = "runs/case_wse.h5", g_out.outlist(kVEL).file = "runs/case_vel.h5";
   g_out.outlist(kEDDY).file = "runs/sub/case_visc.h5", g_out.outlist(kEDDY).on = true;
   EXPECT_EQ(out_print_lines(),
             (std::vector<std::string>{"", " Global Output", line("  Simulation Label:", "Simulation"),
                                       line("  Output Path:", "runs/"), line("  Water Level File:", "case_wse.h5"),
                                       line("  Eddy Viscosity File:", "case_visc.h5"),
-                                      line("  Tecplot Snapshot File:", "runs/case_tecplot.dat"),
                                       line("  Diagnostic File:", "runs/case_diag.h5"),
+                                      line("  Tecplot Snapshot File:", "runs/case_tecplot.dat"),
+                                      line("  Tecplot History File:", "runs/case_tecplot.his"),
+                                      line("  ASCII Solution Files:", "ASCII_Solutions/case_sol.sup ASCII_Solutions/case.xy"),
+                                      line("", "ASCII_Solutions/case_maxeta.dat ASCII_Solutions/case_vis.dat"),
                                       line("  Maximum Water Level Output:", "ON")}));
   g_diag = saved_diag;
+  g_run = saved_run;
 }
 
 // ---------------------------------------------------------------- writers in-process

@@ -68,6 +68,38 @@ TEST_F(Records, FluxAndTidalStringsReadNumberedSeriesBesideTheirFiles) {
   EXPECT_EQ(g_sal.salstr(3).faces(2), 4);
 }
 
+// Strings noted in card order (a tidal string, then a flux string, then a level string) take
+// the records and the series numbers in that order; a string the card pass did not note follows
+// in kind order. Each record keeps its entry in the kind-ordered list of every string.
+TEST_F(Records, NotedStringsTakeTheirRecordsInCardOrder) {
+  dir.write("bay.bid", "");
+  dir.write("bay_sal_1.xys", saltest::xys({{0, 35}}));
+  dir.write("bay_sal_2.xys", saltest::xys({{0, 0}}));
+  dir.write("bay_sal_3.xys", saltest::xys({{0, 20}}));
+  dir.write("bay_sal_4.xys", saltest::xys({{0, 10}}));
+  tidal(folder + "bay.bid", "", 1, 30);
+  SAL_NOTE_BND_STRINGS();
+  flux(folder + "bay.bid", "", 1, 10);
+  SAL_NOTE_BND_STRINGS();
+  SAL_NOTE_BND_STRINGS();  // nothing new: nothing noted twice
+  single(folder + "bay.bid", "", 1, 40);
+  SAL_NOTE_BND_STRINGS();
+  flux(folder + "bay.bid", "", 1, 20);  // not noted
+  ASSERT_EQ(g_sal.bndorder.size(), 3u);
+  SAL_BC_INIT();
+  ASSERT_EQ(g_sal.nsalstr, 4);
+  const int first_cell[] = {30, 10, 40, 20}, entry[] = {3, 1, 4, 2};
+  const float value[] = {35, 0, 20, 10};
+  for (int r = 1; r <= 4; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(g_sal.salstr(r).cells(1), first_cell[r - 1]);
+    EXPECT_EQ(g_sal.salstr(r).salbnd, value[r - 1]);
+    EXPECT_EQ(g_sal.salstr(r).ibndstr, entry[r - 1]);
+    EXPECT_EQ(SAL_RECORD_OF_STRING(entry[r - 1]), &g_sal.salstr(r));
+  }
+  EXPECT_EQ(SAL_RECORD_OF_STRING(5), nullptr);
+}
+
 TEST_F(Records, ModelDataStringTakesARecordNumberToo) {
   dir.write("bay.bid", "");
   bndtest::write_h5(folder + "bay.h5", {{"Boundaries/River", "Sal_Times", {0, 12}},

@@ -267,6 +267,46 @@ TEST_F(RiverRun, FrontMovesWithTheWaterAndTheChannelFlushes) {
   EXPECT_LT(width[1], width[0]) << "upwind " << width[0] << " m, HLPA " << width[1] << " m";
 }
 
+// The program on the channel with the strings given sea first, river second: the series files
+// are numbered in card order (river_sal_1.xys the sea's, _2 the river's), so the river brings
+// fresh water and the summary names each string's file and first value.
+TEST(SalinityProgram, SeriesFollowTheCardOrderOfTheStrings) {
+  tqrtest::TempDir dir;
+  dir.write("river_grid.cart", tqrtest::cart_grid_text(std::vector<float>(50, 100.0f), std::vector<float>(3, 100.0f),
+                                                       std::vector<float>(150, 4.0f)));
+  dir.write("river.bid", "2\n3\n1 51 101\n3\n50 100 150\n");
+  dir.write("river_sal_1.xys", "XYS 1 1 \"sea\"\n0 35\n");
+  dir.write("river_sal_2.xys", "XYS 2 1 \"river\"\n0 0\n");
+  dir.write("river.tqcards",
+            "GRID_FILE \"river_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 120 sec\n"
+            "SIMULATION_DURATION 2 hrs\nRAMP_DURATION 0.5 hrs\nMANNINGS_N_CONSTANT 0.01\n"
+            "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 35\n"
+            "BOUNDARY_BEGIN\n  CELLSTRING \"river.bid\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n"
+            "BOUNDARY_BEGIN\n  CELLSTRING \"river.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 600 m^3/s\n  FLUX_END\n"
+            "BOUNDARY_END\nEND_PARAMETERS\n");
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"river.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {tqrtest::summary_value_line("  Boundary String 1:", "river_sal_1.xys, first value 35.000"),
+              tqrtest::summary_value_line("  Boundary String 2:", "river_sal_2.xys, first value 0.000")}))
+      << r.out;
+  // The last step's statistics: fresh water fills the west of the channel (the front has
+  // travelled about 3.1 km of 5), the east is still sea water.
+  const size_t at = r.out.rfind("salavg=");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::smatch m;
+  const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+  ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(salavg=\s*([-0-9.]+), salmax\(\s*\d+\)=\s*([-0-9.]+), )"
+                                                    R"(salmin\(\s*\d+\)=\s*([-0-9.]+))")))
+      << line;
+  const double avg = std::stod(m[1]), hi = std::stod(m[2]), lo = std::stod(m[3]);
+  EXPECT_LT(lo, 1.0) << line;
+  EXPECT_LT(avg, 22.0) << line;
+  EXPECT_GT(avg, 8.0) << line;
+  EXPECT_GT(hi, 30.0) << line;
+  EXPECT_LE(hi, 35.001) << line;
+}
+
 // ------------------------------------------------------------------ deferred correction by scheme
 
 // The correction that the outer iterations add to the source, for every advection scheme, on a
