@@ -349,7 +349,7 @@ void hot_file_lines(std::vector<std::string>& L, const HOT_DEF& h, bool recurrin
   } else if (!any) {
     L.push_back(summary_line("  File:", none));
   } else if (recurring) {
-    const std::string stem = fixed(rtrim(h.hotrecurfile), 13);
+    const std::string stem = base + "_";
     std::string names;
     for (int k = 0; k < 2; ++k)
       if (w.recurring[k]) names += (names.empty() ? "" : " ") + stem + (k == 0 ? "1.h5" : "2.h5");

@@ -149,11 +149,10 @@ void HOT_WRITE() {
   // Every write advances the alternation of the recurring file, a single-file write too.
   if (g_hotsuffix == "_1") {
     g_hotsuffix = "_2";
-    h.hotrecurfile = fixed(h.hotrecurfile, 13) + "2.h5";
   } else {
     g_hotsuffix = "_1";
-    h.hotrecurfile = fixed(h.hotrecurfile, 13) + "1.h5";
   }
+  h.hotrecurfile = rtrim(h.hotrecurbase) + g_hotsuffix + ".h5";
 }
 
 }  // namespace tqr

@@ -165,7 +165,7 @@ void delete_stale_hotstart_files() {
   if (g_hot.hotsingle) remove_if_exists(g_hot.hotsinglefile);
   if (g_hot.hotrecur) {
     remove_if_exists(g_hot.hotrecurfile);
-    remove_if_exists(fixed(g_hot.hotrecurfile, 13) + "2.h5");
+    remove_if_exists(rtrim(g_hot.hotrecurbase) + "_2.h5");
   }
 }
 
