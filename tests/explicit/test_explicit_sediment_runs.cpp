@@ -250,3 +250,66 @@ TEST(ExplicitSedimentRuns, HumpMigratesAtTheBedWaveSpeed) {
   std::cout << "hump moved " << moved << " m, expected " << speed * 3600.0 << " m\n";
   EXPECT_NEAR(moved / (speed * 3600.0), 1.0, 0.05) << "hump moved " << moved << " m";
 }
+
+// The same run on one and on four threads gives the same bed, depths and concentrations to the
+// bit, on both grids, with the bed moving under the flow.
+TEST(ExplicitSedimentRuns, OneAndFourThreadsGiveTheSameResult) {
+  for (const bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "cartesian");
+    std::vector<std::vector<float>> fields;
+    for (const int threads : {1, 4}) {
+      tqrtest::TempDir dir;
+      Channel c;
+      c.nx = 60;
+      c.telescoping = tel;
+      c.hump = 0.2f;
+      c.xhump = 60.0f;
+      const auto r = c.run(dir, "0.1",
+                           kAdapt + std::string("MORPH_ACCEL_FACTOR 50\nAVALANCHING ON\nNUM_THREADS ") +
+                               std::to_string(threads) + "\n");
+      ASSERT_EQ(r.status, 0) << tail(r.out);
+      std::vector<float> f;
+      for (const char* name : {"Depth", "Morphology_Change"}) {
+        const auto v = values(dir.path() / "chan_morph.h5", name);
+        f.insert(f.end(), v.begin(), v.end());
+      }
+      for (const char* name : {"Concentration", "Capacity"}) {
+        const auto v = values(dir.path() / "chan_sed.h5", name);
+        f.insert(f.end(), v.begin(), v.end());
+      }
+      ASSERT_EQ(f.size(), 4u * 3u * c.nx);
+      fields.push_back(f);
+    }
+    // The bed moved.
+    float most = 0.0f;
+    for (int i = 0; i < 180; ++i) most = std::max(most, std::fabs(fields[0][180 + i]));
+    EXPECT_GT(most, 1e-3f);
+    EXPECT_EQ(std::memcmp(fields[0].data(), fields[1].data(), fields[0].size() * sizeof(float)), 0);
+  }
+}
+
+// A bed change above half the depth is reported, screen and diagnostic file alike, with the dump
+// of the cell, and the run goes on; the balance lines reach the diagnostic file.
+TEST(ExplicitSedimentRuns, LargeBedChangeIsReportedAndTheRunGoesOn) {
+  tqrtest::TempDir dir;
+  Channel c;  // 0.5 m deep: clear water scours the inflow cell by more than 0.25 m in a step
+  c.nx = 40;
+  c.h0 = 0.5f;
+  c.slope = 5.1e-4f;
+  const auto r = c.run(dir, "0.1501",
+                       "TRANSPORT_FORMULA VAN_RIJN\nCONSTANT_GRAIN_SIZE 0.2 mm\nMORPH_ACCEL_FACTOR 10000\n"
+                       "MORPH_START_TIME 0.15 hrs\nSED_TRAN_CALC_INTERVAL 0.2\nADAPTATION_LENGTH_TOTAL 0.5 m\n"
+                       "SEDIMENT_INFLOW_BC CLEAR_WATER\nGLOBAL_SEDIMENT_BALANCE ON\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  for (const std::string* text : {&r.out, &diag}) {
+    const size_t at = text->find("\n\n WARNING: Large bed change\n");
+    ASSERT_NE(at, std::string::npos) << tail(*text);
+    // The dump of the cell follows: its id, then its values.
+    const size_t id = text->find(" id =", at);
+    ASSERT_NE(id, std::string::npos);
+    EXPECT_NE(text->find(" dzb(i) =", id), std::string::npos);
+  }
+  EXPECT_NE(diag.find(" Sediment Balance Volumes, m^3"), std::string::npos);
+  EXPECT_NE(diag.find("END OF SIMULATION"), std::string::npos);
+}
