@@ -119,12 +119,13 @@ std::vector<float> ratios(const fs::path& folder, int nx) {
 // step's answer on both grids.
 TEST(ExplicitSedimentRuns, ClearWaterAdaptsToCapacityAsTheImplicitStepOnBothGrids) {
   Channel c;
+  c.nx = 120;
   tqrtest::TempDir imp;
   {
     Channel i = c;
     i.step = "10";
     i.scheme = "IMP";
-    const auto r = i.run(imp, "1", kAdapt + std::string("SEDIMENT_INFLOW_BC CLEAR_WATER\n"));
+    const auto r = i.run(imp, "0.6", kAdapt + std::string("SEDIMENT_INFLOW_BC CLEAR_WATER\n"));
     ASSERT_EQ(r.status, 0) << tail(r.out);
   }
   const std::vector<float> implicit = ratios(imp.path(), c.nx);
@@ -134,7 +135,7 @@ TEST(ExplicitSedimentRuns, ClearWaterAdaptsToCapacityAsTheImplicitStepOnBothGrid
     tqrtest::TempDir dir;
     Channel e = c;
     e.telescoping = tel;
-    const auto r = e.run(dir, "1", kAdapt + std::string("SEDIMENT_INFLOW_BC CLEAR_WATER\n"));
+    const auto r = e.run(dir, "0.6", kAdapt + std::string("SEDIMENT_INFLOW_BC CLEAR_WATER\n"));
     ASSERT_EQ(r.status, 0) << tail(r.out);
     const std::vector<float> got = ratios(dir.path(), c.nx);
     ASSERT_EQ(got.size(), static_cast<size_t>(c.nx));
