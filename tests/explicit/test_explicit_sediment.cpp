@@ -458,6 +458,38 @@ TEST_F(ExpSed, BedUpdateBeforeAndAfterTheMorphologyStart) {
   EXPECT_LT(g.zb(7), zb0[6]);
 }
 
+// The driver sums each step's face discharges times the step and runs the sediment step once the
+// interval is reached, then clears the sums; with the interval equal to the step it runs every
+// step on that step's discharges.
+TEST_F(ExpSed, DischargeSumsOverTheSedimentInterval) {
+  for (const char* interval : {"3", "1"}) {
+    SCOPED_TRACE(interval);
+    start(std::string(kSed) + "MORPH_ACCEL_FACTOR 0\nSED_TRAN_CALC_INTERVAL " + interval + "\n" + flux_block(1) +
+              level_block(2),
+          {{1, 5, 9}, {4, 8, 12}});
+    EXP_DEF& e = g_exp;
+    g_sed.icapac = 6;  // capacities as set here: cell 7 gives the east string cell 8 its value
+    g_sed.CtstarP(7, 1) = 0.4f;
+    const int steps = std::string(interval) == "3" ? 2 : 0;
+    std::vector<double> sum(13, 0.0);
+    tqrtest::capture_stdout([&] {
+      for (int k = 0; k < steps; ++k) {
+        EXP_C_STEP();
+        for (int i = 1; i <= 12; ++i) sum[i] += e.qx(i) * 1.0;
+      }
+    });
+    for (int i = 1; i <= 12; ++i) EXPECT_FLOAT_EQ(e.sedcell(i).qmx, static_cast<float>(sum[i])) << i;
+    EXPECT_FLOAT_EQ(e.sedclock, static_cast<float>(steps));
+    EXPECT_EQ(g_sed.Ctk(8, 1), 0.0f);
+    // The step that reaches the interval runs the sediment step: the boundary cell 8 takes its
+    // boundary concentration, and the sums start again from 0.
+    tqrtest::capture_stdout([] { EXP_C_STEP(); });
+    EXPECT_EQ(e.sedclock, 0.0f);
+    EXPECT_EQ(e.sedcell(6).qmx, 0.0f);
+    EXPECT_FLOAT_EQ(g_sed.Ctk(8, 1), 0.4f);
+  }
+}
+
 // After a bed change the explicit state follows the bed: dummy cells take their cell's bed, the
 // bed gradients and face beds are recomputed and, when asked, the depths.
 TEST_F(ExpSed, BedRefreshAfterADredgedBed) {
