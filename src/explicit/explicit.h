@@ -243,6 +243,14 @@ struct EXP_DEF : EXPSED_DEF {
   double salin = 0.0, salout = 0.0, saltot = 0.0, salprev = 0.0;
   double sedbal[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   std::shared_ptr<std::ofstream> balmass, balmom, balsal, balsed;
+  // ---- Explicit sediment step (SED_EXP, SED_EXP_TEL) ----
+  // Class flux through the faces, kg/s, positive towards +x (+y): Cartesian, entry j the west
+  // (south) face of cell j, dummy entries only at north and east flux strings (0 elsewhere);
+  // telescoping, entry f face f (0:nfaces). Kept apart from the flow's and salinity's arrays.
+  Array1<float> sedfx, sedfy;
+  Array1<float> seddfx, seddfy;  // telescoping: diffusive flux of each face, kg/s (0:nfaces)
+  Array1<float> seddsum;         // telescoping: each cell's diffusive inflow, kg/s (ncellsD)
+  bool sedratewarned = false;    // the zero-speed inflow-rate warning was given
 
   // ---- Time loop ----
   int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it
@@ -321,6 +329,19 @@ void UPDATE_WABC();
 void EXP_ADD_WABC_INCREMENTS();
 void UPDATE_SEDTRANS();
 void SED_EXP();
+// Sediment boundary values (inflow capacity and concentration) and the bed of the water-level
+// string cells where water leaves, on each grid.
+void ZSEDBND_EVAL_EXP();
+void ZSEDBND_EVAL_EXP_TEL();
+void ZBNDZB_EXP();
+void ZBNDZB_EXP_TEL();
+// Cartesian sediment discharge sums: each cell's west and south face discharge x dtexp added
+// (every step), and their reset (after each explicit sediment step).
+void EXP_SUM_CELL_DISCHARGES();
+void EXP_CLEAR_CELL_SUMS();
+// After a bed change (sediment step or dredging): dummy cells take their active cell's bed, the
+// bed gradients and face beds follow, and with `depths` the depths are taken from the levels.
+void EXP_BED_REFRESH(bool depths);
 // Salinity: discharges summed every step; on the step that completes the interval
 // (SALINITY_CALC_INTERVAL, every step without it) the boundary values and the concentration
 // update over the elapsed time.

@@ -85,9 +85,11 @@ void cycle_inputs() {
 
 void explicit_sediment() {
   EXP_DEF& e = g_exp;
+  EXP_SUM_CELL_DISCHARGES();
   e.sedclock += e.dtexp;
   if (e.sedclock >= e.dtsed) {
     SED_EXP();
+    EXP_CLEAR_CELL_SUMS();
     e.sedclock = 0.0f;
   }
 }
@@ -128,6 +130,7 @@ void explicit_step_output() {
     if (d.dredgetimer >= d.dredgeint) {
       DREDGE_OP();
       d.dredgetimer = 0.0;
+      if (d.bedchanged) EXP_BED_REFRESH(true);
     }
   }
   if (e.rfon) e.rftime += e.dtexp;

@@ -1,6 +1,7 @@
 // Along-string flow of the water-level boundary strings: with wind input or wave coupling, water
 // moves between consecutive cells of each string under the along-string level gradient and wave
 // forcing, and the resulting level change of each cell is added to its imposed level.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,8 +22,17 @@ namespace {
 
 bool wabc_on() { return g_met.windfieldon || g_exp.wabcwave || g_met.windcurveon; }
 
-// One record from a string's cells; a pair that is not a face pair keeps zeros.
-WABC_TYPE build_record(const std::string& prefix, int number, const Array1<int>& cells, int n) {
+// Whether d lies across side `side` of c (1 north, 2 east, 3 south, 4 west): the Cartesian face
+// neighbour, or either telescoping slot of that side.
+bool across(int c, int d, int side, bool tel) {
+  if (!tel) return g_geo.cell2cell(side, c) == d;
+  const int slot = 2 * side - 1;
+  return g_exp.cellnbr(slot, c) == d || g_exp.cellnbr(slot + 1, c) == d;
+}
+
+// One record from a string's cells; a pair that is not a face pair keeps zeros. The face width is
+// the first cell's size on the Cartesian grid, the smaller of the two on the telescoping grid.
+WABC_TYPE build_record(const std::string& prefix, int number, const Array1<int>& cells, int n, bool tel) {
   const GEO_DEF& g = g_geo;
   WABC_TYPE r;
   r.wname = prefix + std::to_string(number);
@@ -42,12 +52,13 @@ WABC_TYPE build_record(const std::string& prefix, int number, const Array1<int>&
       r.diralong(k) = dir;
       r.cellalong(k) = cell;
       r.dsalong(k) = dir == 2 ? (g.dy(c) + g.dy(d)) / 2.0f : (g.dx(c) + g.dx(d)) / 2.0f;
-      r.wdalong(k) = dir == 2 ? g.dx(c) : g.dy(c);
+      if (tel) r.wdalong(k) = dir == 2 ? std::min(g.dx(c), g.dx(d)) : std::min(g.dy(c), g.dy(d));
+      else r.wdalong(k) = dir == 2 ? g.dx(c) : g.dy(c);
     };
-    if (g.cell2cell(3, c) == d) set(1, 2, c);
-    else if (g.cell2cell(1, c) == d) set(-1, 2, d);
-    else if (g.cell2cell(4, c) == d) set(1, 1, c);
-    else if (g.cell2cell(2, c) == d) set(-1, 1, d);
+    if (across(c, d, 3, tel)) set(1, 2, c);
+    else if (across(c, d, 1, tel)) set(-1, 2, d);
+    else if (across(c, d, 4, tel)) set(1, 1, c);
+    else if (across(c, d, 2, tel)) set(-1, 1, d);
   }
   return r;
 }
@@ -92,23 +103,31 @@ void step_record(WABC_TYPE& r, const Array1<int>& cells, int n, bool levels_only
   }
 }
 
-}  // namespace
-
-void INITIALIZE_WABC() {
+// The records of both grids; only the Cartesian set-up reports its switches on the console.
+void initialize_wabc(bool tel) {
   EXP_DEF& e = g_exp;
   const BND_DEF& b = g_bnd;
   e.swabc.clear();
   e.twabc.clear();
   e.mwabc.clear();
   if (g_run.couplingmode == 3) e.wabcwave = true;
-  console_line("WABC = " + fmt::L(e.wabcwave, 1));
-  console_line("noptset = " + fmt::list_int(g_run.couplingmode));
+  if (!tel) {
+    console_line("WABC = " + fmt::L(e.wabcwave, 1));
+    console_line("noptset = " + fmt::list_int(g_run.couplingmode));
+  }
   if (!wabc_on()) return;
-  for (int i = 1; i <= b.nhstr; ++i) e.swabc.push_back(build_record("SWABC_", i, b.h_str(i).cells, b.h_str(i).nbndcells));
-  if (b.nthstr >= 1) e.twabc.push_back(build_record("TWABC_", 1, b.th_str(1).cells, b.th_str(1).nbndcells));
+  for (int i = 1; i <= b.nhstr; ++i)
+    e.swabc.push_back(build_record("SWABC_", i, b.h_str(i).cells, b.h_str(i).nbndcells, tel));
+  if (b.nthstr >= 1) e.twabc.push_back(build_record("TWABC_", 1, b.th_str(1).cells, b.th_str(1).nbndcells, tel));
   for (int i = 1; i <= b.nmhstr; ++i)
-    e.mwabc.push_back(build_record("MWABC_", i, b.mh_str(i).cells, b.mh_str(i).nbndcells));
+    e.mwabc.push_back(build_record("MWABC_", i, b.mh_str(i).cells, b.mh_str(i).nbndcells, tel));
 }
+
+}  // namespace
+
+void INITIALIZE_WABC() { initialize_wabc(false); }
+
+void INITIALIZE_WABC_TEL() { initialize_wabc(true); }
 
 void UPDATE_WABC() {
   EXP_DEF& e = g_exp;

@@ -163,15 +163,23 @@ void bed_update() {
   const int n = g_geo.ncells;
   for (int i = 1; i <= n; ++i) {
     const float d = std::fabs(s.dzb(i));
-    if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) {
-      DIAG_PRINT_WARNING("Large bed change");
-      PRINT_SEDVAR(i, 1);
-    }
+    if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) SED_LARGE_BED_CHANGE(i);
   }
   bed_apply();
 }
 
 }  // namespace
+
+void SED_LARGE_BED_CHANGE(int i) {
+  DIAG_PRINT_WARNING("Large bed change");
+  PRINT_SEDVAR(i, 1);
+}
+
+void SED_BED_REFRESH() {
+  GEO_DEF& g = g_geo;
+  DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
+  if (g.zbk.size() > 0) INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
+}
 
 std::string sed_iter_header() {
   return coupled_report() ? " Sediment: iter     Conc. residual   Bed Comp. residual"
@@ -460,8 +468,7 @@ void SED_IMP() {
       bed_apply();  // the avalanche's share of dzb, in double
     }
     BNDZB();  // the dummy cells' bed for the gradients and face values below
-    DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
-    INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
+    SED_BED_REFRESH();
     SED_CONCDEPTHCHANGE();
     open_dummy_depths();
     // The next step starts from the face depths and the friction over the changed bed, as a run

@@ -306,6 +306,11 @@ std::vector<std::string> sed_print_lines();
 void SED_IMP();
 // New depths from the level and bed; concentrations scaled to keep each column's mass.
 void SED_CONCDEPTHCHANGE();
+// The "Large bed change" warning for cell i (screen and diagnostic file) and the dump of its
+// class-1 variables; both sediment steps report an oversized bed change through it.
+void SED_LARGE_BED_CHANGE(int i);
+// What follows the bed after a bed change: the bed gradients and the face beds from zb.
+void SED_BED_REFRESH();
 
 // ---- Per-step kernels (the implicit step and the explicit transport call them) ----
 // Capacity drivers: CtstarP and rsk of every active cell and class.

@@ -1,0 +1,351 @@
+// The explicit sediment step on both grids: a driver of the shared sediment library (capacity,
+// adaptation, correction factors, mixing layer, bed change, avalanching, totals, balance) around
+// an explicit finite-volume update of the class concentrations over the sediment interval, with
+// the face discharges averaged over that interval. The stored mass V C / btk of a cell changes by
+// the net face flux plus the exchange with the bed; the bed follows the bed change of the library.
+#include <algorithm>
+#include <cmath>
+
+#include "boundaries/boundaries.h"
+#include "explicit/explicit.h"
+#include "flow/flow.h"
+#include "geospatial/geo.h"
+#include "sediment/sediment.h"
+#include "structures/structures.h"
+#include "utilities/diag_lib.h"
+#include "utilities/run_def.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr float kCapMax = 200.0f;  // kg/m3, the largest capacity the step takes
+
+inline bool on(int flag) { return (flag & 1) != 0; }
+
+// Work arrays of the step, sized once for the grid.
+void size_work(bool tel) {
+  EXP_DEF& e = g_exp;
+  const int nD = g_geo.ncellsD;
+  if (tel) {
+    auto face = [](Array1<float>& a, int nf) {
+      if (a.size() != nf + 1 || a.lbound() != 0) a.resize_bounds(0, nf, 0.0f);
+    };
+    face(e.sedfx, e.nfacesx);
+    face(e.sedfy, e.nfacesy);
+    face(e.seddfx, e.nfacesx);
+    face(e.seddfy, e.nfacesy);
+    if (e.seddsum.size() != nD) e.seddsum.resize(nD, 0.0f);
+  } else {
+    if (e.sedfx.size() != nD) e.sedfx.resize(nD, 0.0f);
+    if (e.sedfy.size() != nD) e.sedfy.resize(nD, 0.0f);
+  }
+}
+
+// Capacities above the cap, or not a number, become the cap.
+void cap_capacities() {
+  SED_DEF& s = g_sed;
+  const int n = g_geo.ncells, ns = s.nsed;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= ns; ++k) {
+      const float c = s.CtstarP(i, k);
+      if (!(c <= kCapMax)) s.CtstarP(i, k) = kCapMax;
+    }
+}
+
+// ---- Cartesian class update ----
+
+// Advective and diffusive face fluxes of class k into sedfx/sedfy, then the new concentration of
+// every cell whose level is computed into concnew.
+void class_fluxes_cart(int k, float T) {
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const float sc = s.schmidt;
+  const float ws = s.wsfall(k);
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= n; ++j) {
+    const float qx = e.sedcell(j).qmx, qy = e.sedcell(j).qmy;
+    const int W = g.cell2cell(4, j), S = g.cell2cell(3, j);
+    float fx = qx * s.Ctk(qx > 0.0f ? W : j, k) * g.dy(j);
+    float fy = qy * s.Ctk(qy > 0.0f ? S : j, k) * g.dx(j);
+    if (on(e.activity(j, 1))) {
+      const float K = ((f.vis(j) + f.vis(W)) / 2.0f) / sc;
+      const float H = (f.eta(j) - g.zb(j) + f.eta(W) - g.zb(W)) / 2.0f;
+      const float L = (g.dx(j) + g.dx(W)) / 2.0f;
+      fx -= (s.Ctk(j, k) - s.Ctk(W, k)) * H * g.dy(j) * K / L;
+    }
+    if (on(e.activity(j, 2))) {
+      const float K = ((f.vis(j) + f.vis(S)) / 2.0f) / sc;
+      const float H = (f.eta(j) - g.zb(j) + f.eta(S) - g.zb(S)) / 2.0f;
+      const float L = (g.dy(j) + g.dy(S)) / 2.0f;
+      fy -= (s.Ctk(j, k) - s.Ctk(S, k)) * H * g.dx(j) * K / L;
+    }
+    e.sedfx(j) = fx;
+    e.sedfy(j) = fy;
+  }
+  // The outer faces of north and east flux strings belong to their dummy cells: the mean
+  // discharge there times the upwind concentration, the dummy cell's when the flow enters.
+  const BND_DEF& b = g_bnd;
+  for (int q = 1; q <= b.nqstr && q <= static_cast<int>(e.fluxdir.size()); ++q) {
+    const FLUXDIR_TYPE& d = e.fluxdir[static_cast<size_t>(q - 1)];
+    if (d.fdsign == 1) continue;
+    // The string's own cells; a cell listed twice writes the same value twice.
+    const Q_TYPE& qs = b.q_str(q);
+    for (int m = 1; m <= qs.nbndcells; ++m) {
+      const int c = qs.cells(m);
+      if (d.fdyface) {
+        const int N = g.cell2cell(1, c);
+        if (N <= n) continue;
+        const float qm = e.sedcell(N).qmy;
+        e.sedfy(N) = qm * s.Ctk(qm > 0.0f ? c : N, k) * g.dx(c);
+      } else {
+        const int E = g.cell2cell(2, c);
+        if (E <= n) continue;
+        const float qm = e.sedcell(E).qmx;
+        e.sedfx(E) = qm * s.Ctk(qm > 0.0f ? c : E, k) * g.dy(c);
+      }
+    }
+  }
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= n; ++j) {
+    s.Ctkstar(j, k) = s.CtstarP(j, k);
+    if (!on(e.activity(j, 3))) continue;
+    const float F = e.sedfx(j) - e.sedfx(g.cell2cell(2, j)) + e.sedfy(j) - e.sedfy(g.cell2cell(1, j));
+    const float area = g.dx(j) * g.dy(j);
+    const float vnew = (e.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j);
+    const float C = s.Ctk(j, k);
+    e.sedcell(j).concnew =
+        ((s.alphat(j) * ws * (s.CtstarP(j, k) - C) * area + F) * T * s.btk(j, k) + e.sedcell(j).vol * C) / vnew;
+  }
+}
+
+// ---- Telescoping class update ----
+
+void class_fluxes_tel(int k, float T) {
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells, nx = e.nfacesx, ny = e.nfacesy;
+  const float sc = s.schmidt;
+  const float ws = s.wsfall(k);
+  // Advective flux of every face (boundary faces included), upwind from the mean discharge; and
+  // the diffusive flux of every interior open face, from the east (north) cell a to the west
+  // (south) cell b.
+  auto faces = [&](int nf, const Array1<double>& qsum, const Array2<int>& fc, const Array1<float>& width,
+                   const Array1<char>& bnd, const Array1<char>& wet, const Array1<float>& size,
+                   Array1<float>& adv, Array1<float>& dif) {
+#pragma omp parallel for schedule(static)
+    for (int fi = 1; fi <= nf; ++fi) {
+      const float qm = static_cast<float>(qsum(fi));
+      const int a = fc(1, fi), b = fc(2, fi);
+      adv(fi) = qm * s.Ctk(qm > 0.0f ? b : a, k) * width(fi);
+      if (bnd(fi) != 0 || wet(fi) == 0) {
+        dif(fi) = 0.0f;
+        continue;
+      }
+      const float K = ((f.vis(a) + f.vis(b)) / 2.0f) / sc;
+      const float H = (f.eta(a) - g.zb(a) + f.eta(b) - g.zb(b)) / 2.0f;
+      const float L = (size(a) + size(b)) / 2.0f;
+      dif(fi) = (s.Ctk(a, k) - s.Ctk(b, k)) * H * width(fi) * K / L;
+    }
+  };
+  faces(nx, e.qfsumx, e.facecellx, e.facewidthx, e.facebndx, e.facewetx, g.dx, e.sedfx, e.seddfx);
+  faces(ny, e.qfsumy, e.facecelly, e.facewidthy, e.facebndy, e.facewety, g.dy, e.sedfy, e.seddfy);
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= n; ++j) {
+    s.Ctkstar(j, k) = s.CtstarP(j, k);
+    if (!on(e.activity(j, 3))) continue;
+    auto fx = [&](int slot) { return e.sedfx(e.cellface(slot, j)); };
+    auto fy = [&](int slot) { return e.sedfy(e.cellface(slot, j)); };
+    auto dx = [&](int slot) { return e.seddfx(e.cellface(slot, j)); };
+    auto dy = [&](int slot) { return e.seddfy(e.cellface(slot, j)); };
+    // Each cell gathers the diffusive flux of its own faces: it is the east (north) cell of its
+    // west (south) faces and the west (south) cell of its east (north) faces.
+    const float dsum = -dx(7) - dx(8) + dx(3) + dx(4) - dy(5) - dy(6) + dy(1) + dy(2);
+    e.seddsum(j) = dsum;
+    const float F = fx(7) + fx(8) - fx(3) - fx(4) + fy(5) + fy(6) - fy(1) - fy(2) + dsum;
+    const float area = g.dx(j) * g.dy(j);
+    const float vnew = (e.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j);
+    const float C = s.Ctk(j, k);
+    e.sedcell(j).concnew =
+        ((s.alphat(j) * ws * (s.CtstarP(j, k) - C) * area + F) * T * s.btk(j, k) + e.sedcell(j).vol * C) / vnew;
+  }
+}
+
+// New concentrations of class k into Ctk (cells whose level is computed).
+void copy_class(int k) {
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  const int n = g_geo.ncells;
+  for (int j = 1; j <= n; ++j)
+    if (on(e.activity(j, 3))) s.Ctk(j, k) = e.sedcell(j).concnew;
+}
+
+// Mean discharges of the interval from the sums.
+void mean_discharges(bool tel, float T) {
+  EXP_DEF& e = g_exp;
+  if (tel) {
+    const double t = T;
+    const int nx = e.nfacesx, ny = e.nfacesy;
+    double* sx = e.qfsumx.data() - 1;
+    double* sy = e.qfsumy.data() - 1;
+#pragma omp parallel for schedule(static)
+    for (int k = 1; k <= nx; ++k) sx[k] /= t;
+#pragma omp parallel for schedule(static)
+    for (int k = 1; k <= ny; ++k) sy[k] /= t;
+    return;
+  }
+  // Dummy cells too: those of north and east flux strings carry the outer face.
+  const int nD = g_geo.ncellsD;
+  for (int i = 1; i <= nD; ++i) {
+    e.sedcell(i).qmx /= T;
+    e.sedcell(i).qmy /= T;
+  }
+}
+
+// New water volume of every computed cell, kept for the next step (all classes used the old).
+void store_volumes() {
+  EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= n; ++j)
+    if (on(e.activity(j, 3))) e.sedcell(j).vol = (e.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j);
+}
+
+// zb += dzb T / dtime, with the large-change report on the unscaled change.
+void bed_update(float T) {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const float r = T / g_time.dtime;
+  for (int i = 1; i <= n; ++i) {
+    if (std::fabs(s.dzb(i)) > 0.5f * f.h(i)) SED_LARGE_BED_CHANGE(i);
+    g.zb(i) += s.dzb(i) * r;
+  }
+}
+
+// Dummy cells take the bed of the active cell they stand for.
+void dummy_beds() {
+  EXP_DEF& e = g_exp;
+  GEO_DEF& g = g_geo;
+  if (g.igridtype == 1) {
+    for (int k = 1; k <= e.nghostpair; ++k) g.zb(e.ghostpair(2, k)) = g.zb(e.ghostpair(1, k));
+  } else {
+    UPDATEDUMMYCELLS(g.zb);
+  }
+}
+
+void sed_step(bool tel) {
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const int ns = s.nsed;
+  const float T = e.sedclock;
+  size_work(tel);
+  if (s.sedbalance) SED_BALANCE_START();
+
+  // 1-7. Start bed, hiding, capacity, its cap, the boundary values.
+  std::copy(g.zb.begin(), g.zb.begin() + std::min<long>(g.zb.size(), s.zb1.size()), s.zb1.begin());
+  HIDEXP_EVAL();
+  if (s.ibedslope == 1) BEDSLOPECOR_DEY();
+  if (s.icapac >= 1 && s.icapac <= 5) SED_CAPACITY();
+  if (s.ibedslope == 2) BEDSLOPECOR_BAILARD();
+  cap_capacities();
+  if (tel) ZSEDBND_EVAL_EXP_TEL();
+  else ZSEDBND_EVAL_EXP();
+
+  // 8-13. Morphology switch, adaptation, correction factors, mixing layer, mean discharges.
+  s.calcmorph = g_time.timehrs >= s.tmorphstart && s.morfac >= 1.0e-6f;
+  ADAPTCOEF();
+  if (s.btkprofile == 1) BTKLOGEXP();
+  else if (s.btkprofile == 2) BTKLOGROUSE();
+  if (ns >= 2) MIXING_LAYER();
+  s.rsctold = 0.0f;
+  s.rspbkold = 0.0f;
+  mean_discharges(tel, T);
+
+  // 14. The classes, each from the volume of the previous step.
+  if (!tel) {
+    // Dummy entries hold only what the flux strings write.
+    const int n = g.ncells, nD = g.ncellsD;
+    for (int j = n + 1; j <= nD; ++j) e.sedfx(j) = e.sedfy(j) = 0.0f;
+  }
+  for (int k = 1; k <= ns; ++k) {
+    if (tel) class_fluxes_tel(k, T);
+    else class_fluxes_cart(k, T);
+    copy_class(k);
+  }
+  store_volumes();
+
+  // 15-18. Bed source terms, bed change, composition.
+  if (!s.bedslope) s.Sb.fill(0.0f);  // nothing else clears what the wave term adds to
+  if (s.bedslope) BEDSLOPE();
+  if (s.wavesedtrans) SED_WAVE();
+  if (s.calcmorph) {
+    if (s.singlesize) BEDCHANGE();
+    else BEDCHANGESORT();
+    STRUCT_DZB();
+    CHECK_HARDBOTTOM();
+    if (!s.singlesize) BEDGRAD();
+  }
+  if (!s.singlesize) {
+    SEDPERCENTILE(50, s.d50);
+    SEDPERCENTILE(90, s.d90);
+  }
+
+  // 19-24. Bed, avalanching, gradients, totals, balance, boundary beds.
+  bed_update(T);
+  if (s.avalanche) AVALANCHE();
+  dummy_beds();
+  SED_BED_REFRESH();
+  SED_TOTAL();
+  SED_STEP_STAT();
+  if (s.sedbalance && s.calcmorph) SED_BALANCE();
+  if (tel) ZBNDZB_EXP_TEL();
+  else ZBNDZB_EXP();
+  dummy_beds();
+}
+
+}  // namespace
+
+void SED_EXP() { sed_step(false); }
+
+void SED_EXP_TEL() { sed_step(true); }
+
+void EXP_SUM_CELL_DISCHARGES() {
+  EXP_DEF& e = g_exp;
+  const int nD = g_geo.ncellsD;
+  const float dt = e.dtexp;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nD; ++i) {
+    e.sedcell(i).qmx += e.qx(i) * dt;
+    e.sedcell(i).qmy += e.qy(i) * dt;
+  }
+}
+
+void EXP_CLEAR_CELL_SUMS() {
+  EXP_DEF& e = g_exp;
+  const int nD = g_geo.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nD; ++i) e.sedcell(i).qmx = e.sedcell(i).qmy = 0.0f;
+}
+
+void EXP_BED_REFRESH(bool depths) {
+  dummy_beds();
+  SED_BED_REFRESH();
+  if (!depths) return;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int nD = g.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nD; ++i) f.h(i) = f.eta(i) - g.zb(i);
+}
+
+}  // namespace tqr
