@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geospatial/tel_test_util.h"
-#include "support/test_support.h"
+#include "explicit/explicit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -28,14 +27,8 @@ std::vector<double> fields(const std::string& line) {
   return v;
 }
 
-std::string tel_case(int ni, int nj, float size) {
-  std::vector<teltest::TelRec> recs = teltest::uniform_recs(ni, nj, size, size);
-  return teltest::tel_text(recs);
-}
-
 tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& cards) {
-  dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + cards);
-  return tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  return tqrtest::run_case(dir, "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + cards);
 }
 
 const std::string kZero = "    0.000000000E+00,";
@@ -44,7 +37,7 @@ const std::string kZero = "    0.000000000E+00,";
 // of 0.7 s for 3 h: a line every 5143 steps.
 TEST(ExplicitBalance, LogsOfAClosedBasin) {
   tqrtest::TempDir dir;
-  dir.write("case.tel", tel_case(3, 3, 10.0f));
+  dir.write("case.tel", tqrtest::uniform_tel(3, 3, 10.0f));
   const tqrtest::RunResult r =
       run(dir, "HYDRO_TIMESTEP 0.7 sec\nSIMULATION_DURATION 3 hrs\nBalanceCheck 3600\n"
                "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20\nSALINITY_CALC_INTERVAL 8000\n"
@@ -113,7 +106,7 @@ TEST(ExplicitBalance, InflowOfAFluxStringOnOneAndFourThreads) {
   std::vector<std::vector<std::string>> logs;
   for (const int threads : {1, 4}) {
     tqrtest::TempDir dir;
-    dir.write("case.tel", tel_case(6, 3, 10.0f));
+    dir.write("case.tel", tqrtest::uniform_tel(6, 3, 10.0f));
     dir.write("b.bid", "2\n3\n1 7 13\n3\n6 12 18\n");
     dir.write("b_sal_1.xys", "XYS 1 2 \"in\"\n0 30\n10 30\n");
     dir.write("b_sal_2.xys", "XYS 1 2 \"out\"\n0 0\n10 0\n");
@@ -148,7 +141,7 @@ TEST(ExplicitBalance, InflowOfAFluxStringOnOneAndFourThreads) {
 // naming it.
 TEST(ExplicitBalance, NoCardNoLogsAndAnUnopenableLogStops) {
   tqrtest::TempDir dir;
-  dir.write("case.tel", tel_case(3, 3, 10.0f));
+  dir.write("case.tel", tqrtest::uniform_tel(3, 3, 10.0f));
   const std::string cards = "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 0.01 hrs\nCALC_SALINITY ON\n";
   tqrtest::RunResult r = run(dir, cards);
   ASSERT_EQ(r.status, 0) << r.out;

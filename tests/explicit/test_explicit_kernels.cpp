@@ -3,7 +3,6 @@
 // against known answers (lake at rest, seiche, dam breaks on wet and dry beds, a basin filled by
 // flux strings, the inverse barometer).
 #include <gtest/gtest.h>
-#include <hdf5.h>
 #include <omp.h>
 
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
+#include "explicit/explicit_fixture.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -42,117 +42,27 @@ using namespace tqr;
 
 namespace {
 
-std::string bid_text(const std::vector<std::vector<int>>& strings) {
-  std::string t = std::to_string(strings.size()) + "\n";
-  for (const auto& s : strings) {
-    t += std::to_string(s.size()) + "\n";
-    for (int id : s) t += std::to_string(id) + " ";
-    t += "\n";
-  }
-  return t;
-}
-
-std::string wse_block(int k) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) +
-         "\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
-}
-std::string tide_block(int k) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) +
-         "\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\nBOUNDARY_END\n";
-}
-std::string flux_block(int k, const std::string& q = "100") {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) + "\n  FLUX_BEGIN\n    FLUX_VALUE " +
-         q + " m^3/s\n  FLUX_END\nBOUNDARY_END\n";
-}
+using tqrtest::bid_text;
+using tqrtest::flux_block;
+using tqrtest::h5_floats;
+using tqrtest::tide_block;
+using tqrtest::wse_block;
 
 // Explicit Cartesian runs in-process: the start-up of the driver from a card file, the state set
 // by the test, then the driver's steps.
-struct ExpKernels : tqrtest::CaseFolderTest {
-  EXP_DEF saved_exp = g_exp;
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  GEO_DEF saved_geo = g_geo;
-  BND_DEF saved_bnd = g_bnd;
-  MET_DEF saved_met = g_met;
-  WAVE_DEF saved_wave = g_wave;
-  OUT_DEF saved_out = g_out;
-  FRIC_DEF saved_fric = g_fric;
-  int nx = 0, ny = 0;
-
-  void TearDown() override {
-    g_exp = saved_exp;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_geo = saved_geo;
-    g_bnd = saved_bnd;
-    g_met = saved_met;
-    g_wave = saved_wave;
-    g_out = saved_out;
-    g_fric = saved_fric;
-    CaseFolderTest::TearDown();
-  }
-
+struct ExpKernels : tqrtest::ExplicitCaseTest {
   // Grid of nx by ny cells (widths wx, wy, one depth per cell from the south row), the cards after
   // the grid card, optional boundary strings; returns the start-up's console text.
   std::string start(const std::vector<float>& wx, const std::vector<float>& wy,
                     const std::vector<float>& depths, const std::string& cards,
                     const std::vector<std::vector<int>>& strings = {}) {
-    nx = static_cast<int>(wx.size());
-    ny = static_cast<int>(wy.size());
-    dir.write("case_grid.cart", tqrtest::cart_grid_text(wx, wy, depths));
-    if (!strings.empty()) dir.write("b.bid", bid_text(strings));
-    dir.write("case.tqcards", "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" + cards +
-                                  "END_PARAMETERS\n");
-    tqrtest::keep_cartesian_grid("case.tqcards");
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
-        g_run.flowon = true;
-        SOLUTION_SCHEME_OPTION();
-        EXP_C_START();
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;  // the stop's message, for the test that expects it or the failure
-      std::rethrow_exception(stop);
-    }
-    return out;
+    return start_cart(wx, wy, depths, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" + cards, strings);
   }
   std::string start_uniform(int cols, int rows, float size, float depth, const std::string& cards,
                             const std::vector<std::vector<int>>& strings = {}) {
     return start(std::vector<float>(static_cast<size_t>(cols), size),
                  std::vector<float>(static_cast<size_t>(rows), size),
                  std::vector<float>(static_cast<size_t>(cols * rows), depth), cards, strings);
-  }
-  // Full-grid id of column c, row r (1-based, rows from the south); every cell is active here.
-  int id(int c, int r) const { return c + (r - 1) * nx; }
-
-  // Sets the level of every active cell from f(x) and makes it the level of the step.
-  static void set_level(const std::function<float(float)>& f) {
-    for (int i = 1; i <= g_geo.ncells; ++i) g_flow.eta(i) = f(g_geo.x(i));
-    UPDATEDUMMYCELLS(g_flow.eta);
-    g_exp.etanew = g_flow.eta;
-  }
-  static void steps(int n, const std::function<void()>& after = {}) {
-    tqrtest::capture_stdout([&] {
-      for (int s = 0; s < n; ++s) {
-        EXP_C_STEP();
-        if (after) after();
-      }
-    });
-  }
-  // Water volume over the active cells, m3.
-  static double volume() {
-    double v = 0.0;
-    for (int i = 1; i <= g_geo.ncells; ++i)
-      v += (static_cast<double>(g_flow.eta(i)) - g_geo.zb(i)) * g_geo.dx(i) * g_geo.dy(i);
-    return v;
   }
   // Depth profile of row r (x of the cell centre, depth, x unit discharge at the centre).
   struct Point {
@@ -457,13 +367,12 @@ TEST_F(ExpKernels, LevelGradientOutputTakesDryCellsAtTheirBed) {
 TEST(ExplicitProgram, UnstableStepStopsTheRun) {
   tqrtest::TempDir dir;
   dir.write("case_grid.cart", tqrtest::cart_grid_text(20, 3, 10.0f, 10.0f));
-  dir.write("case.tqcards",
-            "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
-            "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 24 hrs\nRAMP_DURATION 0 hrs\n"
-            "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 1000 m^3/s\n"
-            "  FLUX_END\nBOUNDARY_END\nEND_PARAMETERS\n");
   dir.write("b.bid", bid_text({{1, 21, 41}}));
-  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  const tqrtest::RunResult r = tqrtest::run_case(
+      dir, "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
+           "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 24 hrs\nRAMP_DURATION 0 hrs\n"
+           "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 1000 m^3/s\n"
+           "  FLUX_END\nBOUNDARY_END\nEND_PARAMETERS\n");
   EXPECT_NE(r.status, 0) << r.out;
   const bool level = r.out.find("ERROR: ETA values greater than 100 are evident. Reduce the timestep.") != std::string::npos;
   const bool trap = r.out.find("ERROR: Floating-point exception") != std::string::npos;
@@ -486,23 +395,8 @@ TEST(ExplicitExample, LakeAtRestStaysStill) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("1800 of 1800 time steps"), std::string::npos);
 
-  auto read = [&](const std::string& file, const std::string& set) {
-    std::vector<float> v;
-    const hid_t f = H5Fopen((dir.path() / file).string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return v;
-    const hid_t d = H5Dopen2(f, set.c_str(), H5P_DEFAULT);
-    if (d >= 0) {
-      const hid_t sp = H5Dget_space(d);
-      v.resize(static_cast<size_t>(H5Sget_simple_extent_npoints(sp)));
-      if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
-      H5Sclose(sp);
-      H5Dclose(d);
-    }
-    H5Fclose(f);
-    return v;
-  };
-  const std::vector<float> eta = read("basin_wse.h5", "/Simulation/Water_Elevation/Values");
-  const std::vector<float> vel = read("basin_vel.h5", "/Simulation/Current_Velocity/Values");
+  const std::vector<float> eta = h5_floats(dir.path() / "basin_wse.h5", "/Simulation/Water_Elevation/Values");
+  const std::vector<float> vel = h5_floats(dir.path() / "basin_vel.h5", "/Simulation/Current_Velocity/Values");
   ASSERT_EQ(eta.size(), 3000u);  // three output times of 1000 cells
   ASSERT_EQ(vel.size(), 6000u);
   // Depths of the grid file, row by row from the south.

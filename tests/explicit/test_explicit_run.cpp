@@ -1,15 +1,13 @@
 // Explicit runs of the real program: the start-up lines, the stepped clock with its progress lines
 // and output times, the starting water level, and card files that differ only in card order.
 #include <gtest/gtest.h>
-#include <hdf5.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "main/tel_fixture.h"
-#include "support/test_support.h"
+#include "explicit/explicit_fixture.h"
 
 namespace fs = std::filesystem;
 using tqrtest::contains_in_order;
@@ -17,27 +15,10 @@ using tqrtest::count_of;
 
 namespace {
 
-// A dataset of an output file as one flat list of floats (empty when it cannot be read).
-std::vector<float> h5_floats(const fs::path& file, const std::string& dataset) {
-  std::vector<float> v;
-  const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-  if (f < 0) return v;
-  const hid_t d = H5Dopen2(f, dataset.c_str(), H5P_DEFAULT);
-  if (d >= 0) {
-    const hid_t sp = H5Dget_space(d);
-    v.resize(static_cast<size_t>(H5Sget_simple_extent_npoints(sp)));
-    if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
-    H5Sclose(sp);
-    H5Dclose(d);
-  }
-  H5Fclose(f);
-  return v;
-}
+using tqrtest::h5_floats;
 
 // The water-level output of a run: its own file, or the one solution file.
-fs::path level_file(const fs::path& folder) {
-  return fs::exists(folder / "chan_wse.h5") ? folder / "chan_wse.h5" : folder / "chan_sol.h5";
-}
+fs::path level_file(const fs::path& folder) { return tqrtest::wse_output(folder, "chan"); }
 
 // Three columns by two rows of 100 m cells: the first row 2 m deep, the second with a bed 1 m above
 // the datum in its middle cell.
@@ -50,9 +31,8 @@ std::string chan_cards(const std::string& scheme, const std::string& step = "1")
 }
 
 tqrtest::RunResult run_chan(const tqrtest::TempDir& dir, const std::string& cards) {
-  dir.write("chan.tqcards", cards);
   dir.write("chan_grid.cart", tqrtest::cart_grid_text({100.0f, 100.0f, 100.0f}, {100.0f, 100.0f}, kDepths));
-  return tqrtest::run_tqr2d(dir.str(), {"chan.tqcards", "--non-interactive"});
+  return tqrtest::run_case(dir, cards, "chan");
 }
 
 std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
@@ -250,11 +230,10 @@ TEST(ExplicitProgram, InitialConditionLevelIsReplacedByTheDatumWithAWarning) {
 TEST(ExplicitProgram, TelescopingRunStepsTheClockWithItsOutputAndProgressLines) {
   tqrtest::TempDir dir;
   dir.write("case.tel", tqrtest::tel_grid_3x3());
-  dir.write("case.tqcards",
-            "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\n"
-            "SOLUTION_SCHEME EXP\nEXPLICIT_PRINT_INTERVAL 10 min\nTIME_LIST_1 1 0 0.5 0.25 hrs\n"
-            "WSE_OUT_TIMES_LIST 1\n");
-  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  const tqrtest::RunResult r =
+      tqrtest::run_case(dir, "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\n"
+                             "SOLUTION_SCHEME EXP\nEXPLICIT_PRINT_INTERVAL 10 min\nTIME_LIST_1 1 0 0.5 0.25 hrs\n"
+                             "WSE_OUT_TIMES_LIST 1\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains_in_order(r.out, {"\n      using explicit telescoping grid solver\n", "\n NTHR = ",
                                         "START OF SIMULATION", "\n 10 of 30 time steps",
@@ -262,8 +241,7 @@ TEST(ExplicitProgram, TelescopingRunStepsTheClockWithItsOutputAndProgressLines) 
                                         "END OF SIMULATION"}))
       << r.out;
   EXPECT_EQ(count_of(r.out, " time steps\n"), 3u);
-  const fs::path out = fs::exists(dir.path() / "case_wse.h5") ? dir.path() / "case_wse.h5" : dir.path() / "case_sol.h5";
-  EXPECT_EQ(h5_floats(out, "/Simulation/Water_Elevation/Times"), (std::vector<float>{0.0f, 0.25f, 0.5f}));
+  EXPECT_EQ(h5_floats(tqrtest::wse_output(dir.path(), "case"), "/Simulation/Water_Elevation/Times"), (std::vector<float>{0.0f, 0.25f, 0.5f}));
 }
 
 }  // namespace

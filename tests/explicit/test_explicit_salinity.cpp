@@ -17,6 +17,7 @@
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
+#include "explicit/explicit_fixture.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -36,130 +37,21 @@ using namespace tqr;
 
 namespace {
 
-std::string bid_text(const std::vector<std::vector<int>>& strings) {
-  std::string t = std::to_string(strings.size()) + "\n";
-  for (const auto& s : strings) {
-    t += std::to_string(s.size()) + "\n";
-    for (int id : s) t += std::to_string(id) + " ";
-    t += "\n";
-  }
-  return t;
-}
+using tqrtest::boundary_block;
 
-std::string block(int k, const std::string& body) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) + "\n" + body + "BOUNDARY_END\n";
-}
-std::string flux_block(int k, float q) {
-  return block(k, "  FLUX_BEGIN\n    FLUX_VALUE " + std::to_string(q) + " m^3/s\n  FLUX_END\n");
-}
+std::string flux_block(int k, float q) { return tqrtest::flux_block(k, std::to_string(q)); }
 std::string level_block(int k, float z) {
-  return block(k, "  WSE_BEGIN\n    WSE_CONSTANT " + std::to_string(z) + "\n  WSE_END\n");
+  return boundary_block(k, "  WSE_BEGIN\n    WSE_CONSTANT " + std::to_string(z) + "\n  WSE_END\n");
 }
 
 const char* kSalOn = "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 0\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n";
 
-struct ExpSal : tqrtest::CaseFolderTest {
-  EXP_DEF saved_exp = g_exp;
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  GEO_DEF saved_geo = g_geo;
-  BND_DEF saved_bnd = g_bnd;
-  MET_DEF saved_met = g_met;
-  WAVE_DEF saved_wave = g_wave;
-  OUT_DEF saved_out = g_out;
-  FRIC_DEF saved_fric = g_fric;
-  SAL_DEF saved_sal = g_sal;
-  SED_DEF saved_sed = g_sed;
-  int nx = 0;
-
-  void TearDown() override {
-    g_exp = saved_exp;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_geo = saved_geo;
-    g_bnd = saved_bnd;
-    g_met = saved_met;
-    g_wave = saved_wave;
-    g_out = saved_out;
-    g_fric = saved_fric;
-    g_sal = saved_sal;
-    g_sed = saved_sed;
-    CaseFolderTest::TearDown();
-  }
-
+struct ExpSal : tqrtest::ExplicitCaseTest {
   // Salinity series of each boundary string (file b_sal_k.xys), constant values.
   void string_salinities(const std::vector<float>& values) {
     for (size_t k = 0; k < values.size(); ++k)
       dir.write("b_sal_" + std::to_string(k + 1) + ".xys",
                 "XYS 1 2 \"s\"\n0 " + std::to_string(values[k]) + "\n1000 " + std::to_string(values[k]) + "\n");
-  }
-
-  std::string run_start(bool tel) {
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
-        g_run.flowon = true;
-        SOLUTION_SCHEME_OPTION();
-        if (tel) EXP_T_START();
-        else EXP_C_START();
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
-    return out;
-  }
-
-  // Cartesian grid: columns of widths wx, `rows` rows of dy, depth per column.
-  std::string start_cart(const std::vector<float>& wx, int rows, const std::vector<float>& depth_of_col,
-                         const std::string& cards, const std::vector<std::vector<int>>& strings, float dy = 100.0f) {
-    nx = static_cast<int>(wx.size());
-    std::vector<float> depths;
-    for (int r = 0; r < rows; ++r) depths.insert(depths.end(), depth_of_col.begin(), depth_of_col.end());
-    dir.write("case_grid.cart",
-              tqrtest::cart_grid_text(wx, std::vector<float>(static_cast<size_t>(rows), dy), depths));
-    dir.write("b.bid", bid_text(strings));
-    dir.write("case.tqcards", "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" +
-                                  cards + "END_PARAMETERS\n");
-    tqrtest::keep_cartesian_grid("case.tqcards");
-    return run_start(false);
-  }
-
-  std::string start_tel(const std::string& tel, int cols, const std::string& cards,
-                        const std::vector<std::vector<int>>& strings) {
-    nx = cols;
-    dir.write("case.tel", tel);
-    dir.write("b.bid", bid_text(strings));
-    dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + cards + "END_PARAMETERS\n");
-    return run_start(true);
-  }
-
-  int id(int c, int r) const { return c + (r - 1) * nx; }
-
-  static void steps(int n, const std::function<void()>& after = {}) {
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        for (int s = 0; s < n; ++s) {
-          if (g_geo.igridtype == 1) EXP_T_STEP();
-          else EXP_C_STEP();
-          if (after) after();
-        }
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
   }
 
   // Salt content of the computed cells: salinity times the volume kept with it.
@@ -168,20 +60,6 @@ struct ExpSal : tqrtest::CaseFolderTest {
     for (int i = 1; i <= g_geo.ncells; ++i)
       if (g_exp.activity(i, 3) != 0) s += static_cast<double>(g_sal.sal(i)) * g_exp.salcell(i).vol;
     return s;
-  }
-  static double volume() {
-    double v = 0.0;
-    for (int i = 1; i <= g_geo.ncells; ++i)
-      v += (static_cast<double>(g_flow.eta(i)) - g_geo.zb(i)) * g_geo.dx(i) * g_geo.dy(i);
-    return v;
-  }
-  // Dummy cells take the level of the active cell they mirror.
-  static void dummies_set() {
-    if (g_geo.igridtype == 1) {
-      for (int k = 1; k <= g_exp.nghostpair; ++k) g_flow.eta(g_exp.ghostpair(2, k)) = g_flow.eta(g_exp.ghostpair(1, k));
-    } else {
-      UPDATEDUMMYCELLS(g_flow.eta);
-    }
   }
   // Levels (and the volumes kept with the salinity) after the test set them.
   static void levels_set() {
@@ -224,11 +102,11 @@ TEST_F(ExpSal, SaltFrontTravelsWithTheFlowOnBothGrids) {
     if (tel) {
       std::vector<teltest::TelRec> recs = teltest::uniform_recs(cols, rows, 100.0f, 100.0f);
       for (teltest::TelRec& r : recs) r.depth = 5.0f;
-      start_tel(teltest::tel_text(recs), cols, cards, {west, east});
+      start_tel(teltest::tel_text(recs), cards, {west, east});
       // The uniform flow from the start.
       for (int f = 1; f <= g_exp.nfacesx; ++f) g_exp.qfx(f) = g_exp.qfxold(f) = q;
     } else {
-      start_cart(std::vector<float>(cols, 100.0f), rows, std::vector<float>(cols, 5.0f), cards, {west, east});
+      start_columns(std::vector<float>(cols, 100.0f), rows, std::vector<float>(cols, 5.0f), cards, {west, east});
       for (int i = 1; i <= g_geo.ncells; ++i) g_exp.qx(i) = g_exp.qxold(i) = q;
     }
     ASSERT_EQ(g_geo.igridtype, tel ? 1 : 0);
@@ -255,7 +133,7 @@ TEST_F(ExpSal, UpdateRunsWhenTheSummedStepsReachTheInterval) {
   const std::string cards = std::string(kSalOn) +
                             "HYDRO_TIMESTEP 0.5 sec\nSIMULATION_DURATION 2 hrs\nRAMP_DURATION 0.0001 hrs\n"
                             "SALINITY_CALC_INTERVAL 3600\n" + flux_block(1, 1.0f) + level_block(2, 0.0f);
-  start_cart(std::vector<float>(10, 100.0f), 3, std::vector<float>(10, 5.0f), cards, {{1, 11, 21}, {10, 20, 30}});
+  start_columns(std::vector<float>(10, 100.0f), 3, std::vector<float>(10, 5.0f), cards, {{1, 11, 21}, {10, 20, 30}});
   EXPECT_EQ(g_exp.salinterval, 3600.0f);
   steps(7199);
   EXPECT_EQ(g_exp.salclock, 3599.5f);
@@ -273,7 +151,7 @@ TEST_F(ExpSal, CartesianFaceRules) {
   string_salinities({30.0f, 20.0f});
   const std::string cards = std::string(kSalOn) + "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n"
                             "SALINITY_SCHMIDT_NUMBER 10\n" + flux_block(1, 1.0f) + flux_block(2, 1.0f);
-  start_cart(std::vector<float>(4, 100.0f), 3, std::vector<float>(4, 2.0f), cards, {{1, 5}, {11, 12}});
+  start_columns(std::vector<float>(4, 100.0f), 3, std::vector<float>(4, 2.0f), cards, {{1, 5}, {11, 12}});
   const GEO_DEF& g = g_geo;
   EXP_DEF& e = g_exp;
   ASSERT_EQ(e.fluxdir.size(), 2u);
@@ -344,8 +222,7 @@ TEST_F(ExpSal, CartesianFaceRules) {
 // discharge is positive and of the east (north) cell otherwise.
 TEST_F(ExpSal, TelescopingFacesTakeTheUpwindCell) {
   string_salinities({});
-  std::vector<teltest::TelRec> recs = teltest::uniform_recs(3, 3, 10.0f, 10.0f);
-  start_tel(teltest::tel_text(recs), 3, std::string(kSalOn) + "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n", {});
+  start_tel(tqrtest::uniform_tel(3, 3, 10.0f), std::string(kSalOn) + "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n", {});
   EXP_DEF& e = g_exp;
   for (int i = 1; i <= g_geo.ncellsD; ++i) g_sal.sal(i) = static_cast<float>(i);
   const int fx = e.cellface(7, 5), fy = e.cellface(5, 5);  // west and south faces of the middle cell
@@ -383,15 +260,15 @@ TEST_F(ExpSal, ClosedBasinKeepsItsSaltWithRainOnOneAndFourThreads) {
       if (tel) {
         std::vector<teltest::TelRec> recs = teltest::refined_recs(
             8, 4, 100.0f, 3.0f, [](int i, int) { return i >= 4; }, teltest::coarse_first);
-        start_tel(teltest::tel_text(recs), 8, cards, {});
+        start_tel(teltest::tel_text(recs), cards, {});
       } else {
-        start_cart(std::vector<float>(8, 100.0f), 4, std::vector<float>(8, 3.0f), cards, {});
+        start_columns(std::vector<float>(8, 100.0f), 4, std::vector<float>(8, 3.0f), cards, {});
       }
       for (int i = 1; i <= g_geo.ncells; ++i) {
         g_flow.eta(i) = 0.2f * std::cos(3.14159265f * g_geo.x(i) / 800.0f);
         g_sal.sal(i) = 10.0f + g_geo.x(i) / 40.0f;
       }
-      dummies_set();
+      mirror_dummies();
       levels_set();
       const double s0 = salt(), v0 = volume();
       steps(1850);
@@ -412,7 +289,7 @@ TEST_F(ExpSal, RainRecordsRaiseTheLevelsAndDiluteTheSalt) {
   dir.write("rain.txt", "0.01 0.002\n\n0.0 0.003\n0.02 0\n0 5\n");
   const std::string cards = "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20\nHYDRO_TIMESTEP 60 sec\n"
                             "SIMULATION_DURATION 5 hrs\nRF_FILENAME rain.txt\nRF_FRAC_RO 0.2\n";
-  start_cart({1000.0f, 1000.0f, 1000.0f}, 2, {1.0f, 1.0f, 1.0f}, cards, {}, 1000.0f);
+  start_columns({1000.0f, 1000.0f, 1000.0f}, 2, {1.0f, 1.0f, 1.0f}, cards, {}, 1000.0f);
   const int dry = 5;
   g_geo.zb(dry) = 1.0f;
   g_flow.eta(dry) = 1.0f + 0.9f * g_exp.hdryexp;
@@ -472,7 +349,7 @@ TEST_F(ExpSal, CulvertCarriesSaltBetweenTwoBasins) {
   const std::string cards = std::string(kSalOn) +
                             "HYDRO_TIMESTEP 0.5 sec\nSIMULATION_DURATION 10 hrs\nMANNINGS_N_CONSTANT 0.02\n"
                             "STRUCT_CUL 2 13 19 13 19\nSTRUCT_CUL_INVERT -2.5\nSTRUCT_CUL_DIA 2\n";
-  start_cart(std::vector<float>(11, 10.0f), 3, depth, cards, {});
+  start_columns(std::vector<float>(11, 10.0f), 3, depth, cards, {});
   for (int c = 1; c <= 5; ++c)
     for (int r = 1; r <= 3; ++r) {
       g_flow.eta(id(c, r)) = 1.0f;

@@ -16,6 +16,7 @@
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
+#include "explicit/explicit_fixture.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "geospatial/tel_test_util.h"
@@ -43,23 +44,8 @@ std::string refined_corner_tel() {
   return tqrtest::read_file(fs::path(TQR_SOURCE_DIR) / "tests/explicit/data/refined_corner.tel");
 }
 
-std::string bid_text(const std::vector<std::vector<int>>& strings) {
-  std::string t = std::to_string(strings.size()) + "\n";
-  for (const auto& s : strings) {
-    t += std::to_string(s.size()) + "\n";
-    for (int id : s) t += std::to_string(id) + " ";
-    t += "\n";
-  }
-  return t;
-}
-std::string wse_block(int k) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) +
-         "\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
-}
-std::string tide_block(int k) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) +
-         "\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\nBOUNDARY_END\n";
-}
+using tqrtest::tide_block;
+using tqrtest::wse_block;
 
 template <typename T>
 std::vector<T> column(const Array2<T>& a, int j) {
@@ -77,54 +63,10 @@ using V = std::vector<int>;
 
 // Telescoping explicit runs in-process: the driver's start-up from a card file and a .tel file,
 // then its steps.
-struct ExpTel : tqrtest::CaseFolderTest {
-  EXP_DEF saved_exp = g_exp;
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  GEO_DEF saved_geo = g_geo;
-  BND_DEF saved_bnd = g_bnd;
-  MET_DEF saved_met = g_met;
-  WAVE_DEF saved_wave = g_wave;
-  SED_DEF saved_sed = g_sed;
-
-  void TearDown() override {
-    g_exp = saved_exp;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_geo = saved_geo;
-    g_bnd = saved_bnd;
-    g_met = saved_met;
-    g_wave = saved_wave;
-    g_sed = saved_sed;
-    CaseFolderTest::TearDown();
-  }
-
+struct ExpTel : tqrtest::ExplicitCaseTest {
   std::string start(const std::string& tel, const std::string& cards = "",
                     const std::vector<std::vector<int>>& strings = {}) {
-    dir.write("case.tel", tel);
-    if (!strings.empty()) dir.write("b.bid", bid_text(strings));
-    dir.write("case.tqcards",
-              "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 1 sec\n"
-              "SIMULATION_DURATION 1 hrs\n" + cards + "END_PARAMETERS\n");
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
-        g_run.flowon = true;
-        SOLUTION_SCHEME_OPTION();
-        EXP_T_START();
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
-    return out;
+    return start_tel(tel, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" + cards, strings);
   }
 };
 
@@ -581,18 +523,19 @@ TEST_F(ExpTel, SedimentFaceSumsAccumulateAndClearAfterEachSedimentStep) {
 TEST(ExplicitProgram, TelescopingRunOnTheRefinedCorner) {
   tqrtest::TempDir dir;
   dir.write("tel.tel", refined_corner_tel());
-    dir.write("tel.tqcards",
-            "GRID_FILE \"grid.h5\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 2 sec\n"
-            "SIMULATION_DURATION 0.1 hrs\nSOLUTION_SCHEME EXP\nEXPLICIT_PRINT_INTERVAL 1 min\n"
-            "TIME_LIST_1 1 0 0.1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\n");
-  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"tel.tqcards", "--non-interactive"});
+  const tqrtest::RunResult r =
+      tqrtest::run_case(dir,
+                        "GRID_FILE \"grid.h5\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 2 sec\n"
+                        "SIMULATION_DURATION 0.1 hrs\nSOLUTION_SCHEME EXP\nEXPLICIT_PRINT_INTERVAL 1 min\n"
+                        "TIME_LIST_1 1 0 0.1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\n",
+                        "tel");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"\n      using explicit telescoping grid solver\n",
                                                  "START OF SIMULATION", "\n 30 of 180 time steps",
                                                  "\n 180 of 180 time steps", "END OF SIMULATION"}))
       << r.out;
   EXPECT_EQ(tqrtest::count_of(r.out, " time steps\n"), 6u);
-  const fs::path out = fs::exists(dir.path() / "tel_wse.h5") ? dir.path() / "tel_wse.h5" : dir.path() / "tel_sol.h5";
+  const fs::path out = tqrtest::wse_output(dir.path(), "tel");
   const hid_t h = H5Fopen(out.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
   ASSERT_GE(h, 0);
   const hid_t d = H5Dopen2(h, "/Simulation/Water_Elevation/Values", H5P_DEFAULT);

@@ -18,6 +18,7 @@
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
+#include "explicit/explicit_fixture.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -35,89 +36,12 @@ using namespace tqr;
 
 namespace {
 
-std::string bid_text(const std::vector<std::vector<int>>& strings) {
-  std::string t = std::to_string(strings.size()) + "\n";
-  for (const auto& s : strings) {
-    t += std::to_string(s.size()) + "\n";
-    for (int id : s) t += std::to_string(id) + " ";
-    t += "\n";
-  }
-  return t;
-}
-
 const char* kStill = "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n";
 
-struct TelKernels : tqrtest::CaseFolderTest {
-  EXP_DEF saved_exp = g_exp;
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  GEO_DEF saved_geo = g_geo;
-  BND_DEF saved_bnd = g_bnd;
-  MET_DEF saved_met = g_met;
-  WAVE_DEF saved_wave = g_wave;
-  OUT_DEF saved_out = g_out;
-  FRIC_DEF saved_fric = g_fric;
-  int saved_threads = omp_get_max_threads();
-
-  void TearDown() override {
-    omp_set_num_threads(saved_threads);
-    g_exp = saved_exp;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_geo = saved_geo;
-    g_bnd = saved_bnd;
-    g_met = saved_met;
-    g_wave = saved_wave;
-    g_out = saved_out;
-    g_fric = saved_fric;
-    CaseFolderTest::TearDown();
-  }
-
+struct TelKernels : tqrtest::ExplicitCaseTest {
   std::string start(const std::string& tel, const std::string& cards = "",
                     const std::vector<std::vector<int>>& strings = {}) {
-    dir.write("case.tel", tel);
-    if (!strings.empty()) dir.write("b.bid", bid_text(strings));
-    dir.write("case.tqcards",
-              "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 1 sec\n"
-              "SIMULATION_DURATION 10 hrs\n" + cards + "END_PARAMETERS\n");
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
-        g_run.flowon = true;
-        SOLUTION_SCHEME_OPTION();
-        EXP_T_START();
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
-    return out;
-  }
-  static void set_level(const std::function<float(float)>& f) {
-    for (int i = 1; i <= g_geo.ncells; ++i) g_flow.eta(i) = f(g_geo.x(i));
-    for (int k = 1; k <= g_exp.nghostpair; ++k) g_flow.eta(g_exp.ghostpair(2, k)) = g_flow.eta(g_exp.ghostpair(1, k));
-    g_exp.etanew = g_flow.eta;
-  }
-  static void steps(int n, const std::function<void()>& after = {}) {
-    tqrtest::capture_stdout([&] {
-      for (int s = 0; s < n; ++s) {
-        EXP_T_STEP();
-        if (after) after();
-      }
-    });
-  }
-  static double volume() {
-    double v = 0.0;
-    for (int i = 1; i <= g_geo.ncells; ++i)
-      v += (static_cast<double>(g_flow.eta(i)) - g_geo.zb(i)) * g_geo.dx(i) * g_geo.dy(i);
-    return v;
+    return start_tel(tel, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 10 hrs\n" + cards, strings);
   }
   static float qmax() {
     float m = 0.0f;
@@ -540,10 +464,9 @@ TEST(ExplicitProgram, ExistingTelescopingFileWinsOverACartesianGridCard) {
   tqrtest::TempDir dir;
   dir.write("case_grid.cart", tqrtest::cart_grid_text(4, 2, 10.0f, 10.0f));
   dir.write("case.tel", east_refined(4, 2, 10.0f, [](float, float) { return 1.0f; }));
-  dir.write("case.tqcards",
-            "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 1 sec\n"
-            "SIMULATION_DURATION 0.01 hrs\nSOLUTION_SCHEME EXP\n");
-  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+  const tqrtest::RunResult r =
+      tqrtest::run_case(dir, "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 1 sec\n"
+                             "SIMULATION_DURATION 0.01 hrs\nSOLUTION_SCHEME EXP\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\n      using explicit telescoping grid solver\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("using explicit cartesian grid solver"), std::string::npos);

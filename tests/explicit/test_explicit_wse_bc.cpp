@@ -18,6 +18,7 @@
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
+#include "explicit/explicit_fixture.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -37,96 +38,10 @@ using namespace tqr;
 
 namespace {
 
-std::string bid_text(const std::vector<std::vector<int>>& strings) {
-  std::string t = std::to_string(strings.size()) + "\n";
-  for (const auto& s : strings) {
-    t += std::to_string(s.size()) + "\n";
-    for (int id : s) t += std::to_string(id) + " ";
-    t += "\n";
-  }
-  return t;
-}
+using tqrtest::boundary_block;
 
-std::string block(int k, const std::string& body) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) + "\n" + body + "BOUNDARY_END\n";
-}
-
-struct ExpWse : tqrtest::CaseFolderTest {
-  EXP_DEF saved_exp = g_exp;
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  GEO_DEF saved_geo = g_geo;
-  BND_DEF saved_bnd = g_bnd;
-  MET_DEF saved_met = g_met;
-  WAVE_DEF saved_wave = g_wave;
-  OUT_DEF saved_out = g_out;
-  FRIC_DEF saved_fric = g_fric;
-  int nx = 0;
-
-  void TearDown() override {
-    g_exp = saved_exp;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_geo = saved_geo;
-    g_bnd = saved_bnd;
-    g_met = saved_met;
-    g_wave = saved_wave;
-    g_out = saved_out;
-    g_fric = saved_fric;
-    CaseFolderTest::TearDown();
-  }
-
-  std::string start(const std::vector<float>& wx, int rows, const std::vector<float>& depth_of_col,
-             const std::string& cards, const std::vector<std::vector<int>>& strings, float dy = 100.0f) {
-    nx = static_cast<int>(wx.size());
-    std::vector<float> depths;
-    for (int r = 0; r < rows; ++r) depths.insert(depths.end(), depth_of_col.begin(), depth_of_col.end());
-    dir.write("case_grid.cart",
-              tqrtest::cart_grid_text(wx, std::vector<float>(static_cast<size_t>(rows), dy), depths));
-    dir.write("b.bid", bid_text(strings));
-    dir.write("case.tqcards",
-              "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + cards +
-                  "END_PARAMETERS\n");
-    tqrtest::keep_cartesian_grid("case.tqcards");
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
-        g_run.flowon = true;
-        SOLUTION_SCHEME_OPTION();
-        EXP_C_START();
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
-    return out;
-  }
-  int id(int c, int r) const { return c + (r - 1) * nx; }
-  static void steps(int n, const std::function<void()>& after = {}) {
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        for (int s = 0; s < n; ++s) {
-          EXP_C_STEP();
-          if (after) after();
-        }
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
-  }
-};
+// Cartesian explicit runs in-process: start_columns, the state set by the test, then steps.
+using ExpWse = tqrtest::ExplicitCaseTest;
 
 // Every string kind against its hand formula, at several times and ramps.
 TEST_F(ExpWse, EachStringKindImposesItsFormula) {
@@ -134,12 +49,12 @@ TEST_F(ExpWse, EachStringKindImposesItsFormula) {
   // 5 interior, 6 multiple string of two cells; one row.
   const std::string cards =
       "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nMODIFY_BC_CONSTANT 0.25\n" +
-      block(1, "  WSE_BEGIN\n    WSE_CONSTANT 1.5\n  WSE_END\n") +
-      block(2, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n") +
-      block(3, "  HARMONIC_BEGIN\n    HARMONIC 30 0.4 20\n    HARMONIC 15 0.2 -40\n  HARMONIC_END\n") +
-      block(4, "  HARMONIC_BEGIN\n    HARMONIC 30 0.3 10\n  HARMONIC_END\n") +
-      block(5, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
-  start(std::vector<float>(8, 100.0f), 1, {5, 5, 5, 5, 5, 5, 5, 0.05f}, cards, {{1}, {2}, {3}, {4}, {7, 8}});
+      boundary_block(1, "  WSE_BEGIN\n    WSE_CONSTANT 1.5\n  WSE_END\n") +
+      boundary_block(2, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n") +
+      boundary_block(3, "  HARMONIC_BEGIN\n    HARMONIC 30 0.4 20\n    HARMONIC 15 0.2 -40\n  HARMONIC_END\n") +
+      boundary_block(4, "  HARMONIC_BEGIN\n    HARMONIC 30 0.3 10\n  HARMONIC_END\n") +
+      boundary_block(5, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
+  start_columns(std::vector<float>(8, 100.0f), 1, {5, 5, 5, 5, 5, 5, 5, 0.05f}, cards, {{1}, {2}, {3}, {4}, {7, 8}});
   BND_DEF& b = g_bnd;
   ASSERT_EQ(b.nhstr, 3);
   ASSERT_EQ(b.nthstr, 2);
@@ -210,9 +125,9 @@ TEST_F(ExpWse, ChannelReachesTheManningNormalDepth) {
   const std::string cards =
       "HYDRO_TIMESTEP 2 sec\nSIMULATION_DURATION 10 hrs\nRAMP_DURATION 0.5 hrs\nMANNINGS_N_CONSTANT 0.025\n"
       "USE_WALL_FRICTION OFF\nINITIAL_WATER_LEVEL " + std::to_string(zb_end + hn) + "\n" +
-      block(1, "  FLUX_BEGIN\n    FLUX_VALUE 300 m^3/s\n  FLUX_END\n") +
-      block(2, "  WSE_BEGIN\n    WSE_CONSTANT " + std::to_string(zb_end + hn) + "\n  WSE_END\n");
-  start(std::vector<float>(cols, 50.0f), 3, depth, cards, {{id(1, 1), 41, 81}, {40, 80, 120}});
+      boundary_block(1, "  FLUX_BEGIN\n    FLUX_VALUE 300 m^3/s\n  FLUX_END\n") +
+      boundary_block(2, "  WSE_BEGIN\n    WSE_CONSTANT " + std::to_string(zb_end + hn) + "\n  WSE_END\n");
+  start_columns(std::vector<float>(cols, 50.0f), 3, depth, cards, {{id(1, 1), 41, 81}, {40, 80, 120}});
   steps(5400);
   for (int c : {2, 10, 20, 30}) {
     const int i = id(c, 2);
@@ -233,12 +148,12 @@ TEST_F(ExpWse, TideInAClosedChannelMatchesTheStandingWave) {
   const std::string cards =
       "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 120 hrs\nRAMP_DURATION 24 hrs\n"
       "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nADVECTION_SCHEME NONE\nTURBULENCE_MODEL CONSTANT\n" +
-      block(1, "  HARMONIC_BEGIN\n    HARMONIC 28.9841042 0.5 0\n  HARMONIC_END\n");
+      boundary_block(1, "  HARMONIC_BEGIN\n    HARMONIC 28.9841042 0.5 0\n  HARMONIC_END\n");
   const std::vector<float> depth(static_cast<size_t>(cols), 10.0f);
   std::vector<std::vector<float>> fields;
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
-    start(wx, 3, depth, cards, {{1, 52, 103}});
+    start_columns(wx, 3, depth, cards, {{1, 52, 103}});
     const int isolv = g_solv.isolv;
     g_solv.isolv = 1;
     ASSERT_FALSE(team_independent_solver(g_solv.isolv));
@@ -252,7 +167,7 @@ TEST_F(ExpWse, TideInAClosedChannelMatchesTheStandingWave) {
   EXPECT_EQ(std::memcmp(fields[0].data(), fields[1].data(), fields[0].size() * sizeof(float)), 0);
   omp_set_num_threads(saved_threads);
 
-  start(wx, 3, depth, cards, {{1, 52, 103}});
+  start_columns(wx, 3, depth, cards, {{1, 52, 103}});
   // M2 amplitude and phase at the mouth and the head over the last four tidal periods, by a
   // harmonic fit (the remains of the basin's free mode average out of it).
   const double w = 28.9841042 * 3.14159265358979 / 180.0;  // rad/h
@@ -310,7 +225,7 @@ TEST_F(ExpWse, CulvertJoinsTwoBasins) {
   const std::string cards =
       "HYDRO_TIMESTEP 0.5 sec\nSIMULATION_DURATION 10 hrs\nMANNINGS_N_CONSTANT 0.02\n"
       "STRUCT_CUL 2 13 19 13 19\nSTRUCT_CUL_INVERT -2.5\nSTRUCT_CUL_DIA 2\n";
-  start(std::vector<float>(11, 10.0f), 3, depth, cards, {});
+  start_columns(std::vector<float>(11, 10.0f), 3, depth, cards, {});
   // Level 1 m in the west basin, 0 in the east one.
   for (int c = 1; c <= 5; ++c)
     for (int r = 1; r <= 3; ++r) g_flow.eta(id(c, r)) = g_exp.etanew(id(c, r)) = 1.0f;
@@ -332,7 +247,7 @@ TEST_F(ExpWse, CulvertJoinsTwoBasins) {
 
 // A culvert that would move more than its giving cell holds leaves the cell at its film.
 TEST_F(ExpWse, CulvertTakesNoMoreThanTheGivingCellHolds) {
-  start(std::vector<float>(3, 10.0f), 1, {-2.8f, 5.0f, -1.0f},
+  start_columns(std::vector<float>(3, 10.0f), 1, {-2.8f, 5.0f, -1.0f},
         "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\nSTRUCT_CUL 1 1 3\n", {}, 10.0f);
   g_flow.eta(1) = g_exp.etanew(1) = 3.0f;  // 0.2 m of water
   g_flow.eta(3) = g_exp.etanew(3) = 2.0f;
@@ -353,7 +268,7 @@ TEST_F(ExpWse, CulvertTakesNoMoreThanTheGivingCellHolds) {
 TEST_F(ExpWse, CulvertCellsAreListedOnceAndInactiveCellsStop) {
   const std::vector<float> depth(4, 2.0f);
   std::string out =
-      start(std::vector<float>(4, 10.0f), 1, depth, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nSTRUCT_CUL 2 3 1 1 4\n", {});
+      start_columns(std::vector<float>(4, 10.0f), 1, depth, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nSTRUCT_CUL 2 3 1 1 4\n", {});
   // One line per distinct cell, ascending: number and cell.
   std::vector<std::string> listed;
   for (const std::string& l : tqrtest::split_lines(out)) {
@@ -373,8 +288,8 @@ TEST_F(ExpWse, CulvertCellsAreListedOnceAndInactiveCellsStop) {
 
 TEST_F(ExpWse, RubbleMoundFaceListsBedAndLevel) {
   const std::vector<float> depth(5, 3.0f);
-  std::string out = start(std::vector<float>(5, 10.0f), 5, depth,
-                         "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nSTRUCT_RM 1 13\nSTRUCT_RM_BASE 2\n", {});
+  std::string out = start_columns(std::vector<float>(5, 10.0f), 5, depth,
+                                  "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nSTRUCT_RM 1 13\nSTRUCT_RM_BASE 2\n", {});
   // Free-format numbers: compare with single blanks.
   out = std::regex_replace(out, std::regex(" +"), " ");
   EXPECT_NE(out.find("Structures - U face mod = 2 2\n SRM - u faces:\n 13 14\n SRM - v faces:\n 13 18\n"
@@ -391,7 +306,7 @@ TEST_F(ExpWse, RubbleMoundFaceListsBedAndLevel) {
   EXPECT_FLOAT_EQ(g_flow.eta(13), 0.0f);
   // Two mound cells side by side in x: three u entries, the shared face over both half widths.
   std::vector<float> wx = {10, 10, 20, 40, 10};
-  start(wx, 5, depth, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nSTRUCT_RM 2 13 14\nSTRUCT_RM_A 0.5\n", {});
+  start_columns(wx, 5, depth, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nSTRUCT_RM 2 13 14\nSTRUCT_RM_A 0.5\n", {});
   ASSERT_EQ(g_exp.nrmu, 3);
   EXPECT_EQ(g_exp.rmucell(1), 13);
   EXPECT_FLOAT_EQ(g_exp.rmulen(1), 10.0f);
@@ -411,9 +326,9 @@ TEST_F(ExpWse, RubbleMoundFaceListsBedAndLevel) {
 
 TEST_F(ExpWse, WallDistanceAndVelocityDerivatives) {
   // 6 x 3 cells of 10 m by 100 m; a level string on the west column.
-  start(std::vector<float>(6, 10.0f), 3, std::vector<float>(6, 2.0f),
+  start_columns(std::vector<float>(6, 10.0f), 3, std::vector<float>(6, 2.0f),
         "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\nTURBULENCE_MODEL MIXING-LENGTH\n" +
-            block(1, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"),
+            boundary_block(1, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"),
         {{1, 7, 13}});
   ASSERT_EQ(g_flow.turbmodel, 4);
   for (int i = 1; i <= g_geo.ncellsD; ++i) g_flow.iwet(i) = i <= g_geo.ncells ? 1 : 0;
@@ -461,10 +376,12 @@ TEST_F(ExpWse, AlongStringRecordsAndFlow) {
   // string 2 south to north on the east column, string 3 is one cell; two harmonic strings.
   const std::string wse = "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n";
   const std::string harm = "  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\n";
-  const std::string out = start(std::vector<float>(4, 10.0f), 3, std::vector<float>(4, 2.0f),
-                                "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" + block(1, wse) + block(2, wse) +
-                                    block(3, wse) + block(4, harm) + block(5, harm),
-                                {{9, 5, 1}, {4, 8, 12}, {10}, {2}, {3}});
+  const std::string out =
+      start_columns(std::vector<float>(4, 10.0f), 3, std::vector<float>(4, 2.0f),
+                    "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" + boundary_block(1, wse) +
+                        boundary_block(2, wse) + boundary_block(3, wse) + boundary_block(4, harm) +
+                        boundary_block(5, harm),
+                    {{9, 5, 1}, {4, 8, 12}, {10}, {2}, {3}});
   EXPECT_NE(out.find("WABC = F"), std::string::npos);
   EXPECT_NE(out.find("noptset ="), std::string::npos);
   EXPECT_TRUE(g_exp.swabc.empty());  // no wind, no waves: no records
