@@ -256,7 +256,7 @@ TEST_F(ExpLegacy, StillBasinGivesZeroRates) {
 }
 
 // Lund-VANT with waves: heights cut to 0.7 h, an angle difference of 350 degrees kept as about
-// 6.1 rad, dry cells 0, rates along the current from bed and suspended load.
+// 6.1 rad, dry cells 0, rates along the current from bed and suspended load, none without speed.
 TEST_F(ExpLegacy, LundVantCellInputs) {
   start(4, 3, 10.0f, 2.0f, "SED_TRAN_FORMULATION LUND_VANT\nCONSTANT_GRAIN_SIZE 0.2 mm\n");
   EXP_DEF& e = g_exp;
@@ -290,6 +290,12 @@ TEST_F(ExpLegacy, LundVantCellInputs) {
   g_sed.scalesus = 0.0f;
   ST_LUNDVANT();
   EXPECT_NEAR(e.qsx(wet), cut.qb, 1e-6 * cut.qb);
+  // Mean x discharges of exactly -1e-10 m2/s cancel the offset: no speed, no rate.
+  e.qx.fill(-1.0e-10f);
+  ST_LUNDVANT();
+  EXPECT_EQ(e.ucsed(wet), 0.0f);
+  EXPECT_EQ(e.qsx(wet), 0.0f);
+  EXPECT_EQ(e.qsy(wet), 0.0f);
 }
 
 // Bed change and morphology on a uniform grid (10 m cells) with a flux string on the west column
@@ -435,6 +441,40 @@ TEST_F(ExpLegacy, HardBottomAtTheBedStopsTheTransport) {
     EXPECT_EQ(e.qsx(c), below > 0.0f ? 1.0e-4f : 0.0f) << below;
     EXPECT_EQ(e.qsy(c), below > 0.0f ? -1.0e-4f : 0.0f) << below;
     EXPECT_EQ(e.qsx(id(3, 2)), 1.0e-4f);
+  }
+}
+
+// Without the sediment model the legacy start-up reads the hard-bottom dataset itself and
+// switches the limits on; a cell whose hard bottom is its bed never goes below it.
+TEST_F(ExpLegacy, HardBottomListWithoutTheSedimentModel) {
+  std::string hb = "24 1\n";
+  for (int i = 1; i <= 24; ++i) hb += i == 12 ? "1.0\n" : "-999\n";
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard bottom" : "none");
+    if (hard) dir.write("hb.txt", hb);
+    start(8, 3, 5.0f, 1.0f,
+          "CALC_SEDIMENT_TRANSPORT OFF\nRAMP_DURATION 0.001 hrs\nSED_TRAN_FORMULATION LUND_VANT\n"
+          "CONSTANT_GRAIN_SIZE 0.2 mm\nMORPH_ACCEL_FACTOR 20\n" +
+              std::string(hard ? "HARDBOTTOM_DATASET \"hb.txt\"\n" : ""),
+          "15");
+    ASSERT_EQ(g_exp.hbexp, hard);
+    if (hard) {
+      ASSERT_EQ(g_sed.nhardbottom, 1);
+      EXPECT_EQ(g_sed.idhardbottom(1), 12);
+    }
+    const float zb0 = g_geo.zb(12);
+    float lowest = zb0;
+    for (int s = 0; s < 300; ++s) {
+      steps(1);
+      lowest = std::min(lowest, g_geo.zb(12));
+    }
+    if (hard) {
+      EXPECT_GE(lowest, zb0);
+    } else {
+      EXPECT_LT(lowest, zb0 - 1.0e-4f);
+    }
+    TearDown();
+    SetUp();
   }
 }
 
