@@ -72,7 +72,7 @@ struct ExpLegacy : tqrtest::CaseFolderTest {
   // nx by ny cells of `size` m and one depth; the west column a flux string (string 1) when
   // `inflow` is not empty (its discharge, m3/s), the east column then a level string (string 2).
   std::string start(int cols, int rows, float size, float depth, const std::string& cards,
-                    const std::string& inflow = "") {
+                    const std::string& inflow = "", const std::string& step = "1") {
     nx = cols;
     ny = rows;
     dir.write("case_grid.cart", tqrtest::cart_grid_text(cols, rows, size, depth));
@@ -89,7 +89,7 @@ struct ExpLegacy : tqrtest::CaseFolderTest {
             "    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
     }
     dir.write("case.tqcards", "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
-                              "SOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" +
+                              "SOLUTION_SCHEME EXP\nHYDRO_TIMESTEP " + step + " sec\nSIMULATION_DURATION 1 hrs\n" +
                                   cards + bnd + "END_PARAMETERS\n");
     tqrtest::keep_cartesian_grid("case.tqcards");
     g_run = RUN_DEF{};
@@ -147,29 +147,34 @@ std::vector<float> h5_values(const fs::path& file, const std::string& name) {
 }  // namespace
 
 // The two clocks: the intervals rounded to whole steps, the sediment computation every dtsed and
-// the morphology update every dtmorph (every step when the morphology interval is below dtsed).
+// the morphology update every dtmorph (every step when the morphology interval is below dtsed),
+// also where the single-precision sum of the steps falls short of the interval (24 steps of 0.1 s
+// add up to 2.3999999 s).
 TEST_F(ExpLegacy, ClocksRunTheComputationsOnWholeSteps) {
   struct Case {
-    std::string cards;
+    std::string step, cards;
     float dtsed, dtmorph;
-    std::string sed, morph;  // per step 1..12: 'x' when the computation ran
+    int nsteps;
+    std::vector<int> sed, morph;  // the steps at which each computation runs
   } cases[] = {
-      {"", 1.0f, 1.0f, "xxxxxxxxxxxx", "xxxxxxxxxxxx"},
-      {"SED_TRAN_CALC_INTERVAL 2.5\nMORPH_UPDATE_INTERVAL 7\n", 2.0f, 6.0f, ".x.x.x.x.x.x",
-       ".....x.....x"},
-      {"SED_TRAN_CALC_INTERVAL 3\nMORPH_UPDATE_INTERVAL 2\n", 3.0f, 0.0f, "..x..x..x..x",
-       "xxxxxxxxxxxx"},
+      {"1", "", 1.0f, 1.0f, 4, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"1", "SED_TRAN_CALC_INTERVAL 2.5\nMORPH_UPDATE_INTERVAL 7\n", 2.0f, 6.0f, 12,
+       {2, 4, 6, 8, 10, 12}, {6, 12}},
+      {"1", "SED_TRAN_CALC_INTERVAL 3\nMORPH_UPDATE_INTERVAL 2\n", 3.0f, 0.0f, 6, {3, 6},
+       {1, 2, 3, 4, 5, 6}},
+      {"0.1", "SED_TRAN_CALC_INTERVAL 2.4\nMORPH_UPDATE_INTERVAL 4.8\n", 24 * 0.1f, 48 * 0.1f, 96,
+       {24, 48, 72, 96}, {48, 96}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cards);
-    start(4, 3, 10.0f, 2.0f, kWatanabe + c.cards);
-    EXPECT_EQ(g_exp.dtsed, c.dtsed);
-    EXPECT_EQ(g_exp.dtmorph, c.dtmorph);
-    std::string sed, morph;
-    for (int s = 1; s <= 12; ++s) {
+    SCOPED_TRACE(c.step + " s: " + c.cards);
+    start(4, 3, 10.0f, 2.0f, kWatanabe + c.cards, "", c.step);
+    EXPECT_FLOAT_EQ(g_exp.dtsed, c.dtsed);
+    EXPECT_FLOAT_EQ(g_exp.dtmorph, c.dtmorph);
+    std::vector<int> sed, morph;
+    for (int s = 1; s <= c.nsteps; ++s) {
       steps(1);
-      sed += g_exp.sedclock == 0.0f ? 'x' : '.';
-      morph += g_exp.morphclock == 0.0f ? 'x' : '.';
+      if (g_exp.sedclock == 0.0f) sed.push_back(s);
+      if (g_exp.morphclock == 0.0f) morph.push_back(s);
     }
     EXPECT_EQ(sed, c.sed);
     EXPECT_EQ(morph, c.morph);
