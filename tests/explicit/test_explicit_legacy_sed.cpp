@@ -291,7 +291,7 @@ TEST_F(ExpLegacy, LundVantCellInputs) {
   ASSERT_NE(cut.qb + cut.qs, tall.qb + tall.qs);
   EXPECT_NEAR(e.qsx(wet), cut.qb + cut.qs, 1e-6 * (cut.qb + cut.qs));
   EXPECT_EQ(e.qsy(wet), 0.0f);
-  // Scale factors act on their own part.
+  // Each scale factor acts on its own load.
   g_sed.scalesus = 0.0f;
   ST_LUNDVANT();
   EXPECT_NEAR(e.qsx(wet), cut.qb, 1e-6 * cut.qb);
