@@ -247,6 +247,9 @@ void DISWALLEXP();
 void UPDATE_MOMENTUM();
 void UPDATE_WETDRY();
 void UPDATE_WSE();
+// UPDATE_MOMENTUM, UPDATE_WETDRY and UPDATE_WSE in one pass over the faces and one over the cells,
+// with the same results.
+void UPDATE_MOMENTUM_WETDRY_WSE();
 void UPDATE_WABC();
 // Adds each string cell's along-string increment to its imposed level (eta and etanew).
 void EXP_ADD_WABC_INCREMENTS();

@@ -207,9 +207,7 @@ void EXP_C_STEP() {
   if (g_out.obsout) WRITE_OBS_CELL();
   if (g_out.saveptout) WRITE_SAVE_POINT();
   if (e.cyclefirst) cycle_inputs();
-  UPDATE_MOMENTUM();
-  UPDATE_WETDRY();
-  UPDATE_WSE();
+  UPDATE_MOMENTUM_WETDRY_WSE();
   UPDATE_WABC();
   UPDATE_SEDTRANS();
   if (g_sed.sedtrans && !e.sedlegacy) explicit_sediment();
