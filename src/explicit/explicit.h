@@ -241,6 +241,9 @@ void UPDATE_WSE_BC();
 float EXP_TIDAL_LEVEL(const TH_TYPE& r, float timehrs, float starthrs);
 void UPDATE_Q_BC();
 void UPDATE_UV_FROM_QXQY();
+// UPDATE_UV_FROM_QXQY, the depths of every cell, UPDATE_Q_AND_U_EXTRAPOLATIONS and the cell-centred
+// velocities of the Cartesian step in one parallel region, with the same results.
+void UPDATE_VELOCITIES_AND_DEPTHS();
 void UPDATE_Q_AND_U_EXTRAPOLATIONS();
 void DERIVATIVEEXP();
 void DISWALLEXP();
