@@ -105,10 +105,10 @@ struct alignas(64) BlockChange {
 struct alignas(64) SweepBarrier {
   std::atomic<int> arrived{0};
   std::atomic<int> generation{0};
-  int threads = 1;
+  std::atomic<int> threads{1};
   void wait() {
     const int gen = generation.load(std::memory_order_acquire);
-    if (arrived.fetch_add(1, std::memory_order_acq_rel) == threads - 1) {
+    if (arrived.fetch_add(1, std::memory_order_acq_rel) == threads.load(std::memory_order_relaxed) - 1) {
       arrived.store(0, std::memory_order_relaxed);
       generation.fetch_add(1, std::memory_order_release);
       return;
@@ -179,16 +179,14 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
   for (int k = 1; k <= n; ++k) snap[1][k] = sol[k];  // before sweep 1
   int sweeps = 0;
   bool error = false;
+  g_barrier.arrived.store(0, std::memory_order_relaxed);
   // One parallel region per solve and one barrier per sweep; every thread combines the per-block
   // changes itself after each sweep, so all take the same decision to go on.
 #pragma omp parallel num_threads(nt)
   {
     const int t = omp_get_thread_num(), nth = omp_get_num_threads();
-#pragma omp single
-    {
-      g_barrier.threads = nth;
-      g_barrier.arrived.store(0, std::memory_order_relaxed);
-    }
+    // Every thread sets the team size before its first arrival: the same value from all.
+    g_barrier.threads.store(nth, std::memory_order_relaxed);
     float change = 100.0f;
     int count = 0;
     bool bad = false;
