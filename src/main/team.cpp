@@ -196,6 +196,12 @@ int stat_busy_ticks(const cpu_set_t& cpus, unsigned long long& busy, unsigned lo
   return found;
 }
 
+double busy_processors(int ncpu, unsigned long long busy0, unsigned long long total0,
+                       unsigned long long busy1, unsigned long long total1) {
+  if (ncpu <= 0 || busy1 < busy0 || total1 <= total0) return -1.0;
+  return static_cast<double>(ncpu) * static_cast<double>(busy1 - busy0) / static_cast<double>(total1 - total0);
+}
+
 bool team_independent_solver(int isolv) { return isolv == 0 || isolv == 3 || isolv == 4; }
 
 namespace {
@@ -216,12 +222,10 @@ int sample_team(TeamGovernor& t, int wanted, std::chrono::steady_clock::time_poi
   int team = 0;
   if (statok) {
     const double wall = std::chrono::duration<double>(now - t.last).count();
-    if (t.sampled && t.statok && CPU_EQUAL(&mask, &t.mask) && busy >= t.busy && total > t.total &&
-        wall > 0.0 && own >= 0.0 && t.owncpu >= 0.0) {
-      const double busycpus = static_cast<double>(ncpu) * static_cast<double>(busy - t.busy) /
-                              static_cast<double>(total - t.total);
+    const double busycpus = busy_processors(ncpu, t.busy, t.total, busy, total);
+    if (t.sampled && t.statok && CPU_EQUAL(&mask, &t.mask) && busycpus >= 0.0 && wall > 0.0 &&
+        own >= 0.0 && t.owncpu >= 0.0)
       team = team_for_load(wanted, ncpu, busycpus, (own - t.owncpu) / wall);
-    }
   } else {
     // No per-processor times: the machine's runnable threads, own threads first (sleeping waits
     // put them to sleep well before the load is read).

@@ -34,6 +34,10 @@ int stat_busy_ticks(std::string_view text, const cpu_set_t& cpus, unsigned long 
                     unsigned long long& total);
 // The same read from /proc/stat itself through a fixed buffer.
 int stat_busy_ticks(const cpu_set_t& cpus, unsigned long long& busy, unsigned long long& total);
+// Processors' worth of busy time of `ncpu` processors between two readings of their summed busy
+// and total ticks; -1 when the readings give none (no time passed, counters going back).
+double busy_processors(int ncpu, unsigned long long busy0, unsigned long long total0,
+                       unsigned long long busy1, unsigned long long total1);
 // Whether matrix solver `isolv` gives the same bits for any team size (the Krylov solvers; the
 // sweeps and five-point solvers split their work by thread).
 bool team_independent_solver(int isolv);

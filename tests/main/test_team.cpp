@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -98,9 +99,47 @@ TEST(Team, ProcessorTicks) {
   EXPECT_GT(total, busy);
 }
 
+// Pinned to four of eight processors while other programs keep the other four busy (and 40 % of
+// one of this program's): the four keep their full team, a team asked for more gets the four, the
+// whole machine leaves four free, and four processors all busy leave one thread.
+TEST(Team, ConfinedTeamFromTwoReadings) {
+  auto text = [](unsigned long long t) {
+    // 100 ticks a second each; processors 4 to 7 always busy, processor 0 running this program
+    // (75 %), processor 3 another program (40 %).
+    std::string s = "cpu  0 0 0 0 0 0 0 0 0 0\n";
+    for (int c = 0; c < 8; ++c) {
+      const unsigned long long busy = c >= 4 ? t : c == 0 ? t / 2 + t / 4 : c == 3 ? 2 * t / 5 : 0;
+      s += "cpu" + std::to_string(c) + " " + std::to_string(busy) + " 0 0 " + std::to_string(t - busy) +
+           " 0 0 0 0 0 0\n";
+    }
+    return s + "intr 0\n";
+  };
+  const std::string t0 = text(1000), t1 = text(1020);  // 0.2 s apart
+  const double own = 0.75;  // this program's CPU seconds a second, all on processor 0
+  struct Case {
+    std::vector<int> cpus;
+    int wanted, team;
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 3}, 4, 4}, {{0, 1, 2, 3}, 8, 4}, {{0, 1, 2, 3, 4, 5, 6, 7}, 8, 4}, {{4, 5, 6, 7}, 4, 1}};
+  for (const Case& c : cases) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int k : c.cpus) CPU_SET(k, &set);
+    unsigned long long b0 = 0, a0 = 0, b1 = 0, a1 = 0;
+    const int n = static_cast<int>(c.cpus.size());
+    ASSERT_EQ(stat_busy_ticks(t0, set, b0, a0), n);
+    ASSERT_EQ(stat_busy_ticks(t1, set, b1, a1), n);
+    const double busy = busy_processors(n, b0, a0, b1, a1);
+    EXPECT_EQ(team_for_load(c.wanted, n, busy, own), c.team) << n << " processors, busy " << busy;
+  }
+  EXPECT_LT(busy_processors(4, 10, 100, 5, 200), 0.0);  // counters going back
+  EXPECT_LT(busy_processors(4, 10, 100, 20, 100), 0.0);  // no time passed
+}
+
 // A program confined to some processors sizes its team from those alone: pinned to the less busy
-// half of the processors while the other half is kept busy, it keeps its full team; with its own
-// half busy it drops to one thread.
+// half of the processors, it drops to one thread while its own half is kept busy, and keeps its
+// full team while the other half is.
 TEST(Team, ConfinedToSomeProcessors) {
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -135,15 +174,16 @@ TEST(Team, ConfinedToSomeProcessors) {
   for (size_t k = 0; k < cpus.size(); ++k) {
     unsigned long long b = 0, t = 0;
     stat_busy_ticks(one(cpus[k]), b, t);
-    load.push_back({t > t0[k] ? static_cast<double>(b - b0[k]) / static_cast<double>(t - t0[k]) : 0.0,
-                    cpus[k]});
+    const double used = t > t0[k] ? static_cast<double>(b - b0[k]) / static_cast<double>(t - t0[k]) : 0.0;
+    load.push_back({used, cpus[k]});
   }
   std::sort(load.begin(), load.end());
   const int half = static_cast<int>(cpus.size() / 2);
   cpu_set_t mine, other;
   CPU_ZERO(&mine);
   CPU_ZERO(&other);
-  for (size_t k = 0; k < load.size(); ++k) CPU_SET(load[k].second, static_cast<int>(k) < half ? &mine : &other);
+  for (size_t k = 0; k < load.size(); ++k)
+    CPU_SET(load[k].second, static_cast<int>(k) < half ? &mine : &other);
 
   // The team of one sample interval, with what other programs used of this test's processors
   // meanwhile (processors' worth, measured beside the team's own sampling).
@@ -161,11 +201,18 @@ TEST(Team, ConfinedToSomeProcessors) {
     std::this_thread::sleep_for(kInterval);
     TEAM_ADAPT();
     stat_busy_ticks(mine, b1, t1);
-    const Sample s{omp_get_max_threads(), t1 > t0 ? half * static_cast<double>(b1 - b0) / static_cast<double>(t1 - t0) : 0.0};
+    const double others =
+        t1 > t0 ? half * static_cast<double>(b1 - b0) / static_cast<double>(t1 - t0) : 0.0;
+    const Sample s{omp_get_max_threads(), others};
     TEAM_RESTORE();
     return s;
   };
   ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+  {
+    // This program's processors all busy: one thread.
+    tqrtest::BusyProcessors busy(half);
+    EXPECT_EQ(sample().team, 1);
+  }
   {
     // Busy processes started from the other half stay there. Other programs may move onto this
     // half meanwhile: a sample they keep busy tells nothing, so the best of a few counts, and the
@@ -180,13 +227,9 @@ TEST(Team, ConfinedToSomeProcessors) {
       best = std::max(best, s.team);
       quietest = std::min(quietest, s.others);
     }
-    if (best < half && quietest >= 0.5)
+    if (best < half && quietest >= 0.4)
       GTEST_SKIP() << "other programs kept this test's processors busy (" << quietest << ")";
     EXPECT_EQ(best, half);
-  }
-  {
-    tqrtest::BusyProcessors busy(half);
-    EXPECT_EQ(sample().team, 1);
   }
 }
 
