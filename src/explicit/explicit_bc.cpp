@@ -1,6 +1,8 @@
 // Cartesian explicit boundaries: the activity table, flux strings in face form, the outflow pairs
 // of the water-level boundary cells, and the per-step face state (flux discharges, face
 // velocities, cleared outer faces).
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,6 +12,7 @@
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "main/team.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/numerics.h"
@@ -211,6 +214,10 @@ void UPDATE_Q_BC() {
 
 namespace {
 
+// The threads of the velocity pass meet at spinning barriers (the step's team has a processor for
+// each).
+TeamBarrier g_velocity_barrier;
+
 // Velocity of a face with unit discharge q between cells of depths hi and hn.
 inline float face_velocity(float q, float hi, float hn) { return q / ((hi + hn) / 2.0f); }
 // The same on a face of a dummy cell: a face between two cells without water (dummy cells that
@@ -263,8 +270,10 @@ void UPDATE_VELOCITIES_AND_DEPTHS() {
   const int* nbr = g.cell2cell.data();
   const long stride = g.cell2cell.extent(1);
   auto nb = [nbr, stride](int k, int i) { return nbr[(i - 1) * stride + (k - 1)]; };
+  TeamBarrier& bar = g_velocity_barrier;
 #pragma omp parallel
   {
+    bar.join(omp_get_num_threads());
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
       const int W = nb(4, i), S = nb(3, i);
@@ -273,7 +282,7 @@ void UPDATE_VELOCITIES_AND_DEPTHS() {
       uf[i] = face_velocity(qxo[i], hi, eta[W] - zb[W]);
       vf[i] = face_velocity(qyo[i], hi, eta[S] - zb[S]);
     }
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = n + 1; i <= nD; ++i) {
       const int W = nb(4, i), S = nb(3, i);
       const float hi = eta[i] - zb[i];
@@ -281,9 +290,10 @@ void UPDATE_VELOCITIES_AND_DEPTHS() {
       if (W > 0) uf[i] = dummy_face_velocity(qxo[i], hi + (eta[W] - zb[W]));
       if (S > 0) vf[i] = dummy_face_velocity(qyo[i], hi + (eta[S] - zb[S]));
     }
-#pragma omp single
-    UPDATE_Q_AND_U_EXTRAPOLATIONS();
-#pragma omp for schedule(static)
+    bar.wait();
+    if (omp_get_thread_num() == 0) UPDATE_Q_AND_U_EXTRAPOLATIONS();
+    bar.wait();
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
       u[i] = (uf[i] + uf[nb(2, i)]) / 2.0f;
       v[i] = (vf[i] + vf[nb(1, i)]) / 2.0f;

@@ -4,6 +4,9 @@
 // Every loop over the active cells writes only the entries of its own cell (its west and south
 // faces, its centre, its south-west corner) and reads what no iteration of the same loop writes,
 // so the results do not depend on the number of threads.
+#include <omp.h>
+
+#include <atomic>
 #include <cmath>
 
 #include "derivatives/derivatives.h"
@@ -11,6 +14,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "main/team.h"
 #include "meteorological/met.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
@@ -133,6 +137,10 @@ void UPDATE_WSE() {
 
 namespace {
 
+// The threads of the face and level pass meet at spinning barriers (the step's team has a
+// processor for each).
+TeamBarrier g_face_barrier;
+
 // Momentum of the faces (UPDATE_MOMENTUM); with `levels` (no mounds) also the wetting and drying
 // of the faces (UPDATE_WETDRY) and continuity (UPDATE_WSE), all in one parallel region. Each cell
 // computes its centre and corner momentum fluxes, viscous and advective, in one pass, and its
@@ -211,17 +219,23 @@ void momentum(bool levels) {
   };
   const LevelUpdate lv(e, f, g);
 
-  bool bad = false;
+  std::atomic<bool> bad{false};
+  TeamBarrier& bar = g_face_barrier;
 #pragma omp parallel
   {
+    bar.join(omp_get_num_threads());
     // A level out of range (or not a number) stops the run before any face is updated.
-#pragma omp for schedule(static) reduction(|| : bad)
+    bool mine = false;
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= nD; ++i)
-      if (!(eta[i] <= 1000.0f)) bad = true;
+      if (!(eta[i] <= 1000.0f)) mine = true;
+    if (mine) bad.store(true, std::memory_order_relaxed);
+    bar.wait();
+    const bool stop = bad.load(std::memory_order_relaxed);
 
-    if (!bad && flux) {
+    if (!stop && flux) {
       // Viscous momentum fluxes at centres and south-west corners, then the advective ones added.
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
       for (int i = 1; i <= n; ++i) {
         float xx = 0.0f, yy = 0.0f, xy = 0.0f, yx = 0.0f;
         if (mix) {
@@ -255,8 +269,9 @@ void momentum(bool levels) {
         mxy[i] = xy;
         myx[i] = yx;
       }
+      bar.wait();
       // No viscous stress at a corner that touches a dummy cell: its advective flux alone.
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
       for (int k = 1; k <= e.ncornercells; ++k) {
         const int c = e.cornercells(k);
         float xy = 0.0f, yx = 0.0f;
@@ -269,9 +284,10 @@ void momentum(bool levels) {
         mxy[c] = xy;
         myx[c] = yx;
       }
+      bar.wait();
       if (adv) {
         // The corner rows whose two dummy cells stand at one place.
-#pragma omp single
+#pragma omp single nowait
         for (int r = 1; r <= e.nghostcorners; ++r) {
           const int N = e.ghostcorners(1, r), Q = e.ghostcorners(2, r);
           const int i = e.ghostcorners(3, r), NW = e.ghostcorners(4, r);
@@ -280,14 +296,15 @@ void momentum(bool levels) {
           qc = (qxo[Q] + qxo[i]) / 2.0f;
           myx[Q] = qc * v[qc > 0.0f ? NW : N];
         }
+        bar.wait();
       }
     }
-    if (!bad) {
+    if (!stop) {
       // Face update: pressure, waves, momentum fluxes (their divergence at the west and south
       // faces), wind and Coriolis explicit, bottom friction on the new discharge; then, with
       // `levels`, wetting and drying of the cell's faces. Faces on the grid's edge are left as the
       // boundaries set them (see UPDATE_WETDRY).
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
       for (int i = 1; i <= n; ++i) {
         const int W = nb(4, i), S = nb(3, i);
         float dvx = 0.0f, dvy = 0.0f;
@@ -322,12 +339,13 @@ void momentum(bool levels) {
       }
       // Continuity, once every face is final.
       if (levels) {
-#pragma omp for schedule(static)
+        bar.wait();
+#pragma omp for schedule(static) nowait
         for (int i = 1; i <= n; ++i) lv.cell(i);
       }
     }
   }
-  if (bad) DIAG_PRINT_ERROR("ETA values greater than 100 are evident. Reduce the timestep.");
+  if (bad.load()) DIAG_PRINT_ERROR("ETA values greater than 100 are evident. Reduce the timestep.");
   if (levels) UPDATEDUMMYCELLS(e.etanew);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "solvers/solvers.h"
 
@@ -273,5 +274,16 @@ void TEAM_RESTORE() {
 }
 
 void TEAM_RESET() { g_team = TeamGovernor{}; }
+
+void TeamBarrier::wait() {
+  const int gen = generation_.load(std::memory_order_acquire);
+  if (arrived_.fetch_add(1, std::memory_order_acq_rel) == threads_.load(std::memory_order_relaxed) - 1) {
+    arrived_.store(0, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    return;
+  }
+  for (int spin = 0; generation_.load(std::memory_order_acquire) == gen; ++spin)
+    if (spin >= 256) std::this_thread::yield();
+}
 
 }  // namespace tqr

@@ -15,6 +15,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <string_view>
 
 namespace tqr {
@@ -50,6 +51,22 @@ void TEAM_ADAPT();
 void TEAM_RESTORE();
 // Forgets the load samples and the team found (tests).
 void TEAM_RESET();
+
+// Barrier of the threads of one parallel region that spins briefly and then yields its processor.
+// A sleeping wait (the program's default wait policy) takes tens of microseconds to wake a thread,
+// as long as a short loop of the step; spinning costs nothing while every thread has a processor,
+// which the load-sized team sees to. Every thread of the region calls join() with the team size
+// before its first wait; one region uses a barrier at a time.
+class TeamBarrier {
+ public:
+  void join(int threads) { threads_.store(threads, std::memory_order_relaxed); }
+  void wait();
+
+ private:
+  alignas(64) std::atomic<int> arrived_{0};
+  alignas(64) std::atomic<int> generation_{0};
+  std::atomic<int> threads_{1};
+};
 
 // TEAM_ADAPT for the lifetime of the object; the team is put back also when a stop unwinds it.
 class LoadAdaptedTeam {

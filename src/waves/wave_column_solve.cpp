@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "main/team.h"
 #include "solvers/block_sweep.h"
 #include "utilities/fortfmt.h"
 #include "waves/wave_column.h"
@@ -100,24 +101,6 @@ struct alignas(64) BlockChange {
   bool error = false;  // an inconsistent variable in the block
 };
 
-// Barrier of the sweep's threads that spins briefly and then yields its processor: a sweep takes
-// tens of microseconds, less than a sleeping wait takes to wake a thread.
-struct alignas(64) SweepBarrier {
-  std::atomic<int> arrived{0};
-  std::atomic<int> generation{0};
-  std::atomic<int> threads{1};
-  void wait() {
-    const int gen = generation.load(std::memory_order_acquire);
-    if (arrived.fetch_add(1, std::memory_order_acq_rel) == threads.load(std::memory_order_relaxed) - 1) {
-      arrived.store(0, std::memory_order_relaxed);
-      generation.fetch_add(1, std::memory_order_release);
-      return;
-    }
-    for (int spin = 0; generation.load(std::memory_order_acquire) == gen; ++spin)
-      if (spin >= 256) std::this_thread::yield();
-  }
-};
-
 struct SweepState {
   std::unique_ptr<BlockProgress[]> progress;
   std::vector<int> lo, hi;
@@ -134,7 +117,8 @@ struct SweepState {
   }
 };
 SweepState g_sweep;
-SweepBarrier g_barrier;
+// The sweep takes tens of microseconds: its threads meet at a spinning barrier.
+TeamBarrier g_barrier;
 
 }  // namespace
 
@@ -179,14 +163,12 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
   for (int k = 1; k <= n; ++k) snap[1][k] = sol[k];  // before sweep 1
   int sweeps = 0;
   bool error = false;
-  g_barrier.arrived.store(0, std::memory_order_relaxed);
   // One parallel region per solve and one barrier per sweep; every thread combines the per-block
   // changes itself after each sweep, so all take the same decision to go on.
 #pragma omp parallel num_threads(nt)
   {
     const int t = omp_get_thread_num(), nth = omp_get_num_threads();
-    // Every thread sets the team size before its first arrival: the same value from all.
-    g_barrier.threads.store(nth, std::memory_order_relaxed);
+    g_barrier.join(nth);
     float change = 100.0f;
     int count = 0;
     bool bad = false;
