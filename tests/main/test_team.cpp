@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -230,6 +231,29 @@ TEST(Team, ConfinedToSomeProcessors) {
     if (best < half && quietest >= 0.4)
       GTEST_SKIP() << "other programs kept this test's processors busy (" << quietest << ")";
     EXPECT_EQ(best, half);
+  }
+}
+
+// Every thread sees what every other wrote before a barrier, phase after phase, and a region of
+// another size can use the same barrier next.
+TEST(Team, BarrierSeparatesThePhasesOfARegion) {
+  TeamBarrier bar;
+  for (const int threads : {4, 3, 1}) {
+    std::vector<int> slot(static_cast<size_t>(threads), -1);
+    std::atomic<int> wrong{0};
+#pragma omp parallel num_threads(threads)
+    {
+      const int t = omp_get_thread_num(), nth = omp_get_num_threads();
+      bar.join(nth);
+      for (int phase = 0; phase < 200; ++phase) {
+        slot[static_cast<size_t>(t)] = phase;
+        bar.wait();
+        for (int u = 0; u < nth; ++u)
+          if (slot[static_cast<size_t>(u)] != phase) wrong.fetch_add(1);
+        bar.wait();
+      }
+    }
+    EXPECT_EQ(wrong.load(), 0) << threads;
   }
 }
 
