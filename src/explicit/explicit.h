@@ -250,8 +250,8 @@ void DISWALLEXP();
 void UPDATE_MOMENTUM();
 void UPDATE_WETDRY();
 void UPDATE_WSE();
-// UPDATE_MOMENTUM, UPDATE_WETDRY and UPDATE_WSE in one pass over the faces and one over the cells,
-// with the same results.
+// UPDATE_MOMENTUM, UPDATE_WETDRY and UPDATE_WSE in one parallel region (a pass for the momentum
+// fluxes, one for the faces, one for continuity), with the same results.
 void UPDATE_MOMENTUM_WETDRY_WSE();
 void UPDATE_WABC();
 // Adds each string cell's along-string increment to its imposed level (eta and etanew).

@@ -6,9 +6,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
-#include <atomic>
 #include <limits>
 #include <memory>
 #include <thread>
