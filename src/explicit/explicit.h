@@ -322,12 +322,18 @@ void UPDATE_WSE_BC();
 float EXP_TIDAL_LEVEL(const TH_TYPE& r, float timehrs, float starthrs);
 void UPDATE_Q_BC();
 void UPDATE_UV_FROM_QXQY();
+// UPDATE_UV_FROM_QXQY, the depths of every cell, UPDATE_Q_AND_U_EXTRAPOLATIONS and the cell-centred
+// velocities of the Cartesian step in one parallel region, with the same results.
+void UPDATE_VELOCITIES_AND_DEPTHS();
 void UPDATE_Q_AND_U_EXTRAPOLATIONS();
 void DERIVATIVEEXP();
 void DISWALLEXP();
 void UPDATE_MOMENTUM();
 void UPDATE_WETDRY();
 void UPDATE_WSE();
+// UPDATE_MOMENTUM, UPDATE_WETDRY and UPDATE_WSE in one parallel region (a pass for the momentum
+// fluxes, one for the faces, one for continuity), with the same results.
+void UPDATE_MOMENTUM_WETDRY_WSE();
 void UPDATE_WABC();
 // Adds each string cell's along-string increment to its imposed level (eta and etanew).
 void EXP_ADD_WABC_INCREMENTS();
