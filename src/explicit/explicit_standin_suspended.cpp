@@ -10,9 +10,5 @@ void ST_HARDBOTTOM_AD() {}
 void UPDATE_ADSS_CONC() {}
 void ADEQ_CONC_BC() {}
 void ADSS_PREP_FOR_OUTPUT() {}
-void ST_COHESIVE() {}
-void ST_HARDBOTTOM_COHES() {}
-void UPDATE_COHES_CONC() {}
-void UPDATE_COHES_FLOW_BC() {}
 
 }  // namespace tqr
