@@ -75,16 +75,17 @@ void ST_COHESIVE() {
     const float ux = (e.qx(i) + e.qx(g.cell2cell(2, i))) / 2.0f / h;
     const float uy = (e.qy(i) + e.qy(g.cell2cell(1, i))) / 2.0f / h;
     const float s2 = ux * ux + uy * uy;
-    // Friction factor of a 0.1 mm roughness.
+    // Friction factor of a 0.1 mm roughness (none in a film thinner than the roughness allows).
     const float lg = std::log10(12.0f * h / 1.0e-4f);
-    const float fc = 0.24f / (lg * lg);
+    const float fc = lg > 0.0f ? 0.24f / (lg * lg) : 0.0f;
     const float tauc = static_cast<float>(e.rhoweighth * fc * s2);
     float tau = tauc;
     float fw = 0.0f, ub = 0.0f, hw = 0.0f;
     if (waves) {
       hw = wv.Whgt(i);
       const float tw = wv.Wper(i);
-      const float kh = std::min(static_cast<float>(e.twopid) * h / wv.Wlen(i), 50.0f);
+      // A cell without a wavelength (dry to the wave model) takes the deep-water limit.
+      const float kh = wv.Wlen(i) > 0.0f ? std::min(static_cast<float>(e.twopid) * h / wv.Wlen(i), 50.0f) : 50.0f;
       ub = 3.1415927f * hw / (tw * std::sinh(kh));
       const float re = ub * (tw * ub / static_cast<float>(e.twopid)) / f.viscos;
       fw = 0.0521f / std::pow(re + 100.0f, 0.187f);
@@ -96,7 +97,10 @@ void ST_COHESIVE() {
     c.deposit = 0.0f;
     if (tau <= c.taucd) {
       // Settling velocity: a triangle of half-width cohcmax around the peak concentration.
-      const float ws = e.cohwsmax * std::max(0.0f, 1.0f - std::fabs(c.conc - e.cohcpeak) / e.cohcmax);
+      // A half-width of 0 leaves nothing to settle.
+      const float ws = e.cohcmax > 0.0f
+                           ? e.cohwsmax * std::max(0.0f, 1.0f - std::fabs(c.conc - e.cohcpeak) / e.cohcmax)
+                           : 0.0f;
       c.deposit = ws * c.conc;
     } else if (tau > c.tauce) {
       c.pickup = e.cohe * (tau - c.tauce);
