@@ -7,9 +7,5 @@
 namespace tqr {
 
 void UPDATE_SEDTRANS() {}
-void LUNDVANT_(double, double, double, double, double, double, double, double, double, double,
-               int, LUNDVANT_OUT& out) {
-  out = LUNDVANT_OUT{};
-}
 
 }  // namespace tqr

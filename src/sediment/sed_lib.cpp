@@ -10,10 +10,6 @@
 
 namespace tqr {
 
-float DIAM2DSTAR(float g, float nu, float s, float d) {
-  return d * std::cbrt((s - 1.0f) * g / (nu * nu));
-}
-
 void DIAM2DIAMLIM(int n, const float* diam, float* lim) {
   if (n < 2) return;
   for (int k = 2; k <= n; ++k) lim[k - 1] = std::sqrt(diam[k - 2] * diam[k - 1]);
@@ -49,12 +45,6 @@ float SED_DPER(int n, const float* diam, const float* lim, const float* loglim, 
   return std::exp(r * loglim[jmin - 1] + (1.0f - r) * loglim[jmax]);
 }
 
-float FALLVEL_SOULSBY(float nu, float d, float dstar, float c) {
-  return (nu / d) *
-         (std::sqrt(107.3296f + 1.049f * std::pow(1.0f - c, 4.7f) * dstar * dstar * dstar) -
-          10.36f);
-}
-
 // Stokes law up to 0.1 mm (also for grains of 65 micrometres and below, where the formula
 // set names no branch), the transition law up to 1 mm, then the coarse-grain law.
 float FALLVEL_VANRIJN(float g, float nu, float s, float d) {
@@ -84,10 +74,6 @@ float FALLVEL_RUBY(float g, float nu, float s, float d) {
 
 float SED_PORO_WU_WANG(float d50mm) {
   return 0.13f + 0.21f / std::pow(d50mm + 0.002f, 0.21f);
-}
-
-float SHIELDS_SOULSBY(float dstar) {
-  return 0.3f / (1.0f + 1.2f * dstar) + 0.055f * (1.0f - std::exp(-0.02f * dstar));
 }
 
 float SHIELDS_WUWANG(float dstar) {

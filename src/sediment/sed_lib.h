@@ -4,11 +4,18 @@
 // rates of solids per unit width (m2/s). Only SEDTRANS_WAVCUR_WATANABE reads module state (awatrg).
 #pragma once
 
+#include <cmath>
+
 namespace tqr {
 
 // ---- Grain size ----
-// Dimensionless grain size d ((s - 1) g / nu^2)^(1/3).
-float DIAM2DSTAR(float g, float nu, float s, float d);
+// Dimensionless grain size d ((s - 1) g / nu^2)^(1/3). The grain-size, settling-velocity and
+// Shields relations are templates on the real type: the capacity runs them in single precision,
+// the explicit solver's Lund-VANT formula in double.
+template <typename Real>
+Real DIAM2DSTAR(Real g, Real nu, Real s, Real d) {
+  return d * std::cbrt((s - Real(1)) * g / (nu * nu));
+}
 // Class limits lim(1..n+1) around the diameters diam(1..n) (arrays 0-based in memory); n >= 2.
 void DIAM2DIAMLIM(int n, const float* diam, float* lim);
 // Class diameters as geometric means of their limits; nothing when n < 1.
@@ -19,7 +26,13 @@ float SED_DPER(int n, const float* diam, const float* lim, const float* loglim, 
                float p);
 
 // ---- Settling velocity ----
-float FALLVEL_SOULSBY(float nu, float d, float dstar, float c);
+// Soulsby's settling velocity at volume concentration c.
+template <typename Real>
+Real FALLVEL_SOULSBY(Real nu, Real d, Real dstar, Real c) {
+  return (nu / d) *
+         (std::sqrt(Real(107.3296) + Real(1.049) * std::pow(Real(1) - c, Real(4.7)) * dstar * dstar * dstar) -
+          Real(10.36));
+}
 float FALLVEL_VANRIJN(float g, float nu, float s, float d);
 float FALLVEL_WU_WANG(float nu, float sp, float d, float dstar);
 float FALLVEL_ZHANG(float g, float nu, float s, float d);
@@ -29,7 +42,11 @@ float FALLVEL_RUBY(float g, float nu, float s, float d);
 float SED_PORO_WU_WANG(float d50mm);
 
 // ---- Critical conditions ----
-float SHIELDS_SOULSBY(float dstar);
+// Critical Shields number of Soulsby and Whitehouse.
+template <typename Real>
+Real SHIELDS_SOULSBY(Real dstar) {
+  return Real(0.3) / (Real(1) + Real(1.2) * dstar) + Real(0.055) * (Real(1) - std::exp(Real(-0.02) * dstar));
+}
 float SHIELDS_WUWANG(float dstar);
 float CRITVEL_SOULSBY(float g, float h, float s, float d50, float dstar);
 float CRITVEL_VANRIJN(float h, float d50, float d90);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "utilities/array.h"
+#include "sediment/sed_lib.h"  // SHIELDS_SOULSBY and the other grain relations
 
 namespace tqr {
 
@@ -364,8 +365,6 @@ void SED_BALANCE();
 // Keeps the bed and stored sediment that the balance's net row measures against (once per run).
 void SED_BALANCE_START();
 void BNDZB();
-// Critical Shields number of the dimensionless grain size D* (formula library, sed_lib.h).
-float SHIELDS_SOULSBY(float dstar);
 // Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.
 void SEDPERCENTILE(int per, Array1<float>& out);
 // The same for any bed layer (1 the mixing layer).
