@@ -175,14 +175,22 @@ void initialize_cohesive_inflow(bool telescoping) {
 
 // Cohesive records, the inflow file of the flux strings and the work arrays of the suspended-load
 // updates.
-void initialize_cohesive(bool telescoping) {
+void initialize_suspended(bool telescoping) {
   EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
   if (e.cohesive) initialize_cohesive_cells();
   initialize_cohesive_inflow(telescoping);
-  if (e.cohesive || (e.sedlegacy && e.isedform == 3)) {
-    e.susfluxx.resize(g_geo.ncellsD, 0.0f);
-    e.susfluxy.resize(g_geo.ncellsD, 0.0f);
+  const bool adeq = e.sedlegacy && e.isedform == 3;
+  if (e.cohesive || adeq) {
+    e.susfluxx.resize(g.ncellsD, 0.0f);
+    e.susfluxy.resize(g.ncellsD, 0.0f);
   }
+  // The A-D formula divides by the grain size.
+  if (adeq)
+    for (int i = 1; i <= g.ncells; ++i)
+      if (!(EXP_GRAIN_SIZE(i) > 0.0f))
+        DIAG_PRINT_ERROR("The A-D sediment formulation needs a grain size",
+                         "  Give CONSTANT_GRAIN_SIZE or the sediment size cards");
 }
 
 void initialize_transport(bool telescoping) {
@@ -233,7 +241,7 @@ void initialize_transport(bool telescoping) {
     }
   }
 
-  initialize_cohesive(telescoping);
+  initialize_suspended(telescoping);
 }
 
 }  // namespace

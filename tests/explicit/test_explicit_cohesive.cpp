@@ -58,7 +58,7 @@ TEST_F(CohesiveCase, CohesiveCardsRouteTheRunToTheLegacyFamilyWithTheCohesiveSwi
   const Case cases[] = {
       {"SED_TRAN_FORMULATION COHES\n", true},
       {"COHESIVE_E 0.002\n", true},
-      {"SED_TRAN_FORMULATION A-D\n", false},
+      {"SED_TRAN_FORMULATION A-D\nCONSTANT_GRAIN_SIZE 0.2 mm\n", false},
       {"", false},
   };
   for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(InflowCase, InflowFileIsNotReadWithoutFluxStringsOrWithoutTheCohesiveForm
   start_uniform(3, 3, 10.0f, 2.0f, kCohesive + "COHES_FLOW_BC_INPUT missing.txt\n");
   EXPECT_FALSE(g_exp.cohbcin);
   // Flux strings but no cohesive formulation: a warning, nothing read, nothing to accumulate.
-  const std::string out = start_inflow("", "SED_TRAN_FORMULATION A-D\n");
+  const std::string out = start_inflow("", "SED_TRAN_FORMULATION A-D\nCONSTANT_GRAIN_SIZE 0.2 mm\n");
   EXPECT_FALSE(g_exp.cohbcin);
   EXPECT_NE(out.find("COHES_FLOW_BC_INPUT has no effect"), std::string::npos) << out;
   EXPECT_EQ(g_exp.cohcell.size(), 0);
