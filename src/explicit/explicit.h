@@ -233,6 +233,7 @@ struct EXP_DEF : EXPSED_DEF {
   // dummy cells stay 0 unless a boundary update writes them. Their own arrays, so no other step's
   // fluxes reach these updates.
   Array1<float> susfluxx, susfluxy;
+  Array1<int> suslevelcells;  // cells of the imposed water-level strings, string by string (A-D)
 
   // ---- Time loop ----
   int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it

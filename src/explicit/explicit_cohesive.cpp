@@ -186,30 +186,28 @@ void UPDATE_COHES_CONC() {
   const float tsed = e.sedclock;
   const double td = tsed;
   Array1<COHCELL_TYPE>& cc = e.cohcell;
-#pragma omp parallel
-  {
-    // Sources over the interval and the mean unit discharges.
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      COHCELL_TYPE& c = cc(i);
-      c.conc = c.conc - (c.deposit - c.pickup) * tsed / (e.etanew(i) - g.zb(i));
-      c.qmx = c.qmx / td;
-      c.qmy = c.qmy / td;
-    }
-#pragma omp single
-    {
-      if (e.cohbcin) {
-        // Strings on dummy cells: their boundary faces' sums are the driver's own.
-        for (const FLUXDIR_TYPE& d : e.fluxdir) {
-          if (d.cells.size() < 1 || d.cells(1) <= n) continue;
-          for (const int c : d.cells) {
-            if (d.fdyface) cc(c).qmy = cc(c).qmy / td;
-            else cc(c).qmx = cc(c).qmx / td;
-          }
-        }
-        UPDATE_COHES_FLOW_BC();
+  // Sources over the interval and the mean unit discharges.
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    COHCELL_TYPE& c = cc(i);
+    c.conc = c.conc - (c.deposit - c.pickup) * tsed / (e.etanew(i) - g.zb(i));
+    c.qmx = c.qmx / td;
+    c.qmy = c.qmy / td;
+  }
+  // Inflow boundaries, on the calling thread (a bad record of the inflow file stops the run).
+  if (e.cohbcin) {
+    // Strings on dummy cells: their boundary faces' sums are the driver's own.
+    for (const FLUXDIR_TYPE& d : e.fluxdir) {
+      if (d.cells.size() < 1 || d.cells(1) <= n) continue;
+      for (const int c : d.cells) {
+        if (d.fdyface) cc(c).qmy = cc(c).qmy / td;
+        else cc(c).qmx = cc(c).qmx / td;
       }
     }
+    UPDATE_COHES_FLOW_BC();
+  }
+#pragma omp parallel
+  {
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
       e.susfluxx(i) = advective_flux(cc(i).qmx, g.dy(i), g.cell2cell(4, i), i);

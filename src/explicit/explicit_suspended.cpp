@@ -119,15 +119,14 @@ void ADEQ_CONC_BC() {
       }
     }
   // Water-level cells: at inflow the inner neighbour's concentration; a later rule wins.
-  for (const std::vector<int>& cells : exp_level_string_cells(true))
-    for (const int c : cells) {
+  for (const int c : e.suslevelcells) {
       const int nn = g.cell2cell(1, c), ee = g.cell2cell(2, c), ss = g.cell2cell(3, c), ww = g.cell2cell(4, c);
       const float bx = e.qxold(c) + e.qxold(ee), by = e.qyold(c) + e.qyold(nn);
       if (bx > 0.0f && ww > n) sc(c).conc = sc(ee).conc;
       if (bx <= 0.0f && ee > n) sc(c).conc = sc(ww).conc;
       if (by > 0.0f && ss > n) sc(c).conc = sc(nn).conc;
       if (by <= 0.0f && nn > n) sc(c).conc = sc(ss).conc;
-    }
+  }
 }
 
 void UPDATE_ADSS_CONC() {

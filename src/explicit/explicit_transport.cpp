@@ -185,6 +185,13 @@ void initialize_suspended(bool telescoping) {
     e.susfluxx.resize(g.ncellsD, 0.0f);
     e.susfluxy.resize(g.ncellsD, 0.0f);
   }
+  // The water-level cells whose inflow concentration the A-D boundary update sets.
+  if (adeq) {
+    std::vector<int> cells;
+    for (const std::vector<int>& c : exp_level_string_cells(true)) cells.insert(cells.end(), c.begin(), c.end());
+    e.suslevelcells.resize(static_cast<long>(cells.size()), 0);
+    for (size_t k = 0; k < cells.size(); ++k) e.suslevelcells(static_cast<long>(k) + 1) = cells[k];
+  }
   // The A-D formula divides by the grain size.
   if (adeq)
     for (int i = 1; i <= g.ncells; ++i)

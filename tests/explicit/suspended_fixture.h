@@ -3,6 +3,7 @@
 // state the test sets and the routines it calls.
 #pragma once
 
+#include <cmath>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -43,6 +44,35 @@ inline std::string level_string_block(int k, const std::string& level = "0.0") {
 inline std::string flux_string_block(int k, const std::string& q) {
   return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) + "\n  FLUX_BEGIN\n    FLUX_VALUE " + q +
          " m^3/s\n  FLUX_END\nBOUNDARY_END\n";
+}
+
+// The numbers of a console line, when it holds nothing else.
+inline std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  std::string tok;
+  while (in >> tok) {
+    try {
+      size_t used = 0;
+      v.push_back(std::stod(tok, &used));
+      if (used != tok.size()) return {};
+    } catch (...) {
+      return {};
+    }
+  }
+  return v;
+}
+
+// Index of the first console line that holds exactly these numbers (-1 when none).
+inline int line_with_numbers(const std::vector<std::string>& lines, const std::vector<double>& want) {
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::vector<double> v = numbers(lines[k]);
+    if (v.size() != want.size()) continue;
+    bool same = true;
+    for (size_t j = 0; j < v.size(); ++j) same = same && std::fabs(v[j] - want[j]) <= 1e-6 * std::fabs(want[j]) + 1e-9;
+    if (same) return static_cast<int>(k);
+  }
+  return -1;
 }
 
 struct SuspendedCase : CaseFolderTest {

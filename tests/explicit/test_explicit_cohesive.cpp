@@ -14,35 +14,6 @@ using namespace tqr;
 
 namespace {
 
-// The numbers of a console line, when it holds nothing else.
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  std::string tok;
-  while (in >> tok) {
-    try {
-      size_t used = 0;
-      v.push_back(std::stod(tok, &used));
-      if (used != tok.size()) return {};
-    } catch (...) {
-      return {};
-    }
-  }
-  return v;
-}
-
-// Index of the first console line that holds exactly these numbers (-1 when none).
-int line_with_numbers(const std::vector<std::string>& lines, const std::vector<double>& want) {
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const std::vector<double> v = numbers(lines[k]);
-    if (v.size() != want.size()) continue;
-    bool same = true;
-    for (size_t j = 0; j < v.size(); ++j) same = same && std::fabs(v[j] - want[j]) <= 1e-6 * std::fabs(want[j]) + 1e-9;
-    if (same) return static_cast<int>(k);
-  }
-  return -1;
-}
-
 const std::string kCohesive =
     "SED_TRAN_FORMULATION COHES\nCOHESIVE_E 0.002\nCOHESIVE_TCRIT_EROSION 0.5\n"
     "COHESIVE_TCRIT_DEPOSITION 0.1\nCOHESIVE_WS_MAX 0.001\nCOHESIVE_CONC_MAX 5e-5\n"
@@ -100,11 +71,11 @@ TEST_F(CohesiveCase, CriticalStressesComeFromTheDepthTableWithItsEndsHeld) {
   }
   // The two lines: largest and smallest erosion stress, then deposition stress.
   const std::vector<std::string> lines = tqrtest::split_lines(out);
-  const int k = line_with_numbers(lines, {0.5, 0.1});
+  const int k = tqrtest::line_with_numbers(lines, {0.5, 0.1});
   ASSERT_GE(k, 0) << out;
   ASSERT_LT(k + 1, static_cast<int>(lines.size()));
-  EXPECT_EQ(numbers(lines[static_cast<size_t>(k + 1)]).size(), 2u) << lines[static_cast<size_t>(k + 1)];
-  EXPECT_EQ(line_with_numbers({lines[static_cast<size_t>(k + 1)]}, {0.05, 0.01}), 0) << out;
+  EXPECT_EQ(tqrtest::numbers(lines[static_cast<size_t>(k + 1)]).size(), 2u) << lines[static_cast<size_t>(k + 1)];
+  EXPECT_EQ(tqrtest::line_with_numbers({lines[static_cast<size_t>(k + 1)]}, {0.05, 0.01}), 0) << out;
 
   // Without the table the card values hold everywhere.
   const std::string uniform = start_uniform(3, 1, 10.0f, 2.0f, kCohesive);
@@ -112,8 +83,8 @@ TEST_F(CohesiveCase, CriticalStressesComeFromTheDepthTableWithItsEndsHeld) {
     EXPECT_EQ(g_exp.cohcell(i).tauce, 0.5f);
     EXPECT_EQ(g_exp.cohcell(i).taucd, 0.1f);
   }
-  EXPECT_GE(line_with_numbers(tqrtest::split_lines(uniform), {0.5, 0.5}), 0) << uniform;
-  EXPECT_GE(line_with_numbers(tqrtest::split_lines(uniform), {0.1, 0.1}), 0) << uniform;
+  EXPECT_GE(tqrtest::line_with_numbers(tqrtest::split_lines(uniform), {0.5, 0.5}), 0) << uniform;
+  EXPECT_GE(tqrtest::line_with_numbers(tqrtest::split_lines(uniform), {0.1, 0.1}), 0) << uniform;
 }
 
 // A 3 x 3 basin with a flux string on the west column and one on the north row.
