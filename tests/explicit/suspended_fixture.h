@@ -134,6 +134,30 @@ struct SuspendedCase : CaseFolderTest {
     if (stop) std::rethrow_exception(stop);  // the message is in last_out
     return out;
   }
+  // The fixture's 3 x 3 telescoping grid (cells of 1 m, 1 m deep) with these cards and strings.
+  std::string start_tel(const std::string& cards, const std::vector<std::vector<int>>& strings = {}) {
+    nx = ny = 3;
+    if (!strings.empty()) dir.write("b.bid", bid_file_text(strings));
+    dir.write("case.tqcards", "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 0.1 sec\n"
+                              "SIMULATION_DURATION 1 hrs\n" + cards + "END_PARAMETERS\n");
+    tqr::g_run = tqr::RUN_DEF{};
+    tqr::STEERING_DEFAULT();
+    std::istringstream in;
+    std::exception_ptr stop;
+    const std::string out = capture_stdout([&] {
+      try {
+        tqr::GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
+        tqr::g_run.flowon = true;
+        tqr::SOLUTION_SCHEME_OPTION();
+        tqr::EXP_T_START();
+      } catch (...) {
+        stop = std::current_exception();
+      }
+    });
+    last_out = out;
+    if (stop) std::rethrow_exception(stop);
+    return out;
+  }
   std::string start_uniform(int cols, int rows, float size, float depth, const std::string& cards,
                             const std::vector<std::vector<int>>& strings = {}) {
     return start(cols, rows, size, std::vector<float>(static_cast<size_t>(cols * rows), depth), cards,

@@ -121,6 +121,36 @@ TEST_F(InflowCase, InflowFileSkipsItsHeaderAndHoldsTwoRecordsAsVolumeFractions) 
   }
 }
 
+TEST_F(InflowCase, OnTheTelescopingGridTheInflowCellsAreThoseOutsideTheStringCells) {
+  dir.write("inflow.txt", "header\n0 100 200\n1 300 400\n");
+  start_tel(kCohesive + "COHES_FLOW_BC_INPUT inflow.txt\n" + tqrtest::flux_string_block(1, "0.2") +
+                tqrtest::flux_string_block(2, "0.2"),
+            {{1, 4, 7}, {7, 8, 9}});
+  const EXP_DEF& e = g_exp;
+  ASSERT_TRUE(e.cohbcin);
+  ASSERT_EQ(e.maxqcells, 3);
+  const int west[] = {1, 4, 7}, north[] = {7, 8, 9};
+  for (int j = 1; j <= 3; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(e.cohbccell(1, j), e.cellnbr(7, g_geo.full2cell(west[j - 1])));
+    EXPECT_EQ(e.cohbccell(2, j), e.cellnbr(1, g_geo.full2cell(north[j - 1])));
+    EXPECT_GT(e.cohbccell(1, j), g_geo.ncells);
+    EXPECT_GT(e.cohbccell(2, j), g_geo.ncells);
+  }
+  EXPECT_FLOAT_EQ(e.cohbcconc(2, 2), 400.0f / 2.65e6f);
+}
+
+TEST_F(CohesiveCase, StressLinesOfAGridWithoutCellsReadZeroAndTheSearchStart) {
+  start_uniform(2, 1, 10.0f, 2.0f, kCohesive);
+  g_geo.ncells = g_geo.ncellsD = 0;
+  const std::string out = tqrtest::capture_stdout([] { INITIALIZE_TRANSPORT(); });
+  const std::vector<std::string> lines = tqrtest::split_lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(tqrtest::numbers(lines[0]), (std::vector<double>{0.0, 9999.0})) << out;
+  EXPECT_EQ(tqrtest::numbers(lines[1]), (std::vector<double>{0.0, 9999.0})) << out;
+  EXPECT_EQ(g_exp.cohcell.size(), 0);
+}
+
 TEST_F(InflowCase, AMissingShortOrUnreadableInflowFileStopsNamingTheFile) {
   struct Case {
     std::string text;  // empty: no file
