@@ -153,7 +153,9 @@ struct Channel {
   }
 };
 
-std::vector<float> dataset(const fs::path& file, const std::string& name) {
+// A dataset of the sediment output at the end of the run: its own file, or the one solution file.
+std::vector<float> dataset(const fs::path& folder, const std::string& name) {
+  const fs::path file = fs::exists(folder / "chan_sed.h5") ? folder / "chan_sed.h5" : folder / "chan_sol.h5";
   const tqrtest::Dataset d = tqrtest::read_dataset(file, "Simulation/" + name);
   EXPECT_EQ(d.status, 0) << name;
   return d.first_step;
@@ -174,7 +176,7 @@ TEST(SuspendedProgram, CohesiveCardsRunTheCohesiveStepAndWriteItsConcentration) 
     ASSERT_GE(k, 0) << r.out;
     EXPECT_EQ(tqrtest::line_with_numbers({lines.at(static_cast<size_t>(k + 1))}, {0.001, 0.001}), 0) << r.out;
     // The inflow of 1000 mg/l (1 kg/m3) carried into the channel; the level cells hold 0.
-    const std::vector<float> c = dataset(dir.path() / "chan_sed.h5", "Concentration");
+    const std::vector<float> c = dataset(dir.path(), "Concentration");
     ASSERT_EQ(c.size(), 12u);
     for (const int i : {0, 6}) {
       EXPECT_GT(c[static_cast<size_t>(i)], 0.3f) << i;
@@ -190,8 +192,8 @@ TEST(SuspendedProgram, AdvectionDiffusionRunWritesConcentrationAndSuspendedFract
   tqrtest::TempDir dir;
   const tqrtest::RunResult r = Channel{}.run(dir, "SED_TRAN_FORMULATION A-D\nFRACTION_SUSPENDED_OUTPUT ON\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::vector<float> c = dataset(dir.path() / "chan_sed.h5", "Concentration");
-  const std::vector<float> rs = dataset(dir.path() / "chan_sed.h5", "Fraction_Suspended");
+  const std::vector<float> c = dataset(dir.path(), "Concentration");
+  const std::vector<float> rs = dataset(dir.path(), "Fraction_Suspended");
   ASSERT_EQ(c.size(), 12u);
   ASSERT_EQ(rs.size(), 12u);
   // Flow of about 0.1 m/s picks up little but some sediment: all concentrations positive and
