@@ -235,6 +235,11 @@ struct EXP_DEF : EXPSED_DEF {
   Array1<float> susfluxx, susfluxy;
   Array1<int> suslevelcells;  // cells of the imposed water-level strings, string by string (A-D)
 
+  // ---- Legacy Watanabe and Lund-VANT rates, bed change and morphology (EXP_LEGACY_START) ----
+  float reposeslope = 0.0f;    // tangent of the repose angle of the rate avalanching
+  bool hbexp = false;          // hard-bottom limits on (the sediment model's hard bottom listed)
+  bool thetacritcard = false;  // THETA_CRITICAL was given (the legacy start-up replaces it)
+
   // ---- Time loop ----
   int ncycle = 20, icycle = 20;  // update cycle of the refreshes and the step's place in it
   bool cyclefirst = true;

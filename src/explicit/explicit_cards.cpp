@@ -137,6 +137,7 @@ void READCARDFILE_EXP() {
   e.awatanabeexp = -1.0f;
   e.lundopt = 1;
   e.avalrateexp = 0.01f;
+  e.thetacritcard = false;
   e.extrapcoef = 0.0f;
   e.cohdiff = 1.0f;
   e.rfon = false;
@@ -159,6 +160,7 @@ void READCARDFILE_EXP() {
       {"MORPH_UPDATE_INTERVAL", [&] { e.dtmorph = card_real(); }},
       {"A_COEFFICIENT_WATANABE", [&] { e.awatanabeexp = card_real(); }},
       {"AVALANCHE_RATE", [&] { e.avalrateexp = card_real(); }},
+      {"THETA_CRITICAL", [&] { e.thetacritcard = true; }},
       {"SALINITY_CALC_INTERVAL", [&] { e.salinterval = card_real(); }},
       {"BOUND_ADVECTION_EXTRAP_COEFFIC", [&] { e.extrapcoef = card_real(); }},
       {"MODIFY_BC_CONSTANT",

@@ -5,6 +5,7 @@
 
 #include "dredge/dredge.h"
 #include "explicit/explicit.h"
+#include "explicit/explicit_legacy_rates.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -186,6 +187,7 @@ void EXP_C_START() {
   INITIALIZE_WABC();
   INITIALIZE_EXTRAPOLATIONS_CWR();
   INITIALIZE_TRANSPORT();
+  EXP_LEGACY_START();
   INITIALIZE_STRUCTURES_CWR();
   ZIMPLICIT_VAR_DEALLOCATE();
   explicit_start_output();
