@@ -120,9 +120,9 @@ void ST_COHESIVE() {
 }
 
 void ST_HARDBOTTOM_COHES() {
-  const SED_DEF& s = g_sed;
-  if (!s.hardbottom || s.nhardbottom < 1) return;
   EXP_DEF& e = g_exp;
+  if (!e.hbexp) return;
+  const SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   for (int j = 1; j <= s.nhardbottom; ++j) {
     const int c = s.idhardbottom(j);

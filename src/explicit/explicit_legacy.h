@@ -41,9 +41,6 @@ void ST_MORPHOLOGY();
 void TL_PREP_FOR_OUTPUT();
 
 // Advection-diffusion suspended sediment.
-// Grain size (m) of cell i handed to the point formula: the sediment module's median size, or the
-// card's constant size when the sediment module keeps none.
-float EXP_GRAIN_SIZE(int i);
 void ST_ADEQ();
 void ST_HARDBOTTOM_AD();
 void UPDATE_ADSS_CONC();

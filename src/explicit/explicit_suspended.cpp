@@ -17,12 +17,6 @@
 
 namespace tqr {
 
-float EXP_GRAIN_SIZE(int i) {
-  const SED_DEF& s = g_sed;
-  if (s.d50.size() >= i) return s.d50(i);
-  return s.diamconst / 1000.0f;
-}
-
 void ST_ADEQ() {
   UPDATE_Q_FORSEDTRANS();
   EXP_DEF& e = g_exp;
@@ -52,7 +46,7 @@ void ST_ADEQ() {
     }
     // A fresh result record: the suspended-load height stays 0 where the formula computes none.
     LUNDVANT_OUT o{};
-    LUNDVANT_(hw, tw, dw, u, h, EXP_GRAIN_SIZE(i), phi, 1.0e-6, f.rhow, s.rhosed, e.lundopt, o);
+    LUNDVANT_(hw, tw, dw, u, h, s.d50(i), phi, 1.0e-6, f.rhow, s.rhosed, e.lundopt, o);
     // Bed load along the current.
     const double qb = s.scalebed * o.qb;
     if (u > 0.0) {
@@ -78,9 +72,9 @@ void ST_ADEQ() {
 }
 
 void ST_HARDBOTTOM_AD() {
-  const SED_DEF& s = g_sed;
-  if (!s.hardbottom || s.nhardbottom < 1) return;
   EXP_DEF& e = g_exp;
+  if (!e.hbexp) return;
+  const SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   for (int j = 1; j <= s.nhardbottom; ++j) {
     const int c = s.idhardbottom(j);

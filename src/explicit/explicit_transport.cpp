@@ -192,12 +192,6 @@ void initialize_suspended(bool telescoping) {
     e.suslevelcells.resize(static_cast<long>(cells.size()), 0);
     for (size_t k = 0; k < cells.size(); ++k) e.suslevelcells(static_cast<long>(k) + 1) = cells[k];
   }
-  // The A-D formula divides by the grain size.
-  if (adeq)
-    for (int i = 1; i <= g.ncells; ++i)
-      if (!(EXP_GRAIN_SIZE(i) > 0.0f))
-        DIAG_PRINT_ERROR("The A-D sediment formulation needs a grain size",
-                         "  Give CONSTANT_GRAIN_SIZE or the sediment size cards");
 }
 
 void initialize_transport(bool telescoping) {

@@ -412,7 +412,6 @@ TEST_F(ExplicitSetup, TransportRecordsFollowTheSwitchesOnBothGrids) {
                                       << c.legacy << " form " << c.form << " tel " << c.tel);
     EXP_DEFAULT();
     g_sed = SED_DEF{};
-    g_sed.diamconst = 0.2f;  // the A-D formula's grain size
     g_sal = SAL_DEF{};
     g_flow = FLOW_DEF{};
     g_flow.eta.resize(nD, 0.5f);
@@ -457,7 +456,6 @@ TEST_F(ExplicitSetup, TransportRecordsFollowTheSwitchesOnBothGrids) {
   // A sediment module that allocated its outputs keeps them.
   EXP_DEFAULT();
   g_sed = SED_DEF{};
-  g_sed.diamconst = 0.2f;
   g_sed.Ct.resize(nD, 4.0f);
   g_exp.sedlegacy = true;
   g_exp.isedform = 3;

@@ -282,9 +282,4 @@ TEST_F(AdCase, ClosedBasinAtRestKeepsSuspendedPlusDepositedMass) {
   EXPECT_NEAR(suspended() + bed, m0, 1e-5 * m0);
 }
 
-TEST_F(AdCase, RunWithoutAGrainSizeStopsAtStartUp) {
-  EXPECT_THROW(start_uniform(2, 2, 10.0f, 2.0f, "SED_TRAN_FORMULATION A-D\n"), StopRequest);
-  EXPECT_NE(last_out.find("The A-D sediment formulation needs a grain size"), std::string::npos) << last_out;
-}
-
 }  // namespace
