@@ -380,4 +380,25 @@ TEST_F(InflowCase, InflowConcentrationsAreInterpolatedInTimeAndEnterThroughTheSt
   (void)g;
 }
 
+TEST_F(CohesiveCase, HardBottomStopsErosionOnceTheBedHasReachedIt) {
+  start_uniform(3, 3, 10.0f, 2.0f, kCohesive);
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  const int c = id(2, 2);
+  e.hbexp = true;
+  s.hardbottom = true;
+  s.nhardbottom = 1;
+  s.idhardbottom.resize(1, c);
+  s.hardzbcell.resize(1, -2.0f);
+  for (const float dzb : {-1.0e-3f, 1.0e-3f}) {
+    SCOPED_TRACE(dzb);
+    e.dzbexp(c) = dzb;
+    e.cohcell(c).pickup = 1.0e-6f;
+    e.cohcell(c).deposit = 2.0e-6f;
+    ST_HARDBOTTOM_COHES();
+    EXPECT_EQ(e.cohcell(c).pickup, dzb < 0.0f ? 0.0f : 1.0e-6f);
+    EXPECT_EQ(e.cohcell(c).deposit, 2.0e-6f);
+  }
+}
+
 }  // namespace

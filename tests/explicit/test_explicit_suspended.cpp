@@ -282,4 +282,31 @@ TEST_F(AdCase, ClosedBasinAtRestKeepsSuspendedPlusDepositedMass) {
   EXPECT_NEAR(suspended() + bed, m0, 1e-5 * m0);
 }
 
+TEST_F(AdCase, HardBottomStopsPickupAndBedLoadOnceTheBedHasReachedIt) {
+  start_uniform(3, 3, 10.0f, 2.0f, kAD);
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  const int c = id(2, 2);
+  // A hard bottom at the cell's starting bed (elevation -2 m).
+  e.hbexp = true;
+  s.hardbottom = true;
+  s.nhardbottom = 1;
+  s.idhardbottom.resize(1, c);
+  s.hardzbcell.resize(1, -2.0f);
+  struct Case {
+    float dzb;  // bed change pending since the last morphology update, m
+    bool stopped;
+  };
+  for (const Case& k : {Case{-1.0e-3f, true}, Case{0.0f, false}, Case{1.0e-3f, false}}) {
+    SCOPED_TRACE(k.dzb);
+    e.dzbexp(c) = k.dzb;
+    e.sedcell(c).pickup = 1.0e-6f;
+    e.qsx(c) = 2.0e-6f;
+    e.qsy(c) = -2.0e-6f;
+    ST_HARDBOTTOM_AD();
+    EXPECT_EQ(e.sedcell(c).pickup == 0.0f, k.stopped);
+    EXPECT_EQ(e.qsx(c) == 0.0f && e.qsy(c) == 0.0f, k.stopped);
+  }
+}
+
 }  // namespace
