@@ -1,5 +1,6 @@
 // Start-up of the explicit solver's transport records: salinity accumulators, sediment records,
-// the legacy sediment family's rate and bed-change arrays and the telescoping face accumulators.
+// the legacy sediment family's rate and bed-change arrays, the telescoping face accumulators, and
+// the cohesive records with the inflow file of the flux strings.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -178,6 +179,13 @@ void initialize_cohesive_inflow(bool telescoping) {
 void initialize_suspended(bool telescoping) {
   EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
+  // The depth table is searched row by row downwards.
+  if (e.cohesive && e.cohtcvar)
+    for (int k = 1; k < e.ncohtc; ++k)
+      if (!(e.cohtcdep[static_cast<size_t>(k)] < e.cohtcdep[static_cast<size_t>(k - 1)]))
+        DIAG_PRINT_ERROR("The depths of COHES_TCRIT_VARIABLE must decrease from row to row",
+                         "  Row " + fmt::I0(k + 1) + ": " + trim(fmt::list_real(e.cohtcdep[static_cast<size_t>(k)])) +
+                             " m after " + trim(fmt::list_real(e.cohtcdep[static_cast<size_t>(k - 1)])) + " m");
   if (e.cohesive) initialize_cohesive_cells();
   initialize_cohesive_inflow(telescoping);
   const bool adeq = e.sedlegacy && e.isedform == 3;

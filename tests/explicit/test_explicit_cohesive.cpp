@@ -85,6 +85,12 @@ TEST_F(CohesiveCase, CriticalStressesComeFromTheDepthTableWithItsEndsHeld) {
   }
   EXPECT_GE(tqrtest::line_with_numbers(tqrtest::split_lines(uniform), {0.5, 0.5}), 0) << uniform;
   EXPECT_GE(tqrtest::line_with_numbers(tqrtest::split_lines(uniform), {0.1, 0.1}), 0) << uniform;
+
+  // A table whose depths do not decrease stops the run naming the card and the row.
+  EXPECT_THROW(start_uniform(3, 1, 10.0f, 2.0f, kCohesive + "COHES_TCRIT_VARIABLE 2\n1 0.1 0.01\n2 0.2 0.02\n"),
+               StopRequest);
+  EXPECT_NE(last_out.find("The depths of COHES_TCRIT_VARIABLE must decrease"), std::string::npos) << last_out;
+  EXPECT_NE(last_out.find("Row 2: 2."), std::string::npos) << last_out;
 }
 
 // A 3 x 3 basin with a flux string on the west column and one on the north row.
