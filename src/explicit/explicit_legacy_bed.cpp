@@ -79,6 +79,14 @@ void EXP_LEGACY_START() {
     s.d50.resize(nD, d);
   }
 
+  // The stress constants of the Watanabe formulation serve the cohesive one too.
+  if (e.cohesive) {
+    const FLOW_DEF& f = g_flow;
+    e.twopid = static_cast<double>(2.0f * 3.14159265f);
+    e.rhowhalf = static_cast<double>(f.rhow) / 2.0;
+    e.rhoweighth = static_cast<double>(f.rhow) / 8.0;
+  }
+
   // The sediment model's start-up turns the repose angle into a slope only when it runs.
   e.reposeslope = s.sedtrans ? s.reposeangle : std::tan(s.reposeangle * 0.017453292f);
 

@@ -224,8 +224,11 @@ void TL_PREP_FOR_OUTPUT() {
   const float r = s.rhosed;
   if (s.qtx.size() != e.qsx.size()) s.qtx.resize(e.qsx.size(), 0.0f);
   if (s.qty.size() != e.qsy.size()) s.qty.resize(e.qsy.size(), 0.0f);
-  for (int i = 1; i <= e.qsx.size(); ++i) s.qtx(i) = e.qsx(i) * r;
-  for (int i = 1; i <= e.qsy.size(); ++i) s.qty(i) = e.qsy(i) * r;
+  const int nx = static_cast<int>(e.qsx.size()), ny = static_cast<int>(e.qsy.size());
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nx; ++i) s.qtx(i) = e.qsx(i) * r;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ny; ++i) s.qty(i) = e.qsy(i) * r;
 }
 
 }  // namespace tqr

@@ -72,7 +72,7 @@ struct ExpLegacy : tqrtest::CaseFolderTest {
   // nx by ny cells of `size` m and one depth; the west column a flux string (string 1) when
   // `inflow` is not empty (its discharge, m3/s), the east column then a level string (string 2).
   std::string start(int cols, int rows, float size, float depth, const std::string& cards,
-                    const std::string& inflow = "") {
+                    const std::string& inflow = "", const std::string& step = "1") {
     nx = cols;
     ny = rows;
     dir.write("case_grid.cart", tqrtest::cart_grid_text(cols, rows, size, depth));
@@ -89,7 +89,7 @@ struct ExpLegacy : tqrtest::CaseFolderTest {
             "    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
     }
     dir.write("case.tqcards", "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
-                              "SOLUTION_SCHEME EXP\nHYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n" +
+                              "SOLUTION_SCHEME EXP\nHYDRO_TIMESTEP " + step + " sec\nSIMULATION_DURATION 1 hrs\n" +
                                   cards + bnd + "END_PARAMETERS\n");
     tqrtest::keep_cartesian_grid("case.tqcards");
     g_run = RUN_DEF{};
@@ -147,29 +147,34 @@ std::vector<float> h5_values(const fs::path& file, const std::string& name) {
 }  // namespace
 
 // The two clocks: the intervals rounded to whole steps, the sediment computation every dtsed and
-// the morphology update every dtmorph (every step when the morphology interval is below dtsed).
+// the morphology update every dtmorph (every step when the morphology interval is below dtsed),
+// also where the single-precision sum of the steps falls short of the interval (24 steps of 0.1 s
+// add up to 2.3999999 s).
 TEST_F(ExpLegacy, ClocksRunTheComputationsOnWholeSteps) {
   struct Case {
-    std::string cards;
+    std::string step, cards;
     float dtsed, dtmorph;
-    std::string sed, morph;  // per step 1..12: 'x' when the computation ran
+    int nsteps;
+    std::vector<int> sed, morph;  // the steps at which each computation runs
   } cases[] = {
-      {"", 1.0f, 1.0f, "xxxxxxxxxxxx", "xxxxxxxxxxxx"},
-      {"SED_TRAN_CALC_INTERVAL 2.5\nMORPH_UPDATE_INTERVAL 7\n", 2.0f, 6.0f, ".x.x.x.x.x.x",
-       ".....x.....x"},
-      {"SED_TRAN_CALC_INTERVAL 3\nMORPH_UPDATE_INTERVAL 2\n", 3.0f, 0.0f, "..x..x..x..x",
-       "xxxxxxxxxxxx"},
+      {"1", "", 1.0f, 1.0f, 4, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"1", "SED_TRAN_CALC_INTERVAL 2.5\nMORPH_UPDATE_INTERVAL 7\n", 2.0f, 6.0f, 12,
+       {2, 4, 6, 8, 10, 12}, {6, 12}},
+      {"1", "SED_TRAN_CALC_INTERVAL 3\nMORPH_UPDATE_INTERVAL 2\n", 3.0f, 0.0f, 6, {3, 6},
+       {1, 2, 3, 4, 5, 6}},
+      {"0.1", "SED_TRAN_CALC_INTERVAL 2.4\nMORPH_UPDATE_INTERVAL 4.8\n", 24 * 0.1f, 48 * 0.1f, 96,
+       {24, 48, 72, 96}, {48, 96}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cards);
-    start(4, 3, 10.0f, 2.0f, kWatanabe + c.cards);
-    EXPECT_EQ(g_exp.dtsed, c.dtsed);
-    EXPECT_EQ(g_exp.dtmorph, c.dtmorph);
-    std::string sed, morph;
-    for (int s = 1; s <= 12; ++s) {
+    SCOPED_TRACE(c.step + " s: " + c.cards);
+    start(4, 3, 10.0f, 2.0f, kWatanabe + c.cards, "", c.step);
+    EXPECT_FLOAT_EQ(g_exp.dtsed, c.dtsed);
+    EXPECT_FLOAT_EQ(g_exp.dtmorph, c.dtmorph);
+    std::vector<int> sed, morph;
+    for (int s = 1; s <= c.nsteps; ++s) {
       steps(1);
-      sed += g_exp.sedclock == 0.0f ? 'x' : '.';
-      morph += g_exp.morphclock == 0.0f ? 'x' : '.';
+      if (g_exp.sedclock == 0.0f) sed.push_back(s);
+      if (g_exp.morphclock == 0.0f) morph.push_back(s);
     }
     EXPECT_EQ(sed, c.sed);
     EXPECT_EQ(morph, c.morph);
@@ -256,7 +261,7 @@ TEST_F(ExpLegacy, StillBasinGivesZeroRates) {
 }
 
 // Lund-VANT with waves: heights cut to 0.7 h, an angle difference of 350 degrees kept as about
-// 6.1 rad, dry cells 0, rates along the current from bed and suspended load.
+// 6.1 rad, dry cells 0, rates along the current from bed and suspended load, none without speed.
 TEST_F(ExpLegacy, LundVantCellInputs) {
   start(4, 3, 10.0f, 2.0f, "SED_TRAN_FORMULATION LUND_VANT\nCONSTANT_GRAIN_SIZE 0.2 mm\n");
   EXP_DEF& e = g_exp;
@@ -286,10 +291,16 @@ TEST_F(ExpLegacy, LundVantCellInputs) {
   ASSERT_NE(cut.qb + cut.qs, tall.qb + tall.qs);
   EXPECT_NEAR(e.qsx(wet), cut.qb + cut.qs, 1e-6 * (cut.qb + cut.qs));
   EXPECT_EQ(e.qsy(wet), 0.0f);
-  // Scale factors act on their own part.
+  // Each scale factor acts on its own load.
   g_sed.scalesus = 0.0f;
   ST_LUNDVANT();
   EXPECT_NEAR(e.qsx(wet), cut.qb, 1e-6 * cut.qb);
+  // Mean x discharges of exactly -1e-10 m2/s cancel the offset: no speed, no rate.
+  e.qx.fill(-1.0e-10f);
+  ST_LUNDVANT();
+  EXPECT_EQ(e.ucsed(wet), 0.0f);
+  EXPECT_EQ(e.qsx(wet), 0.0f);
+  EXPECT_EQ(e.qsy(wet), 0.0f);
 }
 
 // Bed change and morphology on a uniform grid (10 m cells) with a flux string on the west column
@@ -435,6 +446,40 @@ TEST_F(ExpLegacy, HardBottomAtTheBedStopsTheTransport) {
     EXPECT_EQ(e.qsx(c), below > 0.0f ? 1.0e-4f : 0.0f) << below;
     EXPECT_EQ(e.qsy(c), below > 0.0f ? -1.0e-4f : 0.0f) << below;
     EXPECT_EQ(e.qsx(id(3, 2)), 1.0e-4f);
+  }
+}
+
+// Without the sediment model the legacy start-up reads the hard-bottom dataset itself and
+// switches the limits on; a cell whose hard bottom is its bed never goes below it.
+TEST_F(ExpLegacy, HardBottomListWithoutTheSedimentModel) {
+  std::string hb = "24 1\n";
+  for (int i = 1; i <= 24; ++i) hb += i == 12 ? "1.0\n" : "-999\n";
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard bottom" : "none");
+    if (hard) dir.write("hb.txt", hb);
+    start(8, 3, 5.0f, 1.0f,
+          "CALC_SEDIMENT_TRANSPORT OFF\nRAMP_DURATION 0.001 hrs\nSED_TRAN_FORMULATION LUND_VANT\n"
+          "CONSTANT_GRAIN_SIZE 0.2 mm\nMORPH_ACCEL_FACTOR 20\n" +
+              std::string(hard ? "HARDBOTTOM_DATASET \"hb.txt\"\n" : ""),
+          "15");
+    ASSERT_EQ(g_exp.hbexp, hard);
+    if (hard) {
+      ASSERT_EQ(g_sed.nhardbottom, 1);
+      EXPECT_EQ(g_sed.idhardbottom(1), 12);
+    }
+    const float zb0 = g_geo.zb(12);
+    float lowest = zb0;
+    for (int s = 0; s < 300; ++s) {
+      steps(1);
+      lowest = std::min(lowest, g_geo.zb(12));
+    }
+    if (hard) {
+      EXPECT_GE(lowest, zb0);
+    } else {
+      EXPECT_LT(lowest, zb0 - 1.0e-4f);
+    }
+    TearDown();
+    SetUp();
   }
 }
 
