@@ -84,9 +84,10 @@ void ST_COHESIVE() {
     if (waves) {
       hw = wv.Whgt(i);
       const float tw = wv.Wper(i);
-      // A cell without a wavelength (dry to the wave model) takes the deep-water limit.
+      // A cell without a wavelength (dry to the wave model) takes the deep-water limit; one
+      // without a period has no orbital motion.
       const float kh = wv.Wlen(i) > 0.0f ? std::min(static_cast<float>(e.twopid) * h / wv.Wlen(i), 50.0f) : 50.0f;
-      ub = 3.1415927f * hw / (tw * std::sinh(kh));
+      ub = tw > 0.0f ? 3.1415927f * hw / (tw * std::sinh(kh)) : 0.0f;
       const float re = ub * (tw * ub / static_cast<float>(e.twopid)) / f.viscos;
       fw = 0.0521f / std::pow(re + 100.0f, 0.187f);
       const float tauw = static_cast<float>(e.rhowhalf * fw * ub * ub);
