@@ -172,6 +172,48 @@ INSTANTIATE_TEST_SUITE_P(
                             "0.5"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
+// An initial condition written before the sediment correction factors were kept (the ASCII set
+// without them): the continued run derives them from the restored state and follows the
+// uninterrupted run's bed closely.
+TEST(CoupledRestartOlderFile, WithoutCorrectionFactorsTheBedFollowsClosely) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_beach(dir, "a");
+  write_beach(dir, "b");
+  const std::string extra =
+      "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\nMORPH_ACCEL_FACTOR 10\n"
+      "MORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\nOUTPUT_FILE_TYPE BOTH\n";
+  ASSERT_EQ(run(dir, "a", cards(extra) + "SIMULATION_DURATION 1 hrs\n").status, 0);
+  ASSERT_EQ(run(dir, "b", cards(extra) + "SIMULATION_DURATION 0.375 hrs\nHOT_START_TIME 0.375 hrs\n").status, 0);
+  const fs::path sup = dir.path() / "b" / "ASCII_HotStart" / "SingleHotStart.sup";
+  std::istringstream in(tqrtest::read_file(sup));
+  std::string kept, line;
+  size_t dropped = 0;
+  while (std::getline(in, line))
+    if (line.find("sed-btk") != std::string::npos) ++dropped;
+    else kept += line + "\n";
+  ASSERT_EQ(dropped, 1u) << kept;
+  dir.write("b/ASCII_HotStart/SingleHotStart.sup", kept);
+  const tqrtest::RunResult b2 =
+      run(dir, "b", cards(extra) + "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\nSIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(b2.status, 0) << b2.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(b2.out, {"Wave fields and steering state taken from the initial condition"}));
+
+  const hottest::FileData sa = hottest::read_all(dir.path() / "a" / "run_sol.h5");
+  const hottest::FileData sb = hottest::read_all(dir.path() / "b" / "run_sol.h5");
+  const hottest::Stored& da = sa.at("Simulation/Morphology_Change");
+  const hottest::Stored& db = sb.at("Simulation/Morphology_Change");
+  ASSERT_EQ(da.times, db.times);
+  ASSERT_EQ(da.values.size(), db.values.size());
+  float deepest = 0.0f, worst = 0.0f;
+  for (size_t i = 0; i < da.values.size(); ++i) {
+    deepest = std::min(deepest, da.values[i]);
+    worst = std::max(worst, std::fabs(da.values[i] - db.values[i]));
+  }
+  EXPECT_LT(deepest, -0.003f);
+  EXPECT_LE(worst, 0.01f * -deepest);
+}
+
 // An initial condition without the coupling state (written by a flow-only run), or with a state
 // that lacks a piece this run needs (written without the roller): the wave model runs at the
 // restart time, past the records of the intervals before it, and the steering clock starts there.
