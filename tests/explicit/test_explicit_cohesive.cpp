@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "explicit/explicit_legacy_rates.h"
 #include "explicit/suspended_fixture.h"
+#include "sediment/sediment.h"
 
 using namespace tqr;
 
@@ -20,6 +22,23 @@ const std::string kCohesive =
     "COHESIVE_CONC_PEAK 1e-4\nCOHESIVE_WSE_BC 3e-5\n";
 
 using CohesiveCase = tqrtest::SuspendedCase;
+
+TEST_F(CohesiveCase, OnlyTheGranularFormulationsNeedAGrainSize) {
+  start_uniform(2, 2, 10.0f, 2.0f, kCohesive);
+  ASSERT_TRUE(g_exp.cohesive);
+  // No grain size anywhere, as in a run whose friction does not supply one.
+  SED_DEF& s = g_sed;
+  s.d50.clear();
+  s.diam.clear();
+  s.sedclass.clear();
+  s.diamconst = 0.0f;
+  EXPECT_NO_THROW(tqrtest::capture_stdout([] { EXP_LEGACY_START(); }));
+  EXPECT_EQ(s.d50.size(), g_geo.ncellsD);
+  s.d50.clear();
+  g_exp.cohesive = false;
+  g_exp.legadeq = true;
+  EXPECT_THROW(tqrtest::capture_stdout([] { EXP_LEGACY_START(); }), StopRequest);
+}
 
 TEST_F(CohesiveCase, CohesiveCardsRouteTheRunToTheLegacyFamilyWithTheCohesiveSwitch) {
   struct Case {
