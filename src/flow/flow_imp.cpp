@@ -1,7 +1,9 @@
 // The implicit flow step: boundaries, wetting and drying and forcing once, then outer
 // iterations of momentum, pressure correction and corrections until the convergence check ends
 // them; a diverged step is repeated from its start with half the time step. Then rain and
-// evaporation, the end-of-step update, the step summary and the water balance.
+// evaporation, the end-of-step update, the step summary and the water balance. A solve whose
+// equation already meets its floor (pminres for the pressure correction, vminres for u and v)
+// is skipped.
 #include <cmath>
 #include <algorithm>
 #include <iostream>
@@ -121,14 +123,14 @@ StepEnd attempt() {
     MOMENTUM_DEFCOR();
     BOUND_UV();
     if (debug) CHECK_MOMENTUM();
-    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2);
+    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vminres);
     if (convstat == 0) return solve_failed();
-    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3);
+    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vminres);
     if (convstat == 0) return solve_failed();
     COEFSOURCESINK_PP();
     BOUND_PP();
     if (debug) CHECK_VARIABLES(1);
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1);
+    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pminres);
     if (convstat == 0) return solve_failed();
     PVFC();
     FLOW_GRAD_INTERP();

@@ -1,6 +1,7 @@
 // Linear-solve driver: under-relaxation, normalised residual, solver dispatch and the NaN check;
 // and the solver start-up that settles the solver type and builds the compressed-row matrix.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@ namespace {
 Array1<float> g_ap;                 // relaxed diagonal of the equation in hand (active cells)
 Array1<double> g_part;              // block sums of the residual
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
+std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
 
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
 // residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
@@ -67,7 +69,10 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
 
 }  // namespace
 
+long solve_skips(int ieq) { return ieq >= 1 && ieq <= 6 ? g_skips[ieq - 1] : 0; }
+
 void SOLV_INIT() {
+  g_skips.fill(0);
   // Settle the solver type before any storage is prepared. The five-point solvers use faces 1..4
   // in Cartesian order only; on any other grid they would solve a different equation.
   int& isolv = g_solv.isolv;
@@ -83,7 +88,7 @@ void SOLV_INIT() {
 }
 
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq) {
+           Array1<float>& phi, int ieq, float floor) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
@@ -113,6 +118,14 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
+  // The iterate already meets the equation's floor: a solve would change it by less than that.
+  // The kept preconditioner and its history are left as they are. (A NaN residual never skips.)
+  if (std::isless(resid, floor)) {
+    if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
+    g_solv_iterations = 0;
+    g_solv_wetkey_ready = false;
+    return;
+  }
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
   Array1<int>& nit = f.maxitsolv;
