@@ -136,7 +136,7 @@ StepEnd attempt() {
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();
     BNDFLUX();
-    FRIC_EVAL();
+    FRIC_EVAL_ITERATION();
     FLOW_EDDYVIS();
     if (debug) FLOW_STEP_STAT(0);
 

@@ -19,6 +19,7 @@ namespace {
 
 Array1<float> g_ap;                 // relaxed diagonal of the equation in hand (active cells)
 Array1<double> g_part;              // block sums of the residual
+Array1<float> g_maxpart;            // block maxima of the residual's magnitude
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
 
@@ -42,10 +43,12 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
   float* __restrict ap = raw1(apa);
   float* rp = raw1(res);
   double* part = g_part.data();
+  float* mpart = g_maxpart.data();
   std::uint64_t* kpart = g_keypart.data();
 #pragma omp parallel for schedule(static)
   for (int b = 0; b < nb; ++b) {
     double sq = 0.0;
+    float big = 0.0f;
     std::uint64_t key = 0;
     for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
       const float* __restrict a = A.col(i);
@@ -60,9 +63,11 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
       const float r = static_cast<float>(wet[i]) * (T + sui - x[i] * api) / api;
       rp[i] = r;
       sq += static_cast<double>(r) * r;
+      big = qmax(big, std::fabs(r));
       if constexpr (kKey) key += wet[i] != 0 ? wet_term(i) : 0;
     }
     part[b] = sq;
+    mpart[b] = big;
     if constexpr (kKey) kpart[b] = key;
   }
 }
@@ -99,6 +104,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float ralpha = 1.0f / alpha, oma = 1.0f - alpha;
   const int nb = sum_blocks(n);
   ensure_size(g_part, nb);
+  ensure_size(g_maxpart, nb);
   ensure_size(g_keypart, nb);
   double* part = g_part.data();
   // The Krylov solvers keep the pressure and transport preconditioners across solves and compare
@@ -114,13 +120,18 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     g_solv_wetkey_ready = true;
   }
   double sq = 0.0;
-  for (int b = 0; b < nb; ++b) sq += part[b];
+  float big = 0.0f;
+  for (int b = 0; b < nb; ++b) {
+    sq += part[b];
+    big = qmax(big, g_maxpart(b + 1));
+  }
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
-  // The iterate already meets the equation's floor: a solve would change it by less than that.
-  // The kept preconditioner and its history are left as they are. (A NaN residual never skips.)
-  if (std::isless(resid, floor)) {
+  // The iterate already meets the equation's floor in every cell (not only in the mean, which a
+  // few cells far off it would pass): a solve would change it by less than that. The kept
+  // preconditioner and its history are left as they are. A NaN residual never skips.
+  if (std::isless(big, floor) && std::isless(resid, floor)) {
     if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
     g_solv_iterations = 0;
     g_solv_wetkey_ready = false;
