@@ -212,7 +212,9 @@ TEST_F(FricEval, IterationConvertsWhatTheIterationReads) {
       ASSERT_EQ(iteration.rough(i), len) << i;
     }
     // The depth moved the derived values that the full evaluation converts.
-    if (!c.man && c.method != 2) EXPECT_NE(before.coefman(1), g_fric.coefman(1));
+    if (!c.man && c.method != 2) {
+      EXPECT_NE(before.coefman(1), g_fric.coefman(1));
+    }
   }
   g_bnd = saved_bnd;
 }
