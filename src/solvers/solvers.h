@@ -32,7 +32,8 @@ void SOLV_DEFAULT();
 // Start-up of the solvers (after the grid and boundaries, before FLOW_INIT): settles the solver
 // type (the five-point types SIP, ICCG and ICCGSTAB fall back to GMRES with a warning on grids
 // that are not all regular Cartesian cells) and, for BICGSTAB, GMRES and HYBRID, sets the fill
-// limit and builds the compressed-row matrix and its factor store.
+// limit and builds the compressed-row matrix (the factor store is sized by the first
+// factorisation).
 void SOLV_INIT();
 // Reads a solver block (at most ten lines, up to SOLVER_END or END) from the current line of
 // card unit `unit` into rec.
