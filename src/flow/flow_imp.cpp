@@ -265,6 +265,7 @@ void VELFACE_ETA() {
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const bool full = g.ncellpoly <= 0;
+  const bool keepvisk = f.viskflow.size() > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.h(i) > f.hmin && f.iwet(i) == 1) {
@@ -287,7 +288,8 @@ void VELFACE_ETA() {
       f.u(i) = f.v(i) = f.us(i) = f.vs(i) = f.uv(i) = 0.0f;
       f.eta(i) = -999.0f;
     }
-    for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);
+    if (keepvisk)
+      for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);
   }
   // Every flux string must carry its specified discharge; a miss is reported, not corrected.
   for (int s = 1; s <= g_bnd.nqstr; ++s) {
