@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "flow/flow.h"
@@ -19,9 +20,10 @@ namespace {
 
 Array1<float> g_ap;                 // relaxed diagonal of the equation in hand (active cells)
 Array1<double> g_part;              // block sums of the residual
-Array1<float> g_maxpart;            // block maxima of the residual's magnitude
+Array1<float> g_maxpart;            // block maxima of the residual's magnitude (infinite with a dry cell)
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
+constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
 
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
 // residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
@@ -63,7 +65,10 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
       const float r = static_cast<float>(wet[i]) * (T + sui - x[i] * api) / api;
       rp[i] = r;
       sq += static_cast<double>(r) * r;
-      big = qmax(big, std::fabs(r));
+      // The skip test: the largest residual of the wet cells. A dry cell's equation is solved
+      // too and moves its level (which wets it again) without counting in the residual, so a
+      // domain with a dry cell never skips.
+      big = wet[i] != 0 ? qmax(big, std::fabs(r)) : kNeverSkip;
       if constexpr (kKey) key += wet[i] != 0 ? wet_term(i) : 0;
     }
     part[b] = sq;
@@ -128,9 +133,9 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
-  // The iterate already meets the equation's floor in every cell (not only in the mean, which a
-  // few cells far off it would pass): a solve would change it by less than that. The kept
-  // preconditioner and its history are left as they are. A NaN residual never skips.
+  // The iterate already meets the equation's floor in every cell of an all-wet domain (not only
+  // in the mean, which a few cells far off it would pass): a solve would change it by less than
+  // that. The kept preconditioner and its history are left as they are. A NaN never skips.
   if (std::isless(big, floor) && std::isless(resid, floor)) {
     if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
     g_solv_iterations = 0;

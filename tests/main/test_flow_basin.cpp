@@ -278,6 +278,34 @@ TEST_F(Basin, SolvesAlreadyAtTheirFloorAreSkippedWithoutChangingTheSeiche) {
   EXPECT_EQ(solve_skips(3), v1);
 }
 
+// The three-level step at 60 s (34 steps a period) keeps the seiche (at least 97 % of its
+// amplitude a period, where the two-level step keeps about 63 %) and converges its outer
+// iterations about as fast: the pressure correction's storage term carries the three-level
+// weight of the new level, as the continuity it corrects does.
+TEST_F(Basin, ThreeLevelStepKeepsTheSeicheAndConvergesAsFastAsTwoLevel) {
+  double iters[2] = {0.0, 0.0}, kept[2] = {0.0, 0.0};
+  for (int three = 0; three <= 1; ++three) {
+    start(seiche, std::string("HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 10 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+                              "USE_WALL_FRICTION OFF\n") +
+                      (three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : ""));
+    long outer = 0;
+    double amp = 0.0;
+    steps(170, [&] {
+      outer += g_flow.iter;
+      if (g_time.ntime > 170 - 35) amp = std::max(amp, std::fabs(static_cast<double>(g_flow.p(1)) / g_flow.grav));
+    });
+    if (three) {
+      EXPECT_EQ(g_time.ntsch, 2);
+    }
+    iters[three] = static_cast<double>(outer) / 170.0;
+    kept[three] = std::pow(amp / 0.05, 1.0 / 5.0);
+  }
+  EXPECT_LT(kept[0], 0.7);
+  EXPECT_GT(kept[1], 0.97);
+  EXPECT_LT(kept[1], 1.0);
+  EXPECT_LE(iters[1], 1.25 * iters[0]) << iters[0] << " " << iters[1];
+}
+
 // A level that is not a number in one cell, at the start of the step and so in every repeat of it:
 // every attempt diverges.
 void poison() { g_flow.p1(5) = g_flow.p(5) = std::numeric_limits<float>::quiet_NaN(); }
