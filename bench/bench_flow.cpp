@@ -191,7 +191,7 @@ void BM_SeicheToSolution(benchmark::State& state) {
   g_side = 0;  // a fresh start each time: the untimed first step of ensure_basin is not wanted
   omp_set_num_threads(threads);
   g_length = kCell * static_cast<float>(n);
-  const double grav = 9.806;
+  const double grav = 9.81;  // the flow's own g
   const double period = 2.0 * g_length / std::sqrt(grav * kDepth);
   const int steps = static_cast<int>(std::ceil(5.0 * period / dt));
   double measured = 0.0, amp_end = 0.0;

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Time to solution on the square seiche basin (100 m cells, 10 m deep, the gravest mode with a
-# 5 cm amplitude): five periods on 316 x 316 and 1000 x 1000 cells at the largest time step that
-# keeps the period error below 0.5 %. Runs this program (the BM_SeicheToSolution benchmark of
-# build/tqr_bench) and, when the Debian `openfoam` package is installed, shallowWaterFoam on the
-# same basin (Crank-Nicolson 0.9), the two interleaved, and prints the times and their ratios.
-# Not part of `make test`.
+# Time to the same answer on the square seiche basin (100 m cells, 10 m deep, the gravest mode
+# with a 5 cm amplitude, no friction): five periods on 316 x 316 and 1000 x 1000 cells.
 #
-#   bench/time_to_solution.sh [-b build-dir] [-r repeats] [-t threads] [-s "316 1000"] [-w both|own|peer]
+# Both programs run as whole processes (start-up included), started at the same moment, each
+# pinned to its own core with taskset, and timed by /usr/bin/time (wall, user + system CPU, peak
+# resident memory). This program runs build/tqr2d on a card file with the seiche as its initial
+# condition and the level of the west-end cell written every step; the peer is shallowWaterFoam
+# (Crank-Nicolson 0.9, tolerance 1e-6, dt 160 s and 480 s) when it is installed (Debian package
+# `openfoam`), otherwise this program runs alone. The answer must be the same: the period within
+# 0.5 % of 2 L / sqrt(g h) (g = 9.81, the flow's own) and at least 97 % of the amplitude kept per
+# period; each run's line says whether it is. Not part of `make test`.
 #
-# threads: 1 (one thread against one process) or e.g. 8 (8 threads against 8 MPI ranks).
-# -w: time both programs (default) or only one of them.
+#   bench/time_to_solution.sh [-b build-dir] [-r repeats] [-t threads] [-s "316 1000"]
+#                             [-w both|own|peer] [-c "own-core peer-core"]
+#                             [-m "TWO-LEVEL|THREE-LEVEL"] [-d "own-dt-316 own-dt-1000"]
+#
+# threads: 1 (one thread against one process) or e.g. 4 (4 threads against 4 MPI ranks, each
+# program pinned to its own set of cores: -c "0-3 4-7").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,47 +25,176 @@ repeats=1
 threads=1
 sizes="316 1000"
 who=both
-while getopts "b:r:t:s:w:" o; do
+cores=""
+scheme="THREE-LEVEL"
+own_dts=""
+while getopts "b:r:t:s:w:c:m:d:" o; do
   case $o in
     b) build=$OPTARG ;;
     r) repeats=$OPTARG ;;
     t) threads=$OPTARG ;;
     s) sizes=$OPTARG ;;
     w) who=$OPTARG ;;
-    *) sed -n 2,12p "$0"; exit 2 ;;
+    c) cores=$OPTARG ;;
+    m) scheme=$OPTARG ;;
+    d) own_dts=$OPTARG ;;
+    *) sed -n 2,20p "$0"; exit 2 ;;
   esac
 done
-bench=$build/tqr_bench
 case $who in both | own | peer) ;; *) echo "-w takes both, own or peer" >&2; exit 2 ;; esac
-if [ "$who" != peer ] && [ ! -x "$bench" ]; then
-  echo "No $bench: build the benchmarks first (make bench)" >&2
+case $scheme in TWO-LEVEL | THREE-LEVEL) ;; *) echo "-m takes TWO-LEVEL or THREE-LEVEL" >&2; exit 2 ;; esac
+exe=$build/tqr2d
+if [ "$who" != peer ] && [ ! -x "$exe" ]; then
+  echo "No $exe: build the program first (make build)" >&2
   exit 1
 fi
+for tool in /usr/bin/time taskset python3; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed (Debian packages time, util-linux, python3)" >&2; exit 1; }
+done
 
-# Time steps (s): this program's two-level step, the peer's Crank-Nicolson step.
-own_dt() { case $1 in 316) echo 120 ;; 1000) echo 360 ;; *) echo 120 ;; esac; }
-peer_dt() { case $1 in 316) echo 160 ;; 1000) echo 480 ;; *) echo 160 ;; esac; }
+# Cores: by default the first program on the first `threads` processors, the peer on the next.
+ncpu=$(nproc --all)
+if [ -z "$cores" ]; then
+  if [ $((2 * threads)) -gt "$ncpu" ]; then
+    echo "$((2 * threads)) processors needed for two pinned runs of $threads; give -c" >&2
+    exit 2
+  fi
+  own_cores="0-$((threads - 1))"
+  peer_cores="$threads-$((2 * threads - 1))"
+  [ "$threads" = 1 ] && own_cores=0 && peer_cores=1
+else
+  read -r own_cores peer_cores <<<"$cores"
+fi
+
+grav=9.81
+# Time steps (s): this program's (the scheme's step for the same answer), the peer's.
+own_dt() {
+  local n=$1 a b
+  if [ -n "$own_dts" ]; then
+    read -r a b <<<"$own_dts"
+    if [ "$n" = 1000 ]; then echo "${b:-$a}"; else echo "$a"; fi
+    return
+  fi
+  # The three-level step's period error grows as (w dt)^2: 0.53 % at 120 s on 316 x 316.
+  case $1 in 1000) echo 340 ;; *) echo 110 ;; esac
+}
+peer_dt() { case $1 in 1000) echo 480 ;; *) echo 160 ;; esac; }
+period_of() { python3 -c "import math; print(repr(2 * $1 * 100.0 / math.sqrt($grav * 10.0)))"; }
+steps_of() { python3 -c "import math; print(int(math.ceil(5 * $1 / $2)))"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tqr_tts.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# ---- this program ------------------------------------------------------------------------------
-run_own() {  # side -> "seconds cpu_seconds period_error_%"
-  local n=$1 dt out
-  dt=$(own_dt "$n")
-  out=$work/own_$n.json
-  "$bench" --benchmark_filter="^BM_SeicheToSolution/$n/$threads/$dt/" --benchmark_format=json \
-    --benchmark_out="$out" >/dev/null 2>"$work/own_$n.err" || {
-    echo "this program failed on $n x $n (see below)" >&2
-    cat "$work/own_$n.err" >&2
-    return 1
-  }
-  python3 - "$out" <<'EOF'
-import json, sys
-b = json.load(open(sys.argv[1]))["benchmarks"][0]
-unit = {"s": 1.0, "ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b.get("time_unit", "ns")]
-print(f'{b["real_time"] * unit:.2f} {b["cpu_time"] * unit:.2f} {b["period_err_%"]:.3f}')
+# Period error (%) from the upward zero crossings, the amplitude kept per period (%) from the
+# largest level of the last period against the start, from a "time level" series (s, m).
+analyse() {  # series-file period -> "err kept"
+  python3 - "$1" "$2" <<'EOF'
+import math, sys
+ts = []
+for line in open(sys.argv[1], errors="replace"):
+    p = line.split()
+    if len(p) < 2 or line.lstrip().startswith(("%", "#")):
+        continue
+    try:
+        ts.append((float(p[0]), float(p[1])))
+    except ValueError:
+        pass
+period = float(sys.argv[2])
+if len(ts) < 3:
+    print("nan nan"); sys.exit()
+up = [t0 + (t1 - t0) * (-e0) / (e1 - e0) for (t0, e0), (t1, e1) in zip(ts, ts[1:]) if e0 < 0 <= e1]
+err = 100 * abs((up[-1] - up[0]) / (len(up) - 1) - period) / period if len(up) >= 2 else float("nan")
+tend = ts[-1][0]
+last = [(abs(e), t) for t, e in ts if t >= tend - period]
+a, ta = max(last)
+a0 = abs(ts[0][1])
+kept = 100 * (a / a0) ** (period / (ta - ts[0][0])) if a0 > 0 and ta > ts[0][0] else float("nan")
+print(f"{err:.3f} {kept:.2f}")
 EOF
+}
+
+# Wall (s), CPU (s) and peak memory (MiB) from /usr/bin/time -v.
+timing() {  # file -> "wall cpu mib"
+  python3 - "$1" <<'EOF'
+import sys
+wall = cpu = mib = float("nan")
+for line in open(sys.argv[1], errors="replace"):
+    k, _, v = line.strip().rpartition(": ")
+    if k.startswith("Elapsed (wall clock) time"):
+        s = 0.0
+        for part in v.split(":"):
+            s = 60 * s + float(part)
+        wall = s
+    elif k == "User time (seconds)":
+        cpu = (0 if cpu != cpu else cpu) + float(v)
+    elif k == "System time (seconds)":
+        cpu = (0 if cpu != cpu else cpu) + float(v)
+    elif k == "Maximum resident set size (kbytes)":
+        mib = float(v) / 1024
+print(f"{wall:.2f} {cpu:.2f} {mib:.0f}")
+EOF
+}
+
+# ---- this program ------------------------------------------------------------------------------
+own_case() {  # dir side dt
+  local d=$1 n=$2 dt=$3 period steps
+  period=$(period_of "$n")
+  steps=$(steps_of "$period" "$dt")
+  mkdir -p "$d"
+  python3 - "$d" "$n" <<'EOF'
+import math, sys
+d, n = sys.argv[1], int(sys.argv[2])
+L = 100.0 * n
+with open(d + "/basin_grid.cart", "w") as o:
+    o.write("GRID_ANGLE 0\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n")
+    o.write(f"GRID_NUMBER_CELLS_X {n}\nGRID_NUMBER_CELLS_Y {n}\nGRID_RESOLUTION_X 100\nGRID_RESOLUTION_Y 100\n")
+    o.write("GRID_DEPTHS_BEGIN\n" + "10.0\n" * (n * n) + "GRID_DEPTHS_END\n")
+row = "".join(f"{0.05 * math.cos(math.pi * (100.0 * i + 50.0) / L):.9f}\n" for i in range(n))
+with open(d + "/ic_eta.dat", "w") as o:
+    o.write(f'DATASET\nOBJTYPE "scat2d"\nBEGSCL\nND {n * n}\nNC {n * n}\nNAME "Water_Elevation"\nTS 0 0.0\n')
+    o.write(row * n)
+    o.write("ENDDS\n")
+with open(d + "/ic.sup", "w") as o:
+    o.write('SUPER\nSCAT2D "basin.xy"\nDATA "ic_eta.dat"\n')
+EOF
+  cat >"$d/basin.tqcards" <<EOF
+GRID_FILE "basin_grid.cart"
+GRID_ORIGIN_X 0
+GRID_ORIGIN_Y 0
+NUM_THREADS $threads
+HYDRO_TIMESTEP $dt sec
+SIMULATION_DURATION $(python3 -c "print(repr($steps * $dt / 3600.0))") hrs
+TEMPORAL_SCHEME $scheme
+INITIAL_CONDITION_FILE "ic.sup"
+BOTTOM_FRICTION_COEF_CONSTANT 0
+USE_WALL_FRICTION OFF
+TIME_SERIES_INCREMENT $dt
+ELEV_OBS_CELLS_BEGIN
+  1 west
+ELEV_OBS_CELLS_END
+END_PARAMETERS
+EOF
+}
+
+own_start() {  # dir -> starts the run in the background, pid in $own_pid
+  local d=$1
+  (cd "$d" && OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=PASSIVE exec taskset -c "$own_cores" \
+    /usr/bin/time -v -o "$d/time.txt" "$exe" basin.tqcards --non-interactive >"$d/run.log" 2>&1) &
+  own_pid=$!
+}
+
+own_result() {  # dir side -> "wall cpu mib err kept"
+  local d=$1 n=$2 series
+  series=$(ls "$d"/basin_eta*.txt 2>/dev/null | head -1)
+  if [ -z "$series" ]; then
+    echo "this program wrote no level series on $n x $n (see $d/run.log):" >&2
+    tail -20 "$d/run.log" >&2
+    echo "nan nan nan nan nan"
+    return
+  fi
+  # Seconds from the hours of the series.
+  awk '!/^ *%/ && NF >= 2 { printf "%.6f %s\n", $1 * 3600, $2 }' "$series" >"$d/series_s.txt"
+  echo "$(timing "$d/time.txt") $(analyse "$d/series_s.txt" "$(period_of "$n")")"
 }
 
 # ---- the peer ----------------------------------------------------------------------------------
@@ -153,8 +289,8 @@ EOF
     echo "method scotch;"
   } >"$d/system/decomposeParDict"
   { foam_header dictionary gravitationalProperties
-    cat <<'EOF'
-g [0 1 -2 0 0 0 0] (0 0 -9.806);
+    cat <<EOF
+g [0 1 -2 0 0 0 0] (0 0 -$grav);
 rotating false;
 Omega [0 0 -1 0 0 0 0] (0 0 0);
 EOF
@@ -182,63 +318,87 @@ EOF
   } >"$d/0/h"
 }
 
-run_peer() {  # side -> "seconds cpu_seconds period_error_%" (cpu: the solver's own ExecutionTime)
-  local n=$1 dt end d t0 t1 period
+peer_prepare() {  # dir side (mesh and decomposition are not timed: the grid file is not either)
+  local d=$1 n=$2 dt end
   dt=$(peer_dt "$n")
-  period=$(python3 -c "import math; print(2 * $n * 100 / math.sqrt(9.806 * 10))")
-  end=$(python3 -c "import math; print(int(math.ceil(5 * $period / $dt)) * $dt)")
-  d=$work/peer_$n
-  rm -rf "$d"
+  end=$(( $(steps_of "$(period_of "$n")" "$dt") * dt ))
   peer_case "$d" "$n" "$dt" "$end"
   blockMesh -case "$d" >"$d/blockMesh.log" 2>&1
-  if [ "$threads" -gt 1 ]; then
-    decomposePar -case "$d" >"$d/decomposePar.log" 2>&1
-    t0=$(date +%s.%N)
-    mpirun -np "$threads" shallowWaterFoam -parallel -case "$d" >"$d/run.log" 2>&1
-    t1=$(date +%s.%N)
-  else
-    t0=$(date +%s.%N)
-    shallowWaterFoam -case "$d" >"$d/run.log" 2>&1
-    t1=$(date +%s.%N)
-  fi
-  python3 - "$d" "$t0" "$t1" "$period" <<'EOF'
-import glob, sys
-d, t0, t1, period = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
-files = glob.glob(d + "/postProcessing/probes/*/h")
-ts = []
-for line in open(files[0]) if files else []:
-    if line.startswith("#") or not line.strip():
-        continue
-    t, h = line.split()[:2]
-    ts.append((float(t), float(h) - 10.0))
-up = [t0_ + (t1_ - t0_) * (-e0) / (e1 - e0) for (t0_, e0), (t1_, e1) in zip(ts, ts[1:]) if e0 < 0 <= e1]
-err = 100 * abs((up[-1] - up[0]) / (len(up) - 1) - period) / period if len(up) >= 2 else float("nan")
-cpu = float("nan")
-for line in open(d + "/run.log", errors="replace"):
-    if line.startswith("ExecutionTime"):
-        cpu = float(line.split()[2])
-print(f"{t1 - t0:.2f} {cpu:.2f} {err:.3f}")
-EOF
+  if [ "$threads" -gt 1 ]; then decomposePar -case "$d" >"$d/decomposePar.log" 2>&1; fi
 }
 
+peer_start() {  # dir -> background run, pid in $peer_pid
+  local d=$1
+  if [ "$threads" -gt 1 ]; then
+    (exec taskset -c "$peer_cores" /usr/bin/time -v -o "$d/time.txt" \
+      mpirun --bind-to none -np "$threads" shallowWaterFoam -parallel -case "$d" >"$d/run.log" 2>&1) &
+  else
+    (exec taskset -c "$peer_cores" /usr/bin/time -v -o "$d/time.txt" shallowWaterFoam -case "$d" >"$d/run.log" 2>&1) &
+  fi
+  peer_pid=$!
+}
+
+peer_result() {  # dir side -> "wall cpu mib err kept" (memory: the launcher's largest process)
+  local d=$1 n=$2 files
+  files=$(ls "$d"/postProcessing/probes/*/h 2>/dev/null | head -1)
+  if [ -z "$files" ]; then
+    echo "the peer wrote no probe series on $n x $n (see $d/run.log)" >&2
+    echo "nan nan nan nan nan"
+    return
+  fi
+  awk '!/^#/ && NF >= 2 { printf "%s %.9f\n", $1, $2 - 10.0 }' "$files" >"$d/series_s.txt"
+  echo "$(timing "$d/time.txt") $(analyse "$d/series_s.txt" "$(period_of "$n")")"
+}
+
+# ---- the runs ------------------------------------------------------------------------------------
 have_peer=0
-if [ "$who" = own ]; then :; elif find_peer; then have_peer=1; else echo "shallowWaterFoam not found (Debian package openfoam): timing this program only"; fi
-echo "threads/ranks: $threads, repeats: $repeats, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-11s %-4s %10s %10s %8s %10s %10s %8s %8s %8s\n' cells run "this (s)" "cpu (s)" "err (%)" \
-  "peer (s)" "cpu (s)" "err (%)" ratio "cpu ratio"
+if [ "$who" = own ]; then
+  :
+elif find_peer; then
+  have_peer=1
+else
+  echo "peer not found: shallowWaterFoam is not installed (Debian package openfoam); timing this program only"
+fi
+if [ "$who" = peer ] && [ $have_peer = 0 ]; then exit 1; fi
+
+echo "this program: TEMPORAL_SCHEME $scheme, $threads thread(s) on cores $own_cores"
+[ $have_peer = 1 ] && echo "peer: shallowWaterFoam, Crank-Nicolson 0.9, tolerance 1e-6, $threads process(es) on cores $peer_cores"
+echo "same answer: period error below 0.5 % (g = $grav), at least 97 % of the amplitude kept per period"
+echo "processors: $ncpu; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-10s %-3s | %5s %8s %8s %6s %7s %6s | %5s %8s %8s %6s %7s %6s | %6s %6s %6s\n' cells run \
+  "dt s" "wall s" "cpu s" MiB "err %" "kept %" "dt s" "wall s" "cpu s" MiB "err %" "kept %" wall cpu mem
+printf '%-14s | %-49s | %-49s | %s\n' "" "this program" "peer" "peer / this"
+ok=1
 for n in $sizes; do
   for r in $(seq 1 "$repeats"); do
-    own="-" own_cpu="-" own_err="-" peer="-" peer_cpu="-" peer_err="-" ratio="-" cratio="-"
-    if [ "$who" != peer ]; then read -r own own_cpu own_err <<<"$(run_own "$n")"; fi
-    if [ $have_peer = 1 ]; then read -r peer peer_cpu peer_err <<<"$(run_peer "$n")"; fi
-    if [ "$own" != - ] && [ "$peer" != - ]; then
-      ratio=$(python3 -c "print(f'{$peer / $own:.2f}')")
-      cratio=$(python3 -c "print(f'{float(\"$peer_cpu\") / float(\"$own_cpu\"):.2f}')")
+    od=$work/own_${n}_$r pd=$work/peer_${n}_$r
+    own=(- - - - -) peer=(- - - - -) ratio=(- - -)
+    [ "$who" != peer ] && own_case "$od" "$n" "$(own_dt "$n")"
+    [ $have_peer = 1 ] && [ "$who" != own ] && peer_prepare "$pd" "$n"
+    load0=$(cut -d' ' -f1 /proc/loadavg)
+    own_pid="" peer_pid=""
+    # Both started together.
+    [ "$who" != peer ] && own_start "$od"
+    [ $have_peer = 1 ] && [ "$who" != own ] && peer_start "$pd"
+    [ -n "$own_pid" ] && { wait "$own_pid" || true; }
+    [ -n "$peer_pid" ] && { wait "$peer_pid" || true; }
+    load1=$(cut -d' ' -f1 /proc/loadavg)
+    [ "$who" != peer ] && read -r -a own <<<"$(own_result "$od" "$n")"
+    [ -n "$peer_pid" ] && read -r -a peer <<<"$(peer_result "$pd" "$n")"
+    if [ "${own[0]}" != - ] && [ "${peer[0]}" != - ]; then
+      read -r -a ratio <<<"$(python3 -c "print(f'{${peer[0]}/${own[0]}:.2f} {${peer[1]}/${own[1]}:.2f} {${peer[2]}/${own[2]}:.2f}')")"
     fi
-    printf '%-11s %-4s %10s %10s %8s %10s %10s %8s %8s %8s\n' "${n}x$n" "$r" "$own" "$own_cpu" "$own_err" \
-      "$peer" "$peer_cpu" "$peer_err" "$ratio" "$cratio"
+    odt=- pdt=-
+    [ "$who" != peer ] && odt=$(own_dt "$n")
+    [ -n "$peer_pid" ] && pdt=$(peer_dt "$n")
+    printf '%-10s %-3s | %5s %8s %8s %6s %7s %6s | %5s %8s %8s %6s %7s %6s | %6s %6s %6s   load %s -> %s\n' \
+      "${n}x$n" "$r" "$odt" "${own[@]}" "$pdt" "${peer[@]}" "${ratio[@]}" "$load0" "$load1"
+    for v in "${own[3]}:${own[4]}" "${peer[3]}:${peer[4]}"; do
+      [ "$v" = "-:-" ] && continue
+      python3 -c "import sys; e, k = map(float, '$v'.split(':')); sys.exit(0 if e < 0.5 and k >= 97 else 1)" || ok=0
+    done
   done
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "ratio = peer time / this program's time (above 1: this program is faster); cpu ratio the same"
-echo "for CPU time (one thread and one process: the figure a loaded machine distorts least)"
+echo "ratios: peer / this program (above 1: this program is faster or smaller); CPU = user + system"
+[ $ok = 1 ] || echo "NOT the same answer: a run above missed the period or amplitude criterion"

@@ -142,8 +142,10 @@ void rc_polygon_face(int i, int k, int j, int m, float w) {
   set_flux(k, i, m, j, rc_flux(k, i, moved(i, k), moved(j, m), w));
 }
 
-// Gradients of the pseudo-velocities and of dcoef for the offset corrections.
+// Gradients of the pseudo-velocities and of dcoef for the offset corrections (read on joint and
+// polygonal cells only: a grid of regular cells needs none and keeps no storage for them).
 void hat_gradients() {
+  if (g_geo.ncelljoint <= 0 && g_geo.ncellpoly <= 0) return;
   FLOW_DEF& f = g_flow;
   const int nlim = g_der.nlim;
   DER_GRADVEC_EVAL(g_der.gow, nlim, f.uhat, f.vhat, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty);

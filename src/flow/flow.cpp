@@ -12,6 +12,7 @@
 #include "geospatial/geo.h"
 #include "main/startup.h"
 #include "roller/roller.h"
+#include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
 #include "temperature/temperature.h"
@@ -413,17 +414,21 @@ void FLOW_ALLOC() {
   if (f.nfsch == 0) {
     f.acoef.resize(nf, n, 0.0f);
     for (auto* a : {&f.spu, &f.spv, &f.sustat, &f.svstat, &f.suppstat, &f.spuvstat, &f.sppstat,
-                    &f.pp, &f.dppx, &f.dppy, &f.anbratio, &f.dcoef, &f.ddcoefx, &f.ddcoefy,
-                    &f.uhat, &f.duhatx, &f.duhaty, &f.vhat, &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu,
+                    &f.pp, &f.dppx, &f.dppy, &f.anbratio, &f.dcoef, &f.uhat, &f.vhat, &f.rsp, &f.rsu,
                     &f.rsv})
       a->resize(n, 0.0f);
+    // The gradients of the pseudo-velocities and of dcoef are read on joint and polygonal
+    // cells only (the skewness correction): a grid of regular cells keeps none.
+    if (g_geo.ncelljoint > 0 || g_geo.ncellpoly > 0)
+      for (auto* a : {&f.ddcoefx, &f.ddcoefy, &f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty}) a->resize(n, 0.0f);
     if (g_time.ntsch == 2) {
       for (auto* a : {&f.u2, &f.v2, &f.p2}) a->resize(n, 0.0f);
       f.h2 = f.h;
     }
   }
   f.vis.resize(n, 0.0f);
-  f.viskflow.resize(nf, n, 0.0f);
+  // The step's face viscosity, kept for the transport equations (none: not kept).
+  if (g_sed.sedtrans || g_sal.saltrans || g_heat.heattrans) f.viskflow.resize(nf, n, 0.0f);
   f.visk.resize(nf, n, 0.0f);
   if (f.turbmodel == 4) f.diswall.resize(n, 1.0e8f);
   f.us.resize(n, 0.0f);

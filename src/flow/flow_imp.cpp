@@ -1,7 +1,9 @@
 // The implicit flow step: boundaries, wetting and drying and forcing once, then outer
 // iterations of momentum, pressure correction and corrections until the convergence check ends
 // them; a diverged step is repeated from its start with half the time step. Then rain and
-// evaporation, the end-of-step update, the step summary and the water balance.
+// evaporation, the end-of-step update, the step summary and the water balance. A solve whose
+// equation already meets its floor (pminres for the pressure correction, vminres for u and v)
+// is skipped.
 #include <cmath>
 #include <algorithm>
 #include <iostream>
@@ -121,20 +123,20 @@ StepEnd attempt() {
     MOMENTUM_DEFCOR();
     BOUND_UV();
     if (debug) CHECK_MOMENTUM();
-    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2);
+    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vminres);
     if (convstat == 0) return solve_failed();
-    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3);
+    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vminres);
     if (convstat == 0) return solve_failed();
     COEFSOURCESINK_PP();
     BOUND_PP();
     if (debug) CHECK_VARIABLES(1);
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1);
+    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pminres);
     if (convstat == 0) return solve_failed();
     PVFC();
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();
     BNDFLUX();
-    FRIC_EVAL();
+    FRIC_EVAL_ITERATION();
     FLOW_EDDYVIS();
     if (debug) FLOW_STEP_STAT(0);
 
@@ -263,6 +265,7 @@ void VELFACE_ETA() {
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const bool full = g.ncellpoly <= 0;
+  const bool keepvisk = f.viskflow.size() > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.h(i) > f.hmin && f.iwet(i) == 1) {
@@ -285,7 +288,8 @@ void VELFACE_ETA() {
       f.u(i) = f.v(i) = f.us(i) = f.vs(i) = f.uv(i) = 0.0f;
       f.eta(i) = -999.0f;
     }
-    for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);
+    if (keepvisk)
+      for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);
   }
   // Every flux string must carry its specified discharge; a miss is reported, not corrected.
   for (int s = 1; s <= g_bnd.nqstr; ++s) {

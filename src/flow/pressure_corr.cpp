@@ -126,7 +126,9 @@ void COEFSOURCESINK_PP() {
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
         const float st = sppstat[i];
-        spw[i] = st;
+        // The storage of the new level with its weight (ctime1 on three levels), on the
+        // correction as on the pressure: the outer iterations converge as on two levels.
+        spw[i] = c * st;
         const float q = face_total(flux.col(i), ncface[i]);
         su[i] = c * st * pres[i] + suppstat[i] - q;
       }

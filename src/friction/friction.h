@@ -78,6 +78,11 @@ std::vector<std::string> fric_print_lines();
 
 // Per step: roughness consistency, bed-slope factor, bed stress over the active cells.
 void FRIC_EVAL();
+// The same inside the implicit outer iterations, where the depth changes: the drag coefficient
+// and the bed stress; the derived Manning coefficient and roughness length only when a boundary
+// or the wave-current stress reads them within the iteration (FRIC_EVAL at the end of the step
+// makes every field current).
+void FRIC_EVAL_ITERATION();
 // One cell's linearised bed-friction coefficient cd * Uwc of the selected wave-current model.
 float FRIC_BED(float depth, float cd, float z0, float u, float v, float us, float vs, float uworb,
                float uwrep, float period, float wavedir);

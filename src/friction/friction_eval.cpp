@@ -6,6 +6,7 @@
 #include <utility>
 #include <cmath>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "friction/friction_lib.h"
@@ -30,7 +31,10 @@ namespace {
 // A cell's value of a wave field; 0 where the coupling has not allocated it.
 inline float wave_at(const Array1<float>& a, long i) { return i <= a.size() ? a(i) : 0.0f; }
 
-// Step 1 at cell i: cfrict, coefman and rough made consistent from the method's input.
+// Step 1 at cell i: cfrict, coefman and rough made consistent from the method's input. With
+// man / len clear, a Manning coefficient / roughness length that is derived (not the method's
+// input) is left as it is; cfrict is always made current.
+template <bool man, bool len>
 inline void roughness_consistency(FRIC_DEF& f, const FLOW_DEF& w, int method, int i) {
   const float g = w.grav;
   const float h = w.h(i);
@@ -38,21 +42,22 @@ inline void roughness_consistency(FRIC_DEF& f, const FLOW_DEF& w, int method, in
     case 0:
     case 3:
       f.cfrict(i) = FRIC_CONV_LENGTH2DRAG(f.rough(i), h);
-      f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
+      if constexpr (man) f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
       break;
     case 1:
-      f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
-      f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
+      if constexpr (man) f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, 10.0f);
+      if constexpr (len) f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
       break;
     case 2:
       f.cfrict(i) = FRIC_CONV_MAN2DRAG(g, f.coefman(i), h, 10.0f);
-      if (f.cfrict(i) != 0.0f) f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
+      if constexpr (len)
+        if (f.cfrict(i) != 0.0f) f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
       break;
     case 4:
       // Friction term cfrict * uelwc = fricvalue * h while uelwc holds between evaluations.
       f.cfrict(i) = f.fricvalue * h / std::max(f.uelwc(i), 1.0e-15f);
-      f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, h);
-      f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
+      if constexpr (man) f.coefman(i) = FRIC_CONV_DRAG2MAN(g, f.cfrict(i), h, h);
+      if constexpr (len) f.rough(i) = FRIC_CONV_DRAG2LENGTH(f.cfrict(i), h);
       break;
     default:
       break;
@@ -97,7 +102,10 @@ void wave_current_stress(FRIC_DEF& f, FLOW_DEF& w, int n) {
 
 }  // namespace
 
-void FRIC_EVAL() {
+namespace {
+
+template <bool man, bool len>
+void fric_eval() {
   FRIC_DEF& f = g_fric;
   FLOW_DEF& w = g_flow;
   const GEO_DEF& g = g_geo;
@@ -110,7 +118,7 @@ void FRIC_EVAL() {
   // Every step is local to its cell: without waves all of them are one pass over the cells.
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    roughness_consistency(f, w, method, i);
+    roughness_consistency<man, len>(f, w, method, i);
     if (slope) f.bsfac(i) = std::sqrt(1.0f + g.dzbx(i) * g.dzbx(i) + g.dzby(i) * g.dzby(i));
     if (current_only)
       FRIC_CURMEAN_QUAD(rho, f.cfrict(i), w.u(i), w.v(i), w.uv(i), f.uelwc(i), f.taub(i),
@@ -118,6 +126,22 @@ void FRIC_EVAL() {
   }
 
   if (!current_only) wave_current_stress(f, w, n);
+}
+
+}  // namespace
+
+void FRIC_EVAL() { fric_eval<true, true>(); }
+
+void FRIC_EVAL_ITERATION() {
+  // Inside the outer iterations Manning's n is read by the flux strings' distribution only, the
+  // roughness length by the wall drag, the wave-current stress and the cross-shore boundary.
+  const BND_DEF& b = g_bnd;
+  const bool man = b.nqstr > 0;
+  const bool len = g_fric.wallfric || g_run.couplingmode > 2 || b.ncsstr > 0;
+  if (man && len) fric_eval<true, true>();
+  else if (man) fric_eval<true, false>();
+  else if (len) fric_eval<false, true>();
+  else fric_eval<false, false>();
 }
 
 float FRIC_BED(float depth, float cd, float z0, float u, float v, float us, float vs, float uworb,

@@ -625,7 +625,9 @@ void step_iterations(const T& t, const std::string& header, Array1<float>& save,
         for (int i = 1; i <= n; ++i) sup[i] *= inv;
       }
     }
-    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, change, t.ieq);
+    // A field whose residual is already below the round-off floor of the stop rule (a hundredth
+    // of the tolerance) keeps its values: the solve is skipped.
+    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, change, t.ieq, 0.01f * tol / scale);
     f.ressolv(t.ieq) *= scale;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) phi(i) += scale * change(i);

@@ -38,13 +38,10 @@ void CSR_ALLOC() {
   c.kfaceup.resize(nf, n, 0);
   c.ipcsr.resize_bounds(0, nf, 1, n, 0);
   c.idiagcsr.resize(n, -1);
-  const long nstore = factor_store_size(n, g_solv.ilufill);
-  c.luval.resize(nstore, 0.0f);
-  c.lucol.resize(nstore, 0);
-  c.luupos.resize(n, 0);
-  c.iperm.resize(2L * n, 0);
-  c.w.resize(n + 1, 0.0f);
-  c.jw.resize(2L * n, 0);
+  // The factor store and its work arrays are sized by the first factorisation (the transport
+  // equations' ILUTP): a run of the flow alone never factorises and keeps none of them.
+  for (auto* a : {&c.luval, &c.w}) a->clear();
+  for (auto* a : {&c.lucol, &c.luupos, &c.iperm, &c.jw}) a->clear();
   c.permuted = false;
   INDEXM();
 }
@@ -370,6 +367,9 @@ void DIAGONAL_POINTER_CR() {
 void ILU0(int n) {
   CSR_DEF& c = g_csr;
   ensure_size(c.jw, 2L * n);
+  ensure_size(c.luval, n + 1L + c.icsr(n + 1));
+  ensure_size(c.lucol, n + 1L + c.icsr(n + 1));
+  ensure_size(c.luupos, n);
   int* iw = c.jw.data() - 1;
   float* luval = c.luval.data() - 1;
   int* lucol = c.lucol.data() - 1;

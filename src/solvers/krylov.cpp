@@ -16,16 +16,21 @@ namespace tqr {
 
 namespace {
 
-// Work vectors: w over 1..ncellsD (dummy part kept 0), the others over the active cells.
+// Work vectors: w over 1..ncellsD (dummy part kept 0), the others over the active cells. Each
+// solver sizes only its own vectors (a run that uses one of them keeps no storage of the other).
 struct KrylovWork {
-  Array1<float> w, rhat, r, p, v, t;
+  Array1<float> w, rhat, r, p, v, t;  // BiCGSTAB
   Array1<float> V[4];
   Array1<float> Z[3];   // GMRES: the preconditioned basis vectors, over 1..ncellsD like w
   Array1<double> part;  // block sums: two halves of two values per block
-  void size(long nD, long n) {
+  void size_bicgstab(long nD, long n) {
     ensure_size(w, nD);
+    for (Array1<float>* a : {&rhat, &r, &p, &v, &t}) ensure_size(*a, n);
+    ensure_size(part, 4L * sum_blocks(static_cast<int>(n)));
+  }
+  void size_gmres(long nD, long n) {
     for (Array1<float>& z : Z) ensure_size(z, nD);
-    for (Array1<float>* a : {&rhat, &r, &p, &v, &t, &V[0], &V[1], &V[2], &V[3]}) ensure_size(*a, n);
+    for (Array1<float>& a : V) ensure_size(a, n);
     ensure_size(part, 4L * sum_blocks(static_cast<int>(n)));
   }
 } g_wk;
@@ -77,7 +82,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
                Array1<float>& phi) {
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   CSR_ENSURE();
-  g_wk.size(nD, n);
+  g_wk.size_bicgstab(nD, n);
   g_solv_iterations = 0;
   // 1-based views; w spans all cells so that products read 0 at the dummy cells.
   float* w = g_wk.w.data() - 1;
@@ -201,7 +206,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
   static_assert(kRestart == 3, "the full-cycle update below names three basis vectors");
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   CSR_ENSURE();
-  g_wk.size(nD, n);
+  g_wk.size_gmres(nD, n);
   g_solv_iterations = 0;
   float* x = phi.data() - 1;
   float* V[kRestart + 2];

@@ -81,7 +81,7 @@ struct Amg {
   HYPRE_ParCSRMatrix parA = nullptr;
   HYPRE_ParVector parb = nullptr, parx = nullptr;
   HYPRE_Solver solver = nullptr;
-  std::vector<HYPRE_Int> idx, ncols, cols;
+  std::vector<HYPRE_Int> idx, ncols, cols;  // staging of build() only
   std::vector<double> vals, bv;
 
   void clear() {
@@ -142,6 +142,13 @@ struct Amg {
     }
     HYPRE_IJVectorGetObject(b, reinterpret_cast<void**>(&parb));
     HYPRE_IJVectorGetObject(x, reinterpret_cast<void**>(&parx));
+    // hypre holds its own copies: the staging rows are given back before the hierarchy is set
+    // up (a rebuild is rare and sets up a new hierarchy anyway).
+    std::vector<HYPRE_Int>().swap(idx);
+    std::vector<HYPRE_Int>().swap(ncols);
+    std::vector<HYPRE_Int>().swap(cols);
+    std::vector<double>().swap(vals);
+    std::vector<double>().swap(bv);
     HYPRE_BoomerAMGCreate(&solver);
     HYPRE_BoomerAMGSetPrintLevel(solver, 0);
     HYPRE_BoomerAMGSetMaxIter(solver, 1);

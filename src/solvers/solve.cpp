@@ -1,8 +1,10 @@
 // Linear-solve driver: under-relaxation, normalised residual, solver dispatch and the NaN check;
 // and the solver start-up that settles the solver type and builds the compressed-row matrix.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "flow/flow.h"
@@ -18,7 +20,10 @@ namespace {
 
 Array1<float> g_ap;                 // relaxed diagonal of the equation in hand (active cells)
 Array1<double> g_part;              // block sums of the residual
+Array1<float> g_maxpart;            // block maxima of the residual's magnitude (infinite with a dry cell)
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
+std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
+constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
 
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
 // residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
@@ -40,10 +45,12 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
   float* __restrict ap = raw1(apa);
   float* rp = raw1(res);
   double* part = g_part.data();
+  float* mpart = g_maxpart.data();
   std::uint64_t* kpart = g_keypart.data();
 #pragma omp parallel for schedule(static)
   for (int b = 0; b < nb; ++b) {
     double sq = 0.0;
+    float big = 0.0f;
     std::uint64_t key = 0;
     for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
       const float* __restrict a = A.col(i);
@@ -58,16 +65,24 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
       const float r = static_cast<float>(wet[i]) * (T + sui - x[i] * api) / api;
       rp[i] = r;
       sq += static_cast<double>(r) * r;
+      // The skip test: the largest residual of the wet cells. A dry cell's equation is solved
+      // too and moves its level (which wets it again) without counting in the residual, so a
+      // domain with a dry cell never skips.
+      big = wet[i] != 0 ? qmax(big, std::fabs(r)) : kNeverSkip;
       if constexpr (kKey) key += wet[i] != 0 ? wet_term(i) : 0;
     }
     part[b] = sq;
+    mpart[b] = big;
     if constexpr (kKey) kpart[b] = key;
   }
 }
 
 }  // namespace
 
+long solve_skips(int ieq) { return ieq >= 1 && ieq <= 6 ? g_skips[ieq - 1] : 0; }
+
 void SOLV_INIT() {
+  g_skips.fill(0);
   // Settle the solver type before any storage is prepared. The five-point solvers use faces 1..4
   // in Cartesian order only; on any other grid they would solve a different equation.
   int& isolv = g_solv.isolv;
@@ -83,7 +98,7 @@ void SOLV_INIT() {
 }
 
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq) {
+           Array1<float>& phi, int ieq, float floor) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
@@ -94,6 +109,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float ralpha = 1.0f / alpha, oma = 1.0f - alpha;
   const int nb = sum_blocks(n);
   ensure_size(g_part, nb);
+  ensure_size(g_maxpart, nb);
   ensure_size(g_keypart, nb);
   double* part = g_part.data();
   // The Krylov solvers keep the pressure and transport preconditioners across solves and compare
@@ -109,10 +125,23 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     g_solv_wetkey_ready = true;
   }
   double sq = 0.0;
-  for (int b = 0; b < nb; ++b) sq += part[b];
+  float big = 0.0f;
+  for (int b = 0; b < nb; ++b) {
+    sq += part[b];
+    big = qmax(big, g_maxpart(b + 1));
+  }
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
+  // The iterate already meets the equation's floor in every cell of an all-wet domain (not only
+  // in the mean, which a few cells far off it would pass): a solve would change it by less than
+  // that. The kept preconditioner and its history are left as they are. A NaN never skips.
+  if (std::isless(big, floor) && std::isless(resid, floor)) {
+    if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
+    g_solv_iterations = 0;
+    g_solv_wetkey_ready = false;
+    return;
+  }
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
   Array1<int>& nit = f.maxitsolv;

@@ -32,7 +32,8 @@ void SOLV_DEFAULT();
 // Start-up of the solvers (after the grid and boundaries, before FLOW_INIT): settles the solver
 // type (the five-point types SIP, ICCG and ICCGSTAB fall back to GMRES with a warning on grids
 // that are not all regular Cartesian cells) and, for BICGSTAB, GMRES and HYBRID, sets the fill
-// limit and builds the compressed-row matrix and its factor store.
+// limit and builds the compressed-row matrix (the factor store is sized by the first
+// factorisation).
 void SOLV_INIT();
 // Reads a solver block (at most ten lines, up to SOLVER_END or END) from the current line of
 // card unit `unit` into rec.
@@ -51,7 +52,13 @@ int solver_index(const std::string& word);
 // ressolv(ieq), sets convstat = 1 and runs the solver of isolv with maxitsolv(ieq). Dummy-cell
 // values of phi are boundary values and are not changed. In debug mode a NaN in the solution
 // prints " isnan(phi(i))" and the cell's dump and sets convstat = 0.
+// A residual already below `floor` (the equation's absolute convergence floor) in every cell,
+// every cell wet, skips the solver: phi keeps the iterate handed in, which meets the floor. A
+// dry cell (whose equation moves its level without counting in the residual) or floor 0 never
+// skips.
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq);
+           Array1<float>& phi, int ieq, float floor = 0.0f);
+// Solves of equation ieq (1..6) skipped by their floor since the solvers were started.
+long solve_skips(int ieq);
 
 }  // namespace tqr

@@ -147,8 +147,8 @@ struct CSR_DEF {
 };
 extern CSR_DEF g_csr;
 
-// Allocates the matrix for the current grid and the factor store for the fill limit
-// g_solv.ilufill, then builds the pattern (INDEXM).
+// Allocates the matrix for the current grid and builds its pattern (INDEXM). The factor store is
+// left empty: ILUTP (and ILU0) size it at their first call for the fill limit g_solv.ilufill.
 void CSR_ALLOC();
 // Builds CSR_ALLOC's matrix when it is missing or was built for another grid size.
 void CSR_ENSURE();

@@ -2,7 +2,9 @@
 #include <omp.h>
 
 #include <cmath>
+#include <string>
 
+#include "boundaries/boundaries.h"
 #include "friction/friction_lib.h"
 #include "friction_test_util.h"
 
@@ -167,6 +169,54 @@ TEST_F(FricEval, OneAndFourThreadsGiveIdenticalArrays) {
     }
   }
   omp_set_num_threads(saved_threads);
+}
+
+// Within the outer iterations the depth changes the drag coefficient of every method; the derived
+// Manning n and roughness length are converted only when the iteration reads them (a flux string,
+// wall friction, a cross-shore string, waves), and then exactly as the step's full evaluation.
+TEST_F(FricEval, IterationConvertsWhatTheIterationReads) {
+  struct Case {
+    int method;
+    float value;
+    int nqstr;
+    bool wallfric;
+    bool man, len;  // converted by the iteration
+  };
+  const Case cases[] = {
+      {0, 0.002f, 0, false, false, false}, {0, 0.002f, 1, false, true, false},
+      {1, 0.003f, 0, false, false, false}, {1, 0.003f, 0, true, false, true},
+      {2, 0.025f, 0, false, false, false}, {2, 0.025f, 0, true, false, true},
+      {4, 0.002f, 1, true, true, true},
+  };
+  const BND_DEF saved_bnd = g_bnd;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + (c.nqstr ? " flux string" : "") + (c.wallfric ? " walls" : ""));
+    flow_state(2.0f, 0.3f, 0.4f);
+    constant_input(c.method, c.value);
+    g_bnd.nqstr = c.nqstr;
+    g_bnd.ncsstr = 0;
+    g_fric.wallfric = c.wallfric;
+    FRIC_EVAL();
+    g_flow.h.fill(3.0f);  // the depth of a later iteration
+    const FRIC_DEF before = g_fric;
+    FRIC_EVAL_ITERATION();
+    const FRIC_DEF iteration = g_fric;
+    FRIC_EVAL();
+    for (int i = 1; i <= 8; ++i) {
+      ASSERT_EQ(iteration.cfrict(i), g_fric.cfrict(i)) << i;
+      ASSERT_EQ(iteration.taub(i), g_fric.taub(i)) << i;
+      const bool man_input = c.method == 2, len_input = c.method == 0;
+      const float man = c.man || man_input ? g_fric.coefman(i) : before.coefman(i);
+      const float len = c.len || len_input ? g_fric.rough(i) : before.rough(i);
+      ASSERT_EQ(iteration.coefman(i), man) << i;
+      ASSERT_EQ(iteration.rough(i), len) << i;
+    }
+    // The depth moved the derived values that the full evaluation converts.
+    if (!c.man && c.method != 2) {
+      EXPECT_NE(before.coefman(1), g_fric.coefman(1));
+    }
+  }
+  g_bnd = saved_bnd;
 }
 
 TEST_F(FricEval, DynamicUpdateBuildsRoughnessFromItsParts) {

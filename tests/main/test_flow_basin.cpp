@@ -2,8 +2,14 @@
 // from a card file: outer iterations, the continuity of the corrected step, still water,
 // the seiche, time-step recalculation and the end-of-step updates.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -13,6 +19,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "hotstart/hot_files.h"
 #include "hotstart/hotstart.h"
 #include "main/driver.h"
 #include "main/startup.h"
@@ -209,6 +216,96 @@ TEST_F(Basin, SeicheOscillatesWithTheShallowWaterPeriodKeepsItsVolumeAndDecaysUn
   EXPECT_LT(ratio_dynamic, 0.995);
 }
 
+// Five periods of the frictionless seiche at 60 s steps (34 a period) on a given number of
+// threads: the level series at the west end, its period from the upward zero crossings, the
+// largest level over the last period, and the level field at the end.
+struct LongStepSeiche {
+  std::vector<float> series, p_end;
+  double period = 0.0, late_amplitude = 0.0;
+};
+
+LongStepSeiche run_long_step_seiche(int threads) {
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  LongStepSeiche r;
+  std::vector<double> up;
+  double t0 = g_time.timesec8, e0 = g_flow.p(1) / g_flow.grav;
+  tqrtest::capture_stdout([&] {
+    for (int s = 0; s < 170; ++s) {
+      Basin::step();
+      FLOW_UPDATE();
+      const double e = g_flow.p(1) / g_flow.grav, t = g_time.timesec8;
+      r.series.push_back(static_cast<float>(e));
+      if (e0 < 0.0 && e >= 0.0) up.push_back(t0 + (t - t0) * (-e0) / (e - e0));
+      if (s >= 170 - 35) r.late_amplitude = std::max(r.late_amplitude, std::fabs(e));
+      t0 = t, e0 = e;
+    }
+  });
+  omp_set_num_threads(saved);
+  if (up.size() >= 2) r.period = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
+  r.p_end.assign(g_flow.p.data(), g_flow.p.data() + g_geo.ncells);
+  return r;
+}
+
+// Solves whose equation already meets its residual floor are skipped, and the answers stay those
+// of solving every equation in every outer iteration (recorded before the skip existed: period
+// 2042.975 s; 0.00486292 m left of the 5 cm after five periods at this long step; the levels at
+// the west end after 10, 50 and 170 steps): the period and the amplitude kept per period within
+// 0.01 %, the levels within 1e-5 m.
+TEST_F(Basin, SolvesAlreadyAtTheirFloorAreSkippedWithoutChangingTheSeiche) {
+  start(seiche, "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 10 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+                "USE_WALL_FRICTION OFF\n");
+  const long p0 = solve_skips(1);
+  const LongStepSeiche r = run_long_step_seiche(1);
+  // The pressure correction meets its floor in the later outer iterations of most steps.
+  EXPECT_GT(solve_skips(1) - p0, 100);
+  ASSERT_GT(r.period, 0.0);
+  EXPECT_NEAR(r.period, 2042.975, 1.0e-4 * 2042.975);
+  const double kept = std::pow(r.late_amplitude / 0.05, 0.2), kept0 = std::pow(0.00486292 / 0.05, 0.2);
+  EXPECT_NEAR(kept, kept0, 1.0e-4 * kept0);
+  EXPECT_NEAR(r.late_amplitude, 0.00486292, 1.0e-5);
+  EXPECT_NEAR(r.series[9], -0.011309231f, 1.0e-5f);
+  EXPECT_NEAR(r.series[49], -0.020793715f, 1.0e-5f);
+  EXPECT_NEAR(r.series[169], 0.002715325f, 1.0e-5f);
+  // No skip on a solve whose residual is above its floor: with the floors at 0 every solve runs.
+  start(seiche, "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 10 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+                "USE_WALL_FRICTION OFF\n");
+  g_flow.pminres = g_flow.vminres = 0.0f;
+  const long p1 = solve_skips(1), u1 = solve_skips(2), v1 = solve_skips(3);
+  run_long_step_seiche(1);
+  EXPECT_EQ(solve_skips(1), p1);
+  EXPECT_EQ(solve_skips(2), u1);
+  EXPECT_EQ(solve_skips(3), v1);
+}
+
+// The three-level step at 60 s (34 steps a period) keeps the seiche (at least 97 % of its
+// amplitude a period, where the two-level step keeps about 63 %) and converges its outer
+// iterations about as fast: the pressure correction's storage term carries the three-level
+// weight of the new level, as the continuity it corrects does.
+TEST_F(Basin, ThreeLevelStepKeepsTheSeicheAndConvergesAsFastAsTwoLevel) {
+  double iters[2] = {0.0, 0.0}, kept[2] = {0.0, 0.0};
+  for (int three = 0; three <= 1; ++three) {
+    start(seiche, std::string("HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 10 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+                              "USE_WALL_FRICTION OFF\n") +
+                      (three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : ""));
+    long outer = 0;
+    double amp = 0.0;
+    steps(170, [&] {
+      outer += g_flow.iter;
+      if (g_time.ntime > 170 - 35) amp = std::max(amp, std::fabs(static_cast<double>(g_flow.p(1)) / g_flow.grav));
+    });
+    if (three) {
+      EXPECT_EQ(g_time.ntsch, 2);
+    }
+    iters[three] = static_cast<double>(outer) / 170.0;
+    kept[three] = std::pow(amp / 0.05, 1.0 / 5.0);
+  }
+  EXPECT_LT(kept[0], 0.7);
+  EXPECT_GT(kept[1], 0.97);
+  EXPECT_LT(kept[1], 1.0);
+  EXPECT_LE(iters[1], 1.25 * iters[0]) << iters[0] << " " << iters[1];
+}
+
 // A level that is not a number in one cell, at the start of the step and so in every repeat of it:
 // every attempt diverges.
 void poison() { g_flow.p1(5) = g_flow.p(5) = std::numeric_limits<float>::quiet_NaN(); }
@@ -395,6 +492,55 @@ TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
       block, {"Dynamic bottom friction:          ON", "Wall Friction Factor:             1.000",
               "Bed-slope Friction Factor:        OFF"}))
       << block;
+}
+
+// The program on the seiche basin at 60 s steps, where later outer iterations skip solves that
+// already meet their floor: 1, 2, 4 and 8 threads give the same bits (the level and velocity
+// fields every 6 minutes, the iteration lines of every step).
+TEST(BasinProgram, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
+  // Threads that sleep at barriers instead of spinning: the runs share the machine.
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  std::ostringstream dat;
+  dat << "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 1000\nNC 1000\nNAME \"Water_Elevation\"\nTS 0 0.0\n";
+  for (int j = 0; j < 10; ++j)
+    for (int i = 0; i < 100; ++i) dat << 0.05 * std::cos(std::numbers::pi * (i + 0.5) / 100.0) << "\n";
+  dat << "ENDDS\n";
+  std::vector<hottest::FileData> sols;
+  std::vector<std::vector<std::string>> iterations;
+  for (int threads : {1, 2, 4, 8}) {
+    const std::string sub = "t" + std::to_string(threads);
+    dir.write(sub + "/basin_grid.cart", grid_text(std::vector<float>(1000, 10.0f)));
+    dir.write(sub + "/ic_eta.dat", dat.str());
+    dir.write(sub + "/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n");
+    dir.write(sub + "/basin.tqcards",
+              "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " +
+                  std::to_string(threads) +
+                  "\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\n"
+                  "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nTIME_LIST_1 1 0 1 0.1 hrs\n"
+                  "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    const auto r = tqrtest::run_tqr2d((dir.path() / sub).string(), {"basin.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    sols.push_back(hottest::read_all(dir.path() / sub / "basin_sol.h5"));
+    std::vector<std::string> iter;
+    for (const std::string& l : tqrtest::split_lines(r.out))
+      if (l.size() == 54 && l.compare(0, 5, "     ") == 0 && std::isdigit(static_cast<unsigned char>(l[8])))
+        iter.push_back(l);
+    EXPECT_GE(iter.size(), 100u) << sub;
+    iterations.push_back(iter);
+  }
+  const hottest::FileData& one = sols.front();
+  ASSERT_TRUE(one.count("Simulation/Water_Elevation"));
+  const std::vector<float>& eta = one.at("Simulation/Water_Elevation").values;
+  ASSERT_GE(eta.size(), 10000u);
+  EXPECT_NE(eta[0], eta[eta.size() - 1000]);  // the seiche moved
+  for (size_t k = 1; k < sols.size(); ++k) {
+    for (const char* name : {"Simulation/Water_Elevation", "Simulation/Current_Velocity"}) {
+      ASSERT_TRUE(sols[k].count(name)) << name;
+      EXPECT_EQ(sols[k].at(name).values, one.at(name).values) << name << ", run " << k;
+    }
+    EXPECT_EQ(iterations[k], iterations[0]) << k;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "meteorological/met.h"
 #include "salinity/salinity.h"
 #include "salinity/scalar_twin.h"
+#include "solvers/solvers.h"
+#include "solvers/solvers_lib.h"
 #include "support/test_support.h"
 #include "temperature/temperature.h"
 #include "utilities/time_helpers.h"
@@ -145,6 +147,35 @@ TEST_F(ScalarRun, SloshingBasinKeepsItsSaltAndItsRange) {
     const std::regex stat(R"(\n   salavg=[ \d]\d\.\d{3}, salmax\([ \d]{5}\d\)=[ \d]\d\.\d{3}, salmin\([ \d]{5}\d\)=[ \d]\d\.\d{3}\n)");
     EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), stat), std::sregex_iterator()), 100)
         << out.substr(0, 3000);
+  }
+}
+
+// Uniform salt in the sloshing basin: every iteration's residual is exactly 0, below the floor
+// of the stop rule, so no salinity solve runs and the salt stays 35 ppt to the bit; a front
+// needs its solves.
+TEST_F(ScalarRun, SolvesOfAFieldAtItsFloorAreSkipped) {
+  dir.write("basin_grid.cart", tqrtest::cart_grid_text(std::vector<float>(100, 100.0f),
+                                                       std::vector<float>(10, 100.0f),
+                                                       std::vector<float>(1000, 10.0f)));
+  for (const bool front : {false, true}) {
+    SCOPED_TRACE(front ? "front" : "uniform");
+    std::vector<float> values;
+    for (int j = 0; j < 10; ++j)
+      for (int i = 0; i < 100; ++i) values.push_back(front && i >= 50 ? 30.0f : 35.0f);
+    write_dataset("sal0.txt", values);
+    start_run("basin.tqcards",
+              "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+              "SIMULATION_DURATION 10 hrs\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\n",
+              tilted);
+    const long skips = solve_skips(5), solves = precond_solves(5);
+    run_steps(20);
+    if (front) {
+      EXPECT_GT(precond_solves(5) - solves, 20);
+      continue;
+    }
+    EXPECT_GE(solve_skips(5) - skips, 6 * 20);
+    EXPECT_EQ(precond_solves(5), solves);
+    for (int i = 1; i <= g_geo.ncells; ++i) ASSERT_EQ(g_sal.sal(i), 35.0f) << i;
   }
 }
 

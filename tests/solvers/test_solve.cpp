@@ -274,7 +274,7 @@ TEST_F(Solve, FivePointTypesFallBackToGmresOffRegularCartesianGrids) {
   EXPECT_EQ(out.find("WARNING"), std::string::npos);
 }
 
-TEST_F(Solve, StartUpSizesTheFactorStoreForTheFill) {
+TEST_F(Solve, StartUpSetsTheFillAndTheFirstFactorisationSizesTheStore) {
   cart_grid(9, 7);
   for (int type : {3, 4, 5}) {
     SOLV_DEFAULT();
@@ -283,6 +283,15 @@ TEST_F(Solve, StartUpSizesTheFactorStoreForTheFill) {
     const int n = g_geo.ncells;
     const int fill = type == 4 ? 8 : 35;
     EXPECT_EQ(g_solv.ilufill, fill);
+    // A run of the flow alone never factorises: the start-up keeps no factor store.
+    EXPECT_EQ(g_csr.luval.size(), 0) << type;
+    EXPECT_EQ(g_csr.lucol.size(), 0) << type;
+    Array2<float> acoef(g_geo.nfacemax, g_geo.ncellsD, 0.25f);
+    Array1<float> ap(g_geo.ncellsD, 2.0f);
+    COEF2CSR(acoef, ap);
+    int ierr = -1;
+    ILUTP(n, ierr);
+    EXPECT_EQ(ierr, 0);
     EXPECT_EQ(g_csr.luval.size(), n + 1 + static_cast<long>(n) * std::min(2 * fill - 1, n - 1)) << type;
   }
   // Other types build no matrix.
