@@ -27,6 +27,8 @@ void wave_blocking_reset();
 // Intrinsic frequencies of rows r1..r2 at column i (wmsigma, wmwavenum) and at i - 1
 // (wmsigprev) for frequency bin f. A component blocked by the current gets sigma 0 there.
 void SGMA_INLINE(int i, int r1, int r2, int f);
+// The same for row r alone (independent of the other rows).
+void sgma_row(int i, int r, int f);
 // Corner speeds of the run (wmcnode, wmcgnode) and the mean wave of each row (wmrow*).
 void VELOC_INLINE(int i, int r1, int r2, float freq);
 // Period (s) of the mean wave of row r at column i.

@@ -1,8 +1,12 @@
 // Column solution: advances the column spectrum wmspcol from the upwave column to column i,
 // frequency bin by frequency bin, run of rows by run of rows.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "main/team.h"
+#include "solvers/block_sweep.h"
 #include "waves/wave_column.h"
 #include "waves/wavemodel.h"
 
@@ -149,11 +153,128 @@ void ALLOCATE_COLUMN_KERNEL() {
   fit(w.wmcgnode, nr, 2, nd);
 }
 
+namespace {
+
+// Next run of rows of column i from row `from` on: r1 its first wet row, r2 the row that closes
+// it. False when no run closes.
+bool next_run(int i, int from, int& r1, int& r2) {
+  const WAVEMODEL_DEF& w = g_wm;
+  bool open = false;
+  for (int r = from; r <= w.wmnjc; ++r) {
+    const int code = w.wmcode(i, r);
+    if (code <= 0) continue;
+    if (!open) {
+      open = true;
+      r1 = r;
+      continue;
+    }
+    if (code == 1 || code == 8) continue;
+    r2 = r;
+    return true;
+  }
+  return false;
+}
+
+// Energy of frequency bin f of row r to action.
+void to_action(int r, int f) {
+  WAVEMODEL_DEF& w = g_wm;
+  for (int d = w.jstart; d <= w.wmndw; ++d) {
+    const float sp = w.wmsigprev(r, d);
+    // A component the current blocked upwave (sigma 0) arrives with no action.
+    w.wmact(r, d) = sp >= 1e-10f ? w.wmspcol(r, f, d) / sp : (sp == 0.0f ? 0.0f : 1e-4f);
+  }
+}
+
+// Row sum and copy of the action of row r before a solve, for the growth limiter.
+void save_row(int r) {
+  WAVEMODEL_DEF& w = g_wm;
+  float s = 1e-6f;
+  for (int d = w.jstart; d <= w.wmndw; ++d) {
+    s += w.wmact(r, d);
+    w.wmactsave(r, d) = w.wmact(r, d);
+  }
+  w.wmrowsum(r) = s;
+}
+
+// Growth limiter of row r of column i.
+void limit_row(int i, int r) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw;
+  if (w.wmrowsum(r) < 1e-5f) return;
+  float s = 0.0f;
+  for (int d = b1; d <= b2; ++d) s += w.wmact(r, d);
+  const float ratio = s / w.wmrowsum(r);
+  const float lim = 1.0f + 0.5f * std::tanh(w.wmdtot(i, r) / 5.0f);
+  if (ratio > lim) {
+    for (int d = b1; d <= b2; ++d) w.wmact(r, d) = w.wmactsave(r, d) * lim;
+  } else if (ratio < 0.0f) {
+    for (int d = b1; d <= b2; ++d) w.wmact(r, d) = w.wmactsave(r, d);
+  }
+}
+
+// Depth-weighted smoothing across rows of row rr of run r1..r2 (r1 < r2) from the copy in
+// wmactcopy. Land rows inside a run weigh 0, so that every denominator stays at least 1e-4.
+void smooth_row(int i, int r1, int r2, int rr) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw;
+  auto wt = [&](int r) { return std::max(w.wmdtot(i, r), 0.0f); };
+  const Array2<float>& t = w.wmactcopy;
+  if (rr == r1) {
+    const float wn = wt(r1 + 1) + 1e-4f, w0 = wt(r1);
+    for (int d = b1; d <= b2; ++d) w.wmact(r1, d) = (t(r1 + 1, d) * wn + t(r1, d) * w0) / (wn + w0);
+  } else if (rr == r2) {
+    const float wn = wt(r2 - 1) + 1e-4f, w0 = wt(r2);
+    for (int d = b1; d <= b2; ++d) w.wmact(r2, d) = (t(r2 - 1, d) * wn + t(r2, d) * w0) / (wn + w0);
+  } else {
+    const float wm = wt(rr - 1), w0 = wt(rr) + 1e-4f, wp = wt(rr + 1);
+    for (int d = b1; d <= b2; ++d)
+      w.wmact(rr, d) = (t(rr - 1, d) * wm + t(rr, d) * w0 + t(rr + 1, d) * wp) / (wm + w0 + wp);
+  }
+}
+
+// Action of row r back to the energy of frequency bin f; adds it to the row energy.
+void to_energy(int r, int f) {
+  WAVEMODEL_DEF& w = g_wm;
+  const int b1 = w.jstart, b2 = w.wmndw;
+  for (int d = b1; d <= b2; ++d) {
+    const float sg = w.wmsigma(r, d);
+    w.wmact(r, d) = sg < 0.0f ? 0.0f : w.wmact(r, d) * sg;
+  }
+  fill_invalid(r);
+  for (int d = b1; d <= b2; ++d) {
+    if (w.wmact(r, d) < 0.0f) w.wmact(r, d) = 0.0f;
+    w.wmspcol(r, f, d) = w.wmact(r, d);
+    w.wmerow(r) += w.wmact(r, d);
+  }
+}
+
+// The per-row work around the solve runs in one parallel region before it and one after it;
+// inside them the threads meet at a spinning barrier.
+TeamBarrier g_calc_barrier;
+
+// Rows a..b, split statically over the threads of the region: this thread's share lo..hi.
+void share(int a, int b, int t, int nth, int& lo, int& hi) {
+  if (b < a) {
+    lo = a;
+    hi = a - 1;
+    return;
+  }
+  BlockSweep::block(b - a + 1, 1, t, nth, lo, hi);
+  lo += a - 1;
+  hi += a - 1;
+}
+
+// Regions of fewer points than this run on one thread.
+constexpr int kMinParallelPoints = 256;
+
+}  // namespace
+
 void CALC_INLINE(int i, int cp) {
   ++g_wm_calls.calc;
   WAVEMODEL_DEF& w = g_wm;
   ALLOCATE_COLUMN_KERNEL();
   const int nrow = w.wmnjc, b1 = w.jstart, b2 = w.wmndw;
+  const int nd = std::max(b2 - b1 + 1, 1);
   for (int r = 1; r <= nrow; ++r) w.wmerow(r) = 0.0f;
   const float mid = static_cast<float>(w.ifast == 2 ? w.wmndw : w.wmnd) / 2.0f;
 
@@ -164,32 +285,27 @@ void CALC_INLINE(int i, int cp) {
     w.wmsigprev.fill(-1.0f);
     prepare_codes(i);
 
-    bool open = false;
-    int r1 = 0;
-    for (int r = 1; r <= nrow; ++r) {
-      const int code = w.wmcode(i, r);
-      if (code <= 0) continue;
-      if (!open) {
-        open = true;
-        r1 = r;
-        continue;
+    // Rows are independent in every pass below except the smoothing, which reads its
+    // neighbours' copies: each pass is a static split of the rows, the same values on any
+    // thread count.
+    bool energy_done = false;
+    int r1 = 0, r2 = 0;
+    for (int from = 1; next_run(i, from, r1, r2); from = r2 + 1) {
+      // The first column is only converted.
+      const bool first = i == 1;
+      const bool spreading = !first && w.wmbackward != 1 && w.akap != 0.0f;
+      const int runpts = (r2 - r1 + 1) * nd;
+      // Intrinsic frequencies, conversion to action, spreading behind dry cells and the limiter's
+      // copy of the run.
+#pragma omp parallel for schedule(static) if (runpts >= kMinParallelPoints)
+      for (int rr = r1; rr <= r2; ++rr) {
+        sgma_row(i, rr, f);
+        to_action(rr, f);
+        if (first) continue;
+        if (spreading && rr != 1 && rr != nrow) spread(i, rr, mid);
+        save_row(rr);
       }
-      if (code == 1 || code == 8) continue;
-      const int r2 = r;
-      open = false;
-
-      SGMA_INLINE(i, r1, r2, f);
-      for (int rr = r1; rr <= r2; ++rr)
-        for (int d = b1; d <= b2; ++d) {
-          const float sp = w.wmsigprev(rr, d);
-          // A component the current blocked upwave (sigma 0) arrives with no action.
-          w.wmact(rr, d) = sp >= 1e-10f ? w.wmspcol(rr, f, d) / sp : (sp == 0.0f ? 0.0f : 1e-4f);
-        }
-      if (i == 1) break;  // the first column is only converted
-
-      if (w.wmbackward != 1 && w.akap != 0.0f)
-        for (int l = r1; l <= r2; ++l)
-          if (l != 1 && l != nrow) spread(i, l, mid);
+      if (first) break;
 
       // With wind growth on, a step longer than kMaxStep is taken in equal parts of at most
       // kMaxStep, each a solve of its own, so that growth along a fetch does not depend on the
@@ -198,16 +314,16 @@ void CALC_INLINE(int i, int cp) {
       const bool wind = w.wmbackward == 0 && (w.wmwspd >= 0.1f || w.wmwfield > 0);
       const int parts = wind && step > kMaxStep ? static_cast<int>(std::ceil(step / kMaxStep)) : 1;
       w.wmstep = step / static_cast<float>(parts);
+      bool limit = false;
       for (int part = 1; part <= parts; ++part) {
-        for (int rr = r1; rr <= r2; ++rr) {
-          float s = 1e-6f;
-          for (int d = b1; d <= b2; ++d) {
-            s += w.wmact(rr, d);
-            w.wmactsave(rr, d) = w.wmact(rr, d);
-          }
-          w.wmrowsum(rr) = s;
+        if (limit) {
+#pragma omp parallel for schedule(static) if (runpts >= kMinParallelPoints)
+          for (int rr = r1; rr <= r2; ++rr) limit_row(i, rr);
         }
-
+        if (part > 1) {
+#pragma omp parallel for schedule(static) if (runpts >= kMinParallelPoints)
+          for (int rr = r1; rr <= r2; ++rr) save_row(rr);
+        }
         VELOC_INLINE(i, r1, r2, w.wmfreq(f));
         int n = 0;
         SETAB_INLINE(i, r1, r2, n, w.wmfreq(f), w.wmdf(f), f, cp);
@@ -218,61 +334,46 @@ void CALC_INLINE(int i, int cp) {
           case 2: GSM_INLINE(i, r1, r2, n, status); break;
           default: break;
         }
-
-        // Growth limiter.
-        if (r2 >= r1 && (w.wmwspd >= 0.1f || status > 0)) {
-          for (int rr = r1; rr <= r2; ++rr) {
-            if (w.wmrowsum(rr) < 1e-5f) continue;
-            float s = 0.0f;
-            for (int d = b1; d <= b2; ++d) s += w.wmact(rr, d);
-            const float ratio = s / w.wmrowsum(rr);
-            const float lim = 1.0f + 0.5f * std::tanh(w.wmdtot(i, rr) / 5.0f);
-            if (ratio > lim) {
-              for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d) * lim;
-            } else if (ratio < 0.0f) {
-              for (int d = b1; d <= b2; ++d) w.wmact(rr, d) = w.wmactsave(rr, d);
-            }
-          }
-        }
+        limit = r2 >= r1 && (w.wmwspd >= 0.1f || status > 0);
       }
       w.wmstep = step;
 
-      // Depth-weighted smoothing across rows. Land rows inside a run weigh 0, so that every
-      // denominator stays at least 1e-4.
-      if (r1 < r2) {
-        for (int rr = r1; rr <= r2; ++rr)
-          for (int d = b1; d <= b2; ++d) w.wmactcopy(rr, d) = w.wmact(rr, d);
-        auto wt = [&](int rr) { return std::max(w.wmdtot(i, rr), 0.0f); };
-        const Array2<float>& t = w.wmactcopy;
-        for (int rr = r1 + 1; rr <= r2 - 1; ++rr) {
-          const float wm = wt(rr - 1), w0 = wt(rr) + 1e-4f, wp = wt(rr + 1);
-          for (int d = b1; d <= b2; ++d)
-            w.wmact(rr, d) = (t(rr - 1, d) * wm + t(rr, d) * w0 + t(rr + 1, d) * wp) / (wm + w0 + wp);
+      // The last part's growth limiter, the smoothing across rows and, after the last run of the
+      // frequency, the conversion back to energy of every row.
+      int s1 = 0, s2 = 0;
+      const bool smooth = r1 < r2;
+      const bool last = r2 >= nrow || !next_run(i, r2 + 1, s1, s2);
+      energy_done = last;
+      const int pts = (last ? std::max(nrow, r2 - r1 + 1) : r2 - r1 + 1) * nd;
+      if (!(limit || smooth || last)) continue;
+#pragma omp parallel if (pts >= kMinParallelPoints)
+      {
+        const int t = omp_get_thread_num(), nth = omp_get_num_threads();
+        g_calc_barrier.join(nth);
+        int lo, hi;
+        share(r1, r2, t, nth, lo, hi);
+        for (int rr = lo; rr <= hi; ++rr) {
+          if (limit) limit_row(i, rr);
+          if (smooth)
+            for (int d = b1; d <= b2; ++d) w.wmactcopy(rr, d) = w.wmact(rr, d);
         }
-        {
-          const float wn = wt(r1 + 1) + 1e-4f, w0 = wt(r1);
-          for (int d = b1; d <= b2; ++d) w.wmact(r1, d) = (t(r1 + 1, d) * wn + t(r1, d) * w0) / (wn + w0);
+        if (smooth) {
+          if (nth > 1) g_calc_barrier.wait();
+          for (int rr = lo; rr <= hi; ++rr) smooth_row(i, r1, r2, rr);
         }
-        {
-          const float wn = wt(r2 - 1) + 1e-4f, w0 = wt(r2);
-          for (int d = b1; d <= b2; ++d) w.wmact(r2, d) = (t(r2 - 1, d) * wn + t(r2, d) * w0) / (wn + w0);
+        if (last) {
+          if (nth > 1) g_calc_barrier.wait();
+          share(1, nrow, t, nth, lo, hi);
+          for (int r = lo; r <= hi; ++r) to_energy(r, f);
         }
       }
-      if (r2 >= nrow) break;
+      if (last) break;
     }
 
-    // Back to energy.
-    for (int r = 1; r <= nrow; ++r) {
-      for (int d = b1; d <= b2; ++d) {
-        const float sg = w.wmsigma(r, d);
-        w.wmact(r, d) = sg < 0.0f ? 0.0f : w.wmact(r, d) * sg;
-      }
-      fill_invalid(r);
-      for (int d = b1; d <= b2; ++d) {
-        if (w.wmact(r, d) < 0.0f) w.wmact(r, d) = 0.0f;
-        w.wmspcol(r, f, d) = w.wmact(r, d);
-        w.wmerow(r) += w.wmact(r, d);
-      }
+    // Back to energy (when no run was solved, e.g. in the first column).
+    if (!energy_done) {
+#pragma omp parallel for schedule(static) if (nrow * nd >= kMinParallelPoints)
+      for (int r = 1; r <= nrow; ++r) to_energy(r, f);
     }
   }
 }

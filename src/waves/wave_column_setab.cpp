@@ -108,16 +108,8 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
     flag_ig = c45 >= 2;
   }
 
-  // Clearing.
-  if (n > 0) {
-    for (int m = 1; m <= n; ++m) {
-      w.wmrhs(m) = 0.0f;
-      for (int s = 1; s <= 5; ++s) {
-        w.wmcoef(s, m) = 0.0f;
-        w.wmnbr(s, m) = 0;
-      }
-    }
-  }
+  // No clearing: the row loop below sets every slot and the right-hand side of each of the n
+  // variables (row r owns variables (r - r1) nd + 1 .. (r - r1 + 1) nd).
   if (r2 < r1) return;
 
   // Wind of row r: the record's, or the spatial field's (at least wmwmin).

@@ -52,16 +52,19 @@ bool start_vector(int n, float& thresh) {
   return any;
 }
 
-void copy_back(int r1, int r2) {
+// Copies the solution of rows ra..rb of the run that starts at row r1 into wmact.
+void copy_rows(int r1, int ra, int rb) {
   WAVEMODEL_DEF& w = g_wm;
   const int b1 = w.jstart, b2 = w.wmndw, nd = b2 - b1 + 1;
-  for (int r = r1; r <= r2; ++r)
+  for (int r = ra; r <= rb; ++r)
     for (int d = b1; d <= b2; ++d) {
       const int k = (r - r1) * nd + (d - b1) + 1;
       if (w.wmsol(k) > 5000.0f) w.wmsol(k) = 0.0f;
       w.wmact(r, d) = w.wmsol(k);
     }
 }
+
+void copy_back(int r1, int r2) { copy_rows(r1, r1, r2); }
 
 // Off-diagonal sum of variable k, with the value of neighbour m given by val(m).
 template <class Value>
@@ -127,11 +130,6 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
   int maxsweep;
   float tol;
   limits(maxsweep, tol);
-  float thresh;
-  if (!start_vector(n, thresh)) {
-    copy_back(r1, r2);
-    return;
-  }
   for (Array1<float>& o : g_solold)
     if (o.size() < w.wmsol.size()) o.resize(w.wmsol.size());
   // The unknowns are split into blocks by their count alone (at least kPerBlock unknowns each,
@@ -144,7 +142,7 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
   const int nb = std::clamp(n / kPerBlock, 1, kMaxBlocks);
   const int nt = std::max(1, std::min(omp_get_max_threads(), nb));
   SweepState& st = g_sweep;
-  st.ensure(nb);
+  st.ensure(std::max(nb, nt));
   for (int q = 0; q < nb; ++q) {
     BlockSweep::block(n, 1, q, nb, st.lo[static_cast<size_t>(q)], st.hi[static_cast<size_t>(q)]);
     st.progress[q].stamp.store(0, std::memory_order_relaxed);
@@ -160,16 +158,44 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
   };
   float* sol = w.wmsol.data() - 1;
   float* snap[2] = {g_solold[0].data() - 1, g_solold[1].data() - 1};
-  for (int k = 1; k <= n; ++k) snap[1][k] = sol[k];  // before sweep 1
+  const int nrow = r2 - r1 + 1;
   int sweeps = 0;
-  bool error = false;
-  // One parallel region per solve and one barrier per sweep; every thread combines the per-block
-  // changes itself after each sweep, so all take the same decision to go on.
+  bool error = false, started = false;
+  // One parallel region per solve: the start vector, one barrier per sweep and the copy-back.
+  // Every thread combines the per-thread start maxima and the per-block changes itself, in the
+  // same order, so all take the same decisions; a maximum does not depend on the order anyway.
 #pragma omp parallel num_threads(nt)
   {
     const int t = omp_get_thread_num(), nth = omp_get_num_threads();
     g_barrier.join(nth);
-    float change = 100.0f;
+    // Start vector b / diagonal of this thread's share, which is also the snapshot before sweep 1;
+    // the change threshold is the largest start magnitude / 1000.
+    {
+      int lo, hi;
+      BlockSweep::block(n, 1, t, nth, lo, hi);
+      bool any = false;
+      float xmax = 0.0f;
+      for (int k = lo; k <= hi; ++k) {
+        const float a = w.wmcoef(1, k);
+        const float x = std::fabs(a) >= 1e-4f ? w.wmrhs(k) / a : 0.0f;
+        sol[k] = x;
+        snap[1][k] = x;
+        if (x > 1e-20f) any = true;
+        xmax = std::max(xmax, std::fabs(x));
+      }
+      st.change[0][static_cast<size_t>(t)].value = xmax;
+      st.change[0][static_cast<size_t>(t)].error = any;
+    }
+    if (nth > 1) g_barrier.wait();
+    float xmax = 0.0f;
+    bool any = false;
+    for (int q = 0; q < nth; ++q) {
+      xmax = std::max(xmax, st.change[0][static_cast<size_t>(q)].value);
+      any = any || st.change[0][static_cast<size_t>(q)].error;
+    }
+    const float thresh = xmax / 1000.0f;
+    // The slots are written again only after the next barrier.
+    float change = any ? 100.0f : 0.0f;
     int count = 0;
     bool bad = false;
     while (change > tol && count < maxsweep) {
@@ -217,20 +243,25 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
       }
       if (bad) break;
     }
+    // Every thread has seen the last sweep's barrier: the solution is final. Each copies its
+    // share of the rows back, unless the solve failed.
+    if (!bad && count < maxsweep) {
+      int ra, rb;
+      BlockSweep::block(nrow, 1, t, nth, ra, rb);
+      copy_rows(r1, r1 + ra - 1, r1 + rb - 1);
+    }
     if (t == 0) {
       sweeps = count;
       error = bad;
+      started = any;
     }
   }
+  if (!started) return;  // nothing to solve: the start vector was copied back
   if (error) {
     status = 1;
     return;
   }
-  if (sweeps >= maxsweep) {
-    status = 2;
-    return;
-  }
-  copy_back(r1, r2);
+  if (sweeps >= maxsweep) status = 2;
 }
 
 void GSM_INLINE(int i, int r1, int r2, int n, int& status) {

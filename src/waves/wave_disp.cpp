@@ -132,33 +132,36 @@ void WCCG_INLINE(float theta, float depth, float u, float v, float omega, float&
   if (wave_dispersion(theta, depth, u, v, omega, c, cg, sigma, k)) report_blocking();
 }
 
-void SGMA_INLINE(int i, int r1, int r2, int f) {
+void sgma_row(int i, int r, int f) {
   WAVEMODEL_DEF& w = g_wm;
   const float omega = k2Pi * w.wmfreq(f);
-  if (r2 < r1) return;
   const int b1 = w.jstart, b2 = w.wmndw;
-  // Every point is independent: a static split gives the same values on any thread count.
-#pragma omp parallel for schedule(static) if ((r2 - r1 + 1) * (b2 - b1 + 1) >= 256)
-  for (int r = r1; r <= r2; ++r) {
-    float c, cg, sg, kk;
-    const float d = std::max(w.wmdtot(i, r), 0.01f);
-    for (int k = b1; k <= b2; ++k) {
-      const bool blocked = wave_dispersion(w.wmtheta(k), d, w.wmuw(i, r), w.wmvw(i, r), omega, c, cg, sg, kk);
-      if (blocked) report_blocking();
-      w.wmsigma(r, k) = blocked ? 0.0f : sg;
-      w.wmwavenum(r, f, k) = kk;
-    }
-    if (i != 1) {
-      const float dp = std::max(w.wmdtot(i - 1, r), 0.01f);
-      for (int k = b1; k <= b2; ++k) {
-        const bool blocked =
-            wave_dispersion(w.wmtheta(k), dp, w.wmuw(i - 1, r), w.wmvw(i - 1, r), omega, c, cg, sg, kk);
-        w.wmsigprev(r, k) = blocked ? 0.0f : sg;
-      }
-    } else {
-      for (int k = b1; k <= b2; ++k) w.wmsigprev(r, k) = w.wmsigma(r, k);
-    }
+  float c, cg, sg, kk;
+  const float d = std::max(w.wmdtot(i, r), 0.01f);
+  for (int k = b1; k <= b2; ++k) {
+    const bool blocked = wave_dispersion(w.wmtheta(k), d, w.wmuw(i, r), w.wmvw(i, r), omega, c, cg, sg, kk);
+    if (blocked) report_blocking();
+    w.wmsigma(r, k) = blocked ? 0.0f : sg;
+    w.wmwavenum(r, f, k) = kk;
   }
+  if (i != 1) {
+    const float dp = std::max(w.wmdtot(i - 1, r), 0.01f);
+    for (int k = b1; k <= b2; ++k) {
+      const bool blocked =
+          wave_dispersion(w.wmtheta(k), dp, w.wmuw(i - 1, r), w.wmvw(i - 1, r), omega, c, cg, sg, kk);
+      w.wmsigprev(r, k) = blocked ? 0.0f : sg;
+    }
+  } else {
+    for (int k = b1; k <= b2; ++k) w.wmsigprev(r, k) = w.wmsigma(r, k);
+  }
+}
+
+void SGMA_INLINE(int i, int r1, int r2, int f) {
+  if (r2 < r1) return;
+  const int nd = g_wm.wmndw - g_wm.jstart + 1;
+  // Every point is independent: a static split gives the same values on any thread count.
+#pragma omp parallel for schedule(static) if ((r2 - r1 + 1) * nd >= 256)
+  for (int r = r1; r <= r2; ++r) sgma_row(i, r, f);
 }
 
 // Period of the mean wave of row r: the incident peak period in column 1 (1 s over a dry first

@@ -64,16 +64,15 @@ void row_wave_bins(int k, int r, float pi, int& b, int& m) {
 
 namespace {
 
-// Step A: limited height and breaking index of the wet rows of column k.
-void cell_heights(int k, float& sum, float& count, int& rmax) {
+// Step A: limited height and breaking index of row r of column k, when it is wet (the rows are
+// independent).
+void cell_height(int k, int r) {
   WAVEMODEL_DEF& w = g_wm;
   const int nrow = w.wmnjc, ncol = w.wmnic, b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw;
   const float pi = w.wmpi;
-  float hbest = 0.0f;
-  rmax = 0;
-  for (int r = 1; r <= nrow; ++r) {
+  {
     const float h = w.wmdtot(k, r);
-    if (!(h >= 0.01f)) continue;
+    if (!(h >= 0.01f)) return;
     const float H = w.wmhfac * std::sqrt(std::max(w.wmerow(r), 1e-15f));
     const float q = w.iwvbk <= 4 ? 0.3f + 0.2f * std::tanh(H) : 2.0f;
     const float g = 0.3f + q;
@@ -128,6 +127,18 @@ void cell_heights(int k, float& sum, float& count, int& rmax) {
     }
     w.wmhs(k, r) = hf;
     w.wmhsrow(r) = hf;
+  }
+}
+
+// Sum and count of the wet rows' heights above 5 mm in row order, and the row of the largest.
+void height_sums(int k, float& sum, float& count, int& rmax) {
+  const WAVEMODEL_DEF& w = g_wm;
+  const int nrow = w.wmnjc;
+  float hbest = 0.0f;
+  rmax = 0;
+  for (int r = 1; r <= nrow; ++r) {
+    if (!(w.wmdtot(k, r) >= 0.01f)) continue;
+    const float hf = w.wmhs(k, r);
     if (hf > 0.005f) {
       sum += hf;
       count += 1.0f;
@@ -213,11 +224,12 @@ void sea_swell(int k, int r, int p) {
       std::atan2(std::sin(phiw) * aw + std::sin(b) * pw, std::cos(phiw) * aw + std::cos(b) * pw) / deg;
 }
 
-// Step B: frequency spectra, periods and directions of every row of column k.
-void cell_periods_directions(int k) {
+// Step B: frequency spectrum, period and direction of row r of column k (the rows are
+// independent).
+void cell_period_direction(int k, int r) {
   WAVEMODEL_DEF& w = g_wm;
-  const int nrow = w.wmnjc, b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw;
-  for (int r = 1; r <= nrow; ++r) {
+  const int b1 = w.jstart, b2 = w.wmndw, nf = w.wmnfw;
+  {
     w.wmfpkrow(r) = w.wmfreq(nf);
     float best = 0.0f, Q = 0.0f;
     int p = nf;
@@ -304,9 +316,16 @@ void wind_reference_heights(int k) {
 void wave_column_parameters(int k) {
   WAVEMODEL_DEF& w = g_wm;
   sweep_line("Column " + fmt::I0(k), k);
+  const int nrow = w.wmnjc;
+  // Each row's step B reads only what its own step A wrote: one static split of the rows, the
+  // same values on any thread count.
+#pragma omp parallel for schedule(static) if (nrow * std::max(w.wmndw - w.jstart + 1, 1) >= 256)
+  for (int r = 1; r <= nrow; ++r) {
+    cell_height(k, r);
+    cell_period_direction(k, r);
+  }
   float sum = 0.0f, count = 0.0f;
-  cell_heights(k, sum, count, w.wmrmax);
-  cell_periods_directions(k);
+  height_sums(k, sum, count, w.wmrmax);
   if (w.wmwspd >= 0.1f) wind_reference_heights(k);
   const float a = count > 0.5f ? sum / count : sum;
   sweep_line(std::string(w.ipass == 2 ? "Seaward wave height = " : "Average wave height = ") +

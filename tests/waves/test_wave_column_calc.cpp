@@ -1,5 +1,6 @@
 // Column solution: runs of rows, first column, growth limit, and the energy balance of a
 // column step.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -241,6 +242,70 @@ TEST(WaveCalcArrays, WorkArraysAreSizedOnce) {
   EXPECT_EQ(g_wm.wmactsave.data(), save);
   EXPECT_EQ(g_wm.wmcoef.extent(2), g_wm.wmdimjd);
   tqr::WAVEMODEL_DEFAULT();
+}
+
+}  // namespace
+
+namespace {
+
+// Column 2 of a sloping beach of 300 rows x 35 bins x 3 frequencies with a current, breaking and
+// wind in steps of two parts, and two runs of rows split by a dry stretch: the spectrum and row
+// energies after the column are the same, bit for bit, on any thread count (every row pass is a
+// static split, and the solver's blocks depend on the system size alone).
+TEST(WaveCalcThreads, ColumnIsTheSameOnAnyThreadCount) {
+  std::vector<float> ref;
+  for (const int threads : {1, 3, 8}) {
+    wavetest::OmpThreads team(threads);
+    const int nrow = 300, nd = 35, nf = 3;
+    wavetest::column_record(4, nrow, nd, nf, 8.0f, 150.0f, 0.08f);
+    for (int i = 1; i <= g_wm.wmdimi2; ++i)
+      for (int j = 1; j <= g_wm.wmdimj2; ++j) {
+        const float d = 1.0f + 9.0f * static_cast<float>(j) / static_cast<float>(nrow) - 0.3f * static_cast<float>(i);
+        g_wm.wmdtot(i, j) = std::max(d, 0.5f);
+        g_wm.wmdnode(i, j) = std::max(d + 0.2f, 0.5f);
+        g_wm.wmunode(i, j) = g_wm.wmuw(i, j) = 0.3f;
+        g_wm.wmvnode(i, j) = g_wm.wmvw(i, j) = -0.2f;
+        g_wm.wmfric(i, j) = 0.01f;
+      }
+    codes(2, std::vector<int>(140, 1));
+    g_wm.wmcode(2, 1) = 2;
+    g_wm.wmcode(2, 140) = 5;
+    for (int r = 141; r <= 150; ++r) {
+      g_wm.wmcode(2, r) = 0;
+      g_wm.wmdtot(2, r) = 0.0f;
+    }
+    g_wm.wmcode(2, 151) = 4;
+    g_wm.iwvbk = 2;
+    g_wm.wmwspd = 8.0f;
+    g_wm.wmwdir = 0.2f;
+    g_wm.wmstep = 300.0f;  // two parts of 150 m under the wind
+    for (int r = 1; r <= nrow; ++r)
+      for (int f = 1; f <= nf; ++f)
+        for (int d = 1; d <= nd; ++d) {
+          const float a = g_wm.wmtheta(d);
+          g_wm.wmspcol(r, f, d) = 0.01f * std::exp(-4.0f * a * a) / static_cast<float>(f);
+        }
+    tqr::CALC_INLINE(2, 1);
+    std::vector<float> now;
+    for (int r = 1; r <= nrow; ++r) {
+      now.push_back(g_wm.wmerow(r));
+      for (int f = 1; f <= nf; ++f)
+        for (int d = 1; d <= nd; ++d) now.push_back(g_wm.wmspcol(r, f, d));
+    }
+    // Both runs carry energy; the dry stretch none.
+    EXPECT_GT(g_wm.wmerow(70), 0.0f);
+    EXPECT_GT(g_wm.wmerow(220), 0.0f);
+    EXPECT_EQ(g_wm.wmerow(145), 0.0f);
+    tqr::WAVEMODEL_DEFAULT();
+    if (ref.empty()) {
+      ref = now;
+      continue;
+    }
+    ASSERT_EQ(now.size(), ref.size());
+    size_t diff = 0;
+    for (size_t j = 0; j < now.size(); ++j) diff += now[j] == ref[j] ? 0 : 1;
+    EXPECT_EQ(diff, 0u) << "values differing from one thread on " << threads << " threads";
+  }
 }
 
 }  // namespace
