@@ -116,6 +116,11 @@ void OUT_SCHEDULE_SETUP();
 // the list time itself into timehrs. Every call within a step gives the same answer.
 bool CHECK_TIME_LIST(int g);
 void OUT_INIT();
+// An explicit Cartesian run of a legacy sediment formulation (SED_TRAN_FORMULATION WATANABE,
+// LUND_VANT/EXNER or A-D) without the sediment model: the formulation still moves the bed and fills
+// the total transport (and, for A-D, the concentration and suspended fraction), so the sediment
+// and morphology outputs stay available. Known once the cards and the grid are read.
+bool legacy_sed_only_run();
 // Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.
 std::string ascii_prefix();
 // The files of the ASCII solution output (super file, scatter points, one dataset file per
