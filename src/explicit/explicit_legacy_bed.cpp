@@ -143,7 +143,7 @@ void UPDATE_SEDTRANS() {
       ST_HARDBOTTOM();
       TL_PREP_FOR_OUTPUT();
     } else if (e.legadeq) {
-      if (e.sedcell.size() >= n) EXP_SED_COURANT_CHECK_CART(e.sedclock);
+      if (e.sedcell.size() >= n) EXP_SED_COURANT_CHECK_CART(e.sedclock, false);
       ST_ADEQ();
       ST_WET_DRY_CHECK();
       if (aval) ST_AVALANCHE();

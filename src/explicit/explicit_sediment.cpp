@@ -258,19 +258,26 @@ float courant_volume(int j) {
 
 // What the face discharges summed over the interval carry out of Cartesian cell j (m3), over the
 // water the cell holds: the upwind update stays bounded only while this is at most 1.
-float courant_cart(int j) {
+// Without sums on the dummy cells (dummy_sums false) a face owned by a dummy cell carries the
+// step's discharge over the whole interval T.
+float courant_cart(int j, float T, bool dummy_sums) {
   const EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
   const float vol = courant_volume(j);
   if (!(vol > 0.0f)) return 0.0f;
-  const int nS = static_cast<int>(e.sedcell.size());
+  const int n = g.ncells, nS = static_cast<int>(e.sedcell.size());
+  auto summed = [&](int c, bool x) {
+    if (c < 1 || c > nS) return 0.0f;
+    if (c > n && !dummy_sums) return (x ? e.qx(c) : e.qy(c)) * T;
+    return x ? e.sedcell(c).qmx : e.sedcell(c).qmy;
+  };
   float out = 0.0f;
   const float qw = e.sedcell(j).qmx, qs = e.sedcell(j).qmy;
   if (qw < 0.0f) out -= qw * g.dy(j);
   if (qs < 0.0f) out -= qs * g.dx(j);
-  const int E = g.cell2cell(2, j), N = g.cell2cell(1, j);
-  if (E >= 1 && E <= nS && e.sedcell(E).qmx > 0.0f) out += e.sedcell(E).qmx * g.dy(j);
-  if (N >= 1 && N <= nS && e.sedcell(N).qmy > 0.0f) out += e.sedcell(N).qmy * g.dx(j);
+  const float qe = summed(g.cell2cell(2, j), true), qn = summed(g.cell2cell(1, j), false);
+  if (qe > 0.0f) out += qe * g.dy(j);
+  if (qn > 0.0f) out += qn * g.dx(j);
   return out / vol;
 }
 
@@ -322,7 +329,9 @@ void courant_check(F&& courant, float T) {
 
 }  // namespace
 
-void EXP_SED_COURANT_CHECK_CART(float T) { courant_check(courant_cart, T); }
+void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums) {
+  courant_check([&](int j) { return courant_cart(j, T, dummy_sums); }, T);
+}
 
 namespace {
 
@@ -334,7 +343,7 @@ void sed_step(bool tel) {
   const float T = e.sedclock;
   // The summed discharges of the interval against the water of each cell.
   if (tel) courant_check(courant_tel, T);
-  else courant_check(courant_cart, T);
+  else EXP_SED_COURANT_CHECK_CART(T, true);
   size_work(tel);
   if (s.sedbalance) SED_BALANCE_START();
 
