@@ -20,14 +20,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // Channel of nx x 3 cells of 2.5 m, 2 m deep, fed 1 m/s through its west end and held at level 0
-// at its east end.
+// at its east end; a Cartesian grid, or the same cells as a telescoping grid.
 struct SmallChannel {
   int nx = 40;
   float dx = 2.5f;
+  bool tel = false;
   std::string hours = "0.05", step = "0.25";
   tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& extra) const {
-    std::vector<float> d(3u * nx, 2.0f);
-    dir.write("chan_grid.cart", tqrtest::cart_grid_text(std::vector<float>(nx, dx), std::vector<float>(3, dx), d));
+    if (tel) {
+      std::vector<teltest::TelRec> recs = teltest::uniform_recs(nx, 3, dx, dx);
+      for (teltest::TelRec& r : recs) r.depth = 2.0f;
+      dir.write("chan.tel", teltest::tel_text(recs));
+    } else {
+      std::vector<float> d(3u * nx, 2.0f);
+      dir.write("chan_grid.cart", tqrtest::cart_grid_text(std::vector<float>(nx, dx), std::vector<float>(3, dx), d));
+    }
     std::string w, e;
     for (int j = 0; j < 3; ++j) {
       w += std::to_string(j * nx + 1) + " ";
@@ -36,7 +43,7 @@ struct SmallChannel {
     dir.write("chan.bid", "2\n3\n" + w + "\n3\n" + e + "\n");
     const float Q = 1.0f * 2.0f * 3.0f * dx;
     dir.write("chan.tqcards",
-              "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
+              "GRID_FILE \"" + std::string(tel ? "chan.tel" : "chan_grid.cart") + "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
               "HYDRO_TIMESTEP " + step + " sec\nSIMULATION_DURATION " + hours + " hrs\nRAMP_DURATION 0.01 hrs\n"
               "BOTTOM_ROUGHNESS_METHOD COEFFICIENT\nBOTTOM_FRICTION_COEF_CONSTANT 0.0025\n"
               "USE_WALL_FRICTION OFF\n" + extra +
@@ -200,16 +207,25 @@ TEST(ExpSedOutput, SedimentNotHeavierThanWaterStopsTheSetUp) {
 // out of a cell within the sediment interval: at up to 1 m/s over 2.5 m cells an interval of 10 s
 // stops the run once the ramping current passes a Courant number of 1, naming the card, the cell,
 // the number and the largest stable interval (their product is the interval); 1 s (a Courant
-// number of 0.4 at full flow) runs on. Both the sediment model's step and the legacy A-D.
+// number of 0.4 at 1 m/s) runs on. The sediment model's step on both grids and the legacy A-D.
 TEST(ExpSedOutput, SedimentIntervalBeyondTheCourantLimitStopsTheRun) {
   const std::string model = "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nCONSTANT_GRAIN_SIZE 0.2 mm\n";
   const std::string legacy = "CALC_SEDIMENT_TRANSPORT OFF\nSED_TRAN_FORMULATION A-D\nCONSTANT_GRAIN_SIZE 0.2 mm\n";
-  for (const std::string& sed : {model, legacy}) {
-    for (const char* interval : {"10", "1"}) {
-      SCOPED_TRACE(sed + interval);
+  // The telescoping channel's outlet corner carries up to 2.2 m/s across its last face: there
+  // the stable interval is shorter.
+  struct Case {
+    std::string sed;
+    bool tel;
+    std::string stable;
+  } cases[] = {{model, false, "1"}, {model, true, "0.5"}, {legacy, false, "1"}};
+  for (const Case& k : cases) {
+    for (const std::string& interval : {std::string("10"), k.stable}) {
+      SCOPED_TRACE(k.sed + interval + (k.tel ? " telescoping" : ""));
       tqrtest::TempDir dir;
-      const auto r = SmallChannel{}.run(dir, sed + "SED_TRAN_CALC_INTERVAL " + interval + "\n");
-      if (std::string(interval) == "1") {
+      SmallChannel ch;
+      ch.tel = k.tel;
+      const auto r = ch.run(dir, k.sed + "SED_TRAN_CALC_INTERVAL " + interval + "\n");
+      if (interval == k.stable) {
         EXPECT_EQ(r.status, 0) << tail(r.out);
         EXPECT_EQ(r.out.find("Courant"), std::string::npos);
         continue;
