@@ -15,6 +15,7 @@
 
 #include "explicit/explicit_sed.h"
 #include "utilities/array.h"
+#include "utilities/cardfile.h"
 
 namespace tqr {
 
@@ -218,12 +219,21 @@ struct EXP_DEF : EXPSED_DEF {
   Array1<double> fsalx, fsaly;    // telescoping faces: unit discharge x step over the salinity
                                   // interval (the sediment interval's are qfsumx, qfsumy)
   // Cohesive inflow of the flux strings (COHES_FLOW_BC_INPUT): two records held
-  std::shared_ptr<std::ifstream> cohbcstream;  // stays open for the later records
+  std::shared_ptr<CardFile> cohbcstream;  // the inflow file, read forward for the later records
   int cohbcline = 0;              // lines of the inflow file read so far
+  bool cohbcended = false;        // the file holds no record after the second one held
   Array1<float> cohbctime;        // (2) hours
   Array2<float> cohbcconc;        // (2, nqstr) volume fraction
   int maxqcells = 0;
-  Array2<int> cohbccell;          // (nqstr, maxqcells) cell receiving each string cell's inflow
+  Array2<int> cohbccell;          // (nqstr, maxqcells) cell receiving each string cell's inflow;
+                                  // 0 beyond a string's cells
+
+  // ---- Suspended-load updates of the A-D and cohesive formulations ----
+  // Sediment volume flux through each cell's x (west) and y (south) face, m3/s; the entries of
+  // dummy cells stay 0 unless a boundary update writes them. Their own arrays, so no other step's
+  // fluxes reach these updates.
+  Array1<float> susfluxx, susfluxy;
+  Array1<int> suslevelcells;  // cells of the imposed water-level strings, string by string (A-D)
 
   // ---- Salinity step, rain and evaporation, culvert transport, balance check ----
   float salclock = 0.0f;          // flow time since the last salinity update, s
@@ -322,12 +332,18 @@ void UPDATE_WSE_BC();
 float EXP_TIDAL_LEVEL(const TH_TYPE& r, float timehrs, float starthrs);
 void UPDATE_Q_BC();
 void UPDATE_UV_FROM_QXQY();
+// UPDATE_UV_FROM_QXQY, the depths of every cell, UPDATE_Q_AND_U_EXTRAPOLATIONS and the cell-centred
+// velocities of the Cartesian step in one parallel region, with the same results.
+void UPDATE_VELOCITIES_AND_DEPTHS();
 void UPDATE_Q_AND_U_EXTRAPOLATIONS();
 void DERIVATIVEEXP();
 void DISWALLEXP();
 void UPDATE_MOMENTUM();
 void UPDATE_WETDRY();
 void UPDATE_WSE();
+// UPDATE_MOMENTUM, UPDATE_WETDRY and UPDATE_WSE in one parallel region (a pass for the momentum
+// fluxes, one for the faces, one for continuity), with the same results.
+void UPDATE_MOMENTUM_WETDRY_WSE();
 void UPDATE_WABC();
 // Adds each string cell's along-string increment to its imposed level (eta and etanew).
 void EXP_ADD_WABC_INCREMENTS();

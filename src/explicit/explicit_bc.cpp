@@ -1,7 +1,10 @@
 // Cartesian explicit boundaries: the activity table, flux strings in face form, the outflow pairs
 // of the water-level boundary cells, and the per-step face state (flux discharges, face
 // velocities, cleared outer faces).
+#include <omp.h>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "main/team.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/numerics.h"
@@ -208,6 +212,20 @@ void UPDATE_Q_BC() {
   }
 }
 
+namespace {
+
+// The threads of the velocity pass meet at spinning barriers (the step's team has a processor for
+// each).
+TeamBarrier g_velocity_barrier;
+
+// Velocity of a face with unit discharge q between cells of depths hi and hn.
+inline float face_velocity(float q, float hi, float hn) { return q / ((hi + hn) / 2.0f); }
+// The same on a face of a dummy cell: a face between two cells without water (dummy cells that
+// mirror no active cell) carries no velocity rather than 0 / 0.
+inline float dummy_face_velocity(float q, float hsum) { return hsum > 0.0f ? q / (hsum / 2.0f) : 0.0f; }
+
+}  // namespace
+
 void UPDATE_UV_FROM_QXQY() {
   EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
@@ -223,18 +241,68 @@ void UPDATE_UV_FROM_QXQY() {
   for (int i = 1; i <= n; ++i) {
     const int W = g.cell2cell(4, i), S = g.cell2cell(3, i);
     const float hi = eta[i] - zb[i];
-    uf[i] = qxo[i] / ((hi + (eta[W] - zb[W])) / 2.0f);
-    vf[i] = qyo[i] / ((hi + (eta[S] - zb[S])) / 2.0f);
+    uf[i] = face_velocity(qxo[i], hi, eta[W] - zb[W]);
+    vf[i] = face_velocity(qyo[i], hi, eta[S] - zb[S]);
   }
-  // Dummy cells: a face between two cells without water (dummy cells that mirror no active
-  // cell) carries no velocity rather than 0 / 0.
-  auto velocity = [](float q, float hsum) { return hsum > 0.0f ? q / (hsum / 2.0f) : 0.0f; };
   for (int i = n + 1; i <= nD; ++i) {
     const int W = g.cell2cell(4, i), S = g.cell2cell(3, i);
     const float hi = eta[i] - zb[i];
-    if (W > 0) uf[i] = velocity(qxo[i], hi + (eta[W] - zb[W]));
-    if (S > 0) vf[i] = velocity(qyo[i], hi + (eta[S] - zb[S]));
+    if (W > 0) uf[i] = dummy_face_velocity(qxo[i], hi + (eta[W] - zb[W]));
+    if (S > 0) vf[i] = dummy_face_velocity(qyo[i], hi + (eta[S] - zb[S]));
   }
+}
+
+void UPDATE_VELOCITIES_AND_DEPTHS() {
+  EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells, nD = g.ncellsD;
+  const float* eta = f.eta.data() - 1;
+  const float* zb = g.zb.data() - 1;
+  const float* qxo = e.qxold.data() - 1;
+  const float* qyo = e.qyold.data() - 1;
+  float* uf = e.uface.data() - 1;
+  float* vf = e.vface.data() - 1;
+  float* h = f.h.data() - 1;
+  float* u = f.u.data() - 1;
+  float* v = f.v.data() - 1;
+  float* uv = f.uv.data() - 1;
+  const int* nbr = g.cell2cell.data();
+  const long stride = g.cell2cell.extent(1);
+  auto nb = [nbr, stride](int k, int i) { return nbr[(i - 1) * stride + (k - 1)]; };
+  TeamBarrier& bar = g_velocity_barrier;
+#pragma omp parallel
+  {
+    bar.join(omp_get_num_threads());
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+      const int W = nb(4, i), S = nb(3, i);
+      const float hi = eta[i] - zb[i];
+      h[i] = hi;
+      uf[i] = face_velocity(qxo[i], hi, eta[W] - zb[W]);
+      vf[i] = face_velocity(qyo[i], hi, eta[S] - zb[S]);
+    }
+#pragma omp for schedule(static) nowait
+    for (int i = n + 1; i <= nD; ++i) {
+      const int W = nb(4, i), S = nb(3, i);
+      const float hi = eta[i] - zb[i];
+      h[i] = hi;
+      if (W > 0) uf[i] = dummy_face_velocity(qxo[i], hi + (eta[W] - zb[W]));
+      if (S > 0) vf[i] = dummy_face_velocity(qyo[i], hi + (eta[S] - zb[S]));
+    }
+    bar.wait();
+    if (omp_get_thread_num() == 0) UPDATE_Q_AND_U_EXTRAPOLATIONS();
+    bar.wait();
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+      u[i] = (uf[i] + uf[nb(2, i)]) / 2.0f;
+      v[i] = (vf[i] + vf[nb(1, i)]) / 2.0f;
+      uv[i] = std::sqrt(u[i] * u[i] + v[i] * v[i]);
+    }
+  }
+  UPDATEDUMMYCELLS(f.u);
+  UPDATEDUMMYCELLS(f.v);
+  UPDATEDUMMYCELLS(f.uv);
 }
 
 void UPDATE_Q_AND_U_EXTRAPOLATIONS() {

@@ -28,24 +28,6 @@ namespace tqr {
 
 namespace {
 
-// Cell-centred velocities of the active cells from their west/east and south/north face
-// velocities; dummy cells take those of the cell they mirror.
-void cell_velocities() {
-  const EXP_DEF& e = g_exp;
-  FLOW_DEF& f = g_flow;
-  const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    f.u(i) = (e.uface(i) + e.uface(g.cell2cell(2, i))) / 2.0f;
-    f.v(i) = (e.vface(i) + e.vface(g.cell2cell(1, i))) / 2.0f;
-    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
-  }
-  UPDATEDUMMYCELLS(f.u);
-  UPDATEDUMMYCELLS(f.v);
-  UPDATEDUMMYCELLS(f.uv);
-}
-
 // Meteorological forcing of a cycle's first step, each under its own switch.
 void met_forcing() {
   MET_DEF& m = g_met;
@@ -205,16 +187,11 @@ void EXP_C_STEP() {
   const LoadAdaptedTeam team;
   UPDATE_WSE_BC();
   UPDATE_Q_BC();
-  UPDATE_UV_FROM_QXQY();
-  update_depths();
-  UPDATE_Q_AND_U_EXTRAPOLATIONS();
-  cell_velocities();
+  UPDATE_VELOCITIES_AND_DEPTHS();
   if (g_out.obsout) WRITE_OBS_CELL();
   if (g_out.saveptout) WRITE_SAVE_POINT();
   if (e.cyclefirst) cycle_inputs();
-  UPDATE_MOMENTUM();
-  UPDATE_WETDRY();
-  UPDATE_WSE();
+  UPDATE_MOMENTUM_WETDRY_WSE();
   UPDATE_WABC();
   UPDATE_SEDTRANS();
   if (g_sed.sedtrans && !e.sedlegacy) explicit_sediment();

@@ -4,6 +4,9 @@
 // Every loop over the active cells writes only the entries of its own cell (its west and south
 // faces, its centre, its south-west corner) and reads what no iteration of the same loop writes,
 // so the results do not depend on the number of threads.
+#include <omp.h>
+
+#include <atomic>
 #include <cmath>
 
 #include "derivatives/derivatives.h"
@@ -11,6 +14,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "main/team.h"
 #include "meteorological/met.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
@@ -33,6 +37,52 @@ T* one(Array1<T>& a) { return a.data() - 1; }
 template <class T>
 const T* one(const Array1<T>& a) { return a.data() - 1; }
 
+// A face's discharge after wetting and drying: closed between two dry cells and out of a dry
+// cell (hi, hn the depths of the cell and its neighbour across the face, q out of the neighbour
+// when positive).
+inline float wetdry_face(float hd, float hi, float hn, float q) {
+  const bool di = hi <= hd, dn = hn <= hd;
+  if (di && dn) return 0.0f;
+  if (dn && q > 0.0f) return 0.0f;  // out of the dry neighbour
+  if (di && q < 0.0f) return 0.0f;  // out of the dry cell
+  return q;
+}
+
+// The continuity update of the Cartesian cells and its film floor and wet flags.
+struct LevelUpdate {
+  const Nbr nb;
+  const float dt, hd;
+  const double film;
+  const float *eta, *zb, *dx, *dy, *qx, *qy;
+  float* etanew;
+  int* iwet;
+  double* added;
+  const int* act3;
+  LevelUpdate(EXP_DEF& e, FLOW_DEF& f, const GEO_DEF& g)
+      : nb(g), dt(e.dtexp), hd(e.hdryexp), film(0.1 * static_cast<double>(e.hdryexp)), eta(one(f.eta)),
+        zb(one(g.zb)), dx(one(g.dx)), dy(one(g.dy)), qx(one(e.qx)), qy(one(e.qy)), etanew(one(e.etanew)),
+        iwet(one(f.iwet)), added(one(e.filmvol)),
+        act3(e.activity.data() + 2 * e.activity.extent(1) - 1) {}  // column 3, 1-based
+  // The floor keeps a film of 0.1 hdryexp; the water it adds is booked per cell.
+  void floor_and_flag(int i) const {
+    const double d = static_cast<double>(etanew[i]) - static_cast<double>(zb[i]);
+    if (film >= d) {
+      const float raised = static_cast<float>(static_cast<double>(zb[i]) + film);
+      added[i] += (static_cast<double>(raised) - static_cast<double>(etanew[i])) *
+                  static_cast<double>(dx[i]) * static_cast<double>(dy[i]);
+      etanew[i] = raised;
+    }
+    iwet[i] = d > static_cast<double>(hd) ? 1 : 0;
+  }
+  void cell(int i) const {
+    if (act3[i] & 1) {
+      const int N = nb(1, i), E = nb(2, i);
+      etanew[i] = eta[i] + dt * ((qy[i] - qy[N]) * dx[i] + (qx[i] - qx[E]) * dy[i]) / (dx[i] * dy[i]);
+    }
+    floor_and_flag(i);
+  }
+};
+
 }  // namespace
 
 void UPDATE_WETDRY() {
@@ -45,13 +95,6 @@ void UPDATE_WETDRY() {
   const float* zb = one(g.zb);
   float* qx = one(e.qx);
   float* qy = one(e.qy);
-  auto face = [hd](float hi, float hn, float q) {
-    const bool di = hi <= hd, dn = hn <= hd;
-    if (di && dn) return 0.0f;
-    if (dn && q > 0.0f) return 0.0f;  // out of the dry neighbour
-    if (di && q < 0.0f) return 0.0f;  // out of the dry cell
-    return q;
-  };
   // Faces on the grid's edge are left as the boundaries set them: a dummy cell mirrors its active
   // cell, so a flux string running onto a dry cell would otherwise be closed on the south and west
   // edges (the faces of the north and east edges belong to dummy cells, which this loop does not
@@ -60,8 +103,8 @@ void UPDATE_WETDRY() {
   for (int i = 1; i <= n; ++i) {
     const float hi = eta[i] - zb[i];
     const int W = nb(4, i), S = nb(3, i);
-    if (W <= n) qx[i] = face(hi, eta[W] - zb[W], qx[i]);
-    if (S <= n) qy[i] = face(hi, eta[S] - zb[S], qy[i]);
+    if (W <= n) qx[i] = wetdry_face(hd, hi, eta[W] - zb[W], qx[i]);
+    if (S <= n) qy[i] = wetdry_face(hd, hi, eta[S] - zb[S], qy[i]);
   }
 }
 
@@ -69,71 +112,49 @@ void UPDATE_WSE() {
   EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  const Nbr nb(g);
   const int n = g.ncells;
-  const float dt = e.dtexp, hd = e.hdryexp;
-  const double film = 0.1 * static_cast<double>(hd);
-  const float* eta = one(f.eta);
-  const float* zb = one(g.zb);
-  const float* dx = one(g.dx);
-  const float* dy = one(g.dy);
-  const float* qx = one(e.qx);
-  const float* qy = one(e.qy);
-  float* etanew = one(e.etanew);
-  int* iwet = one(f.iwet);
-  double* added = one(e.filmvol);
-  const int* act3 = e.activity.data() + 2 * e.activity.extent(1) - 1;  // column 3, 1-based
-  // The floor keeps a film of 0.1 hdryexp; the water it adds is booked per cell.
-  auto floor_and_flag = [&](int i) {
-    const double d = static_cast<double>(etanew[i]) - static_cast<double>(zb[i]);
-    if (film >= d) {
-      const float raised = static_cast<float>(static_cast<double>(zb[i]) + film);
-      added[i] += (static_cast<double>(raised) - static_cast<double>(etanew[i])) *
-                  static_cast<double>(dx[i]) * static_cast<double>(dy[i]);
-      etanew[i] = raised;
-    }
-    iwet[i] = d > static_cast<double>(hd) ? 1 : 0;
-  };
+  const LevelUpdate lv(e, f, g);
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    if (act3[i] & 1) {
-      const int N = nb(1, i), E = nb(2, i);
-      etanew[i] = eta[i] + dt * ((qy[i] - qy[N]) * dx[i] + (qx[i] - qx[E]) * dy[i]) / (dx[i] * dy[i]);
-    }
-    floor_and_flag(i);
-  }
+  for (int i = 1; i <= n; ++i) lv.cell(i);
   if (e.structxon && e.rmxon) {
     // Inside a mound the water fills only the pores.
+    const Nbr& nb = lv.nb;
+    const float dt = lv.dt;
+    const float *eta = lv.eta, *dx = lv.dx, *dy = lv.dy, *qx = lv.qx, *qy = lv.qy;
+    float* etanew = lv.etanew;
     for (int k = 1; k <= e.nrm; ++k) {
       const int c = e.rmcell(k);
-      if (act3[c] & 1) {
+      if (lv.act3[c] & 1) {
         const int N = nb(1, c), E = nb(2, c);
         etanew[c] = eta[c] + ((qy[c] - qy[N]) * dx[c] + (qx[c] - qx[E]) * dy[c]) *
                                  (1.0f / e.rmpor(k)) * dt / (dx[c] * dy[c]);
       }
-      floor_and_flag(c);
+      lv.floor_and_flag(c);
     }
   }
   UPDATEDUMMYCELLS(e.etanew);
 }
 
-void UPDATE_MOMENTUM() {
+namespace {
+
+// The threads of the face and level pass meet at spinning barriers (the step's team has a
+// processor for each).
+TeamBarrier g_face_barrier;
+
+// Momentum of the faces (UPDATE_MOMENTUM); with `levels` (no mounds) also the wetting and drying
+// of the faces (UPDATE_WETDRY) and continuity (UPDATE_WSE), all in one parallel region. Each cell
+// computes its centre and corner momentum fluxes, viscous and advective, in one pass, and its
+// faces' divergence, update and wetting and drying in another, so the fields are read twice a step
+// instead of six times; the arithmetic is that of the kernels one by one.
+void momentum(bool levels) {
   EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
+  FLOW_DEF& f = g_flow;
   const FRIC_DEF& fr = g_fric;
   const MET_DEF& m = g_met;
   const Nbr nb(g);
   const int n = g.ncells, nD = g.ncellsD;
   const float* eta = one(f.eta);
-
-  // A level out of range (or not a number) stops the run before any face is updated.
-  bool bad = false;
-#pragma omp parallel for schedule(static) reduction(|| : bad)
-  for (int i = 1; i <= nD; ++i)
-    if (!(eta[i] <= 1000.0f)) bad = true;
-  if (bad) DIAG_PRINT_ERROR("ETA values greater than 100 are evident. Reduce the timestep.");
-
   const float* zb = one(g.zb);
   const float* dx = one(g.dx);
   const float* dy = one(g.dy);
@@ -163,7 +184,7 @@ void UPDATE_MOMENTUM() {
   float* mdy = one(e.momdivy);
   const int* act1 = e.activity.data() - 1;
   const int* act2 = e.activity.data() + e.activity.extent(1) - 1;
-  const float dt = e.dtexp, grav = f.grav;
+  const float dt = e.dtexp, grav = f.grav, hd = e.hdryexp;
   const float theta = g.gridangle * 0.017453292f;
   const float corx = std::cos(theta) * f.fcorc;
   // Atmospheric pressure acts as the head anomaly p / (rhow g); only its differences matter.
@@ -181,59 +202,92 @@ void UPDATE_MOMENTUM() {
     return drr == 0.0f ? p : p + drr * (hi * hi + hc * hc);
   };
   const bool adv = e.expadv, mix = e.exptermon;
+  // First-order upwind advective fluxes of cell i at its centre and its south-west corner.
+  auto adv_centre = [&](int i, float& axx, float& ayy) {
+    const int N = nb(1, i), E = nb(2, i);
+    float qc = (qxo[i] + qxo[E]) / 2.0f;
+    axx = qc * uf[qc > 0.0f ? i : E];
+    qc = (qyo[i] + qyo[N]) / 2.0f;
+    ayy = qc * vf[qc > 0.0f ? i : N];
+  };
+  auto adv_corner = [&](int i, float& axy, float& ayx) {
+    const int S = nb(3, i), W = nb(4, i);
+    float qc = (qyo[i] + qyo[W]) / 2.0f;
+    axy = qc * uf[qc > 0.0f ? S : i];
+    qc = (qxo[i] + qxo[S]) / 2.0f;
+    ayx = qc * vf[qc > 0.0f ? W : i];
+  };
+  const LevelUpdate lv(e, f, g);
 
+  std::atomic<bool> bad{false};
+  TeamBarrier& bar = g_face_barrier;
 #pragma omp parallel
   {
-    if (flux) {
-      // Viscous momentum fluxes at centres and south-west corners.
-#pragma omp for schedule(static)
+    bar.join(omp_get_num_threads());
+    // A level out of range (or not a number) stops the run before any face is updated.
+    bool mine = false;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= nD; ++i)
+      if (!(eta[i] <= 1000.0f)) mine = true;
+    if (mine) bad.store(true, std::memory_order_relaxed);
+    bar.wait();
+    const bool stop = bad.load(std::memory_order_relaxed);
+
+    if (!stop && flux) {
+      // Viscous momentum fluxes at centres and south-west corners, then the advective ones added.
+#pragma omp for schedule(static) nowait
       for (int i = 1; i <= n; ++i) {
-        if (!mix) {
-          mxx[i] = myy[i] = mxy[i] = myx[i] = 0.0f;
-          continue;
+        float xx = 0.0f, yy = 0.0f, xy = 0.0f, yx = 0.0f;
+        if (mix) {
+          const int N = nb(1, i), E = nb(2, i), S = nb(3, i), W = nb(4, i);
+          const int SW = nb(4, S);
+          const float hi = h(i);
+          xx = -hi * vis[i] * (uf[E] - uf[i]) / dx[i];
+          yy = -hi * vis[i] * (vf[N] - vf[i]) / dy[i];
+          float nuc, hc;
+          if (SW < 1) {
+            nuc = (vis[i] + vis[S] + vis[W]) / 3.0f;
+            hc = (hi + h(S) + h(W)) / 3.0f;
+          } else {
+            nuc = (vis[i] + vis[S] + vis[W] + vis[SW]) / 4.0f;
+            hc = (hi + h(S) + h(W) + h(SW)) / 4.0f;
+          }
+          xy = -nuc * hc * (uf[i] - uf[S]) / ((dy[i] + dy[S]) / 2.0f);
+          yx = -nuc * hc * (vf[i] - vf[W]) / ((dx[i] + dx[W]) / 2.0f);
         }
-        const int N = nb(1, i), E = nb(2, i), S = nb(3, i), W = nb(4, i);
-        const int SW = nb(4, S);
-        const float hi = h(i);
-        mxx[i] = -hi * vis[i] * (uf[E] - uf[i]) / dx[i];
-        myy[i] = -hi * vis[i] * (vf[N] - vf[i]) / dy[i];
-        float nuc, hc;
-        if (SW < 1) {
-          nuc = (vis[i] + vis[S] + vis[W]) / 3.0f;
-          hc = (hi + h(S) + h(W)) / 3.0f;
-        } else {
-          nuc = (vis[i] + vis[S] + vis[W] + vis[SW]) / 4.0f;
-          hc = (hi + h(S) + h(W) + h(SW)) / 4.0f;
+        if (adv) {
+          float a, b;
+          adv_centre(i, a, b);
+          xx += a;
+          yy += b;
+          adv_corner(i, a, b);
+          xy += a;
+          yx += b;
         }
-        mxy[i] = -nuc * hc * (uf[i] - uf[S]) / ((dy[i] + dy[S]) / 2.0f);
-        myx[i] = -nuc * hc * (vf[i] - vf[W]) / ((dx[i] + dx[W]) / 2.0f);
+        mxx[i] = xx;
+        myy[i] = yy;
+        mxy[i] = xy;
+        myx[i] = yx;
       }
-      // No viscous stress at a corner that touches a dummy cell.
-#pragma omp for schedule(static)
+      bar.wait();
+      // No viscous stress at a corner that touches a dummy cell: its advective flux alone.
+#pragma omp for schedule(static) nowait
       for (int k = 1; k <= e.ncornercells; ++k) {
         const int c = e.cornercells(k);
-        mxy[c] = myx[c] = 0.0f;
+        float xy = 0.0f, yx = 0.0f;
+        if (adv) {
+          float a, b;
+          adv_corner(c, a, b);
+          xy += a;
+          yx += b;
+        }
+        mxy[c] = xy;
+        myx[c] = yx;
       }
+      bar.wait();
       if (adv) {
-        // Advective fluxes, first-order upwind: centres, then corners, then the corner rows
-        // whose two dummy cells stand at one place.
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-          const int N = nb(1, i), E = nb(2, i);
-          float qc = (qxo[i] + qxo[E]) / 2.0f;
-          mxx[i] += qc * uf[qc > 0.0f ? i : E];
-          qc = (qyo[i] + qyo[N]) / 2.0f;
-          myy[i] += qc * vf[qc > 0.0f ? i : N];
-        }
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-          const int S = nb(3, i), W = nb(4, i);
-          float qc = (qyo[i] + qyo[W]) / 2.0f;
-          mxy[i] += qc * uf[qc > 0.0f ? S : i];
-          qc = (qxo[i] + qxo[S]) / 2.0f;
-          myx[i] += qc * vf[qc > 0.0f ? W : i];
-        }
-#pragma omp single
+        // The corner rows whose two dummy cells stand at one place.
+#pragma omp single nowait
         for (int r = 1; r <= e.nghostcorners; ++r) {
           const int N = e.ghostcorners(1, r), Q = e.ghostcorners(2, r);
           const int i = e.ghostcorners(3, r), NW = e.ghostcorners(4, r);
@@ -242,43 +296,90 @@ void UPDATE_MOMENTUM() {
           qc = (qxo[Q] + qxo[i]) / 2.0f;
           myx[Q] = qc * v[qc > 0.0f ? NW : N];
         }
-      }
-      // Divergence of the momentum fluxes at the west and south faces.
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        const int N = nb(1, i), E = nb(2, i), S = nb(3, i), W = nb(4, i);
-        mdx[i] = (mxy[N] - mxy[i]) / dy[i] + (mxx[i] - mxx[W]) / ((dx[W] + dx[i]) / 2.0f);
-        mdy[i] = (myx[E] - myx[i]) / dx[i] + (myy[i] - myy[S]) / ((dy[i] + dy[S]) / 2.0f);
+        bar.wait();
       }
     }
-    // Face update: pressure, waves, momentum fluxes, wind and Coriolis explicit, bottom friction
-    // on the new discharge.
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (act1[i] & 1) {
-        const int W = nb(4, i);
-        const float delta = (dx[i] + dx[W]) / 2.0f;
-        const float hf = (h(i) + h(W)) / 2.0f;
-        const float cff = (cf[i] + cf[W]) / 2.0f, uff = (ue[i] + ue[W]) / 2.0f;
-        const float F = -grav * (bracket(i, W) / delta) / 2.0f + wx[i] - (flux ? mdx[i] : 0.0f) +
-                        (tx[i] + tx[W]) / 2.0f + corx * qyo[i];
-        qx[i] = (qxo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
+    if (!stop) {
+      // Face update: pressure, waves, momentum fluxes (their divergence at the west and south
+      // faces), wind and Coriolis explicit, bottom friction on the new discharge; then, with
+      // `levels`, wetting and drying of the cell's faces. Faces on the grid's edge are left as the
+      // boundaries set them (see UPDATE_WETDRY).
+#pragma omp for schedule(static) nowait
+      for (int i = 1; i <= n; ++i) {
+        const int W = nb(4, i), S = nb(3, i);
+        float dvx = 0.0f, dvy = 0.0f;
+        if (flux) {
+          const int N = nb(1, i), E = nb(2, i);
+          dvx = (mxy[N] - mxy[i]) / dy[i] + (mxx[i] - mxx[W]) / ((dx[W] + dx[i]) / 2.0f);
+          dvy = (myx[E] - myx[i]) / dx[i] + (myy[i] - myy[S]) / ((dy[i] + dy[S]) / 2.0f);
+          mdx[i] = dvx;
+          mdy[i] = dvy;
+        }
+        if (act1[i] & 1) {
+          const float delta = (dx[i] + dx[W]) / 2.0f;
+          const float hf = (h(i) + h(W)) / 2.0f;
+          const float cff = (cf[i] + cf[W]) / 2.0f, uff = (ue[i] + ue[W]) / 2.0f;
+          const float F = -grav * (bracket(i, W) / delta) / 2.0f + wx[i] - dvx + (tx[i] + tx[W]) / 2.0f +
+                          corx * qyo[i];
+          qx[i] = (qxo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
+        }
+        if (act2[i] & 1) {
+          const float delta = (dy[i] + dy[S]) / 2.0f;
+          const float hf = (h(i) + h(S)) / 2.0f;
+          const float cff = (cf[i] + cf[S]) / 2.0f, uff = (ue[i] + ue[S]) / 2.0f;
+          const float F = -grav * (bracket(i, S) / delta) / 2.0f + wy[i] - dvy + (ty[i] + ty[S]) / 2.0f -
+                          corx * qxo[i];
+          qy[i] = (qyo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
+        }
+        if (levels) {
+          const float hi = h(i);
+          if (W <= n) qx[i] = wetdry_face(hd, hi, h(W), qx[i]);
+          if (S <= n) qy[i] = wetdry_face(hd, hi, h(S), qy[i]);
+        }
       }
-      if (act2[i] & 1) {
-        const int S = nb(3, i);
-        const float delta = (dy[i] + dy[S]) / 2.0f;
-        const float hf = (h(i) + h(S)) / 2.0f;
-        const float cff = (cf[i] + cf[S]) / 2.0f, uff = (ue[i] + ue[S]) / 2.0f;
-        const float F = -grav * (bracket(i, S) / delta) / 2.0f + wy[i] - (flux ? mdy[i] : 0.0f) +
-                        (ty[i] + ty[S]) / 2.0f - corx * qxo[i];
-        qy[i] = (qyo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
+      // Continuity, once every face is final.
+      if (levels) {
+        bar.wait();
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) lv.cell(i);
       }
     }
   }
+  if (bad.load()) DIAG_PRINT_ERROR("ETA values greater than 100 are evident. Reduce the timestep.");
+  if (levels) UPDATEDUMMYCELLS(e.etanew);
+}
 
+}  // namespace
+
+void UPDATE_MOMENTUM() {
+  EXP_DEF& e = g_exp;
+  momentum(false);
   if (e.structxon && e.rmxon) {
     // Faces in a mound: pressure and Coriolis against a linear and quadratic porous resistance.
+    const GEO_DEF& g = g_geo;
+    const FLOW_DEF& f = g_flow;
+    const Nbr nb(g);
+    const float* eta = one(f.eta);
+    const float* zb = one(g.zb);
+    const float* rr = one(e.rhorel);
+    const float* pa = one(g_met.pressatm);
     const float* uv = one(f.uv);
+    const float* qxo = one(e.qxold);
+    const float* qyo = one(e.qyold);
+    float* qx = one(e.qx);
+    float* qy = one(e.qy);
+    const int* act1 = e.activity.data() - 1;
+    const int* act2 = e.activity.data() + e.activity.extent(1) - 1;
+    const float dt = e.dtexp, grav = f.grav;
+    const float corx = std::cos(g.gridangle * 0.017453292f) * f.fcorc;
+    const float headper = 1.0f / (f.rhow * grav);
+    auto h = [&](int c) { return eta[c] - zb[c]; };
+    auto bracket = [&](int i, int c) {
+      const float hi = h(i), hc = h(c), rbar = (rr[i] + rr[c]) / 2.0f;
+      const float p = rbar * (hi + hc) * ((eta[i] - eta[c]) + (pa[i] - pa[c]) * headper);
+      const float drr = (rr[i] - rr[c]) / 2.0f;
+      return drr == 0.0f ? p : p + drr * (hi * hi + hc * hc);
+    };
     for (int k = 1; k <= e.nrmu; ++k) {
       const int c = e.rmucell(k);
       if (!(act1[c] & 1)) continue;
@@ -296,6 +397,18 @@ void UPDATE_MOMENTUM() {
               (e.rmvb(k) * dt * grav * ub + (e.rmva(k) * dt * grav + 1.0f));
     }
   }
+}
+
+void UPDATE_MOMENTUM_WETDRY_WSE() {
+  const EXP_DEF& e = g_exp;
+  if (e.structxon && e.rmxon) {
+    // Mound faces follow the momentum of the other faces and precede their wetting and drying.
+    UPDATE_MOMENTUM();
+    UPDATE_WETDRY();
+    UPDATE_WSE();
+    return;
+  }
+  momentum(true);
 }
 
 double EXP_FILM_VOLUME() {

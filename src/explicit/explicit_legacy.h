@@ -58,5 +58,10 @@ void ST_COHESIVE();
 void ST_HARDBOTTOM_COHES();
 void UPDATE_COHES_CONC();
 void UPDATE_COHES_FLOW_BC();
+// Reads the next record of the cohesive inflow file into held record `slot` (1 or 2): the time
+// (hours) and one concentration (mg/l) per flux string, stored as volume fractions. False at the
+// end of the file; a record cut short or a value that is not a number stops the run naming the
+// file and line.
+bool EXP_READ_COHES_RECORD(int slot);
 
 }  // namespace tqr

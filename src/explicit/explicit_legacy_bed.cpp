@@ -71,11 +71,12 @@ void EXP_LEGACY_START() {
                        "  The critical Shields number comes from the grain size: " +
                            trim(fmt::list_real(e.thetacritexp)));
 
-  // Grain sizes: the sediment model's per cell, else the one size of the cards.
+  // Grain sizes: the sediment model's per cell, else the one size of the cards. The cohesive
+  // formulation reads none.
   const int nD = g.ncellsD;
   if (s.d50.size() != nD) {
     const float d = given_diameter();
-    if (!(d > 0.0f))
+    if (!(d > 0.0f) && !e.cohesive)
       DIAG_PRINT_ERROR("The legacy sediment formulations need a grain size",
                        "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION");
     s.d50.resize(nD, d);

@@ -54,7 +54,10 @@ void PRESTART_EXP() {
   if (g_run.couplingmode == 3) e.wavesexp = true;
 
   e.sedlegacy = e.legwatanabe = e.leglundvant = e.legadeq = false;
-  if (e.isedform < 1 || e.isedform > 3) return;
+  // The cohesive formulation (code 5: "COHES" or COHESIVE_E) runs as a member of the legacy
+  // family: its driver, bed change and morphology update act on the cohesive records.
+  e.cohesive = e.isedform == 5;
+  if ((e.isedform < 1 || e.isedform > 3) && !e.cohesive) return;
 
   e.sedlegacy = true;
   console_line("isedform = " + fmt::I0(e.isedform));
@@ -87,6 +90,13 @@ void PRESTART_EXP() {
     case 3:
       e.legadeq = true;
       conc[2] = false;
+      break;
+    case 5:
+      // Concentration only: the cohesive step fills no capacity and no suspended fraction.
+      conc[2] = conc[3] = false;
+      e.twopid = static_cast<double>(2.0f * std::numbers::pi_v<float>);
+      e.rhowhalf = static_cast<double>(f.rhow) / 2.0;
+      e.rhoweighth = static_cast<double>(f.rhow) / 8.0;
       break;
     default:
       e.leglundvant = true;

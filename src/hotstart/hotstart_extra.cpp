@@ -115,6 +115,7 @@ const char* const kRampNames[kRampArrays] = {"Level", "U", "V"};
 Array1<float> g_ramp_read[kRampArrays];
 bool g_ramp_ok = false;
 bool g_held_ok = false;
+bool g_btk_ok = false;
 
 // The structures' discharges and derivatives of the last step (the culverts' relaxed discharge
 // among them): the next step's momentum rows read them before they are recomputed.
@@ -635,6 +636,15 @@ std::vector<HotExtraField> hot_extra_fields() {
       column("Concentration_Gradient_X" + class_label(k), "sed-dcx" + class_label(k), "kg/m^4", &sd.dCtkx, k);
       column("Concentration_Gradient_Y" + class_label(k), "sed-dcy" + class_label(k), "kg/m^4", &sd.dCtky, k);
     }
+    // The last step's correction factors (the next step's storage term divides by them; derived
+    // again here they would see the friction and depths over the changed bed) and its bed source
+    // (the first iteration's erosion limit reads it before the slope term is formed again).
+    if (sd.btkprofile > 0)
+      for (int k = 1; k <= sd.nsed && k <= sd.btk.extent(2); ++k)
+        column("Correction_Factor" + class_label(k), "sed-btk" + class_label(k), "none", &sd.btk, k);
+    if (sd.bedslope)
+      for (int k = 1; k <= sd.nsed && k <= sd.Sb.extent(2); ++k)
+        column("Bed_Source" + class_label(k), "sed-sb" + class_label(k), "kg/m^2/s", &sd.Sb, k);
   }
   // Dredging moves the bed also without sediment transport, which then stores no depths.
   if (g_dredge.dredgeon && !sd.sedtrans)
@@ -681,8 +691,12 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   bool structs = false, structall = true;
   g_held_ok = has("Held_Depth");
   bool xshoreall = true;
+  bool btk = false, btkall = true;
   for (const HotExtraField& e : all) {
-    if (e.name.rfind("Cross_Shore_", 0) == 0) {
+    if (e.name.rfind("Correction_Factor_", 0) == 0) {
+      btk = true;
+      btkall = btkall && has(e.name);
+    } else if (e.name.rfind("Cross_Shore_", 0) == 0) {
       xshoreall = xshoreall && has(e.name);
     } else if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
       if (!has(e.name)) g_dummy_read[kDummyZb].clear();
@@ -706,6 +720,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     }
   }
   xshore_restore(xshoreall);
+  g_btk_ok = btk && btkall;
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
@@ -806,6 +821,12 @@ void hot_restore_clock() {
 bool hot_held_depth_restored() {
   const bool ok = g_held_ok;
   g_held_ok = false;
+  return ok;
+}
+
+bool hot_sed_factors_restored() {
+  const bool ok = g_btk_ok;
+  g_btk_ok = false;
   return ok;
 }
 

@@ -161,12 +161,14 @@ void HOT_PREVIOUS_WET() {
 void HOT_SED_RESTART() {
   SED_DEF& s = g_sed;
   if (g_hot.coldstart || !s.sedtrans) return;
-  // Hiding, capacity and the correction factor of the restored state, as the last step left
-  // them: the first step's storage term divides by the previous level's factor.
+  // Hiding, capacity and the correction factor of the restored state: the first step's storage
+  // term divides by the previous level's factor. A continued run's file holds the factors as the
+  // last step formed them (before its bed change); derived here they are only the fallback.
+  const bool factors = hot_sed_factors_restored();
   HIDEXP_EVAL();
   SED_CAPACITY();
-  if (s.btkprofile == 1) BTKLOGEXP();
-  else if (s.btkprofile == 2) BTKLOGROUSE();
+  if (!factors && s.btkprofile == 1) BTKLOGEXP();
+  else if (!factors && s.btkprofile == 2) BTKLOGROUSE();
   if (s.btkprofile > 0) {
     s.btk1 = s.btk;
     if (s.btk2.allocated()) s.btk2 = s.btk;

@@ -82,6 +82,9 @@ void hot_keep_written_dummies();
 void hot_restore_clock();
 // True when the initial condition held the water the dry cells keep (read into FLOW_DEF::hheld).
 bool hot_held_depth_restored();
+// True when the initial condition held the sediment correction factors of every class (read
+// into SED_DEF::btk); asking clears it.
+bool hot_sed_factors_restored();
 // The dataset files an ASCII initial condition's super file lists, found as its reader finds
 // them (from the working folder, else beside the super file); empty when it cannot be read.
 std::vector<std::string> super_file_members(const std::string& sup);

@@ -6,11 +6,15 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "main/team.h"
 #include "solvers/block_sweep.h"
 #include "utilities/fortfmt.h"
 #include "waves/wave_column.h"
@@ -79,13 +83,42 @@ inline void measure(float old, float now, float thresh, float& change) {
   if (std::fabs(old) >= thresh) change = std::max(change, std::fabs((now - old) / old));
 }
 
-Array1<float> g_solold;  // values of the iterate from before the sweep
-BlockSweep g_blocks;
+// Snapshots of the iterate from before a sweep, one for odd and one for even sweeps: each block's
+// owner writes the snapshot of the next sweep as soon as its block is done, while the other
+// threads may still read the snapshot of this one.
+Array1<float> g_solold[2];
+
+// Progress of a block through the sweeps: sweep number (high half) and unknowns of the block
+// updated in that sweep (low half), increasing over a solve, so nothing has to be reset between
+// sweeps.
+struct alignas(64) BlockProgress {
+  std::atomic<long long> stamp{0};
+};
+inline long long stamp_of(int sweep, int count) { return (static_cast<long long>(sweep) << 32) | count; }
+
 struct alignas(64) BlockChange {
   float value = 0.0f;  // largest relative change of the block in the sweep
   bool error = false;  // an inconsistent variable in the block
 };
-std::vector<BlockChange> g_change;
+
+struct SweepState {
+  std::unique_ptr<BlockProgress[]> progress;
+  std::vector<int> lo, hi;
+  std::vector<BlockChange> change[2];
+  int size = 0;
+  void ensure(int nb) {
+    if (size >= nb) return;
+    progress = std::make_unique<BlockProgress[]>(static_cast<size_t>(nb));
+    lo.assign(static_cast<size_t>(nb), 0);
+    hi.assign(static_cast<size_t>(nb), 0);
+    change[0].assign(static_cast<size_t>(nb), BlockChange{});
+    change[1].assign(static_cast<size_t>(nb), BlockChange{});
+    size = nb;
+  }
+};
+SweepState g_sweep;
+// The sweep takes tens of microseconds: its threads meet at a spinning barrier.
+TeamBarrier g_barrier;
 
 }  // namespace
 
@@ -99,44 +132,62 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
     copy_back(r1, r2);
     return;
   }
-  if (g_solold.size() < w.wmsol.size()) g_solold.resize(w.wmsol.size());
+  for (Array1<float>& o : g_solold)
+    if (o.size() < w.wmsol.size()) o.resize(w.wmsol.size());
   // The unknowns are split into blocks by their count alone (at least kPerBlock unknowns each,
   // at most kMaxBlocks), never by the thread count: the sweep takes the blocks from the highest
   // down, each reading the blocks above it with their new values and those below with the values
   // from before the sweep, so that the result is the same on any number of threads. The threads
-  // take the blocks in turn from the highest down; each block waits only for blocks above it.
+  // take the blocks in turn from the highest down; each block waits only for the unknowns of the
+  // blocks above it that it reads.
   constexpr int kPerBlock = 512, kMaxBlocks = 16;
   const int nb = std::clamp(n / kPerBlock, 1, kMaxBlocks);
   const int nt = std::max(1, std::min(omp_get_max_threads(), nb));
-  g_blocks.ensure_threads(nb);
-  if (static_cast<int>(g_change.size()) < nb) g_change.resize(static_cast<size_t>(nb));
+  SweepState& st = g_sweep;
+  st.ensure(nb);
+  for (int q = 0; q < nb; ++q) {
+    BlockSweep::block(n, 1, q, nb, st.lo[static_cast<size_t>(q)], st.hi[static_cast<size_t>(q)]);
+    st.progress[q].stamp.store(0, std::memory_order_relaxed);
+  }
+  const int* blo = st.lo.data();
+  const int* bhi = st.hi.data();
+  BlockProgress* progress = st.progress.get();
+  // Block of unknown j (blocks are contiguous and ascending).
+  auto owner = [blo, nb](int j) {
+    int q = nb - 1;
+    while (q > 0 && j < blo[q]) --q;
+    return q;
+  };
   float* sol = w.wmsol.data() - 1;
-  float* old = g_solold.data() - 1;
+  float* snap[2] = {g_solold[0].data() - 1, g_solold[1].data() - 1};
+  for (int k = 1; k <= n; ++k) snap[1][k] = sol[k];  // before sweep 1
   int sweeps = 0;
   bool error = false;
-  // One parallel region per solve; every thread combines the per-block changes itself after
-  // each sweep, so all take the same decision to go on.
+  // One parallel region per solve and one barrier per sweep; every thread combines the per-block
+  // changes itself after each sweep, so all take the same decision to go on.
 #pragma omp parallel num_threads(nt)
   {
     const int t = omp_get_thread_num(), nth = omp_get_num_threads();
+    g_barrier.join(nth);
     float change = 100.0f;
     int count = 0;
     bool bad = false;
     while (change > tol && count < maxsweep) {
       ++count;
+      const float* old = snap[count & 1];
+      float* next = snap[(count + 1) & 1];
+      std::vector<BlockChange>& ch = st.change[count & 1];
       for (int q = nb - 1 - t; q >= 0; q -= nth) {
-        int lo, hi;
-        BlockSweep::block(n, 1, q, nb, lo, hi);
-        for (int k = lo; k <= hi; ++k) old[k] = sol[k];
-        g_blocks.start_block(q, lo, hi);
-      }
-#pragma omp barrier
-      for (int q = nb - 1 - t; q >= 0; q -= nth) {
-        int lo, hi;
-        BlockSweep::block(n, 1, q, nb, lo, hi);
+        const int lo = blo[q], hi = bhi[q];
         auto value = [&](int m) {
           if (m >= lo && m <= hi) return sol[m];
-          return g_blocks.take_new(m, lo, hi, nb, BlockSweep::Order::Forward) ? sol[m] : old[m];
+          if (m < lo) return old[m];
+          const int u = owner(m);
+          const long long need = stamp_of(count, m - blo[u] + 1);
+          const std::atomic<long long>& done = progress[u].stamp;
+          for (int spin = 0; done.load(std::memory_order_acquire) < need; ++spin)
+            if (spin >= 256) std::this_thread::yield();
+          return sol[m];
         };
         float mine = -std::numeric_limits<float>::infinity();
         bool err = false;
@@ -151,16 +202,18 @@ void GSR_INLINE(int /*i*/, int r1, int r2, int n, int& status) {
             sol[k] = x;
             measure(v, x, thresh, mine);
           }
-          g_blocks.passed(q, k - lo + 1);
+          progress[q].stamp.store(stamp_of(count, k - lo + 1), std::memory_order_release);
         }
-        g_change[static_cast<size_t>(q)].value = mine;
-        g_change[static_cast<size_t>(q)].error = err;
+        // The block is final for this sweep: it is the snapshot of the next one.
+        for (int k = lo; k <= hi; ++k) next[k] = sol[k];
+        ch[static_cast<size_t>(q)].value = mine;
+        ch[static_cast<size_t>(q)].error = err;
       }
-#pragma omp barrier
+      if (nth > 1) g_barrier.wait();
       change = -std::numeric_limits<float>::infinity();
       for (int q = 0; q < nb; ++q) {
-        change = std::max(change, g_change[static_cast<size_t>(q)].value);
-        bad = bad || g_change[static_cast<size_t>(q)].error;
+        change = std::max(change, ch[static_cast<size_t>(q)].value);
+        bad = bad || ch[static_cast<size_t>(q)].error;
       }
       if (bad) break;
     }

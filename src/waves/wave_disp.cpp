@@ -206,7 +206,10 @@ void VELOC_INLINE(int i, int r1, int r2, float freq) {
   const float omega = k2Pi * freq;
   const int b1 = w.jstart, b2 = w.wmndw;
   const int nq = r2 - r1 + 2;
-#pragma omp parallel for schedule(static) if (nq * (b2 - b1 + 1) >= 128)
+  // Corner speeds and row values are independent points: static splits in one parallel region.
+#pragma omp parallel if (nq * (b2 - b1 + 1) >= 128)
+  {
+#pragma omp for schedule(static) nowait
   for (int q = 1; q <= nq; ++q) {
     const int r = r1 + q - 1;
     for (int cc = 1; cc <= 2; ++cc) {
@@ -221,6 +224,7 @@ void VELOC_INLINE(int i, int r1, int r2, float freq) {
       }
     }
   }
+#pragma omp for schedule(static)
   for (int r = r1; r <= r2; ++r) {
     const int p = r - r1 + 1;
     const float a = std::max(w.wmdnode(i, r), 0.01f), b = std::max(w.wmdnode(i + 1, r), 0.01f);
@@ -243,6 +247,7 @@ void VELOC_INLINE(int i, int r1, int r2, float freq) {
     else
       w.wmrowslope(p) = ((a + b) - (e + h)) / (w.wmdyw(r) + w.wmdyw(r + 1)) * std::sin(thb) +
                         ((a + e) - (b + h)) / (w.wmdxw(i) + w.wmdxw(i + 1)) * std::cos(thb);
+  }
   }
 }
 

@@ -64,6 +64,7 @@ struct ExpKernels : tqrtest::ExplicitCaseTest {
                  std::vector<float>(static_cast<size_t>(rows), size),
                  std::vector<float>(static_cast<size_t>(cols * rows), depth), cards, strings);
   }
+  void start_full_case();
   // Depth profile of row r (x of the cell centre, depth, x unit discharge at the centre).
   struct Point {
     double x, h, q;
@@ -677,6 +678,88 @@ TEST_F(ExpKernels, InverseBarometer) {
   const double want = 1000.0 / (g_flow.rhow * g_flow.grav);
   EXPECT_NEAR(want, 0.0995, 3e-4);
   EXPECT_NEAR(diff / k / want, 1.0, 0.05) << diff / k;
+}
+
+// Everything the Cartesian step does at once, bit for bit on any thread count: advection and
+// mixing on, bottom friction, a shoal that dries and floods, a river through a flux string on
+// the west edge and a tide on the east edge, from a tilted level.
+// 24 x 9 cells of 20 x 15 m sloping from 3 m to 1.8 m deep with a shoal 2 cm deep, a river of
+// 20 m3/s through five cells of the west edge and a tide on the east edge, started from a tilted
+// level with the shoal on its film.
+void ExpKernels::start_full_case() {
+  std::vector<float> depths;
+  for (int r = 1; r <= 9; ++r)
+    for (int c = 1; c <= 24; ++c)
+      depths.push_back(c >= 10 && c <= 13 && r >= 3 && r <= 6 ? 0.02f : 3.0f - 0.05f * static_cast<float>(c));
+  std::vector<int> west, east;
+  for (int r = 3; r <= 7; ++r) west.push_back(1 + (r - 1) * 24);
+  for (int r = 1; r <= 9; ++r) east.push_back(24 + (r - 1) * 24);
+  const std::string cards = "HYDRO_TIMESTEP 0.5 sec\nSIMULATION_DURATION 1 hrs\nRAMP_DURATION 0.01 hrs\n" +
+                            flux_block(1, "20") + tide_block(2);
+  start(std::vector<float>(24, 20.0f), std::vector<float>(9, 15.0f), depths, cards, {west, east});
+  for (int i = 1; i <= g_geo.ncells; ++i)
+    g_flow.eta(i) = std::max(0.1f - 0.0005f * g_geo.x(i), g_geo.zb(i) + 0.1f * g_exp.hdryexp);
+  UPDATEDUMMYCELLS(g_flow.eta);
+  g_exp.etanew = g_flow.eta;
+}
+
+TEST_F(ExpKernels, FullStepIsBitIdenticalOnAnyThreadCount) {
+  std::vector<std::vector<float>> fields;
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
+    start_full_case();
+    ASSERT_TRUE(g_exp.expadv && g_exp.exptermon);
+    const int isolv = g_solv.isolv;
+    g_solv.isolv = 1;  // keeps the step's team from being shrunk to the free processors
+    int dried = 0;
+    steps(400, [&] { dried += g_flow.iwet(id(11, 4)) == 0 ? 1 : 0; });
+    g_solv.isolv = isolv;
+    EXPECT_GT(dried, 0);
+    EXPECT_LT(dried, 400);
+    std::vector<float> f(g_flow.eta.begin(), g_flow.eta.end());
+    for (const Array1<float>* a : {&g_exp.qx, &g_exp.qy, &g_flow.u, &g_flow.v, &g_exp.uface, &g_exp.vface})
+      f.insert(f.end(), a->begin(), a->end());
+    for (int i = 1; i <= g_geo.ncells; ++i) f.push_back(static_cast<float>(g_flow.iwet(i)));
+    f.push_back(static_cast<float>(EXP_FILM_VOLUME()));
+    fields.push_back(f);
+  }
+  omp_set_num_threads(saved_threads);
+  for (size_t k = 1; k < fields.size(); ++k) {
+    ASSERT_EQ(fields[0].size(), fields[k].size());
+    EXPECT_EQ(std::memcmp(fields[0].data(), fields[k].data(), fields[0].size() * sizeof(float)), 0) << k;
+  }
+}
+
+// The step's fused pass over faces and cells gives the bits of momentum, wetting and drying and
+// continuity run one after the other, at states with the shoal dry and flooded.
+TEST_F(ExpKernels, FusedFaceAndLevelUpdateEqualsTheKernelsInTurn) {
+  omp_set_num_threads(4);
+  start_full_case();
+  for (int stage = 0; stage < 3; ++stage) {
+    steps(stage == 0 ? 3 : 150);
+    const EXP_DEF e0 = g_exp;
+    const FLOW_DEF f0 = g_flow;
+    UPDATE_MOMENTUM();
+    UPDATE_WETDRY();
+    UPDATE_WSE();
+    const EXP_DEF apart = g_exp;
+    const FLOW_DEF fapart = g_flow;
+    g_exp = e0;
+    g_flow = f0;
+    UPDATE_MOMENTUM_WETDRY_WSE();
+    auto same = [](const auto& a, const auto& b) {
+      return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
+    };
+    EXPECT_TRUE(same(g_exp.qx, apart.qx)) << stage;
+    EXPECT_TRUE(same(g_exp.qy, apart.qy)) << stage;
+    EXPECT_TRUE(same(g_exp.etanew, apart.etanew)) << stage;
+    EXPECT_TRUE(same(g_exp.filmvol, apart.filmvol)) << stage;
+    EXPECT_TRUE(same(g_flow.iwet, fapart.iwet)) << stage;
+    for (Array1<float> EXP_DEF::*m : {&EXP_DEF::momxx, &EXP_DEF::momyy, &EXP_DEF::momxy, &EXP_DEF::momyx})
+      EXPECT_TRUE(same(g_exp.*m, apart.*m)) << stage;
+    g_exp = e0;
+    g_flow = f0;
+  }
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ TEST_F(ExplicitSetup, CardPassTakesItsCardsAndDefaults) {
       {"SED_TRAN_FORMULATION WATANABE\nCOHESIVE_E 0.3\n", [] {
          EXPECT_EQ(g_exp.isedform, 5);
          EXPECT_EQ(g_exp.cohe, 0.3f);
-         EXPECT_FALSE(g_exp.sedlegacy);
-       }, {}},
+         EXPECT_TRUE(g_exp.sedlegacy && g_exp.cohesive);
+         EXPECT_FALSE(g_exp.legwatanabe);
+       }, {" isedform = 5"}},
       {"COHESIVE_E 0.3\nSED_TRAN_FORMULATION WATANABE\n", [] { EXPECT_TRUE(g_exp.legwatanabe); }, {}},
       {"USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS ON\n", [] {
          EXPECT_FALSE(g_flow.useadvexp);
@@ -234,8 +235,9 @@ TEST_F(ExplicitSetup, IntervalsBecomeWholeStepsAndTheLegacyFamilyItsConstants) {
        {" isedform = 3", " dtsed = 1.", " dtmorph = 0."}},
       {"SED_TRAN_FORMULATION A-D\nSED_TRAN_CALC_INTERVAL 10\nMORPH_UPDATE_INTERVAL 5\n", 10.0f, 0.0f,
        {" dtsed = 10.", " dtmorph = 5."}},
-      // Cohesive and no formulation: no legacy family, the intervals as given.
-      {"COHESIVE_E 1\nSED_TRAN_CALC_INTERVAL 7\n", 7.0f, 0.0f, {}},
+      // Cohesive: the legacy family with the cohesive switch; no formulation: the intervals as
+      // given.
+      {"COHESIVE_E 1\nSED_TRAN_CALC_INTERVAL 7\n", 6.0f, 0.0f, {" isedform = 5", " dtsed = 7.", " dtmorph = 0."}},
       {"SED_TRAN_CALC_INTERVAL 7\n", 7.0f, 0.0f, {}},
   };
   for (const Case& c : cases) {

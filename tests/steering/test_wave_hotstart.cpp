@@ -2,9 +2,12 @@
 // flow grid, waves at 20 degrees, steering every quarter hour. Run A goes 1 h in one go; run B1
 // stops at 0.375 h (between two wave runs; 0.5 h, a wave time, in one case) writing a hot-start
 // file and B2 continues from it to 1 h. B2 makes no wave run at its start, and every output dataset (levels, velocities, wave
-// height, period, direction, dissipation, forcing) equals A's bit for bit.
+// height, period, direction, dissipation, forcing) equals A's bit for bit. With sediment the bed
+// stays put, or moves under the waves (also down to a hard bottom a fraction of a millimetre below
+// it, where the erosion limit of every step binds).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +58,11 @@ void write_beach(const tqrtest::TempDir& dir, const std::string& sub) {
   dir.write(sub + "/off.bid", bid(1, kNi, kNj));
   dir.write(sub + "/s.bid", bid(1, 1, kNi));
   dir.write(sub + "/n.bid", bid(1 + (kNj - 1) * kNi, 1, kNi));
+  std::ostringstream hb;
+  hb << kNi * kNj << " 1\n";
+  for (int j = 1; j <= kNj; ++j)
+    for (int i = 1; i <= kNi; ++i) hb << depth(i) + 0.0002f << "\n";
+  dir.write(sub + "/hb.txt", hb.str());
 }
 
 const char* const kCoupling = "WAVE_SIM_FILE \"beach.sim\"\nSTEERING_INTERVAL 0.25 hrs\n";
@@ -79,6 +87,8 @@ struct Variant {
   std::string extra;    // cards of all three runs
   std::string hotcard;  // B2's initial-condition card
   std::string restart = "0.375";  // hours
+  float scour = 0.0f;  // the deepest erosion the bed must reach by the end, m (0: the bed does not move)
+  float floor = 0.0f;  // the erosion no cell may pass, m (0: none)
 };
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
@@ -118,6 +128,23 @@ TEST_P(CoupledRestart, RestartBetweenWaveRunsEqualsTheContinuousRun) {
     if (path.find("Current_Velocity") != std::string::npos)
       for (float x : s.values) moving = moving || std::fabs(x) > 0.02f;
   EXPECT_TRUE(moving);
+  // The bed moves where the variant says so, and stops at the hard bottom when one lies below it.
+  float deepest = 0.0f, highest = 0.0f;
+  const auto dz = sol.find("Simulation/Morphology_Change");
+  if (dz != sol.end())
+    for (float x : dz->second.values) {
+      deepest = std::min(deepest, x);
+      highest = std::max(highest, x);
+    }
+  if (v.scour > 0.0f) {
+    EXPECT_LT(deepest, -v.scour);
+  } else {
+    EXPECT_EQ(deepest, 0.0f);
+    EXPECT_EQ(highest, 0.0f);
+  }
+  if (v.floor > 0.0f) {
+    EXPECT_GE(deepest, -v.floor);
+  }
   hottest::expect_same_file(dir.path() / "a" / "run_sol.h5", dir.path() / "b" / "run_sol.h5", 6);
 }
 
@@ -132,9 +159,60 @@ INSTANTIATE_TEST_SUITE_P(
                             "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\n"
                             "MORPH_ACCEL_FACTOR 0\nSED_OUT_TIMES_LIST 1\n",
                             "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+                    Variant{"SedimentBedChange",
+                            "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\n"
+                            "MORPH_ACCEL_FACTOR 10\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\n",
+                            "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n", "0.375", 0.003f},
+                    Variant{"SedimentHardBottom",
+                            "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\n"
+                            "MORPH_ACCEL_FACTOR 10\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\n"
+                            "HARDBOTTOM_DATASET \"hb.txt\"\nOUTPUT_FILE_TYPE BOTH\n",
+                            "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n", "0.375", 0.00019f, 0.00021f},
                     Variant{"AtSteeringTime", "ROLLER ON\n", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n",
                             "0.5"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
+
+// An initial condition written before the sediment correction factors were kept (the ASCII set
+// without them): the continued run derives them from the restored state and follows the
+// uninterrupted run's bed closely.
+TEST(CoupledRestartOlderFile, WithoutCorrectionFactorsTheBedFollowsClosely) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_beach(dir, "a");
+  write_beach(dir, "b");
+  const std::string extra =
+      "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\nMORPH_ACCEL_FACTOR 10\n"
+      "MORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\nOUTPUT_FILE_TYPE BOTH\n";
+  ASSERT_EQ(run(dir, "a", cards(extra) + "SIMULATION_DURATION 1 hrs\n").status, 0);
+  ASSERT_EQ(run(dir, "b", cards(extra) + "SIMULATION_DURATION 0.375 hrs\nHOT_START_TIME 0.375 hrs\n").status, 0);
+  const fs::path sup = dir.path() / "b" / "ASCII_HotStart" / "SingleHotStart.sup";
+  std::istringstream in(tqrtest::read_file(sup));
+  std::string kept, line;
+  size_t dropped = 0;
+  while (std::getline(in, line))
+    if (line.find("sed-btk") != std::string::npos) ++dropped;
+    else kept += line + "\n";
+  ASSERT_EQ(dropped, 1u) << kept;
+  dir.write("b/ASCII_HotStart/SingleHotStart.sup", kept);
+  const tqrtest::RunResult b2 =
+      run(dir, "b", cards(extra) + "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\nSIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(b2.status, 0) << b2.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(b2.out, {"Wave fields and steering state taken from the initial condition"}));
+
+  const hottest::FileData sa = hottest::read_all(dir.path() / "a" / "run_sol.h5");
+  const hottest::FileData sb = hottest::read_all(dir.path() / "b" / "run_sol.h5");
+  const hottest::Stored& da = sa.at("Simulation/Morphology_Change");
+  const hottest::Stored& db = sb.at("Simulation/Morphology_Change");
+  ASSERT_EQ(da.times, db.times);
+  ASSERT_EQ(da.values.size(), db.values.size());
+  float deepest = 0.0f, worst = 0.0f;
+  for (size_t i = 0; i < da.values.size(); ++i) {
+    deepest = std::min(deepest, da.values[i]);
+    worst = std::max(worst, std::fabs(da.values[i] - db.values[i]));
+  }
+  EXPECT_LT(deepest, -0.003f);
+  EXPECT_LE(worst, 0.01f * -deepest);
+}
 
 // An initial condition without the coupling state (written by a flow-only run), or with a state
 // that lacks a piece this run needs (written without the roller): the wave model runs at the
