@@ -51,16 +51,22 @@ void delete_output_file(const std::string& file) {
 
 namespace {
 
-// A legacy formulation chosen for an explicit run (the explicit start-up confirms it later).
+// A legacy formulation chosen for an explicit run (the explicit start-up confirms it later):
+// WATANABE, LUND_VANT/EXNER and A-D (codes 1 to 3) or the cohesive one (5).
 bool explicit_legacy_formulation() {
   const int f = g_expsed.isedform;
-  return g_flow.nfsch > 0 && f >= 1 && f <= 3;
+  return g_flow.nfsch > 0 && ((f >= 1 && f <= 3) || f == 5);
 }
 
 }  // namespace
 
 bool legacy_sed_only_run() {
   return !g_sed.sedtrans && explicit_legacy_formulation() && g_geo.igridtype == 0;
+}
+
+bool sed_transport_field() {
+  const int f = g_expsed.isedform;
+  return g_sed.sedtrans || (legacy_sed_only_run() && f >= 1 && f <= 3);
 }
 
 namespace {
@@ -71,11 +77,14 @@ void fit_groups_to_processes() {
   const bool sedtrans = g_sed.sedtrans, saltrans = g_sal.saltrans, heattrans = g_heat.heattrans;
   const bool legacy = legacy_sed_only_run();
   if (!g_flow.predcorr) o.preddepout = o.predwseout = o.predvelout = false;
-  // The legacy formulations compute no capacity; only A-D has a concentration and a suspended
-  // fraction. Fitted here so that the summary names the datasets the run writes.
+  // The legacy formulations compute no capacity; A-D has a concentration and a suspended
+  // fraction, the cohesive one a concentration. Fitted here (as the explicit start-up does) so
+  // that the summary names the datasets the run writes.
   if (explicit_legacy_formulation()) {
+    const int f = g_expsed.isedform;
     o.concout[2] = false;
-    if (g_expsed.isedform != 3) o.concout[1] = o.concout[3] = false;
+    if (f != 3) o.concout[3] = false;
+    if (f != 3 && f != 5) o.concout[1] = false;
   }
   if (legacy) {
     // The bed at the start, for the morphology change.

@@ -254,7 +254,9 @@ void WRITE_SAVE_POINT() {
   if (const SAVE_PT_GROUP& s = sg(kSediment); group_due(s) && sedfields) {
     write_savept_scalar(s, 1, point_suspended_conc);
     write_savept_vector(s, 2, [&](int i, float* c) {
-      rot.apply(point_value(sed.qtx, i), point_value(sed.qty, i), c);
+      // The cohesive formulation fills no total transport: no value rather than a rotated one.
+      if (i > sed.qtx.size() || i > sed.qty.size()) c[0] = c[1] = kNoValue;
+      else rot.apply(point_value(sed.qtx, i), point_value(sed.qty, i), c);
     });
     // No field of the sediment step holds a vertical mixing coefficient or a profile factor.
     write_savept_scalar(s, 3, [](int) { return kNoValue; });

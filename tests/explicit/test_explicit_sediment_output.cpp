@@ -93,14 +93,20 @@ const std::string kOutputs =
 }  // namespace
 
 // With CALC_SEDIMENT_TRANSPORT OFF the legacy formulations move the bed and write the sediment
-// and morphology groups the user asks for: the total transport (A-D also its concentration and
-// suspended fraction, the bed-load formulations neither), the depth and the change from the start
-// bed; in HDF5 and ASCII alike, the summary naming exactly the files written.
+// and morphology groups the user asks for: the total transport (not the cohesive formulation), the
+// concentration (A-D and cohesive) and suspended fraction (A-D), never a capacity; the depth and
+// the change from the start bed; in HDF5 and ASCII alike, the summary naming exactly the files
+// written.
 TEST(ExpSedOutput, LegacyFormulationsWriteTheirOutputWithoutTheSedimentModel) {
   struct Case {
     std::string form;
-    bool conc;
-  } cases[] = {{"WATANABE\nA_COEFFICIENT_WATANABE 0.5", false}, {"LUND_VANT", false}, {"A-D", true}};
+    bool conc, frac, qt;  // datasets written: concentration, suspended fraction, total transport
+  } cases[] = {{"WATANABE\nA_COEFFICIENT_WATANABE 0.5", false, false, true},
+               {"LUND_VANT", false, false, true},
+               {"A-D", true, true, true},
+               {"COHES\nCOHESIVE_E 1e-6\nCOHESIVE_TCRIT_EROSION 0.5\nCOHESIVE_TCRIT_DEPOSITION 0.1\n"
+                "COHESIVE_WS_MAX 0.001\nCOHESIVE_CONC_MAX 5e-5\nCOHESIVE_CONC_PEAK 1e-4\nCOHESIVE_WSE_BC 3e-5",
+                true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
     tqrtest::TempDir dir;
@@ -113,33 +119,29 @@ TEST(ExpSedOutput, LegacyFormulationsWriteTheirOutputWithoutTheSedimentModel) {
     const fs::path sed = dir.path() / "chan_sed.h5", morph = dir.path() / "chan_morph.h5";
     const size_t n = 3u * ch.nx;
     const std::vector<float> qt = dataset(sed, "Total_Sediment_Transport");
+    const std::vector<float> conc = dataset(sed, "Concentration");
     const std::vector<float> depth = dataset(morph, "Depth");
     const std::vector<float> change = dataset(morph, "Morphology_Change");
-    ASSERT_EQ(qt.size(), 2 * 2 * n);  // two times, two components
-    ASSERT_EQ(depth.size(), 2 * n);
+    ASSERT_EQ(depth.size(), 2 * n);  // two times
     ASSERT_EQ(change.size(), 2 * n);
-    // At the start nothing has moved; at the end the current carries sediment downstream and
-    // the bed has changed, by far less than the depth.
+    // At the start nothing has moved; at the end the current has moved the bed, by far less than
+    // the depth.
     EXPECT_TRUE(std::all_of(change.begin(), change.begin() + n, [](float v) { return v == 0.0f; }));
     float moved = 0.0f;
     for (size_t i = n; i < 2 * n; ++i) moved = std::max(moved, std::fabs(change[i]));
-    if (!c.conc) {
-      EXPECT_GT(moved, 0.0f);  // the bed-load formulations; A-D moves it by its exchange
-    }
+    EXPECT_GT(moved, 0.0f);
     EXPECT_LT(moved, 0.5f);
-    const float qmid = qt[2 * (n + ch.nx + ch.nx / 2)];  // middle row, mid-channel, x component
-    if (c.conc) {
-      EXPECT_EQ(dataset(sed, "Concentration").size(), 2 * n);
-      EXPECT_EQ(dataset(sed, "Fraction_Suspended").size(), 2 * n);
-    } else {
-      EXPECT_GT(qmid, 0.0f);
-      EXPECT_TRUE(dataset(sed, "Concentration").empty());
+    EXPECT_EQ(qt.size(), c.qt ? 2 * 2 * n : 0u);  // two components
+    if (c.qt) {
+      EXPECT_GT(qt[2 * (n + ch.nx + ch.nx / 2)], 0.0f);  // downstream mid-channel at the end
     }
+    EXPECT_EQ(conc.size(), c.conc ? 2 * n : 0u);
+    EXPECT_EQ(dataset(sed, "Fraction_Suspended").size(), c.frac ? 2 * n : 0u);
     EXPECT_TRUE(dataset(sed, "Capacity").empty());
     EXPECT_EQ(summary_files(r.out, ".h5"), folder_files(dir.path(), ".h5")) << r.out;
     const std::set<std::string> ascii = folder_files(dir.path() / "ASCII_Solutions", ".dat");
     EXPECT_EQ(summary_files(r.out, ".dat"), ascii) << r.out;
-    EXPECT_EQ(ascii.count("chan_Qt.dat"), 1u);
+    EXPECT_EQ(ascii.count("chan_Qt.dat"), c.qt ? 1u : 0u);
     EXPECT_EQ(ascii.count("chan_dzb.dat"), 1u);
     EXPECT_EQ(ascii.count("chan_Ct.dat"), c.conc ? 1u : 0u);
   }
