@@ -122,8 +122,8 @@ void OUT_INIT();
 // the suspended fraction), so the sediment and morphology outputs stay available. Known once the
 // cards and the grid are read.
 bool legacy_sed_only_run();
-// The run fills the total sediment transport (qtx, qty): the sediment model, or a legacy
-// formulation other than COHES without it.
+// Whether the sediment group holds the total transport (qtx, qty): not in a cohesive legacy run
+// without the sediment model (the other runs without the model have the group off).
 bool sed_transport_field();
 // Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.
 std::string ascii_prefix();

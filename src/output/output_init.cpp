@@ -64,10 +64,7 @@ bool legacy_sed_only_run() {
   return !g_sed.sedtrans && explicit_legacy_formulation() && g_geo.igridtype == 0;
 }
 
-bool sed_transport_field() {
-  const int f = g_expsed.isedform;
-  return g_sed.sedtrans || (legacy_sed_only_run() && f >= 1 && f <= 3);
-}
+bool sed_transport_field() { return !(legacy_sed_only_run() && g_expsed.isedform == 5); }
 
 namespace {
 
