@@ -40,6 +40,12 @@ void ST_BED_CHANGES_3();
 void ST_MORPHOLOGY();
 void TL_PREP_FOR_OUTPUT();
 
+// Stops the run when the face discharges summed over the sediment interval of T s (sedcell qmx,
+// qmy) carry more than its water out of a wet Cartesian cell, naming SED_TRAN_CALC_INTERVAL, the
+// cell, the Courant number and the largest stable interval. Without sums on the dummy cells
+// (dummy_sums false) their faces take the step's discharge for the whole interval.
+void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums);
+
 // Advection-diffusion suspended sediment.
 void ST_ADEQ();
 void ST_HARDBOTTOM_AD();

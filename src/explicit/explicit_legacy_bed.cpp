@@ -58,6 +58,8 @@ void EXP_LEGACY_START() {
   SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   if (!e.sedlegacy) return;
+  // The sediment model's start-up checks the densities only when it runs.
+  if (!s.sedtrans) SED_CHECK_DENSITY();
 
   // Without the card the coefficient is -1, which would move sediment against the current.
   if (e.legwatanabe && e.awatanabeexp < 0.0f)
@@ -142,6 +144,7 @@ void UPDATE_SEDTRANS() {
       ST_HARDBOTTOM();
       TL_PREP_FOR_OUTPUT();
     } else if (e.legadeq) {
+      if (e.sedcell.size() >= n) EXP_SED_COURANT_CHECK_CART(e.sedclock, false);
       ST_ADEQ();
       ST_WET_DRY_CHECK();
       if (aval) ST_AVALANCHE();

@@ -5,15 +5,19 @@
 // the net face flux plus the exchange with the bed; the bed follows the bed change of the library.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
+#include "explicit/explicit_legacy.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "sediment/sediment.h"
 #include "structures/structures.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/run_def.h"
+#include "utilities/text.h"
 
 namespace tqr {
 
@@ -242,12 +246,104 @@ void dummy_beds() {
   }
 }
 
+// ---- Courant number of the sediment interval ----
+
+// Water of wet cell j whose level is computed, m3; 0 for any other cell.
+float courant_volume(int j) {
+  const EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
+  if (g_flow.iwet(j) != 1 || !on(e.activity(j, 3))) return 0.0f;
+  return std::max((e.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j), 0.0f);
+}
+
+// What the face discharges summed over the interval carry out of Cartesian cell j (m3), over the
+// water the cell holds: the upwind update stays bounded only while this is at most 1.
+// Without sums on the dummy cells (dummy_sums false) a face owned by a dummy cell carries the
+// step's discharge over the whole interval T.
+float courant_cart(int j, float T, bool dummy_sums) {
+  const EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
+  const float vol = courant_volume(j);
+  if (!(vol > 0.0f)) return 0.0f;
+  const int n = g.ncells, nS = static_cast<int>(e.sedcell.size());
+  auto summed = [&](int c, bool x) {
+    if (c < 1 || c > nS) return 0.0f;
+    if (c > n && !dummy_sums) return (x ? e.qx(c) : e.qy(c)) * T;
+    return x ? e.sedcell(c).qmx : e.sedcell(c).qmy;
+  };
+  float out = 0.0f;
+  const float qw = e.sedcell(j).qmx, qs = e.sedcell(j).qmy;
+  if (qw < 0.0f) out -= qw * g.dy(j);
+  if (qs < 0.0f) out -= qs * g.dx(j);
+  const float qe = summed(g.cell2cell(2, j), true), qn = summed(g.cell2cell(1, j), false);
+  if (qe > 0.0f) out += qe * g.dy(j);
+  if (qn > 0.0f) out += qn * g.dx(j);
+  return out / vol;
+}
+
+// The same for telescoping cell j from the summed face discharges (west faces in slots 7 and 8,
+// east 3 and 4, south 5 and 6, north 1 and 2).
+float courant_tel(int j) {
+  const EXP_DEF& e = g_exp;
+  const float vol = courant_volume(j);
+  if (!(vol > 0.0f)) return 0.0f;
+  auto leaving = [&](int slot, const Array1<double>& q, const Array1<float>& width, int sign) {
+    const int fi = e.cellface(slot, j);
+    if (fi < 1 || fi > q.size()) return 0.0f;
+    const float qf = static_cast<float>(q(fi)) * static_cast<float>(sign);
+    return qf > 0.0f ? qf * width(fi) : 0.0f;
+  };
+  float out = 0.0f;
+  for (int slot : {7, 8}) out += leaving(slot, e.qfsumx, e.facewidthx, -1);
+  for (int slot : {3, 4}) out += leaving(slot, e.qfsumx, e.facewidthx, 1);
+  for (int slot : {5, 6}) out += leaving(slot, e.qfsumy, e.facewidthy, -1);
+  for (int slot : {1, 2}) out += leaving(slot, e.qfsumy, e.facewidthy, 1);
+  return out / vol;
+}
+
+// Stops the run when the current carries more than a cell's water out of a wet cell within the
+// sediment interval T (s): the explicit concentration update would turn negative and diverge.
+// The largest value is a max reduction (exact for any thread count); the cell named is the first
+// of the serial pass that reaches it.
+template <class F>
+void courant_check(F&& courant, float T) {
+  const int n = g_geo.ncells;
+  float cmax = 0.0f;
+#pragma omp parallel for schedule(static) reduction(max : cmax)
+  for (int j = 1; j <= n; ++j) cmax = std::max(cmax, courant(j));
+  if (!(cmax > 1.0f)) return;
+  int cell = 1;
+  float c = 0.0f;
+  for (int j = 1; j <= n; ++j)
+    if (const float cj = courant(j); cj > c) c = cj, cell = j;
+  const GEO_DEF& g = g_geo;
+  const std::string id = g.cell2full.size() >= cell
+                             ? fmt::I0(cell) + " (full-grid id " + fmt::I0(g.cell2full(cell)) + ")"
+                             : fmt::I0(cell);
+  DIAG_PRINT_ERROR("SED_TRAN_CALC_INTERVAL is too long for the currents: the explicit sediment update is unstable",
+                   "  Cell " + id + ": sediment Courant number " + trim(fmt::list_real(c)) +
+                       " over the interval of " + trim(fmt::list_real(T)) + " s",
+                   "  The Courant number must not exceed 1: the largest stable interval is " +
+                       trim(fmt::list_real(T / c)) + " s");
+}
+
+}  // namespace
+
+void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums) {
+  courant_check([&](int j) { return courant_cart(j, T, dummy_sums); }, T);
+}
+
+namespace {
+
 void sed_step(bool tel) {
   EXP_DEF& e = g_exp;
   SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   const int ns = s.nsed;
   const float T = e.sedclock;
+  // The summed discharges of the interval against the water of each cell.
+  if (tel) courant_check(courant_tel, T);
+  else EXP_SED_COURANT_CHECK_CART(T, true);
   size_work(tel);
   if (s.sedbalance) SED_BALANCE_START();
 

@@ -116,6 +116,15 @@ void OUT_SCHEDULE_SETUP();
 // the list time itself into timehrs. Every call within a step gives the same answer.
 bool CHECK_TIME_LIST(int g);
 void OUT_INIT();
+// An explicit Cartesian run of a legacy sediment formulation (SED_TRAN_FORMULATION WATANABE,
+// LUND_VANT/EXNER, A-D or COHES) without the sediment model: the formulation still moves the bed
+// and fills the total transport (not COHES) and, for A-D and COHES, the concentration (A-D also
+// the suspended fraction), so the sediment and morphology outputs stay available. Known once the
+// cards and the grid are read.
+bool legacy_sed_only_run();
+// Whether the sediment group holds the total transport (qtx, qty): not in a cohesive legacy run
+// without the sediment model (the other runs without the model have the group off).
+bool sed_transport_field();
 // Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.
 std::string ascii_prefix();
 // The files of the ASCII solution output (super file, scatter points, one dataset file per

@@ -131,7 +131,7 @@ void write_sed(AsciiWriter& w) {
   const SED_DEF& sd = g_sed;
   if (o.concout[1]) w.scal("Concentration", "Ct", sd.Ct);
   if (o.concout[2] && sd.sedmodel != 3) w.scal("Capacity", "Ctstar", sd.Ctstar);  // EXNER: none
-  w.vec("Total_Sediment_Transport", "Qt", sd.qtx, sd.qty);
+  if (sed_transport_field()) w.vec("Total_Sediment_Transport", "Qt", sd.qtx, sd.qty);
   if (o.concout[3]) w.scal("Fraction_Suspended", "rs", sd.rs);
 }
 

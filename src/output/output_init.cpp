@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "explicit/explicit_sed.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
@@ -50,12 +51,45 @@ void delete_output_file(const std::string& file) {
 
 namespace {
 
+// A legacy formulation chosen for an explicit run (the explicit start-up confirms it later):
+// WATANABE, LUND_VANT/EXNER and A-D (codes 1 to 3) or the cohesive one (5).
+bool explicit_legacy_formulation() {
+  const int f = g_expsed.isedform;
+  return g_flow.nfsch > 0 && ((f >= 1 && f <= 3) || f == 5);
+}
+
+}  // namespace
+
+bool legacy_sed_only_run() {
+  return !g_sed.sedtrans && explicit_legacy_formulation() && g_geo.igridtype == 0;
+}
+
+bool sed_transport_field() { return !(legacy_sed_only_run() && g_expsed.isedform == 5); }
+
+namespace {
+
 void fit_groups_to_processes() {
   OUT_DEF& o = g_out;
   Array1<OUTPUT_TIME_LIST>& gl = o.outlist;
   const bool sedtrans = g_sed.sedtrans, saltrans = g_sal.saltrans, heattrans = g_heat.heattrans;
+  const bool legacy = legacy_sed_only_run();
   if (!g_flow.predcorr) o.preddepout = o.predwseout = o.predvelout = false;
-  if (!sedtrans) {
+  // The legacy formulations compute no capacity; A-D has a concentration and a suspended
+  // fraction, the cohesive one a concentration. Fitted here (as the explicit start-up does) so
+  // that the summary names the datasets the run writes.
+  if (explicit_legacy_formulation()) {
+    const int f = g_expsed.isedform;
+    o.concout[2] = false;
+    if (f != 3) o.concout[3] = false;
+    if (f != 3 && f != 5) o.concout[1] = false;
+  }
+  if (legacy) {
+    // The bed at the start, for the morphology change.
+    GEO_DEF& g = g_geo;
+    if (g.zb0.size() != g.zb.size()) g.zb0 = g.zb;
+    gl(kBEDCOMP).listno = gl(kSEDFRAC).listno = 0;
+    o.concfracout = o.adapttotout = false;
+  } else if (!sedtrans) {
     gl(kSED).listno = 0;
     if (!g_geo.bathyupdate) gl(kMORPH).listno = 0;
     gl(kBEDCOMP).listno = gl(kSEDFRAC).listno = 0;
@@ -67,7 +101,7 @@ void fit_groups_to_processes() {
   }
   if (!saltrans) gl(kSALT).listno = 0;
   gl(kTEMPERATURE).listno = heattrans ? 1 : 0;
-  if (!sedtrans && !saltrans && !heattrans) gl(kTRANS).listno = 0;
+  if (!sedtrans && !legacy && !saltrans && !heattrans) gl(kTRANS).listno = 0;
   if (g_run.couplingmode <= 2 && !g_wave.wavesconst) {
     gl(kWAVE).listno = gl(kWAVEADV).listno = 0;
     o.wavedetout = o.wavedissout = o.waveradout = o.wavefracbrkout = o.wavedisscoefout = false;
@@ -166,7 +200,7 @@ void OUT_INIT() {
   }
 
   if (gl(kTRANS).listno > 0) {
-    if (gl(kSED).listno == 0 && g_sed.sedtrans) gl(kSED) = gl(kTRANS);
+    if (gl(kSED).listno == 0 && (g_sed.sedtrans || legacy_sed_only_run())) gl(kSED) = gl(kTRANS);
     if (gl(kSALT).listno == 0 && g_sal.saltrans) gl(kSALT) = gl(kTRANS);
   }
 

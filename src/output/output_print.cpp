@@ -82,7 +82,7 @@ void ascii_lines(std::vector<std::string>& L) {
 std::vector<std::string> out_print_lines() {
   const OUT_DEF& o = g_out;
   const Array1<OUTPUT_TIME_LIST>& gl = o.outlist;
-  const bool sed = g_sed.sedtrans, sal = g_sal.saltrans, heat = g_heat.heattrans;
+  const bool sed = g_sed.sedtrans || legacy_sed_only_run(), sal = g_sal.saltrans, heat = g_heat.heattrans;
   std::vector<std::string> L;
   L.push_back("");
   L.push_back(label_line("Global Output"));

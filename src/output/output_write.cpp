@@ -213,9 +213,12 @@ void write_sed() {
   OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kSED);
   const bool capacity = sd.sedmodel != 3;  // the EXNER model computes no capacity
-  if (o.concout[1]) w.scal("Concentration", sd.Ct, "kg/m^3", kWet, true);
-  if (o.concout[2] && capacity) w.scal("Capacity", sd.Ctstar, "kg/m^3", kWet, true);
-  if (o.concfracout) {
+  // A legacy explicit formulation without the sediment model fills only some of these fields:
+  // a dataset whose field the run does not hold is not written.
+  const bool model = sd.sedtrans;
+  if (o.concout[1] && allocated(sd.Ct)) w.scal("Concentration", sd.Ct, "kg/m^3", kWet, true);
+  if (o.concout[2] && capacity && allocated(sd.Ctstar)) w.scal("Capacity", sd.Ctstar, "kg/m^3", kWet, true);
+  if (o.concfracout && model) {
     for (int k = 1; k <= sd.nsed; ++k) {
       fill(s.a, [&](long i) { return sd.Ctk(i, k); });
       w.scal("Concentration" + class_suffix(k), s.a, "kg/m^3", kWet, true);
@@ -224,11 +227,12 @@ void write_sed() {
       w.scal("Capacity" + class_suffix(k), s.a, "kg/m^3", kWet, true);
     }
   }
-  w.vec("Total_Sediment_Transport", sd.qtx, sd.qty, "kg/m/s", kWet, true);
-  if (o.concout[3]) w.scal("Fraction_Suspended", sd.rs, "none", kWet, true);
-  if (g_diag.debugmode) w.scal("Conc_Res", sd.rsct, "-", kWet);
-  if (o.adapttotout) w.scal("alphat", sd.alphat, "", kWet);
-  if (sd.wavesedtrans) {
+  if (allocated(sd.qtx) && allocated(sd.qty))
+    w.vec("Total_Sediment_Transport", sd.qtx, sd.qty, "kg/m/s", kWet, true);
+  if (o.concout[3] && allocated(sd.rs)) w.scal("Fraction_Suspended", sd.rs, "none", kWet, true);
+  if (g_diag.debugmode && allocated(sd.rsct)) w.scal("Conc_Res", sd.rsct, "-", kWet);
+  if (o.adapttotout && allocated(sd.alphat)) w.scal("alphat", sd.alphat, "", kWet);
+  if (sd.wavesedtrans && model) {
     const WAVE_DEF& wv = g_wave;
     fill(s.c, [&](long i) {
       float q = 0.0f;
@@ -248,7 +252,7 @@ void write_morph() {
   const GroupWriter w = writer_for(kMORPH);
   fill(s.a, [&](long i) { return -g.zb(i); });
   w.scal("Depth", s.a, "m", kAll, true);
-  if (g_out.morphout) {
+  if (g_out.morphout && allocated(g.zb0)) {
     fill(s.a, [&](long i) { return g.zb(i) - g.zb0(i); });
     w.scal("Morphology_Change", s.a, "m", kAll, true);
   }

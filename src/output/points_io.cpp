@@ -31,6 +31,8 @@ float point_value(const Array1<float>& field, int i) {
 float point_suspended_conc(int i) {
   const Array1<int>& iwet = g_flow.iwet;
   const float wet = i >= 1 && i <= iwet.size() ? static_cast<float>(iwet(i)) : 0.0f;
+  // A run without a concentration field (a legacy bed-load formulation) has no value here.
+  if (i > g_sed.Ct.size() || i > g_sed.rs.size()) return -999.0f;
   return wet * point_value(g_sed.Ct, i) * point_value(g_sed.rs, i);
 }
 

@@ -193,8 +193,9 @@ void SAVE_POINT_INIT() {
     if (!s.on) s.interval = -1.0f;
   }
   Array1<SAVE_PT_GROUP>& sg = o.saveptgroup;
-  if (!g_sed.sedtrans) sg(kSediment).on = false;
-  if (!g_sed.sedtrans && !g_geo.bathyupdate) sg(kMorphology).on = false;
+  const bool sed = g_sed.sedtrans || legacy_sed_only_run();
+  if (!sed) sg(kSediment).on = false;
+  if (!sed && !g_geo.bathyupdate) sg(kMorphology).on = false;
   if (!g_sal.saltrans) sg(kSalinity).on = false;
   if (!g_run.waveon) sg(kWaves).on = false;
 
@@ -247,10 +248,15 @@ void WRITE_SAVE_POINT() {
     });
     write_savept_scalar(s, 4, val(f.h));
   }
-  if (const SAVE_PT_GROUP& s = sg(kSediment); group_due(s) && sed.sedtrans) {
+  // The legacy explicit formulations fill the total transport without the sediment model; the
+  // point values read only fields the run holds (no value elsewhere).
+  const bool sedfields = sed.sedtrans || legacy_sed_only_run();
+  if (const SAVE_PT_GROUP& s = sg(kSediment); group_due(s) && sedfields) {
     write_savept_scalar(s, 1, point_suspended_conc);
     write_savept_vector(s, 2, [&](int i, float* c) {
-      rot.apply(point_value(sed.qtx, i), point_value(sed.qty, i), c);
+      // The cohesive formulation fills no total transport: no value rather than a rotated one.
+      if (i > sed.qtx.size() || i > sed.qty.size()) c[0] = c[1] = kNoValue;
+      else rot.apply(point_value(sed.qtx, i), point_value(sed.qty, i), c);
     });
     // No field of the sediment step holds a vertical mixing coefficient or a profile factor.
     write_savept_scalar(s, 3, [](int) { return kNoValue; });
@@ -269,7 +275,7 @@ void WRITE_SAVE_POINT() {
   }
   if (const SAVE_PT_GROUP& s = sg(kMorphology); group_due(s)) {
     write_savept_scalar(s, 1, [&](int i) { return -point_value(g_geo.zb, i); });
-    if (sed.sedtrans)
+    if (sedfields)
       write_savept_scalar(s, 2, [&](int i) { return point_value(g_geo.zb, i) - point_value(g_geo.zb0, i); });
   }
 }

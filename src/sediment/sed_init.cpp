@@ -359,11 +359,20 @@ void grain_properties() {
 
 }  // namespace
 
+void SED_CHECK_DENSITY() {
+  const float rhos = g_sed.rhosed, rhow = g_flow.rhow;
+  if (!(rhos > rhow))
+    DIAG_PRINT_ERROR("SEDIMENT_DENSITY must be greater than the water density",
+                     "  Sediment density: " + trim(fmt::list_real(rhos)) +
+                         " kg/m^3, water density: " + trim(fmt::list_real(rhow)) + " kg/m^3");
+}
+
 void SED_INIT() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   GEO_DEF& geo = g_geo;
   const long nD = geo.ncellsD;
+  SED_CHECK_DENSITY();
 
   s.solidfrac = 1.0f - s.poros;
   s.sgrav = s.rhosed / f.rhow;

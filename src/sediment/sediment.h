@@ -299,6 +299,9 @@ void BEDLAY_BLOCK();
 void SEDCLASS_RESIZE();
 void BEDLAY_RESIZE();
 void SED_INIT();
+// Stops the run when SEDIMENT_DENSITY is not above the water density: the submerged weight of the
+// grains, which every transport formula divides by, would be zero or negative.
+void SED_CHECK_DENSITY();
 void SED_PRINT();
 // The lines of the start-up summary block (each copy).
 std::vector<std::string> sed_print_lines();

@@ -155,8 +155,11 @@ TEST(OutputTiming, WindowEndsAndHotStartTimesBetweenSteps) {
 // The solution files the summary names under "Global Output" are the model-data files written.
 TEST(OutputTiming, SummaryNamesTheSolutionFilesTheRunWrites) {
   struct Case {
-    std::string name, cards;
+    std::string name, cards, step = "600";
   };
+  const std::string explicit_sed =
+      "SOLUTION_SCHEME EXP\nTIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n"
+      "MORPH_OUT_TIMES_LIST 1\nCALC_SEDIMENT_TRANSPORT OFF\nCONSTANT_GRAIN_SIZE 0.2 mm\n";
   const std::vector<Case> cases = {
       {"no time list", ""},
       {"water level only", "TIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\n"},
@@ -165,11 +168,15 @@ TEST(OutputTiming, SummaryNamesTheSolutionFilesTheRunWrites) {
        "TIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSALT_OUT_TIMES_LIST 1\n"
        "SED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nCALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\n"
        "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nCONSTANT_GRAIN_SIZE 0.2 mm\n"},
+      // An explicit legacy formulation moves the bed without the sediment model: its sediment and
+      // morphology files are written; without one they are not.
+      {"explicit legacy sediment", explicit_sed + "SED_TRAN_FORMULATION WATANABE\nA_COEFFICIENT_WATANABE 0.5\n", "1"},
+      {"explicit without sediment", explicit_sed, "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tqrtest::TempDir dir;
-    const auto r = run_basin(dir, "600", "1", c.cards);
+    const auto r = run_basin(dir, c.step, "1", c.cards);
     ASSERT_EQ(r.status, 0) << r.out;
     std::set<std::string> named, written;
     const size_t from = r.out.find(" Global Output\n");
@@ -180,6 +187,11 @@ TEST(OutputTiming, SummaryNamesTheSolutionFilesTheRunWrites) {
     for (const auto& e : fs::directory_iterator(dir.path()))
       if (e.path().extension() == ".h5") written.insert(e.path().filename().string());
     EXPECT_EQ(named, written) << r.out;
+    const bool legacy = c.name == "explicit legacy sediment";
+    if (c.step == "1") {
+      EXPECT_EQ(r.out.find("  Sediment File:") != std::string::npos, legacy) << r.out;
+      EXPECT_EQ(r.out.find("  Morphology Change File:") != std::string::npos, legacy) << r.out;
+    }
   }
 }
 
