@@ -44,7 +44,7 @@ void TL_PREP_FOR_OUTPUT();
 // qmy) carry more than its water out of a wet Cartesian cell, naming SED_TRAN_CALC_INTERVAL, the
 // cell, the Courant number and the largest stable interval. Without sums on the dummy cells
 // (dummy_sums false) their faces take the step's discharge for the whole interval.
-void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums);
+void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums, bool cohesive = false);
 
 // Advection-diffusion suspended sediment.
 void ST_ADEQ();

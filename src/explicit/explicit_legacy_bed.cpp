@@ -152,6 +152,7 @@ void UPDATE_SEDTRANS() {
       UPDATE_ADSS_CONC();
       ADSS_PREP_FOR_OUTPUT();
     } else if (coh) {
+      if (e.cohcell.size() >= n) EXP_SED_COURANT_CHECK_CART(e.sedclock, false, true);
       ST_COHESIVE();
       ST_HARDBOTTOM_COHES();
       UPDATE_COHES_CONC();

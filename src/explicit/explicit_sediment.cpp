@@ -260,19 +260,25 @@ float courant_volume(int j) {
 // water the cell holds: the upwind update stays bounded only while this is at most 1.
 // Without sums on the dummy cells (dummy_sums false) a face owned by a dummy cell carries the
 // step's discharge over the whole interval T.
-float courant_cart(int j, float T, bool dummy_sums) {
+float courant_cart(int j, float T, bool dummy_sums, bool cohesive) {
   const EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
   const float vol = courant_volume(j);
   if (!(vol > 0.0f)) return 0.0f;
-  const int n = g.ncells, nS = static_cast<int>(e.sedcell.size());
+  const int n = g.ncells;
+  const int nS = static_cast<int>(cohesive ? e.cohcell.size() : e.sedcell.size());
+  // The interval sums of the cohesive records or of the sediment records.
+  auto own = [&](int c, bool x) {
+    if (cohesive) return static_cast<float>(x ? e.cohcell(c).qmx : e.cohcell(c).qmy);
+    return x ? e.sedcell(c).qmx : e.sedcell(c).qmy;
+  };
   auto summed = [&](int c, bool x) {
     if (c < 1 || c > nS) return 0.0f;
     if (c > n && !dummy_sums) return (x ? e.qx(c) : e.qy(c)) * T;
-    return x ? e.sedcell(c).qmx : e.sedcell(c).qmy;
+    return own(c, x);
   };
   float out = 0.0f;
-  const float qw = e.sedcell(j).qmx, qs = e.sedcell(j).qmy;
+  const float qw = own(j, true), qs = own(j, false);
   if (qw < 0.0f) out -= qw * g.dy(j);
   if (qs < 0.0f) out -= qs * g.dx(j);
   const float qe = summed(g.cell2cell(2, j), true), qn = summed(g.cell2cell(1, j), false);
@@ -329,8 +335,8 @@ void courant_check(F&& courant, float T) {
 
 }  // namespace
 
-void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums) {
-  courant_check([&](int j) { return courant_cart(j, T, dummy_sums); }, T);
+void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums, bool cohesive) {
+  courant_check([&](int j) { return courant_cart(j, T, dummy_sums, cohesive); }, T);
 }
 
 namespace {

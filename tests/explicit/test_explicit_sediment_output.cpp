@@ -209,17 +209,21 @@ TEST(ExpSedOutput, SedimentNotHeavierThanWaterStopsTheSetUp) {
 // out of a cell within the sediment interval: at up to 1 m/s over 2.5 m cells an interval of 10 s
 // stops the run once the ramping current passes a Courant number of 1, naming the card, the cell,
 // the number and the largest stable interval (their product is the interval); 1 s (a Courant
-// number of 0.4 at 1 m/s) runs on. The sediment model's step on both grids and the legacy A-D.
+// number of 0.4 at 1 m/s) runs on. The sediment model's step on both grids, the legacy A-D and the
+// cohesive update.
 TEST(ExpSedOutput, SedimentIntervalBeyondTheCourantLimitStopsTheRun) {
   const std::string model = "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nCONSTANT_GRAIN_SIZE 0.2 mm\n";
   const std::string legacy = "CALC_SEDIMENT_TRANSPORT OFF\nSED_TRAN_FORMULATION A-D\nCONSTANT_GRAIN_SIZE 0.2 mm\n";
+  const std::string cohesive =
+      "CALC_SEDIMENT_TRANSPORT OFF\nSED_TRAN_FORMULATION COHES\nCOHESIVE_E 0.001\nCOHESIVE_TCRIT_EROSION 1\n"
+      "COHESIVE_TCRIT_DEPOSITION 0.2\nCOHESIVE_WS_MAX 2e-4\nCOHESIVE_CONC_MAX 1e-3\n";
   // The telescoping channel's outlet corner carries up to 2.2 m/s across its last face: there
   // the stable interval is shorter.
   struct Case {
     std::string sed;
     bool tel;
     std::string stable;
-  } cases[] = {{model, false, "1"}, {model, true, "0.5"}, {legacy, false, "1"}};
+  } cases[] = {{model, false, "1"}, {model, true, "0.5"}, {legacy, false, "1"}, {cohesive, false, "1"}};
   for (const Case& k : cases) {
     for (const std::string& interval : {std::string("10"), k.stable}) {
       SCOPED_TRACE(k.sed + interval + (k.tel ? " telescoping" : ""));
