@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "explicit_fixture.h"
+#include "sediment/sed_test_util.h"
 
 using namespace tqr;
 
@@ -32,39 +33,60 @@ const char* kCards =
     "CONSTANT_GRAIN_SIZE 0.2 mm\nADAPTATION_LENGTH_TOTAL 20 m\nSEDIMENT_INFLOW_LOADING_FACTOR 0.5\n"
     "GLOBAL_SEDIMENT_BALANCE ON\n";
 
+// The channel's grid text (telescoping) or size (Cartesian) and its two strings.
+struct Layout {
+  std::string tel;
+  int ni = 0, nj = 0;
+  std::vector<int> feed, drain;
+};
+
+Layout layout(const Channel& c) {
+  Layout l;
+  // Distance along the channel of a cell centre, from the fed end.
+  auto along = [&](float x, float y) {
+    const float s = c.along_y ? y : x;
+    return c.reversed ? 100.0f - s : s;
+  };
+  if (c.tel) {
+    std::vector<teltest::TelRec> recs =
+        c.along_y ? teltest::refined_recs(2, 20, 5.0f, 2.0f, [](int, int cj) { return cj >= 7 && cj < 13; },
+                                          teltest::by_rows)
+                  : teltest::refined_recs(20, 2, 5.0f, 2.0f, [](int ci, int) { return ci >= 7 && ci < 13; },
+                                          teltest::by_rows);
+    for (size_t k = 0; k < recs.size(); ++k) {
+      const float s = along(recs[k].x, recs[k].y);
+      if (s < 5.0f) l.feed.push_back(static_cast<int>(k + 1));
+      if (s > 95.0f) l.drain.push_back(static_cast<int>(k + 1));
+    }
+    l.tel = teltest::tel_text(recs);
+    return l;
+  }
+  l.ni = c.along_y ? 4 : 40;
+  l.nj = c.along_y ? 40 : 4;
+  for (int j = 1; j <= l.nj; ++j)
+    for (int i = 1; i <= l.ni; ++i) {
+      const float s = along((i - 0.5f) * 2.5f, (j - 0.5f) * 2.5f);
+      if (s < 2.5f) l.feed.push_back(i + (j - 1) * l.ni);
+      if (s > 97.5f) l.drain.push_back(i + (j - 1) * l.ni);
+    }
+  return l;
+}
+
+std::string strings_cards() { return tqrtest::flux_block(1, "10") + tqrtest::wse_block(2); }
+
 struct ExplicitSedimentBalance : tqrtest::ExplicitCaseTest, ::testing::WithParamInterface<Channel> {
-  std::vector<int> feed, drain;  // the string cells
+  std::vector<int> feed;  // the flux string's cells
 
   void start(const Channel& c, const std::string& extra) {
-    const std::string cards = kCards + extra + tqrtest::flux_block(1, "10") + tqrtest::wse_block(2);
-    // Distance along the channel of a cell centre, from the fed end.
-    auto along = [&](float x, float y) {
-      const float s = c.along_y ? y : x;
-      return c.reversed ? 100.0f - s : s;
-    };
+    const std::string cards = kCards + extra + strings_cards();
+    const Layout l = layout(c);
+    feed = l.feed;
     if (c.tel) {
-      std::vector<teltest::TelRec> recs =
-          c.along_y ? teltest::refined_recs(2, 20, 5.0f, 2.0f, [](int, int cj) { return cj >= 7 && cj < 13; },
-                                            teltest::by_rows)
-                    : teltest::refined_recs(20, 2, 5.0f, 2.0f, [](int ci, int) { return ci >= 7 && ci < 13; },
-                                            teltest::by_rows);
-      for (size_t k = 0; k < recs.size(); ++k) {
-        const float s = along(recs[k].x, recs[k].y);
-        if (s < 5.0f) feed.push_back(static_cast<int>(k + 1));
-        if (s > 95.0f) drain.push_back(static_cast<int>(k + 1));
-      }
-      start_tel(teltest::tel_text(recs), cards, {feed, drain});
+      start_tel(l.tel, cards, {l.feed, l.drain});
       return;
     }
-    const int ni = c.along_y ? 4 : 40, nj = c.along_y ? 40 : 4;
-    for (int j = 1; j <= nj; ++j)
-      for (int i = 1; i <= ni; ++i) {
-        const float s = along((i - 0.5f) * 2.5f, (j - 0.5f) * 2.5f);
-        if (s < 2.5f) feed.push_back(i + (j - 1) * ni);
-        if (s > 97.5f) drain.push_back(i + (j - 1) * ni);
-      }
-    start_cart(std::vector<float>(ni, 2.5f), std::vector<float>(nj, 2.5f), std::vector<float>(ni * nj, 2.0f), cards,
-               {feed, drain});
+    start_cart(std::vector<float>(l.ni, 2.5f), std::vector<float>(l.nj, 2.5f), std::vector<float>(l.ni * l.nj, 2.0f),
+               cards, {l.feed, l.drain});
   }
 };
 
@@ -114,6 +136,54 @@ TEST_P(ExplicitSedimentBalance, StepBalanceClosesInflowIsTheImposedLoadAndNetFol
     EXPECT_GT(balanced, 80);
     EXPECT_GT(largest, 1.0e-3);  // sediment went through
     EXPECT_GT(lagged, 1.0e-5);   // and the lag was there to be seen
+  }
+}
+
+// Real runs of the program on both grids, the bed moving from a start after the ramp: one balance
+// table in the diagnostic file per sediment step from then on, whose step and cumulative rows close.
+// The long adaptation length keeps the exchange with the bed slow, so the bed's lag stays small.
+TEST(ExplicitSedimentBalanceRuns, BalanceLinesOfTheDiagnosticFileClose) {
+  for (const bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "cartesian");
+    tqrtest::TempDir dir;
+    const Layout l = layout(Channel{tel, false, false});
+    std::string grid = "GRID_FILE \"case_grid.cart\"\n";
+    if (tel) {
+      dir.write("case.tel", l.tel);
+      grid.clear();
+    } else {
+      dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(l.ni, 2.5f), std::vector<float>(l.nj, 2.5f),
+                                                          std::vector<float>(l.ni * l.nj, 2.0f)));
+    }
+    dir.write("b.bid", tqrtest::bid_text({l.feed, l.drain}));
+    std::string cards = kCards;
+    cards.replace(cards.find("1 hrs"), 5, "0.07 hrs");
+    cards.replace(cards.find("20 m"), 4, "500 m");
+    const auto r = tqrtest::run_case(dir, grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + cards +
+                                              "MORPH_START_TIME 0.05 hrs\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n" +
+                                              strings_cards() + "END_PARAMETERS\n");
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+    const auto cur = sedtest::balance_rows(diag, " Current       ");
+    const auto cum = sedtest::balance_rows(diag, " Cumulative    ");
+    const auto net = sedtest::balance_rows(diag, " Net           ");
+    // One table per sediment step (1 s) from 180 s to 252 s.
+    ASSERT_GE(cur.size(), 70u);
+    ASSERT_LE(cur.size(), 74u);
+    ASSERT_EQ(cum.size(), cur.size());
+    ASSERT_EQ(net.size(), cur.size());
+    // storage, net efflux, erosion, deposition, balance, % error: the step and the run so far close
+    // to well under a percent (the rest is the bed's lag, above); the net row holds the stored
+    // sediment against the start, which the steps' changes add up to, and the run's efflux.
+    double moved = 0.0;
+    for (size_t k = 0; k < cur.size(); ++k) {
+      EXPECT_LT(std::fabs(cur[k].v[5]), 0.5) << k;
+      EXPECT_LT(std::fabs(cum[k].v[5]), 0.5) << k;
+      EXPECT_NEAR(net[k].v[0], cum[k].v[0], 0.006 * std::fabs(cum[k].v[0]) + 1e-12) << k;
+      EXPECT_EQ(net[k].v[1], cum[k].v[1]) << k;
+      moved = std::max(moved, std::fabs(cum[k].v[1]));
+    }
+    EXPECT_GT(moved, 1.0e-3);
   }
 }
 
