@@ -131,7 +131,7 @@ void level_strings(const Array1<R>& list, int count, bool tel) {
 void set_conc(int c, int k, float v) {
   SED_DEF& s = g_sed;
   const EXP_DEF& e = g_exp;
-  if (s.sedbalance && c <= g_geo.ncells && (e.activity(c, 3) & 1) != 0 && k <= s.sedbalflow.size()) {
+  if (s.sedbalance && c >= 1 && c <= g_geo.ncells && (e.activity(c, 3) & 1) != 0 && k <= s.sedbalflow.size()) {
     const double d = static_cast<double>(e.sedcell(c).vol) * (v - s.Ctk(c, k)) / s.btk(c, k) / s.rhosed;
     SEDBAL_FLOW& f = s.sedbalflow(k);
     f.before -= d;

@@ -146,7 +146,7 @@ void own_terms(const SEDBAL_HOOK& o) {
   const int n = g.ncells, ns = s.nsed;
   if (!s.sedbalref) {
     s.zbbal0.resize(n, 0.0);
-    for (int i = 1; i <= n; ++i) s.zbbal0(i) = s.zb1(i);
+    for (int i = 1; i <= n; ++i) s.zbbal0(i) = s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
     s.sedstore0.resize_bounds(0, ns, 0.0);
     for (int k = 1; k <= ns; ++k) {
       s.sedstore0(k) = s.sedbalflow(k).before;

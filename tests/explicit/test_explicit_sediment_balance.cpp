@@ -96,47 +96,47 @@ struct ExplicitSedimentBalance : tqrtest::ExplicitCaseTest, ::testing::WithParam
 // run is followed from the first sediment step until well past the ramp.
 TEST_P(ExplicitSedimentBalance, StepBalanceClosesInflowIsTheImposedLoadAndNetFollowsTheSteps) {
   const Channel c = GetParam();
-  {
-    // Constant correction factors keep the stored mass of a cell from step to step.
-    start(c, "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n");
-    const SED_DEF& s = g_sed;
-    double largest = 0.0, lagged = 0.0;
-    int balanced = 0;
-    for (int n = 0; n < 600; ++n) {
-      const Array2<float> before = s.Ctk;
-      steps(1);
-      if (g_exp.sedclock != 0.0 || s.sedbalcur.size() == 0 || s.sedbalcur(0).scale == 0.0) continue;
-      ++balanced;
-      // A cell of a flux string fed from the far end restarts from its inflow value.
-      auto old = [&](int i) {
-        if (c.reversed && std::find(feed.begin(), feed.end(), i) != feed.end()) return s.CtstarP(i, 1);
-        return before(i, 1);
-      };
-      double lag = 0.0;
-      for (int i = 1; i <= g_geo.ncells; ++i)
-        if (g_exp.activity(i, 3) & 1)
-          lag += static_cast<double>(s.alphat(i)) * s.wsfall(1) * g_geo.dx(i) * g_geo.dy(i) *
-                 (s.Ctk(i, 1) - old(i)) / s.rhosed;
-      // Round-off: that of the single-precision update, relative to the sediment stored.
-      const SEDBAL_TYPE& cur = s.sedbalcur(0);
-      const SEDBAL_FLOW& f = s.sedbalflow(1);
-      ASSERT_NEAR(cur.balance, lag, 1.0e-6 * cur.scale + 2.0e-7 * f.after) << "step " << n;
-      largest = std::max(largest, std::fabs(cur.efflux));
-      lagged = std::max(lagged, std::fabs(lag));
-      // Past the ramp the string brings its discharge times the inflow concentration, the capacity
-      // beside it times the loading factor.
-      if (!c.reversed && g_time.timehrs > 0.012) {
-        double load = 0.0;
-        for (const int i : feed) load += 10.0 * 0.5 * s.CtstarP(i, 1) / feed.size() / s.rhosed;
-        ASSERT_NEAR(f.inflow, load, 2.0e-3 * load) << "step " << n;
-      }
-      // Net: the stored sediment against the first balanced step is the sum of the steps' changes.
-      ASSERT_NEAR(s.sedbalnet(0).storage, s.sedbalcum(0).storage, 1.0e-6 * std::fabs(s.sedbalcum(0).storage) + 1e-12);
+  // Constant correction factors keep the stored mass of a cell from step to step.
+  start(c, "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n");
+  const SED_DEF& s = g_sed;
+  double largest = 0.0, lagged = 0.0;
+  int balanced = 0;
+  for (int n = 0; n < 600; ++n) {
+    const Array2<float> before = s.Ctk;
+    steps(1);
+    if (g_exp.sedclock != 0.0 || s.sedbalcur.size() == 0 || s.sedbalcur(0).scale == 0.0) continue;
+    ++balanced;
+    // A cell of a flux string fed from the far end restarts from its inflow value.
+    auto old = [&](int i) {
+      if (c.reversed && std::find(feed.begin(), feed.end(), i) != feed.end()) return s.CtstarP(i, 1);
+      return before(i, 1);
+    };
+    // The lag over the interval, T = 1 s.
+    double lag = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      if (g_exp.activity(i, 3) & 1)
+        lag += static_cast<double>(s.alphat(i)) * s.wsfall(1) * g_geo.dx(i) * g_geo.dy(i) *
+               (s.Ctk(i, 1) - old(i)) / s.rhosed;
+    // Round-off: that of the single-precision update, relative to the sediment stored.
+    const SEDBAL_TYPE& cur = s.sedbalcur(0);
+    const SEDBAL_FLOW& f = s.sedbalflow(1);
+    ASSERT_NEAR(cur.balance, lag, 1.0e-6 * cur.scale + 2.0e-7 * f.after) << "step " << n;
+    largest = std::max(largest, std::fabs(cur.efflux));
+    lagged = std::max(lagged, std::fabs(lag));
+    // Past the ramp the string brings its discharge times the inflow concentration, the capacity
+    // beside it times the loading factor.
+    if (!c.reversed && g_time.timehrs > 0.012) {
+      double load = 0.0;
+      for (const int i : feed) load += 10.0 * 0.5 * s.CtstarP(i, 1) / feed.size() / s.rhosed;
+      ASSERT_NEAR(f.inflow, load, 2.0e-3 * load) << "step " << n;
     }
-    EXPECT_GT(balanced, 80);
-    EXPECT_GT(largest, 1.0e-3);  // sediment went through
-    EXPECT_GT(lagged, 1.0e-5);   // and the lag was there to be seen
+    // Net: the stored sediment against the first balanced step is the sum of the steps' changes.
+    const double stored = s.sedbalcum(0).storage;
+    ASSERT_NEAR(s.sedbalnet(0).storage, stored, 1.0e-6 * std::fabs(stored) + 1e-12);
   }
+  EXPECT_GT(balanced, 80);
+  EXPECT_GT(largest, 1.0e-3);  // sediment went through
+  EXPECT_GT(lagged, 1.0e-5);   // and the lag was there to be seen
 }
 
 // Real runs of the program on both grids, the bed moving from a start after the ramp: one balance
@@ -152,8 +152,8 @@ TEST(ExplicitSedimentBalanceRuns, BalanceLinesOfTheDiagnosticFileClose) {
       dir.write("case.tel", l.tel);
       grid.clear();
     } else {
-      dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(l.ni, 2.5f), std::vector<float>(l.nj, 2.5f),
-                                                          std::vector<float>(l.ni * l.nj, 2.0f)));
+      const std::vector<float> wx(l.ni, 2.5f), wy(l.nj, 2.5f), depths(l.ni * l.nj, 2.0f);
+      dir.write("case_grid.cart", tqrtest::cart_grid_text(wx, wy, depths));
     }
     dir.write("b.bid", tqrtest::bid_text({l.feed, l.drain}));
     std::string cards = kCards;
@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Channels, ExplicitSedimentBalance,
                                            Channel{false, false, true}),
                          [](const ::testing::TestParamInfo<Channel>& p) {
                            return std::string(p.param.tel ? "Telescoping" : "Cartesian") +
-                                  (p.param.along_y ? "AlongY" : "AlongX") + (p.param.reversed ? "FedFromTheFarEnd" : "");
+                                  (p.param.along_y ? "AlongY" : "AlongX") +
+                                  (p.param.reversed ? "FedFromTheFarEnd" : "");
                          });
 
 }  // namespace
