@@ -341,6 +341,67 @@ void EXP_SED_COURANT_CHECK_CART(float T, bool dummy_sums, bool cohesive) {
 
 namespace {
 
+// ---- Balance bookkeeping ----
+
+// Cells whose concentration the step computes: the region the balance measures.
+bool computed(int i) { return i >= 1 && i <= g_geo.ncells && on(g_exp.activity(i, 3)); }
+
+// Class volumes of the step cleared before the boundary values, which book into them.
+void budget_clear() {
+  SED_DEF& s = g_sed;
+  if (s.sedbalflow.size() != s.nsed) s.sedbalflow.resize(s.nsed);
+  s.sedbalflow.fill(SEDBAL_FLOW{});
+}
+
+// Sediment stored in the computed cells as the step keeps it, V C / btk, m3 of solids of class k.
+double budget_stored(int k) {
+  const EXP_DEF& e = g_exp;
+  const SED_DEF& s = g_sed;
+  double m = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i)
+    if (computed(i)) m += static_cast<double>(e.sedcell(i).vol) * s.Ctk(i, k) / s.btk(i, k);
+  return m / s.rhosed;
+}
+
+// What class k's face fluxes carry over the interval across the faces between a computed cell and
+// a cell that is not (dummy cells and water-level string cells), in and out, m3 of solids.
+void budget_faces(int k, bool tel, float T) {
+  const EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
+  SEDBAL_FLOW& v = g_sed.sedbalflow(k);
+  const double w = static_cast<double>(T) / g_sed.rhosed;
+  // into: the face's flux into cell j, kg/s
+  auto book = [&](double into) {
+    if (into > 0.0) v.inflow += into * w;
+    else v.outflow -= into * w;
+  };
+  for (int j = 1; j <= g.ncells; ++j) {
+    if (!computed(j)) continue;
+    if (!tel) {
+      if (!computed(g.cell2cell(4, j))) book(e.sedfx(j));
+      if (!computed(g.cell2cell(2, j))) book(-e.sedfx(g.cell2cell(2, j)));
+      if (!computed(g.cell2cell(3, j))) book(e.sedfy(j));
+      if (!computed(g.cell2cell(1, j))) book(-e.sedfy(g.cell2cell(1, j)));
+      continue;
+    }
+    // The +x (+y) flux of a face is its advective flux less its diffusive flux, which runs from
+    // the east (north) cell to the west (south) cell. Slots 7, 8 west, 3, 4 east, 5, 6 south,
+    // 1, 2 north; an empty slot holds face 0.
+    for (const int slot : {7, 8, 3, 4}) {
+      const int f = e.cellface(slot, j);
+      const bool west = slot >= 7;
+      if (f != 0 && !computed(e.facecellx(west ? 2 : 1, f)))
+        book((west ? 1.0 : -1.0) * (static_cast<double>(e.sedfx(f)) - e.seddfx(f)));
+    }
+    for (const int slot : {5, 6, 1, 2}) {
+      const int f = e.cellface(slot, j);
+      const bool south = slot >= 5;
+      if (f != 0 && !computed(e.facecelly(south ? 2 : 1, f)))
+        book((south ? 1.0 : -1.0) * (static_cast<double>(e.sedfy(f)) - e.seddfy(f)));
+    }
+  }
+}
+
 void sed_step(bool tel) {
   EXP_DEF& e = g_exp;
   SED_DEF& s = g_sed;
@@ -351,7 +412,7 @@ void sed_step(bool tel) {
   if (tel) courant_check(courant_tel, T);
   else EXP_SED_COURANT_CHECK_CART(T, true);
   size_work(tel);
-  if (s.sedbalance) SED_BALANCE_START();
+  if (s.sedbalance) budget_clear();
 
   // 1-7. Start bed, hiding, capacity, its cap, the boundary values.
   std::copy(g.zb.begin(), g.zb.begin() + std::min<long>(g.zb.size(), s.zb1.size()), s.zb1.begin());
@@ -379,12 +440,17 @@ void sed_step(bool tel) {
     const int n = g.ncells, nD = g.ncellsD;
     for (int j = n + 1; j <= nD; ++j) e.sedfx(j) = e.sedfy(j) = 0.0f;
   }
+  const bool budget = s.sedbalance && s.calcmorph;
   for (int k = 1; k <= ns; ++k) {
+    if (budget) s.sedbalflow(k).before += budget_stored(k);
     if (tel) class_fluxes_tel(k, T);
     else class_fluxes_cart(k, T);
+    if (budget) budget_faces(k, tel, T);
     copy_class(k);
   }
   store_volumes();
+  if (budget)
+    for (int k = 1; k <= ns; ++k) s.sedbalflow(k).after = budget_stored(k);
 
   // 15-18. Bed source terms, bed change, composition.
   if (!s.bedslope) s.Sb.fill(0.0f);  // nothing else clears what the wave term adds to
@@ -409,7 +475,10 @@ void sed_step(bool tel) {
   SED_BED_REFRESH();
   SED_TOTAL();
   SED_STEP_STAT();
-  if (s.sedbalance && s.calcmorph) SED_BALANCE();
+  if (budget) {
+    const SEDBAL_HOOK own{computed, static_cast<double>(T / g_time.dtime)};
+    SED_BALANCE(&own);
+  }
   if (tel) ZBNDZB_EXP_TEL();
   else ZBNDZB_EXP();
   dummy_beds();

@@ -124,6 +124,23 @@ void level_strings(const Array1<R>& list, int count, bool tel) {
   }
 }
 
+// Concentration v of class k in cell c. A cell whose concentration the step computes (the cell of
+// an east or north flux string restarts from its inflow value) books the change of what it stores
+// as sediment the boundary brings in or takes out, and takes it off the stored volume the balance
+// starts the step from.
+void set_conc(int c, int k, float v) {
+  SED_DEF& s = g_sed;
+  const EXP_DEF& e = g_exp;
+  if (s.sedbalance && c >= 1 && c <= g_geo.ncells && (e.activity(c, 3) & 1) != 0 && k <= s.sedbalflow.size()) {
+    const double d = static_cast<double>(e.sedcell(c).vol) * (v - s.Ctk(c, k)) / s.btk(c, k) / s.rhosed;
+    SEDBAL_FLOW& f = s.sedbalflow(k);
+    f.before -= d;
+    if (d > 0.0) f.inflow += d;
+    else f.outflow -= d;
+  }
+  s.Ctk(c, k) = v;
+}
+
 void sedbnd_eval(bool tel) {
   SED_DEF& s = g_sed;
   const BND_DEF& b = g_bnd;
@@ -151,14 +168,14 @@ void sedbnd_eval(bool tel) {
       if (d.fdsign == 1) {
         for (int k = 1; k <= ns; ++k) {
           s.CtstarP(o, k) = s.CtstarP(c, k) * fac;
-          s.Ctk(o, k) = s.CtstarP(o, k);
+          set_conc(o, k, s.CtstarP(o, k));
         }
       } else {
         const int out = d.fdyface ? (tel ? e.cellnbr(1, c) : g.cell2cell(1, c))
                                   : (tel ? e.cellnbr(3, c) : g.cell2cell(2, c));
         for (int k = 1; k <= ns; ++k) {
           s.CtstarP(c, k) = s.CtstarP(o, k) * fac;
-          s.Ctk(c, k) = s.CtstarP(c, k);
+          set_conc(c, k, s.CtstarP(c, k));
           if (dummy(out)) {
             s.CtstarP(out, k) = s.CtstarP(c, k);
             s.Ctk(out, k) = s.CtstarP(c, k);

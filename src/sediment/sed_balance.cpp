@@ -78,21 +78,18 @@ void SED_BALANCE_START() {
   s.sedbalref = true;
 }
 
-void SED_BALANCE() {
+namespace {
+
+// Storage change, bed change and boundary efflux of an implicit step, from its time levels and
+// the face fluxes of the open boundary strings.
+void implicit_terms() {
   SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   const BND_DEF& b = g_bnd;
   const int n = g.ncells, ns = s.nsed;
-  if (s.sedbalcur.size() != ns + 1) {
-    s.sedbalcur.resize_bounds(0, ns);
-    s.sedbalcum.resize_bounds(0, ns);
-    s.sedbalnet.resize_bounds(0, ns);
-  }
   SED_BALANCE_START();
-  reset(s.sedbalcur);
-  reset(s.sedbalnet);
 
   const double sf = s.solidfrac;
   // The storage change follows the time term of the class equations.
@@ -138,6 +135,62 @@ void SED_BALANCE() {
       }
     }
   }
+}
+
+// The same for a step that keeps its own budget: over the cells it computes, the change of what
+// it stores, the bed change it applied, and what its boundary faces and values carried in and out.
+// The reference of the net row is the state its first balanced step starts from.
+void own_terms(const SEDBAL_HOOK& o) {
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed;
+  if (!s.sedbalref) {
+    s.zbbal0.resize(n, 0.0);
+    for (int i = 1; i <= n; ++i) s.zbbal0(i) = s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
+    s.sedstore0.resize_bounds(0, ns, 0.0);
+    for (int k = 1; k <= ns; ++k) {
+      s.sedstore0(k) = s.sedbalflow(k).before;
+      s.sedstore0(0) += s.sedbalflow(k).before;
+    }
+    s.sedbalref = true;
+  }
+  const double sf = s.solidfrac;
+  const bool multi = ns >= 2 && s.dzbk.allocated();
+  for (int i = 1; i <= n; ++i) {
+    if (!o.counted(i)) continue;
+    const double a = g.areap(i);
+    add_bed(s.sedbalnet(0), (static_cast<double>(g.zb(i)) - s.zbbal0(i)) * sf * a);
+    for (int k = 1; k <= ns; ++k) {
+      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * o.bedscale * sf * a;
+      add_bed(s.sedbalcur(0), d);
+      add_bed(s.sedbalcur(k), d);
+    }
+  }
+  for (int k = 1; k <= ns; ++k) {
+    const SEDBAL_FLOW& v = s.sedbalflow(k);
+    for (const int e : {0, k}) {
+      s.sedbalcur(e).storage += v.after - v.before;
+      s.sedbalcur(e).efflux += v.outflow - v.inflow;
+      s.sedbalnet(e).storage += v.after;
+    }
+  }
+  for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);
+}
+
+}  // namespace
+
+void SED_BALANCE(const SEDBAL_HOOK* own) {
+  SED_DEF& s = g_sed;
+  const int ns = s.nsed;
+  if (s.sedbalcur.size() != ns + 1) {
+    s.sedbalcur.resize_bounds(0, ns);
+    s.sedbalcum.resize_bounds(0, ns);
+    s.sedbalnet.resize_bounds(0, ns);
+  }
+  reset(s.sedbalcur);
+  reset(s.sedbalnet);
+  if (own) own_terms(*own);
+  else implicit_terms();
 
   for (int k = 0; k <= ns; ++k) {
     SEDBAL_TYPE& c = s.sedbalcum(k);

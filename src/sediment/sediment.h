@@ -67,6 +67,20 @@ struct SEDBAL_TYPE {
          efflux = 0.0, scale = 0.0, pcterror = 0.0;
 };
 
+// Volumes (m3 of solids) of one class over a step that moves the classes by its own face fluxes
+// (the explicit step): held in the cells it computes before and after its update, and carried into
+// and out of those cells through the faces around them and by boundary values imposed on them.
+struct SEDBAL_FLOW {
+  double before = 0.0, after = 0.0, inflow = 0.0, outflow = 0.0;
+};
+
+// What such a step hands SED_BALANCE besides its class volumes (sedbalflow): the cells it computes
+// (only these count) and the share of dzb it applied to the bed.
+struct SEDBAL_HOOK {
+  bool (*counted)(int cell) = nullptr;
+  double bedscale = 1.0;
+};
+
 // A sediment boundary string with its rate series (kg/s); sources use itype 3 and 4.
 struct SED_DRIVER {
   int nbndcells = 0;
@@ -256,6 +270,7 @@ struct SED_DEF {
   Array1<float> vLtot, vLbed, vLsus;  // per cell: adaptation lengths, m
   Array1<float> hardzb;         // per cell: hard-bottom elevation, m; -999 none
   Array1<SEDBAL_TYPE> sedbalcur, sedbalcum, sedbalnet;  // entries 0..nsed
+  Array1<SEDBAL_FLOW> sedbalflow;  // (nsed) the explicit step's class volumes of its last step
   Array1<int> idhardbottom;     // (nhardbottom) cells with a hard bottom, in list order
   Array1<float> hardzbcell;     // (nhardbottom) hard-bottom elevation of each listed cell, m
   // Balance reference: the state the first step starts from (after an initial condition or a
@@ -369,7 +384,9 @@ void SEDBND_EVAL();
 void BTKLOGEXP();
 void BTKLOGROUSE();
 void BEDSLOPE();
-void SED_BALANCE();
+// The balance of the finished step; a step that keeps its own budget passes its hook, and its
+// storage, bed change and boundary transfer replace the implicit step's time levels and fluxes.
+void SED_BALANCE(const SEDBAL_HOOK* own = nullptr);
 // Keeps the bed and stored sediment that the balance's net row measures against (once per run).
 void SED_BALANCE_START();
 void BNDZB();
