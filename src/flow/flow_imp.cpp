@@ -93,6 +93,35 @@ StepEnd solve_failed() {
   divergent();
 }
 
+// Three time levels: the outer iterations start from the level extrapolated from the two old
+// levels (2 p1 - p2) instead of the last level, whose time derivative is far from the converged
+// one, and from velocities taken half way to theirs (u1 + (u1 - u2) / 2); the fully
+// extrapolated velocities save more iterations but stop them at a different point inside the
+// tolerance (a seiche's amplitude moved by 0.02 %). Only cells wet at the old level and now, and
+// still wet at the extrapolated level, move (the step's wet and dry decisions stay those of the
+// old level); dummy cells keep the values the boundaries gave them. Everything read is in the
+// hot-start file.
+void extrapolated_start() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  if (g_time.ntsch != 2 || f.p2.size() < g.ncells) return;
+  const int n = g.ncells;
+  const float hdry = f.hdry, gravinv = f.gravinv;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 1 || f.iwet1(i) != 1) continue;
+    const float p = 2.0f * f.p1(i) - f.p2(i);
+    const float d = p * gravinv - g.zb(i);
+    if (!(d >= hdry)) continue;
+    f.p(i) = p;
+    f.h(i) = d;
+    f.u(i) = 1.5f * f.u1(i) - 0.5f * f.u2(i);
+    f.v(i) = 1.5f * f.v1(i) - 0.5f * f.v2(i);
+  }
+  // Gradients, face levels and depths of the new start.
+  FLOW_GRAD_INTERP();
+}
+
 // One attempt at the step from its start; kRepeat after FLOW_RECALCULATE.
 StepEnd attempt() {
   FLOW_DEF& f = g_flow;
@@ -104,6 +133,7 @@ StepEnd attempt() {
   BND_EVAL();
   FLOW_WETDRY(0);
   DER_UPDATE();
+  extrapolated_start();
   if (g_run.waveon) WAVE_WETDRY();
   if (m.windcurveon) WINDCURVE_EVAL();
   if (m.prescurveon) PRESCURVE_EVAL();

@@ -28,6 +28,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 
@@ -366,7 +367,8 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   if (!rebuild) return;
   COEF2CSR(acoef, ap);
   build_from_csr(e, kind, n);
-  if (ieq != 0) keep_matrix(e, acoef, ap, n);
+  // The matrix is kept for the hot-start file alone: a run that writes none keeps nothing.
+  if (ieq != 0 && g_hot.hotout) keep_matrix(e, acoef, ap, n);
   e.built = true;
   e.nrows = n;
   e.wetkey = key;
@@ -435,12 +437,14 @@ std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equation
     // The momentum equations take a fresh Jacobi diagonal at every solve: nothing kept.
     if (ieq < 1 || ieq > 6 || ieq == 2 || ieq == 3) continue;
     EqState* e = &g_pc.eq[ieq];
+    // Written as built only with its matrix kept; otherwise the continued run builds afresh.
+    auto kept = [e] { return e->pending || (e->built && e->ap.size() >= g_geo.ncells); };
     const std::string pre = "Preconditioner" + std::to_string(ieq) + "_";
     const std::string lab = "precond" + std::to_string(ieq) + "-";
     // Stored values of the active cells (0 elsewhere and when nothing is kept).
-    auto cells = [e](const std::function<float(long)>& value) {
-      return [e, value](Array1<float>& w) {
-        const long n = e->built || e->pending ? std::min<long>(g_geo.ncells, w.size()) : 0;
+    auto cells = [kept](const std::function<float(long)>& value) {
+      return [kept, value](Array1<float>& w) {
+        const long n = kept() ? std::min<long>(g_geo.ncells, w.size()) : 0;
         for (long i = 1; i <= w.size(); ++i) w(i) = i <= n ? value(i) : 0.0f;
       };
     };
@@ -454,8 +458,8 @@ std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equation
         for (long i = 1; i <= w.size(); ++i) put(i, w(i));
       };
     };
-    auto scalar = [e](const std::function<float()>& value) {
-      return [e, value](Array1<float>& w) { w.fill(e->built || e->pending ? value() : 0.0f); };
+    auto scalar = [kept](const std::function<float()>& value) {
+      return [kept, value](Array1<float>& w) { w.fill(kept() ? value() : 0.0f); };
     };
     auto first = [](const Array1<float>& w) { return w.size() > 0 ? w(1) : 0.0f; };
     list.push_back({pre + "Built", lab + "built", scalar([] { return 1.0f; }),

@@ -439,7 +439,9 @@ void STRUCT_INIT() {
   STRUCT_CARDS_CHECK();
   STRUCT_DEF& s = g_struct;
   GEO_DEF& g = g_geo;
-  const long nfull = std::max(g.ncellsfull, 0);
+  // The per-cell mound datasets only where mounds are given (records or an id dataset).
+  const bool mounds = s.nrmstr > 0 || !rtrim(s.rmidfile).empty();
+  const long nfull = mounds ? std::max(g.ncellsfull, 0) : 0;
   for (Array1<float>* a : {&s.rmidcell, &s.rmdiamcell, &s.rmporcell, &s.rmbasecell, &s.rmmethcell})
     a->resize(nfull, 0.0f);
 
@@ -511,7 +513,8 @@ void STRUCT_INIT() {
   s.qtgpp.resize(s.ntg > 0 ? s.idtg(s.ntg) : 0, 0.0f);
   s.qwrpp.resize(s.nwr > 0 ? s.idwr(s.nwr) : 0, 0.0f);
   s.qcvpp.resize(s.ncv, 0.0f);
-  s.rmcellflag.resize(std::max(g.ncellsD, 0), 0);
+  // Its reader takes a cell beyond the flags as no mound.
+  s.rmcellflag.resize(s.nrm > 0 ? std::max(g.ncellsD, 0) : 0, 0);
   for (long c = 1; s.nrm > 0 && c <= s.idrm(s.nrm); ++c)
     if (s.cellrm(c) >= 1 && s.cellrm(c) <= g.ncellsD) s.rmcellflag(s.cellrm(c)) = 1;
 }

@@ -49,7 +49,8 @@ void CardFile::assign(std::vector<std::string> lines, const std::string& name) {
 }
 
 void CardFile::close() {
-  lines_.clear();
+  // The text is released, not only emptied: a grid file's lines are as many as its cells.
+  std::vector<std::string>().swap(lines_);
   pos_ = 0;
   in_ = nullptr;
   open_ = false;

@@ -304,6 +304,10 @@ TEST_F(Basin, ThreeLevelStepKeepsTheSeicheAndConvergesAsFastAsTwoLevel) {
   EXPECT_GT(kept[1], 0.97);
   EXPECT_LT(kept[1], 1.0);
   EXPECT_LE(iters[1], 1.25 * iters[0]) << iters[0] << " " << iters[1];
+  // Started from the level extrapolated from the two old levels (and velocities half way), the
+  // three-level step takes under 1.1 times the two-level step's outer iterations (1.12 from the
+  // last level). The counts do not depend on the thread count.
+  EXPECT_LE(iters[1], 1.1 * iters[0]) << iters[0] << " " << iters[1];
 }
 
 // A level that is not a number in one cell, at the start of the step and so in every repeat of it:

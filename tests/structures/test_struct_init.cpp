@@ -149,7 +149,8 @@ TEST_F(StructInit, CulvertAndWeirRecordsBecomeRunTimeArraysOnActiveCells) {
   EXPECT_EQ(values(s.crestnamewr), (VS{"SHARP", "BROAD"}));
   expect_floats(values(s.dqwr2), VF(5, 0.0f), "dqwr2");
   EXPECT_EQ(s.nrm, 0);
-  EXPECT_EQ(s.rmidcell.size(), 12);
+  EXPECT_EQ(s.rmidcell.size(), 0);  // no mounds: no per-cell mound datasets
+  EXPECT_EQ(s.rmcellflag.size(), 0);
 }
 
 TEST_F(StructInit, GateRecordsGiveCellsSchedulesAndNames) {

@@ -168,3 +168,23 @@ TEST(CardFile, FileReadsContinueOverLinesAndBackspace) {
   EXPECT_EQ(rtrim(name), "LAST");
   EXPECT_FALSE(f.read_card_name(name));
 }
+
+// A grid file's lines are as many as its cells: closing gives their storage back, and the unit
+// opens again as new.
+TEST(CardFile, CloseReleasesTheTextAndTheUnitOpensAgain) {
+  tqrtest::TempDir dir;
+  std::string text;
+  for (int k = 0; k < 5000; ++k) text += "10.0\n";
+  const std::string path = dir.write("big.txt", text);
+  CardFile f;
+  ASSERT_TRUE(f.open(path));
+  EXPECT_EQ(f.lines().size(), 5000u);
+  f.close();
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(f.lines().capacity(), 0u);
+  f.assign({"A 1", "B 2"});
+  std::string name;
+  ASSERT_TRUE(f.read_card_name(name));
+  EXPECT_EQ(rtrim(name), "A");
+  EXPECT_EQ(f.lines().size(), 2u);
+}
