@@ -42,6 +42,8 @@ while getopts "b:r:t:s:w:c:m:d:" o; do
   esac
 done
 case $who in both | own | peer) ;; *) echo "-w takes both, own or peer" >&2; exit 2 ;; esac
+# The runs work in their own folders: a build folder given relative to here is made absolute.
+[ -d "$build" ] && build=$(cd "$build" && pwd)
 case $scheme in TWO-LEVEL | THREE-LEVEL) ;; *) echo "-m takes TWO-LEVEL or THREE-LEVEL" >&2; exit 2 ;; esac
 exe=$build/tqr2d
 if [ "$who" != peer ] && [ ! -x "$exe" ]; then
