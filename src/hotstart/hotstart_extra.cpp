@@ -116,6 +116,11 @@ Array1<float> g_ramp_read[kRampArrays];
 bool g_ramp_ok = false;
 bool g_held_ok = false;
 bool g_btk_ok = false;
+// Three time levels: the first step after the restart moves the concentrations and correction
+// factors of the level before the last one into its oldest level, so they are stored and put
+// back once the sediment start-up has set its previous level from the restored one.
+Array2<float> g_prev_ctk, g_prev_btk;
+bool g_prev_ok = false;
 
 // The structures' discharges and derivatives of the last step (the culverts' relaxed discharge
 // among them): the next step's momentum rows read them before they are recomputed.
@@ -645,6 +650,24 @@ std::vector<HotExtraField> hot_extra_fields() {
     if (sd.bedslope)
       for (int k = 1; k <= sd.nsed && k <= sd.Sb.extent(2); ++k)
         column("Bed_Source" + class_label(k), "sed-sb" + class_label(k), "kg/m^2/s", &sd.Sb, k);
+    if (three_levels() && sd.Ctk2.allocated()) {
+      auto previous = [&list](const std::string& name, const std::string& label, const char* units,
+                              const Array2<float>* now, Array2<float>* stage, int k) {
+        list.push_back({name, label, units, [now, k](Array1<float>& w) { column_of(*now, k, w); },
+                        [now, stage, k](const Array1<float>& w) {
+                          if (stage->extent(1) != now->extent(1) || stage->extent(2) != now->extent(2))
+                            stage->resize(now->extent(1), now->extent(2), 0.0f);
+                          set_column(*stage, k, w, g_geo.ncells);
+                        }});
+      };
+      for (int k = 1; k <= sd.nsed && k <= sd.Ctk1.extent(2); ++k)
+        previous("Concentration_Previous" + class_label(k), "sed-c1" + class_label(k), "kg/m^3", &sd.Ctk1,
+                 &g_prev_ctk, k);
+      if (sd.btkprofile > 0 && sd.btk2.allocated())
+        for (int k = 1; k <= sd.nsed && k <= sd.btk1.extent(2); ++k)
+          previous("Correction_Factor_Previous" + class_label(k), "sed-btk1" + class_label(k), "none", &sd.btk1,
+                   &g_prev_btk, k);
+    }
   }
   // Dredging moves the bed also without sediment transport, which then stores no depths.
   if (g_dredge.dredgeon && !sd.sedtrans)
@@ -692,8 +715,12 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   g_held_ok = has("Held_Depth");
   bool xshoreall = true;
   bool btk = false, btkall = true;
+  bool prev = false, prevall = true;
   for (const HotExtraField& e : all) {
-    if (e.name.rfind("Correction_Factor_", 0) == 0) {
+    if (e.name.rfind("Concentration_Previous_", 0) == 0 || e.name.rfind("Correction_Factor_Previous_", 0) == 0) {
+      prev = true;
+      prevall = prevall && has(e.name);
+    } else if (e.name.rfind("Correction_Factor_", 0) == 0) {
       btk = true;
       btkall = btkall && has(e.name);
     } else if (e.name.rfind("Cross_Shore_", 0) == 0) {
@@ -721,6 +748,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   }
   xshore_restore(xshoreall);
   g_btk_ok = btk && btkall;
+  g_prev_ok = prev && prevall;
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
@@ -828,6 +856,22 @@ bool hot_sed_factors_restored() {
   const bool ok = g_btk_ok;
   g_btk_ok = false;
   return ok;
+}
+
+void hot_sed_previous_level_restore() {
+  if (!g_prev_ok) return;
+  g_prev_ok = false;
+  SED_DEF& s = g_sed;
+  const long n = g_geo.ncells;
+  auto put = [n](const Array2<float>& stage, Array2<float>& a) {
+    if (stage.extent(2) != a.extent(2)) return;
+    for (int k = 1; k <= a.extent(2); ++k)
+      for (long i = 1; i <= n && i <= a.extent(1) && i <= stage.extent(1); ++i) a(i, k) = stage(i, k);
+  };
+  put(g_prev_ctk, s.Ctk1);
+  if (g_prev_btk.size() > 0) put(g_prev_btk, s.btk1);
+  g_prev_ctk.clear();
+  g_prev_btk.clear();
 }
 
 void hot_keep_written_state() {

@@ -173,7 +173,10 @@ void HOT_SED_RESTART() {
     s.btk1 = s.btk;
     if (s.btk2.allocated()) s.btk2 = s.btk;
   }
-  if (!g_hot.iceqconc) return;
+  if (!g_hot.iceqconc) {
+    hot_sed_previous_level_restore();
+    return;
+  }
   // No concentrations in the initial condition: each class at its capacity over the mixing layer.
   const Array2<float>& p1 = s.pbk(1);
   const long rows = std::min(s.CtstarP.extent(1), p1.extent(1));
