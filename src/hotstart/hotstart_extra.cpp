@@ -116,11 +116,13 @@ Array1<float> g_ramp_read[kRampArrays];
 bool g_ramp_ok = false;
 bool g_held_ok = false;
 bool g_btk_ok = false;
-// Three time levels: the first step after the restart moves the concentrations and correction
-// factors of the level before the last one into its oldest level, so they are stored and put
-// back once the sediment start-up has set its previous level from the restored one.
+// Three time levels: the first step after the restart reads the transported quantities of the
+// level before the last one (the concentrations and correction factors of each class, the
+// salinity, the temperature). They are stored and put back into the oldest level once the
+// start-up has set its levels from the restored state.
 Array2<float> g_prev_ctk, g_prev_btk;
-bool g_prev_ok = false;
+Array1<float> g_prev_sal, g_prev_heat;
+bool g_prev_ok = false, g_prev_sal_ok = false, g_prev_heat_ok = false;
 
 // The structures' discharges and derivatives of the last step (the culverts' relaxed discharge
 // among them): the next step's momentum rows read them before they are recomputed.
@@ -669,6 +671,20 @@ std::vector<HotExtraField> hot_extra_fields() {
                    &g_prev_btk, k);
     }
   }
+  if (three_levels()) {
+    auto previous = [&list](const std::string& name, const std::string& label, const char* units,
+                            const Array1<float>* now, Array1<float>* stage) {
+      list.push_back({name, label, units,
+                      [now](Array1<float>& w) {
+                        for (long i = 1; i <= w.size(); ++i) w(i) = i <= now->size() ? (*now)(i) : 0.0f;
+                      },
+                      [stage](const Array1<float>& w) { *stage = w; }});
+    };
+    if (g_sal.saltrans && g_sal.sal2.allocated())
+      previous("Salinity_Previous", "prev-sal", "ppt", &g_sal.sal1, &g_prev_sal);
+    if (g_heat.heattrans && g_heat.heat2.allocated())
+      previous("Temperature_Previous", "prev-heat", "deg C", &g_heat.heat1, &g_prev_heat);
+  }
   // Dredging moves the bed also without sediment transport, which then stores no depths.
   if (g_dredge.dredgeon && !sd.sedtrans)
     list.push_back({"Dredged_Bed_Elevation", "dredged-zb", "m",
@@ -749,6 +765,8 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   xshore_restore(xshoreall);
   g_btk_ok = btk && btkall;
   g_prev_ok = prev && prevall;
+  g_prev_sal_ok = has("Salinity_Previous");
+  g_prev_heat_ok = has("Temperature_Previous");
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
@@ -858,20 +876,29 @@ bool hot_sed_factors_restored() {
   return ok;
 }
 
-void hot_sed_previous_level_restore() {
-  if (!g_prev_ok) return;
-  g_prev_ok = false;
-  SED_DEF& s = g_sed;
+void hot_previous_levels_restore() {
   const long n = g_geo.ncells;
-  auto put = [n](const Array2<float>& stage, Array2<float>& a) {
-    if (stage.extent(2) != a.extent(2)) return;
-    for (int k = 1; k <= a.extent(2); ++k)
-      for (long i = 1; i <= n && i <= a.extent(1) && i <= stage.extent(1); ++i) a(i, k) = stage(i, k);
+  const bool hot = !g_hot.coldstart;
+  SED_DEF& s = g_sed;
+  if (hot && g_prev_ok && s.sedtrans && !g_hot.iceqconc) {
+    auto put = [n](const Array2<float>& stage, Array2<float>& a) {
+      if (stage.extent(2) != a.extent(2)) return;
+      for (int k = 1; k <= a.extent(2); ++k)
+        for (long i = 1; i <= n && i <= a.extent(1) && i <= stage.extent(1); ++i) a(i, k) = stage(i, k);
+    };
+    if (s.Ctk2.allocated()) put(g_prev_ctk, s.Ctk2);
+    if (g_prev_btk.size() > 0 && s.btk2.allocated()) put(g_prev_btk, s.btk2);
+  }
+  auto put1 = [n](const Array1<float>& stage, Array1<float>& a) {
+    for (long i = 1; i <= n && i <= a.size() && i <= stage.size(); ++i) a(i) = stage(i);
   };
-  put(g_prev_ctk, s.Ctk1);
-  if (g_prev_btk.size() > 0) put(g_prev_btk, s.btk1);
+  if (hot && g_prev_sal_ok && g_sal.saltrans) put1(g_prev_sal, g_sal.sal2);
+  if (hot && g_prev_heat_ok && g_heat.heattrans) put1(g_prev_heat, g_heat.heat2);
+  g_prev_ok = g_prev_sal_ok = g_prev_heat_ok = false;
   g_prev_ctk.clear();
   g_prev_btk.clear();
+  g_prev_sal.clear();
+  g_prev_heat.clear();
 }
 
 void hot_keep_written_state() {

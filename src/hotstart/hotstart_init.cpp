@@ -158,7 +158,9 @@ void HOT_PREVIOUS_WET() {
   g_wet_written = Array1<int>();
 }
 
-void HOT_SED_RESTART() {
+namespace {
+
+void sed_restart() {
   SED_DEF& s = g_sed;
   if (g_hot.coldstart || !s.sedtrans) return;
   // Hiding, capacity and the correction factor of the restored state: the first step's storage
@@ -173,10 +175,7 @@ void HOT_SED_RESTART() {
     s.btk1 = s.btk;
     if (s.btk2.allocated()) s.btk2 = s.btk;
   }
-  if (!g_hot.iceqconc) {
-    hot_sed_previous_level_restore();
-    return;
-  }
+  if (!g_hot.iceqconc) return;
   // No concentrations in the initial condition: each class at its capacity over the mixing layer.
   const Array2<float>& p1 = s.pbk(1);
   const long rows = std::min(s.CtstarP.extent(1), p1.extent(1));
@@ -187,6 +186,14 @@ void HOT_SED_RESTART() {
     for (long i = 1; i <= rows; ++i) s.Ctkstar(i, k) = s.CtstarP(i, k) * p1(i, k);
   s.Ctk = s.Ctkstar;
   s.Ctk1 = s.Ctk;
+}
+
+}  // namespace
+
+void HOT_SED_RESTART() {
+  sed_restart();
+  // The transported quantities' level before last, after the start-up has set all their levels.
+  hot_previous_levels_restore();
 }
 
 float (*g_initial_level_hook)(float x, float y) = nullptr;
