@@ -80,7 +80,8 @@ void HOT_INIT();
 void HOT_PREVIOUS_WET();
 // End of a sediment hot start's start-up, after the friction of the restored flow: hiding,
 // capacity and the correction factor once (the previous levels of the factor take it), and the
-// equilibrium concentrations when the initial condition had none (iceqconc).
+// equilibrium concentrations when the initial condition had none (iceqconc). With three time
+// levels it then puts back the level before last of sediment, salinity and temperature.
 void HOT_SED_RESTART();
 // Writes the hot-start files due at the current model time (called after each time step).
 void HOT_WRITE();

@@ -116,6 +116,13 @@ Array1<float> g_ramp_read[kRampArrays];
 bool g_ramp_ok = false;
 bool g_held_ok = false;
 bool g_btk_ok = false;
+// Three time levels: the first step after the restart reads the transported quantities of the
+// level before the last one (the concentrations and correction factors of each class, the
+// salinity, the temperature). They are stored and put back into the oldest level once the
+// start-up has set its levels from the restored state.
+Array2<float> g_prev_ctk, g_prev_btk;
+Array1<float> g_prev_sal, g_prev_heat;
+bool g_prev_ok = false, g_prev_sal_ok = false, g_prev_heat_ok = false;
 
 // The structures' discharges and derivatives of the last step (the culverts' relaxed discharge
 // among them): the next step's momentum rows read them before they are recomputed.
@@ -645,6 +652,38 @@ std::vector<HotExtraField> hot_extra_fields() {
     if (sd.bedslope)
       for (int k = 1; k <= sd.nsed && k <= sd.Sb.extent(2); ++k)
         column("Bed_Source" + class_label(k), "sed-sb" + class_label(k), "kg/m^2/s", &sd.Sb, k);
+    if (three_levels() && sd.Ctk2.allocated()) {
+      auto previous = [&list](const std::string& name, const std::string& label, const char* units,
+                              const Array2<float>* now, Array2<float>* stage, int k) {
+        list.push_back({name, label, units, [now, k](Array1<float>& w) { column_of(*now, k, w); },
+                        [now, stage, k](const Array1<float>& w) {
+                          if (stage->extent(1) != now->extent(1) || stage->extent(2) != now->extent(2))
+                            stage->resize(now->extent(1), now->extent(2), 0.0f);
+                          set_column(*stage, k, w, g_geo.ncells);
+                        }});
+      };
+      for (int k = 1; k <= sd.nsed && k <= sd.Ctk1.extent(2); ++k)
+        previous("Concentration_Previous" + class_label(k), "sed-c1" + class_label(k), "kg/m^3", &sd.Ctk1,
+                 &g_prev_ctk, k);
+      if (sd.btkprofile > 0 && sd.btk2.allocated())
+        for (int k = 1; k <= sd.nsed && k <= sd.btk1.extent(2); ++k)
+          previous("Correction_Factor_Previous" + class_label(k), "sed-btk1" + class_label(k), "none", &sd.btk1,
+                   &g_prev_btk, k);
+    }
+  }
+  if (three_levels()) {
+    auto previous = [&list](const std::string& name, const std::string& label, const char* units,
+                            const Array1<float>* now, Array1<float>* stage) {
+      list.push_back({name, label, units,
+                      [now](Array1<float>& w) {
+                        for (long i = 1; i <= w.size(); ++i) w(i) = i <= now->size() ? (*now)(i) : 0.0f;
+                      },
+                      [stage](const Array1<float>& w) { *stage = w; }});
+    };
+    if (g_sal.saltrans && g_sal.sal2.allocated())
+      previous("Salinity_Previous", "prev-sal", "ppt", &g_sal.sal1, &g_prev_sal);
+    if (g_heat.heattrans && g_heat.heat2.allocated())
+      previous("Temperature_Previous", "prev-heat", "deg C", &g_heat.heat1, &g_prev_heat);
   }
   // Dredging moves the bed also without sediment transport, which then stores no depths.
   if (g_dredge.dredgeon && !sd.sedtrans)
@@ -692,8 +731,12 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   g_held_ok = has("Held_Depth");
   bool xshoreall = true;
   bool btk = false, btkall = true;
+  bool prev = false, prevall = true;
   for (const HotExtraField& e : all) {
-    if (e.name.rfind("Correction_Factor_", 0) == 0) {
+    if (e.name.rfind("Concentration_Previous_", 0) == 0 || e.name.rfind("Correction_Factor_Previous_", 0) == 0) {
+      prev = true;
+      prevall = prevall && has(e.name);
+    } else if (e.name.rfind("Correction_Factor_", 0) == 0) {
       btk = true;
       btkall = btkall && has(e.name);
     } else if (e.name.rfind("Cross_Shore_", 0) == 0) {
@@ -721,6 +764,9 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   }
   xshore_restore(xshoreall);
   g_btk_ok = btk && btkall;
+  g_prev_ok = prev && prevall;
+  g_prev_sal_ok = has("Salinity_Previous");
+  g_prev_heat_ok = has("Temperature_Previous");
   h.icvisk = vis && visall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
@@ -828,6 +874,31 @@ bool hot_sed_factors_restored() {
   const bool ok = g_btk_ok;
   g_btk_ok = false;
   return ok;
+}
+
+void hot_previous_levels_restore() {
+  const long n = g_geo.ncells;
+  const bool hot = !g_hot.coldstart;
+  SED_DEF& s = g_sed;
+  if (hot && g_prev_ok && s.sedtrans && !g_hot.iceqconc) {
+    auto put = [n](const Array2<float>& stage, Array2<float>& a) {
+      if (stage.extent(2) != a.extent(2)) return;
+      for (int k = 1; k <= a.extent(2); ++k)
+        for (long i = 1; i <= n && i <= a.extent(1) && i <= stage.extent(1); ++i) a(i, k) = stage(i, k);
+    };
+    if (s.Ctk2.allocated()) put(g_prev_ctk, s.Ctk2);
+    if (g_prev_btk.size() > 0 && s.btk2.allocated()) put(g_prev_btk, s.btk2);
+  }
+  auto put1 = [n](const Array1<float>& stage, Array1<float>& a) {
+    for (long i = 1; i <= n && i <= a.size() && i <= stage.size(); ++i) a(i) = stage(i);
+  };
+  if (hot && g_prev_sal_ok && g_sal.saltrans) put1(g_prev_sal, g_sal.sal2);
+  if (hot && g_prev_heat_ok && g_heat.heattrans) put1(g_prev_heat, g_heat.heat2);
+  g_prev_ok = g_prev_sal_ok = g_prev_heat_ok = false;
+  g_prev_ctk.clear();
+  g_prev_btk.clear();
+  g_prev_sal.clear();
+  g_prev_heat.clear();
 }
 
 void hot_keep_written_state() {

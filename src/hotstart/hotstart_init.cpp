@@ -158,7 +158,9 @@ void HOT_PREVIOUS_WET() {
   g_wet_written = Array1<int>();
 }
 
-void HOT_SED_RESTART() {
+namespace {
+
+void sed_restart() {
   SED_DEF& s = g_sed;
   if (g_hot.coldstart || !s.sedtrans) return;
   // Hiding, capacity and the correction factor of the restored state: the first step's storage
@@ -184,6 +186,14 @@ void HOT_SED_RESTART() {
     for (long i = 1; i <= rows; ++i) s.Ctkstar(i, k) = s.CtstarP(i, k) * p1(i, k);
   s.Ctk = s.Ctkstar;
   s.Ctk1 = s.Ctk;
+}
+
+}  // namespace
+
+void HOT_SED_RESTART() {
+  sed_restart();
+  // The transported quantities' level before last, after the start-up has set all their levels.
+  hot_previous_levels_restore();
 }
 
 float (*g_initial_level_hook)(float x, float y) = nullptr;

@@ -85,6 +85,10 @@ bool hot_held_depth_restored();
 // True when the initial condition held the sediment correction factors of every class (read
 // into SED_DEF::btk); asking clears it.
 bool hot_sed_factors_restored();
+// Three time levels: puts the stored level before the last one of the transported quantities
+// (sediment, salinity, temperature) into their oldest level, once the start-up has set its
+// levels from the restored state. Does nothing in a cold start.
+void hot_previous_levels_restore();
 // The dataset files an ASCII initial condition's super file lists, found as its reader finds
 // them (from the working folder, else beside the super file); empty when it cannot be read.
 std::vector<std::string> super_file_members(const std::string& sup);

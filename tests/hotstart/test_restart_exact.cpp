@@ -171,7 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"OpenString1Thread", 1, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
         Variant{"OpenString4Threads", 4, kEastString, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
         Variant{"SaltHeat1Thread", 1, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
-        Variant{"SaltHeat4Threads", 4, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"}),
+        Variant{"SaltHeat4Threads", 4, kSaltHeat, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        // Three time levels: the step after the restart reads salinity and temperature two levels back.
+        Variant{"SaltHeatThreeLevels", 1, std::string(kSaltHeat) + "TEMPORAL_SCHEME THREE-LEVEL\n",
+                "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"SaltHeatThreeLevelsAscii", 1, std::string(kSaltHeat) + "TEMPORAL_SCHEME THREE-LEVEL\nOUTPUT_FILE_TYPE BOTH\n",
+                "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
 // A hot start written inside the forcing ramp: 20 x 4 cells of 100 m driven by a harmonic level

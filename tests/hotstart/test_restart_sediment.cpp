@@ -221,6 +221,7 @@ struct Exact {
   const char* name;
   int threads;
   bool three;  // three classes in five layers, else one class
+  const char* scheme = "";  // extra cards of the time scheme
 };
 
 void PrintTo(const Exact& e, std::ostream* os) { *os << e.name; }
@@ -246,7 +247,7 @@ TEST_P(TransportRestart, RestartedRunEqualsTheContinuousRun) {
   }
   const std::string extra = "NUM_THREADS " + std::to_string(e.threads) +
                             "\nTRANS_OUT_TIMES_LIST 1\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\n"
-                            "GLOBAL_SEDIMENT_BALANCE ON\n";
+                            "GLOBAL_SEDIMENT_BALANCE ON\n" + e.scheme;
   const std::string oa = run_ok(dir, "a", channel_cards(extra + "SIMULATION_DURATION 2 hrs\n", e.three));
   run_ok(dir, "b", channel_cards(extra + "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n", e.three));
   const std::string ob = run_ok(dir, "b",
@@ -284,7 +285,9 @@ TEST_P(TransportRestart, RestartedRunEqualsTheContinuousRun) {
 INSTANTIATE_TEST_SUITE_P(HotStart, TransportRestart,
                          testing::Values(Exact{"OneClass1Thread", 1, false}, Exact{"OneClass4Threads", 4, false},
                                          Exact{"ThreeClasses1Thread", 1, true},
-                                         Exact{"ThreeClasses4Threads", 4, true}),
+                                         Exact{"ThreeClasses4Threads", 4, true},
+                                         Exact{"OneClassThreeLevels", 1, false, "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                                         Exact{"ThreeClassesThreeLevels", 4, true, "TEMPORAL_SCHEME THREE-LEVEL\n"}),
                          [](const testing::TestParamInfo<Exact>& i) { return std::string(i.param.name); });
 
 }  // namespace
