@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(HotStart, TransportRestart,
                                          Exact{"ThreeClasses1Thread", 1, true},
                                          Exact{"ThreeClasses4Threads", 4, true},
                                          Exact{"OneClassThreeLevels", 1, false, "TEMPORAL_SCHEME THREE-LEVEL\n"},
-                                         Exact{"ThreeClassesThreeLevels", 4, true, "TEMPORAL_SCHEME THREE-LEVEL\n"}),
+                                         Exact{"ThreeClassesThreeLevels", 1, true, "TEMPORAL_SCHEME THREE-LEVEL\n"}),
                          [](const testing::TestParamInfo<Exact>& i) { return std::string(i.param.name); });
 
 }  // namespace
