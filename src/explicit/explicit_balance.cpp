@@ -90,53 +90,56 @@ void pair_lists(PairList (&out)[4]) {
   out[3] = {&e.iexte, e.nexte, false, false};
 }
 
-void mass_crossings() {
-  EXP_DEF& e = g_exp;
-  const float dt = g_time.dtime;
-  for (const FLUXDIR_TYPE& d : e.fluxdir)
-    for (const int f : d.cells) {
-      if (f < 1) continue;
-      const float q = d.fdyface ? e.qfy(f) : e.qfx(f);
-      const float V = q * dt * (d.fdyface ? e.facewidthy(f) : e.facewidthx(f));
-      book(e.massin, e.massout, d.fdsign > 0, V, q > 0.0f);
-    }
+// Every open-boundary crossing in budget order: first the flux-direction faces (at(d, f)), then
+// the water-level pair faces (pair(p, f)).
+template <class AtFace, class AtPair>
+void for_crossings(AtFace&& at, AtPair&& pair) {
+  for (const FLUXDIR_TYPE& d : g_exp.fluxdir)
+    for (const int f : d.cells)
+      if (f >= 1) at(d, f);
   PairList lists[4];
   pair_lists(lists);
   for (const PairList& p : lists)
-    for (int r = 1; r <= p.count; ++r) {
-      const int f = (*p.rows)(r, 2);
-      const float q = p.yface ? e.qfyold(f) : e.qfxold(f);
-      const float V = q * dt * (p.yface ? e.facewidthy(f) : e.facewidthx(f));
-      book(e.massin, e.massout, p.inwards, V, q > 0.0f);
-    }
+    for (int r = 1; r <= p.count; ++r) pair(p, (*p.rows)(r, 2));
+}
+
+void mass_crossings() {
+  EXP_DEF& e = g_exp;
+  const float dt = g_time.dtime;
+  for_crossings(
+      [&](const FLUXDIR_TYPE& d, int f) {
+        const float q = d.fdyface ? e.qfy(f) : e.qfx(f);
+        const float V = q * dt * (d.fdyface ? e.facewidthy(f) : e.facewidthx(f));
+        book(e.massin, e.massout, d.fdsign > 0, V, q > 0.0f);
+      },
+      [&](const PairList& p, int f) {
+        const float q = p.yface ? e.qfyold(f) : e.qfxold(f);
+        const float V = q * dt * (p.yface ? e.facewidthy(f) : e.facewidthx(f));
+        book(e.massin, e.massout, p.inwards, V, q > 0.0f);
+      });
 }
 
 void momentum_crossings() {
   EXP_DEF& e = g_exp;
   const float dt = g_time.dtime;
-  for (const FLUXDIR_TYPE& d : e.fluxdir)
-    for (const int f : d.cells) {
-      if (f < 1) continue;
-      const float q = d.fdyface ? e.qfy(f) : e.qfx(f);
-      const float v = d.fdyface ? e.vfy(f) : e.ufx(f);
-      const float M = q * dt * (d.fdyface ? e.facewidthy(f) : e.facewidthx(f)) * v;
-      // Signed: the sum a crossing goes to follows the direction of its discharge.
-      if ((d.fdsign > 0) == (q > 0.0f)) e.momin += M;
-      else e.momout += M;
-    }
-  PairList lists[4];
-  pair_lists(lists);
-  for (const PairList& p : lists)
-    for (int r = 1; r <= p.count; ++r) {
-      const int f = (*p.rows)(r, 2);
-      const float q = p.yface ? e.qfyold(f) : e.qfxold(f);
-      const float v = p.yface ? e.vfy(f) : e.ufx(f);
-      const float w = p.yface ? e.facewidthy(f) : e.facewidthx(f);
-      const float x = 1.0f + (q > 0.0f ? e.extrapwt1 : e.extrapwt2);
-      const float M = q * x * v * x * dt * w / 4.0f;
-      if (p.inwards) e.momin += M;
-      else e.momout += M;
-    }
+  for_crossings(
+      [&](const FLUXDIR_TYPE& d, int f) {
+        const float q = d.fdyface ? e.qfy(f) : e.qfx(f);
+        const float v = d.fdyface ? e.vfy(f) : e.ufx(f);
+        const float M = q * dt * (d.fdyface ? e.facewidthy(f) : e.facewidthx(f)) * v;
+        // Signed: the sum a crossing goes to follows the direction of its discharge.
+        if ((d.fdsign > 0) == (q > 0.0f)) e.momin += M;
+        else e.momout += M;
+      },
+      [&](const PairList& p, int f) {
+        const float q = p.yface ? e.qfyold(f) : e.qfxold(f);
+        const float v = p.yface ? e.vfy(f) : e.ufx(f);
+        const float w = p.yface ? e.facewidthy(f) : e.facewidthx(f);
+        const float x = 1.0f + (q > 0.0f ? e.extrapwt1 : e.extrapwt2);
+        const float M = q * x * v * x * dt * w / 4.0f;
+        if (p.inwards) e.momin += M;
+        else e.momout += M;
+      });
 }
 
 }  // namespace
@@ -185,20 +188,15 @@ void BALANCECHECK_TEL_MOM() {
 void BALANCECHECK_TEL_SAL_FLUX() {
   EXP_DEF& e = g_exp;
   const float clock = e.salclock;
-  for (const FLUXDIR_TYPE& d : e.fluxdir)
-    for (const int f : d.cells) {
-      if (f < 1) continue;
-      const float F = d.fdyface ? e.salfluxy(f) : e.salfluxx(f);
-      book(e.salin, e.salout, d.fdsign > 0, F * clock, F > 0.0f);
-    }
-  PairList lists[4];
-  pair_lists(lists);
-  for (const PairList& p : lists)
-    for (int r = 1; r <= p.count; ++r) {
-      const int f = (*p.rows)(r, 2);
-      const float F = p.yface ? e.salfluxy(f) : e.salfluxx(f);
-      book(e.salin, e.salout, p.inwards, F * clock, F > 0.0f);
-    }
+  for_crossings(
+      [&](const FLUXDIR_TYPE& d, int f) {
+        const float F = d.fdyface ? e.salfluxy(f) : e.salfluxx(f);
+        book(e.salin, e.salout, d.fdsign > 0, F * clock, F > 0.0f);
+      },
+      [&](const PairList& p, int f) {
+        const float F = p.yface ? e.salfluxy(f) : e.salfluxx(f);
+        book(e.salin, e.salout, p.inwards, F * clock, F > 0.0f);
+      });
 }
 
 void INIT_BALANCECHECK_TEL() {
