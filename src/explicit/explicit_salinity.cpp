@@ -58,6 +58,30 @@ inline float new_salinity(float sal, double& vol, float m, float etanew, float z
   return static_cast<float>(static_cast<double>(S) / static_cast<double>(V));
 }
 
+// Inside a parallel region: every computed cell takes the salt net(i) of its faces over the
+// update interval into its new salinity, then the new values replace the old ones.
+template <class Net>
+void update_salt_cells(int n, Net&& net) {
+  EXP_DEF& e = g_exp;
+  const GEO_DEF& g = g_geo;
+  SAL_DEF& s = g_sal;
+  float* sal = s.sal.data() - 1;
+  float* sal1 = s.sal1.data() - 1;
+  SALCELL_TYPE* rec = e.salcell.data() - 1;
+  const float* etanew = e.etanew.data() - 1;
+  const float* zb = g.zb.data() - 1;
+  const float* dx = g.dx.data() - 1;
+  const float* dy = g.dy.data() - 1;
+#pragma omp for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (e.activity(i, 3) == 0) continue;
+    sal1[i] = new_salinity(sal[i], rec[i].vol, net(i), etanew[i], zb[i], dx[i], dy[i]);
+  }
+#pragma omp for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    if (e.activity(i, 3) != 0) sal[i] = sal1[i];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Cartesian grid
@@ -136,11 +160,9 @@ void UPDATE_SALT_CONC() {
   const float clock = e.salclock;
   SALCELL_TYPE* rec = e.salcell.data() - 1;
   float* sal = s.sal.data() - 1;
-  float* sal1 = s.sal1.data() - 1;
   float* fx = e.salfluxx.data() - 1;
   float* fy = e.salfluxy.data() - 1;
   const float* eta = g_flow.eta.data() - 1;
-  const float* etanew = e.etanew.data() - 1;
   const float* zb = g.zb.data() - 1;
   const float* dx = g.dx.data() - 1;
   const float* dy = g.dy.data() - 1;
@@ -173,16 +195,10 @@ void UPDATE_SALT_CONC() {
         fy[i] -= (sal[i] - sal[so]) * A * K / L;
       }
     }
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (e.activity(i, 3) == 0) continue;
+    update_salt_cells(n, [&](int i) {
       const int ea = g.cell2cell(2, i), no = g.cell2cell(1, i);
-      const float M = (fx[i] - fx[ea] + fy[i] - fy[no]) * clock;
-      sal1[i] = new_salinity(sal[i], rec[i].vol, M, etanew[i], zb[i], dx[i], dy[i]);
-    }
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i)
-      if (e.activity(i, 3) != 0) sal[i] = sal1[i];
+      return (fx[i] - fx[ea] + fy[i] - fy[no]) * clock;
+    });
 #pragma omp for schedule(static)
     for (int i = 1; i <= nD; ++i) rec[i].fluxx = rec[i].fluxy = 0.0;
   }
@@ -237,14 +253,8 @@ void UPDATE_SALT_CONC_TEL() {
   const double* sx = e.fsalx.data() - 1;
   const double* sy = e.fsaly.data() - 1;
   float* sal = s.sal.data() - 1;
-  float* sal1 = s.sal1.data() - 1;
   float* X = &e.salfluxx(0);
   float* Y = &e.salfluxy(0);
-  SALCELL_TYPE* rec = e.salcell.data() - 1;
-  const float* etanew = e.etanew.data() - 1;
-  const float* zb = g.zb.data() - 1;
-  const float* dx = g.dx.data() - 1;
-  const float* dy = g.dy.data() - 1;
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
@@ -264,17 +274,10 @@ void UPDATE_SALT_CONC_TEL() {
   if (e.balcheck) BALANCECHECK_TEL_SAL_FLUX();
 #pragma omp parallel
   {
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      if (e.activity(i, 3) == 0) continue;
+    update_salt_cells(n, [&](int i) {
       const int* k = &e.cellface(1, i);
-      const float M =
-          (X[k[7]] - X[k[2]] + X[k[6]] - X[k[3]] + Y[k[5]] - Y[k[0]] + Y[k[4]] - Y[k[1]]) * clock;
-      sal1[i] = new_salinity(sal[i], rec[i].vol, M, etanew[i], zb[i], dx[i], dy[i]);
-    }
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i)
-      if (e.activity(i, 3) != 0) sal[i] = sal1[i];
+      return (X[k[7]] - X[k[2]] + X[k[6]] - X[k[3]] + Y[k[5]] - Y[k[0]] + Y[k[4]] - Y[k[1]]) * clock;
+    });
   }
   if (e.balcheck) BALANCECHECK_TEL_SAL_MASS();
 }
