@@ -16,6 +16,7 @@
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
+#include "explicit/explicit_fixture.h"
 #include "explicit/explicit_legacy.h"
 #include "explicit/explicit_legacy_rates.h"
 #include "flow/flow.h"
@@ -42,33 +43,7 @@ const std::string kWatanabe =
 
 // Explicit Cartesian runs in-process: the start-up from a card file, then the legacy routines
 // called on state the test sets.
-struct ExpLegacy : tqrtest::CaseFolderTest {
-  EXP_DEF saved_exp = g_exp;
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  GEO_DEF saved_geo = g_geo;
-  BND_DEF saved_bnd = g_bnd;
-  MET_DEF saved_met = g_met;
-  WAVE_DEF saved_wave = g_wave;
-  OUT_DEF saved_out = g_out;
-  FRIC_DEF saved_fric = g_fric;
-  SED_DEF saved_sed = g_sed;
-  int nx = 0, ny = 0;
-
-  void TearDown() override {
-    g_exp = saved_exp;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_geo = saved_geo;
-    g_bnd = saved_bnd;
-    g_met = saved_met;
-    g_wave = saved_wave;
-    g_out = saved_out;
-    g_fric = saved_fric;
-    g_sed = saved_sed;
-    CaseFolderTest::TearDown();
-  }
-
+struct ExpLegacy : tqrtest::ExplicitCaseTest {
   // nx by ny cells of `size` m and one depth; the west column a flux string (string 1) when
   // `inflow` is not empty (its discharge, m3/s), the east column then a level string (string 2).
   std::string start(int cols, int rows, float size, float depth, const std::string& cards,
@@ -95,24 +70,13 @@ struct ExpLegacy : tqrtest::CaseFolderTest {
     g_run = RUN_DEF{};
     STEERING_DEFAULT();
     std::istringstream in;
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
-        g_run.flowon = true;
-        SOLUTION_SCHEME_OPTION();
-        EXP_C_START();
-      } catch (...) {
-        stop = std::current_exception();
-      }
+    return tqrtest::echo_on_stop([&] {
+      GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
+      g_run.flowon = true;
+      SOLUTION_SCHEME_OPTION();
+      EXP_C_START();
     });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
-    return out;
   }
-  int id(int c, int r) const { return c + (r - 1) * nx; }
   static void steps(int n) {
     tqrtest::capture_stdout([&] {
       for (int s = 0; s < n; ++s) EXP_C_STEP();

@@ -16,6 +16,7 @@
 #include "boundaries/boundaries.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
+#include "explicit/explicit_fixture.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -34,91 +35,23 @@ using namespace tqr;
 
 namespace {
 
-std::string bid_text(const std::vector<std::vector<int>>& strings) {
-  std::string t = std::to_string(strings.size()) + "\n";
-  for (const auto& s : strings) {
-    t += std::to_string(s.size()) + "\n";
-    for (int id : s) t += std::to_string(id) + " ";
-    t += "\n";
-  }
-  return t;
-}
+using tqrtest::bid_text;
 
-std::string level_block(int k) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) +
-         "\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
-}
-std::string flux_block(int k) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" " + std::to_string(k) +
-         "\n  FLUX_BEGIN\n    FLUX_VALUE 1 m^3/s\n  FLUX_END\nBOUNDARY_END\n";
-}
+std::string level_block(int k) { return tqrtest::wse_block(k); }
+std::string flux_block(int k) { return tqrtest::flux_block(k, "1"); }
 
 const char* kSed =
     "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nCONSTANT_GRAIN_SIZE 0.2 mm\n"
     "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n";
 
-struct ExpSed : tqrtest::CaseFolderTest {
-  EXP_DEF saved_exp = g_exp;
-  FLOW_DEF saved_flow = g_flow;
-  TIME_DEF saved_time = g_time;
-  GEO_DEF saved_geo = g_geo;
-  BND_DEF saved_bnd = g_bnd;
-  MET_DEF saved_met = g_met;
-  WAVE_DEF saved_wave = g_wave;
-  OUT_DEF saved_out = g_out;
-  FRIC_DEF saved_fric = g_fric;
-  SED_DEF saved_sed = g_sed;
-
-  void TearDown() override {
-    g_exp = saved_exp;
-    g_flow = saved_flow;
-    g_time = saved_time;
-    g_geo = saved_geo;
-    g_bnd = saved_bnd;
-    g_met = saved_met;
-    g_wave = saved_wave;
-    g_out = saved_out;
-    g_fric = saved_fric;
-    g_sed = saved_sed;
-    CaseFolderTest::TearDown();
-  }
-
+struct ExpSed : tqrtest::ExplicitCaseTest {
   // A Cartesian grid of 4 x 3 cells of 10 m, 2 m deep (cells row by row from the south-west),
   // or a telescoping grid given as text; started in-process up to the time loop.
   std::string start(const std::string& cards, const std::vector<std::vector<int>>& strings,
                     const std::string& tel = "") {
-    std::string grid;
-    if (tel.empty()) {
-      dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(4, 10.0f), std::vector<float>(3, 10.0f),
-                                                          std::vector<float>(12, 2.0f)));
-      grid = "GRID_FILE \"case_grid.cart\"\n";
-    } else {
-      dir.write("case.tel", tel);
-    }
-    if (!strings.empty()) dir.write("b.bid", bid_text(strings));
-    dir.write("case.tqcards", grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + cards +
-                                  "END_PARAMETERS\n");
-    tqrtest::keep_cartesian_grid("case.tqcards");
-    g_run = RUN_DEF{};
-    STEERING_DEFAULT();
-    std::istringstream in;
-    std::exception_ptr stop;
-    const std::string out = tqrtest::capture_stdout([&] {
-      try {
-        GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
-        g_run.flowon = true;
-        SOLUTION_SCHEME_OPTION();
-        if (tel.empty()) EXP_C_START();
-        else EXP_T_START();
-      } catch (...) {
-        stop = std::current_exception();
-      }
-    });
-    if (stop) {
-      std::cout << out;
-      std::rethrow_exception(stop);
-    }
-    return out;
+    if (!tel.empty()) return start_tel(tel, cards, strings);
+    return start_cart(std::vector<float>(4, 10.0f), std::vector<float>(3, 10.0f), std::vector<float>(12, 2.0f),
+                      cards, strings);
   }
 
   // Two classes whose capacity in cell i is i + 100 k (dummy cells included), concentrations 0.
