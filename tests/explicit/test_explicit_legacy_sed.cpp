@@ -53,15 +53,13 @@ struct ExpLegacy : tqrtest::ExplicitCaseTest {
     dir.write("case_grid.cart", tqrtest::cart_grid_text(cols, rows, size, depth));
     std::string bnd;
     if (!inflow.empty()) {
-      std::string w, e;
+      std::vector<int> w, e;
       for (int r = 1; r <= rows; ++r) {
-        w += std::to_string(id(1, r)) + " ";
-        e += std::to_string(id(cols, r)) + " ";
+        w.push_back(id(1, r));
+        e.push_back(id(cols, r));
       }
-      dir.write("b.bid", "2\n" + std::to_string(rows) + "\n" + w + "\n" + std::to_string(rows) + "\n" + e + "\n");
-      bnd = "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE " + inflow +
-            " m^3/s\n  FLUX_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 2\n  WSE_BEGIN\n"
-            "    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
+      dir.write("b.bid", tqrtest::bid_text({w, e}));
+      bnd = tqrtest::flux_block(1, inflow) + tqrtest::wse_block(2);
     }
     dir.write("case.tqcards", "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
                               "SOLUTION_SCHEME EXP\nHYDRO_TIMESTEP " + step + " sec\nSIMULATION_DURATION 1 hrs\n" +
@@ -93,19 +91,7 @@ struct ExpLegacy : tqrtest::ExplicitCaseTest {
 
 // One dataset's values at every output time, flat (empty when it cannot be read).
 std::vector<float> h5_values(const fs::path& file, const std::string& name) {
-  std::vector<float> v;
-  const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-  if (f < 0) return v;
-  const hid_t d = H5Dopen2(f, ("/Simulation/" + name + "/Values").c_str(), H5P_DEFAULT);
-  if (d >= 0) {
-    const hid_t sp = H5Dget_space(d);
-    v.resize(static_cast<size_t>(H5Sget_simple_extent_npoints(sp)));
-    if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
-    H5Sclose(sp);
-    H5Dclose(d);
-  }
-  H5Fclose(f);
-  return v;
+  return tqrtest::h5_floats(file, "/Simulation/" + name + "/Values");
 }
 
 }  // namespace
