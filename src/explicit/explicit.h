@@ -20,6 +20,7 @@
 namespace tqr {
 
 struct TH_TYPE;
+struct Q_TYPE;
 
 // A flux string in the explicit solver's face form (the shared boundary record stays as read).
 struct FLUXDIR_TYPE {
@@ -323,6 +324,9 @@ std::vector<std::vector<int>> exp_level_string_cells(bool with_velocity_strings)
 // impose (no cells, a rating curve, a cell that is not active).
 std::vector<int> exp_flux_string_cells(int k);
 void INITIALIZE_BC();
+// The unit-discharge series of flux string k (a constant discharge as a series of one value),
+// from its boundary record, over the width of its boundary faces (d.width, which must be set).
+void EXP_FLUX_SERIES(FLUXDIR_TYPE& d, const Q_TYPE& q, int k);
 void INITIALIZE_WABC();
 void INITIALIZE_EXTRAPOLATIONS_CWR();
 void INITIALIZE_TRANSPORT();

@@ -96,6 +96,22 @@ void INITIALIZE_ACTIVITYARRAY() {
   }
 }
 
+void EXP_FLUX_SERIES(FLUXDIR_TYPE& d, const Q_TYPE& q, int k) {
+  if (!(d.width > 0.0f))
+    DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no width");
+  // The series as unit discharges; a constant discharge is a series of one value.
+  if (q.ifluxmode == 2 && q.ntimes >= 1) {
+    d.times = q.times;
+    d.qunit = q.qcurv;
+  } else {
+    d.times.resize(1, 0.0f);
+    d.qunit.resize(1, q.ifluxmode == 1 ? q.qvalue : 0.0f);
+  }
+  for (float& v : d.qunit) v /= d.width;
+  d.plagrs = 0;
+  d.heldwarned = false;
+}
+
 void INITIALIZE_BC() {
   EXP_DEF& e = g_exp;
   const GEO_DEF& g = g_geo;
@@ -131,26 +147,9 @@ void INITIALIZE_BC() {
       d.width += d.fdyface ? g.dx(c) : g.dy(c);
       d.cells(j) = face <= 2 ? g.cell2cell(face, c) : c;
     }
-    if (!(d.width > 0.0f))
-      DIAG_PRINT_ERROR("Flux boundary string " + std::to_string(k) + " has no width");
-    // The series as unit discharges; a constant discharge is a series of one value.
-    if (q.ifluxmode == 2 && q.ntimes >= 1) {
-      d.times = q.times;
-      d.qunit = q.qcurv;
-    } else {
-      d.times.resize(1, 0.0f);
-      d.qunit.resize(1, q.ifluxmode == 1 ? q.qvalue : 0.0f);
-    }
-    for (float& v : d.qunit) v /= d.width;
-    d.plagrs = 0;
-    d.heldwarned = false;
+    EXP_FLUX_SERIES(d, q, k);
   }
-  DiagFile& df = diag_file();
-  const bool was_open = df.is_open();
-  if (was_open || df.open_append()) {
-    df.write_line(" finished initializing flow time series bcs");
-    if (!was_open) df.close();
-  }
+  diag_file_append(" finished initializing flow time series bcs");
 }
 
 void INITIALIZE_EXTRAPOLATIONS_CWR() {

@@ -156,12 +156,7 @@ void EXP_PROGRESS_LINE() {
   const std::string line = " " + std::to_string(next) + " of " + std::to_string(e.nsteptot) +
                            " time steps";
   console_line(line.substr(1));
-  DiagFile& d = diag_file();
-  const bool was_open = d.is_open();
-  if (was_open || d.open_append()) {
-    d.write_line(line);
-    if (!was_open) d.close();
-  }
+  diag_file_append(line);
 }
 
 void EXP_C_START() {

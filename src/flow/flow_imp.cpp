@@ -46,13 +46,7 @@ std::string iteration_line(int iter) {
 void console(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
 // The iteration line appended to the diagnostic file (opened and closed for it).
-void diag_file_line(const std::string& line) {
-  DiagFile& d = diag_file();
-  const bool was_open = d.is_open();
-  if (!was_open && !d.open_append()) return;
-  d.write_line_as_is(line);
-  if (!was_open) d.close();
-}
+void diag_file_line(const std::string& line) { diag_file_append(line, true); }
 
 void step_header() {
   const TIME_DEF& t = g_time;

@@ -60,6 +60,15 @@ void diag_echo(const std::string& line) {
   diag_file().write_line(line);
 }
 
+void diag_file_append(const std::string& line, bool keep_trailing_blanks) {
+  DiagFile& d = diag_file();
+  const bool was_open = d.is_open();
+  if (!was_open && !d.open_append()) return;
+  if (keep_trailing_blanks) d.write_line_as_is(line);
+  else d.write_line(line);
+  if (!was_open) d.close();
+}
+
 std::string summary_line(const std::string& label, const std::string& value) {
   std::string s = " " + label;
   if (s.size() < 39) s.resize(39, ' ');

@@ -43,6 +43,9 @@ DiagFile& diag_file();
 // Writes one line to the console and, when the diagnostic file is open, to it: the pattern the
 // module summaries use while they hold the file open.
 void diag_echo(const std::string& line);
+// Appends one line to the diagnostic file, opening it for the line when it is closed (trailing
+// blanks removed unless kept).
+void diag_file_append(const std::string& line, bool keep_trailing_blanks = false);
 
 void diag_message_lines(const std::vector<std::string>& texts);
 void diag_warning_lines(const std::vector<std::string>& texts);
