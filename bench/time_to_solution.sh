@@ -14,6 +14,11 @@
 #   bench/time_to_solution.sh [-b build-dir] [-r repeats] [-t threads] [-s "316 1000"]
 #                             [-w both|own|peer] [-c "own-core peer-core"]
 #                             [-m "TWO-LEVEL|THREE-LEVEL"] [-d "own-dt-316 own-dt-1000"]
+#                             [-v velocity-relaxation]
+#
+# This program runs the three-level scheme at 115 s and 360 s with VELOCITY_RELAXATION 1 (the
+# seiche is linear: without under-relaxation its outer iterations stop at their minimum of six);
+# -m, -d and -v change them (-v 0.8 is the program's default).
 #
 # threads: 1 (one thread against one process) or e.g. 4 (4 threads against 4 MPI ranks, each
 # program pinned to its own set of cores: -c "0-3 4-7").
@@ -27,8 +32,9 @@ sizes="316 1000"
 who=both
 cores=""
 scheme="THREE-LEVEL"
+relax=1
 own_dts=""
-while getopts "b:r:t:s:w:c:m:d:" o; do
+while getopts "b:r:t:s:w:c:m:d:v:" o; do
   case $o in
     b) build=$OPTARG ;;
     r) repeats=$OPTARG ;;
@@ -38,13 +44,15 @@ while getopts "b:r:t:s:w:c:m:d:" o; do
     c) cores=$OPTARG ;;
     m) scheme=$OPTARG ;;
     d) own_dts=$OPTARG ;;
-    *) sed -n 2,20p "$0"; exit 2 ;;
+    v) relax=$OPTARG ;;
+    *) sed -n 2,25p "$0"; exit 2 ;;
   esac
 done
 case $who in both | own | peer) ;; *) echo "-w takes both, own or peer" >&2; exit 2 ;; esac
 # The runs work in their own folders: a build folder given relative to here is made absolute.
 [ -d "$build" ] && build=$(cd "$build" && pwd)
 case $scheme in TWO-LEVEL | THREE-LEVEL) ;; *) echo "-m takes TWO-LEVEL or THREE-LEVEL" >&2; exit 2 ;; esac
+case $relax in "" | *[!0-9.]*) echo "-v takes a number, e.g. 0.8" >&2; exit 2 ;; esac
 exe=$build/tqr2d
 if [ "$who" != peer ] && [ ! -x "$exe" ]; then
   echo "No $exe: build the program first (make build)" >&2
@@ -77,8 +85,9 @@ own_dt() {
     if [ "$n" = 1000 ]; then echo "${b:-$a}"; else echo "$a"; fi
     return
   fi
-  # The three-level step's period error grows as (w dt)^2: 0.53 % at 120 s on 316 x 316.
-  case $1 in 1000) echo 340 ;; *) echo 110 ;; esac
+  # The three-level step's period error grows as (w dt)^2: 0.49 % at 115 s on 316 x 316 (0.53 %
+  # at 120 s), 0.48 % at 360 s on 1000 x 1000 (the same w dt).
+  case $1 in 1000) echo 360 ;; *) echo 115 ;; esac
 }
 peer_dt() { case $1 in 1000) echo 480 ;; *) echo 160 ;; esac; }
 period_of() { python3 -c "import math; print(repr(2 * $1 * 100.0 / math.sqrt($grav * 10.0)))"; }
@@ -167,6 +176,7 @@ NUM_THREADS $threads
 HYDRO_TIMESTEP $dt sec
 SIMULATION_DURATION $(python3 -c "print(repr($steps * $dt / 3600.0))") hrs
 TEMPORAL_SCHEME $scheme
+VELOCITY_RELAXATION $relax
 INITIAL_CONDITION_FILE "ic.sup"
 BOTTOM_FRICTION_COEF_CONSTANT 0
 USE_WALL_FRICTION OFF
@@ -363,7 +373,7 @@ else
 fi
 if [ "$who" = peer ] && [ $have_peer = 0 ]; then exit 1; fi
 
-echo "this program: TEMPORAL_SCHEME $scheme, $threads thread(s) on cores $own_cores"
+echo "this program: TEMPORAL_SCHEME $scheme, VELOCITY_RELAXATION $relax, $threads thread(s) on cores $own_cores"
 [ $have_peer = 1 ] && echo "peer: shallowWaterFoam, Crank-Nicolson 0.9, tolerance 1e-6, $threads process(es) on cores $peer_cores"
 echo "same answer: period error below 0.5 % (g = $grav), at least 97 % of the amplitude kept per period"
 echo "processors: $ncpu; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -13,6 +13,7 @@ namespace tqr {
 
 CSR_DEF g_csr;
 int g_solv_iterations = 0;
+float g_solv_reltarget = kSolvRelTarget;
 
 namespace {
 

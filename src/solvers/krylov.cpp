@@ -185,7 +185,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
         my_broke = true;
         break;
       }
-      if (res / res0 < 0.001f || it >= nit) break;
+      if (res / res0 < g_solv_reltarget || it >= nit) break;
       rho_prev = rho;
       rho = sums.total(P, 1);
     }
@@ -253,7 +253,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
         my_broke = true;
         break;
       }
-      if (cyc == 1) eps1 = 0.001f * beta;
+      if (cyc == 1) eps1 = g_solv_reltarget * beta;
       // Each basis vector is normalised by the preconditioner's first pass over it (the first
       // by 1 / beta); the last one, never read, is left as it is.
       float scale = 1.0f / (beta + 1.0e-15f);

@@ -23,6 +23,7 @@ Array1<double> g_part;              // block sums of the residual
 Array1<float> g_maxpart;            // block maxima of the residual's magnitude (infinite with a dry cell)
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
+std::array<long, 6> g_polishes{};   // solves at their floor in the mean only, per equation
 constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
 
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
@@ -80,9 +81,11 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
 }  // namespace
 
 long solve_skips(int ieq) { return ieq >= 1 && ieq <= 6 ? g_skips[ieq - 1] : 0; }
+long solve_polishes(int ieq) { return ieq >= 1 && ieq <= 6 ? g_polishes[ieq - 1] : 0; }
 
 void SOLV_INIT() {
   g_skips.fill(0);
+  g_polishes.fill(0);
   // Settle the solver type before any storage is prepared. The five-point solvers use faces 1..4
   // in Cartesian order only; on any other grid they would solve a different equation.
   int& isolv = g_solv.isolv;
@@ -142,6 +145,13 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     g_solv_wetkey_ready = false;
     return;
   }
+  // At the floor in the mean but above it in some cells of an all-wet domain: the mean is at
+  // the round-off of the equation's source terms (the outer iterations stall there), so a full
+  // reduction would spend its cycles on noise. The Krylov solvers reduce the residual a tenth
+  // instead, which settles the cells above the floor.
+  const bool polish = std::isless(resid, floor) && std::isless(big, kNeverSkip);
+  if (polish && ieq >= 1 && ieq <= 6) ++g_polishes[ieq - 1];
+  g_solv_reltarget = polish ? kSolvPolishTarget : kSolvRelTarget;
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
   Array1<int>& nit = f.maxitsolv;

@@ -176,6 +176,13 @@ void CEAAMBK(int n, const float* a, const int* ja, const int* ia, const float* x
 // counts once), iterations of the five-point solvers and BiCGSTAB, Krylov steps of GMRES.
 extern int g_solv_iterations;
 
+// Residual reduction at which the Krylov solvers stop, relative to their start: kSolvRelTarget,
+// or kSolvPolishTarget for an equation SOLVE found already at its floor in the mean but above it
+// in some cells (set by SOLVE for each call).
+constexpr float kSolvRelTarget = 0.001f;
+constexpr float kSolvPolishTarget = 0.1f;
+extern float g_solv_reltarget;
+
 // ---- Shared helpers ---------------------------------------------------------------------------
 // Cells per block of the deterministic sums.
 constexpr int kSumBlock = 1024;
