@@ -7,13 +7,17 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "utilities/diag_lib.h"
+#include "utilities/card_readers.h"
 #include "utilities/fortfmt.h"
 #include "utilities/text.h"
 #include "utilities/time_helpers.h"
@@ -27,7 +31,21 @@ constexpr const char* kMomFile = "Check_MomentumBalance.csv";
 constexpr const char* kSalFile = "Check_SalinityBalance.csv";
 constexpr const char* kSedFile = "Check_SedimentBalance.csv";
 
+// A log is opened with truncation: it must not be one of the run's inputs, the explicit
+// solver's own (rain and cohesive inflow files) included.
+void refuse_input_name(const char* name) {
+  const EXP_DEF& e = g_exp;
+  std::vector<std::pair<std::string, std::string>> inputs = run_input_files();
+  if (e.rfon) inputs.push_back({"rainfall file", with_flowpath(e.rffile)});
+  if (e.cohbcin) inputs.push_back({"cohesive inflow file", e.cohbcfile});
+  for (const auto& [what, file] : inputs)
+    if (same_file_name(name, file))
+      DIAG_PRINT_ERROR(std::string("Balance file would overwrite an input file: ") + name,
+                       "  It is the " + what + ": " + rtrim(file));
+}
+
 std::shared_ptr<std::ofstream> open_log(const char* name) {
+  refuse_input_name(name);
   auto out = std::make_shared<std::ofstream>(name, std::ios::out | std::ios::trunc);
   if (!*out) DIAG_PRINT_ERROR(std::string("Unable to open balance file: ") + name);
   return out;

@@ -97,7 +97,8 @@ std::vector<std::string> out_print_lines() {
     if (sal && gl(kSALT).on) L.push_back(summary_line("  Salinity File:", name_ext(gl(kSALT).file)));
     if (heat && gl(kTEMPERATURE).on)
       L.push_back(summary_line("  Temperature File:", name_ext(gl(kTEMPERATURE).file)));
-    if (sed && gl(kMORPH).on) L.push_back(summary_line("  Morphology Change File:", name_ext(gl(kMORPH).file)));
+    // Written whenever its group is on: with the sediment model, or with a bathymetry update alone.
+    if (gl(kMORPH).on) L.push_back(summary_line("  Morphology Change File:", name_ext(gl(kMORPH).file)));
     if (gl(kWAVE).on) L.push_back(summary_line("  Wave File:", name_ext(gl(kWAVE).file)));
     if (gl(kMET).on) L.push_back(summary_line("  Meteorological File:", name_ext(gl(kMET).file)));
     if (gl(kBEDCOMP).on) L.push_back(summary_line("  Bed Composition File:", name_ext(gl(kBEDCOMP).file)));

@@ -33,10 +33,6 @@ void CSR_ALLOC() {
   c.icsr.resize(n + 1, 0);
   c.jcsr.resize(std::max(1L, static_cast<long>(nf + 1) * n), 0);
   c.acsr.resize(std::max(1L, static_cast<long>(nf + 1) * n), 0.0f);
-  c.nlowcsr.resize(n, 0);
-  c.nupcsr.resize(n, 0);
-  c.kfacelow.resize(nf, n, 0);
-  c.kfaceup.resize(nf, n, 0);
   c.ipcsr.resize_bounds(0, nf, 1, n, 0);
   c.idiagcsr.resize(n, -1);
   // The factor store and its work arrays are sized by the first factorisation (the transport
@@ -59,29 +55,17 @@ void INDEXM() {
   int p = 0;
   for (int i = 1; i <= n; ++i) {
     // Lower part by ascending neighbour, then the diagonal, then the upper active part. Each
-    // neighbour stands on one face only, so the order is a plain sort of the faces.
-    int low[64], up[64];
-    int nl = 0, nu = 0;
+    // neighbour stands on one face only, so the order is a plain sort of the neighbours.
+    int cols[65];
+    int m = 0;
     const int nf = std::min(g.ncface(i), 64);
     for (int k = 1; k <= nf; ++k) {
       const int j = g.cell2cell(k, i);
-      if (j < i) low[nl++] = k;
-      else if (j > i && j <= n) up[nu++] = k;
+      if (j != i && j <= n) cols[m++] = j;
     }
-    auto by_nbr = [&](int a, int b) { return g.cell2cell(a, i) < g.cell2cell(b, i); };
-    std::sort(low, low + nl, by_nbr);
-    std::sort(up, up + nu, by_nbr);
-    for (int q = 0; q < nl; ++q) {
-      c.jcsr(++p) = g.cell2cell(low[q], i);
-      c.kfacelow(q + 1, i) = low[q];
-    }
-    c.jcsr(++p) = i;
-    for (int q = 0; q < nu; ++q) {
-      c.jcsr(++p) = g.cell2cell(up[q], i);
-      c.kfaceup(q + 1, i) = up[q];
-    }
-    c.nlowcsr(i) = nl;
-    c.nupcsr(i) = nu;
+    cols[m++] = i;
+    std::sort(cols, cols + m);
+    for (int q = 0; q < m; ++q) c.jcsr(++p) = cols[q];
     c.icsr(i + 1) = p + 1;
   }
   c.nrows = n;
@@ -89,43 +73,45 @@ void INDEXM() {
 }
 
 void MATRIX_POINTER_CR() {
+  const GEO_DEF& g = g_geo;
   CSR_DEF& c = g_csr;
-  const int n = g_geo.ncells;
-  int q = 0;
+  const int n = g.ncells;
+  const int nslots = static_cast<int>(c.ipcsr.extent(1));  // faces 0..nfacemax
   for (int i = 1; i <= n; ++i) {
-    const int nl = c.nlowcsr(i), nu = c.nupcsr(i);
-    for (int m = 1; m <= nl; ++m) c.ipcsr(c.kfacelow(m, i), i) = q + m;
-    c.ipcsr(0, i) = q + nl + 1;
-    for (int m = 1; m <= nu; ++m) c.ipcsr(c.kfaceup(m, i), i) = q + nl + 1 + m;
-    q += nl + 1 + nu;
+    const int first = c.icsr(i), last = c.icsr(i + 1) - 1;
+    auto position = [&](int j) {
+      for (int q = first; q <= last; ++q)
+        if (c.jcsr(q) == j) return q;
+      return 0;
+    };
+    c.ipcsr(0, i) = position(i);
+    for (int k = 1; k < nslots; ++k) {
+      const int j = k <= g.ncface(i) ? g.cell2cell(k, i) : 0;
+      c.ipcsr(k, i) = j >= 1 && j <= n && j != i ? position(j) : 0;
+    }
   }
 }
 
 void ILU_CR(const Array2<float>& acoef, const Array1<float>& ap) {
   CSR_DEF& c = g_csr;
-  const int n = g_geo.ncells;
-  int p = 0;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
   for (int i = 1; i <= n; ++i) {
-    for (int m = 1; m <= c.nlowcsr(i); ++m) c.acsr(++p) = -acoef(c.kfacelow(m, i), i);
-    c.acsr(++p) = ap(i);
-    for (int m = 1; m <= c.nupcsr(i); ++m) c.acsr(++p) = -acoef(c.kfaceup(m, i), i);
+    c.acsr(c.ipcsr(0, i)) = ap(i);
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (c.ipcsr(k, i) != 0) c.acsr(c.ipcsr(k, i)) = -acoef(k, i);
   }
 }
 
 void COEF2CSR(const Array2<float>& acoef, const Array1<float>& ap) {
   CSR_DEF& c = g_csr;
-  const int n = g_geo.ncells;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    for (int m = 1; m <= c.nlowcsr(i); ++m) {
-      const int k = c.kfacelow(m, i);
-      c.acsr(c.ipcsr(k, i)) = -acoef(k, i);
-    }
     c.acsr(c.ipcsr(0, i)) = ap(i);
-    for (int m = 1; m <= c.nupcsr(i); ++m) {
-      const int k = c.kfaceup(m, i);
-      c.acsr(c.ipcsr(k, i)) = -acoef(k, i);
-    }
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (c.ipcsr(k, i) != 0) c.acsr(c.ipcsr(k, i)) = -acoef(k, i);
   }
 }
 

@@ -131,9 +131,9 @@ struct CSR_DEF {
   int nrows = 0;             // ncells the pattern was built for; 0 before INDEXM
   Array1<int> icsr, jcsr;    // row starts (ncells+1), columns in cell numbering
   Array1<float> acsr;        // values
-  Array1<int> nlowcsr, nupcsr;
-  Array2<int> kfacelow, kfaceup;  // (c, i): local face of the c-th lower / upper entry of row i
-  Array2<int> ipcsr;              // (k, i), k = 0..nfacemax: position of face k's entry, 0 diagonal
+  // (k, i), k = 0..nfacemax: position of the entry of face k of row i (k = 0: the diagonal); 0 for
+  // a face without an entry (a dummy neighbour, or no such face).
+  Array2<int> ipcsr;
   Array1<int> idiagcsr;
   Array1<float> luval;
   Array1<int> lucol, luupos;

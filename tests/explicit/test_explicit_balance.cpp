@@ -156,4 +156,24 @@ TEST(ExplicitBalance, NoCardNoLogsAndAnUnopenableLogStops) {
   EXPECT_NE(r.out.find("Unable to open balance file: Check_MassBalance.csv"), std::string::npos) << r.out;
 }
 
+// A log never replaces an input of the run: a rain file named like the salinity log stops the run
+// naming both, and the rain file keeps its records.
+TEST(ExplicitBalance, LogNamedLikeAnInputStopsAndLeavesItAlone) {
+  tqrtest::TempDir dir;
+  dir.write("case.tel", tqrtest::uniform_tel(3, 3, 10.0f));
+  const std::string rain = "0.01 0.002\n0.0 0.003\n";
+  dir.write("Check_SalinityBalance.csv", rain);
+  const tqrtest::RunResult r =
+      run(dir, "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 0.01 hrs\nCALC_SALINITY ON\nBalanceCheck 10\n"
+               "RF_FILENAME Check_SalinityBalance.csv\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Balance file would overwrite an input file: Check_SalinityBalance.csv"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("It is the rainfall file: "), std::string::npos) << r.out;
+  const std::vector<std::string> kept = tqrtest::read_lines(dir.path() / "Check_SalinityBalance.csv");
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], "0.01 0.002");
+  EXPECT_EQ(kept[1], "0.0 0.003");
+}
+
 }  // namespace

@@ -247,18 +247,21 @@ LongStepSeiche run_long_step_seiche(int threads) {
   return r;
 }
 
-// Solves whose equation already meets its residual floor are skipped, and the answers stay those
-// of solving every equation in every outer iteration (recorded before the skip existed: period
+// Solves whose equation already meets its residual floor are skipped, those at the floor in the
+// mean but above it in some cells are reduced a tenth instead of a thousandth, and the answers stay
+// those of solving every equation fully in every outer iteration (recorded before the skip existed: period
 // 2042.975 s; 0.00486292 m left of the 5 cm after five periods at this long step; the levels at
 // the west end after 10, 50 and 170 steps): the period and the amplitude kept per period within
 // 0.01 %, the levels within 1e-5 m.
 TEST_F(Basin, SolvesAlreadyAtTheirFloorAreSkippedWithoutChangingTheSeiche) {
   start(seiche, "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 10 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
                 "USE_WALL_FRICTION OFF\n");
-  const long p0 = solve_skips(1);
+  const long p0 = solve_skips(1), q0 = solve_polishes(1);
   const LongStepSeiche r = run_long_step_seiche(1);
-  // The pressure correction meets its floor in the later outer iterations of most steps.
+  // The pressure correction meets its floor in the later outer iterations of most steps, in the
+  // mean at least: its mean residual stalls at the round-off of the continuity imbalance.
   EXPECT_GT(solve_skips(1) - p0, 100);
+  EXPECT_GT(solve_polishes(1) - q0, 100);
   ASSERT_GT(r.period, 0.0);
   EXPECT_NEAR(r.period, 2042.975, 1.0e-4 * 2042.975);
   const double kept = std::pow(r.late_amplitude / 0.05, 0.2), kept0 = std::pow(0.00486292 / 0.05, 0.2);
@@ -271,8 +274,9 @@ TEST_F(Basin, SolvesAlreadyAtTheirFloorAreSkippedWithoutChangingTheSeiche) {
   start(seiche, "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 10 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
                 "USE_WALL_FRICTION OFF\n");
   g_flow.pminres = g_flow.vminres = 0.0f;
-  const long p1 = solve_skips(1), u1 = solve_skips(2), v1 = solve_skips(3);
+  const long p1 = solve_skips(1), u1 = solve_skips(2), v1 = solve_skips(3), q1 = solve_polishes(1);
   run_long_step_seiche(1);
+  EXPECT_EQ(solve_polishes(1), q1);
   EXPECT_EQ(solve_skips(1), p1);
   EXPECT_EQ(solve_skips(2), u1);
   EXPECT_EQ(solve_skips(3), v1);

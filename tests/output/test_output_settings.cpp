@@ -1,6 +1,7 @@
 // Output cards, time lists, the due test and the fitting rules of the output set-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -319,6 +320,11 @@ TEST_F(OutputTest, FittingRulesTable) {
          EXPECT_TRUE(gl(kMORPH).on);
          EXPECT_FALSE(gl(kSED).on);
          EXPECT_FALSE(g_out.morphout);
+         // The depth file it writes is in the summary.
+         const std::vector<std::string> lines = out_print_lines();
+         EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("Morphology Change File:") != std::string::npos; }),
+                   lines.end());
        }},
       {"single grain size", {"SED_OUT_TIMES_LIST 1", "BED_OUT_TIMES_LIST 1", "SEDMIX_OUT_TIMES_LIST 1"},
        [] { g_sed.sedtrans = true; },

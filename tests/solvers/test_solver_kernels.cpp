@@ -55,14 +55,13 @@ TEST_F(Kernels, PatternPositionsAndValues) {
   EXPECT_EQ((std::vector<int>(c.icsr.begin(), c.icsr.end())), (std::vector<int>{1, 2, 5, 8, 11}));
   EXPECT_EQ((std::vector<int>(c.jcsr.begin(), c.jcsr.begin() + 10)),
             (std::vector<int>{1, 2, 3, 4, 2, 3, 4, 2, 3, 4}));
-  EXPECT_EQ(c.nlowcsr(1) + c.nupcsr(1), 0);  // only the diagonal
-  EXPECT_EQ(c.kfaceup(1, 2), 3);             // cell 3 across face 3 comes before cell 4 (face 1)
-  EXPECT_EQ(c.kfaceup(2, 2), 1);
-  EXPECT_EQ(c.kfacelow(1, 4), 3);  // cell 2 across face 3, then cell 3 across face 2
-  EXPECT_EQ(c.kfacelow(2, 4), 2);
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(c.ipcsr(0, i), c.icsr(i) + c.nlowcsr(i));
-  EXPECT_EQ(c.ipcsr(1, 3), 5);
-  EXPECT_EQ(c.ipcsr(2, 3), 7);
+  // Positions of each face's entry (0 for dummy neighbours) and of the diagonal (face slot 0).
+  const int expected[4][5] = {{1, 0, 0, 0, 0},   // cell 1: only the diagonal
+                              {2, 4, 0, 3, 0},   // cell 3 across face 3 comes before cell 4 (face 1)
+                              {6, 5, 7, 0, 0},   // cell 2 (face 1), itself, cell 4 (face 2)
+                              {10, 0, 9, 8, 0}};  // cell 2 across face 3, then cell 3 across face 2
+  for (int i = 1; i <= 4; ++i)
+    for (int k = 0; k <= 4; ++k) EXPECT_EQ(c.ipcsr(k, i), expected[i - 1][k]) << "cell " << i << " face " << k;
 
   Array2<float> acoef(4, 8, 0.0f);
   Array1<float> ap(4);
