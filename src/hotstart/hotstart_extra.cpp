@@ -36,6 +36,12 @@ namespace {
 Array1<float> g_vis_read;
 Array2<float> g_visk_read;
 
+// Face pressures and depths as the last outer iteration left them: the next step's first momentum
+// coefficients read them, and at a water's edge the start-up's own (from the final levels and wet
+// flags) differ from them.
+Array2<float> g_pk_read, g_hk_read;
+bool g_face_ok = false;
+
 // The rest of the state the first iteration of a step reads from the end of the step before: the
 // velocity and pressure gradients (deferred corrections, pressure terms) and the bed friction
 // (drag coefficient and bed-stress velocity; the linear law takes its coefficient from the
@@ -556,6 +562,24 @@ std::vector<HotExtraField> hot_extra_fields() {
                         for (long i = 1; i <= w.size() && i <= g_visk_read.extent(2); ++i) g_visk_read(k, i) = w(i);
                       }});
   }
+  const int nfk = f.pk.extent(1);
+  if (nfk > 0 && f.hk.extent(1) == nfk && f.pk.extent(2) == f.hk.extent(2)) {
+    auto face = [&list](const std::string& name, const std::string& label, const char* units, Array2<float>& a,
+                        Array2<float>& read, int k) {
+      list.push_back({name + std::to_string(k), label + std::to_string(k), units,
+                      [&a, k](Array1<float>& w) {
+                        for (long i = 1; i <= w.size(); ++i) w(i) = i <= a.extent(2) ? a(k, i) : 0.0f;
+                      },
+                      [&a, &read, k](const Array1<float>& w) {
+                        if (read.extent(1) != a.extent(1) || read.extent(2) != a.extent(2)) read = a;
+                        for (long i = 1; i <= w.size() && i <= read.extent(2); ++i) read(k, i) = w(i);
+                      }});
+    };
+    for (int k = 1; k <= nfk; ++k) {
+      face("Face_Pressure", "face-p", "m^2/s^2", f.pk, g_pk_read, k);
+      face("Face_Depth", "face-h", "m", f.hk, g_hk_read, k);
+    }
+  }
   for (const StepField& e : step_fields()) {
     Array1<float>* a = e.a;
     const std::string name = e.name;
@@ -732,6 +756,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   bool xshoreall = true;
   bool btk = false, btkall = true;
   bool prev = false, prevall = true;
+  bool face = false, faceall = true;
   for (const HotExtraField& e : all) {
     if (e.name.rfind("Concentration_Previous_", 0) == 0 || e.name.rfind("Correction_Factor_Previous_", 0) == 0) {
       prev = true;
@@ -757,6 +782,9 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     } else if (e.name.rfind("Eddy_Viscosity", 0) == 0) {
       vis = true;
       visall = visall && has(e.name);
+    } else if (e.name.rfind("Face_Pressure", 0) == 0 || e.name.rfind("Face_Depth", 0) == 0) {
+      face = true;
+      faceall = faceall && has(e.name);
     } else if (e.name.rfind("Stat_", 0) == 0) {
       stat = true;
       statall = statall && has(e.name);
@@ -768,6 +796,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   g_prev_sal_ok = has("Salinity_Previous");
   g_prev_heat_ok = has("Temperature_Previous");
   h.icvisk = vis && visall;
+  g_face_ok = face && faceall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
   g_dredge_state_ok = false;
@@ -928,6 +957,15 @@ void HOT_RESTORE_STEP_STATE() {
       for (long i = 1; i <= n && i <= g_visk_read.extent(2); ++i)
         for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
   }
+  // A file without them (written before they were kept) leaves the start-up's own.
+  if (hot && g_face_ok && g_pk_read.extent(1) == f.pk.extent(1) && g_hk_read.extent(1) == f.hk.extent(1)) {
+    const int nfk = f.pk.extent(1);
+    for (long i = 1; i <= n && i <= g_pk_read.extent(2) && i <= g_hk_read.extent(2); ++i)
+      for (int k = 1; k <= nfk; ++k) {
+        f.pk(k, i) = g_pk_read(k, i);
+        f.hk(k, i) = g_hk_read(k, i);
+      }
+  }
   if (hot && g_clock.read) {
     // The verdict and residual of the last step, which decide the next step's size.
     g_solv.convstat = g_clock.convstat;
@@ -975,6 +1013,9 @@ void HOT_RESTORE_STEP_STATE() {
   }
   g_vis_read.clear();
   g_visk_read = Array2<float>();
+  g_pk_read = Array2<float>();
+  g_hk_read = Array2<float>();
+  g_face_ok = false;
   g_step_read.clear();
   g_written = WrittenState{};
 }

@@ -182,10 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A hot start written inside the forcing ramp: 20 x 4 cells of 100 m driven by a harmonic level
 // on the west edge and a river of 2 m3/s on the east edge, ramped over 1 h. In the basin (bed from
 // -5 m west to -2.15 m east) every cell stays wet; on the beach (bed from -2 m west to +0.85 m
-// east, still water at 0 m, 30 s steps) the flats at the water's edge wet and dry on alternate
-// steps through the restart, and the river enters dry cells. The restart continues the ramp from
+// east, still water at 0 m, 30 s and 60 s steps) the flats at the water's edge wet and dry on
+// alternate steps through the restart, and the river enters dry cells. The restart continues the ramp from
 // its own start values and the step from the state the last step left (wet flags, kept water,
-// gradients, friction, preconditioner, with three time levels the level before), so every output
+// gradients, face pressures and depths, friction, preconditioner, with three time levels the level
+// before), so every output
 // equals the continuous run's, on one thread and on four.
 struct RampCase {
   const char* name;
@@ -311,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                          RampCase{"Basin4Threads", 5.0f, 0.15f, "60", "0.5", 4},
                                          RampCase{"FlippingFlats1Thread", 2.0f, 0.15f, "30", "0.75", 1},
                                          RampCase{"FlippingFlats4Threads", 2.0f, 0.15f, "30", "0.75", 4},
+                                         // At 60 s steps the face at the water's edge changes its side
+                                         // within the last step: its pressure and depth come from the file.
+                                         RampCase{"FlippingFlatsLongStep1Thread", 2.0f, 0.15f, "60", "0.75", 1},
                                          RampCase{"FlippingFlatsThreeLevel1Thread", 2.0f, 0.15f, "30", "0.75", 1,
                                                   "TEMPORAL_SCHEME THREE-LEVEL\n"},
                                          RampCase{"FlippingFlatsThreeLevel4Threads", 2.0f, 0.15f, "30", "0.75", 4,
