@@ -155,14 +155,15 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_FALSE(fs::exists("AutoHotStart_2.h5"));
   EXPECT_FALSE(fs::exists("ASCII_HotStart/InitialCondition.sup"));  // a cold start drops it
   // Each super file lists its datasets once, after its two header lines: the primary fields,
-  // then the step state (a flux and a face viscosity per face slot, the cell viscosity, the four
-  // velocity and two pressure gradients, the bed drag and bed-stress velocity), then the kept
+  // then the step state (a flux and a face viscosity per face slot, the cell viscosity, a face
+  // pressure and depth per face slot, the four velocity and two pressure gradients, the bed drag
+  // and bed-stress velocity), then the kept
   // pressure-correction preconditioner (rule state, wet flags, diagonal, a coefficient per face
   // slot), then the step counter, the clock and step-size control (three parts of double values)
   // and the water the dry cells keep.
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   const int nf = g_geo.nfacemax;
-  ASSERT_EQ(single.size(), 6u + 2u * nf + 1u + 8u + 6u + nf + 2u + 3u);
+  ASSERT_EQ(single.size(), 6u + 4u * nf + 1u + 8u + 6u + nf + 2u + 3u);
   EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 6),
             (std::vector<std::string>{
                 "SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"",
@@ -173,9 +174,11 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_EQ(single[6], "DATA    \"ASCII_HotStart/SingleHotStart_Flux1.dat\"");
   EXPECT_EQ(single[6 + nf], "DATA    \"ASCII_HotStart/SingleHotStart_vis.dat\"");
   EXPECT_EQ(single[6 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_visk" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[7 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_grad-ux.dat\"");
-  EXPECT_EQ(single[14 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_fric-vel.dat\"");
-  EXPECT_EQ(single[15 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_precond1-built.dat\"");
+  EXPECT_EQ(single[7 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_face-p1.dat\"");
+  EXPECT_EQ(single[6 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_face-h" + std::to_string(nf) + ".dat\"");
+  EXPECT_EQ(single[7 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_grad-ux.dat\"");
+  EXPECT_EQ(single[14 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_fric-vel.dat\"");
+  EXPECT_EQ(single[15 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_precond1-built.dat\"");
   EXPECT_EQ(single[single.size() - 6],
             "DATA    \"ASCII_HotStart/SingleHotStart_precond1-coef" + std::to_string(nf) + ".dat\"");
   EXPECT_EQ(single[single.size() - 5], "DATA    \"ASCII_HotStart/SingleHotStart_ntime.dat\"");
