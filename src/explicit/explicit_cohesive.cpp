@@ -121,16 +121,7 @@ void ST_COHESIVE() {
 }
 
 void ST_HARDBOTTOM_COHES() {
-  EXP_DEF& e = g_exp;
-  if (!e.hbexp) return;
-  const SED_DEF& s = g_sed;
-  const GEO_DEF& g = g_geo;
-  for (int j = 1; j <= s.nhardbottom; ++j) {
-    const int c = s.idhardbottom(j);
-    // The depth the bed would reach with the pending change, against the hard bottom's depth.
-    const float depth = -g.zb(c) - e.dzbexp(c) * s.morfac * e.porfac;
-    if (depth > -s.hardzbcell(j)) e.cohcell(c).pickup = 0.0f;
-  }
+  exp_hard_bottom_reached([](int c) { g_exp.cohcell(c).pickup = 0.0f; });
 }
 
 void UPDATE_COHES_FLOW_BC() {

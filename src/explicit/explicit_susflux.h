@@ -1,10 +1,11 @@
-// The diffusive face fluxes shared by the A-D and cohesive concentration updates of the legacy
-// sediment family (Cartesian grid): each cell's west and south face, computed faces only.
+// The diffusive face fluxes and the hard-bottom test shared by the A-D and cohesive concentration
+// updates of the legacy sediment family (Cartesian grid).
 #pragma once
 
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "sediment/sediment.h"
 
 namespace tqr {
 
@@ -30,6 +31,21 @@ inline void exp_sus_diffusive_flux(const Cells& cells, int i) {
     const float k = (cells(i).seddiff + cells(s).seddiff) / 2.0f;
     const float l = (g.dy(i) + g.dy(s)) / 2.0f;
     e.susfluxy(i) -= (cells(i).conc - cells(s).conc) * a * k / l;
+  }
+}
+
+// Calls f(c) for each hard-bottom cell c whose bed, with the pending bed change, would reach below
+// the hard bottom (explicit runs with the hard bottom on only).
+template <class F>
+inline void exp_hard_bottom_reached(F&& f) {
+  const EXP_DEF& e = g_exp;
+  if (!e.hbexp) return;
+  const SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  for (int j = 1; j <= s.nhardbottom; ++j) {
+    const int c = s.idhardbottom(j);
+    const float depth = -g.zb(c) - e.dzbexp(c) * s.morfac * e.porfac;
+    if (depth > -s.hardzbcell(j)) f(c);
   }
 }
 

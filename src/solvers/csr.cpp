@@ -92,16 +92,8 @@ void MATRIX_POINTER_CR() {
   }
 }
 
-void ILU_CR(const Array2<float>& acoef, const Array1<float>& ap) {
-  CSR_DEF& c = g_csr;
-  const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-  for (int i = 1; i <= n; ++i) {
-    c.acsr(c.ipcsr(0, i)) = ap(i);
-    for (int k = 1; k <= g.ncface(i); ++k)
-      if (c.ipcsr(k, i) != 0) c.acsr(c.ipcsr(k, i)) = -acoef(k, i);
-  }
-}
+// The values through the face positions, as COEF2CSR sets them.
+void ILU_CR(const Array2<float>& acoef, const Array1<float>& ap) { COEF2CSR(acoef, ap); }
 
 void COEF2CSR(const Array2<float>& acoef, const Array1<float>& ap) {
   CSR_DEF& c = g_csr;
