@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the bundled examples: copies examples/basic, examples/inlet and examples/estuary (flow
-# runs; the estuary's plot script then runs on its outputs when Python can draw), examples/beach
+# Runs the bundled examples: copies examples/basic, examples/inlet, examples/estuary and
+# examples/mesh (flow runs; the estuary's plot script then runs on its outputs when Python can
+# draw), examples/beach
 # (a wave run), examples/coupled (flow and wave model coupled) and examples/nested (a parent flow
 # run, then a child run forced by its stored solution) each into a fresh folder under ./out/, runs
 # the given tqr2d program there without pauses, one input after the other, and exits with the
@@ -25,7 +26,7 @@ root=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 mkdir -p out || exit 1
 status=0
 # example name, input files in the order they run (a later one may need an earlier one's output)
-for run in "basic basic.tqcards" "inlet inlet.tqcards" "estuary estuary.tqcards" "beach beach.sim" \
+for run in "basic basic.tqcards" "inlet inlet.tqcards" "estuary estuary.tqcards" "mesh bay.tqcards" "beach beach.sim" \
            "coupled coupled.tqcards" "nested parent.tqcards child.tqcards"; do
   set -- $run
   name=$1

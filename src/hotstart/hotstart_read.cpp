@@ -12,6 +12,7 @@
 #include "hotstart/hotstart_private.h"
 #include "io/ascii_datasets.h"
 #include "io/ascii_textfile.h"
+#include "io/dataset_order.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
@@ -47,6 +48,21 @@ int stored_values(const std::string& file, const std::string& path) {
     if (st < 0) n = -1;
   });
   return n;
+}
+
+// On a polygonal grid a model-data initial condition holds node values (a solution file) or the
+// cell values themselves (a hot-start file, which always holds the wet flags).
+bool holds_cell_values(const std::string& file, const std::string& base) {
+  const GEO_DEF& g = g_geo;
+  if (g.ncellpoly <= 0) return false;
+  int n = -1;
+  for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse",
+                           "Water_Pressure", "Current_Velocity", "Wet"}) {
+    n = stored_values(file, base + name);
+    if (n >= 0) break;
+  }
+  if (n != g.ncells) return false;
+  return n != g.nnodes || stored_values(file, base + "Wet") >= 0;
 }
 
 // Last step of a scalar or vector dataset of the initial condition; true when it was found. A
@@ -419,6 +435,7 @@ void HOT_READ_VOQA() {
   // The file is read in place, read-only: no working copy is made.
   IcReader rd{rtrim(h.icfile)};
   const std::string base = rtrim(h.icpath);
+  const DatasetCellOrder cellorder(holds_cell_values(rd.file, base));
 
   DIAG_PRINT_MESSAGE(" ", "*** Reading Hot Start File ***");
 

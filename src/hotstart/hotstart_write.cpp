@@ -9,6 +9,7 @@
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
+#include "io/dataset_order.h"
 #include "io/voqa_datasets.h"
 #include "output/output.h"
 #include "output/schedule.h"
@@ -85,6 +86,8 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   // file where a restart reads; the finished file replaces the earlier one in one step.
   const std::string tmp = target + ".writing";
   remove_or_warn(tmp);
+  // On a polygonal grid the file holds the cell values themselves (no trip through the nodes).
+  const DatasetCellOrder cellorder;
 
   WRITESCALH5(tmp, path, "Water_Pressure", f.p, "m^2/s^2", t, 1);
   WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1);

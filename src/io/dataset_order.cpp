@@ -10,17 +10,51 @@ namespace tqr {
 
 namespace {
 
-bool on_nodes() { return g_geo.ncellpoly > 0; }
+bool g_cell_order = false;
+
+bool on_nodes() { return g_geo.ncellpoly > 0 && !g_cell_order; }
+bool in_cell_order() { return g_geo.ncellpoly > 0 && g_cell_order; }
+
+void copy_cells(const Array1<float>& from, Array1<float>& to, long n) {
+  for (long i = 1; i <= n && i <= from.size() && i <= to.size(); ++i) to(i) = from(i);
+}
 
 }  // namespace
 
+DatasetCellOrder::DatasetCellOrder(bool on) {
+  if (!on || g_geo.ncellpoly <= 0 || g_cell_order) return;
+  active_ = true;
+  g_cell_order = true;
+  saved_full_ = g_geo.ncellsfull;
+  g_geo.ncellsfull = g_geo.ncells;
+}
+
+DatasetCellOrder::~DatasetCellOrder() {
+  if (!active_) return;
+  g_cell_order = false;
+  g_geo.ncellsfull = saved_full_;
+}
+
 void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode) {
+  if (in_cell_order()) {
+    file.resize(g_geo.ncells, 0.0f);
+    return copy_cells(cells, file, g_geo.ncells);
+  }
   if (!on_nodes()) return MAP_SCAL_ACTIVE2FULL(cells, file, mode);
   file.resize(g_geo.nnodes, 0.0f);
   INTERP_SCAL_CELL2NODE(cells, file, mode);
 }
 
 void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<float>& file, int mode) {
+  if (in_cell_order()) {
+    const long n = g_geo.ncells;
+    file.resize(2 * n, 0.0f);
+    for (long i = 1; i <= n && i <= x.size() && i <= y.size(); ++i) {
+      file(2 * i - 1) = x(i);
+      file(2 * i) = y(i);
+    }
+    return;
+  }
   if (!on_nodes()) return MAP_VEC_ACTIVE2FULL(x, y, file, mode);
   Array2<float> node(2, g_geo.nnodes, 0.0f);
   INTERP_VEC_CELL2NODE(x, y, node, mode);
@@ -29,11 +63,19 @@ void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<flo
 }
 
 void dataset_to_cells(const Array1<float>& file, Array1<float>& cells) {
+  if (in_cell_order()) return copy_cells(file, cells, g_geo.ncells);
   if (!on_nodes()) return MAP_SCAL_FULL2ACTIVE(file, cells);
   INTERP_SCAL_NODE2CELL(file, cells);
 }
 
 void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>& y) {
+  if (in_cell_order()) {
+    for (long i = 1; i <= g_geo.ncells && 2 * i <= file.size(); ++i) {
+      if (i <= x.size()) x(i) = file(2 * i - 1);
+      if (i <= y.size()) y(i) = file(2 * i);
+    }
+    return;
+  }
   if (!on_nodes()) return MAP_VEC_FULL2ACTIVE(file, x, y);
   Array2<float> node(2, g_geo.nnodes, 0.0f);
   std::copy(file.begin(), file.begin() + std::min(file.size(), node.size()), node.begin());

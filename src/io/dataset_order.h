@@ -1,6 +1,8 @@
 // Cell fields to and from the value order of dataset files. On Cartesian and telescoping grids
 // a file holds one value per full-grid cell (mapped through full2cell); on polygonal grids one
 // value per mesh node (cell-node interpolation). Vectors are stored as interleaved (x, y) pairs.
+// While a DatasetCellOrder is in force on a polygonal grid, files hold one value per active cell
+// in cell order instead (ncellsfull reads ncells meanwhile).
 #pragma once
 
 #include "utilities/array.h"
@@ -14,5 +16,20 @@ void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<flo
 // Gives the active cells their values from the file's; other entries keep theirs.
 void dataset_to_cells(const Array1<float>& file, Array1<float>& cells);
 void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>& y);
+
+// Hot-start files of a polygonal grid hold the cell values themselves: a restart must take back
+// exactly what the run left, which node values cannot give. Does nothing on other grids, or when
+// `on` is false. In cell order every active cell is written, whatever the mode.
+class DatasetCellOrder {
+ public:
+  explicit DatasetCellOrder(bool on = true);
+  ~DatasetCellOrder();
+  DatasetCellOrder(const DatasetCellOrder&) = delete;
+  DatasetCellOrder& operator=(const DatasetCellOrder&) = delete;
+
+ private:
+  bool active_ = false;
+  int saved_full_ = 0;
+};
 
 }  // namespace tqr

@@ -169,7 +169,7 @@ void delete_stale_hotstart_files() {
   }
 }
 
-void read_grid() {
+void read_grid(bool expl) {
   console_line("Reading Grid");
   if (file_exists(g_run.telfile)) {
     g_geo.igridtype = 1;
@@ -181,13 +181,20 @@ void read_grid() {
       READ_GRID_VOQA();
     } else if (starts_with(ext, "cart")) {
       READ_GRID_CART();
+    } else if (starts_with(ext, "2dm")) {
+      // The explicit solver steps Cartesian and telescoping grids only.
+      if (expl)
+        DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
+                         "  The explicit solver (card SOLUTION_SCHEME EXPLICIT) cannot run on a polygonal mesh (.2dm)",
+                         "  A mesh runs with the implicit solver");
+      READ_2DM();
     } else if (starts_with(ext, "tel")) {
       DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
                        "  A telescoping grid (.tel) is read from the TELESCOPING_FILE card, not GRID_FILE");
     } else {
       DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
-                       "  The grid file must be a telescoping (.tel), model-data (.h5) or "
-                       "Cartesian (.cart) grid file");
+                       "  The grid file must be a telescoping (.tel), model-data (.h5), "
+                       "Cartesian (.cart) or polygonal mesh (.2dm) file");
     }
   } else {
     // The paths that were tried.
@@ -257,7 +264,7 @@ void start_up(bool expl) {
     DIAG_PRINT_WARNING("The explicit solver writes no hot-start files",
                        "  Hot-start files of an earlier run are kept");
   }
-  read_grid();
+  read_grid(expl);
 
   console_line("Initializing Modules");
   HOT_PEEK_START_TIME();

@@ -107,9 +107,9 @@ TEST(StartupProgram, StartupErrorsStopTheRun) {
       {"no grid file", kBasicCards, "", " ERROR: Grid file not found"},
       {"unsupported grid file", kBasicCards + "GRID_FILE mesh.grd\n", "mesh.grd",
        " ERROR: Unsupported Input Grid Type: "},
-      // Neither start-up reads a polygonal mesh; it is read only through its own entry.
-      {"polygonal mesh file", kBasicCards + "GRID_FILE mesh.2dm\n", "mesh.2dm",
-       " ERROR: Unsupported Input Grid Type: "},
+      // A polygonal mesh without elements has no cell to compute.
+      {"polygonal mesh file without elements", kBasicCards + "GRID_FILE mesh.2dm\n", "mesh.2dm",
+       " ERROR: The grid has no active water cell"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

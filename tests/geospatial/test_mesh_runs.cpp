@@ -1,0 +1,531 @@
+// The program run on polygonal meshes (.2dm) against known answers: the seiche of a closed basin
+// on triangles, quadrilaterals and a mix (period, volume), the same seiche renumbered and on four
+// threads, a restart, a lake at rest over a bump, a standing tide forced through a node string
+// and Thacker's bowl; and the start-up stops for what a mesh cannot carry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geospatial/mesh_gen.h"
+#include "hotstart/hot_files.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using meshgen::Cut;
+using meshgen::Mesh;
+
+namespace {
+
+constexpr double kG = 9.81;
+
+// Runs case.tqcards (the cards given, END_PARAMETERS added) in `dir`/`sub`; the run must succeed.
+tqrtest::RunResult run_case(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
+  dir.write(sub + "/case.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  return tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
+}
+
+// The cards of a run on mesh.2dm from the level in ic.sup.
+std::string mesh_cards(int threads, const std::string& step, const std::string& hours) {
+  return "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " + std::to_string(threads) +
+         "\nHYDRO_TIMESTEP " + step + " sec\nSIMULATION_DURATION " + hours + " hrs\n";
+}
+
+// Writes the mesh and, when `eta` is given, the initial level per element as ic.sup.
+void write_mesh_case(const tqrtest::TempDir& dir, const std::string& sub, const Mesh& m,
+                     const std::vector<double>& eta = {}) {
+  dir.write(sub + "/mesh.2dm", meshgen::to_2dm(m));
+  if (eta.empty()) return;
+  dir.write(sub + "/ic_eta.dat", meshgen::level_dataset(eta));
+  dir.write(sub + "/ic.sup", "SUPER\nSCAT2D \"mesh.xy\"\nDATA \"ic_eta.dat\"\n");
+}
+
+// The last step of a dataset of a model-data file (per cell in a hot-start file).
+std::vector<float> last_step(const fs::path& file, const std::string& path, size_t n) {
+  const hottest::FileData d = hottest::read_all(file);
+  const auto it = d.find(path);
+  EXPECT_NE(it, d.end()) << file << " " << path;
+  if (it == d.end() || it->second.values.size() < n) return std::vector<float>(n, 0.0f);
+  return std::vector<float>(it->second.values.end() - static_cast<long>(n), it->second.values.end());
+}
+
+// (time h, value) of the first column of an observation-cell file.
+std::vector<std::pair<double, double>> obs_series(const fs::path& file) {
+  std::vector<std::pair<double, double>> s;
+  for (const std::string& l : tqrtest::read_lines(file)) {
+    if (l.empty() || l[0] == '%') continue;
+    std::istringstream in(l);
+    double t = 0.0, v = 0.0;
+    if (in >> t >> v) s.push_back({t, v});
+  }
+  return s;
+}
+
+// ---- Seiche: 10 km x 1 km, 10 m deep, the first mode of 5 cm; period 2L / sqrt(g h) ---------
+constexpr double kL = 10000.0, kW = 1000.0, kDepth = 10.0, kA = 0.05;
+const double kPeriod = 2.0 * kL / std::sqrt(kG * kDepth);  // 2019.3 s
+
+Mesh seiche_mesh(Cut cut) {
+  return meshgen::rectangle(kL, kW, 50, 5, cut, [](double, double) { return kDepth; });
+}
+
+std::vector<double> seiche_level(const Mesh& m) {
+  std::vector<double> eta;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx, cy, a;
+    m.centroid(e, cx, cy, a);
+    eta.push_back(kA * std::cos(std::numbers::pi * cx / kL));
+  }
+  return eta;
+}
+
+// The frictionless seiche for 2 h at 30 s (67 steps a period, three time levels), the level of
+// the element nearest the west end every step, the cell levels left in the hot-start file.
+std::string seiche_cards(int threads, int west) {
+  return mesh_cards(threads, "30", "2") +
+         "TEMPORAL_SCHEME THREE-LEVEL\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
+         "INITIAL_CONDITION_FILE \"ic.sup\"\nHOT_START_TIME 2 hrs\nTIME_SERIES_INCREMENT 30\n"
+         "ELEV_OBS_CELLS_BEGIN\n  " +
+         std::to_string(west) + " west\nELEV_OBS_CELLS_END\nTIME_LIST_1 1 0 2 0.5 hrs\nWSE_OUT_TIMES_LIST 1\n"
+         "VEL_OUT_TIMES_LIST 1\n";
+}
+
+// Element with the smallest centroid x (the lowest id among equals).
+size_t west_element(const Mesh& m) {
+  size_t best = 0;
+  double bx = 1e30;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx, cy, a;
+    m.centroid(e, cx, cy, a);
+    if (cx < bx - 1e-9) bx = cx, best = e;
+  }
+  return best;
+}
+
+// Period from the upward zero crossings of a series (linear between samples).
+double period_of(const std::vector<std::pair<double, double>>& s, int& crossings) {
+  std::vector<double> up;
+  for (size_t k = 1; k < s.size(); ++k)
+    if (s[k - 1].second < 0.0 && s[k].second >= 0.0)
+      up.push_back(3600.0 * (s[k - 1].first + (s[k].first - s[k - 1].first) * (-s[k - 1].second) /
+                                                   (s[k].second - s[k - 1].second)));
+  crossings = static_cast<int>(up.size());
+  return up.size() >= 2 ? (up.back() - up.front()) / static_cast<double>(up.size() - 1) : 0.0;
+}
+
+// Water above datum stored in the cells: sum of level times area (the bed is flat, so the
+// change of this sum is the change of the volume).
+double level_volume(const Mesh& m, const std::vector<float>& eta) {
+  double v = 0.0;
+  for (size_t e = 0; e < m.elems.size(); ++e) v += static_cast<double>(eta[e]) * m.area(e);
+  return v;
+}
+
+struct SeicheCase {
+  const char* name;
+  Cut cut;
+};
+
+class MeshSeiche : public testing::TestWithParam<SeicheCase> {};
+
+TEST_P(MeshSeiche, PeriodAndVolumeOfTheClosedBasin) {
+  tqrtest::TempDir dir;
+  const Mesh m = seiche_mesh(GetParam().cut);
+  const std::vector<double> eta0 = seiche_level(m);
+  write_mesh_case(dir, "a", m, eta0);
+  const auto r = run_case(dir, "a", seiche_cards(1, static_cast<int>(west_element(m)) + 1));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Unknown cards"), std::string::npos) << r.out;
+
+  int crossings = 0;
+  const double period = period_of(obs_series(dir.path() / "a" / "case_eta.txt"), crossings);
+  EXPECT_GE(crossings, 3);
+  EXPECT_NEAR(period, kPeriod, 0.005 * kPeriod) << "measured " << period << " s";
+  RecordProperty("period_s", std::to_string(period));
+
+  // Volume: the level-weighted area at the end against the start, relative to the basin's water.
+  const std::vector<float> eta = last_step(dir.path() / "a" / "SingleHotStart.h5", "Datasets/Water_Elevation", m.elems.size());
+  std::vector<float> start(eta0.begin(), eta0.end());
+  const double drift = std::fabs(level_volume(m, eta) - level_volume(m, start)) / (kL * kW * kDepth);
+  EXPECT_LT(drift, 1.0e-10) << "relative volume change " << drift;
+  // The wave is still there: the west end is far from its start after 2 h (3.57 periods).
+  EXPECT_GT(std::fabs(eta[west_element(m)] - start[west_element(m)]), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshSeiche,
+                         testing::Values(SeicheCase{"Triangles", Cut::kTriangles}, SeicheCase{"Quadrilaterals", Cut::kQuads},
+                                         SeicheCase{"Mixed", Cut::kMixed}),
+                         [](const testing::TestParamInfo<SeicheCase>& i) { return std::string(i.param.name); });
+
+// The seiche on the triangles again with nodes and elements numbered at random (and corner lists
+// started at random corners): every cell ends at the level of the same cell of the first run.
+TEST(MeshRuns, SeicheDoesNotDependOnTheNumberingOfCellsAndNodes) {
+  tqrtest::TempDir dir;
+  const Mesh m = seiche_mesh(Cut::kTriangles);
+  std::vector<size_t> moved;
+  const Mesh r = meshgen::renumbered(m, 2024, moved);
+  const std::vector<double> eta0 = seiche_level(m);
+  std::vector<double> eta0r(eta0.size());
+  for (size_t e = 0; e < eta0.size(); ++e) eta0r[moved[e]] = eta0[e];
+  write_mesh_case(dir, "a", m, eta0);
+  write_mesh_case(dir, "b", r, eta0r);
+  const size_t w = west_element(m);
+  ASSERT_EQ(run_case(dir, "a", seiche_cards(1, static_cast<int>(w) + 1)).status, 0);
+  ASSERT_EQ(run_case(dir, "b", seiche_cards(1, static_cast<int>(moved[w]) + 1)).status, 0);
+  const size_t n = m.elems.size();
+  const std::vector<float> a = last_step(dir.path() / "a" / "SingleHotStart.h5", "Datasets/Water_Elevation", n);
+  const std::vector<float> b = last_step(dir.path() / "b" / "SingleHotStart.h5", "Datasets/Water_Elevation", n);
+  double worst = 0.0, range = 0.0;
+  for (size_t e = 0; e < n; ++e) {
+    worst = std::max(worst, std::fabs(static_cast<double>(a[e]) - b[moved[e]]));
+    range = std::max(range, std::fabs(static_cast<double>(a[e])));
+  }
+  EXPECT_LT(worst, 1.0e-6) << "largest level difference (m)";
+  EXPECT_GT(range, 0.01);  // the levels compared are those of a moving wave
+  RecordProperty("renumbered_worst_m", std::to_string(worst));
+}
+
+// Every output of the mixed mesh's seiche (solution, statistics, observation cells, save
+// points, hot start) is the same bit for bit on one thread and on four.
+std::string output_cards() {
+  return "MAXIMUM_WATER_LEVEL_OUTPUT ON\nGLOBAL_STATISTICS 0 0.25 0 hrs\nSAVE_POINT_LABEL \"Basin\"\n"
+         "HYDRO_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT \"P\" 0 1950.0 450.0 HYDRO\n";
+}
+
+// Data lines of a text output (header and keyword lines left out).
+std::vector<std::string> data_lines(const fs::path& file) {
+  std::vector<std::string> out;
+  for (const std::string& l : tqrtest::read_lines(file)) {
+    const size_t at = l.find_first_not_of(' ');
+    if (at == std::string::npos || !(std::isdigit(static_cast<unsigned char>(l[at])) || l[at] == '-')) continue;
+    out.push_back(l);
+  }
+  return out;
+}
+
+// The text outputs (observation cells, save points) of folder a equal those of b.
+void expect_same_text_outputs(const fs::path& a, const fs::path& b) {
+  int ntext = 0;
+  for (const auto& e : fs::directory_iterator(a)) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".sp" && !(ext == ".txt" && e.path().filename() != "TQR_DIAG.txt")) continue;
+    ++ntext;
+    const auto la = data_lines(e.path()), lb = data_lines(b / e.path().filename());
+    EXPECT_GE(la.size(), 10u) << e.path();
+    EXPECT_EQ(la, lb) << e.path().filename();
+  }
+  EXPECT_GE(ntext, 3);
+}
+
+TEST(MeshRuns, OneAndFourThreadsGiveTheSameBits) {
+  tqrtest::TempDir dir;
+  const Mesh m = seiche_mesh(Cut::kMixed);
+  const int w = static_cast<int>(west_element(m)) + 1;
+  for (const char* sub : {"one", "four"}) write_mesh_case(dir, sub, m, seiche_level(m));
+  ASSERT_EQ(run_case(dir, "one", seiche_cards(1, w) + output_cards()).status, 0);
+  ASSERT_EQ(run_case(dir, "four", seiche_cards(4, w) + output_cards()).status, 0);
+  const fs::path a = dir.path() / "one", b = dir.path() / "four";
+  hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
+  hottest::expect_same_file(a / "case_stat.h5", b / "case_stat.h5", 5);
+  hottest::expect_same_file(a / "SingleHotStart.h5", b / "SingleHotStart.h5", 5);
+  expect_same_text_outputs(a, b);
+}
+
+// A run stopped after 1 h and continued from its hot-start file to 2 h writes what the
+// continuous 2 h run writes, bit for bit: model-data and ASCII hot-start files.
+struct RestartCase {
+  const char* name;
+  int threads;
+  const char* extra;
+  const char* hotcard;
+};
+
+class MeshRestart : public testing::TestWithParam<RestartCase> {};
+
+TEST_P(MeshRestart, RestartedRunEqualsTheContinuousRun) {
+  const RestartCase& c = GetParam();
+  tqrtest::TempDir dir;
+  const Mesh m = seiche_mesh(Cut::kMixed);
+  for (const char* sub : {"a", "b"}) write_mesh_case(dir, sub, m, seiche_level(m));
+  const std::string cards = "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " +
+                            std::to_string(c.threads) +
+                            "\nHYDRO_TIMESTEP 30 sec\nTEMPORAL_SCHEME THREE-LEVEL\nTIME_LIST_1 1 0 2 0.25 hrs\n"
+                            "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nTIME_SERIES_INCREMENT 300\n"
+                            "ELEV_OBS_CELLS_BEGIN\n  40 mid\nELEV_OBS_CELLS_END\n" +
+                            output_cards() + c.extra;
+  auto ok = [&](const std::string& sub, const std::string& more) {
+    const auto r = run_case(dir, sub, cards + more);
+    ASSERT_EQ(r.status, 0) << r.out;
+  };
+  ok("a", "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 2 hrs\n");
+  ok("b", "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n");
+  ok("b", std::string(c.hotcard) + "SIMULATION_DURATION 2 hrs\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  // The seiche moves through the restart.
+  const hottest::FileData sol = hottest::read_all(a / "case_sol.h5");
+  ASSERT_TRUE(sol.count("Simulation/Water_Elevation"));
+  const hottest::Stored& eta = sol.at("Simulation/Water_Elevation");
+  ASSERT_GE(eta.times.size(), 8u);
+  // The solution holds one value per mesh node.
+  EXPECT_EQ(eta.values.size(), eta.times.size() * m.nodes.size());
+  hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
+  hottest::expect_same_file(a / "case_stat.h5", b / "case_stat.h5", 5);
+  expect_same_text_outputs(a, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, MeshRestart,
+    testing::Values(RestartCase{"ModelData", 1, "", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+                    RestartCase{"ModelData4Threads", 4, "MANNINGS_N_CONSTANT 0.025\n",
+                                "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+                    RestartCase{"Ascii", 1, "OUTPUT_FILE_TYPE BOTH\n",
+                                "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"}),
+    [](const testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
+
+// ---- Lake at rest over a Gaussian bump on irregular triangles --------------------------------
+TEST(MeshRuns, LakeAtRestOverABumpOnIrregularTrianglesStaysAtRest) {
+  tqrtest::TempDir dir;
+  const Mesh m = meshgen::irregular(0.0, 0.0, 2000.0, 2000.0, 20, 20, 0.3, 11, [](double x, double y) {
+    const double r2 = (x - 1000.0) * (x - 1000.0) + (y - 1000.0) * (y - 1000.0);
+    return 10.0 - 6.0 * std::exp(-r2 / (400.0 * 400.0));
+  });
+  write_mesh_case(dir, "a", m);
+  const auto r = run_case(dir, "a", mesh_cards(1, "36", "1") + "HOT_START_TIME 1 hrs\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const size_t n = m.elems.size();
+  const std::vector<float> uv = last_step(dir.path() / "a" / "SingleHotStart.h5", "Datasets/Current_Velocity", 2 * n);
+  const std::vector<float> eta = last_step(dir.path() / "a" / "SingleHotStart.h5", "Datasets/Water_Elevation", n);
+  double umax = 0.0, etamax = 0.0;
+  for (size_t e = 0; e < n; ++e) {
+    umax = std::max(umax, std::hypot(static_cast<double>(uv[2 * e]), static_cast<double>(uv[2 * e + 1])));
+    etamax = std::max(etamax, std::fabs(static_cast<double>(eta[e])));
+  }
+  EXPECT_LT(umax, 1.0e-10) << "largest speed (m/s) after 100 steps";
+  EXPECT_LT(etamax, 1.0e-10) << "largest level (m)";
+  RecordProperty("lake_umax", std::to_string(umax));
+}
+
+// ---- Standing tide: a closed channel 30 km long, 10 m deep, forced at its open end ---------------
+// A harmonic level of 0.1 m and 12 h on node string 1 of the mesh (the west side); linear theory
+// gives a / cos(kL) at the closed end. The amplitude is the 12-hour harmonic fitted to the last
+// two tidal periods (the free quarter-wave mode left by the start-up is nearly orthogonal to it).
+TEST(MeshRuns, StandingTideThroughANodeStringReachesLinearTheoryAtTheClosedEnd) {
+  tqrtest::TempDir dir;
+  constexpr double L = 30000.0, a = 0.1, T = 43200.0;
+  Mesh m = meshgen::rectangle(L, 1000.0, 60, 2, Cut::kTriangles, [](double, double) { return kDepth; });
+  m.strings.push_back(meshgen::west_side(60, 2));
+  write_mesh_case(dir, "a", m);
+  // The element at the east end, on the channel's axis.
+  size_t east = 0;
+  double bx = -1.0;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx, cy, ar;
+    m.centroid(e, cx, cy, ar);
+    if (cx > bx + 1e-9) bx = cx, east = e;
+  }
+  const auto r = run_case(dir, "a", mesh_cards(1, "120", "72") +
+                                        "TEMPORAL_SCHEME THREE-LEVEL\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
+                                        "RAMP_DURATION 12 hrs\nTIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n  " +
+                                        std::to_string(east + 1) +
+                                        " closed\nELEV_OBS_CELLS_END\nBOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING "
+                                        "\"mesh.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\n"
+                                        "BOUNDARY_END\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Least-squares fit of c + p cos(wt) + q sin(wt) over the last 24 h.
+  const auto s = obs_series(dir.path() / "a" / "case_eta.txt");
+  const double w = 2.0 * std::numbers::pi / T;
+  double S[3][3] = {}, B[3] = {};
+  int used = 0;
+  for (const auto& [th, v] : s) {
+    if (th < 48.0 - 1e-6) continue;
+    const double t = th * 3600.0, f[3] = {1.0, std::cos(w * t), std::sin(w * t)};
+    for (int i = 0; i < 3; ++i) {
+      B[i] += f[i] * v;
+      for (int j = 0; j < 3; ++j) S[i][j] += f[i] * f[j];
+    }
+    ++used;
+  }
+  ASSERT_GE(used, 100);
+  // Gaussian elimination of the 3 x 3 system.
+  for (int k = 0; k < 3; ++k)
+    for (int i = k + 1; i < 3; ++i) {
+      const double f = S[i][k] / S[k][k];
+      for (int j = k; j < 3; ++j) S[i][j] -= f * S[k][j];
+      B[i] -= f * B[k];
+    }
+  double x[3];
+  for (int i = 2; i >= 0; --i) {
+    x[i] = B[i];
+    for (int j = i + 1; j < 3; ++j) x[i] -= S[i][j] * x[j];
+    x[i] /= S[i][i];
+  }
+  const double amp = std::hypot(x[1], x[2]);
+  const double k = w / std::sqrt(kG * kDepth);
+  const double theory = a / std::cos(k * L);  // 0.1106 m
+  EXPECT_NEAR(amp, theory, 0.01 * theory) << "fitted amplitude " << amp << " m, theory " << theory << " m";
+  RecordProperty("tide_amplitude_m", std::to_string(amp));
+}
+
+// ---- Thacker's parabolic bowl -------------------------------------------------------------------
+// Bed -h0 (1 - r^2 / a^2); the radially symmetric oscillation of Thacker (1981):
+//   eta(r, t) = h0 [ s / D - 1 - r^2 / a^2 (s^2 / D^2 - 1) ],  s = sqrt(1 - A^2), D = 1 - A cos(w t),
+//   w = sqrt(8 g h0) / a, A = (a^2 - r0^2) / (a^2 + r0^2); the shoreline at r = a sqrt(D / s).
+// h0 = 10 m, a = 3 km, r0 = 2 km: a period of 673 s, the centre level between +5.0 and -3.3 m and
+// the shoreline between 2.45 and 3.67 km. Right triangles of 200 m blocks over 8 km x 8 km.
+struct Thacker {
+  double h0 = 10.0, a = 3000.0, r0 = 2000.0;
+  double A = (a * a - r0 * r0) / (a * a + r0 * r0);
+  double s = std::sqrt(1.0 - A * A);
+  double w = std::sqrt(8.0 * kG * h0) / a;
+  double D(double t) const { return 1.0 - A * std::cos(w * t); }
+  double eta(double r, double t) const {
+    return h0 * (s / D(t) - 1.0 - r * r / (a * a) * (s * s / (D(t) * D(t)) - 1.0));
+  }
+  double shore(double t) const { return a * std::sqrt(D(t) / s); }
+  double centre(double t) const { return h0 * (s / D(t) - 1.0); }
+};
+
+// Every step of an ASCII dataset file: (time in hours, one value per element).
+std::vector<std::pair<double, std::vector<double>>> ascii_steps(const fs::path& file) {
+  std::vector<std::pair<double, std::vector<double>>> steps;
+  std::ifstream in(file);
+  std::string word;
+  size_t n = 0;
+  while (in >> word) {
+    if (word == "ND") {
+      in >> n;
+    } else if (word == "TS") {
+      int flag = 0;
+      double t = 0.0;
+      in >> flag >> t;
+      std::vector<double> v(n);
+      for (double& x : v) in >> x;
+      steps.push_back({t, v});
+    }
+  }
+  return steps;
+}
+
+TEST(MeshRuns, ThackersBowlOnTriangles) {
+  tqrtest::TempDir dir;
+  const Thacker th;
+  const int nb = 40;
+  const double side = 8000.0, cell = side / nb;
+  Mesh m = meshgen::rectangle(side, side, nb, nb, Cut::kTriangles, [&](double x, double y) {
+    const double r2 = (x - 4000.0) * (x - 4000.0) + (y - 4000.0) * (y - 4000.0);
+    return th.h0 * (1.0 - r2 / (th.a * th.a));
+  });
+  const size_t n = m.elems.size();
+  // Per element: radius of the centroid, area, bed (the mean of its corners' beds).
+  std::vector<double> rad(n), area(n), bed(n), eta0(n);
+  size_t centre = 0;
+  for (size_t e = 0; e < n; ++e) {
+    double cx, cy;
+    m.centroid(e, cx, cy, area[e]);
+    rad[e] = std::hypot(cx - 4000.0, cy - 4000.0);
+    double b = 0.0;
+    for (int k : m.elems[e]) b -= m.nodes[static_cast<size_t>(k - 1)].depth;
+    bed[e] = b / static_cast<double>(m.elems[e].size());
+    eta0[e] = std::max(th.eta(rad[e], 0.0), bed[e]);
+    if (rad[e] < rad[centre]) centre = e;
+  }
+  write_mesh_case(dir, "a", m, eta0);
+  const double period = 2.0 * std::numbers::pi / th.w;
+  const double hours = 2.0 * period / 3600.0;
+  char list[120];
+  std::snprintf(list, sizeof list, "TIME_LIST_1 1 0 %.6f %.6f hrs\n", hours, period / 3600.0 / 8.0);
+  const auto r = run_case(dir, "a", mesh_cards(1, "5", std::to_string(hours)) +
+                                        "INITIAL_CONDITION_FILE \"ic.sup\"\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+                                        "USE_WALL_FRICTION OFF\nOUTPUT_FILE_TYPE BOTH\nWSE_OUT_TIMES_LIST 1\n" +
+                                        list);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto steps = ascii_steps(dir.path() / "a" / "ASCII_Solutions" / "case_eta.dat");
+  ASSERT_GE(steps.size(), 16u);
+  auto volume = [&](const std::vector<double>& eta) {
+    double v = 0.0;
+    for (size_t e = 0; e < n; ++e)
+      if (eta[e] > -998.0) v += std::max(eta[e] - bed[e], 0.0) * area[e];
+    return v;
+  };
+  const double v0 = volume(steps.front().second);
+  double worst_shore = 0.0, worst_centre = 0.0, worst_volume = 0.0, exchanged = 0.0;
+  for (const auto& [hrs, eta] : steps) {
+    ASSERT_EQ(eta.size(), n);
+    const double t = hrs * 3600.0;
+    double wet = 0.0, moved = 0.0;
+    for (size_t e = 0; e < n; ++e) {
+      if (eta[e] > -998.0 && eta[e] - bed[e] > 0.0) wet += area[e];
+      const double h = eta[e] > -998.0 ? std::max(eta[e] - bed[e], 0.0) : 0.0;
+      const double h0 = std::max(steps.front().second[e] - bed[e], 0.0);
+      moved += 0.5 * std::fabs(h - h0) * area[e];
+    }
+    exchanged = std::max(exchanged, moved);
+    worst_shore = std::max(worst_shore, std::fabs(std::sqrt(wet / std::numbers::pi) - th.shore(t)));
+    worst_centre = std::max(worst_centre, std::fabs(eta[centre] - th.eta(rad[centre], t)));
+    worst_volume = std::max(worst_volume, std::fabs(volume(eta) - v0));
+  }
+  // The cell size of a right triangle of 200 m blocks: the side of a square of its area.
+  const double size = std::sqrt(0.5) * cell;
+  EXPECT_LT(worst_shore, 1.5 * size) << "shoreline radius off by " << worst_shore << " m";
+  EXPECT_LT(worst_centre, 0.4) << "centre level off by " << worst_centre << " m";
+  EXPECT_LT(worst_volume, 1.0e-4 * exchanged) << "volume change " << worst_volume << " m3 of " << exchanged << " exchanged";
+  EXPECT_GT(exchanged, 1.0e7);  // the bowl moves water
+  RecordProperty("thacker_shore_m", std::to_string(worst_shore));
+  RecordProperty("thacker_centre_m", std::to_string(worst_centre));
+}
+
+// ---- What a mesh cannot carry stops the start-up, naming the card ------------------------------
+struct StopCase {
+  const char* name;
+  const char* cards;
+  std::vector<std::string> expected;  // in this order in the run's output
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshStops : public testing::TestWithParam<StopCase> {};
+
+TEST_P(MeshStops, StartUpStopsNamingTheCard) {
+  const StopCase& c = GetParam();
+  tqrtest::TempDir dir;
+  Mesh m = meshgen::rectangle(1000.0, 500.0, 4, 2, Cut::kTriangles, [](double, double) { return 5.0; });
+  m.strings.push_back(meshgen::west_side(4, 2));
+  write_mesh_case(dir, "a", m);
+  dir.write("a/sea.bid", "1\n3\n 1 9 17\n");
+  const auto r = run_case(dir, "a", mesh_cards(1, "60", "1") + c.cards);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+  EXPECT_EQ(r.out.find("Segmentation"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, MeshStops,
+    testing::Values(
+        StopCase{"ExplicitSolver", "SOLUTION_SCHEME EXPLICIT\n",
+                 {"Unsupported Input Grid Type: ", "mesh.2dm", "card SOLUTION_SCHEME EXPLICIT", "polygonal mesh"}},
+        StopCase{"CrossShoreString", "CROSS_SHORE_CELLSTRING \"mesh.2dm\" 1\n",
+                 {"A polygonal mesh cannot carry cross-shore boundary strings", "Card: CROSS_SHORE_CELLSTRING"}},
+        StopCase{"TidalDatabaseString",
+                 "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n"
+                 "    PATH tides\n  TIDAL_DATABASE_END\nBOUNDARY_END\n",
+                 {"A polygonal mesh cannot carry tidal-database boundary strings", "Card: TIDAL_DATABASE_BEGIN",
+                  "mesh.2dm"}},
+        StopCase{"NestedString",
+                 "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+                 "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\n",
+                 {"A polygonal mesh cannot carry nested boundary strings", "Card: PARENT_BEGIN", "mesh.2dm"}},
+        StopCase{"CellStringOnAMesh",
+                 "BOUNDARY_BEGIN\n  CELLSTRING \"sea.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n  WSE_END\n"
+                 "BOUNDARY_END\n",
+                 {"Cell strings are not available on polygonal grids", "node string"}}),
+    [](const testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
