@@ -132,6 +132,7 @@ StepEnd attempt() {
   if (m.windcurveon) WINDCURVE_EVAL();
   if (m.prescurveon) PRESCURVE_EVAL();
   if (m.presfieldon || m.windfieldon) WINDPRESFIELD_EVAL();
+  if (m.presfieldon && !m.prescurveon) PRESFIELD_BND_EVAL();
   if (m.metstapres || m.metstawind) METSTA_EVAL();
 
   step_header();

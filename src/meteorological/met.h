@@ -51,6 +51,9 @@ struct MET_DEF {
   float windfactor = 1.0f;       // factor on every wind velocity read
   float dragkappa = 0.4f;        // numerator of the Hsu drag law (0.4 times a drag scale factor)
   float presambient = 101325.0f;  // ambient atmospheric pressure, Pa
+  // Water-level, tidal and harmonic strings take the inverse barometer of the pressure (curve or
+  // field) at their cells.
+  bool presbndon = true;
   static constexpr float rhoratio = 0.0012f;  // air-to-water density ratio
 
   // ---- Curve inputs ----
@@ -66,9 +69,12 @@ struct MET_DEF {
   Array1<float> wndcurvex, wndcurvey;
   float wndconstx = 0.0f, wndconsty = 0.0f;          // constant wind velocity, m/s
   float tauwindconstx = 0.0f, tauwindconsty = 0.0f;  // constant wind stress, m2/s2
+  float presconst = 101325.0f;  // pressure of the curve at the current time, ramped, Pa
 
   // ---- Gridded inputs ----
   std::string metxyfile, wndcoeffile, metgridfile = "wind_grid.xyz";
+  std::string metgridplace;  // the card that named or switched on the met grid file, with its line
+  std::string metgridcard;   // the card that gave the grid parameters, with its line
   int nmetrow = 0, nmetcol = 0;
   float metytop = 0.0f, metx0 = 0.0f, metdy = 0.0f, metdx = 0.0f;
   float metdt = 0.0f;  // hours between records
@@ -146,6 +152,12 @@ void WINDCURVE_INIT();
 void PRESCURVE_INIT();
 void WINDCURVE_EVAL();
 void PRESCURVE_EVAL();
+// Adds the inverse barometer of the gridded pressure at each cell of the water-level, tidal and
+// harmonic strings to their forced levels (after the boundary evaluation, as the curve does).
+void PRESFIELD_BND_EVAL();
+// The kinematic wind stress acting on the flow now (m2/s2) on cells 1..ncells, whatever the wind
+// input and frame; zero without wind.
+void MET_STRESS_NOW(Array1<float>& tx, Array1<float>& ty);
 void WINDPRESFIELD_EVAL();
 // Gridded wind and pressure: the met grid, the cell weights (cached in wndcoeffile), the input
 // files opened and the first records read.

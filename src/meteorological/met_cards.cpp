@@ -1,5 +1,6 @@
 // Meteorological settings and cards: defaults, the card reader and its four block readers.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "geospatial/projection.h"
@@ -64,10 +65,22 @@ float scalar_value(const char* defunits, const char* modunits) {
 
 int clipped_count(int n) { return std::clamp(n, 0, 100); }
 
+// Checked card values: nonsense stops the run naming the card line.
+float factor_value(float v) {
+  card_value_check(v > 0.0f && v <= 10.0f, "in (0, 10]");
+  return v;
+}
+float height_value() {
+  const float v = scalar_value("m", "m");
+  card_value_check(v > 0.0f && v <= 1000.0f, "in (0, 1000] m");
+  return v;
+}
+bool finite_within(float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+
 void set_lagrangian() { g_met.windlagrangian = card_word().substr(0, 3) == "LAG" ? 1 : 0; }
 
 // The six grid parameters of a gridded wind/pressure input.
-void grid_parameters() {
+void grid_parameters(const std::string& c) {
   MET_DEF& m = g_met;
   CardItems items;
   m.nmetrow = items.integer();
@@ -76,6 +89,27 @@ void grid_parameters() {
   m.metx0 = items.real();
   m.metdy = items.real();
   m.metdx = items.real();
+  // Counts at most a million each; the grid's node count is held against its file at set-up.
+  card_value_check(m.nmetrow >= 2 && m.nmetrow <= 1000000 && m.nmetcol >= 2 && m.nmetcol <= 1000000,
+                   "from 2 to 1000000 rows and columns");
+  card_value_check(finite_within(m.metytop, 1.0e15f) && finite_within(m.metx0, 1.0e15f) && m.metdy > 0.0f &&
+                       m.metdx > 0.0f && m.metdy <= 1.0e15f && m.metdx <= 1.0e15f,
+                   "an origin of at most 1e15 in size and positive spacings of at most 1e15");
+  m.metgridcard = card_place(c);
+}
+
+// Hours between the records of a single file: at least one second.
+float time_increment() {
+  const float v = scalar_value("sec", "hrs");
+  card_value_check(v >= 1.0f / 3600.0f && v <= 1.0e6f, "from 1 sec to 1000000 hrs");
+  return v;
+}
+
+// A rate of precipitation or evaporation (m/hr).
+float rate_value() {
+  const float v = scalar_value("m/hr", "m/hr");
+  card_value_check(v >= 0.0f && v <= 1.0f, "from 0 to 1 m/hr");
+  return v;
 }
 
 // Cards read alike outside the blocks and inside the wind-curve block. `block` leaves out the
@@ -86,15 +120,17 @@ bool wind_setting(const std::string& c, bool block) {
     set_lagrangian();
   } else if (c == "WIND_DRAG_COEFFICIENT") {
     m.dragkappa = CardItems().real();
+    card_value_check(m.dragkappa > 0.0f && m.dragkappa <= 4.0f, "in (0, 4]");
   } else if (c == "WIND_DRAG_SCALE_FACTOR") {
-    m.dragkappa = 0.4f * CardItems().real();
+    m.dragkappa = 0.4f * factor_value(CardItems().real());
   } else if (is_one_of(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
-    m.windfactor = CardItems().real();
+    m.windfactor = factor_value(CardItems().real());
   } else if (c == "ANEMOMETER_HEIGHT") {
-    m.anemheight = scalar_value("m", "m");
+    m.anemheight = height_value();
   } else if (is_one_of(c, {"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE", "ATMOSPHERIC_PRESSURE"}) ||
              (!block && is_one_of(c, {"AMB_ATM_PRESSURE", "AMB_ATM_PRES"}))) {
     m.presambient = scalar_value("mb", "Pa");
+    card_value_check(m.presambient >= 85000.0f && m.presambient <= 110000.0f, "from 85000 to 110000 Pa");
   } else {
     return false;
   }
@@ -133,6 +169,9 @@ void read_block(const std::string& begin, Inner&& inner, bool* proj_given = null
   DIAG_PRINT_ERROR("Meteorological block without its end card: " + begin,
                    "  Block begins on line " + fmt::I0(static_cast<long long>(first)) + " of " + f.name());
 }
+
+bool latitude_ok(float v) { return v >= -90.0f && v <= 90.0f; }
+bool longitude_ok(float v) { return v >= -360.0f && v <= 360.0f; }
 
 // The longitude convention of the station cards: a value below 180 changes sign (west positive).
 float station_longitude(float lon, const std::string& card) {
@@ -200,9 +239,9 @@ void MET_CARDS(const std::string& card, bool& found) {
     m.metxyfile = file_value();
     m.metxyon = true;
   } else if (is_one_of(c, {"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS", "STRESS_PRESSURE_GRID_PARAMETERS"})) {
-    grid_parameters();
+    grid_parameters(c);
   } else if (is_one_of(c, {"WIND_PRESSURE_TIME_INCREMENT", "WIND_TIME_INCREMENT", "STRESS_PRESSURE_TIME_INCREMENT"})) {
-    m.metdt = scalar_value("sec", "hrs");
+    m.metdt = time_increment();
   } else if (is_one_of(c, {"WIND_PRESSURE_SINGLE_BEGIN", "WIND_PRESSURE_BEGIN"})) {
     WINDPRESFIELD_BLOCK();
   } else if (is_one_of(c, {"MET_STATION_BEGIN", "METEOROLOGICAL_STATION_BEGIN", "MET_STA_BEGIN"})) {
@@ -210,9 +249,14 @@ void MET_CARDS(const std::string& card, bool& found) {
   } else if (c == "OUTPUT_WIND_PRESSURE_GRID") {
     int status = 0;
     CARD_BOOLEAN(77, m.metgridout, status);
+    if (m.metgridplace.empty()) m.metgridplace = card_place(c);
   } else if (c == "OUTPUT_WIND_PRESSURE_GRID_FILE") {
     m.metgridfile = file_value();
     m.metgridout = true;
+    m.metgridplace = card_place(c);
+  } else if (c == "BOUNDARY_INVERSE_BAROMETER") {
+    int status = 0;
+    CARD_BOOLEAN(77, m.presbndon, status);
   } else if (is_one_of(c, {"WIND_SPATIAL_SMOOTHING_ITERATIONS", "WIND_SPATIAL_SMOOTH_ITER"})) {
     m.wndsmoothiter = clipped_count(CardItems().integer());
   } else if (is_one_of(c, {"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS",
@@ -229,10 +273,10 @@ void MET_CARDS(const std::string& card, bool& found) {
     m.evapcurvefile = file_value();
     m.rainevapon = true;
   } else if (is_one_of(c, {"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT", "PRECIPITATION_VALUE"})) {
-    m.rainrate = scalar_value("m/hr", "m/hr");
+    m.rainrate = rate_value();
     m.rainevapon = true;
   } else if (is_one_of(c, {"EVAPORATION_VALUE", "EVAPORATION", "EVAPORATION_CONSTANT"})) {
-    m.evaprate = scalar_value("m/hr", "m/hr");
+    m.evaprate = rate_value();
     m.rainevapon = true;
   } else {
     found = false;
@@ -300,23 +344,28 @@ void WINDPRESFIELD_BLOCK() {
     if (is_one_of(c, {"FILE", "WIND_PRESSURE_FILE"})) {
       m.wndfile = file_value();
     } else if (is_one_of(c, {"GRID_PARAM", "GRID_PARAMETERS"})) {
-      grid_parameters();
+      grid_parameters(c);
     } else if (c == "TIME_INCREMENT") {
-      m.metdt = scalar_value("sec", "hrs");
+      m.metdt = time_increment();
     } else if (is_one_of(c, {"XY_FILE", "COORDINATES_FILE"})) {
       m.metxyfile = file_value();
       m.metxyon = true;
     } else if (is_one_of(c, {"UNDEFINED_VELOCITY", "VELOCITY_UNDEFINED"})) {
       m.velundef = CardItems().real();
+      card_value_check(std::isfinite(m.velundef), "a finite number");
     } else if (is_one_of(c, {"DEFAULT_VELOCITY", "VELOCITY_DEFAULT"})) {
       m.veldefault = CardItems().real();
+      card_value_check(finite_within(m.veldefault, 100.0f), "at most 100 m/s in size");
     } else if (is_one_of(c, {"UNDEFINED_PRESSURE", "PRESSURE_UNDEFINED"})) {
       m.presundef = CardItems().real();
+      card_value_check(std::isfinite(m.presundef), "a finite number");
     } else if (is_one_of(c, {"DEFAULT_PRESSURE", "PRESSURE_DEFAULT"})) {
       m.presdefault = CardItems().real();
+      card_value_check(std::isfinite(m.presdefault), "a finite number");
     } else if (c == "OUTPUT_GRID_FILE") {
       m.metgridfile = file_value();
       m.metgridout = true;
+      m.metgridplace = card_place(c);
     }
     return false;
   });
@@ -329,9 +378,11 @@ void METSTA_BLOCK() {
   m.metsta.resize(m.nmetsta);
   for (int i = 1; i < m.nmetsta; ++i) m.metsta(i) = old(i);
   METSTA_TYPE& s = m.metsta(m.nmetsta);
+  bool given = false;  // the block names a wind or pressure series
   auto wind_on = [&] {
     m.metstawind = true;
     m.metstacard = "MET_STATION_BEGIN";
+    given = true;
   };
   read_block("MET_STATION_BEGIN", [&](const std::string& c) {
     if (is_one_of(c, {"MET_STATION_END", "METEOROLOGICAL_STATION_END", "MET_STA_END", "END"})) return true;
@@ -359,35 +410,48 @@ void METSTA_BLOCK() {
       curve_card(file, path, file);
       m.metstapres = true;
       m.metstacard = "MET_STATION_BEGIN";
+      given = true;
     } else if (c == "COORDINATES") {
       CardItems items;
       s.x = items.real();
       s.y = items.real();
+      card_value_check(finite_within(s.x, 1.0e15f) && finite_within(s.y, 1.0e15f), "coordinates of at most 1e15 in size");
     } else if (c == "LATITUDE_LONGITUDE") {
       CardItems items;
       s.lat = items.real();
-      s.lon = station_longitude(items.real(), c);
+      const float lon = items.real();
+      card_value_check(latitude_ok(s.lat) && longitude_ok(lon), "a latitude in [-90, 90] and a longitude in [-360, 360]");
+      s.lon = station_longitude(lon, c);
       set_geographic_degrees();
     } else if (c == "LATITUDE") {
       s.lat = CardItems().real();
+      card_value_check(latitude_ok(s.lat), "in [-90, 90] degrees");
       set_geographic_degrees();
     } else if (c == "LONGITUDE") {
-      s.lon = station_longitude(CardItems().real(), c);
+      const float lon = CardItems().real();
+      card_value_check(longitude_ok(lon), "in [-360, 360] degrees");
+      s.lon = station_longitude(lon, c);
       set_geographic_degrees();
     } else if (is_one_of(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
-      s.wfac = CardItems().real();
+      s.wfac = factor_value(CardItems().real());
     } else if (c == "ANEMOMETER_HEIGHT") {
-      s.anemhgt = scalar_value("m", "m");
+      s.anemhgt = height_value();
     } else if (is_one_of(c, {"TIME_SMOOTH_ITER", "SMOOTHING_ITERATIONS"})) {
       s.smoothiter = CardItems().integer();
+      card_value_check(s.smoothiter >= 0 && s.smoothiter <= 100, "from 0 to 100");
     } else if (is_one_of(c, {"TIME_SMOOTH_WIDTH", "SMOOTHING_WIDTH"})) {
       const int w = CardItems().integer();
+      card_value_check(w >= 0 && w <= 10000, "from 0 to 10000 samples");
       s.smoothwidth = w % 2 == 0 ? w + 1 : w;
     } else if (c == "POWER_PARAMETER") {
-      s.power = std::clamp(CardItems().real(), 1.0f, 5.0f);
+      const float p = CardItems().real();
+      card_value_check(std::isfinite(p), "a finite number (taken within 1 to 5)");
+      s.power = std::clamp(p, 1.0f, 5.0f);
     }
     return false;
   });
+  // A block without a file or path reads the yearly station files of its name.
+  if (!given) wind_on();
 }
 
 }  // namespace tqr

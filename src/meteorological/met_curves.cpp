@@ -1,7 +1,9 @@
 // Spatially constant wind and pressure from curves, and the Lagrangian wind frame.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -44,6 +46,46 @@ void met_read_tsd(const std::string& file, int mincols, int& n, Array1<float>& t
 
 namespace {
 
+// Value of the series (times, vals) at t: held outside it, linear inside; a direction along the
+// shorter arc. A sample below `missing` is a missing one: an interval touching it gives it.
+float series_at(int n, const Array1<float>& times, const Array1<float>& vals, float t, float missing, bool turn) {
+  if (t <= times(1)) return vals(1);
+  if (t >= times(n)) return vals(n);
+  const float* first = times.data();
+  const int j = static_cast<int>(std::upper_bound(first, first + n, t) - first);  // times(j) <= t < times(j + 1)
+  const float a = vals(j), b = vals(j + 1);
+  if (t == times(j) || a < missing) return a;
+  if (b < missing) return b;
+  float d = b - a;
+  if (turn) d -= 360.0f * std::round(d / 360.0f);
+  return a + (t - times(j)) / (times(j + 1) - times(j)) * d;
+}
+
+}  // namespace
+
+void met_pair_times(int n, Array1<float>& times, Array1<float>& speeds, const Array1<float>& dtimes,
+                    Array1<float>& dirs) {
+  bool same = true;
+  for (int i = 1; i <= n && same; ++i) same = times(i) == dtimes(i);
+  if (same) return;
+  std::vector<float> t(times.data(), times.data() + n);
+  t.insert(t.end(), dtimes.data(), dtimes.data() + n);
+  std::sort(t.begin(), t.end());
+  t.erase(std::unique(t.begin(), t.end()), t.end());
+  const int m = static_cast<int>(t.size());
+  Array1<float> tt(m), ss(m), dd(m);
+  for (int k = 1; k <= m; ++k) {
+    tt(k) = t[static_cast<size_t>(k - 1)];
+    ss(k) = series_at(n, times, speeds, tt(k), -90.0f, false);
+    dd(k) = series_at(n, dtimes, dirs, tt(k), -900.0f, true);
+  }
+  times = std::move(tt);
+  speeds = std::move(ss);
+  dirs = std::move(dd);
+}
+
+namespace {
+
 void require_points(int n, const std::string& what, const std::string& file) {
   if (n < 1) DIAG_PRINT_ERROR(what + " has no points: " + rtrim(file));
 }
@@ -57,6 +99,14 @@ float curve_at(int n, const Array1<float>& x, const Array1<float>& y, float t, i
   int p = 0;
   PLAGR_FIT(n, x.data(), t, 3, w, 1, p, inc);
   return PLAGR_EVAL(n, y.data(), 3, w, p, inc);
+}
+
+// Speeds and directions of a wind series as read: times increasing, speeds from 0 to
+// kMaxWindSpeed m/s, directions within one turn either way.
+void check_wind_series(const std::string& file, const std::string& path, int n, const Array1<float>& times,
+                       const Array1<float>& speeds, const Array1<float>& dirs) {
+  SERIES_CHECK(file, path, n, times, speeds, 0.0, kMaxWindSpeed, "wind speed (m/s)");
+  SERIES_CHECK(file, path, n, times, dirs, -360.0, 360.0, "wind direction (degrees)");
 }
 
 }  // namespace
@@ -73,6 +123,7 @@ void WINDCURVE_INIT() {
     READ_DATASETH5(m.wndfile, m.wndpath, "Magnitude", ns, m.wndcompx);
     READ_DATASETH5(m.wndfile, m.wndpath, "Direction", n, m.wndcompy);
     if (nt != n || ns != n) lengths_differ();
+    check_wind_series(rtrim(m.wndfile), rtrim(m.wndpath), n, m.wndcurvetime, m.wndcompx, m.wndcompy);
   } else if (ext == "txt") {
     const std::string name = ltrim(m.wndfile);
     const size_t h = name.find('h');
@@ -89,11 +140,24 @@ void WINDCURVE_INIT() {
       m.wndcompx(i) = values(i, 1);
       m.wndcompy(i) = values(i, 2);
     }
+    check_wind_series(file, "", n, m.wndcurvetime, m.wndcompx, m.wndcompy);
   } else if (ext == "xys") {
+    // A speed curve and a direction curve of as many points: on other times each is interpolated
+    // on its own onto the times of both.
+    if (trim(m.wndpath).empty())
+      DIAG_PRINT_ERROR("Wind speed curve without its direction curve: " + file,
+                       "  Give WIND_DIRECTION_CURVE with the directions at the speed curve's times");
+    const std::string dfile = with_flowpath(rtrim(m.wndpath));
+    if (!file_exists(dfile)) DIAG_PRINT_ERROR("Could not find wind direction curve file: " + dfile);
     READ_XYS(file, n, m.wndcurvetime, m.wndcompx);
     int nd = 0;
-    READ_XYS(with_flowpath(rtrim(m.wndpath)), nd, m.wndcurvetime, m.wndcompy);
+    Array1<float> dtimes;
+    READ_XYS(dfile, nd, dtimes, m.wndcompy);
     if (nd != n) lengths_differ();
+    SERIES_CHECK(file, "", n, m.wndcurvetime, m.wndcompx, 0.0, kMaxWindSpeed, "wind speed (m/s)", 2);
+    SERIES_CHECK(dfile, "", n, dtimes, m.wndcompy, -360.0, 360.0, "wind direction (degrees)", 2);
+    met_pair_times(n, m.wndcurvetime, m.wndcompx, dtimes, m.wndcompy);
+    n = m.wndcurvetime.size();
   } else {
     DIAG_PRINT_ERROR("Unknown wind file format", "  " + rtrim(m.wndfile));
   }
@@ -132,6 +196,10 @@ void PRESCURVE_INIT() {
     DIAG_PRINT_ERROR("Invalid file format for pressure curve", m.presfile);
   }
   require_points(n, "Pressure curve", m.presfile);
+  // Times increasing (repeated times would divide by a zero interval); the values are checked
+  // below in Pa.
+  SERIES_CHECK(m.presfile, "", n, m.prescurvetime, m.prescurve, -3.0e38, 3.0e38, "atmospheric pressure (Pa)",
+               ext == "xys" ? 2 : 0);
   // Pressures are read in Pa: a curve in mb or hPa would move the boundary levels by metres.
   for (int i = 1; i <= n; ++i)
     if (!(m.prescurve(i) >= 85000.0f && m.prescurve(i) <= 110000.0f))
@@ -164,12 +232,65 @@ void PRESCURVE_EVAL() {
   if (m.nprescurve < 1) return;  // no curve read
   const FLOW_DEF& f = g_flow;
   const float p = curve_at(m.nprescurve, m.prescurvetime, m.prescurve, g_time.timehrs, m.prescurveinc);
+  m.presconst = m.presambient + (p - m.presambient) * g_time.ramp;
+  if (!m.presbndon) return;
   const float deta = (m.presambient - p) * g_time.ramp / (f.rhow * f.grav);
   BND_DEF& b = g_bnd;
   for (int s = 1; s <= b.nthstr; ++s)
     for (int j = 1; j <= b.th_str(s).nbndcells; ++j) b.th_str(s).wsebnd(j) += deta;
   for (int s = 1; s <= b.nhstr; ++s)
     for (int j = 1; j <= b.h_str(s).nbndcells; ++j) b.h_str(s).wsebnd(j) += deta;
+}
+
+void PRESFIELD_BND_EVAL() {
+  MET_DEF& m = g_met;
+  if (!m.presbndon || m.pressatm.size() < g_geo.ncells) return;
+  const FLOW_DEF& f = g_flow;
+  // The held field already carries the ramp: ambient - pressatm = ramp (ambient - p).
+  const float amb = m.presambient, fac = 1.0f / (f.rhow * f.grav);
+  BND_DEF& b = g_bnd;
+  for (int s = 1; s <= b.nthstr; ++s) {
+    TH_TYPE& r = b.th_str(s);
+    for (int j = 1; j <= r.nbndcells; ++j) r.wsebnd(j) += (amb - m.pressatm(r.cells(j))) * fac;
+  }
+  for (int s = 1; s <= b.nhstr; ++s) {
+    H_TYPE& r = b.h_str(s);
+    for (int j = 1; j <= r.nbndcells; ++j) r.wsebnd(j) += (amb - m.pressatm(r.cells(j))) * fac;
+  }
+}
+
+void MET_STRESS_NOW(Array1<float>& tx, Array1<float>& ty) {
+  const MET_DEF& m = g_met;
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const bool curve = m.windcurveon, cells = !curve && (m.metstawind || m.windfieldon);
+  if (f.nfsch > 0 && m.tauwindx.size() >= n) {
+    // The explicit solver reads the cell stresses whatever the input (a curve's fills them).
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) tx(i) = m.tauwindx(i), ty(i) = m.tauwindy(i);
+    return;
+  }
+  if (m.windlagrangian == 1 && (curve || cells) && m.windcoef.size() >= n) {
+    // The stress law of the momentum equations: windcoef / area times the wind relative to the
+    // current less its wave mass-flux velocity.
+    const bool stokes = f.us.size() >= n;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      const float wx = curve ? m.wndconstx : m.wndx(i), wy = curve ? m.wndconsty : m.wndy(i);
+      const float c = m.windcoef(i) / g.areap(i);
+      tx(i) = c * (wx - (f.u(i) - (stokes ? f.us(i) : 0.0f)));
+      ty(i) = c * (wy - (f.v(i) - (stokes ? f.vs(i) : 0.0f)));
+    }
+    return;
+  }
+  const bool field = m.windlagrangian == 0 && cells && m.tauwindx.size() >= n;
+  const bool constant = m.windlagrangian == 0 && curve;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    tx(i) = constant ? m.tauwindconstx : field ? m.tauwindx(i) : 0.0f;
+    ty(i) = constant ? m.tauwindconsty : field ? m.tauwindy(i) : 0.0f;
+  }
 }
 
 void WIND_LAGRANGIAN_UPDATE() {

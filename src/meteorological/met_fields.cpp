@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 #include "flow/flow.h"
 #include "geospatial/coord_convert.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "meteorological/met.h"
 #include "meteorological/met_private.h"
 #include "schemes/vector_kernels.h"
@@ -74,14 +76,33 @@ struct CacheReader {
   float r(size_t k) const { return std::bit_cast<float>(load_le(&bytes[data + 4 * k])); }
 };
 
+constexpr std::int32_t kCacheVersion = 5;
+
+// The placement of both grids, in the flow grid's projection: every met node (row by row) and
+// every cell centre. A grid moved or turned with unchanged counts gets new weights.
+std::vector<float> cache_placement() {
+  const MET_DEF& m = g_met;
+  const GEO_DEF& g = g_geo;
+  std::vector<float> p;
+  p.reserve(2 * (static_cast<size_t>(m.nmetrow) * static_cast<size_t>(m.nmetcol) + static_cast<size_t>(g.ncellsD)));
+  for (int i = 1; i <= m.nmetrow; ++i)
+    for (int j = 1; j <= m.nmetcol; ++j) p.push_back(m.xmet(i, j)), p.push_back(m.ymet(i, j));
+  for (long c = 1; c <= g.ncellsD; ++c) p.push_back(g.lon(c)), p.push_back(g.lat(c));
+  return p;
+}
+
 // Reads the cached weights; false when the cache does not fit the grids or is damaged.
 bool read_cache(const std::string& file) {
   MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
   CacheReader r(file);
-  if (!r.next(1) || r.i(0) != 4) return false;
+  if (!r.next(1) || r.i(0) != kCacheVersion) return false;
   if (!r.next(4) || r.i(0) != g.ncells || r.i(1) != g.ncellsD || r.i(2) != m.nmetrow || r.i(3) != m.nmetcol)
     return false;
+  const std::vector<float> place = cache_placement();
+  if (!r.next(place.size())) return false;
+  for (size_t k = 0; k < place.size(); ++k)
+    if (std::bit_cast<std::uint32_t>(r.r(k)) != std::bit_cast<std::uint32_t>(place[k])) return false;
   DIAG_PRINT_MESSAGE("", "Reading wind-to-flow interpolation coefficients", "");
   INTPCOEF c;
   c.intpidx.resize(2, g.ncellsD, 0);
@@ -109,11 +130,13 @@ void write_cache(const std::string& file) {
   const MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
   CacheWriter w;
-  w.put(4);
+  w.put(static_cast<std::uint32_t>(kCacheVersion));
   w.end();
   for (long v : {static_cast<long>(g.ncells), static_cast<long>(g.ncellsD), static_cast<long>(m.nmetrow),
                  static_cast<long>(m.nmetcol)})
     w.put(static_cast<std::uint32_t>(v));
+  w.end();
+  for (float v : cache_placement()) w.put(std::bit_cast<std::uint32_t>(v));
   w.end();
   for (long p = 1; p <= g.ncellsD; ++p) {
     w.put(static_cast<std::uint32_t>(m.metintp.intpidx(1, p)));
@@ -458,6 +481,22 @@ void WINDPRES_GRID() {
   if (m.nmetrow < 2 || m.nmetcol < 2)
     DIAG_PRINT_ERROR("The wind grid needs at least 2 rows and 2 columns",
                      "  Rows: " + fmt::I0(m.nmetrow) + ", columns: " + fmt::I0(m.nmetcol));
+  // Every node has at least two values of at least two characters each in a record: a large
+  // grid (beyond 65536 nodes) that its file cannot hold is refused before any array is sized by
+  // it; a smaller one is sized and its file's shortage found by the reader.
+  {
+    const double nodes = static_cast<double>(m.nmetrow) * static_cast<double>(m.nmetcol);
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(native_path(m.wndfile), ec);
+    if (!ec && nodes > 65536.0 && 4.0 * nodes > static_cast<double>(bytes)) {
+      std::vector<std::string> lines = {
+          "The wind grid has more nodes than its file holds values for: " + m.wndfile,
+          "  Rows: " + fmt::I0(m.nmetrow) + ", columns: " + fmt::I0(m.nmetcol) + "; the file has " +
+              fmt::I0(static_cast<long long>(bytes)) + " bytes"};
+      if (m.windformat != 0 && !m.metgridcard.empty()) lines.push_back(m.metgridcard);
+      diag_error_lines(lines);
+    }
+  }
   m.xmet.resize(m.nmetrow, m.nmetcol, 0.0f);
   m.ymet.resize(m.nmetrow, m.nmetcol, 0.0f);
   bool fromfile = false;
@@ -509,6 +548,14 @@ void WINDPRES_GRID() {
   }
   if (m.metgridout) {
     const std::string file = complete(m.metgridfile);
+    // The grid file never replaces one of the run's inputs.
+    for (const auto& [what, in] : run_input_files())
+      if (same_file_name(file, in)) {
+        std::vector<std::string> lines = {"Output file would overwrite an input file: " + file,
+                                          "  It is the " + what + ": " + in};
+        if (!m.metgridplace.empty()) lines.push_back(m.metgridplace);
+        diag_error_lines(lines);
+      }
     std::ofstream out(native_path(file), std::ios::trunc);
     if (!out) DIAG_PRINT_ERROR("Could not write the wind grid file: ", file);
     for (int i = 1; i <= m.nmetrow; ++i)
@@ -633,6 +680,11 @@ void WINDPRESFIELD_EVAL() {
       m.wndtime1 = m.prestime1 = m.wndtime2;
       const bool open = m.wndunit != nullptr;
       READ_MET_UVP(m.wndunit.get(), nr, nc, m.wndtime2, m.uwmet, m.vwmet, m.presmet, m.metdt, ierr);
+      // Record times too close for single precision at this time would never reach the flow time.
+      if (!(m.wndtime2 > m.wndtime1))
+        DIAG_PRINT_ERROR("The time increment of the wind and pressure file is too small: " + m.wndfile,
+                         "  Increment " + fmt::list_real(m.metdt) + " hrs at " + fmt::list_real(m.wndtime1) +
+                             " hrs; give a larger WIND_TIME_INCREMENT");
       m.prestime2 = m.wndtime2;
       // After the end of the file (or a record cut short) the last whole record is held.
       if (!open || ierr != 0) {

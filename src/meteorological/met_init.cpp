@@ -51,6 +51,7 @@ void MET_INIT() {
   if (m.windcurveon) WINDCURVE_EVAL();
   if (m.prescurveon) PRESCURVE_EVAL();
   if (m.presfieldon || m.windfieldon) WINDPRESFIELD_EVAL();
+  if (m.presfieldon && !m.prescurveon) PRESFIELD_BND_EVAL();
   if (m.metstapres || m.metstawind) METSTA_EVAL();
   if (m.windformat == 7) g_out.windvelout = g_out.windmagout = false;
 }

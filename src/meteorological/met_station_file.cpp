@@ -59,8 +59,21 @@ void READ_STDMETFILE(const std::string& station, const std::string& folder, doub
     for (int k = 0; k < 2 && std::getline(in, text); ++k) {
     }
     StationLine l;
-    while (std::getline(in, text) && parse_line(text, l)) {
+    long line = 2;
+    double last = -1.0e300;
+    while (std::getline(in, text)) {
+      ++line;
+      if (trim(text).empty()) continue;
+      auto stop = [&](const std::string& what) {
+        DIAG_PRINT_ERROR(what + " in met station file: " + file, "  Line " + fmt::I0(line) + ": " + rtrim(text));
+      };
+      if (!parse_line(text, l)) stop("Unreadable line");
+      if (l.day < last) stop("Times must not decrease");
+      last = l.day;
       if (missing(l.direction, 999.0f) || missing(l.speed, 99.0f)) continue;
+      if (!(l.speed >= 0.0f && l.speed <= kMaxWindSpeed) || !(l.direction >= -360.0f && l.direction <= 360.0f))
+        stop("Wind speed or direction out of range (speeds 0 to " + fmt::I0(static_cast<int>(kMaxWindSpeed)) +
+             " m/s, directions -360 to 360 degrees; 99 and 999 mark missing samples)");
       if (l.day > end + kHour) break;
       if (l.day < start - kHour) continue;
       const float time = static_cast<float>(std::max(0.0, 24.0 * (l.day - start)));

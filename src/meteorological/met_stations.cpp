@@ -7,6 +7,7 @@
 #include "geospatial/coord_convert.h"
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
+#include "io/timeseries.h"
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
 #include "meteorological/met_private.h"
@@ -47,16 +48,38 @@ void station_positions() {
   }
 }
 
+// Times increasing; speeds (m/s) up to the largest taken and directions (degrees) within a turn
+// either way, where the sample is not a missing one (speed below -90 or direction below -900).
+void check_station_series(const METSTA_TYPE& s, const std::string& file, const std::string& path, int n,
+                          const Array1<float>& times, const Array1<float>& vals, bool speed, int firstline) {
+  SERIES_CHECK(file, path, n, times, vals, -3.0e38, 3.0e38, speed ? "wind speed (m/s)" : "wind direction (degrees)",
+               firstline);
+  for (int i = 1; i <= n; ++i) {
+    const float v = vals(i);
+    if (speed ? v < -90.0f || v <= kMaxWindSpeed : v < -900.0f || (v >= -360.0f && v <= 360.0f)) continue;
+    std::string at = "  Point " + fmt::I0(i);
+    if (firstline > 0) at += ", line " + fmt::I0(firstline + i - 1);
+    DIAG_PRINT_ERROR("Wind " + std::string(speed ? "speed" : "direction") + " out of range for met station " +
+                         rtrim(s.staname),
+                     "  File: " + file,
+                     at + ": " + fmt::list_real(v) +
+                         (speed ? "; speeds must be at most " + fmt::I0(static_cast<int>(kMaxWindSpeed)) +
+                                      " m/s (below -90: missing)"
+                                : "; directions must be from -360 to 360 degrees (below -900: missing)"));
+  }
+}
+
 // Reads the speed and direction series of a station into windx and windy.
 void station_series(METSTA_TYPE& s) {
   MET_DEF& m = g_met;
   std::string folder, name, ext;
   FILEPARTS(rtrim(s.stafile), folder, name, ext);
-  if (!trim(name).empty()) {
+  ext = lower(ext);
+  // A file named without an extension is a station identifier: the yearly station files.
+  if (!trim(name).empty() && !ext.empty()) {
     if (trim(folder).empty() && !trim(g_run.flowpath).empty()) s.stafile = rtrim(g_run.flowpath) + rtrim(s.stafile);
     if (!file_exists(rtrim(s.stafile))) DIAG_PRINT_ERROR("Could not Find Meteorological File: ", rtrim(s.stafile));
   }
-  ext = lower(ext);
   int n = 0;
   if (ext == "h5") {
     int nm = 0, nd = 0;
@@ -65,9 +88,13 @@ void station_series(METSTA_TYPE& s) {
     READ_DATASETH5(rtrim(s.stafile), rtrim(s.stapath), "Direction", nd, s.windy);
     if (nm != n || nd != n)
       DIAG_PRINT_ERROR("Different number of times found in datasets for met station" + rtrim(s.staname));
+    check_station_series(s, rtrim(s.stafile), rtrim(s.stapath), n, s.times, s.windx, true, 0);
+    check_station_series(s, rtrim(s.stafile), rtrim(s.stapath), n, s.times, s.windy, false, 0);
   } else if (ext.empty()) {
-    s.stafile = s.staname;
-    if (trim(s.stapath).empty()) s.stapath = m.wndpath;
+    // The identifier is the file's text when one was given, else the station's name.
+    s.stafile = trim(s.stafile).empty() ? s.staname : rtrim(s.stafile);
+    // Folder: the station's path, else the wind curve's folder, else the card file's folder.
+    if (trim(s.stapath).empty()) s.stapath = trim(m.wndpath).empty() ? g_run.flowpath : m.wndpath;
     const double start = met_start_day();
     READ_STDMETFILE(rtrim(s.stafile), rtrim(s.stapath), start, start + g_time.durhrs / 24.0, n, s.times, s.windx,
                     s.windy);
@@ -80,7 +107,10 @@ void station_series(METSTA_TYPE& s) {
       s.windx(i) = values(i, 1);
       s.windy(i) = values(i, 2);
     }
+    check_station_series(s, rtrim(s.stafile), "", n, s.times, s.windx, true, 0);
+    check_station_series(s, rtrim(s.stafile), "", n, s.times, s.windy, false, 0);
   } else if (ext == "xys") {
+    if (trim(s.stapath).empty()) station_error(s, "Wind speed curve without its direction curve");
     READ_XYS(rtrim(s.stafile), n, s.times, s.windx);
     const std::string dfile = with_flowpath(rtrim(s.stapath));
     if (!file_exists(dfile)) DIAG_PRINT_ERROR("Could not Find Meteorological File: ", dfile);
@@ -89,6 +119,10 @@ void station_series(METSTA_TYPE& s) {
     READ_XYS(dfile, nd, dtimes, s.windy);
     if (nd != n) station_error(s, "Wind speed and direction curves of different lengths (" + fmt::I0(n) + " and " +
                                       fmt::I0(nd) + " points)");
+    check_station_series(s, rtrim(s.stafile), "", n, s.times, s.windx, true, 2);
+    check_station_series(s, dfile, "", nd, dtimes, s.windy, false, 2);
+    met_pair_times(n, s.times, s.windx, dtimes, s.windy);
+    n = s.times.size();
   } else {
     station_error(s, "Unknown file format \"" + ext + "\" (h5, tsd, xys or none)");
   }

@@ -214,7 +214,14 @@ void WRITE_OUTPUT_SUP(bool& flag) {
     if (m.metstawind || m.windfieldon) {
       PRINT_OUTPUT_HEADER(flag);
       if (m.windformat != 7) w.vec("Wind_Velocity", "wind", m.wndx, m.wndy);  // 7: stress only
-      if (g_out.windstressout) w.vec("Wind_Stress", "wndstr", m.tauwindx, m.tauwindy);
+      if (g_out.windstressout) {
+        // The stress acting on the flow in N/m^2, as in the model-data output.
+        OutputScratch& s = g_output_scratch;
+        MET_STRESS_NOW(s.a, s.b);
+        const float rho = g_flow.rhow;
+        for (long i = 1; i <= g_geo.ncells; ++i) s.a(i) *= rho, s.b(i) *= rho;
+        w.vec("Wind_Stress", "wndstr", s.a, s.b);
+      }
     } else if (m.windcurveon) {
       PRINT_OUTPUT_HEADER(flag);  // a wind curve has no ASCII dataset
     }

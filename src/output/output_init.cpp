@@ -115,7 +115,8 @@ void fit_groups_to_processes() {
     if (!g_flow.wavemassflux) o.wavevelout = o.wavevelmagout = false;
   }
   if (!g_met.windcurveon && !g_met.metstawind && !g_met.windfieldon) {
-    gl(kMET).listno = 0;
+    // A run with pressure but no wind writes the pressure datasets alone.
+    if (!g_met.presfieldon && !g_met.prescurveon) gl(kMET).listno = 0;
     o.windmagout = o.windstressout = o.windstressmagout = false;
   }
   if (!g_met.presfieldon && !g_met.prescurveon) o.atmpresout = o.atmpresgradout = false;

@@ -303,8 +303,10 @@ void write_met(bool& flag) {
   const MET_DEF& m = g_met;
   OutputScratch& s = g_output_scratch;
   const GroupWriter w = writer_for(kMET);
-  if (m.metstawind || m.windfieldon) {
-    PRINT_OUTPUT_HEADER(flag);
+  const bool cells = m.metstawind || m.windfieldon, pres = m.presfieldon || m.prescurveon;
+  if (!cells && !m.windcurveon && !pres) return;
+  PRINT_OUTPUT_HEADER(flag);
+  if (cells) {
     if (m.windformat != 7) {  // a wind-stress file carries no wind velocity
       w.vec("Wind_Velocity", m.wndx, m.wndy, "m/s", kAll, true);
       if (o.windmagout) {
@@ -312,13 +314,7 @@ void write_met(bool& flag) {
         w.scal("Wind_Magnitude", s.c, "m/s", kAll, true);
       }
     }
-    if (o.windstressout) w.vec("Wind_Stress", m.tauwindx, m.tauwindy, "N/m^2", kAll, true);
-    if (o.windstressmagout) {
-      magnitude(s.c, m.tauwindx, m.tauwindy);
-      w.scal("Wind_Stress_Magnitude", s.c, "N/m^2", kAll, true);
-    }
   } else if (m.windcurveon) {
-    PRINT_OUTPUT_HEADER(flag);
     const float wx = m.wndconstx, wy = m.wndconsty;
     const float mag = std::sqrt(wx * wx + wy * wy);
     fill(s.a, [&](long) { return wx; });
@@ -327,10 +323,33 @@ void write_met(bool& flag) {
     w.vec("Wind_Velocity", s.a, s.b, "m/s", kAll, true);
     w.scal("Wind_Magnitude", s.c, "m/s", kAll, true);
   }
-  if (o.atmpresout) w.scal("Atm_Pressure", m.pressatm, "Pa", kAll, true);
+  if (o.windstressout || o.windstressmagout) {
+    // The stress acting on the flow, in N/m^2: the water density times the kinematic stress.
+    MET_STRESS_NOW(s.a, s.b);
+    const float rho = g_flow.rhow;
+    fill(s.a, [&](long i) { return rho * s.a(i); });
+    fill(s.b, [&](long i) { return rho * s.b(i); });
+    if (o.windstressout) w.vec("Wind_Stress", s.a, s.b, "N/m^2", kAll, true);
+    if (o.windstressmagout) {
+      magnitude(s.c, s.a, s.b);
+      w.scal("Wind_Stress_Magnitude", s.c, "N/m^2", kAll, true);
+    }
+  }
+  // A pressure curve is spatially constant: its pressure in every cell and no gradient.
+  const bool field = allocated(m.pressatm) && m.presfieldon;
+  if (o.atmpresout) {
+    if (field) {
+      w.scal("Atm_Pressure", m.pressatm, "Pa", kAll, true);
+    } else {
+      const float p = m.presconst;
+      fill(s.c, [&](long) { return p; });
+      w.scal("Atm_Pressure", s.c, "Pa", kAll, true);
+    }
+  }
   if (o.atmpresgradout) {
-    w.scal("Atm_Pressure_GradX", m.pressgradx, "Pa/m", kAll);
-    w.scal("Atm_Pressure_GradY", m.pressgrady, "Pa/m", kAll);
+    if (!field) fill(s.c, [](long) { return 0.0f; });
+    w.scal("Atm_Pressure_GradX", field ? m.pressgradx : s.c, "Pa/m", kAll);
+    w.scal("Atm_Pressure_GradY", field ? m.pressgrady : s.c, "Pa/m", kAll);
   }
 }
 

@@ -116,6 +116,39 @@ TEST_F(MetCurves, EveryFormatGivesTheSameWind) {
   }
 }
 
+// A speed curve and a direction curve on other times: each is interpolated on its own onto the
+// times of both (a speed is never taken at the direction's times), a direction along the shorter
+// arc; on the same times the curve is the pair as read.
+TEST_F(MetCurves, SpeedAndDirectionCurvesOnTheirOwnTimes) {
+  struct Case {
+    const char* name;
+    std::vector<float> st, s, dt, d;
+    int n;
+    float t, x, y;
+  } cases[] = {
+      {"hours against hundreds of hours", {0, 1, 2, 3}, {4, 5, 6, 7}, {0, 100, 200, 300}, {270, 270, 270, 270}, 7, 2.0f,
+       6.0f, 0.0f},
+      {"after the speed curve", {0, 1, 2, 3}, {4, 5, 6, 7}, {0, 100, 200, 300}, {270, 270, 270, 270}, 7, 150.0f, 7.0f,
+       0.0f},
+      {"across north", {0, 2}, {10, 10}, {1, 3}, {350, 10}, 4, 2.0f, 0.0f, -10.0f},
+      {"same times", {0, 2}, {10, 10}, {0, 2}, {90, 90}, 2, 1.0f, -10.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("speed.xys", xys(c.st, c.s));
+    dir.write("dir.xys", xys(c.dt, c.d));
+    MET_DEFAULT();
+    g_met.windcurveon = true;
+    g_met.wndfile = "speed.xys";
+    g_met.wndpath = "dir.xys";
+    WINDCURVE_INIT();
+    EXPECT_EQ(g_met.nwndcurve, c.n);
+    const auto [x, y] = wind_at(c.t);
+    EXPECT_NEAR(x, c.x, 1e-4f);
+    EXPECT_NEAR(y, c.y, 1e-4f);
+  }
+}
+
 TEST_F(MetCurves, StressCarriesOneRampAndLagrangianKeepsIt) {
   dir.write("speed.xys", xys({0}, {10}));
   dir.write("dir.xys", xys({0}, {270}));

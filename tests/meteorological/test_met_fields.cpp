@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
@@ -110,6 +112,99 @@ TEST_F(FieldRun, WindSetUpFromSingleAndFleetFiles) {
   }
 }
 
+// The water-level string on the west end (the cells of the westmost column) with a constant
+// level, or a harmonic tide of 0.5 m and 12 h.
+std::string west_string(const tqrtest::TempDir& dir, bool tide) {
+  std::string ids;
+  for (int j = 0; j < 10; ++j) ids += " " + std::to_string(1 + 100 * j);
+  dir.write("basin.bid", "1\n10\n" + ids + "\n");
+  return std::string("BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n") +
+         (tide ? "  HARMONIC_BEGIN\n    HARMONIC 30 0.5 0\n  HARMONIC_END\n"
+               : "  WSE_BEGIN\n    WSE_CONSTANT 0\n  WSE_END\n") +
+         "BOUNDARY_END\nWATER_DENSITY 1025\n";
+}
+
+std::string pressure_curve(float p) {
+  return "XYS 1 2 \"p\"\n0 " + std::to_string(p) + "\n100 " + std::to_string(p) + "\n";
+}
+
+float uniform_low(float) { return 100325.0f; }
+// A storm's low, 2300 Pa deep at the basin's west end and 2277 Pa at its east end (a Gaussian of
+// 100 km).
+float broad_low(float x) { return 101325.0f - 2300.0f * std::exp(-(x * x) / 1.0e10f); }
+
+// The gridded pressure raises the forced level of a water-level string by the inverse barometer
+// at each of its cells, as a pressure curve raises it: a uniform field 1000 Pa below the ambient
+// gives the curve's levels within 1 mm everywhere; switched off, the basin stays at rest.
+TEST_F(FieldRun, GriddedPressureRaisesABoundaryStringAsACurveDoes) {
+  dir.write("pres.xys", pressure_curve(100325.0f));
+  dir.write("wp.dat", single_file(13, 0, 0, uniform_low));
+  const std::string grid = "WIND_PRESSURE_SINGLE_FILE wp.dat\n" + std::string(kGridCards) + "WIND_TIME_INCREMENT 1 hrs\n";
+  const std::string bnd = west_string(dir, false);
+  auto levels = [&](const std::string& cards) {
+    basin(bnd + cards);
+    steps(600);  // 10 h
+    EXPECT_GT(g_time.timehrs, 9.99f);
+    std::vector<float> eta;
+    for (int i = 1; i <= g_geo.ncells; ++i) eta.push_back(g_flow.p(i) / g_flow.grav);
+    return std::make_pair(g_bnd.h_str(1).wsebnd(1), eta);
+  };
+  const auto [wcurve, curve] = levels("PRESSURE_CURVE pres.xys\n");
+  const auto [wfield, field] = levels(grid);
+  const auto [woff, off] = levels(grid + "BOUNDARY_INVERSE_BAROMETER OFF\n");
+  const float rise = 1000.0f / (1025.0f * 9.81f);
+  EXPECT_NEAR(wcurve, rise, 1e-5f);
+  EXPECT_NEAR(wfield, wcurve, 1e-5f);
+  EXPECT_EQ(woff, 0.0f);
+  float worst = 0.0f, still = 0.0f;
+  for (size_t i = 0; i < curve.size(); ++i) {
+    worst = std::max(worst, std::fabs(field[i] - curve[i]));
+    still = std::max(still, std::fabs(off[i]));
+  }
+  EXPECT_LT(worst, 0.001f);
+  EXPECT_LT(still, 0.001f);
+  EXPECT_NEAR(curve[500], rise, 0.005f);  // the curve run is raised
+}
+
+// A tide on the west end and a broad low over the shelf: the surge (the level less that of the
+// tide alone) near the offshore end, averaged over 9-12 h, is within 5 % of the surge under a
+// pressure curve as deep as the field at the string (0.229 m). Without the field's inverse
+// barometer at the string it would be a fraction of a millimetre.
+TEST_F(FieldRun, ShelfSurgeFromAGriddedLowMatchesTheCurve) {
+  const float deficit = 101325.0f - broad_low(50.0f);
+  dir.write("pres.xys", pressure_curve(101325.0f - deficit));
+  dir.write("wp.dat", single_file(13, 0, 0, broad_low));
+  const std::string bnd = west_string(dir, true);
+  // Mean level over the column 5 cells from the west end, summed over 9-12 h.
+  auto offshore = [&](const std::string& cards) {
+    basin(bnd + cards);
+    std::vector<double> series;
+    steps(720, [&] {
+      if (g_time.timehrs < 9.0f) return;
+      double sum = 0.0;
+      int n = 0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (std::fabs(g_geo.x(i) - 450.0f) < 1.0f) sum += g_flow.p(i) / g_flow.grav, ++n;
+      series.push_back(sum / n);
+    });
+    return series;
+  };
+  const auto tide = offshore("");
+  const auto curve = offshore("PRESSURE_CURVE pres.xys\n");
+  const auto field = offshore("WIND_PRESSURE_SINGLE_FILE wp.dat\n" + std::string(kGridCards) + "WIND_TIME_INCREMENT 1 hrs\n");
+  ASSERT_EQ(tide.size(), curve.size());
+  ASSERT_EQ(tide.size(), field.size());
+  ASSERT_GT(tide.size(), 100u);
+  double scurve = 0.0, sfield = 0.0;
+  for (size_t k = 0; k < tide.size(); ++k) scurve += curve[k] - tide[k], sfield += field[k] - tide[k];
+  scurve /= tide.size();
+  sfield /= tide.size();
+  const double ib = deficit / (1025.0 * 9.81);
+  EXPECT_NEAR(scurve, ib, 0.05 * ib);
+  EXPECT_NEAR(sfield, scurve, 0.05 * scurve);
+  std::printf("offshore surge: curve %.5f m, field %.5f m, inverse barometer %.5f m\n", scurve, sfield, ib);
+}
+
 // Records of a single file lie metdt apart from time 0; a record is taken once the flow time
 // passes it; after the file ends the last record is held (the end warned about once).
 TEST_F(FieldRun, SingleFileRecordTimesAndEnd) {
@@ -194,18 +289,21 @@ TEST_F(FieldRun, WeightCacheIsReusedAndRebuiltWhenStale) {
   }
   const auto cache = dir.path() / "Intpcoef_wndfl.bin";
   const std::string bytes = tqrtest::read_file(cache);
-  // Damaged: first record 5; cut short; a row index out of range (99, or the row count); a weight
-  // not finite.
+  // Damaged: first record (the version) 4; cut short; a grid placement moved by one bit; a row
+  // index out of range (99, or the row count); a weight not finite.
   auto patched = [&](size_t at, const std::string& with) {
     std::string b = bytes;
     b.replace(at, with.size(), with);
     return b;
   };
   const std::string nan("\x00\x00\xc0\x7f", 4), big("\x63\x00\x00\x00", 4);
-  // Record 1 at 0 (4 + 4 + 4 bytes), record 2 at 12 (4 + 16 + 4), cell 1's indices at 36.
-  const std::string damaged[] = {patched(4, std::string("\x05", 1)), bytes.substr(0, bytes.size() / 2),
-                                 patched(40, big), patched(40, std::string("\x03\x00\x00\x00", 4)),
-                                 patched(36 + 16 + 4, nan)};
+  // Record 1 at 0 (4 + 4 + 4 bytes), record 2 at 12 (4 + 16 + 4), the placement record at 36
+  // (x, y of every met node and every cell centre), then cell 1's indices.
+  const size_t cell1 = 36 + 8 + 8 * static_cast<size_t>(kRows * kCols + g_geo.ncellsD);
+  const std::string damaged[] = {patched(4, std::string("\x04", 1)), bytes.substr(0, bytes.size() / 2),
+                                 patched(36 + 4, std::string("\x01", 1)), patched(cell1 + 4, big),
+                                 patched(cell1 + 4, std::string("\x03\x00\x00\x00", 4)),
+                                 patched(cell1 + 16 + 4, nan)};
   for (const std::string& d : damaged) {
     {
       std::ofstream f(cache, std::ios::binary | std::ios::trunc);
@@ -214,6 +312,62 @@ TEST_F(FieldRun, WeightCacheIsReusedAndRebuiltWhenStale) {
     out = basin(cards);
     EXPECT_NE(out.find("Calculating wind-to-flow interpolation coefficients"), std::string::npos) << out;
     EXPECT_EQ(tqrtest::read_file(cache), bytes);
+  }
+}
+
+// A met grid moved by 300 m (the same counts) or a flow grid moved by 300 m makes the cache stale:
+// the weights are those of a fresh computation, and the pressure lands where the file puts it.
+TEST_F(FieldRun, WeightCacheFollowsAMovedGrid) {
+  dir.write("wp.dat", single_file(13, 0, 0, falling));
+  const std::string tail = "WIND_TIME_INCREMENT 1 hrs\nRAMP_DURATION 0 hrs\n";
+  const std::string here = "WIND_PRESSURE_SINGLE_FILE wp.dat\n" + std::string(kGridCards) + tail;
+  const std::string moved = "WIND_PRESSURE_SINGLE_FILE wp.dat\nWIND_GRID_PARAMETERS 3 12 1500 -200 1000 1000\n" + tail;
+  const auto cache = dir.path() / "Intpcoef_wndfl.bin";
+  auto fresh = [&](const std::string& cards) {
+    std::filesystem::remove(cache);
+    basin(cards);
+    return g_met.metintp;
+  };
+  auto same = [](const INTPCOEF& a, const INTPCOEF& b) {
+    for (long p = 1; p <= g_geo.ncellsD; ++p) {
+      for (int k = 1; k <= 2; ++k)
+        if (a.intpidx(k, p) != b.intpidx(k, p)) return false;
+      for (int k = 1; k <= 4; ++k)
+        if (a.intpwgt(k, p) != b.intpwgt(k, p)) return false;
+    }
+    return true;
+  };
+  std::string cart = tqrtest::read_file(std::string(TQR_SOURCE_DIR) + "/examples/basic/basic_grid.cart");
+  const size_t at = cart.find("GRID_ORIGIN_X");
+  cart.replace(at, cart.find('\n', at) - at, "GRID_ORIGIN_X           -300.0 'm'");
+  dir.write("moved_grid.cart", cart);
+  const INTPCOEF at_here = fresh(here), at_moved = fresh(moved);
+  ASSERT_FALSE(same(at_here, at_moved));
+  struct Case {
+    const char* name;
+    std::string first, second, origin;
+    const INTPCOEF* expected;
+  };
+  const Case cases[] = {
+      {"met grid moved east", here, moved, "", &at_moved},
+      {"met grid moved back", moved, here, "", &at_here},
+      {"flow grid moved west", here, here, "GRID_FILE \"moved_grid.cart\"\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh(c.first);
+    const std::string out = basin(c.origin + c.second);
+    EXPECT_NE(out.find("Calculating wind-to-flow interpolation coefficients"), std::string::npos) << out;
+    if (c.expected) {
+      EXPECT_TRUE(same(g_met.metintp, *c.expected));
+    } else {
+      ASSERT_NEAR(g_geo.lon(1), 50.0f - 300.0f, 0.01f);
+    }
+    steps(1);
+    // No ramp: p(x) of the file at every cell centre, wherever the grids lie.
+    const float shift = c.expected == &at_moved ? 300.0f : 0.0f;
+    for (int i = 1; i <= g_geo.ncells; i += 37)
+      ASSERT_NEAR(g_met.pressatm(i), falling(g_geo.lon(i) - shift), 0.5f) << i;
   }
 }
 
