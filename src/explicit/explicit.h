@@ -61,6 +61,7 @@ struct SEDCELL_TYPE {
   float concnew = 0.0f;  // concentration of the update before it is copied into conc
   float pickup = 0.0f;   // erosion flux, m/s of solid sediment
   float deposit = 0.0f;  // deposition flux, m/s of solid sediment
+  float wdep = 0.0f;     // deposition velocity, m/s (A-D): the deposition flux over the concentration
   float vol = 0.0f;      // water volume, m3
   float seddiff = 0.0f;  // horizontal diffusion coefficient, m2/s
   float qmx = 0.0f;      // x unit discharge x step, summed over the sediment interval, m2
@@ -71,6 +72,7 @@ struct SEDCELL_TYPE {
 struct COHCELL_TYPE {
   float conc = 0.0f, concnew = 0.0f;  // concentration and its update (volume fraction)
   float pickup = 0.0f, deposit = 0.0f;  // erosion and deposition fluxes, m/s
+  float wdep = 0.0f;      // settling velocity of the deposition, m/s
   float seddiff = 0.0f;   // horizontal diffusion coefficient, m2/s
   float taubcoh = 0.0f;   // bed shear stress of the last cohesive step, N/m2
   float tauce = 0.0f;     // critical shear stress for erosion, N/m2
@@ -262,6 +264,8 @@ struct EXP_DEF : EXPSED_DEF {
   Array1<float> seddfx, seddfy;  // telescoping: diffusive flux of each face, kg/s (0:nfaces)
   Array1<float> seddsum;         // telescoping: each cell's diffusive inflow, kg/s (ncellsD)
   bool sedratewarned = false;    // the zero-speed inflow-rate warning was given
+  Array2<float> btkheld;         // (cell, class) correction factors of the stored mass V C / btk
+  Array2<double> sedheld;        // (cell, class) mass stored plus face inflow of the interval, kg
   // ---- Legacy Watanabe and Lund-VANT rates, bed change and morphology (EXP_LEGACY_START) ----
   float reposeslope = 0.0f;    // tangent of the repose angle of the rate avalanching
   bool hbexp = false;          // hard-bottom limits on (the sediment model's hard bottom listed)
@@ -272,7 +276,9 @@ struct EXP_DEF : EXPSED_DEF {
   bool cyclefirst = true;
   float sedclock = 0.0f;         // flow time since the last explicit sediment step, s
   float dredgetimer = 0.0f;      // flow time since the last dredging, s
-  float rftime = 0.0f;           // rain clock, s
+  float rftime = 0.0f;           // rain clock: model time since the last whole hour of the rain, s
+  double rfstart = 0.0;          // model time the rain hours count from, s
+  int rfcount = 0;               // rain records applied
   int nsteptot = 0;              // step total of the progress line
 };
 extern EXP_DEF g_exp;
@@ -428,5 +434,19 @@ void BALANCECHECK_TEL_SAL_MASS();
 void BALANCECHECK_TEL_SAL_FLUX();
 // Telescoping driver.
 void TQR_FLOW_EXP_T();
+
+// ---- Initial conditions and hot starts ----
+// Active cells of `eta` take the level of the initial condition the card file names (nothing
+// changes on a cold start or without a level in it).
+void EXP_IC_LEVEL(Array1<float>& eta);
+// Face unit discharges from the initial condition's velocities (after the activity arrays).
+void EXP_IC_DISCHARGES();
+// The legacy suspended concentrations from the initial condition's concentration.
+void EXP_IC_TRANSPORT();
+// A hot start from an explicit run's hot-start file puts back its explicit state exactly; false
+// when the initial condition holds none (it then starts as built from the level and velocities).
+bool EXP_HOT_RESTORE();
+// One model-data hot-start file of an explicit run.
+void EXP_HOT_WRITE_VOQA(const std::string& file, const std::string& path);
 
 }  // namespace tqr

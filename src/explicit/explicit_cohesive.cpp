@@ -96,12 +96,14 @@ void ST_COHESIVE() {
     c.taubcoh = tau;
     c.pickup = 0.0f;
     c.deposit = 0.0f;
+    c.wdep = 0.0f;
     if (tau <= c.taucd) {
       // Settling velocity: a triangle of half-width cohcmax around the peak concentration.
       // A half-width of 0 leaves nothing to settle.
       const float ws = e.cohcmax > 0.0f
                            ? e.cohwsmax * std::max(0.0f, 1.0f - std::fabs(c.conc - e.cohcpeak) / e.cohcmax)
                            : 0.0f;
+      c.wdep = ws;
       c.deposit = ws * c.conc;
     } else if (tau > c.tauce) {
       c.pickup = e.cohe * (tau - c.tauce);
@@ -178,11 +180,17 @@ void UPDATE_COHES_CONC() {
   const float tsed = e.sedclock;
   const double td = tsed;
   Array1<COHCELL_TYPE>& cc = e.cohcell;
-  // Sources over the interval and the mean unit discharges.
+  // Sources over the interval and the mean unit discharges. Deposition takes the concentration
+  // after the sources (implicit in the interval, so an equilibrium stays for any interval); the
+  // bed change takes the same deposition. concnew keeps the concentration of the stored mass until
+  // the update.
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     COHCELL_TYPE& c = cc(i);
-    c.conc = c.conc - (c.deposit - c.pickup) * tsed / (e.etanew(i) - g.zb(i));
+    const float h = e.etanew(i) - g.zb(i);
+    c.concnew = c.conc;
+    c.conc = (c.conc + c.pickup * tsed / h) / (1.0f + c.wdep * tsed / h);
+    c.deposit = c.wdep * c.conc;
     c.qmx = c.qmx / td;
     c.qmy = c.qmy / td;
   }
@@ -214,8 +222,10 @@ void UPDATE_COHES_CONC() {
       const float v = (e.etanew(i) - g.zb(i)) * g.dx(i) * g.dy(i);
       const float fsum = e.susfluxx(i) - e.susfluxx(east) + e.susfluxy(i) - e.susfluxy(north);
       COHCELL_TYPE& c = cc(i);
-      c.concnew = static_cast<float>((static_cast<double>(fsum) * td + static_cast<double>(c.conc) * c.vol) /
-                                     static_cast<double>(v));
+      // The stored mass changes by the face fluxes and the exchange with the bed.
+      const double num = static_cast<double>(fsum) * td + static_cast<double>(c.concnew) * c.vol +
+                         (static_cast<double>(c.pickup) - c.deposit) * td * g.dx(i) * g.dy(i);
+      c.concnew = static_cast<float>(num / static_cast<double>(v));
       c.vol = v;
     }
 #pragma omp for schedule(static)

@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "main/driver.h"
 #include "main/team.h"
 #include "meteorological/met.h"
@@ -94,10 +95,20 @@ void explicit_start_output() {
   TIME_DEF& t = g_time;
   g_exp.nsteptot =
       static_cast<int>((t.durhrs - g_exp.tstartexp) * 3600.0f / g_exp.dtexp + 1.0f) - 1;
+  g_exp.rfstart = t.timesec8;
+  // A continued run has its ramp with its state; its start time was written by the run before.
+  if (EXP_HOT_RESTORE()) return;
   t.ramp = RAMP_FUNC(t.timehrs, t.rampdur);
+  if (t.timehrs <= g_hot.hotstarttime) return;
   if (g_out.wsegradout && g_geo.igridtype == 0) EXP_ETAGRAD();
+  // The start record shows as dry the cells the first step finds dry (no deeper than the drying
+  // depth); the step itself starts from every cell flagged wet.
+  FLOW_DEF& f = g_flow;
+  const Array1<int> wet = f.iwet;
+  for (int i = 1; i <= g_geo.ncells; ++i) f.iwet(i) = f.eta(i) - g_geo.zb(i) > g_exp.hdryexp ? 1 : 0;
   WRITE_OUTPUT();
   STAT_UPDATE();
+  f.iwet = wet;
 }
 
 // Output, dredging and the rain clock at the end of a step.
@@ -116,7 +127,13 @@ void explicit_step_output() {
       if (d.bedchanged) EXP_BED_REFRESH(true);
     }
   }
-  if (e.rfon) e.rftime += e.dtexp;
+  // The rain clock on the model clock: no sum of steps, so no drift over a long run.
+  if (e.rfon) e.rftime = static_cast<float>(g_time.timesec8 - e.rfstart - 3600.0 * e.rfcount);
+}
+
+// Hot-start files due at the end of the step, when everything the next step reads is final.
+void explicit_hot_write() {
+  if (g_hot.hotout) HOT_WRITE(EXP_HOT_WRITE_VOQA);
 }
 
 void explicit_end() {
@@ -163,10 +180,12 @@ void EXP_C_START() {
   explicit_start();
   INITIALIZE_FLOW_ARRAYS();
   INITIALIZE_ACTIVITYARRAY();
+  EXP_IC_DISCHARGES();
   INITIALIZE_BC();
   INITIALIZE_WABC();
   INITIALIZE_EXTRAPOLATIONS_CWR();
   INITIALIZE_TRANSPORT();
+  EXP_IC_TRANSPORT();
   EXP_LEGACY_START();
   INITIALIZE_STRUCTURES_CWR();
   ZIMPLICIT_VAR_DEALLOCATE();
@@ -195,6 +214,7 @@ void EXP_C_STEP() {
   UPDATE_VARIABLES();
   UPDATE_CULVERTS();
   explicit_step_output();
+  explicit_hot_write();
   EXP_PROGRESS_LINE();
 }
 
@@ -231,10 +251,12 @@ void EXP_T_START() {
   explicit_start();
   INITIALIZE_FLOW_ARRAYS_TEL();
   INITIALIZE_ACTIVITYARRAY_TEL();
+  EXP_IC_DISCHARGES();
   INITIALIZE_BC_TEL();
   INITIALIZE_WABC_TEL();
   INITIALIZE_EXTRAPOLATIONS_CWR_TEL();
   INITIALIZE_TRANSPORT_TEL();
+  EXP_IC_TRANSPORT();
   INITIALIZE_STRUCTURES_CWR();
   ZIMPLICIT_VAR_DEALLOCATE();
   explicit_start_output();
@@ -286,6 +308,7 @@ void EXP_T_STEP() {
   UPDATE_CULVERTS();
   explicit_step_output();
   if (e.balcheck) BALANCECHECK_TEL();
+  explicit_hot_write();
   EXP_PROGRESS_LINE();
 }
 

@@ -112,6 +112,13 @@ void UPDATE_SEDTRANS() {
       e.sedcell(i).qmx += e.qx(i) * dt;
       e.sedcell(i).qmy += e.qy(i) * dt;
     }
+    // Flux strings on dummy cells (east and north sides) carry the inflow of their cells.
+    for (const FLUXDIR_TYPE& d : e.fluxdir)
+      for (const int c : d.cells)
+        if (c > n) {
+          if (d.fdyface) e.sedcell(c).qmy += e.qy(c) * dt;
+          else e.sedcell(c).qmx += e.qx(c) * dt;
+        }
   }
   const bool coh = e.cohesive && e.cohcell.size() >= g.ncellsD;
   if (coh) {
@@ -144,7 +151,7 @@ void UPDATE_SEDTRANS() {
       ST_HARDBOTTOM();
       TL_PREP_FOR_OUTPUT();
     } else if (e.legadeq) {
-      if (e.sedcell.size() >= n) EXP_SED_COURANT_CHECK_CART(e.sedclock, false);
+      if (e.sedcell.size() >= n) EXP_SED_COURANT_CHECK_CART(e.sedclock, true);
       ST_ADEQ();
       ST_WET_DRY_CHECK();
       if (aval) ST_AVALANCHE();
@@ -256,23 +263,39 @@ void ST_MORPHOLOGY() {
 
   const float morfac = g_sed.morfac, porfac = e.porfac, film = 0.1f * e.hdryexp;
   const double filmd = 0.1 * static_cast<double>(e.hdryexp);
+  // The bed accumulates in double (zbd, zb its float copy), so no change is lost to the rounding of
+  // zb; a cell whose float bed no longer matches it was changed elsewhere and takes the float bed.
+  SED_DEF& s = g_sed;
+  if (s.zbd.size() != n) s.zbd.resize(n, 0.0);
   // A bed raised to or through the surface keeps a film of a tenth of the drying depth.
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    g.zb(i) = g.zb(i) + (e.dzbexp(i) * morfac) * porfac;
+    if (static_cast<float>(s.zbd(i)) != g.zb(i)) s.zbd(i) = g.zb(i);
+    s.zbd(i) += static_cast<double>((e.dzbexp(i) * morfac) * porfac);
+    g.zb(i) = static_cast<float>(s.zbd(i));
     e.dzbexp(i) = 0.0f;
     if (filmd >= static_cast<double>(e.etanew(i) - g.zb(i))) e.etanew(i) = g.zb(i) + film;
   }
   for (int k = 1; k <= nD - n; ++k) g.zb(n + k) = g.zb(e.ghostcell(k));
 
+  // The suspended sediment keeps its mass in the water the new bed leaves.
   if (e.legadeq && e.sedcell.size() >= n) {
 #pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) e.sedcell(i).vol = ((e.etanew(i) - g.zb(i)) * g.dx(i)) * g.dy(i);
+    for (int i = 1; i <= n; ++i) {
+      SEDCELL_TYPE& c = e.sedcell(i);
+      const float v = ((e.etanew(i) - g.zb(i)) * g.dx(i)) * g.dy(i);
+      if (v > 0.0f) c.conc = static_cast<float>(static_cast<double>(c.conc) * c.vol / v);
+      c.vol = v;
+    }
   }
   if (e.cohesive && e.cohcell.size() >= n) {
 #pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i)
-      e.cohcell(i).vol = static_cast<double>(((e.etanew(i) - g.zb(i)) * g.dx(i)) * g.dy(i));
+    for (int i = 1; i <= n; ++i) {
+      COHCELL_TYPE& c = e.cohcell(i);
+      const double v = static_cast<double>(((e.etanew(i) - g.zb(i)) * g.dx(i)) * g.dy(i));
+      if (v > 0.0) c.conc = static_cast<float>(static_cast<double>(c.conc) * c.vol / v);
+      c.vol = v;
+    }
   }
 }
 

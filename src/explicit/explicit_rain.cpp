@@ -45,6 +45,7 @@ void RAIN_EVAP() {
   // A clock of exactly one hour waits one more step.
   if (!(e.rftime > 3600.0f)) return;
   e.rftime = 0.0f;
+  ++e.rfcount;
   read_rain_record();
 
   const GEO_DEF& g = g_geo;

@@ -31,6 +31,8 @@ inline bool on(int flag) { return (flag & 1) != 0; }
 void size_work(bool tel) {
   EXP_DEF& e = g_exp;
   const int nD = g_geo.ncellsD;
+  const int ns = g_sed.nsed;
+  if (e.sedheld.extent(1) != nD || e.sedheld.extent(2) != ns) e.sedheld.resize(nD, ns, 0.0);
   if (tel) {
     auto face = [](Array1<float>& a, int nf) {
       if (a.size() != nf + 1 || a.lbound() != 0) a.resize_bounds(0, nf, 0.0f);
@@ -56,6 +58,37 @@ void cap_capacities() {
       const float c = s.CtstarP(i, k);
       if (!(c <= kCapMax)) s.CtstarP(i, k) = kCapMax;
     }
+}
+
+// Water volume of cell j at the new level, m3, in single precision as the records keep it.
+inline float new_volume(int j) {
+  const GEO_DEF& g = g_geo;
+  return (g_exp.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j);
+}
+
+// Sediment class k stored in cell j at the start of the interval, kg: the water volume of the last
+// update times the concentration over the correction factor it was computed with.
+inline double stored_before(int j, int k) {
+  const EXP_DEF& e = g_exp;
+  return static_cast<double>(e.sedcell(j).vol) * g_sed.Ctk(j, k) / e.btkheld(j, k);
+}
+
+// New concentration of class k in cell j over the interval T from the net face flux F (kg/s):
+// the stored mass V C / btk changes by the face fluxes and the exchange with the bed, which takes
+// the new concentration (as the bed change does): alphat ws (C* - Cnew) per unit area.
+// The water volume is the one the step keeps for the next (store_volumes); sedheld keeps the mass
+// before the exchange for exchange_from_bed.
+inline float class_update(int j, int k, float ws, float F, float T) {
+  EXP_DEF& e = g_exp;
+  const SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const double area = static_cast<double>(g.dx(j)) * g.dy(j);
+  const double vnew = new_volume(j);
+  const double a = static_cast<double>(s.alphat(j)) * ws * area;
+  const double held = stored_before(j, k) + static_cast<double>(F) * T;
+  e.sedheld(j, k) = held;
+  const double num = held + a * s.CtstarP(j, k) * static_cast<double>(T);
+  return static_cast<float>(num / (vnew / s.btk(j, k) + a * static_cast<double>(T)));
 }
 
 // ---- Cartesian class update ----
@@ -119,11 +152,7 @@ void class_fluxes_cart(int k, float T) {
     s.Ctkstar(j, k) = s.CtstarP(j, k);
     if (!on(e.activity(j, 3))) continue;
     const float F = e.sedfx(j) - e.sedfx(g.cell2cell(2, j)) + e.sedfy(j) - e.sedfy(g.cell2cell(1, j));
-    const float area = g.dx(j) * g.dy(j);
-    const float vnew = (e.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j);
-    const float C = s.Ctk(j, k);
-    e.sedcell(j).concnew =
-        ((s.alphat(j) * ws * (s.CtstarP(j, k) - C) * area + F) * T * s.btk(j, k) + e.sedcell(j).vol * C) / vnew;
+    e.sedcell(j).concnew = class_update(j, k, ws, F, T);
   }
 }
 
@@ -173,11 +202,7 @@ void class_fluxes_tel(int k, float T) {
     const float dsum = -dx(7) - dx(8) + dx(3) + dx(4) - dy(5) - dy(6) + dy(1) + dy(2);
     e.seddsum(j) = dsum;
     const float F = fx(7) + fx(8) - fx(3) - fx(4) + fy(5) + fy(6) - fy(1) - fy(2) + dsum;
-    const float area = g.dx(j) * g.dy(j);
-    const float vnew = (e.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j);
-    const float C = s.Ctk(j, k);
-    e.sedcell(j).concnew =
-        ((s.alphat(j) * ws * (s.CtstarP(j, k) - C) * area + F) * T * s.btk(j, k) + e.sedcell(j).vol * C) / vnew;
+    e.sedcell(j).concnew = class_update(j, k, ws, F, T);
   }
 }
 
@@ -215,14 +240,14 @@ void mean_discharges(bool tel, float T) {
 // New water volume of every computed cell, kept for the next step (all classes used the old).
 void store_volumes() {
   EXP_DEF& e = g_exp;
-  const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
+  const int n = g_geo.ncells;
 #pragma omp parallel for schedule(static)
   for (int j = 1; j <= n; ++j)
-    if (on(e.activity(j, 3))) e.sedcell(j).vol = (e.etanew(j) - g.zb(j)) * g.dx(j) * g.dy(j);
+    if (on(e.activity(j, 3))) e.sedcell(j).vol = new_volume(j);
 }
 
-// zb += dzb T / dtime, with the large-change report on the unscaled change.
+// zb += dzb T / dtime, with the large-change report on the unscaled change. The bed accumulates
+// in double (zbd, zb its float copy), so no change is lost to the rounding of zb.
 void bed_update(float T) {
   SED_DEF& s = g_sed;
   GEO_DEF& g = g_geo;
@@ -231,7 +256,25 @@ void bed_update(float T) {
   const float r = T / g_time.dtime;
   for (int i = 1; i <= n; ++i) {
     if (std::fabs(s.dzb(i)) > 0.5f * f.h(i)) SED_LARGE_BED_CHANGE(i);
-    g.zb(i) += s.dzb(i) * r;
+    s.zbd(i) += static_cast<double>(s.dzb(i) * r);
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+}
+
+// The double bed at the start of the step; a cell whose float bed no longer matches it was changed
+// elsewhere (dredging, a restart) and takes the float value.
+void bed_start() {
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  if (s.zbd.size() != n) {
+    s.zbd.resize(n, 0.0);
+    for (int i = 1; i <= n; ++i) s.zbd(i) = g.zb(i);
+  }
+  if (s.zbd1.size() != n) s.zbd1.resize(n, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    if (static_cast<float>(s.zbd(i)) != g.zb(i)) s.zbd(i) = g.zb(i);
+    s.zbd1(i) = s.zbd(i);
   }
 }
 
@@ -354,12 +397,12 @@ void budget_clear() {
 }
 
 // Sediment stored in the computed cells as the step keeps it, V C / btk, m3 of solids of class k.
-double budget_stored(int k) {
+double budget_stored(int k, const Array2<float>& btk) {
   const EXP_DEF& e = g_exp;
   const SED_DEF& s = g_sed;
   double m = 0.0;
   for (int i = 1; i <= g_geo.ncells; ++i)
-    if (computed(i)) m += static_cast<double>(e.sedcell(i).vol) * s.Ctk(i, k) / s.btk(i, k);
+    if (computed(i)) m += static_cast<double>(e.sedcell(i).vol) * s.Ctk(i, k) / btk(i, k);
   return m / s.rhosed;
 }
 
@@ -402,6 +445,30 @@ void budget_faces(int k, bool tel, float T) {
   }
 }
 
+// After the bed change: the water takes the exchange with the bed that the bed change took, so
+// what leaves the water is what the bed gains. From the class bed change dzbk (dzb for one size),
+// the rate of deposition less the bed-load term: dzbk rhosed solidfrac / (morfac dtime) - Sb.
+void exchange_from_bed(float T) {
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed;
+  const float m = s.morfac * g_time.dtime;
+  const float rs = s.rhosed * s.solidfrac;
+  const bool single = s.singlesize || !s.dzbk.allocated();
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= n; ++j) {
+    if (!on(e.activity(j, 3))) continue;
+    const double area = static_cast<double>(g.dx(j)) * g.dy(j);
+    const double vnew = new_volume(j);
+    for (int k = 1; k <= ns; ++k) {
+      const float dz = single ? (k == 1 ? s.dzb(j) : 0.0f) : s.dzbk(j, k);
+      const double dep = static_cast<double>(dz) * rs / m - s.Sb(j, k);
+      s.Ctk(j, k) = static_cast<float>(s.btk(j, k) * (e.sedheld(j, k) - dep * area * T) / vnew);
+    }
+  }
+}
+
 void sed_step(bool tel) {
   EXP_DEF& e = g_exp;
   SED_DEF& s = g_sed;
@@ -413,6 +480,9 @@ void sed_step(bool tel) {
   else EXP_SED_COURANT_CHECK_CART(T, true);
   size_work(tel);
   if (s.sedbalance) budget_clear();
+  // The correction factors the stored mass was computed with, before this step recomputes them.
+  e.btkheld = s.btk;
+  bed_start();
 
   // 1-7. Start bed, hiding, capacity, its cap, the boundary values.
   std::copy(g.zb.begin(), g.zb.begin() + std::min<long>(g.zb.size(), s.zb1.size()), s.zb1.begin());
@@ -442,15 +512,12 @@ void sed_step(bool tel) {
   }
   const bool budget = s.sedbalance && s.calcmorph;
   for (int k = 1; k <= ns; ++k) {
-    if (budget) s.sedbalflow(k).before += budget_stored(k);
+    if (budget) s.sedbalflow(k).before += budget_stored(k, e.btkheld);
     if (tel) class_fluxes_tel(k, T);
     else class_fluxes_cart(k, T);
     if (budget) budget_faces(k, tel, T);
     copy_class(k);
   }
-  store_volumes();
-  if (budget)
-    for (int k = 1; k <= ns; ++k) s.sedbalflow(k).after = budget_stored(k);
 
   // 15-18. Bed source terms, bed change, composition.
   if (!s.bedslope) s.Sb.fill(0.0f);  // nothing else clears what the wave term adds to
@@ -462,7 +529,11 @@ void sed_step(bool tel) {
     STRUCT_DZB();
     CHECK_HARDBOTTOM();
     if (!s.singlesize) BEDGRAD();
+    if (s.morfac > 0.0f) exchange_from_bed(T);
   }
+  store_volumes();
+  if (budget)
+    for (int k = 1; k <= ns; ++k) s.sedbalflow(k).after = budget_stored(k, s.btk);
   if (!s.singlesize) {
     SEDPERCENTILE(50, s.d50);
     SEDPERCENTILE(90, s.d90);

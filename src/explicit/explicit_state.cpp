@@ -56,11 +56,13 @@ void INITIALIZE_FLOW_ARRAYS() {
   f.iwet.fill(1);
   f.eta.resize(nD, 0.0f);
   f.eta.fill(0.0f);
+  EXP_IC_LEVEL(f.eta);
   for (Array1<float>* a : {&e.momxx, &e.momxy, &e.momyy, &e.momyx}) a->clear();
   if (e.expadv || e.exptermon)
     for (Array1<float>* a : {&e.momxx, &e.momxy, &e.momyy, &e.momyx}) zeroed(*a, nD);
 
-  // The run starts at the datum; a bed above 0.9 hdryexp below it holds a film of 0.9 hdryexp.
+  // The run starts at the datum or the initial condition's level; a cell with less than 0.9 hdryexp
+  // of water holds a film of 0.9 hdryexp.
   const float film = 0.9f * e.hdryexp;
   for (int i = 1; i <= n; ++i)
     if (f.eta(i) - g.zb(i) <= film)

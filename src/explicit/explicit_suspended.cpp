@@ -31,7 +31,7 @@ void ST_ADEQ() {
   for (int i = 1; i <= n; ++i) {
     SEDCELL_TYPE& c = e.sedcell(i);
     e.qsx(i) = e.qsy(i) = 0.0f;
-    c.pickup = c.deposit = c.seddiff = 0.0f;
+    c.pickup = c.deposit = c.seddiff = c.wdep = 0.0f;
     if (f.iwet(i) != 1) continue;
     const double h = e.etanew(i) - g.zb(i);
     const double uc = e.ucsed(i), vc = e.vcsed(i);
@@ -61,6 +61,7 @@ void ST_ADEQ() {
       wd = o.ws * h / delta;
       if (tsed * o.ws / delta >= 1.0) wd = 0.99 * h / tsed;
     }
+    c.wdep = static_cast<float>(wd);
     c.deposit = static_cast<float>(c.conc * wd);
     c.pickup = static_cast<float>(o.ws * o.cR);
     c.seddiff = waves ? f.vis(i) : f.vis(i) / 0.7f;
@@ -92,15 +93,15 @@ void ADEQ_CONC_BC() {
       else sc(c).conc = sc(g.cell2cell(face, c)).conc;
     }
   }
-  // Flux strings, the boundary faces' fluxes. A face owned by a dummy cell (north and east
-  // strings) has no interval sum: its discharge is the string's discharge of the step.
+  // Flux strings, the boundary faces' fluxes from the mean discharges of the interval (a face
+  // owned by a dummy cell, on north and east strings, from that dummy cell's sums).
   for (const FLUXDIR_TYPE& d : e.fluxdir)
     for (const int c : d.cells) {
       if (d.fdyface) {
-        const float q = c > n ? e.qy(c) : sc(c).qmy;
+        const float q = sc(c).qmy;
         e.susfluxy(c) = q * sc(q > 0.0f ? g.cell2cell(3, c) : c).conc * g.dx(c);
       } else {
-        const float q = c > n ? e.qx(c) : sc(c).qmx;
+        const float q = sc(c).qmx;
         e.susfluxx(c) = q * sc(q > 0.0f ? g.cell2cell(4, c) : c).conc * g.dy(c);
       }
     }
@@ -123,16 +124,31 @@ void UPDATE_ADSS_CONC() {
   Array1<SEDCELL_TYPE>& sc = e.sedcell;
 #pragma omp parallel
   {
-    // Sources over the interval (water-level cells too) and the mean unit discharges.
+    // Sources over the interval (water-level cells too) and the mean unit discharges. Deposition
+    // takes the concentration after the sources (implicit in the interval, so an equilibrium
+    // concentration stays for any interval); the bed change takes the same deposition. concnew
+    // keeps the concentration of the stored mass until the update.
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
       SEDCELL_TYPE& c = sc(i);
-      c.conc = c.conc - (c.deposit - c.pickup) * tsed / (e.etanew(i) - g.zb(i));
+      const float h = e.etanew(i) - g.zb(i);
+      c.concnew = c.conc;
+      c.conc = (c.conc + c.pickup * tsed / h) / (1.0f + c.wdep * tsed / h);
+      c.deposit = c.wdep * c.conc;
       c.qmx = c.qmx / tsed;
       c.qmy = c.qmy / tsed;
     }
+    // The sums of the flux strings' outer faces held by dummy cells (north and east strings).
 #pragma omp single
-    ADEQ_CONC_BC();
+    {
+      for (const FLUXDIR_TYPE& d : e.fluxdir)
+        for (const int c : d.cells)
+          if (c > n) {
+            sc(c).qmx = sc(c).qmx / tsed;
+            sc(c).qmy = sc(c).qmy / tsed;
+          }
+      ADEQ_CONC_BC();
+    }
     // Upwind advective fluxes.
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
@@ -149,9 +165,12 @@ void UPDATE_ADSS_CONC() {
       const int east = g.cell2cell(2, i), north = g.cell2cell(1, i);
       const float v = (e.etanew(i) - g.zb(i)) * g.dx(i) * g.dy(i);
       SEDCELL_TYPE& c = sc(i);
-      const float num =
-          (e.susfluxx(i) - e.susfluxx(east) + e.susfluxy(i) - e.susfluxy(north)) * tsed + c.conc * c.vol;
-      c.concnew = static_cast<float>(static_cast<double>(num) / static_cast<double>(v));
+      // The stored mass changes by the face fluxes and the exchange with the bed.
+      const double num = (static_cast<double>(e.susfluxx(i)) - e.susfluxx(east) + e.susfluxy(i) - e.susfluxy(north)) *
+                             tsed +
+                         static_cast<double>(c.concnew) * c.vol +
+                         (static_cast<double>(c.pickup) - c.deposit) * tsed * g.dx(i) * g.dy(i);
+      c.concnew = static_cast<float>(num / static_cast<double>(v));
       c.vol = v;
     }
 #pragma omp for schedule(static)
@@ -161,6 +180,10 @@ void UPDATE_ADSS_CONC() {
       c.qmx = 0.0f;
       c.qmy = 0.0f;
     }
+#pragma omp single
+    for (const FLUXDIR_TYPE& d : e.fluxdir)
+      for (const int c : d.cells)
+        if (c > n) sc(c).qmx = sc(c).qmy = 0.0f;
   }
 }
 

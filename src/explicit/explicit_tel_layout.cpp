@@ -236,23 +236,23 @@ void INITIALIZE_FLOW_ARRAYS_TEL() {
 
   // 10. Face discharges and velocities start at rest (face_arrays set them to 0).
 
-  // 11, 12. Cell arrays and the starting level: the datum, and a film of 0.9 hdryexp on beds above
-  // -0.9 hdryexp.
+  // 11, 12. Cell arrays and the starting level: the datum or the initial condition's level, and a
+  // film of 0.9 hdryexp where less water stands.
   e.etanew.clear();
   e.etanew.resize(nD, 0.0f);
   e.rhorel.clear();
   e.rhorel.resize(nD, 1.0f);
   fl.eta.resize(nD, 0.0f);
   fl.eta.fill(0.0f);
+  EXP_IC_LEVEL(fl.eta);
   fl.iwet.resize(nD, 1);
   fl.iwet.fill(1);
   const float film = 0.9f * e.hdryexp;
-  for (int c = 1; c <= n; ++c)
-    if (fl.eta(c) - g.zb(c) <= film) {
-      const float level = static_cast<float>(static_cast<double>(g.zb(c)) + static_cast<double>(film));
-      fl.eta(c) = level;
-      e.etanew(c) = level;
-    }
+  for (int c = 1; c <= n; ++c) {
+    if (fl.eta(c) - g.zb(c) <= film)
+      fl.eta(c) = static_cast<float>(static_cast<double>(g.zb(c)) + static_cast<double>(film));
+    e.etanew(c) = fl.eta(c);
+  }
   // 13. Ghost cells take the level and bed of their active cell.
   for (int k = 1; k <= e.nghostpair; ++k) {
     const int a = e.ghostpair(1, k), d = e.ghostpair(2, k);

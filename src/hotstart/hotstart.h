@@ -83,8 +83,11 @@ void HOT_PREVIOUS_WET();
 // equilibrium concentrations when the initial condition had none (iceqconc). With three time
 // levels it then puts back the level before last of sediment, salinity and temperature.
 void HOT_SED_RESTART();
-// Writes the hot-start files due at the current model time (called after each time step).
-void HOT_WRITE();
+// Writes the hot-start files due at the current model time (called after each time step). A
+// writer given (the explicit run's) writes each model-data file in place of HOT_WRITE_VOQA, also
+// when ASCII output is on.
+using HotFileWriter = void (*)(const std::string& file, const std::string& path);
+void HOT_WRITE(HotFileWriter writer = nullptr);
 // One complete model-data hot-start file; written under a temporary name, then renamed.
 void HOT_WRITE_VOQA(const std::string& file, const std::string& path);
 // One complete ASCII hot-start set base + "_" + label + ".dat", listed in base + ".sup".

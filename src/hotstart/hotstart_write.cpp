@@ -115,7 +115,7 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   rename_or_stop(tmp, target);
 }
 
-void HOT_WRITE() {
+void HOT_WRITE(HotFileWriter writer) {
   HOT_DEF& h = g_hot;
   const float t = g_time.timehrs;
   // Each file at the first step at or after its time (the recurring one at each multiple of the
@@ -129,7 +129,7 @@ void HOT_WRITE() {
   if (!single && !recur) return;
 
   const std::string when = fmt::F(t, 13, 4) + " hrs";
-  if (g_out.asciiout) {
+  if (g_out.asciiout && writer == nullptr) {
     if (single) {
       DIAG_PRINT_MESSAGE(" ", "Writing Single Hotstart File at:    " + when);
       WRITE_HOTSTART_SUP(kAsciiHotFolder + "/" + rtrim(h.hotsinglebase));
@@ -139,13 +139,14 @@ void HOT_WRITE() {
       WRITE_HOTSTART_SUP(kAsciiHotFolder + "/" + rtrim(h.hotrecurbase));
     }
   } else {
+    if (writer == nullptr) writer = HOT_WRITE_VOQA;
     if (single) {
       DIAG_PRINT_MESSAGE(" ", "Writing Single Hotstart File at:    " + when);
-      HOT_WRITE_VOQA(h.hotsinglefile, h.hotsinglepath);
+      writer(h.hotsinglefile, h.hotsinglepath);
     }
     if (recur) {
       DIAG_PRINT_MESSAGE(" ", "Writing " + fixed(h.hotrecurfile, 14) + " File at: " + when);
-      HOT_WRITE_VOQA(h.hotrecurfile, h.hotrecurpath);
+      writer(h.hotrecurfile, h.hotrecurpath);
     }
   }
 

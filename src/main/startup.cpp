@@ -216,9 +216,9 @@ void read_grid(bool expl) {
 namespace {
 
 // The start-up of both flow drivers. The explicit one also offers every card to the balance-check
-// reader, names the card files it reads, lists the cards nobody took as advanced cards, keeps the
-// hot-start files of an earlier run (it writes none), initialises no matrix solver, does not extend
-// the run for a hot start, starts from no initial-level hook and reports the thread count.
+// reader, names the card files it reads, lists the cards nobody took as advanced cards, initialises
+// no matrix solver, does not extend the run for a hot start, starts from no initial-level hook and
+// reports the thread count. Its own set-up takes the level of the initial condition from here.
 void start_up(bool expl) {
   FLOW_DEF& f = g_flow;
   TIME_DEF& t = g_time;
@@ -258,12 +258,7 @@ void start_up(bool expl) {
 
   startup_checks();
   HOT_CHECK_OUTPUT_NAMES();
-  if (!expl) {
-    delete_stale_hotstart_files();
-  } else if (g_hot.coldstart && g_hot.hotout) {
-    DIAG_PRINT_WARNING("The explicit solver writes no hot-start files",
-                       "  Hot-start files of an earlier run are kept");
-  }
+  delete_stale_hotstart_files();
   read_grid(expl);
 
   console_line("Initializing Modules");
@@ -294,9 +289,6 @@ void start_up(bool expl) {
   if (expl) console_line("NTHR = " + fmt::I0(f.nthreads));
   if (!g_hot.coldstart) {
     HOT_INIT();
-    if (expl)
-      DIAG_PRINT_WARNING("The explicit solver starts from a water level of 0",
-                         "  The water levels of the initial condition are not used");
   } else if (!expl) {
     INITIAL_LEVEL_STANDIN();
   }

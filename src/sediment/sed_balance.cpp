@@ -146,7 +146,8 @@ void own_terms(const SEDBAL_HOOK& o) {
   const int n = g.ncells, ns = s.nsed;
   if (!s.sedbalref) {
     s.zbbal0.resize(n, 0.0);
-    for (int i = 1; i <= n; ++i) s.zbbal0(i) = s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
+    for (int i = 1; i <= n; ++i)
+      s.zbbal0(i) = s.zbd1.size() >= n ? s.zbd1(i) : s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
     s.sedstore0.resize_bounds(0, ns, 0.0);
     for (int k = 1; k <= ns; ++k) {
       s.sedstore0(k) = s.sedbalflow(k).before;
@@ -159,7 +160,8 @@ void own_terms(const SEDBAL_HOOK& o) {
   for (int i = 1; i <= n; ++i) {
     if (!o.counted(i)) continue;
     const double a = g.areap(i);
-    add_bed(s.sedbalnet(0), (static_cast<double>(g.zb(i)) - s.zbbal0(i)) * sf * a);
+    const double zb = s.zbd.size() >= n ? s.zbd(i) : static_cast<double>(g.zb(i));
+    add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sf * a);
     for (int k = 1; k <= ns; ++k) {
       const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * o.bedscale * sf * a;
       add_bed(s.sedbalcur(0), d);

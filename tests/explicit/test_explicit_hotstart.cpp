@@ -1,0 +1,176 @@
+// Explicit runs of the real program started from an initial-condition file (Stoker's and Ritter's
+// dam breaks against their analytic answers) and restarted from their own hot-start files (the
+// restarted run ends with the bits of the uninterrupted one).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "explicit/explicit_fixture.h"
+#include "io/voqa_datasets.h"
+#include "output/dataset_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExpHotStart : tqrtest::ExplicitCaseTest {};
+
+// Values of the first output time of dataset `name` in the case's own file or its solution file.
+std::vector<float> first_record(const fs::path& folder, const std::string& file, const std::string& name,
+                               int ncomp = 1) {
+  const fs::path own = folder / file;
+  const tqrtest::Dataset d = tqrtest::read_dataset(fs::exists(own) ? own : folder / "case_sol.h5",
+                                                   "Simulation/" + name, ncomp);
+  EXPECT_EQ(d.status, 0) << own << " " << name;
+  return d.first_step;
+}
+
+// Dam breaks in a closed flat channel 200 m long, 3 cells of 0.5 m wide, bed 1 m below the datum,
+// dam at 100 m: the level 0 upstream and, downstream, 0.1 m of water (Stoker) or a dry bed
+// (Ritter), given by an initial-condition file. 500 steps of 0.02 s.
+TEST_F(ExpHotStart, DamBreaksStartFromTheInitialConditionFile) {
+  const std::string flow = "HYDRO_TIMESTEP 0.02 sec\nSIMULATION_DURATION 10 sec\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+                           "USE_WALL_FRICTION OFF\n";
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "Ritter" : "Stoker");
+    // The grid in-process, to write the initial condition on it.
+    start_columns(std::vector<float>(400, 0.5f), 3, std::vector<float>(400, 1.0f), flow, {}, 0.5f);
+    tqr::Array1<float> eta(tqr::g_geo.ncellsD, 0.0f);
+    for (int i = 1; i <= tqr::g_geo.ncells; ++i) eta(i) = tqr::g_geo.x(i) < 100.0f ? 0.0f : dry ? -1.0f : -0.9f;
+    fs::remove("ic.h5");
+    tqr::WRITESCALH5("ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, 1);
+
+    const tqrtest::RunResult r = tqrtest::run_case(
+        dir, "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n" + flow +
+                 "INITIAL_CONDITION_FILE \"ic.h5\"\nTIME_LIST_1 1 10 10 10 sec\nWSE_OUT_TIMES_LIST 1\n"
+                 "END_PARAMETERS\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("starts from a water level of 0"), std::string::npos) << r.out;
+    const std::vector<float> level = first_record(dir.path(), "case_wse.h5", "Water_Elevation");
+    ASSERT_EQ(level.size(), 1200u);
+    // The middle row: cell centres at 0.25 + 0.5 k m; dry cells show -999.
+    std::vector<std::pair<double, double>> p;  // distance from the dam, depth
+    for (int k = 0; k < 400; ++k) {
+      const float l = level[static_cast<size_t>(400 + k)];
+      p.push_back({0.25 + 0.5 * k - 100.0, l < -900.0f ? 0.0 : l + 1.0});
+    }
+    if (!dry) {
+      // Intermediate depth between the rarefaction tail (+3.50 m) and the bore (+31.05 m).
+      double sum = 0.0;
+      int n = 0;
+      for (const auto& [x, h] : p)
+        if (x > 8.0 && x < 26.0) sum += h, ++n;
+      const double hm = sum / n;
+      EXPECT_NEAR(hm / 0.3962, 1.0, 0.03) << "h_m " << hm;
+      double bore = 0.0;
+      for (const auto& [x, h] : p)
+        if (h > 0.5 * (0.3962 + 0.1)) bore = x;
+      EXPECT_NEAR(bore, 31.05, 2.0);
+      for (const auto& [x, h] : p) {
+        if (x < -36.0) { EXPECT_NEAR(h, 1.0, 5e-3) << x; }
+      }
+      std::cout << "Stoker from an initial condition: h_m " << hm << " (0.3962), bore at " << bore << " m (31.05)\n";
+    } else {
+      // Depth at the dam 4/9 h0; the front against 2 c0 t = 62.64 m.
+      double hdam = 0.0;
+      for (const auto& [x, h] : p)
+        if (std::fabs(x) < 0.5) hdam += 0.5 * h;
+      EXPECT_NEAR(hdam / (4.0 / 9.0), 1.0, 0.02) << "depth at the dam " << hdam;
+      double front = -1e9;
+      for (const auto& [x, h] : p)
+        if (h > 0.1) front = std::max(front, x);
+      const double c0 = std::sqrt(9.81), want = (2.0 * c0 - std::sqrt(9.0 * 9.81 * 0.1)) * 10.0;
+      EXPECT_NEAR(front, want, 3.0) << "front " << front;
+      // Upstream of the rarefaction head the water has not moved.
+      for (const auto& [x, h] : p) {
+        if (x < -33.0) { EXPECT_NEAR(h, 1.0, 5e-3) << x; }
+      }
+      double edge = -1e9;
+      for (const auto& [x, h] : p)
+        if (h > 0.01) edge = std::max(edge, x);
+      std::cout << "Ritter from an initial condition: depth at the dam " << hdam << " (0.4444), 0.1 m depth at "
+                << front << " m (" << want << "), water's edge (1 cm) at " << edge << " m (front 62.64)\n";
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A channel 100 m long, 3 cells of 2.5 m wide, 2 m deep: river water (salinity 0) enters through the
+// west end, the level is held at the east end over sea water (30 ppt); sand moves on a bed that
+// changes, a culvert joins two cells. Outputs at the end of the run.
+std::string channel_cards(const std::string& threads, const std::string& extra) {
+  return "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
+         "HYDRO_TIMESTEP 0.2 sec\nSIMULATION_DURATION 0.1 hrs\nRAMP_DURATION 0.02 hrs\nNUM_THREADS " + threads + "\n"
+         "BOTTOM_ROUGHNESS_METHOD COEFFICIENT\nBOTTOM_FRICTION_COEF_CONSTANT 0.0025\n"
+         "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\nSALINITY_CALC_INTERVAL 5\n"
+         "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nCONSTANT_GRAIN_SIZE 0.2 mm\n"
+         "ADAPTATION_LENGTH_TOTAL 10 m\nSED_TRAN_CALC_INTERVAL 2\nMORPH_ACCEL_FACTOR 10\n"
+         "STRUCT_CUL 1 45 52\nSTRUCT_CUL_INVERT -1.5\n"
+         "TIME_LIST_1 1 0.1 0.1 0.1 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSALT_OUT_TIMES_LIST 1\n"
+         "SED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\n" +
+         extra + tqrtest::flux_block(1, "4") + tqrtest::wse_block(2) + "END_PARAMETERS\n";
+}
+
+void write_channel(const tqrtest::TempDir& dir, const std::string& sub) {
+  fs::create_directories(dir.path() / sub);
+  dir.write(sub + "/case_grid.cart",
+            tqrtest::cart_grid_text(std::vector<float>(40, 2.5f), std::vector<float>(3, 2.5f),
+                                    std::vector<float>(120, 2.0f)));
+  dir.write(sub + "/b.bid", tqrtest::bid_text({{1, 41, 81}, {40, 80, 120}}));
+  dir.write(sub + "/b_sal_1.xys", "XYS 1 2 \"s\"\n0 0\n1000 0\n");
+  dir.write(sub + "/b_sal_2.xys", "XYS 1 2 \"s\"\n0 30\n1000 30\n");
+}
+
+tqrtest::RunResult run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
+  dir.write(sub + "/case.tqcards", cards);
+  return tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 4000 ? s.size() - 4000 : 0); }
+
+// A run that writes a hot-start file half way and one continued from that file end with the same
+// bits in every output (levels, velocities, salinity, concentration, bed), on one and on four
+// threads; the recurring files alternate and the summary lists both kinds.
+TEST(ExplicitRestart, ContinuedRunEqualsTheUninterruptedRun) {
+  for (const std::string threads : {"1", "4"}) {
+    SCOPED_TRACE(threads + " threads");
+    tqrtest::TempDir dir;
+    write_channel(dir, "whole");
+    write_channel(dir, "continued");
+    const tqrtest::RunResult a =
+        run_in(dir, "whole", channel_cards(threads, "HOT_START_TIME 0.05 hrs\nAUTO_HOT_START_INTERVAL 0.03 hrs\n"));
+    ASSERT_EQ(a.status, 0) << tail(a.out);
+    EXPECT_NE(a.out.find("Writing Single Hotstart File at:"), std::string::npos) << tail(a.out);
+    EXPECT_NE(a.out.find("Writing AutoHotStart_1 File at:"), std::string::npos) << tail(a.out);
+    EXPECT_NE(a.out.find("Writing AutoHotStart_2 File at:"), std::string::npos) << tail(a.out);
+    EXPECT_EQ(a.out.find("writes no hot-start files"), std::string::npos);
+    ASSERT_TRUE(fs::exists(dir.path() / "whole" / "SingleHotStart.h5"));
+    fs::copy_file(dir.path() / "whole" / "SingleHotStart.h5", dir.path() / "continued" / "start.h5");
+    const tqrtest::RunResult b =
+        run_in(dir, "continued", channel_cards(threads, "HOT_START_SIMULATION \"start.h5\" \"Datasets/\"\n"));
+    ASSERT_EQ(b.status, 0) << tail(b.out);
+    EXPECT_NE(b.out.find("Read explicit state"), std::string::npos) << tail(b.out);
+    for (const auto& [file, name, ncomp] : std::vector<std::tuple<std::string, std::string, int>>{
+             {"case_wse.h5", "Water_Elevation", 1}, {"case_vel.h5", "Current_Velocity", 2},
+             {"case_sal.h5", "Salinity", 1}, {"case_sed.h5", "Concentration", 1}, {"case_morph.h5", "Depth", 1}}) {
+      SCOPED_TRACE(name);
+      const std::vector<float> x = first_record(dir.path() / "whole", file, name, ncomp);
+      const std::vector<float> y = first_record(dir.path() / "continued", file, name, ncomp);
+      ASSERT_EQ(x.size(), y.size());
+      ASSERT_FALSE(x.empty());
+      size_t differ = 0;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) ++differ;
+      EXPECT_EQ(differ, 0u);
+    }
+  }
+}
+
+}  // namespace
