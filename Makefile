@@ -1,4 +1,5 @@
-# make run: set up, build Release, run the bundled example.  make test: set up, build, run every test.
+# make run: set up, build the program (Release), run the bundled examples.  make test: set up, build
+# everything (program and tests), run every test.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
@@ -11,7 +12,9 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tqr2d
 	bash scripts/run-example.sh $(BUILD)/tqr2d
 
 test: build

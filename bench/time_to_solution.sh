@@ -296,9 +296,16 @@ solvers
 PIMPLE { nOuterCorrectors 3; nCorrectors 1; nNonOrthogonalCorrectors 0; momentumPredictor yes; }
 EOF
   } >"$d/system/fvSolution"
+  # The geometric split of the square into nx by ny blocks (nx the largest divisor of the rank
+  # count up to its square root): Debian's OpenFOAM builds scotch as a stub, `simple` always works.
+  local nx=1 k
+  for ((k = 1; k * k <= threads; k++)); do
+    if [ $((threads % k)) -eq 0 ]; then nx=$k; fi
+  done
   { foam_header dictionary decomposeParDict
     echo "numberOfSubdomains $threads;"
-    echo "method scotch;"
+    echo "method simple;"
+    echo "simpleCoeffs { n ($nx $((threads / nx)) 1); delta 0.001; }"
   } >"$d/system/decomposeParDict"
   { foam_header dictionary gravitationalProperties
     cat <<EOF

@@ -341,6 +341,9 @@ void BND_BLOCK() {
                      "  Cannot specify both flux and wse/vel conditions", "  at the same boundary");
   // A string takes its forcing from a parent or from a database, not both.
   if (w.parentseen && w.tdbseen) conflicting_blocks();
+  // A nested level or velocity without its parent has no simulation to take its values from.
+  if (!w.parentseen && (w.typecode == kBndNestWse || w.typecode == kBndNestWseVel))
+    DIAG_PRINT_ERROR("Nested boundary condition without its parent block (PARENT_BEGIN ... PARENT_END)", place);
   int iparsim = 0;
   if (w.parentseen) {
     if (!w.wseseen) DIAG_PRINT_WARNING("WSE block not specified for nested BC");

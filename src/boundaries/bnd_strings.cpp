@@ -269,6 +269,19 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
     DIAG_PRINT_ERROR("No cells found for cellstring: " + p, "Please check boundary setup and restart");
   if (strtype == 1) {
     no_cellstrings_on_polygons();
+    // A cell listed twice would open its faces twice and take its share of the forcing twice.
+    {
+      std::vector<std::pair<int, int>> seen;  // cell id, position in the string
+      seen.reserve(static_cast<size_t>(n));
+      for (int j = 1; j <= n; ++j) seen.push_back({cells(j), j});
+      std::sort(seen.begin(), seen.end());
+      for (size_t k = 1; k < seen.size(); ++k)
+        if (seen[k].first == seen[k - 1].first)
+          DIAG_PRINT_ERROR("Boundary string lists a cell twice: " + std::to_string(seen[k].first),
+                           "  Boundary ID file: " + rtrim(file) + ", string " + std::to_string(id),
+                           "  Positions " + std::to_string(seen[k - 1].second) + " and " +
+                               std::to_string(seen[k].second) + " of the string");
+    }
     MAP_CELL_FULL2ACTIVE(n, cells, "  Boundary ID file: " + rtrim(file) + ", string " + std::to_string(id));
     CELLSTR_BND(n, cells, faces);
   } else {

@@ -1,7 +1,6 @@
 // Dredging cards: the module defaults, the top-level cards and the operation, dredge and
 // placement blocks, which fill the operation records while the card file is read.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "dredge/dredge.h"
@@ -21,10 +20,32 @@ DREDGE_DEF g_dredge;
 
 namespace dredgelog {
 
+namespace {
+std::string g_kept;       // lines written before the log was opened
+bool g_opened = false;    // the log file was started by this run
+}  // namespace
+
 void line(const std::string& text) {
+  if (!g_opened) {
+    g_kept += text + '\n';
+    return;
+  }
   std::ofstream f(g_dredge.dredgediagfile, std::ios::app);
   if (!f) DIAG_PRINT_ERROR("Cannot write the dredging log", "  File: " + g_dredge.dredgediagfile);
   f << text << '\n';
+}
+
+void open() {
+  std::ofstream f(g_dredge.dredgediagfile, std::ios::trunc);
+  if (!f) DIAG_PRINT_ERROR("Cannot write the dredging log", "  File: " + g_dredge.dredgediagfile);
+  f << g_kept;
+  g_kept.clear();
+  g_opened = true;
+}
+
+void reset() {
+  g_kept.clear();
+  g_opened = false;
 }
 
 }  // namespace dredgelog
@@ -109,8 +130,7 @@ void read_periods(DREDGE_OPERATIONS_TYPE& op) {
 
 void DREDGE_DEFAULT() {
   g_dredge = DREDGE_DEF{};
-  std::error_code ec;
-  std::filesystem::remove(g_dredge.dredgediagfile, ec);
+  dredgelog::reset();
 }
 
 void DREDGE_CARDS(const std::string& card_in, bool& found) {

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "dredge/dredge.h"
 #include "dredge/dredge_private.h"
@@ -363,9 +367,40 @@ void init_operation(int n) {
 void SORT2(Array1<float>& keys, Array1<int>& ids, long n) { shell_sort(keys, ids, n); }
 void SORT2DP(Array1<double>& keys, Array1<int>& ids, long n) { shell_sort(keys, ids, n); }
 
+namespace {
+
+// The dredging log and the series files of the diagnostics are written in the working folder:
+// a name that leads to one of the run's inputs stops the run before anything is written. Without
+// the diagnostics the log of an earlier run is removed, unless it is an input.
+void start_log() {
+  const DREDGE_DEF& d = g_dredge;
+  const auto inputs = run_input_files();
+  auto input_named = [&](const std::string& out) -> const std::pair<std::string, std::string>* {
+    for (const auto& in : inputs)
+      if (same_file_name(out, in.second)) return &in;
+    return nullptr;
+  };
+  if (!d.dredgediag) {
+    std::error_code ec;
+    if (!input_named(d.dredgediagfile)) std::filesystem::remove(d.dredgediagfile, ec);
+    return;
+  }
+  std::vector<std::string> outs = {d.dredgediagfile};
+  for (int n = 1; n <= d.ndredgeop; ++n) outs.push_back("DredgeDetailsOpNum_" + fmt::I0(n) + ".csv");
+  for (const std::string& out : outs)
+    if (const auto* in = input_named(out))
+      DIAG_PRINT_ERROR("Dredging output file would overwrite an input file: " + out,
+                       "  It is the " + in->first + ": " + in->second,
+                       "  The dredging log and series files are written in the working folder");
+  dredgelog::open();
+}
+
+}  // namespace
+
 void DREDGE_INIT() {
   DREDGE_DEF& d = g_dredge;
   GEO_DEF& g = g_geo;
+  start_log();
   d.dredgeunit.assign(static_cast<size_t>(d.ndredgeop), nullptr);
   // Dredging sorts the layers of a bed of several size classes by rules that need four layers.
   const SED_DEF& s = g_sed;

@@ -75,6 +75,10 @@ void DREDGE_PRINT() {
       if (op.distmethod == 2) val("        Distribution %:", f2(op.pctpa[i]));
     }
   }
+  if (d.dredgediag) {
+    val("  Dredging log file:", d.dredgediagfile);
+    for (int n = 1; n <= d.ndredgeop; ++n) val("  Dredging series file:", "DredgeDetailsOpNum_" + fmt::I0(n) + ".csv");
+  }
   out.push_back("   Note: Most values converted to metric when read from cardfile.");
   summary_block(out);
 }

@@ -5,8 +5,13 @@
 
 namespace tqr::dredgelog {
 
-// Appends one line to the dredging log (created by the first write of the run).
+// Appends one line to the dredging log. Lines written before the log is opened (while the
+// cards are read) are kept in memory: the file is only touched once it is known to be no input.
 void line(const std::string& text);
+// Starts the log file afresh with the lines kept so far; later lines go straight to it.
+void open();
+// Forgets the kept lines and closes the log (a new run's defaults).
+void reset();
 
 }  // namespace tqr::dredgelog
 

@@ -146,7 +146,9 @@ struct TIME_DEF {
   int nspinup = 0;
   float ctime1 = 0.0f, ctime2 = 0.0f, ctime3 = 0.0f;  // weights of the three-level time derivative
   bool adaptdt = true;
-  float elapsedint = 21600.0f;  // progress report switch (ELAPSED_TIME_INTERVAL), s
+  float elapsedint = 21600.0f;  // progress report interval (ELAPSED_TIME_INTERVAL), s; 0 or less: none
+  bool elapsedset = false;      // the card was given: reports follow its interval, else every nprt steps
+  double progressk = -1.0;      // intervals of model time reported so far (-1 before the first step)
 
   // Start date and time
   std::array<int, 6> startdatetime{};  // year, month, day, hour, minute, second

@@ -60,6 +60,7 @@ class CartReader {
   }
 
   void angle();
+  void origin(const char* card, float& value);
   void width_block(bool x);
   void edge_block(bool x);
   void depth_block();
@@ -83,7 +84,6 @@ class CartReader {
 void CartReader::scan() {
   GEO_DEF& g = g_geo;
   std::string line;
-  int status = 0;
   while (f_.read_line(line)) {
     ListReader r{std::string_view(line)};
     std::string key;
@@ -97,9 +97,9 @@ void CartReader::scan() {
     } else if (is("GRID_ANGLE")) {
       angle();
     } else if (is("GRID_ORIGIN_X")) {
-      CARD_SCALAR(kGridUnit, "m", "m", g.xorigin, status);
+      origin("GRID_ORIGIN_X", g.xorigin);
     } else if (is("GRID_ORIGIN_Y")) {
-      CARD_SCALAR(kGridUnit, "m", "m", g.yorigin, status);
+      origin("GRID_ORIGIN_Y", g.yorigin);
     } else if (is("GRID_NUMBER_CELLS_X")) {
       int n = 0;
       if (r.integer(n)) g.ni = n;
@@ -282,6 +282,24 @@ void CartReader::finish() {
 std::string key(const std::string& k, size_t w) { return fmt::pad(k, w); }
 std::string num(float v) { return fmt::ES(v, 13, 4); }
 std::string origin(float v) { return fmt::ES(v, 17, 8); }
+
+}  // namespace
+
+namespace {
+
+// The grid file's origin replaces the card file's: a different one moves every georeferenced
+// input off the grid, so both values are named.
+void CartReader::origin(const char* card, float& value) {
+  const float given = value;
+  int status = 0;
+  CARD_SCALAR(kGridUnit, "m", "m", value, status);
+  if (g_geo.ngridorigin > 0 && value != given)
+    DIAG_PRINT_WARNING(std::string("Grid file origin differs from the card file: ") + card,
+                       "  Grid file: " + trim(fmt::list_real(value)) + " m (line " +
+                           fmt::I0(static_cast<long long>(f_.line_number())) + " of " + file_ + ")",
+                       "  Card file: " + trim(fmt::list_real(given)) + " m",
+                       "  The grid file's origin is used");
+}
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "boundaries/boundaries.h"
@@ -12,6 +14,7 @@
 #include "friction/friction.h"
 #include "io/ascii_textfile.h"
 #include "meteorological/met.h"
+#include "nesting/nesting.h"
 #include "hotstart/hotstart_private.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
@@ -150,6 +153,28 @@ std::vector<std::string> wave_sim_input_files(const std::string& sim) {
   return files;
 }
 
+// The files <name><infix><digits><ext> in the folder of `file` (whose name is <name>.<ext>).
+std::vector<std::string> numbered_series_beside(const std::string& file, const std::string& infix,
+                                                const std::string& ext) {
+  std::vector<std::string> found;
+  std::string folder, name, e;
+  FILEPARTS(file, folder, name, e);
+  folder = rtrim(folder);
+  const std::string head = rtrim(name) + infix;
+  std::error_code ec;
+  const std::filesystem::path dir = native_path(folder.empty() ? std::string(".") : folder);
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() <= head.size() + ext.size() || n.compare(0, head.size(), head) != 0 ||
+        n.compare(n.size() - ext.size(), ext.size(), ext) != 0)
+      continue;
+    const std::string digits = n.substr(head.size(), n.size() - head.size() - ext.size());
+    if (digits.find_first_not_of("0123456789") == std::string::npos) found.push_back(folder + n);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> run_input_files() {
@@ -187,6 +212,8 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
     const PARSIM_TYPE& p = g_bnd.parsim(k);
     for (const std::string* f : {&p.parctlfile, &p.pargridfile, &p.parwsefile, &p.parvelfile})
       inputs.push_back({"parent simulation file", *f});
+    // A parent run of this model names its grid and solutions on its own cards (or by default).
+    for (const std::string& f : PARENT_TQCARDS_FILES(p.parctlfile)) inputs.push_back({"parent simulation file", f});
   }
   // Structure and dredging datasets.
   const STRUCT_DEF& st = g_struct;
@@ -230,13 +257,11 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
   for (int k = 1; k <= sa.nsalstr; ++k) {
     const std::string f = rtrim(sa.salstr(k).salfile);
     inputs.push_back({"salinity input file", f});
-    // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it.
-    if (lower(rtrim(FILEEXT(f))) == "bid") {
-      std::string folder, name, ext;
-      FILEPARTS(f, folder, name, ext);
-      for (int n = 1; n <= sa.nsalstr; ++n)
-        inputs.push_back({"salinity input file", rtrim(folder) + rtrim(name) + "_sal_" + std::to_string(n) + ".xys"});
-    }
+    // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it, n counting
+    // the run's boundary strings: every such file there is an input.
+    if (lower(rtrim(FILEEXT(f))) == "bid")
+      for (const std::string& series : numbered_series_beside(f, "_sal_", ".xys"))
+        inputs.push_back({"salinity input file", series});
   }
   const HEAT_DEF& he = g_heat;
   inputs.push_back({"temperature input file", he.heaticfile});

@@ -459,6 +459,11 @@ void HOT_READ_VOQA() {
       for (long i = 1; i <= nD; ++i) f.eta(i) = f.p(i) * f.gravinv;
     h.ictime = rd.time;
   }
+  // Without a level the run would start from rest at the datum while calling itself a hot start.
+  if (!h.icwse && !h.icpres)
+    DIAG_PRINT_ERROR("Initial condition file holds no water level: " + rtrim(h.icfile),
+                     "  Dataset path: " + (base.empty() ? std::string("(the file's top)") : base),
+                     "  Looked for: Water_Elevation, Water_Surface_Elevation, Water_Level, eta, wse, Water_Pressure");
 
   // Velocity as one vector dataset, or as both of its components.
   std::string velpath = base + "Current_Velocity";
@@ -574,10 +579,30 @@ void HOT_PEEK_START_TIME() {
 
 namespace {
 
-// Number of steps of each dataset of a model-data output file at or before `start` (hours), or
-// an empty list when the file cannot be read. `keep` receives, per dataset path, that number.
-bool steps_up_to(const std::string& file, double start, std::vector<std::pair<std::string, int>>& keep) {
+// A dataset whose records at the hot-start time were written at the end of the earlier run (not
+// by the schedule an uninterrupted run follows): the maximum water level, which is written only
+// at the end of a run, and the statistics of a window still open at the hot-start time (its
+// count of samples is above 0), which the earlier run closed early at its end.
+bool end_of_run_record(const std::string& file, const std::string& path) {
+  const OUT_DEF& o = g_out;
+  if (o.wsemaxout && same_file_name(file, rtrim(o.outlist(1).file)) &&
+      path == rtrim(o.simlabel) + "/Maximum Water_Elevation")
+    return true;
+  const std::string statpath = rtrim(g_stat.statpath);
+  if (same_file_name(file, rtrim(g_stat.statfile)) && !statpath.empty() && path.rfind(statpath, 0) == 0) {
+    const int k = STAT_GROUP_OF_DATASET(path.substr(statpath.size()));
+    return g_stat.statgroup(k).on && g_stat.statgroup(k).count > 0;
+  }
+  return false;
+}
+
+// Number of steps of each dataset of a model-data output file that an uninterrupted run has at
+// `start` (hours): those at or before it, less an end-of-run record at it. An empty list when the
+// file cannot be read. `keep` receives, per dataset path, that number.
+bool steps_up_to(const std::string& file, double start, std::vector<std::pair<std::string, int>>& keep,
+                 bool& shorter) {
   keep.clear();
+  shorter = false;
   VqStatus st = 0;
   VqId f = -1;
   VQ_OPEN_FILE(native_path(file), true, f, st);
@@ -606,9 +631,15 @@ bool steps_up_to(const std::string& file, double start, std::vector<std::pair<st
       std::vector<double> times(static_cast<size_t>(std::max(nt, 0)));
       if (st >= 0 && nt > 0) VQ_GET_DATASET_TIMES(g, nt, times.data(), st);
       if (st < 0) ok = false;
+      // The maximum water level holds nothing an uninterrupted run has before its end.
+      const bool endrecord = end_of_run_record(file, p);
+      const bool maxlevel = endrecord && g_out.wsemaxout && p == rtrim(g_out.simlabel) + "/Maximum Water_Elevation";
+      const double limit = endrecord ? start - 1.0e-4 : start + 1.0e-4;
       int n = 0;
-      for (double t : times)
-        if (t <= start + 1.0e-4) ++n;
+      if (!maxlevel)
+        for (double t : times)
+          if (t <= limit) ++n;
+      if (n < nt) shorter = true;
       keep.push_back({p, n});
       VQ_CLOSE_GROUP(g, st);
     }
@@ -633,9 +664,14 @@ bool cut_steps(const std::string& file, const std::vector<std::pair<std::string,
     }
     int nt = 0;
     VQ_GET_DATASET_NUM_TIMES(g, nt, st);
-    if (st >= 0 && nt > n) VQ_SET_DATASET_NUM_TIMES(g, n, st);
+    if (st >= 0 && nt > n && n > 0) VQ_SET_DATASET_NUM_TIMES(g, n, st);
     if (st < 0) ok = false;
     VQ_CLOSE_GROUP(g, st);
+    // A count of 0 steps reads as "all": a dataset left without steps is removed.
+    if (ok && nt > 0 && n == 0) {
+      VQ_DELETE_GROUP(f, p, st);
+      if (st < 0) ok = false;
+    }
   }
   VQ_CLOSE_FILE(f, st);
   return ok;
@@ -671,19 +707,25 @@ void HOT_CHECK_CONTINUATION() {
                        "  The file cannot be read; move or remove it to start it afresh");
     // A continuation appends after the file's last time: an earlier run that went past the
     // hot-start time would get this run's times after later ones (or twice).
-    if (found > 0 && last > static_cast<double>(start) + 1.0e-4) {
+    std::vector<std::pair<std::string, int>> keep;
+    bool shorter = false;
+    const bool readable = found > 0 && steps_up_to(file, start, keep, shorter);
+    if (found > 0 && !readable && last > static_cast<double>(start) + 1.0e-4)
+      DIAG_PRINT_ERROR("Output file already holds times after the hot-start time: " + file,
+                       "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
+                       "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
+                       "  Its datasets cannot be read; move or remove the file");
+    if (readable && shorter && !(last > static_cast<double>(start) + 1.0e-4)) {
+      // The earlier run ended at the hot-start time: its end-of-run records (the maximum water
+      // level, the statistics of windows still open) give way to those of this run's end.
+      if (!cut_steps(file, keep))
+        DIAG_PRINT_ERROR("Cannot remove the earlier run's end-of-run records from the output file: " + file);
+      DIAG_PRINT_MESSAGE("Continuing output file: " + file,
+                         "  The earlier run's end-of-run records are replaced at this run's end");
+    } else if (readable && last > static_cast<double>(start) + 1.0e-4) {
       // An earlier run went on past the hot-start time (it stopped or crashed later). Its file
       // is kept whole under a name of its own; the live file is cut back to the hot-start time
-      // and continued. A dataset with no step up to that time cannot be cut back (a count of 0
-      // steps reads as "all"): then the file is left to the user.
-      std::vector<std::pair<std::string, int>> keep;
-      bool cuttable = steps_up_to(file, start, keep);
-      for (const auto& k : keep) cuttable = cuttable && k.second > 0;
-      if (!cuttable)
-        DIAG_PRINT_ERROR("Output file already holds times after the hot-start time: " + file,
-                         "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
-                         "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
-                         "  Move or remove the file, or restart from a later hot-start file");
+      // (datasets left without a step are removed) and continued.
       char tag[48];
       std::snprintf(tag, sizeof tag, ".after-%.4fh", static_cast<double>(start));
       std::string copy = file + tag;

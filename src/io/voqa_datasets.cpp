@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "flow/flow.h"
@@ -103,16 +104,17 @@ void open_for_writing(const std::string& file, const std::string& path, int ncom
 
 // A step must not fail part way: a model-data file whose write fails in the middle can lose
 // every step it held. Before the step is written, the file is grown by what the step needs (with
-// room for the library's own records) and cut back; a file that cannot grow (size limit, full
-// disk) stops the run with the file as it was.
-void check_room(const std::string& file, const std::string& path, int ncomp, long bytes) {
+// room for the library's own records: a new dataset's groups, attributes and arrays take some
+// ten kilobytes besides its values) and cut back; a file that cannot grow (size limit, full disk)
+// stops the run with the file as it was.
+void check_room(const std::string& file, const std::string& path, int ncomp, long bytes, bool fresh) {
   const std::string name = file_name(file);
   const int fd = ::open(name.c_str(), O_WRONLY);
   if (fd < 0) return;  // the writer reports a file it cannot use
   struct stat sb {};
   int err = 0;
   if (::fstat(fd, &sb) == 0) {
-    const off_t need = static_cast<off_t>(2 * bytes + 8192);
+    const off_t need = static_cast<off_t>(2 * bytes + (fresh ? 65536 : 8192));
     err = ::posix_fallocate(fd, sb.st_size, need);
     if (::ftruncate(fd, sb.st_size) != 0 && err == 0) err = errno;
   }
@@ -126,8 +128,18 @@ void write_step(const std::string& file, const std::string& path, const std::str
                 const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full) {
   OpenFile of;
   open_for_writing(file, path, ncomp, of);
-  check_room(file, path, ncomp, static_cast<long>(full.size()) * static_cast<long>(sizeof(float)));
   VqStatus st = 0;
+  bool fresh = true;  // the dataset is made by this write
+  {
+    VqId g = -1;
+    VQ_OPEN_GROUP(of.file, path, g, st);
+    if (st >= 0) {
+      fresh = false;
+      VQ_CLOSE_GROUP(g, st);
+    }
+  }
+  check_room(file, path, ncomp, static_cast<long>(full.size()) * static_cast<long>(sizeof(float)), fresh);
+  st = 0;
   OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st);
   if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
   const int nfull = g_geo.ncellsfull;
@@ -309,6 +321,14 @@ void read_last(const std::string& file, const std::string& path_in, int& nsteps,
   }
   std::vector<double> times;
   if (read_times(of.group, times) && !times.empty()) {
+    // A time beyond single precision would trap in the conversion.
+    if (!(std::fabs(times.back()) <= 1.0e30)) {
+      of.close();
+      char t[32];
+      std::snprintf(t, sizeof t, "%.6g", times.back());
+      DIAG_PRINT_ERROR("Dataset time out of range: " + std::string(t) + " hrs", file_line(file), path_line(path),
+                       step_line(nsteps));
+    }
     time = static_cast<float>(times.back());
   } else {
     time = kMissingTime;

@@ -14,6 +14,7 @@
 #include "main/summary.h"
 #include "main/team.h"
 #include "output/output.h"
+#include "output/schedule.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
@@ -34,9 +35,18 @@ void TIMING() {
 
   ++t.ntime;
 
-  if (t.elapsedint > 0.0f && t.timesec8 > 0.0 && t.nprt > 0 &&
-      (t.ntime == 10 || t.ntime % t.nprt == 0))
+  if (t.elapsedset) {
+    // At the first step at or after each multiple of the interval of model time (from time 0).
+    if (t.elapsedint > 0.0f) {
+      const double every = static_cast<double>(t.elapsedint);
+      const double k = std::floor((t.timesec8 + schedule_slack(t.timesec8)) / every);
+      if (t.progressk >= 0.0 && k > t.progressk && t.timesec8 > 0.0) PROGRESS_REPORT();
+      t.progressk = k;
+    }
+  } else if (t.elapsedint > 0.0f && t.timesec8 > 0.0 && t.nprt > 0 &&
+             (t.ntime == 10 || t.ntime % t.nprt == 0)) {
     PROGRESS_REPORT();
+  }
 
   if (g_solv.convstat == 3 && t.dtime0 / t.dtime8 <= 10.0) {
     // The solver could not converge: halve the step (at most four halvings here).

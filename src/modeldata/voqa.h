@@ -119,6 +119,8 @@ VqStatus vqGetLibraryVersion(float& version);                   // 2.0, status 1
 VqStatus vqGetLibraryVersionFile(VqId file, float& version);    // root "File Version"
 VqStatus vqCreateGenericGroup(VqId parent, const std::string& path, VqId& group);
 VqStatus vqOpenGroup(VqId parent, const std::string& path, VqId& group);  // no type check
+// Removes the link `path` below `parent` (a dataset group and everything under it).
+VqStatus vqDeleteGroup(VqId parent, const std::string& path);
 VqStatus vqCloseGroup(VqId group);
 // Length of the group's HDF5 path with its leading "/"; the status is that size.
 VqStatus vqGetGroupAbsolutePathSize(VqId group, int& size);

@@ -261,6 +261,10 @@ void VQ_SET_DATASET_NUM_TIMES(VqId dataset, int nt, VqStatus& status) {
   status = vqSetDatasetNumTimes(dataset, nt);
 }
 
+void VQ_DELETE_GROUP(VqId parent, const std::string& path, VqStatus& status) {
+  status = vqDeleteGroup(parent, path);
+}
+
 void VQ_CHANGE_SCALAR_VALUES_TIMESTEP_FLOAT(VqId dataset, int step, int n, const std::int32_t* indices,
                                             const float* values, VqStatus& status) {
   status = vqChangeScalarValuesTimestepFloat(dataset, step, n, indices, values);

@@ -105,6 +105,7 @@ void VQ_GET_VECTOR_DATASETS_INFO(VqId start, int& count, int& max_length, VqStat
 void VQ_GET_VECTOR_DATASET_PATHS(VqId start, int count, int max_length, std::vector<std::string>& paths,
                                  VqStatus& status);
 void VQ_SET_DATASET_NUM_TIMES(VqId dataset, int nt, VqStatus& status);
+void VQ_DELETE_GROUP(VqId parent, const std::string& path, VqStatus& status);
 void VQ_CHANGE_SCALAR_VALUES_TIMESTEP_FLOAT(VqId dataset, int step, int n, const std::int32_t* indices,
                                             const float* values, VqStatus& status);
 void VQ_GET_DATASET_NUM_TIMES(VqId dataset, int& nt, VqStatus& status);

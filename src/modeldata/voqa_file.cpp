@@ -239,6 +239,8 @@ VqStatus vqOpenGroup(VqId parent, const std::string& path, VqId& group) {
 
 VqStatus vqCloseGroup(VqId group) { return H5Gclose(group); }
 
+VqStatus vqDeleteGroup(VqId parent, const std::string& path) { return H5Ldelete(parent, path.c_str(), H5P_DEFAULT); }
+
 VqStatus vqGetGroupAbsolutePathSize(VqId group, int& size) {
   ssize_t len = H5Iget_name(group, nullptr, 0);
   if (len < 0) return len;

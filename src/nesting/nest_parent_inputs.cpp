@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geospatial/geo.h"
 #include "io/ascii_textfile.h"
@@ -162,6 +163,31 @@ void READ_PARENT_TQCARDS(const std::string& ctlfile, double& start, std::string&
     if (blank(*velfile)) *velfile = default_solution(stem, "vel", "velocity");
     if (blank(*velpath)) *velpath = rtrim(label) + "/Current_Velocity";
   }
+}
+
+std::vector<std::string> PARENT_TQCARDS_FILES(const std::string& ctlfile) {
+  std::vector<std::string> files;
+  const std::string name = rtrim(ctlfile);
+  std::string folder, base, ext;
+  FILEPARTS(name, folder, base, ext);
+  CardFile f;
+  if (name.empty() || !file_exists(name) || !f.open(native_path(name))) return files;
+  std::string card;
+  while (f.read_card_name(card)) {
+    const std::string c = rtrim(card);
+    if (c != "GRID_FILE" && c != "TELESCOPING" && c != "TELESCOPING_FILE" && c != "GLOBAL_WATER_LEVEL_OUTPUT" &&
+        c != "WSE_OUT_FILE" && c != "GLOBAL_VELOCITY_OUTPUT" && c != "VEL_OUT_FILE")
+      continue;
+    f.backspace();
+    ListReader r(f);
+    std::string n, value;
+    r.text(n);
+    if (r.text(value) && !blank(value)) files.push_back(with_folder(folder, rtrim(value)));
+  }
+  f.close();
+  for (const char* kind : {"_wse.h5", "_vel.h5", "_sol.h5"})
+    if (file_exists(folder + base + kind)) files.push_back(folder + base + kind);
+  return files;
 }
 
 namespace {

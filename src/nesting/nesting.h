@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "boundaries/boundaries.h"
 #include "geospatial/projection.h"
@@ -42,6 +43,12 @@ void READ_PARENT_TQCARDS(const std::string& ctlfile, double& start, std::string&
                          PROJ_TYPE& proj, std::string& ctypepath, float& xorg, float& yorg,
                          float& angle, bool& tel, std::string& wsefile, std::string& wsepath,
                          std::string* velfile = nullptr, std::string* velpath = nullptr);
+
+// The files a parent run of this model (its card file `ctlfile`) gives a nested run to read: its
+// grid and its water-level and velocity solutions as named on its cards, and the default
+// solution names ("<base>_wse.h5", "<base>_vel.h5", "<base>_sol.h5") that exist. Reads nothing
+// else and stops on nothing; an unreadable card file gives an empty list.
+std::vector<std::string> PARENT_TQCARDS_FILES(const std::string& ctlfile);
 
 // Telescoping (.tel) parent grid: every cell in file order, 6 neighbour slots per cell with the
 // side code of the neighbour's column; a depth of -999 marks an inactive cell.

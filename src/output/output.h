@@ -127,6 +127,9 @@ bool legacy_sed_only_run();
 bool sed_transport_field();
 // Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.
 std::string ascii_prefix();
+// Bed change of cell i since the start of the run (m): from the sediment model's double bed when
+// it holds the cell's bed, so that a small change of a bed far from the datum is rounded once.
+float bed_change_since_start(long i);
 // The files of the ASCII solution output (super file, scatter points, one dataset file per
 // dataset of every group that is on), as WRITE_OUTPUT_SUP and the maximum water level name them.
 std::vector<std::string> ascii_output_files();

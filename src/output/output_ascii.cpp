@@ -141,7 +141,7 @@ void write_morph(AsciiWriter& w) {
   if (w.writing()) fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return -g.zb(i); });
   w.scal("Depth", "dep", s.a);
   if (g_out.morphout) {
-    if (w.writing()) fill_cell_field(s.a, g_geo.ncellsD, [&](long i) { return g.zb(i) - g.zb0(i); });
+    if (w.writing()) fill_cell_field(s.a, g_geo.ncellsD, [](long i) { return bed_change_since_start(i); });
     w.scal("Morphology_Change", "dzb", s.a);
   }
 }

@@ -335,6 +335,7 @@ void OUT_CARDS(const std::string& card, bool& found) {
     else if (w == "OFF") o.voqacomp = 0;
   } else if (c == "ELAPSED_TIME_INTERVAL") {
     CARD_SCALAR(77, "sec", "sec", g_time.elapsedint, status);
+    g_time.elapsedset = true;
   } else if (is_one_of(c, kIgnored)) {
   } else if (OBS_CELL_CARDS(c) || SAVEPT_CARDS(c)) {
     // observation-cell and save-point cards (point_cards.cpp)

@@ -148,9 +148,12 @@ void check_output_names() {
         if (!grp.fileplace.empty()) lines.push_back(grp.fileplace);
         diag_error_lines(lines);
       }
+    // A continuation appends to the solution file it started from (its initial condition read
+    // from this run's own output group): that file is kept. Any other initial condition, a
+    // hot-start file say, is an input like the rest.
+    const bool continued = !outputs_start_afresh() && rtrim(g_hot.icpath) == rtrim(o.simlabel) + "/";
     for (const auto& [what, in] : inputs)
-      // A continuation appends to the solution file it started from: that file is kept.
-      if (same_file_name(file, in) && !(what == "initial condition file" && !outputs_start_afresh())) {
+      if (same_file_name(file, in) && !(what == "initial condition file" && continued)) {
         std::vector<std::string> lines = {"Output file would overwrite an input file: " + file,
                                           "  It is the " + what + ": " + in};
         if (!grp.fileplace.empty()) lines.push_back(grp.fileplace);

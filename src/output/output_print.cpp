@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dredge/dredge.h"
 #include "flow/flow.h"
 #include "output/output.h"
 #include "output/schedule.h"
@@ -98,7 +99,9 @@ std::vector<std::string> out_print_lines() {
     if (heat && gl(kTEMPERATURE).on)
       L.push_back(summary_line("  Temperature File:", name_ext(gl(kTEMPERATURE).file)));
     // Written whenever its group is on: with the sediment model, or with a bathymetry update alone.
-    if (gl(kMORPH).on) L.push_back(summary_line("  Morphology Change File:", name_ext(gl(kMORPH).file)));
+    // Dredging writes the depth and bed change there at the other groups' output times.
+    if (gl(kMORPH).on || g_dredge.dredgeon)
+      L.push_back(summary_line("  Morphology Change File:", name_ext(gl(kMORPH).file)));
     if (gl(kWAVE).on) L.push_back(summary_line("  Wave File:", name_ext(gl(kWAVE).file)));
     if (gl(kMET).on) L.push_back(summary_line("  Meteorological File:", name_ext(gl(kMET).file)));
     if (gl(kBEDCOMP).on) L.push_back(summary_line("  Bed Composition File:", name_ext(gl(kBEDCOMP).file)));

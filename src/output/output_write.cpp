@@ -71,6 +71,19 @@ struct GroupWriter {
 
 GroupWriter writer_for(int g) { return {g_out.outlist(g).file, rtrim(g_out.simlabel) + "/"}; }
 
+}  // namespace
+
+float bed_change_since_start(long i) {
+  const GEO_DEF& g = g_geo;
+  const Array1<double>& zbd = g_sed.zbd;
+  // The double bed is the cell's bed while its float copy matches it.
+  if (g_sed.sedtrans && i <= zbd.size() && static_cast<float>(zbd(i)) == g.zb(i))
+    return static_cast<float>(zbd(i) - static_cast<double>(g.zb0(i)));
+  return g.zb(i) - g.zb0(i);
+}
+
+namespace {
+
 // The model-data files hold the active cells only.
 template <class F>
 void fill(Array1<float>& out, F&& f) {
@@ -153,7 +166,7 @@ void write_wse(bool& flag) {
     const GEO_DEF& g = g_geo;
     fill(s.a, [&](long i) { return -g.zb(i); });
     m.scal("Depth", s.a, "m", kAll, true);
-    fill(s.a, [&](long i) { return g.zb(i) - g.zb0(i); });
+    fill(s.a, [&](long i) { return bed_change_since_start(i); });
     m.scal("Morphology_Change", s.a, "m", kAll, true);
   }
 }
@@ -253,7 +266,7 @@ void write_morph() {
   fill(s.a, [&](long i) { return -g.zb(i); });
   w.scal("Depth", s.a, "m", kAll, true);
   if (g_out.morphout && allocated(g.zb0)) {
-    fill(s.a, [&](long i) { return g.zb(i) - g.zb0(i); });
+    fill(s.a, [&](long i) { return bed_change_since_start(i); });
     w.scal("Morphology_Change", s.a, "m", kAll, true);
   }
 }

@@ -3,7 +3,10 @@
 // per-step writer. Vectors are written as east and north components.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -177,6 +180,59 @@ void assign_cells(SAVE_PT_GROUP& s) {
   }
 }
 
+// On a continuation the earlier run's file of variable k goes on: its header and its records up
+// to the restart time are kept; its end line, a record cut short and the records after the
+// restart time (of a run that went further) are dropped, so that the file holds one end line,
+// written at the end of this run. A record is the time and the values of every point, over as
+// many lines as it takes. Without a known restart time every record is kept.
+void continue_file(const SAVE_PT_GROUP& s, int k) {
+  const std::string& name = s.filename(k);
+  std::ifstream in(native_path(name));
+  if (!in) return;
+  const double restart = static_cast<double>(g_hot.peektime);
+  const long need = 1 + static_cast<long>(s.npoints) * (s.kind(k) == 2 ? 2 : 1);  // items per record
+  std::string kept, record, line;
+  bool data = false;
+  long have = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string t = trim(line);
+    if (!data) {
+      kept += line + '\n';
+      data = t.rfind("SCALAR_TS_BEGIN", 0) == 0 || t.rfind("VECTOR_TS_BEGIN", 0) == 0;
+      continue;
+    }
+    if (t == "SCALAR_TS_END" || t == "VECTOR_TS_END") break;
+    if (t.empty()) continue;
+    std::istringstream words(t);
+    std::string w;
+    bool first = have == 0;
+    while (words >> w) {
+      if (first) {
+        first = false;
+        char* end = nullptr;
+        const double time = std::strtod(w.c_str(), &end);
+        // Times are written with five significant digits.
+        if (restart >= 0.0 && end != w.c_str() && time > restart + 1.0e-4 * std::fabs(restart) + 1.0e-6) {
+          record.clear();
+          have = -1;
+          break;
+        }
+      }
+      ++have;
+    }
+    if (have < 0) break;
+    record += line + '\n';
+    if (have >= need) {
+      kept += record;
+      record.clear();
+      have = 0;
+    }
+  }
+  in.close();
+  replace_text(name, kept);
+}
+
 }  // namespace
 
 void CLEANUP_SAVEPT_FILES() {
@@ -212,11 +268,15 @@ void SAVE_POINT_INIT() {
       for (int k = 1; k <= s.nvar; ++k) replace_text(s.filename(k), header(s, k, false));
     }
   } else {
-    // The earlier run's files go on after their end keyword; missing ones start with a header.
+    // The earlier run's files go on in place of their end line; missing ones start with a header.
     for (const SAVE_PT_GROUP& s : sg) {
       if (!s.on) continue;
-      for (int k = 1; k <= s.nvar; ++k)
-        if (!file_exists(s.filename(k))) replace_text(s.filename(k), header(s, k, true));
+      for (int k = 1; k <= s.nvar; ++k) {
+        if (!file_exists(s.filename(k)))
+          replace_text(s.filename(k), header(s, k, true));
+        else
+          continue_file(s, k);
+      }
     }
   }
 

@@ -113,8 +113,10 @@ void READ_TIME_LIST(int n) {
       if (!r.ok()) card_value_error(line, "  Missing Card Value");
       // A segment must have a count of times that fits: larger ones overflow the count. Only the
       // times the run reaches are expanded (OUT_SCHEDULE_SETUP).
-      const bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-      card_value_check(finite && (v[2] <= 0.0 || (v[1] - v[0]) / v[2] < 1.0e15),
+      // (Written so that no step of the test itself can overflow.)
+      const bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) &&
+                          std::fabs(v[0]) <= 1.0e300 && std::fabs(v[1]) <= 1.0e300;
+      card_value_check(finite && (v[2] <= 0.0 || (v[1] - v[0]) / 1.0e15 < v[2]),
                        "finite times, each segment with at most 1e15 times");
       if (v[2] > 0.0f && v[1] < v[0])
         DIAG_PRINT_ERROR("Time list segment ends before it starts on card " + card,

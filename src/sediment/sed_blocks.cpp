@@ -159,6 +159,10 @@ void layer_fractions(int L) {
   for (int k = 1; k <= s.nsed; ++k) dsum += f(k);
   if (!(dsum > 0.0))
     DIAG_PRINT_ERROR("Sediment size class fractions add up to 0 or less", layer, where);
+  if (!sed::fractions_add_up(f.data(), s.nsed, dsum))
+    DIAG_PRINT_ERROR("Sediment size class fractions add up to " + trim(fmt::list_real(static_cast<float>(dsum))) +
+                         ", not 1",
+                     layer, where, "  Fractions each below 1 must add up to 1 (weights of 1 or more are scaled)");
   if (dsum <= FLT_MAX) {
     for (int k = 1; k <= s.nsed; ++k) sum += f(k);
     for (int k = 1; k <= s.nsed; ++k) f(k) /= sum;

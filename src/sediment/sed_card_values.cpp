@@ -1,4 +1,5 @@
 // Card-value reading of the sediment cards and blocks.
+#include <cmath>
 #include <string_view>
 
 #include "sediment/sed_private.h"
@@ -132,6 +133,12 @@ float scalar(const char* defunits, const char* modunits) {
 
 bool first_n(const std::string& value, const char* word, size_t n) {
   return fixed(value, n) == fixed(word, n);
+}
+
+bool fractions_add_up(const float* f, int n, double sum) {
+  for (int k = 0; k < n; ++k)
+    if (!(f[k] < 1.0f)) return true;
+  return std::fabs(sum - 1.0) <= 0.02;
 }
 
 int percentile_entry(int p) {

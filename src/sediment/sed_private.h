@@ -66,6 +66,10 @@ float scalar(const char* defunits, const char* modunits);
 // First `n` characters of `value` and `word` (both blank-padded) agree.
 bool first_n(const std::string& value, const char* word, size_t n);
 
+// Class fractions written as fractions (every value below 1) add up to 1 within 0.02; values of
+// 1 or more are weights and may add up to anything. `sum` is their sum.
+bool fractions_add_up(const float* f, int n, double sum);
+
 // Position of the percentile p in the percentile list, 0 when it is not there.
 int percentile_entry(int p);
 // The two digits of `s` at 0-based position `pos` as a percentile; -1 when they are not digits.

@@ -29,6 +29,14 @@ constexpr const char* kTextFolder = "Statistics";
 
 }  // namespace
 
+int STAT_GROUP_OF_DATASET(const std::string& name) {
+  auto starts = [&](const char* p) { return name.rfind(p, 0) == 0; };
+  if (starts("Salinity_")) return kStatSal;
+  if (starts("Wave_") || starts("Ursell_")) return kStatWave;
+  if (starts("Sed_") || name == "Ones" || starts("Conc_")) return kStatSed;
+  return kStatFlow;
+}
+
 bool stat_write_begin(const std::string& group) {
   const bool voqa = g_out.voqaout;
   const float th = g_time.timehrs;

@@ -96,6 +96,9 @@ void STAT_WRITE_SED();
 void STAT_WRITE_SAL();
 void STAT_WRITE_WAVE();
 
+// The group (flow, sediment, salinity, waves: 1 to 4) whose writer writes the statistic `name`.
+int STAT_GROUP_OF_DATASET(const std::string& name);
+
 // Hot start: loads the flow (and, with sediment transport, the sediment transport) statistics
 // of the last record in the statistics file into the accumulators. A missing file or group is a
 // warning and leaves the accumulators as they are; a missing dataset stops the run.

@@ -50,6 +50,8 @@ void WAVE_CARDS(const std::string& card, bool& found) {
     w.wavesconst = true;
   } else if (is_one_of(c, {"CONSTANT_WAVE_PERIOD", "WAVE_PERIOD_CONSTANT", "PEAK_WAVE_PERIOD_CONSTANT"})) {
     scalar_card("s", w.wperconst, true);
+    // Longer periods overflow the wave length and the stresses built on it.
+    card_value_check(w.wperconst <= 1000.0f, "a positive number of at most 1000 s");
     w.wavesconst = true;
   } else if (is_one_of(c, {"CONSTANT_WAVE_DIRECTION", "WAVE_DIRECTION_CONSTANT",
                            "MEAN_WAVE_DIRECTION_CONSTANT"})) {

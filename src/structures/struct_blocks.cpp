@@ -7,6 +7,7 @@
 #include "utilities/block_cards.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/text.h"
 
 namespace tqr {
@@ -18,6 +19,8 @@ namespace {
 constexpr int kWeirBlockCards = 30;     // cards a weir kind block reads at most
 constexpr int kCulvertBlockReads = 20;  // card names a culvert kind block reads at most
 constexpr float kDegToRad = 0.017453292f;
+constexpr float kMostCulvertSize = 1000.0f;     // radius, width or height of a barrel (m)
+constexpr float kMostCulvertLength = 100000.0f;  // length of a barrel (m)
 
 // Bay and sea values of n structures as pairs: (bay 1, sea 1, bay 2, sea 2, ...).
 void copy_pairs(const std::vector<float>& v, Array1<float>& bay, Array1<float>& sea) {
@@ -226,7 +229,11 @@ void CULVERT_BLOCK() {
       const char* what = c == "RADIUS" ? "a radius" : c == "WIDTH" ? "a width"
                          : c == "HEIGHT" ? "a height" : "a length";
       if (!b.reals(n, rv)) b.fail(std::string("Must specify ") + what + " value for each culvert");
-      for (float v : rv) value_check_at(v > 0.0f, b.line(), std::string(what) + " above 0");
+      // Larger barrels overflow the discharge formulas.
+      const float most = c == "LENGTH" ? kMostCulvertLength : kMostCulvertSize;
+      for (float v : rv)
+        value_check_at(v > 0.0f && v <= most, b.line(),
+                       std::string(what) + " above 0 and at most " + fmt::I0(static_cast<long long>(most)) + " m");
       for (long k = 1; k <= n; ++k) {
         const float v = rv[static_cast<size_t>(k - 1)];
         if (c == "RADIUS") {
@@ -310,7 +317,9 @@ void NEW_CULVERT_BLOCK() {
       if (c != "RADIUS" && c != "LENGTH" && v.shape == 1)
         b.fail("Culvert type is CIRCLE. " + c + " card encountered.");
       const float x = b.one_real();
-      value_check_at(x > 0.0f, b.line(), "above 0");
+      const float most = c == "LENGTH" ? kMostCulvertLength : kMostCulvertSize;
+      value_check_at(x > 0.0f && x <= most, b.line(),
+                     "above 0 and at most " + fmt::I0(static_cast<long long>(most)) + " m");
       (c == "RADIUS" ? v.radius : c == "HEIGHT" ? v.height : c == "WIDTH" ? v.width : v.length) = x;
     } else if (c == "DARCY_FRICTION_FACTOR") {
       v.darcyf = b.one_real();

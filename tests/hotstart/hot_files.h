@@ -69,27 +69,15 @@ inline FileData read_all(const std::filesystem::path& file) {
   return out;
 }
 
-// Every dataset of b equals a's bit for bit (times and values of all steps). A running maximum
-// ends each part of a restarted run with the maximum so far: b's last record is compared.
+// Every dataset of b equals a's bit for bit (times and values of all steps).
 inline void expect_same_file(const std::filesystem::path& a, const std::filesystem::path& b, size_t min_datasets) {
   const FileData da = read_all(a);
-  FileData db = read_all(b);
+  const FileData db = read_all(b);
   ASSERT_GE(da.size(), min_datasets) << a;
   ASSERT_EQ(da.size(), db.size()) << b;
-  for (auto [path, sa] : da) {
-    auto it = db.find(path);
+  for (const auto& [path, sa] : da) {
+    const auto it = db.find(path);
     ASSERT_NE(it, db.end()) << path;
-    if (path.find("Maximum") != std::string::npos) {
-      // Each run ends with the maximum of all steps so far: the first part's record stays, and
-      // the continued run's last record is the whole run's maximum.
-      Stored last = it->second;
-      ASSERT_FALSE(last.times.empty());
-      const size_t n = last.values.size() / last.times.size();
-      last.values.erase(last.values.begin(), last.values.end() - static_cast<long>(n));
-      last.times = {last.times.back()};
-      db[path] = last;
-      it = db.find(path);
-    }
     EXPECT_EQ(it->second.times, sa.times) << b << " " << path;
     ASSERT_EQ(it->second.values.size(), sa.values.size()) << path;
     size_t ndiff = 0;

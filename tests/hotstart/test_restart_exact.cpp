@@ -508,6 +508,53 @@ TEST(WriteFailure, SizeLimitStopsTheRunAndKeepsTheStepsWritten) {
   EXPECT_EQ(c.values, std::vector<float>(f.values.begin(), f.values.begin() + static_cast<long>(c.values.size())));
 }
 
+// Every model-data file of a folder opens and reads back whole (a damaged file fails the reads).
+void expect_files_readable(const fs::path& folder, const std::string& what) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() != ".h5") continue;
+    SCOPED_TRACE(what + ": " + e.path().filename().string());
+    VqStatus st = 0;
+    VqId f = -1;
+    VQ_OPEN_FILE(e.path().string(), true, f, st);
+    ASSERT_GE(st, 0) << "cannot be opened";
+    VQ_CLOSE_FILE(f, st);
+    (void)read_all(e.path());
+  }
+}
+
+// The statistics written at the end of the run (a window the run's end cuts short) on a disk
+// that fills: at every room from 100 kB to 2 MB in steps of 100 kB the run either ends or stops
+// naming the file it could not write, and every model-data file it leaves reads back.
+TEST(WriteFailure, StatisticsAtTheEndLeaveEveryFileReadableAtAnyRoom) {
+  tqrtest::TempDir dir;
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
+      "GLOBAL_STATISTICS 0 1 0 hrs\nSIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"
+      "INITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n";
+  int stopped = 0, ended = 0;
+  for (int kb = 100; kb <= 2000; kb += 100) {
+    const std::string sub = "room" + std::to_string(kb);
+    SCOPED_TRACE(sub);
+    write_case_inputs(dir, sub);
+    dir.write(sub + "/basin.tqcards", cards);
+    std::string out;
+    const int status = run_with_size_limit(dir.path() / sub, static_cast<rlim_t>(kb) * 1024, out);
+    ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << out;
+    if (status == 1) {
+      ++stopped;
+      EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: ", "   File: basin_"})) << out;
+    } else {
+      ++ended;
+      EXPECT_EQ(times_of(dir.path() / sub / "basin_stat.h5", "Simulation/WSE_Max"), (std::vector<double>{0.1}));
+    }
+    expect_files_readable(dir.path() / sub, sub);
+  }
+  // The rooms cover both outcomes.
+  EXPECT_GE(stopped, 1);
+  EXPECT_GE(ended, 1);
+}
+
 }  // namespace
 
 namespace {
@@ -555,7 +602,9 @@ namespace {
 
 // A restart inside a statistics window (0.125 h of a 0.25 h window, 30 s steps) takes up the
 // window's first part from the hot-start file: every record of the continued run equals the
-// continuous run's. The first part closed its cut-short window at its own end (0.125 h).
+// continuous run's. The first part closed its cut-short window at its own end (0.125 h): that
+// end-of-run record gives way to the continued run's, so the file holds the continuous run's
+// records and no other.
 TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
   tqrtest::TempDir dir;
   write_case_inputs(dir, "a");
@@ -565,23 +614,102 @@ TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
       "TIME_LIST_1 1 0 1 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nGLOBAL_STATISTICS 0 0.25 0 hrs\n";
   run_ok(dir, "a", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.5 hrs\n");
   run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.125 hrs\nHOT_START_TIME 0.125 hrs\n");
-  run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.5 hrs\n");
   const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  EXPECT_EQ(times_of(b / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.125}));
+  run_ok(dir, "b", cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.5 hrs\n");
   EXPECT_EQ(times_of(a / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.25, 0.5}));
-  const FileData da = read_all(a / "basin_stat.h5"), db = read_all(b / "basin_stat.h5");
-  ASSERT_GE(da.size(), 20u);
-  ASSERT_EQ(da.size(), db.size());
-  for (const auto& [path, sa] : da) {
-    const Stored& sb = db.at(path);
-    ASSERT_EQ(sb.times, (std::vector<double>{0.125, 0.25, 0.5})) << path;
-    const size_t n = sb.values.size() / 3;
-    ASSERT_EQ(sa.values.size(), 2 * n) << path;
-    EXPECT_EQ(std::memcmp(sa.values.data(), sb.values.data() + n, 2 * n * sizeof(float)), 0) << path;
-  }
+  EXPECT_EQ(times_of(b / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.25, 0.5}));
+  expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
   // A window of 30 samples: the hydroperiod of a cell that stays wet is 1.
   const Stored& hyd = read_all(b / "basin_stat.h5").at("Simulation/Hydroperiod");
   ASSERT_FALSE(hyd.values.empty());
   EXPECT_FLOAT_EQ(hyd.values.back(), 1.0f);
+}
+
+// A save-point file as a strict reader takes it: the header up to the *_TS_BEGIN line, then the
+// records up to the first *_TS_END line, where the reader stops; also how many end lines the file
+// holds and whether one is its last line.
+struct SavePointFile {
+  std::vector<std::string> records;
+  size_t ends = 0;
+  bool end_last = false;
+};
+
+SavePointFile read_save_points(const fs::path& file) {
+  SavePointFile f;
+  bool data = false, stopped = false;
+  const std::vector<std::string> lines = tqrtest::read_lines(file);
+  for (const std::string& l : lines) {
+    const bool end = l == "SCALAR_TS_END" || l == "VECTOR_TS_END";
+    if (end) ++f.ends;
+    if (!data) {
+      data = l.rfind("SCALAR_TS_BEGIN", 0) == 0 || l.rfind("VECTOR_TS_BEGIN", 0) == 0;
+      continue;
+    }
+    if (end) stopped = true;
+    if (!stopped && !l.empty()) f.records.push_back(l);
+  }
+  f.end_last = !lines.empty() && (lines.back() == "SCALAR_TS_END" || lines.back() == "VECTOR_TS_END");
+  return f;
+}
+
+// A finished run continued in its own folder from its last hot start (written at its end), with
+// the maximum water level, statistics windows that the first part's end cuts short, save points
+// and observation cells: every output equals one uninterrupted run of the whole length, the
+// datasets bit for bit, the text files record for record, each save-point file with one end line
+// at its end. Nothing is renamed or copied aside.
+TEST(FinishedRun, ContinuesInItsOwnFolderAsOneRun) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 2 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
+      "GLOBAL_STATISTICS 0 0.4 0 hrs\nTIME_SERIES_INCREMENT 300\nELEV_OBS_CELLS_BEGIN\n  20 mid\nELEV_OBS_CELLS_END\n"
+      "SAVE_POINT_LABEL \"Basin\"\nHYDRO_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT \"P\" 0 1950.0 150.0 HYDRO\n"
+      "HOT_START_TIME 1 hrs\n";
+  run_ok(dir, "a", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 2 hrs\n");
+  run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 1 hrs\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  // The first part ends inside the window from 0.8 h and writes its maximum level at 1 h.
+  EXPECT_EQ(times_of(b / "basin_stat.h5", "Simulation/WSE_Max"), (std::vector<double>{0.4, 0.8, 1.0}));
+  EXPECT_EQ(times_of(b / "basin_sol.h5", "Simulation/Maximum Water_Elevation"), (std::vector<double>{1.0}));
+  size_t nfiles = 0;
+  for (const auto& e : fs::directory_iterator(b)) nfiles += e.is_regular_file() ? 1 : 0;
+  // The same card file, a longer duration and the last hot start as the initial condition.
+  dir.write("b/basin.tqcards",
+            cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 2 hrs\nEND_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d(b.string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("after-"), std::string::npos) << r.out;
+  size_t nafter = 0;
+  for (const auto& e : fs::directory_iterator(b)) nafter += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(nafter, nfiles);
+
+  EXPECT_EQ(times_of(b / "basin_stat.h5", "Simulation/WSE_Max"), (std::vector<double>{0.4, 0.8, 1.2, 1.6, 2.0}));
+  EXPECT_EQ(times_of(b / "basin_sol.h5", "Simulation/Maximum Water_Elevation"), (std::vector<double>{2.0}));
+  expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 3);
+  expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
+  int nsp = 0, ntxt = 0;
+  for (const auto& e : fs::directory_iterator(a)) {
+    const std::string ext = e.path().extension().string();
+    const fs::path other = b / e.path().filename();
+    if (ext == ".sp") {
+      ++nsp;
+      const SavePointFile fa = read_save_points(e.path()), fb = read_save_points(other);
+      EXPECT_EQ(fb.ends, 1u) << other;
+      EXPECT_TRUE(fb.end_last) << other;
+      EXPECT_GE(fa.records.size(), 20u) << e.path();
+      EXPECT_EQ(fb.records, fa.records) << other;
+    } else if (ext == ".txt" && e.path().filename() != "TQR_DIAG.txt") {
+      ++ntxt;
+      EXPECT_GE(data_lines(e.path()).size(), 20u) << e.path();
+      EXPECT_EQ(data_lines(other), data_lines(e.path())) << other;
+    }
+  }
+  EXPECT_GE(nsp, 4);
+  EXPECT_GE(ntxt, 1);
 }
 
 }  // namespace

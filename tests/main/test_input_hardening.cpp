@@ -166,6 +166,10 @@ TEST(InputHardening, ErrorsNameTheirCardValueAndLine) {
        {" Unit conversion error: Unknown \"from\" unit type: hrz", "  GLOBAL_STATISTICS on line 6 of basin.tqcards"}},
       {"TIME_LIST_1 1 0 1 0.1 hours.\n", {}, 1,
        {" Unit conversion error: Unknown \"from\" unit type: hours.", "  TIME_LIST_1 on line 6 of basin.tqcards"}},
+      // A segment too long to count is refused without an overflow in the test itself.
+      {"TIME_LIST_1 1 0 1e308 0.25 hrs\n", {}, 1,
+       {"Invalid Card Specification:", "TIME_LIST_1 1 0 1e308 0.25 hrs",
+        "  The value must be finite times, each segment with at most 1e15 times", "  Line 6 of basin.tqcards"}},
       {"BOTTOM_ROUGHNESS_METHOD SMOOTH\n", {}, 1,
        {"Invalid bottom roughness method", "  Value: SMOOTH", "  BOTTOM_ROUGHNESS_METHOD on line 6 of basin.tqcards"}},
       {"BOTTOM_ROUGHNESS_METHOD LINEAR_FRICTION_COEFFICIENT\n", {}, 1,
@@ -220,6 +224,10 @@ TEST(InputHardening, SilentCasesAreWarnedOnceOrRefusedAtStartUp) {
       {"ELEV_OBS_CELLS_BEGIN\n  5 mid\nGRAVITY 9.81\n", 0,
        {"Observation cell block without its end card: Time_Series", "  Block begun on line 6 of basin.tqcards",
         "  Block closed at line 8: GRAVITY 9.81"}},
+      // The grid file's origin wins over the card file's; both are named.
+      {"GRID_ORIGIN_X 1000\n", 0,
+       {"Grid file origin differs from the card file: GRID_ORIGIN_X", "  Grid file: 0 m (line 2 of ",
+        "basin_grid.cart)", "  Card file: 1000 m", "  The grid file's origin is used"}},
       {"INITIAL_CONDITION_TIME 1e30\n", 1,
        {"Invalid Card Specification:", "INITIAL_CONDITION_TIME 1e30", "  The value must be at most 1000000 hrs in size",
         "  Line 6 of basin.tqcards"}},

@@ -414,28 +414,161 @@ TEST(ModuleInputHardening, TelescopingGridDepthsBeyondAnySeaStopNamingTheRecord)
 
 namespace {
 
-// A model-data initial condition whose only level is a water pressure at an absurd time.
+// A model-data initial condition whose water pressure lies at an absurd time, alone or after a
+// water level at a sound one; and one whose dataset path holds no level at all.
 TEST(ModuleInputHardening, HotStartPressureTimeOutOfRangeStopsNamingFileAndDataset) {
-  for (const double time : {-1.0e300, 1.0e300, 5.0e6}) {
-    SCOPED_TRACE(time);
+  struct PressureCase {
+    bool level;  // a water level at 0.05 h first
+    double time;
+  };
+  for (const PressureCase& c : {PressureCase{false, -1.0e300}, PressureCase{false, 1.0e300},
+                                PressureCase{false, 5.0e6}, PressureCase{true, -1.0e300},
+                                PressureCase{true, 1.0e300}}) {
+    SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.time));
     Channel ch;
     const std::string ic = (ch.dir.path() / "ic.h5").string();
     tqr::VqId file = -1, group = -1, ds = -1;
     ASSERT_GT(tqr::vqCreateFile(ic, true, file), 0);
     ASSERT_GE(tqr::vqCreateGenericGroup(file, "Datasets", group), 0);
-    ASSERT_GE(tqr::vqCreateScalarDataset(group, "Water_Pressure", "m^2/s^2", "Hours", -1, ds), 0);
     const std::vector<float> p(9, 0.0f);
-    ASSERT_GE(tqr::vqWriteScalarTimestep(ds, time, 9, p.data()), 0);
+    if (c.level) {
+      ASSERT_GE(tqr::vqCreateScalarDataset(group, "Water_Elevation", "m", "Hours", -1, ds), 0);
+      ASSERT_GE(tqr::vqWriteScalarTimestep(ds, 0.05, 9, p.data()), 0);
+      tqr::vqCloseGroup(ds);
+    }
+    ASSERT_GE(tqr::vqCreateScalarDataset(group, "Water_Pressure", "m^2/s^2", "Hours", -1, ds), 0);
+    ASSERT_GE(tqr::vqWriteScalarTimestep(ds, c.time, 9, p.data()), 0);
     tqr::vqCloseGroup(ds);
     tqr::vqCloseGroup(group);
     tqr::vqCloseFile(file);
+    const auto before = tqrtest::read_file(ic);
     const auto r = ch.run("INITIAL_CONDITION_FILE \"ic.h5\" \"Datasets/\"\n");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
-    EXPECT_TRUE(tqrtest::contains_in_order(
-        r.out, {"Initial condition time out of range: ", "ic.h5", "  Dataset: Datasets/Water_Pressure"}))
-        << r.out;
+    if (c.level)
+      EXPECT_TRUE(tqrtest::contains_in_order(
+          r.out, {"Dataset time out of range: ", "  File: ", "ic.h5", "  Path: Datasets/Water_Pressure"}))
+          << r.out;
+    else
+      EXPECT_TRUE(tqrtest::contains_in_order(
+          r.out, {"Initial condition time out of range: ", "ic.h5", "  Dataset: Datasets/Water_Pressure"}))
+          << r.out;
+    EXPECT_EQ(tqrtest::read_file(ic), before);
   }
+}
+
+// A hot start whose dataset path holds no water level (a mistyped path, an empty group) stops
+// naming the file and the path instead of starting from rest as a "hot start".
+TEST(ModuleInputHardening, HotStartPathWithoutLevelStopsNamingFileAndPath) {
+  for (const char* path : {"Datasets/", "Nothing/"}) {
+    SCOPED_TRACE(path);
+    Channel ch;
+    const std::string ic = (ch.dir.path() / "ic.h5").string();
+    tqr::VqId file = -1, group = -1;
+    ASSERT_GT(tqr::vqCreateFile(ic, true, file), 0);
+    ASSERT_GE(tqr::vqCreateGenericGroup(file, "Datasets", group), 0);
+    tqr::vqCloseGroup(group);
+    tqr::vqCloseFile(file);
+    const auto r = ch.run("INITIAL_CONDITION_FILE \"ic.h5\" \"" + std::string(path) + "\"\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Initial condition file holds no water level: ", "ic.h5",
+                                                   "  Dataset path: " + std::string(path)}))
+        << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(ch.diag(), {"Initial condition file holds no water level: "}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs the run finds by their names alone (series beside an identity file, a parent run's grid
+// and solutions, what the dredging log would replace): an output named like one is refused and
+// the input kept. Inputs that make no sense stop naming the file or card line.
+TEST(ModuleInputHardening, DerivedInputsAreKeptAndNonsenseIsRefused) {
+  const std::string hot = "Hot start output file would overwrite an input file: ";
+  const std::string hotat = "  HOT_START_FILE" + line_of(6);
+  const std::string series = "XYS 1 2 \"s\"\n0 5\n10 5\n";
+  const std::string salinity =
+      "CALC_SALINITY ON\nSALINITY_BOUNDARY_BEGIN\n  SALINITY_CURVE \"chan.bid\" 1\nSALINITY_BOUNDARY_END\n";
+  const std::string nested = block(1, "  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n  PARENT_BEGIN\n"
+                                      "    CONTROL_FILE \"parent.tqcards\"\n  PARENT_END\n") +
+                             block(2, kLevel);
+  const std::map<std::string, std::string> parent = {
+      {"parent.tqcards", "GRID_FILE \"parent_grid.h5\"\nEND_PARAMETERS\n"}, {"parent_wse.h5", "solution\n"},
+      {"parent_grid.h5", "grid\n"}};
+  const std::string rough = "9 1\n0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02\n";
+  const std::string dredge =
+      "OUTPUT_DREDGE_DIAGNOSTICS ON\nDREDGE_OPERATION_BEGIN\n  NAME cut\n  DREDGE_BEGIN\n"
+      "    DEPTH_DATASET \"src.txt\" \"none\"\n    START_METHOD SHALLOW\n    TRIGGER_METHOD DEPTH\n"
+      "    TRIGGER_DEPTH 2.5 m\n    DREDGE_RATE 864\n  DREDGE_END\n  PLACEMENT_BEGIN\n"
+      "    AREA \"pa.txt\" \"none\"\n    PLACEMENT_METHOD UNIFORM\n  PLACEMENT_END\nDREDGE_OPERATION_END\n";
+  const std::map<std::string, std::string> areas = {
+      {"src.txt", "9 1 area\n3\n3\n3\n0\n0\n0\n0\n0\n0\n"},
+      {"pa.txt", "9 1 area\n0\n0\n0\n0\n0\n0\n1\n1\n1\n"}};
+  auto with = [](std::map<std::string, std::string> a, const std::map<std::string, std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  run_cases({
+      // A salinity series beside the identity file, numbered by the run's strings (2 here).
+      {"HOT_START_FILE \"chan_sal_2.xys\"\nHOT_START_TIME 0.05\n" + kRiver + salinity,
+       {{"chan_sal_1.xys", series}, {"chan_sal_2.xys", series}},
+       1,
+       {hot + "chan_sal_2.xys", "  It is the salinity input file: ", "chan_sal_2.xys", hotat}},
+      {"HOT_START_FILE \"other.h5\"\nHOT_START_TIME 0.05\n" + kRiver + salinity,
+       {{"chan_sal_1.xys", series}, {"chan_sal_2.xys", series}},
+       0,
+       {}},
+      // The parent's solution under its default name, and its grid, as the parent card file gives them.
+      {"HOT_START_FILE \"parent_wse.h5\"\nHOT_START_TIME 0.05\n" + nested, parent, 1,
+       {hot + "parent_wse.h5", "  It is the parent simulation file: ", "parent_wse.h5", hotat}},
+      {"HOT_START_FILE \"parent_grid.h5\"\nHOT_START_TIME 0.05\n" + nested, parent, 1,
+       {hot + "parent_grid.h5", "  It is the parent simulation file: ", "parent_grid.h5", hotat}},
+      // The dredging log would replace an input; a run without dredging leaves a file of that name alone.
+      {"MANNINGS_N_DATASET \"dredge_module_diagnostics.txt\"\n" + dredge,
+       with(areas, {{"dredge_module_diagnostics.txt", rough}}),
+       1,
+       {"Dredging output file would overwrite an input file: dredge_module_diagnostics.txt",
+        "  It is the roughness dataset file: ", "dredge_module_diagnostics.txt"}},
+      {"MANNINGS_N_DATASET \"dredge_module_diagnostics.txt\"\n", with({}, {{"dredge_module_diagnostics.txt", rough}}),
+       0, {}},
+      {dredge, areas, 0, {"  Dredging log file:", "dredge_module_diagnostics.txt"}},
+      // A nested sub-block without its end card.
+      {block(1, "  WSE_BEGIN\n    WSE_NEST\n  PARENT_BEGIN\n    CONTROL_FILE \"parent.tqcards\"\n  PARENT_END\n") +
+           block(2, kLevel),
+       parent,
+       1,
+       {"Boundary sub-block without its end card (WSE_END)", "  Block begun: WSE_BEGIN" + line_of(8),
+        "  Block closed at line 13: BOUNDARY_END"}},
+      // A nested level without its parent block.
+      {block(1, "  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n") + block(2, kLevel), {}, 1,
+       {"Nested boundary condition without its parent block (PARENT_BEGIN ... PARENT_END)",
+        "  BOUNDARY_BEGIN" + line_of(6)}},
+      // A string that lists a cell twice would open its faces twice.
+      {kRiver, {{"chan.bid", "2\n3\n1 4 4\n3\n3 6 9\n"}}, 1,
+       {"Boundary string lists a cell twice: 4", "  Boundary ID file: ", "chan.bid, string 1",
+        "  Positions 2 and 3 of the string"}},
+      // Fractions written as fractions add up to 1; weights of 1 or more are scaled.
+      {"CALC_SEDIMENT_TRANSPORT ON\nMULTIPLE_GRAIN_SIZES 3 0.1 0.2 0.4\nBED_LAYER_BEGIN\n  LAYER 1\n"
+       "  THICKNESS 0.5\n  FRACTIONS 3 0.9 0.9 0.9\nBED_LAYER_END\n",
+       {},
+       1,
+       {"Sediment size class fractions add up to 2.7, not 1", "Line 11 of ", "chan.tqcards"}},
+      {"CALC_SEDIMENT_TRANSPORT ON\nMULTIPLE_GRAIN_SIZES 3 0.1 0.2 0.4\nBED_LAYER_BEGIN\n  LAYER 1\n"
+       "  THICKNESS 0.5\n  FRACTIONS 3 30 40 30\nBED_LAYER_END\n",
+       {},
+       0,
+       {}},
+      // Values that used to trap the floating-point unit.
+      {"CONSTANT_WAVE_PERIOD 2147483647\n", {}, 1,
+       {"Invalid Card Specification:", "CONSTANT_WAVE_PERIOD 2147483647",
+        "  The value must be a positive number of at most 1000 s", "  Line 6 of chan.tqcards"}},
+      {"CULVERT_STRUCT_BEGIN\n  CELLS 4 5\n  TYPE CIRCLE\n  RADIUS 2147483647\n  LENGTH 20\nCULVERT_STRUCT_END\n", {},
+       1,
+       {"Invalid Card Specification:", "RADIUS 2147483647", "  The value must be above 0 and at most 1000 m",
+        "  Line 9 of chan.tqcards"}},
+  });
 }
 
 }  // namespace

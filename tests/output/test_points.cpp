@@ -227,12 +227,11 @@ TEST(PointsRun, HotStartContinuesTheFilesOfTheEarlierRun) {
   for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(times[k], k / 6.0, 1e-4) << k;
   EXPECT_EQ(tqrtest::read_file(p / "basin.spx"), "kept\n");
 
+  // The earlier run's end keyword gives way to the new data lines: one end keyword, the last line.
   const auto eta = tqrtest::read_lines(p / "basin_eta.sp");
-  EXPECT_EQ(count_lines(eta, "SCALAR_TS_END"), 2u);
+  EXPECT_EQ(count_lines(eta, "SCALAR_TS_END"), 1u);
   EXPECT_EQ(count_lines(eta, "SCALAR_TS_BEGIN"), 1u);
   EXPECT_EQ(eta.back(), "SCALAR_TS_END");
-  const size_t first_end = static_cast<size_t>(std::find(eta.begin(), eta.end(), "SCALAR_TS_END") - eta.begin());
-  EXPECT_GE(eta.size() - first_end, 3u);  // new data lines, then the second end keyword
 
   const auto totdep = tqrtest::read_lines(p / "basin_totdep.sp");
   ASSERT_GT(totdep.size(), 7u);
