@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: deps build run test clean bench
+.PHONY: deps build run test clean bench sanitize
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +24,22 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTQR_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target tqr_bench
 	$(BUILD)/tqr_bench
+
+# make sanitize: the whole suite built with the address and undefined-behaviour sanitizers in its own
+# folder; any sanitizer report, in a test or in a program a test starts, fails the run.
+SAN_BUILD ?= build-sanitize
+SAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+# Exported to the tests and every program they start; a report there exits with status 86, which
+# no test expects. alloc_dealloc_mismatch=0: the standard library's std::stable_sort frees its
+# temporary buffer in a way this compiler's address sanitizer reports as a mismatch (operator new
+# vs free), and its suppression files cannot name that kind of report.
+sanitize: export ASAN_OPTIONS = halt_on_error=1:exitcode=86:detect_leaks=1:alloc_dealloc_mismatch=0
+sanitize: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:exitcode=86
+sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$(SAN_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)"
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

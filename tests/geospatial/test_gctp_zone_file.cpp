@@ -22,7 +22,9 @@ ToolRun run_tool(const tqrtest::TempDir& dir, const std::string& table, const st
   const std::string cmd = std::string("'") + GCTP_ZONE_TOOL + "' '" + table + "' '" + binary + "' > '" + log +
                           "' 2>&1";
   const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, tqrtest::read_file(log)};
+  const std::string out = tqrtest::read_file(log);
+  tqrtest::expect_no_sanitizer_report(out);
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
 }
 
 const char* kZone =

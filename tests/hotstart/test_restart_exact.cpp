@@ -469,6 +469,7 @@ int run_with_size_limit(const fs::path& folder, rlim_t limit, std::string& out) 
   int status = 0;
   waitpid(pid, &status, 0);
   out = tqrtest::read_file(log);
+  tqrtest::expect_no_sanitizer_report(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -621,7 +622,7 @@ TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
   EXPECT_EQ(times_of(b / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.25, 0.5}));
   expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
   // A window of 30 samples: the hydroperiod of a cell that stays wet is 1.
-  const Stored& hyd = read_all(b / "basin_stat.h5").at("Simulation/Hydroperiod");
+  const Stored& hyd = db.at("Simulation/Hydroperiod");
   ASSERT_FALSE(hyd.values.empty());
   EXPECT_FLOAT_EQ(hyd.values.back(), 1.0f);
 }

@@ -27,6 +27,7 @@ tqrtest::RunResult run_script(const fs::path& cwd, const std::string& exe) {
   tqrtest::RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   r.out = tqrtest::read_file(log);
+  tqrtest::expect_no_sanitizer_report(r.out);
   return r;
 }
 

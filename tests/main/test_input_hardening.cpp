@@ -301,10 +301,14 @@ tqrtest::RunResult run_limited(const std::string& cwd, const std::vector<std::st
   tqrtest::RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   r.out = tqrtest::read_file(out);
+  tqrtest::expect_no_sanitizer_report(r.out);
   return r;
 }
 
 TEST(InputHardening, OneCardLineCannotTakeAllMemory) {
+  if (tqrtest::kAddressSanitizer)
+    GTEST_SKIP() << "the address sanitizer maps terabytes of shadow memory at start-up, which a limited "
+                    "address space cannot hold";
   constexpr rlim_t kLimit = rlim_t{3} << 30;  // far below what any of these lines used to take
   struct MemCase {
     std::string cards;

@@ -32,6 +32,7 @@ tqrtest::RunResult run_limited(const std::string& cwd, const std::string& cards,
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   if (r.status == 137) r.status = -2;  // killed by the time limit
   r.out = tqrtest::read_file(out);
+  tqrtest::expect_no_sanitizer_report(r.out);
   return r;
 }
 

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +112,15 @@ BusyProcessors::~BusyProcessors() {
   for (const int pid : pids_) waitpid(pid, nullptr, 0);
 }
 
+void expect_no_sanitizer_report(const std::string& out) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ",
+                           "SUMMARY: UndefinedBehaviorSanitizer"})
+    if (out.find(mark) != std::string::npos) {
+      ADD_FAILURE() << "sanitizer report from a started program:\n" << out;
+      return;
+    }
+}
+
 RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& stdin_text) {
   TempDir io;
@@ -121,6 +132,7 @@ RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   r.out = read_file(io.path() / "out.txt");
+  expect_no_sanitizer_report(r.out);
   return r;
 }
 

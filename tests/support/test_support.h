@@ -34,6 +34,23 @@ class BusyProcessors {
   std::vector<int> pids_;
 };
 
+// True in a build with the address sanitizer (make sanitize).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+// Fails the current test when a started program's output holds a sanitizer report. A test that
+// expects the program to fail would otherwise take the report's exit status for that failure.
+void expect_no_sanitizer_report(const std::string& out);
+
 struct RunResult {
   int status = -1;
   std::string out;  // standard output and standard error together
@@ -45,7 +62,8 @@ inline std::string run_cards(const std::string& hours) {
          " hrs\n";
 }
 
-// Runs the tqr2d binary in `cwd` with the given arguments and standard input text.
+// Runs the tqr2d binary in `cwd` with the given arguments and standard input text; a sanitizer
+// report in its output fails the calling test.
 RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& stdin_text = "");
 

@@ -72,6 +72,7 @@ TEST(WaveRun, ExampleScriptRunsTheBeachInItsOwnFolder) {
                           "/scripts/run-example.sh' '" TQR2D_EXE "' beach > '" + log.string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(log);
   const std::string out = read_file(log);
+  tqrtest::expect_no_sanitizer_report(out);
   const std::string tag = "Output of the beach example: ";
   const size_t p = out.find(tag);
   ASSERT_NE(p, std::string::npos) << out;
