@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,13 @@ using meshgen::Mesh;
 namespace {
 
 constexpr double kG = 9.81;
+
+// A measured figure for the test report, to all its digits.
+std::string figure(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
 
 // Runs case.tqcards (the cards given, END_PARAMETERS added) in `dir`/`sub`; the run must succeed.
 tqrtest::RunResult run_case(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
@@ -149,7 +157,7 @@ TEST_P(MeshSeiche, PeriodAndVolumeOfTheClosedBasin) {
   const double period = period_of(obs_series(dir.path() / "a" / "case_eta.txt"), crossings);
   EXPECT_GE(crossings, 3);
   EXPECT_NEAR(period, kPeriod, 0.005 * kPeriod) << "measured " << period << " s";
-  RecordProperty("period_s", std::to_string(period));
+  RecordProperty("period_s", figure(period));
 
   // Volume: the level-weighted area at the end against the start, relative to the basin's water.
   const std::vector<float> eta = last_step(dir.path() / "a" / "SingleHotStart.h5", "Datasets/Water_Elevation", m.elems.size());
@@ -159,6 +167,7 @@ TEST_P(MeshSeiche, PeriodAndVolumeOfTheClosedBasin) {
   // 240 steps the volume has walked by 1e-10 to 3e-10 of the basin's (the Cartesian basin of
   // 200 m cells drifts 2.7e-10 the same way). 1e-10 lies at that floor; 1e-9 catches any loss.
   EXPECT_LT(drift, 1.0e-9) << "relative volume change " << drift;
+  RecordProperty("volume_drift", figure(drift));
   // The wave is still there: the west end is far from its start after 2 h (3.57 periods).
   EXPECT_GT(std::fabs(eta[west_element(m)] - start[west_element(m)]), 0.01);
 }
@@ -193,7 +202,7 @@ TEST(MeshRuns, SeicheDoesNotDependOnTheNumberingOfCellsAndNodes) {
   }
   EXPECT_LT(worst, 1.0e-6) << "largest level difference (m)";
   EXPECT_GT(range, 0.01);  // the levels compared are those of a moving wave
-  RecordProperty("renumbered_worst_m", std::to_string(worst));
+  RecordProperty("renumbered_worst_m", figure(worst));
 }
 
 // Every output of the mixed mesh's seiche (solution, statistics, observation cells, save
@@ -321,7 +330,7 @@ TEST(MeshRuns, LakeAtRestOverABumpOnIrregularTrianglesStaysAtRest) {
   }
   EXPECT_LT(umax, 1.0e-10) << "largest speed (m/s) after 100 steps";
   EXPECT_LT(etamax, 1.0e-10) << "largest level (m)";
-  RecordProperty("lake_umax", std::to_string(umax));
+  RecordProperty("lake_umax", figure(umax));
 }
 
 // ---- Standing tide: a closed channel 30 km long, 10 m deep, forced at its open end ---------------
@@ -382,7 +391,7 @@ TEST(MeshRuns, StandingTideThroughANodeStringReachesLinearTheoryAtTheClosedEnd) 
   const double k = w / std::sqrt(kG * kDepth);
   const double theory = a / std::cos(k * L);  // 0.1106 m
   EXPECT_NEAR(amp, theory, 0.01 * theory) << "fitted amplitude " << amp << " m, theory " << theory << " m";
-  RecordProperty("tide_amplitude_m", std::to_string(amp));
+  RecordProperty("tide_amplitude_m", figure(amp));
 }
 
 // ---- Thacker's parabolic bowl -------------------------------------------------------------------
@@ -495,9 +504,9 @@ TEST(MeshRuns, ThackersBowlOnTriangles) {
   EXPECT_LT(std::fabs(storage), 1.0e-4 * exchanged) << "storage change " << storage << " m3 of " << exchanged << " exchanged";
   EXPECT_LT(std::fabs(balance), 1.0e-4 * exchanged) << "balance " << balance << " m3 of " << exchanged << " exchanged";
   EXPECT_GT(exchanged, 1.0e7);  // the bowl moves water
-  RecordProperty("thacker_shore_m", std::to_string(worst_shore));
-  RecordProperty("thacker_centre_m", std::to_string(worst_centre));
-  RecordProperty("thacker_balance_m3", std::to_string(balance));
+  RecordProperty("thacker_shore_m", figure(worst_shore));
+  RecordProperty("thacker_centre_m", figure(worst_centre));
+  RecordProperty("thacker_balance_m3", figure(balance));
 }
 
 // ---- What a mesh cannot carry stops the start-up, naming the card ------------------------------
