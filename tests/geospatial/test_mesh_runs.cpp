@@ -337,12 +337,18 @@ TEST(MeshRuns, LakeAtRestOverABumpOnIrregularTrianglesStaysAtRest) {
 // A harmonic level of 0.1 m and 12 h on node string 1 of the mesh (the west side); linear theory
 // gives a / cos(kL) at the closed end. The amplitude is the 12-hour harmonic fitted to the last
 // two tidal periods (the free quarter-wave mode left by the start-up is nearly orthogonal to it).
-TEST(MeshRuns, StandingTideThroughANodeStringReachesLinearTheoryAtTheClosedEnd) {
+// The string is the mesh's own node string, or the same nodes listed in a boundary identity file.
+class MeshTide : public testing::TestWithParam<const char*> {};
+
+TEST_P(MeshTide, StandingTideThroughANodeStringReachesLinearTheoryAtTheClosedEnd) {
   tqrtest::TempDir dir;
   constexpr double L = 30000.0, a = 0.1, T = 43200.0;
   Mesh m = meshgen::rectangle(L, 1000.0, 60, 2, Cut::kTriangles, [](double, double) { return kDepth; });
   m.strings.push_back(meshgen::west_side(60, 2));
   write_mesh_case(dir, "a", m);
+  std::string ids;
+  for (int id : m.strings[0]) ids += " " + std::to_string(id);
+  dir.write("a/west.bid", "1\n" + std::to_string(m.strings[0].size()) + "\n" + ids + "\n");
   // The element at the east end, on the channel's axis.
   size_t east = 0;
   double bx = -1.0;
@@ -355,8 +361,9 @@ TEST(MeshRuns, StandingTideThroughANodeStringReachesLinearTheoryAtTheClosedEnd) 
                                         "TEMPORAL_SCHEME THREE-LEVEL\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
                                         "RAMP_DURATION 12 hrs\nTIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n  " +
                                         std::to_string(east + 1) +
-                                        " closed\nELEV_OBS_CELLS_END\nBOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING "
-                                        "\"mesh.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\n"
+                                        " closed\nELEV_OBS_CELLS_END\nBOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING " +
+                                        GetParam() +
+                                        " 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n  HARMONIC_END\n"
                                         "BOUNDARY_END\n");
   ASSERT_EQ(r.status, 0) << r.out;
   // Least-squares fit of c + p cos(wt) + q sin(wt) over the last 24 h.
@@ -393,6 +400,11 @@ TEST(MeshRuns, StandingTideThroughANodeStringReachesLinearTheoryAtTheClosedEnd) 
   EXPECT_NEAR(amp, theory, 0.01 * theory) << "fitted amplitude " << amp << " m, theory " << theory << " m";
   RecordProperty("tide_amplitude_m", figure(amp));
 }
+
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshTide, testing::Values("\"mesh.2dm\"", "\"west.bid\""),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "MeshNodeString" : "BoundaryIdFile");
+                         });
 
 // ---- Thacker's parabolic bowl -------------------------------------------------------------------
 // Bed -h0 (1 - r^2 / a^2); the radially symmetric oscillation of Thacker (1981):
