@@ -65,6 +65,15 @@ std::vector<StepField> step_fields() {
                                 {"Pressure_Gradient_Y", "grad-py", "m/s^2", &f.dpy},
                                 {"Bed_Drag_Coefficient", "fric-drag", "none", &r.cfrict},
                                 {"Bed_Stress_Velocity", "fric-vel", "m/s", &r.uelwc}};
+  // On polygonal cells every gradient adds reconstruction terms formed from what its arrays held
+  // before: the gradients the step evaluates carry over to the next step.
+  if (g_geo.ncellpoly > 0)
+    all.insert(all.end(), {{"Flux_Velocity_Gradient_UX", "grad-uhx", "1/s", &f.duhatx},
+                           {"Flux_Velocity_Gradient_UY", "grad-uhy", "1/s", &f.duhaty},
+                           {"Flux_Velocity_Gradient_VX", "grad-vhx", "1/s", &f.dvhatx},
+                           {"Flux_Velocity_Gradient_VY", "grad-vhy", "1/s", &f.dvhaty},
+                           {"Flux_Coefficient_Gradient_X", "grad-dcx", "none", &f.ddcoefx},
+                           {"Flux_Coefficient_Gradient_Y", "grad-dcy", "none", &f.ddcoefy}});
   std::vector<StepField> out;
   for (const StepField& s : all)
     if (s.a->size() >= g_geo.ncells) out.push_back(s);
@@ -966,6 +975,17 @@ void HOT_RESTORE_STEP_STATE() {
         f.hk(k, i) = g_hk_read(k, i);
       }
   }
+  // Polygonal cells read their dummy neighbours' face pressure and viscosity (the skewness
+  // terms): the step left there the values of their active cells, which were just put back.
+  const GEO_DEF& g = g_geo;
+  if (hot && g.ncellpoly > 0 && f.pk.extent(2) >= g.ncellsD && f.vis.size() >= g.ncellsD)
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i);
+        if (j <= n) continue;
+        f.pk(g.nbrface(k, i), j) = f.pk(k, i);
+        f.vis(j) = f.vis(i);
+      }
   if (hot && g_clock.read) {
     // The verdict and residual of the last step, which decide the next step's size.
     g_solv.convstat = g_clock.convstat;
