@@ -164,6 +164,27 @@ void READ_PARENT_TQCARDS(const std::string& ctlfile, double& start, std::string&
   }
 }
 
+bool PARENT_TQCARDS_GRID(const std::string& ctlfile, std::string& gridfile, std::string& card, long& line) {
+  const std::string name = rtrim(ctlfile);
+  std::string folder, base, ext;
+  FILEPARTS(name, folder, base, ext);
+  CardFile& f = card_unit(kParentUnit);
+  if (!f.open(native_path(name))) DIAG_PRINT_ERROR("Could not find parent control file: ", name);
+  bool found = false;
+  std::string c;
+  while (f.read_card_name(c)) {
+    c = rtrim(c);
+    if (c == "GRID_FILE" || c == "TELESCOPING" || c == "TELESCOPING_FILE") {
+      gridfile = with_folder(folder, text_value(f, c));
+      card = c;
+      line = static_cast<long>(f.line_number());
+      found = true;
+    }
+  }
+  f.close();
+  return found;
+}
+
 namespace {
 
 void allocate_grid(int n, int slots, Array1<float>& x, Array1<float>& y, Array1<float>& dx,
