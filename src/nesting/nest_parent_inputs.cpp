@@ -259,7 +259,8 @@ void READ_PARENT_GRID_TEL(const std::string& file, int& nactive, int& ncells, Ar
     int used = 0;
     for (int col = 0; col < 8; ++col) {
       const int id = nbr[k * 8 + static_cast<size_t>(col)];
-      if (id == 0) continue;
+      // The same id in both slots of a side is that side's single neighbour.
+      if (id == 0 || (col % 2 == 1 && id == nbr[k * 8 + static_cast<size_t>(col - 1)])) continue;
       ++used;
       // Six slots hold the neighbours of a telescoping cell (at most two on each of three sides).
       if (used > 6) {
