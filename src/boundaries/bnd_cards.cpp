@@ -58,13 +58,17 @@ void data_or_bid(const std::string& file, const std::string& path, std::string& 
 // Finds the parent record of the block's parent grid file, or adds one, and stores the block's
 // parent values in it; returns its index.
 int parent_record(BndBlockValues& w, int code) {
+  const bool ownctl = !rtrim(w.parctlfile).empty();
   CHECK_PARENT_FILES(w.pargridfile, w.parctlfile);
   BND_DEF& b = g_bnd;
   // Names are compared as every open sees them (a backslash and a slash are the same separator).
-  const std::string key = native_path(w.pargridfile);
+  // Two parent runs on one grid stay two parents: a block that names its control file shares
+  // the record of that grid only when the record has the same control file.
+  const std::string key = native_path(w.pargridfile), ctl = native_path(w.parctlfile);
   int ip = 0;
   for (int k = 1; k <= b.nparsim; ++k)
-    if (native_path(b.parsim(k).pargridfile) == key) {
+    if (native_path(b.parsim(k).pargridfile) == key &&
+        (!ownctl || native_path(b.parsim(k).parctlfile) == ctl)) {
       ip = k;
       break;
     }
@@ -453,18 +457,32 @@ void CHECK_PARENT_FILES(std::string& gridfile, std::string& ctlfile) {
   if (gridfile.empty() && ctlfile.empty())
     DIAG_PRINT_ERROR("Must specify at the parent grid or control file");
   std::string folder, base, ext;
+  // Where the grid's name came from, for the message when no such file exists.
+  std::string from = "  Named by the GRID_FILE card of the parent block";
+  if (!ctlfile.empty()) FILEPARTS(ctlfile, folder, base, ext);
+  if (begins(ext, "tqcards") && file_exists(ctlfile)) {
+    // A parent of this model runs on the grid its card file names; the name is derived from
+    // the card file's own name only when it names none.
+    std::string card;
+    long line = 0;
+    if (PARENT_TQCARDS_GRID(ctlfile, gridfile, card, line))
+      from = "  Named by " + card + " in " + ctlfile + ", line " + std::to_string(line);
+    else if (gridfile.empty())
+      from = "  Derived from the parent card file " + ctlfile + ", which names no grid";
+  }
   if (gridfile.empty()) {
-    FILEPARTS(ctlfile, folder, base, ext);
     if (begins(ext, "15") || begins(ext, "ctl")) {
       gridfile = folder + base + ".14";
       if (!file_exists(gridfile)) gridfile = folder + base + ".grd";
+      from = "  Derived from the parent control file " + ctlfile;
     } else if (begins(ext, "tqcards")) {
       gridfile = folder + base + "_grid.h5";
+      if (!file_exists(ctlfile)) from = "  Derived from the parent card file " + ctlfile + ", which does not exist";
     } else {
       DIAG_PRINT_ERROR("Invalid Parent Control File Name: ", ctlfile);
     }
   }
-  if (!file_exists(gridfile)) DIAG_PRINT_ERROR("Could not find Parent Grid File:", gridfile);
+  if (!file_exists(gridfile)) DIAG_PRINT_ERROR("Could not find Parent Grid File:", gridfile, from);
   if (ctlfile.empty()) {
     FILEPARTS(gridfile, folder, base, ext);
     if (begins(ext, "14") || begins(ext, "grd")) {

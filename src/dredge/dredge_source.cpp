@@ -81,24 +81,11 @@ void split_down(int l) {
 
 namespace {
 
-// Lowers the listed positions 1..m by dz(i), carrying each cell's rounding to the next so that
-// the volume removed matches the volume meant to the last cell's rounding.
-template <class Dz>
-void lower_positions(long m, Dz dz) {
-  DREDGE_DEF& d = g_dredge;
-  const GEO_DEF& g = g_geo;
-  double carry = 0.0;
-  for (long i = 1; i <= m; ++i) {
-    const int c = d.wcell(i);
-    const double a = static_cast<double>(g.dx(c) * g.dy(c));
-    const double want = dz(i) + carry / a;
-    const float done = dredgebed::lower(c, want);
-    carry = (want - done) * a;
-    d.dzdredge(i) = done;
-    d.wd(i) = -static_cast<double>(g.zb(c));
-  }
-}
-
+// Shallow method: a level (a depth) sinks from the shallowest cell and takes every cell it
+// passes down with it, each only as far as its own dredge depth. The walk goes from event to
+// event (the level reaching a cell's depth starts that cell, reaching its dredge depth stops it)
+// until the volume of the update is reached. Positions are sorted by depth; a cell at or below
+// its dredge depth never starts.
 void shallow(DREDGE_OPERATIONS_TYPE& op, int n) {
   DREDGE_DEF& d = g_dredge;
   const GEO_DEF& g = g_geo;
@@ -110,29 +97,87 @@ void shallow(DREDGE_OPERATIONS_TYPE& op, int n) {
   }
   d.dredgets(n, 7) = avail;
   const float p = std::min(static_cast<float>(op.rate * d.dredgetimer), avail);
-  SORT2DP(d.wd, d.wcell, ns);
-  for (long i = 1; i <= ns; ++i) d.wd0(i) = d.wd(i);
-  float s = 0.0f, w = 0.0f, wprev = 0.0f;
-  long m = ns;
-  // The level stays in double: rounded to single it would move every cut cell by the same
-  // rounding, which over the area misses the volume meant by up to a float step per cell.
-  double level = 0.0;
-  bool stopped = false;
-  for (long k = 1; k <= ns; ++k) {
-    const int c = d.wcell(k);
-    s += g.dx(c) * g.dy(c);
-    const double step = k < ns ? d.wd(k + 1) - d.wd(k) : 0.0;
-    w = wprev + static_cast<float>(static_cast<double>(s) * step);
-    if (w > p) {
-      m = k;
-      level = d.wd(k) + static_cast<double>(p - wprev) / s;
-      stopped = true;
+  for (long i = 1; i <= ns; ++i) d.wpos(i) = static_cast<int>(i);
+  SORT2DP(d.wd, d.wpos, ns);
+  for (long i = 1; i <= ns; ++i) {
+    d.wcell(i) = op.srccell(d.wpos(i));
+    d.wlim(i) = op.dredgedepth(d.wpos(i));
+    d.wd0(i) = d.wd(i);
+  }
+  auto room = [&](long i) { return d.wd(i) < static_cast<double>(d.wlim(i)); };
+  auto area = [&](long i) { return g.dx(d.wcell(i)) * g.dy(d.wcell(i)); };
+  // The positions with room in the order of their dredge depths: the stop events.
+  long nstop = 0;
+  for (long i = 1; i <= ns; ++i)
+    if (room(i)) {
+      ++nstop;
+      d.wkey(nstop) = d.wlim(i);
+      d.wpos(nstop) = static_cast<int>(i);
+    }
+  SORT2(d.wkey, d.wpos, nstop);
+  auto next_start = [&](long i) {
+    while (i <= ns && !room(i)) ++i;
+    return i;
+  };
+  // s: the area of the cells moving with the level; w: the volume above the level so far. The
+  // level stays in double: rounded to single it would move every cut cell by the same rounding,
+  // which over the area misses the volume meant by up to a float step per cell.
+  float s = 0.0f, w = 0.0f;
+  long js = next_start(1), jq = 1, last = 0, moving = 0;
+  double lev = js <= ns ? d.wd(js) : 0.0, level = lev;
+  double seglev = lev;  // the last stretch the level moved with cells: its start, volume, area
+  float segw = 0.0f, segs = 0.0f;
+  bool reached = false;
+  while (js <= ns || jq <= nstop) {
+    const bool start = js <= ns && (jq > nstop || d.wd(js) <= static_cast<double>(d.wkey(jq)));
+    const double e = start ? d.wd(js) : static_cast<double>(d.wkey(jq));
+    const float wn = w + static_cast<float>(static_cast<double>(s) * (e - lev));
+    if (wn > p) {
+      level = lev + static_cast<double>(p - w) / s;
+      reached = true;
       break;
     }
-    wprev = w;
+    if (s > 0.0f && e > lev) {
+      seglev = lev;
+      segw = w;
+      segs = s;
+    }
+    w = wn;
+    lev = e;
+    if (start) {
+      s += area(js);
+      ++moving;
+      last = js;
+      js = next_start(js + 1);
+    } else {
+      // The area of the cells still moving; none left is none (not a rounding remainder).
+      s = --moving > 0 ? s - area(d.wpos(jq)) : 0.0f;
+      ++jq;
+    }
   }
-  if (!stopped && ns >= 1) level = d.wd(ns) + static_cast<double>(p - w) / s;
-  if (ns >= 1) lower_positions(m, [&](long i) { return level - d.wd(i); });
+  // Every cell reached its dredge depth: the level of the last stretch, which every cell still
+  // moving then follows down to its own dredge depth.
+  if (!reached) level = segs > 0.0f ? seglev + static_cast<double>(p - segw) / segs : lev;
+  // Lower the cells the level passed, each to the level or to its dredge depth, whichever is
+  // shallower; the rounding of a cell cut to the level is carried to the next such cell, so that
+  // the volume removed matches the volume meant to the last cell's rounding.
+  double carry = 0.0;
+  for (long i = 1; i <= last; ++i) {
+    if (!room(i)) continue;
+    const int c = d.wcell(i);
+    const double a = static_cast<double>(area(i));
+    const double most = static_cast<double>(d.wlim(i)) - d.wd(i);
+    float done;
+    if (level >= static_cast<double>(d.wlim(i))) {
+      done = dredgebed::lower(c, most);
+    } else {
+      const double want = std::min(level - d.wd(i) + carry / a, most);
+      done = dredgebed::lower(c, want);
+      carry = (want - done) * a;
+    }
+    d.dzdredge(i) = done;
+    d.wd(i) = -static_cast<double>(g.zb(c));
+  }
 }
 
 void specified(DREDGE_OPERATIONS_TYPE& op, int n) {

@@ -6,7 +6,9 @@
 //   then       three reals (not used) and the number of records N
 //   N records  id x y dx dy s1 .. s8 depth
 // The eight neighbour slots run clockwise, two per side, starting at the -x half of the +y side:
-// slots 1-2 +y, 3-4 +x, 5-6 -y, 7-8 -x; 0 means none. A depth of -999 marks a land record.
+// slots 1-2 +y, 3-4 +x, 5-6 -y, 7-8 -x; 0 means none. A side with a single neighbour lists it
+// in one of its slots and 0 in the other, or the same id in both. A depth of -999 marks a land
+// record.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -158,6 +160,8 @@ void READ_TEL() {
     for (int side = 0; side < 4; ++side) {
       int& a = t.s(k, 2 * side + 1);
       int& b = t.s(k, 2 * side + 2);
+      // Two half-size neighbours are two records: the same id twice is the single neighbour.
+      if (a != 0 && b == a) b = 0;
       if (!active(a) && !active(b)) {
         a = kDummy;  // a full-size dummy on this side
         b = 0;

@@ -190,6 +190,27 @@ std::vector<std::string> PARENT_TQCARDS_FILES(const std::string& ctlfile) {
   return files;
 }
 
+bool PARENT_TQCARDS_GRID(const std::string& ctlfile, std::string& gridfile, std::string& card, long& line) {
+  const std::string name = rtrim(ctlfile);
+  std::string folder, base, ext;
+  FILEPARTS(name, folder, base, ext);
+  CardFile& f = card_unit(kParentUnit);
+  if (!f.open(native_path(name))) DIAG_PRINT_ERROR("Could not find parent control file: ", name);
+  bool found = false;
+  std::string c;
+  while (f.read_card_name(c)) {
+    c = rtrim(c);
+    if (c == "GRID_FILE" || c == "TELESCOPING" || c == "TELESCOPING_FILE") {
+      gridfile = with_folder(folder, text_value(f, c));
+      card = c;
+      line = static_cast<long>(f.line_number());
+      found = true;
+    }
+  }
+  f.close();
+  return found;
+}
+
 namespace {
 
 void allocate_grid(int n, int slots, Array1<float>& x, Array1<float>& y, Array1<float>& dx,
@@ -264,7 +285,8 @@ void READ_PARENT_GRID_TEL(const std::string& file, int& nactive, int& ncells, Ar
     int used = 0;
     for (int col = 0; col < 8; ++col) {
       const int id = nbr[k * 8 + static_cast<size_t>(col)];
-      if (id == 0) continue;
+      // The same id in both slots of a side is that side's single neighbour.
+      if (id == 0 || (col % 2 == 1 && id == nbr[k * 8 + static_cast<size_t>(col - 1)])) continue;
       ++used;
       // Six slots hold the neighbours of a telescoping cell (at most two on each of three sides).
       if (used > 6) {

@@ -50,6 +50,11 @@ void READ_PARENT_TQCARDS(const std::string& ctlfile, double& start, std::string&
 // else and stops on nothing; an unreadable card file gives an empty list.
 std::vector<std::string> PARENT_TQCARDS_FILES(const std::string& ctlfile);
 
+// The grid a parent card file names: the last GRID_FILE, TELESCOPING or TELESCOPING_FILE card,
+// a bare name taken in the card file's folder, as READ_PARENT_TQCARDS reads it; `card` and
+// `line` say which card named it. False when the file names no grid.
+bool PARENT_TQCARDS_GRID(const std::string& ctlfile, std::string& gridfile, std::string& card, long& line);
+
 // Telescoping (.tel) parent grid: every cell in file order, 6 neighbour slots per cell with the
 // side code of the neighbour's column; a depth of -999 marks an inactive cell.
 void READ_PARENT_GRID_TEL(const std::string& file, int& nactive, int& ncells, Array1<float>& x,

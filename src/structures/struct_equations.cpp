@@ -90,9 +90,43 @@ void pp_bypass(int c, float q, float dup, float ddown, int dirbay, int dirsea) {
   }
 }
 
+// The speed of the water through a mound cell: each component the mean over the cell's faces
+// of the face velocity (face flux over the face's wet area) along it, weighted by the face's
+// share of that direction. Inside a strip a few cells thick the cell-centre velocity follows the
+// level gradient across the neighbours and falls well short of what passes the faces.
+float through_speed(int c) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  float qx = 0.0f, qy = 0.0f, wx = 0.0f, wy = 0.0f;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const float hk = f.hk(k, c), ds = g.ds(k, c);
+    if (!(hk > 0.0f) || !(ds > 0.0f)) continue;
+    const float q = f.flux(k, c) / hk;  // per unit length of the face
+    const float nx = g.fnx(k, c), ny = g.fny(k, c);
+    qx += nx * q;
+    qy += ny * q;
+    wx += nx * nx * ds;
+    wy += ny * ny * ds;
+  }
+  const float ux = wx > 0.0f ? qx / wx : 0.0f, uy = wy > 0.0f ? qy / wy : 0.0f;
+  return std::sqrt(ux * ux + uy * uy);
+}
+
 bool mound_cell(int c) {
   const STRUCT_DEF& s = g_struct;
   return c >= 1 && c <= s.rmcellflag.size() && s.rmcellflag(c) != 0;
+}
+
+// The mound entry m that owns list position e (idrm(m - 1) < e <= idrm(m)).
+int mound_entry(long e) {
+  const STRUCT_DEF& s = g_struct;
+  int lo = 1, hi = s.nrm;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (s.idrm(mid) < e) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 }  // namespace
@@ -155,18 +189,10 @@ void STRUCT_UV() {
       }
       f.su(c) = sut - f.dpx(c) * f.h(c) * A;
       f.sv(c) = svt - f.dpy(c) * f.h(c) * A;
-      const float F = f.grav * f.h(c) * A * (a + b * f.uv(c));
+      const float U = through_speed(c);
+      const float F = f.grav * f.h(c) * A * (a + b * U);
       f.spu(c) -= F;
       f.spv(c) -= F;
-      // Half the resistance on the open neighbours across each shared face.
-      for (int k = 1; k <= g.ncface(c); ++k) {
-        const int nb = g.cell2cell(k, c);
-        if (!active(nb) || mound_cell(nb)) continue;
-        const float Fn = static_cast<float>(f.iwet(nb)) * 0.5f * f.grav * f.h(nb) * g.areap(nb) *
-                         (a + b * f.uv(nb));
-        f.spu(nb) -= Fn;
-        f.spv(nb) -= Fn;
-      }
     }
   }
 }
@@ -206,6 +232,46 @@ void STRUCT_PP() {
     f.su(b) -= Q;
     f.su(e) += Q;
   }
+  // The faces of mound cells carry the Forchheimer law over their span (the whole span between
+  // two mound cells, half of it at the mound's edge): the face velocity is the one the law gives
+  // for the level difference across the face, and the pressure-correction coefficient its
+  // derivative. The flow's own prediction of these faces, an average of the cell velocities on
+  // either side, would spread a thin mound's resistance over its open neighbours.
+  for (int m = 1; m <= s.nrm; ++m)
+    for (long e = s.idrm(m - 1) + 1; e <= s.idrm(m); ++e) {
+      const int c = s.cellrm(e);
+      if (!active(c) || f.iwet(c) != 1) continue;
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c);
+        if (!active(nb) || f.iwet(nb) != 1 || kk < 1) continue;
+        const long enb = mound_cell(nb) ? s.rmcellflag(nb) : 0;
+        if (enb > 0 && enb < e) continue;  // a face between two mound cells once
+        const float hk = f.hk(k, c), dn = g.dn(k, c);
+        if (!(hk > 0.0f) || !(dn > 0.0f)) continue;
+        float a = s.forcharm(m), b = s.forchbrm(m), span = 0.5f;
+        if (enb > 0) {
+          const int mn = mound_entry(enb);
+          a = 0.5f * (a + s.forcharm(mn));
+          b = 0.5f * (b + s.forchbrm(mn));
+          span = 1.0f;
+        }
+        if (!(a > 0.0f) && !(b > 0.0f)) continue;
+        // Level gradient over the mound's share of the span: J = a U + b U^2.
+        const float dh = (f.p(nb) - f.p(c)) / f.grav;
+        const float J = std::fabs(dh) / (span * dn);
+        const float U = b > 0.0f ? 2.0f * J / (a + std::sqrt(a * a + 4.0f * b * J)) : J / a;
+        const float wet = hk * g.ds(k, c);
+        const float q = dh > 0.0f ? -U * wet : U * wet;  // outward from c, down the levels
+        const float dq = q - f.flux(k, c);
+        f.flux(k, c) = q;
+        f.flux(kk, nb) = -q;
+        f.su(c) -= dq;
+        f.su(nb) += dq;
+        const float coef = wet / (f.grav * span * dn * (a + 2.0f * b * U));
+        f.acoef(k, c) = coef;
+        f.acoef(kk, nb) = coef;
+      }
+    }
   // Only the pores store water: the solid share of the storage term is taken back, with the
   // water a cell dry at an earlier level held as the flow module's storage takes it.
   for (int m = 1; m <= s.nrm; ++m)

@@ -516,7 +516,7 @@ void STRUCT_INIT() {
   // Its reader takes a cell beyond the flags as no mound.
   s.rmcellflag.resize(s.nrm > 0 ? std::max(g.ncellsD, 0) : 0, 0);
   for (long c = 1; s.nrm > 0 && c <= s.idrm(s.nrm); ++c)
-    if (s.cellrm(c) >= 1 && s.cellrm(c) <= g.ncellsD) s.rmcellflag(s.cellrm(c)) = 1;
+    if (s.cellrm(c) >= 1 && s.cellrm(c) <= g.ncellsD) s.rmcellflag(s.cellrm(c)) = static_cast<int>(c);
 }
 
 }  // namespace tqr

@@ -139,7 +139,7 @@ struct STRUCT_DEF {
   std::string rmdiamfile, rmdiampath = "Empty", rmporfile, rmporpath = "Empty";
   std::string rmbasefile, rmbasepath = "Empty", rmmethfile, rmmethpath = "Empty";
   int rmcoefflag = 0;  // 1: initialisation computes the block mounds' Forchheimer coefficients
-  Array1<int> rmcellflag;  // (ncellsD) 1 on the cells of rubble mounds, set at initialisation
+  Array1<int> rmcellflag;  // (ncellsD) position of each rubble-mound cell in cellrm, 0 elsewhere
   // The discharges the last pressure-correction assembly took (gate cells, weir cells,
   // culverts): the transport of the step carries the water that the continuity moved.
   Array1<float> qtgpp, qwrpp, qcvpp;

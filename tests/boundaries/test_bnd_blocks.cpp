@@ -152,6 +152,49 @@ TEST_F(BndBlocks, ParentRecordsAreSharedByTheirGridFile) {
   EXPECT_FALSE(g_bnd.parsim(2).needvel);
 }
 
+// A parent of this model runs on the grid its card file names, whatever the card file is called;
+// the name is derived from the card file's only when it names no grid. A missing grid names the
+// file looked for and the card that named it. Two parent runs on one grid are two parents.
+TEST_F(BndBlocks, ParentGridComesFromTheParentCardFile) {
+  dir.write("parent/parent_grid.h5", "");
+  dir.write("parent/bay.tel", "");
+  dir.write("parent/parent1h.tqcards", "SIMULATION_LABEL x\nGRID_FILE \"parent_grid.h5\"\n");
+  dir.write("parent/parent2h.tqcards", "! the same grid\nGRID_FILE \"parent_grid.h5\"\n");
+  dir.write("parent/tel.tqcards", "GRID_FILE \"parent_grid.h5\"\nTELESCOPING_FILE bay.tel\n");
+  auto parent = [](const std::string& ctl, const std::string& id) {
+    return block(kWseOutput + "  PARENT_BEGIN\n    CONTROL_FILE \"" + ctl + "\"\n  PARENT_END\n", "bay.bid " + id);
+  };
+  cards_output(parent("parent/parent1h.tqcards", "1") + parent("parent/parent2h.tqcards", "2") +
+               parent("parent/parent1h.tqcards", "3") + parent("parent/tel.tqcards", "4"));
+  ASSERT_EQ(g_bnd.nparsim, 3);
+  EXPECT_EQ(g_bnd.parsim(1).pargridfile, folder + "parent/parent_grid.h5");
+  EXPECT_EQ(g_bnd.parsim(1).parctlfile, folder + "parent/parent1h.tqcards");
+  EXPECT_EQ(g_bnd.parsim(2).pargridfile, folder + "parent/parent_grid.h5");
+  EXPECT_EQ(g_bnd.parsim(2).parctlfile, folder + "parent/parent2h.tqcards");
+  EXPECT_EQ(g_bnd.parsim(3).pargridfile, folder + "parent/bay.tel");  // the last grid card
+  EXPECT_EQ(g_bnd.nh_str(1).iparsim, 1);
+  EXPECT_EQ(g_bnd.nh_str(2).iparsim, 2);
+  EXPECT_EQ(g_bnd.nh_str(3).iparsim, 1);
+  EXPECT_EQ(g_bnd.nh_str(4).iparsim, 3);
+
+  // Missing grids: named by the parent card file, or derived when it names none.
+  dir.write("parent/moved.tqcards", "GRID_FILE \"old_grid.h5\"\n");
+  dir.write("parent/nogrid.tqcards", "SIMULATION_LABEL x\n");
+  const struct {
+    const char* ctl;
+    std::string out;
+  } cases[] = {
+      {"moved", "\n ERROR: Could not find Parent Grid File:\n " + folder + "parent/old_grid.h5\n   Named by GRID_FILE in " +
+                    folder + "parent/moved.tqcards, line 1\n"},
+      {"nogrid", "\n ERROR: Could not find Parent Grid File:\n " + folder + "parent/nogrid_grid.h5\n"
+                 "   Derived from the parent card file " + folder + "parent/nogrid.tqcards, which names no grid\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(stop(parent(std::string("parent/") + c.ctl + ".tqcards", "1")), c.out) << c.ctl;
+  }
+}
+
 // A parent grid file named with either separator is the same file, and so the same parent.
 TEST_F(BndBlocks, ParentGridFilesCompareAsOpened) {
   dir.write("sub/p_grid.h5", "");
@@ -275,7 +318,8 @@ TEST_F(BndBlocks, ErrorsStopTheRun) {
       {block(kWseOutput + "  PARENT_BEGIN\n    CONTROL_FILE parent.txt\n  PARENT_END\n"),
        "\n ERROR: Invalid Parent Control File Name:\n " + folder + "parent.txt\n"},
       {block(kWseOutput + "  PARENT_BEGIN\n    CONTROL_FILE gone.tqcards\n  PARENT_END\n"),
-       "\n ERROR: Could not find Parent Grid File:\n " + folder + "gone_grid.h5\n"},
+       "\n ERROR: Could not find Parent Grid File:\n " + folder + "gone_grid.h5\n   Derived from the parent card file " +
+           folder + "gone.tqcards, which does not exist\n"},
       {block("  FLUX_BEGIN\n    CONVEYANCE 0.8\n  FLUX_END\n"),
        "\n ERROR: Input flux data must be specified for flux block\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3 gallons\n  FLUX_END\n"),

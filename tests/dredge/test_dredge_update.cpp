@@ -128,7 +128,7 @@ void dredge(double seconds) {
 
 }  // namespace
 
-TEST_F(Dredge, ShallowMethodCutsToOneLevel) {
+TEST_F(Dredge, ShallowMethodCutsToALevelNoDeeperThanEachCellsDredgeDepth) {
   const struct {
     const char* name;
     std::vector<float> depths;
@@ -152,6 +152,38 @@ TEST_F(Dredge, ShallowMethodCutsToOneLevel) {
     EXPECT_NEAR(op.voldredged, 40.0, 1e-3);
     EXPECT_NEAR(op.totdredged, 40.0, 1e-3);
     EXPECT_NEAR(g_dredge.dredgets(1, 1), 40.0f, 1e-3f);
+  }
+  // Each cell down to its own dredge depth and never below it; a cell already at or below its
+  // own is left alone, however shallow (cells of 100 m^2).
+  const struct {
+    const char* name;
+    std::vector<float> depths, dd;
+    double volume;  // P, m^3
+    std::vector<float> after;
+    double dredged;
+  } own[] = {
+      // 500 m^3 lie above the dredge depths; P is more: every cell ends at its own.
+      {"all the way", {5, 5, 5, 5}, {5.5f, 7, 5.5f, 7}, 2000.0, {5.5f, 7, 5.5f, 7}, 500.0},
+      // All four sink to 5.2 m (80 m^3), the two deeper ones share the other 40 m^3.
+      {"part way", {5, 5, 5, 5}, {5.2f, 7, 5.2f, 7}, 120.0, {5.2f, 5.4f, 5.2f, 5.4f}, 120.0},
+      // The shallowest cell is below its dredge depth: the level starts at the next one.
+      {"done already", {5, 6, 6.5f}, {4.5f, 7, 7}, 150.0, {5, 7, 7}, 150.0},
+  };
+  for (const auto& k : own) {
+    SCOPED_TRACE(k.name);
+    reset();
+    cells(k.depths);
+    std::vector<int> src;
+    for (size_t i = 1; i <= k.depths.size(); ++i) src.push_back(static_cast<int>(i));
+    DREDGE_OPERATIONS_TYPE& op = add_op(src, 0.0f, 0.01f);
+    for (size_t i = 0; i < k.dd.size(); ++i) op.dredgedepth(static_cast<long>(i) + 1) = k.dd[i];
+    ready();
+    dredge(k.volume / 0.01);
+    for (size_t c = 1; c <= k.depths.size(); ++c) {
+      EXPECT_NEAR(depth(static_cast<int>(c)), k.after[c - 1], 1e-5) << c;
+      EXPECT_LE(depth(static_cast<int>(c)), std::max(k.dd[c - 1], k.depths[c - 1])) << c;
+    }
+    EXPECT_NEAR(op.voldredged, k.dredged, 1e-3);
   }
   // With nothing above the dredge depths (or a rate of 0) nothing moves.
   reset();

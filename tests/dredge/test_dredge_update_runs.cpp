@@ -217,6 +217,34 @@ TEST(DredgeUpdateRuns, RestartContinuesTheOperationsExactly) {
   EXPECT_NEAR(row_values(rc.back())[3], 12 * 36.0, 1e-2);
 }
 
+// The shallow method with dredge depths of 5.5 m on five source cells and 7 m on the other
+// five, all at 5 m (1,250 m^3 above the dredge depths), 4,000 m^3/day for a day: 1,250 m^3 are
+// dredged and placed, and every source cell ends at its own dredge depth.
+TEST(DredgeUpdateRuns, ShallowCutsEachCellToItsOwnDredgeDepth) {
+  tqrtest::TempDir dir;
+  std::string cards = case_cards();
+  cards.replace(cards.find("DREDGE_RATE 864"), 15, "DREDGE_RATE 4000");
+  cards.replace(cards.find("TRIGGER_DEPTH 5.5"), 17, "TRIGGER_DEPTH 7.0");
+  std::ostringstream src;
+  src << kNx * kNy << " 1 area\n";
+  for (int c = 1; c <= kNx * kNy; ++c) src << (c <= 5 ? 5.5f : c <= 10 ? 7.0f : 0.0f) << "\n";
+  dir.write("a/source.txt", src.str());
+  dir.write("a/basin_grid.cart", tqrtest::cart_grid_text(kNx, kNy, 10.0f, 5.0f));
+  dir.write("a/placement.txt", dataset(kPlace, 1.0f));
+  dir.write("a/basin.tqcards", cards);
+  const auto r = tqrtest::run_tqr2d((dir.path() / "a").string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto rows = tqrtest::read_lines(dir.path() / "a" / "DredgeDetailsOpNum_1.csv");
+  ASSERT_EQ(rows.size(), 25u);
+  const std::vector<double> last = row_values(rows.back());
+  EXPECT_NEAR(last[3], 1250.0, 1250.0 * 2e-6);  // dredged
+  EXPECT_NEAR(last[4], 1250.0, 1250.0 * 2e-6);  // placed
+  const std::vector<float> d = last_step(dir.path() / "a" / "basin_sol.h5", "Depth");
+  ASSERT_EQ(d.size(), static_cast<size_t>(kNx * kNy));
+  for (int c = 1; c <= 10; ++c) EXPECT_NEAR(d[static_cast<size_t>(c - 1)], c <= 5 ? 5.5f : 7.0f, 2e-5f) << c;
+  for (int c = 21; c <= 40; ++c) EXPECT_NEAR(d[static_cast<size_t>(c - 1)], 5.0f - 0.625f, 2e-5f) << c;
+}
+
 TEST(DredgeUpdateRuns, SeveralSizeClassesKeepEachClassVolume) {
   // Three classes in four layers, the bottom one thicker than dbmax; no bed change but dredging.
   const std::string sed =

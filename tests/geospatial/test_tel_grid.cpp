@@ -127,6 +127,38 @@ TEST_F(TelGrid, LandSlotsGiveHalfOrFullSizeDummies) {
   for (int c = 1; c <= 3; ++c) EXPECT_FLOAT_EQ(g.zb(c), c == 1 ? -4.0f : c == 2 ? -2.0f : -3.0f);
 }
 
+// A single neighbour on a side is written in either slot with 0 in the other, or as the same id
+// in both slots: all three forms give the same cells and faces. A 3 x 3 block of 10 m cells
+// (every inner side has a single neighbour) and the joint of a large cell with two small ones.
+TEST_F(TelGrid, SingleNeighbourInEitherSlotOrTheSameIdTwice) {
+  auto forms = [](std::vector<TelRec> recs, int form) {
+    for (TelRec& r : recs)
+      for (int side = 0; side < 4; ++side) {
+        int &a = r.s[2 * side], &b = r.s[2 * side + 1];
+        if (a == 0 || b != 0) continue;  // two half cells, or no neighbour: as written
+        if (form == 1) std::swap(a, b);
+        if (form == 2) b = a;
+      }
+    return recs;
+  };
+  for (const auto& recs : {teltest::uniform_recs(3, 3, 10, 10), teltest::joint_recs()}) {
+    std::vector<std::vector<int>> want;
+    for (int form = 0; form < 3; ++form) {
+      SCOPED_TRACE("form " + std::to_string(form));
+      read(forms(recs, form));
+      std::vector<std::vector<int>> got;
+      for (int c = 1; c <= g_geo.ncellsD; ++c) {
+        got.push_back(faces(c));
+        got.push_back(dirs(c));
+      }
+      got.push_back({g_geo.ncells, g_geo.ncellsD});
+      if (form == 0) want = got;
+      EXPECT_EQ(got, want);
+    }
+    EXPECT_EQ(want.back()[0], static_cast<int>(recs.size()));
+  }
+}
+
 TEST_F(TelGrid, OnlyMinus999ItselfIsLandAndTheHeaderMaySpanLines) {
   read("grid\n0 0 0\n3   trailing text is ignored\n"
        "1 5 5 10 10 0 0 2 0 0 0 0 0 -999.0001\n"

@@ -187,6 +187,21 @@ TEST_F(NestInputs, TelescopingParentGrid) {
     EXPECT_EQ(c2c(s, 3), want[s - 1][0]);
     EXPECT_EQ(dir2(s, 3), want[s - 1][1]);
   }
+  // A single neighbour written as the same id in both slots of its side is one neighbour: a
+  // cell of four such sides has four faces (not eight).
+  dir.write("p.tel", "title\n0 0 0 12\n" + [] {
+    std::string t;
+    for (int i = 1; i <= 12; ++i)
+      t += std::to_string(i) + " 50 50 100 100 " + (i == 3 ? "9 9 12 12 2 2 7 7" : "0 0 0 0 0 0 0 0") + " 4\n";
+    return t;
+  }());
+  READ_PARENT_GRID_TEL("p.tel", nact, n, x, y, dx, dy, c2c, dir2, ncf, act);
+  ASSERT_EQ(ncf(3), 4);
+  const int twice[4][2] = {{9, 1}, {12, 2}, {2, 3}, {7, 4}};
+  for (int s = 1; s <= 4; ++s) {
+    EXPECT_EQ(c2c(s, 3), twice[s - 1][0]);
+    EXPECT_EQ(dir2(s, 3), twice[s - 1][1]);
+  }
   // A file shorter than its count, and a missing file.
   dir.write("short.tel", "title\n0 0 0 3\n1 50 50 100 100 0 0 0 0 0 0 0 0 5\n");
   std::string o2 = expect_stop([&] { READ_PARENT_GRID_TEL("short.tel", nact, n, x, y, dx, dy, c2c, dir2, ncf, act); });

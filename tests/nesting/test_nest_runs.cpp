@@ -1,6 +1,8 @@
 // A child run nested in a parent run of this model: a standing tide in a 50 km channel closed at
 // its east end (the parent, on a model-data grid) and a child on its middle 20 km, forced at
-// both ends by the parent's stored levels (and, at the east end, its currents).
+// both ends by the parent's stored levels (and, at the east end, its currents). The parent runs
+// beside the child under the name of its grid, or in a folder of its own under another name (its
+// card file names the grid).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,8 +22,9 @@ namespace {
 using bndtest::read_obs;
 using bndtest::Series;
 
-// The parent: 100 x 4 cells of 500 m, 10 m deep, a 12-hour tide of 0.1 m on its west side.
-void write_parent(const tqrtest::TempDir& dir, float angle) {
+// The parent: 100 x 4 cells of 500 m, 10 m deep, a 12-hour tide of 0.1 m on its west side, in
+// `sub` of the folder as case `name`.
+void write_parent(const tqrtest::TempDir& dir, float angle, const std::string& sub, const std::string& name) {
   geotest::GridContents g;
   g.coordsi.clear();
   g.coordsj.clear();
@@ -29,10 +32,11 @@ void write_parent(const tqrtest::TempDir& dir, float angle) {
   for (int j = 1; j <= 4; ++j) g.coordsj.push_back(500.0f * j);
   g.types.assign(400, 1);
   g.depths.assign(400, 10.0f);
-  geotest::make_grid_file((dir.path() / "parent_grid.h5").string(), g);
+  fs::create_directories(dir.path() / sub);
+  geotest::make_grid_file((dir.path() / sub / "parent_grid.h5").string(), g);
   std::string west = "1\n4\n1 101 201 301\n";
-  dir.write("parent.bid", west);
-  dir.write("parent.tqcards",
+  dir.write(sub + "/parent.bid", west);
+  dir.write(sub + "/" + name + ".tqcards",
             "GRID_FILE \"parent_grid.h5\"\nBATHYMETRY_DATASET \"parent_grid.h5\" \"Grid/Datasets/Depth\"\n"
             "GRID_CELL_TYPES \"Grid/PROPERTIES/CellTypes\"\nTQR_VERSION 4.0\n"
             "GRID_ANGLE " + std::to_string(angle) + "\n" + tqrtest::run_cards("48") +
@@ -45,8 +49,9 @@ void write_parent(const tqrtest::TempDir& dir, float angle) {
                 "  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n");
 }
 
-// The child: 40 x 4 cells of 500 m from x = 15 km of the parent's frame, turned alike.
-void write_child(const tqrtest::TempDir& dir, float angle) {
+// The child: 40 x 4 cells of 500 m from x = 15 km of the parent's frame, turned alike, its
+// parent's card file `ctl`.
+void write_child(const tqrtest::TempDir& dir, float angle, const std::string& ctl) {
   dir.write("child_grid.cart", tqrtest::cart_grid_text(40, 4, 500.0f, 10.0f));
   dir.write("child.bid", "2\n4\n1 41 81 121\n4\n40 80 120 160\n");
   const double a = (360.0 - angle) * M_PI / 180.0;  // the grid readers turn the card value
@@ -60,10 +65,10 @@ void write_child(const tqrtest::TempDir& dir, float angle) {
                 "RAMP_DURATION 0.01 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
                 "TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n  50 a\n  60 b\n  80 c\nELEV_OBS_CELLS_END\n"
                 "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
-                "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\n"
+                "  PARENT_BEGIN\n    CONTROL_FILE \"" + ctl + "\"\n  PARENT_END\nBOUNDARY_END\n"
                 "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 2\n  WSE_BEGIN\n    WSE_NEST\n    WSE_OUTPUT ON\n  WSE_END\n"
                 "  VEL_BEGIN\n    VEL_NEST\n    VEL_OUTPUT ON\n  VEL_END\n"
-                "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+                "  PARENT_BEGIN\n    CONTROL_FILE \"" + ctl + "\"\n  PARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
 }
 
 // Largest difference over t >= t0 between column c of two series sampled at the same times.
@@ -89,22 +94,29 @@ double range(const Series& a, size_t c, double t0) {
 }  // namespace
 
 TEST(NestRuns, ChildFollowsParentAlignedAndTurned) {
-  for (float angle : {0.0f, 30.0f}) {
+  const struct {
+    float angle;
+    const char *sub, *name;
+  } cases[] = {{0.0f, ".", "parent"}, {30.0f, "tide", "tide1h"}};
+  for (const auto& c : cases) {
+    const float angle = c.angle;
     SCOPED_TRACE("grid angle " + std::to_string(angle));
     tqrtest::TempDir dir;
-    write_parent(dir, angle);
-    const auto rp = tqrtest::run_tqr2d(dir.str(), {"parent.tqcards", "--non-interactive"});
+    write_parent(dir, angle, c.sub, c.name);
+    const fs::path pdir = dir.path() / c.sub;
+    const std::string ctl = std::string(c.name) + ".tqcards";
+    const auto rp = tqrtest::run_tqr2d(pdir.string(), {ctl, "--non-interactive"});
     ASSERT_EQ(rp.status, 0) << rp.out.substr(rp.out.size() > 3000 ? rp.out.size() - 3000 : 0);
     std::string listing;
-    for (const auto& e : fs::directory_iterator(dir.path())) listing += e.path().filename().string() + " ";
-    ASSERT_TRUE(fs::exists(dir.path() / "parent_wse.h5")) << listing;
-    ASSERT_TRUE(fs::exists(dir.path() / "parent_vel.h5"));
-    write_child(dir, angle);
+    for (const auto& e : fs::directory_iterator(pdir)) listing += e.path().filename().string() + " ";
+    ASSERT_TRUE(fs::exists(pdir / "parent_wse.h5")) << listing;
+    ASSERT_TRUE(fs::exists(pdir / "parent_vel.h5"));
+    write_child(dir, angle, std::string(c.sub) == "." ? ctl : std::string(c.sub) + "/" + ctl);
     const auto rc = tqrtest::run_tqr2d(dir.str(), {"child.tqcards", "--non-interactive"});
     ASSERT_EQ(rc.status, 0) << rc.out.substr(rc.out.size() > 3000 ? rc.out.size() - 3000 : 0);
-    EXPECT_TRUE(tqrtest::contains_in_order(rc.out, {"Reading parent TQR grid control file:", "parent.tqcards"}));
+    EXPECT_TRUE(tqrtest::contains_in_order(rc.out, {"Reading parent TQR grid control file:", ctl}));
 
-    const Series pe = read_obs(dir.path() / "parent_eta.txt"), ce = read_obs(dir.path() / "child_eta.txt");
+    const Series pe = read_obs(pdir / (std::string(c.name) + "_eta.txt")), ce = read_obs(dir.path() / "child_eta.txt");
     ASSERT_EQ(pe.v.size(), 3u);
     ASSERT_EQ(ce.v.size(), 3u);
     for (size_t c = 0; c < 2; ++c) {
@@ -114,8 +126,8 @@ TEST(NestRuns, ChildFollowsParentAlignedAndTurned) {
       EXPECT_LT(max_diff(ce, pe, c, 24.0), 0.002) << "cell column " << c;
     }
     // The current at the child's east end follows the parent's there.
-    const Series pu = read_obs(dir.path() / "parent_u.txt"), cu = read_obs(dir.path() / "child_u.txt");
-    const Series pv = read_obs(dir.path() / "parent_v.txt");
+    const Series pu = read_obs(pdir / (std::string(c.name) + "_u.txt")), cu = read_obs(dir.path() / "child_u.txt");
+    const Series pv = read_obs(pdir / (std::string(c.name) + "_v.txt"));
     ASSERT_EQ(cu.v.size(), 3u);
     const double amp = range(pu, 2, 24.0);
     EXPECT_GT(amp, 0.02);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -283,77 +284,127 @@ TEST_F(StructRun, EbbGateKeepsTheFloodOut) {
   }
 }
 
-// A rubble-mound strip of 20 m across a channel of 3 cells of 0.5 m, 5 m deep, Ward's
-// coefficients for rock of 0.5 m with porosity 0.4; 0.25 m2/s enters in the west, the east end
-// is held at 0. The level drop across the strip is L (a U + b U^2), 0.1066 m.
+// A rubble-mound strip across a channel of 3 cells, 5 m deep, of rock of 0.5 m with porosity
+// 0.4; q m2/s enters in the west, the east end is held at 0. The level drop between the cells on
+// either side of the strip is L (a U + b U^2) with U = q / h, whatever the strip's thickness:
+// strips of 1, 2, 4 and 8 cells of 10 m and one of 40 cells of 0.5 m, Ward's and Sidiropoulou's
+// coefficients, two discharges each.
 TEST_F(StructRun, RubbleMoundStripTakesTheForchheimerDrop) {
-  const int nx = 120, ny = 3, first = 40, last = 79;
-  std::string bid = "1\n3\n";
-  for (int j = 0; j < ny; ++j) bid += std::to_string(id(nx, 0, j)) + " ";
-  dir.write("west.bid", bid + "\n");
-  std::string cells = std::to_string((last - first + 1) * ny);
-  for (int j = 0; j < ny; ++j)
-    for (int i = first; i <= last; ++i) cells += " " + std::to_string(id(nx, i, j));
-  const std::string cards = "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 0.375 m^3/s/boundary\n"
-                            "  FLUX_END\nBOUNDARY_END\n" + level_string(dir, "east", nx, ny, nx - 1, 0.0f) +
-                            mound_block(cells, 5.0f) + "MANNINGS_N_CONSTANT 0.001\n";
-  const std::string log = start(two_basins(nx, ny, 0.5f, 5.0f, -1, {}), cards, level_zero, "HYDRO_TIMESTEP 5 sec\n");
-  ASSERT_EQ(g_struct.nrm, 120) << log;
-  float a = 0.0f, b = 0.0f;
-  ASSERT_TRUE(forchheimer_coefs(3, 0.5f, 0.4f, a, b));
-  steps(240);
-  auto level = [&](int col) {
-    float s = 0.0f;
-    for (int j = 0; j < ny; ++j) s += g_flow.p(g_geo.full2cell(id(nx, col, j))) / g_flow.grav;
-    return s / ny;
+  const struct {
+    float dx;
+    int cells, method;
+    float q, expected;  // the law's drop, m, at the levels the run settles to (a check on a, b)
+  } cases[] = {
+      {0.5f, 40, 3, 0.25f, 0.1044f},
+      {10.0f, 1, 3, 0.25f, 0.0528f}, {10.0f, 1, 3, 0.1f, 0.00853f},
+      {10.0f, 2, 3, 0.25f, 0.1045f}, {10.0f, 2, 3, 0.1f, 0.0170f},
+      {10.0f, 4, 3, 0.25f, 0.2048f}, {10.0f, 4, 3, 0.1f, 0.0340f},
+      {10.0f, 8, 3, 0.25f, 0.3949f}, {10.0f, 8, 3, 0.1f, 0.0675f},
+      {10.0f, 1, 1, 0.25f, 0.0373f}, {10.0f, 1, 1, 0.1f, 0.00707f},
+      {10.0f, 2, 1, 0.25f, 0.0742f}, {10.0f, 2, 1, 0.1f, 0.0141f},
+      {10.0f, 4, 1, 0.25f, 0.1463f}, {10.0f, 4, 1, 0.1f, 0.0282f},
+      {10.0f, 8, 1, 0.25f, 0.2853f}, {10.0f, 8, 1, 0.1f, 0.0561f},
   };
-  // The drop between the cells on either side of the strip, and the flow through it.
-  const float drop = level(first - 1) - level(last + 1);
-  const float h = 5.0f + 0.5f * (level(first - 1) + level(last + 1));
-  const float U = 0.25f / h;
-  const float expected = 20.0f * (a * U + b * U * U);
-  EXPECT_NEAR(expected, 0.1066f, 0.003f);
-  EXPECT_NEAR(drop, expected, 0.05f * expected);
-  // Inside the strip the water runs at the flux over the depth.
-  for (int i = first + 5; i <= last - 5; ++i) EXPECT_NEAR(g_flow.u(g_geo.full2cell(id(nx, i, 1))), U, 0.02f * U) << i;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cells) + " cells of " + std::to_string(c.dx) + " m, method " +
+                 std::to_string(c.method) + ", q " + std::to_string(c.q));
+    const bool fine = c.dx < 1.0f;
+    const int ny = 3, first = fine ? 40 : 10, last = first + c.cells - 1, nx = fine ? 120 : last + 11;
+    std::string bid = "1\n3\n";
+    for (int j = 0; j < ny; ++j) bid += std::to_string(id(nx, 0, j)) + " ";
+    dir.write("west.bid", bid + "\n");
+    std::string cells = std::to_string(c.cells * ny);
+    for (int j = 0; j < ny; ++j)
+      for (int i = first; i <= last; ++i) cells += " " + std::to_string(id(nx, i, j));
+    std::string mound = mound_block(cells, 5.0f);
+    mound.replace(mound.find("METHOD 3"), 8, "METHOD " + std::to_string(c.method));
+    const std::string cards = "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE " +
+                              std::to_string(c.q * ny * c.dx) + " m^3/s/boundary\n  FLUX_END\nBOUNDARY_END\n" +
+                              level_string(dir, "east", nx, ny, nx - 1, 0.0f) + mound + "MANNINGS_N_CONSTANT 0.001\n";
+    const std::string log = start(two_basins(nx, ny, c.dx, 5.0f, -1, {}), cards, level_zero,
+                                  fine ? "HYDRO_TIMESTEP 5 sec\n" : "HYDRO_TIMESTEP 10 sec\n");
+    ASSERT_EQ(g_struct.nrm, c.cells * ny) << log;
+    float a = 0.0f, b = 0.0f;
+    ASSERT_TRUE(forchheimer_coefs(c.method, 0.5f, 0.4f, a, b));
+    steps(fine ? 240 : 360);
+    auto level = [&](int col) {
+      float s = 0.0f;
+      for (int j = 0; j < ny; ++j) s += g_flow.p(g_geo.full2cell(id(nx, col, j))) / g_flow.grav;
+      return s / ny;
+    };
+    // The drop between the cells on either side of the strip, and between cells 5 columns off
+    // (20 on the fine grid; the open water between adds next to nothing), against the flow
+    // through it.
+    const float drop = level(first - 1) - level(last + 1);
+    const int off = fine ? 20 : 5;
+    const float far = level(first - off) - level(last + off);
+    const float h = 5.0f + 0.5f * (level(first - 1) + level(last + 1));
+    const float U = c.q / h;
+    const float expected = c.cells * c.dx * (a * U + b * U * U);
+    EXPECT_NEAR(far, expected, 0.05f * expected);
+    EXPECT_NEAR(expected, c.expected, 0.03f * c.expected);
+    EXPECT_NEAR(drop, expected, 0.05f * expected);
+    // Inside a long strip the water runs at the flux over the depth.
+    if (fine) {
+      for (int i = first + 5; i <= last - 5; ++i)
+        EXPECT_NEAR(g_flow.u(g_geo.full2cell(id(nx, i, 1))), U, 0.02f * U) << i;
+    }
+  }
 }
 
-// Salt passes a culvert whole: a closed run of two basins of 6 x 3 cells of 10 m at levels 1 m
-// apart and at salinities 10 and 30, joined only by a culvert. While the culvert drains one basin
-// into the other, and after the levels have met, the salt total (salinity times water) stays put.
-TEST_F(StructRun, SaltPassesACulvertWhole) {
+// The structures that join two basins of 6 x 3 cells of 10 m, 5 m deep, 1 m apart in level:
+// a culvert, or a method-1 weir on the middle cell of the wall (crest 0.5 m).
+struct Joint {
+  const char* name;
+  std::vector<int> open;  // rows open in the wall
+  std::string cards;
+};
+std::vector<Joint> joints() {
+  const int nx = 13, wall = 6;
+  return {{"culvert", {}, culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f)},
+          {"weir", {1}, weir_block(ids(nx, wall, {1}), 1, 0.5f)}};
+}
+
+// Salt passes a culvert and a weir whole: a closed run of the two basins at salinities 10 and
+// 30. While the structure drains one basin into the other the salt total (salinity times water)
+// stays put.
+TEST_F(StructRun, SaltPassesACulvertAndAWeirWhole) {
   const int nx = 13, ny = 3, wall = 6;
   auto eta0 = [](float x, float) { return x < 65.0f ? 1.0f : 0.0f; };
-  const std::string cards =
-      culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f) + "CALC_SALINITY ON\nSALINITY_IC 30\n";
-  start(two_basins(nx, ny, 10.0f, 5.0f, wall, {}), cards, eta0);
-  for (int i = 1; i <= g_geo.ncellsD; ++i)
-    if (g_geo.x(i) < 65.0f)
-      for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
-        if (a->size() >= i) (*a)(i) = 10.0f;
-  auto total = [] {
-    double s = 0.0;
-    for (int i = 1; i <= g_geo.ncells; ++i)
-      if (g_flow.iwet(i) == 1)
-        s += static_cast<double>(g_sal.sal(i)) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
-    return s;
-  };
-  const double s0 = total();
-  const int sea = g_geo.full2cell(id(nx, 7, 1));
-  // The driver's order: flow, salt, then the previous time levels.
-  tqrtest::capture_stdout([] {
-    for (int k = 0; k < 60; ++k) {
-      TIMING();
-      FLOW_IMP();
-      SAL_IMP();
-      FLOW_UPDATE();
+  for (const Joint& j : joints()) {
+    SCOPED_TRACE(j.name);
+    start(two_basins(nx, ny, 10.0f, 5.0f, wall, j.open), j.cards + "CALC_SALINITY ON\nSALINITY_IC 30\n", eta0);
+    for (int i = 1; i <= g_geo.ncellsD; ++i)
+      if (g_geo.x(i) < 65.0f)
+        for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+          if (a->size() >= i) (*a)(i) = 10.0f;
+    auto total = [] {
+      double s = 0.0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_flow.iwet(i) == 1)
+          s += static_cast<double>(g_sal.sal(i)) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+      return s;
+    };
+    const double s0 = total();
+    const int sea = g_geo.full2cell(id(nx, 7, 1)), bay = g_geo.full2cell(id(nx, 3, 1));
+    const float bay0 = g_flow.p(bay) / g_flow.grav;
+    // The driver's order: flow, salt, then the previous time levels.
+    tqrtest::capture_stdout([] {
+      for (int k = 0; k < 60; ++k) {
+        TIMING();
+        FLOW_IMP();
+        SAL_IMP();
+        FLOW_UPDATE();
+      }
+    });
+    EXPECT_LT(g_sal.sal(sea), 29.0f);  // bay water has arrived
+    EXPECT_LT(g_flow.p(bay) / g_flow.grav, bay0 - 0.2f);  // the bay has drained
+    // Through the culvert the levels have met (the weir stops at its crest, later).
+    if (j.open.empty()) {
+      EXPECT_NEAR(g_flow.p(bay), g_flow.p(sea), 0.01f * g_flow.grav);
     }
-  });
-  EXPECT_LT(g_sal.sal(sea), 29.0f);  // bay water has arrived
-  const int bay = g_geo.full2cell(id(nx, 5, 1) - 2);
-  EXPECT_NEAR(g_flow.p(bay), g_flow.p(sea), 0.01f * g_flow.grav);  // the levels have met
-
-  EXPECT_NEAR(total(), s0, 1e-5 * s0);
+    EXPECT_NEAR(total(), s0, 1e-5 * s0);
+  }
 }
 
 }  // namespace
@@ -401,16 +452,14 @@ TEST_F(StructRun, CulvertKeepsTheWaterOfAClosedBasin) {
   }
 }
 
-// Heat passes a culvert whole. The surface heat exchange has no off switch, so the heat the
-// surface gave each step is taken from the run's own surface terms at the step's start
+// Heat passes a culvert and a weir whole. The surface heat exchange has no off switch, so the
+// heat the surface gave each step is taken from the run's own surface terms at the step's start
 // temperatures (what the temperature rows used) and the new temperatures: the heat the basins
-// hold changes by that alone, while warm bay water (25 deg C) drains through the culvert into
+// hold changes by that alone, while warm bay water (25 deg C) drains through the structure into
 // the sea basin (15 deg C).
-TEST_F(StructRun, HeatPassesACulvertWhole) {
+TEST_F(StructRun, HeatPassesACulvertAndAWeirWhole) {
   const int nx = 13, ny = 3, wall = 6;
   auto eta0 = [](float x, float) { return x < 65.0f ? 1.0f : 0.0f; };
-  const std::string cards =
-      culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, -3.0f) + "CALC_TEMPERATURE ON\nHEAT_IC 15\n";
   // Air at 20 deg C, dew point 10 deg C, no cloud or sun: the surface exchange of the parameter
   // file.
   const char* const params = "PROPERTIES/Model Params/TemperatureParameters";
@@ -419,50 +468,54 @@ TEST_F(StructRun, HeatPassesACulvertWhole) {
                                                {params, "DewPoint", {10.0f, 10.0f}},
                                                {params, "SolarRadiation", {0.0f, 0.0f}},
                                                {params, "Times", {0.0f, 1000.0f}}});
-  const std::string log = start(two_basins(nx, ny, 10.0f, 5.0f, wall, {}), cards, eta0);
-  HEAT_DEF& h = g_heat;
-  ASSERT_TRUE(h.heattrans) << log;
-  for (int i = 1; i <= g_geo.ncellsD; ++i)
-    if (g_geo.x(i) < 65.0f)
-      for (Array1<float>* a : {&h.heat, &h.heat1, &h.heat2})
-        if (a->size() >= i) (*a)(i) = 25.0f;
-  auto total = [&] {
-    double s = 0.0;
-    for (int i = 1; i <= g_geo.ncells; ++i)
-      if (g_flow.iwet(i) == 1)
-        s += static_cast<double>(h.heat(i)) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
-    return s;
-  };
-  const double s0 = total();
-  double surface = 0.0, moved = 0.0;
-  const int n = g_geo.ncells, sea = g_geo.full2cell(id(nx, 7, 1));
-  Array1<float> start_heat, sp, su, now;
-  tqrtest::capture_stdout([&] {
-    for (int k = 0; k < 60; ++k) {
-      start_heat = h.heat;
-      TIMING();
-      FLOW_IMP();
-      HEAT_IMP();
-      moved += std::fabs(g_struct.qcvpp(1)) * g_time.dtime;
-      // The surface terms of the step, from the temperatures they were formed at.
-      sp = g_flow.sp;
-      su = h.suheat;
-      now = h.heat;
-      h.heat = start_heat;
-      g_flow.sp.fill(0.0f);
-      h.suheat.fill(0.0f);
-      HEATFLUXSRC();
-      for (int i = 1; i <= n; ++i)
-        surface += (static_cast<double>(h.suheat(i)) + static_cast<double>(g_flow.sp(i)) * now(i)) * g_time.dtime;
-      h.heat = now;
-      g_flow.sp = sp;
-      h.suheat = su;
-      FLOW_UPDATE();
-    }
-  });
-  // The bay's excess water (about 900 m3, 5 % of the heat held) has drained to the sea.
-  EXPECT_GT(moved, 850.0);
-  EXPECT_GT(h.heat(sea), 15.5f);
-  EXPECT_LT(surface, -100.0);  // the surface took heat: the exchange acts
-  EXPECT_NEAR(total(), s0 + surface, 1e-6 * s0);
+  for (const Joint& j : joints()) {
+    SCOPED_TRACE(j.name);
+    const std::string log =
+        start(two_basins(nx, ny, 10.0f, 5.0f, wall, j.open), j.cards + "CALC_TEMPERATURE ON\nHEAT_IC 15\n", eta0);
+    HEAT_DEF& h = g_heat;
+    ASSERT_TRUE(h.heattrans) << log;
+    for (int i = 1; i <= g_geo.ncellsD; ++i)
+      if (g_geo.x(i) < 65.0f)
+        for (Array1<float>* a : {&h.heat, &h.heat1, &h.heat2})
+          if (a->size() >= i) (*a)(i) = 25.0f;
+    auto total = [&] {
+      double s = 0.0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_flow.iwet(i) == 1)
+          s += static_cast<double>(h.heat(i)) * (g_flow.p(i) / g_flow.grav - g_geo.zb(i)) * g_geo.areap(i);
+      return s;
+    };
+    const double s0 = total();
+    double surface = 0.0;
+    const int n = g_geo.ncells, sea = g_geo.full2cell(id(nx, 7, 1)), bay = g_geo.full2cell(id(nx, 3, 1));
+    const float bay0 = g_flow.p(bay) / g_flow.grav;
+    Array1<float> start_heat, sp, su, now;
+    tqrtest::capture_stdout([&] {
+      for (int k = 0; k < 60; ++k) {
+        start_heat = h.heat;
+        TIMING();
+        FLOW_IMP();
+        HEAT_IMP();
+        // The surface terms of the step, from the temperatures they were formed at.
+        sp = g_flow.sp;
+        su = h.suheat;
+        now = h.heat;
+        h.heat = start_heat;
+        g_flow.sp.fill(0.0f);
+        h.suheat.fill(0.0f);
+        HEATFLUXSRC();
+        for (int i = 1; i <= n; ++i)
+          surface += (static_cast<double>(h.suheat(i)) + static_cast<double>(g_flow.sp(i)) * now(i)) * g_time.dtime;
+        h.heat = now;
+        g_flow.sp = sp;
+        h.suheat = su;
+        FLOW_UPDATE();
+      }
+    });
+    // The bay's excess water (several hundred m3, some 5 % of the heat held) has drained to the sea.
+    EXPECT_LT(g_flow.p(bay) / g_flow.grav, bay0 - 0.2f);
+    EXPECT_GT(h.heat(sea), 15.5f);
+    EXPECT_LT(surface, -100.0);  // the surface took heat: the exchange acts
+    EXPECT_NEAR(total(), s0 + surface, 1e-6 * s0);
+  }
 }

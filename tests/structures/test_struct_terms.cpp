@@ -133,7 +133,10 @@ TEST_F(StructTerms, CulvertJetAndMoundRows) {
   EXPECT_FLOAT_EQ(f.spv(sea), -2.0f);
 
   // The mound cell's source is its time term less the pressure gradient, whatever came before;
-  // its Forchheimer loss goes to the diagonals, half of it to each open neighbour.
+  // its Forchheimer loss goes to the diagonals at the speed through its faces (2 m3/s through
+  // the west and east faces of 10 m at 5 m of water: 0.04 m/s along x; 0.3 m/s through the
+  // south face and none through the north, 0.15 m/s along y), not at its cell-centre speed; the
+  // open neighbours take none.
   const TIME_DEF& t = g_time;
   ASSERT_EQ(t.ntsch, 1);
   f.su(mound) = 123.0f;
@@ -147,13 +150,19 @@ TEST_F(StructTerms, CulvertJetAndMoundRows) {
   f.uv(mound) = 0.2f;
   const int nb = cell(6, 2);
   f.spu(nb) = 0.0f;
+  f.flux.fill(0.0f);
+  f.hk.fill(5.0f);
+  f.flux(face_to(mound, nb), mound) = -2.0f;
+  f.flux(face_to(mound, cell(8, 2)), mound) = 2.0f;
+  f.flux(face_to(mound, cell(7, 1)), mound) = -15.0f;
   STRUCT_UV();
   const float A = g_geo.areap(mound), T = f.h1(mound) * A / t.dtime;
   EXPECT_FLOAT_EQ(f.su(mound), 0.3f * T - 0.01f * f.h(mound) * A);
   EXPECT_FLOAT_EQ(f.sv(mound), -0.1f * T - 0.02f * f.h(mound) * A);
   const float a = s.forcharm(1), b = s.forchbrm(1);
-  EXPECT_FLOAT_EQ(f.spu(mound), -f.grav * f.h(mound) * A * (a + b * 0.2f));
-  EXPECT_FLOAT_EQ(f.spu(nb), -0.5f * f.grav * f.h(nb) * g_geo.areap(nb) * (a + b * f.uv(nb)));
+  EXPECT_FLOAT_EQ(f.spu(mound), -f.grav * f.h(mound) * A * (a + b * std::hypot(0.04f, 0.15f)));
+  EXPECT_FLOAT_EQ(f.spv(mound), f.spu(mound));
+  EXPECT_EQ(f.spu(nb), 0.0f);
 }
 
 TEST_F(StructTerms, PressureCorrectionRows) {
@@ -186,6 +195,28 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   EXPECT_EQ(f.sp(sea), 0.0f);
   EXPECT_NEAR(f.sp(mound), -0.4f * store, 1e-6f * store);
   EXPECT_FLOAT_EQ(f.su(mound), 0.0f);  // at rest
+  const int west_nb = cell(6, 2), east_nb = cell(8, 2);
+  EXPECT_EQ(f.flux(face_to(mound, west_nb), mound), 0.0f);
+  // A level 5 cm higher on the west: the west face, half in the mound over its 10 m span, takes
+  // the velocity of the Forchheimer law for 0.05 m over 5 m, U = 2J / (a + sqrt(a^2 + 4bJ)), in
+  // both its rows; its pressure-correction coefficient is the law's derivative.
+  f.p.fill(0.0f);
+  f.p(west_nb) = 0.05f * gr;
+  f.su.fill(0.0f);
+  f.flux.fill(0.0f);
+  f.hk.fill(5.0f);
+  STRUCT_PP();
+  const float a = s.forcharm(1), b = s.forchbrm(1), J = 0.05f / 5.0f;
+  const float U = 2.0f * J / (a + std::sqrt(a * a + 4.0f * b * J));
+  ASSERT_NEAR(a * U + b * U * U, J, 1e-6f);
+  const int kw = face_to(mound, west_nb);
+  EXPECT_FLOAT_EQ(f.flux(kw, mound), -U * 50.0f);
+  EXPECT_FLOAT_EQ(f.flux(face_to(west_nb, mound), west_nb), U * 50.0f);
+  EXPECT_FLOAT_EQ(f.su(mound), U * 50.0f);
+  EXPECT_FLOAT_EQ(f.su(west_nb), -U * 50.0f);
+  EXPECT_FLOAT_EQ(f.acoef(kw, mound), 50.0f / (gr * 5.0f * (a + 2.0f * b * U)));
+  EXPECT_EQ(f.flux(face_to(mound, east_nb), mound), 0.0f);  // level on both sides
+  EXPECT_FLOAT_EQ(f.acoef(face_to(mound, east_nb), mound), 50.0f / (gr * 5.0f * a));
   EXPECT_FLOAT_EQ(s.qtgpp(1), 0.5f);
   EXPECT_FLOAT_EQ(s.qcvpp(1), 2.0f);
 }
