@@ -308,18 +308,26 @@ class WindGrowth : public Run {
   }
 };
 
-TEST_F(WindGrowth, HeightAtAFetchDoesNotDependOnTheCellSize) {
-  std::vector<std::vector<float>> h;  // per cell size: Hm0 at 25 and 50 km
-  for (const float dx : {125.0f, 250.0f, 500.0f, 1000.0f}) h.push_back(heights(dx, 10.0f, {25e3f, 50e3f}));
-  for (size_t x = 0; x < 2; ++x) {
-    float lo = 1e9f, hi = 0.0f;
-    for (const auto& v : h) {
-      lo = std::min(lo, v[x]);
-      hi = std::max(hi, v[x]);
-    }
-    EXPECT_GT(lo, 0.5f) << "fetch " << (x == 0 ? 25 : 50) << " km";
-    EXPECT_LT(hi / lo, 1.10f) << "fetch " << (x == 0 ? 25 : 50) << " km: " << lo << " to " << hi;
+TEST_F(WindGrowth, HeightAndPeriodAtAFetchDoNotDependOnTheCellSize) {
+  // Per cell size: Hm0 and the period at 25, 50 and 100 km.
+  const std::vector<float> fetches = {25e3f, 50e3f, 100e3f};
+  std::vector<std::vector<float>> h, t;
+  for (const float dx : {125.0f, 250.0f, 500.0f, 1000.0f}) {
+    h.push_back(heights(dx, 10.0f, fetches));
+    t.emplace_back();
+    for (const float x : fetches) t.back().push_back(g_wm.wmper(static_cast<int>(std::lround(x / dx)) + 1, 3));
   }
+  for (size_t x = 0; x < fetches.size(); ++x)
+    for (const auto* v : {&h, &t}) {
+      float lo = 1e9f, hi = 0.0f;
+      for (const auto& c : *v) {
+        lo = std::min(lo, c[x]);
+        hi = std::max(hi, c[x]);
+      }
+      const char* what = v == &h ? "Hm0" : "period";
+      EXPECT_GT(lo, v == &h ? 0.5f : 2.0f) << what << " at " << fetches[x];
+      EXPECT_LT(hi / lo, 1.05f) << what << " at " << fetches[x] << ": " << lo << " to " << hi;
+    }
 }
 
 // Deep-water fetch-limited laws: the shore-protection form (1984) with the adjusted wind
