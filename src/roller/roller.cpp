@@ -15,7 +15,6 @@
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
-#include "waves/wavemodel.h"
 
 namespace tqr {
 
@@ -97,12 +96,6 @@ void ROL_INIT() {
   if (r.rollermassflux && !r.rolflag)
     DIAG_PRINT_WARNING("Roller mass flux turned on but roller model turned off",
                        "  Ignoring roller mass flux.");
-  // The wave model fills its breaking dissipation only when asked to write it: without it the
-  // roller has no source and stays at zero.
-  if (r.rolflag && g_wm.ibk < 2)
-    DIAG_PRINT_WARNING("Roller model turned on but the wave model computes no breaking dissipation",
-                       "  Set WV_BREAKING_OUTPUT DISSIPATION_VALUES in the wave options file",
-                       "  The roller stays at zero.");
   if (r.rolflag) {
     for (Array2<float>* a : {&r.rolenergywav, &r.rolstrxwav, &r.rolstrywav, &r.roldisswav})
       a->resize(ni, nj, 0.0f);

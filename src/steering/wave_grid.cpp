@@ -1,14 +1,18 @@
 // The coupling's copy of the wave grid: its description taken from the wave model's first
 // record, the transfer arrays on it, and the names of the interpolation caches.
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "sediment/sediment.h"
 #include "steering/steer_def.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "waves/wavemodel.h"
@@ -20,6 +24,72 @@ namespace {
 // Width of the flow-to-wave table: the Cartesian and telescoping builder keeps four cells per
 // wave point, the polygonal one up to the most cells around a node.
 long flwav_width() { return g_geo.ncellsimple > 0 ? 4 : std::max(g_geo.nncellmax, 1); }
+
+struct Placement {
+  float x0, y0, angle, xmin, ymin, xmax, ymax;  // origin, angle (deg), extent in the grid frame
+  // World position of corner c (0 to 3, counter-clockwise from (xmin, ymin)).
+  void corner(int c, double& gx, double& gy) const {
+    const double a = angle * 0.017453292519943295, ca = std::cos(a), sa = std::sin(a);
+    const double x = (c == 1 || c == 2) ? xmax : xmin, y = c >= 2 ? ymax : ymin;
+    gx = x0 + x * ca - y * sa;
+    gy = y0 + x * sa + y * ca;
+  }
+  std::string text(const char* angle_name) const {
+    auto n = [](double v) { return trim(fmt::F(v, 16, 3)); };
+    std::string t = "origin " + n(x0) + ", " + n(y0) + " m, " + angle_name + " " + n(angle) + " deg, " +
+                    n(xmax - xmin) + " x " + n(ymax - ymin) + " m";
+    if (xmin != 0.0f || ymin != 0.0f) t += " from " + n(xmin) + ", " + n(ymin) + " m in its own axes";
+    return t;
+  }
+};
+
+// Cartesian and telescoping flow grids: warns when the wave grid covers another rectangle (each
+// corner of one within a cell of a corner of the other), naming both placements. Angles of both
+// grids are counter-clockwise from east; card files without KWB_VERSION above 13 give GRID_ANGLE
+// clockwise, which the warning names.
+void check_grid_placement() {
+  const STEER_DEF& s = g_steer;
+  const GEO_DEF& g = g_geo;
+  if (g.igridtype == 2 || g.ncells < 1 || s.niwav < 1 || s.njwav < 1) return;
+  Placement flow{g.xorigin, g.yorigin, g.gridangle, 1e30f, 1e30f, -1e30f, -1e30f};
+  float cell = 0.0f;
+  for (int c = 1; c <= g.ncells; ++c) {
+    flow.xmin = std::min(flow.xmin, g.x(c) - 0.5f * g.dx(c));
+    flow.xmax = std::max(flow.xmax, g.x(c) + 0.5f * g.dx(c));
+    flow.ymin = std::min(flow.ymin, g.y(c) - 0.5f * g.dy(c));
+    flow.ymax = std::max(flow.ymax, g.y(c) + 0.5f * g.dy(c));
+    cell = std::max({cell, g.dx(c), g.dy(c)});
+  }
+  Placement wave{s.x0wav, s.y0wav, s.azthwav, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (long i = 1; i <= s.niwav; ++i) {
+    wave.xmax += s.dxwav(i);
+    cell = std::max(cell, s.dxwav(i));
+  }
+  for (long j = 1; j <= s.njwav; ++j) {
+    wave.ymax += s.dywav(j);
+    cell = std::max(cell, s.dywav(j));
+  }
+  bool same = true;
+  for (int a = 0; a < 4 && same; ++a) {
+    double fx, fy;
+    flow.corner(a, fx, fy);
+    bool near = false;
+    for (int b = 0; b < 4 && !near; ++b) {
+      double wx, wy;
+      wave.corner(b, wx, wy);
+      near = std::hypot(fx - wx, fy - wy) <= cell;
+    }
+    same = near;
+  }
+  if (same) return;
+  std::vector<std::string> lines = {"The flow grid and the wave grid do not cover the same area",
+                                    "  Flow grid: " + flow.text("angle"), "  Wave grid: " + wave.text("azimuth"),
+                                    "  Both angles are counter-clockwise from east"};
+  const float given = std::fmod(360.0f - g.gridangle, 360.0f);
+  if (g_flow.kwbversion <= 13.0f && given != 0.0f)
+    lines.push_back("  GRID_ANGLE " + trim(fmt::F(given, 16, 3)) + " of the flow grid is read clockwise (no KWB_VERSION above 13)");
+  diag_warning_lines(lines);
+}
 
 }  // namespace
 
@@ -92,6 +162,7 @@ void STEER_INIT() {
   s.azthwav = wm.wmazimuth;
   s.x0wav = wm.wmx0;
   s.y0wav = wm.wmy0;
+  check_grid_placement();
 }
 
 }  // namespace tqr

@@ -233,11 +233,27 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
       const float khm = km * dc, khp = kp * dc, khbar = (khm + khp) / 2.0f;
       const float cgbar = (cgm + cgp) / 2.0f;
       const float nn = (cgm + cgp) / (cm + cp2);
-      // Directional diffusion through the two direction faces of the bin, each face with its
-      // own coefficient (shared with the bin on its other side) and none through the ends of the
-      // direction range: it moves action between bins and never makes or loses any.
-      const float dthm = k == b1 ? 0.0f : km * cgm / (dth * dth) * k4;
-      const float dthp = k == b2 ? 0.0f : kp * cgp / (dth * dth) * k4;
+      // Directional diffusion of the energy density through the two direction faces of the bin,
+      // none through the ends of the direction range. A face's rate is taken per unit distance
+      // along the march (over the mean of its two bins' speeds along i, so shared with the bin on
+      // its other side) and applied to this bin at its own speed, on the energy sigma N of either
+      // bin: summed over the bins of a row, the term moves energy between bins without changing
+      // the energy that a laterally uniform field carries from column to column, so that a uniform
+      // field keeps its height, on a uniform current too. A face next to a bin that does not
+      // advance along i, or that the current blocks, passes nothing. dthm and dthp are the
+      // diagonal parts, smul and spl the ratios sigma(k -+ 1) / sigma(k) of the neighbours' parts.
+      const float cxk = cgE * cs + uE, sgk = w.wmsigma(r, k);
+      auto ddir = [&](float kf, float cgf, int kb, float& ratio) {
+        ratio = 1.0f;
+        const float cxb = (w.wmcgnode(p, 2, kb) + w.wmcgnode(p + 1, 2, kb)) / 2.0f * w.wmcosth(kb) + uE;
+        const float sgb = w.wmsigma(r, kb);
+        if (!(cxk > 0.0f) || !(cxb > 0.0f) || !(sgk > 0.0f) || !(sgb > 0.0f)) return 0.0f;
+        ratio = sgb / sgk;
+        return kf * cgf / (dth * dth) * k4 * (2.0f * cxk / (cxk + cxb));
+      };
+      float smul = 1.0f, spl = 1.0f;
+      const float dthm = k == b1 ? 0.0f : ddir(km, cgm, k - 1, smul);
+      const float dthp = k == b2 ? 0.0f : ddir(kp, cgp, k + 1, spl);
 
       // Refraction rates at the direction faces.
       auto rate = [&](float th, float ff, float kk) {
@@ -334,14 +350,14 @@ void SETAB_INLINE(int i, int r1, int r2, int& n, float f, float df, int fi, int 
         w.wmcoef(4, m) = 0.0f;
         w.wmnbr(4, m) = 0;
       } else {
-        w.wmcoef(4, m) = (cthm >= 0.0f ? -cthm : 0.0f) - dthm;
+        w.wmcoef(4, m) = (cthm >= 0.0f ? -cthm : 0.0f) - dthm * smul;
         w.wmnbr(4, m) = m - 1;
       }
       if (k == b2) {
         w.wmcoef(5, m) = 0.0f;
         w.wmnbr(5, m) = 0;
       } else {
-        w.wmcoef(5, m) = (cthp < 0.0f ? cthp : 0.0f) - dthp;
+        w.wmcoef(5, m) = (cthp < 0.0f ? cthp : 0.0f) - dthp * spl;
         w.wmnbr(5, m) = m + 1;
       }
       if (code >= 6 && code <= 9)

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "hotstart/hotstart.h"
+#include "output/output.h"
+#include "roller/roller.h"
 #include "steering/steer_def.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -33,11 +35,6 @@ void wave_copied_line(const std::string& line) {
   std::cout << rtrim(line) << '\n';
   std::cout.flush();
   if (g_run.couplingmode == 3) diag_file().write_line(line);
-}
-
-void wave_not_available(const std::string& what) {
-  DIAG_PRINT_ERROR(what + ": not available yet in this wave model",
-                   "  Simulation file: " + g_wm.simfile);
 }
 
 void wave_read_error(const TextInFile& f, const std::string& what) {
@@ -83,13 +80,23 @@ void open_required(TextInFile& f, const std::string& name) {
   diag_error_lines(lines);
 }
 
-// Options that ask for parts of the wave model not built yet stop the run at start-up.
-void require_built_options() {
-  const WAVEMODEL_DEF& w = g_wm;
-  auto opt = [](const char* name, int v, const char* what) {
-    wave_not_available("Wave option " + std::string(name) + " = " + fmt::I0(v) + " (" + what + ")");
-  };
-  if (w.ivoqa > 1) opt("ivoqa", w.ivoqa, "VOQA solution file");
+// A coupled flow model that writes the wave dissipation or feeds its roller from it has the wave
+// model compute it, whatever the breaking output of the options file; the start-up says so.
+void coupled_dissipation() {
+  WAVEMODEL_DEF& w = g_wm;
+  w.wmdissneed = false;
+  if (g_run.couplingmode != 3 || w.ibk >= 2) return;
+  std::vector<std::string> why;
+  if (g_out.wavedissout) why.push_back("WAVE_DISSIPATION_OUTPUT");
+  if (g_rol.rolflag) why.push_back("ROLLER");
+  if (why.empty()) return;
+  w.wmdissneed = true;
+  std::vector<std::string> lines = {"The wave model computes the breaking dissipation for the flow model",
+                                    "  Used by " + why[0] + (why.size() > 1 ? " and " + why[1] : "") +
+                                        " in " + rtrim(g_run.ctlfile),
+                                    "  Not asked for by the wave options file " + rtrim(w.files.opts) +
+                                        " (WV_BREAKING_OUTPUT " + (w.ibk == 1 ? "BREAKING_INDICES" : "OFF") + ")"};
+  diag_message_lines(lines);
 }
 
 void pass_resets() {
@@ -178,7 +185,7 @@ bool run_pass() {
           w.wmdtot(i, j) = w.wmbathy(w.wmni + 1 - i, w.wmnj + 1 - j) + w.wmwlev;
       for (int i = 1; i <= w.wmni; ++i) w.wmdxw(i) = w.wmdx(w.wmni + 1 - i);
       for (int j = 1; j <= w.wmnj; ++j) w.wmdyw(j) = w.wmdy(w.wmnj + 1 - j);
-      if (w.ibk >= 2) DFDS_INLINE();
+      if (wave_diss_form(w) >= 2) DFDS_INLINE();
       OUTFILE_INLINE();
       return true;
     }
@@ -204,7 +211,7 @@ bool run_pass() {
   if (w.ipass == 2 && w.wmhin < 0.001f &&
       (std::fabs(w.wmwdir) >= 2.1f || w.wmwspd < 0.1f)) {
     zero_results();
-    if (w.ibk >= 2) DFDS_INLINE();
+    if (wave_diss_form(w) >= 2) DFDS_INLINE();
     if (w.irs > 0) RSTRESS_INLINE();
     OUTFILE_INLINE();
     return true;
@@ -219,7 +226,7 @@ bool run_pass() {
   INITL_INLINE();
   int icol = firstcol;
   SETIN_INLINE(icol);
-  if (w.ibk >= 2) DFDS_INLINE();
+  if (wave_diss_form(w) >= 2) DFDS_INLINE();
   if (w.irs > 0) RSTRESS_INLINE();
   OUTFILE_INLINE();
   return true;
@@ -256,13 +263,12 @@ void wave_startup() {
   wave_option_defaults();
   wave_read_options();
   wave_std_dat_and_resets();
-  require_built_options();
+  coupled_dissipation();
   wave_open_observation_files();
 
   wave_read_depth_header();
   wave_option_cell_lists();
   wave_check_output_cells();
-  require_built_options();
   wave_open_nest_file();
   wave_read_depth_grid();
   wave_startup_water_level();

@@ -28,7 +28,7 @@ void wave_lateral_uniform() {
     copy(w.wmper);
     copy(w.wmdir);
     if (w.ibk == 1) copy(w.wmbrkidx);
-    if (w.ibk >= 2) copy(w.wmdiss);
+    if (wave_diss_form(w) >= 2) copy(w.wmdiss);
     if (w.irs > 0 && !(i <= ncol - 2 && w.wmcolf2(i) == 1)) {
       copy(w.wmfx);
       copy(w.wmfy);

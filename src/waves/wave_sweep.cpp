@@ -506,8 +506,8 @@ void SETIN_INLINE(int& icol) {
       if (w.irs >= 1) SXYCALC_INLINE(k);
       if (w.irs >= 2) wave_setup_column(k);
       wave_mounds(k);
-      if (w.ibk == 2) DISSIP1_INLINE(k);
-      else if (w.ibk == 3) DISSIP_INLINE(k);
+      if (wave_diss_form(w) == 2) DISSIP1_INLINE(k);
+      else if (wave_diss_form(w) == 3) DISSIP_INLINE(k);
     }
     std::copy(w.wmspcol.data(), w.wmspcol.data() + w.wmspcol.size(), w.wmspcolprev.data());
     for (int r = 1; r <= nrow; ++r) w.wmerowprev(r) = w.wmerow(r);

@@ -73,6 +73,9 @@ struct WAVEMODEL_DEF {
   Array1<int> nesti, nestj;  // (inest): nest output cells
   bool obscell_read = false, nest_read = false;  // a list was given by the options file
   int optsform = 0;  // 2 card format Version 2, 1 tagged Version 1, 0 headerless
+  // The coupled flow model uses the breaking dissipation (its output or its roller): computed in
+  // the form of ibk 2 although the options file asks for no dissipation output.
+  bool wmdissneed = false;
 
   // Steering-run name and cycle files
   int isteer = 0, iidate = 0, iwindcyc = 0, inestcyc = 0;
@@ -480,12 +483,14 @@ struct WAVE_STAGE_CALLS {
 };
 extern WAVE_STAGE_CALLS g_wm_calls;
 
+// Form of the breaking dissipation the record computes: ibk when it asks for dissipation values
+// (2 or 3), 2 when only the coupling needs them, else 0 (none).
+inline int wave_diss_form(const WAVEMODEL_DEF& w) { return w.ibk >= 2 ? w.ibk : (w.wmdissneed ? 2 : 0); }
+
 // Free-format output line: one blank then the items (as a list-directed write).
 std::string ff_line(const std::string& text);
 // A message line to the console, and to the diagnostic file in a coupled run.
 void wave_copied_line(const std::string& line);
-// A stop for an option whose part of the model is not built yet.
-[[noreturn]] void wave_not_available(const std::string& what);
 // Read error naming the file and the line.
 [[noreturn]] void wave_read_error(const TextInFile& f, const std::string& what);
 

@@ -281,20 +281,55 @@ TEST_F(RollerCoupled, TransferredDissipationBalancesTheIncomingEnergyFlux) {
   EXPECT_LT(dsum, 1.2 * flux) << dsum << " " << flux;
 }
 
-TEST_F(RollerCoupled, RollerWithoutTheWaveModelsDissipationIsWarnedAbout) {
-  Beach b;
-  b.extra = "ROLLER ON\n";
-  b.write(dir);
-  dir.write("beach.opt", "TQR_WAVE_STD 2\nEND_PARAMETERS\n");
-  const std::string out = tqrtest::start_case("run.tqcards", nullptr);
-  EXPECT_TRUE(contains_in_order(out, {"WARNING: Roller model turned on but the wave model computes no breaking dissipation",
-                                      "  Set WV_BREAKING_OUTPUT DISSIPATION_VALUES in the wave options file",
-                                      "  The roller stays at zero."}))
-      << out;
-  float emax = 0.0f;
-  for (int j = 1; j <= g_steer.njwav; ++j)
-    for (int i = 1; i <= g_steer.niwav; ++i) emax = std::max(emax, g_rol.rolenergywav(i, j));
-  EXPECT_EQ(emax, 0.0f);
+// A coupled run that uses the breaking dissipation (the roller, the dissipation output) has the
+// wave model compute it although its options file asks for no dissipation output: the start-up
+// says so, naming both files, and the flow receives the same dissipation as with the option.
+TEST_F(RollerCoupled, DissipationTheFlowUsesIsComputedWhateverTheWaveOptions) {
+  struct Case {
+    const char* extra;
+    const char* opts;  // wave options between the header and END_PARAMETERS
+    const char* why;   // what the start-up names; empty: no message
+    int same_as;       // the case whose dissipation field this one receives, -1 for its own
+  };
+  const std::vector<Case> cases = {
+      {"ROLLER ON\n", "WV_BREAKING_OUTPUT DISSIPATION_VALUES\n", "", -1},
+      {"ROLLER ON\n", "", "ROLLER", 0},
+      {"ROLLER ON\nWAVE_DISS_OUTPUT ON\n", "", "WAVE_DISSIPATION_OUTPUT and ROLLER", 0},
+      {"WAVE_DISSIPATION_OUTPUT ON\n", "WV_BREAKING_OUTPUT DISSIPATION_VALUES\n", "", -1},
+      {"WAVE_DISSIPATION_OUTPUT ON\n", "WV_BREAKING_OUTPUT BREAKING_INDICES\n", "WAVE_DISSIPATION_OUTPUT", 3},
+      {"", "", "", -1}};
+  std::vector<std::vector<float>> diss;
+  for (const Case& c : cases) {
+    Beach b;
+    b.extra = c.extra;
+    b.write(dir);
+    dir.write("beach.opt", std::string("TQR_WAVE_STD 2\n") + c.opts + "END_PARAMETERS\n");
+    const std::string out = tqrtest::start_case("run.tqcards", nullptr);
+    const std::string head = "The wave model computes the breaking dissipation for the flow model";
+    if (*c.why == 0) {
+      EXPECT_EQ(out.find(head), std::string::npos) << c.extra << c.opts;
+    } else {
+      EXPECT_TRUE(contains_in_order(out, {head, std::string("  Used by ") + c.why + " in run.tqcards",
+                                          "  Not asked for by the wave options file beach.opt (WV_BREAKING_OUTPUT "}))
+          << out;
+    }
+    std::vector<float> d;
+    for (int j = 1; j <= g_steer.njwav; ++j)
+      for (int i = 1; i <= g_steer.niwav; ++i) d.push_back(g_steer.wdisswav(i, j));
+    diss.push_back(d);
+  }
+  for (size_t k = 0; k < cases.size(); ++k) {
+    float dmax = 0.0f;
+    for (float v : diss[k]) dmax = std::max(dmax, std::fabs(v));
+    if (*cases[k].extra == 0) {
+      EXPECT_EQ(dmax, 0.0f) << "a run that uses no dissipation computes none";
+    } else {
+      EXPECT_GT(dmax, 1.0f) << cases[k].extra << cases[k].opts;  // the breakers dissipate
+    }
+    if (cases[k].same_as >= 0) {
+      EXPECT_EQ(diss[k], diss[static_cast<size_t>(cases[k].same_as)]) << cases[k].extra;
+    }
+  }
 }
 
 TEST_F(RollerCoupled, RollerMassFluxWithoutTheRollerWarnsOnceInCoupledRuns) {

@@ -347,6 +347,76 @@ TEST_F(Coupled, WaveToFlowTurnsVectorsIntoFlowGridAxes) {
       << out;
 }
 
+// The turned coupled case of the guide: flow grid and wave grid both with their origin at
+// (1000, 2000) and turned 30 degrees counter-clockwise from east. With KWB_VERSION 14 the card
+// file's GRID_ANGLE is counter-clockwise, as the simulation file's azimuth: the grids coincide and
+// the flow cells receive the heights and directions of the unturned case. Without the version card
+// GRID_ANGLE is read clockwise (older card files): the start-up warns with both placements. A wave
+// grid longer than the flow grid by more than a cell is warned about as well.
+TEST_F(Coupled, TurnedGridsCoincideOnlyInTheSameAngleConvention) {
+  struct Run {
+    std::vector<float> h, ux, uy;
+    std::string out;
+  };
+  auto run = [&](const char* version, const char* x, const char* y, const char* angle, const std::string& header,
+                 int ni) {
+    write_case(std::string("KWB_VERSION ") + version + "\nGRID_ORIGIN_X " + x + "\nGRID_ORIGIN_Y " + y +
+               "\nGRID_ANGLE " + angle + "\n");
+    std::string cards = tqrtest::read_file(dir.path() / "run.tqcards");
+    cards.erase(cards.find("GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"), 32);
+    dir.write("run.tqcards", cards);
+    std::string grid = beach_grid();
+    grid.replace(0, grid.find("GRID_NUMBER_CELLS_X"), "");
+    dir.write("beach_grid.cart", grid);
+    std::string dep = wave_depths();
+    if (ni != kNi) {
+      std::ostringstream o;
+      o << ni << " " << kNj << " " << kDx << "\n";
+      for (int j = 0; j < kNj; ++j)
+        for (int i = 1; i <= ni; ++i) o << beach_depth(std::min(i, kNi)) << (i < ni ? " " : "\n");
+      dep = o.str();
+    }
+    dir.write("beach.dep", dep);
+    dir.write("beach.sim", header + "\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+    Run r;
+    r.out = tqrtest::start_case("run.tqcards", nullptr);
+    for (int j = 1; j <= kNj; ++j)
+      for (int i = 1; i <= kNi; ++i) {
+        const int c = cell_at(i, j);
+        r.h.push_back(g_wave.Whgt2(c));
+        r.ux.push_back(g_wave.wunitx2(c));
+        r.uy.push_back(g_wave.wunity2(c));
+      }
+    return r;
+  };
+  const std::string warning = "WARNING: The flow grid and the wave grid do not cover the same area";
+  const Run plain = run("14", "0", "0", "0", "TQR       0.0 0.0 0.0", kNi);
+  EXPECT_EQ(plain.out.find(warning), std::string::npos) << plain.out;
+  const Run turned = run("14", "1000", "2000", "30", "TQR       1000.0 2000.0 30.0", kNi);
+  EXPECT_EQ(turned.out.find(warning), std::string::npos) << turned.out;
+  float hmax = 0.0f;
+  for (size_t k = 0; k < plain.h.size(); ++k) {
+    EXPECT_NEAR(turned.h[k], plain.h[k], 1.0e-4f) << k;
+    EXPECT_NEAR(turned.ux[k], plain.ux[k], 1.0e-5f) << k;
+    EXPECT_NEAR(turned.uy[k], plain.uy[k], 1.0e-5f) << k;
+    hmax = std::max(hmax, plain.h[k]);
+  }
+  EXPECT_GT(hmax, 0.2f);
+
+  const Run old = run("13", "1000", "2000", "30", "TQR       1000.0 2000.0 30.0", kNi);
+  EXPECT_TRUE(contains_in_order(old.out, {warning,
+                                          "  Flow grid: origin 1000.000, 2000.000 m, angle 330.000 deg, 150.000 x 40.000 m",
+                                          "  Wave grid: origin 1000.000, 2000.000 m, azimuth 30.000 deg, 150.000 x 40.000 m",
+                                          "  Both angles are counter-clockwise from east",
+                                          "  GRID_ANGLE 30.000 of the flow grid is read clockwise (no KWB_VERSION above 13)"}))
+      << old.out;
+  const Run longer = run("14", "0", "0", "0", "TQR       0.0 0.0 0.0", kNi + 2);
+  EXPECT_TRUE(contains_in_order(longer.out, {warning, "  Flow grid: origin 0.000, 0.000 m, angle 0.000 deg, 150.000 x 40.000 m",
+                                             "  Wave grid: origin 0.000, 0.000 m, azimuth 0.000 deg, 160.000 x 40.000 m"}))
+      << longer.out;
+  EXPECT_EQ(longer.out.find("read clockwise"), std::string::npos);
+}
+
 TEST(WaveReorientation, LocalPointOfEachOriginCorner) {
   struct Case {
     int imod, i, j, k, l;

@@ -1,11 +1,13 @@
 // Runs of the beach example with the breaking dissipation record and with the solution file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modeldata/voqa_calls.h"
@@ -116,6 +118,64 @@ TEST(WaveBreakingRun, SolutionFileHoldsTheWaveField) {
   tqr::VQ_CLOSE_FILE(f, st);
   fs::current_path(old);
   for (int I = 1; I <= ni; ++I) EXPECT_NEAR(v[(J - 1) * ni + I - 1], row[I - 1], 0.006f) << I;
+}
+
+}  // namespace
+
+namespace {
+
+// Times and values of every dataset of a wave-only solution file, in one list.
+std::vector<double> solution_values(const fs::path& file) {
+  std::vector<double> all;
+  tqr::VqStatus st = 0;
+  tqr::VqId f = -1;
+  tqr::VQ_OPEN_FILE(file.string(), true, f, st);
+  if (st < 0) return all;
+  const int n = 120 * 161;
+  for (const auto& [name, ncomp] : std::vector<std::pair<std::string, int>>{
+           {"Wave", 2}, {"Height", 1}, {"Period", 1}, {"Direction", 1}, {"Breaking-Dissipation", 1}}) {
+    tqr::VqId d = -1;
+    tqr::VQ_OPEN_GROUP(f, "Dataset/" + name, d, st);
+    if (st < 0) return {};
+    int nt = 0;
+    tqr::VQ_GET_DATASET_NUM_TIMES(d, nt, st);
+    std::vector<double> times(static_cast<size_t>(std::max(nt, 0)));
+    tqr::VQ_GET_DATASET_TIMES(d, nt, times.data(), st);
+    all.insert(all.end(), times.begin(), times.end());
+    std::vector<float> v(static_cast<size_t>(n) * ncomp);
+    for (int t = 1; t <= nt; ++t) {
+      if (ncomp == 1)
+        tqr::VQ_READ_SCALAR_VALUES_TIMESTEP(d, t, n, v.data(), st);
+      else
+        tqr::VQ_READ_VECTOR_VALUES_TIMESTEP(d, t, n, ncomp, v.data(), st);
+      all.insert(all.end(), v.begin(), v.end());
+    }
+    tqr::VQ_CLOSE_GROUP(d, st);
+  }
+  tqr::VQ_CLOSE_FILE(f, st);
+  return all;
+}
+
+// Solution-file option 2 (from the tagged options form): the model-data file of option 1, without
+// the observation text files (spectra and selected heights) that option 1 writes beside it.
+TEST(WaveBreakingRun, SolutionFileWithoutTheObservationTextFiles) {
+  std::vector<std::vector<double>> sol;
+  for (const int ivoqa : {1, 2}) {
+    tqrtest::TempDir dir;
+    fs::copy(fs::path(TQR_SOURCE_DIR) / "examples" / "beach", dir.path(), fs::copy_options::recursive);
+    dir.write("beach.opt", "TQR_WAVE_STD 1\n2        !ibre  dissipation values\n" + std::to_string(ivoqa) +
+                               "        !ivoqa solution file\n2        !kout  observation cells\n40 81  60 81\n");
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"beach.sim", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" BINARY FILE CREATED: tqr-wave_sol.h5\n"), std::string::npos) << r.out;
+    EXPECT_EQ(fs::exists(dir.path() / "spec.out"), ivoqa == 1) << ivoqa;
+    EXPECT_EQ(fs::exists(dir.path() / "selhts.out"), ivoqa == 1) << ivoqa;
+    for (const char* f : {"wavfld", "break"}) EXPECT_FALSE(fs::exists(dir.path() / f)) << f;
+    ASSERT_TRUE(fs::exists(dir.path() / "tqr-wave_sol.h5"));
+    sol.push_back(solution_values(dir.path() / "tqr-wave_sol.h5"));
+  }
+  EXPECT_GT(sol[0].size(), 5u * 120u * 161u);
+  EXPECT_TRUE(sol[0] == sol[1]) << "the solution files of options 1 and 2 differ";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class WaveSetab : public ::testing::Test {
   // Builds run r1..r2 of column kI with every start value a0 (or those already in wmact).
   int build(int r1, int r2, float a0 = -1.0f) {
     if (a0 >= 0.0f) g_wm.wmact.fill(a0);
+    tqr::SGMA_INLINE(kI, r1, r2, 1);
     tqr::VELOC_INLINE(kI, r1, r2, g_wm.wmfreq(1));
     int n = 0;
     tqr::SETAB_INLINE(kI, r1, r2, n, g_wm.wmfreq(1), g_wm.wmdf(1), 1, 1);
@@ -87,18 +88,22 @@ TEST_F(WaveSetab, TwoRowRunHasNoCrossGradientAndNoCrossDiffusion) {
   // Depth rising across the rows; nothing varies along the sweep and there is no current.
   for (int i = 1; i <= g_wm.wmdimi2; ++i)
     for (int j = 1; j <= g_wm.wmdimj2; ++j) g_wm.wmdnode(i, j) = 3.0f + 0.5f * static_cast<float>(j);
+  // Without diffraction the direction slots hold the refraction alone.
+  g_wm.akap = 0.0f;
   build(2, 3, 0.5f);
   std::vector<float> rhs2;
   for (int r = 2; r <= 3; ++r)
     for (int k = 2; k <= 6; ++k) {
       const int m = var(2, r, k);
-      EXPECT_FLOAT_EQ(coef(4, m), coef(5, m)) << r << " " << k;  // no refraction
+      EXPECT_EQ(coef(4, m), 0.0f) << r << " " << k;  // no refraction
+      EXPECT_EQ(coef(5, m), 0.0f) << r << " " << k;
     }
   // A four-row run: its first rows see the gradient.
   build(2, 5, 0.5f);
   bool refracted = false;
   for (int k = 2; k <= 6; ++k) refracted = refracted || coef(4, var(2, 2, k)) != coef(5, var(2, 2, k));
   EXPECT_TRUE(refracted);
+  g_wm.akap = 1.0f;
   // On a flat bottom the inner rows of a longer run receive the cross diffusion, no row of a
   // two-row run does.
   for (int i = 1; i <= g_wm.wmdimi2; ++i)
@@ -279,6 +284,7 @@ TEST(WaveSetabRows, SpatialWindOfTheLastRowIsKeptAndThreadsChangeNothing) {
     for (int r = 1; r <= 40; ++r)
       for (int k = 1; k <= 7; ++k) g_wm.wmspcol(r, 1, k) = 0.01f;
     g_wm.wmact.fill(0.001f);
+    tqr::SGMA_INLINE(2, 2, 39, 1);
     tqr::VELOC_INLINE(2, 2, 39, g_wm.wmfreq(1));
     int n = 0;
     tqr::SETAB_INLINE(2, 2, 39, n, g_wm.wmfreq(1), g_wm.wmdf(1), 1, 1);

@@ -39,16 +39,47 @@ double exact_k(double omega, double d, double u) {
   return 0.5 * (lo + hi);
 }
 
-// Height ratio by action conservation from still water onto the current u (same depth).
-double action_ratio(double T, double d, double u) {
+// Height ratio by action conservation from still water onto the current u (same depth), for
+// one component head-on and for the cos^20 spread over 35 bins of 5 degrees that the cases below
+// send in: each component keeps its wavenumber along the crests (ky) and its action flux along
+// the current, sigma / omega cgx0 / cgx of its energy; components the current stops are lost.
+double action_ratio(double T, double d, double u, bool spread = true) {
   const double omega = 2.0 * kPi / T;
-  auto cg = [&](double k) {
-    const double s = std::sqrt(kG * k * std::tanh(k * d));
-    return s / k * (0.5 + k * d / std::sinh(2.0 * k * d));
+  auto speeds = [&](double k, double& s, double& cg) {
+    s = std::sqrt(kG * k * std::tanh(k * d));
+    cg = s / k * (0.5 + k * d / std::sinh(2.0 * k * d));
   };
-  const double k0 = exact_k(omega, d, 0.0), k = exact_k(omega, d, u);
-  const double sigma = omega - k * u;
-  return std::sqrt(cg(k0) * sigma / (omega * (cg(k) + u)));
+  const double k0 = exact_k(omega, d, 0.0);
+  double s0, cg0;
+  speeds(k0, s0, cg0);
+  double num = 0.0, den = 0.0;
+  for (int b = spread ? 1 : 18; b <= (spread ? 35 : 18); ++b) {
+    const double th = (b - 18) * 5.0 * kPi / 180.0, e0 = std::pow(std::cos(th), 20.0);
+    const double ky = k0 * std::sin(th);
+    den += e0;
+    // kx of (omega - kx u)^2 = g k tanh(k d), k = |(kx, ky)|, below the blocking point.
+    auto W = [&](double kx) {
+      const double k = std::hypot(kx, ky);
+      return std::sqrt(kG * k * std::tanh(k * d)) + kx * u;
+    };
+    double lo = 0.0, hi = 1.0;
+    bool stopped = false;
+    while (!stopped && W(hi) < omega) {
+      stopped = u < 0.0 && W(hi * 1.0001) <= W(hi);
+      hi *= 2.0;
+    }
+    if (stopped) continue;
+    for (int it = 0; it < 200; ++it) {
+      const double m = 0.5 * (lo + hi);
+      (W(m) < omega ? lo : hi) = m;
+    }
+    const double kx = 0.5 * (lo + hi), k = std::hypot(kx, ky);
+    double s, cg;
+    speeds(k, s, cg);
+    const double cgx = cg * kx / k + u;
+    if (cgx > 0.0) num += e0 * (s / omega) * (cg0 * std::cos(th) / cgx);
+  }
+  return std::sqrt(num / den);
 }
 
 // A wave-only case of ni x nj cells of dx, run in this process; depth(i) and current(i) along
@@ -162,7 +193,11 @@ TEST_F(WaveCurrents, HeightOnACurrentFollowsActionConservation) {
     g.current = [&](int i) { return c.u * std::clamp((i - 5) / 20.0f, 0.0f, 1.0f); };
     run(g);
     const double want = action_ratio(c.T, 20.0, c.u);
-    EXPECT_NEAR(H(50, 4) / H(3, 4), want, 0.015 * want) << "T " << c.T << " u " << c.u;
+    // The spread lowers the ratio on an opposing current (oblique components meet less of it).
+    if (c.u < 0.0f) {
+      EXPECT_LT(want, action_ratio(c.T, 20.0, c.u, false));
+    }
+    EXPECT_NEAR(H(50, 4) / H(3, 4), want, 0.01 * want) << "T " << c.T << " u " << c.u;
   }
 }
 
@@ -201,16 +236,38 @@ TEST_F(WaveCurrents, BlockedWavesAreDissipated) {
   EXPECT_GT(behind, -1e-6);
 }
 
+// A uniform current over a flat bottom changes nothing along the way: the height stays within
+// 2 % of the first column's with diffraction on at its default intensity, for 8 s waves and for
+// 4 s waves of 0.5 m (120 x 21 cells of 10 m, 20 m deep), which the opposing currents shorten
+// steeply; a current that blocks them (4 s against -2 m/s) lets nothing through.
 TEST_F(WaveCurrents, UniformCurrentKeepsTheHeight) {
-  for (const float u : {1.0f, -0.8f, -1.2f, -1.5f, -2.0f}) {
+  struct Case {
+    float T, u;
+    bool blocked;
+  };
+  const std::vector<Case> cases = {{8.0f, 1.0f, false},  {8.0f, -0.8f, false}, {8.0f, -1.2f, false},
+                                   {8.0f, -1.5f, false}, {8.0f, -2.0f, false}, {4.0f, 1.0f, false},
+                                   {4.0f, -0.8f, false}, {4.0f, -1.2f, false}, {4.0f, -1.5f, false},
+                                   {4.0f, -2.0f, true}};
+  for (const Case& c : cases) {
     tqr::WAVEMODEL_DEFAULT();
     Grid g;
     g.ni = 120;
     g.nj = 21;
-    g.T = 8.0f;
-    g.current = [u](int) { return u; };
+    g.T = c.T;
+    if (c.T == 4.0f) g.energy = 2.82f;  // 0.5 m
+    g.current = [u = c.u](int) { return u; };
     run(g);
-    EXPECT_NEAR(H(120, 11) / H(2, 11), 1.0, 0.02) << "u " << u;
+    if (c.blocked) {
+      // Nothing gets through: the waves of 0.5 m are dissipated at the boundary already.
+      EXPECT_LT(H(2, 11), 0.005f);
+      EXPECT_LT(H(120, 11), 0.005f);
+    } else {
+      if (c.T == 4.0f) {
+        EXPECT_NEAR(H(2, 11), 0.5f, 0.05f) << "u " << c.u;
+      }
+      EXPECT_NEAR(H(120, 11) / H(2, 11), 1.0, 0.02) << "T " << c.T << " u " << c.u;
+    }
   }
 }
 
@@ -251,18 +308,26 @@ class WindGrowth : public Run {
   }
 };
 
-TEST_F(WindGrowth, HeightAtAFetchDoesNotDependOnTheCellSize) {
-  std::vector<std::vector<float>> h;  // per cell size: Hm0 at 25 and 50 km
-  for (const float dx : {125.0f, 250.0f, 500.0f, 1000.0f}) h.push_back(heights(dx, 10.0f, {25e3f, 50e3f}));
-  for (size_t x = 0; x < 2; ++x) {
-    float lo = 1e9f, hi = 0.0f;
-    for (const auto& v : h) {
-      lo = std::min(lo, v[x]);
-      hi = std::max(hi, v[x]);
-    }
-    EXPECT_GT(lo, 0.5f) << "fetch " << (x == 0 ? 25 : 50) << " km";
-    EXPECT_LT(hi / lo, 1.10f) << "fetch " << (x == 0 ? 25 : 50) << " km: " << lo << " to " << hi;
+TEST_F(WindGrowth, HeightAndPeriodAtAFetchDoNotDependOnTheCellSize) {
+  // Per cell size: Hm0 and the period at 25, 50 and 100 km.
+  const std::vector<float> fetches = {25e3f, 50e3f, 100e3f};
+  std::vector<std::vector<float>> h, t;
+  for (const float dx : {125.0f, 250.0f, 500.0f, 1000.0f}) {
+    h.push_back(heights(dx, 10.0f, fetches));
+    t.emplace_back();
+    for (const float x : fetches) t.back().push_back(g_wm.wmper(static_cast<int>(std::lround(x / dx)) + 1, 3));
   }
+  for (size_t x = 0; x < fetches.size(); ++x)
+    for (const auto* v : {&h, &t}) {
+      float lo = 1e9f, hi = 0.0f;
+      for (const auto& c : *v) {
+        lo = std::min(lo, c[x]);
+        hi = std::max(hi, c[x]);
+      }
+      const char* what = v == &h ? "Hm0" : "period";
+      EXPECT_GT(lo, v == &h ? 0.5f : 2.0f) << what << " at " << fetches[x];
+      EXPECT_LT(hi / lo, 1.05f) << what << " at " << fetches[x] << ": " << lo << " to " << hi;
+    }
 }
 
 // Deep-water fetch-limited laws: the shore-protection form (1984) with the adjusted wind
