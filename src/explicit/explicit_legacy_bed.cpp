@@ -81,6 +81,12 @@ void EXP_LEGACY_START() {
                        "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION");
     s.d50.resize(nD, d);
   }
+  // A cell without a grain size would divide by it in the rate formulas.
+  if (!e.cohesive)
+    for (int i = 1; i <= g.ncells; ++i)
+      if (!(s.d50(i) > 0.0f) || !std::isfinite(s.d50(i)))
+        DIAG_PRINT_ERROR("The legacy sediment formulations need a grain size",
+                         "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION");
 
   // The stress constants of the Watanabe formulation serve the cohesive one too.
   if (e.cohesive) {

@@ -186,6 +186,11 @@ TEST(ExplicitProgram, FormulationCardsAreReadKnowingTheSchemeWhereverItStands) {
       {"SED_TRAN_FORMULATION A-D\nSOLUTION_SCHEME IMPLICIT\n", 1, na},
       {"SED_TRAN_FORMULATION A-D\n", 0,
        "WARNING: SED_TRAN_FORMULATION has no effect: no SOLUTION_SCHEME card was given"},
+      // Without a grain size the legacy formulations stop naming the card, not in a trap.
+      {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION WATANABE\nA_COEFFICIENT_WATANABE 0.5\n", 1,
+       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE"},
+      {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION LUND_VANT\n", 1,
+       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
