@@ -81,6 +81,12 @@ void EXP_LEGACY_START() {
                        "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION");
     s.d50.resize(nD, d);
   }
+  // A cell without a grain size would divide by it in the rate formulas.
+  if (!e.cohesive)
+    for (int i = 1; i <= g.ncells; ++i)
+      if (!(s.d50(i) > 0.0f) || !std::isfinite(s.d50(i)))
+        DIAG_PRINT_ERROR("The legacy sediment formulations need a grain size",
+                         "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION");
 
   // The stress constants of the Watanabe formulation serve the cohesive one too.
   if (e.cohesive) {
@@ -267,36 +273,33 @@ void ST_MORPHOLOGY() {
   // zb; a cell whose float bed no longer matches it was changed elsewhere and takes the float bed.
   SED_DEF& s = g_sed;
   if (s.zbd.size() != n) s.zbd.resize(n, 0.0);
-  // A bed raised to or through the surface keeps a film of a tenth of the drying depth.
+  const bool ad = e.legadeq && e.sedcell.size() >= n, coh = e.cohesive && e.cohcell.size() >= n;
+  // A bed raised to or through the surface keeps a film of a tenth of the drying depth. The
+  // suspended sediment keeps its mass: the water kept with it (the volume at the last update, on
+  // which the next update adds the interval's face discharges) loses what the bed gains.
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
+    const float zold = g.zb(i);
     if (static_cast<float>(s.zbd(i)) != g.zb(i)) s.zbd(i) = g.zb(i);
     s.zbd(i) += static_cast<double>((e.dzbexp(i) * morfac) * porfac);
     g.zb(i) = static_cast<float>(s.zbd(i));
     e.dzbexp(i) = 0.0f;
     if (filmd >= static_cast<double>(e.etanew(i) - g.zb(i))) e.etanew(i) = g.zb(i) + film;
-  }
-  for (int k = 1; k <= nD - n; ++k) g.zb(n + k) = g.zb(e.ghostcell(k));
-
-  // The suspended sediment keeps its mass in the water the new bed leaves.
-  if (e.legadeq && e.sedcell.size() >= n) {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
+    const double dv = (static_cast<double>(g.zb(i)) - zold) * g.dx(i) * g.dy(i);
+    if (ad) {
       SEDCELL_TYPE& c = e.sedcell(i);
-      const float v = ((e.etanew(i) - g.zb(i)) * g.dx(i)) * g.dy(i);
-      if (v > 0.0f) c.conc = static_cast<float>(static_cast<double>(c.conc) * c.vol / v);
-      c.vol = v;
+      const double v = c.vol - dv;
+      if (v > 0.0) c.conc = static_cast<float>(static_cast<double>(c.conc) * c.vol / v);
+      c.vol = static_cast<float>(v);
     }
-  }
-  if (e.cohesive && e.cohcell.size() >= n) {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
+    if (coh) {
       COHCELL_TYPE& c = e.cohcell(i);
-      const double v = static_cast<double>(((e.etanew(i) - g.zb(i)) * g.dx(i)) * g.dy(i));
+      const double v = c.vol - dv;
       if (v > 0.0) c.conc = static_cast<float>(static_cast<double>(c.conc) * c.vol / v);
       c.vol = v;
     }
   }
+  for (int k = 1; k <= nD - n; ++k) g.zb(n + k) = g.zb(e.ghostcell(k));
 }
 
 }  // namespace tqr

@@ -254,10 +254,20 @@ void bed_update(float T) {
   const FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const float r = T / g_time.dtime;
+  EXP_DEF& e = g_exp;
+  const double film = 0.1 * static_cast<double>(e.hdryexp);
+  const bool book = e.filmvol.size() >= n;
   for (int i = 1; i <= n; ++i) {
     if (std::fabs(s.dzb(i)) > 0.5f * f.h(i)) SED_LARGE_BED_CHANGE(i);
     s.zbd(i) += static_cast<double>(s.dzb(i) * r);
     g.zb(i) = static_cast<float>(s.zbd(i));
+    // A bed raised to or through the surface keeps a film of a tenth of the drying depth (the water
+    // it adds is booked with the depth film's).
+    if (film >= static_cast<double>(e.etanew(i)) - g.zb(i)) {
+      const float raised = static_cast<float>(static_cast<double>(g.zb(i)) + film);
+      if (book) e.filmvol(i) += (static_cast<double>(raised) - e.etanew(i)) * g.dx(i) * g.dy(i);
+      e.etanew(i) = raised;
+    }
   }
 }
 

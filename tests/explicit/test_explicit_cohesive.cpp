@@ -321,14 +321,15 @@ TEST_F(CohesiveCase, ClosedBasinAtRestKeepsSuspendedPlusDepositedMass) {
   for (int s = 0; s < 100; ++s) {
     ST_COHESIVE();
     ST_HARDBOTTOM_COHES();
-    for (int i = 1; i <= g.ncells; ++i) bed += static_cast<double>(e.cohcell(i).deposit) * 60.0 * 100.0;
     UPDATE_COHES_CONC();
+    // The exchange the update took, which the bed change takes.
+    for (int i = 1; i <= g.ncells; ++i) bed += static_cast<double>(e.cohcell(i).deposit) * 60.0 * 100.0;
     const float now = e.cohcell(id(2, 2)).conc;
     EXPECT_LE(now, last);
     last = now;
   }
   EXPECT_LT(last, 1.9e-4f);
-  EXPECT_NEAR(suspended() + bed, m0, 1e-5 * m0);
+  EXPECT_NEAR(suspended() + bed, m0, 1e-6 * m0);
   // Uniform settling: every cell alike, the output in kg/m3.
   for (int i = 1; i <= g.ncells; ++i) {
     EXPECT_EQ(e.cohcell(i).conc, last);

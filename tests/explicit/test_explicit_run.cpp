@@ -77,8 +77,8 @@ TEST(ExplicitProgram, CartesianRunStepsTheClockToTheEndWithProgressLinesAndOutpu
   EXPECT_EQ(lines_with(r.out, " time steps"), lines_with(diag, " time steps")) << diag;
   EXPECT_EQ(r.out.find("299 of"), std::string::npos);
 
-  // The water levels at every output time: the datum, and a film of 0.9 x 0.05 m on the raised bed,
-  // which the first step finds dry (no value in the output from then on).
+  // The water levels at every output time: the datum, and no value on the raised bed, whose film of
+  // 0.9 x 0.05 m is dry from the start record on.
   const fs::path wse = level_file(exp.path());
   const std::vector<float> times = h5_floats(wse, "/Simulation/Water_Elevation/Times");
   ASSERT_EQ(times.size(), 5u);
@@ -89,7 +89,7 @@ TEST(ExplicitProgram, CartesianRunStepsTheClockToTheEndWithProgressLinesAndOutpu
   for (size_t k = 0; k < times.size(); ++k) {
     SCOPED_TRACE("output " + std::to_string(k));
     for (size_t c = 0; c < 6; ++c)
-      EXPECT_FLOAT_EQ(eta[k * n + c], c != 4 ? 0.0f : k == 0 ? 1.045f : -999.0f) << c;
+      EXPECT_FLOAT_EQ(eta[k * n + c], c != 4 ? 0.0f : -999.0f) << c;
   }
 
   EXPECT_EQ(times, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
@@ -186,6 +186,11 @@ TEST(ExplicitProgram, FormulationCardsAreReadKnowingTheSchemeWhereverItStands) {
       {"SED_TRAN_FORMULATION A-D\nSOLUTION_SCHEME IMPLICIT\n", 1, na},
       {"SED_TRAN_FORMULATION A-D\n", 0,
        "WARNING: SED_TRAN_FORMULATION has no effect: no SOLUTION_SCHEME card was given"},
+      // Without a grain size the legacy formulations stop naming the card, not in a trap.
+      {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION WATANABE\nA_COEFFICIENT_WATANABE 0.5\n", 1,
+       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE"},
+      {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION LUND_VANT\n", 1,
+       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -198,7 +203,8 @@ TEST(ExplicitProgram, FormulationCardsAreReadKnowingTheSchemeWhereverItStands) {
   }
 }
 
-TEST(ExplicitProgram, StartUpListsAdvancedCardsAndKeepsEarlierHotStartFiles) {
+// A cold start that writes a hot-start file replaces the file of an earlier run by its own.
+TEST(ExplicitProgram, StartUpListsAdvancedCardsAndReplacesEarlierHotStartFiles) {
   tqrtest::TempDir dir;
   dir.write("old_hot.h5", "from an earlier run\n");
   const tqrtest::RunResult r = run_chan(
@@ -210,11 +216,18 @@ TEST(ExplicitProgram, StartUpListsAdvancedCardsAndKeepsEarlierHotStartFiles) {
       << r.out;
   EXPECT_EQ(r.out.find("Unknown cards found"), std::string::npos);
   EXPECT_EQ(r.out.find("   BalanceCheck"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("The explicit solver writes no hot-start files"), std::string::npos) << r.out;
-  EXPECT_EQ(tqrtest::read_file(dir.path() / "old_hot.h5"), "from an earlier run\n");
+  EXPECT_EQ(r.out.find("writes no hot-start files"), std::string::npos) << r.out;
+  EXPECT_TRUE(contains_in_order(r.out, {"Single Hot Start Output:", "old_hot.h5", "START OF SIMULATION",
+                                        "Writing Single Hotstart File at:", "END OF SIMULATION"}))
+      << r.out;
+  // The run's own file at 0.5 hrs, with its explicit state.
+  EXPECT_EQ(h5_floats(dir.path() / "old_hot.h5", "/Datasets/Water_Elevation/Times"), (std::vector<float>{0.5f}));
+  EXPECT_EQ(h5_floats(dir.path() / "old_hot.h5", "/Datasets/Explicit_State/PROPERTIES/ntime"),
+            (std::vector<float>{1800.0f}));
 }
 
-TEST(ExplicitProgram, InitialConditionLevelIsReplacedByTheDatumWithAWarning) {
+// The initial condition of an implicit run starts the explicit run at its time, without a warning.
+TEST(ExplicitProgram, InitialConditionOfAnImplicitRunStartsTheExplicitRun) {
   tqrtest::TempDir dir;
   ASSERT_EQ(run_chan(dir, chan_cards("IMP", "60")).status, 0);
   fs::copy_file(level_file(dir.path()), dir.path() / "ic.h5");
@@ -222,9 +235,9 @@ TEST(ExplicitProgram, InitialConditionLevelIsReplacedByTheDatumWithAWarning) {
       run_chan(dir, chan_cards("EXP", "60") +
                         "SIMULATION_DURATION 2 hrs\nINITIAL_CONDITION_FILE ic.h5 Simulation/\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(contains_in_order(r.out, {"Hot Start Time:", "WARNING: The explicit solver starts from a water level of 0",
-                                        "START OF SIMULATION", "\n 60 of 120 time steps"}))
+  EXPECT_TRUE(contains_in_order(r.out, {"Hot Start Time:", "START OF SIMULATION", "\n 60 of 120 time steps"}))
       << r.out;
+  EXPECT_EQ(r.out.find("starts from a water level of 0"), std::string::npos) << r.out;
 }
 
 TEST(ExplicitProgram, TelescopingRunStepsTheClockWithItsOutputAndProgressLines) {

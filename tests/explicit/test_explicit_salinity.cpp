@@ -306,9 +306,9 @@ TEST_F(ExpSal, RainRecordsRaiseTheLevelsAndDiluteTheSalt) {
   EXPECT_NEAR(g_sal.sal(1), 20.0f / 1.008f, 1e-5f);
   EXPECT_NEAR(g_sal.sal(1) * g_exp.salcell(1).vol / m1, 1.0, 1e-6);
   EXPECT_NEAR(g_sal.sal(dry) * g_exp.salcell(dry).vol / mdry, 1.0, 1e-6);
-  // The next record (net evaporation, after a blank line) an hour and a step later; the dry cell
-  // loses nothing.
-  steps(60);
+  // The next record (net evaporation, after a blank line) an hour later on the model clock (the
+  // records do not drift by the step they wait); the dry cell loses nothing.
+  steps(59);
   EXPECT_NEAR(g_flow.eta(1), 0.008f, 1e-6f);
   steps(1);
   EXPECT_NEAR(g_flow.eta(1), 0.005f, 1e-6f);

@@ -288,6 +288,9 @@ TEST_F(ExpSed, ClassUpdateKeepsTheStoredMassButForTheBedExchange) {
     cold[i] = s.Ctk(i, 1);
     vold[i] = e.sedcell(i).vol;
   }
+  // The stored mass of the start is that of the correction factors it was stored with.
+  std::vector<double> bold(n + 1);
+  for (int i = 1; i <= n; ++i) bold[i] = s.btk(i, 1);
   f.uv.fill(1.0f);  // a current, for the adaptation coefficient
   f.u.fill(1.0f);
   std::vector<float> cap(n + 1);
@@ -296,8 +299,9 @@ TEST_F(ExpSed, ClassUpdateKeepsTheStoredMassButForTheBedExchange) {
   double change = 0.0, exchange = 0.0, scale = 0.0;
   for (int i = 1; i <= n; ++i) {
     const double bt = s.btk(i, 1), area = g.dx(i) * g.dy(i);
-    change += e.sedcell(i).vol * static_cast<double>(s.Ctk(i, 1)) / bt - vold[i] * cold[i] / bt;
-    exchange += T * static_cast<double>(s.alphat(i)) * s.wsfall(1) * (cap[i] - cold[i]) * area;
+    change += e.sedcell(i).vol * static_cast<double>(s.Ctk(i, 1)) / bt - vold[i] * cold[i] / bold[i];
+    // The exchange takes the new concentration.
+    exchange += T * static_cast<double>(s.alphat(i)) * s.wsfall(1) * (cap[i] - s.Ctk(i, 1)) * area;
     scale += vold[i] * cold[i];
     // The new volume is kept for the next step; the capacity of the class is the potential one.
     EXPECT_FLOAT_EQ(e.sedcell(i).vol, (e.etanew(i) - g.zb(i)) * g.dx(i) * g.dy(i)) << i;
@@ -312,9 +316,10 @@ TEST_F(ExpSed, ClassUpdateKeepsTheStoredMassButForTheBedExchange) {
 }
 
 // One cell between an inflowing west face and an outflowing east face, nothing else: its stored
-// mass changes by the upwind fluxes, the west neighbour's concentration in and its own out.
+// mass changes by the upwind fluxes, the west neighbour's concentration in and its own out, and
+// the exchange with the bed towards its old concentration as capacity.
 TEST_F(ExpSed, UpwindFluxesOfOneCell) {
-  start(std::string(kSed) + "MORPH_ACCEL_FACTOR 0\nSCHMIDT_NUMBER 1e30\n", {});
+  start(std::string(kSed) + "MORPH_ACCEL_FACTOR 0\nSCHMIDT_NUMBER 1e30\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n", {});
   EXP_DEF& e = g_exp;
   SED_DEF& s = g_sed;
   GEO_DEF& g = g_geo;
@@ -335,7 +340,9 @@ TEST_F(ExpSed, UpwindFluxesOfOneCell) {
   const float v = e.sedcell(c).vol, c6 = s.Ctk(c, 1), c5 = s.Ctk(W, 1), c7 = s.Ctk(E, 1);
   tqrtest::capture_stdout([] { SED_EXP(); });
   const float in = (0.5f * c5 + 0.25f * c7) * g.dy(c);
-  EXPECT_NEAR(s.Ctk(c, 1), (in * T * s.btk(c, 1) + v * c6) / v, 1e-6f);
+  // The exchange with the bed takes the new concentration, against the capacity c6.
+  const double a = static_cast<double>(s.alphat(c)) * s.wsfall(1) * g.dx(c) * g.dy(c);
+  EXPECT_NEAR(s.Ctk(c, 1), (v * c6 + (in + a * c6) * T) / (v + a * T), 1e-6f);
   // A zero mean discharge carries nothing: cell 1 kept its concentration.
   EXPECT_FLOAT_EQ(s.Ctk(1, 1), 0.1f);
 }

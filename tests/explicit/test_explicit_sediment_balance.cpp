@@ -90,9 +90,9 @@ struct ExplicitSedimentBalance : tqrtest::ExplicitCaseTest, ::testing::WithParam
   }
 };
 
-// Over every step, the balance of the step (storage change + bed change + net efflux) is, to
-// round-off, what the bed change and the water column's exchange with the bed differ by: the bed
-// change takes the concentration after the update, the update the concentration before it. The
+// Over every step, the balance of the step (storage change + bed change + net efflux) closes to
+// round-off: the water takes the exchange the bed change took. The concentration moves over a
+// step by far more than that (the lag an exchange from the old concentration would leave). The
 // run is followed from the first sediment step until well past the ramp.
 TEST_P(ExplicitSedimentBalance, StepBalanceClosesInflowIsTheImposedLoadAndNetFollowsTheSteps) {
   const Channel c = GetParam();
@@ -120,7 +120,7 @@ TEST_P(ExplicitSedimentBalance, StepBalanceClosesInflowIsTheImposedLoadAndNetFol
     // Round-off: that of the single-precision update, relative to the sediment stored.
     const SEDBAL_TYPE& cur = s.sedbalcur(0);
     const SEDBAL_FLOW& f = s.sedbalflow(1);
-    ASSERT_NEAR(cur.balance, lag, 1.0e-6 * cur.scale + 2.0e-7 * f.after) << "step " << n;
+    ASSERT_NEAR(cur.balance, 0.0, 1.0e-6 * cur.scale + 2.0e-7 * f.after) << "step " << n << ", lag " << lag;
     largest = std::max(largest, std::fabs(cur.efflux));
     lagged = std::max(lagged, std::fabs(lag));
     // Past the ramp the string brings its discharge times the inflow concentration, the capacity
@@ -136,7 +136,7 @@ TEST_P(ExplicitSedimentBalance, StepBalanceClosesInflowIsTheImposedLoadAndNetFol
   }
   EXPECT_GT(balanced, 80);
   EXPECT_GT(largest, 1.0e-3);  // sediment went through
-  EXPECT_GT(lagged, 1.0e-5);   // and the lag was there to be seen
+  EXPECT_GT(lagged, 1.0e-5);   // and a lag would have been seen
 }
 
 // Real runs of the program on both grids, the bed moving from a start after the ramp: one balance

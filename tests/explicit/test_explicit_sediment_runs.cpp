@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <iostream>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -314,3 +316,40 @@ TEST(ExplicitSedimentRuns, LargeBedChangeIsReportedAndTheRunGoesOn) {
   EXPECT_NE(diag.find(" Sediment Balance Volumes, m^3"), std::string::npos);
   EXPECT_NE(diag.find("END OF SIMULATION"), std::string::npos);
 }
+
+namespace {
+
+// Cohesive sediment of 100 mg/l enters clear water through the flux string, the flow ramped up
+// over 0.1 h, neither erosion nor deposition: at 0.15 h the water that came in holds the inflow
+// concentration to round-off, whatever the sediment interval, in every cell up to those that the
+// level string's cells (which hold COHESIVE_WSE_BC, 0) reach by diffusion.
+TEST(ExplicitSedimentRuns, CohesiveInflowStaysUniformForAnySedimentInterval) {
+  for (const std::string interval : {"0.2", "1"}) {
+    SCOPED_TRACE("interval " + interval + " s");
+    tqrtest::TempDir dir;
+    dir.write("cohbc.txt", "time and concentration\n0 100\n100 100\n");
+    Channel c;
+    c.nx = 40;
+    c.h0 = 0.5f;
+    c.slope = 5.1e-4f;
+    const auto r = c.run(dir, "0.15",
+                         "CALC_SEDIMENT_TRANSPORT OFF\nSED_TRAN_FORMULATION COHES\nCOHESIVE_E 0\nCOHESIVE_TCRIT_EROSION 100\n"
+                         "COHESIVE_TCRIT_DEPOSITION 0\nCOHES_FLOW_BC_INPUT cohbc.txt\nCONCENTRATION_OUTPUT ON\n"
+                         "SED_TRAN_CALC_INTERVAL " + interval + "\n");
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const auto conc = values(dir.path() / "chan_sed.h5", "Concentration");
+    ASSERT_EQ(conc.size(), 3u * c.nx);
+    float top = 0.0f, low = 1.0f;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < c.nx - 5; ++i) {
+        top = std::max(top, conc[static_cast<size_t>(j * c.nx + i)]);
+        low = std::min(low, conc[static_cast<size_t>(j * c.nx + i)]);
+      }
+    EXPECT_LE(top, 0.1f * (1.0f + 1e-6f));
+    EXPECT_GE(low, 0.1f * (1.0f - 1e-6f));
+    std::cout << "Cohesive inflow, interval " << interval << " s: " << std::setprecision(9) << low << " to " << top
+              << " kg/m3 (0.1)\n";
+  }
+}
+
+}  // namespace

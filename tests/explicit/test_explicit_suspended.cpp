@@ -71,8 +71,11 @@ TEST_F(AdCase, LongIntervalDepositsNinetyNinePercentOfTheLoad) {
   ST_ADEQ();
   EXPECT_EQ(e.sedcell(c).pickup, 0.0f);
   EXPECT_NEAR(e.sedcell(c).deposit, 1.0e-4 * 0.99 * 2.0 / e.sedclock, 1e-6 * e.sedcell(c).deposit);
+  // Over the interval the deposition takes the concentration after it: C / (1 + 0.99), and the bed
+  // takes that deposition.
   UPDATE_ADSS_CONC();
-  EXPECT_NEAR(e.sedcell(c).conc, 1.0e-6f, 1e-10f);
+  EXPECT_NEAR(e.sedcell(c).conc, 1.0e-4f / 1.99f, 1e-9f);
+  EXPECT_NEAR(e.sedcell(c).deposit, e.sedcell(c).conc * 0.99 * 2.0 / e.sedclock, 1e-6 * e.sedcell(c).deposit);
   // A shorter interval: ws h / delta.
   for (int i = 1; i <= g_geo.ncells; ++i) e.sedcell(i).conc = 1.0e-4f;
   e.sedclock = static_cast<float>(0.5 * still.pf / still.ws);
@@ -213,9 +216,10 @@ TEST_F(AdCase, SedimentLeavesThroughEveryOutflowStringAndEntersAtTheInnerConcent
       g_flow.vis(i) = 0.0f;
     }
     for (int s = 0; s < 5; ++s) {
-      for (int i = 1; i <= g_geo.ncells; ++i) {
+      // The interval's sums on every face, those of the dummy cells on the east (north) string too.
+      for (int i = 1; i <= g_geo.ncellsD; ++i) {
         SEDCELL_TYPE& c = e.sedcell(i);
-        c.pickup = c.deposit = c.seddiff = 0.0f;
+        c.pickup = c.deposit = c.seddiff = c.wdep = 0.0f;
         (k.y ? c.qmy : c.qmx) = q * 10.0f;
       }
       UPDATE_ADSS_CONC();
@@ -271,15 +275,16 @@ TEST_F(AdCase, ClosedBasinAtRestKeepsSuspendedPlusDepositedMass) {
   for (int s = 0; s < 100; ++s) {
     ST_ADEQ();
     ST_HARDBOTTOM_AD();
+    UPDATE_ADSS_CONC();
+    // The exchange the update took, which the bed change takes.
     for (int i = 1; i <= g.ncells; ++i)
       bed += (static_cast<double>(e.sedcell(i).deposit) - e.sedcell(i).pickup) * 60.0 * 100.0;
-    UPDATE_ADSS_CONC();
     const float now = e.sedcell(id(2, 2)).conc;
     EXPECT_LE(now, last);
     last = now;
   }
   EXPECT_LT(last, 1.0e-4f);
-  EXPECT_NEAR(suspended() + bed, m0, 1e-5 * m0);
+  EXPECT_NEAR(suspended() + bed, m0, 1e-6 * m0);
 }
 
 TEST_F(AdCase, HardBottomStopsPickupAndBedLoadOnceTheBedHasReachedIt) {

@@ -550,8 +550,8 @@ TEST(ExplicitProgram, TelescopingRunOnTheRefinedCorner) {
   const size_t n = v.size() / 3;
   ASSERT_GE(n, 7u);
   for (size_t k = 0; k < 3; ++k)
-    for (size_t c = 0; c < 7; ++c)  // the land cell holds its film, dry (no value) once stepped
-      EXPECT_FLOAT_EQ(v[k * n + c], c == 2 ? (k == 0 ? 1.045f : -999.0f) : 0.0f) << k << " " << c;
+    for (size_t c = 0; c < 7; ++c)  // the land cell holds its film, dry (no value) from the start record on
+      EXPECT_FLOAT_EQ(v[k * n + c], c == 2 ? -999.0f : 0.0f) << k << " " << c;
 }
 
 }  // namespace
