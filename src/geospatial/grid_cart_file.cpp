@@ -293,12 +293,15 @@ void CartReader::origin(const char* card, float& value) {
   const float given = value;
   int status = 0;
   CARD_SCALAR(kGridUnit, "m", "m", value, status);
-  if (g_geo.ngridorigin > 0 && value != given)
+  if (g_geo.ngridorigin > 0 && value != given) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "%.9g", static_cast<double>(value));
+    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(given));
     DIAG_PRINT_WARNING(std::string("Grid file origin differs from the card file: ") + card,
-                       "  Grid file: " + trim(fmt::list_real(value)) + " m (line " +
+                       "  Grid file: " + std::string(a) + " m (line " +
                            fmt::I0(static_cast<long long>(f_.line_number())) + " of " + file_ + ")",
-                       "  Card file: " + trim(fmt::list_real(given)) + " m",
-                       "  The grid file's origin is used");
+                       "  Card file: " + std::string(b) + " m", "  The grid file's origin is used");
+  }
 }
 
 }  // namespace

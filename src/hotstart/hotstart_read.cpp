@@ -459,11 +459,6 @@ void HOT_READ_VOQA() {
       for (long i = 1; i <= nD; ++i) f.eta(i) = f.p(i) * f.gravinv;
     h.ictime = rd.time;
   }
-  // Without a level the run would start from rest at the datum while calling itself a hot start.
-  if (!h.icwse && !h.icpres)
-    DIAG_PRINT_ERROR("Initial condition file holds no water level: " + rtrim(h.icfile),
-                     "  Dataset path: " + (base.empty() ? std::string("(the file's top)") : base),
-                     "  Looked for: Water_Elevation, Water_Surface_Elevation, Water_Level, eta, wse, Water_Pressure");
 
   // Velocity as one vector dataset, or as both of its components.
   std::string velpath = base + "Current_Velocity";
@@ -472,6 +467,11 @@ void HOT_READ_VOQA() {
     velpath = base + "v";
     h.icvel = rd.scalar(base + "u", f.u, kIcLimitVelocity) && rd.scalar(velpath, f.v, kIcLimitVelocity);
   }
+  // Without a level the run would start from rest at the datum while calling itself a hot start.
+  if (!h.icwse && !h.icpres)
+    DIAG_PRINT_ERROR("Initial condition file holds no water level: " + rtrim(h.icfile),
+                     "  Dataset path: " + (base.empty() ? std::string("(the file's top)") : base),
+                     "  Looked for: Water_Elevation, Water_Surface_Elevation, Water_Level, eta, wse, Water_Pressure");
   if (h.icvel) {
     DIAG_PRINT_MESSAGE("Read current velocity: " + velpath);
     h.ictime = rd.time;

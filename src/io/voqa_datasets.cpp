@@ -114,7 +114,7 @@ void check_room(const std::string& file, const std::string& path, int ncomp, lon
   struct stat sb {};
   int err = 0;
   if (::fstat(fd, &sb) == 0) {
-    const off_t need = static_cast<off_t>(2 * bytes + (fresh ? 65536 : 8192));
+    const off_t need = static_cast<off_t>(2 * bytes + (fresh ? 20480 : 8192));
     err = ::posix_fallocate(fd, sb.st_size, need);
     if (::ftruncate(fd, sb.st_size) != 0 && err == 0) err = errno;
   }

@@ -160,7 +160,7 @@ void layer_fractions(int L) {
   if (!(dsum > 0.0))
     DIAG_PRINT_ERROR("Sediment size class fractions add up to 0 or less", layer, where);
   if (!sed::fractions_add_up(f.data(), s.nsed, dsum))
-    DIAG_PRINT_ERROR("Sediment size class fractions add up to " + trim(fmt::list_real(static_cast<float>(dsum))) +
+    DIAG_PRINT_ERROR("Sediment size class fractions add up to " + sed::short_sum(dsum) +
                          ", not 1",
                      layer, where, "  Fractions each below 1 must add up to 1 (weights of 1 or more are scaled)");
   if (dsum <= FLT_MAX) {

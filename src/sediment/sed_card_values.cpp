@@ -1,5 +1,6 @@
 // Card-value reading of the sediment cards and blocks.
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "sediment/sed_private.h"
@@ -139,6 +140,12 @@ bool fractions_add_up(const float* f, int n, double sum) {
   for (int k = 0; k < n; ++k)
     if (!(f[k] < 1.0f)) return true;
   return std::fabs(sum - 1.0) <= 0.02;
+}
+
+std::string short_sum(double sum) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.6g", sum);
+  return t;
 }
 
 int percentile_entry(int p) {

@@ -353,7 +353,7 @@ void class_fractions_card() {
   for (float x : f) sum += x;
   if (!(sum > 0.0)) l.fail("  The size class fractions must add up to more than 0");
   if (!sed::fractions_add_up(f.data(), static_cast<int>(f.size()), sum))
-    l.fail(("  The size class fractions add up to " + trim(fmt::list_real(static_cast<float>(sum))) +
+    l.fail(("  The size class fractions add up to " + sed::short_sum(sum) +
             ": fractions each below 1 must add up to 1 (weights of 1 or more are scaled)")
                .c_str());
   s.nsed = static_cast<int>(f.size());

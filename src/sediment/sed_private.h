@@ -69,6 +69,8 @@ bool first_n(const std::string& value, const char* word, size_t n);
 // Class fractions written as fractions (every value below 1) add up to 1 within 0.02; values of
 // 1 or more are weights and may add up to anything. `sum` is their sum.
 bool fractions_add_up(const float* f, int n, double sum);
+// A sum of fractions for a message, to six significant digits ("2.7").
+std::string short_sum(double sum);
 
 // Position of the percentile p in the percentile list, 0 when it is not there.
 int percentile_entry(int p);

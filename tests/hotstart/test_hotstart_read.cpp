@@ -9,6 +9,7 @@
 
 #include "hot_fixture.h"
 #include "io/voqa_datasets.h"
+#include "modeldata/voqa_calls.h"
 #include "utilities/text.h"
 
 using namespace tqr;
@@ -180,12 +181,21 @@ TEST_F(HotRead, HotStartTimeIsTheInitialConditionsAndLaterOutputsStop) {
       << out;
   out = read();
   EXPECT_EQ(out.find("held times after"), std::string::npos) << out;
-  // A dataset with no step up to the hot-start time cannot be cut back: the file is left as it is.
+  // A dataset with no step up to the hot-start time is removed (the copy keeps it).
   WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Velocity_Late", field(0.0f), "m", 6.0f, 1);
-  out = tqrtest::stop_text(HOT_READ);
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Output file already holds times after the hot-start time: " + sol,
-                                               "  Last time in the file: 6.0000 hrs", "  Hot-start time:        4.0000 hrs"}))
+  out = read();
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Output file held times after the hot-start time: " + sol,
+                                               "  Last time in the file: 6.0000 hrs", "  Hot-start time:        4.0000 hrs",
+                                               "  The file as it was is kept in: " + sol + ".after-4.0000h-2"}))
       << out;
+  VqStatus st = 0;
+  VqId f = -1, g = -1;
+  VQ_OPEN_FILE(sol, true, f, st);
+  ASSERT_GE(st, 0);
+  VQ_OPEN_GROUP(f, rtrim(g_out.simlabel) + "/Velocity_Late", g, st);
+  EXPECT_LT(st, 0);
+  if (st >= 0) VQ_CLOSE_GROUP(g, st);
+  VQ_CLOSE_FILE(f, st);
 }
 
 TEST_F(HotRead, MissingFileAndUnknownExtensionStop) {

@@ -531,7 +531,7 @@ TEST(WriteFailure, StatisticsAtTheEndLeaveEveryFileReadableAtAnyRoom) {
   const std::string cards =
       "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
       "TIME_LIST_1 1 0 1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
-      "GLOBAL_STATISTICS 0 1 0 hrs\nSIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"
+      "GLOBAL_STATISTICS 0 1 0 hrs\nSIMULATION_DURATION 0.1 hrs\n"
       "INITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n";
   int stopped = 0, ended = 0;
   for (int kb = 100; kb <= 2000; kb += 100) {

@@ -224,10 +224,6 @@ TEST(InputHardening, SilentCasesAreWarnedOnceOrRefusedAtStartUp) {
       {"ELEV_OBS_CELLS_BEGIN\n  5 mid\nGRAVITY 9.81\n", 0,
        {"Observation cell block without its end card: Time_Series", "  Block begun on line 6 of basin.tqcards",
         "  Block closed at line 8: GRAVITY 9.81"}},
-      // The grid file's origin wins over the card file's; both are named.
-      {"GRID_ORIGIN_X 1000\n", 0,
-       {"Grid file origin differs from the card file: GRID_ORIGIN_X", "  Grid file: 0 m (line 2 of ",
-        "basin_grid.cart)", "  Card file: 1000 m", "  The grid file's origin is used"}},
       {"INITIAL_CONDITION_TIME 1e30\n", 1,
        {"Invalid Card Specification:", "INITIAL_CONDITION_TIME 1e30", "  The value must be at most 1000000 hrs in size",
         "  Line 6 of basin.tqcards"}},
@@ -341,6 +337,63 @@ TEST(InputHardening, OneCardLineCannotTakeAllMemory) {
     const auto r = run_limited(b.dir.str(), {"basin.tqcards", "--non-interactive"}, kLimit);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ELAPSED_TIME_INTERVAL sets the model time between progress lines (the first step at or after
+// each multiple); 0 turns them off; without the card they come at step 10 and every 20 steps.
+TEST(InputHardening, ProgressLinesFollowTheElapsedTimeInterval) {
+  const struct {
+    std::string cards;
+    std::vector<std::string> minutes;
+  } cases[] = {
+      {"ELAPSED_TIME_INTERVAL 15 min\n", {"15", "30", "45"}},
+      {"ELAPSED_TIME_INTERVAL 0.4 hrs\n", {"24", "48"}},
+      {"ELAPSED_TIME_INTERVAL 0\n", {}},
+      {"", {"9", "19", "39", "59"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    Basin b;
+    const auto r = b.run(c.cards, "1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> lines;
+    for (const std::string& m : c.minutes) lines.push_back("Elapsed Simulation Time:       " + m + " min\n");
+    EXPECT_EQ(tqrtest::count_of(r.out, "Elapsed Simulation Time:"), c.minutes.size()) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, lines)) << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A Cartesian grid file's own origin wins over the card file's: a different one is named with
+// both values (once per coordinate); the same one says nothing.
+TEST(InputHardening, GridFileOriginDifferingFromTheCardFileIsNamed) {
+  for (const std::string origin : {"1000", "0"}) {
+    SCOPED_TRACE(origin);
+    Basin b;
+    b.inputs["basin_grid.cart"] =
+        tqrtest::cart_grid_text(std::vector<float>(3, 100.0f), std::vector<float>(3, 100.0f), std::vector<float>(9, 2.0f));
+    const auto r = b.run("GRID_ORIGIN_X " + origin + "\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string head = "Grid file origin differs from the card file: GRID_ORIGIN_X";
+    if (origin == "0") {
+      EXPECT_EQ(r.out.find("Grid file origin differs"), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_EQ(tqrtest::count_of(r.out, head), 1u) << r.out;
+    EXPECT_EQ(r.out.find("GRID_ORIGIN_Y"), std::string::npos) << r.out;
+    const std::vector<std::string> lines = {head, "  Grid file: 0 m (line 2 of ", "basin_grid.cart)",
+                                            "  Card file: 1000 m", "  The grid file's origin is used",
+                                            tqrtest::summary_value_line("  x-Origin:", "0.000 m")};
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, lines)) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(b.diag(), {head, "  Card file: 1000 m"})) << b.diag();
   }
 }
 

@@ -573,3 +573,26 @@ TEST(ModuleInputHardening, DerivedInputsAreKeptAndNonsenseIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hot-start file taken as the initial condition is an input like any other: an output group
+// named like it is refused and the file kept. (A run continuing its own solution group appends to
+// it, tests/output.)
+TEST(ModuleInputHardening, OutputNamedLikeTheHotStartItStartsFromIsRefused) {
+  Channel ch;
+  auto r = ch.run("HOT_START_FILE \"hs.h5\"\nHOT_START_TIME 0.05\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string before = tqrtest::read_file(ch.dir.path() / "hs.h5");
+  ASSERT_FALSE(before.empty());
+  r = ch.run("INITIAL_CONDITION_FILE \"hs.h5\" \"Datasets/\"\nSIMULATION_DURATION 0.1 hrs\nCALC_SALINITY ON\n"
+             "TQR_VERSION 5.0\nGLOBAL_SALINITY_OUTPUT \"hs.h5\"\nTIME_LIST_1 1 0 1 0.05\nSALT_OUT_TIMES_LIST 1\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Output file would overwrite an input file: ", "hs.h5",
+                                                 "  It is the initial condition file: ", "hs.h5",
+                                                 "  GLOBAL_SALINITY_OUTPUT" + line_of(10)}))
+      << r.out;
+  EXPECT_EQ(tqrtest::read_file(ch.dir.path() / "hs.h5"), before);
+}
+
+}  // namespace
