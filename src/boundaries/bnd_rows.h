@@ -54,8 +54,8 @@ void BND_WSE(int n, const Array1<int>& cells, const Array1<int>& faces, const Ar
 // Level along every cross-shore string (xswse): the first cell's computed level plus the set-up
 // integrated along the string.
 void XSHORE_WSE();
-// Cross-shore strings: an outflow face (flux > 0) imposes xswse through its ghost correction
-// with the coefficient of the opposite face(s) of the cell; every face is then closed.
+// Cross-shore strings: every open face is closed to the correction (its flux is its ghost
+// velocity's, in both directions).
 void BND_PP_XSHORE();
 // Copies the cell pressure to the ghost cell; the ghost depth follows, at least hmin.
 void BNDPRESDEPXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);

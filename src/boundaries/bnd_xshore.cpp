@@ -1,6 +1,8 @@
 // Cross-shore boundary strings: their set-up (deep end first), the level along them from the
 // integrated set-up, the velocity across them from a one-dimensional balance of forcing, lateral
 // mixing and bed friction, and their rows in the momentum and pressure-correction equations.
+// The level is integrated for the record; the pressure correction takes the strings' faces as
+// flux faces.
 //
 // A string whose middle open face points north or south runs along x: its level integrates
 // FORCEX along x and the solved velocity is v (xswork2, FORCEY, spacing dx). Otherwise it runs
@@ -171,28 +173,18 @@ void BND_VEL_XSHORE() {
   }
 }
 
+// Every open face of a cross-shore string is cut from the pressure correction, outflow as well as
+// inflow: its flux is the one its ghost velocity gives (BNDFLUX), and the continuity row of its
+// cell takes exactly that flux. Holding the string's level through an outflow face (the ghost's
+// correction to that level with the coefficient of the cell's opposite side) made the row move
+// water that no face flux carried, for as long as the ghost's level differed from the string's:
+// on a sloping beach, with the set-up along the string, without end.
 void BND_PP_XSHORE() {
   const BND_DEF& b = g_bnd;
-  const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   for (int s = 1; s <= b.ncsstr; ++s) {
     const CS_TYPE& r = b.cs_str(s);
-    for (int j = 1; j <= r.nbndcells; ++j) {
-      const int i = r.cells(j), k = r.faces(j);
-      if (f.flux(k, i) > 0.0f) {
-        const int gh = g.cell2cell(k, i);
-        const float ppg = f.grav * r.xswse(j) - f.p(gh);
-        f.pp(gh) = ppg;
-        // The coefficient of the face or faces on the opposite side of the cell.
-        const int opp = g.idiropp(g.idirface(k, i));
-        float a = 0.0f;
-        for (int m = 1; m <= g.ncface(i); ++m)
-          if (g.idirface(m, i) == opp) a += f.acoef(m, i);
-        f.su(i) += a * ppg;
-        f.sp(i) -= a;
-      }
-      f.acoef(k, i) = 0.0f;
-    }
+    for (int j = 1; j <= r.nbndcells; ++j) f.acoef(r.faces(j), r.cells(j)) = 0.0f;
   }
 }
 

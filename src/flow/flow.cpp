@@ -407,6 +407,7 @@ void FLOW_ALLOC() {
   for (auto* a : {&f.p, &f.p1, &f.dpx, &f.dpy, &f.eta, &f.uv, &f.etamax, &f.h, &f.h1, &f.u, &f.u1,
                   &f.dux, &f.duy, &f.v, &f.v1, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.hheld})
     a->resize(n, 0.0f);
+  f.volfilm = f.volfilmstep = 0.0;
   if (f.volbalance) {
     f.hvolbal0.resize(n, 0.0f);
     f.volstore = f.volbndout = f.volnetout = f.volprecip = f.volevap = 0.0f;

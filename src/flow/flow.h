@@ -105,6 +105,9 @@ struct FLOW_DEF {
   // Water volume balance sums, m3
   float volstore = 0.0f, volbndout = 0.0f, volnetout = 0.0f, volprecip = 0.0f, volevap = 0.0f;
   float volstoremax = 0.0f;  // largest magnitude volstore has had in the run
+  // Water the drying of cells added, m3: a cell whose level had fallen below its bed dries holding
+  // none, never less. The step's addition (set by every wetting and drying update) and the run's.
+  double volfilmstep = 0.0, volfilm = 0.0;
 
   // State per cell (extent ncellsD) and per face (nfacemax, ncellsD)
   Array1<int> iwet, iwet1, inearwall;

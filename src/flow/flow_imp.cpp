@@ -67,8 +67,42 @@ void step_header() {
   }
 }
 
+// Where a diverged step went wrong: the equation with the largest residual (one that is not a
+// number first), the wet cell where its normalised residual is largest (the first that is not a
+// number) and the value of its variable there.
+std::string divergence_place() {
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  int k = 1;
+  for (int e = 1; e <= 3; ++e) {
+    if (!std::isfinite(f.ressolv(e))) {
+      k = e;
+      break;
+    }
+    if (f.ressolv(e) > f.ressolv(k)) k = e;
+  }
+  const Array1<float>& rs = k == 1 ? f.rsp : k == 2 ? f.rsu : f.rsv;
+  int cell = 0;
+  float worst = -1.0f;
+  for (int i = 1; i <= g.ncells && i <= rs.size(); ++i) {
+    if (f.iwet(i) != 1) continue;
+    if (!std::isfinite(rs(i))) {
+      cell = i;
+      break;
+    }
+    if (std::fabs(rs(i)) > worst) worst = std::fabs(rs(i)), cell = i;
+  }
+  const char* const names[3] = {"water level", "U velocity", "V velocity"};
+  std::string place = "  Time " + fmt::F0(g_time.timehrs, 4) + " hrs, " + names[k - 1];
+  if (cell < 1) return place + " (no wet cell)";
+  const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
+  const int id = g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
+  return place + " " + fmt::list_real(value) + (k == 1 ? " m" : " m/s") + " in cell " + fmt::I0(id) +
+         " (residual " + fmt::list_real(f.ressolv(k)) + ")";
+}
+
 [[noreturn]] void divergent() {
-  DIAG_PRINT_ERROR("Model is divergent", "  Please check model setup and restart run");
+  DIAG_PRINT_ERROR("Model is divergent", divergence_place(), "  Please check model setup and restart run");
 }
 
 enum class StepEnd { kDone, kRepeat };
@@ -205,6 +239,8 @@ void FLOW_IMP() {
   // floor). The finishing stages run once, for the completed attempt.
   while (attempt() == StepEnd::kRepeat) {
   }
+  // The water the completed step's drying added.
+  g_flow.volfilm += g_flow.volfilmstep;
   if (g_met.rainevapon) FLOW_RAINEVAP();
   VELFACE_ETA();
   FRIC_EVAL();
@@ -419,17 +455,22 @@ void FLOW_BALANCE() {
       e -= t.ramp * m.evaprate * t.dtime / 3600.0f * g.areap(i);
     }
   }
+  // Water the drying added (cells that dried with their level below the bed keep none): stored
+  // by the model and booked as a source beside rain.
+  const float film = static_cast<float>(f.volfilmstep);
+  dv += film;
   f.volstore += dv;
   f.volbndout += qb;
   f.volnetout += q;
   f.volprecip += r;
   f.volevap += e;
   f.volstoremax = std::max(f.volstoremax, std::fabs(f.volstore));
-  const float b = dv + q - (r + e);
-  const float c = f.volstore + f.volnetout - (f.volprecip + f.volevap);
-  const float cb = f.volstore + f.volbndout - (f.volprecip + f.volevap);
-  const float bb = dv + qb - (r + e);
-  const float cur = 100.0f * bb / std::max(std::fabs(qb) + std::fabs(dv) + r - e, 1.0e-10f);
+  const float filmrun = static_cast<float>(f.volfilm);
+  const float b = dv + q - (r + e + film);
+  const float c = f.volstore + f.volnetout - (f.volprecip + f.volevap + filmrun);
+  const float cb = f.volstore + f.volbndout - (f.volprecip + f.volevap + filmrun);
+  const float bb = dv + qb - (r + e + film);
+  const float cur = 100.0f * bb / std::max(std::fabs(qb) + std::fabs(dv) + r - e + film, 1.0e-10f);
   const float cum = 100.0f * cb / std::max(f.volstoremax, 1.0e-10f);
   auto five = [](float a1, float a2, float a3, float a4, float a5) {
     return " " + fmt::ES(a1, 10, 3) + "  " + fmt::ES(a2, 10, 3) + "  " + fmt::ES(a3, 10, 3) + "    " +
@@ -441,6 +482,7 @@ void FLOW_BALANCE() {
                      " Cumulative" + five(f.volstore, f.volnetout, f.volevap, f.volprecip, c) + "   (net efflux)",
                      " Current Water Percent Mass Error:  " + fmt::ES(cur, 10, 3),
                      " Cumulative Water Percent Mass Error:  " + fmt::ES(cum, 10, 3));
+  if (f.volfilm != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Added to Drying Cells:  " + fmt::ES(filmrun, 10, 3));
 }
 
 }  // namespace tqr

@@ -155,19 +155,33 @@ void inflow_cells_wet() {
 
 // Cells dry now that were wet at the previous time level keep the water they held then (with three
 // time levels, the stored water the time derivative carries on), whatever depth the rules above
-// dried them at. Recomputed alike when a step is repeated.
+// dried them at. A cell whose level had fallen below its bed keeps none, never less: the water that
+// adds is the step's film volume, which the balance books as a source. Recomputed alike when a step
+// is repeated.
 void keep_water_of_dried_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
+  f.volfilmstep = 0.0;
   if (f.hheld.size() < g.ncells || f.p1.size() < g.ncells) return;
   const bool three = t.ntsch == 2 && f.p2.size() >= g.ncells;
+  auto kept = [&](int i) {
+    const float s1 = f.p1(i) * f.gravinv - g.zb(i);
+    return three ? t.ctime1 * s1 - t.ctime3 * (f.p2(i) * f.gravinv - g.zb(i)) : s1;
+  };
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
-    const float s1 = f.p1(i) * f.gravinv - g.zb(i);
-    f.hheld(i) = three ? t.ctime1 * s1 - t.ctime3 * (f.p2(i) * f.gravinv - g.zb(i)) : s1;
+    f.hheld(i) = std::max(kept(i), 0.0f);
   }
+  // The film volume in cell order, the same for any thread count.
+  double added = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
+    const float k = kept(i);
+    if (k < 0.0f) added -= static_cast<double>(k) * g.areap(i);
+  }
+  f.volfilmstep = added;
 }
 
 }  // namespace

@@ -357,11 +357,13 @@ std::vector<DoubleGroup> double_groups() {
                     c.resp = static_cast<float>(v[6]);
                   }});
   if (g_flow.volbalance)
-    // The water balance sums, in the order of FLOW_DEF; the first value marks a written set.
-    list.push_back({"Water_Balance_Sums", "water-balance-sums", 7,
+    // The water balance sums, in the order of FLOW_DEF, then the water the drying added; the
+    // first value marks a written set.
+    list.push_back({"Water_Balance_Sums", "water-balance-sums", 8,
                     [](long j) {
                       const FLOW_DEF& f = g_flow;
                       const float sums[6] = {f.volstore, f.volbndout, f.volnetout, f.volprecip, f.volevap, f.volstoremax};
+                      if (j == 8) return f.volfilm;
                       return j == 1 ? 1.0 : static_cast<double>(sums[j - 2]);
                     },
                     [](const std::vector<double>& v) {
@@ -369,6 +371,7 @@ std::vector<DoubleGroup> double_groups() {
                       FLOW_DEF& f = g_flow;
                       float* sums[6] = {&f.volstore, &f.volbndout, &f.volnetout, &f.volprecip, &f.volevap, &f.volstoremax};
                       for (int k = 0; k < 6; ++k) *sums[k] = static_cast<float>(v[static_cast<size_t>(k + 1)]);
+                      f.volfilm = v.size() >= 8 ? v[7] : 0.0;
                       g_balance_ok = true;
                     }});
   if (g_dredge.dredgeon && n > 0) {

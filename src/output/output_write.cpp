@@ -152,6 +152,12 @@ void write_wse(bool& flag) {
     w.scal("dppx", f.dppx, "m/s^2", kAll);
     w.scal("dppy", f.dppy, "m/s^2", kAll);
   }
+  // With the water balance on, the water the dry cells keep (none in wet cells): with the
+  // depths of the wet cells it is the water the balance counts.
+  if (f.volbalance && f.nfsch == 0 && f.hheld.size() >= g_geo.ncells) {
+    fill(s.a, [&](long i) { return f.iwet(i) == 0 ? f.hheld(i) : 0.0f; });
+    w.scal("Held_Water_Depth", s.a, "m", kAll);
+  }
   if (o.volresout) {
     FLOW_VOLRES(s.b);
     const GEO_DEF& g = g_geo;

@@ -69,24 +69,20 @@ void uv_resistance(int c, float coefbay, float coefsea, float dist, int dirbay, 
 }
 
 // The pressure-correction terms of the faces of a method-1 gate or weir cell c: the discharge
-// leaves the bay-side neighbours and enters the sea-side ones, each neighbour's own level
-// implicit. dup and ddown are the derivatives by the upstream and downstream level.
-void pp_bypass(int c, float q, float dup, float ddown, int dirbay, int dirsea) {
+// leaves the bay-side neighbours and enters the sea-side ones, the same discharge in both rows, so
+// the water leaving one side is the water arriving at the other in every outer iteration. The
+// neighbours are not linked in the matrix: a level derivative in each row alone would move
+// different water on the two sides until the iterations settle. The discharge's dependence on the
+// levels is taken through its recomputation after each correction (STRUCT_FLUX).
+void pp_bypass(int c, float q, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  const float dbay = q >= 0.0f ? dup : ddown;
-  const float dsea = q > 0.0f ? ddown : dup;
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
     if (!active(nb)) continue;
     const float ds = g.ds(k, c);
-    if (dir == dirbay) {
-      f.su(nb) -= q * ds;
-      f.sp(nb) -= std::fabs(dbay) * ds / f.grav;
-    } else if (dir == dirsea) {
-      f.su(nb) += q * ds;
-      f.sp(nb) -= std::fabs(dsea) * ds / f.grav;
-    }
+    if (dir == dirbay) f.su(nb) -= q * ds;
+    else if (dir == dirsea) f.su(nb) += q * ds;
   }
 }
 
@@ -207,14 +203,14 @@ void STRUCT_PP() {
     for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
       s.qtgpp(j) = s.opentg(j) == 1 ? s.qtg(j) : 0.0f;
       if (s.opentg(j) == 1)
-        pp_bypass(s.celltg(j), s.qtg(j), s.dqtg2(j), s.dqtg1(j), s.dirbaytg(i), s.dirseatg(i));
+        pp_bypass(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i));
     }
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
       s.qwrpp(j) = s.qwr(j);
-      pp_bypass(s.cellwr(j), s.qwr(j), s.dqwr2(j), s.dqwr1(j), s.dirbaywr(i), s.dirseawr(i));
+      pp_bypass(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i));
     }
   }
   // Culverts: both end rows take the one discharge of the assembly, so the water leaving the

@@ -236,6 +236,31 @@ void set_state_values(const std::vector<float>& v) {
 
 using namespace structhooks;
 
+namespace {
+
+// The pressure-correction rows take the discharge of a method-1 gate or weir explicitly (one value
+// on both sides), so its level dependence is taken here, as for culverts: the step from the
+// discharge in force towards the computed one is at most half of it and no more than the two
+// sides' storage absorbs, 1 / (1 + D b), with D the level derivative of the discharge over the
+// cell's width and b the level change per discharge over a step in the neighbours of the two
+// sides. Near equal levels (D large) the discharge then settles instead of swinging.
+float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea) {
+  const GEO_DEF& g = g_geo;
+  float width = 0.0f, abay = 0.0f, asea = 0.0f;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+    if (nb < 1 || nb > g.ncells) continue;
+    if (dir == dirbay) width += g.ds(k, c), abay += g.areap(nb);
+    else if (dir == dirsea) asea += g.areap(nb);
+  }
+  if (!(abay > 0.0f) || !(asea > 0.0f)) return full;
+  const float beta = g_time.dtime * (1.0f / abay + 1.0f / asea);
+  const float omega = std::min(0.5f, 1.0f / (1.0f + std::fabs(dq) * width * beta));
+  return qold + omega * (full - qold);
+}
+
+}  // namespace
+
 void STRUCT_FLUX() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
@@ -260,7 +285,7 @@ void STRUCT_FLUX() {
       // crossed within the step) it passes nothing. The derivatives stay, so that the outer
       // iterations settle on the closed state instead of swinging between open and shut.
       const bool shut = s.schedtypetg.size() >= i && s.schedtypetg(i) == 3 && q.q < 0.0f;
-      s.qtg(j) = shut ? 0.0f : q.q;
+      s.qtg(j) = bypass_relaxed(s.qtg(j), shut ? 0.0f : q.q, q.dup, c, s.dirbaytg(i), s.dirseatg(i));
       s.dqtg2(j) = q.dup;
       s.dqtg1(j) = q.ddown;
     }
@@ -276,7 +301,8 @@ void STRUCT_FLUX() {
       if (nbay == 0 || nsea == 0) continue;
       const GateFlow q = weir_discharge(bay, sea, wet ? 1.0f : 0.0f, g.zb(c), s.coefwr(i, 1),
                                         s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
-      s.qwr(j) = q.q;
+      s.qwr(j) = bypass_relaxed(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c,
+                                s.dirbaywr(i), s.dirseawr(i));
       s.dqwr2(j) = q.dup;
       s.dqwr1(j) = q.ddown;
     }
@@ -342,11 +368,14 @@ void FLUXTHRUSTRUCTURE() {
     }
     return t;
   };
+  // Method 1: the discharge the step's continuity moved (the last assembly's).
+  const Array1<float>& qtg = s.ntg > 0 && s.qtgpp.size() >= s.idtg(s.ntg) ? s.qtgpp : s.qtg;
+  const Array1<float>& qwr = s.nwr > 0 && s.qwrpp.size() >= s.idwr(s.nwr) ? s.qwrpp : s.qwr;
   for (int i = 1; i <= s.ntg; ++i)
-    s.qtottg(i) = total(s.methtg(i), s.dirbaytg(i), s.idtg(i - 1) + 1, s.idtg(i), s.celltg, s.qtg,
+    s.qtottg(i) = total(s.methtg(i), s.dirbaytg(i), s.idtg(i - 1) + 1, s.idtg(i), s.celltg, qtg,
                         &s.opentg);
   for (int i = 1; i <= s.nwr; ++i)
-    s.qtotwr(i) = total(s.methwr(i), s.dirbaywr(i), s.idwr(i - 1) + 1, s.idwr(i), s.cellwr, s.qwr,
+    s.qtotwr(i) = total(s.methwr(i), s.dirbaywr(i), s.idwr(i - 1) + 1, s.idwr(i), s.cellwr, qwr,
                         nullptr);
   for (const std::string& line : report_lines()) DIAG_PRINT_MESSAGE(line);
 }

@@ -3,6 +3,7 @@
 // pressure-correction equations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -291,63 +292,43 @@ TEST_F(Xshore, MomentumRowsImposeTheSolvedVelocityAtInflowOnly) {
   }
 }
 
-TEST_F(Xshore, PressureRowsImposeTheLevelAtOutflowWithTheOppositeFaceCoefficient) {
-  start("1");
-  const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  for (float q : {0.4f, 0.0f, -0.4f}) {
-    fill_state();
-    CS_TYPE& r = g_bnd.cs_str(1);
-    const int i = r.cells(2), k = r.faces(2), gh = g.cell2cell(k, i);
-    for (int t = 1; t <= r.nbndcells; ++t) f.flux(r.faces(t), r.cells(t)) = -1.0f;
-    f.flux(k, i) = q;
-    int opp = 0;
-    for (int m = 1; m <= g.ncface(i); ++m)
-      if (g.idirface(m, i) == g.idiropp(g.idirface(k, i))) opp = m;
-    ASSERT_GT(opp, 0);
-    const float su = f.su(i), sp = f.sp(i), a = f.acoef(opp, i), ppg = f.pp(gh);
-    XSHORE_WSE();
-    BND_PP_XSHORE();
-    EXPECT_EQ(f.acoef(k, i), 0.0f) << q;
-    EXPECT_EQ(f.acoef(opp, i), a) << q;
-    if (q > 0.0f) {
-      const float want = f.grav * r.xswse(2) - f.p(gh);
-      EXPECT_FLOAT_EQ(f.pp(gh), want);
-      EXPECT_FLOAT_EQ(f.su(i), su + a * want);
-      EXPECT_FLOAT_EQ(f.sp(i), sp - a);
-    } else {
+// The continuity row of a string cell takes the face's flux as its ghost velocity gives it, in
+// both directions: the face is closed to the correction and nothing else in the row changes (an
+// outflow face once held the string's level through the ghost's correction, moving water that no
+// face flux carried). The same on a telescoping cell with two faces on the opposite side.
+TEST_F(Xshore, PressureRowsTakeEveryStringFaceAsAFluxFace) {
+  for (const bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
+    if (tel) start_tel();
+    else start("1");
+    const GEO_DEF& g = g_geo;
+    FLOW_DEF& f = g_flow;
+    for (float q : {0.4f, 0.0f, -0.4f}) {
+      fill_state();
+      CS_TYPE& r = g_bnd.cs_str(1);
+      const int j = std::min(2, r.nbndcells);
+      const int i = r.cells(j), k = r.faces(j), gh = g.cell2cell(k, i);
+      for (int t = 1; t <= r.nbndcells; ++t) f.flux(r.faces(t), r.cells(t)) = -1.0f;
+      f.flux(k, i) = q;
+      std::vector<float> a0;
+      for (int m = 1; m <= g.ncface(i); ++m) a0.push_back(f.acoef(m, i));
+      const float su = f.su(i), sp = f.sp(i), ppg = f.pp(gh);
+      XSHORE_WSE();
+      BND_PP_XSHORE();
+      // The cell's other faces keep their coefficients.
+      for (int m = 1; m <= g.ncface(i); ++m) {
+        bool open = false;
+        for (int t = 1; t <= r.nbndcells; ++t) open = open || (r.cells(t) == i && r.faces(t) == m);
+        if (!open) {
+          EXPECT_EQ(f.acoef(m, i), a0[static_cast<size_t>(m - 1)]) << q << " face " << m;
+        }
+      }
       EXPECT_EQ(f.pp(gh), ppg) << q;
       EXPECT_EQ(f.su(i), su) << q;
       EXPECT_EQ(f.sp(i), sp) << q;
+      for (int t = 1; t <= r.nbndcells; ++t) EXPECT_EQ(f.acoef(r.faces(t), r.cells(t)), 0.0f) << t;
     }
   }
-}
-
-TEST_F(Xshore, OutflowFaceOfATelescopingCellUsesBothOppositeFaces) {
-  start_tel();
-  const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  const CS_TYPE& r = g_bnd.cs_str(1);
-  int west = 0;
-  for (int j = 1; j <= r.nbndcells; ++j)
-    if (g.idirface(r.faces(j), r.cells(j)) == 4) west = j;
-  ASSERT_GT(west, 0);
-  const int i = r.cells(west), k = r.faces(west), gh = g.cell2cell(k, i);
-  fill_state();
-  for (int j = 1; j <= r.nbndcells; ++j) f.flux(r.faces(j), r.cells(j)) = -1.0f;
-  f.flux(k, i) = 0.5f;
-  float a = 0.0f;
-  int nopp = 0;
-  for (int m = 1; m <= g.ncface(i); ++m)
-    if (g.idirface(m, i) == 2) a += f.acoef(m, i), ++nopp;
-  ASSERT_EQ(nopp, 2);
-  const float su = f.su(i), sp = f.sp(i);
-  XSHORE_WSE();
-  BND_PP_XSHORE();
-  const float pp = f.grav * r.xswse(west) - f.p(gh);
-  EXPECT_FLOAT_EQ(f.su(i), su + a * pp);
-  EXPECT_FLOAT_EQ(f.sp(i), sp - a);
-  for (int j = 1; j <= r.nbndcells; ++j) EXPECT_EQ(f.acoef(r.faces(j), r.cells(j)), 0.0f) << j;
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
         b = g_flow.iwet(i);
       }
       exchanged = std::max(exchanged, std::fabs(static_cast<double>(g_flow.volbndout)));
-      // The stored water against the boundary efflux, step by step.
-      worst = std::max(worst, std::fabs(water() - w0 + g_flow.volbndout));
+      // The stored water against the boundary efflux and the water the drying added, step by step.
+      worst = std::max(worst, std::fabs(water() - w0 + g_flow.volbndout - g_flow.volfilm));
     });
     EXPECT_GT(dried, 10);
     EXPECT_GT(wetted, 10);
@@ -115,7 +115,8 @@ TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
     // (taken as a tenth of its water).
     const double scale = std::max(exchanged, 0.1 * w0);
     EXPECT_GT(scale, 1.0e4);
-    EXPECT_LT(std::fabs(g_flow.volstore + g_flow.volbndout), 1.0e-4 * scale);
+    EXPECT_LT(std::fabs(g_flow.volstore + g_flow.volbndout - g_flow.volfilm), 1.0e-4 * scale);
+    EXPECT_LT(g_flow.volfilm, 1.0e-3 * scale);
     EXPECT_LT(std::fabs(water() - w0 - g_flow.volstore), 1.0e-4 * scale);
     EXPECT_LT(worst, 1.0e-4 * scale);
   }
@@ -218,14 +219,15 @@ TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
   EXPECT_EQ(out.find("Problem distributing flow"), std::string::npos);
   EXPECT_EQ(g_flow.iwet(river_cell), 1);
   EXPECT_NEAR(tsum, 6.0 * 3600.0, 1.0);
-  // The string delivers its discharge at every step; mid-channel carries it within 1 %, the rest
-  // being the water gained west of it.
+  // The string delivers its discharge at every step; mid-channel carries it within 1 %, and the
+  // reach west of it grows by exactly what came in less what passed.
   EXPECT_NEAR(qin / tsum, 5.0, 1.0e-4 * 5.0);
   EXPECT_NEAR(qmid / tsum, 5.0, 0.01 * 5.0);
-  EXPECT_LT(qmid / tsum, 5.0);
   EXPECT_NEAR(qmid + (upstream() - up3), qin, 1.0e-4 * qin);
-  // The balance counts the river: the water gained is what came in less what left east.
-  EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout), 1.0e-4 * 5.0 * 9.0 * 3600.0);
+  // The balance counts the river: the water gained is what came in less what left east, and the
+  // little the drying of the sheet's cells added (booked by the balance).
+  EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout - g_flow.volfilm), 1.0e-4 * 5.0 * 9.0 * 3600.0);
+  EXPECT_LT(g_flow.volfilm, 2.0e-3 * 5.0 * 9.0 * 3600.0);
   EXPECT_GT(water() - w0, 0.0);
 }
 

@@ -131,4 +131,67 @@ TEST_F(XshoreRun, StillWaterWithoutForcingStaysAtRest) {
   }
 }
 
+// The beach of the cross-shore strings' use: 60 x 20 cells of 20 m on a 1:50 slope (bed -10 m
+// offshore to +1.8 m), a level string held at 0 along the offshore edge, a cross-shore string on
+// each lateral row, and a 10 m/s wind along the shore for 3 h. The longshore current enters through
+// one string and leaves through the other; the water of the model changes by exactly what crossed
+// the boundaries, to 1e-4 of the volume exchanged through the strings (the strings' outflow faces
+// once held the string's level in the pressure correction and moved water that no face carried:
+// 16,200 m3 of "efflux" for a storage change of 117 m3).
+float beach_level0(float, float) { return 0.0f; }
+
+TEST_F(XshoreRun, LongshoreCurrentThroughTheStringsOfASlopingBeachKeepsTheWater) {
+  constexpr int nx = 60, ny = 20;
+  std::vector<float> depths;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) depths.push_back(10.0f - 0.4f * static_cast<float>(i));
+  dir.write("beach_grid.cart", tqrtest::cart_grid_text(std::vector<float>(nx, 20.0f), std::vector<float>(ny, 20.0f), depths));
+  std::string west = "1\n" + std::to_string(ny) + "\n", south, north;
+  for (int j = 0; j < ny; ++j) west += " " + std::to_string(j * nx + 1);
+  for (int i = 1; i <= nx; ++i) {
+    south += " " + std::to_string(i);
+    north += " " + std::to_string(i + nx * (ny - 1));
+  }
+  dir.write("west.bid", west + "\n");
+  dir.write("xs.bid", "2\n" + std::to_string(nx) + "\n" + south + "\n" + std::to_string(nx) + "\n" + north + "\n");
+  dir.write("speed.xys", "XYS 1 2 \"speed\"\n0 10\n10 10\n");
+  dir.write("dir.xys", "XYS 1 2 \"dir\"\n0 180\n10 180\n");
+  start_run("beach.tqcards",
+            "GRID_FILE \"beach_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
+            "SIMULATION_DURATION 3 hrs\nWATER_VOLUME_BALANCE ON\nMANNINGS_N_CONSTANT 0.025\n"
+            "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\nCROSS_SHORE_CELLSTRING xs.bid 1\n"
+            "CROSS_SHORE_CELLSTRING xs.bid 2\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n"
+            "    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n",
+            beach_level0);
+  ASSERT_EQ(g_bnd.ncsstr, 2);
+  auto water = [] {
+    double v = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      v += g_geo.areap(i) * (g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
+                                                  : static_cast<double>(g_flow.hheld(i)));
+    return v;
+  };
+  const double w0 = water();
+  double exchanged = 0.0, through_strings = 0.0;
+  steps(360, [&] {
+    for (int s = 1; s <= g_bnd.ncsstr; ++s) {
+      const CS_TYPE& r = g_bnd.cs_str(s);
+      for (int j = 1; j <= r.nbndcells; ++j) {
+        const double q = g_flow.flux(r.faces(j), r.cells(j)) * g_time.dtime8;
+        exchanged += std::fabs(q);
+        through_strings += q;
+      }
+    }
+  });
+  // A longshore current crossed both strings.
+  EXPECT_GT(exchanged, 1.0e6);
+  EXPECT_GT(g_flow.v(10 + nx * 10), 0.05f);
+  // The water against the boundary efflux, and the printed storage against both.
+  const double scale = 1.0e-4 * exchanged;
+  EXPECT_NEAR(water() - w0, -static_cast<double>(g_flow.volbndout) + g_flow.volfilm, scale);
+  EXPECT_NEAR(g_flow.volstore, water() - w0, scale);
+  EXPECT_NEAR(g_flow.volstore + g_flow.volbndout - g_flow.volfilm, 0.0, scale);
+  EXPECT_LT(std::fabs(through_strings), exchanged);
+}
+
 }  // namespace

@@ -519,3 +519,78 @@ TEST_F(StructRun, HeatPassesACulvertAndAWeirWhole) {
     EXPECT_NEAR(total(), s0 + surface, 1e-6 * s0);
   }
 }
+
+namespace {
+
+// Salt of the model, (ppt) m3: salinity times the water of each wet cell (the pores only in mound
+// cells).
+double salt() {
+  const STRUCT_DEF& s = g_struct;
+  double v = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (g_flow.iwet(i) != 1) continue;
+    double d = static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i);
+    for (long m = 1; m <= s.nrm; ++m)
+      if (s.cellrm(m) == i) d *= s.porrm(m);
+    v += static_cast<double>(g_sal.sal(i)) * d * g_geo.areap(i);
+  }
+  return v;
+}
+
+}  // namespace
+
+// A closed pair of basins of 4 x 5 cells of 10 m, 5 m deep, at levels 0.5 m apart and at
+// salinities 10 and 30, joined only through one structure: over 3 h of exchange every kind keeps
+// the water of the pair to 1e-6 and its salt to the salinity steps' round-off (a method-1 gate
+// once moved different water in its two rows and its salt with another discharge again, a mound
+// stored salt in its stones).
+TEST_F(StructRun, EveryStructureKeepsTheWaterAndSaltOfAClosedPair) {
+  const int nx = 9, ny = 5, wall = 4;
+  const std::vector<int> rows = {1, 2, 3}, all = {0, 1, 2, 3, 4};
+  auto eta0 = [](float x, float) { return x < 45.0f ? 0.5f : 0.0f; };
+  const struct {
+    const char* name;
+    std::vector<int> open;
+    std::string cards;
+  } cases[] = {
+      {"tide gate, method 1", rows, gate_block(ids(nx, wall, rows), 1, kAlwaysOpen)},
+      {"tide gate, method 2", rows, gate_block(ids(nx, wall, rows), 2, kAlwaysOpen)},
+      {"weir, method 1", rows, weir_block(ids(nx, wall, rows), 1, -3.0f)},
+      {"weir, method 2", rows, weir_block(ids(nx, wall, rows), 2, -3.0f)},
+      {"culvert", {}, culvert_block(id(nx, 3, 2), id(nx, 5, 2), kCircle, -4.0f)},
+      {"rubble mound", all, mound_block(ids(nx, wall, all), 5.0f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = start(two_basins(nx, ny, 10.0f, 5.0f, wall, c.open),
+                                  c.cards + "CALC_SALINITY ON\nSALINITY_IC 30\n", eta0);
+    ASSERT_EQ((g_struct.ntg > 0) + (g_struct.nwr > 0) + (g_struct.ncv > 0) + (g_struct.nrm > 0), 1) << log;
+    for (int i = 1; i <= g_geo.ncellsD; ++i)
+      if (g_geo.x(i) < 45.0f)
+        for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+          if (a->size() >= i) (*a)(i) = 10.0f;
+    const double w0 = water(), s0 = salt();
+    const int bay = g_geo.full2cell(id(nx, 1, 2)), sea = g_geo.full2cell(id(nx, 7, 2));
+    const float head0 = (g_flow.p(bay) - g_flow.p(sea)) / g_flow.grav;
+    double wworst = 0.0, sworst = 0.0;
+    tqrtest::capture_stdout([&] {
+      for (int k = 0; k < 180; ++k) {
+        TIMING();
+        FLOW_IMP();
+        SAL_IMP();
+        FLOW_UPDATE();
+        wworst = std::max(wworst, std::fabs(water() - w0));
+        sworst = std::max(sworst, std::fabs(salt() - s0));
+      }
+    });
+    // Water and salt have moved: the head has fallen, bay water has reached the sea side.
+    const float head = (g_flow.p(bay) - g_flow.p(sea)) / g_flow.grav;
+    EXPECT_LT(head, 0.9f * head0);
+    EXPECT_LT(g_sal.sal(g_geo.full2cell(id(nx, 5, 2))), 29.99f);
+    // The salt to the round-off of the single-precision salinity steps: 6e-7 to 1.8e-6 of the
+    // salt measured over the kinds (6.4e-7 with a method-2 gate, whose salt moves by face fluxes
+    // alone).
+    EXPECT_LT(wworst, 1e-6 * w0);
+    EXPECT_LT(sworst, 3e-6 * s0);
+  }
+}

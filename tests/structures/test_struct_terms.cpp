@@ -169,7 +169,8 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   STRUCT_DEF& s = g_struct;
   FLOW_DEF& f = g_flow;
   const float gr = f.grav;
-  // Gate: out of the bay-side neighbour, into the sea-side one, each implicit in its own level.
+  // Gate: out of the bay-side neighbour, into the sea-side one, the one discharge in both rows
+  // (its level derivatives left out).
   s.opentg(1) = 1;
   s.qtg(1) = 0.5f;
   s.dqtg2(1) = 2.0f;
@@ -186,9 +187,9 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   STRUCT_PP();
   const int west = cell(2, 1), east = cell(4, 1);
   EXPECT_FLOAT_EQ(f.su(west), -5.0f);
-  EXPECT_FLOAT_EQ(f.sp(west), -20.0f / gr);
+  EXPECT_EQ(f.sp(west), 0.0f);
   EXPECT_FLOAT_EQ(f.su(east), 5.0f);
-  EXPECT_FLOAT_EQ(f.sp(east), -20.0f / gr);
+  EXPECT_EQ(f.sp(east), 0.0f);
   EXPECT_EQ(f.su(bay), -2.0f);
   EXPECT_EQ(f.su(sea), 2.0f);
   EXPECT_EQ(f.sp(bay), 0.0f);
