@@ -272,15 +272,21 @@ void MET_STRESS_NOW(Array1<float>& tx, Array1<float>& ty) {
     return;
   }
   if (m.windlagrangian == 1 && (curve || cells) && m.windcoef.size() >= n) {
-    // The stress law of the momentum equations: windcoef / area times the wind relative to the
-    // current less its wave mass-flux velocity.
-    const bool stokes = f.us.size() >= n;
+    // The momentum equations' stress: the coefficient times the wind relative to the current
+    // less its wave mass-flux velocity. The coefficient follows the drag law of the current
+    // relative wind (as each outer iteration sets it) where a curve or a field gives the wind;
+    // station winds keep the coefficient as set up.
+    const bool stokes = f.us.size() >= n, law = curve || m.windfieldon;
+    const float fac = g_time.ramp * MET_DEF::rhoratio;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) {
       const float wx = curve ? m.wndconstx : m.wndx(i), wy = curve ? m.wndconsty : m.wndy(i);
-      const float c = m.windcoef(i) / g.areap(i);
-      tx(i) = c * (wx - (f.u(i) - (stokes ? f.us(i) : 0.0f)));
-      ty(i) = c * (wy - (f.v(i) - (stokes ? f.vs(i) : 0.0f)));
+      const float rx = wx - (f.u(i) - (stokes ? f.us(i) : 0.0f));
+      const float ry = wy - (f.v(i) - (stokes ? f.vs(i) : 0.0f));
+      const float r = std::sqrt(rx * rx + ry * ry);
+      const float c = law ? WIND_DRAG_HSU(r) * fac * r : m.windcoef(i) / g.areap(i);
+      tx(i) = c * rx;
+      ty(i) = c * ry;
     }
     return;
   }

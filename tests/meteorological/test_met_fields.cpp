@@ -163,6 +163,7 @@ TEST_F(FieldRun, GriddedPressureRaisesABoundaryStringAsACurveDoes) {
   }
   EXPECT_LT(worst, 0.001f);
   EXPECT_LT(still, 0.001f);
+  std::printf("uniform field against curve: largest level difference %.6f m\n", worst);
   EXPECT_NEAR(curve[500], rise, 0.005f);  // the curve run is raised
 }
 

@@ -52,9 +52,12 @@ std::string run_ok(const tqrtest::TempDir& dir, const std::string& sub, const st
 TEST(MetRestart, ContinuedRunEqualsTheUninterruptedRun) {
   struct Case {
     const char* name;
-    bool stations;
+    bool stations, tide;
   };
-  for (const Case c : {Case{"gridded wind and pressure", false}, Case{"stations", true}}) {
+  // The tide case adds a harmonic string on the west column, raised by the field's inverse
+  // barometer at its cells.
+  for (const Case c : {Case{"gridded wind and pressure", false, false}, Case{"stations", true, false},
+                       Case{"gridded pressure at a tidal string", false, true}}) {
     SCOPED_TRACE(c.name);
     tqrtest::TempDir dir;
     std::string forcing;
@@ -68,6 +71,13 @@ TEST(MetRestart, ContinuedRunEqualsTheUninterruptedRun) {
         dir.write(std::string(sub) + "/wp.dat", changing_field(4));
         forcing = "WIND_PRESSURE_SINGLE_FILE wp.dat\nWIND_GRID_PARAMETERS 3 12 1500 -500 1000 1000\n"
                   "WIND_TIME_INCREMENT 1 hrs\nATM_PRESS_OUTPUT ON\nATM_PRESS_GRAD_OUTPUT ON\n";
+      }
+      if (c.tide) {
+        std::string ids;
+        for (int j = 0; j < 10; ++j) ids += " " + std::to_string(1 + 100 * j);
+        dir.write(std::string(sub) + "/basin.bid", "1\n10\n" + ids + "\n");
+        forcing += "BOUNDARY_BEGIN\n  CELLSTRING basin.bid 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.2 0\n"
+                   "  HARMONIC_END\nBOUNDARY_END\n";
       }
     }
     const std::string common =
