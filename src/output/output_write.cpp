@@ -342,7 +342,7 @@ void write_met(bool& flag) {
     w.vec("Wind_Velocity", s.a, s.b, "m/s", kAll, true);
     w.scal("Wind_Magnitude", s.c, "m/s", kAll, true);
   }
-  if (o.windstressout || o.windstressmagout) {
+  if ((cells || m.windcurveon) && (o.windstressout || o.windstressmagout)) {
     // The stress acting on the flow, in N/m^2: the water density times the kinematic stress.
     MET_STRESS_NOW(s.a, s.b);
     const float rho = g_flow.rhow;

@@ -243,6 +243,7 @@ TEST_F(WriterTest, WindBranchesAndPressure) {
     m.pressgrady = field(100.0f);
     g_out.windmagout = g_out.windstressout = g_out.windstressmagout = true;
     g_out.atmpresout = g_out.atmpresgradout = true;
+    m.presfieldon = true;
   };
   struct Case {
     std::string what;
@@ -265,9 +266,11 @@ TEST_F(WriterTest, WindBranchesAndPressure) {
          g_met.windcurveon = true;
          g_met.wndconstx = -6.0f;
          g_met.wndconsty = 8.0f;
+         g_met.tauwindconstx = -0.0006f;
+         g_met.tauwindconsty = 0.0008f;
          g_out.windmagout = false;
        },
-       {"Wind_Velocity", "Wind_Magnitude"}, {"Wind_Stress", "Wind_Stress_Magnitude"}},
+       {"Wind_Velocity", "Wind_Magnitude", "Wind_Stress", "Wind_Stress_Magnitude"}, {}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -282,23 +285,41 @@ TEST_F(WriterTest, WindBranchesAndPressure) {
       EXPECT_TRUE(has(n, vec ? 2 : 1)) << c.what << ": " << n;
     }
     for (const std::string& n : c.absent) EXPECT_FALSE(has(n)) << c.what << ": " << n;
+    // The stress in N/m^2: the water density times the kinematic stress.
+    if (c.what == "stations") {
+      EXPECT_FLOAT_EQ(value("Wind_Stress", 2, 2, 1), g_flow.rhow * 0.4f);
+    }
   }
   // The last case: the curve's wind in every cell, dry cells included.
   EXPECT_FLOAT_EQ(value("Wind_Velocity", 2, 2, 0), -6.0f);
   EXPECT_FLOAT_EQ(value("Wind_Velocity", 7, 2, 1), 8.0f);
   EXPECT_FLOAT_EQ(value("Wind_Magnitude", 2), 10.0f);
+  EXPECT_FLOAT_EQ(value("Wind_Stress", 7, 2, 0), g_flow.rhow * -0.0006f);
+  EXPECT_NEAR(value("Wind_Stress_Magnitude", 7), g_flow.rhow * 0.001f, 1e-5f);
   EXPECT_FLOAT_EQ(value("Atm_Pressure_GradY", 2), 102.0f);
   EXPECT_EQ(read_dataset(file(), "Simulation/Atm_Pressure_GradX").units, "Pa/m");
 
-  // Pressure alone prints no header (the header belongs to the wind branches).
+  // Pressure alone: the pressure datasets without wind; a pressure curve's ramped value in every
+  // cell and no gradient.
   SetUp();
   fields();
   schedule(kMET);
   std::filesystem::remove(file());
-  const std::string out = write();
-  EXPECT_EQ(out.find("WRITING GLOBAL OUTPUT"), std::string::npos) << out;
+  std::string out = write();
+  EXPECT_NE(out.find("WRITING GLOBAL OUTPUT"), std::string::npos) << out;
   EXPECT_TRUE(has("Atm_Pressure"));
   EXPECT_FALSE(has("Wind_Velocity", 2));
+  EXPECT_FALSE(has("Wind_Stress", 2));
+  SetUp();
+  fields();
+  g_met.presfieldon = false;
+  g_met.prescurveon = true;
+  g_met.presconst = 100325.0f;
+  schedule(kMET);
+  std::filesystem::remove(file());
+  out = write();
+  EXPECT_FLOAT_EQ(value("Atm_Pressure", 5), 100325.0f);
+  EXPECT_FLOAT_EQ(value("Atm_Pressure_GradY", 5), 0.0f);
 }
 
 // A wave grid of one row of npts points whose point c lies on flow cell c (c <= 10), and a field

@@ -375,15 +375,22 @@ TEST_F(OutputTest, FittingRulesTable) {
          EXPECT_TRUE(g_out.wavevelout);
          EXPECT_FALSE(g_out.rolenergyout);  // details not asked for
        }},
+      // Pressure without wind: the group writes the pressure datasets alone.
       {"no wind", {"WIND_MAG_OUTPUT ON", "WIND_STRESS_OUTPUT ON", "ATM_PRESS_OUTPUT ON"},
        [] {
          g_out.outlist(kMET).listno = 1;
          g_met.prescurveon = true;
        },
        [&] {
-         EXPECT_FALSE(gl(kMET).on);
+         EXPECT_TRUE(gl(kMET).on);
          EXPECT_FALSE(g_out.windmagout || g_out.windstressout);
          EXPECT_TRUE(g_out.atmpresout);
+       }},
+      {"neither wind nor pressure", {"WIND_MAG_OUTPUT ON", "ATM_PRESS_OUTPUT ON"},
+       [] { g_out.outlist(kMET).listno = 1; },
+       [&] {
+         EXPECT_FALSE(gl(kMET).on);
+         EXPECT_FALSE(g_out.windmagout || g_out.atmpresout);
        }},
       {"wind curve, no pressure", {"WIND_MAG_OUTPUT ON", "ATM_PRESS_OUTPUT ON", "ATM_PRESS_GRAD_OUTPUT ON"},
        [] {
