@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "explicit/explicit_fixture.h"
+#include "geospatial/tel_test_util.h"
 #include "io/voqa_datasets.h"
 #include "output/dataset_reader.h"
 
@@ -118,8 +119,14 @@ std::string channel_cards(const std::string& threads, const std::string& extra) 
          extra + tqrtest::flux_block(1, "4") + tqrtest::wse_block(2) + "END_PARAMETERS\n";
 }
 
-void write_channel(const tqrtest::TempDir& dir, const std::string& sub) {
+void write_channel(const tqrtest::TempDir& dir, const std::string& sub, bool tel) {
   fs::create_directories(dir.path() / sub);
+  if (tel) {
+    // The same cells on a telescoping grid (which the run takes when case.tel exists).
+    std::vector<teltest::TelRec> recs = teltest::uniform_recs(40, 3, 2.5f, 2.5f);
+    for (teltest::TelRec& r : recs) r.depth = 2.0f;
+    dir.write(sub + "/case.tel", teltest::tel_text(recs));
+  }
   dir.write(sub + "/case_grid.cart",
             tqrtest::cart_grid_text(std::vector<float>(40, 2.5f), std::vector<float>(3, 2.5f),
                                     std::vector<float>(120, 2.0f)));
@@ -137,13 +144,14 @@ std::string tail(const std::string& s) { return s.substr(s.size() > 4000 ? s.siz
 
 // A run that writes a hot-start file half way and one continued from that file end with the same
 // bits in every output (levels, velocities, salinity, concentration, bed), on one and on four
-// threads; the recurring files alternate and the summary lists both kinds.
+// threads, on the Cartesian and the telescoping grid; the recurring files alternate.
 TEST(ExplicitRestart, ContinuedRunEqualsTheUninterruptedRun) {
+  for (const bool tel : {false, true})
   for (const std::string threads : {"1", "4"}) {
-    SCOPED_TRACE(threads + " threads");
+    SCOPED_TRACE(threads + " threads" + (tel ? ", telescoping" : ""));
     tqrtest::TempDir dir;
-    write_channel(dir, "whole");
-    write_channel(dir, "continued");
+    write_channel(dir, "whole", tel);
+    write_channel(dir, "continued", tel);
     const tqrtest::RunResult a =
         run_in(dir, "whole", channel_cards(threads, "HOT_START_TIME 0.05 hrs\nAUTO_HOT_START_INTERVAL 0.03 hrs\n"));
     ASSERT_EQ(a.status, 0) << tail(a.out);
