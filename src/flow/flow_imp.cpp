@@ -30,6 +30,7 @@
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/run_def.h"
+#include "utilities/text.h"
 
 namespace tqr {
 
@@ -93,16 +94,16 @@ std::string divergence_place() {
     if (std::fabs(rs(i)) > worst) worst = std::fabs(rs(i)), cell = i;
   }
   const char* const names[3] = {"water level", "U velocity", "V velocity"};
-  std::string place = "  Time " + fmt::F0(g_time.timehrs, 4) + " hrs, " + names[k - 1];
+  std::string place = "  Time " + trim(fmt::F(g_time.timehrs, 14, 4)) + " hrs, " + names[k - 1];
   if (cell < 1) return place + " (no wet cell)";
   const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
   const int id = g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
-  return place + " " + fmt::list_real(value) + (k == 1 ? " m" : " m/s") + " in cell " + fmt::I0(id) +
-         " (residual " + fmt::list_real(f.ressolv(k)) + ")";
+  return place + " " + trim(fmt::list_real(value)) + (k == 1 ? " m" : " m/s") + " in cell " + fmt::I0(id) +
+         " (residual " + trim(fmt::list_real(f.ressolv(k))) + ")";
 }
 
 [[noreturn]] void divergent() {
-  DIAG_PRINT_ERROR("Model is divergent", divergence_place(), "  Please check model setup and restart run");
+  DIAG_PRINT_ERROR("Model is divergent", "  Please check model setup and restart run", divergence_place());
 }
 
 enum class StepEnd { kDone, kRepeat };

@@ -63,7 +63,9 @@ struct Water : tqrtest::FlowStepTest {
   }
 };
 
-float level_zero(float, float) { return 0.0f; }
+// The program's own start: level 0 everywhere, with no initial level given (cells whose bed is
+// above it keep no water).
+constexpr float (*kProgramStart)(float, float) = nullptr;
 // A closed basin tilted 0.6 m from west to east, sloshing over the beach.
 float level_tilted(float x, float) { return 0.3f - 0.6f * x / 2000.0f; }
 float beach_bed(int c) { return -2.0f + 0.15f * static_cast<float>(c); }  // -2.0 .. +0.85 m
@@ -79,7 +81,7 @@ struct WaterCase {
 // and closed with its water tilted. Cells dry and wet again in both.
 TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
   const WaterCase cases[] = {
-      {"harmonic tide over the beach", level_zero,
+      {"harmonic tide over the beach", kProgramStart,
        "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 6 hrs\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n"
        "  HARMONIC_BEGIN\n    HARMONIC 30 1.0 0\n  HARMONIC_END\nBOUNDARY_END\n",
        720},
@@ -129,7 +131,7 @@ float flat_bed(int) { return -0.5f; }
 
 TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
   dir.write("west.bid", west_string(10, 4));
-  start(10, 4, 100.0f, flat_bed, level_zero,
+  start(10, 4, 100.0f, flat_bed, kProgramStart,
         "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 19 hrs\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n"
         "  HARMONIC_BEGIN\n    HARMONIC 30 1.0 0\n  HARMONIC_END\nBOUNDARY_END\n");
   const double w0 = water();
@@ -169,7 +171,7 @@ float river_bed(int c) { return 0.44f - 0.125f * static_cast<float>(c); }
 TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
   dir.write("west.bid", west_string(20, 3));
   dir.write("east.bid", "1\n3\n20 40 60\n");
-  const std::string log = start(20, 3, 100.0f, river_bed, level_zero,
+  const std::string log = start(20, 3, 100.0f, river_bed, kProgramStart,
         "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 9 hrs\n"
         "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s/boundary\n  FLUX_END\n"
         "BOUNDARY_END\nBOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"

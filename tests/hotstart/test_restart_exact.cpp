@@ -202,7 +202,7 @@ struct RampCase {
 void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
 
 const char* const kHalving =
-    "WATER_VOLUME_BALANCE ON\nHYDRO_MAX_ITERATIONS 8\nPRESSURE_TARGET_RESIDUAL 1e-5\nPRESSURE_MIN_RESIDUAL 1e-12\n"
+    "WATER_VOLUME_BALANCE ON\nHYDRO_MAX_ITERATIONS 8\nPRESSURE_TARGET_RESIDUAL 1e-6\nPRESSURE_MIN_RESIDUAL 1e-12\n"
     "VELOCITY_MIN_RESIDUAL 1e-12\n";
 
 class RampRestart : public testing::TestWithParam<RampCase> {};
@@ -298,7 +298,15 @@ TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
   if (std::string(c.extra).find("WATER_VOLUME_BALANCE") != std::string::npos) {
     ASSERT_GE(rows_b.size(), 20u) << b2.out;
     ASSERT_GT(rows_a.size(), rows_b.size());
-    EXPECT_NE(rows_a[rows_a.size() - rows_b.size() - 1], rows_a.back());  // the sums move
+    // The sums move: the storage row of the last step before the restart is not the last one.
+    auto last_storage = [](auto from, auto to) {
+      std::string row;
+      for (auto it = from; it != to; ++it)
+        if (it->find("(boundary efflux)") != std::string::npos) row = *it;
+      return row;
+    };
+    const auto cut = rows_a.end() - static_cast<long>(rows_b.size());
+    EXPECT_NE(last_storage(rows_a.begin(), cut), last_storage(cut, rows_a.end()));
     EXPECT_EQ(std::vector<std::string>(rows_a.end() - static_cast<long>(rows_b.size()), rows_a.end()), rows_b);
   }
   expect_same_file(dir.path() / "a" / "basin_sol.h5", dir.path() / "b" / "basin_sol.h5", 3);
@@ -326,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                          // Eight iterations short of the target residual halve the step,
                                          // well converged halved steps restore it: the file is written
                                          // at a halved step, before the step is restored.
-                                         RampCase{"HalvedStep1Thread", 2.0f, 0.15f, "30", "0.6625", 1, kHalving, true},
-                                         RampCase{"HalvedStep4Threads", 2.0f, 0.15f, "30", "0.6625", 4, kHalving, true}),
+                                         RampCase{"HalvedStep1Thread", 2.0f, 0.15f, "30", "0.475", 1, kHalving, true},
+                                         RampCase{"HalvedStep4Threads", 2.0f, 0.15f, "30", "0.475", 4, kHalving, true}),
                          [](const testing::TestParamInfo<RampCase>& i) { return std::string(i.param.name); });
 
 // A run driven through an open string gives the same bits on one and on four threads.

@@ -332,6 +332,9 @@ TEST_F(Basin, DivergedStepIsRepeatedFromItsStartWithHalfTheStepUntilTheFloor) {
     order.push_back(",  dt=" + fmt::F(dt, 8, 3) + ", time=" + fmt::ES(dt, 12, 5) + ",");
   }
   order.push_back("ERROR: Model is divergent\n   Please check model setup and restart run\n");
+  // Where: the time, the equation, its value and the cell (the level that is not a number).
+  order.push_back("   Time 0.0000 hrs, water level ");
+  order.push_back(" m in cell ");
   EXPECT_TRUE(tqrtest::contains_in_order(out, order)) << out;
   EXPECT_EQ(tqrtest::count_of(out, "Time Step Reduced"), 7u);
   EXPECT_EQ(g_time.ndtred, 8);
