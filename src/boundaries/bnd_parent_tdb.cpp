@@ -18,8 +18,7 @@ using bndcards::next_card;
 void PARENT_BLOCK(BndBlockValues& w) {
   const std::string begun = card_place("PARENT_BEGIN");
   std::string c;
-  for (;;) {
-    sub_block_card(c, "PARENT_END", begun);
+  while (sub_block_card(c, "PARENT_END", begun)) {
     if (is_one_of(c, {"PARENT_END", "PARENT_SIMULATION_END", "END"})) {
       break;
     } else if (is_one_of(c, {"CONTROL_FILE", "PARENT_CONTROL_FILE", "PARENT_CTL_FILE",
@@ -66,8 +65,7 @@ void PARENT_BLOCK(BndBlockValues& w) {
 void TDB_BLOCK(BndBlockValues& w) {
   const std::string begun = card_place("TIDAL_DATABASE_BEGIN");
   std::string c;
-  for (;;) {
-    sub_block_card(c, "TIDAL_DATABASE_END", begun);
+  while (sub_block_card(c, "TIDAL_DATABASE_END", begun)) {
     if (is_one_of(c, {"TIDAL_DATABASE_END", "DATABASE_END", "END"})) {
       break;
     } else if (c == "CONSTITUENTS") {

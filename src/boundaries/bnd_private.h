@@ -107,11 +107,11 @@ void WRITE_WIND_TO_ASCII();
 // Stops a run whose cards created an open-boundary string that the flow step does not act on.
 void bnd_stop_on_open_strings();
 
-// Next card of a sub-block of a boundary block, begun at `begun` (its card place). A card that
-// ends or begins a boundary block, the end of the card section or of the file means that the
-// sub-block lost its end card `endname`: the run stops naming both lines (read on, the sub-block
-// would take the next block's cards as its own). False never returns: the result is the card.
-void sub_block_card(std::string& c, const char* endname, const std::string& begun);
+// Next card of a sub-block of a boundary block, begun at `begun` (its card place); false at the
+// end of the file. A card that ends or begins a boundary block, or the end of the card section,
+// means that the sub-block lost its end card `endname`: the run stops naming both lines (read on,
+// the sub-block would take the next block's cards as its own).
+bool sub_block_card(std::string& c, const char* endname, const std::string& begun);
 
 namespace bndcards {
 

@@ -71,14 +71,13 @@ void skipped_card(const std::string& c) { DIAG_PRINT_WARNING("Unrecognized Card:
 
 }  // namespace
 
-void sub_block_card(std::string& c, const char* endname, const std::string& begun) {
-  const bool got = next_card(c);
-  if (got && !is_one_of(c, {"BOUNDARY_END", "BOUNDARY_BEGIN"}) && c.rfind("END_PARAMETERS", 0) != 0) return;
+bool sub_block_card(std::string& c, const char* endname, const std::string& begun) {
+  if (!next_card(c)) return false;
+  if (!is_one_of(c, {"BOUNDARY_END", "BOUNDARY_BEGIN"}) && c.rfind("END_PARAMETERS", 0) != 0) return true;
   const CardFile& f = card_unit(77);
   DIAG_PRINT_ERROR("Boundary sub-block without its end card (" + std::string(endname) + ")",
                    "  Block begun:" + begun.substr(1),
-                   got ? "  Block closed at line " + fmt::I0(static_cast<long long>(f.line_number())) + ": " + c
-                       : std::string("  The card file ends inside the block"));
+                   "  Block closed at line " + fmt::I0(static_cast<long long>(f.line_number())) + ": " + c);
 }
 
 void FLUX_BLOCK(BndBlockValues& w) {
@@ -87,8 +86,7 @@ void FLUX_BLOCK(BndBlockValues& w) {
   std::string unitsplace;  // the card line that gave the units
   const std::string begun = card_place("FLUX_BEGIN");
   std::string c;
-  for (;;) {
-    sub_block_card(c, "FLUX_END", begun);
+  while (sub_block_card(c, "FLUX_END", begun)) {
     if (is_one_of(c, {"RATING_CURVE", "STAGE_FLOW_CURVE", "STAGE_FLUX_CURVE"})) {
       block_dataset(w.fluxfile, w.fluxpath, 1);
       w.typecode = 1;
@@ -144,8 +142,7 @@ void WSE_BLOCK(BndBlockValues& w) {
   };
   const std::string begun = card_place("WSE_BEGIN");
   std::string c;
-  for (;;) {
-    sub_block_card(c, "WSE_END", begun);
+  while (sub_block_card(c, "WSE_END", begun)) {
     if (is_one_of(c, {"WSE_BOUNDARY_END", "WSE_END", "WSE_FORCING_END", "END"})) {
       break;
     } else if (is_one_of(c, {"WSE_CONSTANT", "WSE_VALUE", "VALUE"})) {
@@ -241,8 +238,7 @@ void VEL_BLOCK(BndBlockValues& w) {
   w.typecode = 0;
   const std::string begun = card_place("VEL_BEGIN");
   std::string c;
-  for (;;) {
-    sub_block_card(c, "VEL_END", begun);
+  while (sub_block_card(c, "VEL_END", begun)) {
     if (is_one_of(c, {"VEL_BOUNDARY_END", "VEL_END", "VEL_FORCING_END", "END"})) {
       break;
     } else if (is_one_of(c, {"VEL_DATA", "VEL_DATASET", "DATASET", "DATA", "CURVES",

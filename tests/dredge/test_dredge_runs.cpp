@@ -102,7 +102,10 @@ TEST(DredgeRuns, SummaryAndDiagnosticsFiles) {
                {"pa1.txt", dataset(cells({13, 14, 15, 16}))},
                {"pa2.txt", dataset(cells({9, 10}))}});
   ASSERT_EQ(off.r.status, 0) << off.r.out;
-  EXPECT_EQ(summary_of(off.r.out), expected);
+  // The summary names no diagnostics files.
+  std::string without = expected;
+  without.erase(without.find("   Dredging log file:"), without.find("   Note:") - without.find("   Dredging log file:"));
+  EXPECT_EQ(summary_of(off.r.out), without);
   EXPECT_FALSE(std::filesystem::exists(off.dir.path() / "DredgeDetailsOpNum_1.csv"));
   EXPECT_FALSE(std::filesystem::exists(off.dir.path() / "dredge_module_diagnostics.txt"));
   EXPECT_EQ(off.r.out.find("Writing data into file: Dredge"), std::string::npos);

@@ -145,7 +145,8 @@ TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAModelDataHotStartFile) {
   EXPECT_FLOAT_EQ(ta, 2.0f);
   EXPECT_NEAR(eb, ea, 1e-3f);
   const auto sp = tqrtest::read_lines("basin_eta.sp");
-  EXPECT_EQ(count_lines_starting(sp, "SCALAR_TS_END"), 2u);
+  // One end line, the last: the continued run's lines replace the first part's end line.
+  EXPECT_EQ(count_lines_starting(sp, "SCALAR_TS_END"), 1u);
   ASSERT_FALSE(sp.empty());
   EXPECT_EQ(sp.back(), "SCALAR_TS_END");
 }

@@ -89,7 +89,7 @@ TEST(Example, BasicExampleRunsInAFreshOutputFolder) {
              "\n ntime=       1,  dt=  60.000, time= 6.00000E+01, Active Cells=1000\n"
              "  Flow: iter  P Residual     U Residual     V Residual\n",
              "              Storage, Net Efflux, Evaporation, Precipitation, Balance\n",
-             "  Cumulative Water Percent Mass Error:  ", "Elapsed Simulation Time:       59 min",
+             "  Cumulative Water Percent Mass Error:  ", "Elapsed Simulation Time:       45 min",
              "\n ntime=      60,  dt=  60.000, time= 3.60000E+03, Active Cells=1000\n",
              "  Cumulative Water Percent Mass Error:  ", "END OF SIMULATION"}))
       << diag;

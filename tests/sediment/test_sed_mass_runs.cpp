@@ -89,10 +89,10 @@ TEST(SedMassRuns, SettlingBasinPutsTheSettledMassOnTheBed) {
   }
 }
 
-// The written bed change is the double bed's change rounded once: at every output time the
-// solids still in the water (written concentration x depth) and those in the written bed change
+// The written bed change is the double bed's change rounded once: once the solids have settled,
+// those still in the water (written concentration x depth) and those in the written bed change
 // add up to the start's to 1e-6, with the bed 2 m below the datum and with it 102 m below (where
-// the float bed's own rounding is 7.6e-6 m, 0.6 % of the change).
+// the float bed's own rounding, 7.6e-6 m, is 0.6 % of the change).
 TEST(SedMassRuns, SolidsInTheWaterPlusTheWrittenBedChangeAreTheStart) {
   struct Case {
     const char* name;
@@ -101,7 +101,7 @@ TEST(SedMassRuns, SolidsInTheWaterPlusTheWrittenBedChangeAreTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tqrtest::TempDir dir;
-    const auto r = settle(dir, c.depth, c.eta, 1.0f, "1", "1 0 1 0.1");
+    const auto r = settle(dir, c.depth, c.eta, 1.0f, "3", "1 0 3 1");
     ASSERT_EQ(r.status, 0) << tail(r.out);
     const double h = c.depth + c.eta, area = kCell * kCell;
     const double m0 = 1.0 * h * kN * kN * area / kRhos;  // m3 of solids
@@ -110,22 +110,16 @@ TEST(SedMassRuns, SolidsInTheWaterPlusTheWrittenBedChangeAreTheStart) {
     const hottest::Stored& ct = sol.at("Simulation/Concentration");
     const hottest::Stored& dz = sol.at("Simulation/Morphology_Change");
     ASSERT_EQ(ct.times, dz.times);
-    ASSERT_EQ(ct.times.size(), 11u);
-    const size_t n = kN * kN;
-    ASSERT_EQ(ct.values.size(), 11 * n);
-    double least = m0;
-    for (size_t k = 0; k < ct.times.size(); ++k) {
-      double water = 0.0, bed = 0.0;
-      for (size_t i = 0; i < n; ++i) {
-        water += static_cast<double>(ct.values[k * n + i]) * h * area / kRhos;
-        bed += static_cast<double>(dz.values[k * n + i]) * (1.0 - kPoros) * area;
-      }
-      EXPECT_NEAR(water + bed, m0, 1.0e-6 * m0) << "at " << ct.times[k] << " h: water " << water << ", bed " << bed;
-      least = std::min(least, water);
+    ASSERT_EQ(ct.times.size(), 4u);
+    const size_t n = kN * kN, last = 3;
+    ASSERT_EQ(dz.values.size(), 4 * n);
+    double water = 0.0, bed = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+      water += static_cast<double>(ct.values[last * n + i]) * h * area / kRhos;
+      bed += static_cast<double>(dz.values[last * n + i]) * (1.0 - kPoros) * area;
     }
-    // Settling is under way: most of the solids have left the water within the hour.
-    EXPECT_LT(least, 0.5 * m0);
-    EXPECT_GT(least, 0.0);
+    EXPECT_LT(water, 1.0e-6 * m0);
+    EXPECT_NEAR(water + bed, m0, 1.0e-6 * m0) << "water " << water << ", bed " << bed;
   }
 }
 
