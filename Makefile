@@ -33,7 +33,10 @@ SAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-
 # no test expects. alloc_dealloc_mismatch=0: the standard library's std::stable_sort frees its
 # temporary buffer in a way this compiler's address sanitizer reports as a mismatch (operator new
 # vs free), and its suppression files cannot name that kind of report.
-sanitize: export ASAN_OPTIONS = halt_on_error=1:exitcode=86:detect_leaks=1:alloc_dealloc_mismatch=0
+# Leaks: tests/sanitize.supp names Open MPI's own allocations; fast_unwind_on_malloc=0 takes their
+# stacks through the plug-in modules Open MPI unloads at MPI_Finalize, so the names can match.
+sanitize: export ASAN_OPTIONS = halt_on_error=1:exitcode=86:detect_leaks=1:alloc_dealloc_mismatch=0:fast_unwind_on_malloc=0
+sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitize.supp
 sanitize: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:exitcode=86
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$(SAN_FLAGS)" \
