@@ -630,6 +630,7 @@ TEST(RestartStatistics, RestartInsideAWindowKeepsItsFirstPart) {
   EXPECT_EQ(times_of(b / "basin_stat.h5", "Simulation/Hydroperiod"), (std::vector<double>{0.25, 0.5}));
   expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
   // A window of 30 samples: the hydroperiod of a cell that stays wet is 1.
+  const FileData db = read_all(b / "basin_stat.h5");
   const Stored& hyd = db.at("Simulation/Hydroperiod");
   ASSERT_FALSE(hyd.values.empty());
   EXPECT_FLOAT_EQ(hyd.values.back(), 1.0f);
