@@ -14,26 +14,14 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/run_limited.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the program in `cwd` under `timeout`: a run that does not end within the limit is killed
-// and reported with status -2.
 tqrtest::RunResult run_limited(const std::string& cwd, const std::string& cards, int seconds = 20) {
-  tqrtest::TempDir io;
-  const std::string out = (io.path() / "out.txt").string();
-  const std::string cmd = "cd '" + cwd + "' && timeout -s KILL " + std::to_string(seconds) + " '" +
-                          std::string(TQR2D_EXE) + "' '" + cards + "' --non-interactive < /dev/null > '" + out +
-                          "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  tqrtest::RunResult r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  if (r.status == 137) r.status = -2;  // killed by the time limit
-  r.out = tqrtest::read_file(out);
-  tqrtest::expect_no_sanitizer_report(r.out);
-  return r;
+  return tqrtest::run_limited(cwd, cards, seconds);
 }
 
 // A 3 by 3 channel of 100 m cells, 2 m deep: string 1 of chan.bid is the west column (full

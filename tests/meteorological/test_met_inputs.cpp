@@ -18,25 +18,14 @@
 
 #include "../hotstart/hot_files.h"
 #include "support/test_support.h"
+#include "support/run_limited.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the program in `cwd` under a time limit: a run that does not end within it is killed and
-// reported with status -2.
 tqrtest::RunResult run_limited(const std::string& cwd, const std::string& cards, int seconds = 30) {
-  tqrtest::TempDir io;
-  const std::string out = (io.path() / "out.txt").string();
-  const std::string cmd = "cd '" + cwd + "' && timeout -s KILL " + std::to_string(seconds) + " '" +
-                          std::string(TQR2D_EXE) + "' '" + cards + "' --non-interactive < /dev/null > '" + out +
-                          "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  tqrtest::RunResult r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  if (r.status == 137) r.status = -2;
-  r.out = tqrtest::read_file(out);
-  return r;
+  return tqrtest::run_limited(cwd, cards, seconds);
 }
 
 std::string xys(const std::vector<std::pair<float, float>>& points) {
