@@ -96,7 +96,31 @@ void mark_dry_neighbours() {
   }
 }
 
-// Wet cells next to dry or dummy cells (the marked ones), in cell order: on Cartesian and
+// Order of the two passes below, which read values earlier visits changed: cell order on
+// Cartesian and polygonal grids; on telescoping grids, whose cell numbers are only the file's,
+// the order of the cell centres row by row (y, then x), so that the result does not depend on how
+// the file numbers its cells (on a Cartesian grid that is the cell order itself).
+std::vector<int> g_passorder;
+bool g_passbycentre = false;
+
+// Keeps the pass order of the current grid: rebuilt when the grid's size or kind changed, or when
+// a telescoping order no longer follows the centres (another grid of the same size).
+void keep_pass_order() {
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const bool bycentre = g.igridtype == 1;
+  auto before = [&](int a, int b) { return g.y(a) != g.y(b) ? g.y(a) < g.y(b) : g.x(a) < g.x(b); };
+  bool fresh = g_passorder.size() == static_cast<size_t>(n) && g_passbycentre == bycentre;
+  if (fresh && bycentre)
+    for (size_t k = 1; k < g_passorder.size() && fresh; ++k) fresh = !before(g_passorder[k], g_passorder[k - 1]);
+  if (fresh) return;
+  g_passorder.resize(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) g_passorder[static_cast<size_t>(i - 1)] = i;
+  if (bycentre) std::stable_sort(g_passorder.begin(), g_passorder.end(), before);
+  g_passbycentre = bycentre;
+}
+
+// Wet cells next to dry or dummy cells (the marked ones), in the pass order: on Cartesian and
 // telescoping grids the cell and its dry neighbour take the background value plus the mean
 // excess over the cells across the cell's opposite faces; on polygonal grids the dry neighbour
 // takes the cell's value.
@@ -104,7 +128,7 @@ void dry_neighbours() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const float visconst = f.visconst;
-  for (int i = 1; i <= g.ncells; ++i) {
+  for (const int i : g_passorder) {
     if (g_drymark[static_cast<size_t>(i)] == 0) continue;
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int j = g.cell2cell(k, i);
@@ -128,12 +152,12 @@ void dry_neighbours() {
 }
 
 // Wet cells with two or more dry neighbours take the background value plus the mean excess of
-// their wet neighbours, in cell order.
+// their wet neighbours, in the pass order.
 void near_wall_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const float visconst = f.visconst;
-  for (int i = 1; i <= g.ncells; ++i) {
+  for (const int i : g_passorder) {
     if (f.inearwall(i) != 1) continue;
     float s = 0.0f, n = 0.0f;
     for (int k = 1; k <= g.ncface(i); ++k) {
@@ -156,6 +180,7 @@ void FLOW_EDDYVIS() {
   const bool model = f.turbmodel >= kConstant && f.turbmodel <= kSubgrid;
   const int n = g.ncells;
   if (g_drymark.size() != static_cast<size_t>(n) + 1) g_drymark.assign(static_cast<size_t>(n) + 1, 0);
+  keep_pass_order();
   const Array2<float>& fintp = g_interp.fintp;
 
   // One parallel region: cell viscosity, the ordered corrections next to dry cells and walls on

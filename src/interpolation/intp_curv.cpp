@@ -173,16 +173,23 @@ void curv_apply(int npts, const INTPCOEF& c, float missing, float lower, float u
       continue;
     }
     const int ci[4] = {i, i + 1, i, i + 1}, cj[4] = {j, j, j + 1, j + 1};
-    float sw = 0.0f, sv[NC] = {};
+    // Weighted mean of the departures from the first valid node: a uniform field (such as a
+    // pressure of 1e5 Pa) comes through exactly, with no rounding of its large common part.
+    float sw = 0.0f, sv[NC] = {}, base[NC] = {};
+    bool first = true;
     for (int m = 0; m < 4; ++m) {
       bool ok = true;
       for (int n = 0; n < NC; ++n) ok = ok && valid((*src[n])(ci[m], cj[m]));
       if (!ok) continue;
+      if (first) {
+        for (int n = 0; n < NC; ++n) base[n] = (*src[n])(ci[m], cj[m]);
+        first = false;
+      }
       const float w = c.intpwgt(m + 1, p);
       sw += w;
-      for (int n = 0; n < NC; ++n) sv[n] += w * (*src[n])(ci[m], cj[m]);
+      for (int n = 0; n < NC; ++n) sv[n] += w * ((*src[n])(ci[m], cj[m]) - base[n]);
     }
-    for (int n = 0; n < NC; ++n) (*dst[n])(p) = sw > 1.0e-6f ? sv[n] / sw : fill;
+    for (int n = 0; n < NC; ++n) (*dst[n])(p) = sw > 1.0e-6f ? base[n] + sv[n] / sw : fill;
   }
 }
 
