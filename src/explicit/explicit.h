@@ -196,6 +196,8 @@ struct EXP_DEF : EXPSED_DEF {
   Array1<float> facewidthx, facewidthy;  // (0:nfaces) m, the smaller size of the two cells
   Array1<char> facebndx, facebndy;       // (0:nfaces) 1 when one cell is a dummy cell
   Array1<char> facewetx, facewety;       // (0:nfaces) 1 when the face is open for flow
+  Array1<char> facestrx, facestry;       // (0:nfaces) 1 between two consecutive cells of a
+                                         // water-level string: no momentum along a string
   Array2<int> xstencil, ystencil;        // (8, 0:nfaces) cross stencil
   Array2<float> xgradwt, ygradwt;        // (4, 0:nfaces) level-gradient weights
   Array1<char> xcoarsew, ycoarses;       // (0:nfaces) the west (south) cell is the coarser

@@ -284,11 +284,11 @@ void EXP_IC_DISCHARGES() {
   if (g.igridtype == 1) {
     for (int k = 1; k <= e.nfacesx; ++k) {
       const int a = e.facecellx(1, k), b = e.facecellx(2, k);
-      e.qfx(k) = e.qfxold(k) = e.facebndx(k) == 0 && open(a, b) ? unit(a, b, f.u) : 0.0f;
+      e.qfx(k) = e.qfxold(k) = e.facebndx(k) == 0 && e.facestrx(k) == 0 && open(a, b) ? unit(a, b, f.u) : 0.0f;
     }
     for (int k = 1; k <= e.nfacesy; ++k) {
       const int a = e.facecelly(1, k), b = e.facecelly(2, k);
-      e.qfy(k) = e.qfyold(k) = e.facebndy(k) == 0 && open(a, b) ? unit(a, b, f.v) : 0.0f;
+      e.qfy(k) = e.qfyold(k) = e.facebndy(k) == 0 && e.facestry(k) == 0 && open(a, b) ? unit(a, b, f.v) : 0.0f;
     }
     return;
   }

@@ -28,7 +28,11 @@ void INITIALIZE_ACTIVITYARRAY_TEL() {
     e.activity(c, 2) = e.cellnbr(5, c) > n ? 0 : -1;
     e.activity(c, 3) = -1;
   }
-  // Water-level string cells take their level from the boundary.
+  // Water-level string cells take their level from the boundary; the faces between consecutive
+  // cells of a string carry no momentum (as on the Cartesian grid), so no flow builds up along a
+  // string towards its ends.
+  e.facestrx.fill(0);
+  e.facestry.fill(0);
   for (const std::vector<int>& cells : exp_level_string_cells(true)) {
     const int m = static_cast<int>(cells.size());
     for (int j = 0; j < m; ++j) {
@@ -40,6 +44,12 @@ void INITIALIZE_ACTIVITYARRAY_TEL() {
       const int w = e.cellnbr(7, c), s = e.cellnbr(5, c);
       if (w > n || w == a || w == d) e.activity(c, 1) = 0;
       if (s > n || s == a || s == d) e.activity(c, 2) = 0;
+      for (int slot = 1; slot <= 8; ++slot) {
+        const int o = e.cellnbr(slot, c), f = e.cellface(slot, c);
+        if (o == c || f < 1 || (o != a && o != d)) continue;
+        const bool xface = slot == 3 || slot == 4 || slot == 7 || slot == 8;
+        (xface ? e.facestrx : e.facestry)(f) = 1;
+      }
     }
   }
 }

@@ -374,11 +374,11 @@ void UPDATE_MOMENTUM_TEL() {
   // both take the 1e-6 floor.
   for (int k = 1; k <= e.nirrfacex; ++k) {
     const int f = e.irrfacex(k);
-    if (!e.facebndx(f)) momentum_face(mx, v, f, k, true);
+    if (!e.facebndx(f) && !e.facestrx(f)) momentum_face(mx, v, f, k, true);
   }
   for (int k = 1; k <= e.nirrfacey; ++k) {
     const int f = e.irrfacey(k);
-    if (!e.facebndy(f)) momentum_face(my, v, f, k, true);
+    if (!e.facebndy(f) && !e.facestry(f)) momentum_face(my, v, f, k, true);
   }
 }
 
@@ -390,12 +390,12 @@ void UPDATE_MOMENTUM_TEL_REG() {
 #pragma omp parallel for schedule(static)
   for (int k = 1; k <= nx; ++k) {
     const int f = e.regfacex(k);
-    if (!e.facebndx(f)) momentum_face(mx, v, f, 0, true);
+    if (!e.facebndx(f) && !e.facestrx(f)) momentum_face(mx, v, f, 0, true);
   }
 #pragma omp parallel for schedule(static)
   for (int k = 1; k <= ny; ++k) {
     const int f = e.regfacey(k);
-    if (!e.facebndy(f)) momentum_face(my, v, f, 0, false);
+    if (!e.facebndy(f) && !e.facestry(f)) momentum_face(my, v, f, 0, false);
   }
 }
 

@@ -196,6 +196,9 @@ void INITIALIZE_FLOW_ARRAYS_TEL() {
   face_arrays(e.nfacesy, e.facecelly, e.facenbry, e.facewidthy, e.facebndy, e.facewety, e.ystencil,
               e.ygradwt, e.ycoarses, e.qfy, e.qfyold, e.vfy, e.momfyy, e.momfyx, e.cfluxy);
   create_faces(5, 1, g.dx, e.facecelly, e.facewidthy, e.facebndy);
+  // Faces along the water-level strings, marked by the activity set-up.
+  e.facestrx.resize_bounds(0, e.nfacesx, 0);
+  e.facestry.resize_bounds(0, e.nfacesy, 0);
 
   // 7. Neighbouring faces.
   neighbour_faces(e.nfacesx, 3, 7, e.facecellx, e.facebndx, e.facenbrx);

@@ -1,6 +1,7 @@
 // Whole explicit runs: still water under a uniform atmospheric pressure anomaly stays still on
-// Cartesian and telescoping grids, and a telescoping grid numbered two ways gives the same levels
-// with cells wetting and drying on a beach across the refinement step.
+// Cartesian and telescoping grids; a telescoping grid numbered two ways gives the same levels
+// with cells wetting and drying on a beach across the refinement step; a telescoping channel's
+// outlet cells, corners included, carry the channel's speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +154,61 @@ TEST(ExplicitPressureRuns, UniformAnomalyLeavesStillWaterStill) {
     for (float x : v) worst = std::max(worst, std::fabs(static_cast<double>(x)));
     EXPECT_GE(worst, c.lo) << grid << (c.p == raised ? " uniform" : " sloped");
     EXPECT_LE(worst, c.hi) << grid << (c.p == raised ? " uniform" : " sloped");
+  }
+}
+
+// A channel of 1 km by 200 m, 2 m deep, fed 400 m3/s (1 m/s) at its west end and held at level 0
+// at its east end, on a uniform telescoping grid of 50 m cells and on one whose east half is
+// refined to 25 m. No cell, the corner cells of the outlet string included, runs faster than the
+// channel by more than 10 % from the first hour on (the outlet cells show half the speed: their
+// outer face carries none), and the channel's middle runs at its speed.
+TEST(ExplicitTelescopingRuns, OutletCornerCellsKeepTheChannelSpeed) {
+  for (const bool refined : {false, true}) {
+    std::vector<TelRec> recs = teltest::refined_recs(20, 4, 50.0f, 2.0f, [&](int i, int) { return refined && i >= 10; },
+                                                     teltest::by_rows);
+    std::vector<std::pair<float, int>> west, east;
+    float xmax = 0.0f;
+    for (const TelRec& r : recs) xmax = std::max(xmax, r.x + r.dx / 2.0f);
+    for (size_t k = 0; k < recs.size(); ++k) {
+      if (recs[k].x - recs[k].dx / 2.0f < 1.0f) west.push_back({recs[k].y, static_cast<int>(k + 1)});
+      if (recs[k].x + recs[k].dx / 2.0f > xmax - 1.0f) east.push_back({recs[k].y, static_cast<int>(k + 1)});
+    }
+    std::sort(west.begin(), west.end());
+    std::sort(east.begin(), east.end());
+    std::vector<int> w, e;
+    for (const auto& p : west) w.push_back(p.second);
+    for (const auto& p : east) e.push_back(p.second);
+    tqrtest::TempDir dir;
+    dir.write("chan.tel", teltest::tel_text(recs));
+    dir.write("b.bid", tqrtest::bid_text({w, e}));
+    const tqrtest::RunResult r = tqrtest::run_case(
+        dir,
+        "GRID_FILE \"chan.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 1 sec\n"
+        "SIMULATION_DURATION 2 hrs\nRAMP_DURATION 0.25 hrs\nSOLUTION_SCHEME EXP\nMANNING_N_CONSTANT 0.025\n"
+        "TIME_LIST_1 1 0 2 0.25 hrs\nVEL_OUT_TIMES_LIST 1\n" +
+            tqrtest::flux_block(1, "400") + tqrtest::wse_block(2),
+        "chan");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<float> v =
+        tqrtest::h5_floats(tqrtest::wse_output(dir.path(), "chan"), "/Simulation/Current_Magnitude/Values");
+    const size_t n = recs.size();
+    ASSERT_EQ(v.size(), 9 * n);
+    double fastest = 0.0, corner = 0.0, middle = 0.0;
+    int nmiddle = 0;
+    for (size_t t = 4; t < 9; ++t)  // from the first hour on
+      for (size_t k = 0; k < n; ++k) {
+        const double s = v[t * n + k];
+        fastest = std::max(fastest, s);
+        if (static_cast<int>(k + 1) == e.front() || static_cast<int>(k + 1) == e.back()) corner = std::max(corner, s);
+        if (t == 8 && std::fabs(recs[k].x - 475.0f) < 1.0f) middle += s, ++nmiddle;
+      }
+    RecordProperty(refined ? "refined_fastest_m_s" : "uniform_fastest_m_s", std::to_string(fastest));
+    const std::string grid = refined ? "refined" : "uniform";
+    EXPECT_LE(fastest, 1.1) << grid;
+    EXPECT_GE(corner, 0.45) << grid;
+    EXPECT_LE(corner, 1.1) << grid;
+    ASSERT_EQ(nmiddle, 4) << grid;
+    EXPECT_NEAR(middle / nmiddle, 1.0, 0.05) << grid;
   }
 }
 
