@@ -27,6 +27,7 @@
 #include "modeldata/voqa.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "statistics/statistics.h"
 #include "utilities/diag_lib.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -42,6 +43,7 @@ bool ic_levels() { return !g_hot.coldstart && (g_hot.icwse || g_hot.icpres); }
 // Reads or writes one named list of values; `v` is sized by the caller from this run's arrays.
 struct StateIO {
   bool reading = false;
+  bool optional = false;  // the values that follow may be missing from a file (the reader keeps its own)
   virtual ~StateIO() = default;
   virtual void io(const std::string& name, std::vector<double>& v) = 0;
 };
@@ -141,6 +143,9 @@ void state_fields(StateIO& io) {
            {"susfluxy", &e.susfluxy}, {"sal", &g_sal.sal}})
     arr(io, name, *a);
   arr(io, "iwet", f.iwet);
+  // The pressure gradient the flow statistics read (set at the start-up).
+  arr(io, "dpx", f.dpx);
+  arr(io, "dpy", f.dpy);
   arr(io, "dzbx", g_geo.dzbx);
   arr(io, "dzby", g_geo.dzby);
   arr(io, "zbk", g_geo.zbk);
@@ -204,6 +209,14 @@ void state_fields(StateIO& io) {
   }
   arr(io, "sed_zbd", s.zbd);
   arr(io, "sed_zbd1", s.zbd1);
+  // Statistics windows open at the time of the file: samples taken and accumulators. Optional, so
+  // that statistics can be added to a continued run.
+  io.optional = true;
+  static const char* const groups[nstatgroups] = {"flow", "sediment", "salinity", "wave"};
+  for (int k = 1; k <= nstatgroups; ++k)
+    if (g_stat.statgroup(k).on) one(io, std::string("stat_count_") + groups[k - 1], g_stat.statgroup(k).count);
+  STAT_HOT_FIELDS([&io](const std::string& name, Array1<float>& a) { arr(io, "stat_" + name, a); });
+  io.optional = false;
 }
 
 // ---- Writing ----
@@ -239,13 +252,15 @@ void write_state_group(const std::string& file, const std::string& path) {
 struct StateReader : StateIO {
   VqId group = -1;
   std::string file, missing, mismatch;
+  bool optmissing = false;  // an optional value was not in the file
   StateReader() { reading = true; }
   void io(const std::string& name, std::vector<double>& v) override {
     if (!missing.empty() || !mismatch.empty()) return;
     bool exists = false;
     vqDoesPropWNameExist(group, name, exists);
     if (!exists) {
-      missing = name;
+      if (optional) optmissing = true;
+      else missing = name;
       return;
     }
     int n = -1;
@@ -333,6 +348,16 @@ bool EXP_HOT_RESTORE() {
     DIAG_PRINT_ERROR("The explicit state of the initial condition does not fit this run: " + file,
                      "  " + (r.missing.empty() ? "Dataset " + r.mismatch : "Missing dataset " + r.missing),
                      "  A hot start continues the run that wrote it: the grid, boundaries and processes must match");
+  if (r.optmissing) {
+    // A file without the statistics accumulators: the open windows start empty here instead of
+    // taking part of the file's values.
+    for (int k = 1; k <= nstatgroups; ++k) g_stat.statgroup(k).count = 0;
+    STAT_HOT_FIELDS([](const std::string& name, Array1<float>& a) {
+      a.fill(name == "WSE_Min" || name == "Salinity_Min" ? 1.0e20f : 0.0f);
+    });
+    DIAG_PRINT_WARNING("Statistics accumulators not found in initial condition: " + file,
+                       "  The open statistics windows start at the hot-start time");
+  }
   // The rain file continues after the records the earlier run read.
   EXP_DEF& e = g_exp;
   if (e.rfon && e.rfin) {

@@ -160,6 +160,8 @@ void flow_sample() {
   const float th = g_time.timehrs;
   const float grav = f.grav, gravinv = f.gravinv;
   const int n = g_geo.ncells;
+  // Explicit runs solve no equations by iteration: they have no normalized residuals to sample.
+  const bool residuals = f.rsp.size() >= n && f.rsu.size() >= n && f.rsv.size() >= n;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) == 0) continue;
@@ -183,12 +185,14 @@ void flow_sample() {
     s.Current_Residual_Y(i) += v;
     s.Flow_Curvature(i) += STREAMWISE_CURVATURE(u, v, uv, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
     s.Hydroperiod(i) += 1.0f;
-    s.Pres_Norm_Res_Avg(i) += f.rsp(i);
-    s.Vx_Norm_Res_Avg(i) += f.rsu(i);
-    s.Vy_Norm_Res_Avg(i) += f.rsv(i);
-    s.Pres_Norm_Res_Max(i) = std::max(s.Pres_Norm_Res_Max(i), f.rsp(i));
-    s.Vx_Norm_Res_Max(i) = std::max(s.Vx_Norm_Res_Max(i), f.rsu(i));
-    s.Vy_Norm_Res_Max(i) = std::max(s.Vy_Norm_Res_Max(i), f.rsv(i));
+    if (residuals) {
+      s.Pres_Norm_Res_Avg(i) += f.rsp(i);
+      s.Vx_Norm_Res_Avg(i) += f.rsu(i);
+      s.Vy_Norm_Res_Avg(i) += f.rsv(i);
+      s.Pres_Norm_Res_Max(i) = std::max(s.Pres_Norm_Res_Max(i), f.rsp(i));
+      s.Vx_Norm_Res_Max(i) = std::max(s.Vx_Norm_Res_Max(i), f.rsu(i));
+      s.Vy_Norm_Res_Max(i) = std::max(s.Vy_Norm_Res_Max(i), f.rsv(i));
+    }
     s.WSE_Grad_Max_Mag(i) =
         std::max(s.WSE_Grad_Max_Mag(i), std::sqrt(f.dpx(i) * f.dpx(i) + f.dpy(i) * f.dpy(i)) * gravinv);
     float gm = std::max(s.Current_Grad_Max_Mag(i), std::sqrt(f.dux(i) * f.dux(i) + f.duy(i) * f.duy(i)));

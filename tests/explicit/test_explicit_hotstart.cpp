@@ -13,6 +13,7 @@
 
 #include "explicit/explicit_fixture.h"
 #include "geospatial/tel_test_util.h"
+#include "hotstart/hot_files.h"
 #include "io/voqa_datasets.h"
 #include "output/dataset_reader.h"
 
@@ -178,6 +179,40 @@ TEST(ExplicitRestart, ContinuedRunEqualsTheUninterruptedRun) {
         if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) ++differ;
       EXPECT_EQ(differ, 0u);
     }
+  }
+}
+
+// A restart inside a statistics window (0.05 h of a 0.1 h window of flow, sediment and salinity
+// statistics, sampled every step): the continued run takes up the window's first part from the
+// hot-start file. The first part closed its cut-short window at its own end: that record gives way
+// to the continued run's, so the statistics file ends as the uninterrupted run's, bit for bit.
+TEST(ExplicitRestart, RestartInsideAStatisticsWindowKeepsItsFirstPart) {
+  for (const bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
+    tqrtest::TempDir dir;
+    write_channel(dir, "whole", tel);
+    write_channel(dir, "continued", tel);
+    const std::string stat = "GLOBAL_STATISTICS 0 0.1 0 hrs\n";
+    const tqrtest::RunResult a = run_in(dir, "whole", channel_cards("1", stat));
+    ASSERT_EQ(a.status, 0) << tail(a.out);
+    std::string first = channel_cards("1", stat + "HOT_START_TIME 0.05 hrs\n");
+    first.replace(first.find("SIMULATION_DURATION 0.1 hrs"), 27, "SIMULATION_DURATION 0.05 hrs");
+    const tqrtest::RunResult b1 = run_in(dir, "continued", first);
+    ASSERT_EQ(b1.status, 0) << tail(b1.out);
+    const tqrtest::RunResult b2 =
+        run_in(dir, "continued", channel_cards("1", stat + "HOT_START_SIMULATION \"SingleHotStart.h5\" \"Datasets/\"\n"));
+    ASSERT_EQ(b2.status, 0) << tail(b2.out);
+    EXPECT_NE(b2.out.find("Read explicit state"), std::string::npos) << tail(b2.out);
+    const fs::path sa = dir.path() / "whole" / "case_stat.h5", sb = dir.path() / "continued" / "case_stat.h5";
+    hottest::expect_same_file(sa, sb, 10);
+    // Every step of the window sampled: a cell that stays wet has a hydroperiod of 1.
+    const hottest::FileData d = hottest::read_all(sb);
+    const auto hyd = d.find("Simulation/Hydroperiod");
+    ASSERT_NE(hyd, d.end());
+    ASSERT_EQ(hyd->second.times.size(), 1u);
+    EXPECT_NEAR(hyd->second.times[0], 0.1, 1e-6);
+    ASSERT_FALSE(hyd->second.values.empty());
+    EXPECT_FLOAT_EQ(hyd->second.values.front(), 1.0f);
   }
 }
 
