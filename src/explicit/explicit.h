@@ -282,6 +282,7 @@ struct EXP_DEF : EXPSED_DEF {
   double rfstart = 0.0;          // model time the rain hours count from, s
   int rfcount = 0;               // rain records applied
   int nsteptot = 0;              // step total of the progress line
+  bool continued = false;        // the run continues from an explicit run's hot-start file
 };
 extern EXP_DEF g_exp;
 
@@ -412,6 +413,8 @@ void INITIALIZE_ACTIVITYARRAY_TEL();
 void INITIALIZE_BC_TEL();
 void INITIALIZE_WABC_TEL();
 void INITIALIZE_TRANSPORT_TEL();
+// Opens the balance logs and takes the first totals; a continued run keeps the accumulators it
+// restored and the lines its logs hold up to its start, and appends to them.
 void INIT_BALANCECHECK_TEL();
 void UPDATE_Q_BC_TEL();
 void UPDATE_UV_FROM_QXQY_TEL();

@@ -51,6 +51,38 @@ std::shared_ptr<std::ofstream> open_log(const char* name) {
   return out;
 }
 
+// The log of a continued run: its header and the lines up to `hours` (the continued run's start)
+// stay, later lines of the run that wrote the hot-start file go, and the run appends. False when
+// there is no log to continue (it is then opened as for a new run).
+std::shared_ptr<std::ofstream> continue_log(const char* name, double hours) {
+  refuse_input_name(name);
+  std::ifstream in(name);
+  if (!in) return nullptr;
+  std::string line, kept;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (!header) {
+      double t = 0.0;
+      try {
+        t = std::stod(line);
+      } catch (...) {
+        break;  // a line cut short: nothing after it is kept
+      }
+      if (!(t <= hours + 1.0e-6)) break;
+    }
+    header = false;
+    kept += line + '\n';
+  }
+  in.close();
+  if (kept.empty()) return nullptr;
+  auto out = std::make_shared<std::ofstream>(name, std::ios::out | std::ios::trunc);
+  if (!*out) DIAG_PRINT_ERROR(std::string("Unable to open balance file: ") + name);
+  *out << kept;
+  out->flush();
+  if (!*out) DIAG_PRINT_ERROR(std::string("Unable to write balance file: ") + name);
+  return out;
+}
+
 void write_text(std::ofstream& out, const char* name, const std::string& text) {
   out << text << '\n';
   out.flush();
@@ -222,6 +254,20 @@ void INIT_BALANCECHECK_TEL() {
   const double t = static_cast<double>(g_time.timehrs);
   console_line("Check mass/mom balance = " + fmt::L(e.balcheck, 2));
   console_line("Check interval = " + fmt::list_double(e.balinterval) + " seconds");
+  if (e.continued) {
+    // The accumulators came with the hot-start file; the logs go on from the restart time.
+    const char* names[4] = {kMassFile, kMomFile, kSalFile, kSedFile};
+    std::shared_ptr<std::ofstream>* logs[4] = {&e.balmass, &e.balmom, &e.balsal, &e.balsed};
+    bool all = true;
+    for (int k = 0; k < 4; ++k) {
+      if ((k == 2 && !g_sal.saltrans) || (k == 3 && !g_sed.sedtrans)) continue;
+      *logs[k] = continue_log(names[k], t);
+      all = all && *logs[k];
+    }
+    if (all) return;
+    // A log missing: every log starts again at the restart time, from the restored state.
+    for (std::shared_ptr<std::ofstream>* l : logs) l->reset();
+  }
   e.balclock = 0.0;
   e.massin = e.massout = e.masstot = e.massprev = 0.0;
   e.momin = e.momout = e.momtot = e.momprev = e.momfric = e.momwind = e.mompres = 0.0;

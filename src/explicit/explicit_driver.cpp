@@ -97,7 +97,8 @@ void explicit_start_output() {
       static_cast<int>((t.durhrs - g_exp.tstartexp) * 3600.0f / g_exp.dtexp + 1.0f) - 1;
   g_exp.rfstart = t.timesec8;
   // A continued run has its ramp with its state; its start time was written by the run before.
-  if (EXP_HOT_RESTORE()) return;
+  g_exp.continued = EXP_HOT_RESTORE();
+  if (g_exp.continued) return;
   t.ramp = RAMP_FUNC(t.timehrs, t.rampdur);
   if (t.timehrs <= g_hot.hotstarttime) return;
   if (g_out.wsegradout && g_geo.igridtype == 0) EXP_ETAGRAD();

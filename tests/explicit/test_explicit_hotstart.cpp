@@ -185,14 +185,16 @@ TEST(ExplicitRestart, ContinuedRunEqualsTheUninterruptedRun) {
 // A restart inside a statistics window (0.05 h of a 0.1 h window of flow, sediment and salinity
 // statistics, sampled every step): the continued run takes up the window's first part from the
 // hot-start file. The first part closed its cut-short window at its own end: that record gives way
-// to the continued run's, so the statistics file ends as the uninterrupted run's, bit for bit.
+// to the continued run's, so the statistics file ends as the uninterrupted run's, bit for bit. On
+// the telescoping grid the balance check (every 30 s) goes on with its accumulators: its logs end
+// as the uninterrupted run's, line for line.
 TEST(ExplicitRestart, RestartInsideAStatisticsWindowKeepsItsFirstPart) {
   for (const bool tel : {false, true}) {
     SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
     tqrtest::TempDir dir;
     write_channel(dir, "whole", tel);
     write_channel(dir, "continued", tel);
-    const std::string stat = "GLOBAL_STATISTICS 0 0.1 0 hrs\n";
+    const std::string stat = "GLOBAL_STATISTICS 0 0.1 0 hrs\nBalanceCheck 30\n";
     const tqrtest::RunResult a = run_in(dir, "whole", channel_cards("1", stat));
     ASSERT_EQ(a.status, 0) << tail(a.out);
     std::string first = channel_cards("1", stat + "HOT_START_TIME 0.05 hrs\n");
@@ -213,6 +215,12 @@ TEST(ExplicitRestart, RestartInsideAStatisticsWindowKeepsItsFirstPart) {
     EXPECT_NEAR(hyd->second.times[0], 0.1, 1e-6);
     ASSERT_FALSE(hyd->second.values.empty());
     EXPECT_FLOAT_EQ(hyd->second.values.front(), 1.0f);
+    if (!tel) continue;
+    for (const char* log : {"Check_MassBalance.csv", "Check_MomentumBalance.csv", "Check_SalinityBalance.csv"}) {
+      const std::vector<std::string> x = tqrtest::read_lines(dir.path() / "whole" / log);
+      EXPECT_EQ(x.size(), 14u) << log;  // the header, the start and every 30 s to 0.1 h
+      EXPECT_EQ(tqrtest::read_lines(dir.path() / "continued" / log), x) << log;
+    }
   }
 }
 
