@@ -37,6 +37,8 @@ namespace tqr {
 HOT_DEF g_hot;
 std::string g_hotsuffix = "_1";
 
+bool HOT_ASCII_FORM() { return g_out.asciiout && g_flow.nfsch != 1; }
+
 void HOT_DEFAULT() {
   g_hot = HOT_DEF{};
   g_hot.hotsinglefile = rtrim(g_hot.hotsinglebase) + ".h5";
@@ -367,7 +369,7 @@ void hot_file_lines(std::vector<std::string>& L, const HOT_DEF& h, bool recurrin
   const bool any = recurring ? w.recurring[0] || w.recurring[1] : w.single;
   const std::string none = "none (the run ends before the first output time)";
   const std::string base = rtrim(recurring ? h.hotrecurbase : h.hotsinglebase);
-  if (g_out.asciiout) {
+  if (HOT_ASCII_FORM()) {
     const std::string b = kAsciiHotFolder + "/" + base;
     L.push_back(summary_line("  File:", b + ".sup " + b + ".xy"));
     L.push_back(summary_line("  Datasets:", any ? b + "_*.dat" : none));

@@ -62,8 +62,12 @@ std::vector<std::string> hot_print_lines();
 // Date and time of the initial condition's last water-level step, "MM/DD/YYYY HH:MM:SS UTC";
 // "unknown" when the file or its water level cannot be read.
 void GET_IC_START_DATE(std::string& date);
+// Hot-start files in the ASCII form: with ASCII output in implicit runs. Explicit runs write the
+// model-data form whatever the output form (their state group has no ASCII counterpart).
+bool HOT_ASCII_FORM();
 // ASCII hot-start output: the folder ASCII_HotStart, its super and scatter-point files and the
-// working copy of an ASCII initial condition. Start-up calls it when ASCII output is on.
+// working copy of an ASCII initial condition. Start-up calls it when hot-start files take the
+// ASCII form.
 void HOTSTART_FILE_INIT();
 // Reads the initial condition named by icfile (".h5" model-data file or ".sup" super file).
 void HOT_READ();

@@ -129,7 +129,7 @@ void HOT_WRITE(HotFileWriter writer) {
   if (!single && !recur) return;
 
   const std::string when = fmt::F(t, 13, 4) + " hrs";
-  if (g_out.asciiout && writer == nullptr) {
+  if (HOT_ASCII_FORM() && writer == nullptr) {
     if (single) {
       DIAG_PRINT_MESSAGE(" ", "Writing Single Hotstart File at:    " + when);
       WRITE_HOTSTART_SUP(kAsciiHotFolder + "/" + rtrim(h.hotsinglebase));

@@ -53,7 +53,7 @@ bool bnd_reader(const std::string& card) {
 }
 
 // HOTSTART_FILE_INIT prepares the ASCII hot-start output only.
-bool hot_ascii_on() { return g_hot.hotout && g_out.asciiout; }
+bool hot_ascii_on() { return g_hot.hotout && HOT_ASCII_FORM(); }
 bool sed_on() { return g_sed.sedtrans; }
 bool sal_on() { return g_sal.saltrans; }
 bool heat_on() { return g_heat.heattrans; }

@@ -224,4 +224,30 @@ TEST(ExplicitRestart, RestartInsideAStatisticsWindowKeepsItsFirstPart) {
   }
 }
 
+// With ASCII output an explicit run writes its hot-start file in the model-data form, names it in
+// the start-up summary and writes no ASCII hot-start set; a run continued from it ends with the
+// uninterrupted run's levels.
+TEST(ExplicitRestart, AsciiOutputRunWritesAndNamesModelDataHotStartFiles) {
+  tqrtest::TempDir dir;
+  write_channel(dir, "whole", false);
+  write_channel(dir, "continued", false);
+  const std::string ascii = "OUTPUT_FILE_TYPE ASCII\n";
+  const tqrtest::RunResult a = run_in(dir, "whole", channel_cards("1", ascii + "HOT_START_TIME 0.05 hrs\n"));
+  ASSERT_EQ(a.status, 0) << tail(a.out);
+  EXPECT_NE(a.out.find(tqrtest::summary_value_line("  File:", "SingleHotStart.h5")), std::string::npos) << a.out;
+  EXPECT_EQ(a.out.find(".sup ASCII_HotStart"), std::string::npos) << a.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "whole" / "ASCII_HotStart"));
+  EXPECT_FALSE(fs::exists(dir.path() / "whole" / "SingleHotStart.sup"));
+  ASSERT_TRUE(fs::exists(dir.path() / "whole" / "SingleHotStart.h5"));
+  fs::copy_file(dir.path() / "whole" / "SingleHotStart.h5", dir.path() / "continued" / "start.h5");
+  const tqrtest::RunResult b =
+      run_in(dir, "continued", channel_cards("1", ascii + "HOT_START_SIMULATION \"start.h5\" \"Datasets/\"\n"));
+  ASSERT_EQ(b.status, 0) << tail(b.out);
+  EXPECT_NE(b.out.find("Read explicit state"), std::string::npos) << tail(b.out);
+  const std::string x = tqrtest::read_file(dir.path() / "whole" / "ASCII_Solutions" / "case_eta.dat");
+  const std::string y = tqrtest::read_file(dir.path() / "continued" / "ASCII_Solutions" / "case_eta.dat");
+  ASSERT_NE(x.find("TS 0"), std::string::npos);
+  EXPECT_EQ(y.substr(y.find("TS 0")), x.substr(x.find("TS 0")));
+}
+
 }  // namespace
