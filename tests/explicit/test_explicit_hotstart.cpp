@@ -250,4 +250,43 @@ TEST(ExplicitRestart, AsciiOutputRunWritesAndNamesModelDataHotStartFiles) {
   EXPECT_EQ(y.substr(y.find("TS 0")), x.substr(x.find("TS 0")));
 }
 
+// Cohesive sediment fed through the flux string from an inflow file whose concentration changes
+// every 0.02 h: a run continued from the hot-start file written at 0.05 h reads the file on from
+// the records about its start and ends with the uninterrupted run's concentrations and bed.
+TEST(ExplicitRestart, CohesiveInflowFromAFileContinuesAsTheUninterruptedRun) {
+  tqrtest::TempDir dir;
+  const std::string inflow = "time mg/l\n0 50\n0.02 400\n0.04 100\n0.06 600\n0.08 200\n0.1 300\n";
+  for (const char* sub : {"whole", "continued"}) {
+    write_channel(dir, sub, false);
+    dir.write(std::string(sub) + "/inflow.txt", inflow);
+  }
+  const std::string cohesive =
+      "SED_TRAN_FORMULATION COHES\nCOHESIVE_E 0.002\nCOHESIVE_TCRIT_EROSION 0.5\nCOHESIVE_TCRIT_DEPOSITION 0.1\n"
+      "COHESIVE_WS_MAX 0.001\nCOHESIVE_CONC_MAX 5e-5\nCOHESIVE_CONC_PEAK 1e-4\nCOHESIVE_WSE_BC 3e-5\n"
+      "COHES_FLOW_BC_INPUT inflow.txt\n";
+  const tqrtest::RunResult a = run_in(dir, "whole", channel_cards("1", cohesive + "HOT_START_TIME 0.05 hrs\n"));
+  ASSERT_EQ(a.status, 0) << tail(a.out);
+  fs::copy_file(dir.path() / "whole" / "SingleHotStart.h5", dir.path() / "continued" / "start.h5");
+  const tqrtest::RunResult b =
+      run_in(dir, "continued", channel_cards("1", cohesive + "HOT_START_SIMULATION \"start.h5\" \"Datasets/\"\n"));
+  ASSERT_EQ(b.status, 0) << tail(b.out);
+  EXPECT_NE(b.out.find("Read explicit state"), std::string::npos) << tail(b.out);
+  for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
+           {"case_wse.h5", "Water_Elevation"}, {"case_sed.h5", "Concentration"}, {"case_morph.h5", "Depth"}}) {
+    SCOPED_TRACE(name);
+    const std::vector<float> x = first_record(dir.path() / "whole", file, name);
+    const std::vector<float> y = first_record(dir.path() / "continued", file, name);
+    ASSERT_EQ(x.size(), y.size());
+    ASSERT_FALSE(x.empty());
+    size_t differ = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) ++differ;
+    EXPECT_EQ(differ, 0u);
+  }
+  // The inflow reached the channel: concentrations above the start's 0 at the west end.
+  const std::vector<float> c = first_record(dir.path() / "whole", "case_sed.h5", "Concentration");
+  ASSERT_GE(c.size(), 2u);
+  EXPECT_GT(c[1], 0.0f);
+}
+
 }  // namespace
