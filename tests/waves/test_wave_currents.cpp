@@ -359,20 +359,21 @@ class WindGrowth : public Run {
 };
 
 TEST_F(WindGrowth, HeightAndPeriodAtAFetchDoNotDependOnTheCellSize) {
-  // 10 m/s; per cell size Hm0 and the model's period at 25, 50 and 100 km: the same within 5 %.
+  // 10 m/s; per cell size Hm0, the model's period and the spectral peak period at 25, 50 and
+  // 100 km: the same within 5 % (the peak in the same frequency bin, 12 % apart).
   const std::vector<float> fetches = {25e3f, 50e3f, 100e3f};
   std::vector<std::vector<AtFetch>> runs;
   for (const float dx : {125.0f, 250.0f, 500.0f, 1000.0f}) runs.push_back(grow(dx, 10.0f, fetches));
   for (size_t x = 0; x < fetches.size(); ++x)
-    for (const bool height : {true, false}) {
+    for (const int q : {0, 1, 2}) {
       float lo = 1e9f, hi = 0.0f;
       for (const auto& r : runs) {
-        const float v = height ? r[x].h : r[x].per;
+        const float v = q == 0 ? r[x].h : q == 1 ? r[x].per : r[x].tpeak;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
-      const char* what = height ? "Hm0" : "period";
-      EXPECT_GT(lo, height ? 0.5f : 2.0f) << what << " at " << fetches[x];
+      const char* what = q == 0 ? "Hm0" : q == 1 ? "period" : "peak period";
+      EXPECT_GT(lo, q == 0 ? 0.5f : 2.0f) << what << " at " << fetches[x];
       EXPECT_LT(hi / lo, 1.05f) << what << " at " << fetches[x] << ": " << lo << " to " << hi;
     }
 }
