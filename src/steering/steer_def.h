@@ -30,6 +30,9 @@ struct STEER_DEF {
   int persmoothiter = 4;         // smoothing passes of the wave period (0..10)
   int strsmoothiter = 1;         // smoothing passes of dataset wave forcing
   float dissmin = 0.001f;        // dataset dissipation below this is set to 0
+  // Settings of the flow model that read the wave breaking dissipation (coupling mode 3), named
+  // by their cards: the wave model computes it for them whatever its options file asks.
+  std::vector<std::string> dissusers;
   bool wavetimeinterp = true;    // interpolate wave fields in time between wave times
   std::string wavedatafile;      // model-data file of the wave datasets
   std::string whgtpath, wperpath, wdirpath, wdisspath, wavestrpath;

@@ -10,13 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
+#include "output/output.h"
 #include "roller/roller.h"
 #include "sediment/sediment.h"
+#include "statistics/statistics.h"
 #include "steering/steer_def.h"
 #include "steering/wave_fields.h"
 #include "steering/wave_formulas.h"
@@ -255,10 +258,38 @@ void size_work_arrays() {
       if (a->extent(1) != s.niwav || a->extent(2) != s.njwav) a->resize(s.niwav, s.njwav, 0.0f);
 }
 
+// The flow model's settings that read the wave breaking dissipation, for the wave model's
+// start-up: its outputs (the dissipation datasets, the wave statistics' breaking maximum, the
+// wave save points, the Tecplot files), the roller, the breaking term of the eddy viscosity and
+// the transport formulas whose suspended load takes the breaking turbulence.
+void wave_dissipation_users() {
+  std::vector<std::string>& u = g_steer.dissusers;
+  u.clear();
+  const OUT_DEF& o = g_out;
+  const STAT_DEF& st = g_stat;
+  if (o.wavedissout || o.wavedetout) u.push_back("WAVE_DISSIPATION_OUTPUT");
+  if (st.globalstat || st.statgroup(kStatWave).on) u.push_back("WAVE_STATISTICS");
+  constexpr int kWaveSavePoints = 4;  // the WAVES group, whose fourth variable is the dissipation
+  if (o.saveptout && o.saveptgroup.size() >= kWaveSavePoints && o.saveptgroup(kWaveSavePoints).on)
+    u.push_back("SAVE_POINT WAVES");
+  if (o.tecplotout) u.push_back("GLOBAL_TECPLOT_FILES");
+  if (g_rol.rolflag) u.push_back("ROLLER");
+  // Every turbulence model but the constant one adds viscbrk h (D / rho)^(1/3).
+  const FLOW_DEF& f = g_flow;
+  if (f.turbmodel >= 1 && f.turbmodel <= 5 && f.viscbrk != 0.0f) u.push_back("EDDY_VISCOSITY_BREAKING");
+  const SED_DEF& sd = g_sed;
+  if (sd.sedtrans && (sd.icapac == 1 || sd.icapac == 6))
+    u.push_back(std::string("TRANSPORT_FORMULA ") + capacnames[static_cast<size_t>(sd.icapac)]);
+  const int legacy = g_exp.isedform;
+  if (f.nfsch == 1 && (legacy == 2 || legacy == 3))
+    u.push_back(std::string("SED_TRAN_FORMULATION ") + (legacy == 2 ? "LUND_VANT" : "A-D"));
+}
+
 // One run of the wave model with the diagnostic file open.
 void run_wave_model() {
   DiagFile& dg = diag_file();
   const bool opened = !dg.is_open() && dg.open_append();
+  if (g_steer.steercycle < 2) wave_dissipation_users();  // read by the wave model's start-up
   TQR_WAVE_INLINE();
   if (opened) dg.close();
 }
@@ -277,6 +308,7 @@ bool continue_coupled() {
   DiagFile& dg = diag_file();
   const bool opened = !dg.is_open() && dg.open_append();
   WAVEMODEL_DEFAULT();
+  wave_dissipation_users();
   wave_startup();
   if (opened) dg.close();
   STEER_INIT();

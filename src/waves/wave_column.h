@@ -10,6 +10,12 @@
 
 namespace tqr {
 
+// Longest distance (m) that one solve of the column system covers while the wind grows waves:
+// a wider column is solved in parts of at most this length, and the column-to-column growth
+// bounds over deep water hold per this distance. On columns of this width the wind growth is
+// that of a single solve per column, the same along a fetch on any cell size.
+inline constexpr float kWaveWindStep = 250.0f;
+
 // Dispersion relation with a Doppler shift by the current (u, v) along the wave direction
 // theta; returns phase speed c, group speed cg (relative to the current), intrinsic angular
 // frequency sigma and wavenumber k. Depth and omega must be above 0.

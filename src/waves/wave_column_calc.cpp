@@ -14,8 +14,6 @@ namespace tqr {
 
 namespace {
 
-constexpr float kMaxStep = 250.0f;  // longest step of a solve while the wind grows waves (m)
-
 // Sizes an array unless it already has these extents (so nothing is allocated per call).
 void fit(Array1<float>& a, long n) {
   if (a.size() != n) a.resize(n);
@@ -307,12 +305,12 @@ void CALC_INLINE(int i, int cp) {
       }
       if (first) break;
 
-      // With wind growth on, a step longer than kMaxStep is taken in equal parts of at most
-      // kMaxStep, each a solve of its own, so that growth along a fetch does not depend on the
-      // cell size.
+      // With wind growth on, a step longer than kWaveWindStep is taken in equal parts of at
+      // most kWaveWindStep, each a solve of its own, so that growth along a fetch does not
+      // depend on the cell size.
       const float step = w.wmstep;
       const bool wind = w.wmbackward == 0 && (w.wmwspd >= 0.1f || w.wmwfield > 0);
-      const int parts = wind && step > kMaxStep ? static_cast<int>(std::ceil(step / kMaxStep)) : 1;
+      const int parts = wind && step > kWaveWindStep ? static_cast<int>(std::ceil(step / kWaveWindStep)) : 1;
       w.wmstep = step / static_cast<float>(parts);
       bool limit = false;
       for (int part = 1; part <= parts; ++part) {

@@ -13,8 +13,7 @@ namespace tqr {
 
 namespace {
 
-constexpr float kGrowthWidth = 750.0f;  // distance the growth bounds of one column hold for (m)
-constexpr float kDeepRow = 20.0f;       // depth from which they hold per distance (m)
+constexpr float kDeepRow = 20.0f;  // depth from which the growth bounds hold per distance (m)
 
 // Every bin of row r of the column spectrum times a.
 void scale_row(int r, float a) {
@@ -108,14 +107,14 @@ void wave_column_corrections(int c, int s) {
     }
   }
 
-  // Growth from one column to the next. Over deep water its bounds hold per kGrowthWidth
-  // metres, applied dx / kGrowthWidth times over (as powers) by a column of width dx, so that
-  // the growth along a fetch does not depend on the cell size; over shallower water, where
-  // shoaling and refraction raise heights fast over short distances, they hold per column, and a
-  // column wider than kGrowthWidth applies them as often as a deep one.
+  // Growth from one column to the next. Over deep water its bounds hold per kWaveWindStep
+  // metres (the longest single solve), applied dx / kWaveWindStep times over (as powers) by a
+  // column of width dx, so that the growth along a fetch does not depend on the cell size; over
+  // shallower water, where shoaling and refraction raise heights fast over short distances, they
+  // hold per column, and a column wider than kWaveWindStep applies them as often as a deep one.
   if (s == 1) {
     if (w.wmwspd >= 0.1f && c > 1) {
-      const float widths = w.wmdxw(c) / kGrowthWidth;
+      const float widths = w.wmdxw(c) / kWaveWindStep;
       for (int r = 1; r <= nrow; ++r) {
         if (!(D(c, r) >= 0.01f) || !(E(r) >= 1e-5f)) continue;
         const bool deep = D(c, r) >= kDeepRow && D(c - 1, r) >= kDeepRow;

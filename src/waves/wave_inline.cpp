@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "hotstart/hotstart.h"
-#include "output/output.h"
-#include "roller/roller.h"
 #include "steering/steer_def.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -80,20 +78,19 @@ void open_required(TextInFile& f, const std::string& name) {
   diag_error_lines(lines);
 }
 
-// A coupled flow model that writes the wave dissipation or feeds its roller from it has the wave
-// model compute it, whatever the breaking output of the options file; the start-up says so.
+// A coupled flow model that reads the wave breaking dissipation (its settings that do are listed
+// by the coupling before the start-up) has the wave model compute it, whatever the breaking
+// output of the options file; the start-up says so.
 void coupled_dissipation() {
   WAVEMODEL_DEF& w = g_wm;
   w.wmdissneed = false;
-  if (g_run.couplingmode != 3 || w.ibk >= 2) return;
-  std::vector<std::string> why;
-  if (g_out.wavedissout) why.push_back("WAVE_DISSIPATION_OUTPUT");
-  if (g_rol.rolflag) why.push_back("ROLLER");
-  if (why.empty()) return;
+  const std::vector<std::string>& why = g_steer.dissusers;
+  if (g_run.couplingmode != 3 || w.ibk >= 2 || why.empty()) return;
   w.wmdissneed = true;
+  std::string users = why.front();
+  for (size_t k = 1; k < why.size(); ++k) users += (k + 1 < why.size() ? ", " : " and ") + why[k];
   std::vector<std::string> lines = {"The wave model computes the breaking dissipation for the flow model",
-                                    "  Used by " + why[0] + (why.size() > 1 ? " and " + why[1] : "") +
-                                        " in " + rtrim(g_run.ctlfile),
+                                    "  Used by " + users + " in " + rtrim(g_run.ctlfile),
                                     "  Not asked for by the wave options file " + rtrim(w.files.opts) +
                                         " (WV_BREAKING_OUTPUT " + (w.ibk == 1 ? "BREAKING_INDICES" : "OFF") + ")"};
   diag_message_lines(lines);

@@ -281,23 +281,33 @@ TEST_F(RollerCoupled, TransferredDissipationBalancesTheIncomingEnergyFlux) {
   EXPECT_LT(dsum, 1.2 * flux) << dsum << " " << flux;
 }
 
-// A coupled run that uses the breaking dissipation (the roller, the dissipation output) has the
-// wave model compute it although its options file asks for no dissipation output: the start-up
-// says so, naming both files, and the flow receives the same dissipation as with the option.
+// A coupled run whose flow model reads the breaking dissipation (its output, the roller, the
+// breaking term of the eddy viscosity, a transport formula that takes the breaking turbulence)
+// has the wave model compute it although its options file asks for no dissipation output: the
+// start-up says so, naming the settings and both files, and the flow receives the same
+// dissipation as with the option. A run that reads none computes none.
 TEST_F(RollerCoupled, DissipationTheFlowUsesIsComputedWhateverTheWaveOptions) {
   struct Case {
-    const char* extra;
-    const char* opts;  // wave options between the header and END_PARAMETERS
-    const char* why;   // what the start-up names; empty: no message
+    std::string extra;
+    std::string opts;  // wave options between the header and END_PARAMETERS
+    std::string why;   // what the start-up names; empty: no message
     int same_as;       // the case whose dissipation field this one receives, -1 for its own
   };
+  const std::string sed = "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nEDDY_VISCOSITY_BREAKING 0\n";
   const std::vector<Case> cases = {
       {"ROLLER ON\n", "WV_BREAKING_OUTPUT DISSIPATION_VALUES\n", "", -1},
-      {"ROLLER ON\n", "", "ROLLER", 0},
-      {"ROLLER ON\nWAVE_DISS_OUTPUT ON\n", "", "WAVE_DISSIPATION_OUTPUT and ROLLER", 0},
+      {"ROLLER ON\n", "", "ROLLER and EDDY_VISCOSITY_BREAKING", 0},
+      {"ROLLER ON\nWAVE_DISS_OUTPUT ON\n", "", "WAVE_DISSIPATION_OUTPUT, ROLLER and EDDY_VISCOSITY_BREAKING", 0},
       {"WAVE_DISSIPATION_OUTPUT ON\n", "WV_BREAKING_OUTPUT DISSIPATION_VALUES\n", "", -1},
-      {"WAVE_DISSIPATION_OUTPUT ON\n", "WV_BREAKING_OUTPUT BREAKING_INDICES\n", "WAVE_DISSIPATION_OUTPUT", 3},
-      {"", "", "", -1}};
+      {"WAVE_DISSIPATION_OUTPUT ON\nEDDY_VISCOSITY_BREAKING 0\n", "WV_BREAKING_OUTPUT BREAKING_INDICES\n",
+       "WAVE_DISSIPATION_OUTPUT", 3},
+      // The default turbulence model with its default breaking coefficient.
+      {"", "", "EDDY_VISCOSITY_BREAKING", 3},
+      {"TURBULENCE_MODEL FALCONER\n", "", "EDDY_VISCOSITY_BREAKING", 3},
+      {sed + "TRANSPORT_FORMULA LUND-VANT\n", "", "TRANSPORT_FORMULA LUND-VANT", 3},
+      {sed + "TRANSPORT_FORMULA VAN_RIJN\n", "", "", -1},
+      {"EDDY_VISCOSITY_BREAKING 0\n", "", "", -1},
+      {"TURBULENCE_MODEL CONSTANT\n", "", "", -1}};
   std::vector<std::vector<float>> diss;
   for (const Case& c : cases) {
     Beach b;
@@ -306,12 +316,12 @@ TEST_F(RollerCoupled, DissipationTheFlowUsesIsComputedWhateverTheWaveOptions) {
     dir.write("beach.opt", std::string("TQR_WAVE_STD 2\n") + c.opts + "END_PARAMETERS\n");
     const std::string out = tqrtest::start_case("run.tqcards", nullptr);
     const std::string head = "The wave model computes the breaking dissipation for the flow model";
-    if (*c.why == 0) {
+    if (c.why.empty()) {
       EXPECT_EQ(out.find(head), std::string::npos) << c.extra << c.opts;
     } else {
       EXPECT_TRUE(contains_in_order(out, {head, std::string("  Used by ") + c.why + " in run.tqcards",
                                           "  Not asked for by the wave options file beach.opt (WV_BREAKING_OUTPUT "}))
-          << out;
+          << c.extra << out;
     }
     std::vector<float> d;
     for (int j = 1; j <= g_steer.njwav; ++j)
@@ -321,8 +331,8 @@ TEST_F(RollerCoupled, DissipationTheFlowUsesIsComputedWhateverTheWaveOptions) {
   for (size_t k = 0; k < cases.size(); ++k) {
     float dmax = 0.0f;
     for (float v : diss[k]) dmax = std::max(dmax, std::fabs(v));
-    if (*cases[k].extra == 0) {
-      EXPECT_EQ(dmax, 0.0f) << "a run that uses no dissipation computes none";
+    if (cases[k].why.empty() && cases[k].opts.empty()) {
+      EXPECT_EQ(dmax, 0.0f) << "a run that reads no dissipation computes none: " << cases[k].extra;
     } else {
       EXPECT_GT(dmax, 1.0f) << cases[k].extra << cases[k].opts;  // the breakers dissipate
     }
