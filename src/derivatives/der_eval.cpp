@@ -189,6 +189,21 @@ void DER_GRADVEC_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>&
   if (limiter > 0) SLOPELIMVEC(u, v, limiter, dux, duy, dvx, dvy);
 }
 
+void DER_GRADVEC_SCAL_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
+                           const Array1<float>& v, const Array1<float>& w, Array1<float>& dux,
+                           Array1<float>& duy, Array1<float>& dvx, Array1<float>& dvy, Array1<float>& dwx,
+                           Array1<float>& dwy) {
+  DER_DEF& d = g_der;
+  evaluate<3>(op,
+              {Field{&u, &dux, &duy, &d.gsave1, &d.gsave2}, Field{&v, &dvx, &dvy, &d.gsave3, &d.gsave4},
+               Field{&w, &dwx, &dwy, &d.gsave5, &d.gsave6}},
+              false);
+  if (limiter > 0) {
+    SLOPELIMVEC(u, v, limiter, dux, duy, dvx, dvy);
+    SLOPELIM(w, limiter, dwx, dwy);
+  }
+}
+
 void DER_GRAD_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& phi,
                          Array1<float>& dphix, Array1<float>& dphiy) {
   if (g_geo.ncellpoly > 0) {

@@ -206,6 +206,11 @@ void hat_gradients() {
   if (g_geo.ncelljoint <= 0 && g_geo.ncellpoly <= 0) return;
   FLOW_DEF& f = g_flow;
   const int nlim = g_der.nlim;
+  if (g_geo.ncellpoly > 0) {
+    DER_GRADVEC_SCAL_EVAL(g_der.gow, nlim, f.uhat, f.vhat, f.dcoef, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty,
+                          f.ddcoefx, f.ddcoefy);
+    return;
+  }
   DER_GRADVEC_EVAL(g_der.gow, nlim, f.uhat, f.vhat, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty);
   DER_GRAD_EVAL(g_der.gow, nlim, f.dcoef, f.ddcoefx, f.ddcoefy);
 }

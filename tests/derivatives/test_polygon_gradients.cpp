@@ -179,6 +179,35 @@ TEST_F(PolygonGradients, OrthogonalFacesCarryNoReconstructionRows) {
   }
 }
 
+TEST_F(PolygonGradients, VectorAndScalarInOnePassEqualTheSeparateEvaluations) {
+  // Two repeated evaluations (the second reads the first's gradients on entry), without a limiter
+  // and with Barth-Jespersen and LCD (limiters that act on polygons): the same bits as a vector
+  // and a scalar evaluation one after the other.
+  operators(skewed_mesh(5), 2);
+  const GEO_DEF& g = g_geo;
+  const GRADCOEF_TYPE& op = g_der.goa;
+  ASSERT_EQ(op.igradmeth, 2);
+  const Array1<float> u = field([](float x, float y) { return std::sin(x) + y * y; });
+  const Array1<float> v = field([](float x, float y) { return x * y - std::cos(y); });
+  const Array1<float> w = field([](float x, float y) { return 1.0f + 0.3f * x * x - y; });
+  for (int limiter : {0, 5, 7}) {
+    SCOPED_TRACE("limiter " + std::to_string(limiter));
+    std::vector<Array1<float>> a(6, Array1<float>(g.ncellsD, 0.5f)), b = a;
+    for (int pass = 0; pass < 2; ++pass) {
+      DER_GRADVEC_EVAL(op, limiter, u, v, a[0], a[1], a[2], a[3]);
+      DER_GRAD_EVAL(op, limiter, w, a[4], a[5]);
+      DER_GRADVEC_SCAL_EVAL(op, limiter, u, v, w, b[0], b[1], b[2], b[3], b[4], b[5]);
+    }
+    int moved = 0;
+    for (int q = 0; q < 6; ++q)
+      for (int i = 1; i <= g.ncellsD; ++i) {
+        ASSERT_EQ(a[q](i), b[q](i)) << "array " << q << " cell " << i;
+        moved += a[q](i) != 0.5f ? 1 : 0;
+      }
+    EXPECT_GT(moved, 6 * g.ncells / 2);
+  }
+}
+
 TEST_F(PolygonGradients, LeastSquaresUseTheCornerCellsAndAreExact) {
   operators(skewed_mesh(4), 6);
   const GEO_DEF& g = g_geo;
