@@ -74,19 +74,25 @@ void polygon_pass(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, int n
         const int c = icy(m, i);
         for (size_t q = 0; q < N; ++q) ay[q] += w * phi[q][c];
       }
-      if (i <= npoly)
-        for (size_t q = 0; q < N; ++q) {
-          for (int m = 1, n = ncrx[i]; m <= n; ++m) {
-            const int c = icrx(m, i);
-            ax[q] += wcrxx(m, i) * sx[q][c];
-            ax[q] += wcrxy(m, i) * sy[q][c];
-          }
-          for (int m = 1, n = ncry[i]; m <= n; ++m) {
-            const int c = icry(m, i);
-            ay[q] += wcryx(m, i) * sx[q][c];
-            ay[q] += wcryy(m, i) * sy[q][c];
+      if (i <= npoly) {
+        // Each field's sums take their terms in member order, as field by field.
+        for (int m = 1, n = ncrx[i]; m <= n; ++m) {
+          const int c = icrx(m, i);
+          const float wxx = wcrxx(m, i), wxy = wcrxy(m, i);
+          for (size_t q = 0; q < N; ++q) {
+            ax[q] += wxx * sx[q][c];
+            ax[q] += wxy * sy[q][c];
           }
         }
+        for (int m = 1, n = ncry[i]; m <= n; ++m) {
+          const int c = icry(m, i);
+          const float wyx = wcryx(m, i), wyy = wcryy(m, i);
+          for (size_t q = 0; q < N; ++q) {
+            ay[q] += wyx * sx[q][c];
+            ay[q] += wyy * sy[q][c];
+          }
+        }
+      }
       for (size_t q = 0; q < N; ++q) {
         gx[q][i] = ax[q];
         gy[q][i] = ay[q];
