@@ -285,7 +285,9 @@ namespace {
 
 // Polygonal cells: every face towards an active (for gow: wet) neighbour carries both derivatives
 // of both sides along their tangential offsets; the cell itself is row 1 of all four tables,
-// its neighbours follow in face order, nothing is screened.
+// its neighbours follow in face order. A neighbour whose four weights are zero (its offset on
+// the face is nil, as on orthogonal faces) adds nothing and gets no row; a cell whose rows are
+// all zero gets none (an orthogonal cell reconstructs nothing).
 void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   const GEO_DEF& g = g_geo;
   const Array1<int>& iwet = g_flow.iwet;
@@ -306,17 +308,20 @@ void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
       const int m = g.nbrface(k, i);
       const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
       const float ax = g.rpx(k, i), ay = g.rpy(k, i), bx = g.rpx(m, nb), by = g.rpy(m, nb);
-      ++r;
-      op.icrx(r, i) = op.icry(r, i) = nb;
-      op.wcrxx(r, i) = f * sx * bx / a;
-      op.wcrxy(r, i) = f * sx * by / a;
-      op.wcryx(r, i) = f * sy * bx / a;
-      op.wcryy(r, i) = f * sy * by / a;
       sxx += (1.0f - f) * sx * ax / a;
       sxy += (1.0f - f) * sx * ay / a;
       syx += (1.0f - f) * sy * ax / a;
       syy += (1.0f - f) * sy * ay / a;
+      const float wxx = f * sx * bx / a, wxy = f * sx * by / a, wyx = f * sy * bx / a, wyy = f * sy * by / a;
+      if (wxx == 0.0f && wxy == 0.0f && wyx == 0.0f && wyy == 0.0f) continue;
+      ++r;
+      op.icrx(r, i) = op.icry(r, i) = nb;
+      op.wcrxx(r, i) = wxx;
+      op.wcrxy(r, i) = wxy;
+      op.wcryx(r, i) = wyx;
+      op.wcryy(r, i) = wyy;
     }
+    if (r == 1 && sxx == 0.0f && sxy == 0.0f && syx == 0.0f && syy == 0.0f) r = 0;
     op.ncrx(i) = op.ncry(i) = r;
     op.wcrxx(1, i) = sxx;
     op.wcrxy(1, i) = sxy;

@@ -9,6 +9,7 @@
 #include "derivatives/der_private.h"
 #include "derivatives/derivatives.h"
 #include "geospatial/geo.h"
+#include "utilities/array_views.h"
 
 namespace tqr {
 
@@ -28,6 +29,78 @@ void ensure_saved(Array1<float>& a) {
   if (a.size() < g_geo.ncellsD) a.resize(g_geo.ncellsD, 0.0f);  // operators built outside DER_INIT
 }
 
+// Reconstruction operators on grids of polygonal cells 1..npoly (no joint cells): the entry
+// values of every active cell are saved, then each cell's plain sums take the reconstruction
+// terms of its members from the saved values, x then y for each member, as the plain pass and
+// the reconstruction pass would add them one after the other.
+template <size_t N>
+void polygon_pass(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, int ncells, int npoly) {
+  const float* phi[N];
+  float *gx[N], *gy[N], *sx[N], *sy[N];
+  for (size_t q = 0; q < N; ++q) {
+    phi[q] = raw1(*fs[q].phi);
+    gx[q] = raw1(*fs[q].gx);
+    gy[q] = raw1(*fs[q].gy);
+    sx[q] = raw1(*fs[q].savex);
+    sy[q] = raw1(*fs[q].savey);
+  }
+  const int* ncx = raw1(op.ncx);
+  const int* ncy = raw1(op.ncy);
+  const int* ncrx = raw1(op.ncrx);
+  const int* ncry = raw1(op.ncry);
+  const Raw2<const int> icx = raw2(op.icx), icy = raw2(op.icy), icrx = raw2(op.icrx), icry = raw2(op.icry);
+  const Raw2<const float> wcx = raw2(op.wcx), wcy = raw2(op.wcy);
+  const Raw2<const float> wcrxx = raw2(op.wcrxx), wcrxy = raw2(op.wcrxy), wcryx = raw2(op.wcryx),
+                          wcryy = raw2(op.wcryy);
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i)
+      for (size_t q = 0; q < N; ++q) {
+        sx[q][i] = gx[q][i];
+        sy[q][i] = gy[q][i];
+      }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      float ax[N], ay[N];
+      for (size_t q = 0; q < N; ++q) ax[q] = ay[q] = 0.0f;
+      for (int m = 1, n = ncx[i]; m <= n; ++m) {
+        const float w = wcx(m, i);
+        const int c = icx(m, i);
+        for (size_t q = 0; q < N; ++q) ax[q] += w * phi[q][c];
+      }
+      for (int m = 1, n = ncy[i]; m <= n; ++m) {
+        const float w = wcy(m, i);
+        const int c = icy(m, i);
+        for (size_t q = 0; q < N; ++q) ay[q] += w * phi[q][c];
+      }
+      if (i <= npoly) {
+        // Each field's sums take their terms in member order, as field by field.
+        for (int m = 1, n = ncrx[i]; m <= n; ++m) {
+          const int c = icrx(m, i);
+          const float wxx = wcrxx(m, i), wxy = wcrxy(m, i);
+          for (size_t q = 0; q < N; ++q) {
+            ax[q] += wxx * sx[q][c];
+            ax[q] += wxy * sy[q][c];
+          }
+        }
+        for (int m = 1, n = ncry[i]; m <= n; ++m) {
+          const int c = icry(m, i);
+          const float wyx = wcryx(m, i), wyy = wcryy(m, i);
+          for (size_t q = 0; q < N; ++q) {
+            ay[q] += wyx * sx[q][c];
+            ay[q] += wyy * sy[q][c];
+          }
+        }
+      }
+      for (size_t q = 0; q < N; ++q) {
+        gx[q][i] = ax[q];
+        gy[q][i] = ay[q];
+      }
+    }
+  }
+}
+
 // Entry copies (reconstruction operators), plain pass at the active cells (or at the joint cells
 // only), then the reconstruction terms of the joint and polygonal cells from the saved entry
 // values. The entry
@@ -45,6 +118,13 @@ void evaluate(const GRADCOEF_TYPE& op, const std::array<Field, N>& fs, bool join
   const int nplain = joint_only ? njoint : ncells;
   std::array<const Array1<float>*, N> phis;
   for (size_t q = 0; q < N; ++q) phis[q] = fs[q].phi;
+
+  // Polygonal cells without joint cells (meshes): the plain sums and the reconstruction terms
+  // of a cell in one pass, summed in registers in the order of the separate passes.
+  if (recon && njoint == 0 && npoly > 0 && !joint_only) {
+    polygon_pass<N>(op, fs, ncells, npoly);
+    return;
+  }
 
 #pragma omp parallel
   {
@@ -113,6 +193,21 @@ void DER_GRADVEC_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>&
               {Field{&u, &dux, &duy, &d.gsave1, &d.gsave2}, Field{&v, &dvx, &dvy, &d.gsave3, &d.gsave4}},
               false);
   if (limiter > 0) SLOPELIMVEC(u, v, limiter, dux, duy, dvx, dvy);
+}
+
+void DER_GRADVEC_SCAL_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
+                           const Array1<float>& v, const Array1<float>& w, Array1<float>& dux,
+                           Array1<float>& duy, Array1<float>& dvx, Array1<float>& dvy, Array1<float>& dwx,
+                           Array1<float>& dwy) {
+  DER_DEF& d = g_der;
+  evaluate<3>(op,
+              {Field{&u, &dux, &duy, &d.gsave1, &d.gsave2}, Field{&v, &dvx, &dvy, &d.gsave3, &d.gsave4},
+               Field{&w, &dwx, &dwy, &d.gsave5, &d.gsave6}},
+              false);
+  if (limiter > 0) {
+    SLOPELIMVEC(u, v, limiter, dux, duy, dvx, dvy);
+    SLOPELIM(w, limiter, dwx, dwy);
+  }
 }
 
 void DER_GRAD_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& phi,

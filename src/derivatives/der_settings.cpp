@@ -103,6 +103,9 @@ void DER_ALLOC() {
   d.idt.resize_bounds(0, ncand, 0);
   if (d.ngradmeth == 2)
     for (Array1<float>* w : {&d.gsave1, &d.gsave2, &d.gsave3, &d.gsave4}) w->resize(g.ncellsD, 0.0f);
+  // Two more for the three-field evaluation.
+  if (d.ngradmeth == 2)
+    for (Array1<float>* w : {&d.gsave5, &d.gsave6}) w->resize(g.ncellsD, 0.0f);
 }
 
 }  // namespace tqr

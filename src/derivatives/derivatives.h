@@ -64,7 +64,7 @@ struct DER_DEF {
   // arrays of ncellsD for the reconstruction operators), the change flags of DER_UPDATE, and
   // the candidate weights and ids of one cell in the builders (position 0 the cell itself), with
   // the distance weights and weighted offsets of the least-squares builder.
-  Array1<float> gsave1, gsave2, gsave3, gsave4;
+  Array1<float> gsave1, gsave2, gsave3, gsave4, gsave5, gsave6;
   Array1<int> iupdate;
   Array1<float> wxt, wyt;
   Array1<int> idt;
@@ -113,6 +113,12 @@ void DER_GRAD_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& ph
 void DER_GRADVEC_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
                       const Array1<float>& v, Array1<float>& dux, Array1<float>& duy,
                       Array1<float>& dvx, Array1<float>& dvy);
+// A vector field and a scalar field in one pass: DER_GRADVEC_EVAL of (u, v), then DER_GRAD_EVAL
+// of w, to the same values.
+void DER_GRADVEC_SCAL_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& u,
+                           const Array1<float>& v, const Array1<float>& w, Array1<float>& dux,
+                           Array1<float>& duy, Array1<float>& dvx, Array1<float>& dvy, Array1<float>& dwx,
+                           Array1<float>& dwy);
 // True when DER_GRAD_EVAL / DER_GRADVEC_EVAL with this operator and limiter are a plain stencil
 // sum at each cell (no reconstruction terms, no limiter), so a caller's own cell loop may form
 // the gradient with der::plain_gradient instead, to the same bits.

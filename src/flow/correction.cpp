@@ -155,16 +155,23 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
+  const Raw2<const float> pk = raw2(std::as_const(f.pk)), zbk = raw2(g.zbk), dsx = raw2(g.dsx), dsy = raw2(g.dsy);
+  const Raw2<float> hk = raw2(f.hk);
+  const int* __restrict ncface = raw1(g.ncface);
+  const float* __restrict areap = raw1(g.areap);
+  float* __restrict dpx = raw1(f.dpx);
+  float* __restrict dpy = raw1(f.dpy);
+  const float hmin = f.hmin, gravinv = f.gravinv;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     float sx = 0.0f, sy = 0.0f;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      f.hk(k, i) = std::max(f.hmin, f.pk(k, i) * f.gravinv - g.zbk(k, i));
-      sx += f.pk(k, i) * g.dsx(k, i);
-      sy += f.pk(k, i) * g.dsy(k, i);
+    for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
+      hk(k, i) = std::max(hmin, pk(k, i) * gravinv - zbk(k, i));
+      sx += pk(k, i) * dsx(k, i);
+      sy += pk(k, i) * dsy(k, i);
     }
-    f.dpx(i) = sx / g.areap(i);
-    f.dpy(i) = sy / g.areap(i);
+    dpx[i] = sx / areap[i];
+    dpy[i] = sy / areap[i];
   }
 }
 

@@ -2,12 +2,15 @@
 // interpolated from pseudo-velocities without each cell's own pressure-gradient term, and the
 // pressure gradient across the face is put back as the compact difference of the two cell
 // pressures. Every owned face is computed once and mirrored (negated) to the neighbour's slot.
+#include <utility>
+
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
+#include "utilities/array_views.h"
 
 namespace tqr {
 
@@ -100,6 +103,61 @@ void polygon_face(int i, int k, int j, int m, float w) {
   set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * f.dcoef(i) + w * f.dcoef(j), pj - pi));
 }
 
+// polygon_face over every owned face of polygonal cells 1..npoly, on raw views of the arrays
+// (same values, same arithmetic); a work-sharing loop of the enclosing parallel region.
+void polygon_faces(int npoly) {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const int* __restrict nuface = raw1(g.nuface);
+  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
+  const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny), dn = raw2(g.dn), ds = raw2(g.ds);
+  const Raw2<const float> hk = raw2(std::as_const(f.hk));
+  const Raw2<float> flux = raw2(f.flux);
+  const float* __restrict uhat = raw1(std::as_const(f.uhat));
+  const float* __restrict vhat = raw1(std::as_const(f.vhat));
+  const float* __restrict dcoef = raw1(std::as_const(f.dcoef));
+  const float* __restrict p = raw1(std::as_const(f.p));
+  const float* __restrict h = raw1(std::as_const(f.h));
+  const float* __restrict duhatx = raw1(std::as_const(f.duhatx));
+  const float* __restrict duhaty = raw1(std::as_const(f.duhaty));
+  const float* __restrict dvhatx = raw1(std::as_const(f.dvhatx));
+  const float* __restrict dvhaty = raw1(std::as_const(f.dvhaty));
+  const float* __restrict dpx = raw1(std::as_const(f.dpx));
+  const float* __restrict dpy = raw1(std::as_const(f.dpy));
+#pragma omp for schedule(static)
+  for (int i = 1; i <= npoly; ++i) {
+    const bool weti = iwet[i] != 0;
+    for (int l = 1, nu = nuface[i]; l <= nu; ++l) {
+      const int k = kuface(l, i);
+      const int j = c2c(k, i);
+      const int m = nbr(k, i);
+      float q = 0.0f;
+      if (weti && iwet[j] != 0) {
+        if (j > n) {
+          const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
+          q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
+        } else {
+          const float w = fintp(k, i);
+          const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(m, j), by = rpy(m, j);
+          const float ui = uhat[i] + (ax * duhatx[i] + ay * duhaty[i]);
+          const float uj = uhat[j] + (bx * duhatx[j] + by * duhaty[j]);
+          const float vi = vhat[i] + (ax * dvhatx[i] + ay * dvhaty[i]);
+          const float vj = vhat[j] + (bx * dvhatx[j] + by * dvhaty[j]);
+          const float pi = p[i] + (ax * dpx[i] + ay * dpy[i]);
+          const float pj = p[j] + (bx * dpx[j] + by * dpy[j]);
+          const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
+          q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), pj - pi, dn(k, i), ds(k, i));
+        }
+      }
+      flux(k, i) = q;
+      flux(m, j) = -q;
+    }
+  }
+}
+
 // Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
 // interpolated normal pressure gradient. The values of either side come through `side`, which
 // may move them along the face.
@@ -148,13 +206,18 @@ void hat_gradients() {
   if (g_geo.ncelljoint <= 0 && g_geo.ncellpoly <= 0) return;
   FLOW_DEF& f = g_flow;
   const int nlim = g_der.nlim;
+  if (g_geo.ncellpoly > 0) {
+    DER_GRADVEC_SCAL_EVAL(g_der.gow, nlim, f.uhat, f.vhat, f.dcoef, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty,
+                          f.ddcoefx, f.ddcoefy);
+    return;
+  }
   DER_GRADVEC_EVAL(g_der.gow, nlim, f.uhat, f.vhat, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty);
   DER_GRAD_EVAL(g_der.gow, nlim, f.dcoef, f.ddcoefx, f.ddcoefy);
 }
 
-// One region, three loops: regular cells, joint cells, polygonal cells (polyface for those).
-template <class PolyFace>
-void skew_kernel(PolyFace polyface) {
+// One region, three loops: regular cells, joint cells, polygonal cells (in the Rhie-Chow form
+// with `rc`).
+void skew_kernel(bool rc) {
   const GEO_DEF& g = g_geo;
   const int nsimple = g.ncellsimple, njoint = g.ncelljoint, npoly = g.ncellpoly;
 #pragma omp parallel
@@ -179,8 +242,12 @@ void skew_kernel(PolyFace polyface) {
         directional_face(i, k, j, m, w, false, true);
       });
     }
+    if (rc) {
 #pragma omp for schedule(static)
-    for (int i = 1; i <= npoly; ++i) owned(g.nuface, g.kuface, i, polyface);
+      for (int i = 1; i <= npoly; ++i) owned(g.nuface, g.kuface, i, rc_polygon_face);
+    } else {
+      polygon_faces(npoly);
+    }
   }
 }
 
@@ -195,7 +262,7 @@ void FLOW_IMP_FLUX_NOSKEW() {
 
 void FLOW_IMP_FLUX_SKEW() {
   hat_gradients();
-  skew_kernel(polygon_face);
+  skew_kernel(false);
 }
 
 void FLOW_IMP_FLUX_NOSKEW_RC() {
@@ -207,7 +274,7 @@ void FLOW_IMP_FLUX_NOSKEW_RC() {
 
 void FLOW_IMP_FLUX_SKEW_RC() {
   hat_gradients();
-  skew_kernel(rc_polygon_face);
+  skew_kernel(true);
 }
 
 }  // namespace tqr

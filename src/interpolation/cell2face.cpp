@@ -2,10 +2,12 @@
 // field, with the wet/dry variants and the skewness correction of joint and polygonal cells.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
+#include "utilities/array_views.h"
 
 namespace tqr {
 
@@ -77,6 +79,46 @@ void active_faces(Array2<float>& phik, Face face) {
   owned_faces(g_geo.ncells, [](int l) { return l; }, phik, face);
 }
 
+// Mode 1 with the skewness correction on a grid of polygonal cells only: both stages of each
+// owned face in one pass on raw views (the values of the two passes, the same arithmetic).
+void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Array1<float>& gxv,
+                       const Array1<float>& gyv) {
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const int* __restrict iwet = raw1(g_flow.iwet);
+  const int* __restrict nuface = raw1(g.nuface);
+  const float* __restrict phi = raw1(phiv);
+  const float* __restrict gx = raw1(gxv);
+  const float* __restrict gy = raw1(gyv);
+  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
+  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  const Raw2<float> phik = raw2(phikv);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const bool wi = iwet[i] == 1;
+    for (int q = 1, nu = nuface[i]; q <= nu; ++q) {
+      const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
+      const float f = fintp(k, i);
+      const bool wj = iwet[j] == 1;
+      float v;
+      if (wi && wj) {
+        v = (1.0f - f) * phi[i] + f * phi[j];
+        v = clip(v + (1.0f - f) * (rpx(k, i) * gx[i] + rpy(k, i) * gy[i]) + f * (rpx(m, j) * gx[j] + rpy(m, j) * gy[j]),
+                 phi[i], phi[j]);
+      } else if (wi) {
+        v = phi[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
+      } else if (wj) {
+        v = phi[j] + rx(m, j) * gx[j] + ry(m, j) * gy[j];
+      } else {
+        v = (phi[i] + phi[j]) * 0.5f;
+      }
+      phik(k, i) = v;
+      phik(m, j) = v;
+    }
+  }
+}
+
 }  // namespace
 
 void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
@@ -84,6 +126,10 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
   const GEO_DEF& g = g_geo;
   const Array1<int>& iwet = g_flow.iwet;
   auto linear = [&](int i, int j, float f) { return (1.0f - f) * phi(i) + f * phi(j); };
+  if (mode == 1 && g_flow.skewcor && dphix && dphiy && g.ncellpoly == g.ncells && g.idcelljoint.size() == 0) {
+    polygon_wet_faces(phi, phik, *dphix, *dphiy);
+    return;
+  }
 
   switch (mode) {
     case 0:

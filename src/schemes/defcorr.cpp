@@ -14,6 +14,7 @@
 #include "geospatial/geo.h"
 #include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
+#include "utilities/array_views.h"
 
 namespace tqr {
 
@@ -198,6 +199,67 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
   }
 }
 
+// The skewness-only members on a grid of polygonal cells only: the three phases of defcor_grad
+// on raw views (the same faces, values and sums).
+template <int NF>
+void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool skip_open_polygons) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int ncells = g.ncells, npoly = g.ncellpoly;
+  const int* __restrict iwet = raw1(f.iwet);
+  const int* __restrict ncface = raw1(g.ncface);
+  const int* __restrict nuface = raw1(g.nuface);
+  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), flux = raw2(f.flux), acoef = raw2(f.acoef);
+  Raw2<float> cor[NF];
+  const float *gx[NF], *gy[NF];
+  float* src[NF];
+  for (int q = 0; q < NF; ++q) {
+    cor[q] = raw2(*corv[q]);
+    gx[q] = raw1(*fl.gx[q]);
+    gy[q] = raw1(*fl.gy[q]);
+    src[q] = raw1(*fl.src[q]);
+  }
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= npoly; ++i)
+      for (int q = 0; q < NF; ++q)
+        for (int k = 1, nk = ncface[i]; k <= nk; ++k) cor[q](k, i) = 0.0f;
+#pragma omp for schedule(static)
+    for (int i = 1; i <= npoly; ++i) {
+      if (iwet[i] == 0) continue;
+      if (skip_open_polygons) {
+        bool open = false;
+        for (int k = 1, nk = ncface[i]; k <= nk; ++k) open = open || c2c(k, i) > ncells;
+        if (open) continue;
+      }
+      for (int n = 1, nu = nuface[i]; n <= nu; ++n) {
+        const int k = kuface(n, i);
+        const int nb = c2c(k, i);
+        if (nb > ncells || iwet[nb] == 0) continue;
+        const int kk = nbr(k, i);
+        const float F = flux(k, i), a = acoef(k, i);
+        const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(kk, nb), by = rpy(kk, nb);
+        for (int q = 0; q < NF; ++q) {
+          const float si = ax * gx[q][i] + ay * gy[q][i];
+          const float sn = bx * gx[q][nb] + by * gy[q][nb];
+          const float corr = (a + F) * si - a * sn;
+          cor[q](k, i) = corr;
+          cor[q](kk, nb) = -corr;
+        }
+      }
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= npoly; ++i)
+      for (int q = 0; q < NF; ++q) {
+        float s = 0.0f;
+        for (int k = 1, nk = ncface[i]; k <= nk; ++k) s += cor[q](k, i);
+        src[q][i] = src[q][i] - s;
+      }
+  }
+}
+
 // Members with gradients: a regular phase (scheme members only), a joint phase and a polygon
 // phase. The skewness-only members clear and sum only the joint and polygonal cells.
 template <int NF>
@@ -208,6 +270,7 @@ void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip
   Array2<float>* cor[NF];
   for (int q = 0; q < NF; ++q) cor[q] = &face_buffer(q);
   const bool skew_only = scheme == Scheme::kSkewOnly;
+  if (skew_only && njoint == 0 && npoly == ncells) return defcor_skew_polygons<NF>(fl, cor, skip_open_polygons);
   const int nset = skew_only ? njoint + npoly : ncells;
   auto set_cell = [&](int n) {
     if (!skew_only) return n;

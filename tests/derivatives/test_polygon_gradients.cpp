@@ -13,6 +13,7 @@
 using namespace tqr;
 using meshtest::MeshTest;
 using meshtest::lattice_mesh;
+using meshtest::num;
 using meshtest::skewed_mesh;
 
 namespace {
@@ -116,6 +117,94 @@ TEST_F(PolygonGradients, CellReconstructionCorrectsSkewedFaces) {
   for (int i = 1; i <= g.ncells; ++i) {
     EXPECT_FLOAT_EQ(zx(i), der_plain(op, i, phi, true)) << i;
     EXPECT_FLOAT_EQ(zy(i), der_plain(op, i, phi, false)) << i;
+  }
+}
+
+TEST_F(PolygonGradients, OrthogonalFacesCarryNoReconstructionRows) {
+  // Squares of a lattice (the centre line of every face meets it at its midpoint, square to it)
+  // and one right triangle pair cut into the middle square: only faces with a tangential offset
+  // on the neighbour's side keep a row, and the reconstruction still makes linear fields exact.
+  std::string t = "MESH2D\n";
+  auto id = [](int i, int j) { return j * 4 + i + 1; };
+  int e = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const int a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);
+      if (i == 1 && j == 1) {
+        t += "E3T " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+             std::to_string(c) + " 1\n";
+        t += "E3T " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(c) + " " +
+             std::to_string(d) + " 1\n";
+      } else {
+        t += "E4Q " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+             std::to_string(c) + " " + std::to_string(d) + " 1\n";
+      }
+    }
+  for (int j = 0; j <= 3; ++j)
+    for (int i = 0; i <= 3; ++i) t += "ND " + std::to_string(id(i, j)) + " " + num(i) + " " + num(j) + " 1\n";
+  operators(t, 2);
+  const GEO_DEF& g = g_geo;
+  const GRADCOEF_TYPE& op = g_der.goa;
+  ASSERT_EQ(g.ncells, 10);
+  int withrows = 0, corner = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    // A neighbour row exists exactly where the neighbour's offset on the shared face is nonzero.
+    int expected = 0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int j = g.cell2cell(k, i);
+      if (j > g.ncells) continue;
+      const int m = g.nbrface(k, i);
+      if (g.rpx(m, j) != 0.0f || g.rpy(m, j) != 0.0f) ++expected;
+    }
+    const int rows = op.ncrx(i);
+    EXPECT_EQ(rows == 0 ? 0 : rows - 1, expected) << "cell " << i;
+    EXPECT_EQ(op.ncry(i), rows) << "cell " << i;
+    for (int r = 2; r <= rows; ++r)
+      EXPECT_TRUE(op.wcrxx(r, i) != 0.0f || op.wcrxy(r, i) != 0.0f || op.wcryx(r, i) != 0.0f ||
+                  op.wcryy(r, i) != 0.0f)
+          << "cell " << i << " row " << r;
+    if (rows > 0) ++withrows;
+    // A corner square touches no triangle: it reconstructs nothing.
+    if (g.ncface(i) == 4 && rows == 0) ++corner;
+  }
+  EXPECT_GE(withrows, 2);  // the two triangles at least
+  EXPECT_GE(corner, 4);
+  const Array1<float> phi = field(linear);
+  Array1<float> gx(g.ncellsD, 3.0f), gy(g.ncellsD, -1.5f);
+  DER_GRAD_EVAL(op, 0, phi, gx, gy);
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (!interior(i)) continue;
+    EXPECT_NEAR(gx(i), 3.0f, 1e-4) << "cell " << i;
+    EXPECT_NEAR(gy(i), -1.5f, 1e-4) << "cell " << i;
+  }
+}
+
+TEST_F(PolygonGradients, VectorAndScalarInOnePassEqualTheSeparateEvaluations) {
+  // Two repeated evaluations (the second reads the first's gradients on entry), without a limiter
+  // and with Barth-Jespersen and LCD (limiters that act on polygons): the same bits as a vector
+  // and a scalar evaluation one after the other.
+  operators(skewed_mesh(5), 2);
+  const GEO_DEF& g = g_geo;
+  const GRADCOEF_TYPE& op = g_der.goa;
+  ASSERT_EQ(op.igradmeth, 2);
+  const Array1<float> u = field([](float x, float y) { return std::sin(x) + y * y; });
+  const Array1<float> v = field([](float x, float y) { return x * y - std::cos(y); });
+  const Array1<float> w = field([](float x, float y) { return 1.0f + 0.3f * x * x - y; });
+  for (int limiter : {0, 5, 7}) {
+    SCOPED_TRACE("limiter " + std::to_string(limiter));
+    std::vector<Array1<float>> a(6, Array1<float>(g.ncellsD, 0.5f)), b = a;
+    for (int pass = 0; pass < 2; ++pass) {
+      DER_GRADVEC_EVAL(op, limiter, u, v, a[0], a[1], a[2], a[3]);
+      DER_GRAD_EVAL(op, limiter, w, a[4], a[5]);
+      DER_GRADVEC_SCAL_EVAL(op, limiter, u, v, w, b[0], b[1], b[2], b[3], b[4], b[5]);
+    }
+    int moved = 0;
+    for (int q = 0; q < 6; ++q)
+      for (int i = 1; i <= g.ncellsD; ++i) {
+        ASSERT_EQ(a[q](i), b[q](i)) << "array " << q << " cell " << i;
+        moved += a[q](i) != 0.5f ? 1 : 0;
+      }
+    EXPECT_GT(moved, 6 * g.ncells / 2);
   }
 }
 

@@ -163,9 +163,12 @@ TEST_P(MeshSeiche, PeriodAndVolumeOfTheClosedBasin) {
   const std::vector<float> eta = last_step(dir.path() / "a" / "SingleHotStart.h5", "Datasets/Water_Elevation", m.elems.size());
   std::vector<float> start(eta0.begin(), eta0.end());
   const double drift = std::fabs(level_volume(m, eta) - level_volume(m, start)) / (kL * kW * kDepth);
-  // The levels are single precision: each step rounds a cell's level by about 3e-9 m, so after
-  // 240 steps the volume has walked by 1e-10 to 3e-10 of the basin's (the Cartesian basin of
-  // 200 m cells drifts 2.7e-10 the same way). 1e-10 lies at that floor; 1e-9 catches any loss.
+  // The levels are single precision: the last correction of each step rounds every cell's level
+  // by up to half a unit in the last place (about 1.5e-9 m), and the next step starts from the
+  // rounded level, so the volume walks at random: 1.1e-10 (triangles), 2.7e-10 (quadrilaterals),
+  // 2.4e-11 (mixed) of the basin's after 240 steps, no less with the solver run to residuals of
+  // 1e-12 (the fluxes of a face cancel exactly). The Cartesian basin of 200 m cells drifts
+  // 2.7e-10 the same way. 1e-10 lies at that floor; 1e-9 catches any loss.
   EXPECT_LT(drift, 1.0e-9) << "relative volume change " << drift;
   RecordProperty("volume_drift", figure(drift));
   // The wave is still there: the west end is far from its start after 2 h (3.57 periods).
@@ -508,13 +511,18 @@ TEST(MeshRuns, ThackersBowlOnTriangles) {
   // The cell size of a right triangle of 200 m blocks: the side of a square of its area.
   const double size = std::sqrt(0.5) * cell;
   EXPECT_LT(worst_shore, 1.5 * size) << "shoreline radius off by " << worst_shore << " m";
-  // Over two periods the centre level departs from the solution by up to 0.83 m (0.56 m on
-  // blocks of 100 m; halving the step changes nothing): the moving shoreline delays the return of
-  // the water. The Cartesian grid of 200 m cells is off by 2.0 m. The aim of 0.4 m is not reached;
+  // Over two periods the centre level departs from the solution by up to 0.69 m: the peaks come
+  // back 0.28 m and 0.38 m low and the level lags near its zero crossings (halving the step changes
+  // nothing). The Cartesian grid of 200 m cells is off by 2.0 m. The aim of 0.4 m is not reached;
   // 1 m holds the mesh to what it does today.
   EXPECT_LT(worst_centre, 1.0) << "centre level off by " << worst_centre << " m";
   // Water the run adds to cells that dry below their bed is booked on its own line (printed only
-  // when there is some): the closed bowl's storage changes by that much and no more.
+  // when there is some): the closed bowl's storage changes by that much and no more. About 7e-3
+  // of the exchanged water: at the receding shoreline a dry triangle between a wet uphill and a
+  // wet downhill neighbour takes the mean of their levels, wets with more depth than the water it
+  // kept, and drains through its downhill face (whose bed lies half a metre below its own) past
+  // its bed within one step. Only the isolated-cell drying rule acts on meshes; the Cartesian bowl,
+  // where shallow cells of one- and two-cell channels dry first, adds none.
   double added = 0.0;
   const size_t film = r.out.rfind("Cumulative Water Added to Drying Cells:");
   if (film != std::string::npos) added = std::stod(r.out.substr(film + 39, 40));
