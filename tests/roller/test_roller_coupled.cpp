@@ -613,8 +613,15 @@ TEST_F(RollerCoupled, CoupledBeachesKeepTheirWater) {
   longshore.duration = "1.5 hrs";
   longshore.steering = "0.5 hrs";
   longshore.extra = "WAVE_CURRENT_MEAN_STRESS QUAD\n";
-  for (Beach* b : {&closed, &longshore}) b->extra += "WATER_VOLUME_BALANCE ON\n";
-  const Case cases[] = {{"closed beach", closed, 120}, {"longshore current, cross-shore strings", longshore, 180}};
+  // The same with a wind of 25 m/s along the shore (such runs once stopped as divergent).
+  Beach gale = longshore;
+  gale.extra += "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n";
+  dir.write("speed.xys", "XYS 1 2 \"speed\"\n0 25\n10 25\n");
+  dir.write("dir.xys", "XYS 1 2 \"dir\"\n0 180\n10 180\n");
+  for (Beach* b : {&closed, &longshore, &gale}) b->extra += "WATER_VOLUME_BALANCE ON\n";
+  const Case cases[] = {{"closed beach", closed, 120},
+                        {"longshore current, cross-shore strings", longshore, 180},
+                        {"longshore current, cross-shore strings, 25 m/s wind", gale, 180}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start(c.beach);
@@ -628,8 +635,9 @@ TEST_F(RollerCoupled, CoupledBeachesKeepTheirWater) {
     const double w0 = water();
     double exchanged = 0.0;
     int flooded = 0;
+    size_t repeats = 0;
     for (int s = 0; s < c.steps; ++s) {
-      run_steps(1);
+      repeats += tqrtest::count_of(run_steps(1), "Time Step Reduced");
       for (int k = 1; k <= g_bnd.nbndstr; ++k) {
         const BND_TYPE& str = g_bnd.bnd_str(k);
         for (int j = 1; j <= str.nbndcells; ++j)
@@ -639,6 +647,7 @@ TEST_F(RollerCoupled, CoupledBeachesKeepTheirWater) {
       for (int i = 1; i <= g_geo.ncells; ++i) now += g_flow.iwet(i) == 1 && g_geo.zb(i) > 0.0f;
       flooded = std::max(flooded, now);
     }
+    EXPECT_EQ(repeats, 0u) << "every step converged at the first attempt";
     for (int i = 1; i <= g_geo.ncells; ++i) EXPECT_GE(g_flow.hheld(i), 0.0f) << "cell " << i;
     const double change = water() - w0;
     std::printf("%s: water %.1f m3, change %.4f, exchanged %.1f, printed storage %.4f, efflux %.4f, added %.4f, "
