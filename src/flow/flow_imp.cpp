@@ -68,12 +68,25 @@ void step_header() {
   }
 }
 
-// Where a diverged step went wrong: the equation with the largest residual (one that is not a
-// number first), the wet cell where its normalised residual is largest (the first that is not a
-// number) and the value of its variable there.
+// Where a diverged step went wrong: in debug mode a level or velocity beyond its bound (the
+// step's extreme, its cell and the bound); otherwise the equation with the largest residual (one
+// that is not a number first), the wet cell where its normalised residual is largest (the first
+// that is not a number) and the value of its variable there.
 std::string divergence_place() {
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
+  const std::string when = "  Time " + trim(fmt::F(g_time.timehrs, 14, 4)) + " hrs, ";
+  if (g_diag.debugmode) {
+    auto beyond = [&](const char* what, float value, int cell, float bound, const char* unit) {
+      const std::string u = unit;
+      return when + what + " " + trim(fmt::list_real(value)) + u + " in cell " + fmt::I0(cell) +
+             " (beyond the debug bound " + trim(fmt::list_real(bound)) + u + ")";
+    };
+    if (!(std::fabs(f.pstat) <= f.wsemax))
+      return beyond("water level", f.pstat * f.gravinv, f.ipstat, f.wsemax * f.gravinv, " m");
+    if (!(std::fabs(f.ustat) <= f.velmax)) return beyond("U velocity", f.ustat, f.iustat, f.velmax, " m/s");
+    if (!(std::fabs(f.vstat) <= f.velmax)) return beyond("V velocity", f.vstat, f.ivstat, f.velmax, " m/s");
+  }
   int k = 1;
   for (int e = 1; e <= 3; ++e) {
     if (!std::isfinite(f.ressolv(e))) {
@@ -94,7 +107,7 @@ std::string divergence_place() {
     if (std::fabs(rs(i)) > worst) worst = std::fabs(rs(i)), cell = i;
   }
   const char* const names[3] = {"water level", "U velocity", "V velocity"};
-  std::string place = "  Time " + trim(fmt::F(g_time.timehrs, 14, 4)) + " hrs, " + names[k - 1];
+  std::string place = when + names[k - 1];
   if (cell < 1) return place + " (no wet cell)";
   const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
   const int id = g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
