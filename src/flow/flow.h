@@ -103,8 +103,8 @@ struct FLOW_DEF {
   float kwbversion = -1.0f;  // version of the pre-processing interface; -1 when not given
 
   // Water volume balance sums, m3
-  float volstore = 0.0f, volbndout = 0.0f, volnetout = 0.0f, volprecip = 0.0f, volevap = 0.0f;
-  float volstoremax = 0.0f;  // largest magnitude volstore has had in the run
+  double volstore = 0.0, volbndout = 0.0, volnetout = 0.0, volprecip = 0.0, volevap = 0.0;
+  double volstoremax = 0.0;  // largest magnitude volstore has had in the run
   // Water the drying of cells added, m3: a cell whose level had fallen below its bed dries holding
   // none, never less. The step's addition (set by every wetting and drying update) and the run's.
   double volfilmstep = 0.0, volfilm = 0.0;

@@ -68,12 +68,25 @@ void step_header() {
   }
 }
 
-// Where a diverged step went wrong: the equation with the largest residual (one that is not a
-// number first), the wet cell where its normalised residual is largest (the first that is not a
-// number) and the value of its variable there.
+// Where a diverged step went wrong: in debug mode a level or velocity beyond its bound (the
+// step's extreme, its cell and the bound); otherwise the equation with the largest residual (one
+// that is not a number first), the wet cell where its normalised residual is largest (the first
+// that is not a number) and the value of its variable there.
 std::string divergence_place() {
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
+  const std::string when = "  Time " + trim(fmt::F(g_time.timehrs, 14, 4)) + " hrs, ";
+  if (g_diag.debugmode) {
+    auto beyond = [&](const char* what, float value, int cell, float bound, const char* unit) {
+      const std::string u = unit;
+      return when + what + " " + trim(fmt::list_real(value)) + u + " in cell " + fmt::I0(cell) +
+             " (beyond the debug bound " + trim(fmt::list_real(bound)) + u + ")";
+    };
+    if (!(std::fabs(f.pstat) <= f.wsemax))
+      return beyond("water level", f.pstat * f.gravinv, f.ipstat, f.wsemax * f.gravinv, " m");
+    if (!(std::fabs(f.ustat) <= f.velmax)) return beyond("U velocity", f.ustat, f.iustat, f.velmax, " m/s");
+    if (!(std::fabs(f.vstat) <= f.velmax)) return beyond("V velocity", f.vstat, f.ivstat, f.velmax, " m/s");
+  }
   int k = 1;
   for (int e = 1; e <= 3; ++e) {
     if (!std::isfinite(f.ressolv(e))) {
@@ -94,7 +107,7 @@ std::string divergence_place() {
     if (std::fabs(rs(i)) > worst) worst = std::fabs(rs(i)), cell = i;
   }
   const char* const names[3] = {"water level", "U velocity", "V velocity"};
-  std::string place = "  Time " + trim(fmt::F(g_time.timehrs, 14, 4)) + " hrs, " + names[k - 1];
+  std::string place = when + names[k - 1];
   if (cell < 1) return place + " (no wet cell)";
   const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
   const int id = g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
@@ -437,17 +450,18 @@ void FLOW_BALANCE() {
   FLOW_DEF& f = g_flow;
   const MET_DEF& m = g_met;
   const TIME_DEF& t = g_time;
-  float dv = 0.0f, q = 0.0f;
+  // The step's sums in double, in cell order (the same for any thread count).
+  double dv = 0.0, q = 0.0;
   for (int i = 1; i <= g.ncells; ++i) {
     dv += stored_change(i);
     q += net_outflow(i);
   }
-  float qb = 0.0f;
+  double qb = 0.0;
   for (int s = 1; s <= g_bnd.nbndstr; ++s) {
     const BND_TYPE& str = g_bnd.bnd_str(s);
-    for (int j = 1; j <= str.nbndcells; ++j) qb += f.flux(str.faces(j), str.cells(j)) * t.dtime;
+    for (int j = 1; j <= str.nbndcells; ++j) qb += static_cast<double>(f.flux(str.faces(j), str.cells(j))) * t.dtime;
   }
-  float r = 0.0f, e = 0.0f;
+  double r = 0.0, e = 0.0;
   if (m.rainevapon) {
     // Rain and evaporation change the water of the wet cells only.
     for (int i = 1; i <= g.ncells; ++i) {
@@ -458,7 +472,7 @@ void FLOW_BALANCE() {
   }
   // Water the drying added (cells that dried with their level below the bed keep none): stored
   // by the model and booked as a source beside rain.
-  const float film = static_cast<float>(f.volfilmstep);
+  const double film = f.volfilmstep;
   dv += film;
   f.volstore += dv;
   f.volbndout += qb;
@@ -466,24 +480,24 @@ void FLOW_BALANCE() {
   f.volprecip += r;
   f.volevap += e;
   f.volstoremax = std::max(f.volstoremax, std::fabs(f.volstore));
-  const float filmrun = static_cast<float>(f.volfilm);
-  const float b = dv + q - (r + e + film);
-  const float c = f.volstore + f.volnetout - (f.volprecip + f.volevap + filmrun);
-  const float cb = f.volstore + f.volbndout - (f.volprecip + f.volevap + filmrun);
-  const float bb = dv + qb - (r + e + film);
-  const float cur = 100.0f * bb / std::max(std::fabs(qb) + std::fabs(dv) + r - e + film, 1.0e-10f);
-  const float cum = 100.0f * cb / std::max(f.volstoremax, 1.0e-10f);
-  auto five = [](float a1, float a2, float a3, float a4, float a5) {
-    return " " + fmt::ES(a1, 10, 3) + "  " + fmt::ES(a2, 10, 3) + "  " + fmt::ES(a3, 10, 3) + "    " +
-           fmt::ES(a4, 10, 3) + "  " + fmt::ES(a5, 10, 3);
+  const double filmrun = f.volfilm;
+  const double b = dv + q - (r + e + film);
+  const double c = f.volstore + f.volnetout - (f.volprecip + f.volevap + filmrun);
+  const double cb = f.volstore + f.volbndout - (f.volprecip + f.volevap + filmrun);
+  const double bb = dv + qb - (r + e + film);
+  const double cur = 100.0 * bb / std::max(std::fabs(qb) + std::fabs(dv) + r - e + film, 1.0e-10);
+  const double cum = 100.0 * cb / std::max(f.volstoremax, 1.0e-10);
+  auto es = [](double v) { return fmt::ES(static_cast<float>(v), 10, 3); };
+  auto five = [&](double a1, double a2, double a3, double a4, double a5) {
+    return " " + es(a1) + "  " + es(a2) + "  " + es(a3) + "    " + es(a4) + "  " + es(a5);
   };
   DIAG_PRINT_MESSAGE(" ", "              Storage, Net Efflux, Evaporation, Precipitation, Balance    ",
                      " Current   " + five(dv, q, e, r, b),
                      " Cumulative" + five(f.volstore, f.volbndout, f.volevap, f.volprecip, cb) + "   (boundary efflux)",
                      " Cumulative" + five(f.volstore, f.volnetout, f.volevap, f.volprecip, c) + "   (net efflux)",
-                     " Current Water Percent Mass Error:  " + fmt::ES(cur, 10, 3),
-                     " Cumulative Water Percent Mass Error:  " + fmt::ES(cum, 10, 3));
-  if (f.volfilm != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Added to Drying Cells:  " + fmt::ES(filmrun, 10, 3));
+                     " Current Water Percent Mass Error:  " + es(cur),
+                     " Cumulative Water Percent Mass Error:  " + es(cum));
+  if (f.volfilm != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Added to Drying Cells:  " + es(filmrun));
 }
 
 }  // namespace tqr

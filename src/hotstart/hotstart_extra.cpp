@@ -362,15 +362,15 @@ std::vector<DoubleGroup> double_groups() {
     list.push_back({"Water_Balance_Sums", "water-balance-sums", 8,
                     [](long j) {
                       const FLOW_DEF& f = g_flow;
-                      const float sums[6] = {f.volstore, f.volbndout, f.volnetout, f.volprecip, f.volevap, f.volstoremax};
+                      const double sums[6] = {f.volstore, f.volbndout, f.volnetout, f.volprecip, f.volevap, f.volstoremax};
                       if (j == 8) return f.volfilm;
-                      return j == 1 ? 1.0 : static_cast<double>(sums[j - 2]);
+                      return j == 1 ? 1.0 : sums[j - 2];
                     },
                     [](const std::vector<double>& v) {
                       if (v.size() < 7 || v[0] != 1.0) return;
                       FLOW_DEF& f = g_flow;
-                      float* sums[6] = {&f.volstore, &f.volbndout, &f.volnetout, &f.volprecip, &f.volevap, &f.volstoremax};
-                      for (int k = 0; k < 6; ++k) *sums[k] = static_cast<float>(v[static_cast<size_t>(k + 1)]);
+                      double* sums[6] = {&f.volstore, &f.volbndout, &f.volnetout, &f.volprecip, &f.volevap, &f.volstoremax};
+                      for (int k = 0; k < 6; ++k) *sums[k] = v[static_cast<size_t>(k + 1)];
                       f.volfilm = v.size() >= 8 ? v[7] : 0.0;
                       g_balance_ok = true;
                     }});

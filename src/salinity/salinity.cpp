@@ -68,6 +68,7 @@ const Twin& twin() {
       .outside = "Found salinity initial condition measurement point outside of computational grid",
       .fillhead = "Salinity Initial Condition",
       .iterhead = "          Iter    Residual",
+      .iteration_sources = STRUCT_SCALAR_INFLOW,
   };
   return t;
 }

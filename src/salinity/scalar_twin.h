@@ -75,6 +75,8 @@ struct ScalarTwin {
   const char* outside;       // a point outside the grid
   const char* fillhead;      // "Salinity Initial Condition"
   const char* iterhead;      // column heads of the fill's residual lines
+  // Sources that follow the field within a step (added in every outer iteration), or none.
+  void (*iteration_sources)(const Array1<float>& phi, Array1<float>& su) = nullptr;
 
   Array1<float>& field() const { return d.*phi; }
   Array1<float>& source() const { return d.*su; }
@@ -587,6 +589,7 @@ void step_iterations(const T& t, const std::string& header, Array1<float>& save,
   for (int it = 1; it <= maxit; ++it) {
     last = it;
     f.su = src;
+    if (t.iteration_sources) t.iteration_sources(phi, f.su);
     scalar_defcor(phi, t.d.*t.dphix, t.d.*t.dphiy, f.su);
     // The equation is solved for the change of the field: its right-hand side is the residual
     // of the present field, formed from differences, which is exactly 0 wherever the field is

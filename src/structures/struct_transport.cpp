@@ -167,23 +167,45 @@ void STRUCT_HARDZB() {
     }
 }
 
-void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src) {
+void STRUCT_SCALAR() {
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   // The transport rows keep a cell's concentration when water leaves it (the storage term takes
   // the previous depth, the outflow is not in the row): only the receiving side gets terms, the
-  // inflow at the mean of the other side.
+  // dilution by the water here, the inflow's concentration in STRUCT_SCALAR_INFLOW.
   for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
-    const float pb = side_mean(c, dirbay, phi), ps = side_mean(c, dirsea, phi);
     for (int k = 1; k <= g.ncface(c); ++k) {
       const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const float ds = g.ds(k, c);
       const float qin = dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f);
-      src(nb) += qin * ds * (dir == dirbay ? ps : pb);
-      f.sp(nb) -= qin * ds;
+      f.sp(nb) -= qin * g.ds(k, c);
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
+    }
+  });
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (!active(b) || !active(e)) continue;
+    const float Q = culvert_q(i);
+    f.sp(e) -= std::max(Q, 0.0f);
+    f.sp(b) -= std::max(-Q, 0.0f);
+  }
+}
+
+void STRUCT_SCALAR_INFLOW(const Array1<float>& phi, Array1<float>& su) {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  // The receiving side takes the inflow at the present concentration of the sending side (the
+  // mean of its cells), the concentration at which the sending cells lose the water: evaluated
+  // in every outer iteration, the salt leaving one side is the salt arriving at the other once the
+  // iterations have settled.
+  for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
+    const float pb = side_mean(c, dirbay, phi), ps = side_mean(c, dirsea, phi);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
+      const float qin = dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f);
+      su(nb) += qin * g.ds(k, c) * (dir == dirbay ? ps : pb);
     }
   });
   // Culverts: the receiving end takes the water both continuity rows moved, at the
@@ -192,11 +214,8 @@ void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
     const float Q = culvert_q(i);
-    const float into_sea = std::max(Q, 0.0f), into_bay = std::max(-Q, 0.0f);
-    src(e) += phi(b) * into_sea;
-    f.sp(e) -= into_sea;
-    src(b) += phi(e) * into_bay;
-    f.sp(b) -= into_bay;
+    su(e) += phi(b) * std::max(Q, 0.0f);
+    su(b) += phi(e) * std::max(-Q, 0.0f);
   }
 }
 
@@ -229,12 +248,12 @@ void mound_pores(const Array1<float>& phi1, const Array1<float>& phi2, Array1<fl
 }  // namespace
 
 void STRUCT_SAL() {
-  STRUCT_SCALAR(g_sal.sal, g_sal.susal);
+  STRUCT_SCALAR();
   mound_pores(g_sal.sal1, g_sal.sal2, g_sal.susal);
 }
 
 void STRUCT_HEAT() {
-  STRUCT_SCALAR(g_heat.heat, g_heat.suheat);
+  STRUCT_SCALAR();
   mound_pores(g_heat.heat1, g_heat.heat2, g_heat.suheat);
 }
 

@@ -224,10 +224,12 @@ void STRUCT_PP();
 void STRUCT_DZB();
 // Structure terms of the concentration equation of sediment class ks.
 void STRUCT_CTK(int ks);
-// Exchange of a transported scalar `phi` through the structures in its assembled rows (fixed
-// source `src`, and sp, acoef of the structures' neighbours); the salinity and temperature
-// boundary routines call it last, through STRUCT_SAL and STRUCT_HEAT.
-void STRUCT_SCALAR(const Array1<float>& phi, Array1<float>& src);
+// Exchange of a transported scalar through the structures: STRUCT_SCALAR sets the assembled rows
+// (sp, acoef of the structures' neighbours; the salinity and temperature boundary routines call it
+// last, through STRUCT_SAL and STRUCT_HEAT), STRUCT_SCALAR_INFLOW adds to the source `su` the
+// inflow at the present field `phi` in every outer iteration of the scalar's step.
+void STRUCT_SCALAR();
+void STRUCT_SCALAR_INFLOW(const Array1<float>& phi, Array1<float>& su);
 void STRUCT_SAL();
 void STRUCT_HEAT();
 // Reports the discharge through each structure.

@@ -72,6 +72,7 @@ const Twin& twin() {
       .outside = "Found temperature initial condition measurement point outside of computational grid",
       .fillhead = "Temperature Initial Condition",
       .iterhead = "          iteration  Residual",
+      .iteration_sources = STRUCT_SCALAR_INFLOW,
   };
   return t;
 }

@@ -1,4 +1,4 @@
-// Land above the starting level flooding, the program itself on a 1:50 beach: the water of the
+// Land above the starting level flooding, the program itself on 1:50 beaches: the water of the
 // run, read back from its hot-start and solution files (the depth of every wet cell and the water
 // every dry cell keeps, which is never negative), changes exactly by what crossed the boundary,
 // and the storage the run prints is that change.
@@ -18,26 +18,43 @@ namespace {
 using hottest::FileData;
 using hottest::read_all;
 
-constexpr int kNx = 40, kNy = 3;
-constexpr float kCell = 25.0f;
-constexpr double kArea = 625.0;
+// A plane beach of nx columns of dx m (across the shore) by ny rows of dy m, the bed of column c
+// (positive up) at bed0 + slope dx c; a level string on the west edge.
+struct Beach {
+  int nx, ny;
+  float dx, dy, bed0, slope;
+  float bed(int c) const { return bed0 + slope * dx * static_cast<float>(c); }
+  double area() const { return static_cast<double>(dx) * dy; }
 
-// Bed of column c (positive up): -5 m at the west edge, rising 0.5 m per 25 m cell.
-float bed(int c) { return -5.0f + 0.5f * static_cast<float>(c); }
-
-std::string grid() {
-  std::vector<float> depths;
-  for (int j = 0; j < kNy; ++j)
-    for (int i = 0; i < kNx; ++i) depths.push_back(-bed(i));
-  return tqrtest::cart_grid_text(std::vector<float>(kNx, kCell), std::vector<float>(kNy, kCell), depths);
-}
-
-// The water of the start, level 0: the depth below the datum.
-double start_water() {
-  double v = 0.0;
-  for (int i = 0; i < kNx; ++i) v += std::max(-static_cast<double>(bed(i)), 0.0) * kArea * kNy;
-  return v;
-}
+  std::string grid() const {
+    std::vector<float> depths;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) depths.push_back(-bed(i));
+    return tqrtest::cart_grid_text(std::vector<float>(static_cast<size_t>(nx), dx),
+                                   std::vector<float>(static_cast<size_t>(ny), dy), depths);
+  }
+  std::string west_string() const {
+    std::string s = "1\n" + std::to_string(ny) + "\n";
+    for (int j = 0; j < ny; ++j) s += std::to_string(j * nx + 1) + " ";
+    return s + "\n";
+  }
+  // The water of the start, level 0: the depth below the datum.
+  double start_water() const {
+    double v = 0.0;
+    for (int i = 0; i < nx; ++i) v += std::max(-static_cast<double>(bed(i)), 0.0) * area() * ny;
+    return v;
+  }
+  // Water of the stored fields: wet cells their level over the bed, dry cells the water they keep.
+  double stored_water(const std::vector<float>& eta, const std::vector<float>& wet,
+                      const std::vector<float>& held) const {
+    double v = 0.0;
+    for (size_t k = 0; k < eta.size(); ++k) {
+      const int c = static_cast<int>(k % static_cast<size_t>(nx));
+      v += area() * (wet[k] > 0.5f ? static_cast<double>(eta[k]) - bed(c) : static_cast<double>(held[k]));
+    }
+    return v;
+  }
+};
 
 // The last values of a dataset (its last time step).
 std::vector<float> last(const FileData& d, const std::string& name) {
@@ -48,16 +65,6 @@ std::vector<float> last(const FileData& d, const std::string& name) {
     }
   ADD_FAILURE() << "no dataset " << name;
   return {};
-}
-
-// Water of the stored fields: wet cells their level over the bed, dry cells the water they keep.
-double stored_water(const std::vector<float>& eta, const std::vector<float>& wet, const std::vector<float>& held) {
-  double v = 0.0;
-  for (size_t k = 0; k < eta.size(); ++k) {
-    const int c = static_cast<int>(k % kNx);
-    v += kArea * (wet[k] > 0.5f ? static_cast<double>(eta[k]) - bed(c) : static_cast<double>(held[k]));
-  }
-  return v;
 }
 
 // The five numbers of the last printed "Cumulative ... (boundary efflux)" line: storage, boundary
@@ -81,24 +88,36 @@ double film_added(const std::string& log) {
 
 struct FloodCase {
   const char* name;
-  const char* curve;  // the level at the west edge: hours and metres
-  double min_inflow;  // m3 the run must at least take in
+  Beach beach;
+  const char* curve;         // the level at the west edge: hours and metres
+  double min_inflow, max_inflow;  // m3 the run takes in
+  int min_flooded;           // cells above the starting level wet at some output time
 };
 
-// A level string on the west edge rising from 0 to 3 m over 3 h floods the beach up to a bed of
-// 2.5 m (before, the 15 cells of beds 0.5 to 2.5 m lost their bed height of water each as they
-// wetted: 14,000 m3 of about 76,000 m3). A tide of 3 m and then -2 m floods it and lets it dry
-// again down to a bed of -2 m.
+// A level string on the west edge floods the beach, the program itself run: the water of the
+// stored fields changes by the inflow the run prints, and the printed storage is that change.
+//  - 40 x 3 cells of 25 m, 1:50, bed -5 m to +14.5 m: a level rising from 0 to 3 m over 3 h
+//    floods it up to a bed of 2.5 m (before, the 15 cells of beds 0.5 to 2.5 m lost their bed
+//    height of water each as they wetted: 14,000 m3 of about 76,000 m3); a tide of 3 m and then
+//    -2 m floods it and lets it dry again down to a bed of -2 m.
+//  - 74 x 5 cells of 10 x 50 m, 1:50, bed -11.9 m to +2.7 m: a level rising from 0 to 1.2 m over
+//    3 h and held 1 h takes in 250 m x (600 m x 1.2 m + 36 m2) = 189,000 m3 and floods the 30
+//    cells of beds 0.1 to 1.1 m (before, 9,000 m3 of it was lost: their bed heights times their
+//    area).
 TEST(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
+  const Beach small{40, 3, 25.0f, 25.0f, -5.0f, 0.02f};
+  const Beach wide{74, 5, 10.0f, 50.0f, -11.9f, 0.02f};
   const FloodCase cases[] = {
-      {"rising level", "0 0\n3 3\n4 3\n", 7.0e4},
-      {"flood and ebb", "0 0\n2 3\n4 -2\n", -1.0e5},
+      {"rising level", small, "0 0\n3 3\n4 3\n", 7.0e4, 1.0e5, 9},
+      {"flood and ebb", small, "0 0\n2 3\n4 -2\n", -1.0e5, 1.0e5, 9},
+      {"rising level, 30 cells flood", wide, "0 0\n3 1.2\n4 1.2\n", 0.995 * 1.89e5, 1.005 * 1.89e5, 30},
   };
   for (const FloodCase& c : cases) {
     SCOPED_TRACE(c.name);
+    const Beach& b = c.beach;
     tqrtest::TempDir dir;
-    dir.write("beach_grid.cart", grid());
-    dir.write("west.bid", "1\n3\n1 41 81\n");
+    dir.write("beach_grid.cart", b.grid());
+    dir.write("west.bid", b.west_string());
     dir.write("tide.xys", std::string("XYS 1 3 \"tide\"\n") + c.curve);
     dir.write("beach.tqcards",
               std::string("GRID_FILE \"beach_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
@@ -108,11 +127,12 @@ TEST(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
                           "  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n"));
     const auto r = tqrtest::run_tqr2d(dir.str(), {"beach.tqcards", "--non-interactive"});
     ASSERT_EQ(r.status, 0) << r.out;
+    const size_t ncells = static_cast<size_t>(b.nx * b.ny);
 
     // Every dataset of the hot-start file: the water the dry cells keep is never negative.
     const FileData hot = read_all(dir.path() / "SingleHotStart.h5");
     const std::vector<float> held = last(hot, "Held_Depth"), wet = last(hot, "Wet"), eta = last(hot, "Water_Elevation");
-    ASSERT_EQ(held.size(), static_cast<size_t>(kNx * kNy));
+    ASSERT_EQ(held.size(), ncells);
     ASSERT_EQ(wet.size(), held.size());
     ASSERT_EQ(eta.size(), held.size());
     for (size_t k = 0; k < held.size(); ++k) EXPECT_GE(held[k], 0.0f) << "cell " << k + 1;
@@ -120,11 +140,11 @@ TEST(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
     // The printed balance: storage and boundary efflux of the whole run.
     const std::string log = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
     const std::vector<double> cum = last_cumulative(log);
-    const double gained = stored_water(eta, wet, held) - start_water();
+    const double gained = b.stored_water(eta, wet, held) - b.start_water();
     const double inflow = -cum[1], film = film_added(log);
-    const double scale = std::max(std::fabs(inflow), start_water());
+    const double scale = std::max(std::fabs(inflow), b.start_water());
     EXPECT_GE(inflow, c.min_inflow);
-    EXPECT_LT(inflow, 1.0e5);
+    EXPECT_LE(inflow, c.max_inflow);
     // Water is added only to cells that dried below their bed, and little of it.
     EXPECT_GE(film, 0.0);
     EXPECT_LT(film, 1.0e-3 * scale);
@@ -134,19 +154,29 @@ TEST(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
     // The solution file carries the water the dry cells keep: with its levels it holds the same
     // water as the hot start.
     const FileData sol = read_all(dir.path() / "beach_sol.h5");
-    // Land above the starting level flooded at some output time (cells of beds 0.5 m and more).
+    // Land above the starting level flooded at some output time (cells of beds 0.1 m and more).
     int flooded = 0;
     for (const auto& [path, st] : sol)
-      if (path.find("Water_Elevation") != std::string::npos)
-        for (size_t k = 0; k < st.values.size(); ++k)
-          if (st.values[k] > -900.0f && bed(static_cast<int>(k % kNx)) > 0.25f) ++flooded;
-    EXPECT_GE(flooded, 9) << "land above the starting level flooded";
+      if (path.find("Water_Elevation") != std::string::npos && path.find("Maximum") == std::string::npos) {
+        const size_t n = st.times.empty() ? 0 : st.values.size() / st.times.size();
+        int most = 0;
+        for (size_t t = 0; n > 0 && t < st.times.size(); ++t) {
+          int now = 0;
+          for (size_t k = 0; k < n; ++k)
+            if (st.values[t * n + k] > -900.0f && b.bed(static_cast<int>(k % static_cast<size_t>(b.nx))) > 0.05f) ++now;
+          most = std::max(most, now);
+        }
+        flooded = std::max(flooded, most);
+      }
+    EXPECT_GE(flooded, c.min_flooded) << "land above the starting level flooded";
     const std::vector<float> sheld = last(sol, "Held_Water_Depth"), seta = last(sol, "Water_Elevation");
     ASSERT_EQ(sheld.size(), held.size());
     for (float h : sheld) EXPECT_GE(h, 0.0f);
     std::vector<float> swet(seta.size());
     for (size_t k = 0; k < seta.size(); ++k) swet[k] = seta[k] > -900.0f ? 1.0f : 0.0f;
-    EXPECT_NEAR(stored_water(seta, swet, sheld), stored_water(eta, wet, held), 1.0e-6 * start_water());
+    EXPECT_NEAR(b.stored_water(seta, swet, sheld), b.stored_water(eta, wet, held), 1.0e-6 * b.start_water());
+    std::printf("%s: inflow %.1f m3, gained %.1f, printed storage %.1f, added to drying cells %.3f, flooded %d\n",
+                c.name, inflow, gained, cum[0], film, flooded);
   }
 }
 

@@ -390,6 +390,45 @@ TEST_F(Basin, DivergedStepWithoutVariableTimeStepStops) {
             std::string::npos);
 }
 
+// The program itself stopped by a diverged step: a level string rising 1 m an hour over a basin
+// of 10 x 3 cells, in debug mode with the level bounded at 0.5 m and without the variable time
+// step. The message names the time, the variable, its value and its cell (the bound it passed),
+// and the solution file keeps every output of the good steps, readable.
+TEST(DivergedRun, NamesWhereItWentWrongAndKeepsTheOutputsOfTheGoodSteps) {
+  tqrtest::TempDir dir;
+  std::vector<float> depths(30, 5.0f);
+  dir.write("basin_grid.cart", tqrtest::cart_grid_text(std::vector<float>(10, 100.0f), std::vector<float>(3, 100.0f), depths));
+  dir.write("west.bid", "1\n3\n1 11 21\n");
+  dir.write("rise.xys", "XYS 1 2 \"rise\"\n0 0\n1 1\n");
+  dir.write("basin.tqcards",
+            "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+            "SIMULATION_DURATION 1 hrs\nTIME_LIST_1 1 0 1 0.1 hrs\nWSE_OUT_TIMES_LIST 1\nVARIABLE_TIMESTEP OFF\n"
+            "DEBUG_MODE ON\nWSE_MAX 0.5\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CURVE rise.xys\n"
+            "  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_NE(r.status, 0);
+  // The level passes 0.5 m in the step to 0.5 h, first at the far end of the basin (cell 20).
+  const std::vector<std::string> order = {
+      "ERROR: Model is divergent\n", "   Please check model setup and restart run\n",
+      "   Time 0.5000 hrs, water level 0.50", " m in cell 20 (beyond the debug bound 0.500000 m)\n"};
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, order)) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(tqrtest::read_file(dir.path() / "TQR_DIAG.txt"), order));
+  // The outputs at 0 to 0.4 h, each with its 30 levels.
+  const hottest::FileData sol = hottest::read_all(dir.path() / "basin_sol.h5");
+  bool found = false;
+  for (const auto& [path, st] : sol) {
+    if (path.find("Water_Elevation") == std::string::npos) continue;
+    found = true;
+    ASSERT_EQ(st.times.size(), 5u) << path;
+    for (size_t k = 0; k < 5; ++k) EXPECT_NEAR(st.times[k], 0.1 * static_cast<double>(k), 1e-6);  // hours, single precision
+    ASSERT_EQ(st.values.size(), 5u * 30u);
+    // The level rises through the outputs (0.4 m at the string by the last).
+    EXPECT_GT(st.values[4 * 30], 0.35f);
+    EXPECT_LT(st.values[4 * 30], 0.45f);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(Basin, RecalculationRestoresTheStartOfTheStepAndOnlyTheTransportThatIsOn) {
   start(tilted, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\n");
   SAL_DEF saved_sal = g_sal;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow_step_fixture.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
@@ -35,6 +36,7 @@ struct Beach {
   int dirbin = 21;          // spectral direction bin: 17 is normal incidence, 21 is 20 degrees
   std::string energy = "20.0";  // spectral density of the one 0.10 Hz bin
   bool lateral_xshore = false;  // cross-shore strings on the first and last rows
+  bool offshore_level = true;   // a level string held at 0 on the offshore edge
   std::string duration = "0.5 hrs", steering = "0.25 hrs", step = "30 sec", ramp = "0.25 hrs";
   int threads = 0;
   std::string extra;
@@ -75,8 +77,9 @@ struct Beach {
     dir.write("off.bid", bid(off));
     std::string cards = "GRID_FILE \"beach_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWAVE_SIM_FILE \"beach.sim\"\n"
                         "STEERING_INTERVAL " + steering + "\nHYDRO_TIMESTEP " + step + "\nSIMULATION_DURATION " +
-                        duration + "\nRAMP_DURATION " + ramp + "\nMANNINGS_N_CONSTANT 0.025\n"
-                        "BOUNDARY_BEGIN\n  CELLSTRING \"off.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
+                        duration + "\nRAMP_DURATION " + ramp + "\nMANNINGS_N_CONSTANT 0.025\n";
+    if (offshore_level)
+      cards += "BOUNDARY_BEGIN\n  CELLSTRING \"off.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
     if (lateral_xshore) {
       dir.write("s.bid", bid(south));
       dir.write("n.bid", bid(north));
@@ -592,5 +595,84 @@ TEST_F(RollerCoupled, SurfZoneCurrentFollowsTheAnalyticBalance) {
     const double model = v[static_cast<size_t>(std::lround((b.h0 - h) / 0.1))];
     EXPECT_GT(model, 0.65 * analytic) << "h " << h;
     EXPECT_LT(model, 1.35 * analytic) << "h " << h;
+  }
+}
+
+// Coupled beaches keep their water. A closed beach (no open boundary, 40 x 8 cells, 3 m at the
+// offshore edge) whose wave set-up floods land above the starting level: the water of the model
+// stays what it was, dry cells keep no negative water (before, each flooding cell lost its bed
+// height of water). The beach of the longshore current with cross-shore strings on both lateral
+// rows: the water changes by what crossed the boundaries, to 1e-4 of the volume exchanged
+// through them, and the printed storage is that change.
+TEST_F(RollerCoupled, CoupledBeachesKeepTheirWater) {
+  struct Case {
+    const char* name;
+    Beach beach;
+    int steps;
+  };
+  Beach closed;
+  closed.energy = "100.0";
+  closed.offshore_level = false;
+  closed.duration = "1 hrs";
+  Beach longshore;
+  longshore.ni = 50;
+  longshore.nj = 6;
+  longshore.h0 = 4.0f;
+  longshore.energy = "100.0";
+  longshore.lateral_xshore = true;
+  longshore.duration = "1.5 hrs";
+  longshore.steering = "0.5 hrs";
+  longshore.extra = "WAVE_CURRENT_MEAN_STRESS QUAD\n";
+  // The same with a wind of 25 m/s along the shore (such runs once stopped as divergent).
+  Beach gale = longshore;
+  gale.extra += "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n";
+  dir.write("speed.xys", "XYS 1 2 \"speed\"\n0 25\n10 25\n");
+  dir.write("dir.xys", "XYS 1 2 \"dir\"\n0 180\n10 180\n");
+  for (Beach* b : {&closed, &longshore, &gale}) b->extra += "WATER_VOLUME_BALANCE ON\n";
+  const Case cases[] = {{"closed beach", closed, 120},
+                        {"longshore current, cross-shore strings", longshore, 180},
+                        {"longshore current, cross-shore strings, 25 m/s wind", gale, 180}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.beach);
+    auto water = [] {
+      double v = 0.0;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        v += g_geo.areap(i) * (g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
+                                                    : static_cast<double>(g_flow.hheld(i)));
+      return v;
+    };
+    const double w0 = water();
+    double exchanged = 0.0;
+    int flooded = 0;
+    size_t repeats = 0;
+    for (int s = 0; s < c.steps; ++s) {
+      repeats += tqrtest::count_of(run_steps(1), "Time Step Reduced");
+      for (int k = 1; k <= g_bnd.nbndstr; ++k) {
+        const BND_TYPE& str = g_bnd.bnd_str(k);
+        for (int j = 1; j <= str.nbndcells; ++j)
+          exchanged += std::fabs(static_cast<double>(g_flow.flux(str.faces(j), str.cells(j))) * g_time.dtime8);
+      }
+      int now = 0;
+      for (int i = 1; i <= g_geo.ncells; ++i) now += g_flow.iwet(i) == 1 && g_geo.zb(i) > 0.0f;
+      flooded = std::max(flooded, now);
+    }
+    EXPECT_EQ(repeats, 0u) << "every step converged at the first attempt";
+    for (int i = 1; i <= g_geo.ncells; ++i) EXPECT_GE(g_flow.hheld(i), 0.0f) << "cell " << i;
+    const double change = water() - w0;
+    std::printf("%s: water %.1f m3, change %.4f, exchanged %.1f, printed storage %.4f, efflux %.4f, added %.4f, "
+                "flooded %d\n",
+                c.name, w0, change, exchanged, static_cast<double>(g_flow.volstore),
+                static_cast<double>(g_flow.volbndout), g_flow.volfilm, flooded);
+    EXPECT_GE(flooded, c.beach.nj) << "the set-up flooded land above the starting level";
+    if (!c.beach.offshore_level && !c.beach.lateral_xshore) {
+      EXPECT_EQ(exchanged, 0.0);
+      EXPECT_NEAR(change, g_flow.volfilm, 1.0e-6 * w0);
+      EXPECT_NEAR(g_flow.volstore, change, 1.0e-6 * w0);
+    } else {
+      EXPECT_GT(exchanged, 1.0e3);
+      EXPECT_NEAR(change, -static_cast<double>(g_flow.volbndout) + g_flow.volfilm, 1.0e-4 * exchanged);
+      EXPECT_NEAR(g_flow.volstore, change, 1.0e-4 * exchanged);
+    }
   }
 }

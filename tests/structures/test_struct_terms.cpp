@@ -343,7 +343,8 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   EXPECT_EQ(f.sp(west), 0.0f);
   g_geo.idirface(knorth, g1) = olddir;
 
-  // Heat through the culvert, in the temperature rows: the sea end receives the bay's heat.
+  // Heat through the culvert, in the temperature rows: the sea end is diluted by the water and
+  // receives the bay's heat at the bay's present temperature, in every outer iteration.
   HEAT_DEF& h = g_heat;
   h.heat.resize(nD, 20.0f);
   h.heat(bay) = 25.0f;
@@ -351,10 +352,18 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   f.sp.fill(-1.0f);
   s.qcvpp(1) = 0.5f;
   BOUND_HEAT();
-  EXPECT_FLOAT_EQ(h.suheat(sea), 12.5f);
   EXPECT_FLOAT_EQ(f.sp(sea), -1.5f);
   EXPECT_FLOAT_EQ(f.sp(bay), -1.0f);  // the culvert takes water from the bay: no term there
+  EXPECT_FLOAT_EQ(h.suheat(sea), 0.0f);
   EXPECT_FLOAT_EQ(h.suheat(bay), 0.0f);
+  Array1<float> su(nD, 0.0f);
+  STRUCT_SCALAR_INFLOW(h.heat, su);
+  EXPECT_FLOAT_EQ(su(sea), 12.5f);
+  EXPECT_FLOAT_EQ(su(bay), 0.0f);
+  h.heat(bay) = 24.0f;  // a later iteration: the bay has cooled
+  su.fill(0.0f);
+  STRUCT_SCALAR_INFLOW(h.heat, su);
+  EXPECT_FLOAT_EQ(su(sea), 12.0f);
   d = saved;
   g_heat = saved_heat;
 }
