@@ -3,10 +3,10 @@
 // A run whose card file names an initial condition starts from its water level, its velocities
 // (turned into face unit discharges) and the transported fields it holds. The hot-start files of
 // an explicit run have the layout of the implicit run's (level, pressure, velocity, wet flags,
-// bed, concentrations, salinity) and add the complete explicit step state in the group
-// "Explicit_State" below the dataset path: every array and clock the next step reads, stored
-// exactly (single values as doubles, which hold them without rounding). A run started from such
-// a file continues as the run that wrote it would have.
+// bed, concentrations, salinity, the wave-coupling state of a coupled run) and add the complete
+// explicit step state in the group "Explicit_State" below the dataset path: every array and clock
+// the next step reads, stored exactly (single values as doubles, which hold them without
+// rounding). A run started from such a file continues as the run that wrote it would have.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -408,6 +408,9 @@ void EXP_HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
     }
   }
   if (g_sal.saltrans) WRITESCALH5(tmp, path, "Salinity", g_sal.sal, "ppt", t, 1);
+  // A coupled run's wave fields and steering clock: the continued run takes them up instead of
+  // running the wave model at its start.
+  HOT_WRITE_WAVE_VOQA(tmp, path);
   write_state_group(tmp, path);
 
   std::filesystem::rename(native_path(tmp), native_path(target), ec);

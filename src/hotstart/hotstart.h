@@ -94,6 +94,9 @@ using HotFileWriter = void (*)(const std::string& file, const std::string& path)
 void HOT_WRITE(HotFileWriter writer = nullptr);
 // One complete model-data hot-start file; written under a temporary name, then renamed.
 void HOT_WRITE_VOQA(const std::string& file, const std::string& path);
+// Adds the wave-coupling state of a coupled run (the "Wave_" fields HOT_WRITE_VOQA writes too) to
+// a model-data file being written; nothing for other runs.
+void HOT_WRITE_WAVE_VOQA(const std::string& file, const std::string& path);
 // One complete ASCII hot-start set base + "_" + label + ".dat", listed in base + ".sup".
 void WRITE_HOTSTART_SUP(const std::string& base);
 

@@ -554,6 +554,12 @@ void add_wave_pieces(std::vector<HotExtraField>& list) {
 
 }  // namespace
 
+std::vector<HotExtraField> hot_wave_fields() {
+  std::vector<HotExtraField> list;
+  add_wave_pieces(list);
+  return list;
+}
+
 std::vector<HotExtraField> hot_extra_fields() {
   FLOW_DEF& f = g_flow;
   std::vector<HotExtraField> list;

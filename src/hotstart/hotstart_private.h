@@ -50,6 +50,8 @@ struct HotExtraField {
   std::function<void(const Array1<float>& work)> set;
 };
 std::vector<HotExtraField> hot_extra_fields();
+// The coupling-state subset of hot_extra_fields (the "Wave_" fields of a coupled run; none else).
+std::vector<HotExtraField> hot_wave_fields();
 // Called after every extra field of an initial condition was offered: `found` lists the names
 // read. Settles icvisk and icstat and reports statistics that could not be restored.
 void hot_extra_fields_done(const std::vector<std::string>& found);

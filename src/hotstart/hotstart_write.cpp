@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -113,6 +114,17 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   if (g_heat.heattrans) WRITESCALH5(tmp, path, "Temperature", g_heat.heat, "c", t, 1);
 
   rename_or_stop(tmp, target);
+}
+
+void HOT_WRITE_WAVE_VOQA(const std::string& file, const std::string& path) {
+  const std::vector<HotExtraField> fields = hot_wave_fields();
+  if (fields.empty()) return;
+  const float t = g_time.timehrs;
+  Array1<float> work(g_geo.ncellsD, 0.0f);
+  for (const HotExtraField& e : fields) {
+    e.get(work);
+    WRITESCALH5(file, path, e.name, work, e.units, t, 1);
+  }
 }
 
 void HOT_WRITE(HotFileWriter writer) {

@@ -442,6 +442,14 @@ void steering_cycle() {
   shift_fields();
   w.wavetime2 += s.steerinterval;
   TIDEVALUE(w.wavetime2, s.tidewave);
+  // The explicit solver advances the level alone: the pressure the transfer hands to the wave
+  // model is brought to the level of now (else the wave model would see the level of the start).
+  FLOW_DEF& f = g_flow;
+  if (f.nfsch == 1) {
+    const long n = std::min(f.p.size(), f.eta.size());
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= n; ++i) f.p(i) = f.grav * f.eta(i);
+  }
   SETWAVE();
   DIAG_PRINT_MESSAGE("*** Starting TQR-Wave run ***", " ");
   run_wave_model();

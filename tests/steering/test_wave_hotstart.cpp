@@ -67,9 +67,9 @@ void write_beach(const tqrtest::TempDir& dir, const std::string& sub) {
 
 const char* const kCoupling = "WAVE_SIM_FILE \"beach.sim\"\nSTEERING_INTERVAL 0.25 hrs\n";
 
-std::string cards(const std::string& extra, bool coupled = true) {
+std::string cards(const std::string& extra, bool coupled = true, const std::string& step = "30 sec") {
   return "GRID_FILE \"beach_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + std::string(coupled ? kCoupling : "") +
-         "HYDRO_TIMESTEP 30 sec\nRAMP_DURATION 0.25 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+         "HYDRO_TIMESTEP " + step + "\nRAMP_DURATION 0.25 hrs\nMANNINGS_N_CONSTANT 0.025\n"
          "BOUNDARY_BEGIN\n  CELLSTRING \"off.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n"
          "CROSS-SHORE_CELLSTRING \"s.bid\" 1\nCROSS-SHORE_CELLSTRING \"n.bid\" 1\n"
          "TIME_LIST_1 1 0 1 0.125 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nWAVE_OUT_TIMES_LIST 1\n"
@@ -247,5 +247,73 @@ TEST(CoupledRestartAfresh, WaveModelRunsAtTheRestartTime) {
     EXPECT_EQ(tqrtest::count_of(b2.out, "*** Roller Finished ****"), 4u) << c.name;
   }
 }
+
+// The same beach run by the explicit solver (steps of 0.5 s): its hot-start file carries the
+// coupling state too, and the continued run makes no wave run at its start and ends with the bits
+// of the uninterrupted run. Both parts hand the wave model the flow's level of each cycle (one that
+// took the level of its own start instead would part from the other after its first wave run).
+struct ExplicitVariant {
+  const char* name;
+  std::string extra;
+  std::string restart;  // hours
+  float scour = 0.0f;   // the deepest erosion the bed must reach by the end, m (0: not checked)
+};
+void PrintTo(const ExplicitVariant& v, std::ostream* os) { *os << v.name; }
+
+class CoupledExplicitRestart : public testing::TestWithParam<ExplicitVariant> {};
+
+TEST_P(CoupledExplicitRestart, RestartEqualsTheContinuousRun) {
+  const ExplicitVariant& v = GetParam();
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_beach(dir, "a");
+  write_beach(dir, "b");
+  const std::string c = cards("SOLUTION_SCHEME EXP\n" + v.extra, true, "0.5 sec");
+  const tqrtest::RunResult a = run(dir, "a", c + "SIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(a.status, 0) << a.out;
+  const tqrtest::RunResult b1 =
+      run(dir, "b", c + "SIMULATION_DURATION " + v.restart + " hrs\nHOT_START_TIME " + v.restart + " hrs\n");
+  ASSERT_EQ(b1.status, 0) << b1.out;
+  const tqrtest::RunResult b2 =
+      run(dir, "b", c + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(b2.status, 0) << b2.out;
+
+  const std::string run_end = "*** TQR-Wave run successful ***";
+  EXPECT_EQ(tqrtest::count_of(a.out, run_end), 4u) << a.out;
+  EXPECT_EQ(tqrtest::count_of(b2.out, run_end), 2u) << b2.out;
+  EXPECT_EQ(b2.out.find("*** Finished TQR-Wave Run ***"), std::string::npos);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      b2.out, {"Skipping", "3 spectra", "Wave fields and steering state taken from the initial condition",
+               "Read explicit state"}))
+      << b2.out;
+
+  // The waves move the water and set it up on the beach.
+  const hottest::FileData sol = hottest::read_all(dir.path() / "a" / "run_sol.h5");
+  float fastest = 0.0f, highest = 0.0f;
+  for (float x : sol.at("Simulation/Current_Velocity").values) fastest = std::max(fastest, std::fabs(x));
+  for (float x : sol.at("Simulation/Water_Elevation").values) highest = std::max(highest, x);
+  EXPECT_GT(fastest, 0.02f);
+  EXPECT_GT(highest, 0.02f);
+  ASSERT_TRUE(sol.count("Simulation/Wave_Height"));
+  if (v.scour > 0.0f) {
+    float deepest = 0.0f;
+    for (float x : sol.at("Simulation/Morphology_Change").values) deepest = std::min(deepest, x);
+    EXPECT_LT(deepest, -v.scour);
+  }
+  hottest::expect_same_file(dir.path() / "a" / "run_sol.h5", dir.path() / "b" / "run_sol.h5", 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotStart, CoupledExplicitRestart,
+    testing::Values(ExplicitVariant{"BetweenWaveRuns", "", "0.375"},
+                    ExplicitVariant{"AtSteeringTime", "", "0.5"},
+                    ExplicitVariant{"RollerMassFluxThreads",
+                                    "ROLLER ON\nWAVE_MASS_FLUX ON\nROLLER_MASS_FLUX ON\nNUM_THREADS 2\n", "0.375"},
+                    ExplicitVariant{"SedimentBedChange",
+                                    "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\n"
+                                    "TRANSPORT_FORMULA LUND-VANT\nMORPH_ACCEL_FACTOR 10\nSED_OUT_TIMES_LIST 1\n"
+                                    "MORPH_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\n",
+                                    "0.375", 0.01f}),
+    [](const testing::TestParamInfo<ExplicitVariant>& i) { return std::string(i.param.name); });
 
 }  // namespace
