@@ -33,6 +33,19 @@ std::vector<float> first_record(const fs::path& folder, const std::string& file,
   return d.first_step;
 }
 
+// The first record of a dataset in the uninterrupted and the continued run: the same bits.
+void expect_same_first_record(const fs::path& root, const std::string& file, const std::string& name, int ncomp = 1) {
+  SCOPED_TRACE(name);
+  const std::vector<float> x = first_record(root / "whole", file, name, ncomp);
+  const std::vector<float> y = first_record(root / "continued", file, name, ncomp);
+  ASSERT_EQ(x.size(), y.size());
+  ASSERT_FALSE(x.empty());
+  size_t differ = 0;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) ++differ;
+  EXPECT_EQ(differ, 0u);
+}
+
 // Dam breaks in a closed flat channel 200 m long, 3 cells of 0.5 m wide, bed 1 m below the datum,
 // dam at 100 m: the level 0 upstream and, downstream, 0.1 m of water (Stoker) or a dry bed
 // (Ritter), given by an initial-condition file. 500 steps of 0.02 s.
@@ -169,15 +182,7 @@ TEST(ExplicitRestart, ContinuedRunEqualsTheUninterruptedRun) {
     for (const auto& [file, name, ncomp] : std::vector<std::tuple<std::string, std::string, int>>{
              {"case_wse.h5", "Water_Elevation", 1}, {"case_vel.h5", "Current_Velocity", 2},
              {"case_sal.h5", "Salinity", 1}, {"case_sed.h5", "Concentration", 1}, {"case_morph.h5", "Depth", 1}}) {
-      SCOPED_TRACE(name);
-      const std::vector<float> x = first_record(dir.path() / "whole", file, name, ncomp);
-      const std::vector<float> y = first_record(dir.path() / "continued", file, name, ncomp);
-      ASSERT_EQ(x.size(), y.size());
-      ASSERT_FALSE(x.empty());
-      size_t differ = 0;
-      for (size_t i = 0; i < x.size(); ++i)
-        if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) ++differ;
-      EXPECT_EQ(differ, 0u);
+      expect_same_first_record(dir.path(), file, name, ncomp);
     }
   }
 }
@@ -273,15 +278,7 @@ TEST(ExplicitRestart, CohesiveInflowFromAFileContinuesAsTheUninterruptedRun) {
   EXPECT_NE(b.out.find("Read explicit state"), std::string::npos) << tail(b.out);
   for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
            {"case_wse.h5", "Water_Elevation"}, {"case_sed.h5", "Concentration"}, {"case_morph.h5", "Depth"}}) {
-    SCOPED_TRACE(name);
-    const std::vector<float> x = first_record(dir.path() / "whole", file, name);
-    const std::vector<float> y = first_record(dir.path() / "continued", file, name);
-    ASSERT_EQ(x.size(), y.size());
-    ASSERT_FALSE(x.empty());
-    size_t differ = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-      if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) ++differ;
-    EXPECT_EQ(differ, 0u);
+    expect_same_first_record(dir.path(), file, name);
   }
   // The inflow reached the channel: concentrations above the start's 0 at the west end.
   const std::vector<float> c = first_record(dir.path() / "whole", "case_sed.h5", "Concentration");
