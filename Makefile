@@ -33,6 +33,9 @@ SAN_TIMEOUT ?= 1800
 # A compiler launcher (ccache) set in the environment is passed on at every configure, not only the first.
 SAN_LAUNCHER := $(foreach l,C CXX,$(if $(CMAKE_$(l)_COMPILER_LAUNCHER),-DCMAKE_$(l)_COMPILER_LAUNCHER=$(CMAKE_$(l)_COMPILER_LAUNCHER)))
 SAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+# The instrumentation makes GCC warn of maybe-uninitialized members inside the standard library's
+# std::regex; the Release build keeps that warning.
+SAN_WARN := -Wno-maybe-uninitialized
 # Exported to the tests and every program they start; a report there exits with status 86, which
 # no test expects. alloc_dealloc_mismatch=0: the standard library's std::stable_sort frees its
 # temporary buffer in a way this compiler's address sanitizer reports as a mismatch (operator new
@@ -44,7 +47,7 @@ sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitize.supp
 sanitize: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:exitcode=86
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$(SAN_FLAGS)" \
-	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS) $(SAN_WARN)" -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" \
 	  -DTQR_TEST_TIMEOUT=$(SAN_TIMEOUT) $(SAN_LAUNCHER)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
