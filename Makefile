@@ -28,7 +28,14 @@ bench: deps
 # make sanitize: the whole suite built with the address and undefined-behaviour sanitizers in its own
 # folder; any sanitizer report, in a test or in a program a test starts, fails the run.
 SAN_BUILD ?= build-sanitize
+# The sanitized tests run several times slower than the Release ones (300 s limit each).
+SAN_TIMEOUT ?= 1800
+# A compiler launcher (ccache) set in the environment is passed on at every configure, not only the first.
+SAN_LAUNCHER := $(foreach l,C CXX,$(if $(CMAKE_$(l)_COMPILER_LAUNCHER),-DCMAKE_$(l)_COMPILER_LAUNCHER=$(CMAKE_$(l)_COMPILER_LAUNCHER)))
 SAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+# The instrumentation makes GCC warn of maybe-uninitialized members inside the standard library's
+# std::regex; the Release build keeps that warning.
+SAN_WARN := -Wno-maybe-uninitialized
 # Exported to the tests and every program they start; a report there exits with status 86, which
 # no test expects. alloc_dealloc_mismatch=0: the standard library's std::stable_sort frees its
 # temporary buffer in a way this compiler's address sanitizer reports as a mismatch (operator new
@@ -40,7 +47,8 @@ sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitize.supp
 sanitize: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:exitcode=86
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$(SAN_FLAGS)" \
-	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)"
+	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS) $(SAN_WARN)" -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" \
+	  -DTQR_TEST_TIMEOUT=$(SAN_TIMEOUT) $(SAN_LAUNCHER)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
