@@ -13,6 +13,7 @@
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
+#include "support/stored_water.h"
 #include "support/test_support.h"
 
 using namespace tqr;
@@ -20,15 +21,7 @@ using namespace tqr;
 namespace {
 
 // The water of the model, m3: wet cells their depth, dry cells the water they keep.
-double water() {
-  double v = 0.0;
-  for (int i = 1; i <= g_geo.ncells; ++i) {
-    const double d = g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
-                                         : static_cast<double>(g_flow.hheld(i));
-    v += d * g_geo.areap(i);
-  }
-  return v;
-}
+double water() { return tqrtest::stored_water(); }
 
 int wet_count() {
   int n = 0;
@@ -203,8 +196,7 @@ TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
     for (int j = 0; j < 3; ++j)
       for (int c = 1; c <= 10; ++c) {
         const int i = j * 20 + c;
-        v += g_geo.areap(i) * (g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
-                                                    : static_cast<double>(g_flow.hheld(i)));
+        v += g_geo.areap(i) * tqrtest::cell_water(i);
       }
     return v;
   };

@@ -14,6 +14,7 @@
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "meteorological/met.h"
+#include "support/stored_water.h"
 #include "support/test_support.h"
 
 using namespace tqr;
@@ -164,13 +165,7 @@ TEST_F(XshoreRun, LongshoreCurrentThroughTheStringsOfASlopingBeachKeepsTheWater)
             "    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n",
             beach_level0);
   ASSERT_EQ(g_bnd.ncsstr, 2);
-  auto water = [] {
-    double v = 0.0;
-    for (int i = 1; i <= g_geo.ncells; ++i)
-      v += g_geo.areap(i) * (g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
-                                                  : static_cast<double>(g_flow.hheld(i)));
-    return v;
-  };
+  auto water = [] { return tqrtest::stored_water(); };
   const double w0 = water();
   double exchanged = 0.0, through_strings = 0.0;
   steps(360, [&] {

@@ -20,6 +20,7 @@
 #include "roller/roller.h"
 #include "steering/steer_def.h"
 #include "steering/wave_fields.h"
+#include "support/stored_water.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"
 #include "waves/wavemodel.h"
@@ -635,13 +636,7 @@ TEST_F(RollerCoupled, CoupledBeachesKeepTheirWater) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start(c.beach);
-    auto water = [] {
-      double v = 0.0;
-      for (int i = 1; i <= g_geo.ncells; ++i)
-        v += g_geo.areap(i) * (g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
-                                                    : static_cast<double>(g_flow.hheld(i)));
-      return v;
-    };
+    auto water = [] { return tqrtest::stored_water(); };
     const double w0 = water();
     double exchanged = 0.0;
     int flooded = 0;

@@ -16,6 +16,7 @@
 #include "geospatial/geo.h"
 #include "salinity/salinity.h"
 #include "structures/structures.h"
+#include "support/stored_water.h"
 #include "support/test_support.h"
 #include "temperature/temperature.h"
 
@@ -96,8 +97,7 @@ double water() {
   const STRUCT_DEF& s = g_struct;
   double v = 0.0;
   for (int i = 1; i <= g_geo.ncells; ++i) {
-    double d = g_flow.iwet(i) == 1 ? static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i)
-                                   : static_cast<double>(g_flow.hheld(i));
+    double d = tqrtest::cell_water(i);
     for (long m = 1; m <= s.nrm; ++m)
       if (s.cellrm(m) == i) d *= s.porrm(m);
     v += d * g_geo.areap(i);
