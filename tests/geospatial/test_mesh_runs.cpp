@@ -18,6 +18,7 @@
 #include "geospatial/mesh_gen.h"
 #include "hotstart/hot_files.h"
 #include "support/test_support.h"
+#include "support/text_outputs.h"
 
 namespace fs = std::filesystem;
 using meshgen::Cut;
@@ -215,31 +216,6 @@ std::string output_cards() {
          "HYDRO_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT \"P\" 0 1950.0 450.0 HYDRO\n";
 }
 
-// Data lines of a text output (header and keyword lines left out).
-std::vector<std::string> data_lines(const fs::path& file) {
-  std::vector<std::string> out;
-  for (const std::string& l : tqrtest::read_lines(file)) {
-    const size_t at = l.find_first_not_of(' ');
-    if (at == std::string::npos || !(std::isdigit(static_cast<unsigned char>(l[at])) || l[at] == '-')) continue;
-    out.push_back(l);
-  }
-  return out;
-}
-
-// The text outputs (observation cells, save points) of folder a equal those of b.
-void expect_same_text_outputs(const fs::path& a, const fs::path& b) {
-  int ntext = 0;
-  for (const auto& e : fs::directory_iterator(a)) {
-    const std::string ext = e.path().extension().string();
-    if (ext != ".sp" && !(ext == ".txt" && e.path().filename() != "TQR_DIAG.txt")) continue;
-    ++ntext;
-    const auto la = data_lines(e.path()), lb = data_lines(b / e.path().filename());
-    EXPECT_GE(la.size(), 10u) << e.path();
-    EXPECT_EQ(la, lb) << e.path().filename();
-  }
-  EXPECT_GE(ntext, 3);
-}
-
 TEST(MeshRuns, OneAndFourThreadsGiveTheSameBits) {
   tqrtest::TempDir dir;
   const Mesh m = seiche_mesh(Cut::kMixed);
@@ -251,7 +227,7 @@ TEST(MeshRuns, OneAndFourThreadsGiveTheSameBits) {
   hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
   hottest::expect_same_file(a / "case_stat.h5", b / "case_stat.h5", 5);
   hottest::expect_same_file(a / "SingleHotStart.h5", b / "SingleHotStart.h5", 5);
-  expect_same_text_outputs(a, b);
+  tqrtest::expect_same_text_outputs(a, b, 3);
 }
 
 // A run stopped after 1 h and continued from its hot-start file to 2 h writes what the
@@ -297,7 +273,7 @@ TEST_P(MeshRestart, RestartedRunEqualsTheContinuousRun) {
   EXPECT_EQ(eta.values.size(), eta.times.size() * m.nodes.size());
   hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
   hottest::expect_same_file(a / "case_stat.h5", b / "case_stat.h5", 5);
-  expect_same_text_outputs(a, b);
+  tqrtest::expect_same_text_outputs(a, b, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,6 +22,7 @@
 #include "hotstart/hot_files.h"
 #include "modeldata/voqa_calls.h"
 #include "support/test_support.h"
+#include "support/text_outputs.h"
 
 namespace fs = std::filesystem;
 using namespace tqr;
@@ -32,6 +33,7 @@ using hottest::expect_same_file;
 using hottest::FileData;
 using hottest::read_all;
 using hottest::Stored;
+using tqrtest::data_lines;
 
 constexpr int kNx = 40, kNy = 4;
 
@@ -86,17 +88,6 @@ void run_ok(const tqrtest::TempDir& dir, const std::string& sub, const std::stri
   ASSERT_EQ(r.status, 0) << r.out;
 }
 
-// Data lines of a text file (header and keyword lines left out).
-std::vector<std::string> data_lines(const fs::path& file) {
-  std::vector<std::string> out;
-  for (const std::string& l : tqrtest::read_lines(file)) {
-    const size_t at = l.find_first_not_of(' ');
-    if (at == std::string::npos || !(std::isdigit(static_cast<unsigned char>(l[at])) || l[at] == '-')) continue;
-    out.push_back(l);
-  }
-  return out;
-}
-
 struct Variant {
   const char* name;
   int threads;
@@ -143,16 +134,7 @@ TEST_P(RestartExact, RestartedRunEqualsTheContinuousRun) {
   expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 3);
   expect_same_file(a / "basin_stat.h5", b / "basin_stat.h5", 20);
   // Observation cells and save points.
-  int ntext = 0;
-  for (const auto& e : fs::directory_iterator(a)) {
-    const std::string ext = e.path().extension().string();
-    if (ext != ".sp" && !(ext == ".txt" && e.path().filename() != "TQR_DIAG.txt")) continue;
-    ++ntext;
-    const auto la = data_lines(e.path()), lb = data_lines(b / e.path().filename());
-    EXPECT_GE(la.size(), 10u) << e.path();
-    EXPECT_EQ(la, lb) << e.path().filename();
-  }
-  EXPECT_GE(ntext, 5);
+  tqrtest::expect_same_text_outputs(a, b, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
