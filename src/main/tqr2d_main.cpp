@@ -5,19 +5,40 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "main/tqr2d.h"
 #include "utilities/diag_lib.h"
+
+namespace {
+
+// Adds the allocator's huge-page tunable to those the environment names; false when the
+// environment chose that tunable itself (or it cannot be added).
+bool add_huge_page_tunable() {
+  const char* given = std::getenv("GLIBC_TUNABLES");
+  std::string tunables = given ? given : "";
+  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return false;
+  tunables += std::string(tunables.empty() ? "" : ":") + "glibc.malloc.hugetlb=1";
+  return setenv("GLIBC_TUNABLES", tunables.c_str(), 1) == 0;
+}
+
+}  // namespace
 
 // An exception that reaches this point would otherwise end the program through std::terminate
 // with nothing in the diagnostic file; it becomes an error stop like any other.
 int main(int argc, char** argv) {
   // Threads that spin at a barrier hold a core a descheduled thread of the same region needs: on
   // a shared machine that makes many threads far slower than one. Threads that sleep cost little
-  // on an idle machine, so a run that chose no wait policy starts again once with them (the
-  // OpenMP runtime reads the policy before main).
-  if (!std::getenv("OMP_WAIT_POLICY") && !std::getenv("GOMP_SPINCOUNT") && setenv("OMP_WAIT_POLICY", "passive", 0) == 0)
-    execv("/proc/self/exe", argv);
+  // on an idle machine.
+  bool again = !std::getenv("OMP_WAIT_POLICY") && !std::getenv("GOMP_SPINCOUNT") &&
+               setenv("OMP_WAIT_POLICY", "passive", 0) == 0;
+  // The model's arrays are written first at start-up: on 4 KiB pages each page is a fault of its
+  // own, which on a virtual machine can be most of the start-up; the heap on transparent huge
+  // pages takes one fault per 2 MiB (no result changes, only where the arrays lie).
+  if (add_huge_page_tunable()) again = true;
+  // The OpenMP runtime reads its wait policy as it loads, the allocator its tunables as the
+  // program starts: a run whose environment chose neither starts again once with them.
+  if (again) execv("/proc/self/exe", argv);
   // A file that reaches the size limit fails its write, which the writers report and stop on;
   // the default action of the signal would end the run with nothing said.
   std::signal(SIGXFSZ, SIG_IGN);
