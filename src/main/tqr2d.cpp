@@ -455,6 +455,12 @@ void FLOW_SCHEME_DISPATCH(int nfsch) {
     TQR_FLOW();
 }
 
+std::string tunables_with_huge_pages(const char* given) {
+  const std::string tunables = given ? given : "";
+  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return std::string();
+  return tunables + (tunables.empty() ? "" : ":") + "glibc.malloc.hugetlb=1";
+}
+
 int TQR2D(int argc, char** argv) {
   enable_floating_point_traps();
   SET_VERSION_RECORD();

@@ -28,4 +28,8 @@ bool INFO_OPTION(const std::vector<std::string>& args);
 // Hands a flow run to the implicit (0) or explicit (1) driver; any other scheme stops the run.
 void FLOW_SCHEME_DISPATCH(int nfsch);
 
+// The allocator's tunables (the value of GLIBC_TUNABLES, null when unset) with the one that puts
+// the heap on transparent huge pages added after them; empty when they name that tunable already.
+std::string tunables_with_huge_pages(const char* given);
+
 }  // namespace tqr

@@ -1,3 +1,4 @@
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,20 +11,6 @@
 #include "main/tqr2d.h"
 #include "utilities/diag_lib.h"
 
-namespace {
-
-// Adds the allocator's huge-page tunable to those the environment names; false when the
-// environment chose that tunable itself (or it cannot be added).
-bool add_huge_page_tunable() {
-  const char* given = std::getenv("GLIBC_TUNABLES");
-  std::string tunables = given ? given : "";
-  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return false;
-  tunables += std::string(tunables.empty() ? "" : ":") + "glibc.malloc.hugetlb=1";
-  return setenv("GLIBC_TUNABLES", tunables.c_str(), 1) == 0;
-}
-
-}  // namespace
-
 // An exception that reaches this point would otherwise end the program through std::terminate
 // with nothing in the diagnostic file; it becomes an error stop like any other.
 int main(int argc, char** argv) {
@@ -34,8 +21,12 @@ int main(int argc, char** argv) {
                setenv("OMP_WAIT_POLICY", "passive", 0) == 0;
   // The model's arrays are written first at start-up: on 4 KiB pages each page is a fault of its
   // own, which on a virtual machine can be most of the start-up; the heap on transparent huge
-  // pages takes one fault per 2 MiB (no result changes, only where the arrays lie).
-  if (add_huge_page_tunable()) again = true;
+  // pages takes one fault per 2 MiB (no result changes, only where the arrays lie). A program
+  // started with raised privileges may see its tunables dropped: it never starts again for them.
+  const std::string tunables = tqr::tunables_with_huge_pages(std::getenv("GLIBC_TUNABLES"));
+  if (!tunables.empty() && getauxval(AT_SECURE) == 0 &&
+      setenv("GLIBC_TUNABLES", tunables.c_str(), 1) == 0)
+    again = true;
   // The OpenMP runtime reads its wait policy as it loads, the allocator its tunables as the
   // program starts: a run whose environment chose neither starts again once with them.
   if (again) execv("/proc/self/exe", argv);

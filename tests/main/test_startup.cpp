@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -15,6 +17,7 @@
 #include "modeldata/voqa.h"
 #include "steering/steer_def.h"
 #include "support/test_support.h"
+#include "support/text_outputs.h"
 #include "tel_fixture.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
@@ -130,6 +133,70 @@ TEST(StartupProgram, UnsupportedGridErrorNamesTheFile) {
   dir.write("mesh.grd", "grid\n");
   auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
   EXPECT_NE(r.out.find("Unsupported Input Grid Type: mesh.grd"), std::string::npos) << r.out;
+}
+
+// The allocator's huge-page tunable joins those the environment names, once: the program starts
+// again only while it is missing, so what a restart adds must not be added by the next start.
+TEST(StartupProgram, HugePageTunableJoinsTheGivenTunablesOnce) {
+  struct Case {
+    const char* given;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {nullptr, "glibc.malloc.hugetlb=1"},
+      {"", "glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.mmap_threshold=4194304", "glibc.malloc.mmap_threshold=4194304:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.hugetlb=0", ""},
+      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given ? c.given : "(unset)");
+    const std::string once = tunables_with_huge_pages(c.given);
+    EXPECT_EQ(once, c.expected);
+    if (!once.empty()) {
+      EXPECT_EQ(tunables_with_huge_pages(once.c_str()), "");
+    }
+  }
+}
+
+// A run that starts again with the tunables added to the user's gives the observation series of
+// a run that starts once with huge pages off.
+TEST(StartupProgram, RestartWithHugePagesKeepsTheResults) {
+  const char* keep_policy = std::getenv("OMP_WAIT_POLICY");
+  const char* keep_tunables = std::getenv("GLIBC_TUNABLES");
+  const std::string policy = keep_policy ? keep_policy : "", tunables = keep_tunables ? keep_tunables : "";
+  struct Start {
+    const char* name;
+    const char* policy;
+    const char* tunables;
+  };
+  const Start starts[] = {{"once", "passive", "glibc.malloc.hugetlb=0"},
+                          {"again", nullptr, "glibc.malloc.mmap_threshold=4194304"}};
+  tqrtest::TempDir dir;
+  for (const Start& s : starts) {
+    SCOPED_TRACE(s.name);
+    dir.write(std::string(s.name) + "/case.tqcards",
+              kBasicCards + "TIME_SERIES_INCREMENT 60\nELEV_OBS_CELLS_BEGIN\n  5 mid\nELEV_OBS_CELLS_END\n");
+    dir.write(std::string(s.name) + "/case.tel", tqrtest::tel_grid_3x3());
+    if (s.policy) {
+      setenv("OMP_WAIT_POLICY", s.policy, 1);
+    } else {
+      unsetenv("OMP_WAIT_POLICY");
+    }
+    setenv("GLIBC_TUNABLES", s.tunables, 1);
+    auto r = tqrtest::run_tqr2d((dir.path() / s.name).string(), {"case.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count_of(r.out, "END OF SIMULATION"), 1u) << r.out;
+  }
+  for (const auto& [name, had, value] : {std::tuple{"OMP_WAIT_POLICY", keep_policy != nullptr, policy},
+                                         std::tuple{"GLIBC_TUNABLES", keep_tunables != nullptr, tunables}}) {
+    if (had) {
+      setenv(name, value.c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  tqrtest::expect_same_text_outputs(dir.path() / "once", dir.path() / "again", 3);
 }
 
 TEST(StartupProgram, ColdStartDeletesStaleHotStartFilesAndWarmStartKeepsThem) {
