@@ -30,7 +30,7 @@ while getopts "b:r:c:s:t:" o; do
     c) core=$OPTARG ;;
     s) sizes=$OPTARG ;;
     t) threads=$OPTARG ;;
-    *) sed -n 2,19p "$0"; exit 2 ;;
+    *) sed -n 2,18p "$0"; exit 2 ;;
   esac
 done
 [ -d "$build" ] && build=$(cd "$build" && pwd)
