@@ -206,8 +206,9 @@ void COEFSOURCESINK_PP();
 // Velocity, flux, pressure and depth correction from the solved pp.
 void PVFC();
 // Convergence of the outer iterations: sets convstat (0 diverged, 1 go on, 2 converged,
-// 3 reduce the time step).
-void CHECK_CONV();
+// 3 reduce the time step). at_floors: every solve of this outer iteration started at its floor
+// (skipped or polished), which lifts the minimum of six iterations.
+void CHECK_CONV(bool at_floors = false);
 // Debug-mode scans for NaN in the assembled equations; convstat = 0 on a fault.
 void CHECK_MOMENTUM();
 void CHECK_VARIABLES(int ieq);

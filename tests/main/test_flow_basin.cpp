@@ -350,10 +350,12 @@ TEST_F(Basin, DivergedStepIsRepeatedFromItsStartWithHalfTheStepUntilTheFloor) {
 TEST_F(Basin, DivergenceFoundByTheConvergenceCheckIsReportedBeforeTheRepeat) {
   start(tilted, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP ON\n");
   // Debug mode bounds the water level from the sixth outer iteration on; the tilted level
-  // (up to 1.5 cm) exceeds 1 mm in every attempt.
+  // (up to 1.5 cm) exceeds 1 mm in every attempt. Without floors no attempt ends its iterations
+  // before the sixth.
   const DIAG_DEF saved_diag = g_diag;
   g_diag.debugmode = true;
   g_flow.wsemax = 0.001f * g_flow.grav;
+  g_flow.pminres = g_flow.vminres = 0.0f;
   const std::string out = tqrtest::stop_text(step);
   const std::string diag = tqrtest::read_file(g_diag.dgfile);
   g_diag = saved_diag;
@@ -525,11 +527,11 @@ TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
     const std::string head = "\n ntime=" + fmt::I(n, 8) + ",  dt=  10.000, time=" + fmt::ES(10.0 * n, 12, 5) +
                              ", Active Cells=1000\n  Flow: iter  P Residual     U Residual     V Residual\n";
     const std::string wse = "   WSE(     1)=   0.0000, U(     1)=  0.000, V(     1)=  0.000\n";
-    // Console: iteration 1 (reported at the second) and the converging sixth; the diagnostic
-    // file only the final one.
-    EXPECT_NE(r.out.find(head + "        1" + zero + "        6" + zero + wse + balance), std::string::npos)
+    // Console: iteration 1 (reported at the second) and the final one; the diagnostic file only
+    // the final one. Still water starts every iteration at its floors: the second ends the step.
+    EXPECT_NE(r.out.find(head + "        1" + zero + "        2" + zero + wse + balance), std::string::npos)
         << n << "\n" << r.out;
-    EXPECT_NE(diag.find(head + "        6" + zero + wse + balance), std::string::npos) << n << "\n" << diag;
+    EXPECT_NE(diag.find(head + "        2" + zero + wse + balance), std::string::npos) << n << "\n" << diag;
   }
   EXPECT_EQ(r.out.find(" ntime=       4,"), std::string::npos);
   // The friction block of the settings summary, identical in both.
