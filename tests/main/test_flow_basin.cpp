@@ -547,9 +547,12 @@ TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
 }
 
 // The program on the seiche basin at 60 s steps, where later outer iterations skip solves that
-// already meet their floor: 1, 2, 4 and 8 threads give the same bits (the level and velocity
-// fields every 6 minutes, the iteration lines of every step).
-TEST(BasinProgram, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
+// already meet their floor (and, with three time levels and unrelaxed velocities, end the step
+// before the sixth): 1, 2, 4 and 8 threads give the same bits (the level and velocity fields
+// every 6 minutes, the iteration lines of every step).
+class SeicheThreads : public testing::TestWithParam<const char*> {};
+
+TEST_P(SeicheThreads, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
   // Threads that sleep at barriers instead of spinning: the runs share the machine.
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   tqrtest::TempDir dir;
@@ -570,7 +573,7 @@ TEST(BasinProgram, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
                   std::to_string(threads) +
                   "\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\n"
                   "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nTIME_LIST_1 1 0 1 0.1 hrs\n"
-                  "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+                  "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n" + GetParam() + "END_PARAMETERS\n");
     const auto r = tqrtest::run_tqr2d((dir.path() / sub).string(), {"basin.tqcards", "--non-interactive"});
     ASSERT_EQ(r.status, 0) << r.out;
     sols.push_back(hottest::read_all(dir.path() / sub / "basin_sol.h5"));
@@ -594,5 +597,11 @@ TEST(BasinProgram, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(iterations[k], iterations[0]) << k;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BasinProgram, SeicheThreads,
+                         testing::Values("", "TEMPORAL_SCHEME THREE-LEVEL\nVELOCITY_RELAXATION 1\n"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "TwoLevel" : "ThreeLevelAtFloors");
+                         });
 
 }  // namespace
