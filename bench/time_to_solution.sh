@@ -17,7 +17,7 @@
 #                             [-v velocity-relaxation]
 #
 # This program runs the three-level scheme at 115 s and 360 s with VELOCITY_RELAXATION 1 (the
-# seiche is linear: without under-relaxation its outer iterations stop at their minimum of six);
+# seiche is linear: without under-relaxation its outer iterations stop at their residual floors);
 # -m, -d and -v change them (-v 0.8 is the program's default).
 #
 # threads: 1 (one thread against one process) or e.g. 4 (4 threads against 4 MPI ranks, each

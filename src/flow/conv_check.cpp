@@ -26,7 +26,7 @@ void reason(int code, std::initializer_list<float> values) {
 
 }  // namespace
 
-void CHECK_CONV() {
+void CHECK_CONV(bool at_floors) {
   FLOW_DEF& f = g_flow;
   int& convstat = g_solv.convstat;
   const int iter = f.iter, maxit = f.maxit;
@@ -46,7 +46,9 @@ void CHECK_CONV() {
     convstat = 0;
     return;
   }
-  if (iter < 6) return;
+  // At least six outer iterations while any equation is above its floor; from the second on, an
+  // iteration whose solves all started at their floors is judged (and accepted) at once.
+  if (iter < 6 && !(at_floors && iter >= 2)) return;
   if (g_diag.debugmode && (resmax > 0.1f || std::fabs(f.ustat) > f.velmax ||
                            std::fabs(f.vstat) > f.velmax || std::fabs(f.pstat) > f.wsemax)) {
     convstat = 0;

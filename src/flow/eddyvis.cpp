@@ -243,7 +243,9 @@ void DISTANCE2WALL(Array1<float>& diswall) { DISTANCE2WALL(diswall, WallSearch{}
 
 void DISTANCE2WALL(Array1<float>& diswall, const WallSearch& opt) {
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
+  FLOW_DEF& f = g_flow;
+  // The distances of the wetting and drying update are no longer the ones it kept.
+  if (&diswall == &f.diswall) f.diswallwet.clear();
   static std::vector<int> dry, start, order, fill;
   const int ncells = g.ncells;
   bool anydummy = false;

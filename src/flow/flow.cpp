@@ -432,6 +432,7 @@ void FLOW_ALLOC() {
   if (g_sed.sedtrans || g_sal.saltrans || g_heat.heattrans) f.viskflow.resize(nf, n, 0.0f);
   f.visk.resize(nf, n, 0.0f);
   if (f.turbmodel == 4) f.diswall.resize(n, 1.0e8f);
+  f.diswallwet.clear();
   f.us.resize(n, 0.0f);
   f.vs.resize(n, 0.0f);
   FLOW_WORK_SIZE();
@@ -632,6 +633,7 @@ void FLOW_CLEANUP() {
         &f.anbratio, &f.dcoef, &f.ddcoefx, &f.ddcoefy, &f.uhat, &f.duhatx, &f.duhaty, &f.vhat,
         &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.hheld})
     a->clear();
+  f.diswallwet.clear();
 }
 
 }  // namespace tqr

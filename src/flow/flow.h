@@ -115,6 +115,9 @@ struct FLOW_DEF {
   Array1<float> p, p1, p2, dpx, dpy, eta, uv, etamax, h, h1, h2;
   Array1<float> u, u1, u2, v, v1, v2, dux, duy, dvx, dvy;
   Array1<float> su, sv, sp, hvolbal0, vis, diswall, us, vs, fcor;
+  // Wet flags (cells 1..ncellsD) of the last search of diswall by the wetting and drying update;
+  // empty when diswall is not that search's.
+  Array1<char> diswallwet;
   // Water depth a dry cell holds (m): its depth when it dried, the water at rest in it at the start,
   // plus the rain since. A dry cell's level follows the wet cells around it; this is its water.
   Array1<float> hheld;
@@ -206,8 +209,9 @@ void COEFSOURCESINK_PP();
 // Velocity, flux, pressure and depth correction from the solved pp.
 void PVFC();
 // Convergence of the outer iterations: sets convstat (0 diverged, 1 go on, 2 converged,
-// 3 reduce the time step).
-void CHECK_CONV();
+// 3 reduce the time step). at_floors: every solve of this outer iteration started at its floor
+// (skipped or polished), which lifts the minimum of six iterations.
+void CHECK_CONV(bool at_floors = false);
 // Debug-mode scans for NaN in the assembled equations; convstat = 0 on a fault.
 void CHECK_MOMENTUM();
 void CHECK_VARIABLES(int ieq);

@@ -164,7 +164,20 @@ void extrapolated_start() {
   FLOW_GRAD_INTERP();
 }
 
-// One attempt at the step from its start; kRepeat after FLOW_RECALCULATE.
+// Solves of the flow equations (pressure correction, u, v) so far that started at their floor:
+// skipped, or (all-wet domain) only polished because their mean residual was below it.
+long flow_solves_at_floor() {
+  long k = 0;
+  for (int ieq = 1; ieq <= 3; ++ieq) k += solve_skips(ieq) + solve_polishes(ieq);
+  return k;
+}
+
+// One attempt at the step from its start; kRepeat after FLOW_RECALCULATE. An outer iteration
+// whose three solves all started at their floors completes (corrections, gradients, boundary
+// fluxes, friction and eddy viscosity as after any other) and, from the second on, ends the step:
+// a further iteration would change nothing beyond the round-off the residuals stall at. A domain
+// with a dry cell never meets the floors this way (a dry cell's equation does not count in the
+// residual), so its steps keep the minimum of six.
 StepEnd attempt() {
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
@@ -192,6 +205,7 @@ StepEnd attempt() {
   for (;;) {
     BNDRIVER_VEL();
     if (m.windlagrangian == 1) WIND_LAGRANGIAN_UPDATE();
+    const long floors0 = flow_solves_at_floor();
     COEFFSOURCESINK_UV(fn);
     MOMENTUM_DEFCOR();
     BOUND_UV();
@@ -205,6 +219,7 @@ StepEnd attempt() {
     if (debug) CHECK_VARIABLES(1);
     SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pminres);
     if (convstat == 0) return solve_failed();
+    const bool at_floors = flow_solves_at_floor() - floors0 == 3;
     PVFC();
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();
@@ -217,7 +232,7 @@ StepEnd attempt() {
     if (f.iter == 2) console(iteration_line(1));
     if (printed) console(iteration_line(f.iter));
 
-    CHECK_CONV();
+    CHECK_CONV(at_floors);
     if (convstat == 2) {
       if (!printed && !debug) console(iteration_line(f.iter));
       diag_file_line(iteration_line(f.iter));

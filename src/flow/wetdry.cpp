@@ -184,6 +184,21 @@ void keep_water_of_dried_cells() {
   f.volfilmstep = added;
 }
 
+// The mixing length's distance to the nearest dry cell follows the wet set alone: it is searched
+// again only when a cell's flag changed since the last search (which costs more than the rest of
+// a step on a grid with much dry land).
+void wall_distance() {
+  FLOW_DEF& f = g_flow;
+  const int nD = g_geo.ncellsD;
+  Array1<char>& kept = f.diswallwet;
+  bool same = kept.size() == nD;
+  for (int i = 1; same && i <= nD; ++i) same = kept(i) == (f.iwet(i) != 0 ? 1 : 0);
+  if (same) return;
+  DISTANCE2WALL(f.diswall);
+  if (kept.size() != nD) kept.resize(nD, 0);
+  for (int i = 1; i <= nD; ++i) kept(i) = f.iwet(i) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void FLOW_RESTING_WATER() {
@@ -248,7 +263,7 @@ void FLOW_WETDRY(int mode) {
 
   newly_wet_cells();
 
-  if (f.turbmodel == 4) DISTANCE2WALL(f.diswall);
+  if (f.turbmodel == 4) wall_distance();
 
   // No flux and no mixing through a face with a dry side.
   for (int i = 1; i <= ncells; ++i)

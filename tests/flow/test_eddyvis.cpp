@@ -8,6 +8,7 @@
 
 #include "../derivatives/der_test_util.h"
 #include "flow/flow.h"
+#include "flow/wall_search.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "steering/wave_fields.h"
@@ -177,6 +178,42 @@ TEST_F(EddyVis, WallDistance) {
   EXPECT_FLOAT_EQ(d(cell(4, 3)), 5.0f);
   EXPECT_FLOAT_EQ(d(cell(4, 4)), std::sqrt(200.0f) - 5.0f);
   EXPECT_FLOAT_EQ(d(cell(3, 3)), 1.0e6f);  // the dry cell itself does not count
+}
+
+// The wetting and drying update searches the wall distances of the mixing-length model again
+// only when the wet set changed since its last search, or when anything else wrote them.
+TEST_F(EddyVis, WallDistanceIsSearchedAgainOnlyWhenTheWetSetChanged) {
+  uniform(5, 5, 10.0f, 10.0f);
+  g_flow.ponding = true;
+  g_flow.turbmodel = 4;
+  level(0.0f);
+  const int c = cell(3, 3), e = cell(4, 3);
+  g_geo.zb(c) = 1.0f;  // above the water: dry
+  FLOW_WETDRY(0);
+  ASSERT_EQ(g_flow.iwet(c), 0);
+  EXPECT_FLOAT_EQ(g_flow.diswall(e), 5.0f);
+  const float marker = -7.0f;  // a value no search gives
+  struct Case {
+    const char* what;
+    void (*between)(int c);  // what happens before the next update
+    bool searched;
+  };
+  const std::vector<Case> cases = {
+      {"same wet set", [](int) {}, false},
+      {"a cell wets", [](int c) { g_geo.zb(c) = -10.0f; }, true},
+      {"same wet set again", [](int) {}, false},
+      {"written by another search", [](int) { DISTANCE2WALL(g_flow.diswall, WallSearch{}); }, true},
+      {"a cell dries", [](int c) { g_geo.zb(c) = 1.0f; }, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.between(c);
+    g_flow.diswall(e) = marker;
+    FLOW_WETDRY(0);
+    if (k.searched) EXPECT_NE(g_flow.diswall(e), marker);
+    else EXPECT_EQ(g_flow.diswall(e), marker);
+  }
+  EXPECT_FLOAT_EQ(g_flow.diswall(e), 5.0f);
 }
 
 TEST_F(EddyVis, WallDistanceSearchFindsTheSameMinimumAsEveryPair) {

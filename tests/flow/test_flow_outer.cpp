@@ -34,12 +34,12 @@ struct ConvCheck : ::testing::Test {
     g_diag = saved_diag;
   }
   // Runs CHECK_CONV at iteration `iter` with the residuals (p, u, v); returns convstat.
-  static int at(int iter, float p, float u, float v) {
+  static int at(int iter, float p, float u, float v, bool at_floors = false) {
     g_flow.iter = iter;
     g_flow.ressolv(1) = p;
     g_flow.ressolv(2) = u;
     g_flow.ressolv(3) = v;
-    CHECK_CONV();
+    CHECK_CONV(at_floors);
     return g_solv.convstat;
   }
 };
@@ -54,6 +54,34 @@ TEST_F(ConvCheck, EarlyIterationsOnlyContinueOrDiverge) {
   at(1, 0.0f, 0.0f, 0.0f);
   at(2, 0.0f, 0.0f, 0.0f);
   EXPECT_EQ(at(6, 0.0f, 0.0f, 0.0f), 2);  // code 5; the references are at least 1e-15
+}
+
+// An iteration whose solves all started at their floors is judged at once from the second on:
+// accepted, or divergence where debug mode finds a bound passed; the first still goes on.
+TEST_F(ConvCheck, IterationAtTheFloorsEndsTheStepBeforeTheSixth) {
+  g_flow.maxit = 10;
+  g_flow.ustat = g_flow.vstat = g_flow.pstat = 0.0f;
+  struct Case {
+    int iter;
+    bool debug;
+    float vstat;
+    int convstat;
+  };
+  const float p = 0.5f * g_flow.pminres, uv = 0.5f * g_flow.vminres;
+  for (const Case& c : {Case{1, false, 0.0f, 1}, Case{2, false, 0.0f, 2}, Case{3, false, 0.0f, 2},
+                        Case{5, false, 0.0f, 2}, Case{3, true, 0.0f, 2}, Case{3, true, -12.0f, 0}}) {
+    g_diag.debugmode = c.debug;
+    g_flow.vstat = c.vstat;
+    at(1, 1.0e-3f, 1.0e-3f, 1.0e-3f);
+    if (c.iter > 1) at(2, 1.0e-3f, 1.0e-3f, 1.0e-3f);
+    int stop = -1, go_on = -1;
+    tqrtest::capture_stdout([&] {  // the reason lines of debug mode
+      stop = at(c.iter, p, uv, uv, true);
+      go_on = at(c.iter, p, uv, uv, false);
+    });
+    EXPECT_EQ(stop, c.convstat) << c.iter << " " << c.debug << " " << c.vstat;
+    EXPECT_EQ(go_on, 1) << c.iter;
+  }
 }
 
 TEST_F(ConvCheck, ResidualThatIsNotANumberIsDivergence) {

@@ -157,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Three time levels: the step after the restart reads salinity and temperature two levels back.
         Variant{"SaltHeatThreeLevels", 1, std::string(kSaltHeat) + "TEMPORAL_SCHEME THREE-LEVEL\n",
                 "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        // Steps whose outer iterations end at their floors before the sixth.
+        Variant{"ThreeLevelsAtFloors1Thread", 1, "TEMPORAL_SCHEME THREE-LEVEL\nVELOCITY_RELAXATION 1\n",
+                "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+        Variant{"ThreeLevelsAtFloors4Threads", 4, "TEMPORAL_SCHEME THREE-LEVEL\nVELOCITY_RELAXATION 1\n",
+                "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
         Variant{"SaltHeatThreeLevelsAscii", 1, std::string(kSaltHeat) + "TEMPORAL_SCHEME THREE-LEVEL\nOUTPUT_FILE_TYPE BOTH\n",
                 "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"}),
     [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
@@ -309,6 +314,9 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                                   "TEMPORAL_SCHEME THREE-LEVEL\n"},
                                          RampCase{"FlippingFlatsThreeLevel4Threads", 2.0f, 0.15f, "30", "0.75", 4,
                                                   "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                                         // The mixing length's wall distances follow the flats' wet set.
+                                         RampCase{"FlippingFlatsMixingLength1Thread", 2.0f, 0.15f, "30", "0.75", 1,
+                                                  "TURBULENCE_MODEL MIXING-LENGTH\n"},
                                          RampCase{"FlippingFlatsBalance1Thread", 2.0f, 0.15f, "30", "0.75", 1,
                                                   "WATER_VOLUME_BALANCE ON\n"},
                                          RampCase{"FlippingFlatsBalance4Threads", 2.0f, 0.15f, "30", "0.75", 4,

@@ -350,10 +350,12 @@ TEST_F(Basin, DivergedStepIsRepeatedFromItsStartWithHalfTheStepUntilTheFloor) {
 TEST_F(Basin, DivergenceFoundByTheConvergenceCheckIsReportedBeforeTheRepeat) {
   start(tilted, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP ON\n");
   // Debug mode bounds the water level from the sixth outer iteration on; the tilted level
-  // (up to 1.5 cm) exceeds 1 mm in every attempt.
+  // (up to 1.5 cm) exceeds 1 mm in every attempt. Without floors no attempt ends its iterations
+  // before the sixth.
   const DIAG_DEF saved_diag = g_diag;
   g_diag.debugmode = true;
   g_flow.wsemax = 0.001f * g_flow.grav;
+  g_flow.pminres = g_flow.vminres = 0.0f;
   const std::string out = tqrtest::stop_text(step);
   const std::string diag = tqrtest::read_file(g_diag.dgfile);
   g_diag = saved_diag;
@@ -525,11 +527,11 @@ TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
     const std::string head = "\n ntime=" + fmt::I(n, 8) + ",  dt=  10.000, time=" + fmt::ES(10.0 * n, 12, 5) +
                              ", Active Cells=1000\n  Flow: iter  P Residual     U Residual     V Residual\n";
     const std::string wse = "   WSE(     1)=   0.0000, U(     1)=  0.000, V(     1)=  0.000\n";
-    // Console: iteration 1 (reported at the second) and the converging sixth; the diagnostic
-    // file only the final one.
-    EXPECT_NE(r.out.find(head + "        1" + zero + "        6" + zero + wse + balance), std::string::npos)
+    // Console: iteration 1 (reported at the second) and the final one; the diagnostic file only
+    // the final one. Still water starts every iteration at its floors: the second ends the step.
+    EXPECT_NE(r.out.find(head + "        1" + zero + "        2" + zero + wse + balance), std::string::npos)
         << n << "\n" << r.out;
-    EXPECT_NE(diag.find(head + "        6" + zero + wse + balance), std::string::npos) << n << "\n" << diag;
+    EXPECT_NE(diag.find(head + "        2" + zero + wse + balance), std::string::npos) << n << "\n" << diag;
   }
   EXPECT_EQ(r.out.find(" ntime=       4,"), std::string::npos);
   // The friction block of the settings summary, identical in both.
@@ -545,9 +547,12 @@ TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
 }
 
 // The program on the seiche basin at 60 s steps, where later outer iterations skip solves that
-// already meet their floor: 1, 2, 4 and 8 threads give the same bits (the level and velocity
-// fields every 6 minutes, the iteration lines of every step).
-TEST(BasinProgram, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
+// already meet their floor (and, with three time levels and unrelaxed velocities, end the step
+// before the sixth): 1, 2, 4 and 8 threads give the same bits (the level and velocity fields
+// every 6 minutes, the iteration lines of every step).
+class SeicheThreads : public testing::TestWithParam<const char*> {};
+
+TEST_P(SeicheThreads, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
   // Threads that sleep at barriers instead of spinning: the runs share the machine.
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   tqrtest::TempDir dir;
@@ -568,7 +573,7 @@ TEST(BasinProgram, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
                   std::to_string(threads) +
                   "\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\n"
                   "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nTIME_LIST_1 1 0 1 0.1 hrs\n"
-                  "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+                  "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n" + GetParam() + "END_PARAMETERS\n");
     const auto r = tqrtest::run_tqr2d((dir.path() / sub).string(), {"basin.tqcards", "--non-interactive"});
     ASSERT_EQ(r.status, 0) << r.out;
     sols.push_back(hottest::read_all(dir.path() / sub / "basin_sol.h5"));
@@ -592,5 +597,11 @@ TEST(BasinProgram, LongStepSeicheIsTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(iterations[k], iterations[0]) << k;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BasinProgram, SeicheThreads,
+                         testing::Values("", "TEMPORAL_SCHEME THREE-LEVEL\nVELOCITY_RELAXATION 1\n"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "TwoLevel" : "ThreeLevelAtFloors");
+                         });
 
 }  // namespace

@@ -1,0 +1,133 @@
+// The outer iterations of the implicit step end before the sixth once every equation starts an
+// iteration at its floor, and only then: the program run on a seiche basin of 40 x 4 cells of
+// 100 m, 10 m deep (first mode, 5 cm), and on a beach whose east end is dry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kNx = 40, kNy = 4;
+constexpr double kDt = 20.0;  // s, 40 steps a period
+
+// The basin (depths positive down, one per column) with the first seiche mode as its initial level.
+void write_case(const tqrtest::TempDir& dir, const std::vector<float>& column_depth, const std::string& cards) {
+  std::vector<float> depths;
+  for (int j = 0; j < kNy; ++j) depths.insert(depths.end(), column_depth.begin(), column_depth.end());
+  dir.write("basin_grid.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, 100.0f),
+                                                        std::vector<float>(kNy, 100.0f), depths));
+  std::ostringstream dat;
+  dat << "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND " << kNx * kNy << "\nNC " << kNx * kNy
+      << "\nNAME \"Water_Elevation\"\nTS 0 0.0\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i) dat << 0.05 * std::cos(std::numbers::pi * (i + 0.5) / kNx) << "\n";
+  dat << "ENDDS\n";
+  dir.write("ic_eta.dat", dat.str());
+  dir.write("ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\n");
+  dir.write("basin.tqcards",
+            "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 20 sec\n"
+            "SIMULATION_DURATION 0.7 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\nBOTTOM_FRICTION_COEF_CONSTANT 0\n"
+            "USE_WALL_FRICTION OFF\nTIME_SERIES_INCREMENT 20\nELEV_OBS_CELLS_BEGIN\n  1 west\nELEV_OBS_CELLS_END\n" +
+                cards + "END_PARAMETERS\n");
+}
+
+struct RunOutput {
+  std::vector<int> iterations;                   // outer iterations of each step
+  std::vector<std::pair<double, double>> level;  // (s, m) at the west end
+};
+
+// Runs the case; the outer iterations from the final iteration line of each step in the
+// diagnostic file (it follows the step's header).
+RunOutput run_case(const std::vector<float>& column_depth, const std::string& cards) {
+  tqrtest::TempDir dir;
+  write_case(dir, column_depth, cards);
+  const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  RunOutput run;
+  const std::vector<std::string> diag = tqrtest::read_lines(dir.path() / "TQR_DIAG.txt");
+  for (size_t k = 0; k + 1 < diag.size(); ++k)
+    if (diag[k].find("Flow: iter") != std::string::npos) run.iterations.push_back(std::stoi(diag[k + 1]));
+  for (const std::string& l : tqrtest::read_lines(dir.path() / "basin_eta.txt")) {
+    std::istringstream in(l);
+    double hours = 0.0, eta = 0.0;
+    if (l.find('%') == std::string::npos && in >> hours >> eta) run.level.emplace_back(3600.0 * hours, eta);
+  }
+  return run;
+}
+
+// Mean period from the upward zero crossings of the level series.
+double period_of(const std::vector<std::pair<double, double>>& s) {
+  std::vector<double> up;
+  for (size_t k = 1; k < s.size(); ++k) {
+    const auto [t0, e0] = s[k - 1];
+    const auto [t1, e1] = s[k];
+    if (e0 < 0.0 && e1 >= 0.0) up.push_back(t0 + (t1 - t0) * (-e0) / (e1 - e0));
+  }
+  return up.size() >= 2 ? (up.back() - up.front()) / static_cast<double>(up.size() - 1) : 0.0;
+}
+
+const std::vector<float> kFlat(kNx, 10.0f);
+const char* const kLinear = "TEMPORAL_SCHEME THREE-LEVEL\nVELOCITY_RELAXATION 1\n";
+const char* const kNoFloors = "PRESSURE_MIN_RESIDUAL 0\nVELOCITY_MIN_RESIDUAL 0\n";
+
+// The linear seiche meets its floors after four or five iterations in every step. Its answer is
+// that of the same run with the floors at zero, where every step runs at least the six: the
+// period within 0.01 %, the levels within 1e-5 m; the period is the basin's 2 L / sqrt(g h)
+// (807.7 s) within the three-level step's lag at 40 steps a period (0.95 %), and the seiche keeps
+// nearly all of its amplitude.
+TEST(OuterStop, LinearSeicheStopsAtItsFloorsWithTheAnswerOfSixIterations) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  const RunOutput stop = run_case(kFlat, kLinear);
+  const RunOutput full = run_case(kFlat, std::string(kLinear) + kNoFloors);
+  ASSERT_EQ(stop.iterations.size(), 126u);
+  ASSERT_EQ(full.iterations.size(), stop.iterations.size());
+  EXPECT_GE(*std::min_element(stop.iterations.begin(), stop.iterations.end()), 2);
+  EXPECT_LE(*std::max_element(stop.iterations.begin(), stop.iterations.end()), 5);  // 4.9 on average
+  EXPECT_GE(*std::min_element(full.iterations.begin(), full.iterations.end()), 6);
+
+  ASSERT_EQ(stop.level.size(), full.level.size());
+  ASSERT_GT(stop.level.size(), 120u);
+  double far = 0.0;
+  for (size_t k = 0; k < stop.level.size(); ++k) far = std::max(far, std::fabs(stop.level[k].second - full.level[k].second));
+  EXPECT_LT(far, 1.0e-5);
+  const double p = period_of(stop.level), p6 = period_of(full.level);
+  EXPECT_NEAR(p, p6, 1.0e-4 * p6);
+  const double analytic = 2.0 * kNx * 100.0 / std::sqrt(9.81 * 10.0);
+  EXPECT_GT(p, analytic);
+  EXPECT_LT(p, 1.012 * analytic);
+  // The seiche keeps its amplitude: the largest level of the last period.
+  double late = 0.0;
+  for (const auto& [t, e] : stop.level)
+    if (t > stop.level.back().first - analytic) late = std::max(late, std::fabs(e));
+  EXPECT_GT(late, 0.048);
+  EXPECT_LT(late, 0.05);
+}
+
+// Steps with an equation above its floor keep the minimum of six: under-relaxed velocities (the
+// default 0.8) and a beach whose dry cells keep the pressure correction from its floor test.
+TEST(OuterStop, StepsAboveTheirFloorsRunAtLeastSix) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  std::vector<float> beach(kNx);
+  for (int i = 0; i < kNx; ++i) beach[i] = 2.0f - 0.1f * static_cast<float>(i);  // dry from column 21
+  struct Case {
+    const char* name;
+    std::vector<float> depth;
+    std::string cards;
+  };
+  for (const Case& c : {Case{"relaxed velocities", kFlat, "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                        Case{"dry beach", beach, kLinear}}) {
+    const RunOutput run = run_case(c.depth, c.cards);
+    ASSERT_EQ(run.iterations.size(), 126u) << c.name;
+    EXPECT_GE(*std::min_element(run.iterations.begin(), run.iterations.end()), 6) << c.name;
+  }
+}
+
+}  // namespace
