@@ -119,6 +119,8 @@ void OBS_CELL_INIT() {
 void WRITE_OBS_CELL() {
   const FLOW_DEF& f = g_flow;
   const SED_DEF& s = g_sed;
+  if (g_time.timesec8 == g_out.obslasttime) return;
+  g_out.obslasttime = g_time.timesec8;
   for (int g = 1; g <= nobsgroups; ++g) {
     const OBS_CELL_GROUP& grp = g_out.obsgroup(g);
     if (!grp.on || !schedule_due_every(0.0, static_cast<double>(grp.increment))) continue;

@@ -54,6 +54,9 @@ struct OUT_DEF {
   std::string outpath;  // folder prefix of every output file name (card-file folder by default)
   bool wsemaxout = false;  // write the maximum water level at the end of the run
   bool obsout = false, saveptout = false;
+  // Step time of the last observation-cell and save-point write: the explicit step writes both
+  // after its velocity update and its end-of-step output asks again at the same time.
+  double obslasttime = -1.0e300, saveptlasttime = -1.0e300;
   int maxsavept = 1000;
   std::string savelabel, saveptfile;
   std::array<bool, 7> geooutsw{};  // (1..6): cell area, cell-to-cell, cell-from-cell, cell-to-node,

@@ -286,6 +286,8 @@ void SAVE_POINT_INIT() {
 
 void WRITE_SAVE_POINT() {
   if (!outputs_start_afresh() && g_time.timehrs == g_hot.restarttime) return;
+  if (g_time.timesec8 == g_out.saveptlasttime) return;
+  g_out.saveptlasttime = g_time.timesec8;
   const FLOW_DEF& f = g_flow;
   const SED_DEF& sed = g_sed;
   const WAVE_DEF& wv = g_wave;

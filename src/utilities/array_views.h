@@ -1,6 +1,7 @@
 // Raw views of the model arrays for hot loops: the same elements as a(i) and a(k, i)
 // (column-major, first index fastest), with the lower bounds folded into the base pointer so that
 // an access is one multiply-add and the compiler sees plain pointers it can keep in registers.
+// An array that holds nothing gives a null view (no offset is applied to a null pointer).
 #pragma once
 
 #include "utilities/array.h"
@@ -8,9 +9,9 @@
 namespace tqr {
 
 template <class T>
-inline T* raw1(Array1<T>& a) { return a.data() - a.lbound(); }
+inline T* raw1(Array1<T>& a) { return a.data() ? a.data() - a.lbound() : nullptr; }
 template <class T>
-inline const T* raw1(const Array1<T>& a) { return a.data() - a.lbound(); }
+inline const T* raw1(const Array1<T>& a) { return a.data() ? a.data() - a.lbound() : nullptr; }
 
 template <class T>
 struct Raw2 {
@@ -22,11 +23,11 @@ struct Raw2 {
 };
 template <class T>
 inline Raw2<T> raw2(Array2<T>& a) {
-  return {a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)), a.extent(1)};
+  return {a.data() ? a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)) : nullptr, a.extent(1)};
 }
 template <class T>
 inline Raw2<const T> raw2(const Array2<T>& a) {
-  return {a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)), a.extent(1)};
+  return {a.data() ? a.data() - (a.lbound(1) + a.lbound(2) * a.extent(1)) : nullptr, a.extent(1)};
 }
 
 // Sums over the faces of a cell, from face 1 on and starting from 0 as a plain loop would; cells

@@ -255,3 +255,37 @@ TEST(ExpSedOutput, SedimentIntervalBeyondTheCourantLimitStopsTheRun) {
     }
   }
 }
+
+// The explicit step writes observation cells and save points after its velocity update, and its
+// end-of-step output asks for them again at the same time: each time is written once.
+TEST(ExpSedOutput, ObservationCellsAndSavePointsWriteEachTimeOnce) {
+  for (bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
+    tqrtest::TempDir dir;
+    SmallChannel ch;
+    ch.tel = tel;
+    const auto r = ch.run(dir, "SAVE_POINT_LABEL \"pts\"\nHYDRO_OUTPUT_INTERVAL 0.01 hrs\n"
+                               "SAVE_POINT \"mid\" 0 50.0 3.75 HYDRO\nTIME_SERIES_INCREMENT 36 sec\n"
+                               "ELEV_OBS_CELLS_BEGIN\n  60 \"mid\"\nELEV_OBS_CELLS_END\n");
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    for (const char* f : {"chan_eta.sp", "chan_eta.txt"}) {
+      SCOPED_TRACE(f);
+      ASSERT_TRUE(fs::exists(dir.path() / f)) << tail(r.out);
+      // Series rows: between SCALAR_TS_BEGIN and _END in a save-point file, every line not
+      // starting with % in an observation-cell file.
+      const bool sp = std::string(f).ends_with(".sp");
+      bool in_series = !sp;
+      std::vector<double> times;
+      for (const std::string& l : tqrtest::read_lines(dir.path() / f)) {
+        if (l.starts_with("SCALAR_TS_")) in_series = l == "SCALAR_TS_BEGIN";
+        if (!in_series || l.empty() || l[0] == '%') continue;
+        std::istringstream in(l);
+        double t = 0.0, v = 0.0;
+        if (in >> t >> v) times.push_back(t);
+      }
+      // 0.05 h every 0.01 h (36 s): the start and five more.
+      ASSERT_EQ(times.size(), 6u);
+      for (size_t k = 1; k < times.size(); ++k) EXPECT_GT(times[k], times[k - 1]);
+    }
+  }
+}
