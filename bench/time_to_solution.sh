@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Time to the same answer on the square seiche basin (100 m cells, 10 m deep, the gravest mode
-# with a 5 cm amplitude, no friction): five periods on 316 x 316 and 1000 x 1000 cells.
+# with a 5 cm amplitude, no friction): five periods (-p) on 316 x 316 and 1000 x 1000 cells.
 #
 # Both programs run as whole processes (start-up included), started at the same moment, each
 # pinned to its own core with taskset, and timed by /usr/bin/time (wall, user + system CPU, peak
 # resident memory). This program runs build/tqr2d on a card file with the seiche as its initial
 # condition and the level of the west-end cell written every step; the peer is shallowWaterFoam
-# (Crank-Nicolson 0.9, tolerance 1e-6, dt 160 s and 480 s) when it is installed (Debian package
+# (Crank-Nicolson 0.9, tolerance 1e-6, dt 160 s and 500 s) when it is installed (Debian package
 # `openfoam`), otherwise this program runs alone. The answer must be the same: the period within
 # 0.5 % of 2 L / sqrt(g h) (g = 9.81, the flow's own) and at least 97 % of the amplitude kept per
 # period; each run's line says whether it is. Not part of `make test`.
@@ -14,7 +14,7 @@
 #   bench/time_to_solution.sh [-b build-dir] [-r repeats] [-t threads] [-s "316 1000"]
 #                             [-w both|own|peer] [-c "own-core peer-core"]
 #                             [-m "TWO-LEVEL|THREE-LEVEL"] [-d "own-dt-316 own-dt-1000"]
-#                             [-v velocity-relaxation]
+#                             [-v velocity-relaxation] [-p periods]
 #
 # This program runs the three-level scheme at 115 s and 360 s with VELOCITY_RELAXATION 1 (the
 # seiche is linear: without under-relaxation its outer iterations stop at their residual floors);
@@ -34,7 +34,8 @@ cores=""
 scheme="THREE-LEVEL"
 relax=1
 own_dts=""
-while getopts "b:r:t:s:w:c:m:d:v:" o; do
+periods=5
+while getopts "b:r:t:s:w:c:m:d:v:p:" o; do
   case $o in
     b) build=$OPTARG ;;
     r) repeats=$OPTARG ;;
@@ -45,6 +46,7 @@ while getopts "b:r:t:s:w:c:m:d:v:" o; do
     m) scheme=$OPTARG ;;
     d) own_dts=$OPTARG ;;
     v) relax=$OPTARG ;;
+    p) periods=$OPTARG ;;
     *) sed -n 2,25p "$0"; exit 2 ;;
   esac
 done
@@ -52,6 +54,7 @@ case $who in both | own | peer) ;; *) echo "-w takes both, own or peer" >&2; exi
 # The runs work in their own folders: a build folder given relative to here is made absolute.
 [ -d "$build" ] && build=$(cd "$build" && pwd)
 case $scheme in TWO-LEVEL | THREE-LEVEL) ;; *) echo "-m takes TWO-LEVEL or THREE-LEVEL" >&2; exit 2 ;; esac
+case $periods in "" | *[!0-9]*) echo "-p takes a whole number of periods" >&2; exit 2 ;; esac
 case $relax in "" | *[!0-9.]*) echo "-v takes a number, e.g. 0.8" >&2; exit 2 ;; esac
 exe=$build/tqr2d
 if [ "$who" != peer ] && [ ! -x "$exe" ]; then
@@ -89,9 +92,9 @@ own_dt() {
   # at 120 s), 0.48 % at 360 s on 1000 x 1000 (the same w dt).
   case $1 in 1000) echo 360 ;; *) echo 115 ;; esac
 }
-peer_dt() { case $1 in 1000) echo 480 ;; *) echo 160 ;; esac; }
+peer_dt() { case $1 in 1000) echo 500 ;; *) echo 160 ;; esac; }
 period_of() { python3 -c "import math; print(repr(2 * $1 * 100.0 / math.sqrt($grav * 10.0)))"; }
-steps_of() { python3 -c "import math; print(int(math.ceil(5 * $1 / $2)))"; }
+steps_of() { python3 -c "import math; print(int(math.ceil($periods * $1 / $2)))"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tqr_tts.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -174,7 +177,7 @@ GRID_ORIGIN_X 0
 GRID_ORIGIN_Y 0
 NUM_THREADS $threads
 HYDRO_TIMESTEP $dt sec
-SIMULATION_DURATION $(python3 -c "print(repr($steps * $dt / 3600.0))") hrs
+SIMULATION_DURATION $(python3 -c "print(repr(($steps * $dt - 1) / 3600.0))") hrs
 TEMPORAL_SCHEME $scheme
 VELOCITY_RELAXATION $relax
 INITIAL_CONDITION_FILE "ic.sup"
