@@ -42,7 +42,9 @@ SAN_WARN := -Wno-maybe-uninitialized
 # vs free), and its suppression files cannot name that kind of report.
 # Leaks: tests/sanitize.supp names Open MPI's own allocations; fast_unwind_on_malloc=0 takes their
 # stacks through the plug-in modules Open MPI unloads at MPI_Finalize, so the names can match.
-sanitize: export ASAN_OPTIONS = halt_on_error=1:exitcode=86:detect_leaks=1:alloc_dealloc_mismatch=0:fast_unwind_on_malloc=0
+# intercept_tls_get_addr=0: with it the leak check's tracer can crash at exit reading the dynamic
+# thread-local storage of the OpenMP and HDF5 threads ("Tracer caught signal 11").
+sanitize: export ASAN_OPTIONS = halt_on_error=1:exitcode=86:detect_leaks=1:alloc_dealloc_mismatch=0:fast_unwind_on_malloc=0:intercept_tls_get_addr=0
 sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitize.supp
 sanitize: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:exitcode=86
 sanitize: deps
