@@ -5,6 +5,9 @@
 // reallocation and card; a library hoists what it reads once per call, outside its cell loops.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "utilities/array.h"
 
 namespace tqr {
@@ -32,6 +35,20 @@ struct MODEL_VIEW {
   const float* timesec = nullptr;
   const float* dtime = nullptr;
   const float* ramp = nullptr;
+  // Output settings (registered by the output module)
+  const std::array<bool, 7>* geooutsw = nullptr;  // (1..6) grid listings
+  const bool* writeasciiinput = nullptr;          // export the grid and other inputs as text
+  const std::string* outbase = nullptr;           // output folder and case name
+  const std::string* tecplotdat = nullptr;
+  const std::string* tecplothis = nullptr;
+  const int* voqacomp = nullptr;                  // compression level of created datasets
+  double* reftime = nullptr;                      // Julian day of the run's start
+  std::string* simlabel = nullptr;
+  const char* const* outvarnames = nullptr;       // the standard output dataset names
+  int noutvarnames = 0;
+  // Boundary block being read (registered by the boundary module)
+  const std::string* blockbidfile = nullptr;  // its identity file and string path
+  const std::string* blockbidpath = nullptr;
   // Hot start (registered by the hot-start module)
   const bool* hotout = nullptr;         // a hot-start file is written
 };
