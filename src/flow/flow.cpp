@@ -8,6 +8,7 @@
 #include <string>
 
 #include "flow/flow.h"
+#include "flow/flow_diag.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "main/startup.h"
@@ -54,6 +55,7 @@ TIME_DEF g_time;
   v.timesec = &g_time.timesec;
   v.dtime = &g_time.dtime;
   v.ramp = &g_time.ramp;
+  g_diagvar.flow = flow_diag_block;
   return true;
 }();
 
