@@ -8,6 +8,15 @@ namespace tqr {
 
 BND_DEF g_bnd;
 
+// The grid reads and fills the node strings and open-boundary strings through its view.
+[[maybe_unused]] const bool bnd_strings_registered = [] {
+  g_bndstrings.nnodestr = &g_bnd.nnodestr;
+  g_bndstrings.nodestr = &g_bnd.nodestr;
+  g_bndstrings.nbndstr = &g_bnd.nbndstr;
+  g_bndstrings.bnd_str = &g_bnd.bnd_str;
+  return true;
+}();
+
 void BND_DEFAULT() {
   BND_DEF& b = g_bnd;
   b.veldamp = 0.0f;

@@ -1,9 +1,11 @@
-// Boundary string number from its path in a boundary identity file, and the current boundary
-// block's identity file.
+// The current boundary block's identity file (and, through utilities/, the string number of a
+// path in such a file).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "utilities/bnd_path_id.h"
 
 namespace tqr {
 
@@ -21,12 +23,5 @@ struct BNDBLOCK_DEF {
   std::vector<std::string> blocktexts;
 };
 extern BNDBLOCK_DEF g_bndblock;
-
-// String number of `path`: 1 for a blank path; the number itself for a path of one to three
-// characters that reads as an integer; otherwise, scanning from the end, the number in the
-// last "(n)" or after the last "#", or 1 when a "/" comes first or neither is present.
-// A "#" or "(...)" that holds no integer ends the run with an error; `where` (e.g. the card
-// line the path came from) is added to that error when given.
-void BNDPATH2ID(const std::string& path, int& id, const std::string& where = "");
 
 }  // namespace tqr

@@ -52,6 +52,7 @@
 #include <memory>
 #include <string>
 
+#include "geospatial/bnd_geometry.h"
 #include "geospatial/projection.h"
 #include "utilities/array.h"
 
@@ -71,22 +72,6 @@ enum BndCode : int {
   kBndNestWseVel = 8,
   kBndTdbWse = 9,
   kBndTdbWseVel = 10,
-};
-
-// One node string of a polygonal mesh: its node ids in file order.
-struct NODESTR_TYPE {
-  int nnode = 0;
-  Array1<int> inode;
-};
-
-// One entry of the list of every open-boundary string: the string's active cells and, for each,
-// the local face of its open side (whose neighbour is the dummy cell outside the boundary).
-struct BND_TYPE {
-  int idnum = 0;      // id of the string in its boundary identity file
-  int idtype = 0;     // boundary type code 1..10
-  int nbndcells = 0;
-  Array1<int> cells;  // (nbndcells) active cells
-  Array1<int> faces;  // (nbndcells) open face of each cell
 };
 
 // Flux (river) string, code 1.

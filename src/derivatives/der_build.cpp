@@ -7,11 +7,11 @@
 
 #include "derivatives/der_private.h"
 #include "derivatives/derivatives.h"
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -43,7 +43,7 @@ bool build(GRADCOEF_TYPE& op) {
 // Keeps the wet flags gow now stands for.
 void record_wet_flags() {
   DER_DEF& d = g_der;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   const long n = std::min(d.iwetbuilt.size(), iwet.size());
   for (long i = 1; i <= n; ++i) d.iwetbuilt(i) = iwet(i);
 }
@@ -82,7 +82,7 @@ void DER_INIT() {
   d.gow.iwetonly = 1;
 
   // Cell reconstruction only pays where face centres leave the line between cell centres.
-  if (d.ngradmeth == 2 && (!g_flow.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
+  if (d.ngradmeth == 2 && (!*g_view.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
     d.ngradmeth = 1;
 
   // Least-squares stencils may keep every candidate of a cell (the cell, its faces and its
@@ -111,7 +111,7 @@ void DER_INIT() {
 void DER_UPDATE() {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   // Cells (dummy cells too) whose flag differs from the one gow was built with. A cell's
   // stencils read its own flag and those of its candidates: its face neighbours and, for the
   // least squares on polygonal grids, its extended stencil.
@@ -232,7 +232,7 @@ namespace der {
 void cbgg_cell(GRADCOEF_TYPE& op, int i) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   const Array2<float>& fintp = g_interp.fintp;
   const int nf = g.nfacemax;
   if (op.iwetonly == 1 && iwet(i) == 0) {
@@ -290,7 +290,7 @@ namespace {
 // all zero gets none (an orthogonal cell reconstructs nothing).
 void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   const Array2<float>& fintp = g_interp.fintp;
   for (int l = 1; l <= n; ++l) {
     const int i = cells(l);
@@ -335,7 +335,7 @@ void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
 void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   const Array2<float>& fintp = g_interp.fintp;
   if (g.ncelljoint == 0) {
     // Without joint cells the grid is polygonal (a grid of regular cells has no offsets to

@@ -4,10 +4,10 @@
 
 #include "derivatives/der_private.h"
 #include "derivatives/derivatives.h"
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -50,7 +50,7 @@ void fd_direction(Array1<float>& w, int i, int np, int nm, int kp, int km, bool 
 void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   if (g.ncellsimple != g.ncells)
     DIAG_PRINT_ERROR("Cannot use CBFD scheme for Telescoping or Unstructured Grids");
   auto usable = [&](int nb) { return op.iwetonly == 0 || iwet(nb) == 1; };
@@ -85,7 +85,7 @@ void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
 void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   const float power = static_cast<float>(d.idpow);
   for (int l = 1; l <= n; ++l) {
     const int i = cells(l);

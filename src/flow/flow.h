@@ -223,6 +223,8 @@ void VELFACE_ETA();
 void FLOW_RAINEVAP();
 void FLOW_VOLRES(Array1<float>& res);
 void FLOW_BALANCE();
+// After a bed change: bed gradients, face bed levels, depths (keeping the unit discharges).
+void GEO_FLOWDEPTH_UPDATE();
 
 // Water properties (temperature in deg C, salinity in ppt)
 float WATER_VISCOSITY_KINEMATIC(float t);

@@ -14,7 +14,6 @@
 #include "flow/flow.h"
 #include "solvers/solvers_lib.h"
 #include "flow/flow_imp_private.h"
-#include "flow/flow_test_hook.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
@@ -259,10 +258,7 @@ StepEnd attempt() {
 
 }  // namespace
 
-void (*g_flow_imp_test_hook)() = nullptr;
-
 void FLOW_IMP() {
-  if (g_flow_imp_test_hook) return g_flow_imp_test_hook();
   // A diverged attempt has restored the start of the step and halved the time step; the step
   // runs again from the start until an attempt completes (FLOW_RECALCULATE stops the run at its
   // floor). The finishing stages run once, for the completed attempt.

@@ -1,4 +1,4 @@
-// Bathymetry update series and the face bed levels after a bed change.
+// Bathymetry update series.
 //
 // A series is a model-data dataset of depths with several time steps, times in seconds; its
 // first record is tied to model time 0. Two records are held at a time and read again only when
@@ -7,14 +7,12 @@
 #include <cfloat>
 #include <string>
 
-#include "boundaries/boundaries.h"
-#include "derivatives/derivatives.h"
-#include "flow/flow.h"
+#include "geospatial/bnd_geometry.h"
 #include "geospatial/geo.h"
-#include "interpolation/interpolation.h"
 #include "io/voqa_datasets.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -63,7 +61,7 @@ void GEO_INIT_BATHYDATA() {
 
 void GEO_BATHY_UPDATE(Array1<float>& field, int sign) {
   GEO_DEF& g = g_geo;
-  const float now = g_time.timehrs;
+  const float now = *g_view.timehrs;
 
   // Back while the time lies before the earlier record; a missing earlier record holds the
   // earliest one in both places.
@@ -92,41 +90,19 @@ void GEO_BATHY_UPDATE(Array1<float>& field, int sign) {
   const float w = g.bathyt2 > g.bathyt1
                       ? std::clamp((now - g.bathyt1) / (g.bathyt2 - g.bathyt1), 0.0f, 1.0f)
                       : 0.0f;
-  const float s = static_cast<float>(sign), ramp = g_time.ramp;
+  const float s = static_cast<float>(sign), ramp = *g_view.ramp;
   const int ncells = g.ncells;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i)
     field(i) = s * ramp * ((1.0f - w) * g.bathy1(i) + w * g.bathy2(i)) - s * (1.0f - ramp) * g.zb0(i);
 
   // Dummy cells behind open boundary faces carry their boundary cell's value.
-  for (int b = 1; b <= g_bnd.nbndstr; ++b) {
-    const BND_TYPE& str = g_bnd.bnd_str(b);
+  const OPEN_STRINGS open = open_strings();
+  for (int b = 1; b <= open.nbndstr; ++b) {
+    const BND_TYPE& str = open.bnd_str(b);
     for (int n = 1; n <= str.nbndcells; ++n) {
       const int c = str.cells(n);
       field(g.cell2cell(str.faces(n), c)) = field(c);
-    }
-  }
-}
-
-void GEO_FLOWDEPTH_UPDATE() {
-  GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
-  INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
-  const float gravinv = 1.0f / f.grav;
-  const int ncells = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const float h0 = f.h(i);
-    f.h(i) = std::max(f.hdry, f.p(i) * gravinv - g.zb(i));
-    f.u(i) = f.u(i) * h0 / f.h(i);
-    f.v(i) = f.v(i) * h0 / f.h(i);
-  }
-  for (int b = 1; b <= g_bnd.nbndstr; ++b) {
-    const BND_TYPE& str = g_bnd.bnd_str(b);
-    for (int n = 1; n <= str.nbndcells; ++n) {
-      const int d = g.cell2cell(str.faces(n), str.cells(n));
-      f.h(d) = std::max(f.hmin, f.p(d) * gravinv - g.zb(d));
     }
   }
 }

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -93,7 +93,7 @@ void GEO_CARDS(const std::string& card, bool& found, bool fullpass) {
   } else if (is(card, "GRID_ANGLE")) {
     CARD_SCALAR(77, "deg", "deg", g.gridangle, status);
     // Card files of the pre-processing interface up to version 13 give the angle clockwise.
-    if (g_flow.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
+    if (*g_view.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
   } else if (is(card, "GRID_ORIGIN_X")) {
     CARD_SCALAR(77, "m", "m", g.xorigin, status);
     if (fullpass) ++g.ngridorigin;

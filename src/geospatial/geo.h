@@ -122,7 +122,8 @@ void READ_TEL();
 void READ_GRID_VOQA();  // model-data grid file g_run.gridfile
 void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
 // Polygonal mesh file g_run.gridfile (.2dm): nodes, elements (the active cells, numbered by
-// their ids) and node strings (g_bnd.nodestr); then the connectivity below, in this order.
+// their ids) and node strings (appended to the boundary record's, through g_bndstrings); then the
+// connectivity below, in this order.
 // Dummy cells follow the active cells: first one per node-string segment, then one per element
 // edge that has no neighbour. Face k of a cell joins its corner nodes k and k + 1 (1 after the
 // last); a dummy cell has one face, whose two end nodes are its cell2node(1..2).
@@ -157,8 +158,6 @@ void GEO_INIT_BATHYDATA();
 // the start bed zb0 by the ramp; writes bed elevations (sign -1) or depths (sign +1) into the
 // active cells of `field` and into the dummy cells behind open boundary faces.
 void GEO_BATHY_UPDATE(Array1<float>& field, int sign);
-// After a bed change: bed gradients, face bed levels, depths (keeping the unit discharges).
-void GEO_FLOWDEPTH_UPDATE();
 void GEO_PRINT();
 // Mean, smallest and largest area of the active cells (areaavg, areamin, areamax); with no active
 // cell the smallest is FLT_MAX and the largest -FLT_MAX.

@@ -13,9 +13,9 @@
 #include "geospatial/geo.h"
 #include "geospatial/plane_geometry.h"
 #include "io/ascii_textfile.h"
-#include "output/output.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -169,7 +169,7 @@ void GEO_INIT_POLY() {
     }
   }
 
-  if (g_out.geooutsw[6]) write_geo_listing();
+  if ((*g_view.geooutsw)[6]) write_geo_listing();
 }
 
 }  // namespace tqr

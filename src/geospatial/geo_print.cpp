@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "geospatial/geo.h"
-#include "output/output.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -68,7 +68,7 @@ void GEO_PRINT() {
 
   summary_block(L);
 
-  if (g_out.writeasciiinput && g.igridtype == 0) {
+  if (*g_view.writeasciiinput && g.igridtype == 0) {
     DIAG_PRINT_MESSAGE("Writing ASCII grid file");
     GRID_CART_WRITE_ASCII();
   }

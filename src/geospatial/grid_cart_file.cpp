@@ -15,13 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
-#include "output/output.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -133,7 +132,7 @@ void CartReader::angle() {
   GEO_DEF& g = g_geo;
   int status = 0;
   CARD_SCALAR(kGridUnit, "deg", "deg", g.gridangle, status);
-  if (g_flow.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
+  if (*g_view.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
 }
 
 // One width per line (anything after it ignored), summed into the edges; then the closing line.
@@ -328,7 +327,7 @@ void READ_GRID_CART() {
 
 void GRID_CART_WRITE_ASCII() {
   const GEO_DEF& g = g_geo;
-  const std::string file = rtrim(g_out.outbase) + "_grid.cart";
+  const std::string file = rtrim(*g_view.outbase) + "_grid.cart";
 
   // The export never replaces the grid file that this run read (it would lose its precision,
   // comments and edge blocks).

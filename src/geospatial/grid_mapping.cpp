@@ -1,7 +1,7 @@
 #include "geospatial/grid_mapping.h"
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -16,7 +16,7 @@ void MAP_SCAL_ACTIVE2FULL(const Array1<float>& active, Array1<float>& full, int 
   const long nfull = g_geo.ncellsfull;
   if (full.size() != nfull) full.resize(nfull);
   const int* f2c = g_geo.full2cell.data();
-  const int* iwet = g_flow.iwet.data();
+  const int* iwet = view_iwet().data();
   const float* a = active.data();
   float* out = full.data();
 #pragma omp parallel for schedule(static)
@@ -30,7 +30,7 @@ void MAP_VEC_ACTIVE2FULL(const Array1<float>& x, const Array1<float>& y, Array1<
   const long nfull = g_geo.ncellsfull;
   if (full.size() != 2 * nfull) full.resize(2 * nfull);
   const int* f2c = g_geo.full2cell.data();
-  const int* iwet = g_flow.iwet.data();
+  const int* iwet = view_iwet().data();
   const float* ax = x.data();
   const float* ay = y.data();
   float* out = full.data();

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "boundaries/boundaries.h"
+#include "geospatial/bnd_geometry.h"
 #include "geospatial/geo.h"
 #include "io/ascii_textfile.h"
-#include "output/output.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -163,10 +163,10 @@ void write_cell_listing(const std::string& suffix, const std::string& header, co
   close_or_stop(out, file);
 }
 
-// First pass: counts, nfacemax and the node strings (appended to g_bnd.nodestr).
+// First pass: counts, nfacemax and the node strings (appended to the boundary record's node strings).
 void count_records(MeshFile& f, int& nseg) {
   GEO_DEF& g = g_geo;
-  BND_DEF& b = g_bnd;
+  const NODE_STRINGS b = node_strings();
   int npoly = 0, nsimple = 0, njoint = 0, nnodes = 0;
   std::vector<StringIds> strings;
   std::string line;
@@ -315,7 +315,7 @@ void READ_2DM() {
 
 void ASSIGNED_BND() {
   GEO_DEF& g = g_geo;
-  const BND_DEF& b = g_bnd;
+  const NODE_STRINGS b = node_strings();
   for (int d = g.ncells + 1; d <= g.ncellsD; ++d) g.ncface(d) = 0;
   int d = g.ncells;
   for (int s = 1; s <= b.nnodestr; ++s)
@@ -341,7 +341,7 @@ void CONNECT_NODE_TO_CELL() {
                          "  Maximum # of neighboring cells: " + fmt::I0(g.nncellmax));
       g.node2cell(++g.nncell(n), n) = i;
     }
-  if (g_out.geooutsw[5]) write_node2cell();
+  if ((*g_view.geooutsw)[5]) write_node2cell();
 }
 
 void FORWARD_CELL_TO_CELL() {
@@ -393,9 +393,9 @@ void UNASSIGNED_BND() {
         g.cell2node(2, d) = b;
       }
   }
-  if (g_out.geooutsw[4])
+  if ((*g_view.geooutsw)[4])
     write_cell_listing("_cell2node.txt", "i,(cell2node(j,i),j=1,ncface(i))", g.cell2node, cell_nodes);
-  if (g_out.geooutsw[2])
+  if ((*g_view.geooutsw)[2])
     write_cell_listing("_cell2cell.txt", "i,(cell2cell(j,i),j=1,ncface(i))", g.cell2cell,
                        [&](int i) { return g.ncface(i); });
 }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
 #include "utilities/array_views.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -85,7 +85,7 @@ void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Ar
                        const Array1<float>& gyv) {
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
-  const int* __restrict iwet = raw1(g_flow.iwet);
+  const int* __restrict iwet = raw1(view_iwet());
   const int* __restrict nuface = raw1(g.nuface);
   const float* __restrict phi = raw1(phiv);
   const float* __restrict gx = raw1(gxv);
@@ -124,9 +124,9 @@ void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Ar
 void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
                            const Array1<float>* dphix, const Array1<float>* dphiy) {
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   auto linear = [&](int i, int j, float f) { return (1.0f - f) * phi(i) + f * phi(j); };
-  if (mode == 1 && g_flow.skewcor && dphix && dphiy && g.ncellpoly == g.ncells && g.idcelljoint.size() == 0) {
+  if (mode == 1 && *g_view.skewcor && dphix && dphiy && g.ncellpoly == g.ncells && g.idcelljoint.size() == 0) {
     polygon_wet_faces(phi, phik, *dphix, *dphiy);
     return;
   }
@@ -171,7 +171,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
       break;
   }
 
-  if (!g_flow.skewcor || !dphix || !dphiy) return;
+  if (!*g_view.skewcor || !dphix || !dphiy) return;
   const Array1<float>&gx = *dphix, &gy = *dphiy;
 
   // Joint cells: each side moves along the face by its offset (only the larger cell has one)
@@ -212,7 +212,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
 void INTERP2FACEGRAD(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
                      Array2<float>& phik) {
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   active_faces(phik, [&](int i, int, int j, int, float f) {
     return iwet(j) == 1 ? (1.0f - f) * phi(i) + f * phi(j) : phi(i);
   });

@@ -3,9 +3,9 @@
 // of the cells around each node; node values come back to a cell as the mean of its corners.
 #include <cmath>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -35,7 +35,7 @@ void node_weights(int nnodes, const Array1<int>& nncell, int nncellmax, const Ar
 float node_value(int j, const Array1<float>& field, bool wetonly) {
   const GEO_DEF& g = g_geo;
   const Array2<float>& w = g_interp.wcellnode;
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   float a = 0.0f, b = 0.0f;
   for (int c = 1; c <= g.nncell(j); ++c) {
     const int cell = g.node2cell(c, j);

@@ -120,8 +120,8 @@ void INTERP_COEF_TEL2CART(int ncells, int ncellsD, int /*nfacemax*/, float xorig
                           float gridangle, const Array1<float>& x, const Array1<float>& y,
                           const Array1<float>& dx, const Array1<float>& dy,
                           const Array2<int>& cell2cell, const Array2<int>& idirface,
-                          const Array1<int>& ncface, const WAVE_GRID& wg, float dmax, int nbndstr,
-                          const Array1<BND_TYPE>& bnd_str, INTPCOEF& coef) {
+                          const Array1<int>& ncface, const WAVE_GRID& wg, float dmax,
+                          const std::vector<int>& bndcells, INTPCOEF& coef) {
   const int ni = wg.ni, nj = wg.nj;
   intp::clear_tables(coef, 0, 4, 4, ni * nj);
   const Frame wave(wg.x0, wg.y0, wg.az), flow(xorigin, yorigin, gridangle);
@@ -130,13 +130,8 @@ void INTERP_COEF_TEL2CART(int ncells, int ncellsD, int /*nfacemax*/, float xorig
   intp::find_quad_corners(ncells, ncface, cell2cell, idirface, quad);
   // Cells of the open-boundary strings: a fallback there extrapolates from the boundary cell.
   Array1<int> onbnd(std::max(ncellsD, 1), 0);
-  for (int b = 1; b <= nbndstr; ++b) {
-    const BND_TYPE& s = bnd_str(b);
-    for (int k = 1; k <= s.nbndcells; ++k) {
-      const int c = s.cells(k);
-      if (c >= 1 && c <= ncellsD) onbnd(c) = 1;
-    }
-  }
+  for (const int c : bndcells)
+    if (c >= 1 && c <= ncellsD) onbnd(c) = 1;
 
   const long ntot = static_cast<long>(ni) * nj;
   for (int i = 1; i <= ni; ++i) {

@@ -27,7 +27,8 @@
 // parallel loops over the destinations and allocate nothing.
 #pragma once
 
-#include "boundaries/boundaries.h"
+#include <vector>
+
 #include "utilities/array.h"
 
 namespace tqr {
@@ -78,12 +79,13 @@ struct WAVE_GRID {
 };
 
 // Cartesian or telescoping flow cells to wave cells: source list of width 4 (codes 1, 4, 3, 0, -1).
+// `bndcells` lists the cells of the open-boundary strings (a fallback there extrapolates).
 void INTERP_COEF_TEL2CART(int ncells, int ncellsD, int nfacemax, float xorigin, float yorigin,
                           float gridangle, const Array1<float>& x, const Array1<float>& y,
                           const Array1<float>& dx, const Array1<float>& dy,
                           const Array2<int>& cell2cell, const Array2<int>& idirface,
-                          const Array1<int>& ncface, const WAVE_GRID& wg, float dmax, int nbndstr,
-                          const Array1<BND_TYPE>& bnd_str, INTPCOEF& coef);
+                          const Array1<int>& ncface, const WAVE_GRID& wg, float dmax,
+                          const std::vector<int>& bndcells, INTPCOEF& coef);
 // Polygonal flow cells (global centres) to wave cells: source list of width nncellmax; writes
 // the debug file "Poly2cart.xyz" in the card file's folder.
 void INTERP_COEF_POLY2CART(int ncells, int ncellsD, int nfacemax, const Array1<float>& x,

@@ -6,12 +6,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/ascii_textfile.h"
-#include "output/output.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/text.h"
 
 namespace tqr {
@@ -148,7 +147,7 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
   std::error_code ec;
   const bool exists = file_exists(datfile);
   const bool empty = exists && fs::file_size(native_path(datfile), ec) == 0 && !ec;
-  const bool create = !exists || hotstart || empty || g_time.timehrs == 0.0f;
+  const bool create = !exists || hotstart || empty || *g_view.timehrs == 0.0f;
 
   // Solution and hot-start datasets are named in full; the vector writer always names in full.
   const bool full = vector || contains(datfile, "ASCII_Solutions") || hotstart;
@@ -158,7 +157,7 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
     require_super_file(sup);
     fs::remove(native_path(datfile), ec);
     open_or_stop(out, datfile, std::ios::trunc);
-    write_header(out, vector, name, n, n, g_out.reftime, "hours");
+    write_header(out, vector, name, n, n, *g_view.reftime, "hours");
     enter_in_super_file(sup, datfile, full);
   } else {
     // A continued file is listed too when the super file lacks it: the output initialisation
@@ -168,7 +167,7 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
     open_for_next_step(out, datfile);
   }
 
-  std::string text = ts_line(0, g_time.timehrs) + '\n';
+  std::string text = ts_line(0, *g_view.timehrs) + '\n';
   text.reserve(text.size() + static_cast<size_t>(n) * (vector ? 26 : 13) + 8);
   write_values(text);
   text += "ENDDS\n";

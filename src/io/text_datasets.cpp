@@ -6,12 +6,12 @@
 #include <system_error>
 #include <vector>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/dataset_order.h"
 #include "io/ascii_textfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
 
@@ -62,7 +62,7 @@ void check_cells(const Array1<float>& a, const std::string& what) {
 
 // Writers of wet cells only need the wet flags of every active cell.
 void check_wet_flags(int mode, const std::string& what) {
-  if (mode != 1 && g_flow.iwet.size() < g_geo.ncells)
+  if (mode != 1 && view_iwet().size() < g_geo.ncells)
     DIAG_PRINT_ERROR("No wet flags for text dataset: ", what);
 }
 

@@ -6,10 +6,10 @@
 
 #include "io/tools_common.h"
 #include "modeldata/voqa_calls.h"
-#include "output/output.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/stop.h"
 
 namespace tqr {
@@ -64,12 +64,12 @@ void TQR_DATE2REFTIME() {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   CARD_DATETIME(kConsoleUnit, year, month, day, hour, minute, second);
   VqStatus st = 0;
-  VQ_CALENDAR_TO_JULIAN(1, year, month, day, hour, minute, second, g_out.reftime, st);
+  VQ_CALENDAR_TO_JULIAN(1, year, month, day, hour, minute, second, *g_view.reftime, st);
   plain("");
   if (st < 0)
     formatted("Could not convert the date to a reference time");
   else
-    formatted("RT_JULIAN date is: " + fmt::F0(g_out.reftime, 6));
+    formatted("RT_JULIAN date is: " + fmt::F0(*g_view.reftime, 6));
   end_of_tool();
 }
 
@@ -80,10 +80,10 @@ void TQR_REFTIME2DATE() {
     formatted("The reference time is a number, try again");
     plain("Enter reference time:");
   }
-  g_out.reftime = reftime;
+  *g_view.reftime = reftime;
   int era = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   VqStatus st = 0;
-  VQ_JULIAN_TO_CALENDAR(era, year, month, day, hour, minute, second, g_out.reftime, st);
+  VQ_JULIAN_TO_CALENDAR(era, year, month, day, hour, minute, second, *g_view.reftime, st);
   plain("");
   if (st < 0) {
     formatted("Could not convert the reference time to a date");

@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "modeldata/voqa_calls.h"
-#include "output/output.h"
 #include "utilities/cardfile.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/text.h"
 
 namespace tqr::tools {
@@ -90,7 +90,7 @@ bool SourceDataset::open(const Chosen& d, bool read_reftime) {
   VQ_OPEN_GROUP(file.get(), d.path, id, st);
   if (st < 0) return fail("Error opening dataset: " + d.path + " in file: " + d.file);
   group.reset(id);
-  if (read_reftime) VQ_READ_REFTIME(group.get(), g_out.reftime, st);
+  if (read_reftime) VQ_READ_REFTIME(group.get(), *g_view.reftime, st);
   int nt = 0;
   VQ_GET_DATASET_NUM_TIMES(group.get(), nt, st);
   if (st < 0 || nt < 0) return fail("Error reading dataset: " + d.path);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/ascii_datasets.h"
 #include "io/ascii_solutions.h"
@@ -11,8 +10,8 @@
 #include "io/tools_common.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
-#include "output/output.h"
 #include "utilities/diag_lib.h"
+#include "utilities/model_view.h"
 #include "utilities/stop.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -75,7 +74,7 @@ void TQR_MAXWSE_DAT(const std::string& file) {
 
   // The ASCII writer writes ncells values with the run's reference time.
   g_geo.ncells = wse->nc;
-  g_out.reftime = static_cast<double>(wse->rtjulian);
+  *g_view.reftime = static_cast<double>(wse->rtjulian);
   std::vector<float> maximum(static_cast<size_t>(std::max(wse->nc, 0)), kLowest);
   plain("");
   formatted(" Parsing existing Water Elevations");
@@ -92,7 +91,7 @@ void TQR_MAXWSE_DAT(const std::string& file) {
   }
   Array1<float> values(static_cast<long>(maximum.size()));
   std::copy(maximum.begin(), maximum.end(), values.begin());
-  g_time.timehrs = 0.0f;  // a single step at time 0: the file is started afresh
+  *g_view.timehrs = 0.0f;  // a single step at time 0: the file is started afresh
   WRITE_SCAL_DAT_FILE(base, "Maximum_WSE", "maxeta", values);
 }
 

@@ -10,10 +10,10 @@
 #include "io/tools_common.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
-#include "output/output.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -59,7 +59,7 @@ std::string standard_display_name(const std::string& path) {
   int index = 0;
   FIND_IN_OUTPUT_STRINGS(path, index);
   if (index == 0) return path;
-  const size_t n = rtrim(g_out.simlabel).size() + std::string(outvarnames[index - 1]).size();
+  const size_t n = rtrim(*g_view.simlabel).size() + std::string(g_view.outvarnames[index - 1]).size();
   return path.substr(0, std::min(n, path.size()));
 }
 
@@ -117,11 +117,11 @@ bool choose_datasets(int c, bool extraction, std::vector<Chosen>& chosen) {
 
     // The simulation label is the first scalar path up to and including its first '/' (the
     // first vector path's in a file without scalars, whose names would be cut short otherwise).
-    g_out.simlabel.clear();
+    g_view.simlabel->clear();
     if (!paths.scalars.empty() || !paths.vectors.empty()) {
       const std::string& first = paths.scalars.empty() ? paths.vectors.front() : paths.scalars.front();
       const size_t slash = first.find('/');
-      if (slash != std::string::npos) g_out.simlabel = first.substr(0, slash + 1);
+      if (slash != std::string::npos) *g_view.simlabel = first.substr(0, slash + 1);
     }
     plain("");
     plain(" Datasets contained in " + rtrim(pick.file) + ": ");
@@ -229,8 +229,8 @@ std::string header_line(int k, int steps, const Chosen& d) {
 
 void FIND_IN_OUTPUT_STRINGS(const std::string& text, int& index) {
   index = 0;
-  for (int m = 0; m < noutvarnames; ++m) {
-    if (text.find(outvarnames[m]) != std::string::npos) {
+  for (int m = 0; m < g_view.noutvarnames; ++m) {
+    if (text.find(g_view.outvarnames[m]) != std::string::npos) {
       index = m + 1;
       return;
     }

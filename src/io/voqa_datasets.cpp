@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "geospatial/grid_mapping.h"
 #include "io/dataset_order.h"
 #include "modeldata/voqa_calls.h"
-#include "output/output.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/stop.h"
 #include "utilities/text.h"
 
@@ -479,13 +478,13 @@ void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, in
     return;
   }
   if (kind == 1)
-    VQ_CREATE_SCALAR_DATASET(parent, path, units, "Hours", g_out.voqacomp, id, st);
+    VQ_CREATE_SCALAR_DATASET(parent, path, units, "Hours", *g_view.voqacomp, id, st);
   else
-    VQ_CREATE_VECTOR_DATASET(parent, path, units, "Hours", g_out.voqacomp, id, st);
+    VQ_CREATE_VECTOR_DATASET(parent, path, units, "Hours", *g_view.voqacomp, id, st);
   if (st <= 0)
     DIAG_PRINT_ERROR(kind == 1 ? "Could not create scalar dataset:" : "Could not create vector dataset:", rtrim(path));
   dataset = id;
-  VQ_DATASET_REFTIME(id, g_out.reftime, st);
+  VQ_DATASET_REFTIME(id, *g_view.reftime, st);
   VqId props = -1;
   VQ_CREATE_PROPERTY_GROUP(id, props, st);
   if (st >= 0) {

@@ -8,12 +8,29 @@
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
 namespace tqr {
 
 OUT_DEF g_out;
+
+// The grid and file libraries read the output settings through the view.
+[[maybe_unused]] const bool out_view_registered = [] {
+  MODEL_VIEW& v = g_view;
+  v.geooutsw = &g_out.geooutsw;
+  v.writeasciiinput = &g_out.writeasciiinput;
+  v.outbase = &g_out.outbase;
+  v.tecplotdat = &g_out.tecplotdat;
+  v.tecplothis = &g_out.tecplothis;
+  v.voqacomp = &g_out.voqacomp;
+  v.reftime = &g_out.reftime;
+  v.simlabel = &g_out.simlabel;
+  v.outvarnames = outvarnames;
+  v.noutvarnames = noutvarnames;
+  return true;
+}();
 
 void OUT_DEFAULT() {
   // The groups and the time lists keep their values: they are not output settings.

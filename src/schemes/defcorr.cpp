@@ -10,11 +10,11 @@
 #include <cmath>
 
 #include "derivatives/derivatives.h"
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
 #include "utilities/array_views.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -89,7 +89,7 @@ void sum_phase(const Fields<NF>& fl, Array2<float>* const* cor, int count, CellO
 template <int NF>
 void defcor_plain(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool farup_test) {
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
+  const FLOW_FACES f = flow_faces();
   const Array2<float>& fintp = g_interp.fintp;
   const int ncells = g.ncells;
   Array2<float>* cor[NF];
@@ -143,7 +143,7 @@ template <int NF>
 void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, FaceFunction fn, int i,
                int k, FaceKind kind, bool joint) {
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
+  const FLOW_FACES f = flow_faces();
   const int nb = g.cell2cell(k, i);
   if (nb > g.ncells || f.iwet(nb) == 0) return;
   const int kk = g.nbrface(k, i);
@@ -204,7 +204,7 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
 template <int NF>
 void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool skip_open_polygons) {
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
+  const FLOW_FACES f = flow_faces();
   const int ncells = g.ncells, npoly = g.ncellpoly;
   const int* __restrict iwet = raw1(f.iwet);
   const int* __restrict ncface = raw1(g.ncface);
@@ -265,7 +265,7 @@ void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool
 template <int NF>
 void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip_open_polygons) {
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
+  const FLOW_FACES f = flow_faces();
   const int ncells = g.ncells, nsimple = g.ncellsimple, njoint = g.ncelljoint, npoly = g.ncellpoly;
   Array2<float>* cor[NF];
   for (int q = 0; q < NF; ++q) cor[q] = &face_buffer(q);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/flow.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -14,7 +14,7 @@ struct FaceStates {
   float unL, unR, cL, cR, qL, qR;
   RiemannFlux FL, FR;
   FaceStates(float hL, float hR, float uL, float uR, float vL, float vR, float nx, float ny) {
-    const float g = g_flow.grav;
+    const float g = *g_view.grav;
     unL = uL * nx + vL * ny;
     unR = uR * nx + vR * ny;
     cL = std::sqrt(g * hL);
@@ -42,7 +42,7 @@ struct FaceStates {
 void HLL(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
          float ny, RiemannFlux& flux) {
   const FaceStates f(hL, hR, uL, uR, vL, vR, nx, ny);
-  const float hdry = g_flow.hdry;
+  const float hdry = *g_view.hdry;
   const bool wetL = hL > hdry, wetR = hR > hdry;
   float sL, sR;
   if (wetL && wetR) {
@@ -68,7 +68,7 @@ void HLL(float hL, float hR, float zL, float zR, float uL, float uR, float vL, f
 void HLLC(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
           float ny, RiemannFlux& flux) {
   const FaceStates f(hL, hR, uL, uR, vL, vR, nx, ny);
-  const float hmin = g_flow.hmin;
+  const float hmin = *g_view.hmin;
   const bool wetL = hL >= hmin, wetR = hR >= hmin;
   const float us = 0.5f * (f.unL + f.unR) + f.cL - f.cR;
   const float cs = 0.5f * (f.cL + f.cR) + 0.25f * (f.unL - f.unR);
@@ -101,7 +101,7 @@ void HLLC(float hL, float hR, float zL, float zR, float uL, float uR, float vL, 
 void ROE(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
          float ny, RiemannFlux& flux) {
   const FaceStates f(hL, hR, uL, uR, vL, vR, nx, ny);
-  const float g = g_flow.grav;
+  const float g = *g_view.grav;
   const float sqL = std::sqrt(hL), sqR = std::sqrt(hR);
   const float uh = (sqR * uR + sqL * uL) / (sqL + sqR);
   const float vh = (sqR * vR + sqL * vL) / (sqL + sqR);

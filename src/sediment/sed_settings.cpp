@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sediment/sed_diag.h"
 #include "sediment/sediment.h"
 #include "utilities/diag_lib.h"
 #include "utilities/text.h"
@@ -9,6 +10,12 @@
 namespace tqr {
 
 SED_DEF g_sed;
+
+// The solver-failure dump shows the sediment state through this section.
+[[maybe_unused]] const bool sed_diag_registered = [] {
+  g_diagvar.sediment = sediment_diag_block;
+  return true;
+}();
 
 const std::array<const char*, 7> capacnames = {"",   "LUND-VANT", "VAN_RIJN", "WATANABE",
                                                "SOULSBY", "WU", "DUN2MAR"};

@@ -26,11 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
-#include "hotstart/hotstart.h"
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -250,7 +249,7 @@ void keep_matrix(EqState& e, const Array2<float>& acoef, const Array1<float>& ap
   if (e.acoef.extent(1) != nf || e.acoef.extent(2) != nD) e.acoef.resize(nf, nD, 0.0f);
   ensure_size(e.ap, nD);
   ensure_size(e.wet, nD);
-  const Array1<int>& iwet = g_flow.iwet;
+  const Array1<int>& iwet = view_iwet();
   const bool haswet = iwet.size() >= n;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
@@ -363,19 +362,19 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   bool rebuild = ieq == 0 || !e.built;
   std::uint64_t key = 0;
   if (ieq != 0) {
-    key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(g_flow.iwet, n);
-    rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != g_time.dtime || e.isolv != g_solv.isolv ||
+    key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(view_iwet(), n);
+    rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != *g_view.dtime || e.isolv != g_solv.isolv ||
               e.last_steps > kRebuildSteps;
   }
   if (!rebuild) return;
   COEF2CSR(acoef, ap);
   build_from_csr(e, kind, n);
   // The matrix is kept for the hot-start file alone: a run that writes none keeps nothing.
-  if (ieq != 0 && g_hot.hotout) keep_matrix(e, acoef, ap, n);
+  if (ieq != 0 && *g_view.hotout) keep_matrix(e, acoef, ap, n);
   e.built = true;
   e.nrows = n;
   e.wetkey = key;
-  e.dt = g_time.dtime;
+  e.dt = *g_view.dtime;
   e.isolv = g_solv.isolv;
   e.last_steps = 0;
   e.builds += 1;
@@ -435,7 +434,7 @@ void PRECOND_DONE(int krylov_steps) {
 std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations) {
   std::vector<PrecondHotField> list;
   if (g_solv.isolv < 3 || g_solv.isolv > 5) return list;  // no Krylov solver, nothing kept
-  const int nf = g_flow.acoef.extent(1);
+  const int nf = g_view.acoef->extent(1);
   for (int ieq : equations) {
     // The momentum equations take a fresh Jacobi diagonal at every solve: nothing kept.
     if (ieq < 1 || ieq > 6 || ieq == 2 || ieq == 3) continue;
@@ -454,7 +453,7 @@ std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equation
     auto into = [e](const std::function<void(long, float)>& put) {
       return [e, put](const Array1<float>& w) {
         const long nD = std::max<long>(g_geo.ncellsD, w.size());
-        const int nf = g_flow.acoef.extent(1);
+        const int nf = g_view.acoef->extent(1);
         if (e->acoef.extent(1) != nf || e->acoef.extent(2) != nD) e->acoef.resize(nf, nD, 0.0f);
         ensure_size(e->ap, nD);
         ensure_size(e->wet, nD);

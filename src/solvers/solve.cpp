@@ -7,12 +7,12 @@
 #include <limits>
 #include <string>
 
-#include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "schemes/vector_kernels.h"
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 #include "utilities/diag_lib.h"
+#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -39,7 +39,7 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
   const Raw2<const float> A = raw2(acoef);
   const Raw2<const int> C = raw2(g.cell2cell);
   const int* __restrict ncf = raw1(g.ncface);
-  const int* __restrict wet = raw1(g_flow.iwet);
+  const int* __restrict wet = raw1(view_iwet());
   const float* spp = raw1(sp);
   const float* x = raw1(phi);
   float* sup = raw1(su);
@@ -103,7 +103,7 @@ void SOLV_INIT() {
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
            Array1<float>& phi, int ieq, float floor) {
   const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
+  const SOLVE_CONTROLS f = solve_controls();
   const int n = g.ncells;
   ensure_size(g_ap, n);
   Array1<float>& ap = g_ap;

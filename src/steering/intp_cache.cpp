@@ -305,9 +305,14 @@ void INTERP_COEF_FLWAV() {
   coef.intpidx.fill(0);
   coef.intpwgt.fill(0.0f);
   if (g.ncellsimple > 0) {
+    std::vector<int> bndcells;
+    for (int b = 1; b <= g_bnd.nbndstr; ++b) {
+      const BND_TYPE& str = g_bnd.bnd_str(b);
+      for (int k = 1; k <= str.nbndcells; ++k) bndcells.push_back(str.cells(k));
+    }
     INTERP_COEF_TEL2CART(g.ncells, g.ncellsD, g.nfacemax, g.xorigin, g.yorigin, g.gridangle, g.x, g.y,
                          g.dx, g.dy, g.cell2cell, g.idirface, g.ncface, wg, s.flwavextrapdist,
-                         g_bnd.nbndstr, g_bnd.bnd_str, coef);
+                         bndcells, coef);
   } else if (g.ncellpoly > 0) {
     INTERP_COEF_POLY2CART(g.ncells, g.ncellsD, g.nfacemax, g.x, g.y, g.ncface, g.cell2cell, g.nnodes,
                           g.nncellmax, g.nncell, g.node2cell, wg, s.flwavextrapdist, coef);

@@ -10,6 +10,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "steering/steer_def.h"
+#include "steering/wave_diag.h"
 #include "steering/wave_formulas.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
@@ -20,6 +21,12 @@
 namespace tqr {
 
 WAVE_DEF g_wave;
+
+// The solver-failure dump shows the wave forcing through this section.
+[[maybe_unused]] const bool wave_diag_registered = [] {
+  g_diagvar.waves = wave_diag_block;
+  return true;
+}();
 
 namespace {
 

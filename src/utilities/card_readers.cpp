@@ -4,10 +4,11 @@
 #include <climits>
 #include <cmath>
 
-#include "boundaries/bndpath2id.h"
+#include "utilities/bnd_path_id.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -150,8 +151,8 @@ void CARD_BOOLEAN(int unit, bool& flag, int& status) {
 void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowpath,
                   std::string& file, std::string& path, int kind, bool useblockfile) {
   if (useblockfile) {
-    file = g_bndblock.blockbidfile;
-    path = g_bndblock.blockbidpath;
+    file = *g_view.blockbidfile;
+    path = *g_view.blockbidpath;
   }
   CardFile& f = card_unit(unit);
   std::string line = cut(reread_line(f), kDatasetWidth);

@@ -12,7 +12,7 @@
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
-#include "flow/flow_test_hook.h"
+#include "support/flow_step_hook.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "main/driver.h"

@@ -34,10 +34,12 @@ struct WaveWeights : intptest::WeightsTest {
   }
   std::string tel2cart(const WAVE_GRID& wg, float dmax, const Array1<BND_TYPE>& bnd, INTPCOEF& c) {
     const GEO_DEF& g = g_geo;
+    std::vector<int> bndcells;
+    for (long b = 1; b <= bnd.size(); ++b)
+      for (int k = 1; k <= bnd(b).nbndcells; ++k) bndcells.push_back(bnd(b).cells(k));
     return tqrtest::capture_stdout([&] {
       INTERP_COEF_TEL2CART(g.ncells, g.ncellsD, g.nfacemax, g.xorigin, g.yorigin, g.gridangle, g.x, g.y,
-                           g.dx, g.dy, g.cell2cell, g.idirface, g.ncface, wg, dmax,
-                           static_cast<int>(bnd.size()), bnd, c);
+                           g.dx, g.dy, g.cell2cell, g.idirface, g.ncface, wg, dmax, bndcells, c);
     });
   }
 };

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "flow/flow_test_hook.h"
+#include "support/flow_step_hook.h"
 #include "main/driver.h"
 #include "main/tqr2d.h"
 #include "steering/steer_def.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "flow/flow.h"
-#include "flow/flow_test_hook.h"
+#include "support/flow_step_hook.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "io/voqa_datasets.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "hotstart/hot_fixture.h"
-#include "io/tecplot.h"
 #include "output/output.h"
+#include "output/tecplot.h"
 #include "support/test_support.h"
 
 namespace {

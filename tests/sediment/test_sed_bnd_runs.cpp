@@ -13,7 +13,7 @@
 #include "sed_test_util.h"
 #include "boundaries/bnd_h5_util.h"
 #include "flow/flow.h"
-#include "flow/flow_test_hook.h"
+#include "support/flow_step_hook.h"
 #include "geospatial/geo.h"
 #include "main/tel_fixture.h"
 #include "output/dataset_reader.h"

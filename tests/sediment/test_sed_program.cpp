@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/flow_test_hook.h"
+#include "support/flow_step_hook.h"
 #include "main/tel_fixture.h"
 #include "output/output.h"
 #include "sediment/sediment.h"

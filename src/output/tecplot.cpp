@@ -1,4 +1,4 @@
-#include "io/tecplot.h"
+#include "output/tecplot.h"
 
 #include <charconv>
 #include <fstream>

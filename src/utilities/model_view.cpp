@@ -1,0 +1,7 @@
+#include "utilities/model_view.h"
+
+namespace tqr {
+
+constinit MODEL_VIEW g_view;
+
+}  // namespace tqr

@@ -1,0 +1,80 @@
+// The model view: the parts of the process modules' state that the libraries below them read
+// (the grid, file, interpolation, derivative, scheme and solver libraries). Each process module
+// registers the members of its own record when the program starts; the libraries read them here
+// and so include no process module. The entries point into the records, so they follow every
+// reallocation and card; a library hoists what it reads once per call, outside its cell loops.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "utilities/array.h"
+
+namespace tqr {
+
+struct MODEL_VIEW {
+  // Flow (registered by the flow module)
+  const Array1<int>* iwet = nullptr;     // wet flag per cell, extent ncellsD
+  const Array2<float>* flux = nullptr;   // face fluxes (nfacemax, ncellsD)
+  const Array2<float>* acoef = nullptr;  // implicit coefficients (nfacemax, ncellsD)
+  const float* grav = nullptr;
+  const float* hmin = nullptr;
+  const float* hdry = nullptr;
+  const bool* skewcor = nullptr;        // skewness correction of face values
+  const float* kwbversion = nullptr;    // pre-processing interface version; -1 when not given
+  const int* iter = nullptr;            // outer iteration of the current implicit step
+  // Linear-solve controls per equation index (1 pressure correction, 2 u, 3 v, 4 sediment,
+  // 5 salinity, 6 temperature), kept in the flow record
+  Array1<float>* relaxsolv = nullptr;   // under-relaxation
+  Array1<float>* ressolv = nullptr;     // normalised residual, set by each solve
+  Array1<int>* maxitsolv = nullptr;     // solver sweeps
+  const Array1<int>* maxitsolv0 = nullptr;
+  const float* sorconst = nullptr;      // over-relaxation of the SOR sweeps
+  // Model clock (flow module)
+  float* timehrs = nullptr;
+  const float* timesec = nullptr;
+  const float* dtime = nullptr;
+  const float* ramp = nullptr;
+  // Output settings (registered by the output module)
+  const std::array<bool, 7>* geooutsw = nullptr;  // (1..6) grid listings
+  const bool* writeasciiinput = nullptr;          // export the grid and other inputs as text
+  const std::string* outbase = nullptr;           // output folder and case name
+  const std::string* tecplotdat = nullptr;
+  const std::string* tecplothis = nullptr;
+  const int* voqacomp = nullptr;                  // compression level of created datasets
+  double* reftime = nullptr;                      // Julian day of the run's start
+  std::string* simlabel = nullptr;
+  const char* const* outvarnames = nullptr;       // the standard output dataset names
+  int noutvarnames = 0;
+  // Boundary block being read (registered by the boundary module)
+  const std::string* blockbidfile = nullptr;  // its identity file and string path
+  const std::string* blockbidpath = nullptr;
+  // Hot start (registered by the hot-start module)
+  const bool* hotout = nullptr;         // a hot-start file is written
+};
+extern constinit MODEL_VIEW g_view;
+
+inline const Array1<int>& view_iwet() { return *g_view.iwet; }
+
+// The flow's wet flags, face fluxes and coefficients as references, taken once per call.
+struct FLOW_FACES {
+  const Array1<int>& iwet;
+  const Array2<float>& flux;
+  const Array2<float>& acoef;
+};
+inline FLOW_FACES flow_faces() { return {*g_view.iwet, *g_view.flux, *g_view.acoef}; }
+
+// The linear-solve controls as references, taken once per solve.
+struct SOLVE_CONTROLS {
+  Array1<float>& relaxsolv;
+  Array1<float>& ressolv;
+  Array1<int>& maxitsolv;
+  const Array1<int>& maxitsolv0;
+  float sorconst;
+};
+inline SOLVE_CONTROLS solve_controls() {
+  const MODEL_VIEW& v = g_view;
+  return {*v.relaxsolv, *v.ressolv, *v.maxitsolv, *v.maxitsolv0, *v.sorconst};
+}
+
+}  // namespace tqr

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The layering check fails on a lower library that includes a process-module header, naming the
+# file, line and include, and passes once the include is gone.
+set -u
+check=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+for lib in utilities modeldata io geospatial interpolation derivatives schemes solvers; do
+  mkdir -p "$dir/$lib"
+  printf '#include "%s/ok.h"\n' "$lib" > "$dir/$lib/ok.cpp"
+done
+printf '#include <vector>\n#include "flow/flow.h"\n' > "$dir/solvers/solve.cpp"
+printf '#pragma once\n# include "hotstart/hotstart.h"\n' > "$dir/io/table.h"
+
+out=$("$check" "$dir")
+rc=$?
+fail=0
+[ $rc -eq 1 ] || { echo "expected exit 1, got $rc"; fail=1; }
+grep -qF "$dir/solvers/solve.cpp:2:#include \"flow/flow.h\"" <<<"$out" || { echo "solvers include not named"; fail=1; }
+grep -qF "$dir/io/table.h:2:# include \"hotstart/hotstart.h\"" <<<"$out" || { echo "io include not named"; fail=1; }
+
+printf '#include <vector>\n' > "$dir/solvers/solve.cpp"
+rm "$dir/io/table.h"
+"$check" "$dir" >/dev/null || { echo "a clean tree fails"; fail=1; }
+[ $fail -eq 0 ] || echo "$out"
+exit $fail
