@@ -110,9 +110,4 @@ void HOT_RESTORE_STEP_STATE();
 // fluxes recompute them first; the culverts' relaxed discharge carries over from step to step).
 void HOT_RESTORE_STRUCTURES();
 
-// Test hook: when set, a cold start takes its water level from it (eta at the cell centre x, y)
-// and then shifts the time levels, as the hot-start initialisation does.
-extern float (*g_initial_level_hook)(float x, float y);
-void INITIAL_LEVEL_STANDIN();
-
 }  // namespace tqr

@@ -196,20 +196,4 @@ void HOT_SED_RESTART() {
   hot_previous_levels_restore();
 }
 
-float (*g_initial_level_hook)(float x, float y) = nullptr;
-
-void INITIAL_LEVEL_STANDIN() {
-  if (!g_initial_level_hook) return;
-  const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  for (int i = 1; i <= g.ncellsD; ++i) {
-    f.p(i) = f.grav * g_initial_level_hook(g.x(i), g.y(i));
-    f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
-    // Wet where the level stands the drying depth over the bed; the others hold what rests there.
-    if (i <= g.ncells) f.iwet(i) = f.p(i) * f.gravinv - g.zb(i) >= f.hdry ? 1 : 0;
-  }
-  FLOW_RESTING_WATER();
-  FLOW_UPDATE();
-}
-
 }  // namespace tqr

@@ -217,8 +217,8 @@ namespace {
 
 // The start-up of both flow drivers. The explicit one also offers every card to the balance-check
 // reader, names the card files it reads, lists the cards nobody took as advanced cards, initialises
-// no matrix solver, does not extend the run for a hot start, starts from no initial-level hook and
-// reports the thread count. Its own set-up takes the level of the initial condition from here.
+// no matrix solver, does not extend the run for a hot start and reports the thread count. Its own
+// set-up takes the level of the initial condition from here.
 void start_up(bool expl) {
   FLOW_DEF& f = g_flow;
   TIME_DEF& t = g_time;
@@ -287,11 +287,7 @@ void start_up(bool expl) {
   WAVE_INIT();
   if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
   if (expl) console_line("NTHR = " + fmt::I0(f.nthreads));
-  if (!g_hot.coldstart) {
-    HOT_INIT();
-  } else if (!expl) {
-    INITIAL_LEVEL_STANDIN();
-  }
+  if (!g_hot.coldstart) HOT_INIT();
 
   // First wet state; a model that is dry everywhere runs with ponding.
   // The trial pass without ponding closes the faces of every cell it dries: fluxes that came

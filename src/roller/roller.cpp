@@ -19,7 +19,6 @@
 namespace tqr {
 
 ROL_DEF g_rol;
-double (*g_roller_error_hook)(int, double) = nullptr;
 
 void ROL_DEFAULT() { g_rol = ROL_DEF{}; }
 

@@ -51,8 +51,4 @@ void ROL_SOLVE();
 // Roller output file (only with roloutflag 1).
 void ROL_WRITE();
 
-// Test hook: when set, the solve takes hook(iteration, error) as the iteration's error (used to
-// force the divergence path in a real coupled run). Null in every program run.
-extern double (*g_roller_error_hook)(int, double);
-
 }  // namespace tqr

@@ -162,7 +162,6 @@ void ROL_SOLVE() {
   int it = 0;
   for (it = 1;; ++it) {
     e = sw.iterate();
-    if (g_roller_error_hook) e = g_roller_error_hook(it, e);
     if (it == 1) {
       progress_line(it, e);
       elast = e;

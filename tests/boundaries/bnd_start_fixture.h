@@ -8,6 +8,7 @@
 #include "hotstart/hotstart.h"
 #include "main/tel_fixture.h"
 #include "meteorological/met.h"
+#include "support/initial_level_hook.h"
 #include "utilities/run_def.h"
 
 namespace bndtest {

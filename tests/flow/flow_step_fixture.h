@@ -14,6 +14,7 @@
 #include "main/tel_fixture.h"
 #include "main/tqr2d.h"
 #include "meteorological/met.h"
+#include "support/initial_level_hook.h"
 #include "support/test_support.h"
 
 namespace tqrtest {

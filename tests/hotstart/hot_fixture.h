@@ -13,6 +13,7 @@
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "support/flow_step_hook.h"
+#include "support/initial_level_hook.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "main/driver.h"

@@ -94,7 +94,6 @@ struct Beach {
 struct RollerCoupled : tqrtest::FlowStepTest {
   ROL_DEF saved_rol = g_rol;
   void TearDown() override {
-    g_roller_error_hook = nullptr;
     g_rol = saved_rol;
     tqrtest::FlowStepTest::TearDown();
   }
@@ -367,8 +366,11 @@ TEST_F(RollerCoupled, ForcedDivergenceKeepsTheWaveModelsForcingForThatCycle) {
   EXPECT_EQ(g_steer.ywav.size(), 0);
   EXPECT_EQ(g_rol.dxwavfwd.size(), g_steer.niwav);
   EXPECT_EQ(g_rol.dywavcen.size(), g_steer.njwav);
-  // The wave model's own forcing and dissipation at the next transfer, without the roller.
-  g_roller_error_hook = [](int it, double) { return it == 1 ? 1.0 : 10.0 * it; };
+  // The wave model's own forcing and dissipation at the next transfer, without the roller. A
+  // negative dissipation coefficient feeds the roller from its own energy: the sweep's change
+  // grows from iteration to iteration.
+  const float disscoef = g_rol.roldisscoef;
+  g_rol.roldisscoef = -0.1f;
   const std::string out = run_steps(1);
   EXPECT_TRUE(contains_in_order(out, {"*** Starting Roller ****", "Iteration  Error", "       1",
                                       "      50", "WARNING: Roller Model Divergent",
@@ -385,7 +387,7 @@ TEST_F(RollerCoupled, ForcedDivergenceKeepsTheWaveModelsForcingForThatCycle) {
   }
   EXPECT_GT(checked, 2);
   // The flow goes on and the next cycle's roller is used again.
-  g_roller_error_hook = nullptr;
+  g_rol.roldisscoef = disscoef;
   const std::string more = run_steps(31);
   EXPECT_GE(tqrtest::count_of(more, "*** Roller Finished ****"), 1u);
   EXPECT_EQ(more.find("Roller Model Divergent"), std::string::npos);
