@@ -244,8 +244,9 @@ void DISTANCE2WALL(Array1<float>& diswall) { DISTANCE2WALL(diswall, WallSearch{}
 void DISTANCE2WALL(Array1<float>& diswall, const WallSearch& opt) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  // The distances of the wetting and drying update are no longer the ones it kept.
-  if (&diswall == &f.diswall) f.diswallwet.clear();
+  // The distances of the wetting and drying update are no longer the ones it kept: no wet flag
+  // equals 2, so its next comparison fails (the array keeps its storage).
+  if (&diswall == &f.diswall) f.diswallwet.fill(2);
   static std::vector<int> dry, start, order, fill;
   const int ncells = g.ncells;
   bool anydummy = false;

@@ -116,7 +116,7 @@ struct FLOW_DEF {
   Array1<float> u, u1, u2, v, v1, v2, dux, duy, dvx, dvy;
   Array1<float> su, sv, sp, hvolbal0, vis, diswall, us, vs, fcor;
   // Wet flags (cells 1..ncellsD) of the last search of diswall by the wetting and drying update;
-  // empty when diswall is not that search's.
+  // empty before the first, all 2 when diswall is not that search's.
   Array1<char> diswallwet;
   // Water depth a dry cell holds (m): its depth when it dried, the water at rest in it at the start,
   // plus the rain since. A dry cell's level follows the wet cells around it; this is its water.
