@@ -16,7 +16,7 @@ try:
     import matplotlib.pyplot as plt
 except ImportError as missing:
     print(f"plot_estuary.py: {missing.name} is not installed; nothing plotted "
-          "(pip install numpy h5py matplotlib)")
+          "(apt-get install python3-numpy python3-h5py python3-matplotlib)")
     sys.exit(0)
 
 NI, NJ, DX, DY = 40, 30, 100.0, 100.0  # from estuary_grid.cart

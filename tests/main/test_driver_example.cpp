@@ -18,17 +18,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-tqrtest::RunResult run_script(const fs::path& cwd, const std::string& exe) {
+tqrtest::RunResult run_script(const fs::path& cwd, const std::string& exe,
+                              const std::string& examples = "basic inlet") {
   tqrtest::TempDir io;
   const fs::path log = io.path() / "log.txt";
-  const std::string cmd = "cd '" + cwd.string() + "' && bash '" TQR_SOURCE_DIR
-                          "/scripts/run-example.sh' '" + exe + "' basic inlet > '" + log.string() + "' 2>&1";
+  const std::string cmd = "cd '" + cwd.string() + "' && bash '" TQR_SOURCE_DIR "/scripts/run-example.sh' '" +
+                          exe + "' " + examples + " > '" + log.string() + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   tqrtest::RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   r.out = tqrtest::read_file(log);
   tqrtest::expect_no_sanitizer_report(r.out);
   return r;
+}
+
+// The folder the script names for an example's output.
+fs::path output_folder(const std::string& out, const std::string& name) {
+  const std::string tag = "Output of the " + name + " example: ";
+  const size_t p = out.find(tag);
+  if (p == std::string::npos) return {};
+  return out.substr(p + tag.size(), out.find('\n', p) - p - tag.size());
 }
 
 // One step's level and velocity summary: the extreme water level, U and V with their cells.
@@ -70,10 +79,8 @@ TEST(Example, BasicExampleRunsInAFreshOutputFolder) {
   tqrtest::TempDir cwd;
   auto r = run_script(cwd.path(), TQR2D_EXE);
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::string tag = "Output of the basic example: ";
-  const size_t p = r.out.find(tag);
-  ASSERT_NE(p, std::string::npos) << r.out;
-  const fs::path dest = r.out.substr(p + tag.size(), r.out.find('\n', p) - p - tag.size());
+  const fs::path dest = output_folder(r.out, "basic");
+  ASSERT_FALSE(dest.empty()) << r.out;
   EXPECT_EQ(dest.parent_path(), fs::canonical(cwd.path()) / "out");
   for (const char* f : {"basic.tqcards", "basic_grid.cart", "basic_ic.sup", "basic_ic_eta.dat"})
     EXPECT_TRUE(fs::exists(dest / f)) << f;
@@ -101,6 +108,7 @@ TEST(Example, BasicExampleRunsInAFreshOutputFolder) {
   const std::vector<StepSummary> steps = step_summaries(diag);
   ASSERT_EQ(steps.size(), 60u) << diag;
   // The basic example runs first; the inlet example's steps follow its output line.
+  const size_t p = r.out.find("Output of the basic example: ");
   EXPECT_EQ(step_summaries(r.out.substr(0, p)).size(), 60u) << "the console shows them too";
   EXPECT_NE(r.out.find("Output of the inlet example: ", p), std::string::npos) << r.out.substr(p);
   float umax = 0.0f;
@@ -153,6 +161,40 @@ TEST(Example, ScriptRefusesAMissingProgram) {
   auto r = run_script(cwd.path(), (cwd.path() / "no-such-program").string());
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_FALSE(fs::exists(cwd.path() / "out"));
+}
+
+bool python_can_draw(const char* python) {
+  const std::string cmd = std::string(python) + " -c 'import numpy, h5py, matplotlib' > /dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST(Example, PlotScriptsDrawTheEstuaryAndMeshBayPictures) {
+  if (!python_can_draw("python3") && !python_can_draw("/usr/bin/python3"))
+    GTEST_SKIP() << "neither python3 on the PATH nor /usr/bin/python3 has numpy, h5py and matplotlib";
+  tqrtest::TempDir cwd;
+  auto r = run_script(cwd.path(), TQR2D_EXE, "estuary mesh");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const struct {
+    const char* example;
+    std::vector<std::string> pictures;
+  } cases[] = {{"estuary", {"estuary_maps.png", "estuary_levels.png"}},
+               {"mesh", {"bay_tide_maps.png", "bay_levels.png"}}};
+  // The closing line names every picture drawn.
+  const size_t last = r.out.rfind("Pictures drawn: ");
+  ASSERT_NE(last, std::string::npos) << r.out;
+  const std::string closing = r.out.substr(last);
+  EXPECT_EQ(closing.find('\n'), closing.size() - 1) << "not the closing line: " << closing;
+  for (const auto& c : cases) {
+    const fs::path dest = output_folder(r.out, c.example);
+    ASSERT_FALSE(dest.empty()) << r.out;
+    for (const std::string& png : c.pictures) {
+      const fs::path file = dest / png;
+      ASSERT_TRUE(fs::exists(file)) << file << "\n" << r.out;
+      EXPECT_GT(fs::file_size(file), 10000u) << file;  // a drawn figure, not an empty canvas
+      EXPECT_EQ(tqrtest::read_file(file).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << file;
+      EXPECT_NE(closing.find(file.string()), std::string::npos) << closing;
+    }
+  }
 }
 
 }  // namespace
