@@ -76,10 +76,11 @@ std::vector<float> cell_values(const hottest::FileData& d, const std::string& na
 }
 
 // The bay example (mesh, tidal mouth along y = 0 as node string 1, a river at the head y = 4 km
-// as node string 2) copied into dir with its cards changed by `edit`.
+// as node string 2, their salinity series bay_sal_1.xys and bay_sal_2.xys) copied into dir, run
+// for four hours of flood with `extra_cards`, and a hot-start file end.h5 at its end.
 void bay_case(const tqrtest::TempDir& dir, const std::string& extra_cards) {
   const fs::path src = fs::path(TQR_SOURCE_DIR) / "examples/mesh";
-  fs::copy_file(src / "bay.2dm", dir.path() / "bay.2dm");
+  for (const char* f : {"bay.2dm", "bay_sal_1.xys", "bay_sal_2.xys"}) fs::copy_file(src / f, dir.path() / f);
   std::string cards = tqrtest::read_file(src / "bay.tqcards");
   auto set = [&cards](const std::string& card, const std::string& value) {
     const size_t at = cards.find("\n" + card);
@@ -115,13 +116,11 @@ void heat_parameters(const tqrtest::TempDir& dir) {
 
 // Starting at 20 ppt and 15 deg C, four hours of flood bring 35 ppt, 12 deg C sea water in
 // through the mouth while the river brings 0 ppt, 25 deg C water in at the head. The sea string
-// comes first in the card file, the river second: their series are bay_sal_1/2.xys and
-// bay_temp_1/2.xys beside bay.2dm.
+// comes first in the card file, the river second: their series are the example's
+// bay_sal_1/2.xys and bay_temp_1/2.xys beside bay.2dm.
 TEST(SalMesh, SaltAndColdEnterThroughTheMouthTheRiverFreshensAndWarmsTheHead) {
   tqrtest::TempDir dir;
   bay_case(dir, "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20\nCALC_TEMPERATURE ON\nHEAT_IC 15\n");
-  dir.write("bay_sal_1.xys", xys({{0, 35}, {24, 35}}));
-  dir.write("bay_sal_2.xys", xys({{0, 0}, {24, 0}}));
   dir.write("bay_temp_1.xys", xys({{0, 12}, {24, 12}}));
   dir.write("bay_temp_2.xys", xys({{0, 25}, {24, 25}}));
   heat_parameters(dir);
@@ -187,18 +186,18 @@ TEST(SalMesh, MissingSeriesStopsNamingFileStringAndCard) {
   struct Case {
     const char* what;
     std::string cards;
-    std::vector<std::string> present;
+    std::string absent;
     std::vector<std::string> texts;
   };
   const std::vector<Case> cases = {
       {"salinity of the river",
        "CALC_SALINITY ON\n",
-       {"bay_sal_1.xys"},
+       "bay_sal_2.xys",
        {"Could not find file: ", "bay_sal_2.xys", "boundary string 2", "NODESTRING \"bay.2dm\" 2 (flux string)",
         "CALC_SALINITY on line "}},
       {"temperature of the sea",
        "CALC_TEMPERATURE ON\n",
-       {"bay_temp_2.xys"},
+       "bay_temp_1.xys",
        {"Could not find file: ", "bay_temp_1.xys", "boundary string 1", "NODESTRING \"bay.2dm\" 1 (tidal string)",
         "CALC_TEMPERATURE on line "}},
   };
@@ -207,12 +206,14 @@ TEST(SalMesh, MissingSeriesStopsNamingFileStringAndCard) {
     tqrtest::TempDir dir;
     bay_case(dir, k.cards);
     heat_parameters(dir);
-    for (const std::string& f : k.present) dir.write(f, xys({{0, 20}}));
+    for (const char* f : {"bay_temp_1.xys", "bay_temp_2.xys"}) dir.write(f, xys({{0, 20}}));
+    fs::remove(dir.path() / k.absent);
     const auto r = tqrtest::run_tqr2d(dir.str(), {"bay.tqcards", "--non-interactive"});
     EXPECT_EQ(r.status, 1) << r.out;
     // The switch card's line in the card file, and the file.
     const std::vector<std::string> lines = tqrtest::read_lines(dir.path() / "bay.tqcards");
-    const size_t at = size_t(std::find(lines.begin(), lines.end(), k.cards.substr(0, k.cards.size() - 1)) - lines.begin());
+    const std::string card = k.cards.substr(0, k.cards.size() - 1);
+    const size_t at = size_t(std::find(lines.begin(), lines.end(), card) - lines.begin());
     ASSERT_LT(at, lines.size());
     std::vector<std::string> texts = k.texts;
     texts.back() += std::to_string(at + 1) + " of bay.tqcards";
