@@ -95,8 +95,8 @@ std::string string_card(const BndString& s) {
   const std::string file = rtrim(name) + (rtrim(ext).empty() ? "" : "." + rtrim(ext));
   const std::string id = s.idnum > 0 ? std::to_string(s.idnum) : rtrim(*s.path);
   const std::string kind = s.kind >= 1 && s.kind <= 10 ? kinds[s.kind - 1] : "boundary";
-  return std::string(s.strtype == 2 ? "NODESTRING" : "CELLSTRING") + " \"" + file + "\" " + id + " (" + kind +
-         " string)";
+  return std::string(s.strtype == 2 ? "NODESTRING" : "CELLSTRING") + " \"" + file + "\"" +
+         (id.empty() ? "" : " " + id) + " (" + kind + " string)";
 }
 
 std::vector<BndString> boundary_strings() {

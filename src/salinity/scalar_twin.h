@@ -241,6 +241,11 @@ void build_records(const T& t, Chk chk) {
     }
     chk(*s.file, *s.path, s.n, *s.cells, *s.faces, filled);
     if (filled == before + 1) t.records()(filled).ibndstr = s.ibndstr;
+    else
+      DIAG_PRINT_ERROR(t.bcproblem,
+                       "  Boundary string " + std::to_string(before + 1) + ", " + string_card(s) +
+                           ": no series is read for a boundary file " + rtrim(*s.file),
+                       std::string("  Its file must end in .h5, .bid or .2dm (lower case)"));
   }
   if (filled != n) DIAG_PRINT_ERROR(t.bcproblem);
 }
