@@ -21,11 +21,21 @@ namespace tqr {
 float bnd_flux_inflow_angle(const Q_TYPE& r) {
   if (r.nbndcells <= 0) return 0.0f;
   const GEO_DEF& g = g_geo;
-  const int m = std::max(1, r.nbndcells / 2);
-  const int c = r.cells(m), f = r.faces(m);
-  if (r.istrtype == 1) return static_cast<float>(4 - g.idirface(f, c)) * 90.0f;
-  // Node string: the direction from the face centre back to the cell centre.
-  return std::atan2(g.ry(f, c), g.rx(f, c)) * 57.2957763671875f - 180.0f;
+  if (r.istrtype == 1) {
+    const int m = std::max(1, r.nbndcells / 2);
+    return static_cast<float>(4 - g.idirface(r.faces(m), r.cells(m))) * 90.0f;
+  }
+  // Node string: the inward normal of the string, the sum of its faces' inward normals weighted
+  // by their lengths (for a straight string its exact normal, whatever the cells behind it).
+  double sx = 0.0, sy = 0.0;
+  const int n = std::min<int>(r.nbndcells, static_cast<int>(std::min(r.cells.size(), r.faces.size())));
+  for (int j = 1; j <= n; ++j) {
+    const int c = r.cells(j), f = r.faces(j);
+    if (c < 1 || c > g.ncells || f < 1 || f > g.ncface(c)) continue;
+    sx -= static_cast<double>(g.fnx(f, c)) * g.ds(f, c);
+    sy -= static_cast<double>(g.fny(f, c)) * g.ds(f, c);
+  }
+  return static_cast<float>(std::atan2(sy, sx) * (180.0 / 3.14159265358979323846));
 }
 
 void bnd_setup_flux(int s) {

@@ -28,8 +28,9 @@ void bnd_zero_wse_state(Record& r) {
 // discharge to m^3/s for the whole string and reads and smooths the discharge series or reads
 // the rating curve.
 void bnd_setup_flux(int s);
-// Calculated inflow direction of a flux string, degrees counter-clockwise from the grid x axis,
-// from the open face of its middle position.
+// Calculated inflow direction of a flux string, degrees counter-clockwise from the grid x axis:
+// a cell string's from the open face of its middle position, a node string's the inward normal
+// of the whole string.
 float bnd_flux_inflow_angle(const Q_TYPE& r);
 
 // Checks the pairing of the flat tidal cards before any string is read: a flat cell string

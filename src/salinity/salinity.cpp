@@ -36,7 +36,9 @@ const Twin& twin() {
       .ieq = 5,
       .word = "salinity",
       .Word = "Salinity",
+      .unit = "ppt",
       .trans = &SAL_DEF::saltrans,
+      .transplace = &SAL_DEF::transplace,
       .w = &SAL_DEF::salw,
       .ic = &SAL_DEF::icsal,
       .icfile = &SAL_DEF::salicfile,
@@ -58,6 +60,8 @@ const Twin& twin() {
       .bnd = &SAL_DRIVER::salbnd,
       .curv = &SAL_DRIVER::salcurv,
       .bnd0 = &SAL_DRIVER::salbnd0,
+      .seriestag = "_sal_",
+      .bidseries = true,
       .timesprop = "Sal_Times",
       .valuesprop = "Salinity",
       .mustspec = "Salinity must be specified at multi-wse boundary conditions",
@@ -84,6 +88,7 @@ void SAL_CARDS(const std::string& card, bool& found) {
   int status = 0;
   if (c == "CALC_SALINITY") {
     CARD_BOOLEAN(77, s.saltrans, status);
+    s.transplace = ltrim(card_place(c));
   } else if (c == "WATER_SALINITY") {
     CARD_SCALAR(77, "ppt", "ppt", s.salw, status);
     card_value_check(s.salw >= 0.0f && s.salw <= 100.0f, "from 0 to 100 ppt");
@@ -172,7 +177,8 @@ void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const 
   SAL_DEF& s = g_sal;
   const std::string f = rtrim(file);
   const std::string ext = FILEEXT(f);
-  if (ext != "h5" && ext != "bid") return;
+  const bool text = scalar::text_series_kind(twin(), ext);
+  if (ext != "h5" && !text) return;
   if (isal + 1 > s.salstr.size()) return;
   SAL_DRIVER& r = s.salstr(isal + 1);
   if (ext == "h5") {
@@ -181,17 +187,7 @@ void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const 
     ++isal;
   } else {
     ++isal;
-    std::string folder, name, e;
-    FILEPARTS(f, folder, name, e);
-    folder = rtrim(folder.substr(0, 100));
-    name = rtrim(name.substr(0, 100));
-    const std::string series = folder + name + "_sal_" + std::to_string(isal) + ".xys";
-    int count = 0;
-    Array1<float> x, y;
-    READ_XYS(series, count, x, y);
-    scalar::check_series(twin(), series, "", count, x, y, 2);
-    scalar::set_series(twin(), r, std::max(count, 0), x, y);
-    r.source = series;
+    scalar::read_text_series(twin(), r, scalar::series_file(twin(), f, isal));
   }
   scalar::set_cells(r, n, cells, faces);
 }

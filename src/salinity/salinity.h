@@ -32,6 +32,7 @@ struct SAL_DRIVER {
 struct SAL_DEF {
   // Settings
   bool saltrans = false;
+  std::string transplace;  // the switch card and where it stands: "CALC_... on line n of <file>"
   float salw = 35.0f;  // constant initial salinity, ppt
   int icsal = 1;       // initial field: 1 constant, 2 dataset, 3 scattered points
   std::string salicfile, salicpath, salscatfile;
@@ -86,8 +87,8 @@ void SALSTR_RESIZE();
 // Builds salstr anew, one record per open-boundary string in card order, with its series.
 void SAL_BC_INIT();
 // Fills record isal + 1 for one string (file, path, cells, faces) and raises isal; a boundary
-// file whose extension is neither "h5" nor "bid" fills nothing. A ".bid" string reads the series
-// "<file>_sal_<isal + 1>.xys" beside its identity file.
+// file whose extension is none of "h5", "bid" and "2dm" fills nothing. A ".bid" or mesh (".2dm")
+// string reads the series "<file>_sal_<isal + 1>.xys" beside its boundary file.
 void SAL_BND_CHK(const std::string& file, const std::string& path, int n, const Array1<int>& cells,
                  const Array1<int>& faces, int& isal);
 // Initial field through scattered points: the discrete Laplace equation with the points and the

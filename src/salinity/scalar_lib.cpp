@@ -67,7 +67,8 @@ void add_strings(std::vector<BndString>& out, int kind, int n, const Array1<R>& 
   for (int k = 1; k <= n && k <= list.size(); ++k) {
     const R& s = list(k);
     const int h = static_cast<int>(out.size()) + 1;
-    out.push_back(BndString{&s.bidfile, &s.bidpath, s.nbndcells, &s.cells, &s.faces, kind, h});
+    out.push_back(
+        BndString{&s.bidfile, &s.bidpath, s.nbndcells, &s.cells, &s.faces, kind, h, s.istrtype, s.idnum});
   }
 }
 
@@ -76,6 +77,26 @@ void add_strings(std::vector<BndString>& out, int kind, int n, const Array1<R>& 
 std::array<int, 10> boundary_string_counts() {
   const BND_DEF& b = g_bnd;
   return {b.nqstr, b.nthstr, b.nhstr, b.nmhstr, b.nmhvstr, b.ncsstr, b.nnhstr, b.nnhvstr, b.nnthstr, b.nnthvstr};
+}
+
+std::string string_card(const BndString& s) {
+  static const char* const kinds[10] = {"flux",
+                                        "tidal",
+                                        "water-level",
+                                        "multiple water-level",
+                                        "water-level and velocity",
+                                        "cross-shore",
+                                        "nested water-level",
+                                        "nested water-level and velocity",
+                                        "tidal-database",
+                                        "tidal-database with velocity"};
+  std::string folder, name, ext;
+  FILEPARTS(rtrim(*s.file), folder, name, ext);
+  const std::string file = rtrim(name) + (rtrim(ext).empty() ? "" : "." + rtrim(ext));
+  const std::string id = s.idnum > 0 ? std::to_string(s.idnum) : rtrim(*s.path);
+  const std::string kind = s.kind >= 1 && s.kind <= 10 ? kinds[s.kind - 1] : "boundary";
+  return std::string(s.strtype == 2 ? "NODESTRING" : "CELLSTRING") + " \"" + file + "\"" +
+         (id.empty() ? "" : " " + id) + " (" + kind + " string)";
 }
 
 std::vector<BndString> boundary_strings() {

@@ -42,7 +42,11 @@ struct BndString {
   const Array1<int>* faces;
   int kind;     // boundary kind code 1..10
   int ibndstr;  // entry in the boundary module's list of every string (kinds in code order)
+  int strtype;  // 1 cell string, 2 node string
+  int idnum;    // number of the string in its boundary file (0 when given by a path)
 };
+// The string as its card names it, with its kind: `NODESTRING "bay.2dm" 2 (flux string)`.
+std::string string_card(const BndString& s);
 // Every open-boundary string in record order: the strings the card pass noted (SAL_DEF::bndorder)
 // in card order, then any string it did not note in the fixed order of the ten kinds (flux,
 // tidal, single level, multiple level, multiple level and velocity, cross-shore, nested level,

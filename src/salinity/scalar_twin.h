@@ -39,8 +39,10 @@ struct ScalarTwin {
   int ieq;             // equation code of the linear solve
   const char* word;    // "salinity", "temperature"
   const char* Word;    // "Salinity", "Temperature"
+  const char* unit;    // "ppt", "deg C"
   // Settings
   bool Def::*trans;
+  std::string Def::*transplace;  // where the card that switched the transport on stands
   float Def::*w;
   int Def::*ic;
   std::string Def::*icfile;
@@ -64,6 +66,10 @@ struct ScalarTwin {
   float Rec::*bnd;
   Array1<float> Rec::*curv;
   Array1<float> Rec::*bnd0;
+  // Series beside the boundary file: "<file><seriestag><n>.xys" for strings of a mesh file, and
+  // of a ".bid" file when bidseries is set
+  const char* seriestag;  // "_sal_"
+  bool bidseries;
   // Texts
   const char* timesprop;     // "Sal_Times"
   const char* valuesprop;    // "Salinity"
@@ -167,6 +173,33 @@ void read_group_series(const T& t, Rec& r, const std::string& file, const std::s
   set_series(t, r, n, times, values);
 }
 
+// Whether a string of a boundary file with extension ext takes its series from a text file
+// beside that file.
+template <class T>
+bool text_series_kind(const T& t, const std::string& ext) {
+  return ext == "2dm" || (t.bidseries && ext == "bid");
+}
+
+// The series file of record `number` beside boundary file `file`: its folder and name, the
+// twin's tag, the number and ".xys".
+template <class T>
+std::string series_file(const T& t, const std::string& file, int number) {
+  std::string folder, name, e;
+  FILEPARTS(rtrim(file), folder, name, e);
+  return rtrim(folder.substr(0, 100)) + rtrim(name.substr(0, 100)) + t.seriestag + std::to_string(number) + ".xys";
+}
+
+// Reads the text series `series` into r.
+template <class T, class Rec>
+void read_text_series(const T& t, Rec& r, const std::string& series) {
+  int count = 0;
+  Array1<float> x, y;
+  READ_XYS(series, count, x, y);
+  check_series(t, series, "", count, x, y, 2);
+  set_series(t, r, std::max(count, 0), x, y);
+  r.source = series;
+}
+
 // Cells and faces of a filled record.
 template <class Rec>
 void set_cells(Rec& r, int n, const Array1<int>& cells, const Array1<int>& faces) {
@@ -195,8 +228,24 @@ void build_records(const T& t, Chk chk) {
   int filled = 0;
   for (const BndString& s : strings) {
     const int before = filled;
+    // A series beside the boundary file that is not there: the stop names the file looked
+    // for, the string's card and the card that asks for the series.
+    if (text_series_kind(t, FILEEXT(rtrim(*s.file)))) {
+      const std::string series = series_file(t, *s.file, filled + 1);
+      if (!file_exists(series))
+        DIAG_PRINT_ERROR(" Could not find file: " + series,
+                         std::string("  The ") + t.word + " series (hours, " + t.unit + ") of boundary string " +
+                             std::to_string(filled + 1) + ", " + string_card(s) + ", is read from it",
+                         (t.d.*t.transplace).empty() ? std::string("  Needed with the transport on")
+                                                     : "  Needed by " + t.d.*t.transplace);
+    }
     chk(*s.file, *s.path, s.n, *s.cells, *s.faces, filled);
     if (filled == before + 1) t.records()(filled).ibndstr = s.ibndstr;
+    else
+      DIAG_PRINT_ERROR(t.bcproblem,
+                       "  Boundary string " + std::to_string(before + 1) + ", " + string_card(s) +
+                           ": no series is read for a boundary file " + rtrim(*s.file),
+                       std::string("  Its file must end in .h5, .bid or .2dm (lower case)"));
   }
   if (filled != n) DIAG_PRINT_ERROR(t.bcproblem);
 }

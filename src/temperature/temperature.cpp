@@ -40,7 +40,9 @@ const Twin& twin() {
       .ieq = 6,
       .word = "temperature",
       .Word = "Temperature",
+      .unit = "deg C",
       .trans = &HEAT_DEF::heattrans,
+      .transplace = &HEAT_DEF::transplace,
       .w = &HEAT_DEF::tempw,
       .ic = &HEAT_DEF::icheat,
       .icfile = &HEAT_DEF::heaticfile,
@@ -62,6 +64,8 @@ const Twin& twin() {
       .bnd = &HEAT_DRIVER::heatbnd,
       .curv = &HEAT_DRIVER::heatcurv,
       .bnd0 = &HEAT_DRIVER::heatbnd0,
+      .seriestag = "_temp_",
+      .bidseries = false,
       .timesprop = "Temp_Times",
       .valuesprop = "Temperature",
       .mustspec = "Heat must be specified at multi-wse boundary conditions",
@@ -85,6 +89,17 @@ bool no_record_yet(const std::string& card) {
   return true;
 }
 
+// The record built from entry h of the list of every string; records not built from the strings
+// (no entry noted) stand at their place in that list.
+const HEAT_DRIVER* heat_record_of_string(int h) {
+  const HEAT_DEF& d = g_heat;
+  const int n = std::min<int>(d.nheatstr, d.heatstr.size());
+  for (int r = 1; r <= n; ++r)
+    if (d.heatstr(r).ibndstr == h) return &d.heatstr(r);
+  if (h >= 1 && h <= n && d.heatstr(h).ibndstr == 0) return &d.heatstr(h);
+  return nullptr;
+}
+
 }  // namespace
 
 void HEAT_DEFAULT() { g_heat = HEAT_DEF{}; }
@@ -96,6 +111,7 @@ void HEAT_CARDS(const std::string& card, bool& found) {
   int status = 0;
   if (is_one_of(c, {"CALC_HEAT", "CALC_TEMPERATURE"})) {
     CARD_BOOLEAN(77, h.heattrans, status);
+    h.transplace = ltrim(card_place(c));
     h.icheat = 1;
   } else if (c == "WATER_HEAT") {
     CARD_SCALAR(77, "c", "c", h.tempw, status);
@@ -174,8 +190,14 @@ void HEAT_BND_CHK(const std::string& file, const std::string& path, int n, const
   HEAT_DEF& h = g_heat;
   if (iheat + 1 > h.heatstr.size()) return;
   HEAT_DRIVER& r = h.heatstr(iheat + 1);
-  scalar::read_group_series(twin(), r, file, path);
-  r.source = rtrim(file) + " " + rtrim(path);
+  // A mesh node string reads a text series beside the mesh file; every other string's boundary
+  // file is a model-data file whose group holds the series.
+  if (scalar::text_series_kind(twin(), FILEEXT(rtrim(file)))) {
+    scalar::read_text_series(twin(), r, scalar::series_file(twin(), file, iheat + 1));
+  } else {
+    scalar::read_group_series(twin(), r, file, path);
+    r.source = rtrim(file) + " " + rtrim(path);
+  }
   ++iheat;
   scalar::set_cells(r, n, cells, faces);
 }
@@ -202,12 +224,13 @@ void BNDHEATEVAL() { scalar::evaluate_records(twin()); }
 void BOUND_HEAT() {
   const Twin& t = twin();
   scalar::wet_dry_rows(t);
-  // The record of a string is its place in the record order: flux string k is record k, tidal
-  // string k record nqstr + k, single water-level string k record nqstr + nthstr + k.
+  // Flux string k is entry k of the list of every string (kinds in code order), tidal string k
+  // entry nqstr + k, single water-level string k entry nqstr + nthstr + k. The records follow the
+  // card order of the strings, so each string's record is the one built from that entry.
   const BND_DEF& b = g_bnd;
-  auto faces_of = [&t](int rec, const auto& s) {
-    if (rec < 1 || rec > g_heat.nheatstr) return;
-    scalar::open_faces(t, g_heat.heatstr(rec), s.nbndcells, s.cells, s.faces);
+  auto faces_of = [&t](int entry, const auto& s) {
+    const HEAT_DRIVER* rec = heat_record_of_string(entry);
+    if (rec) scalar::open_faces(t, *rec, s.nbndcells, s.cells, s.faces);
   };
   for (int k = 1; k <= b.nqstr; ++k) faces_of(k, b.q_str(k));
   for (int k = 1; k <= b.nhstr; ++k) faces_of(b.nqstr + b.nthstr + k, b.h_str(k));

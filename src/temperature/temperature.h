@@ -30,6 +30,7 @@ struct HEAT_DRIVER {
 struct HEAT_DEF {
   // Settings
   bool heattrans = false;
+  std::string transplace;  // the switch card and where it stands: "CALC_... on line n of <file>"
   float tempw = 10.0f;  // constant (initial) water temperature, deg C (also set by the flow cards)
   int icheat = 1;       // initial field: 1 constant, 2 dataset, 3 scattered points
   std::string heaticfile, heaticpath, heatscatfile;
@@ -83,8 +84,9 @@ void HEATFLUXSRC();
 void HEAT_BND_BLOCK();
 void HEATSTR_RESIZE();
 void HEAT_BC_INIT();
-// Every string's boundary file is read as a model-data file whose string group holds the
-// temperature series.
+// A mesh node string (".2dm") reads the series "<mesh>_temp_<iheat + 1>.xys" beside the mesh
+// file; every other string's boundary file is read as a model-data file whose string group holds
+// the temperature series.
 void HEAT_BND_CHK(const std::string& file, const std::string& path, int n, const Array1<int>& cells,
                   const Array1<int>& faces, int& iheat);
 void HEAT_LAPLACE();

@@ -163,9 +163,12 @@ TEST_F(Records, StringsWhoseSeriesCannotBeFoundStop) {
   };
   const std::vector<Case> cases = {
       {"extension in capitals (BID)", [](Records& t) { t.flux(t.folder + "bay.BID", "", 1, 1); }, false,
-       {"Problem determining the salinity boundary conditions"}},
+       {"Problem determining the salinity boundary conditions", "Boundary string 1, CELLSTRING \"bay.BID\" (flux string)",
+        "bay.BID"}},
       {"extension in capitals (H5)", [](Records& t) { t.tidal(t.folder + "bay.H5", "Boundaries/River", 1, 1); },
-       false, {"Problem determining the salinity boundary conditions"}},
+       false,
+       {"Problem determining the salinity boundary conditions",
+        "Boundary string 1, CELLSTRING \"bay.H5\" Boundaries/River (tidal string)"}},
       {"group without Sal_Times", [](Records& t) { t.flux(t.folder + "bay.h5", "Boundaries/Sea", 1, 1); }, false,
        {"Salinity must be specified at multi-wse boundary conditions", "Boundaries/Sea", "Sal_Times"}},
       {"Salinity shorter than Sal_Times", [](Records& t) { t.flux(t.folder + "bay.h5", "Boundaries/Short", 1, 1); },
