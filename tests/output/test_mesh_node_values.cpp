@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,89 @@ TEST_P(MeshNodeValues, RecordsMaximumAndLevelStatisticsAverageOnlyCellsThatHoldA
   RecordProperty("worst_level_m", std::to_string(worst_level));
   RecordProperty("worst_statistic_m", std::to_string(worst_stat));
   RecordProperty("outside_records_m", std::to_string(worst_range));
+}
+
+// The mesh a model-data file holds, read back through the library's mesh routines.
+struct StoredMesh {
+  std::vector<std::string> paths;  // mesh groups found in the file
+  int nodes = -1, elems = -1, width = -1;
+  std::vector<double> x, y, z;
+  std::vector<std::int32_t> types, ids;
+};
+
+StoredMesh stored_mesh(const fs::path& file) {
+  using namespace tqr;
+  StoredMesh s;
+  VqStatus st = 0;
+  VqId f = -1, mesh = -1;
+  VQ_OPEN_FILE(file.string(), true, f, st);
+  if (st < 0) return s;
+  int count = 0, len = 0;
+  VQ_GRP_PTHS_SZ_FOR_MESHES(f, count, len, st);
+  if (count > 0) VQ_GET_GROUP_PATHS_FOR_MESHES(f, count, len, s.paths, st);
+  VQ_OPEN_GROUP(f, "Mesh", mesh, st);
+  if (st >= 0) {
+    VQ_GET_NUMBER_OF_NODES(mesh, s.nodes, st);
+    VQ_GET_NUMBER_OF_ELEMENTS(mesh, s.elems, st);
+    VQ_GET_MAX_NODES_IN_ELEM(mesh, s.width, st);
+    if (s.nodes > 0 && s.elems > 0 && s.width > 0) {
+      s.x.resize(static_cast<size_t>(s.nodes)), s.y.resize(s.x.size()), s.z.resize(s.x.size());
+      VQ_READ_X_NODE_LOCATIONS(mesh, s.nodes, s.x.data(), st);
+      VQ_READ_Y_NODE_LOCATIONS(mesh, s.nodes, s.y.data(), st);
+      VQ_READ_Z_NODE_LOCATIONS(mesh, s.nodes, s.z.data(), st);
+      s.types.resize(static_cast<size_t>(s.elems));
+      VQ_READ_ELEM_TYPES(mesh, s.elems, s.types.data(), st);
+      s.ids.resize(static_cast<size_t>(s.elems) * static_cast<size_t>(s.width));
+      VQ_READ_ELEM_NODE_IDS(mesh, s.elems, s.width, s.ids.data(), st);
+    }
+    VQ_CLOSE_GROUP(mesh, st);
+  }
+  VQ_CLOSE_FILE(f, st);
+  return s;
+}
+
+// Every model-data file of a mesh run (solution, maximum level, statistics, and the separate
+// level and current files) holds the mesh: each node where the mesh file put it, with its bed
+// elevation; each element's corners in the mesh file's order, 0 beyond a triangle's three.
+TEST(MeshNodeFiles, EveryModelDataFileHoldsTheMesh) {
+  tqrtest::TempDir dir;
+  Mesh m = meshgen::rectangle(400.0, 200.0, 4, 2, Cut::kMixed, [](double x, double y) { return 2.0 + x / 400.0 - y / 400.0; });
+  m.strings.push_back(meshgen::west_side(4, 2));
+  dir.write("mesh.2dm", meshgen::to_2dm(m));
+  const std::string common =
+      "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.1 hrs\n"
+      "TIME_LIST_1 1 0 0.1 0.05 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
+      "GLOBAL_STATISTICS 0 0.1 1 hrs\n" + std::string(kBeachForcing);
+  // Version 5.4 cards give each group its own file; without a version card they share one.
+  dir.write("split.tqcards", "TQR_VERSION 5.4\n" + common + "END_PARAMETERS\n");
+  dir.write("case.tqcards", common + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  for (const char* cards : {"split.tqcards", "case.tqcards"}) {
+    const auto r = tqrtest::run_tqr2d(dir.str(), {cards, "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+  const size_t ne = m.elems.size();
+  for (const char* name : {"split_wse.h5", "split_vel.h5", "split_stat.h5", "case_sol.h5", "case_stat.h5"}) {
+    SCOPED_TRACE(name);
+    const StoredMesh s = stored_mesh(dir.path() / name);
+    EXPECT_EQ(s.paths, std::vector<std::string>{"Mesh"});
+    ASSERT_EQ(s.nodes, static_cast<int>(m.nodes.size()));
+    ASSERT_EQ(s.elems, static_cast<int>(ne));
+    ASSERT_EQ(s.width, 4);
+    double worst = 0.0;
+    for (size_t j = 0; j < m.nodes.size(); ++j)
+      worst = std::max({worst, std::fabs(s.x[j] - m.nodes[j].x), std::fabs(s.y[j] - m.nodes[j].y),
+                        std::fabs(s.z[j] + m.nodes[j].depth)});
+    EXPECT_LT(worst, 1.0e-4);
+    size_t bad = 0;
+    for (size_t e = 0; e < ne; ++e) {
+      const std::vector<int>& corners = m.elems[e];
+      bad += s.types[e] == static_cast<int>(corners.size()) ? 0 : 1;
+      for (size_t k = 0; k < 4; ++k)
+        bad += s.ids[4 * e + k] == (k < corners.size() ? corners[k] : 0) ? 0 : 1;
+    }
+    EXPECT_EQ(bad, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshNodeValues,
