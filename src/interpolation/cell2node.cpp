@@ -30,12 +30,11 @@ void node_weights(int nnodes, const Array1<int>& nncell, int nncellmax, const Ar
   }
 }
 
-// Weighted value at node j of the cell field; wetonly keeps the wet active cells only and
-// renormalises their weights.
-float node_value(int j, const Array1<float>& field, bool wetonly) {
+// Weighted value at node j of the cell field; wetonly keeps the wet active cells only (`iwet` 1)
+// and renormalises their weights.
+float node_value(int j, const Array1<float>& field, bool wetonly, const Array1<int>& iwet) {
   const GEO_DEF& g = g_geo;
   const Array2<float>& w = g_interp.wcellnode;
-  const Array1<int>& iwet = view_iwet();
   float a = 0.0f, b = 0.0f;
   for (int c = 1; c <= g.nncell(j); ++c) {
     const int cell = g.node2cell(c, j);
@@ -105,15 +104,26 @@ void INTERP_COEF_CELL2NODE_LSTSQRS(int nnodes, const Array1<int>& nncell, int nn
   }
 }
 
+namespace {
+
+const Array1<int>& node_mean_cells() {
+  const Array1<int>* c = g_interp.nodecells;
+  return c && c->size() >= g_geo.ncells ? *c : view_iwet();
+}
+
+}  // namespace
+
 void INTERP_SCAL_CELL2NODE(const Array1<float>& cell, Array1<float>& node, int mode) {
-  for (int j = 1; j <= g_geo.nnodes; ++j) node(j) = node_value(j, cell, mode != 1);
+  const Array1<int>& wet = node_mean_cells();
+  for (int j = 1; j <= g_geo.nnodes; ++j) node(j) = node_value(j, cell, mode != 1, wet);
 }
 
 void INTERP_VEC_CELL2NODE(const Array1<float>& u, const Array1<float>& v, Array2<float>& node,
                           int mode) {
+  const Array1<int>& wet = node_mean_cells();
   for (int j = 1; j <= g_geo.nnodes; ++j) {
-    node(1, j) = node_value(j, u, mode != 1);
-    node(2, j) = node_value(j, v, mode != 1);
+    node(1, j) = node_value(j, u, mode != 1, wet);
+    node(2, j) = node_value(j, v, mode != 1, wet);
   }
 }
 

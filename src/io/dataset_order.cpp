@@ -21,6 +21,8 @@ void copy_cells(const Array1<float>& from, Array1<float>& to, long n) {
 
 }  // namespace
 
+bool dataset_on_nodes() { return on_nodes(); }
+
 DatasetCellOrder::DatasetCellOrder(bool on) {
   if (!on || g_geo.ncellpoly <= 0 || g_cell_order) return;
   active_ = true;

@@ -13,6 +13,8 @@ namespace tqr {
 // every active cell; any other mode the wet cells only.
 void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode);
 void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<float>& file, int mode);
+// True when files hold one value per mesh node (a polygonal grid, no DatasetCellOrder in force).
+bool dataset_on_nodes();
 // Gives the active cells their values from the file's; other entries keep theirs.
 void dataset_to_cells(const Array1<float>& file, Array1<float>& cells);
 void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>& y);

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "geospatial/geo.h"
 #include "geospatial/grid_mapping.h"
@@ -122,6 +125,64 @@ void check_room(const std::string& file, const std::string& path, int ncomp, lon
     output_error(ncomp, file, path, "The file has no room for the time step: " + std::string(std::strerror(err)));
 }
 
+// ---- The mesh of node-valued files ------------------------------------------------------------
+
+// Group at the file's root that holds the mesh the node values stand on.
+constexpr const char* kMeshGroup = "Mesh";
+
+bool has_group(VqId file, const char* path) {
+  VqStatus st = 0;
+  VqId g = -1;
+  VQ_OPEN_GROUP(file, path, g, st);
+  if (st < 0) return false;
+  VQ_CLOSE_GROUP(g, st);
+  return true;
+}
+
+// Bytes the mesh group's arrays take: three coordinates per node, a type and nfacemax node
+// numbers per element.
+long mesh_bytes() {
+  const GEO_DEF& g = g_geo;
+  return 24L * g.nnodes + 4L * (1L + g.nfacemax) * g.ncells;
+}
+
+// Writes the mesh of a polygonal grid: node i of the file at (xnode, ynode) as read from the mesh
+// file, its third coordinate the bed elevation (m, up); element i is cell i, its type its number
+// of corners, its row of node numbers in corner order, filled with 0 beyond its corners.
+void write_mesh(VqId file, const std::string& fname, const std::string& path, int ncomp) {
+  const GEO_DEF& g = g_geo;
+  const int nn = g.nnodes, ne = g.ncells;
+  int width = 1;
+  for (int i = 1; i <= ne; ++i) width = std::max(width, g.ncface(i));
+  std::vector<double> x(static_cast<size_t>(nn)), y(x.size()), z(x.size());
+  for (int j = 1; j <= nn; ++j) {
+    x[static_cast<size_t>(j - 1)] = g.xnode(j);
+    y[static_cast<size_t>(j - 1)] = g.ynode(j);
+    z[static_cast<size_t>(j - 1)] = g.zbnode(j);
+  }
+  std::vector<std::int32_t> types(static_cast<size_t>(ne)), ids(static_cast<size_t>(ne) * width, 0);
+  for (int i = 1; i <= ne; ++i) {
+    types[static_cast<size_t>(i - 1)] = g.ncface(i);
+    for (int k = 1; k <= g.ncface(i) && k <= width; ++k)
+      ids[static_cast<size_t>(i - 1) * width + static_cast<size_t>(k - 1)] = g.cell2node(k, i);
+  }
+  const int comp = g_view.voqacomp ? *g_view.voqacomp : -1;
+  VqStatus st = 0, worst = 0;
+  VqId mesh = -1;
+  VQ_CREATE_GROUP_FOR_MESH(file, kMeshGroup, mesh, st);
+  if (st < 0) output_error(ncomp, fname, path, "The mesh of the node values could not be written");
+  auto step = [&](VqStatus s) { worst = std::min(worst, s); };
+  VQ_SET_NUMBER_OF_NODES(mesh, nn, st), step(st);
+  VQ_WRITE_X_NODE_LOCATIONS(mesh, nn, x.data(), comp, st), step(st);
+  VQ_WRITE_Y_NODE_LOCATIONS(mesh, nn, y.data(), st), step(st);
+  VQ_WRITE_Z_NODE_LOCATIONS(mesh, nn, z.data(), st), step(st);
+  VQ_SET_NUMBER_OF_ELEMENTS(mesh, ne, st), step(st);
+  VQ_WRITE_ELEM_TYPES(mesh, ne, types.data(), comp, st), step(st);
+  VQ_WRITE_ELEM_NODE_IDS(mesh, ne, width, ids.data(), comp, st), step(st);
+  VQ_CLOSE_GROUP(mesh, st), step(st);
+  if (worst < 0) output_error(ncomp, fname, path, "The mesh of the node values could not be written");
+}
+
 // One step of a full-grid field (ncomp 1 scalar, 2 vector) into file/path.
 void write_step(const std::string& file, const std::string& path, const std::string& name,
                 const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full) {
@@ -137,7 +198,12 @@ void write_step(const std::string& file, const std::string& path, const std::str
       VQ_CLOSE_GROUP(g, st);
     }
   }
-  check_room(file, path, ncomp, static_cast<long>(full.size()) * static_cast<long>(sizeof(float)), fresh);
+  // A file of node values carries the mesh they stand on, so that it can be read alone.
+  const bool mesh = dataset_on_nodes() && !has_group(of.file, kMeshGroup);
+  check_room(file, path, ncomp,
+             static_cast<long>(full.size()) * static_cast<long>(sizeof(float)) + (mesh ? mesh_bytes() : 0L),
+             fresh || mesh);
+  if (mesh) write_mesh(of.file, file, path, ncomp);
   st = 0;
   OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st);
   if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));

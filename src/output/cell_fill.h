@@ -1,7 +1,10 @@
 // Per-cell fill loop and the work fields of the output writers.
 #pragma once
 
+#include <optional>
+
 #include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
 #include "utilities/array.h"
 
 namespace tqr {
@@ -24,5 +27,20 @@ struct OutputScratch {
   }
 };
 inline OutputScratch g_output_scratch;
+
+// On a mesh, for its lifetime: the node means of the record being written count the cells that it
+// shows wet (flagged wet, level not written as dry). Afterwards the cells whose highest level has
+// risen above their bed, or that are wet now, stay in force: the maximum water level written at
+// the run's end takes them. Does nothing on other grids.
+class MeshRecordCells {
+ public:
+  MeshRecordCells();
+  ~MeshRecordCells();
+  MeshRecordCells(const MeshRecordCells&) = delete;
+  MeshRecordCells& operator=(const MeshRecordCells&) = delete;
+
+ private:
+  std::optional<NodeMeanCells> in_force_;
+};
 
 }  // namespace tqr

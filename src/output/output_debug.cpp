@@ -133,6 +133,8 @@ void dump_wind(const DebugWriter& w, OutputScratch& s) {
 
 void WRITE_DEBUG_VOQA() {
   OutputScratch& s = cleared_scratch();
+  // A mesh's node means count the cells the flow flags wet at the moment of the dump.
+  const NodeMeanCells wet(g_flow.iwet);
   const DebugWriter w;
   dump_flow(w, s);
   if (g_sed.sedtrans) {

@@ -27,6 +27,7 @@ namespace tqr {
 
 void WRITE_OUTPUT() {
   bool headerflag = false;
+  const MeshRecordCells record;
   // The start-time record: no step has set the sediment totals yet.
   if (g_sed.sedtrans && g_time.timesec8 <= static_cast<double>(g_time.stime)) SED_START_TOTALS();
   if (g_out.tecplotout) WRITE_OUTPUT_TECPLOT();

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
@@ -47,39 +49,72 @@ bool stat_write_begin(const std::string& group) {
   return write;
 }
 
-void stat_write_scalar(const std::string& name, const Array1<float>& a, const std::string& units) {
+void stat_write_scalar(const std::string& name, const Array1<float>& a, const std::string& units, int mode) {
   const STAT_DEF& s = g_stat;
   if (g_out.voqaout)
-    WRITESCALH5(s.statfile, s.statpath, name, a, units, g_time.timehrs, 1);
+    WRITESCALH5(s.statfile, s.statpath, name, a, units, g_time.timehrs, mode);
   else
-    WRITESCALTXT(s.statfile, kTextFolder, name, a, 1);
+    WRITESCALTXT(s.statfile, kTextFolder, name, a, mode);
 }
 
 void stat_write_vector(const std::string& name, const Array1<float>& x, const Array1<float>& y,
-                       const std::string& units) {
+                       const std::string& units, int mode) {
   const STAT_DEF& s = g_stat;
   if (g_out.voqaout)
-    WRITEVECH5(s.statfile, s.statpath, name, x, y, units, g_time.timehrs, 1);
+    WRITEVECH5(s.statfile, s.statpath, name, x, y, units, g_time.timehrs, mode);
   else
-    WRITEVECTXT(s.statfile, kTextFolder, name, x, y, 1);
+    WRITEVECTXT(s.statfile, kTextFolder, name, x, y, mode);
 }
+
+namespace {
+
+// On a mesh the node means of the flow statistics take only the cells with wet samples in the
+// window: a cell that was never wet holds the start values (0, 1e20) and no statistic of its
+// own. The level average there is the mean over the wet samples, so that it lies among the levels
+// the records show. In force for its lifetime; mode() is the writers' mapping mode.
+class FlowStatCells {
+ public:
+  FlowStatCells() {
+    STAT_DEF& s = g_stat;
+    const int n = g_geo.ncells;
+    if (g_geo.ncellpoly <= 0 || s.sampled.size() < n || s.WSE_Wet_Avg.size() < n) return;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      const float wet = s.Hydroperiod(i);
+      s.sampled(i) = wet > 0.0f ? 1 : 0;
+      s.WSE_Wet_Avg(i) = wet > 0.0f ? s.WSE_Avg(i) / wet : 0.0f;
+    }
+    in_force_.emplace(s.sampled);
+  }
+  int mode() const { return in_force_ ? 0 : 1; }
+  const Array1<float>& level_average() const { return in_force_ ? g_stat.WSE_Wet_Avg : g_stat.WSE_Avg; }
+
+ private:
+  std::optional<NodeMeanCells> in_force_;
+};
+
+}  // namespace
 
 void STAT_WRITE_FLOW() {
   if (!stat_write_begin("Flow")) return;
   const STAT_DEF& s = g_stat;
   const bool regular = g_geo.ncellpoly == 0;
+  const FlowStatCells cells;
+  const int mode = cells.mode();
   using Entry = std::pair<const char*, const Array1<float>*>;
-  auto scalars = [](std::initializer_list<Entry> list, const char* units) {
-    for (const auto& [name, a] : list) stat_write_scalar(name, *a, units);
+  auto scalars = [mode](std::initializer_list<Entry> list, const char* units) {
+    for (const auto& [name, a] : list) stat_write_scalar(name, *a, units, mode);
   };
   scalars({{"WSE_Max", &s.WSE_Max}, {"WSE_Min", &s.WSE_Min}}, "m");
   scalars({{"WSE_Max_Time", &s.WSE_Max_Time}, {"WSE_Min_Time", &s.WSE_Min_Time}}, "hrs");
-  scalars({{"WSE_Avg", &s.WSE_Avg}}, "m");
-  scalars({{"Hydroperiod", &s.Hydroperiod}, {"WSE_Grad_Max_Mag", &s.WSE_Grad_Max_Mag}}, "none");
-  stat_write_vector("Current_Vel_Max", s.Current_Vel_Max_X, s.Current_Vel_Max_Y, "m/s");
+  scalars({{"WSE_Avg", &cells.level_average()}}, "m");
+  // The share of wet samples is 0 in a never-wet cell, a value of its own: every cell counts.
+  stat_write_scalar("Hydroperiod", s.Hydroperiod, "none");
+  scalars({{"WSE_Grad_Max_Mag", &s.WSE_Grad_Max_Mag}}, "none");
+  stat_write_vector("Current_Vel_Max", s.Current_Vel_Max_X, s.Current_Vel_Max_Y, "m/s", mode);
   scalars({{"Current_Vel_Max_Mag", &s.Current_Vel_Max_Mag}}, "m/s");
   scalars({{"Current_Vel_Max_Time", &s.Current_Vel_Max_Time}}, "hrs");
-  stat_write_vector("Current_Residual", s.Current_Residual_X, s.Current_Residual_Y, "m/s");
+  stat_write_vector("Current_Residual", s.Current_Residual_X, s.Current_Residual_Y, "m/s", mode);
   scalars({{"Current_Residual_Mag", &s.Current_Residual_Mag}}, "m/s");
   scalars({{"Flow_Curvature", &s.Flow_Curvature}}, "1/m");
   scalars({{"Current_Grad_Max_Mag", &s.Current_Grad_Max_Mag}}, "1/s");

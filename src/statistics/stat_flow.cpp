@@ -18,6 +18,9 @@ namespace {
 // Grid-quality Courant and Froude arrays exist only on grids without polygonal cells.
 bool regular_grid() { return g_geo.ncellpoly == 0; }
 
+// The level of a cell written as dry.
+constexpr float kDryLevel = -999.0f;
+
 }  // namespace
 
 bool stat_window_open(const STAT_GROUP_TYPE& g, bool inclusive) {
@@ -139,6 +142,13 @@ void STAT_INIT_FLOW() {
         &s.Courant_Max_X, &s.Courant_Max_Y, &s.Grid_Qual_Smoothness})
     stat_alloc(*a, 0.0f);
   stat_alloc(s.WSE_Min, 1.0e20f);
+  // Work fields of the writer on a mesh: the cells sampled in the window, their mean wet level.
+  s.sampled.clear();
+  s.WSE_Wet_Avg.clear();
+  if (!regular_grid()) {
+    s.sampled.resize(g_geo.ncellsD, 0);
+    stat_alloc(s.WSE_Wet_Avg, 0.0f);
+  }
   for (Array1<float>* a : {&s.Grid_Qual_Courant_X, &s.Grid_Qual_Courant_Y, &s.Grid_Qual_Froude_X,
                            &s.Grid_Qual_Froude_Y}) {
     if (regular_grid())
@@ -162,9 +172,12 @@ void flow_sample() {
   const int n = g_geo.ncells;
   // Explicit runs solve no equations by iteration: they have no normalized residuals to sample.
   const bool residuals = f.rsp.size() >= n && f.rsu.size() >= n && f.rsv.size() >= n;
+  // On a mesh a cell still flagged wet whose level is written as dry (too shallow at the step's
+  // end) has no level to sample: its -999 would enter the level statistics of its nodes.
+  const bool mesh = !regular_grid();
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) == 0) continue;
+    if (f.iwet(i) == 0 || (mesh && f.eta(i) == kDryLevel)) continue;
     const float eta = f.eta(i), u = f.u(i), v = f.v(i), uv = f.uv(i);
     if (eta > s.WSE_Max(i)) {
       s.WSE_Max(i) = eta;

@@ -29,9 +29,10 @@ void stat_clear(Array1<float>& a, float v);
 
 // Writers: one scalar or vector statistic of the closing window in the form the output settings
 // choose (model-data file, or one text file per statistic).
-void stat_write_scalar(const std::string& name, const Array1<float>& a, const std::string& units);
+// Mode 1 maps every active cell; any other mode the cells in force for the wet-only means.
+void stat_write_scalar(const std::string& name, const Array1<float>& a, const std::string& units, int mode = 1);
 void stat_write_vector(const std::string& name, const Array1<float>& x, const Array1<float>& y,
-                       const std::string& units);
+                       const std::string& units, int mode = 1);
 // The window-end message of a group ("Flow", "Sediment", ...); false when nothing is written
 // (text form at time 0).
 bool stat_write_begin(const std::string& group);

@@ -49,6 +49,10 @@ struct STAT_DEF {
   Array1<float> Courant_Max_X, Courant_Max_Y;
   Array1<float> Grid_Qual_Courant_X, Grid_Qual_Courant_Y, Grid_Qual_Froude_X, Grid_Qual_Froude_Y;
   Array1<float> Grid_Qual_Smoothness;
+  // Mesh only, filled by the flow writer at each window end: the cells with wet samples in the
+  // window (1) and the mean level over those samples.
+  Array1<int> sampled;
+  Array1<float> WSE_Wet_Avg;
 
   // Sediment accumulators
   Array1<float> Sed_Transp_Max_X, Sed_Transp_Max_Y, Sed_Transp_Max_Mag;

@@ -129,6 +129,37 @@ TEST_F(CellToNode, CellsToNodesInBothModes) {
   EXPECT_FLOAT_EQ(vec(2, 1), -2.0f);
 }
 
+// A writer's own cell flags replace the wet flags of the wet-only mode while they are in force
+// (nested sets restore the one before); mode 1 still takes every active cell.
+TEST_F(CellToNode, CellsInForceReplaceTheWetFlags) {
+  Array1<float> cell(g_geo.ncellsD, 0.0f);
+  cell(1) = 10.0f, cell(2) = 40.0f;
+  Array1<float> node(4, 0.0f);
+  Array1<int> second(g_geo.ncellsD, 0), none(g_geo.ncellsD, 0);
+  second(2) = 1;  // cell 1 wet by its flag, left out by the writer's set
+  {
+    const NodeMeanCells outer(second);
+    INTERP_SCAL_CELL2NODE(cell, node, 0);
+    EXPECT_FLOAT_EQ(node(1), 40.0f);
+    EXPECT_FLOAT_EQ(node(2), -999.0f);
+    EXPECT_FLOAT_EQ(node(4), 40.0f);
+    {
+      const NodeMeanCells inner(none);
+      INTERP_SCAL_CELL2NODE(cell, node, 0);
+      for (int j = 1; j <= 4; ++j) EXPECT_FLOAT_EQ(node(j), -999.0f) << j;
+      INTERP_SCAL_CELL2NODE(cell, node, 1);
+      EXPECT_FLOAT_EQ(node(1), 20.0f);
+    }
+    Array2<float> vec(2, 4, 0.0f);
+    INTERP_VEC_CELL2NODE(cell, cell, vec, 0);
+    EXPECT_FLOAT_EQ(vec(1, 1), 40.0f);
+    EXPECT_FLOAT_EQ(vec(2, 2), -999.0f);
+  }
+  EXPECT_EQ(g_interp.nodecells, nullptr);
+  INTERP_SCAL_CELL2NODE(cell, node, 0);
+  EXPECT_FLOAT_EQ(node(1), 20.0f);  // the wet flags again: both cells
+}
+
 TEST_F(CellToNode, NodesToCellsAndFaces) {
   Array1<float> node(4);
   node(1) = 1.0f, node(2) = 2.0f, node(3) = 6.0f, node(4) = 9.0f;
