@@ -47,13 +47,17 @@ void CHECK_CONV(bool at_floors) {
     convstat = 0;
     return;
   }
-  // At least six outer iterations while any equation is above its floor; from the second on, an
-  // iteration whose solves all started at their floors is judged (and accepted) at once.
+  // At least six outer iterations, unless from the second on an iteration's solves all started
+  // close enough to their floors to end under them: that iteration ends the step.
   if (iter < 6 && !(at_floors && iter >= 2)) return;
   if (g_diag.debugmode && (resmax > 0.1f || std::fabs(f.ustat) > f.velmax ||
                            std::fabs(f.vstat) > f.velmax || std::fabs(f.pstat) > f.wsemax)) {
     convstat = 0;
     return;
+  }
+  if (at_floors && iter >= 2) {
+    convstat = 2;
+    return reason(5, {resp, resuv});
   }
   f.ratp = resp / f.resref(1);
   f.ratuv = std::max(f.ressolv(2) / f.resref(2), f.ressolv(3) / f.resref(3));

@@ -212,8 +212,8 @@ void COEFSOURCESINK_PP();
 // Velocity, flux, pressure and depth correction from the solved pp.
 void PVFC();
 // Convergence of the outer iterations: sets convstat (0 diverged, 1 go on, 2 converged,
-// 3 reduce the time step). at_floors: every solve of this outer iteration started at its floor
-// (skipped or polished), which lifts the minimum of six iterations.
+// 3 reduce the time step). at_floors: every solve of this outer iteration started close enough
+// to its floor to end under it; from the second iteration on, that ends the step.
 void CHECK_CONV(bool at_floors = false);
 // Sets the step's floors pfloor and vfloor from pminres, vminres and the largest wet-cell kinematic
 // pressure and velocity component of the present iterate.

@@ -24,7 +24,9 @@ Array1<float> g_maxpart;            // block maxima of the residual's magnitude,
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
 std::array<long, 6> g_polishes{};   // solves at their floor in the mean only, per equation
+std::array<long, 6> g_near{};       // solves that started close enough to their floor to end under it
 constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
+constexpr float kNearFloor = 0.1f / kSolvRelTarget;
 
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
 // residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
@@ -83,10 +85,12 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
 
 long solve_skips(int ieq) { return ieq >= 1 && ieq <= 6 ? g_skips[ieq - 1] : 0; }
 long solve_polishes(int ieq) { return ieq >= 1 && ieq <= 6 ? g_polishes[ieq - 1] : 0; }
+long solve_near_floor(int ieq) { return ieq >= 1 && ieq <= 6 ? g_near[ieq - 1] : 0; }
 
 void SOLV_INIT() {
   g_skips.fill(0);
   g_polishes.fill(0);
+  g_near.fill(0);
   // Settle the solver type before any storage is prepared. The five-point solvers use faces 1..4
   // in Cartesian order only; on any other grid they would solve a different equation.
   int& isolv = g_solv.isolv;
@@ -137,6 +141,13 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
+  // Ends under its floor: an unrelaxed equation that starts within kNearFloor times the floor in
+  // every cell (its reduction to a thousandth, or a tenth when polishing, which needs the mean
+  // under the floor, ends it there), or any equation that starts at its floor (skipped or
+  // polished below). An under-relaxed solve moves only part of the way to its equation's answer,
+  // so its small residual says nothing of the rest. A NaN is never near.
+  const float near = alpha >= 1.0f ? kNearFloor * floor : floor;
+  if (std::isless(big, near) && std::isless(resid, near) && ieq >= 1 && ieq <= 6) ++g_near[ieq - 1];
   // The iterate already meets the equation's floor in every cell, wet or dry (not only
   // in the mean, which a few cells far off it would pass): a solve would change it by less than
   // that. The kept preconditioner and its history are left as they are. A NaN never skips.
@@ -151,7 +162,10 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   // its cycles on noise. The Krylov solvers reduce the residual a tenth instead, which settles
   // the cells above the floor. A NaN never polishes.
   const bool polish = std::isless(resid, floor) && std::isless(big, kNeverSkip);
-  if (polish && ieq >= 1 && ieq <= 6) ++g_polishes[ieq - 1];
+  if (polish && ieq >= 1 && ieq <= 6) {
+    ++g_polishes[ieq - 1];
+    if (!std::isless(big, near)) ++g_near[ieq - 1];
+  }
   g_solv_reltarget = polish ? kSolvPolishTarget : kSolvRelTarget;
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.

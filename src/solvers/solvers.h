@@ -63,5 +63,8 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
 long solve_skips(int ieq);
 // Solves of equation ieq (1..6) at their floor in the mean but not in every cell.
 long solve_polishes(int ieq);
+// Solves of equation ieq (1..6) that end under their floor: skipped or polished, or, without
+// under-relaxation, started within 100 times the floor in every cell.
+long solve_near_floor(int ieq);
 
 }  // namespace tqr
