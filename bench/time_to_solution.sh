@@ -11,10 +11,16 @@
 # 0.5 % of 2 L / sqrt(g h) (g = 9.81, the flow's own) and at least 97 % of the amplitude kept per
 # period; each run's line says whether it is. Not part of `make test`.
 #
+# Allocators: this program puts its own heap on transparent huge pages (it sets the allocator
+# tunable itself). The peer runs with glibc's trim and mmap thresholds raised
+# (MALLOC_TRIM_THRESHOLD_ 1 GiB, MALLOC_MMAP_THRESHOLD_ 32 MiB, the largest glibc takes), so
+# that it too keeps its freed fields instead of returning them to the system and faulting
+# them in again every step; -a default runs it with glibc's defaults instead.
+#
 #   bench/time_to_solution.sh [-b build-dir] [-r repeats] [-t threads] [-s "316 1000"]
 #                             [-w both|own|peer] [-c "own-core peer-core"]
 #                             [-m "TWO-LEVEL|THREE-LEVEL"] [-d "own-dt-316 own-dt-1000"]
-#                             [-v velocity-relaxation] [-p periods]
+#                             [-v velocity-relaxation] [-p periods] [-a tuned|default]
 #
 # This program runs the three-level scheme at 115 s and 360 s with VELOCITY_RELAXATION 1 (the
 # seiche is linear: without under-relaxation its outer iterations stop at their residual floors);
@@ -37,7 +43,8 @@ scheme="THREE-LEVEL"
 relax=1
 own_dts=""
 periods=5
-while getopts "b:r:t:s:w:c:m:d:v:p:" o; do
+peer_alloc=tuned
+while getopts "b:r:t:s:w:c:m:d:v:p:a:" o; do
   case $o in
     b) build=$OPTARG ;;
     r) repeats=$OPTARG ;;
@@ -49,10 +56,12 @@ while getopts "b:r:t:s:w:c:m:d:v:p:" o; do
     d) own_dts=$OPTARG ;;
     v) relax=$OPTARG ;;
     p) periods=$OPTARG ;;
-    *) sed -n 2,25p "$0"; exit 2 ;;
+    a) peer_alloc=$OPTARG ;;
+    *) sed -n 2,32p "$0"; exit 2 ;;
   esac
 done
 case $who in both | own | peer) ;; *) echo "-w takes both, own or peer" >&2; exit 2 ;; esac
+case $peer_alloc in tuned | default) ;; *) echo "-a takes tuned or default" >&2; exit 2 ;; esac
 # The runs work in their own folders: a build folder given relative to here is made absolute.
 [ -d "$build" ] && build=$(cd "$build" && pwd)
 case $scheme in TWO-LEVEL | THREE-LEVEL) ;; *) echo "-m takes TWO-LEVEL or THREE-LEVEL" >&2; exit 2 ;; esac
@@ -316,12 +325,15 @@ peer_prepare() {  # dir side (mesh and decomposition are not timed: the grid fil
 }
 
 peer_start() {  # dir -> background run, pid in $peer_pid
-  local d=$1
+  local d=$1 env=()
+  [ "$peer_alloc" = tuned ] && env=(MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_MMAP_THRESHOLD_=33554432)
   if [ "$threads" -gt 1 ]; then
-    (exec taskset -c "$peer_cores" /usr/bin/time -v -o "$d/time.txt" \
-      mpirun --bind-to none -np "$threads" shallowWaterFoam -parallel -case "$d" >"$d/run.log" 2>&1) &
+    (exec env "${env[@]}" taskset -c "$peer_cores" /usr/bin/time -v -o "$d/time.txt" \
+      mpirun --bind-to none -x MALLOC_TRIM_THRESHOLD_ -x MALLOC_MMAP_THRESHOLD_ -np "$threads" \
+      shallowWaterFoam -parallel -case "$d" >"$d/run.log" 2>&1) &
   else
-    (exec taskset -c "$peer_cores" /usr/bin/time -v -o "$d/time.txt" shallowWaterFoam -case "$d" >"$d/run.log" 2>&1) &
+    (exec env "${env[@]}" taskset -c "$peer_cores" /usr/bin/time -v -o "$d/time.txt" \
+      shallowWaterFoam -case "$d" >"$d/run.log" 2>&1) &
   fi
   peer_pid=$!
 }
@@ -350,7 +362,7 @@ fi
 if [ "$who" = peer ] && [ $have_peer = 0 ]; then exit 1; fi
 
 echo "this program: TEMPORAL_SCHEME $scheme, VELOCITY_RELAXATION $relax, $threads thread(s) on cores $own_cores"
-[ $have_peer = 1 ] && echo "peer: shallowWaterFoam, Crank-Nicolson 0.9, tolerance 1e-6, $threads process(es) on cores $peer_cores"
+[ $have_peer = 1 ] && echo "peer: shallowWaterFoam, Crank-Nicolson 0.9, tolerance 1e-6, $threads process(es) on cores $peer_cores, allocator $peer_alloc"
 echo "same answer: period error below 0.5 % (g = $grav), at least 97 % of the amplitude kept per period"
 echo "processors: $ncpu; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %-3s | %5s %8s %8s %6s %7s %6s | %5s %8s %8s %6s %7s %6s | %6s %6s %6s\n' cells run \

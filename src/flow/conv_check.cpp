@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "flow/flow.h"
@@ -46,13 +47,17 @@ void CHECK_CONV(bool at_floors) {
     convstat = 0;
     return;
   }
-  // At least six outer iterations while any equation is above its floor; from the second on, an
-  // iteration whose solves all started at their floors is judged (and accepted) at once.
+  // At least six outer iterations, unless from the second on an iteration's solves all started
+  // close enough to their floors to end under them: that iteration ends the step.
   if (iter < 6 && !(at_floors && iter >= 2)) return;
   if (g_diag.debugmode && (resmax > 0.1f || std::fabs(f.ustat) > f.velmax ||
                            std::fabs(f.vstat) > f.velmax || std::fabs(f.pstat) > f.wsemax)) {
     convstat = 0;
     return;
+  }
+  if (at_floors && iter >= 2) {
+    convstat = 2;
+    return reason(5, {resp, resuv});
   }
   f.ratp = resp / f.resref(1);
   f.ratuv = std::max(f.ressolv(2) / f.resref(2), f.ressolv(3) / f.resref(3));
@@ -72,7 +77,7 @@ void CHECK_CONV(bool at_floors) {
     convstat = reduce;
     return reason(12, {ratp, ratuv, resp});
   }
-  if (resp <= f.pminres && resuv <= f.vminres) {
+  if (resp <= f.pfloor && resuv <= f.vfloor) {
     convstat = 2;
     return reason(5, {resp, resuv});
   }
@@ -90,12 +95,36 @@ void CHECK_CONV(bool at_floors) {
     f.dresp = f.reslast(1) - resp;
     f.dresuv = std::max(f.reslast(2), f.reslast(3)) - resuv;
     if (f.dresp < 0.0f || f.dresuv < 0.0f) return;
-    if (f.dresp <= f.pminres && f.dresuv <= f.vminres) {
+    if (f.dresp <= f.pfloor && f.dresuv <= f.vfloor) {
       convstat = 2;
       return reason(9, {f.dresp, f.dresuv, resp, resuv});
     }
     for (int k = 1; k <= 3; ++k) f.reslast(k) = f.ressolv(k);
   }
+}
+
+void STEP_FLOORS() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  float pbig = 0.0f, uvbig = 0.0f, dpbig = 0.0f, duvbig = 0.0f;
+  // Largest magnitudes: the same for any order, so for any thread count.
+#pragma omp parallel for schedule(static) reduction(max : pbig, uvbig, dpbig, duvbig)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;
+    pbig = std::max(pbig, std::fabs(f.p(i)));
+    uvbig = std::max(uvbig, std::max(std::fabs(f.u(i)), std::fabs(f.v(i))));
+    dpbig = std::max(dpbig, std::fabs(f.p(i) - f.p1(i)));
+    duvbig = std::max(duvbig, std::max(std::fabs(f.u(i) - f.u1(i)), std::fabs(f.v(i) - f.v1(i))));
+  }
+  // A residual cannot settle below a few units in the last place of the values its equation is
+  // built from, nor need it settle below a small part of what the step changes; a floor under
+  // both only makes the outer iterations run on. Scaled so, the floors follow the case's level
+  // datum, speeds and step, not its units. A card floor of 0 asks for no floor and keeps it.
+  constexpr float kUlps = 4.0f * std::numeric_limits<float>::epsilon();
+  constexpr float kOfChange = 1.0e-5f;
+  f.pfloor = f.pminres > 0.0f ? std::max({f.pminres, kUlps * pbig, kOfChange * dpbig}) : 0.0f;
+  f.vfloor = f.vminres > 0.0f ? std::max({f.vminres, kUlps * uvbig, kOfChange * duvbig}) : 0.0f;
 }
 
 void CHECK_MOMENTUM() {

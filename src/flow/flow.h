@@ -89,6 +89,9 @@ struct FLOW_DEF {
   // test, residuals relative to their references and drops since the last save
   Array1<float> reslast = Array1<float>(6, 0.0f);
   float ratp = 0.0f, ratuv = 0.0f, dresp = 0.0f, dresuv = 0.0f;
+  // Floors of the current step (STEP_FLOORS): pminres and vminres, raised to the round-off of the
+  // pressure and velocity fields in single precision where that is larger
+  float pfloor = 1.0e-8f, vfloor = 1.0e-7f;
 
   // Step statistics (FLOW_STEP_STAT): the kinematic pressure and the two velocity components of
   // largest magnitude over the wet cells, with their cells (full-grid ids where the grid has them)
@@ -209,9 +212,12 @@ void COEFSOURCESINK_PP();
 // Velocity, flux, pressure and depth correction from the solved pp.
 void PVFC();
 // Convergence of the outer iterations: sets convstat (0 diverged, 1 go on, 2 converged,
-// 3 reduce the time step). at_floors: every solve of this outer iteration started at its floor
-// (skipped or polished), which lifts the minimum of six iterations.
+// 3 reduce the time step). at_floors: every solve of this outer iteration started close enough
+// to its floor to end under it; from the second iteration on, that ends the step.
 void CHECK_CONV(bool at_floors = false);
+// Sets the step's floors pfloor and vfloor from pminres, vminres and the largest wet-cell kinematic
+// pressure and velocity component of the present iterate.
+void STEP_FLOORS();
 // Debug-mode scans for NaN in the assembled equations; convstat = 0 on a fault.
 void CHECK_MOMENTUM();
 void CHECK_VARIABLES(int ieq);

@@ -2,8 +2,8 @@
 // iterations of momentum, pressure correction and corrections until the convergence check ends
 // them; a diverged step is repeated from its start with half the time step. Then rain and
 // evaporation, the end-of-step update, the step summary and the water balance. A solve whose
-// equation already meets its floor (pminres for the pressure correction, vminres for u and v)
-// is skipped.
+// equation already meets its floor (the step's pfloor for the pressure correction, vfloor for u
+// and v) is skipped.
 #include <cmath>
 #include <algorithm>
 #include <iostream>
@@ -163,20 +163,19 @@ void extrapolated_start() {
   FLOW_GRAD_INTERP();
 }
 
-// Solves of the flow equations (pressure correction, u, v) so far that started at their floor:
-// skipped, or (all-wet domain) only polished because their mean residual was below it.
-long flow_solves_at_floor() {
+// Solves of the flow equations (pressure correction, u, v) so far that started close enough to
+// their floor for their reduction to end them under it (the skipped ones included).
+long flow_solves_near_floor() {
   long k = 0;
-  for (int ieq = 1; ieq <= 3; ++ieq) k += solve_skips(ieq) + solve_polishes(ieq);
+  for (int ieq = 1; ieq <= 3; ++ieq) k += solve_near_floor(ieq);
   return k;
 }
 
 // One attempt at the step from its start; kRepeat after FLOW_RECALCULATE. An outer iteration
-// whose three solves all started at their floors completes (corrections, gradients, boundary
-// fluxes, friction and eddy viscosity as after any other) and, from the second on, ends the step:
-// a further iteration would change nothing beyond the round-off the residuals stall at. A domain
-// with a dry cell never meets the floors this way (a dry cell's equation does not count in the
-// residual), so its steps keep the minimum of six.
+// whose three solves all started close enough to their floors to end under them completes
+// (corrections, gradients, boundary fluxes, friction and eddy viscosity as after any other) and,
+// from the second on, ends the step: a further iteration would only confirm that its solves start
+// at the floors. Dry cells take part through their own residuals.
 StepEnd attempt() {
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
@@ -204,21 +203,22 @@ StepEnd attempt() {
   for (;;) {
     BNDRIVER_VEL();
     if (m.windlagrangian == 1) WIND_LAGRANGIAN_UPDATE();
-    const long floors0 = flow_solves_at_floor();
+    const long near0 = flow_solves_near_floor();
+    STEP_FLOORS();
     COEFFSOURCESINK_UV(fn);
     MOMENTUM_DEFCOR();
     BOUND_UV();
     if (debug) CHECK_MOMENTUM();
-    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vminres);
+    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor);
     if (convstat == 0) return solve_failed();
-    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vminres);
+    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor);
     if (convstat == 0) return solve_failed();
     COEFSOURCESINK_PP();
     BOUND_PP();
     if (debug) CHECK_VARIABLES(1);
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pminres);
+    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor);
     if (convstat == 0) return solve_failed();
-    const bool at_floors = flow_solves_at_floor() - floors0 == 3;
+    const bool at_floors = flow_solves_near_floor() - near0 == 3;
     PVFC();
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();

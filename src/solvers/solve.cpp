@@ -20,11 +20,13 @@ namespace {
 
 Array1<float> g_ap;                 // relaxed diagonal of the equation in hand (active cells)
 Array1<double> g_part;              // block sums of the residual
-Array1<float> g_maxpart;            // block maxima of the residual's magnitude (infinite with a dry cell)
+Array1<float> g_maxpart;            // block maxima of the residual's magnitude, dry cells' own included
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
 std::array<long, 6> g_polishes{};   // solves at their floor in the mean only, per equation
+std::array<long, 6> g_near{};       // solves that started close enough to their floor to end under it
 constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
+constexpr float kNearFloor = 0.1f / kSolvRelTarget;
 
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
 // residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
@@ -63,13 +65,14 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
       ap[i] = api;
       const float sui = sup[i] + oma * x[i] * api;
       sup[i] = sui;
-      const float r = static_cast<float>(wet[i]) * (T + sui - x[i] * api) / api;
+      const float own = (T + sui - x[i] * api) / api;
+      const float r = static_cast<float>(wet[i]) * own;
       rp[i] = r;
       sq += static_cast<double>(r) * r;
-      // The skip test: the largest residual of the wet cells. A dry cell's equation is solved
-      // too and moves its level (which wets it again) without counting in the residual, so a
-      // domain with a dry cell never skips.
-      big = wet[i] != 0 ? qmax(big, std::fabs(r)) : kNeverSkip;
+      // The skip test: the largest residual of every cell. A dry cell's equation is solved too
+      // and can move its level (which wets it again) without counting in the normalised
+      // residual, so its own residual counts here.
+      big = qmax(big, std::fabs(own));
       if constexpr (kKey) key += wet[i] != 0 ? wet_term(i) : 0;
     }
     part[b] = sq;
@@ -82,10 +85,12 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
 
 long solve_skips(int ieq) { return ieq >= 1 && ieq <= 6 ? g_skips[ieq - 1] : 0; }
 long solve_polishes(int ieq) { return ieq >= 1 && ieq <= 6 ? g_polishes[ieq - 1] : 0; }
+long solve_near_floor(int ieq) { return ieq >= 1 && ieq <= 6 ? g_near[ieq - 1] : 0; }
 
 void SOLV_INIT() {
   g_skips.fill(0);
   g_polishes.fill(0);
+  g_near.fill(0);
   // Settle the solver type before any storage is prepared. The five-point solvers use faces 1..4
   // in Cartesian order only; on any other grid they would solve a different equation.
   int& isolv = g_solv.isolv;
@@ -136,7 +141,14 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
-  // The iterate already meets the equation's floor in every cell of an all-wet domain (not only
+  // Ends under its floor: an unrelaxed equation that starts within kNearFloor times the floor in
+  // every cell (its reduction to a thousandth, or a tenth when polishing, which needs the mean
+  // under the floor, ends it there), or any equation that starts at its floor (skipped or
+  // polished below). An under-relaxed solve moves only part of the way to its equation's answer,
+  // so its small residual says nothing of the rest. A NaN is never near.
+  const float near = alpha >= 1.0f ? kNearFloor * floor : floor;
+  if (std::isless(big, near) && std::isless(resid, near) && ieq >= 1 && ieq <= 6) ++g_near[ieq - 1];
+  // The iterate already meets the equation's floor in every cell, wet or dry (not only
   // in the mean, which a few cells far off it would pass): a solve would change it by less than
   // that. The kept preconditioner and its history are left as they are. A NaN never skips.
   if (std::isless(big, floor) && std::isless(resid, floor)) {
@@ -145,12 +157,15 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     g_solv_wetkey_ready = false;
     return;
   }
-  // At the floor in the mean but above it in some cells of an all-wet domain: the mean is at
-  // the round-off of the equation's source terms (the outer iterations stall there), so a full
-  // reduction would spend its cycles on noise. The Krylov solvers reduce the residual a tenth
-  // instead, which settles the cells above the floor.
+  // At the floor in the mean but above it in some cells: the mean is at the round-off of the
+  // equation's source terms (the outer iterations stall there), so a full reduction would spend
+  // its cycles on noise. The Krylov solvers reduce the residual a tenth instead, which settles
+  // the cells above the floor. A NaN never polishes.
   const bool polish = std::isless(resid, floor) && std::isless(big, kNeverSkip);
-  if (polish && ieq >= 1 && ieq <= 6) ++g_polishes[ieq - 1];
+  if (polish && ieq >= 1 && ieq <= 6) {
+    ++g_polishes[ieq - 1];
+    if (!std::isless(big, near)) ++g_near[ieq - 1];
+  }
   g_solv_reltarget = polish ? kSolvPolishTarget : kSolvRelTarget;
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.

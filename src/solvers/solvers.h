@@ -52,16 +52,19 @@ int solver_index(const std::string& word);
 // ressolv(ieq), sets convstat = 1 and runs the solver of isolv with maxitsolv(ieq). Dummy-cell
 // values of phi are boundary values and are not changed. In debug mode a NaN in the solution
 // prints " isnan(phi(i))" and the cell's dump and sets convstat = 0.
-// A residual already below `floor` (the equation's absolute convergence floor) in every cell,
-// every cell wet, skips the solver: phi keeps the iterate handed in, which meets the floor. A
-// dry cell (whose equation moves its level without counting in the residual) or floor 0 never
-// skips. A root mean square below `floor` with some cells above it (every cell wet) has the
-// Krylov solvers (BiCGSTAB, GMRES) stop at a tenth of the start residual instead of a thousandth.
+// A residual already below `floor` (the equation's convergence floor) in every cell skips the
+// solver: phi keeps the iterate handed in, which meets the floor. A dry cell's own residual counts
+// there (its equation can move its level without counting in the normalised residual); floor 0
+// never skips. A root mean square below `floor` with some cells above it has the Krylov solvers
+// (BiCGSTAB, GMRES) stop at a tenth of the start residual instead of a thousandth.
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
            Array1<float>& phi, int ieq, float floor = 0.0f);
 // Solves of equation ieq (1..6) skipped by their floor since the solvers were started.
 long solve_skips(int ieq);
 // Solves of equation ieq (1..6) at their floor in the mean but not in every cell.
 long solve_polishes(int ieq);
+// Solves of equation ieq (1..6) that end under their floor: skipped or polished, or, without
+// under-relaxation, started within 100 times the floor in every cell.
+long solve_near_floor(int ieq);
 
 }  // namespace tqr

@@ -1,12 +1,14 @@
 // The outer iterations of the implicit step end before the sixth once every equation starts an
-// iteration at its floor, and only then: the program run on a seiche basin of 40 x 4 cells of
-// 100 m, 10 m deep (first mode, 5 cm), and on a beach whose east end is dry.
+// iteration at its floor: the program run on a seiche basin of 40 x 4 cells of 100 m, 10 m deep
+// (first mode, 5 cm), and on a beach whose east end is dry, each against the same run with its
+// floors at zero.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,9 +113,10 @@ TEST(OuterStop, LinearSeicheStopsAtItsFloorsWithTheAnswerOfSixIterations) {
   EXPECT_LT(late, 0.05);
 }
 
-// Steps with an equation above its floor keep the minimum of six: under-relaxed velocities (the
-// default 0.8) and a beach whose dry cells keep the pressure correction from its floor test.
-TEST(OuterStop, StepsAboveTheirFloorsRunAtLeastSix) {
+// The same rule ends the steps of under-relaxed velocities (the default 0.8) and of a beach whose
+// east end is dry (a dry cell's own residual counts in the skip test): fewer iterations than the
+// floorless run, which keeps the minimum of six, with its levels within 1e-5 m.
+TEST(OuterStop, RelaxedAndDryingStepsStopAtTheFloorsWithTheFloorlessAnswer) {
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   std::vector<float> beach(kNx);
   for (int i = 0; i < kNx; ++i) beach[i] = 2.0f - 0.1f * static_cast<float>(i);  // dry from column 21
@@ -124,9 +127,21 @@ TEST(OuterStop, StepsAboveTheirFloorsRunAtLeastSix) {
   };
   for (const Case& c : {Case{"relaxed velocities", kFlat, "TEMPORAL_SCHEME THREE-LEVEL\n"},
                         Case{"dry beach", beach, kLinear}}) {
-    const RunOutput run = run_case(c.depth, c.cards);
-    ASSERT_EQ(run.iterations.size(), 126u) << c.name;
-    EXPECT_GE(*std::min_element(run.iterations.begin(), run.iterations.end()), 6) << c.name;
+    const RunOutput stop = run_case(c.depth, c.cards);
+    const RunOutput full = run_case(c.depth, c.cards + kNoFloors);
+    ASSERT_EQ(stop.iterations.size(), 126u) << c.name;
+    ASSERT_EQ(full.iterations.size(), stop.iterations.size()) << c.name;
+    EXPECT_GE(*std::min_element(full.iterations.begin(), full.iterations.end()), 6) << c.name;
+    EXPECT_GE(*std::min_element(stop.iterations.begin(), stop.iterations.end()), 2) << c.name;
+    const auto total = [](const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0L); };
+    EXPECT_LT(static_cast<double>(total(stop.iterations)), 0.9 * static_cast<double>(total(full.iterations)))
+        << c.name;
+    ASSERT_EQ(stop.level.size(), full.level.size()) << c.name;
+    ASSERT_GT(stop.level.size(), 120u) << c.name;
+    double far = 0.0;
+    for (size_t k = 0; k < stop.level.size(); ++k)
+      far = std::max(far, std::fabs(stop.level[k].second - full.level[k].second));
+    EXPECT_LT(far, 1.0e-5) << c.name;
   }
 }
 
