@@ -202,7 +202,6 @@ bool unbalanced(float s, float m) { return m != 0.0f && std::fabs(s / m) > 1.0e-
 
 namespace {
 
-using der::sum_and_max;
 using der::unbalanced;
 
 [[noreturn]] void closure_error(int i, float sx, float sy, int nf) {
@@ -262,11 +261,19 @@ void cbgg_cell(GRADCOEF_TYPE& op, int i) {
     d.wyt(p) /= a;
   }
 
-  // The face vectors of a closed cell sum to zero, and so do the weights.
-  float sx, sy, mx, my;
-  sum_and_max(d.wxt, nf, sx, mx);
-  sum_and_max(d.wyt, nf, sy, my);
-  if (unbalanced(sx, mx) || unbalanced(sy, my)) closure_error(i, sx, sy, nf);
+  // The face vectors of a closed cell sum to zero, and so do the weights. Their sum is measured
+  // against the face vectors themselves (perimeter over area): rounding of the face components
+  // stays far below 1e-5 of that, while the weights left after a dry neighbour takes its face
+  // may all be small (a wet face nearly along the direction), and rounding against them alone
+  // would stop a valid mesh.
+  float sx = 0.0f, sy = 0.0f, perimeter = 0.0f;
+  for (int p = 0; p <= nf; ++p) {
+    sx += d.wxt(p);
+    sy += d.wyt(p);
+  }
+  for (int k = 1; k <= g.ncface(i); ++k) perimeter += std::hypot(g.dsx(k, i), g.dsy(k, i));
+  const float scale = perimeter / a;
+  if (unbalanced(sx, scale) || unbalanced(sy, scale)) closure_error(i, sx, sy, nf);
 
   store_stencils(op, i, nf);
   recentre(op.wcx, op.ncx(i), i);

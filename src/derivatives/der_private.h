@@ -38,8 +38,8 @@ void store_stencils(GRADCOEF_TYPE& op, int i, int n);
 [[noreturn]] void stencil_overflow(int cell, int width);
 // Sum (in position order) and largest magnitude of w(0..n).
 void sum_and_max(const Array1<float>& w, int n, float& s, float& m);
-// True when weights of largest magnitude m do not sum (s) to zero within 1e-5 of m; all-zero
-// weights pass.
+// True when a sum s that should vanish exceeds 1e-5 of the scale m (the largest weight, or the
+// face vectors of a Green-Gauss cell); m = 0 passes.
 bool unbalanced(float s, float m);
 // Cell-based Green-Gauss stencils of one cell.
 void cbgg_cell(GRADCOEF_TYPE& op, int i);

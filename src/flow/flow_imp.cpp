@@ -264,6 +264,7 @@ void FLOW_IMP() {
   // floor). The finishing stages run once, for the completed attempt.
   while (attempt() == StepEnd::kRepeat) {
   }
+  FLOW_RETURN_OVERDRAFT();
   // The water the completed step's drying added.
   g_flow.volfilm += g_flow.volfilmstep;
   if (g_met.rainevapon) FLOW_RAINEVAP();

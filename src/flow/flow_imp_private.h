@@ -18,6 +18,11 @@ struct FLOW_WORK {
 extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();
 
+// Polygonal grids: a wet cell that ends the step too shallow to keep water for its drying (its
+// kept water below nil) takes the lacking water back from the cells its outflow of the step went
+// to, so the drying that follows adds none. Serial in cell order.
+void FLOW_RETURN_OVERDRAFT();
+
 // Face depths from the face pressures pk and the Green-Gauss pressure gradients dpx, dpy of
 // every active cell.
 void FACE_DEPTH_PRESSURE_GRADIENT();

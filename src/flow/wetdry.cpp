@@ -208,6 +208,59 @@ void FLOW_RESTING_WATER() {
   for (int i = 1; i <= g.ncells; ++i) f.hheld(i) = f.iwet(i) == 0 ? RESTING_DEPTH(f.p(i), g.zb(i)) : 0.0f;
 }
 
+void FLOW_RETURN_OVERDRAFT() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  const int n = g.ncells;
+  if (g.ncellpoly <= 0 || f.p1.size() < n || f.hheld.size() < n) return;
+  // The water a cell keeps when it dries at the next step (keep_water_of_dried_cells): its depth
+  // now, with three time levels (the next step has them unless its size changes) less the share
+  // of the depth before that the time derivative carries; nil at the depth `target`. The
+  // returned water moves levels by the weight of the new level in this step's time derivative.
+  const bool three = f.implwt > 1.0e-4f && f.p2.size() >= n;
+  const float n1 = three ? t.ctime1 : 1.0f, n3 = three ? t.ctime3 : 0.0f;
+  const float c1 = t.ntsch == 2 ? t.ctime1 : 1.0f;
+  const float dt = t.dtime;
+  // True when cell i had water to take back.
+  auto take_back = [&](int i) {
+    if (f.iwet(i) != 1) return false;
+    const float zb = g.zb(i);
+    const float s1 = f.p(i) * f.gravinv - zb;
+    if (!(s1 < f.hdry)) return false;  // stays wet
+    const float s2 = three ? HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i) * f.gravinv - zb : 0.0f;
+    const float target = n3 * std::max(s2, 0.0f) / n1;
+    if (!(s1 < target)) return false;
+    float out = 0.0f;
+    for (int k = 1; k <= g.ncface(i); ++k) out += std::max(f.flux(k, i), 0.0f);
+    if (!(out > 0.0f)) return false;
+    // The share of each outflow that took the lacking water, at most all of it.
+    const float r = std::min(1.0f, (target - s1) * c1 * g.areap(i) / (dt * out));
+    float back = 0.0f;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const float q = f.flux(k, i);
+      if (!(q > 0.0f)) continue;
+      const int j = g.cell2cell(k, i);
+      const float dq = r * q;
+      f.flux(k, i) = q - dq;
+      f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
+      back += dq;
+      if (j > n) continue;  // out through an open boundary: its efflux is the smaller flux
+      f.p(j) -= f.grav * dq * dt / (c1 * g.areap(j));
+      f.h(j) = std::max(f.hmin, f.p(j) * f.gravinv - g.zb(j));
+    }
+    f.p(i) += f.grav * back * dt / (c1 * g.areap(i));
+    f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - zb);
+    return true;
+  };
+  // A neighbour that gave water back may now lack some itself: a few passes in cell order.
+  for (int pass = 1; pass <= 4; ++pass) {
+    bool any = false;
+    for (int i = 1; i <= n; ++i) any = take_back(i) || any;
+    if (!any) break;
+  }
+}
+
 void FLOW_WETDRY(int mode) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;

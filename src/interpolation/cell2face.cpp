@@ -196,10 +196,11 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
         return std::clamp(phik(k, i) + (1.0f - f) * ci + f * cj, lo, hi);
       });
 
-  // Polygonal cells.
+  // Polygonal cells. Mode 0 takes every cell as wet: its values (the face beds) belong to the
+  // grid and must not follow the wet state the start-up happens to meet.
   owned_faces(
       g.ncellpoly, [](int l) { return l; }, phik, [&](int i, int k, int j, int m, float f) {
-        const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
+        const bool wi = mode == 0 || iwet(i) == 1, wj = mode == 0 || iwet(j) == 1;
         if (wi && wj)
           return clip(phik(k, i) + (1.0f - f) * (g.rpx(k, i) * gx(i) + g.rpy(k, i) * gy(i)) +
                           f * (g.rpx(m, j) * gx(j) + g.rpy(m, j) * gy(j)),

@@ -83,7 +83,8 @@ void INTERP_SCAL_NODE2FACE(const Array1<float>& node, Array2<float>& face);
 //            values); needs the gradients
 // Any other mode computes no face values. With the gradients (dphix, dphiy) given and the
 // skewness correction of the flow settings (skewcor) on, joint and polygonal faces then get a
-// tangential correction; joint faces stay between the two cell values. Slots that no owned face reaches keep their values.
+// tangential correction (mode 0 takes every cell as wet there, the other modes follow the wet
+// flags); joint faces stay between the two cell values. Slots that no owned face reaches keep their values.
 void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
                            const Array1<float>* dphix = nullptr, const Array1<float>* dphiy = nullptr);
 inline void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,

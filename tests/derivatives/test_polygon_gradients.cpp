@@ -2,6 +2,7 @@
 // cell reconstruction of skewed faces, the wet-cell operator, and which limiters act on polygons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -285,6 +286,41 @@ TEST_F(PolygonGradients, WetCellOperatorDropsDryNeighbours) {
     EXPECT_NEAR(gx(i), 0.0f, 1e-5);
     EXPECT_NEAR(gy(i), 0.0f, 1e-5);
   }
+}
+
+TEST_F(PolygonGradients, ValidMeshNeverStopsWhateverNeighboursDry) {
+  // Each cell of the example bay's irregular triangles with all its neighbours dry, and with each
+  // single one of them wet: a wet face nearly along x or y leaves weights of that direction far
+  // smaller than the face components whose rounding they balance. Every build goes through, and
+  // a constant field keeps a zero gradient.
+  operators(tqrtest::read_file(std::string(TQR_SOURCE_DIR) + "/examples/mesh/bay.2dm"), 1);
+  const GEO_DEF& g = g_geo;
+  ASSERT_EQ(g.ncells, 768);
+  const Array1<float> phi = field([](float, float) { return 4.0f; });
+  Array1<int> one(1);
+  float worst = 0.0f;
+  int builds = 0;
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int keep = 0; keep <= g.ncface(i); ++keep) {
+      for (int k = 1; k <= g.ncface(i); ++k) g_flow.iwet(g.cell2cell(k, i)) = k == keep ? 1 : 0;
+      one(1) = i;
+      ASSERT_NO_THROW(DER_GRAD_CBGG(g_der.gow, 1, one)) << "cell " << i << ", neighbour " << keep << " wet";
+      worst = std::max({worst, std::fabs(der_plain(g_der.gow, i, phi, true)),
+                        std::fabs(der_plain(g_der.gow, i, phi, false))});
+      for (int k = 1; k <= g.ncface(i); ++k) g_flow.iwet(g.cell2cell(k, i)) = 1;
+      ++builds;
+    }
+  EXPECT_EQ(builds, 768 * 4);
+  EXPECT_LT(worst, 1e-5f);
+
+  // A face vector off by a thousandth of its length no longer closes the cell: the build stops.
+  g_geo.dsy(1, 2) += 1e-3f * std::hypot(g_geo.dsx(1, 2), g_geo.dsy(1, 2));
+  one(1) = 2;
+  const std::string out = tqrtest::capture_stdout([&] { EXPECT_THROW(DER_GRAD_CBGG(g_der.gow, 1, one), StopRequest); });
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"ERROR: Problem calculating gradient coefficients using cell-based Green-Gauss method\n", " 2 ",
+            "\n wcxt: ", "\n wcyt: "}))
+      << out;
 }
 
 // Slope limiters on the two-triangle mesh. Cell 1 (centroid (20/3, 10/3)) has the faces

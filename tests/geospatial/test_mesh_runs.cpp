@@ -487,24 +487,22 @@ TEST(MeshRuns, ThackersBowlOnTriangles) {
   // The cell size of a right triangle of 200 m blocks: the side of a square of its area.
   const double size = std::sqrt(0.5) * cell;
   EXPECT_LT(worst_shore, 1.5 * size) << "shoreline radius off by " << worst_shore << " m";
-  // Over two periods the centre level departs from the solution by up to 0.69 m: the peaks come
-  // back 0.28 m and 0.38 m low and the level lags near its zero crossings (halving the step changes
-  // nothing). The Cartesian grid of 200 m cells is off by 2.0 m. The aim of 0.4 m is not reached;
-  // 1 m holds the mesh to what it does today.
-  EXPECT_LT(worst_centre, 1.0) << "centre level off by " << worst_centre << " m";
+  // Over two periods the centre level departs from the solution by up to 0.45 m (0.69 m while the
+  // drying triangles overdrew their water). The Cartesian grid of 200 m cells is off by 2.0 m. The
+  // aim of 0.4 m is not quite reached; 0.6 m holds the mesh to what it does today.
+  EXPECT_LT(worst_centre, 0.6) << "centre level off by " << worst_centre << " m";
   // Water the run adds to cells that dry below their bed is booked on its own line (printed only
-  // when there is some): the closed bowl's storage changes by that much and no more. About 7e-3
-  // of the exchanged water: at the receding shoreline a dry triangle between a wet uphill and a
-  // wet downhill neighbour takes the mean of their levels, wets with more depth than the water it
-  // kept, and drains through its downhill face (whose bed lies half a metre below its own) past
-  // its bed within one step. Only the isolated-cell drying rule acts on meshes; the Cartesian bowl,
-  // where shallow cells of one- and two-cell channels dry first, adds none.
+  // when there is some): the closed bowl's storage changes by that much and no more. At the
+  // receding shoreline a dry triangle between a wet uphill and a wet downhill neighbour takes the
+  // mean of their levels, wets with more depth than the water it kept, and drains through its
+  // downhill face past its bed within one step; that overdraft goes back from the cells it flowed
+  // to, so rounding alone is left (0.43 m^3; 7e-3 of the exchanged water before).
   double added = 0.0;
   const size_t film = r.out.rfind("Cumulative Water Added to Drying Cells:");
   if (film != std::string::npos) added = std::stod(r.out.substr(film + 39, 40));
   EXPECT_LT(std::fabs(storage - added), 1.0e-4 * exchanged)
       << "storage change " << storage << " m3 with " << added << " m3 added, of " << exchanged << " exchanged";
-  EXPECT_LT(added, 1.0e-2 * exchanged) << "water added to drying cells " << added << " m3";
+  EXPECT_LT(added, 1.0e-4 * exchanged) << "water added to drying cells " << added << " m3";
   EXPECT_LT(std::fabs(balance), 1.0e-4 * exchanged) << "balance " << balance << " m3 of " << exchanged << " exchanged";
   EXPECT_GT(exchanged, 1.0e7);  // the bowl moves water
   RecordProperty("thacker_shore_m", figure(worst_shore));

@@ -96,19 +96,27 @@ TEST_F(PolygonFaces, SkewnessCorrectionMovesInteriorFaceValuesToTheMidpoint) {
 
 TEST_F(PolygonFaces, OneWetSideExtrapolatesFromTheWetCell) {
   const GEO_DEF& g = g_geo;
-  // An interior face between elements i and j with j dry: the mode-0 value plus the wet cell's
-  // full centre-to-face change; with both dry the mode-0 value stays.
+  // An interior face between elements i and j with j dry: the linear value (mode 2 between active
+  // cells) plus the wet cell's full centre-to-face change; with both dry the linear value stays.
   const int i = 1, k = 2, j = g.cell2cell(k, i);
   ASSERT_LE(j, g.ncells);
   g_flow.skewcor = true;
-  g_flow.iwet(j) = 0;
   INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  const float allwet = phik(k, i);
+  g_flow.iwet(j) = 0;
+  INTERP_SCAL_CELL2FACE(phi, 2, phik, gx, gy);
   const float f = g_interp.fintp(k, i);
   const float l = (1.0f - f) * phi(i) + f * phi(j);
   EXPECT_NEAR(phik(k, i), l + g.rx(k, i) * 3.0f - g.ry(k, i) * 1.5f, 1e-4);
-  g_flow.iwet(i) = 0;
+  // Mode 0 (values of the grid, such as the face beds) takes every cell as wet.
   INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  EXPECT_EQ(phik(k, i), allwet);
+  g_flow.iwet(i) = 0;
+  INTERP_SCAL_CELL2FACE(phi, 2, phik, gx, gy);
   EXPECT_NEAR(phik(k, i), l, 1e-5);
+  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  EXPECT_EQ(phik(k, i), allwet);
+  EXPECT_GT(std::fabs(allwet - l), 0.1f);  // the correction moves this face
 }
 
 }  // namespace
