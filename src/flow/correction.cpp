@@ -50,6 +50,58 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
   }
 }
 
+// Face pressures of a grid of polygonal cells with the skewness correction: each side's value
+// moved along its offset to the face's normal line (both moved points lie on it, at the normal
+// distances that weigh them), bounded by the two centre values and the two moved values together.
+// Bounding by the centre values alone would drop the correction wherever the pressure changes
+// along the face (the two centres of a face of sheared cells hold the same pressure) and leave a
+// cell pressure gradient across the flow; a wet cell beside a dry one gives its own value moved to
+// the face centre.
+void polygon_face_pressure() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const int* __restrict nuface = raw1(g.nuface);
+  const float* __restrict p = raw1(std::as_const(f.p));
+  const float* __restrict gx = raw1(std::as_const(f.dpx));
+  const float* __restrict gy = raw1(std::as_const(f.dpy));
+  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
+  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  const Raw2<float> pk = raw2(f.pk);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const bool wi = iwet[i] == 1;
+    for (int q = 1, nu = nuface[i]; q <= nu; ++q) {
+      const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
+      const bool wj = iwet[j] == 1;
+      float v;
+      if (wi && wj) {
+        const float w = fintp(k, i);
+        const float ci = rpx(k, i) * gx[i] + rpy(k, i) * gy[i];
+        const float ai = p[i] + ci;
+        // A dummy cell mirrors its cell: the same change along the face.
+        const float aj = p[j] + (j > n ? ci : rpx(m, j) * gx[j] + rpy(m, j) * gy[j]);
+        const float lo = std::min(std::min(p[i], p[j]), std::min(ai, aj));
+        const float hi = std::max(std::max(p[i], p[j]), std::max(ai, aj));
+        v = std::clamp((1.0f - w) * ai + w * aj, lo, hi);
+      } else if (wi && j > n) {
+        // A wall: no change across it, the cell's change along it.
+        v = p[i] + (rpx(k, i) * gx[i] + rpy(k, i) * gy[i]);
+      } else if (wi) {
+        v = p[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
+      } else if (wj) {
+        v = p[j] + rx(m, j) * gx[j] + ry(m, j) * gy[j];
+      } else {
+        v = (p[i] + p[j]) * 0.5f;
+      }
+      pk(k, i) = v;
+      pk(m, j) = v;
+    }
+  }
+}
+
 }  // namespace
 
 void PVFC() {
@@ -231,7 +283,8 @@ void FLOW_GRAD_INTERP() {
   }
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
   if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, f.dpx, f.dpy);
-  INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);
+  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells) polygon_face_pressure();
+  else INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);
   FACE_DEPTH_PRESSURE_GRADIENT();
 }
 
