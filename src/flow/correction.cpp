@@ -50,22 +50,73 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
   }
 }
 
+// Pressure gradients of the wet cells of a polygonal grid by least squares over the face
+// neighbours, weighted by the inverse squared centre distance: exact for a linear field on any
+// cell shape and independent of any earlier gradient. A dummy cell counts with its own pressure
+// when wet (a forced level) and as the mirror image of its cell when dry (a wall: no change
+// across it); dry active neighbours do not count. With the neighbours all on one line the
+// gradient is the one along that line.
+void polygon_pressure_lsq(Array1<float>& gxv, Array1<float>& gyv) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const int* __restrict iwet = raw1(f.iwet);
+  const int* __restrict ncface = raw1(g.ncface);
+  const float* __restrict p = raw1(f.p);
+  const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  float* __restrict gx = raw1(gxv);
+  float* __restrict gy = raw1(gyv);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double axx = 0.0, axy = 0.0, ayy = 0.0, bx = 0.0, by = 0.0;
+    if (iwet[i] == 1)
+      for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
+        const int j = c2c(k, i), m = nbr(k, i);
+        if (j <= n && iwet[j] != 1) continue;
+        const double dx = static_cast<double>(rx(k, i)) - rx(m, j);
+        const double dy = static_cast<double>(ry(k, i)) - ry(m, j);
+        const double dd = dx * dx + dy * dy;
+        if (!(dd > 0.0)) continue;
+        const double w = 1.0 / dd;
+        const double dp = iwet[j] == 1 ? static_cast<double>(p[j]) - p[i] : 0.0;
+        axx += w * dx * dx, axy += w * dx * dy, ayy += w * dy * dy;
+        bx += w * dx * dp, by += w * dy * dp;
+      }
+    const double det = axx * ayy - axy * axy, tr = axx + ayy;
+    double sx = 0.0, sy = 0.0;
+    if (det > 1.0e-6 * tr * tr) {
+      sx = (ayy * bx - axy * by) / det;
+      sy = (axx * by - axy * bx) / det;
+    } else if (tr > 0.0) {
+      sx = bx / tr, sy = by / tr;
+    }
+    gx[i] = static_cast<float>(sx);
+    gy[i] = static_cast<float>(sy);
+  }
+}
+
 // Face pressures of a grid of polygonal cells with the skewness correction: each side's value
 // moved along its offset to the face's normal line (both moved points lie on it, at the normal
-// distances that weigh them), bounded by the two centre values and the two moved values together.
-// Bounding by the centre values alone would drop the correction wherever the pressure changes
-// along the face (the two centres of a face of sheared cells hold the same pressure) and leave a
-// cell pressure gradient across the flow; a wet cell beside a dry one gives its own value moved to
-// the face centre.
+// distances that weigh them) with the least-squares gradients, bounded by the two centre values
+// and the two moved values together. Bounding by the centre values alone would drop the
+// correction wherever the pressure changes along the face (the two centres of a face of sheared
+// cells hold the same pressure) and leave a cell pressure gradient across the flow; gradients
+// from the face pressures themselves would feed back on them and grow on obtuse cells. At a wall
+// (a dry dummy cell) the face takes the cell's value moved along the face only; a wet cell
+// beside a dry one gives its own value moved to the face centre.
 void polygon_face_pressure() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
+  FLOW_WORK& wk = g_flow_work;
   const int n = g.ncells;
+  polygon_pressure_lsq(wk.pgx, wk.pgy);
+  if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, wk.pgx, wk.pgy);
   const int* __restrict iwet = raw1(std::as_const(f.iwet));
   const int* __restrict nuface = raw1(g.nuface);
   const float* __restrict p = raw1(std::as_const(f.p));
-  const float* __restrict gx = raw1(std::as_const(f.dpx));
-  const float* __restrict gy = raw1(std::as_const(f.dpy));
+  const float* __restrict gx = raw1(std::as_const(wk.pgx));
+  const float* __restrict gy = raw1(std::as_const(wk.pgy));
   const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
   const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
   const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
@@ -87,7 +138,6 @@ void polygon_face_pressure() {
         const float hi = std::max(std::max(p[i], p[j]), std::max(ai, aj));
         v = std::clamp((1.0f - w) * ai + w * aj, lo, hi);
       } else if (wi && j > n) {
-        // A wall: no change across it, the cell's change along it.
         v = p[i] + (rpx(k, i) * gx[i] + rpy(k, i) * gy[i]);
       } else if (wi) {
         v = p[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
@@ -282,9 +332,13 @@ void FLOW_GRAD_INTERP() {
     return;
   }
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
-  if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, f.dpx, f.dpy);
-  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells) polygon_face_pressure();
-  else INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);
+  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells) {
+    FLOW_WORK_SIZE();
+    polygon_face_pressure();
+  } else {
+    if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, f.dpx, f.dpy);
+    INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);
+  }
   FACE_DEPTH_PRESSURE_GRADIENT();
 }
 
