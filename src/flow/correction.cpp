@@ -50,19 +50,19 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
   }
 }
 
-// Pressure gradients of the wet cells of a polygonal grid by least squares over the face
+// Gradients of a field over the wet cells of a polygonal grid by least squares over the face
 // neighbours, weighted by the inverse squared centre distance: exact for a linear field on any
-// cell shape and independent of any earlier gradient. A dummy cell counts with its own pressure
+// cell shape and independent of any earlier gradient. A dummy cell counts with its own value
 // when wet (a forced level) and as the mirror image of its cell when dry (a wall: no change
-// across it); dry active neighbours do not count. With the neighbours all on one line the
-// gradient is the one along that line.
-void polygon_pressure_lsq(Array1<float>& gxv, Array1<float>& gyv) {
+// across it); dry active neighbours do not count, and dry cells get none. With the neighbours
+// all on one line the gradient is the one along that line.
+void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gxv, Array1<float>& gyv) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const int* __restrict iwet = raw1(f.iwet);
   const int* __restrict ncface = raw1(g.ncface);
-  const float* __restrict p = raw1(f.p);
+  const float* __restrict p = raw1(phi);
   const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
   const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
   float* __restrict gx = raw1(gxv);
@@ -110,7 +110,7 @@ void polygon_face_pressure() {
   FLOW_DEF& f = g_flow;
   FLOW_WORK& wk = g_flow_work;
   const int n = g.ncells;
-  polygon_pressure_lsq(wk.pgx, wk.pgy);
+  polygon_lsq_gradient(f.p, wk.pgx, wk.pgy);
   if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, wk.pgx, wk.pgy);
   const int* __restrict iwet = raw1(std::as_const(f.iwet));
   const int* __restrict nuface = raw1(g.nuface);
@@ -167,7 +167,17 @@ void PVFC() {
   // A plain gradient is formed in the correction loop itself (one pass over the cells fewer).
   const GRADCOEF_TYPE& op = g_der.gow;
   const bool inline_grad = DER_GRAD_PLAIN(op, g_der.nlim);
-  if (!inline_grad) DER_GRAD_EVAL(op, g_der.nlim, f.pp, f.dppx, f.dppy);
+  // On a polygonal grid the reconstructed Green-Gauss operator would add to the correction's
+  // gradient a reconstruction from what dppx, dppy hold on entry: the gradient of the previous
+  // outer iteration's correction, another field. Velocities and fluxes corrected with it miss
+  // the continuity the correction was solved for and the outer iterations take twice as many
+  // passes; the least-squares gradient of the correction itself has no such lag.
+  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells && op.igradmeth == 2) {
+    polygon_lsq_gradient(f.pp, f.dppx, f.dppy);
+    if (g_der.nlim > 0) SLOPELIM(f.pp, g_der.nlim, f.dppx, f.dppy);
+  } else if (!inline_grad) {
+    DER_GRAD_EVAL(op, g_der.nlim, f.pp, f.dppx, f.dppy);
+  }
 
   const bool skew = f.skewcor;
   const int njoint = g.ncelljoint, npoly = g.ncellpoly;
