@@ -164,11 +164,12 @@ struct FamilyCase {
 class MeshWaves : public testing::TestWithParam<FamilyCase> {};
 
 // The seiche keeps its speed and its amplitude and moves along the basin only. The time scheme
-// alone puts the period about 0.4 % long at 60 steps a period (quadrilaterals of 200 m: +0.47 %)
-// and takes the first mode's amplitude down 0.2 % a period. The program before these meshes
-// were treated soundly: period -6.7 % and a cross-basin current of 40 % of the seiche's on
-// parallelograms, 0.946 kept on alternating diagonals, 0.978 and a current of 9 % on Delaunay
-// triangles. Measured now: periods +0.37 to +0.46 %, 0.998 kept, cross currents 0.2-0.8 %.
+// alone puts the period about 0.35 % long at 60 steps a period and takes the first mode's
+// amplitude down 0.2 % a period. Before skewed faces were treated soundly: period -6.7 % and a
+// cross-basin current of 40 % of the seiche's on parallelograms, 0.949 kept and a current of
+// 9.9 % on alternating diagonals, 0.980 and 8.5 % on Delaunay triangles, 0.980 and 9.4 % on the
+// graded mesh. Measured now: periods +0.33 to +0.41 %, 0.9977-0.9979 kept, cross currents
+// 0.17-0.81 %.
 TEST_P(MeshWaves, SeicheKeepsItsPeriodAndAmplitudeAndMovesAlongTheBasin) {
   tqrtest::TempDir dir;
   const Mesh m = seiche_mesh(GetParam().family, GetParam().spacing);
@@ -190,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Mesh, MeshWaves,
                          [](const testing::TestParamInfo<FamilyCase>& i) { return std::string(meshgen::family_name(i.param.family)); });
 
 // On parallelograms the period error falls as the cells shrink (200, 100, 50 m) towards the time
-// scheme's own (measured +0.460, +0.416, +0.405 %); before, it stayed at -6.75 %. Cells of the
-// middle row band are observed.
+// scheme's own (measured +0.411, +0.394, +0.352 %); before, it stayed at -6.70 to -6.76 %. Cells
+// of the middle row band are observed.
 TEST(MeshWavesConvergence, SeichePeriodOnParallelogramsImprovesAsTheCellsShrink) {
   tqrtest::TempDir dir;
   std::vector<double> err;
