@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Cost of an implicit flow step on a polygonal mesh against a telescoping grid of the same size.
 
-Writes three closed basins of about 1e5 cells, 10 m deep, with the water level tilted by 1 cm
-along x as the initial condition: a telescoping grid of 316 x 316 cells of 10 m, a mesh of the
-same 316 x 316 quadrilaterals, and a mesh of 224 x 224 squares cut into 100352 right triangles.
+Writes closed basins of about 1e5 cells, 10 m deep, with the water level tilted by 1 cm along x
+as the initial condition: a Cartesian grid and a telescoping grid of 316 x 316 cells of 10 m, a
+mesh of the same 316 x 316 quadrilaterals, a mesh of 224 x 224 squares cut into 100352 right
+triangles, and 100352 irregular triangles: a 224 x 224 lattice whose interior nodes are moved at
+random (fixed seed) by up to 0.3 of a step in x and y, each block cut along the diagonal that the
+empty-circle test of its four corners picks (the Delaunay choice).
 Each case runs twice with the given program (NUM_THREADS as asked), for a short and a long
 duration; the difference of the two wall-clock times over the difference of the step counts is
 the cost of a step (start-up and output left out). Prints the cost per step and per cell-step and
-the ratio of each mesh to the telescoping grid.
+the ratio of each grid to the Cartesian grid.
 
 Usage: bench/mesh_vs_tel.py path/to/tqr2d [threads]
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -86,6 +90,65 @@ def mesh_case(folder, n, cell, triangles):
     return "GRID_FILE \"case.2dm\"\n", e
 
 
+def cart_case(folder, n, cell):
+    """n x n Cartesian cells, numbered row by row."""
+    lines = ["GRID_ANGLE 0", "GRID_ORIGIN_X 0", "GRID_ORIGIN_Y 0", "GRID_NUMBER_CELLS_X %d" % n,
+             "GRID_NUMBER_CELLS_Y %d" % n, "GRID_RESOLUTION_X_BEGIN"] + ["%g" % cell] * n
+    lines += ["GRID_RESOLUTION_X_END", "GRID_RESOLUTION_Y_BEGIN"] + ["%g" % cell] * n
+    lines += ["GRID_RESOLUTION_Y_END", "GRID_DEPTHS_BEGIN"] + ["%g" % DEPTH] * (n * n) + ["GRID_DEPTHS_END"]
+    with open(os.path.join(folder, "case.cart"), "w") as o:
+        o.write("\n".join(lines) + "\n")
+    write_ic(folder, [level((i + 0.5) * cell, n * cell) for j in range(n) for i in range(n)])
+    return "GRID_FILE \"case.cart\"\n", n * n
+
+
+def irregular_case(folder, n, cell, seed=1):
+    """A perturbed (n + 1) x (n + 1) lattice, each block cut along its Delaunay diagonal."""
+    length = n * cell
+    rng = random.Random(seed)
+    idx = lambda i, j: j * (n + 1) + i + 1
+    pts = {}
+    for j in range(n + 1):
+        for i in range(n + 1):
+            x, y = i * cell, j * cell
+            if 0 < i < n and 0 < j < n:
+                x += rng.uniform(-0.3, 0.3) * cell
+                y += rng.uniform(-0.3, 0.3) * cell
+            pts[idx(i, j)] = (x, y)
+
+    def orient(a, b, c):
+        (ax, ay), (bx, by), (cx, cy) = pts[a], pts[b], pts[c]
+        return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
+
+    def in_circle(a, b, c, d):
+        """d inside the circle through the counter-clockwise a, b, c."""
+        rows = []
+        for p in (a, b, c):
+            dx, dy = pts[p][0] - pts[d][0], pts[p][1] - pts[d][1]
+            rows.append((dx, dy, dx * dx + dy * dy))
+        (a1, a2, a3), (b1, b2, b3), (c1, c2, c3) = rows
+        return a1 * (b2 * c3 - b3 * c2) - a2 * (b1 * c3 - b3 * c1) + a3 * (b1 * c2 - b2 * c1) > 0.0
+
+    lines, ic = ["MESH2D"], []
+    for j in range(n):
+        for i in range(n):
+            a, b, c, d = idx(i, j), idx(i + 1, j), idx(i + 1, j + 1), idx(i, j + 1)
+            cut_ac = [(a, b, c), (a, c, d)]
+            cut_bd = [(a, b, d), (b, c, d)]
+            ok_ac = all(orient(*t) > 0.0 for t in cut_ac)
+            ok_bd = all(orient(*t) > 0.0 for t in cut_bd)
+            tris = cut_ac if ok_ac and (not ok_bd or not in_circle(a, b, c, d)) else cut_bd
+            for t in tris:
+                lines.append("E3T %d %d %d %d 1" % ((len(ic) + 1,) + t))
+                ic.append(level(sum(pts[p][0] for p in t) / 3.0, length))
+    for k in range(1, (n + 1) * (n + 1) + 1):
+        lines.append("ND %d %.6f %.6f %g" % (k, pts[k][0], pts[k][1], DEPTH))
+    with open(os.path.join(folder, "case.2dm"), "w") as o:
+        o.write("\n".join(lines) + "\n")
+    write_ic(folder, ic)
+    return "GRID_FILE \"case.2dm\"\n", len(ic)
+
+
 def run(exe, folder, gridcard, steps, threads):
     with open(os.path.join(folder, "case.tqcards"), "w") as o:
         o.write(gridcard + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS %d\nHYDRO_TIMESTEP %g sec\n"
@@ -107,9 +170,11 @@ def main():
     threads = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     root = tempfile.mkdtemp(prefix="tqr_mesh_bench_")
     try:
-        cases = [("telescoping 316 x 316", lambda f: tel_case(f, 316, 10.0)),
+        cases = [("Cartesian 316 x 316", lambda f: cart_case(f, 316, 10.0)),
+                 ("telescoping 316 x 316", lambda f: tel_case(f, 316, 10.0)),
                  ("mesh, quadrilaterals 316 x 316", lambda f: mesh_case(f, 316, 10.0, False)),
-                 ("mesh, triangles 2 x 224 x 224", lambda f: mesh_case(f, 224, 10.0 * 316 / 224, True))]
+                 ("mesh, triangles 2 x 224 x 224", lambda f: mesh_case(f, 224, 10.0 * 316 / 224, True)),
+                 ("mesh, irregular triangles", lambda f: irregular_case(f, 224, 10.0 * 316 / 224))]
         cost = {}
         for name, make in cases:
             folder = os.path.join(root, str(len(cost)))
@@ -120,9 +185,9 @@ def main():
             step = (long_ - short) / (LONG - SHORT)
             cost[name] = step
             print("%-32s %7d cells  %8.1f ms/step  %6.3f us/cell-step" % (name, cells, 1e3 * step, 1e6 * step / cells))
-        tel = cost[cases[0][0]]
+        base = cost[cases[0][0]]
         for name, _ in cases[1:]:
-            print("%-32s %.2f x the telescoping step" % (name, cost[name] / tel))
+            print("%-32s %.2f x the Cartesian step" % (name, cost[name] / base))
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

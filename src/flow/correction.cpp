@@ -50,6 +50,108 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
   }
 }
 
+// Gradients of a field over the wet cells of a polygonal grid by least squares over the face
+// neighbours, weighted by the inverse squared centre distance: exact for a linear field on any
+// cell shape and independent of any earlier gradient. A dummy cell counts with its own value
+// when wet (a forced level) and as the mirror image of its cell when dry (a wall: no change
+// across it); dry active neighbours do not count, and dry cells get none. With the neighbours
+// all on one line the gradient is the one along that line.
+void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gxv, Array1<float>& gyv) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const int* __restrict iwet = raw1(f.iwet);
+  const int* __restrict ncface = raw1(g.ncface);
+  const float* __restrict p = raw1(phi);
+  const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  float* __restrict gx = raw1(gxv);
+  float* __restrict gy = raw1(gyv);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double axx = 0.0, axy = 0.0, ayy = 0.0, bx = 0.0, by = 0.0;
+    if (iwet[i] == 1)
+      for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
+        const int j = c2c(k, i), m = nbr(k, i);
+        if (j <= n && iwet[j] != 1) continue;
+        const double dx = static_cast<double>(rx(k, i)) - rx(m, j);
+        const double dy = static_cast<double>(ry(k, i)) - ry(m, j);
+        const double dd = dx * dx + dy * dy;
+        if (!(dd > 0.0)) continue;
+        const double w = 1.0 / dd;
+        const double dp = iwet[j] == 1 ? static_cast<double>(p[j]) - p[i] : 0.0;
+        axx += w * dx * dx, axy += w * dx * dy, ayy += w * dy * dy;
+        bx += w * dx * dp, by += w * dy * dp;
+      }
+    const double det = axx * ayy - axy * axy, tr = axx + ayy;
+    double sx = 0.0, sy = 0.0;
+    if (det > 1.0e-6 * tr * tr) {
+      sx = (ayy * bx - axy * by) / det;
+      sy = (axx * by - axy * bx) / det;
+    } else if (tr > 0.0) {
+      sx = bx / tr, sy = by / tr;
+    }
+    gx[i] = static_cast<float>(sx);
+    gy[i] = static_cast<float>(sy);
+  }
+}
+
+// Face pressures of a grid of polygonal cells with the skewness correction: each side's value
+// moved along its offset to the face's normal line (both moved points lie on it, at the normal
+// distances that weigh them) with the least-squares gradients, bounded by the two centre values
+// and the two moved values together. Bounding by the centre values alone would drop the
+// correction wherever the pressure changes along the face (the two centres of a face of sheared
+// cells hold the same pressure) and leave a cell pressure gradient across the flow; gradients
+// from the face pressures themselves would feed back on them and grow on obtuse cells. At a wall
+// (a dry dummy cell) the face takes the cell's value moved along the face only; a wet cell
+// beside a dry one gives its own value moved to the face centre.
+void polygon_face_pressure() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  FLOW_WORK& wk = g_flow_work;
+  const int n = g.ncells;
+  polygon_lsq_gradient(f.p, wk.pgx, wk.pgy);
+  if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, wk.pgx, wk.pgy);
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const int* __restrict nuface = raw1(g.nuface);
+  const float* __restrict p = raw1(std::as_const(f.p));
+  const float* __restrict gx = raw1(std::as_const(wk.pgx));
+  const float* __restrict gy = raw1(std::as_const(wk.pgy));
+  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
+  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  const Raw2<float> pk = raw2(f.pk);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const bool wi = iwet[i] == 1;
+    for (int q = 1, nu = nuface[i]; q <= nu; ++q) {
+      const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
+      const bool wj = iwet[j] == 1;
+      float v;
+      if (wi && wj) {
+        const float w = fintp(k, i);
+        const float ci = rpx(k, i) * gx[i] + rpy(k, i) * gy[i];
+        const float ai = p[i] + ci;
+        // A dummy cell mirrors its cell: the same change along the face.
+        const float aj = p[j] + (j > n ? ci : rpx(m, j) * gx[j] + rpy(m, j) * gy[j]);
+        const float lo = std::min(std::min(p[i], p[j]), std::min(ai, aj));
+        const float hi = std::max(std::max(p[i], p[j]), std::max(ai, aj));
+        v = std::clamp((1.0f - w) * ai + w * aj, lo, hi);
+      } else if (wi && j > n) {
+        v = p[i] + (rpx(k, i) * gx[i] + rpy(k, i) * gy[i]);
+      } else if (wi) {
+        v = p[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
+      } else if (wj) {
+        v = p[j] + rx(m, j) * gx[j] + ry(m, j) * gy[j];
+      } else {
+        v = (p[i] + p[j]) * 0.5f;
+      }
+      pk(k, i) = v;
+      pk(m, j) = v;
+    }
+  }
+}
+
 }  // namespace
 
 void PVFC() {
@@ -65,7 +167,17 @@ void PVFC() {
   // A plain gradient is formed in the correction loop itself (one pass over the cells fewer).
   const GRADCOEF_TYPE& op = g_der.gow;
   const bool inline_grad = DER_GRAD_PLAIN(op, g_der.nlim);
-  if (!inline_grad) DER_GRAD_EVAL(op, g_der.nlim, f.pp, f.dppx, f.dppy);
+  // On a polygonal grid the reconstructed Green-Gauss operator would add to the correction's
+  // gradient a reconstruction from what dppx, dppy hold on entry: the gradient of the previous
+  // outer iteration's correction, another field. Velocities and fluxes corrected with it miss
+  // the continuity the correction was solved for and the outer iterations take twice as many
+  // passes; the least-squares gradient of the correction itself has no such lag.
+  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells && op.igradmeth == 2) {
+    polygon_lsq_gradient(f.pp, f.dppx, f.dppy);
+    if (g_der.nlim > 0) SLOPELIM(f.pp, g_der.nlim, f.dppx, f.dppy);
+  } else if (!inline_grad) {
+    DER_GRAD_EVAL(op, g_der.nlim, f.pp, f.dppx, f.dppy);
+  }
 
   const bool skew = f.skewcor;
   const int njoint = g.ncelljoint, npoly = g.ncellpoly;
@@ -230,8 +342,13 @@ void FLOW_GRAD_INTERP() {
     return;
   }
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
-  if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, f.dpx, f.dpy);
-  INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);
+  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells) {
+    FLOW_WORK_SIZE();
+    polygon_face_pressure();
+  } else {
+    if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, f.dpx, f.dpy);
+    INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);
+  }
   FACE_DEPTH_PRESSURE_GRADIENT();
 }
 

@@ -475,6 +475,9 @@ void FLOW_WORK_SIZE() {
   const bool skew = g_flow.skewcor && (g.ncelljoint > 0 || g.ncellpoly > 0);
   if (skew && (w.ppskew.extent(1) != g.nfacemax || w.ppskew.extent(2) != n))
     w.ppskew.resize(std::max(g.nfacemax, 0), n, 0.0f);
+  if (g_flow.skewcor && g.ncellpoly > 0)
+    for (auto* a : {&w.pgx, &w.pgy})
+      if (a->size() != n) a->resize(n, 0.0f);
 }
 
 namespace {

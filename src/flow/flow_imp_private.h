@@ -14,6 +14,8 @@ struct FLOW_WORK {
                                      // polygonal grids with the skewness correction on)
   Array1<float> wdu, wdv, wdvis;     // newly-wet cells: the values before each spreading pass
   Array1<int> ipond;                 // connection flags of the ponding search
+  Array1<float> pgx, pgy;            // least-squares pressure gradients that move the face
+                                     // pressures (polygonal grids with the skewness correction on)
 };
 extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();

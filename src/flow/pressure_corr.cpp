@@ -1,7 +1,7 @@
 // Pressure-correction equation of the implicit step (consistent form): momentum-interpolation
 // quantities from the momentum equations just solved, face coefficients, predicted face fluxes,
 // and the source as minus each cell's volume imbalance, with a deferred skewness correction on
-// joint and polygonal cells (gradients of the previous outer iteration's correction).
+// joint cells (gradients of the previous outer iteration's correction).
 #include <algorithm>
 #include <utility>
 
@@ -109,10 +109,15 @@ void COEFSOURCESINK_PP() {
   BNDFLUX();
 
   const float c = g_time.ntsch == 1 ? 1.0f : g_time.ctime1;
-  const bool skewsrc = skew && (g.ncelljoint > 0 || g.ncellpoly > 0);
+  // On polygonal cells the predicted fluxes already carry the whole skewness correction of the
+  // pressure (each side moved along its offset with the pressure's gradient, which includes the
+  // corrections of the earlier outer iterations); adding the lagged term of the last correction
+  // again counts it twice and stalls the outer iterations on strongly non-orthogonal faces. Only
+  // joint cells, whose predicted fluxes move one side, keep it.
+  const bool skewsrc = skew && g.ncelljoint > 0;
   if (skewsrc) FLOW_WORK_SIZE();
   Array2<float>* ppskew = skewsrc ? &g_flow_work.ppskew : nullptr;
-  const int njoint = g.ncelljoint, npoly = g.ncellpoly;
+  const int njoint = g.ncelljoint;
 #pragma omp parallel
   {
     {
@@ -140,9 +145,6 @@ void COEFSOURCESINK_PP() {
         const int i = g.idcelljoint(l);
         for (int k = 1; k <= g.ncface(i); ++k) ps(k, i) = 0.0f;
       }
-#pragma omp for schedule(static)
-      for (int i = 1; i <= npoly; ++i)
-        for (int k = 1; k <= g.ncface(i); ++k) ps(k, i) = 0.0f;
 
       // Joint cells: one side of each face, by the offset rule.
 #pragma omp for schedule(static)
@@ -164,31 +166,10 @@ void COEFSOURCESINK_PP() {
           }
         });
       }
-      // Polygonal cells: both sides.
-#pragma omp for schedule(static)
-      for (int i = 1; i <= npoly; ++i) {
-        if (f.iwet(i) == 0) continue;
-        for (int e = 1; e <= g.nuface(i); ++e) {
-          const int k = g.kuface(e, i);
-          const int j = g.cell2cell(k, i);
-          if (f.iwet(j) == 0) continue;
-          const int m = g.nbrface(k, i);
-          const float v = f.acoef(k, i) * (poly_skew(g, m, j, f.dppx(j), f.dppy(j)) -
-                                           poly_skew(g, k, i, f.dppx(i), f.dppy(i)));
-          ps(k, i) = v;
-          ps(m, j) = -v;
-        }
-      }
       // The fixed factor 0.2 is independent of pcorfac.
 #pragma omp for schedule(static)
       for (int l = 1; l <= njoint; ++l) {
         const int i = g.idcelljoint(l);
-        float s = 0.0f;
-        for (int k = 1; k <= g.ncface(i); ++k) s += ps(k, i);
-        f.su(i) += 0.2f * s;
-      }
-#pragma omp for schedule(static)
-      for (int i = 1; i <= npoly; ++i) {
         float s = 0.0f;
         for (int k = 1; k <= g.ncface(i); ++k) s += ps(k, i);
         f.su(i) += 0.2f * s;
