@@ -152,6 +152,36 @@ void polygon_face_pressure() {
   }
 }
 
+// Face depths and the pressure gradient of a mesh: the face pressures enter as differences from
+// the cell's own, so that a level at rest gets no gradient from face vectors that close only to
+// rounding.
+void mesh_pressure_gradient() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const Raw2<const float> pk = raw2(std::as_const(f.pk)), zbk = raw2(g.zbk), dsx = raw2(g.dsx), dsy = raw2(g.dsy);
+  const Raw2<float> hk = raw2(f.hk);
+  const int* __restrict ncface = raw1(g.ncface);
+  const float* __restrict areap = raw1(g.areap);
+  const float* __restrict p = raw1(std::as_const(f.p));
+  float* __restrict dpx = raw1(f.dpx);
+  float* __restrict dpy = raw1(f.dpy);
+  const float hmin = f.hmin, gravinv = f.gravinv;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    float sx = 0.0f, sy = 0.0f;
+    const float pi = p[i];
+    for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
+      hk(k, i) = std::max(hmin, pk(k, i) * gravinv - zbk(k, i));
+      const float d = pk(k, i) - pi;
+      sx += d * dsx(k, i);
+      sy += d * dsy(k, i);
+    }
+    dpx[i] = sx / areap[i];
+    dpy[i] = sy / areap[i];
+  }
+}
+
 }  // namespace
 
 void PVFC() {
@@ -265,6 +295,10 @@ void PVFC() {
 
 void FACE_DEPTH_PRESSURE_GRADIENT() {
   const GEO_DEF& g = g_geo;
+  if (g.ncellpoly > 0) {
+    mesh_pressure_gradient();
+    return;
+  }
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const Raw2<const float> pk = raw2(std::as_const(f.pk)), zbk = raw2(g.zbk), dsx = raw2(g.dsx), dsy = raw2(g.dsy);
@@ -309,9 +343,12 @@ void FLOW_GRAD_INTERP() {
     float* __restrict dpy = raw1(f.dpy);
     const float hmin = f.hmin, gravinv = f.gravinv;
     const int n = g.ncells;
+    // On a mesh a face between wet cells takes p_i + w (p_j - p_i), which is p_i for a level at
+    // rest (the weighted sum of two equal values need not give back the value).
+    const bool mesh = g.ncellpoly > 0;
     auto face_p = [&](int i, int j, float w) {
       const bool wi = iwet[i] == 1, wj = iwet[j] == 1;
-      if (wi && wj) return (1.0f - w) * p[i] + w * p[j];
+      if (wi && wj) return mesh ? p[i] + w * (p[j] - p[i]) : (1.0f - w) * p[i] + w * p[j];
       if (wi) return p[i];
       if (wj) return p[j];
       return (p[i] + p[j]) * 0.5f;
@@ -320,6 +357,7 @@ void FLOW_GRAD_INTERP() {
     for (int i = 1; i <= n; ++i) {
       der::plain_gradient2(op, i, f.u, f.v, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
       float sx = 0.0f, sy = 0.0f;
+      const float pi = mesh ? p[i] : 0.0f;  // face pressures as differences on a mesh
       const int nk = ncface[i];
       for (int k = 1; k <= nk; ++k) {
         const int j = c2c(k, i);
@@ -332,8 +370,8 @@ void FLOW_GRAD_INTERP() {
         }
         pkf(k, i) = pk;
         hkf(k, i) = std::max(hmin, pk * gravinv - zbk(k, i));
-        sx += pk * dsx(k, i);
-        sy += pk * dsy(k, i);
+        sx += (pk - pi) * dsx(k, i);
+        sy += (pk - pi) * dsy(k, i);
       }
       const float A = areap[i];
       dpx[i] = sx / A;

@@ -2,6 +2,8 @@
 // interpolated from pseudo-velocities without each cell's own pressure-gradient term, and the
 // pressure gradient across the face is put back as the compact difference of the two cell
 // pressures. Every owned face is computed once and mirrored (negated) to the neighbour's slot.
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "derivatives/derivatives.h"
@@ -36,6 +38,17 @@ inline void set_flux(int k, int i, int m, int j, float q) {
 inline float face_flux(int k, int i, float un, float df, float dp) {
   const GEO_DEF& g = g_geo;
   return predicted_flux(un, df, g_flow.hk(k, i), dp, g.dn(k, i), g.ds(k, i));
+}
+
+// The pressure difference across a polygonal face between the points of the line through the face
+// centre along its normal: the compact difference pj - pi plus the change along the face of each
+// side (ci, cj from the cell gradients). The change is held to half the compact difference, so
+// that the face's coefficient keeps its sign (a larger change can turn it and feed a disturbance
+// on obtuse and skewed cells instead of damping it) and a level at rest gets no flux from the
+// rounding of its gradients.
+inline float skewed_difference(float pi, float pj, float ci, float cj) {
+  const float d = pj - pi, lim = 0.5f * std::fabs(d);
+  return d + std::clamp(cj - ci, -lim, lim);
 }
 
 inline bool dry_face(int i, int j) { return g_flow.iwet(i) == 0 || g_flow.iwet(j) == 0; }
@@ -97,10 +110,10 @@ void polygon_face(int i, int k, int j, int m, float w) {
   const float uj = f.uhat(j) + poly_skew(g, m, j, f.duhatx(j), f.duhaty(j));
   const float vi = f.vhat(i) + poly_skew(g, k, i, f.dvhatx(i), f.dvhaty(i));
   const float vj = f.vhat(j) + poly_skew(g, m, j, f.dvhatx(j), f.dvhaty(j));
-  const float pi = f.p(i) + poly_skew(g, k, i, f.dpx(i), f.dpy(i));
-  const float pj = f.p(j) + poly_skew(g, m, j, f.dpx(j), f.dpy(j));
+  const float dp = skewed_difference(f.p(i), f.p(j), poly_skew(g, k, i, f.dpx(i), f.dpy(i)),
+                                     poly_skew(g, m, j, f.dpx(j), f.dpy(j)));
   const float un = g.fnx(k, i) * ((1.0f - w) * ui + w * uj) + g.fny(k, i) * ((1.0f - w) * vi + w * vj);
-  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * f.dcoef(i) + w * f.dcoef(j), pj - pi));
+  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * f.dcoef(i) + w * f.dcoef(j), dp));
 }
 
 // polygon_face over every owned face of polygonal cells 1..npoly, on raw views of the arrays
@@ -146,10 +159,9 @@ void polygon_faces(int npoly) {
           const float uj = uhat[j] + (bx * duhatx[j] + by * duhaty[j]);
           const float vi = vhat[i] + (ax * dvhatx[i] + ay * dvhaty[i]);
           const float vj = vhat[j] + (bx * dvhatx[j] + by * dvhaty[j]);
-          const float pi = p[i] + (ax * dpx[i] + ay * dpy[i]);
-          const float pj = p[j] + (bx * dpx[j] + by * dpy[j]);
+          const float dp = skewed_difference(p[i], p[j], ax * dpx[i] + ay * dpy[i], bx * dpx[j] + by * dpy[j]);
           const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
-          q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), pj - pi, dn(k, i), ds(k, i));
+          q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
         }
       }
       flux(k, i) = q;
