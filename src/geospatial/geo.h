@@ -137,6 +137,8 @@ void BACKWARDS_CELL_TO_CELL();  // nbrface
 // conforming domain: an element that shares no edge with another, or a node that hangs on
 // another element's edge.
 void CHECK_2DM_DOMAIN();
+// A message line naming element i of the mesh file: the file, its line and its corner nodes.
+std::string MESH_ELEMENT_TEXT(int i);
 // Numbers the cells of a Cartesian grid from ni, nj, ncellsfull, xedge, yedge, celltype and
 // depthfull, and adds the dummy cells.
 void GEO_CART();

@@ -553,6 +553,8 @@ void BACKWARDS_CELL_TO_CELL() {
     }
 }
 
+std::string MESH_ELEMENT_TEXT(int i) { return cell_text(i); }
+
 void CHECK_2DM_DOMAIN() {
   const GEO_DEF& g = g_geo;
   // An element that shares no edge with another has a continuity equation of its own with
