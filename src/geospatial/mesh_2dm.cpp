@@ -557,15 +557,6 @@ std::string MESH_ELEMENT_TEXT(int i) { return cell_text(i); }
 
 void CHECK_2DM_DOMAIN() {
   const GEO_DEF& g = g_geo;
-  // An element that shares no edge with another has a continuity equation of its own with
-  // nothing to solve it by.
-  for (int i = 1; i <= g.ncells; ++i) {
-    bool joined = false;
-    for (int k = 1; k <= g.ncface(i) && !joined; ++k) joined = g.cell2cell(k, i) <= g.ncells;
-    if (!joined)
-      DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + source().file, cell_text(i),
-                       "  The element shares no edge with another element");
-  }
   // Two open edges that leave a node in the same direction overlap: a node of one hangs on the
   // other, or elements overlap. Left as they are, both would be walls inside the water.
   for (int d = g.ncells + 1; d <= g.ncellsD; ++d)
@@ -589,6 +580,15 @@ void CHECK_2DM_DOMAIN() {
                          "  Elements must meet edge to edge");
       }
     }
+  // An element that shares no edge with another has a continuity equation of its own with
+  // nothing to solve it by.
+  for (int i = 1; i <= g.ncells; ++i) {
+    bool joined = false;
+    for (int k = 1; k <= g.ncface(i) && !joined; ++k) joined = g.cell2cell(k, i) <= g.ncells;
+    if (!joined)
+      DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + source().file, cell_text(i),
+                       "  The element shares no edge with another element");
+  }
 }
 
 }  // namespace tqr
