@@ -263,6 +263,22 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
   } else if (ext == "2dm") {
     if (strtype == 1) DIAG_PRINT_ERROR("Only nodestrings allowed in *.2dm files");
     id_from_path();
+    // A plain number names the string whatever its length (the path reader takes numbers of up
+    // to three characters only and gives 1 for others).
+    const size_t a = p.find_first_not_of(" \t");
+    const std::string word = a == std::string::npos ? std::string() : p.substr(a);
+    long long number = id;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), number);
+    const bool whole = !word.empty() && end == word.data() + word.size();
+    const bool plain = whole && (ec == std::errc() || ec == std::errc::result_out_of_range);
+    if (!plain) number = id;
+    else if (ec != std::errc()) number = 0;  // beyond any count
+    if (number < 1 || number > g_bnd.nnodestr)
+      DIAG_PRINT_ERROR("Boundary ID does not exist", "  Mesh file: " + rtrim(file),
+                       "  Node string: " + (plain ? word : std::to_string(number)),
+                       "  The mesh file holds " + std::to_string(g_bnd.nnodestr) +
+                           " node strings: the number must be from 1 to " + std::to_string(g_bnd.nnodestr));
+    id = static_cast<int>(number);
     BND_READ_NODESTR_2DM(id, nnodes, nodes);
   }
   if ((strtype == 1 && n <= 0) || (strtype == 2 && nnodes <= 0))

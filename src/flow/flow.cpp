@@ -191,8 +191,10 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     CARD_SCALAR(77, "m", "m", f.hmin, status);
   } else if (c == "DRYING_DEPTH") {
     CARD_SCALAR(77, "m", "m", f.hdry, status);
-    // The drying depth is also the least depth of every cell, by which the boundary rows divide.
-    if (messages && status == 0) card_value_check(f.hdry > 0.0f && std::isfinite(f.hdry), "positive");
+    // The drying depth is also the least depth of every cell, by which the boundary rows divide:
+    // below a micrometre the quotients overflow; beyond the deepest grid depth it is no depth.
+    if (messages && status == 0)
+      card_value_check(f.hdry >= 1.0e-6f && f.hdry <= 1.0e5f, "from 0.000001 to 100000 m");
   } else if (is_one_of(c, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
     CARD_SCALAR(77, "m", "m", f.hdryone, status);
   } else if (is_one_of(c, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {

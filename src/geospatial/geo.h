@@ -133,6 +133,12 @@ void CONNECT_NODE_TO_CELL();    // node2cell, nncell: the cells holding each nod
 void FORWARD_CELL_TO_CELL();    // cell2cell
 void UNASSIGNED_BND();          // dummy cells of the remaining open faces
 void BACKWARDS_CELL_TO_CELL();  // nbrface
+// Stops naming the mesh file, the element and its line when the mesh read by READ_2DM is not one
+// conforming domain: an element that shares no edge with another, or a node that hangs on
+// another element's edge.
+void CHECK_2DM_DOMAIN();
+// A message line naming element i of the mesh file: the file, its line and its corner nodes.
+std::string MESH_ELEMENT_TEXT(int i);
 // Numbers the cells of a Cartesian grid from ni, nj, ncellsfull, xedge, yedge, celltype and
 // depthfull, and adds the dummy cells.
 void GEO_CART();

@@ -23,7 +23,7 @@ namespace tqr {
 
 namespace {
 
-constexpr int kStencilExt = 12;
+constexpr int kStencilExt = 12;  // least width of the extended stencil
 
 // Stops on an element whose corners cannot form a cell: two consecutive corners at the same
 // place, or corners that enclose no area (the centroid would divide by zero).
@@ -33,11 +33,12 @@ void check_corners(int i, int n, const float* xv, const float* yv) {
     if (xv[k] == xv[l] && yv[k] == yv[l])
       DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(i),
                        "  Corner nodes " + fmt::I0(g_geo.cell2node(k + 1, i)) + " and " +
-                           fmt::I0(g_geo.cell2node(l + 1, i)) + " are at the same place");
+                           fmt::I0(g_geo.cell2node(l + 1, i)) + " are at the same place",
+                       MESH_ELEMENT_TEXT(i));
   }
   if (!(POLY_AREA(n, n, xv, yv) > 0.0f))
     DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(i),
-                     "  The corner nodes enclose no area");
+                     "  The corner nodes enclose no area", MESH_ELEMENT_TEXT(i));
 }
 
 void write_geo_listing() {
@@ -144,30 +145,31 @@ void GEO_INIT_POLY() {
     }
 
   // Extended stencil: the cells around the corner nodes that are neither the cell nor one of
-  // its face neighbours, in node and list order (a cell reached through two corners twice).
-  g.nstencilext = kStencilExt;
-  g.cellext.resize(kStencilExt, nD, 0);
-  g.ncellext.resize(nD, 0);
-  for (int i = 1; i <= nD; ++i) {
+  // its face neighbours, in node and list order (a cell reached through two corners twice). The
+  // table is as wide as the longest stencil of the mesh (at least 12): nodes in many cells, as
+  // mesh generators make them, give long ones.
+  auto each_ext = [&](int i, auto take) {
     const int n = g.ncface(i);
-    bool full = false;
-    for (int q = 1; q <= n && !full; ++q) {
+    for (int q = 1; q <= n; ++q) {
       const int node = g.cell2node(q, i);
-      for (int l = 1; l <= g.nncell(node) && !full; ++l) {
+      for (int l = 1; l <= g.nncell(node); ++l) {
         const int c = g.node2cell(l, node);
         if (c == i || c == 0) continue;
         bool neighbour = false;
         for (int k = 1; k <= n; ++k) neighbour = neighbour || g.cell2cell(k, i) == c;
-        if (neighbour) continue;
-        if (g.ncellext(i) == kStencilExt) {
-          DIAG_PRINT_WARNING("Reached limit for extended stencil");
-          full = true;
-        } else {
-          g.cellext(++g.ncellext(i), i) = c;
-        }
+        if (!neighbour) take(c);
       }
     }
+  };
+  g.nstencilext = kStencilExt;
+  for (int i = 1; i <= nD; ++i) {
+    int count = 0;
+    each_ext(i, [&](int) { ++count; });
+    g.nstencilext = std::max(g.nstencilext, count);
   }
+  g.cellext.resize(g.nstencilext, nD, 0);
+  g.ncellext.resize(nD, 0);
+  for (int i = 1; i <= nD; ++i) each_ext(i, [&](int c) { g.cellext(++g.ncellext(i), i) = c; });
 
   if ((*g_view.geooutsw)[6]) write_geo_listing();
 }

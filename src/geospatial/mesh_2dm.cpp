@@ -10,9 +10,16 @@
 //   NS  id id ...         node string: ten ids on every line but its last; the first negative
 //                         id from the second on is the string's last node
 // Element ids must run over 1..ncells and node ids over 1..nnodes; nodes are expected in id
-// order.
+// order. Other element cards (E6T, E8Q, ...) stop the reading: skipped, they would leave holes.
+// Node values are held to the ranges of the grid files: depths within 100000 m, positions and
+// element sizes whose geometry stays finite in single precision.
 #include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -34,6 +41,67 @@ namespace {
 
 constexpr int kIdsPerLine = 10;
 constexpr int kMaxStringNodes = 1000;
+// Least width of the node-to-cell table, and the most cells (active and dummy) one node may
+// hold. The width is the mesh's own largest count; the bound keeps a damaged file (one node in
+// thousands of elements) from sizing a table of nodes by thousands.
+constexpr int kMinNodeCells = 8;
+constexpr int kMaxNodeCells = 32;
+constexpr float kMaxDepth = 1.0e5f;  // as in the grid files
+
+// Where the mesh's records were read, for the messages of the checks that follow the reading.
+struct MeshSource {
+  std::string file;
+  std::vector<long> elemline;  // line of element i at index i; 0 when unknown
+  std::vector<long> segline;   // line of the last id of node-string segment s at index s; 0 unknown
+};
+MeshSource& source() {
+  static MeshSource s;
+  return s;
+}
+
+// " (line L of <file>)" for a known line, else " (<file>)".
+std::string at_line(long line) {
+  const MeshSource& s = source();
+  return line > 0 ? " (line " + fmt::I0(line) + " of " + s.file + ")" : " (" + s.file + ")";
+}
+
+// One message line naming cell i: an element with its line and corner nodes, or a dummy cell
+// as the node-string segment or open element edge it stands for.
+std::string cell_text(int i) {
+  const GEO_DEF& g = g_geo;
+  const MeshSource& s = source();
+  if (i >= 1 && i <= g.ncells) {
+    std::string t = "  Element " + fmt::I0(i);
+    t += at_line(static_cast<size_t>(i) < s.elemline.size() ? s.elemline[static_cast<size_t>(i)] : 0);
+    t += ", nodes";
+    for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(g.cell2node(k, i));
+    return t;
+  }
+  if (i > g.ncells && i <= g.ncellsD) {
+    const size_t seg = static_cast<size_t>(i - g.ncells);
+    const std::string nodes = " from node " + fmt::I0(g.cell2node(1, i)) + " to node " + fmt::I0(g.cell2node(2, i));
+    if (seg < s.segline.size()) return "  Node-string segment" + nodes + at_line(s.segline[seg]);
+    return "  Open edge" + nodes + " of element " + fmt::I0(g.cell2cell(1, i)) + at_line(0);
+  }
+  return "  Cell " + fmt::I0(i);
+}
+
+// An element card other than those read: E, digits, capital letters (E6T, E8Q, E9Q, E2L, ...).
+bool is_element_card(const std::string& w) {
+  if (w.size() < 3 || w[0] != 'E' || !std::isdigit(static_cast<unsigned char>(w[1]))) return false;
+  size_t k = 1;
+  while (k < w.size() && std::isdigit(static_cast<unsigned char>(w[k]))) ++k;
+  if (k == w.size()) return false;
+  for (; k < w.size(); ++k)
+    if (!std::isupper(static_cast<unsigned char>(w[k]))) return false;
+  return true;
+}
+
+std::string num_text(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
 
 // Record word of a mesh line: its first word cut to 10 characters; empty for a blank line.
 std::string record_word(ListReader& r) {
@@ -72,7 +140,7 @@ class MeshFile {
 
 // A node string being read, with the line of each id for the checks after the first pass.
 struct StringIds {
-  std::vector<int> ids;
+  std::vector<long> ids;  // wide enough to negate any id read
   std::vector<long> lines;
 };
 
@@ -90,7 +158,7 @@ bool read_string_line(MeshFile& f, ListReader& r, StringIds& s) {
     const bool last = !s.ids.empty() && id < 0;
     if (static_cast<int>(s.ids.size()) == kMaxStringNodes)
       f.fail("node string holds more than " + fmt::I0(kMaxStringNodes) + " nodes");
-    s.ids.push_back(last ? -id : id);
+    s.ids.push_back(last ? -static_cast<long>(id) : id);
     s.lines.push_back(f.line());
     if (last) return true;
   }
@@ -187,6 +255,9 @@ void count_records(MeshFile& f, int& nseg) {
       g.nfacemax = std::max(g.nfacemax, 6);
     } else if (w == "ND") {
       ++nnodes;
+    } else if (is_element_card(w)) {
+      f.fail("element card " + w + " is not read by this program (elements are E3T triangles and E4Q "
+             "quadrilaterals); skipped, the element would leave a hole in the mesh");
     } else if (w == "NS") {
       StringIds s;
       bool ended = read_string_line(f, r, s);
@@ -209,17 +280,22 @@ void count_records(MeshFile& f, int& nseg) {
   // Node-string ids must be nodes of the mesh.
   for (const StringIds& s : strings)
     for (size_t k = 0; k < s.ids.size(); ++k)
-      if (s.ids[k] < 1 || s.ids[k] > nnodes)
+      if (s.ids[k] < 1 || s.ids[k] > static_cast<long>(nnodes))
         f.fail(s.lines[k], "node string id " + fmt::I0(s.ids[k]) + " is not a node of the mesh (1 to " +
                                fmt::I0(nnodes) + ")");
 
   Array1<NODESTR_TYPE> all(b.nnodestr + static_cast<long>(strings.size()));
   for (int k = 1; k <= b.nnodestr; ++k) all(k) = std::move(b.nodestr(k));
+  // Segment lines: unknown for strings the boundary record held before this file.
+  std::vector<long>& segline = source().segline;
+  segline.assign(1, 0);
+  for (int k = 1; k <= b.nnodestr; ++k) segline.resize(segline.size() + static_cast<size_t>(all(k).nnode - 1), 0);
   for (const StringIds& s : strings) {
     NODESTR_TYPE& ns = all(++b.nnodestr);
     ns.nnode = static_cast<int>(s.ids.size());
     ns.inode.resize(ns.nnode);
-    for (int k = 1; k <= ns.nnode; ++k) ns.inode(k) = s.ids[static_cast<size_t>(k - 1)];
+    for (int k = 1; k <= ns.nnode; ++k) ns.inode(k) = static_cast<int>(s.ids[static_cast<size_t>(k - 1)]);
+    for (size_t k = 1; k < s.ids.size(); ++k) segline.push_back(s.lines[k]);
   }
   b.nodestr = std::move(all);
   // Every string held by the boundary record gets its dummy cells.
@@ -246,6 +322,7 @@ void read_elements_and_nodes(MeshFile& f) {
         f.fail("element id " + fmt::I0(id) + " is not between 1 and the number of elements (" +
                fmt::I0(g.ncells) + ")");
       if (g.ncface(id) != 0) f.fail("element id " + fmt::I0(id) + " is used twice");
+      source().elemline[static_cast<size_t>(id)] = f.line();
       for (int k = 0; k < n; ++k) {
         if (nodes[k] < 1 || nodes[k] > g.nnodes)
           f.fail("node id " + fmt::I0(nodes[k]) + " of element " + fmt::I0(id) +
@@ -255,12 +332,23 @@ void read_elements_and_nodes(MeshFile& f) {
       g.ncface(id) = n;
     } else if (w == "ND") {
       int id = 0;
-      float x = 0.0f, y = 0.0f, z = 0.0f;
+      // An empty field (two commas in a row) leaves its value as it was: NaN tells it.
+      const double unread = std::numeric_limits<double>::quiet_NaN();
+      double v[3] = {unread, unread, unread};
       r.integer(id);
-      r.real(x);
-      r.real(y);
-      r.real(z);
+      for (double& c : v) r.real(c);
       f.check(r, "ND line");
+      static const char* const kField[3] = {"x", "y", "z"};
+      for (int c = 0; c < 3; ++c) {
+        if (std::isnan(v[c])) f.fail(std::string("ND line has an empty ") + kField[c] + " field");
+        if (!(std::fabs(v[c]) <= FLT_MAX))
+          f.fail(std::string("ND line: ") + kField[c] + " " + num_text(v[c]) +
+                 " exceeds the range of single precision");
+      }
+      const float x = static_cast<float>(v[0]), y = static_cast<float>(v[1]), z = static_cast<float>(v[2]);
+      // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
+      if (!(std::fabs(z) <= kMaxDepth))
+        f.fail("water depth out of range: " + num_text(z) + " (depths must be within 100000 m)");
       if (id < 1 || id > g.nnodes)
         f.fail("node id " + fmt::I0(id) + " is not between 1 and the number of nodes (" +
                fmt::I0(g.nnodes) + ")");
@@ -287,14 +375,45 @@ void read_elements_and_nodes(MeshFile& f) {
                            " (E4R and E5J elements are counted but their nodes are not read)");
 }
 
+// Holds the elements to the range of the grid files: each element's position from the grid
+// origin, the mirror images of its dummy cells, its area and its squared size stay finite in
+// single precision, and so does the sum of the areas (the tests of GEO_CHECK_RANGE, element by
+// element, so that the stop names the element).
+void check_element_ranges(const MeshFile& f) {
+  const GEO_DEF& g = g_geo;
+  const double origin = std::fabs(static_cast<double>(g.xorigin)) + std::fabs(static_cast<double>(g.yorigin));
+  double total = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    double xlo = DBL_MAX, xhi = -DBL_MAX, ylo = DBL_MAX, yhi = -DBL_MAX, pos = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const double x = g.xnode(g.cell2node(k, i)), y = g.ynode(g.cell2node(k, i));
+      xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
+      pos = std::max({pos, std::fabs(x), std::fabs(y)});
+    }
+    const double dx = xhi - xlo, dy = yhi - ylo, size = std::max(dx, dy), span = 2.0 * size;
+    const double reach = origin + 2.0 * (pos + 2.0 * size);
+    total += dx * dy;
+    if (!std::islessequal(reach, FLT_MAX) || !std::islessequal(dx * dy, FLT_MAX) ||
+        !std::islessequal(2.0 * span * span, FLT_MAX))
+      f.fail(source().elemline[static_cast<size_t>(i)],
+             "element " + fmt::I0(i) + " spans x " + num_text(xlo) + " to " + num_text(xhi) + ", y " +
+                 num_text(ylo) + " to " + num_text(yhi) +
+                 ": its node positions or its size exceed the range of single precision");
+  }
+  if (!std::islessequal(total, FLT_MAX))
+    DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + f.name(),
+                     "  The elements together cover more area than single precision holds");
+}
+
 }  // namespace
 
 void READ_2DM() {
   GEO_DEF& g = g_geo;
   g.igridtype = 2;
   g.nfacemax = 3;
-  g.nncellmax = 8;
+  g.nncellmax = kMinNodeCells;
   MeshFile f(rtrim(g_run.gridfile));
+  source() = MeshSource{f.name(), {}, {}};
 
   int nseg = 0;
   count_records(f, nseg);
@@ -302,7 +421,9 @@ void READ_2DM() {
   g.cell2node.resize(g.nfacemax, g.ncellsD, 0);
   g.ncface.resize(g.ncellsD, 0);
   for (Array1<float>* a : {&g.xnode, &g.ynode, &g.zbnode}) a->resize(g.nnodes, 0.0f);
+  source().elemline.assign(static_cast<size_t>(g.ncells) + 1, 0);
   read_elements_and_nodes(f);
+  check_element_ranges(f);
 
   ASSIGNED_BND();
   CONNECT_NODE_TO_CELL();
@@ -329,16 +450,25 @@ void ASSIGNED_BND() {
 
 void CONNECT_NODE_TO_CELL() {
   GEO_DEF& g = g_geo;
+  // Counted first: the table is as wide as the node with the most cells (at least 8).
+  g.nncell.resize(g.nnodes, 0);
+  for (int i = 1; i <= g.ncellsD; ++i)
+    for (int k = 1; k <= cell_nodes(i); ++k) {
+      const int n = g.cell2node(k, i);
+      if (++g.nncell(n) > kMaxNodeCells)
+        DIAG_PRINT_ERROR("Problem calculating node to cell connectivity",
+                         "  Node:                           " + fmt::I0(n),
+                         "  Neighboring cells:              " + fmt::I0(g.nncell(n)),
+                         "  Maximum # of neighboring cells: " + fmt::I0(kMaxNodeCells),
+                         "  File: " + source().file, cell_text(i));
+    }
+  g.nncellmax = kMinNodeCells;
+  for (int n = 1; n <= g.nnodes; ++n) g.nncellmax = std::max(g.nncellmax, g.nncell(n));
   g.node2cell.resize(g.nncellmax, g.nnodes, 0);
   g.nncell.resize(g.nnodes, 0);
   for (int i = 1; i <= g.ncellsD; ++i)
     for (int k = 1; k <= cell_nodes(i); ++k) {
       const int n = g.cell2node(k, i);
-      if (g.nncell(n) == g.nncellmax)
-        DIAG_PRINT_ERROR("Problem calculating node to cell connectivity",
-                         "  Node:                           " + fmt::I0(n),
-                         "  Neighboring cells:              " + fmt::I0(g.nncellmax + 1),
-                         "  Maximum # of neighboring cells: " + fmt::I0(g.nncellmax));
       g.node2cell(++g.nncell(n), n) = i;
     }
   if ((*g_view.geooutsw)[5]) write_node2cell();
@@ -410,14 +540,55 @@ void BACKWARDS_CELL_TO_CELL() {
         // Only a node-string dummy cell can be left without a neighbour: its two nodes are not
         // the ends of any element edge.
         DIAG_PRINT_ERROR("Node string segment is not an element edge", "  Cell: " + fmt::I0(i),
-                         "  Nodes: " + fmt::I0(g.cell2node(1, i)) + " " + fmt::I0(g.cell2node(2, i)));
+                         "  Nodes: " + fmt::I0(g.cell2node(1, i)) + " " + fmt::I0(g.cell2node(2, i)),
+                         "  File: " + source().file, cell_text(i));
       }
       for (int m = 1; m <= g.ncface(nb); ++m)
         if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
       if (g.nbrface(k, i) == 0)
         DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
-                         "  Cell: " + fmt::I0(i), "  Neighbor: " + fmt::I0(nb));
+                         "  Cell: " + fmt::I0(i), "  Neighbor: " + fmt::I0(nb), "  File: " + source().file,
+                         cell_text(i), cell_text(nb),
+                         "  An edge is shared by more than two elements or node-string segments");
     }
+}
+
+std::string MESH_ELEMENT_TEXT(int i) { return cell_text(i); }
+
+void CHECK_2DM_DOMAIN() {
+  const GEO_DEF& g = g_geo;
+  // Two open edges that leave a node in the same direction overlap: a node of one hangs on the
+  // other, or elements overlap. Left as they are, both would be walls inside the water.
+  for (int d = g.ncells + 1; d <= g.ncellsD; ++d)
+    for (int end = 1; end <= 2; ++end) {
+      const int p = g.cell2node(end, d), q = g.cell2node(3 - end, d);
+      const double ux = g.xnode(q) - static_cast<double>(g.xnode(p)), uy = g.ynode(q) - static_cast<double>(g.ynode(p));
+      for (int l = 1; l <= g.nncell(p); ++l) {
+        const int e = g.node2cell(l, p);
+        if (e <= g.ncells || e == d) continue;
+        const int r = g.cell2node(1, e) == p ? g.cell2node(2, e) : g.cell2node(1, e);
+        if (r == q) continue;
+        const double vx = g.xnode(r) - static_cast<double>(g.xnode(p)), vy = g.ynode(r) - static_cast<double>(g.ynode(p));
+        const double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+        if (!(dot > 0.0 && std::fabs(cross) <= 1.0e-3 * std::hypot(ux, uy) * std::hypot(vx, vy))) continue;
+        const bool rshort = std::hypot(vx, vy) < std::hypot(ux, uy);
+        const int hang = rshort ? r : q, edge = rshort ? q : r;
+        DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + source().file,
+                         cell_text(g.cell2cell(1, d)), cell_text(g.cell2cell(1, e)),
+                         "  Node " + fmt::I0(hang) + " lies on the edge from node " + fmt::I0(p) + " to node " +
+                             fmt::I0(edge) + " without being one of its nodes, or the elements overlap",
+                         "  Elements must meet edge to edge");
+      }
+    }
+  // An element that shares no edge with another has a continuity equation of its own with
+  // nothing to solve it by.
+  for (int i = 1; i <= g.ncells; ++i) {
+    bool joined = false;
+    for (int k = 1; k <= g.ncface(i) && !joined; ++k) joined = g.cell2cell(k, i) <= g.ncells;
+    if (!joined)
+      DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + source().file, cell_text(i),
+                       "  The element shares no edge with another element");
+  }
 }
 
 }  // namespace tqr

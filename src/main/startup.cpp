@@ -188,6 +188,7 @@ void read_grid(bool expl) {
                          "  The explicit solver (card SOLUTION_SCHEME EXPLICIT) cannot run on a polygonal mesh (.2dm)",
                          "  A mesh runs with the implicit solver");
       READ_2DM();
+      CHECK_2DM_DOMAIN();
     } else if (starts_with(ext, "tel")) {
       DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
                        "  A telescoping grid (.tel) is read from the TELESCOPING_FILE card, not GRID_FILE");

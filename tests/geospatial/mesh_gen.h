@@ -144,6 +144,46 @@ inline Mesh irregular(double x0, double y0, double lx, double ly, int nx, int ny
   return m;
 }
 
+// Cuts the edge between nodes q and r of a triangle mesh at its midpoint (a new node, depth
+// the mean of theirs), splitting each triangle on that edge in two: the mesh stays conforming
+// and each triangle's third node gains one cell.
+inline void bisect(Mesh& m, int q, int r) {
+  const Node& a = m.nodes[static_cast<size_t>(q - 1)];
+  const Node& b = m.nodes[static_cast<size_t>(r - 1)];
+  m.nodes.push_back({0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.depth + b.depth)});
+  const int mid = static_cast<int>(m.nodes.size());
+  const size_t n = m.elems.size();
+  for (size_t e = 0; e < n; ++e) {
+    std::vector<int>& c = m.elems[e];
+    if (c.size() != 3) continue;
+    for (size_t k = 0; k < 3; ++k) {
+      const int s = c[k], t = c[(k + 1) % 3], x = c[(k + 2) % 3];
+      if (!((s == q && t == r) || (s == r && t == q))) continue;
+      c = {s, mid, x};
+      m.elems.push_back({mid, t, x});
+      break;
+    }
+  }
+}
+
+// Gives node p `extra` more cells (at most as many as it has triangles) by cutting the far edges
+// of that many of the triangles around it.
+inline void crowd_node(Mesh& m, int p, int extra) {
+  std::vector<std::pair<int, int>> far;
+  for (const std::vector<int>& c : m.elems)
+    for (size_t k = 0; k < c.size(); ++k)
+      if (c[k] == p && c.size() == 3) far.push_back({c[(k + 1) % 3], c[(k + 2) % 3]});
+  for (int k = 0; k < extra && k < static_cast<int>(far.size()); ++k) bisect(m, far[static_cast<size_t>(k)].first, far[static_cast<size_t>(k)].second);
+}
+
+// The number of elements around each node (index = node id - 1).
+inline std::vector<int> cells_per_node(const Mesh& m) {
+  std::vector<int> n(m.nodes.size(), 0);
+  for (const std::vector<int>& c : m.elems)
+    for (int v : c) ++n[static_cast<size_t>(v - 1)];
+  return n;
+}
+
 // The same mesh with nodes and elements numbered at random and each element's corner list
 // started at a random corner. new_elem[e] is the new (0-based) index of element e.
 inline Mesh renumbered(const Mesh& m, unsigned seed, std::vector<size_t>& new_elem) {

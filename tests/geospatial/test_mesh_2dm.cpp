@@ -27,6 +27,17 @@ std::vector<int> column(const Array2<int>& a, int j, int n) {
   return v;
 }
 
+// Node 1 at the centre of a half disc of n triangles: n active cells and two boundary faces.
+std::string fan_mesh(int n) {
+  std::string fan = "ND 1 0 0 1\n";
+  for (int k = 0; k <= n; ++k)
+    fan += "ND " + std::to_string(k + 2) + " " + meshtest::num(10 * std::cos(k * 3.14159265 / n)) + " " +
+           meshtest::num(10 * std::sin(k * 3.14159265 / n)) + " 1\n";
+  for (int k = 1; k <= n; ++k)
+    fan += "E3T " + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k + 2) + "\n";
+  return fan;
+}
+
 TEST_F(MeshTest, TwoTrianglesWithANodeString) {
   build(meshtest::kTwoTriangles);
   const GEO_DEF& g = g_geo;
@@ -219,20 +230,19 @@ TEST_F(MeshTest, ListingsAreNotWrittenByDefault) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / f)) << f;
 }
 
-TEST_F(MeshTest, ExtendedStencilStopsAtTwelveWithAWarning) {
+TEST_F(MeshTest, ExtendedStencilHoldsEveryCornerCell) {
   std::string out = tqrtest::capture_stdout([&] { build(meshtest::ring_mesh()); });
   const GEO_DEF& g = g_geo;
   ASSERT_EQ(g.ncells, 21);
   EXPECT_EQ(g.nfacemax, 4);
-  // The square's corners each bring four fan triangles: sixteen candidates, twelve kept.
-  EXPECT_EQ(g.ncellext(1), 12);
+  // The square's corners each bring four fan triangles: sixteen, all kept, in corner order; the
+  // table grows from its least width of 12 to the longest stencil.
+  EXPECT_EQ(g.nstencilext, 16);
+  ASSERT_EQ(g.ncellext(1), 16);
   EXPECT_EQ(column(g.cellext, 1, 4), (V{2, 3, 4, 5}));
   EXPECT_EQ(g.cellext(12, 1), 15);  // fourth fan triangle of the third corner
-  size_t n = 0;
-  for (size_t p = out.find("WARNING: Reached limit for extended stencil"); p != std::string::npos;
-       p = out.find("WARNING: Reached limit for extended stencil", p + 1))
-    ++n;
-  EXPECT_EQ(n, 1u) << out;
+  EXPECT_EQ(g.cellext(16, 1), 20);  // fourth fan triangle of the fourth corner
+  EXPECT_EQ(out.find("Reached limit for extended stencil"), std::string::npos) << out;
   for (int i = 2; i <= g.ncellsD; ++i) EXPECT_LT(g.ncellext(i), 12) << i;
 }
 
@@ -241,28 +251,52 @@ TEST_F(MeshTest, ConnectivityErrors) {
     std::string name, text;
     std::vector<std::string> lines;
   };
-  // Node 1 on the boundary shared by seven triangles: with its two boundary faces it has nine.
-  std::string fan = "ND 1 0 0 1\n";
-  for (int k = 0; k <= 7; ++k)
-    fan += "ND " + std::to_string(k + 2) + " " + meshtest::num(10 * std::cos(k * 3.14159265 / 7)) + " " +
-           meshtest::num(10 * std::sin(k * 3.14159265 / 7)) + " 1\n";
-  for (int k = 1; k <= 7; ++k)
-    fan += "E3T " + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k + 2) + "\n";
+  // Node 1 on the boundary shared by 31 triangles: with its two boundary faces it has 33.
+  const std::string fan = fan_mesh(31);
   const std::vector<Case> cases = {
       {"string along the interior edge", meshtest::kTwoTriangles + "NS 3 -1\n",
-       {"ERROR: Problem calculating backwards cell to cell connectivity", "  Cell: 1", "  Neighbor: 5"}},
-      {"boundary node with nine cells", fan,
+       {"ERROR: Problem calculating backwards cell to cell connectivity", "  Cell: 1", "  Neighbor: 5",
+        "  File: ", "mesh.2dm", "  Element 1 (line 3 of ", "mesh.2dm), nodes 1 2 3",
+        "  Node-string segment from node 3 to node 1 (line 10 of "}},
+      {"boundary node with 33 cells", fan,
        {"ERROR: Problem calculating node to cell connectivity",
-        "  Node:                           1", "  Neighboring cells:              9",
-        "  Maximum # of neighboring cells: 8"}},
+        "  Node:                           1", "  Neighboring cells:              33",
+        "  Maximum # of neighboring cells: 32", "  File: ", "mesh.2dm"}},
       {"string segment that is not an edge", meshtest::kTwoTriangles + "NS 2 -4\n",
-       {"ERROR: Node string segment is not an element edge", "  Cell: 5", "  Nodes: 2 4"}},
+       {"ERROR: Node string segment is not an element edge", "  Cell: 5", "  Nodes: 2 4", "  File: ",
+        "  Node-string segment from node 2 to node 4 (line 10 of "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     const std::string out = stop_text([&] { read(c.text); });
     EXPECT_TRUE(contains_in_order(out, c.lines)) << out;
+  }
+}
+
+TEST_F(MeshTest, NodeToCellTableIsAsWideAsTheMeshNeeds) {
+  // Fans of 7, 10 and 30 triangles: the centre node holds them and its two boundary faces.
+  for (int n : {7, 10, 30}) {
+    SCOPED_TRACE(n);
+    SetUp();
+    build(fan_mesh(n));
+    const GEO_DEF& g = g_geo;
+    EXPECT_EQ(g.nncellmax, n + 2);
+    ASSERT_EQ(g.nncell(1), n + 2);
+    EXPECT_EQ(g.node2cell.extent(1), n + 2);
+    V cells = column(g.node2cell, 1, n + 2);
+    for (int k = 1; k <= n; ++k) EXPECT_EQ(cells[static_cast<size_t>(k - 1)], k);
+    EXPECT_GT(cells[static_cast<size_t>(n)], n);  // then the two dummy cells
+    // Inverse-area weights over the active cells only, summing to 1; none on the dummies.
+    double sum = 0.0;
+    for (int k = 1; k <= n; ++k) sum += g_interp.wcellnode(k, 1);
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    EXPECT_EQ(g_interp.wcellnode(n + 1, 1), 0.0f);
+    EXPECT_EQ(g_interp.wcellnode(n + 2, 1), 0.0f);
+    // Every other node lies in at most four cells; the table never gets narrower than 8.
+    SetUp();
+    build(meshtest::kTwoTriangles);
+    EXPECT_EQ(g_geo.nncellmax, 8);
   }
 }
 
@@ -300,6 +334,22 @@ TEST_F(MeshTest, MalformedFilesStopNamingTheLine) {
        "  Line 6: node string id is not an integer"},
       {"element types whose nodes are not read", "E3T 1 1 2 3\nE4R 2 1 2 3 4\n" + nodes,
        "  No E3T or E4Q element has the id 2"},
+      {"six-node triangle", "E3T 1 1 2 3\nE6T 2 1 2 3 4 1 2\n" + nodes,
+       "  Line 2: element card E6T is not read by this program"},
+      {"line element", nodes + "E2L 1 1 2 1\n", "  Line 5: element card E2L is not read by this program"},
+      {"empty depth field", "ND 1 0 0 1\nND 2 10,0,,\nND 3 0 10 1\nE3T 1 1 2 3\n",
+       "  Line 2: ND line has an empty z field"},
+      {"empty x field", "ND 1 0 0 1\nND 2,,0,1\nND 3 0 10 1\nE3T 1 1 2 3\n", "  Line 2: ND line has an empty x field"},
+      {"depth of 1e30", "ND 1 0 0 1e30\nND 2 10 0 1\nND 3 0 10 1\nE3T 1 1 2 3\n",
+       "  Line 1: water depth out of range: 1e+30"},
+      {"depth just beyond the grid range", "ND 1 0 0 1\nND 2 10 0 100000.1\nND 3 0 10 1\nE3T 1 1 2 3\n",
+       "  Line 2: water depth out of range: 100000"},
+      {"coordinate beyond single precision", "ND 1 0 -4e38 1\nND 2 10 0 1\nND 3 0 10 1\nE3T 1 1 2 3\n",
+       "  Line 1: ND line: y -4e+38 exceeds the range of single precision"},
+      {"element beyond single precision", "E3T 1 1 2 3\nND 1 0 0 1\nND 2 2e19 0 1\nND 3 0 10 1\n",
+       "  Line 1: element 1 spans x 0 to 2e+19, y 0 to 10"},
+      {"string id of the smallest integer", "E3T 1 1 2 3\n" + nodes + "NS 1 -2147483648\n",
+       "  Line 6: node string id 2147483648 is not a node of the mesh (1 to 4)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,6 +358,13 @@ TEST_F(MeshTest, MalformedFilesStopNamingTheLine) {
     EXPECT_TRUE(contains_in_order(out, {"ERROR: Problem reading 2dm file", "  File: ", "mesh.2dm", c.message}))
         << out;
   }
+}
+
+TEST_F(MeshTest, ValuesAtTheEdgesOfTheRangesAreRead) {
+  read("E3T 1 1 2 3\nND 1 0 0 100000\nND 2 1e18 0 -100000\nND 3 0 10 1\n");
+  EXPECT_FLOAT_EQ(g_geo.zbnode(1), -1.0e5f);
+  EXPECT_FLOAT_EQ(g_geo.zbnode(2), 1.0e5f);
+  EXPECT_FLOAT_EQ(g_geo.xnode(2), 1.0e18f);
 }
 
 TEST_F(MeshTest, MissingFileAndDegenerateCells) {
@@ -349,8 +406,8 @@ TEST_F(MeshTest, NodesOutOfOrder) {
 }
 
 TEST_F(MeshTest, OtherLinesAreIgnored) {
-  // Lower-case words, unknown element types, blank and material lines pass unread.
-  read("MESH2D\n\ne3t 9 1 2 3\nE6T 1 1 2 3 4 5 6\nMAT 1 sand\nE3T 1 1 2 3 1\n"
+  // Lower-case words, blank and material lines pass unread.
+  read("MESH2D\n\ne3t 9 1 2 3\nMAT 1 sand\nE3T 1 1 2 3 1\n"
        "ND 1 0 0 1\nnd 7 0 0 0\nND 2 10 0 1\nND 3 0 10 1\n");
   EXPECT_EQ(g_geo.ncells, 1);
   EXPECT_EQ(g_geo.nnodes, 3);

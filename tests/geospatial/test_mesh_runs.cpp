@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -312,6 +313,53 @@ TEST(MeshRuns, LakeAtRestOverABumpOnIrregularTrianglesStaysAtRest) {
   RecordProperty("lake_umax", figure(umax));
 }
 
+// ---- Nodes in 9 to 12 cells, as a mesh generator makes them ------------------------------------
+// The seiche basin's triangles with the far edges around five interior nodes and one node of the
+// south wall cut in two: those nodes hold 9 to 12 elements (the wall node 9, and 11 cells with
+// its two wall faces). The lake stays at rest and the seiche keeps its period.
+TEST(MeshRuns, NodesInNineToTwelveCellsRunTheLakeAndTheSeiche) {
+  Mesh m = seiche_mesh(Cut::kTriangles);
+  auto id = [](int i, int j) { return j * 51 + i + 1; };
+  const int extra[5] = {3, 4, 5, 6, 6};
+  for (int k = 0; k < 5; ++k) meshgen::crowd_node(m, id(5 + 10 * k, 2 + k % 2), extra[k]);
+  meshgen::crowd_node(m, id(20, 0), 3);
+  meshgen::crowd_node(m, id(20, 0), 3);
+  const std::vector<int> count = meshgen::cells_per_node(m);
+  EXPECT_EQ(*std::max_element(count.begin(), count.end()), 12);
+  EXPECT_EQ(std::count_if(count.begin(), count.end(), [](int c) { return c > 8; }), 6);
+  EXPECT_EQ(count[static_cast<size_t>(id(20, 0) - 1)], 9);
+
+  tqrtest::TempDir dir;
+  // At rest: a flat bed under a flat level, one hour.
+  write_mesh_case(dir, "rest", m);
+  const auto rest = run_case(dir, "rest", mesh_cards(1, "30", "1") + "HOT_START_TIME 1 hrs\n");
+  ASSERT_EQ(rest.status, 0) << rest.out;
+  const size_t n = m.elems.size();
+  const std::vector<float> uv = last_step(dir.path() / "rest" / "SingleHotStart.h5", "Datasets/Current_Velocity", 2 * n);
+  double umax = 0.0;
+  for (size_t e = 0; e < n; ++e)
+    umax = std::max(umax, std::hypot(static_cast<double>(uv[2 * e]), static_cast<double>(uv[2 * e + 1])));
+  EXPECT_LT(umax, 1.0e-10) << "largest speed (m/s) after 120 steps";
+  RecordProperty("crowded_lake_umax", figure(umax));
+  EXPECT_EQ(rest.out.find("WARNING"), std::string::npos) << rest.out;
+
+  // The seiche: period and volume as on the plain triangles.
+  const std::vector<double> eta0 = seiche_level(m);
+  write_mesh_case(dir, "seiche", m, eta0);
+  const auto r = run_case(dir, "seiche", seiche_cards(1, static_cast<int>(west_element(m)) + 1));
+  ASSERT_EQ(r.status, 0) << r.out;
+  int crossings = 0;
+  const double period = period_of(obs_series(dir.path() / "seiche" / "case_eta.txt"), crossings);
+  EXPECT_GE(crossings, 3);
+  EXPECT_NEAR(period, kPeriod, 0.005 * kPeriod) << "measured " << period << " s";
+  RecordProperty("crowded_period_s", figure(period));
+  const std::vector<float> eta = last_step(dir.path() / "seiche" / "SingleHotStart.h5", "Datasets/Water_Elevation", n);
+  const std::vector<float> start(eta0.begin(), eta0.end());
+  const double drift = std::fabs(level_volume(m, eta) - level_volume(m, start)) / (kL * kW * kDepth);
+  EXPECT_LT(drift, 1.0e-9) << "relative volume change " << drift;
+  EXPECT_GT(std::fabs(eta[west_element(m)] - start[west_element(m)]), 0.01);
+}
+
 // ---- Standing tide: a closed channel 30 km long, 10 m deep, forced at its open end ---------------
 // A harmonic level of 0.1 m and 12 h on node string 1 of the mesh (the west side); linear theory
 // gives a / cos(kL) at the closed end. The amplitude is the 12-hour harmonic fitted to the last
@@ -510,6 +558,139 @@ TEST(MeshRuns, ThackersBowlOnTriangles) {
   RecordProperty("thacker_balance_m3", figure(balance));
   RecordProperty("thacker_added_m3", figure(added));
 }
+
+// ---- A damaged mesh file stops the start-up, naming the file and line --------------------------
+// The text with line `n` (from 1) replaced by `with` (several lines when it holds line ends).
+std::string with_line(const std::string& text, int n, const std::string& with) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  lines.at(static_cast<size_t>(n - 1)) = with;
+  std::string t;
+  for (const std::string& l : lines) t += l + "\n";
+  return t;
+}
+
+struct DamagedCase {
+  const char* name;
+  std::function<std::string(const std::string&)> damage;  // of the .2dm text
+  const char* cards;
+  std::vector<std::string> expected;  // in this order in the run's output
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+// Four by two blocks of 250 m, two triangles each: elements 1-16 on lines 3-18, nodes 1-15 on
+// lines 19-33 (node 8 at (500, 250), node 7 at (250, 250)), the west and east sides as node
+// strings 1 and 2 on lines 34 and 35.
+Mesh damaged_base() {
+  Mesh m = meshgen::rectangle(1000.0, 500.0, 4, 2, Cut::kTriangles, [](double, double) { return 5.0; });
+  m.strings.push_back(meshgen::west_side(4, 2));
+  m.strings.push_back({5, 10, 15});
+  return m;
+}
+
+// A .2dm of three quadrilaterals: two on the west half, one on the east whose west edge runs from
+// node 2 to node 5 past node 8, a corner of the other two.
+const char* const kHangingNode =
+    "E4Q 1 1 2 8 7 1\nE4Q 2 7 8 5 6 1\nE4Q 3 2 3 4 5 1\n"
+    "ND 1 0 0 5\nND 2 250 0 5\nND 3 500 0 5\nND 4 500 500 5\nND 5 250 500 5\nND 6 0 500 5\n"
+    "ND 7 0 250 5\nND 8 250 250 5\n";
+
+class MeshDamaged : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(MeshDamaged, StartUpStopsNamingTheFileAndLine) {
+  const DamagedCase& c = GetParam();
+  tqrtest::TempDir dir;
+  dir.write("a/mesh.2dm", c.damage(meshgen::to_2dm(damaged_base())));
+  const auto r = run_case(dir, "a", mesh_cards(1, "60", "0.5") + c.cards);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+  EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Segmentation"), std::string::npos) << r.out;
+}
+
+const std::vector<std::string> kReadStop = {"ERROR: Problem reading 2dm file", "  File: ", "mesh.2dm"};
+std::vector<std::string> read_stop(const std::string& line) {
+  std::vector<std::string> v = kReadStop;
+  v.push_back(line);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, MeshDamaged,
+    testing::Values(
+        DamagedCase{"DepthOf1e30", [](const std::string& t) { return with_line(t, 26, "ND 8 500 250 1e30"); }, "",
+                    read_stop("  Line 26: water depth out of range: 1e+30 (depths must be within 100000 m)")},
+        DamagedCase{"HeightBeyondTheGridRange",
+                    [](const std::string& t) { return with_line(t, 26, "ND 8 500 250 -100001"); }, "",
+                    read_stop("  Line 26: water depth out of range: -100001")},
+        DamagedCase{"CoordinateOf1e30", [](const std::string& t) { return with_line(t, 26, "ND 8 1e30 250 5"); }, "",
+                    read_stop("  Line 5: element 3 spans x 250 to 1e+30, y 0 to 250: its node positions or its "
+                              "size exceed the range of single precision")},
+        DamagedCase{"CoordinateOf3.4e38", [](const std::string& t) { return with_line(t, 26, "ND 8 500 3.4e38 5"); },
+                    "", read_stop("  Line 5: element 3 spans x 250 to 500, y 0 to 3.4e+38")},
+        DamagedCase{"CoordinateBeyondSinglePrecision",
+                    [](const std::string& t) { return with_line(t, 26, "ND 8 1e39 250 5"); }, "",
+                    read_stop("  Line 26: ND line: x 1e+39 exceeds the range of single precision")},
+        DamagedCase{"EmptyField", [](const std::string& t) { return with_line(t, 26, "ND 8 500,,5"); }, "",
+                    read_stop("  Line 26: ND line has an empty y field")},
+        DamagedCase{"SixNodeTriangle", [](const std::string& t) { return with_line(t, 18, "E6T 16 9 10 15 9 10 15 1"); },
+                    "", read_stop("  Line 18: element card E6T is not read by this program")},
+        DamagedCase{"EightNodeQuadrilateral",
+                    [](const std::string& t) { return with_line(t, 18, "E3T 16 9 15 14 1\nE8Q 17 1 2 7 6 1 2 7 6 1"); },
+                    "", read_stop("  Line 19: element card E8Q is not read by this program")},
+        DamagedCase{"HangingNode", [](const std::string&) { return std::string(kHangingNode); }, "",
+                    {"ERROR: Problem reading 2dm file", "  File: ", "mesh.2dm", "  Element 1 (line 1 of ",
+                     "mesh.2dm), nodes 1 2 8 7", "  Element 3 (line 3 of ",
+                     "  Node 8 lies on the edge from node 2 to node 5 without being one of its nodes",
+                     "  Elements must meet edge to edge"}},
+        DamagedCase{"IsolatedElement",
+                    [](const std::string&) {
+                      Mesh m = damaged_base();
+                      for (double x : {2000.0, 2100.0, 2050.0}) m.nodes.push_back({x, x == 2050.0 ? 100.0 : 0.0, 5.0});
+                      m.elems.push_back({16, 17, 18});
+                      return meshgen::to_2dm(m);
+                    },
+                    "",
+                    {"ERROR: Problem reading 2dm file", "  File: ", "mesh.2dm", "  Element 17 (line 19 of ",
+                     "mesh.2dm), nodes 16 17 18", "  The element shares no edge with another element"}},
+        DamagedCase{"StringIdOfTheSmallestInteger",
+                    [](const std::string& t) { return with_line(t, 34, "NS 1 6 -2147483648"); }, "",
+                    read_stop("  Line 34: node string id 2147483648 is not a node of the mesh (1 to 15)")},
+        DamagedCase{"StringAlongAnInteriorEdge", [](const std::string& t) { return t + "NS 7 -8\n"; }, "",
+                    {"ERROR: Problem calculating backwards cell to cell connectivity", "  File: ", "mesh.2dm",
+                     "  Node-string segment from node 7 to node 8 (line 36 of "}},
+        DamagedCase{"StringSegmentThatIsNoEdge", [](const std::string& t) { return t + "NS 1 -8\n"; }, "",
+                    {"ERROR: Node string segment is not an element edge", "  File: ", "mesh.2dm",
+                     "  Node-string segment from node 1 to node 8 (line 36 of "}},
+        DamagedCase{"CoincidentCorners", [](const std::string& t) { return with_line(t, 26, "ND 8 250 250 5"); }, "",
+                    {"ERROR: Problem calculating polygonal cell geometry", "  Cell: 4",
+                     "  Corner nodes 8 and 7 are at the same place", "  Element 4 (line 6 of ",
+                     "mesh.2dm), nodes 2 8 7"}},
+        DamagedCase{"NodeStringBeyondTheCount", [](const std::string& t) { return t; },
+                    "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 3\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n  WSE_END\n"
+                    "BOUNDARY_END\n",
+                    {"ERROR: Boundary ID does not exist", "  Mesh file: ", "mesh.2dm", "  Node string: 3",
+                     "  The mesh file holds 2 node strings: the number must be from 1 to 2"}},
+        DamagedCase{"NodeStringOfTheLargestInteger", [](const std::string& t) { return t; },
+                    "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 2147483647\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n"
+                    "  WSE_END\nBOUNDARY_END\n",
+                    {"ERROR: Boundary ID does not exist", "  Mesh file: ", "mesh.2dm", "  Node string: 2147483647",
+                     "  The mesh file holds 2 node strings"}},
+        DamagedCase{"NodeStringZero", [](const std::string& t) { return t; },
+                    "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 0\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n  WSE_END\n"
+                    "BOUNDARY_END\n",
+                    {"ERROR: Boundary ID does not exist", "  Node string: 0", "  The mesh file holds 2 node strings"}},
+        DamagedCase{"DryingDepthOf1e-45", [](const std::string& t) { return t; }, "DRYING_DEPTH 1e-45\n",
+                    {"Invalid Card Specification:", "DRYING_DEPTH 1e-45", "  Invalid Card Value",
+                     "  The value must be from 0.000001 to 100000 m"}}),
+    [](const testing::TestParamInfo<DamagedCase>& i) {
+      std::string n = i.param.name;
+      std::replace(n.begin(), n.end(), '.', '_');
+      std::replace(n.begin(), n.end(), '-', '_');
+      return n;
+    });
 
 // ---- What a mesh cannot carry stops the start-up, naming the card ------------------------------
 struct StopCase {
