@@ -262,15 +262,29 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
   const SAL_DEF& sa = g_sal;
   inputs.push_back({"salinity input file", sa.salicfile});
   inputs.push_back({"salinity input file", sa.salscatfile});
+  std::vector<std::string> salbids;
   for (int k = 1; k <= sa.nsalstr; ++k) {
     const std::string f = rtrim(sa.salstr(k).salfile);
     inputs.push_back({"salinity input file", f});
-    // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it, n counting
-    // the run's boundary strings: every such file there is an input.
+    salbids.push_back(f);
+  }
+  // With salinity computed, every boundary string reads its series beside its identity file.
+  if (sa.saltrans) {
+    auto bids = [&](const auto& arr, int count) {
+      for (int k = 1; k <= count && k <= arr.size(); ++k) salbids.push_back(rtrim(arr(k).bidfile));
+    };
+    bids(b.q_str, b.nqstr), bids(b.th_str, b.nthstr), bids(b.h_str, b.nhstr), bids(b.mh_str, b.nmhstr);
+    bids(b.mhv_str, b.nmhvstr), bids(b.cs_str, b.ncsstr), bids(b.nh_str, b.nnhstr), bids(b.nhv_str, b.nnhvstr);
+    bids(b.nth_str, b.nnthstr), bids(b.nthv_str, b.nnthvstr);
+  }
+  // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it, n counting
+  // the run's boundary strings: every such file there is an input.
+  std::sort(salbids.begin(), salbids.end());
+  salbids.erase(std::unique(salbids.begin(), salbids.end()), salbids.end());
+  for (const std::string& f : salbids)
     if (lower(rtrim(FILEEXT(f))) == "bid")
       for (const std::string& series : numbered_series_beside(f, "_sal_", ".xys"))
         inputs.push_back({"salinity input file", series});
-  }
   const HEAT_DEF& he = g_heat;
   inputs.push_back({"temperature input file", he.heaticfile});
   inputs.push_back({"temperature input file", he.heatscatfile});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dredge/dredge.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
@@ -692,6 +693,8 @@ void HOT_CHECK_CONTINUATION() {
   for (int g = 1; g <= noutgroups; ++g)
     if (o.outlist(g).on) files.push_back(rtrim(o.outlist(g).file));
   if (o.wsemaxout) files.push_back(rtrim(o.outlist(1).file));
+  // Dredging writes the bed into the morphology group's file with the group off.
+  if (g_dredge.dredgeon) files.push_back(rtrim(o.outlist(kMORPH).file));
   files.push_back(rtrim(g_stat.statfile));
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());

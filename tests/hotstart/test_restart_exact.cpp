@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -710,6 +711,92 @@ TEST(FinishedRun, ContinuesInItsOwnFolderAsOneRun) {
   }
   EXPECT_GE(nsp, 4);
   EXPECT_GE(ntxt, 1);
+}
+
+// Starts the program in `folder` and kills it (SIGKILL) once `file` appears there, or lets it end
+// when it ends first. Returns the exit status, 128 + the signal when killed.
+int run_killed_after(const fs::path& folder, const fs::path& file) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(97);
+    if (!freopen("console.txt", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(98);
+    dup2(fileno(stdout), fileno(stderr));
+    execl(TQR2D_EXE, TQR2D_EXE, "basin.tqcards", "--non-interactive", static_cast<char*>(nullptr));
+    _exit(99);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (fs::exists(folder / file)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A run killed after its second hot start (1 h) and continued in its folder from its first (0.5 h),
+// and the same continuation once more after it finished: every observation-cell series (levels,
+// velocities, flow rates), save point and model-data dataset holds each time once, in order, equal
+// record for record to the uninterrupted run's.
+TEST(KilledRun, ContinuedFromAnEarlierHotStartHoldsEachTimeOnce) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 2 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nTIME_SERIES_INCREMENT 300\n"
+      "ELEV_OBS_CELLS_BEGIN\n  20 mid\nELEV_OBS_CELLS_END\nFLOW_RATE_INCREMENT 600\n"
+      "FLOW_OBS_CELLS_BEGIN\n  20 mid\n  21 next\nFLOW_OBS_CELLS_END\nSAVE_POINT_LABEL \"Basin\"\n"
+      "HYDRO_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT \"P\" 0 1950.0 150.0 HYDRO\nHOT_START_TIME 0.5 hrs\n"
+      "AUTO_HOT_START_INTERVAL 1 hrs\nSIMULATION_DURATION 2 hrs\n";
+  run_ok(dir, "a", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  const std::string cont = cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nEND_PARAMETERS\n";
+  for (const char* first : {"killed", "finished"}) {
+    SCOPED_TRACE(first);
+    dir.write("b/basin.tqcards", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n");
+    for (const auto& e : fs::directory_iterator(b))
+      if (e.path().extension() == ".h5" || e.path().filename().string().find(".after-") != std::string::npos)
+        fs::remove(e.path());
+    if (std::string(first) == "killed") {
+      const int status = run_killed_after(b, "AutoHotStart_1.h5");
+      EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
+    } else {
+      run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\n");
+    }
+    ASSERT_TRUE(fs::exists(b / "SingleHotStart.h5"));
+    dir.write("b/basin.tqcards", cont);
+    const auto r = tqrtest::run_tqr2d(b.string(), {"basin.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Hot Start Time:        0.500 hours"), std::string::npos) << r.out;
+    EXPECT_EQ(times_of(b / "basin_sol.h5", "Simulation/Water_Elevation"),
+              (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0}));
+    expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 2);
+    int nsp = 0, ntxt = 0;
+    for (const auto& e : fs::directory_iterator(a)) {
+      const std::string ext = e.path().extension().string();
+      const fs::path other = b / e.path().filename();
+      if (ext == ".sp") {
+        ++nsp;
+        const SavePointFile fa = read_save_points(e.path()), fb = read_save_points(other);
+        EXPECT_EQ(fb.ends, 1u) << other;
+        EXPECT_EQ(fa.records.size(), 21u) << e.path();  // every 0.1 h from 0 to 2 h
+        EXPECT_EQ(fb.records, fa.records) << other;
+      } else if (ext == ".txt" && e.path().filename().string().rfind("basin_", 0) == 0) {
+        ++ntxt;
+        const auto la = data_lines(e.path()), lb = data_lines(other);
+        // Every 5 min (levels, velocities) or 10 min (flow rates) from 0 to 2 h.
+        EXPECT_EQ(la.size(), e.path().filename().string()[6] == 'Q' ? 13u : 25u) << e.path();
+        EXPECT_EQ(lb, la) << other;
+        EXPECT_EQ(tqrtest::count_of(tqrtest::read_file(other), "% time"), 1u) << other;
+      }
+    }
+    EXPECT_EQ(nsp, 4);
+    EXPECT_EQ(ntxt, 5);  // eta, u, v, Qx, Qy
+  }
 }
 
 }  // namespace
