@@ -88,11 +88,13 @@ void HOT_CARDS(const std::string& card, bool& found) {
     CARD_SCALAR(77, "hrs", "hrs", h.ictime, status);
     // Beyond this a single-precision clock in seconds no longer advances by a time step.
     card_value_check(std::fabs(h.ictime) <= 1.0e6f, "at most 1000000 hrs in size");
+    h.ictimeplace = card_place(c);
     h.coldstart = false;
   } else if (c == "INITIAL_CONDITION_DATE_TIME") {
     int y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
     CARD_DATETIME(77, y, mo, d, hh, mi, s);
     h.ictime = (CALENDAR2JULIAN(y, mo, d, hh, mi, s) - g_time.startjul) * 24.0f;
+    h.ictimeplace = card_place(c);
   } else if (c == "EXTEND_DURATION_RUN_FOR_HOTSTART") {
     CARD_BOOLEAN(77, h.extendrun, status);
   } else if (c == "HOT_START_OUTPUT_FILE" || c == "HOT_START_FILE") {

@@ -713,6 +713,57 @@ TEST(FinishedRun, ContinuesInItsOwnFolderAsOneRun) {
   EXPECT_GE(ntxt, 1);
 }
 
+// A solution file of several records as the initial condition: INITIAL_CONDITION_TIME picks the
+// record at its time (the run starts there, the file unchanged); a time the file does not hold
+// stops naming the file, the times it holds and the card line.
+TEST(InitialConditionTime, PicksTheRecordAtItsTimeOrStopsNamingTheTimesHeld) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  run_ok(dir, "a", rerun_cards("VEL_OUT_TIMES_LIST 1\nINITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.2 hrs\n"));
+  fs::copy_file(dir.path() / "a" / "basin_sol.h5", dir.path() / "b" / "first_sol.h5");
+  const std::string before = tqrtest::read_file(dir.path() / "b" / "first_sol.h5");
+  struct Case {
+    const char* time;
+    int status;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"0.1", 0,
+       {"Read water level: Simulation/Water_Elevation", "Found multiple time steps in: first_sol.h5",
+        "Using the time step at 0.1000 hrs", "Hot Start Time:        0.100 hours"}},
+      {"0.05 hrs", 0, {"Using the time step at 0.0500 hrs", "Hot Start Time:        0.050 hours"}},
+      {"19.0", 1,
+       {"ERROR: Initial condition file holds no record at the initial condition time: first_sol.h5",
+        "   Dataset: Simulation/Water_Elevation", "   Initial condition time: 19.0000 hrs",
+        "   Times in the file (5): 0.0000, 0.0500, 0.1000, 0.1500, 0.2000 hrs",
+        "   INITIAL_CONDITION_TIME on line 13 of basin.tqcards"}},
+      {"0.12", 1, {"Initial condition time: 0.1200 hrs", "INITIAL_CONDITION_TIME on line 13"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    for (const auto& e : fs::directory_iterator(dir.path() / "b"))
+      if (e.path().filename().string().rfind("basin_", 0) == 0 && e.path().extension() != ".cart")
+        fs::remove(e.path());
+    dir.write("b/basin.tqcards", rerun_cards(std::string("INITIAL_CONDITION_FILE \"first_sol.h5\" Simulation/\n"
+                                                         "INITIAL_CONDITION_TIME ") +
+                                             c.time + "\nSIMULATION_DURATION 0.25 hrs\nEND_PARAMETERS\n"));
+    const auto r = tqrtest::run_tqr2d((dir.path() / "b").string(), {"basin.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    EXPECT_EQ(r.out.find("Using last time step"), std::string::npos) << r.out;
+    EXPECT_EQ(tqrtest::read_file(dir.path() / "b" / "first_sol.h5"), before);
+    if (c.status == 0) {
+      // Outputs follow the start: 0.15 h and later from 0.1 h, 0.1 h and later from 0.05 h.
+      const std::vector<double> t = times_of(dir.path() / "b" / "basin_sol.h5", "Simulation/Water_Elevation");
+      ASSERT_FALSE(t.empty());
+      EXPECT_EQ(t.back(), 0.25);
+      EXPECT_NEAR(t.front(), std::stod(c.time) + 0.05, 1e-9);
+    }
+  }
+}
+
 // Starts the program in `folder` and kills it (SIGKILL) once `file` appears there, or lets it end
 // when it ends first. Returns the exit status, 128 + the signal when killed.
 int run_killed_after(const fs::path& folder, const fs::path& file) {
