@@ -367,7 +367,7 @@ HotWrites hot_writes(const HOT_DEF& h) {
   double prev = static_cast<double>(t.stime);  // the writer is first asked after the first step
   for (long n = 1; n <= 100000000L; ++n) {
     const double now = static_cast<double>(t.stime) + static_cast<double>(n) * dt;
-    if (!(static_cast<double>(t.simdur) > now - dt)) break;
+    if (!run_time_left(now - dt, t.simdur)) break;
     const double slack = std::max(1.0e-3 * dt, 2.4e-7 * std::fabs(now));
     const bool s1 = h.hotsingle && single <= now + slack && single > prev + slack;
     bool r = false;
