@@ -27,6 +27,7 @@
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -338,7 +339,19 @@ void GET_IC_START_DATE(std::string& date) {
     double reftime = 0.0, last = 0.0;
     VqStatus st = 0;
     VQ_READ_REFTIME(dataset, reftime, st);
-    if (st < 0 || !last_time(dataset, last)) return;
+    if (!last_time(dataset, last)) return;
+    // A file written by a run without a start date holds day 0 (4713 BC) as its reference: its
+    // times count from this run's start date, when this run has one.
+    if (st < 0 || !(reftime > 0.0)) {
+      const auto& sd = g_time.startdatetime;
+      if (sd[0] <= 0) {
+        date = "no start date; time " + trim(fmt::F(last, 14, 4)) + " hrs";
+        return;
+      }
+      st = 0;
+      VQ_CALENDAR_TO_JULIAN(1, sd[0], sd[1], sd[2], sd[3], sd[4], sd[5], reftime, st);
+      if (st < 0) return;
+    }
     int era = 1, y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
     VQ_JULIAN_TO_CALENDAR(era, y, mo, d, hh, mi, s, reftime + last / 24.0, st);
     if (st < 0) return;

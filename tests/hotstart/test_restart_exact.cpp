@@ -764,6 +764,39 @@ TEST(InitialConditionTime, PicksTheRecordAtItsTimeOrStopsNamingTheTimesHeld) {
   }
 }
 
+// The date of the initial condition in the summary of an explicit run continued from an implicit
+// run's hot-start file: the file's reference date when it has one, else this run's start date,
+// else the time alone (a file without a reference date holds day 0, which is no date).
+TEST(InitialConditionDate, ExplicitRunFromAnImplicitHotStartNamesTheRightDate) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  struct Case {
+    const char* first;   // date card of the run that writes the file
+    const char* second;  // date card of the explicit run from it
+    const char* date;
+  };
+  const std::vector<Case> cases = {
+      {"", "", "Initial Condition date/time:        no start date; time 0.1000 hrs"},
+      {"", "STARTING_DATE_TIME 2024-06-01 00:00:00\n", "Initial Condition date/time:        06/01/2024 00:06:00 UTC"},
+      {"STARTING_DATE_TIME 2020-03-01 12:00:00\n", "STARTING_DATE_TIME 2024-06-01 00:00:00\n",
+       "Initial Condition date/time:        03/01/2020 12:06:00 UTC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "/" + c.second);
+    tqrtest::TempDir dir;
+    write_case_inputs(dir, "a");
+    run_ok(dir, "a", rerun_cards(std::string(c.first) + "INITIAL_CONDITION_FILE \"ic.sup\"\n"
+                                 "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"));
+    fs::remove(dir.path() / "a" / "basin_sol.h5");
+    dir.write("a/basin.tqcards", rerun_cards(std::string(c.second) + "SOLUTION_SCHEME EXPLICIT\nHYDRO_TIMESTEP 2 sec\n"
+                                             "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"
+                                             "SIMULATION_DURATION 0.11 hrs\nEND_PARAMETERS\n"));
+    const auto r = tqrtest::run_tqr2d((dir.path() / "a").string(), {"basin.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.date), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("4713"), std::string::npos) << r.out;
+  }
+}
+
 // Starts the program in `folder` and kills it (SIGKILL) once `file` appears there, or lets it end
 // when it ends first. Returns the exit status, 128 + the signal when killed.
 int run_killed_after(const fs::path& folder, const fs::path& file) {
