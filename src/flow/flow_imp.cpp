@@ -35,11 +35,11 @@ namespace tqr {
 
 namespace {
 
-// " iter   resp   resu   resv"
-std::string iteration_line(int iter) {
+// " iter   resp   resu   resv": the residuals `res` (those of the iteration just solved by default)
+std::string iteration_line(int iter, const float* res = nullptr) {
   const FLOW_DEF& f = g_flow;
   std::string s = " " + fmt::I(iter, 8);
-  for (int k = 1; k <= 3; ++k) s += "   " + fmt::ES(f.ressolv(k), 12, 4);
+  for (int k = 1; k <= 3; ++k) s += "   " + fmt::ES(res ? res[k - 1] : f.ressolv(k), 12, 4);
   return s;
 }
 
@@ -200,6 +200,7 @@ StepEnd attempt() {
 
   f.iter = 1;
   if (f.maxit <= 0) return StepEnd::kDone;
+  float first[3] = {0.0f, 0.0f, 0.0f};  // iteration 1's residuals, shown once a second follows
   for (;;) {
     BNDRIVER_VEL();
     if (m.windlagrangian == 1) WIND_LAGRANGIAN_UPDATE();
@@ -228,7 +229,9 @@ StepEnd attempt() {
     if (debug) FLOW_STEP_STAT(0);
 
     const bool printed = f.iter % f.iterprt == 0;
-    if (f.iter == 2) console(iteration_line(1));
+    if (f.iter == 1)
+      for (int k = 1; k <= 3; ++k) first[k - 1] = f.ressolv(k);
+    if (f.iter == 2 && 1 % f.iterprt != 0) console(iteration_line(1, first));  // else shown at 1
     if (printed) console(iteration_line(f.iter));
 
     CHECK_CONV(at_floors);

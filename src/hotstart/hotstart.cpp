@@ -27,6 +27,7 @@
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
 #include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -88,11 +89,13 @@ void HOT_CARDS(const std::string& card, bool& found) {
     CARD_SCALAR(77, "hrs", "hrs", h.ictime, status);
     // Beyond this a single-precision clock in seconds no longer advances by a time step.
     card_value_check(std::fabs(h.ictime) <= 1.0e6f, "at most 1000000 hrs in size");
+    h.ictimeplace = card_place(c);
     h.coldstart = false;
   } else if (c == "INITIAL_CONDITION_DATE_TIME") {
     int y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
     CARD_DATETIME(77, y, mo, d, hh, mi, s);
     h.ictime = (CALENDAR2JULIAN(y, mo, d, hh, mi, s) - g_time.startjul) * 24.0f;
+    h.ictimeplace = card_place(c);
   } else if (c == "EXTEND_DURATION_RUN_FOR_HOTSTART") {
     CARD_BOOLEAN(77, h.extendrun, status);
   } else if (c == "HOT_START_OUTPUT_FILE" || c == "HOT_START_FILE") {
@@ -262,15 +265,29 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
   const SAL_DEF& sa = g_sal;
   inputs.push_back({"salinity input file", sa.salicfile});
   inputs.push_back({"salinity input file", sa.salscatfile});
+  std::vector<std::string> salbids;
   for (int k = 1; k <= sa.nsalstr; ++k) {
     const std::string f = rtrim(sa.salstr(k).salfile);
     inputs.push_back({"salinity input file", f});
-    // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it, n counting
-    // the run's boundary strings: every such file there is an input.
+    salbids.push_back(f);
+  }
+  // With salinity computed, every boundary string reads its series beside its identity file.
+  if (sa.saltrans) {
+    auto bids = [&](const auto& arr, int count) {
+      for (int k = 1; k <= count && k <= arr.size(); ++k) salbids.push_back(rtrim(arr(k).bidfile));
+    };
+    bids(b.q_str, b.nqstr), bids(b.th_str, b.nthstr), bids(b.h_str, b.nhstr), bids(b.mh_str, b.nmhstr);
+    bids(b.mhv_str, b.nmhvstr), bids(b.cs_str, b.ncsstr), bids(b.nh_str, b.nnhstr), bids(b.nhv_str, b.nnhvstr);
+    bids(b.nth_str, b.nnthstr), bids(b.nthv_str, b.nnthvstr);
+  }
+  // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it, n counting
+  // the run's boundary strings: every such file there is an input.
+  std::sort(salbids.begin(), salbids.end());
+  salbids.erase(std::unique(salbids.begin(), salbids.end()), salbids.end());
+  for (const std::string& f : salbids)
     if (lower(rtrim(FILEEXT(f))) == "bid")
       for (const std::string& series : numbered_series_beside(f, "_sal_", ".xys"))
         inputs.push_back({"salinity input file", series});
-  }
   const HEAT_DEF& he = g_heat;
   inputs.push_back({"temperature input file", he.heaticfile});
   inputs.push_back({"temperature input file", he.heatscatfile});
@@ -322,7 +339,19 @@ void GET_IC_START_DATE(std::string& date) {
     double reftime = 0.0, last = 0.0;
     VqStatus st = 0;
     VQ_READ_REFTIME(dataset, reftime, st);
-    if (st < 0 || !last_time(dataset, last)) return;
+    if (!last_time(dataset, last)) return;
+    // A file written by a run without a start date holds day 0 (4713 BC) as its reference: its
+    // times count from this run's start date, when this run has one.
+    if (st < 0 || !(reftime > 0.0)) {
+      const auto& sd = g_time.startdatetime;
+      if (sd[0] <= 0) {
+        date = "no start date; time " + trim(fmt::F(last, 14, 4)) + " hrs";
+        return;
+      }
+      st = 0;
+      VQ_CALENDAR_TO_JULIAN(1, sd[0], sd[1], sd[2], sd[3], sd[4], sd[5], reftime, st);
+      if (st < 0) return;
+    }
     int era = 1, y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0;
     VQ_JULIAN_TO_CALENDAR(era, y, mo, d, hh, mi, s, reftime + last / 24.0, st);
     if (st < 0) return;
@@ -351,7 +380,7 @@ HotWrites hot_writes(const HOT_DEF& h) {
   double prev = static_cast<double>(t.stime);  // the writer is first asked after the first step
   for (long n = 1; n <= 100000000L; ++n) {
     const double now = static_cast<double>(t.stime) + static_cast<double>(n) * dt;
-    if (!(static_cast<double>(t.simdur) > now - dt)) break;
+    if (!run_time_left(now - dt, t.simdur)) break;
     const double slack = std::max(1.0e-3 * dt, 2.4e-7 * std::fabs(now));
     const bool s1 = h.hotsingle && single <= now + slack && single > prev + slack;
     bool r = false;

@@ -13,6 +13,7 @@ struct HOT_DEF {
   std::string icfile = "Initial_Cond_File.h5";
   std::string icpath = "Datasets/";  // dataset group path in a model-data initial condition
   float ictime = -999.0f;  // hours
+  std::string ictimeplace;  // "  <card> on line N of <card file>" of the card giving ictime; empty without
   bool extendrun = false;  // extend the duration by the hot-start time
   bool hotout = false, hotsingle = false, hotrecur = false;
   float hottime = 0.0f, hotinterval = 0.0f;  // hours

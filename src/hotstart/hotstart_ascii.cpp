@@ -373,6 +373,11 @@ void HOT_READ_SUP(const std::string& supfile) {
         char a[40], b[40];
         std::snprintf(a, sizeof a, "%.7g hrs", static_cast<double>(h.ictime));
         std::snprintf(b, sizeof b, "%.7g hrs", static_cast<double>(t));
+        // A time given on a card is compared with the last step of each file.
+        if (ictimefile.empty())
+          DIAG_PRINT_ERROR("Initial condition file holds no record at the initial condition time: " + file,
+                           "  Its last time: " + written_time() + " (" + b + ")",
+                           "  Initial condition time: " + std::string(a), h.ictimeplace);
         DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file,
                          "  Time: " + written_time() + " (" + b + ")",
                          "  Earlier time: " + ictimetext + " (" + a + ") in " + ictimefile);

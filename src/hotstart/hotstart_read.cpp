@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dredge/dredge.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
@@ -65,13 +66,56 @@ bool holds_cell_values(const std::string& file, const std::string& base) {
   return n != g.nnodes || stored_values(file, base + "Wet") >= 0;
 }
 
-// Last step of a scalar or vector dataset of the initial condition; true when it was found. A
-// dataset of another grid stops the run: its values would land on the wrong cells.
+// The step of a dataset of several steps at `want` hours (the nearest within 0.001 h, the earlier
+// on a tie); 0 when the dataset has fewer than two steps or cannot be read. A dataset of several
+// steps without one at that time stops the run naming the file, the times it holds and the card.
+int step_at_time(const std::string& file, const std::string& path, float want, const std::string& place) {
+  std::vector<double> times;
+  with_dataset(file, path, [&](VqId d) {
+    VqStatus st = 0;
+    int nt = 0;
+    VQ_GET_DATASET_NUM_TIMES(d, nt, st);
+    if (st < 0 || nt < 2) return;
+    times.assign(static_cast<size_t>(nt), 0.0);
+    VQ_GET_DATASET_TIMES(d, nt, times.data(), st);
+    if (st < 0) times.clear();
+  });
+  if (times.size() < 2) return 0;
+  int best = 0;
+  double gap = 1.0e-3;
+  for (size_t k = 0; k < times.size(); ++k)
+    if (std::fabs(times[k] - static_cast<double>(want)) <= gap * (1.0 + 1.0e-9) &&
+        (best == 0 || std::fabs(times[k] - want) < gap)) {
+      gap = std::fabs(times[k] - static_cast<double>(want));
+      best = static_cast<int>(k) + 1;
+    }
+  if (best > 0) return best;
+  // The times held, the first and last five of a long list.
+  std::string list;
+  for (size_t k = 0; k < times.size(); ++k) {
+    if (times.size() > 10 && k == 5) {
+      list += ", ...";
+      k = times.size() - 5;
+    }
+    list += (list.empty() ? "" : ", ") + trim(fmt::F(times[k], 14, 4));
+  }
+  DIAG_PRINT_ERROR("Initial condition file holds no record at the initial condition time: " + file,
+                   "  Dataset: " + path, "  Initial condition time: " + trim(fmt::F(want, 14, 4)) + " hrs",
+                   "  Times in the file (" + std::to_string(times.size()) + "): " + list + " hrs", place);
+  return 0;
+}
+
+// Last step of a scalar or vector dataset of the initial condition (with a time of the initial
+// condition given on a card, the step at that time of a dataset of several); true when it was
+// found. A dataset of another grid stops the run: its values would land on the wrong cells.
 struct IcReader {
   std::string file;
   int nsteps = 0;
   float time = -999.0f;
   int status = -2;  // of the last read
+  std::string timeplace;  // the card giving the time of the initial condition; empty without one
+  float want = 0.0f;      // hours: that time
+  int picked = 0;         // the step read at that time by the last read; 0 for the last step
 
   void check_size(const std::string& path) const {
     const int n = stored_values(file, path);
@@ -83,7 +127,10 @@ struct IcReader {
     check_size(path);
     status = -2;
     double reftime = 0.0;
-    READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
+    const int step = timeplace.empty() ? 0 : step_at_time(file, path, want, timeplace);
+    picked = step;
+    if (step > 0) READSCALSTEPH5(file, path, step, time, values, status);
+    else READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
     if (status >= 0) {
       check_time_ic(file, path, time);
       check_finite_ic(file, path, values, g_geo.ncells, nullptr, limit);
@@ -94,7 +141,10 @@ struct IcReader {
     check_size(path);
     status = -2;
     double reftime = 0.0;
-    READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
+    const int step = timeplace.empty() ? 0 : step_at_time(file, path, want, timeplace);
+    picked = step;
+    if (step > 0) READVECSTEPH5(file, path, step, time, x, y, status);
+    else READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
     if (status >= 0) {
       check_time_ic(file, path, time);
       check_finite_ic(file, path, x, g_geo.ncells, &y, kIcLimitVelocity);
@@ -433,7 +483,7 @@ void HOT_READ_VOQA() {
   const GEO_DEF& g = g_geo;
   const long nD = g.ncellsD;
   // The file is read in place, read-only: no working copy is made.
-  IcReader rd{rtrim(h.icfile)};
+  IcReader rd{rtrim(h.icfile), 0, -999.0f, -2, h.ictimeplace, h.ictime, 0};
   const std::string base = rtrim(h.icpath);
   const DatasetCellOrder cellorder(holds_cell_values(rd.file, base));
 
@@ -448,7 +498,10 @@ void HOT_READ_VOQA() {
     for (long i = 1; i <= nD; ++i) f.p(i) = f.grav * f.eta(i);
     break;
   }
-  if (rd.nsteps >= 2)
+  if (rd.picked > 0)
+    DIAG_PRINT_MESSAGE("Found multiple time steps in: " + rtrim(h.icfile),
+                       "  Using the time step at " + trim(fmt::F(rd.time, 14, 4)) + " hrs");
+  else if (rd.nsteps >= 2)
     DIAG_PRINT_MESSAGE("Found multiple time steps in: " + rtrim(h.icfile), "  Using last time step");
 
   if (rd.scalar(base + "Water_Pressure", f.p, kIcLimitPressure)) {
@@ -692,6 +745,8 @@ void HOT_CHECK_CONTINUATION() {
   for (int g = 1; g <= noutgroups; ++g)
     if (o.outlist(g).on) files.push_back(rtrim(o.outlist(g).file));
   if (o.wsemaxout) files.push_back(rtrim(o.outlist(1).file));
+  // Dredging writes the bed into the morphology group's file with the group off.
+  if (g_dredge.dredgeon) files.push_back(rtrim(o.outlist(kMORPH).file));
   files.push_back(rtrim(g_stat.statfile));
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());

@@ -207,7 +207,7 @@ void TQR_FLOW() {
     STAT_UPDATE();
   }
 
-  while (t.simdur > t.timesec) {
+  while (run_time_left(t.timesec8, t.simdur)) {
     TIMING();
     if (g_run.waveon) WAVE_EVAL();
     if (g_wave.wavesconst) WAVE_CONST_UPDATE();

@@ -31,6 +31,7 @@
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
+#include "utilities/time_helpers.h"
 
 namespace tqr {
 
@@ -280,7 +281,7 @@ void start_up(bool expl) {
       DIAG_PRINT_MESSAGE("Hot Start: Total Simulation time extended by " + fmt::F0(start, 3) + " hours");
     }
     t.timesec = start * 3600.0f;
-    if (!(t.simdur > t.timesec))
+    if (!run_time_left(3600.0 * static_cast<double>(start), t.simdur))
       DIAG_PRINT_WARNING("The run ends at or before its hot-start time of " + trim(fmt::F(start, 12, 3)) + " hours",
                          "  No time step is run and no output is written");
   }

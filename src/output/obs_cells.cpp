@@ -98,14 +98,23 @@ void OBS_CELL_INIT() {
   }
 
   // Cold start: each file afresh with its header. Hot start: the new lines follow the earlier
-  // run's lines in the same file (a missing file starts with the header).
+  // run's lines up to the restart time in the same file (those after it, of a run that went
+  // further, and a line cut short are dropped); a missing file starts with the header.
+  const double restart = static_cast<double>(g_hot.peektime);
   for (int g = 1; g <= nobsgroups; ++g) {
     const OBS_CELL_GROUP& grp = o.obsgroup(g);
     if (!grp.on) continue;
     const std::string text = header(grp);
     for (int k = 1; k <= grp.nvar; ++k) {
       if (!has_file(g, grp.varname(k))) continue;
-      if (outputs_start_afresh() || !file_exists(grp.filename(k))) replace_text(grp.filename(k), text);
+      const std::string& file = grp.filename(k);
+      std::string kept;
+      // Times are written to 4 decimals.
+      if (outputs_start_afresh() || !file_exists(file) ||
+          !series_up_to(file, SeriesText::kObservation, 1 + grp.npoints, restart, 5.0e-5 + 1.0e-7, kept))
+        replace_text(file, text);
+      else
+        replace_text(file, kept.rfind('%', 0) == 0 ? kept : text + kept);
     }
   }
 

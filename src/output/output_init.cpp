@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dredge/dredge.h"
 #include "explicit/explicit_sed.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -138,7 +139,7 @@ void check_output_names() {
   const auto inputs = run_input_files();
   for (int g = 1; g <= noutgroups; ++g) {
     const OUTPUT_TIME_LIST& grp = o.outlist(g);
-    if (!(grp.on || (g == kWSE && o.wsemaxout)) || !o.voqaout) continue;
+    if (!(grp.on || (g == kWSE && o.wsemaxout) || (g == kMORPH && g_dredge.dredgeon)) || !o.voqaout) continue;
     const std::string file = rtrim(grp.file);
     const std::string ext = lower(rtrim(FILEEXT(file)));
     for (const char* k : kOtherKinds)
@@ -233,6 +234,8 @@ void OUT_INIT() {
       delete_output_file(gl(kWSE).file);
       delete_output_file(ascii_prefix() + "_maxeta.dat");
     }
+    // Dredging writes the bed into the morphology group's file with the group off.
+    if (g_dredge.dredgeon) delete_output_file(gl(kMORPH).file);
   }
   delete_output_file(o.diagh5file);
 

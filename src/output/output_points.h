@@ -77,6 +77,14 @@ float point_suspended_conc(int i);
 // file that cannot be opened or written stops the run naming it.
 void append_text(const std::string& file, const std::string& text);
 void replace_text(const std::string& file, const std::string& text);
+// A series file of either writer as a continuation keeps it: its header, then its whole records
+// (`need` items each, the time first) up to `restart` hours (+ `tolerance`, the rounding of the
+// written times); a record cut short, the records after `restart` and the end line are dropped.
+// Every whole record is kept when `restart` is negative (not known). False when the file cannot
+// be read.
+enum class SeriesText { kObservation, kSavePoint };  // header: "%" lines, or up to "..._TS_BEGIN"
+bool series_up_to(const std::string& file, SeriesText kind, long need, double restart, double tolerance,
+                  std::string& kept);
 // Active cell number of a full-grid id (0 for an inactive or unknown id) and the full-grid id of
 // an active cell; on grids without a full-grid numbering both are the identity.
 int active_of_full(int id);

@@ -187,50 +187,12 @@ void assign_cells(SAVE_PT_GROUP& s) {
 // many lines as it takes. Without a known restart time every record is kept.
 void continue_file(const SAVE_PT_GROUP& s, int k) {
   const std::string& name = s.filename(k);
-  std::ifstream in(native_path(name));
-  if (!in) return;
   const double restart = static_cast<double>(g_hot.peektime);
   const long need = 1 + static_cast<long>(s.npoints) * (s.kind(k) == 2 ? 2 : 1);  // items per record
-  std::string kept, record, line;
-  bool data = false;
-  long have = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string t = trim(line);
-    if (!data) {
-      kept += line + '\n';
-      data = t.rfind("SCALAR_TS_BEGIN", 0) == 0 || t.rfind("VECTOR_TS_BEGIN", 0) == 0;
-      continue;
-    }
-    if (t == "SCALAR_TS_END" || t == "VECTOR_TS_END") break;
-    if (t.empty()) continue;
-    std::istringstream words(t);
-    std::string w;
-    bool first = have == 0;
-    while (words >> w) {
-      if (first) {
-        first = false;
-        char* end = nullptr;
-        const double time = std::strtod(w.c_str(), &end);
-        // Times are written with five significant digits.
-        if (restart >= 0.0 && end != w.c_str() && time > restart + 1.0e-4 * std::fabs(restart) + 1.0e-6) {
-          record.clear();
-          have = -1;
-          break;
-        }
-      }
-      ++have;
-    }
-    if (have < 0) break;
-    record += line + '\n';
-    if (have >= need) {
-      kept += record;
-      record.clear();
-      have = 0;
-    }
-  }
-  in.close();
-  replace_text(name, kept);
+  // Times are written with five significant digits.
+  std::string kept;
+  if (series_up_to(name, SeriesText::kSavePoint, need, restart, 1.0e-4 * std::fabs(restart) + 1.0e-6, kept))
+    replace_text(name, kept);
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ double TIME_CLOCK() {
 
 double TIME_JUL() { return TIME_JUL(DATE_AND_TIME().values); }
 
+bool run_time_left(double now, float duration) {
+  const double d = static_cast<double>(duration);
+  return now < d - 2.0 * static_cast<double>(std::numeric_limits<float>::epsilon()) * std::fabs(d);
+}
+
 double TIME_JUL(const DateTimeValues& v) {
   const double d = JULDAY(v[0], v[1], v[2]);
   return ((d * 86400.0 + v[4] * 3600.0) + v[5] * 60.0 + v[6]) + v[7] * 0.001;

@@ -34,6 +34,11 @@ double TIME_CLOCK();
 double TIME_JUL();
 double TIME_JUL(const DateTimeValues& values);
 
+// True while a run of `duration` seconds (the duration card's hours times 3600 in single
+// precision) has time left at model time `now` (s, double precision). A time within the rounding
+// of the duration (two units in its last place) is its end: a duration of N steps runs N steps.
+bool run_time_left(double now, float duration);
+
 // Day number of a calendar date. Accepts any integers; months and days are not range-checked.
 int JULDAY(int year, int month, int day);
 // Calendar date of a day number.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hotstart/hot_files.h"
 #include "modeldata/voqa_calls.h"
 #include "support/test_support.h"
 
@@ -215,6 +216,35 @@ TEST(DredgeUpdateRuns, RestartContinuesTheOperationsExactly) {
   const auto rc = tqrtest::read_lines(dir.path() / "c" / "DredgeDetailsOpNum_1.csv");
   ASSERT_EQ(rc.size(), 13u);
   EXPECT_NEAR(row_values(rc.back())[3], 12 * 36.0, 1e-2);
+}
+
+// Without sediment transport dredging writes the bed into the morphology file of its own
+// (<case>_morph.h5 under the card version of separate files). Run again in its folder it starts
+// afresh; continued from a hot start at 12 h after the first run went on to 24 h it is cut back to
+// 12 h and continued: either way each time once, in order, equal to the uninterrupted run's.
+TEST(DredgeUpdateRuns, MorphologyFileHoldsEachTimeOnceAfterARerunOrAContinuation) {
+  tqrtest::TempDir dir;
+  const std::string cards = "TQR_VERSION 5.4\n" + case_cards();
+  ASSERT_EQ(run_basin(dir, "a", cards).status, 0);
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  const auto times = [](const fs::path& file) {
+    const hottest::FileData d = hottest::read_all(file);
+    const auto it = d.find("Simulation/Depth");
+    return it == d.end() ? std::vector<double>{} : it->second.times;
+  };
+  std::vector<double> hours;
+  for (int k = 0; k <= 24; ++k) hours.push_back(k);
+  ASSERT_EQ(times(a / "basin_morph.h5"), hours);
+  ASSERT_EQ(run_basin(dir, "b", cards).status, 0);
+  EXPECT_EQ(times(b / "basin_morph.h5"), hours);  // a second cold run in the folder
+  ASSERT_EQ(run_basin(dir, "b", with(cards, "HOT_START_TIME 12 hrs\n")).status, 0);
+  const auto r = run_basin(dir, "b", with(cards, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"));
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  EXPECT_NE(r.out.find("Output file held times after the hot-start time: basin_morph.h5"), std::string::npos)
+      << tail(r.out);
+  EXPECT_EQ(times(b / "basin_morph.h5"), hours);
+  hottest::expect_same_file(a / "basin_morph.h5", b / "basin_morph.h5", 2);
+  EXPECT_EQ(tqrtest::read_lines(b / "DredgeDetailsOpNum_1.csv"), tqrtest::read_lines(a / "DredgeDetailsOpNum_1.csv"));
 }
 
 // The shallow method with dredge depths of 5.5 m on five source cells and 7 m on the other

@@ -311,8 +311,18 @@ TEST_F(HotReadSup, VelocityAtAnotherTimeThanTheLevelStops) {
 
   std::ofstream("ic_vel.dat") << dat_text(n, 13.0f, true);
   const std::string out = tqrtest::stop_text(HOT_READ);
-  EXPECT_NE(out.find("ERROR: Differing times in Hot Start files\n Cannot continue\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(" Cannot continue\n   File: ic_vel.dat\n"), std::string::npos) << out;
+  // The time of the initial condition was given (as on a card): the file is measured against it.
+  EXPECT_NE(out.find("ERROR: Initial condition file holds no record at the initial condition time: ic_vel.dat\n"
+                     "   Its last time: 13 hours (13 hrs)\n   Initial condition time: 12 hrs\n"),
+            std::string::npos)
+      << out;
+  // Without it the level file's time is the one the others must share.
+  g_hot.ictime = -999.0f;
+  const std::string out2 = tqrtest::stop_text(HOT_READ);
+  EXPECT_NE(out2.find("ERROR: Differing times in Hot Start files\n Cannot continue\n   File: ic_vel.dat\n"),
+            std::string::npos)
+      << out2;
+  EXPECT_NE(out2.find("(12 hrs) in ic_eta.dat"), std::string::npos) << out2;
 }
 
 TEST_F(HotReadSup, EachKindNamesItsProblemWhenTheFileHoldsNoSingleDataset) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -710,6 +711,176 @@ TEST(FinishedRun, ContinuesInItsOwnFolderAsOneRun) {
   }
   EXPECT_GE(nsp, 4);
   EXPECT_GE(ntxt, 1);
+}
+
+// A solution file of several records as the initial condition: INITIAL_CONDITION_TIME picks the
+// record at its time (the run starts there, the file unchanged); a time the file does not hold
+// stops naming the file, the times it holds and the card line.
+TEST(InitialConditionTime, PicksTheRecordAtItsTimeOrStopsNamingTheTimesHeld) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  run_ok(dir, "a", rerun_cards("VEL_OUT_TIMES_LIST 1\nINITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.2 hrs\n"));
+  fs::copy_file(dir.path() / "a" / "basin_sol.h5", dir.path() / "b" / "first_sol.h5");
+  const std::string before = tqrtest::read_file(dir.path() / "b" / "first_sol.h5");
+  struct Case {
+    const char* time;
+    int status;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"0.1", 0,
+       {"Read water level: Simulation/Water_Elevation", "Found multiple time steps in: first_sol.h5",
+        "Using the time step at 0.1000 hrs", "Hot Start Time:        0.100 hours"}},
+      {"0.05 hrs", 0, {"Using the time step at 0.0500 hrs", "Hot Start Time:        0.050 hours"}},
+      {"19.0", 1,
+       {"ERROR: Initial condition file holds no record at the initial condition time: first_sol.h5",
+        "   Dataset: Simulation/Water_Elevation", "   Initial condition time: 19.0000 hrs",
+        "   Times in the file (5): 0.0000, 0.0500, 0.1000, 0.1500, 0.2000 hrs",
+        "   INITIAL_CONDITION_TIME on line 13 of basin.tqcards"}},
+      {"0.12", 1, {"Initial condition time: 0.1200 hrs", "INITIAL_CONDITION_TIME on line 13"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    for (const auto& e : fs::directory_iterator(dir.path() / "b"))
+      if (e.path().filename().string().rfind("basin_", 0) == 0 && e.path().extension() != ".cart")
+        fs::remove(e.path());
+    dir.write("b/basin.tqcards", rerun_cards(std::string("INITIAL_CONDITION_FILE \"first_sol.h5\" Simulation/\n"
+                                                         "INITIAL_CONDITION_TIME ") +
+                                             c.time + "\nSIMULATION_DURATION 0.25 hrs\nEND_PARAMETERS\n"));
+    const auto r = tqrtest::run_tqr2d((dir.path() / "b").string(), {"basin.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    EXPECT_EQ(r.out.find("Using last time step"), std::string::npos) << r.out;
+    EXPECT_EQ(tqrtest::read_file(dir.path() / "b" / "first_sol.h5"), before);
+    if (c.status == 0) {
+      // Outputs follow the start: 0.15 h and later from 0.1 h, 0.1 h and later from 0.05 h.
+      const std::vector<double> t = times_of(dir.path() / "b" / "basin_sol.h5", "Simulation/Water_Elevation");
+      ASSERT_FALSE(t.empty());
+      EXPECT_EQ(t.back(), 0.25);
+      EXPECT_NEAR(t.front(), std::stod(c.time) + 0.05, 1e-9);
+    }
+  }
+}
+
+// The date of the initial condition in the summary of an explicit run continued from an implicit
+// run's hot-start file: the file's reference date when it has one, else this run's start date,
+// else the time alone (a file without a reference date holds day 0, which is no date).
+TEST(InitialConditionDate, ExplicitRunFromAnImplicitHotStartNamesTheRightDate) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  struct Case {
+    const char* first;   // date card of the run that writes the file
+    const char* second;  // date card of the explicit run from it
+    const char* date;
+  };
+  const std::vector<Case> cases = {
+      {"", "", "Initial Condition date/time:        no start date; time 0.1000 hrs"},
+      {"", "STARTING_DATE_TIME 2024-06-01 00:00:00\n", "Initial Condition date/time:        06/01/2024 00:06:00 UTC"},
+      {"STARTING_DATE_TIME 2020-03-01 12:00:00\n", "STARTING_DATE_TIME 2024-06-01 00:00:00\n",
+       "Initial Condition date/time:        03/01/2020 12:06:00 UTC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "/" + c.second);
+    tqrtest::TempDir dir;
+    write_case_inputs(dir, "a");
+    run_ok(dir, "a", rerun_cards(std::string(c.first) + "INITIAL_CONDITION_FILE \"ic.sup\"\n"
+                                 "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"));
+    fs::remove(dir.path() / "a" / "basin_sol.h5");
+    dir.write("a/basin.tqcards", rerun_cards(std::string(c.second) + "SOLUTION_SCHEME EXPLICIT\nHYDRO_TIMESTEP 2 sec\n"
+                                             "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"
+                                             "SIMULATION_DURATION 0.11 hrs\nEND_PARAMETERS\n"));
+    const auto r = tqrtest::run_tqr2d((dir.path() / "a").string(), {"basin.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.date), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("4713"), std::string::npos) << r.out;
+  }
+}
+
+// Starts the program in `folder` and kills it (SIGKILL) once `file` appears there, or lets it end
+// when it ends first. Returns the exit status, 128 + the signal when killed.
+int run_killed_after(const fs::path& folder, const fs::path& file) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(97);
+    if (!freopen("console.txt", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(98);
+    dup2(fileno(stdout), fileno(stderr));
+    execl(TQR2D_EXE, TQR2D_EXE, "basin.tqcards", "--non-interactive", static_cast<char*>(nullptr));
+    _exit(99);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (fs::exists(folder / file)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A run killed after its second hot start (1 h) and continued in its folder from its first (0.5 h),
+// and the same continuation once more after it finished: every observation-cell series (levels,
+// velocities, flow rates), save point and model-data dataset holds each time once, in order, equal
+// record for record to the uninterrupted run's.
+TEST(KilledRun, ContinuedFromAnEarlierHotStartHoldsEachTimeOnce) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+      "TIME_LIST_1 1 0 2 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nTIME_SERIES_INCREMENT 300\n"
+      "ELEV_OBS_CELLS_BEGIN\n  20 mid\nELEV_OBS_CELLS_END\nFLOW_RATE_INCREMENT 600\n"
+      "FLOW_OBS_CELLS_BEGIN\n  20 mid\n  21 next\nFLOW_OBS_CELLS_END\nSAVE_POINT_LABEL \"Basin\"\n"
+      "HYDRO_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT \"P\" 0 1950.0 150.0 HYDRO\nHOT_START_TIME 0.5 hrs\n"
+      "AUTO_HOT_START_INTERVAL 1 hrs\nSIMULATION_DURATION 2 hrs\n";
+  run_ok(dir, "a", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  const std::string cont = cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nEND_PARAMETERS\n";
+  for (const char* first : {"killed", "finished"}) {
+    SCOPED_TRACE(first);
+    dir.write("b/basin.tqcards", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n");
+    for (const auto& e : fs::directory_iterator(b))
+      if (e.path().extension() == ".h5" || e.path().filename().string().find(".after-") != std::string::npos)
+        fs::remove(e.path());
+    if (std::string(first) == "killed") {
+      const int status = run_killed_after(b, "AutoHotStart_1.h5");
+      EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
+    } else {
+      run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\n");
+    }
+    ASSERT_TRUE(fs::exists(b / "SingleHotStart.h5"));
+    dir.write("b/basin.tqcards", cont);
+    const auto r = tqrtest::run_tqr2d(b.string(), {"basin.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Hot Start Time:        0.500 hours"), std::string::npos) << r.out;
+    EXPECT_EQ(times_of(b / "basin_sol.h5", "Simulation/Water_Elevation"),
+              (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0}));
+    expect_same_file(a / "basin_sol.h5", b / "basin_sol.h5", 2);
+    int nsp = 0, ntxt = 0;
+    for (const auto& e : fs::directory_iterator(a)) {
+      const std::string ext = e.path().extension().string();
+      const fs::path other = b / e.path().filename();
+      if (ext == ".sp") {
+        ++nsp;
+        const SavePointFile fa = read_save_points(e.path()), fb = read_save_points(other);
+        EXPECT_EQ(fb.ends, 1u) << other;
+        EXPECT_EQ(fa.records.size(), 21u) << e.path();  // every 0.1 h from 0 to 2 h
+        EXPECT_EQ(fb.records, fa.records) << other;
+      } else if (ext == ".txt" && e.path().filename().string().rfind("basin_", 0) == 0) {
+        ++ntxt;
+        const auto la = data_lines(e.path()), lb = data_lines(other);
+        // Every 5 min (levels, velocities) or 10 min (flow rates) from 0 to 2 h.
+        EXPECT_EQ(la.size(), e.path().filename().string()[6] == 'Q' ? 13u : 25u) << e.path();
+        EXPECT_EQ(lb, la) << other;
+        EXPECT_EQ(tqrtest::count_of(tqrtest::read_file(other), "% time"), 1u) << other;
+      }
+    }
+    EXPECT_EQ(nsp, 4);
+    EXPECT_EQ(ntxt, 5);  // eta, u, v, Qx, Qy
+  }
 }
 
 }  // namespace
