@@ -224,7 +224,7 @@ void EXP_C_END() { explicit_end(); }
 void TQR_FLOW_EXP_C() {
   const TIME_DEF& t = g_time;
   EXP_C_START();
-  while (t.simdur > t.timesec) EXP_C_STEP();
+  while (run_time_left(t.timesec8, t.simdur)) EXP_C_STEP();
   EXP_C_END();
 }
 
@@ -318,7 +318,7 @@ void EXP_T_END() { explicit_end(); }
 void TQR_FLOW_EXP_T() {
   const TIME_DEF& t = g_time;
   EXP_T_START();
-  while (t.simdur > t.timesec) EXP_T_STEP();
+  while (run_time_left(t.timesec8, t.simdur)) EXP_T_STEP();
   EXP_T_END();
 }
 
