@@ -415,6 +415,9 @@ void DREDGE_INIT() {
     DIAG_PRINT_ERROR("Dredging with several sediment size classes needs at least 4 bed layers",
                      "  Bed layers given: " + fmt::I0(s.nlay));
   for (int n = 1; n <= d.ndredgeop; ++n) init_operation(n);
+  // The card refuses such an interval; an interval set otherwise is still reported.
+  if (d.dredgeint <= 0.0f)
+    DIAG_PRINT_WARNING("The dredge update interval is not above 0: the operations are updated every step");
   d.dredgeint *= 60.0f;
   if (!g.zb0.allocated()) {
     g.zb0.resize(g.ncellsD);

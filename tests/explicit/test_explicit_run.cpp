@@ -196,7 +196,7 @@ TEST(ExplicitProgram, FormulationCardsAreReadKnowingTheSchemeWhereverItStands) {
        "SED_TRAN_FORMULATION\n   SED_TRAN_FORMULATION on line 2 of "},
       {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION WATANABE\nCONSTANT_GRAIN_SIZE 0.2 mm\n", 1,
        "SED_TRAN_FORMULATION WATANABE needs the card A_COEFFICIENT_WATANABE\n   (a coefficient of 0 or more; it is "
-       "-1)\n   SED_TRAN_FORMULATION on line 2 of "},
+       "-1.000000)\n   SED_TRAN_FORMULATION on line 2 of "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
