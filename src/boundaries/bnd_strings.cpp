@@ -111,7 +111,10 @@ void BND_READ_STR_BID(const std::string& file, int id, int& n, Array1<int>& ids)
   BidReader r(in, f);
   const int nstr = r.read_one();
   if (id > nstr)
-    DIAG_PRINT_ERROR("Boundary ID number is larger than the number of strings in the Boundary ID File: " + f);
+    DIAG_PRINT_ERROR("Boundary ID number is larger than the number of strings in the Boundary ID File: " + f,
+                     "  String " + std::to_string(id) + " asked for; the file holds " + std::to_string(nstr));
+  if (id < 1)
+    DIAG_PRINT_ERROR("Boundary ID number must be 1 or more: " + std::to_string(id), "  Boundary ID File: " + f);
   for (int s = 1; s <= nstr; ++s) {
     const int count = r.read_one();
     if (s == id) {

@@ -1,5 +1,6 @@
 // Dredging cards: the module defaults, the top-level cards and the operation, dredge and
 // placement blocks, which fill the operation records while the card file is read.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -53,6 +54,9 @@ void reset() {
 namespace {
 
 constexpr int kBlockLines = 20;  // lines a block reader handles at most
+constexpr float kMostDepth = 1.0e5f;     // m: deeper than any sea, as the grid's depths
+constexpr float kMostMinutes = 6.0e7f;   // update interval: 1000000 hrs
+constexpr float kMostHours = 1.0e6f;     // trigger period times
 
 // Next line of a block: its card name cut to `width` with trailing blanks removed. Comment
 // lines are returned too (they count among the block's lines); blank lines are passed over.
@@ -73,6 +77,15 @@ float scalar(const char* defunits, const char* modunits) {
   float v = 0.0f;
   int status = 0;
   CARD_SCALAR(77, defunits, modunits, v, status);
+  return v;
+}
+
+// A depth or thickness card in metres, at most 100000 m in size; `negative` allows values above
+// the datum.
+float depth_card(bool negative) {
+  const float v = scalar("m", "m");
+  card_value_check(v <= kMostDepth && (negative ? v >= -kMostDepth : v >= 0.0f),
+                   negative ? "at most 100000 m in size" : "from 0 to 100000 m");
   return v;
 }
 
@@ -108,13 +121,21 @@ void read_periods(DREDGE_OPERATIONS_TYPE& op) {
   for (size_t k = 0; k < t.size(); ++k) {
     double v = 0.0;
     if (!parse_real(w[2 + k], v)) card_value_error(line, "  Invalid Card Value");
+    card_value_check(std::fabs(v) <= kMostHours, "times of at most 1000000 hrs in size");
     t[k] = static_cast<float>(v);
   }
   std::string units = "hr";
   const size_t u = static_cast<size_t>(2 + 2 * n);
   if (u < w.size() && !w[u].empty() && w[u][0] != '!' && w[u][0] != '#') units = w[u];
   float factor = 1.0f, offset = 0.0f;
-  UNITCONV_VAR(units, "hr", factor, offset);
+  {
+    UnitErrorPlace where(card_place(card));
+    UNITCONV_VAR(units, "hr", factor, offset);
+  }
+  // A period that ends before it starts never holds the model time.
+  for (long k = 0; k < n; ++k)
+    card_value_check(t[static_cast<size_t>(2 * k + 1)] >= t[static_cast<size_t>(2 * k)],
+                     "pairs of start and end times, each period ending at or after its start");
   op.nperiods = static_cast<int>(n);
   op.tpstart.assign(static_cast<size_t>(n), 0.0f);
   op.tpend.assign(static_cast<size_t>(n), 0.0f);
@@ -139,6 +160,8 @@ void DREDGE_CARDS(const std::string& card_in, bool& found) {
   int status = 0;
   if (card == "DREDGE_UPDATE_INTERVAL") {
     g_dredge.dredgeint = scalar("min", "min");
+    card_value_check(g_dredge.dredgeint > 0.0f && g_dredge.dredgeint <= kMostMinutes,
+                     "above 0 and at most 60000000 min (1000000 hrs)");
   } else if (card == "OUTPUT_DREDGE_DIAGNOSTICS") {
     CARD_BOOLEAN(77, g_dredge.dredgediag, status);
   } else if (card == "DREDGE_OPERATION_BEGIN") {
@@ -218,7 +241,7 @@ void DREDGE_SOURCE_BLOCK() {
     } else if (c == "TRIGGER_DEPTH") {
       if (!begins(g_dredge.methodword, "DEPTH") && !begins(g_dredge.methodword, "PERCENT"))
         trigger_error();
-      op.trigdepth = scalar("m", "m");
+      op.trigdepth = depth_card(true);
       op.trigmethod = 1;
     } else if (c == "TRIGGER_VOLUME") {
       if (!begins(g_dredge.methodword, "VOLUME")) trigger_error();
@@ -227,6 +250,7 @@ void DREDGE_SOURCE_BLOCK() {
     } else if (c == "TRIGGER_PERCENT") {
       if (!begins(g_dredge.methodword, "PERCENT")) trigger_error();
       op.trigpct = blockcards::card_real();
+      card_value_check(op.trigpct >= 0.0f && op.trigpct <= 100.0f, "a percentage from 0 to 100");
       op.trigmethod = 3;
     } else if (c == "TRIGGER_TIME_PERIODS") {
       if (!begins(g_dredge.methodword, "TIME_PERIODS")) trigger_error();
@@ -275,9 +299,9 @@ void PLACEMENT_BLOCK() {
     } else if (c == "DISTRIBUTION_PERCENTAGE") {
       op.pctpa[k] = blockcards::card_real();
     } else if (c == "THICKNESS_LIMIT") {
-      op.pathick[k] = scalar("m", "m");
+      op.pathick[k] = depth_card(false);
     } else if (c == "DEPTH_LIMIT") {
-      op.padepth[k] = scalar("m", "m");
+      op.padepth[k] = depth_card(true);
     } else if (c == "PLACEMENT_END") {
       return;
     } else {

@@ -30,6 +30,7 @@ namespace tqr {
 namespace {
 
 constexpr float kAreaMin = 1e-20f;  // a dataset value above this marks a cell of the area
+constexpr float kMostDredgeDepth = 1.0e5f;  // m
 
 // Shell sort shared by the single and double precision forms.
 template <class K>
@@ -258,6 +259,12 @@ void init_operation(int n) {
   for (int k = 1; k <= op.nsrccell; ++k) {
     op.srccell(k) = src.cells[static_cast<size_t>(k - 1)];
     op.dredgedepth(k) = src.values[static_cast<size_t>(k - 1)];
+    // Deeper than any sea (as the grid's depths): the volume above it would overflow.
+    if (!(op.dredgedepth(k) <= kMostDredgeDepth))
+      DIAG_PRINT_ERROR("Dredge depth out of range: " + trim(fmt::list_real(op.dredgedepth(k))),
+                       "  Dredge depths must be at most 100000 m", "  File: " + op.srcfile,
+                       "  Cell: " + fmt::I0(g.cell2full(op.srccell(k))),
+                       "  Dredge operation: " + opname);
   }
   if (diag) {
     dredgelog::line("Operation  Cell   Cell ID");
@@ -408,6 +415,7 @@ void DREDGE_INIT() {
     DIAG_PRINT_ERROR("Dredging with several sediment size classes needs at least 4 bed layers",
                      "  Bed layers given: " + fmt::I0(s.nlay));
   for (int n = 1; n <= d.ndredgeop; ++n) init_operation(n);
+  // The card refuses such an interval; an interval set otherwise is still reported.
   if (d.dredgeint <= 0.0f)
     DIAG_PRINT_WARNING("The dredge update interval is not above 0: the operations are updated every step");
   d.dredgeint *= 60.0f;

@@ -39,6 +39,13 @@ float card_real() {
   return v;
 }
 
+// A sediment or morphology interval in seconds: never negative, at most 1000000 hrs.
+float interval_real() {
+  const float v = card_real();
+  card_value_check(v >= 0.0f && v <= 3.6e9f, "from 0 to 3600000000 s (1000000 hrs)");
+  return v;
+}
+
 std::string card_text(size_t width) {
   std::string v;
   card_values([&](ListReader& r) { return r.text(v); });
@@ -155,9 +162,10 @@ void READCARDFILE_EXP() {
          else if (w == "LUND_VANT" || w == "EXNER") e.isedform = 2;
          else if (w == "A-D") e.isedform = 3;
          else if (w == "COHES") e.isedform = 5;
+         e.isedformplace = card_place("SED_TRAN_FORMULATION");
        }},
-      {"SED_TRAN_CALC_INTERVAL", [&] { e.dtsed = card_real(); }},
-      {"MORPH_UPDATE_INTERVAL", [&] { e.dtmorph = card_real(); }},
+      {"SED_TRAN_CALC_INTERVAL", [&] { e.dtsed = interval_real(); }},
+      {"MORPH_UPDATE_INTERVAL", [&] { e.dtmorph = interval_real(); }},
       {"A_COEFFICIENT_WATANABE", [&] { e.awatanabeexp = card_real(); }},
       {"AVALANCHE_RATE", [&] { e.avalrateexp = card_real(); }},
       {"THETA_CRITICAL", [&] { e.thetacritcard = true; }},

@@ -65,7 +65,8 @@ void EXP_LEGACY_START() {
   if (e.legwatanabe && e.awatanabeexp < 0.0f)
     DIAG_PRINT_ERROR("SED_TRAN_FORMULATION WATANABE needs the card A_COEFFICIENT_WATANABE",
                      "  (a coefficient of 0 or more; it is " +
-                         trim(fmt::list_real(e.awatanabeexp)) + ")");
+                         trim(fmt::list_real(e.awatanabeexp)) + ")",
+                     e.isedformplace);
   if (e.thetacritcard)
     DIAG_PRINT_WARNING("THETA_CRITICAL has no effect with the legacy sediment formulations",
                        "  The critical Shields number comes from the grain size: " +
@@ -78,7 +79,8 @@ void EXP_LEGACY_START() {
     const float d = given_diameter();
     if (!(d > 0.0f) && !e.cohesive)
       DIAG_PRINT_ERROR("The legacy sediment formulations need a grain size",
-                       "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION");
+                       "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION",
+                       e.isedformplace);
     s.d50.resize(nD, d);
   }
   // A cell without a grain size would divide by it in the rate formulas.
@@ -86,7 +88,8 @@ void EXP_LEGACY_START() {
     for (int i = 1; i <= g.ncells; ++i)
       if (!(s.d50(i) > 0.0f) || !std::isfinite(s.d50(i)))
         DIAG_PRINT_ERROR("The legacy sediment formulations need a grain size",
-                         "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION");
+                         "  Give CONSTANT_GRAIN_SIZE (or a size class) with SED_TRAN_FORMULATION",
+                         e.isedformplace);
 
   // The stress constants of the Watanabe formulation serve the cohesive one too.
   if (e.cohesive) {

@@ -3,6 +3,8 @@
 // copy, which the explicit card pass then completes and the explicit start-up adjusts.
 #pragma once
 
+#include <string>
+
 namespace tqr {
 
 struct EXPSED_DEF {
@@ -12,6 +14,7 @@ struct EXPSED_DEF {
   float awatanabeexp = -1.0f;   // Watanabe coefficient (A_COEFFICIENT_WATANABE)
   float thetacritexp = 0.0f;    // critical Shields parameter
   float avalrateexp = 0.01f;    // avalanching rate (AVALANCHE_RATE)
+  std::string isedformplace;    // "  SED_TRAN_FORMULATION on line N of <card file>"
 };
 // The sediment group of the explicit record (the same object as g_exp).
 extern EXPSED_DEF& g_expsed;

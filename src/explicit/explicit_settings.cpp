@@ -7,6 +7,7 @@
 
 #include "explicit/explicit.h"
 #include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "meteorological/met.h"
 #include "output/output.h"
@@ -63,11 +64,16 @@ void PRESTART_EXP() {
   console_line("isedform = " + fmt::I0(e.isedform));
   console_line("dtsed = " + trim(fmt::list_real(e.dtsed)));
   console_line("dtmorph = " + trim(fmt::list_real(e.dtmorph)));
+  // Only the Cartesian driver steps the legacy family.
+  if (g_geo.igridtype == 1)
+    DIAG_PRINT_WARNING("The legacy sediment formulations run on Cartesian grids only: " +
+                           std::string("SED_TRAN_FORMULATION has no effect on this telescoping grid"),
+                       "  No sediment is moved and the bed does not change", e.isedformplace);
 
   // The legacy bed change divides by the solid fraction; the shared porosity stays as given.
   if (!(s.poros < 1.0f))
     DIAG_PRINT_ERROR("Sediment porosity must be below 1 for the legacy sediment formulations",
-                     "  SEDIMENT_POROSITY: " + trim(fmt::list_real(s.poros)));
+                     "  SEDIMENT_POROSITY: " + trim(fmt::list_real(s.poros)), e.isedformplace);
   e.porfac = 1.0f / (1.0f - s.poros);
 
   // Critical Shields number of the grain (Soulsby and Whitehouse).

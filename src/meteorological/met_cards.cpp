@@ -1,6 +1,7 @@
 // Meteorological settings and cards: defaults, the card reader and its four block readers.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "geospatial/projection.h"
@@ -27,6 +28,13 @@ void MET_DEFAULT() {
 }
 
 namespace {
+
+// A card value as written: the shortest form ("9", "0.5").
+std::string shortest(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+  return b;
+}
 
 using scalar::CardItems;
 
@@ -443,10 +451,18 @@ void METSTA_BLOCK() {
       const int w = CardItems().integer();
       card_value_check(w >= 0 && w <= 10000, "from 0 to 10000 samples");
       s.smoothwidth = w % 2 == 0 ? w + 1 : w;
+      // The window is centred: an even width is widened by one, and the run says so.
+      if (s.smoothwidth != w)
+        DIAG_PRINT_WARNING("Smoothing width " + fmt::I0(w) + " is even: a width of " + fmt::I0(s.smoothwidth) +
+                               " samples is used",
+                           card_place(c));
     } else if (c == "POWER_PARAMETER") {
       const float p = CardItems().real();
       card_value_check(std::isfinite(p), "a finite number (taken within 1 to 5)");
       s.power = std::clamp(p, 1.0f, 5.0f);
+      if (s.power != p)
+        DIAG_PRINT_WARNING("Power parameter " + shortest(p) + " is outside 1 to 5: " + shortest(s.power) + " is used",
+                           card_place(c));
     }
     return false;
   });

@@ -374,10 +374,22 @@ void READ_MET_SPDDIR(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Ar
   const size_t n = static_cast<size_t>(nrow) * static_cast<size_t>(ncol);
   std::vector<float> s(n), d(n);
   for (std::vector<float>* a : {&s, &d}) {
+    // Speeds within reach of any wind, directions within one turn either way: a record cut
+    // short reads the next record's date line as a value, which is named on its own line.
+    const double most = a == &s ? kMaxWindSpeed : 360.0;
     for (size_t k = 0; k < n; ++k) {
       if (!next_line(unit, line)) return ended();
       ListReader r{std::string_view(line)};
       if (!r.real((*a)[k])) bad();
+      if (!(std::fabs((*a)[k]) <= most)) {
+        const long at = unit->line;
+        close_file(owner_of(unit));
+        DIAG_PRINT_ERROR("Invalid format for Meteorologic Fleet File", "  " + file + ", line " + fmt::I0(at),
+                         std::string(a == &s ? "  Wind speed " : "  Wind direction ") + trim(line) +
+                             " out of range (speeds at most " + fmt::I0(static_cast<int>(kMaxWindSpeed)) +
+                             " m/s, directions within 360 degrees either way)",
+                         "  A record with fewer values than the grid has nodes reads the next date line as a value");
+      }
     }
   }
   time = hours_after_start(yr, mo, dy, hr, 0);

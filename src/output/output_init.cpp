@@ -180,7 +180,16 @@ void OUT_INIT() {
   for (int g = 1; g <= noutgroups; ++g)
     if (gl(g).defaultfile) gl(g).file = o.outbase + kSuffixes[g - 1];
   if (g_run.cardversion < 3.8f || o.commonsol)
-    for (int g = 1; g <= noutgroups; ++g) gl(g).file = o.solfile;
+    for (int g = 1; g <= noutgroups; ++g) {
+      // A file card of a group is overruled here: the run says so, naming the card.
+      if (!gl(g).defaultfile && rtrim(gl(g).file) != rtrim(o.solfile))
+        DIAG_PRINT_WARNING("Output file card has no effect: " + rtrim(gl(g).file) + " is not written",
+                           gl(g).fileplace,
+                           o.commonsol ? std::string("  USE_COMMON_SOLUTION_FILE is on")
+                                       : std::string("  Without TQR_VERSION 3.8 or later every output group goes to one file"),
+                           "  The group is written to " + o.solfile);
+      gl(g).file = o.solfile;
+    }
   for (int g = 1; g <= noutgroups; ++g) {
     gl(g).name = kGroupNames[g - 1];
     gl(g).on = false;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -86,6 +87,13 @@ void expand_time_list(TIME_LIST_TYPE& list, double bound) {
   list.segments.clear();
 }
 
+// A time as written on a card: the shortest form ("0.5", "1e+06").
+std::string shortest(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
 }  // namespace
 
 void READ_TIME_LIST(int n) {
@@ -121,6 +129,12 @@ void READ_TIME_LIST(int n) {
       if (v[2] > 0.0f && v[1] < v[0])
         DIAG_PRINT_ERROR("Time list segment ends before it starts on card " + card,
                          "  Segment " + std::to_string(i + 1) + " of: " + rtrim(line));
+      // A segment without a positive increment gives its start time alone.
+      if (v[2] <= 0.0 && v[1] != v[0])
+        DIAG_PRINT_WARNING("Time list segment without a positive increment gives only its start time: " + card,
+                           "  Segment " + std::to_string(i + 1) + ": " + shortest(v[0]) + " to " + shortest(v[1]) +
+                               " by " + shortest(v[2]),
+                           card_place(card));
       segs.push_back({v[0], v[1], v[2]});
     }
     std::string word;

@@ -94,6 +94,7 @@ void formulation_card() {
     else if (w == "LUND_VANT" || w == "EXNER") f = 2;
     else if (w == "A-D") f = 3;
     else if (w == "COHES") f = 5;
+    g_expsed.isedformplace = card_place("SED_TRAN_FORMULATION");
   } else {
     DIAG_PRINT_WARNING("SED_TRAN_FORMULATION has no effect: no SOLUTION_SCHEME card was given",
                        "  The card's formulation is not used");
@@ -555,6 +556,15 @@ std::vector<CardRow> card_rows() {
       if (g_flow.flowexp) v = plain_real();
     };
   };
+  // The explicit solver's sediment and morphology intervals (s): never negative, at most
+  // 1000000 hrs.
+  auto explicit_interval = [](float& v) {
+    return [&v] {
+      if (!g_flow.flowexp) return;
+      v = plain_real();
+      card_value_check(v >= 0.0f && v <= 3.6e9f, "from 0 to 3600000000 s (1000000 hrs)");
+    };
+  };
   auto whole_word_into = [](int& v, auto& table, int hi) {
     return [&v, &table, hi] {
       if (const int k = match_whole(plain_word(), table, 1, hi)) v = k;
@@ -566,8 +576,8 @@ std::vector<CardRow> card_rows() {
   return {
       {{"CALC_SEDIMENT_TRANSPORT"}, bool_into(s.sedtrans)},
       {{"SED_TRAN_FORMULATION", "SED_TRANS_FORMULATION"}, formulation_card},
-      {{"SED_TRAN_CALC_INTERVAL"}, explicit_real(g_expsed.dtsed)},
-      {{"MORPH_UPDATE_INTERVAL"}, explicit_real(g_expsed.dtmorph)},
+      {{"SED_TRAN_CALC_INTERVAL"}, explicit_interval(g_expsed.dtsed)},
+      {{"MORPH_UPDATE_INTERVAL"}, explicit_interval(g_expsed.dtmorph)},
       {{"HARDBOTTOM_DATASET"},
        [&s] {
          CARD_DATASET(77, g_run.mpfile, g_run.flowpath, s.hbfile, s.hbpath, 1);
@@ -738,7 +748,12 @@ std::vector<CardRow> card_rows() {
       {{"COHESIVE_SEDIMENT_SIMPLE"}, cohesive_simple_card},
       {{"BED_CONSOLIDATION"}, consolidation_card},
       {{"SEDIMENT_SOURCE_CELLSTRING"},
-       [&s] { cellstring_card(s.nsedsrc, s.sedsrcname, s.sedsrcpath); }},
+       [&s] {
+         cellstring_card(s.nsedsrc, s.sedsrcname, s.sedsrcpath);
+         DIAG_PRINT_WARNING("Sediment source strings have no effect: the string is read and checked, "
+                            "no sediment is added there",
+                            card_place("SEDIMENT_SOURCE_CELLSTRING"));
+       }},
       {{"SEDIMENT_FLUX_CELLSTRING"},
        [&s] { cellstring_card(s.nsedflux, s.sedfluxname, s.sedfluxpath); }},
   };

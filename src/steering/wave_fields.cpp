@@ -53,7 +53,8 @@ void WAVE_CARDS(const std::string& card, bool& found) {
   const std::string c = rtrim(card);
   if (is_one_of(c, {"CONSTANT_WAVE_HEIGHT", "WAVE_HEIGHT_CONSTANT", "SIGNIFICANT_WAVE_HEIGHT_CONSTANT"})) {
     scalar_card("m", w.whgtconst, false);
-    card_value_check(w.whgtconst >= 0.0f, "zero or positive");
+    // Higher than any sea wave; larger heights overflow the wave stresses.
+    card_value_check(w.whgtconst >= 0.0f && w.whgtconst <= 100.0f, "from 0 to 100 m");
     w.wavesconst = true;
   } else if (is_one_of(c, {"CONSTANT_WAVE_PERIOD", "WAVE_PERIOD_CONSTANT", "PEAK_WAVE_PERIOD_CONSTANT"})) {
     scalar_card("s", w.wperconst, true);

@@ -212,6 +212,7 @@ void CULVERT_BLOCK() {
       for (long k = 1; k <= n; ++k) {
         s.cellcv(k, 1) = iv[static_cast<size_t>(2 * k - 2)];
         s.cellcv(k, 2) = iv[static_cast<size_t>(2 * k - 1)];
+        culvert_cells_check(s.cellcv(k, 1), s.cellcv(k, 2), b.line());
       }
       cells = true;
     } else if (c == "TYPE") {
@@ -302,6 +303,7 @@ void NEW_CULVERT_BLOCK() {
     if (c == "CULVERT_STRUCT_END" || c == "END") break;
     if (c == "CELLS") {
       if (!b.ints(2, iv)) b.fail("There must be two cells IDs specified.");
+      culvert_cells_check(iv[0], iv[1], b.line());
       copy_to(iv, v.cellids);
       cells = true;
     } else if (c == "TYPE") {

@@ -80,6 +80,10 @@ void check_count(long n, size_t line) {
                      " (the values of the card file cannot describe more)");
 }
 
+void culvert_cells_check(int bay, int sea, size_t line) {
+  value_check_at(bay != sea, line, "two different cells for each culvert (bay side, sea side)");
+}
+
 void warn_unknown(const std::string& name, bool trimmed) {
   std::cout << " WARNING: Card " << (trimmed ? rtrim(name) : fixed(name, 34)) << " not found"
             << std::endl;
@@ -454,6 +458,10 @@ void read_schedule_card() {
     read_ints(r, s.schedtypetg, n);
     c.check(r);
   }
+  for (int t : s.schedtypetg)
+    value_check_at(t >= 1 && t <= 4, c.line,
+                   "a schedule type from 1 to 4 for each gate (1 regular, 2 designated, 3 open on "
+                   "ebb, 4 uncontrolled)");
   c.pointers(n, s.idschedtg, n);
   const long ns = s.idschedtg(n);
   s.schedtg.resize(ns, 0.0f);
@@ -515,6 +523,7 @@ void read_culvert_card() {
   for (int k = 1; k <= n; ++k) {
     value_check_at(s.widthcv(k) > 0.0f && s.hgtcv(k) > 0.0f && s.lengthcv(k) > 0.0f, c.line,
                    "a width, height and length above 0 for every culvert");
+    culvert_cells_check(s.cellcv(k, 1), s.cellcv(k, 2), c.line);
     s.radcv(k) = 0.5f * s.widthcv(k);
     s.anglebaycv(k) *= kDegToRad;
     s.angleseacv(k) *= kDegToRad;

@@ -29,12 +29,22 @@ void BNDPATH2ID(const std::string& path_in, int& id, const std::string& where) {
   const std::string path = rtrim(path_in);
   const size_t n = path.size();
   if (n == 0) return;
-  if (n <= 3) {
-    long v;
-    if (parse_int(trim(path), v)) {
+  long v;
+  if (n <= 3 && parse_int(trim(path), v)) {
+    id = static_cast<int>(v);
+    return;
+  }
+  // A path that is a number names the string by it: a longer whole number is read whole; any
+  // other number ("1e9", "2.5") is no string number, rather than string 1.
+  double x;
+  if (parse_real(trim(path), x)) {
+    if (parse_int(trim(path), v) && v >= 1 && v <= INT_MAX) {
       id = static_cast<int>(v);
       return;
     }
+    if (where.empty())
+      DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path);
+    DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path, where);
   }
   for (size_t i = n; i-- > 0;) {
     const char c = path[i];

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "utilities/cardfile.h"
+#include "utilities/fortfmt.h"
 #include "utilities/stop.h"
 #include "utilities/text.h"
 
@@ -126,6 +128,19 @@ bool emit(const std::vector<std::string>& lines) {
   return opened;
 }
 
+// While the card file is read (unit 77 open), a stop that names no line of it gets the line of
+// the card last read: every card-value refusal then says where the card stands.
+std::vector<std::string> with_card_line(const std::vector<std::string>& texts) {
+  const CardFile& f = card_unit(77);
+  if (!f.is_open() || f.is_stream() || f.line_number() == 0 || f.name().empty()) return texts;
+  const std::string of = " of " + f.name();
+  for (const std::string& t : texts)
+    if (t.find(of) != std::string::npos) return texts;
+  std::vector<std::string> out = texts;
+  out.push_back("  Line " + fmt::I0(static_cast<long long>(f.line_number())) + of);
+  return out;
+}
+
 }  // namespace
 
 void diag_message_lines(const std::vector<std::string>& texts) {
@@ -139,7 +154,7 @@ void diag_warning_lines(const std::vector<std::string>& texts) {
 void diag_error_lines(const std::vector<std::string>& texts) {
   // Only one thread reports and ends the program; others wait here until it has.
   std::unique_lock<std::mutex> lock(stop_mutex());
-  emit(compose("ERROR: ", texts));
+  emit(compose("ERROR: ", with_card_line(texts)));
   diag_file().close();
   if (g_diag.interactive) {
     std::cout << " Press <enter> key to continue." << std::endl;

@@ -185,9 +185,10 @@ TEST_F(BndBlocks, ParentGridComesFromTheParentCardFile) {
     std::string out;
   } cases[] = {
       {"moved", "\n ERROR: Could not find Parent Grid File:\n " + folder + "parent/old_grid.h5\n   Named by GRID_FILE in " +
-                    folder + "parent/moved.tqcards, line 1\n"},
+                    folder + "parent/moved.tqcards, line 1\n   Line 9 of case.tqcards\n"},
       {"nogrid", "\n ERROR: Could not find Parent Grid File:\n " + folder + "parent/nogrid_grid.h5\n"
-                 "   Derived from the parent card file " + folder + "parent/nogrid.tqcards, which names no grid\n"},
+                 "   Derived from the parent card file " + folder + "parent/nogrid.tqcards, which names no grid\n"
+                 "   Line 9 of case.tqcards\n"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -300,28 +301,37 @@ TEST_F(BndBlocks, ErrorsStopTheRun) {
        "   BOUNDARY_BEGIN on line 1 of case.tqcards\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3\n  FLUX_END\n" + kWseOutput),
        "\n ERROR: Invalid boundary condition\n   Cannot specify both flux and wse/vel "
-       "conditions\n   at the same boundary\n"},
+       "conditions\n   at the same boundary\n"
+       "   Line 9 of case.tqcards\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3\n  FLUX_END\n" + database("EC2015")),
        "\n ERROR: Invalid boundary condition\n   Cannot specify both flux and wse/vel "
-       "conditions\n   at the same boundary\n"},
+       "conditions\n   at the same boundary\n"
+       "   Line 9 of case.tqcards\n"},
       {block(kParent + kWseOutput),
        "\n ERROR: Found conflicting boundary conditions\n   Parent block "
-       "conflicts with the boundary type\n"},
+       "conflicts with the boundary type\n"
+       "   Line 3 of case.tqcards\n"},
       {block("  WSE_BEGIN\n    WSE_CONSTANT 1\n  WSE_END\n" + kParent),
        "\n ERROR: Found conflicting boundary conditions\n   Parent block "
-       "conflicts with the boundary type\n"},
+       "conflicts with the boundary type\n"
+       "   Line 6 of case.tqcards\n"},
       {block(kWseOutput + kParent + database("ADCIRC")),
        "\n ERROR: Found conflicting boundary conditions\n   Parent block "
-       "conflicts with the boundary type\n"},
+       "conflicts with the boundary type\n"
+       "   Line 12 of case.tqcards\n"},
       {block(kWseOutput + "  PARENT_BEGIN\n    ORDER 2\n  PARENT_END\n"),
-       "\n ERROR: Must specify at the parent grid or control file\n"},
+       "\n ERROR: Must specify at the parent grid or control file\n"
+       "   Line 9 of case.tqcards\n"},
       {block(kWseOutput + "  PARENT_BEGIN\n    CONTROL_FILE parent.txt\n  PARENT_END\n"),
-       "\n ERROR: Invalid Parent Control File Name:\n " + folder + "parent.txt\n"},
+       "\n ERROR: Invalid Parent Control File Name:\n " + folder + "parent.txt\n"
+       "   Line 9 of case.tqcards\n"},
       {block(kWseOutput + "  PARENT_BEGIN\n    CONTROL_FILE gone.tqcards\n  PARENT_END\n"),
        "\n ERROR: Could not find Parent Grid File:\n " + folder + "gone_grid.h5\n   Derived from the parent card file " +
-           folder + "gone.tqcards, which does not exist\n"},
+           folder + "gone.tqcards, which does not exist\n"
+       "   Line 9 of case.tqcards\n"},
       {block("  FLUX_BEGIN\n    CONVEYANCE 0.8\n  FLUX_END\n"),
-       "\n ERROR: Input flux data must be specified for flux block\n"},
+       "\n ERROR: Input flux data must be specified for flux block\n"
+       "   Line 5 of case.tqcards\n"},
       {block("  FLUX_BEGIN\n    FLUX_VALUE 3 gallons\n  FLUX_END\n"),
        "\n ERROR: Unrecognized Flux Units: gallons\n   FLUX_VALUE on line 4 of case.tqcards\n"
        "  Optional units are:\n   m^3/s/cell m^3/sec/cell CUBIC_METERS_PER_SECOND_PER_CELL\n"
@@ -330,22 +340,27 @@ TEST_F(BndBlocks, ErrorsStopTheRun) {
        "   ft^3/s/cell ft^3/sec/cell CUBIC_FEET_PER_SECOND_PER_CELL\n"},
       {block("  WSE_BEGIN\n    WSE_CONSTITUENTS TIDES\n  WSE_END\n"),
        "\n ERROR: Invalid value for card WSE_CONSTITUENTS\n   Valid options are:\n"
-       "     TIDAL_CONSTITUENTS\n     HARMONIC_CONSTITUENTS\n     TIDAL_DATABASE\n"},
+       "     TIDAL_CONSTITUENTS\n     HARMONIC_CONSTITUENTS\n     TIDAL_DATABASE\n"
+       "   Line 4 of case.tqcards\n"},
       {block("  VEL_BEGIN\n    VEL_CONSTITUENTS TIDAL\n  VEL_END\n"),
        "\n ERROR: Invalid value for card VEL_CONSTITUENTS\n   Only valid options is:\n"
-       "     TIDAL_DATABASE\n"},
+       "     TIDAL_DATABASE\n"
+       "   Line 4 of case.tqcards\n"},
       // gradients and a water-level dataset exclude each other in either order
       {block("  WSE_BEGIN\n    WSE_DATASET wse.h5 \"D/w\"\n    WSE_GRADIENTS 1e-4 0\n"
              "  WSE_END\n"),
        "\n ERROR: Cannot specify wse gradients for\n    water level dataset boundary "
-       "conditions\n"},
+       "conditions\n"
+       "   Line 5 of case.tqcards\n"},
       {block("  WSE_BEGIN\n    WSE_GRADIENTS 1e-4 0\n    WSE_DATASET wse.h5 \"D/w\"\n"
              "  WSE_END\n"),
        "\n ERROR: Cannot specify wse gradients for\n    water level dataset boundary "
-       "conditions\n"},
+       "conditions\n"
+       "   Line 5 of case.tqcards\n"},
       {"TIDAL_CORRECTIONS OFF\n",
        "\n ERROR: TIDAL_CORRECTIONS given before any tidal or harmonic boundary string\n"
-       "   TIDAL_CORRECTIONS OFF\n"},
+       "   TIDAL_CORRECTIONS OFF\n"
+       "   Line 1 of case.tqcards\n"},
   };
   for (const auto& c : cases) {
     SetUp();

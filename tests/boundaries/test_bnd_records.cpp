@@ -2,6 +2,7 @@
 // directly (one card per string, and the flat tidal and harmonic pairing).
 #include "bnd_test_util.h"
 #include "nesting/nesting.h"
+#include "utilities/cardfile.h"
 
 using namespace tqr;
 
@@ -211,6 +212,7 @@ TEST_F(ParentFiles, BlankNameIsDerivedFromTheOther) {
   }
   std::string grid = folder + "m.txt", ctl;
   dir.write("m.txt", "");
+  card_unit(77).close();  // checked after the card pass: no card line to name
   EXPECT_EQ(tqrtest::stop_text([&] { CHECK_PARENT_FILES(grid, ctl); }),
             "\n ERROR: Invalid Parent Grid File Name\n " + folder + "m.txt\n");
 }

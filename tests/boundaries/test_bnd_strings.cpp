@@ -132,7 +132,7 @@ TEST_F(BndStrings, BadStringsStopWithTheirMessages) {
       {dir.str() + "/absent.h5", "Bnd", 1,
        {"Could not open VOQA Boundary ID File:", "absent.h5", "  Check the input and rerun"}},
       {bid, "south", 1, {"Incorrect Boundary ID Path", "  File " + bid, "  Path south", "  Check the input and rerun"}},
-      {inner, "0", 1, {"Could not read Boundary ID File: " + inner}},
+      {inner, "0", 1, {"Boundary ID number must be 1 or more: 0", "  Boundary ID File: " + inner}},
       {bid, "1", 3, {"Invalid boundary string type"}},
   };
   for (const Case& c : cases) {

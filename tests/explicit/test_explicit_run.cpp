@@ -186,11 +186,17 @@ TEST(ExplicitProgram, FormulationCardsAreReadKnowingTheSchemeWhereverItStands) {
       {"SED_TRAN_FORMULATION A-D\nSOLUTION_SCHEME IMPLICIT\n", 1, na},
       {"SED_TRAN_FORMULATION A-D\n", 0,
        "WARNING: SED_TRAN_FORMULATION has no effect: no SOLUTION_SCHEME card was given"},
-      // Without a grain size the legacy formulations stop naming the card, not in a trap.
+      // Without a grain size or a coefficient the legacy formulations stop naming the card and its
+      // line, not in a trap.
       {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION WATANABE\nA_COEFFICIENT_WATANABE 0.5\n", 1,
-       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE"},
+       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE (or a size class) with "
+       "SED_TRAN_FORMULATION\n   SED_TRAN_FORMULATION on line 2 of "},
       {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION LUND_VANT\n", 1,
-       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE"},
+       "The legacy sediment formulations need a grain size\n   Give CONSTANT_GRAIN_SIZE (or a size class) with "
+       "SED_TRAN_FORMULATION\n   SED_TRAN_FORMULATION on line 2 of "},
+      {"SOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION WATANABE\nCONSTANT_GRAIN_SIZE 0.2 mm\n", 1,
+       "SED_TRAN_FORMULATION WATANABE needs the card A_COEFFICIENT_WATANABE\n   (a coefficient of 0 or more; it is "
+       "-1.000000)\n   SED_TRAN_FORMULATION on line 2 of "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);

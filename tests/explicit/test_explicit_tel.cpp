@@ -554,4 +554,24 @@ TEST(ExplicitProgram, TelescopingRunOnTheRefinedCorner) {
       EXPECT_FLOAT_EQ(v[k * n + c], c == 2 ? -999.0f : 0.0f) << k << " " << c;
 }
 
+// The legacy sediment formulations are stepped by the Cartesian driver only: on a telescoping
+// grid the run says, once, that the formulation card has no effect, naming its line.
+TEST(ExplicitProgram, LegacySedimentOnATelescopingGridIsWarned) {
+  tqrtest::TempDir dir;
+  dir.write("tel.tel", refined_corner_tel());
+  const tqrtest::RunResult r = tqrtest::run_case(
+      dir,
+      "GRID_FILE \"grid.h5\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 2 sec\n"
+      "SIMULATION_DURATION 0.01 hrs\nSOLUTION_SCHEME EXP\nSED_TRAN_FORMULATION LUND_VANT\nCONSTANT_GRAIN_SIZE 0.2 mm\n",
+      "tel");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string head =
+      "WARNING: The legacy sediment formulations run on Cartesian grids only: SED_TRAN_FORMULATION has no effect "
+      "on this telescoping grid";
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {head, "\n   No sediment is moved and the bed does not change", "\n   SED_TRAN_FORMULATION on line 7 of "}))
+      << r.out;
+  EXPECT_EQ(tqrtest::count_of(r.out, head), 1u) << r.out;
+}
+
 }  // namespace

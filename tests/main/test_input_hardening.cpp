@@ -398,3 +398,161 @@ TEST(InputHardening, GridFileOriginDifferingFromTheCardFileIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Invalid Card Specification" for the card line `card`, refused by `rule`, on line `line`.
+std::vector<std::string> refused_at(const std::string& card, const std::string& rule, int line) {
+  return {"Invalid Card Specification:", card, "  Invalid Card Value", "  The value must be " + rule,
+          "  Line " + std::to_string(line) + " of basin.tqcards"};
+}
+
+// A dredge operation on the basin: source cells 1 to 3 cut to 3 m, placed on cells 7 to 9.
+// `top` goes before the block; without it the trigger value stands on line 12, `limit` on line 18.
+std::string dredge_cards(const std::string& top, const std::string& trigger, const std::string& limit = "") {
+  return top + "DREDGE_OPERATION_BEGIN\n  NAME cut\n  DREDGE_BEGIN\n    DEPTH_DATASET \"src.txt\" \"none\"\n"
+               "    START_METHOD SHALLOW\n    TRIGGER_METHOD " +
+         trigger + "\n    DREDGE_RATE 864\n  DREDGE_END\n  PLACEMENT_BEGIN\n    AREA \"pa.txt\" \"none\"\n"
+                   "    PLACEMENT_METHOD UNIFORM\n" +
+         limit + "  PLACEMENT_END\nDREDGE_OPERATION_END\n";
+}
+const std::map<std::string, std::string> kDredgeAreas = {{"src.txt", "9 1 area\n3\n3\n3\n0\n0\n0\n0\n0\n0\n"},
+                                                         {"pa.txt", "9 1 area\n0\n0\n0\n0\n0\n0\n1\n1\n1\n"}};
+std::map<std::string, std::string> with_areas(std::map<std::string, std::string> more) {
+  more.insert(kDredgeAreas.begin(), kDredgeAreas.end());
+  return more;
+}
+
+// Values that ran to the end doing nothing sensible stop naming the card and its line; the
+// values at the edges of each range still run.
+TEST(InputHardening, NonsenseCardValuesStopNamingTheCardLine) {
+  const std::string culvert = "  TYPE CIRCLE\n  RADIUS 1\n  LENGTH 20\n";
+  const std::string gate = "TIDE_GATE 1 1 5 1.0 1 1.0 1.0 1.0 0.0 1\n";
+  const std::string bid = "2\n3\n1 4 7\n3\n3 6 9\n";
+  const std::string level = "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n";
+  const std::string cells = "two different cells for each culvert (bay side, sea side)";
+  const std::string percent = "a percentage from 0 to 100";
+  const std::string interval = "from 0 to 3600000000 s (1000000 hrs)";
+  run_cases({
+      // Culverts from a cell to itself, in each of the three card forms.
+      {"CULVERT_STRUCT_BEGIN\n  CELLS 5 5\n" + culvert + "CULVERT_STRUCT_END\n", {}, 1, refused_at("CELLS 5 5", cells, 7)},
+      {"CULVERT 1 5 5 1 0 1 1 0 0 20 0.5 0.5 0.5 0.5 0.04 0.02 0 0\n", {}, 1,
+       refused_at("CULVERT 1 5 5 1 0", cells, 6)},
+      {"CULVERT_BEGIN\n  NUMBER_CULVERTS 1\n  CELLS 5 5\n  RADIUS 1\n  LENGTH 20\nCULVERT_END\n", {}, 1,
+       refused_at("CELLS 5 5", cells, 8)},
+      {"CULVERT_STRUCT_BEGIN\n  CELLS 5 6\n" + culvert + "CULVERT_STRUCT_END\n", {}, 0, {}},
+      // Gate schedule types are 1 to 4.
+      {gate + "TIDE_GATE_OPERATION_SCHEDULE 7 0\n", {}, 1,
+       refused_at("TIDE_GATE_OPERATION_SCHEDULE 7 0", "a schedule type from 1 to 4 for each gate", 7)},
+      {gate + "TIDE_GATE_OPERATION_SCHEDULE 0 0\n", {}, 1,
+       refused_at("TIDE_GATE_OPERATION_SCHEDULE 0 0", "a schedule type from 1 to 4 for each gate", 7)},
+      {gate + "TIDE_GATE_OPERATION_SCHEDULE 4 0\n", {}, 0, {}},
+      // Dredging.
+      {dredge_cards("", "DEPTH\n    TRIGGER_DEPTH 2.5", "    THICKNESS_LIMIT -1 m\n"), kDredgeAreas, 1,
+       refused_at("THICKNESS_LIMIT -1 m", "from 0 to 100000 m", 18)},
+      {dredge_cards("DREDGE_UPDATE_INTERVAL 0\n", "DEPTH\n    TRIGGER_DEPTH 2.5"), kDredgeAreas, 1,
+       refused_at("DREDGE_UPDATE_INTERVAL 0", "above 0 and at most 60000000 min (1000000 hrs)", 6)},
+      {dredge_cards("DREDGE_UPDATE_INTERVAL -1 hr\n", "DEPTH\n    TRIGGER_DEPTH 2.5"), kDredgeAreas, 1,
+       refused_at("DREDGE_UPDATE_INTERVAL -1 hr", "above 0 and at most 60000000 min (1000000 hrs)", 6)},
+      {dredge_cards("", "PERCENT\n    TRIGGER_PERCENT 250"), kDredgeAreas, 1,
+       refused_at("TRIGGER_PERCENT 250", percent, 12)},
+      {dredge_cards("", "PERCENT\n    TRIGGER_PERCENT -1"), kDredgeAreas, 1,
+       refused_at("TRIGGER_PERCENT -1", percent, 12)},
+      {dredge_cards("", "TIME_PERIODS\n    TRIGGER_TIME_PERIODS 2 0 1 5 1"), kDredgeAreas, 1,
+       refused_at("TRIGGER_TIME_PERIODS 2 0 1 5 1", "pairs of start and end times, each period ending at or after its start",
+                  12)},
+      {dredge_cards("", "DEPTH\n    TRIGGER_DEPTH 2147483647"), kDredgeAreas, 1,
+       refused_at("TRIGGER_DEPTH 2147483647", "at most 100000 m in size", 12)},
+      {dredge_cards("", "DEPTH\n    TRIGGER_DEPTH 2.5", "    DEPTH_LIMIT -2147483647\n"), kDredgeAreas, 1,
+       refused_at("DEPTH_LIMIT -2147483647", "at most 100000 m in size", 18)},
+      // A dredge depth of the source dataset deeper than any sea names the file and cell.
+      {dredge_cards("", "DEPTH\n    TRIGGER_DEPTH 2.5"),
+       with_areas({{"src.txt", "9 1 area\n3\n2147483647\n3\n0\n0\n0\n0\n0\n0\n"}}), 1,
+       {"Dredge depth out of range: ", "  Dredge depths must be at most 100000 m", "  File: src.txt", "  Cell: 2",
+        "  Dredge operation: cut"}},
+      // The edges: an interval, a full percentage, an instant period, a level above the datum.
+      {dredge_cards("DREDGE_UPDATE_INTERVAL 1 min\n", "PERCENT\n    TRIGGER_DEPTH -6\n    TRIGGER_PERCENT 100",
+                    "    THICKNESS_LIMIT 0 m\n    DEPTH_LIMIT -1 m\n"),
+       kDredgeAreas, 0, {}},
+      {dredge_cards("", "TIME_PERIODS\n    TRIGGER_TIME_PERIODS 2 0 0 0.05 0.1"), kDredgeAreas, 0, {}},
+      // Explicit sediment intervals, constant waves.
+      {"SOLUTION_SCHEME EXPLICIT\nSED_TRAN_CALC_INTERVAL -20\n", {}, 1,
+       refused_at("SED_TRAN_CALC_INTERVAL -20", interval, 7)},
+      {"SOLUTION_SCHEME EXPLICIT\nMORPH_UPDATE_INTERVAL -1\n", {}, 1, refused_at("MORPH_UPDATE_INTERVAL -1", interval, 7)},
+      {"SOLUTION_SCHEME EXPLICIT\nSED_TRAN_CALC_INTERVAL 0\n", {}, 0, {}},
+      {"CONSTANT_WAVE_HEIGHT 1e6\n", {}, 1, refused_at("CONSTANT_WAVE_HEIGHT 1e6", "from 0 to 100 m", 6)},
+      {"CONSTANT_WAVE_HEIGHT 101\n", {}, 1, refused_at("CONSTANT_WAVE_HEIGHT 101", "from 0 to 100 m", 6)},
+      // A string number written as a number that is no whole number is not string 1.
+      {"BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1e9\n" + level, {{"b.bid", bid}}, 1,
+       {"Boundary string number must be a whole number from 1 up:", "1e9", "  Line 7 of basin.tqcards: ",
+        "CELLSTRING \"b.bid\" 1e9"}},
+      {"BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 2.5\n" + level, {{"b.bid", bid}}, 1,
+       {"Boundary string number must be a whole number from 1 up:", "2.5", "  Line 7 of basin.tqcards: "}},
+      {"BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1234\n" + level, {{"b.bid", bid}}, 1,
+       {"Boundary ID number is larger than the number of strings in the Boundary ID File: ", "b.bid",
+        "  String 1234 asked for; the file holds 2"}},
+      {"BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 2\n" + level, {{"b.bid", bid}}, 0, {}},
+  });
+}
+
+// Refusals raised while the card file is read name the line of the card last read, whichever
+// reader raised them.
+TEST(InputHardening, RefusalsWhileTheCardsAreReadNameTheCardLine) {
+  run_cases({
+      {"GRAVITY 9.81\nTIME_LIST_1 1 1 0 1\n", {}, 1,
+       {"Time list segment ends before it starts on card TIME_LIST_1", "  Line 7 of basin.tqcards"}},
+      {"BOUNDARY_BEGIN\n  CELLSTRING \"none.bid\" 1\n", {}, 1,
+       {"Could not find Boundary ID file:", "none.bid", "  Line 7 of basin.tqcards"}},
+      {"GRAVITY 9.81\nWSE_OUT_TIMES_LIST 7\n", {}, 1,
+       {"Invalid time list number on card WSE_OUT_TIMES_LIST: 7", "  Time list numbers are 0 (off) to 4",
+        "  Line 7 of basin.tqcards"}},
+  });
+}
+
+// Values the program takes in a changed form, and cards that have no effect, say so once,
+// naming the card line; the run goes on.
+TEST(InputHardening, CardsTakenInAnotherFormOrWithoutEffectAreWarned) {
+  const std::string station = "MET_STATION_BEGIN\n  NAME A\n  WIND_SPEED_CURVE \"sspd.xys\"\n"
+                              "  WIND_DIRECTION_CURVE \"sdir.xys\"\n  COORDINATES 150 150\n";
+  const std::map<std::string, std::string> curves = {{"sspd.xys", "XYS 1 2 \"s\"\n0 5\n9 5\n"},
+                                                     {"sdir.xys", "XYS 1 2 \"d\"\n0 90\n9 90\n"}};
+  struct Warned {
+    std::string cards;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> expected;  // the first line is said exactly once
+  };
+  const std::vector<Warned> cases = {
+      {"TIME_LIST_1 1 0 1 0\nWSE_OUT_TIMES_LIST 1\n", {},
+       {"Time list segment without a positive increment gives only its start time: TIME_LIST_1",
+        "  Segment 1: 0 to 1 by 0", "  TIME_LIST_1 on line 6 of basin.tqcards"}},
+      {"TIME_LIST_1 2 0 0.05 0.05 0.06 1 -1\nWSE_OUT_TIMES_LIST 1\n", {},
+       {"Time list segment without a positive increment gives only its start time: TIME_LIST_1",
+        "  Segment 2: 0.06 to 1 by -1", "  TIME_LIST_1 on line 6 of basin.tqcards"}},
+      {station + "  POWER_PARAMETER 9\nMET_STATION_END\n", curves,
+       {"Power parameter 9 is outside 1 to 5: 5 is used", "  POWER_PARAMETER on line 11 of basin.tqcards"}},
+      {station + "  SMOOTHING_WIDTH 4\nMET_STATION_END\n", curves,
+       {"Smoothing width 4 is even: a width of 5 samples is used", "  SMOOTHING_WIDTH on line 11 of basin.tqcards"}},
+      {"WSE_OUT_FILE \"levels.h5\"\nTIME_LIST_1 1 0 1 0.05\nWSE_OUT_TIMES_LIST 1\n", {},
+       {"Output file card has no effect: levels.h5 is not written", "  WSE_OUT_FILE on line 6 of basin.tqcards",
+        "  Without TQR_VERSION 3.8 or later every output group goes to one file", "  The group is written to ",
+        "basin_sol.h5"}},
+      {"SEDIMENT_SOURCE_CELLSTRING \"s.h5\" \"Strings/1\"\n", {},
+       {"Sediment source strings have no effect: the string is read and checked, no sediment is added there",
+        "  SEDIMENT_SOURCE_CELLSTRING on line 6 of basin.tqcards"}},
+  };
+  for (const Warned& c : cases) {
+    SCOPED_TRACE(c.cards);
+    Basin b;
+    for (const auto& [file, text] : c.files) b.inputs[file] = text;
+    const auto r = b.run(c.cards);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(b.diag(), c.expected)) << b.diag();
+    EXPECT_EQ(tqrtest::count_of(r.out, c.expected.front()), 1u) << r.out;
+    EXPECT_FALSE(fs::exists(b.dir.path() / "levels.h5"));
+    b.expect_inputs_kept();
+  }
+}
+
+}  // namespace

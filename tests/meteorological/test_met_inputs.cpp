@@ -59,6 +59,18 @@ std::string single_file(int records, float u, float v, float p) {
   return s;
 }
 const std::string kGrid = "WIND_GRID_PARAMETERS 2 2 400 -100 500 500\n";
+// Hourly fleet records from 00:00 of March 15 on the 2 x 2 met grid: a date line, 4 speeds, then
+// `dirs` directions in the first record and 4 in the others.
+std::string fleet_file(int dirs) {
+  std::string s;
+  for (int h = 0; h < 4; ++h) {
+    s += "202103150" + std::to_string(h) + "\n";
+    for (int k = 0; k < 4; ++k) s += "5\n";
+    for (int k = 0; k < (h == 0 ? dirs : 4); ++k) s += "270\n";
+  }
+  return s;
+}
+const std::string kFleet = "WIND_FLEET_FILE fleet.dat\n" + kGrid + "WIND_TIME_INCREMENT 1 hrs\n";
 const std::string kField = "WIND_PRESSURE_SINGLE_FILE wp.dat\n" + kGrid + "WIND_TIME_INCREMENT 1 hrs\n";
 
 // The 3 by 3 basin of 100 m cells, 2 m deep; the card file starts with the grid and four run
@@ -233,6 +245,12 @@ TEST(MetInputs, GriddedFaultsStopAndTheGridFileNeverReplacesAnInput) {
       {"OUTPUT_WIND_PRESSURE_GRID_FILE \"basin_grid.cart\"\n" + kField, {}, 1, over("grid file")},
       {"OUTPUT_WIND_PRESSURE_GRID_FILE \"./wp.dat\"\n" + kField, {}, 1, over("meteorological file")},
       {"OUTPUT_WIND_PRESSURE_GRID_FILE \"grid.xyz\"\n" + kField, {}, 0, {}},
+      // A fleet record one direction short reads the next date line as a direction: named on its
+      // own line (line 9), not on the value line after it.
+      {kFleet, {{"fleet.dat", fleet_file(3)}}, 1,
+       {"Invalid format for Meteorologic Fleet File", "fleet.dat, line 9", "  Wind direction 2021031501 out of range",
+        "  A record with fewer values than the grid has nodes reads the next date line as a value"}},
+      {kFleet, {{"fleet.dat", fleet_file(4)}}, 0, {}},
   });
 }
 

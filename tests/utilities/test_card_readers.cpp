@@ -342,7 +342,7 @@ TEST_F(CardReaders, DatasetPathWarningsAndErrors) {
   card({"WSE_DATASET", "NEXT 1"});
   file = path = "";
   EXPECT_EQ(stop_output([&] { CARD_DATASET(77, "", flowpath, file, path, 1); }),
-            "\n ERROR: Could not read dataset card:\n WSE_DATASET\n");
+            "\n ERROR: Could not read dataset card:\n WSE_DATASET\n   Line 1 of case.tqcards\n");
 
   // Not found as named nor in the card folder: the error shows the prefixed name.
   card({"WSE_DATASET missing.h5 \"Datasets/WSE\""});
@@ -443,11 +443,11 @@ TEST_F(CardReaders, BoundaryIdFile) {
   int id;
   card({"CELLSTRING missing.h5 \"BC (1)\""});
   EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
-            "\n ERROR: Could not find Boundary ID file:\n " + flowpath + "missing.h5\n");
+            "\n ERROR: Could not find Boundary ID file:\n " + flowpath + "missing.h5\n   Line 1 of case.tqcards\n");
   card({"CELLSTRING strings.txt \"BC (1)\""});
   EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
             "\n ERROR: Unsupported Boundary ID File type:\n " + flowpath + "strings.txt\n"
-            "   File must be *.h5, *.2dm, or *.bid\n");
+            "   File must be *.h5, *.2dm, or *.bid\n   Line 1 of case.tqcards\n");
   card({"NEXT 1", "CELLSTRING bay.h5 \"Strings #x\""});
   ASSERT_EQ(next_card(), "CELLSTRING");
   EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
