@@ -107,23 +107,22 @@ void STEP_FLOORS() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  float pbig = 0.0f, uvbig = 0.0f, dpbig = 0.0f, duvbig = 0.0f;
+  float uvbig = 0.0f, duvbig = 0.0f;
   // Largest magnitudes: the same for any order, so for any thread count.
-#pragma omp parallel for schedule(static) reduction(max : pbig, uvbig, dpbig, duvbig)
+#pragma omp parallel for schedule(static) reduction(max : uvbig, duvbig)
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) == 0) continue;
-    pbig = std::max(pbig, std::fabs(f.p(i)));
     uvbig = std::max(uvbig, std::max(std::fabs(f.u(i)), std::fabs(f.v(i))));
-    dpbig = std::max(dpbig, std::fabs(f.p(i) - f.p1(i)));
     duvbig = std::max(duvbig, std::max(std::fabs(f.u(i) - f.u1(i)), std::fabs(f.v(i) - f.v1(i))));
   }
-  // A residual cannot settle below a few units in the last place of the values its equation is
-  // built from, nor need it settle below a small part of what the step changes; a floor under
-  // both only makes the outer iterations run on. Scaled so, the floors follow the case's level
-  // datum, speeds and step, not its units. A card floor of 0 asks for no floor and keeps it.
+  // A velocity residual cannot settle below a few units in the last place of the velocities, nor
+  // need it settle below a small part of what the step changes them; a floor under both only
+  // makes the outer iterations run on. The pressure correction keeps its card floor: its residual
+  // is the continuity defect, which the water balance takes to round-off. A card floor of 0 asks
+  // for no floor and keeps it.
   constexpr float kUlps = 4.0f * std::numeric_limits<float>::epsilon();
   constexpr float kOfChange = 1.0e-5f;
-  f.pfloor = f.pminres > 0.0f ? std::max({f.pminres, kUlps * pbig, kOfChange * dpbig}) : 0.0f;
+  f.pfloor = f.pminres;
   f.vfloor = f.vminres > 0.0f ? std::max({f.vminres, kUlps * uvbig, kOfChange * duvbig}) : 0.0f;
 }
 

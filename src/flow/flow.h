@@ -89,8 +89,8 @@ struct FLOW_DEF {
   // test, residuals relative to their references and drops since the last save
   Array1<float> reslast = Array1<float>(6, 0.0f);
   float ratp = 0.0f, ratuv = 0.0f, dresp = 0.0f, dresuv = 0.0f;
-  // Floors of the current step (STEP_FLOORS): pminres and vminres, raised to the round-off of the
-  // pressure and velocity fields in single precision where that is larger
+  // Floors of the current outer iteration (STEP_FLOORS): pminres, and vminres raised to the
+  // round-off of the velocities and to a small part of their change over the step
   float pfloor = 1.0e-8f, vfloor = 1.0e-7f;
 
   // Step statistics (FLOW_STEP_STAT): the kinematic pressure and the two velocity components of
@@ -215,8 +215,8 @@ void PVFC();
 // 3 reduce the time step). at_floors: every solve of this outer iteration started close enough
 // to its floor to end under it; from the second iteration on, that ends the step.
 void CHECK_CONV(bool at_floors = false);
-// Sets the step's floors pfloor and vfloor from pminres, vminres and the largest wet-cell kinematic
-// pressure and velocity component of the present iterate.
+// Sets the outer iteration's floors: pfloor = pminres; vfloor from vminres, the largest wet-cell
+// velocity component and its largest change since the step's start.
 void STEP_FLOORS();
 // Debug-mode scans for NaN in the assembled equations; convstat = 0 on a fault.
 void CHECK_MOMENTUM();
