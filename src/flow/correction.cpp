@@ -152,36 +152,6 @@ void polygon_face_pressure() {
   }
 }
 
-// Face depths and the pressure gradient of a mesh: the face pressures enter as differences from
-// the cell's own, so that a level at rest gets no gradient from face vectors that close only to
-// rounding.
-void mesh_pressure_gradient() {
-  const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  const int n = g.ncells;
-  const Raw2<const float> pk = raw2(std::as_const(f.pk)), zbk = raw2(g.zbk), dsx = raw2(g.dsx), dsy = raw2(g.dsy);
-  const Raw2<float> hk = raw2(f.hk);
-  const int* __restrict ncface = raw1(g.ncface);
-  const float* __restrict areap = raw1(g.areap);
-  const float* __restrict p = raw1(std::as_const(f.p));
-  float* __restrict dpx = raw1(f.dpx);
-  float* __restrict dpy = raw1(f.dpy);
-  const float hmin = f.hmin, gravinv = f.gravinv;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    float sx = 0.0f, sy = 0.0f;
-    const float pi = p[i];
-    for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
-      hk(k, i) = std::max(hmin, pk(k, i) * gravinv - zbk(k, i));
-      const float d = pk(k, i) - pi;
-      sx += d * dsx(k, i);
-      sy += d * dsy(k, i);
-    }
-    dpx[i] = sx / areap[i];
-    dpy[i] = sy / areap[i];
-  }
-}
-
 }  // namespace
 
 void PVFC() {
@@ -295,10 +265,6 @@ void PVFC() {
 
 void FACE_DEPTH_PRESSURE_GRADIENT() {
   const GEO_DEF& g = g_geo;
-  if (g.ncellpoly > 0) {
-    mesh_pressure_gradient();
-    return;
-  }
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const Raw2<const float> pk = raw2(std::as_const(f.pk)), zbk = raw2(g.zbk), dsx = raw2(g.dsx), dsy = raw2(g.dsy);
@@ -307,14 +273,21 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
   const float* __restrict areap = raw1(g.areap);
   float* __restrict dpx = raw1(f.dpx);
   float* __restrict dpy = raw1(f.dpy);
+  const float* __restrict p = raw1(std::as_const(f.p));
   const float hmin = f.hmin, gravinv = f.gravinv;
+  // On a mesh the face pressures enter as differences from the cell's own, so that a level at
+  // rest gets no gradient from face vectors that close only to rounding; other grids sum the
+  // face pressures themselves (less 0).
+  const bool mesh = g.ncellpoly > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     float sx = 0.0f, sy = 0.0f;
+    const float pi = mesh ? p[i] : 0.0f;
     for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
       hk(k, i) = std::max(hmin, pk(k, i) * gravinv - zbk(k, i));
-      sx += pk(k, i) * dsx(k, i);
-      sy += pk(k, i) * dsy(k, i);
+      const float d = pk(k, i) - pi;
+      sx += d * dsx(k, i);
+      sy += d * dsy(k, i);
     }
     dpx[i] = sx / areap[i];
     dpy[i] = sy / areap[i];

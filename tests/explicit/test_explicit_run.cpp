@@ -136,6 +136,20 @@ TEST(ExplicitProgram, ProgressIntervalFollowsTheCardAndTheStep) {
   }
 }
 
+// A duration of N steps in hours (0.0175 h is 63 s, a little over in single precision) runs N
+// explicit steps, as the implicit loop does.
+TEST(ExplicitProgram, DurationOfNStepsRunsNSteps) {
+  tqrtest::TempDir dir;
+  const tqrtest::RunResult r = run_chan(
+      dir, "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
+           "HYDRO_TIMESTEP 3 sec\nSIMULATION_DURATION 0.0175 hrs\nEXPLICIT_PRINT_INTERVAL 3 sec\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> got = lines_with(r.out, " time steps");
+  ASSERT_EQ(got.size(), 21u) << r.out;
+  EXPECT_EQ(got.front(), " 1 of 21 time steps");
+  EXPECT_EQ(got.back(), " 21 of 21 time steps");
+}
+
 // The console of a run from its first start-up line to the start block, without the lines that
 // name the run's folder and clock.
 std::string start_up_text(const std::string& out) {

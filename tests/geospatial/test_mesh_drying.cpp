@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "geospatial/mesh_families.h"
+#include "geospatial/thacker_bowl.h"
 #include "hotstart/hot_files.h"
+#include "support/ascii_steps.h"
 #include "support/test_support.h"
 #include "support/text_outputs.h"
 
@@ -174,38 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingEstuary, testing::Values(1u, 3u, 5u),
 // Bed -h0 (1 - r^2 / a^2) with h0 = 10 m, a = 3 km; the level of Thacker (1981) with r0 = 2 km
 // (period 673 s, shoreline between 2.45 and 3.67 km). Delaunay triangles of a 400 m lattice over
 // 8 km x 8 km (800 triangles), one period at 5 s.
-struct Thacker {
-  double h0 = 10.0, a = 3000.0, r0 = 2000.0;
-  double A = (a * a - r0 * r0) / (a * a + r0 * r0);
-  double s = std::sqrt(1.0 - A * A);
-  double w = std::sqrt(8.0 * 9.81 * h0) / a;
-  double D(double t) const { return 1.0 - A * std::cos(w * t); }
-  double eta(double r, double t) const {
-    return h0 * (s / D(t) - 1.0 - r * r / (a * a) * (s * s / (D(t) * D(t)) - 1.0));
-  }
-  double shore(double t) const { return a * std::sqrt(D(t) / s); }
-};
 
-// Every step of an ASCII dataset file: (time in hours, one value per element).
-std::vector<std::pair<double, std::vector<double>>> ascii_steps(const fs::path& file) {
-  std::vector<std::pair<double, std::vector<double>>> steps;
-  std::ifstream in(file);
-  std::string word;
-  size_t n = 0;
-  while (in >> word) {
-    if (word == "ND") {
-      in >> n;
-    } else if (word == "TS") {
-      int flag = 0;
-      double t = 0.0;
-      in >> flag >> t;
-      std::vector<double> v(n);
-      for (double& x : v) in >> x;
-      steps.push_back({t, v});
-    }
-  }
-  return steps;
-}
 
 class MeshDryingBowl : public testing::TestWithParam<unsigned> {};
 
@@ -248,7 +219,7 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
                                       "OUTPUT_FILE_TYPE BOTH\nWSE_OUT_TIMES_LIST 1\n") +
                               times);
   ASSERT_EQ(r.status, 0) << r.out;
-  const auto steps = ascii_steps(dir.path() / "a" / "ASCII_Solutions" / "case_eta.dat");
+  const auto steps = tqrtest::ascii_steps(dir.path() / "a" / "ASCII_Solutions" / "case_eta.dat");
   ASSERT_GE(steps.size(), 8u);
   double worst_shore = 0.0, worst_centre = 0.0, exchanged = 0.0, total = 0.0;
   for (double a : area) total += a;

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "geospatial/mesh_gen.h"
+#include "geospatial/thacker_bowl.h"
 #include "hotstart/hot_files.h"
+#include "support/ascii_steps.h"
 #include "support/test_support.h"
 #include "support/text_outputs.h"
 
@@ -433,45 +435,8 @@ INSTANTIATE_TEST_SUITE_P(Mesh, MeshTide, testing::Values("\"mesh.2dm\"", "\"west
                            return std::string(i.index == 0 ? "MeshNodeString" : "BoundaryIdFile");
                          });
 
-// ---- Thacker's parabolic bowl -------------------------------------------------------------------
-// Bed -h0 (1 - r^2 / a^2); the radially symmetric oscillation of Thacker (1981):
-//   eta(r, t) = h0 [ s / D - 1 - r^2 / a^2 (s^2 / D^2 - 1) ],  s = sqrt(1 - A^2), D = 1 - A cos(w t),
-//   w = sqrt(8 g h0) / a, A = (a^2 - r0^2) / (a^2 + r0^2); the shoreline at r = a sqrt(D / s).
-// h0 = 10 m, a = 3 km, r0 = 2 km: a period of 673 s, the centre level between +5.0 and -3.3 m and
-// the shoreline between 2.45 and 3.67 km. Right triangles of 200 m blocks over 8 km x 8 km.
-struct Thacker {
-  double h0 = 10.0, a = 3000.0, r0 = 2000.0;
-  double A = (a * a - r0 * r0) / (a * a + r0 * r0);
-  double s = std::sqrt(1.0 - A * A);
-  double w = std::sqrt(8.0 * kG * h0) / a;
-  double D(double t) const { return 1.0 - A * std::cos(w * t); }
-  double eta(double r, double t) const {
-    return h0 * (s / D(t) - 1.0 - r * r / (a * a) * (s * s / (D(t) * D(t)) - 1.0));
-  }
-  double shore(double t) const { return a * std::sqrt(D(t) / s); }
-  double centre(double t) const { return h0 * (s / D(t) - 1.0); }
-};
+// ---- Thacker's parabolic bowl (thacker_bowl.h): right triangles of 200 m blocks over 8 km x 8 km.
 
-// Every step of an ASCII dataset file: (time in hours, one value per element).
-std::vector<std::pair<double, std::vector<double>>> ascii_steps(const fs::path& file) {
-  std::vector<std::pair<double, std::vector<double>>> steps;
-  std::ifstream in(file);
-  std::string word;
-  size_t n = 0;
-  while (in >> word) {
-    if (word == "ND") {
-      in >> n;
-    } else if (word == "TS") {
-      int flag = 0;
-      double t = 0.0;
-      in >> flag >> t;
-      std::vector<double> v(n);
-      for (double& x : v) in >> x;
-      steps.push_back({t, v});
-    }
-  }
-  return steps;
-}
 
 TEST(MeshRuns, ThackersBowlOnTriangles) {
   tqrtest::TempDir dir;
@@ -507,7 +472,7 @@ TEST(MeshRuns, ThackersBowlOnTriangles) {
                                         "OUTPUT_FILE_TYPE BOTH\nWSE_OUT_TIMES_LIST 1\n" +
                                         list);
   ASSERT_EQ(r.status, 0) << r.out;
-  const auto steps = ascii_steps(dir.path() / "a" / "ASCII_Solutions" / "case_eta.dat");
+  const auto steps = tqrtest::ascii_steps(dir.path() / "a" / "ASCII_Solutions" / "case_eta.dat");
   ASSERT_GE(steps.size(), 16u);
   double worst_shore = 0.0, worst_centre = 0.0, exchanged = 0.0;
   for (const auto& [hrs, eta] : steps) {

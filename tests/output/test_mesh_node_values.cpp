@@ -17,6 +17,7 @@
 #include "hotstart/hot_files.h"
 #include "modeldata/voqa.h"
 #include "modeldata/voqa_calls.h"
+#include "support/ascii_steps.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -27,26 +28,6 @@ namespace {
 
 constexpr float kFill = -999.0f;
 
-// Every step of an ASCII dataset file (one value, or one pair for a vector, per element).
-std::vector<std::vector<double>> ascii_steps(const fs::path& file, int ncomp) {
-  std::vector<std::vector<double>> steps;
-  std::ifstream in(file);
-  std::string word;
-  size_t n = 0;
-  while (in >> word) {
-    if (word == "ND") {
-      in >> n;
-    } else if (word == "TS") {
-      int flag = 0;
-      double t = 0.0;
-      in >> flag >> t;
-      std::vector<double> v(n * static_cast<size_t>(ncomp));
-      for (double& x : v) in >> x;
-      steps.push_back(v);
-    }
-  }
-  return steps;
-}
 
 // The values of every step of a dataset of a model-data file, step by step.
 std::vector<std::vector<float>> h5_steps(const fs::path& file, const std::string& path, size_t per_step) {
@@ -164,8 +145,8 @@ TEST_P(MeshNodeValues, RecordsMaximumAndLevelStatisticsAverageOnlyCellsThatHoldA
   const Geometry g = geometry(m);
   const size_t nn = m.nodes.size();
   const fs::path wse = dir.path() / "case_sol.h5", vel = wse;
-  const auto cell_eta = ascii_steps(dir.path() / "ASCII_Solutions" / "case_eta.dat", 1);
-  const auto cell_vel = ascii_steps(dir.path() / "ASCII_Solutions" / "case_vel.dat", 2);
+  const auto cell_eta = tqrtest::ascii_steps(dir.path() / "ASCII_Solutions" / "case_eta.dat", 1);
+  const auto cell_vel = tqrtest::ascii_steps(dir.path() / "ASCII_Solutions" / "case_vel.dat", 2);
   const auto eta = h5_steps(wse, "Simulation/Water_Elevation", nn);
   const auto uv = h5_steps(vel, "Simulation/Current_Velocity", 2 * nn);
   ASSERT_EQ(eta.size(), 181u);
@@ -179,12 +160,12 @@ TEST_P(MeshNodeValues, RecordsMaximumAndLevelStatisticsAverageOnlyCellsThatHoldA
   size_t dry_nodes = 0, shore_nodes = 0, unfilled = 0;
   std::vector<double> lo(nn, 1e30), hi(nn, -1e30);
   for (size_t k = 0; k < eta.size(); ++k) {
-    const std::vector<double>& ce = cell_eta[k];
+    const std::vector<double>& ce = cell_eta[k].second;
     auto wet = [&](size_t e) { return ce[e] != kFill; };
     for (size_t j = 0; j < nn; ++j) {
       const double want = node_mean(g, j, wet, [&](size_t e) { return ce[e]; });
-      const double ux = node_mean(g, j, wet, [&](size_t e) { return cell_vel[k][2 * e]; });
-      const double uy = node_mean(g, j, wet, [&](size_t e) { return cell_vel[k][2 * e + 1]; });
+      const double ux = node_mean(g, j, wet, [&](size_t e) { return cell_vel[k].second[2 * e]; });
+      const double uy = node_mean(g, j, wet, [&](size_t e) { return cell_vel[k].second[2 * e + 1]; });
       const float got = eta[k][j];
       if (want == kFill) {
         ++dry_nodes;
@@ -219,7 +200,7 @@ TEST_P(MeshNodeValues, RecordsMaximumAndLevelStatisticsAverageOnlyCellsThatHoldA
   const size_t ne = m.elems.size();
   std::vector<double> cmax(ne, 0.0), cmin(ne, 1e30), csum(ne, 0.0);
   std::vector<int> ccount(ne, 0);
-  for (const std::vector<double>& ce : cell_eta)
+  for (const auto& [hours, ce] : cell_eta)
     for (size_t e = 0; e < ne; ++e) {
       if (ce[e] == kFill) continue;
       cmax[e] = std::max(cmax[e], ce[e]), cmin[e] = std::min(cmin[e], ce[e]), csum[e] += ce[e];
