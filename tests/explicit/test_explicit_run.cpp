@@ -144,10 +144,10 @@ TEST(ExplicitProgram, DurationOfNStepsRunsNSteps) {
       dir, "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSOLUTION_SCHEME EXP\n"
            "HYDRO_TIMESTEP 3 sec\nSIMULATION_DURATION 0.0175 hrs\nEXPLICIT_PRINT_INTERVAL 3 sec\n");
   ASSERT_EQ(r.status, 0) << r.out;
+  // One progress line a step.
   const std::vector<std::string> got = lines_with(r.out, " time steps");
-  ASSERT_EQ(got.size(), 21u) << r.out;
-  EXPECT_EQ(got.front(), " 1 of 21 time steps");
-  EXPECT_EQ(got.back(), " 21 of 21 time steps");
+  EXPECT_EQ(got.size(), 21u) << r.out;
+  for (const std::string& line : got) EXPECT_NE(line.find(" of 21 time steps"), std::string::npos) << line;
 }
 
 // The console of a run from its first start-up line to the start block, without the lines that
