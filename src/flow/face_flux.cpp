@@ -42,13 +42,25 @@ inline float face_flux(int k, int i, float un, float df, float dp) {
 
 // The pressure difference across a polygonal face between the points of the line through the face
 // centre along its normal: the compact difference pj - pi plus the change along the face of each
-// side (ci, cj from the cell gradients). The change is held to half the compact difference, so
-// that the face's coefficient keeps its sign (a larger change can turn it and feed a disturbance
-// on obtuse and skewed cells instead of damping it) and a level at rest gets no flux from the
-// rounding of its gradients.
-inline float skewed_difference(float pi, float pj, float ci, float cj) {
-  const float d = pj - pi, lim = 0.5f * std::fabs(d);
-  return d + std::clamp(cj - ci, -lim, lim);
+// side (ci, cj from the cell gradients). At a wet/dry front (either cell beside a dry active cell)
+// the change is held to half the compact difference, so that the face's coefficient keeps its
+// sign: the one-sided gradients there can turn it and feed a disturbance instead of damping it.
+// Elsewhere the change is taken whole (bounding it there damps waves on obtuse and skewed cells).
+// A level at rest has no change either way.
+inline float skewed_difference(float pi, float pj, float ci, float cj, bool front) {
+  const float d = pj - pi, c = cj - ci;
+  if (!front) return d + c;
+  const float lim = 0.5f * std::fabs(d);
+  return d + std::clamp(c, -lim, lim);
+}
+
+// Whether active cell i has a dry active neighbour.
+inline bool beside_dry(const int* iwet, const int* ncface, const Raw2<const int>& c2c, int n, int i) {
+  for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
+    const int j = c2c(k, i);
+    if (j <= n && iwet[j] == 0) return true;
+  }
+  return false;
 }
 
 inline bool dry_face(int i, int j) { return g_flow.iwet(i) == 0 || g_flow.iwet(j) == 0; }
@@ -110,8 +122,12 @@ void polygon_face(int i, int k, int j, int m, float w) {
   const float uj = f.uhat(j) + poly_skew(g, m, j, f.duhatx(j), f.duhaty(j));
   const float vi = f.vhat(i) + poly_skew(g, k, i, f.dvhatx(i), f.dvhaty(i));
   const float vj = f.vhat(j) + poly_skew(g, m, j, f.dvhatx(j), f.dvhaty(j));
+  const int* iwet = raw1(std::as_const(f.iwet));
+  const int* ncface = raw1(g.ncface);
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const bool front = beside_dry(iwet, ncface, c2c, g.ncells, i) || beside_dry(iwet, ncface, c2c, g.ncells, j);
   const float dp = skewed_difference(f.p(i), f.p(j), poly_skew(g, k, i, f.dpx(i), f.dpy(i)),
-                                     poly_skew(g, m, j, f.dpx(j), f.dpy(j)));
+                                     poly_skew(g, m, j, f.dpx(j), f.dpy(j)), front);
   const float un = g.fnx(k, i) * ((1.0f - w) * ui + w * uj) + g.fny(k, i) * ((1.0f - w) * vi + w * vj);
   set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * f.dcoef(i) + w * f.dcoef(j), dp));
 }
@@ -124,6 +140,7 @@ void polygon_faces(int npoly) {
   const int n = g.ncells;
   const int* __restrict iwet = raw1(std::as_const(f.iwet));
   const int* __restrict nuface = raw1(g.nuface);
+  const int* __restrict ncface = raw1(g.ncface);
   const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
   const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
   const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny), dn = raw2(g.dn), ds = raw2(g.ds);
@@ -143,6 +160,7 @@ void polygon_faces(int npoly) {
 #pragma omp for schedule(static)
   for (int i = 1; i <= npoly; ++i) {
     const bool weti = iwet[i] != 0;
+    const bool fronti = weti && beside_dry(iwet, ncface, c2c, n, i);
     for (int l = 1, nu = nuface[i]; l <= nu; ++l) {
       const int k = kuface(l, i);
       const int j = c2c(k, i);
@@ -159,7 +177,9 @@ void polygon_faces(int npoly) {
           const float uj = uhat[j] + (bx * duhatx[j] + by * duhaty[j]);
           const float vi = vhat[i] + (ax * dvhatx[i] + ay * dvhaty[i]);
           const float vj = vhat[j] + (bx * dvhatx[j] + by * dvhaty[j]);
-          const float dp = skewed_difference(p[i], p[j], ax * dpx[i] + ay * dpy[i], bx * dpx[j] + by * dpy[j]);
+          const bool front = fronti || beside_dry(iwet, ncface, c2c, n, j);
+          const float dp =
+              skewed_difference(p[i], p[j], ax * dpx[i] + ay * dpy[i], bx * dpx[j] + by * dpy[j], front);
           const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
           q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
         }

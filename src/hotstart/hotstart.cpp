@@ -271,24 +271,33 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
     inputs.push_back({"salinity input file", f});
     salbids.push_back(f);
   }
-  // With salinity computed, every boundary string reads its series beside its identity file.
-  if (sa.saltrans) {
+  // With salinity or temperature computed, every boundary string reads its series beside its
+  // identity or mesh file.
+  const HEAT_DEF& he = g_heat;
+  std::vector<std::string> strfiles;
+  if (sa.saltrans || he.heattrans) {
     auto bids = [&](const auto& arr, int count) {
-      for (int k = 1; k <= count && k <= arr.size(); ++k) salbids.push_back(rtrim(arr(k).bidfile));
+      for (int k = 1; k <= count && k <= arr.size(); ++k) strfiles.push_back(rtrim(arr(k).bidfile));
     };
     bids(b.q_str, b.nqstr), bids(b.th_str, b.nthstr), bids(b.h_str, b.nhstr), bids(b.mh_str, b.nmhstr);
     bids(b.mhv_str, b.nmhvstr), bids(b.cs_str, b.ncsstr), bids(b.nh_str, b.nnhstr), bids(b.nhv_str, b.nnhvstr);
     bids(b.nth_str, b.nnthstr), bids(b.nthv_str, b.nnthvstr);
   }
-  // A boundary identity file names its salinity series <name>_sal_<n>.xys beside it, n counting
-  // the run's boundary strings: every such file there is an input.
-  std::sort(salbids.begin(), salbids.end());
-  salbids.erase(std::unique(salbids.begin(), salbids.end()), salbids.end());
-  for (const std::string& f : salbids)
-    if (lower(rtrim(FILEEXT(f))) == "bid")
-      for (const std::string& series : numbered_series_beside(f, "_sal_", ".xys"))
-        inputs.push_back({"salinity input file", series});
-  const HEAT_DEF& he = g_heat;
+  if (sa.saltrans) salbids.insert(salbids.end(), strfiles.begin(), strfiles.end());
+  // A boundary identity or mesh file names its salinity series <name>_sal_<n>.xys beside it (a
+  // mesh file its temperature series <name>_temp_<n>.xys too), n counting the run's boundary
+  // strings: every such file there is an input.
+  auto series_beside = [&](std::vector<std::string> files, const char* what, const std::string& infix, bool bid) {
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    for (const std::string& f : files) {
+      const std::string ext = lower(rtrim(FILEEXT(f)));
+      if (ext == "2dm" || (bid && ext == "bid"))
+        for (const std::string& series : numbered_series_beside(f, infix, ".xys")) inputs.push_back({what, series});
+    }
+  };
+  series_beside(salbids, "salinity input file", "_sal_", true);
+  if (he.heattrans) series_beside(strfiles, "temperature input file", "_temp_", false);
   inputs.push_back({"temperature input file", he.heaticfile});
   inputs.push_back({"temperature input file", he.heatscatfile});
   for (int k = 1; k <= he.nheatstr; ++k) inputs.push_back({"temperature input file", he.heatstr(k).heatfile});

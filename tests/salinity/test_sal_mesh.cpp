@@ -222,4 +222,26 @@ TEST(SalMesh, MissingSeriesStopsNamingFileStringAndCard) {
   }
 }
 
+// A hot start named like a string's salinity or temperature series beside the mesh file is
+// refused before anything is written: the series stays as it was.
+TEST(SalMesh, HotStartNamedLikeASeriesBesideTheMeshIsRefused) {
+  for (const char* name : {"bay_sal_2.xys", "bay_temp_1.xys"}) {
+    SCOPED_TRACE(name);
+    tqrtest::TempDir dir;
+    bay_case(dir, "CALC_SALINITY ON\nCALC_TEMPERATURE ON\n");
+    heat_parameters(dir);
+    for (const char* f : {"bay_temp_1.xys", "bay_temp_2.xys"}) dir.write(f, xys({{0, 20}}));
+    std::string cards = tqrtest::read_file(dir.path() / "bay.tqcards");
+    cards.replace(cards.find("\"end.h5\""), 8, std::string("\"") + name + "\"");
+    dir.write("bay.tqcards", cards);
+    const std::string before = tqrtest::read_file(dir.path() / name);
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"bay.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        r.out, {"Hot start output file would overwrite an input file: ", name, "HOT_START_OUTPUT_FILE on line "}))
+        << r.out;
+    EXPECT_EQ(tqrtest::read_file(dir.path() / name), before);
+  }
+}
+
 }  // namespace
