@@ -22,7 +22,8 @@ void FLOW_WORK_SIZE();
 
 // Polygonal grids: a wet cell that ends the step too shallow to keep water for its drying (its
 // kept water below nil) takes the lacking water back from the cells its outflow of the step went
-// to, so the drying that follows adds none. Serial in cell order.
+// to, so the drying that follows adds none. Each pass is computed from the state at its start,
+// so the result depends neither on the numbering of the cells nor on the thread count.
 void FLOW_RETURN_OVERDRAFT();
 
 // Face depths from the face pressures pk and the Green-Gauss pressure gradients dpx, dpy of

@@ -222,42 +222,60 @@ void FLOW_RETURN_OVERDRAFT() {
   const float n1 = three ? t.ctime1 : 1.0f, n3 = three ? t.ctime3 : 0.0f;
   const float c1 = t.ntsch == 2 ? t.ctime1 : 1.0f;
   const float dt = t.dtime;
-  // True when cell i had water to take back.
-  auto take_back = [&](int i) {
-    if (f.iwet(i) != 1) return false;
-    const float zb = g.zb(i);
-    const float s1 = f.p(i) * f.gravinv - zb;
-    if (!(s1 < f.hdry)) return false;  // stays wet
-    const float s2 = three ? HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i) * f.gravinv - zb : 0.0f;
-    const float target = n3 * std::max(s2, 0.0f) / n1;
-    if (!(s1 < target)) return false;
-    float out = 0.0f;
-    for (int k = 1; k <= g.ncface(i); ++k) out += std::max(f.flux(k, i), 0.0f);
-    if (!(out > 0.0f)) return false;
-    // The share of each outflow that took the lacking water, at most all of it.
-    const float r = std::min(1.0f, (target - s1) * c1 * g.areap(i) / (dt * out));
-    float back = 0.0f;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const float q = f.flux(k, i);
-      if (!(q > 0.0f)) continue;
-      const int j = g.cell2cell(k, i);
-      const float dq = r * q;
-      f.flux(k, i) = q - dq;
-      f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
-      back += dq;
-      if (j > n) continue;  // out through an open boundary: its efflux is the smaller flux
-      f.p(j) -= f.grav * dq * dt / (c1 * g.areap(j));
-      f.h(j) = std::max(f.hmin, f.p(j) * f.gravinv - g.zb(j));
+  FLOW_WORK_SIZE();
+  // The share of its outflows each cell takes back in a pass, and the level change of the pass.
+  Array1<float>& share = g_flow_work.wdu;
+  Array1<float>& dlevel = g_flow_work.wdv;
+  // Every pass works from the state at its start: the shares of all cells first, then the level
+  // changes (each cell gathers what it took back and what its upstream neighbours took from it),
+  // then the face fluxes (a face is reduced only by the cell its flux leaves, so by at most one
+  // cell). The result does not depend on the numbering of the cells nor on the thread count, and
+  // each face's change is booked on both sides, so the water is kept.
+  // A neighbour that gave water back may now lack some itself: further passes until none lacks.
+  for (int pass = 1; pass <= 8; ++pass) {
+    int lacking = 0;
+#pragma omp parallel for schedule(static) reduction(+ : lacking)
+    for (int i = 1; i <= n; ++i) {
+      share(i) = 0.0f;
+      if (f.iwet(i) != 1) continue;
+      const float zb = g.zb(i);
+      const float s1 = f.p(i) * f.gravinv - zb;
+      if (!(s1 < f.hdry)) continue;  // stays wet
+      const float s2 = three ? HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i) * f.gravinv - zb : 0.0f;
+      const float target = n3 * std::max(s2, 0.0f) / n1;
+      if (!(s1 < target)) continue;
+      float out = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) out += std::max(f.flux(k, i), 0.0f);
+      if (!(out > 0.0f)) continue;
+      // The share of each outflow that took the lacking water, at most all of it.
+      share(i) = std::min(1.0f, (target - s1) * c1 * g.areap(i) / (dt * out));
+      ++lacking;
     }
-    f.p(i) += f.grav * back * dt / (c1 * g.areap(i));
-    f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - zb);
-    return true;
-  };
-  // A neighbour that gave water back may now lack some itself: a few passes in cell order.
-  for (int pass = 1; pass <= 4; ++pass) {
-    bool any = false;
-    for (int i = 1; i <= n; ++i) any = take_back(i) || any;
-    if (!any) break;
+    if (lacking == 0) break;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      float back = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const float q = f.flux(k, i);
+        const int j = g.cell2cell(k, i);
+        // The outflow i takes back, or the inflow its upstream cell j takes back (a ghost cell
+        // takes none): its own side of the face, the same value as j's side with its sign.
+        const float r = q > 0.0f ? share(i) : (q < 0.0f && j <= n ? share(j) : 0.0f);
+        if (r == 0.0f) continue;
+        const float dq = r * q;
+        back += dq;
+        f.flux(k, i) = q - dq;
+        // Out through an open boundary: the ghost's side follows (its efflux is the smaller flux).
+        if (j > n) f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
+      }
+      dlevel(i) = f.grav * back * dt / (c1 * g.areap(i));
+    }
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      if (dlevel(i) == 0.0f) continue;
+      f.p(i) += dlevel(i);
+      f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+    }
   }
 }
 

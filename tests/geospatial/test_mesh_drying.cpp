@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <cstdlib>
@@ -144,6 +145,102 @@ Balance balance_of(const std::string& out) {
   const size_t film = out.rfind("Cumulative Water Added to Drying Cells:");
   if (film != std::string::npos) b.added = std::stod(out.substr(film + 39, 40));
   return b;
+}
+
+// ---- A drying beach renumbered at random ----------------------------------------------------
+// 2 km x 1 km of Delaunay triangles; the bed rises from 4 m below datum at the sea (x = 0) to 2 m
+// above it at x = 2 km: at datum the upper third is dry. A tide of 1 m and 3 h through the west
+// side moves the front over some 600 m. The same run with nodes and elements numbered at random
+// (and corner lists started at random corners) gives every cell the same wet flag, level and
+// current: the water a drying cell lacked was once taken back in passes in cell order, and the
+// renumbered beach was 4.8e-3 m and 2.3e-2 m/s apart at the front after 2 h. All wet, the runs
+// differ by the round-off of the solvers' sums (4.4e-6 m).
+Mesh beach(unsigned seed) {
+  meshgen::Options o;
+  o.lx = 2000.0;
+  o.ly = 1000.0;
+  o.spacing = 100.0;
+  o.seed = seed;
+  o.depth = [](double x, double) { return 4.0 - 6.0 * x / 2000.0; };
+  o.strings = {meshgen::Side::kWest};
+  return meshgen::generate(meshgen::Family::kDelaunay, o);
+}
+
+std::string beach_cards(int threads) {
+  return "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " + std::to_string(threads) +
+         "\nHYDRO_TIMESTEP 30 sec\nTEMPORAL_SCHEME THREE-LEVEL\nMANNINGS_N_CONSTANT 0.025\n"
+         "SIMULATION_DURATION 2 hrs\nHOT_START_TIME 2 hrs\nTIME_LIST_1 1 0 2 0.5 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+         "WATER_VOLUME_BALANCE ON\n"
+         "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"mesh.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC 120 1.0 0\n"
+         "  HARMONIC_END\nBOUNDARY_END\n";
+}
+
+// The stored steps of the dataset whose path ends in `name`.
+const hottest::Stored& dataset(const hottest::FileData& d, const std::string& name) {
+  for (const auto& [path, s] : d)
+    if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) return s;
+  ADD_FAILURE() << "no dataset " << name;
+  static const hottest::Stored none;
+  return none;
+}
+
+TEST(MeshDryingNumbering, RenumberedBeachGivesTheSameLevelsAndCurrents) {
+  tqrtest::TempDir dir;
+  const Mesh m = beach(7);
+  std::vector<size_t> moved;
+  const Mesh r = meshgen::renumbered(m, 2024, moved);
+  dir.write("a/mesh.2dm", meshgen::to_2dm(m));
+  dir.write("b/mesh.2dm", meshgen::to_2dm(r));
+  dir.write("c/mesh.2dm", meshgen::to_2dm(r));
+  const auto ra = run_case(dir, "a", beach_cards(1));
+  ASSERT_EQ(ra.status, 0) << ra.out;
+  const auto rb = run_case(dir, "b", beach_cards(1));
+  ASSERT_EQ(rb.status, 0) << rb.out;
+  const auto rc = run_case(dir, "c", beach_cards(4));
+  ASSERT_EQ(rc.status, 0) << rc.out;
+  // One thread and four give the same bits.
+  hottest::expect_same_file(dir.path() / "b" / "case_sol.h5", dir.path() / "c" / "case_sol.h5", 3);
+
+  // Every cell wet in either run at the end: its wet flag, level and current in the other.
+  const hottest::FileData da = hottest::read_all(dir.path() / "a" / "SingleHotStart.h5");
+  const hottest::FileData db = hottest::read_all(dir.path() / "b" / "SingleHotStart.h5");
+  const hottest::Stored &wa = dataset(da, "/Wet"), &wb = dataset(db, "/Wet");
+  const hottest::Stored &ea = dataset(da, "Water_Elevation"), &eb = dataset(db, "Water_Elevation");
+  const hottest::Stored &va = dataset(da, "Current_Velocity"), &vb = dataset(db, "Current_Velocity");
+  const size_t n = m.elems.size();
+  for (const hottest::Stored* s : {&wa, &wb, &ea, &eb}) ASSERT_EQ(s->values.size(), n);
+  for (const hottest::Stored* s : {&va, &vb}) ASSERT_EQ(s->values.size(), 2 * n);
+  double worst_level = 0.0, worst_current = 0.0;
+  int flags = 0, wet = 0, front = 0;  // cells wet in one run only; wet cells; wet cells under 0.2 m
+  for (size_t e = 0; e < n; ++e) {
+    const size_t o = moved[e];
+    if (wa.values[e] != wb.values[o]) ++flags;
+    if (wa.values[e] == 0.0f && wb.values[o] == 0.0f) continue;
+    ++wet;
+    double bed = 0.0;
+    for (int k : m.elems[e]) bed -= m.nodes[static_cast<size_t>(k - 1)].depth;
+    if (ea.values[e] - bed / static_cast<double>(m.elems[e].size()) < 0.2) ++front;
+    worst_level = std::max(worst_level, std::fabs(static_cast<double>(ea.values[e]) - eb.values[o]));
+    for (size_t c = 0; c < 2; ++c)
+      worst_current = std::max(worst_current, std::fabs(static_cast<double>(va.values[2 * e + c]) - vb.values[2 * o + c]));
+  }
+  EXPECT_GT(wet, 100);
+  EXPECT_EQ(flags, 0);
+  EXPECT_GT(front, 10);  // the levels compared include a moving drying front
+  EXPECT_LT(worst_level, 1.0e-5) << "largest level difference (m)";
+  EXPECT_LT(worst_current, 1.0e-4) << "largest current difference (m/s)";
+  // The beach does dry and flood, and the drying keeps the water.
+  int lo, hi;
+  active_range(ra.out, lo, hi);
+  EXPECT_LT(lo + 20, hi);
+  const Balance ba = balance_of(ra.out);
+  EXPECT_GT(ba.exchanged, 1.0e5);
+  EXPECT_LT(std::fabs(ba.balance), 1.0e-5 * ba.exchanged) << "balance " << ba.balance << " m3";
+  EXPECT_LE(ba.added, 1.0e-4 * ba.exchanged) << "water added to drying cells " << ba.added << " m3";
+  RecordProperty("level_m", std::to_string(worst_level));
+  RecordProperty("current_m_s", std::to_string(worst_current));
+  std::printf("renumbered beach: level %.3e m, current %.3e m/s, wet flags differ %d, balance %.3e of %.3e m3, added %.3e\n",
+              worst_level, worst_current, flags, ba.balance, ba.exchanged, ba.added);
 }
 
 class MeshDryingEstuary : public testing::TestWithParam<unsigned> {};
