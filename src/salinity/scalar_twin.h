@@ -570,14 +570,22 @@ inline void scalar_defcor(const Array1<float>& phi, Array1<float>& dphix, Array1
     return;
   }
   DER_GRAD_EVAL(g_der.gow, g_der.nlim, phi, dphix, dphiy);
-  if (f.advscheme == 5) DEFCORHLPAGRAD(phi, dphix, dphiy, su);
-  else if (nvf) DEFCORGAMMAGRAD(nvf, phi, dphix, dphiy, su);
-  else if (f.skewcor) DEFCORPARAGRAD(dphix, dphiy, su);
+  // The corrections of polygonal faces are bounded: they create no new extreme of the field.
+  if (f.advscheme == 5) DEFCORHLPAGRAD(phi, dphix, dphiy, su, true);
+  else if (nvf) DEFCORGAMMAGRAD(nvf, phi, dphix, dphiy, su, true);
+  else if (f.skewcor) DEFCORPARAGRAD(dphix, dphiy, su, &phi);
 }
 
 // Coefficients of the twin's equation for one step: the transient part (two- or three-level)
 // into sp and the fixed source, and the face coefficients from the face eddy viscosity over the
 // Schmidt number and the face fluxes.
+//
+// The three-level transient part is the weight S = (c2 h1 - c3 h2) A / dt of the new value and
+// S times an old value extrapolated from the two before, which lies beyond both where the field
+// changes. On grids with polygonal cells that old value is held within the values of the step
+// before in the cell and its neighbours, and a cell whose weight is not positive (its water fell
+// to a quarter or less in a step) takes the two-level part: the storage term creates no new
+// extreme either.
 template <class T>
 void step_coefficients(const T& t, float schmidt) {
   const GEO_DEF& g = g_geo;
@@ -591,6 +599,7 @@ void step_coefficients(const T& t, float schmidt) {
   const bool twolevel = tm.ntsch == 1 || phi2.size() < g.ncellsD;
   const float dt = tm.dtime, c2 = tm.ctime2, c3 = tm.ctime3;
   const float rsc = 1.0f / schmidt;
+  const bool bounded = g.ncellpoly > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     const float w = static_cast<float>(f.iwet(i));
@@ -602,6 +611,22 @@ void step_coefficients(const T& t, float schmidt) {
       const float gg = w * g.areap(i) / dt;
       f.sp(i) = gg * (c3 * f.h2(i) - c2 * f.h1(i));
       src(i) = gg * (c2 * f.h1(i) * phi1(i) - c3 * f.h2(i) * phi2(i));
+      if (bounded && w > 0.0f) {
+        const float weight = -f.sp(i);
+        if (!(weight > 0.0f)) {
+          const float tr = gg * f.h1(i);
+          f.sp(i) = -tr;
+          src(i) = tr * phi1(i);
+        } else {
+          float lo = phi1(i), hi = phi1(i);
+          for (int k = 1; k <= g.ncface(i); ++k) {
+            const float v = phi1(g.cell2cell(k, i));
+            lo = std::min(lo, v), hi = std::max(hi, v);
+          }
+          if (src(i) < weight * lo) src(i) = weight * lo;
+          else if (src(i) > weight * hi) src(i) = weight * hi;
+        }
+      }
     }
     for (int k = 1; k <= g.ncface(i); ++k) {
       const float dc = f.viskflow(k, i) * f.hk(k, i) * g.dsxy(k, i) * rsc;

@@ -7,6 +7,7 @@
 // only; the barriers between the phases make them visible to the sum.
 #include "schemes/defcorr.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "derivatives/derivatives.h"
@@ -49,7 +50,21 @@ struct Fields {
   const Array1<float>* gx[NF] = {};
   const Array1<float>* gy[NF] = {};
   Array1<float>* src[NF] = {};
+  // The values whose polygonal-face corrections are bounded (bounded_correction), or none.
+  const Array1<float>* bound[NF] = {};
 };
+
+// A polygonal face's correction c (extra flux from cell i to its neighbour n) bounded so that the
+// corrected equations keep a positive coupling between the two cells: at most half the smaller of
+// ai (n's coefficient in i's equation) and an (i's in n's) times their difference, in either
+// direction. With every coupling positive no cell of the solved field lies beyond its neighbours,
+// its old value and its boundary values: the correction adds no new maximum or minimum, on any mesh
+// and at any time step size. Bounded alike in both directions, the correction goes to nil with the
+// difference from either side, so the iterations of a step converge (half: they contract).
+inline float bounded_correction(float c, float pi, float pn, float ai, float an) {
+  const float cap = 0.5f * std::max(std::min(ai, an), 0.0f) * std::fabs(pn - pi);
+  return std::clamp(c, -cap, cap);
+}
 
 // Correction flux of the scheme for a face with flux F, upwind value pc, downwind value pd,
 // normalised variable x (0 < x < 1) and linear face value phif.
@@ -194,6 +209,8 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
         }
       }
     }
+    if (fl.bound[q] && kind == FaceKind::kPoly)
+      corr = bounded_correction(corr, (*fl.bound[q])(i), (*fl.bound[q])(nb), f.acoef(k, i), f.acoef(kk, nb));
     (*cor[q])(k, i) = corr;
     (*cor[q])(kk, nb) = -corr;
   }
@@ -212,9 +229,10 @@ void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool
   const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
   const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), flux = raw2(f.flux), acoef = raw2(f.acoef);
   Raw2<float> cor[NF];
-  const float *gx[NF], *gy[NF];
+  const float *gx[NF], *gy[NF], *bound[NF];
   float* src[NF];
   for (int q = 0; q < NF; ++q) {
+    bound[q] = fl.bound[q] ? raw1(*fl.bound[q]) : nullptr;
     cor[q] = raw2(*corv[q]);
     gx[q] = raw1(*fl.gx[q]);
     gy[q] = raw1(*fl.gy[q]);
@@ -244,7 +262,8 @@ void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool
         for (int q = 0; q < NF; ++q) {
           const float si = ax * gx[q][i] + ay * gy[q][i];
           const float sn = bx * gx[q][nb] + by * gy[q][nb];
-          const float corr = (a + F) * si - a * sn;
+          float corr = (a + F) * si - a * sn;
+          if (bound[q]) corr = bounded_correction(corr, bound[q][i], bound[q][nb], a, acoef(kk, nb));
           cor[q](k, i) = corr;
           cor[q](kk, nb) = -corr;
         }
@@ -314,9 +333,9 @@ void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip
 }
 
 Fields<1> scalar(const Array1<float>* phi, const Array1<float>* gx, const Array1<float>* gy,
-                 Array1<float>& su) {
+                 Array1<float>& su, const Array1<float>* bound = nullptr) {
   Fields<1> fl;
-  fl.phi[0] = phi, fl.gx[0] = gx, fl.gy[0] = gy, fl.src[0] = &su;
+  fl.phi[0] = phi, fl.gx[0] = gx, fl.gy[0] = gy, fl.src[0] = &su, fl.bound[0] = bound;
   return fl;
 }
 
@@ -341,8 +360,9 @@ void DEFCORPARA(const Array1<float>& phi, Array1<float>& su) {
   DEFCORPARAGRAD(w.gx, w.gy, su);
 }
 
-void DEFCORPARAGRAD(const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su) {
-  defcor_grad<1>(scalar(nullptr, &dphix, &dphiy, su), Scheme::kSkewOnly, nullptr, false);
+void DEFCORPARAGRAD(const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su,
+                    const Array1<float>* bounded) {
+  defcor_grad<1>(scalar(nullptr, &dphix, &dphiy, su, bounded), Scheme::kSkewOnly, nullptr, false);
 }
 
 void DEFCORPARAGRADVEC(const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
@@ -370,13 +390,13 @@ void DEFCORGAMMAVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>
 }
 
 void DEFCORHLPAGRAD(const Array1<float>& phi, const Array1<float>& dphix, const Array1<float>& dphiy,
-                    Array1<float>& su) {
-  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su), Scheme::kHlpa, nullptr, false);
+                    Array1<float>& su, bool bounded) {
+  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su, bounded ? &phi : nullptr), Scheme::kHlpa, nullptr, false);
 }
 
 void DEFCORGAMMAGRAD(FaceFunction fn, const Array1<float>& phi, const Array1<float>& dphix,
-                     const Array1<float>& dphiy, Array1<float>& su) {
-  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su), Scheme::kNvf, fn, false);
+                     const Array1<float>& dphiy, Array1<float>& su, bool bounded) {
+  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su, bounded ? &phi : nullptr), Scheme::kNvf, fn, false);
 }
 
 void DEFCORHLPAGRADVEC(const Array1<float>& u, const Array1<float>& v, const Array1<float>& dux,

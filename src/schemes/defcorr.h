@@ -25,7 +25,10 @@ namespace tqr {
 // Skewness correction alone (joint and polygonal faces); DEFCORPARA evaluates the gradient of
 // phi itself (wet-cell operator and the slope limiter of the gradient settings).
 void DEFCORPARA(const Array1<float>& phi, Array1<float>& su);
-void DEFCORPARAGRAD(const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su);
+// With `bounded` (the corrected field's values), the corrections of polygonal faces are bounded so
+// that they create no new extreme of a transported scalar (no change on other faces).
+void DEFCORPARAGRAD(const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su,
+                    const Array1<float>* bounded = nullptr);
 // Polygonal cells with a dummy neighbour are passed over in this one.
 void DEFCORPARAGRADVEC(const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
                        const Array1<float>& dvy, Array1<float>& su, Array1<float>& sv);
@@ -39,11 +42,12 @@ void DEFCORGAMMA(FaceFunction fn, const Array1<float>& phi, Array1<float>& su);
 void DEFCORGAMMAVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>& v, Array1<float>& su,
                     Array1<float>& sv);
 
-// HLPA and normalised-variable schemes with supplied cell gradients, on any grid.
+// HLPA and normalised-variable schemes with supplied cell gradients, on any grid. `bounded`: the
+// polygonal faces' corrections are bounded as in DEFCORPARAGRAD.
 void DEFCORHLPAGRAD(const Array1<float>& phi, const Array1<float>& dphix, const Array1<float>& dphiy,
-                    Array1<float>& su);
+                    Array1<float>& su, bool bounded = false);
 void DEFCORGAMMAGRAD(FaceFunction fn, const Array1<float>& phi, const Array1<float>& dphix,
-                     const Array1<float>& dphiy, Array1<float>& su);
+                     const Array1<float>& dphiy, Array1<float>& su, bool bounded = false);
 void DEFCORHLPAGRADVEC(const Array1<float>& u, const Array1<float>& v, const Array1<float>& dux,
                        const Array1<float>& duy, const Array1<float>& dvx, const Array1<float>& dvy,
                        Array1<float>& su, Array1<float>& sv);

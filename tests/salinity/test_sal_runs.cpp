@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../geospatial/tel_test_util.h"
+#include "geospatial/mesh_families.h"
 #include "boundaries/bnd_h5_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -212,6 +213,118 @@ TEST_F(ScalarRun, SloshingBasinKeepsItsRangeOverSixHundredSteps) {
   EXPECT_GE(mixed, 10);
   EXPECT_EQ(g_sal.sal(g_geo.full2cell(1)), 35.0f);
   EXPECT_EQ(g_sal.sal(g_geo.full2cell(50)), 30.0f);
+}
+
+// ------------------------------------------------------------------ meshes: the range of the sources
+
+// Meshes as a mesh generator makes them: Delaunay triangles of a perturbed lattice and
+// parallelogram quadrilaterals (faces 22 degrees off the line between the centres).
+struct MeshScalarCase {
+  const char* name;
+  meshgen::Family family;
+  const char* cards;
+};
+const MeshScalarCase kMeshScalarCases[] = {
+    {"Delaunay triangles, three levels", meshgen::Family::kDelaunay, "TEMPORAL_SCHEME THREE-LEVEL\n"},
+    {"parallelograms, three levels", meshgen::Family::kParallelogram, "TEMPORAL_SCHEME THREE-LEVEL\n"},
+    {"Delaunay triangles, two levels, HLPA", meshgen::Family::kDelaunay, "ADVECTION_SCHEME HLPA\n"},
+};
+
+// A harbour of 4 km x 2 km whose head and sides are flats that dry at low water: the bed falls
+// from 1 m above datum at the head's axis (x = 4 km) to 3 m below it at the mouth's (x = 0) and
+// rises 2 m towards the sides. A tide of 1.5 m and 3 h through the mouth (node string 1) brings
+// 33 ppt sea water in, a river of 20 m^3/s through the head (node string 2) fresh water onto the
+// flats. Over two tides every cell at every step stays within 0 and 33 ppt, the range of the start
+// and the sources, to 1e-6 of it: the skewness correction of polygonal faces and the old value the
+// three-level storage term extrapolates once made new extremes (-0.018 to 33.168 ppt on
+// triangles, -0.30 to 33.09 on quadrilaterals; HLPA -1.9 to 34.2).
+TEST_F(ScalarRun, HarbourWithFlatsOnMeshesKeepsSalinityWithinItsSources) {
+  for (const MeshScalarCase& c : kMeshScalarCases) {
+    SCOPED_TRACE(c.name);
+    meshgen::Options o;
+    o.lx = 4000.0;
+    o.ly = 2000.0;
+    o.spacing = 200.0;
+    o.seed = 3;
+    o.depth = [](double x, double y) {
+      const double t = std::fabs(y - 1000.0) / 1000.0;
+      return 3.0 - 4.0 * x / 4000.0 - 2.0 * t * t;
+    };
+    o.strings = {meshgen::Side::kWest, meshgen::Side::kEast};
+    dir.write("harbour.2dm", meshgen::to_2dm(meshgen::generate(c.family, o)));
+    dir.write("harbour_sal_1.xys", "XYS 1 2 \"sea\"\n0 33\n24 33\n");
+    dir.write("harbour_sal_2.xys", "XYS 2 2 \"river\"\n0 0\n24 0\n");
+    start_run("harbour.tqcards",
+              std::string("GRID_FILE \"harbour.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+                          "MANNINGS_N_CONSTANT 0.025\nSIMULATION_DURATION 6 hrs\n"
+                          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 33\n"
+                          "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"harbour.2dm\" 1\n  HARMONIC_BEGIN\n"
+                          "    HARMONIC 120 1.5 90\n  HARMONIC_END\nBOUNDARY_END\n"
+                          "BOUNDARY_BEGIN\n  NAME \"River\"\n  NODESTRING \"harbour.2dm\" 2\n  FLUX_BEGIN\n"
+                          "    FLUX_VALUE 20.0 m^3/s\n  FLUX_END\nBOUNDARY_END\n") +
+                  c.cards,
+              flat);
+    ASSERT_GT(g_geo.ncellpoly, 0);
+    const int n = g_geo.ncells;
+    std::vector<char> was_dry(static_cast<size_t>(n) + 1, 0);
+    int wetted = 0;  // cells wet again after a dry step
+    float lo = 1e30f, hi = -1e30f;
+    run_steps(360, [&] {
+      const auto [a, b] = range(g_sal.sal);
+      lo = std::min(lo, a), hi = std::max(hi, b);
+      for (int i = 1; i <= n; ++i) {
+        if (g_flow.iwet(i) == 0) was_dry[size_t(i)] = 1;
+        else if (was_dry[size_t(i)] == 1) was_dry[size_t(i)] = 2, ++wetted;
+      }
+    });
+    std::printf("%s: %.7f .. %.7f, wetted %d\n", c.name, lo, hi, wetted);
+    EXPECT_GE(lo, -33.0e-6f) << "lowest salinity";
+    EXPECT_LE(hi, 33.0f + 33.0e-6f) << "highest salinity";
+    // The river's water is in the harbour and flats dried and flooded again.
+    EXPECT_LT(range(g_sal.sal).first, 20.0f);
+    EXPECT_GT(wetted, 10);
+    RecordProperty(std::string(c.name) + " range", std::to_string(lo) + " " + std::to_string(hi));
+  }
+}
+
+// A closed basin of 10 km x 1 km on the meshes, 10 m deep, its level tilted by 10 cm from end to
+// end so that it sloshes, 35 ppt in the west half and 30 ppt in the east half: the salt stays
+// and every cell stays within 30 and 35 ppt.
+TEST_F(ScalarRun, SloshingBasinOnMeshesKeepsItsSaltAndItsRange) {
+  for (const MeshScalarCase& c : kMeshScalarCases) {
+    SCOPED_TRACE(c.name);
+    meshgen::Options o;
+    o.lx = kL;
+    o.ly = 1000.0;
+    o.spacing = 200.0;
+    o.seed = 5;
+    const meshgen::Mesh m = meshgen::generate(c.family, o);
+    std::vector<float> values;  // text datasets of meshes are given at the nodes
+    for (const meshgen::Node& p : m.nodes) values.push_back(p.x < 0.5 * kL ? 35.0f : 30.0f);
+    dir.write("basin.2dm", meshgen::to_2dm(m));
+    write_dataset("sal0.txt", values);
+    start_run("basin.tqcards",
+              std::string("GRID_FILE \"basin.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+                          "SIMULATION_DURATION 10 hrs\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\n") +
+                  c.cards,
+              tilted);
+    ASSERT_GT(g_geo.ncellpoly, 0);
+    const double salt0 = salt();
+    double worst = 0.0;
+    float lo = 1e30f, hi = -1e30f;
+    run_steps(150, [&] {
+      worst = std::max(worst, std::fabs(salt() / salt0 - 1.0));
+      const auto [a, b] = range(g_sal.sal);
+      lo = std::min(lo, a), hi = std::max(hi, b);
+    });
+    std::printf("%s: salt %.3e, %.7f .. %.7f\n", c.name, worst, lo, hi);
+    EXPECT_LT(worst, 1.0e-5);
+    EXPECT_GE(lo, 30.0f - 5.0e-6f);
+    EXPECT_LE(hi, 35.0f + 5.0e-6f);
+    int mixed = 0;
+    for (int i = 1; i <= g_geo.ncells; ++i) mixed += g_sal.sal(i) > 30.05f && g_sal.sal(i) < 34.95f;
+    EXPECT_GT(mixed, 10);
+  }
 }
 
 // ------------------------------------------------------------------ river front in a channel
