@@ -233,11 +233,13 @@ const MeshScalarCase kMeshScalarCases[] = {
 // A harbour of 4 km x 2 km whose head and sides are flats that dry at low water: the bed falls
 // from 1 m above datum at the head's axis (x = 4 km) to 3 m below it at the mouth's (x = 0) and
 // rises 2 m towards the sides. A tide of 1.5 m and 3 h through the mouth (node string 1) brings
-// 33 ppt sea water in, a river of 20 m^3/s through the head (node string 2) fresh water onto the
-// flats. Over two tides every cell at every step stays within 0 and 33 ppt, the range of the start
-// and the sources, to 1e-6 of it: the skewness correction of polygonal faces and the old value the
-// three-level storage term extrapolates once made new extremes (-0.018 to 33.168 ppt on
-// triangles, -0.30 to 33.09 on quadrilaterals; HLPA -1.9 to 34.2).
+// 33 ppt, 12 deg C sea water in, a river of 20 m^3/s through the head (node string 2) fresh 25 deg C
+// water onto the flats; the water starts at 33 ppt and 15 deg C under air and dew point at 20 deg C
+// without sun, which hold the surface exchange within that range. Over two tides every cell at every
+// step stays within 0 and 33 ppt and within 12 and 25 deg C, the range of the start and the
+// sources, to 1e-6 of it: the skewness correction of polygonal faces and the old value the
+// three-level storage term extrapolates once made new extremes (salinity up to 33.137 ppt on these
+// triangles, -0.16 to 33.14 on the parallelograms; HLPA -1.9 to 34.2).
 TEST_F(ScalarRun, HarbourWithFlatsOnMeshesKeepsSalinityWithinItsSources) {
   for (const MeshScalarCase& c : kMeshScalarCases) {
     SCOPED_TRACE(c.name);
@@ -254,10 +256,16 @@ TEST_F(ScalarRun, HarbourWithFlatsOnMeshesKeepsSalinityWithinItsSources) {
     dir.write("harbour.2dm", meshgen::to_2dm(meshgen::generate(c.family, o)));
     dir.write("harbour_sal_1.xys", "XYS 1 2 \"sea\"\n0 33\n24 33\n");
     dir.write("harbour_sal_2.xys", "XYS 2 2 \"river\"\n0 0\n24 0\n");
+    dir.write("harbour_temp_1.xys", "XYS 3 2 \"sea\"\n0 12\n24 12\n");
+    dir.write("harbour_temp_2.xys", "XYS 4 2 \"river\"\n0 25\n24 25\n");
+    const std::string grp = "PROPERTIES/Model Params/TemperatureParameters";
+    bndtest::write_h5(dir.str() + "/harbour_mp.h5", {{grp, "AirTemp", {20, 20}}, {grp, "CloudCover", {0.5f, 0.5f}},
+                                                     {grp, "DewPoint", {20, 20}}, {grp, "SolarRadiation", {0, 0}},
+                                                     {grp, "Times", {0, 24}}});
     start_run("harbour.tqcards",
               std::string("GRID_FILE \"harbour.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
                           "MANNINGS_N_CONSTANT 0.025\nSIMULATION_DURATION 6 hrs\n"
-                          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 33\n"
+                          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 33\nCALC_TEMPERATURE ON\nHEAT_IC 15\n"
                           "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"harbour.2dm\" 1\n  HARMONIC_BEGIN\n"
                           "    HARMONIC 120 1.5 90\n  HARMONIC_END\nBOUNDARY_END\n"
                           "BOUNDARY_BEGIN\n  NAME \"River\"\n  NODESTRING \"harbour.2dm\" 2\n  FLUX_BEGIN\n"
@@ -268,20 +276,25 @@ TEST_F(ScalarRun, HarbourWithFlatsOnMeshesKeepsSalinityWithinItsSources) {
     const int n = g_geo.ncells;
     std::vector<char> was_dry(static_cast<size_t>(n) + 1, 0);
     int wetted = 0;  // cells wet again after a dry step
-    float lo = 1e30f, hi = -1e30f;
+    float lo = 1e30f, hi = -1e30f, tlo = 1e30f, thi = -1e30f;
     run_steps(360, [&] {
       const auto [a, b] = range(g_sal.sal);
       lo = std::min(lo, a), hi = std::max(hi, b);
+      const auto [ta, tb] = range(g_heat.heat);
+      tlo = std::min(tlo, ta), thi = std::max(thi, tb);
       for (int i = 1; i <= n; ++i) {
         if (g_flow.iwet(i) == 0) was_dry[size_t(i)] = 1;
         else if (was_dry[size_t(i)] == 1) was_dry[size_t(i)] = 2, ++wetted;
       }
     });
-    std::printf("%s: %.7f .. %.7f, wetted %d\n", c.name, lo, hi, wetted);
+    std::printf("%s: %.7f .. %.7f, %.7f .. %.7f wetted %d\n", c.name, lo, hi, tlo, thi, wetted);
     EXPECT_GE(lo, -33.0e-6f) << "lowest salinity";
     EXPECT_LE(hi, 33.0f + 33.0e-6f) << "highest salinity";
+    EXPECT_GE(tlo, 12.0f - 13.0e-6f) << "lowest temperature";
+    EXPECT_LE(thi, 25.0f + 13.0e-6f) << "highest temperature";
     // The river's water is in the harbour and flats dried and flooded again.
     EXPECT_LT(range(g_sal.sal).first, 20.0f);
+    EXPECT_GT(range(g_heat.heat).second, 20.0f);
     EXPECT_GT(wetted, 10);
     RecordProperty(std::string(c.name) + " range", std::to_string(lo) + " " + std::to_string(hi));
   }
