@@ -226,12 +226,12 @@ void FLOW_RETURN_OVERDRAFT() {
   // The share of its outflows each cell takes back in a pass, and the level change of the pass.
   Array1<float>& share = g_flow_work.wdu;
   Array1<float>& dlevel = g_flow_work.wdv;
-  // Every pass works from the state at its start: the shares of all cells first, then the level
-  // changes (each cell gathers what it took back and what its upstream neighbours took from it),
-  // then the face fluxes (a face is reduced only by the cell its flux leaves, so by at most one
-  // cell). The result does not depend on the numbering of the cells nor on the thread count, and
-  // each face's change is booked on both sides, so the water is kept.
-  // A neighbour that gave water back may now lack some itself: further passes until none lacks.
+  // Every pass works from the state at its start: first the shares of all cells; then each cell
+  // reduces its own side of every face whose flux a lacking cell takes back (a face is reduced
+  // only by the cell its flux leaves, so both sides change alike) and gathers its level change;
+  // then the levels move. The result depends neither on the numbering of the cells nor on the
+  // thread count, and the water is kept. A neighbour that gave water back may now lack some
+  // itself: further passes, until none lacks.
   for (int pass = 1; pass <= 8; ++pass) {
     int lacking = 0;
 #pragma omp parallel for schedule(static) reduction(+ : lacking)
