@@ -180,6 +180,23 @@ TEST(SalMesh, SaltAndColdEnterThroughTheMouthTheRiverFreshensAndWarmsTheHead) {
   }
 }
 
+// The bay's salinity over four hours of flood, with its flats and its river, is the same bit for
+// bit on one thread and on four (the bounded corrections of polygonal faces and the drying return
+// run in parallel loops).
+TEST(SalMesh, OneAndFourThreadsGiveTheSameBits) {
+  tqrtest::TempDir one, four;
+  bay_case(one, "CALC_SALINITY ON\nNUM_THREADS 1\n");
+  bay_case(four, "CALC_SALINITY ON\nNUM_THREADS 4\n");
+  for (const tqrtest::TempDir* d : {&one, &four}) {
+    const auto r = tqrtest::run_tqr2d(d->str(), {"bay.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+  hottest::expect_same_file(one.path() / "end.h5", four.path() / "end.h5", 3);
+  const std::vector<float> sal = cell_values(hottest::read_all(one.path() / "end.h5"), "Salinity",
+                                             elements(one.path() / "bay.2dm").size());
+  EXPECT_LT(*std::min_element(sal.begin(), sal.end()), 30.0f);  // the river and the sea moved it
+}
+
 // A missing series stops at start-up naming the file looked for, the string's card and the card
 // that switched the transport on.
 TEST(SalMesh, MissingSeriesStopsNamingFileStringAndCard) {
