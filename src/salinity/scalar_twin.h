@@ -583,7 +583,7 @@ inline void scalar_defcor(const Array1<float>& phi, Array1<float>& dphix, Array1
 // The three-level transient part is the weight S = (c2 h1 - c3 h2) A / dt of the new value and
 // S times an old value extrapolated from the two before, which lies beyond both where the field
 // changes. On grids with polygonal cells that old value is held within the values of the step
-// before in the cell and its neighbours, and a cell whose weight is not positive (its water fell
+// before in the cell and its active neighbours, and a cell whose weight is not positive (its water fell
 // to a quarter or less in a step) takes the two-level part: the storage term creates no new
 // extreme either.
 template <class T>
@@ -620,8 +620,9 @@ void step_coefficients(const T& t, float schmidt) {
         } else {
           float lo = phi1(i), hi = phi1(i);
           for (int k = 1; k <= g.ncface(i); ++k) {
-            const float v = phi1(g.cell2cell(k, i));
-            lo = std::min(lo, v), hi = std::max(hi, v);
+            const int j = g.cell2cell(k, i);
+            if (j > n) continue;  // ghost and dummy cells hold no value of the step before
+            lo = std::min(lo, phi1(j)), hi = std::max(hi, phi1(j));
           }
           if (src(i) < weight * lo) src(i) = weight * lo;
           else if (src(i) > weight * hi) src(i) = weight * hi;

@@ -287,7 +287,6 @@ TEST_F(ScalarRun, HarbourWithFlatsOnMeshesKeepsSalinityWithinItsSources) {
         else if (was_dry[size_t(i)] == 1) was_dry[size_t(i)] = 2, ++wetted;
       }
     });
-    std::printf("%s: %.7f .. %.7f, %.7f .. %.7f wetted %d\n", c.name, lo, hi, tlo, thi, wetted);
     EXPECT_GE(lo, -33.0e-6f) << "lowest salinity";
     EXPECT_LE(hi, 33.0f + 33.0e-6f) << "highest salinity";
     EXPECT_GE(tlo, 12.0f - 13.0e-6f) << "lowest temperature";
@@ -296,7 +295,8 @@ TEST_F(ScalarRun, HarbourWithFlatsOnMeshesKeepsSalinityWithinItsSources) {
     EXPECT_LT(range(g_sal.sal).first, 20.0f);
     EXPECT_GT(range(g_heat.heat).second, 20.0f);
     EXPECT_GT(wetted, 10);
-    RecordProperty(std::string(c.name) + " range", std::to_string(lo) + " " + std::to_string(hi));
+    RecordProperty(std::string(c.name) + " salinity", std::to_string(lo) + " " + std::to_string(hi));
+    RecordProperty(std::string(c.name) + " temperature", std::to_string(tlo) + " " + std::to_string(thi));
   }
 }
 
@@ -330,7 +330,7 @@ TEST_F(ScalarRun, SloshingBasinOnMeshesKeepsItsSaltAndItsRange) {
       const auto [a, b] = range(g_sal.sal);
       lo = std::min(lo, a), hi = std::max(hi, b);
     });
-    std::printf("%s: salt %.3e, %.7f .. %.7f\n", c.name, worst, lo, hi);
+    RecordProperty(std::string(c.name) + " salt change", std::to_string(worst));
     EXPECT_LT(worst, 1.0e-5);
     EXPECT_GE(lo, 30.0f - 5.0e-6f);
     EXPECT_LE(hi, 35.0f + 5.0e-6f);
