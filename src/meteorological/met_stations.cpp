@@ -156,13 +156,15 @@ void station_weights() {
   MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
   const int ns = m.nmetsta;
+  const Array1<float>& cx = met_cell_x();
+  const Array1<float>& cy = met_cell_y();
   m.stawgt.resize(g.ncells, ns, 0.0f);
   for (int i = 1; i <= g.ncells; ++i) {
     int at = 0;
     double sum = 0.0;
     for (int k = 1; k <= ns; ++k) {
       const METSTA_TYPE& s = m.metsta(k);
-      const double dx = static_cast<double>(s.x) - g.lon(i), dy = static_cast<double>(s.y) - g.lat(i);
+      const double dx = static_cast<double>(s.x) - cx(i), dy = static_cast<double>(s.y) - cy(i);
       const double d = std::sqrt(dx * dx + dy * dy);
       if (d == 0.0) {
         at = k;
