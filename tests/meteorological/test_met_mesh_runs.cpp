@@ -14,6 +14,7 @@
 
 #include "geospatial/mesh_gen.h"
 #include "hotstart/hot_files.h"
+#include "geospatial/utm83.h"
 #include "meteorological/met.h"
 #include "support/test_support.h"
 
@@ -207,5 +208,83 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"PressureFieldOnTriangles", Cut::kTriangles, Forcing::kPressureField},
                     Case{"PressureFieldOnMixedCells", Cut::kMixed, Forcing::kPressureField}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Oceanweather wind and pressure files (separate files, geographic NAD83) over a mesh given in
+// UTM zone 32 near 56 N: calm, and a pressure rising 1000 Pa per 0.16 degrees of longitude
+// eastwards. The level difference between the end elements is -(p(east) - p(west)) / (rho g),
+// the pressures at their centres' longitudes, within 1 %.
+TEST(MetMeshSeparateFiles, InverseBarometerOfAnOceanweatherPressureFieldOnAProjectedMesh) {
+  tqrtest::TempDir dir;
+  constexpr double kLat = 56.15, kLon = 10.2, kDegPa = 1000.0 / 0.16;
+  int zone = 0, band = 0;
+  double cm = 0.0, e0 = 0.0, n0 = 0.0;
+  tqr::UTMZONE_LL(kLon, kLat, zone, band, cm);
+  ASSERT_EQ(zone, 32);
+  ASSERT_TRUE(tqr::LL2UTM(kLon, kLat, zone, band, cm, 3, e0, n0));
+  Mesh m = meshgen::rectangle(kL, kW, 100, 10, Cut::kMixed, [](double, double) { return kDepth; });
+  for (meshgen::Node& p : m.nodes) p.x += e0 - kL / 2, p.y += n0 - kW / 2;
+  dir.write("mesh.2dm", meshgen::to_2dm(m));
+  int west = 0, east = 0;
+  double xw = 0.0, xe = 0.0;
+  for (size_t k = 0; k < m.elems.size(); ++k) {
+    double cx, cy, a;
+    m.centroid(k, cx, cy, a);
+    if (cy < n0 - 100.0 || cy > n0) continue;
+    if (west == 0 || cx < xw) xw = cx, west = static_cast<int>(k) + 1;
+    if (east == 0 || cx > xe) xe = cx, east = static_cast<int>(k) + 1;
+  }
+  // The longitudes of the two centres.
+  double lonw = 0.0, lone = 0.0, lat = 0.0;
+  ASSERT_TRUE(tqr::UTM2LL(xw, n0 - 50.0, zone, band, 3, lonw, lat, 1));
+  ASSERT_TRUE(tqr::UTM2LL(xe, n0 - 50.0, zone, band, 3, lone, lat, 1));
+  ASSERT_GT(lone - lonw, 0.15);
+  ASSERT_LT(lone - lonw, 0.17);
+
+  // 6 rows from 56.05 N, 13 columns from 9.9 E, 0.05 degrees apart; 14 hourly records.
+  const int nr = 6, nc = 13;
+  std::string win = "Oceanweather WIN/PRE Format\n", pre = win;
+  for (int h = 0; h < 14; ++h) {
+    char head[100];
+    std::snprintf(head, sizeof head, "iLat=%4diLong=%4dDX=0.0500DY=0.0500SWLat=56.05000SWLon= 9.90000DT=2021031500%02d\n",
+                  nr, nc, h);
+    win += head;
+    pre += head;
+    for (int k = 0; k < 2 * nr * nc; ++k) win += k % 8 == 7 ? "0.0\n" : "0.0 ";
+    win += "\n";
+    for (int i = 0; i < nr; ++i)
+      for (int j = 0; j < nc; ++j) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.4f\n", (101325.0 + kDegPa * (9.9 + 0.05 * j - kLon)) / 100.0);
+        pre += b;
+      }
+  }
+  dir.write("storm.win", win);
+  dir.write("storm.pre", pre);
+  const std::string cards =
+      "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 12 hrs\n"
+      "RAMP_DURATION 4 hrs\nWATER_DENSITY 1025\nTIME_SERIES_INCREMENT 60\nSTARTING_DATE_TIME 2021-03-15 00:00:00\n"
+      "HORIZONTAL_PROJECTION_BEGIN\n  HORIZONTAL_COORDINATE_SYSTEM UTM\n  COORDINATE_ZONE 32\n"
+      "  HORIZONTAL_DATUM NAD83\n  HORIZONTAL_UNITS METERS\nHORIZONTAL_PROJECTION_END\n"
+      "OCEANWEATHER_WIND_FILE storm.win\nOCEANWEATHER_PRES_FILE storm.pre\n"
+      "ELEV_OBS_CELLS_BEGIN\n  " +
+      std::to_string(west) + " west\n  " + std::to_string(east) + " east\nELEV_OBS_CELLS_END\nEND_PARAMETERS\n";
+  dir.write("case.tqcards", cards);
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.path().string(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("No wind grid cell found"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("lie outside the wind grid"), std::string::npos) << r.out;
+  int samples = 0;
+  const double d = mean_difference(dir.path() / "case_eta.txt", 8.0, samples);
+  EXPECT_GE(samples, 200);
+  const double expected = -kDegPa * (lone - lonw) / (1025.0 * kG);
+  EXPECT_NEAR(d, expected, 0.01 * std::fabs(expected)) << "mesh " << d << " analytic " << expected;
+  RecordProperty("mesh_difference_m", figure(d));
+  RecordProperty("analytic_difference_m", figure(expected));
+}
 
 }  // namespace
