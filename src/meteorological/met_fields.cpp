@@ -250,7 +250,7 @@ void spread_wind() {
   m.wndy1 = m.wndy2;
   INTERP_VEC_CURV2TEL(m.nmetrow, m.nmetcol, static_cast<int>(g.ncellsD), m.metintp, m.velundef, m.velmin, m.velmax,
                       m.veldefault, m.uwmet, m.wndx2, m.vwmet, m.wndy2);
-  ROTATE_VECTOR(g.ncells, g.gridangle, m.wndx2, m.wndy2);
+  ROTATE_VECTOR(g.ncells, met_grid_angle(), m.wndx2, m.wndy2);
 }
 
 // Height and wind factor on a record just read (a missing value leaves the valid range).

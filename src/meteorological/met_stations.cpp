@@ -133,7 +133,7 @@ void station_series(METSTA_TYPE& s) {
 // Missing samples become calm; speed and direction become grid-axis components at 10 m.
 void station_components(METSTA_TYPE& s) {
   const float fac = WIND_HEIGHTCORR(s.anemhgt) * s.wfac;
-  const float angle = g_geo.gridangle;
+  const float angle = met_grid_angle();
   for (int i = 1; i <= s.ntimes; ++i) {
     float speed = s.windx(i);
     if (speed < -90.0f || s.windy(i) < -900.0f) speed = 0.0f;

@@ -104,7 +104,9 @@ void end_elements(const Mesh& m, int& west, int& east, double& xw, double& xe) {
 // west level difference over the last four of twelve hours.
 double run_basin(const tqrtest::TempDir& dir, const std::string& sub, const std::string& grid, int west, int east,
                  Forcing forcing, std::string& out) {
-  std::string cards = "GRID_FILE \"" + grid +
+  // A mesh's winds are in the axes of its coordinates: a grid angle does not turn them.
+  const std::string angle = grid == "mesh.2dm" ? "GRID_ANGLE 30\n" : "";
+  std::string cards = angle + "GRID_FILE \"" + grid +
                       "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 12 hrs\n"
                       "RAMP_DURATION 4 hrs\nWATER_DENSITY 1025\nTIME_SERIES_INCREMENT 60\n"
                       "ELEV_OBS_CELLS_BEGIN\n  " +
