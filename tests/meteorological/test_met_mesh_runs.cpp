@@ -290,3 +290,69 @@ TEST(MetMeshSeparateFiles, InverseBarometerOfAnOceanweatherPressureFieldOnAProje
 }
 
 }  // namespace
+
+namespace {
+
+// A met grid covering only the west half of a mesh: every element whose centre lies outside it is
+// warned about once by number and position and takes the nearest node's wind, so the whole mesh
+// carries the wind; the cells mirrored beyond the mesh's edges are not warned about. A second run
+// reads the weights back from the cache and gives the same wind.
+TEST(MetMeshOutside, ElementsOutsideTheMetGridTakeTheNearestNodeWithAWarning) {
+  tqrtest::TempDir dir;
+  const Mesh m = meshgen::rectangle(2000.0, 400.0, 20, 4, Cut::kTriangles, [](double, double) { return 5.0; });
+  dir.write("mesh.2dm", meshgen::to_2dm(m));
+  std::vector<int> outside;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx, cy, a;
+    m.centroid(e, cx, cy, a);
+    if (cx > 1050.0) outside.push_back(static_cast<int>(e) + 1);
+  }
+  ASSERT_GT(outside.size(), 60u);
+  ASSERT_LT(outside.size(), 90u);
+  // 2 x 2 nodes: x -100 and 1050, y 500 and -100; 7 m/s towards north-east everywhere.
+  std::string met;
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 4; ++k) met += "5.0 5.0 101325.0\n";
+  dir.write("met.txt", met);
+  const std::string cards =
+      "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n"
+      "RAMP_DURATION 0.5 hrs\nWIND_PRESSURE_SINGLE_FILE \"met.txt\"\nWIND_GRID_PARAMETERS 2 2 500.0 -100.0 600.0 1150.0\n"
+      "WIND_TIME_INCREMENT 3600.0\nTIME_LIST_1 1 0 1 1 hrs\nWIND_OUT_TIMES_LIST 1\nOUTPUT_WIND_VELOCITY ON\n"
+      "OUTPUT_FILE_TYPE BOTH\nEND_PARAMETERS\n";
+  dir.write("case.tqcards", cards);
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "weights computed" : "weights read back");
+    const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.path().string(), {"case.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    if (run == 0) {
+      EXPECT_EQ(tqrtest::count_of(r.out, "WARNING: No wind grid cell found for:"), outside.size()) << r.out;
+      EXPECT_EQ(tqrtest::count_of(r.out, "Using nearest neighbor"), outside.size());
+      for (int e : {outside.front(), outside.back()}) {
+        char cell[40];
+        std::snprintf(cell, sizeof cell, "Cell=%12d, x=", e);
+        EXPECT_NE(r.out.find(cell), std::string::npos) << cell << "\n" << r.out;
+      }
+      EXPECT_EQ(r.out.find("Cell=" + std::string(12 - 3, ' ') + std::to_string(outside.front() - 1) + ","),
+                std::string::npos);
+    } else {
+      EXPECT_NE(r.out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << r.out;
+    }
+    // At full forcing every node of the mesh carries the wind.
+    const hottest::FileData f = hottest::read_all(dir.path() / "case_sol.h5");
+    bool found = false;
+    for (const auto& [path, d] : f) {
+      if (path.find("Wind_Velocity") == std::string::npos) continue;
+      found = true;
+      const size_t n = m.nodes.size();
+      ASSERT_EQ(d.values.size(), 2 * 2 * n) << path;
+      for (size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(d.values[2 * n + 2 * k], 5.0f, 1e-4f) << "node " << k + 1;
+        EXPECT_NEAR(d.values[2 * n + 2 * k + 1], 5.0f, 1e-4f) << "node " << k + 1;
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace
