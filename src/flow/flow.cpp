@@ -607,7 +607,13 @@ void FLOW_INIT() {
     float sum = 0.0f;
     for (int i = 1; i <= g.ncells; ++i) sum += lat(i);
     if (g.ncells > 0) g.avglat = sum / static_cast<float>(g.ncells);
+    g.avglatsource = 2;
   }
+  // Without a latitude (card, dataset or a projection with a zone) the Coriolis force is off:
+  // said once, so that a modeller who meant it on knows which card to give.
+  if (g.avglatsource == 0 && g.avglat == 0.0f)
+    DIAG_PRINT_MESSAGE("", "Coriolis parameter f = 0: no AVERAGE_LATITUDE and no projection zone to find it from",
+                       "  Give AVERAGE_LATITUDE (or a UTM or state-plane zone) for the Coriolis force");
 
   // Coriolis parameter
   f.fcorc = CORIOLIS_FPLANE(g.avglat);

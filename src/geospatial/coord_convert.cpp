@@ -80,6 +80,47 @@ void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* x
     REPROJECT83(from, to, n, xp, yp);
 }
 
+bool PROJ_HAS_ZONE(const PROJ_TYPE& p) {
+  return (p.hcoordsys == kUtm || p.hcoordsys == kStatePlane) && p.hzone != 0;
+}
+
+bool PROJ_POINT_LATITUDE(const PROJ_TYPE& p, double x, double y, double& lat, std::string& why) {
+  if (!PROJ_HAS_ZONE(p)) {
+    why = "The horizontal projection has no zone";
+    return false;
+  }
+  // Units codes of the system (RADIANS, FEET, METERS, SECONDS, DEGREES, US_FEET, INTL_FEET) as
+  // GCTP's (feet are US survey feet, 5 international feet).
+  static constexpr long kGctpUnits[] = {0, 1, 2, 3, 4, 1, 5};
+  if (p.hunits < 0 || p.hunits > 6) {
+    why = "Unsupported horizontal units: " + units_name(p.hunits);
+    return false;
+  }
+  constexpr long kGctpGrs80 = 8;
+  const long spheroid = p.hdatum == kDatumNad27 ? kGctpClarke1866 : kGctpGrs80;
+  std::string fn27, fn83;
+  if (p.hcoordsys == kStatePlane) {
+    fn27 = gctp_zone_file_27();
+    fn83 = gctp_zone_file_83();
+    const std::string& need = spheroid == kGctpClarke1866 ? fn27 : fn83;
+    if (need.empty()) {
+      why = std::string("State-plane zone file not found: ") + (spheroid == kGctpClarke1866 ? "nad27sp" : "nad83sp") +
+            " (looked next to the program and in " + gctp_zone_dir() + ")";
+      return false;
+    }
+  }
+  const double in[2] = {x, y};
+  double out[2];
+  const long flag = gctp_point(in, {p.hcoordsys, p.hzone, kGctpUnits[p.hunits], spheroid},
+                               {kGeographic, 0, 4, spheroid}, out, fn27, fn83);
+  if (flag != 0 || !std::isfinite(out[1]) || std::fabs(out[1]) > 90.0) {
+    why = "Coordinate conversion failed: GCTP error code " + fmt::I0(flag);
+    return false;
+  }
+  lat = out[1];
+  return true;
+}
+
 void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
   if (!gctp_system_supported(from.hcoordsys) || !gctp_system_supported(to.hcoordsys)) cannot_convert(from, to);
   if (!gctp_units_supported(from.hunits) || !gctp_units_supported(to.hunits))

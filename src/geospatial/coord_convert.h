@@ -25,6 +25,14 @@ inline void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, A
   PROJ_HORIZ_CONV(from, to, n, xp.data(), yp.data(), what);
 }
 
+// True for a projected system with a zone: UTM or state plane with a zone code other than 0.
+bool PROJ_HAS_ZONE(const PROJ_TYPE& p);
+// Latitude (degrees) of the point (x, y) of such a system through GCTP: NAD27 on the Clarke 1866
+// spheroid, any other datum on GRS 80 (NAD83; a LOCAL datum is taken as NAD83, which decides no
+// more than metres); a negative UTM zone is one of the southern hemisphere. False, with the
+// reason in `why`, when the system has no zone or GCTP cannot convert the point.
+bool PROJ_POINT_LATITUDE(const PROJ_TYPE& p, double x, double y, double& lat, std::string& why);
+
 // NAD27 through GCTP (geographic, UTM and state plane; units codes 0..4). A point GCTP cannot
 // convert stops the run with GCTP's error code.
 void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp);

@@ -106,6 +106,7 @@ void GEO_CARDS(const std::string& card, bool& found, bool fullpass) {
     CARD_DATASET(77, g_run.mpfile, g_run.flowpath, g.lonfile, g.lonpath, 0);
   } else if (is(card, "AVERAGE_LATITUDE") || is(card, "LATITUDE_AVERAGE")) {
     CARD_SCALAR(77, "deg", "deg", g.avglat, status);
+    g.avglatsource = 1;
   } else if (is(card, "AVERAGE_LONGITUDE")) {
     reread_card_line();  // accepted for older card files; not used
   } else if (is(card, "HORIZONTAL_PROJECTION_BEGIN") || is(card, "HORIZ_PROJ_BEGIN")) {

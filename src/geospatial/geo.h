@@ -47,6 +47,9 @@ struct GEO_DEF {
   float gridangle = 0.0f;  // degrees; grid frame rotated by this angle about the origin
   float xorigin = 0.0f, yorigin = 0.0f;
   float avglat = 0.0f;
+  // Where avglat came from: 0 nowhere, 1 the AVERAGE_LATITUDE card, 2 the cell-latitude dataset,
+  // 3 the grid's centre converted through the horizontal projection.
+  int avglatsource = 0;
   int gridmodnum = 0;
   float areaavg = 0.0f, areamin = 0.0f, areamax = 0.0f;
   std::string hprojdesc, vprojdesc;  // quoted projection texts for output headers (held trimmed)
@@ -160,6 +163,10 @@ void GEO_INIT_POLY();
 // Bathymetry update series: prepares the series (the first record, tied to model time 0) and
 // applies it to zb.
 void GEO_INIT_BATHYDATA();
+// Without AVERAGE_LATITUDE, on a grid in a projection with a zone (UTM, state plane): avglat
+// becomes the latitude of the centre of the active cells' extent, converted through the
+// projection (avglatsource 3). A centre the projection cannot convert stops the run.
+void GEO_LATITUDE_FROM_PROJECTION();
 // Samples the series at timehrs: linear between the two records that bracket it, blended with
 // the start bed zb0 by the ramp; writes bed elevations (sign -1) or depths (sign +1) into the
 // active cells of `field` and into the dummy cells behind open boundary faces.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geospatial/coord_convert.h"
 #include "geospatial/geo.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -24,6 +25,32 @@ void GEO_INIT() {
     GEO_INIT_CART();
   }
   if (g_geo.bathyupdate) GEO_INIT_BATHYDATA();
+  GEO_LATITUDE_FROM_PROJECTION();
+}
+
+void GEO_LATITUDE_FROM_PROJECTION() {
+  GEO_DEF& g = g_geo;
+  const PROJ_TYPE& p = g.projfl;
+  if (g.avglatsource != 0 || g.ncells < 1 || !PROJ_HAS_ZONE(p)) return;
+  // Centres in the projection: the global centres, or a mesh's own centres.
+  const bool poly = g.ncellpoly > 0;
+  const Array1<float>& cx = poly ? g.x : g.lon;
+  const Array1<float>& cy = poly ? g.y : g.lat;
+  double xlo = cx(1), xhi = cx(1), ylo = cy(1), yhi = cy(1);
+  for (int i = 2; i <= g.ncells; ++i) {
+    xlo = std::min(xlo, static_cast<double>(cx(i))), xhi = std::max(xhi, static_cast<double>(cx(i)));
+    ylo = std::min(ylo, static_cast<double>(cy(i))), yhi = std::max(yhi, static_cast<double>(cy(i)));
+  }
+  const double x = 0.5 * (xlo + xhi), y = 0.5 * (ylo + yhi);
+  double lat = 0.0;
+  std::string why;
+  if (!PROJ_POINT_LATITUDE(p, x, y, lat, why))
+    DIAG_PRINT_ERROR("Cannot find the latitude of the grid centre for the Coriolis parameter",
+                     "  Centre: " + fmt::list_double(x) + "," + fmt::list_double(y) + " in " + p.hcoordsysname +
+                         " zone " + fmt::I0(p.hzone) + " (HORIZONTAL_PROJECTION_BEGIN block)",
+                     "  " + why, "  Give the card AVERAGE_LATITUDE");
+  g.avglat = static_cast<float>(lat);
+  g.avglatsource = 3;
 }
 
 void area_statistics() {

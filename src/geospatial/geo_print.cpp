@@ -49,6 +49,7 @@ void GEO_PRINT() {
     L.push_back(value_line("  y-Origin:", unit_value(g.yorigin, " m")));
   }
   L.push_back(value_line("  Average Latitude:", unit_value(g.avglat, " deg")));
+  if (g.avglatsource == 3) L.push_back(value_line("    Latitude From:", "GRID CENTRE THROUGH THE PROJECTION"));
   L.push_back(value_line("  Total cells:", fmt::I0(g.ncellsD)));
   L.push_back(value_line("  Active cells:", fmt::I0(g.ncells)));
   if (g.igridtype == 1) {

@@ -88,15 +88,21 @@ std::string card_value(const CardFile& f, const BlockLine& l) {
 }
 
 // Horizontal datum: NAD27, NAD83 or LOCAL by the first five characters; otherwise a value that
-// names NAD with 27 or 83; a NAD value without either runs as LOCAL with a console warning; any
-// other value keeps the datum.
-void horizontal_datum(const std::string& value, const std::string& line, PROJ_TYPE& p) {
+// names NAD with 27 or 83; a NAD value without either runs as LOCAL with a console warning. Any
+// other value (WGS84, say) stops the run naming the card and line: kept silently it would leave
+// the datum as it was and the projection a local one.
+void horizontal_datum(const std::string& value, const CardFile& f, const BlockLine& l, PROJ_TYPE& p) {
   const int code = match(value, g_geo.names.datumnames, 5, -1);
   if (code >= 0) {
     p.hdatum = code;
     return;
   }
-  if (value.find("NAD") == std::string::npos) return;
+  if (value.find("NAD") == std::string::npos)
+    DIAG_PRINT_ERROR("Invalid Input Horizontal Coordinate Datum: " + value,
+                     "  " + rtrim(ltrim(l.text)) + ": line " + fmt::I0(static_cast<long long>(l.lineno)) + " of " +
+                         f.name(),
+                     "  The datums are NAD27, NAD83 and LOCAL; for WGS84 coordinates give NAD83 (the same "
+                     "ellipsoid to 0.1 mm)");
   if (value.find("27") != std::string::npos) {
     p.hdatum = 0;
   } else if (value.find("83") != std::string::npos) {
@@ -104,7 +110,7 @@ void horizontal_datum(const std::string& value, const std::string& line, PROJ_TY
   } else {
     console_line("");
     console_line("WARNING: Invalid Input Horizontal Coordinate Datum: ");
-    console_line(rtrim(line));
+    console_line(rtrim(l.text));
     console_line("- Will run as LOCAL Datum");
     console_line("");
     p.hdatum = 2;
@@ -197,7 +203,7 @@ void PROJ_HORIZ_BLOCK(int unit, PROJ_TYPE& p) {
     if (is_comment(l)) continue;
     if (is_card(l.name, {"HORIZONTAL_PROJECTION_END", "HORIZ_PROJ_END", "END"})) break;
     if (is_card(l.name, {"COORDINATE_DATUM", "HORIZONTAL_DATUM", "DATUM"})) {
-      horizontal_datum(card_value(f, l), l.text, p);
+      horizontal_datum(card_value(f, l), f, l, p);
     } else if (is_card(l.name, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
                                 "HORIZONTAL_COORDINATE_SYSTEM"})) {
       p.hcoordsys = match(card_value(f, l), t.projsysnames, 40, p.hcoordsys);

@@ -76,7 +76,7 @@ void ensure_tables(INTPCOEF& c, int npts) {
 
 void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array2<float>& yw,
                           int npts, const Array1<float>& xp, const Array1<float>& yp, INTPCOEF& coef,
-                          int* outside) {
+                          int* outside, int nwarn) {
   ensure_tables(coef, npts);
   const Curv g(nwx, nwy, xw, yw);
   if (outside) *outside = 0;
@@ -99,9 +99,10 @@ void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array
       ++*outside;
       continue;
     }
-    DIAG_PRINT_WARNING("No wind grid cell found for: ",
-                       "  Cell=" + fmt::list_int(p) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
-                       "  Using nearest neighbor");
+    if (nwarn < 0 || p <= nwarn)
+      DIAG_PRINT_WARNING("No wind grid cell found for: ",
+                         "  Cell=" + fmt::list_int(p) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
+                         "  Using nearest neighbor");
     float dmin = 1.0e20f;
     for (int i = 1; i <= nwx - 1; ++i) {
       for (int j = 1; j <= nwy - 1; ++j) {

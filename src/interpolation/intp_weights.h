@@ -172,10 +172,11 @@ void INTERP_COEF_TRI2TEL(int nelem, int nnodes, const Array1<float>& xn, const A
 // Node coordinates xw, yw (nwx, nwy) to points: grid-corner rows with the 2 x 2 corner weights.
 // A point in no cell is warned about and takes the nearest node (not on the last row or column).
 // With `outside` given, a point in no cell gets no source (row 0: the appliers give their fill
-// value) without a warning, and `outside` returns the number of such points.
+// value) without a warning, and `outside` returns the number of such points. Without it, points
+// beyond `nwarn` (when it is not negative) take their nearest node without a warning.
 void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array2<float>& yw,
                           int npts, const Array1<float>& xp, const Array1<float>& yp, INTPCOEF& coef,
-                          int* outside = nullptr);
+                          int* outside = nullptr, int nwarn = -1);
 // To the listed cells of a flow grid (centres in its local frame), with a growing search window;
 // a cell in no grid cell keeps its row.
 void INTERP_COEF_CURV2TEL(int nwx, int nwy, const Array2<float>& xw, const Array2<float>& yw,

@@ -169,7 +169,7 @@ void WINDCURVE_INIT() {
     m.wndcurvey = m.wndcompy;
   }
   const float fac = WIND_HEIGHTCORR(m.anemheight) * m.windfactor;
-  const float angle = g_geo.gridangle;
+  const float angle = met_grid_angle();
   for (int i = 1; i <= n; ++i) {
     const float s = m.wndcompx(i) * fac;
     const float a = (m.wndcompy(i) + angle + 180.0f) * 0.017453292f;

@@ -87,7 +87,9 @@ std::vector<float> cache_placement() {
   p.reserve(2 * (static_cast<size_t>(m.nmetrow) * static_cast<size_t>(m.nmetcol) + static_cast<size_t>(g.ncellsD)));
   for (int i = 1; i <= m.nmetrow; ++i)
     for (int j = 1; j <= m.nmetcol; ++j) p.push_back(m.xmet(i, j)), p.push_back(m.ymet(i, j));
-  for (long c = 1; c <= g.ncellsD; ++c) p.push_back(g.lon(c)), p.push_back(g.lat(c));
+  const Array1<float>& cx = met_cell_x();
+  const Array1<float>& cy = met_cell_y();
+  for (long c = 1; c <= g.ncellsD; ++c) p.push_back(cx(c)), p.push_back(cy(c));
   return p;
 }
 
@@ -248,7 +250,7 @@ void spread_wind() {
   m.wndy1 = m.wndy2;
   INTERP_VEC_CURV2TEL(m.nmetrow, m.nmetcol, static_cast<int>(g.ncellsD), m.metintp, m.velundef, m.velmin, m.velmax,
                       m.veldefault, m.uwmet, m.wndx2, m.vwmet, m.wndy2);
-  ROTATE_VECTOR(g.ncells, g.gridangle, m.wndx2, m.wndy2);
+  ROTATE_VECTOR(g.ncells, met_grid_angle(), m.wndx2, m.wndy2);
 }
 
 // Height and wind factor on a record just read (a missing value leaves the valid range).
@@ -589,12 +591,13 @@ void INTERP_COEF_WINDPRES2FL() {
   }
   if (!cached) {
     DIAG_PRINT_MESSAGE("", "Calculating wind-to-flow interpolation coefficients");
-    // Cell centres in the grid's projection (grid origin plus the rotated local centre), the
-    // frame of the met nodes. A cell outside the met grid gets no node: zero wind and the
-    // ambient pressure.
+    // Cell centres in the grid's projection, the frame of the met nodes. On a Cartesian or
+    // telescoping grid a cell outside the met grid gets no node: zero wind and the ambient
+    // pressure. On a mesh such a cell takes the nearest node, with a warning naming it (dummy
+    // cells, mirrored beyond the boundary, take theirs silently).
     int outside = 0;
-    INTERP_COEF_CURV2PTS(m.nmetrow, m.nmetcol, m.xmet, m.ymet, static_cast<int>(g.ncellsD), g.lon, g.lat, m.metintp,
-                         &outside);
+    INTERP_COEF_CURV2PTS(m.nmetrow, m.nmetcol, m.xmet, m.ymet, static_cast<int>(g.ncellsD), met_cell_x(),
+                         met_cell_y(), m.metintp, g.ncellpoly > 0 ? nullptr : &outside, g.ncells);
     DIAG_PRINT_MESSAGE("Saving wind-to-flow interpolation coefficients", "");
     write_cache(m.wndcoeffile);
   }

@@ -133,7 +133,7 @@ void station_series(METSTA_TYPE& s) {
 // Missing samples become calm; speed and direction become grid-axis components at 10 m.
 void station_components(METSTA_TYPE& s) {
   const float fac = WIND_HEIGHTCORR(s.anemhgt) * s.wfac;
-  const float angle = g_geo.gridangle;
+  const float angle = met_grid_angle();
   for (int i = 1; i <= s.ntimes; ++i) {
     float speed = s.windx(i);
     if (speed < -90.0f || s.windy(i) < -900.0f) speed = 0.0f;
@@ -156,13 +156,15 @@ void station_weights() {
   MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
   const int ns = m.nmetsta;
+  const Array1<float>& cx = met_cell_x();
+  const Array1<float>& cy = met_cell_y();
   m.stawgt.resize(g.ncells, ns, 0.0f);
   for (int i = 1; i <= g.ncells; ++i) {
     int at = 0;
     double sum = 0.0;
     for (int k = 1; k <= ns; ++k) {
       const METSTA_TYPE& s = m.metsta(k);
-      const double dx = static_cast<double>(s.x) - g.lon(i), dy = static_cast<double>(s.y) - g.lat(i);
+      const double dx = static_cast<double>(s.x) - cx(i), dy = static_cast<double>(s.y) - cy(i);
       const double d = std::sqrt(dx * dx + dy * dy);
       if (d == 0.0) {
         at = k;

@@ -158,7 +158,6 @@ TEST_F(ProjBlocks, HorizontalValues) {
   const std::vector<Case> cases = {
       {"COORDINATE_DATUM NAD_1983", 1, 1, 17, 1, false},
       {"HORIZONTAL_DATUM NAD", 2, 1, 17, 1, true},
-      {"DATUM WGS84", 0, 1, 17, 1, false},
       {"DATUM LOCAL", 2, 1, 17, 1, false},
       {"ZONE 18,", 0, 1, 18, 1, false},
       {"COORDINATE_ZONE", 0, 1, 17, 1, false},
@@ -229,6 +228,9 @@ TEST_F(ProjBlocks, InvalidBlocksStopTheRun) {
        "ERROR: Invalid Card Specification:\n OFFSET abc\n   Invalid Card Value\n"},
       {{"HORIZ_PROJ_BEGIN", "DATUM", "SYSTEM UTM"},
        "ERROR: Invalid Card Specification:\n DATUM\n   Missing Card Value\n"},
+      // A datum word it does not know would leave the datum as it was, silently.
+      {{"HORIZ_PROJ_BEGIN", "DATUM WGS84", "SYSTEM UTM"},
+       "ERROR: Invalid Input Horizontal Coordinate Datum: WGS84\n   DATUM WGS84: line 2 of "},
       {{"HORIZ_PROJ_BEGIN", "HORIZONTAL_PROJECTION_BEGIN"},
        "ERROR: Found a horizontal projection block within another\n   horizontal projection block\n"},
       {{"VERT_PROJ_BEGIN", "VERTICAL_PROJECTION_BEGIN"},
