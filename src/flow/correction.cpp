@@ -6,6 +6,7 @@
 
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
+#include "derivatives/face_gradient.h"
 #include "flow/flow.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
@@ -50,50 +51,10 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
   }
 }
 
-// Gradients of a field over the wet cells of a polygonal grid by least squares over the face
-// neighbours, weighted by the inverse squared centre distance: exact for a linear field on any
-// cell shape and independent of any earlier gradient. A dummy cell counts with its own value
-// when wet (a forced level) and as the mirror image of its cell when dry (a wall: no change
-// across it); dry active neighbours do not count, and dry cells get none. With the neighbours
-// all on one line the gradient is the one along that line.
-void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gxv, Array1<float>& gyv) {
+// Least-squares gradients of a field over the wet cells of a polygonal grid.
+void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gx, Array1<float>& gy) {
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
-  const int n = g.ncells;
-  const int* __restrict iwet = raw1(f.iwet);
-  const int* __restrict ncface = raw1(g.ncface);
-  const float* __restrict p = raw1(phi);
-  const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
-  float* __restrict gx = raw1(gxv);
-  float* __restrict gy = raw1(gyv);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    double axx = 0.0, axy = 0.0, ayy = 0.0, bx = 0.0, by = 0.0;
-    if (iwet[i] == 1)
-      for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
-        const int j = c2c(k, i), m = nbr(k, i);
-        if (j <= n && iwet[j] != 1) continue;
-        const double dx = static_cast<double>(rx(k, i)) - rx(m, j);
-        const double dy = static_cast<double>(ry(k, i)) - ry(m, j);
-        const double dd = dx * dx + dy * dy;
-        if (!(dd > 0.0)) continue;
-        const double w = 1.0 / dd;
-        const double dp = iwet[j] == 1 ? static_cast<double>(p[j]) - p[i] : 0.0;
-        axx += w * dx * dx, axy += w * dx * dy, ayy += w * dy * dy;
-        bx += w * dx * dp, by += w * dy * dp;
-      }
-    const double det = axx * ayy - axy * axy, tr = axx + ayy;
-    double sx = 0.0, sy = 0.0;
-    if (det > 1.0e-6 * tr * tr) {
-      sx = (ayy * bx - axy * by) / det;
-      sy = (axx * by - axy * bx) / det;
-    } else if (tr > 0.0) {
-      sx = bx / tr, sy = by / tr;
-    }
-    gx[i] = static_cast<float>(sx);
-    gy[i] = static_cast<float>(sy);
-  }
+  der::LSQ_FACE_GRADIENT(g.ncells, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
 }
 
 // Face pressures of a grid of polygonal cells with the skewness correction: each side's value
@@ -129,16 +90,12 @@ void polygon_face_pressure() {
       const bool wj = iwet[j] == 1;
       float v;
       if (wi && wj) {
-        const float w = fintp(k, i);
-        const float ci = rpx(k, i) * gx[i] + rpy(k, i) * gy[i];
-        const float ai = p[i] + ci;
+        const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
         // A dummy cell mirrors its cell: the same change along the face.
-        const float aj = p[j] + (j > n ? ci : rpx(m, j) * gx[j] + rpy(m, j) * gy[j]);
-        const float lo = std::min(std::min(p[i], p[j]), std::min(ai, aj));
-        const float hi = std::max(std::max(p[i], p[j]), std::max(ai, aj));
-        v = std::clamp((1.0f - w) * ai + w * aj, lo, hi);
+        const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
+        v = der::skew_value_wide(p[i], p[j], ci, cj, fintp(k, i));
       } else if (wi && j > n) {
-        v = p[i] + (rpx(k, i) * gx[i] + rpy(k, i) * gy[i]);
+        v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
       } else if (wi) {
         v = p[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
       } else if (wj) {
@@ -239,8 +196,8 @@ void PVFC() {
           const int j = g.cell2cell(k, i);
           if (j > n || f.iwet(j) == 0) continue;
           const int m = g.nbrface(k, i);
-          f.flux(k, i) += f.acoef(k, i) * (poly_skew(g, k, i, f.dppx(i), f.dppy(i)) -
-                                           poly_skew(g, m, j, f.dppx(j), f.dppy(j)));
+          f.flux(k, i) += f.acoef(k, i) * (der::skew_change(g.rpx(k, i), g.rpy(k, i), f.dppx(i), f.dppy(i)) -
+                                           der::skew_change(g.rpx(m, j), g.rpy(m, j), f.dppx(j), f.dppy(j)));
           f.flux(m, j) = -f.flux(k, i);
         }
       }
