@@ -109,12 +109,63 @@ void polygon_face_pressure() {
   }
 }
 
+// Polygonal grids: the corrections of the dry cells, each from its own row of the
+// pressure-correction equation with its neighbours' solved corrections and the source of its
+// level's distance from theirs, which the solve left out (BND_PP_DRYCELLS): a dry cell beside wet
+// cells takes their mean new level (a shore follows the water), one among dry cells the mean of
+// theirs. In the solve the dry rows' level differences, far larger than anything in the wet
+// cells, would leave the solver's error of those rows in the wet cells (it stops on the residual
+// of all rows), setting a lake at rest moving; the wet rows do not read the dry cells, so their
+// corrections are the same either way.
+void dry_cell_corrections() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  FLOW_WORK_SIZE();
+  float* __restrict out = raw1(g_flow_work.ppdry);
+  const int n = g.ncells;
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const int* __restrict ncface = raw1(g.ncface);
+  const float* __restrict p = raw1(std::as_const(f.p));
+  const float* __restrict sp = raw1(std::as_const(f.sp));
+  const float* __restrict su = raw1(std::as_const(f.su));
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const Raw2<const float> acoef = raw2(std::as_const(f.acoef)), dsxy = raw2(g.dsxy);
+  float* __restrict pp = raw1(f.pp);
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      out[i] = pp[i];
+      const int nf = ncface[i];
+      if (iwet[i] != 0 || nf < 1) continue;
+      int nwet = 0;
+      for (int k = 1; k <= nf; ++k) nwet += iwet[c2c(k, i)];
+      // The weights of BND_PP_DRYCELLS: the wet neighbours (open faces' wet ghosts included),
+      // or with none the active neighbours by their face weights.
+      float src = 0.0f, sum = 0.0f, diag = -sp[i];
+      for (int k = 1; k <= nf; ++k) {
+        const int nb = c2c(k, i);
+        const float a0 = nwet > 0 ? static_cast<float>(iwet[nb]) : nb <= n ? dsxy(k, i) : 0.0f;
+        src += a0 * (p[nb] - p[i]);
+        sum += acoef(k, i) * pp[nb];
+        diag += acoef(k, i);
+      }
+      if (diag > 0.0f) out[i] = (sum + su[i] + src) / diag;
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i)
+      if (iwet[i] == 0) pp[i] = out[i];
+  }
+}
+
 }  // namespace
 
 void PVFC() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
+  const bool mesh = g.ncellpoly > 0;
+  if (mesh) dry_cell_corrections();
 
   // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
   // so nothing is corrected through those faces (their fluxes come from the ghost velocities).
@@ -206,7 +257,9 @@ void PVFC() {
     for (int i = 1; i <= nD; ++i) {
       f.p(i) += prelax * f.pp(i);
       f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
-      f.pp(i) = pcorfac * f.pp(i);
+      // A dry cell of a mesh starts the next solve from nil, as its row has no source: a start
+      // away from its row's answer would put the solver's error back into the wet cells.
+      f.pp(i) = mesh && i <= n && f.iwet(i) == 0 ? 0.0f : pcorfac * f.pp(i);
     }
   }
 
