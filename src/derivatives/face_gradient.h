@@ -60,4 +60,18 @@ void LSQ_FACE_GRADIENT(int n, const Array1<int>& iwet, const Array1<int>& ncface
                        const Array2<int>& nbrface, const Array2<float>& rx, const Array2<float>& ry,
                        const Array1<float>& phi, Array1<float>& gx, Array1<float>& gy);
 
+// The weights of LSQ_FACE_GRADIENT for a cell whose active face neighbours are all wet (they
+// depend on the geometry only): its gradient is then the sum over its faces of (wx, wy) times
+// the neighbour's difference from the cell (nil behind a dry dummy). wx, wy are sized to the
+// face table of cells 1..n.
+void LSQ_FACE_WEIGHTS(int n, const Array1<int>& ncface, const Array2<int>& cell2cell, const Array2<int>& nbrface,
+                      const Array2<float>& rx, const Array2<float>& ry, Array2<float>& wx, Array2<float>& wy);
+
+// LSQ_FACE_GRADIENT with the weights of LSQ_FACE_WEIGHTS where every active face neighbour of a
+// wet cell is wet (one pass of multiply-adds), and the full least squares elsewhere.
+void LSQ_FACE_GRADIENT(int n, const Array1<int>& iwet, const Array1<int>& ncface, const Array2<int>& cell2cell,
+                       const Array2<int>& nbrface, const Array2<float>& rx, const Array2<float>& ry,
+                       const Array2<float>& wx, const Array2<float>& wy, const Array1<float>& phi,
+                       Array1<float>& gx, Array1<float>& gy);
+
 }  // namespace tqr::der

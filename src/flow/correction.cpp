@@ -51,10 +51,14 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
   }
 }
 
-// Least-squares gradients of a field over the wet cells of a polygonal grid.
+// Least-squares gradients of a field over the wet cells of a polygonal grid, with the weights
+// kept for cells among wet neighbours.
 void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gx, Array1<float>& gy) {
   const GEO_DEF& g = g_geo;
-  der::LSQ_FACE_GRADIENT(g.ncells, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
+  FLOW_WORK_SIZE();
+  const FLOW_WORK& w = g_flow_work;
+  der::LSQ_FACE_GRADIENT(g.ncells, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, w.lsqwx, w.lsqwy,
+                         phi, gx, gy);
 }
 
 // Face pressures of a grid of polygonal cells with the skewness correction: each side's value

@@ -144,10 +144,14 @@ void polygon_faces(int npoly) {
   const float* __restrict dvhaty = raw1(std::as_const(f.dvhaty));
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
+  // Whether each cell lies beside a dry active cell, once per cell rather than once per face.
+  int* __restrict front = raw1(g_flow_work.front);
+#pragma omp for schedule(static)
+  for (int i = 1; i <= n; ++i) front[i] = iwet[i] != 0 && beside_dry(iwet, ncface, c2c, n, i);
 #pragma omp for schedule(static)
   for (int i = 1; i <= npoly; ++i) {
     const bool weti = iwet[i] != 0;
-    const bool fronti = weti && beside_dry(iwet, ncface, c2c, n, i);
+    const bool fronti = front[i] != 0;
     for (int l = 1, nu = nuface[i]; l <= nu; ++l) {
       const int k = kuface(l, i);
       const int j = c2c(k, i);
@@ -164,9 +168,9 @@ void polygon_faces(int npoly) {
           const float uj = uhat[j] + der::skew_change(bx, by, duhatx[j], duhaty[j]);
           const float vi = vhat[i] + der::skew_change(ax, ay, dvhatx[i], dvhaty[i]);
           const float vj = vhat[j] + der::skew_change(bx, by, dvhatx[j], dvhaty[j]);
-          const bool front = fronti || beside_dry(iwet, ncface, c2c, n, j);
+          const bool atfront = fronti || front[j] != 0;
           const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
-                                                der::skew_change(bx, by, dpx[j], dpy[j]), front);
+                                                der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
           const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
           q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
         }
@@ -280,6 +284,7 @@ void FLOW_IMP_FLUX_NOSKEW() {
 }
 
 void FLOW_IMP_FLUX_SKEW() {
+  if (g_geo.ncellpoly > 0) FLOW_WORK_SIZE();
   hat_gradients();
   skew_kernel(false);
 }

@@ -106,6 +106,30 @@ TEST_P(FaceGradient, DryNeighboursDropOutOfTheGradient) {
   }
 }
 
+// The kept weights of cells among wet neighbours give the gradients of the full least squares, on
+// a field that is not linear and with dry cells about.
+TEST_P(FaceGradient, KeptWeightsGiveTheFullLeastSquares) {
+  build_family(false);
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  Array1<float> phi(g.ncellsD, 0.0f), gx(g.ncellsD, 0.0f), gy(g.ncellsD, 0.0f);
+  Array1<float> hx(g.ncellsD, 0.0f), hy(g.ncellsD, 0.0f);
+  for (int i = 1; i <= g.ncellsD; ++i) phi(i) = 1.0f + 0.3f * std::sin(0.01f * g.x(i)) * std::cos(0.013f * g.y(i));
+  for (int i = n + 1; i <= g.ncellsD; ++i) g_flow.iwet(i) = 0;
+  for (int i = 1; i <= n; i += 7) g_flow.iwet(i) = 0;
+  Array2<float> wx(g.nfacemax, g.ncellsD, 0.0f), wy(g.nfacemax, g.ncellsD, 0.0f);
+  der::LSQ_FACE_WEIGHTS(n, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, wx, wy);
+  der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
+  der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, wx, wy, phi, hx, hy);
+  double scale = 0.0, worst = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    scale = std::max(scale, std::hypot(static_cast<double>(gx(i)), static_cast<double>(gy(i))));
+    worst = std::max({worst, std::fabs(static_cast<double>(gx(i)) - hx(i)), std::fabs(static_cast<double>(gy(i)) - hy(i))});
+  }
+  EXPECT_GT(scale, 1.0e-3);
+  EXPECT_LT(worst, 1.0e-5 * scale);
+}
+
 INSTANTIATE_TEST_SUITE_P(Mesh, FaceGradient, testing::ValuesIn(meshgen::all_families()),
                          [](const testing::TestParamInfo<Family>& i) { return std::string(meshgen::family_name(i.param)); });
 
