@@ -55,8 +55,12 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
 // kept for cells among wet neighbours.
 void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gx, Array1<float>& gy) {
   const GEO_DEF& g = g_geo;
-  FLOW_WORK_SIZE();
-  const FLOW_WORK& w = g_flow_work;
+  FLOW_WORK& w = g_flow_work;
+  const long nD = std::max(g.ncellsD, 0);
+  if (w.lsqwx.extent(1) != g.nfacemax || w.lsqwx.extent(2) != nD) {  // once, from the geometry
+    for (auto* a : {&w.lsqwx, &w.lsqwy}) a->resize(std::max(g.nfacemax, 0), nD, 0.0f);
+    der::LSQ_FACE_WEIGHTS(g.ncells, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, w.lsqwx, w.lsqwy);
+  }
   der::LSQ_FACE_GRADIENT(g.ncells, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, w.lsqwx, w.lsqwy,
                          phi, gx, gy);
 }

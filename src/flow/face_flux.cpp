@@ -144,6 +144,7 @@ void polygon_faces(int npoly) {
   const float* __restrict dvhaty = raw1(std::as_const(f.dvhaty));
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
+  if (npoly <= 0) return;
   // Whether each cell lies beside a dry active cell, once per cell rather than once per face.
   int* __restrict front = raw1(g_flow_work.front);
 #pragma omp for schedule(static)

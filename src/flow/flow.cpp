@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "derivatives/face_gradient.h"
 #include "flow/flow.h"
 #include "flow/flow_diag.h"
 #include "flow/flow_imp_private.h"
@@ -478,14 +477,9 @@ void FLOW_WORK_SIZE() {
   const bool skew = g_flow.skewcor && (g.ncelljoint > 0 || g.ncellpoly > 0);
   if (skew && (w.ppskew.extent(1) != g.nfacemax || w.ppskew.extent(2) != n))
     w.ppskew.resize(std::max(g.nfacemax, 0), n, 0.0f);
-  if (g_flow.skewcor && g.ncellpoly > 0) {
+  if (g_flow.skewcor && g.ncellpoly > 0)
     for (auto* a : {&w.pgx, &w.pgy})
       if (a->size() != n) a->resize(n, 0.0f);
-    if (w.lsqwx.extent(1) != g.nfacemax || w.lsqwx.extent(2) != n) {
-      for (auto* a : {&w.lsqwx, &w.lsqwy}) a->resize(std::max(g.nfacemax, 0), n, 0.0f);
-      der::LSQ_FACE_WEIGHTS(g.ncells, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, w.lsqwx, w.lsqwy);
-    }
-  }
   if (g.ncellpoly > 0 && w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
   if (g.ncellpoly > 0 && w.front.size() != n) w.front.resize(n, 0);
 }
