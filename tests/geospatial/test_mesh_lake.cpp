@@ -1,8 +1,9 @@
 // A lake at rest stays at rest on meshes as a mesh generator makes them: Delaunay triangles,
 // alternating diagonals, obtuse rows, graded triangles and parallelogram quads, with two and
 // three time levels and the skewness correction on, over a flat bed and over an uneven bed with
-// an island and dry land (on every family), in local and in projected coordinates (x + 500 km,
-// y + 4000 km). The wet cells beside dry land once moved at up to 0.7 m/s on obtuse rows.
+// an island and dry land (on every family, and on triangles graded 1:10 with angles from 4 to 171
+// degrees), in local and in projected coordinates (x + 500 km, y + 4000 km). Over dry land the
+// wet cells once moved at up to 0.7 m/s on obtuse rows and 1.4 m/s on the sharp graded triangles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,22 @@ struct LakeCase {
   Family family;
   const char* scheme;
   bool uneven;
+  bool sharp = false;  // instead of the family: graded 1:10 with angles from 4 to 171 degrees
 };
+
+// Triangles graded 1:10 along x with angles from 4.2 to 170.7 degrees: a 24 x 24 lattice over the
+// unit square moved at random by up to 0.3 of a block and cut along random diagonals, its x
+// stretched as (10^x - 1) / 9.
+meshgen::Mesh sharp_graded(bool projected) {
+  meshgen::Mesh m = meshgen::irregular(0.0, 0.0, 1.0, 1.0, 24, 24, 0.3, 1, [](double, double) { return 0.0; });
+  for (meshgen::Node& n : m.nodes) {
+    n.x = kSide * (std::pow(10.0, n.x) - 1.0) / 9.0;
+    n.y *= kSide;
+    n.depth = uneven_depth(n.x, n.y);
+    if (projected) n.x += meshgen::kProjectedX, n.y += meshgen::kProjectedY;
+  }
+  return m;
+}
 
 void PrintTo(const LakeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -58,7 +74,7 @@ Outcome run_lake(const tqrtest::TempDir& dir, const std::string& sub, const Lake
   o.projected = projected;
   o.seed = 1;
   o.depth = c.uneven ? uneven_depth : [](double, double) { return 8.0; };
-  const meshgen::Mesh m = meshgen::generate(c.family, o);
+  const meshgen::Mesh m = c.sharp ? sharp_graded(projected) : meshgen::generate(c.family, o);
   const std::string hours = c.uneven ? "10" : "5";
   dir.write(sub + "/mesh.2dm", meshgen::to_2dm(m));
   dir.write(sub + "/ic_eta.dat", meshgen::level_dataset(std::vector<double>(m.elems.size(), kLevel)));
@@ -134,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LakeCase{"IslandObtuseTwoLevel", Family::kObtuse, "TWO-LEVEL", true},
                     LakeCase{"IslandGradedThreeLevel", Family::kGraded, "THREE-LEVEL", true},
                     LakeCase{"IslandGradedTwoLevel", Family::kGraded, "TWO-LEVEL", true},
+                    LakeCase{"IslandSharpGradedThreeLevel", Family::kGraded, "THREE-LEVEL", true, true},
+                    LakeCase{"IslandSharpGradedTwoLevel", Family::kGraded, "TWO-LEVEL", true, true},
                     LakeCase{"IslandParallelogramsThreeLevel", Family::kParallelogram, "THREE-LEVEL", true},
                     LakeCase{"IslandParallelogramsTwoLevel", Family::kParallelogram, "TWO-LEVEL", true}),
     [](const testing::TestParamInfo<LakeCase>& i) { return std::string(i.param.name); });
