@@ -15,6 +15,7 @@ void BND_PP_DRYCELLS() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
+  const bool mesh = g.ncellpoly > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) != 0) continue;
@@ -35,7 +36,10 @@ void BND_PP_DRYCELLS() {
       s += a * f.p(nb);
       sa += a;
     }
-    f.su(i) = s - sa * f.p(i);
+    // On a mesh the row has no source in the solve: the dry cell's correction is taken from its
+    // row after the solve (PVFC), so that its level difference leaves no solver error in the wet
+    // cells.
+    f.su(i) = mesh ? 0.0f : s - sa * f.p(i);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
+#include "derivatives/face_gradient.h"
 #include "flow/flow.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
@@ -50,50 +51,18 @@ void for_xshore_ghosts(bool still_only, F&& copy) {
   }
 }
 
-// Gradients of a field over the wet cells of a polygonal grid by least squares over the face
-// neighbours, weighted by the inverse squared centre distance: exact for a linear field on any
-// cell shape and independent of any earlier gradient. A dummy cell counts with its own value
-// when wet (a forced level) and as the mirror image of its cell when dry (a wall: no change
-// across it); dry active neighbours do not count, and dry cells get none. With the neighbours
-// all on one line the gradient is the one along that line.
-void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gxv, Array1<float>& gyv) {
+// Least-squares gradients of a field over the wet cells of a polygonal grid, with the weights
+// kept for cells among wet neighbours.
+void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gx, Array1<float>& gy) {
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
-  const int n = g.ncells;
-  const int* __restrict iwet = raw1(f.iwet);
-  const int* __restrict ncface = raw1(g.ncface);
-  const float* __restrict p = raw1(phi);
-  const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
-  float* __restrict gx = raw1(gxv);
-  float* __restrict gy = raw1(gyv);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    double axx = 0.0, axy = 0.0, ayy = 0.0, bx = 0.0, by = 0.0;
-    if (iwet[i] == 1)
-      for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
-        const int j = c2c(k, i), m = nbr(k, i);
-        if (j <= n && iwet[j] != 1) continue;
-        const double dx = static_cast<double>(rx(k, i)) - rx(m, j);
-        const double dy = static_cast<double>(ry(k, i)) - ry(m, j);
-        const double dd = dx * dx + dy * dy;
-        if (!(dd > 0.0)) continue;
-        const double w = 1.0 / dd;
-        const double dp = iwet[j] == 1 ? static_cast<double>(p[j]) - p[i] : 0.0;
-        axx += w * dx * dx, axy += w * dx * dy, ayy += w * dy * dy;
-        bx += w * dx * dp, by += w * dy * dp;
-      }
-    const double det = axx * ayy - axy * axy, tr = axx + ayy;
-    double sx = 0.0, sy = 0.0;
-    if (det > 1.0e-6 * tr * tr) {
-      sx = (ayy * bx - axy * by) / det;
-      sy = (axx * by - axy * bx) / det;
-    } else if (tr > 0.0) {
-      sx = bx / tr, sy = by / tr;
-    }
-    gx[i] = static_cast<float>(sx);
-    gy[i] = static_cast<float>(sy);
+  FLOW_WORK& w = g_flow_work;
+  const long nD = std::max(g.ncellsD, 0);
+  if (w.lsqwx.extent(1) != g.nfacemax || w.lsqwx.extent(2) != nD) {  // once, from the geometry
+    for (auto* a : {&w.lsqwx, &w.lsqwy}) a->resize(std::max(g.nfacemax, 0), nD, 0.0f);
+    der::LSQ_FACE_WEIGHTS(g.ncells, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, w.lsqwx, w.lsqwy);
   }
+  der::LSQ_FACE_GRADIENT(g.ncells, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, w.lsqwx, w.lsqwy,
+                         phi, gx, gy);
 }
 
 // Face pressures of a grid of polygonal cells with the skewness correction: each side's value
@@ -129,16 +98,12 @@ void polygon_face_pressure() {
       const bool wj = iwet[j] == 1;
       float v;
       if (wi && wj) {
-        const float w = fintp(k, i);
-        const float ci = rpx(k, i) * gx[i] + rpy(k, i) * gy[i];
-        const float ai = p[i] + ci;
+        const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
         // A dummy cell mirrors its cell: the same change along the face.
-        const float aj = p[j] + (j > n ? ci : rpx(m, j) * gx[j] + rpy(m, j) * gy[j]);
-        const float lo = std::min(std::min(p[i], p[j]), std::min(ai, aj));
-        const float hi = std::max(std::max(p[i], p[j]), std::max(ai, aj));
-        v = std::clamp((1.0f - w) * ai + w * aj, lo, hi);
+        const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
+        v = der::skew_value_wide(p[i], p[j], ci, cj, fintp(k, i));
       } else if (wi && j > n) {
-        v = p[i] + (rpx(k, i) * gx[i] + rpy(k, i) * gy[i]);
+        v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
       } else if (wi) {
         v = p[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
       } else if (wj) {
@@ -152,12 +117,63 @@ void polygon_face_pressure() {
   }
 }
 
+// Polygonal grids: the corrections of the dry cells, each from its own row of the
+// pressure-correction equation with its neighbours' solved corrections and the source of its
+// level's distance from theirs, which the solve left out (BND_PP_DRYCELLS): a dry cell beside wet
+// cells takes their mean new level (a shore follows the water), one among dry cells the mean of
+// theirs. In the solve the dry rows' level differences, far larger than anything in the wet
+// cells, would leave the solver's error of those rows in the wet cells (it stops on the residual
+// of all rows), setting a lake at rest moving; the wet rows do not read the dry cells, so their
+// corrections are the same either way.
+void dry_cell_corrections() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  FLOW_WORK_SIZE();
+  float* __restrict out = raw1(g_flow_work.ppdry);
+  const int n = g.ncells;
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const int* __restrict ncface = raw1(g.ncface);
+  const float* __restrict p = raw1(std::as_const(f.p));
+  const float* __restrict sp = raw1(std::as_const(f.sp));
+  const float* __restrict su = raw1(std::as_const(f.su));
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const Raw2<const float> acoef = raw2(std::as_const(f.acoef)), dsxy = raw2(g.dsxy);
+  float* __restrict pp = raw1(f.pp);
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      out[i] = pp[i];
+      const int nf = ncface[i];
+      if (iwet[i] != 0 || nf < 1) continue;
+      int nwet = 0;
+      for (int k = 1; k <= nf; ++k) nwet += iwet[c2c(k, i)];
+      // The weights of BND_PP_DRYCELLS: the wet neighbours (open faces' wet ghosts included),
+      // or with none the active neighbours by their face weights.
+      float src = 0.0f, sum = 0.0f, diag = -sp[i];
+      for (int k = 1; k <= nf; ++k) {
+        const int nb = c2c(k, i);
+        const float a0 = nwet > 0 ? static_cast<float>(iwet[nb]) : nb <= n ? dsxy(k, i) : 0.0f;
+        src += a0 * (p[nb] - p[i]);
+        sum += acoef(k, i) * pp[nb];
+        diag += acoef(k, i);
+      }
+      if (diag > 0.0f) out[i] = (sum + su[i] + src) / diag;
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i)
+      if (iwet[i] == 0) pp[i] = out[i];
+  }
+}
+
 }  // namespace
 
 void PVFC() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
+  const bool mesh = g.ncellpoly > 0;
+  if (mesh) dry_cell_corrections();
 
   // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
   // so nothing is corrected through those faces (their fluxes come from the ghost velocities).
@@ -180,7 +196,7 @@ void PVFC() {
   }
 
   const bool skew = f.skewcor;
-  const int njoint = g.ncelljoint, npoly = g.ncellpoly;
+  const int njoint = g.ncelljoint;
   const float prelax = f.relaxsolv(8), pcorfac = f.pcorfac;
 #pragma omp parallel
   {
@@ -218,6 +234,11 @@ void PVFC() {
         }
       }
     }
+    // Joint faces add the correction's change along the face on their offset side. Polygonal
+    // faces add none: the corrected fluxes keep the continuity the compact correction was solved
+    // for, and the next predicted fluxes take the whole skewed difference of the corrected
+    // pressure (a term here changed seiche periods and amplitudes by under 1e-6 and left the
+    // lakes at rest).
     if (skew) {
 #pragma omp for schedule(static)
       for (int l = 1; l <= njoint; ++l) {
@@ -231,25 +252,14 @@ void PVFC() {
           f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
         });
       }
-#pragma omp for schedule(static)
-      for (int i = 1; i <= npoly; ++i) {
-        if (f.iwet(i) == 0) continue;
-        for (int e = 1; e <= g.nuface(i); ++e) {
-          const int k = g.kuface(e, i);
-          const int j = g.cell2cell(k, i);
-          if (j > n || f.iwet(j) == 0) continue;
-          const int m = g.nbrface(k, i);
-          f.flux(k, i) += f.acoef(k, i) * (poly_skew(g, k, i, f.dppx(i), f.dppy(i)) -
-                                           poly_skew(g, m, j, f.dppx(j), f.dppy(j)));
-          f.flux(m, j) = -f.flux(k, i);
-        }
-      }
     }
 #pragma omp for schedule(static)
     for (int i = 1; i <= nD; ++i) {
       f.p(i) += prelax * f.pp(i);
       f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
-      f.pp(i) = pcorfac * f.pp(i);
+      // A dry cell of a mesh starts the next solve from nil, as its row has no source: a start
+      // away from its row's answer would put the solver's error back into the wet cells.
+      f.pp(i) = mesh && i <= n && f.iwet(i) == 0 ? 0.0f : pcorfac * f.pp(i);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "derivatives/derivatives.h"
+#include "derivatives/face_gradient.h"
 #include "flow/flow.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
@@ -38,20 +39,6 @@ inline void set_flux(int k, int i, int m, int j, float q) {
 inline float face_flux(int k, int i, float un, float df, float dp) {
   const GEO_DEF& g = g_geo;
   return predicted_flux(un, df, g_flow.hk(k, i), dp, g.dn(k, i), g.ds(k, i));
-}
-
-// The pressure difference across a polygonal face between the points of the line through the face
-// centre along its normal: the compact difference pj - pi plus the change along the face of each
-// side (ci, cj from the cell gradients). At a wet/dry front (either cell beside a dry active cell)
-// the change is held to half the compact difference, so that the face's coefficient keeps its
-// sign: the one-sided gradients there can turn it and feed a disturbance instead of damping it.
-// Elsewhere the change is taken whole (bounding it there damps waves on obtuse and skewed cells).
-// A level at rest has no change either way.
-inline float skewed_difference(float pi, float pj, float ci, float cj, bool front) {
-  const float d = pj - pi, c = cj - ci;
-  if (!front) return d + c;
-  const float lim = 0.5f * std::fabs(d);
-  return d + std::clamp(c, -lim, lim);
 }
 
 // Whether active cell i has a dry active neighbour.
@@ -118,16 +105,16 @@ void polygon_face(int i, int k, int j, int m, float w) {
     const float q = (un - f.dcoef(i) * f.h(i) * (f.p(j) - f.p(i)) / g.dn(k, i)) * g.ds(k, i) * f.hk(k, i);
     return set_flux(k, i, m, j, q);
   }
-  const float ui = f.uhat(i) + poly_skew(g, k, i, f.duhatx(i), f.duhaty(i));
-  const float uj = f.uhat(j) + poly_skew(g, m, j, f.duhatx(j), f.duhaty(j));
-  const float vi = f.vhat(i) + poly_skew(g, k, i, f.dvhatx(i), f.dvhaty(i));
-  const float vj = f.vhat(j) + poly_skew(g, m, j, f.dvhatx(j), f.dvhaty(j));
+  const float ui = f.uhat(i) + der::skew_change(g.rpx(k, i), g.rpy(k, i), f.duhatx(i), f.duhaty(i));
+  const float uj = f.uhat(j) + der::skew_change(g.rpx(m, j), g.rpy(m, j), f.duhatx(j), f.duhaty(j));
+  const float vi = f.vhat(i) + der::skew_change(g.rpx(k, i), g.rpy(k, i), f.dvhatx(i), f.dvhaty(i));
+  const float vj = f.vhat(j) + der::skew_change(g.rpx(m, j), g.rpy(m, j), f.dvhatx(j), f.dvhaty(j));
   const int* iwet = raw1(std::as_const(f.iwet));
   const int* ncface = raw1(g.ncface);
   const Raw2<const int> c2c = raw2(g.cell2cell);
   const bool front = beside_dry(iwet, ncface, c2c, g.ncells, i) || beside_dry(iwet, ncface, c2c, g.ncells, j);
-  const float dp = skewed_difference(f.p(i), f.p(j), poly_skew(g, k, i, f.dpx(i), f.dpy(i)),
-                                     poly_skew(g, m, j, f.dpx(j), f.dpy(j)), front);
+  const float dp = der::skew_difference(f.p(i), f.p(j), der::skew_change(g.rpx(k, i), g.rpy(k, i), f.dpx(i), f.dpy(i)),
+                                     der::skew_change(g.rpx(m, j), g.rpy(m, j), f.dpx(j), f.dpy(j)), front);
   const float un = g.fnx(k, i) * ((1.0f - w) * ui + w * uj) + g.fny(k, i) * ((1.0f - w) * vi + w * vj);
   set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * f.dcoef(i) + w * f.dcoef(j), dp));
 }
@@ -157,10 +144,15 @@ void polygon_faces(int npoly) {
   const float* __restrict dvhaty = raw1(std::as_const(f.dvhaty));
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
+  if (npoly <= 0) return;
+  // Whether each cell lies beside a dry active cell, once per cell rather than once per face.
+  int* __restrict front = raw1(g_flow_work.front);
+#pragma omp for schedule(static)
+  for (int i = 1; i <= n; ++i) front[i] = iwet[i] != 0 && beside_dry(iwet, ncface, c2c, n, i);
 #pragma omp for schedule(static)
   for (int i = 1; i <= npoly; ++i) {
     const bool weti = iwet[i] != 0;
-    const bool fronti = weti && beside_dry(iwet, ncface, c2c, n, i);
+    const bool fronti = front[i] != 0;
     for (int l = 1, nu = nuface[i]; l <= nu; ++l) {
       const int k = kuface(l, i);
       const int j = c2c(k, i);
@@ -173,13 +165,13 @@ void polygon_faces(int npoly) {
         } else {
           const float w = fintp(k, i);
           const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(m, j), by = rpy(m, j);
-          const float ui = uhat[i] + (ax * duhatx[i] + ay * duhaty[i]);
-          const float uj = uhat[j] + (bx * duhatx[j] + by * duhaty[j]);
-          const float vi = vhat[i] + (ax * dvhatx[i] + ay * dvhaty[i]);
-          const float vj = vhat[j] + (bx * dvhatx[j] + by * dvhaty[j]);
-          const bool front = fronti || beside_dry(iwet, ncface, c2c, n, j);
-          const float dp =
-              skewed_difference(p[i], p[j], ax * dpx[i] + ay * dpy[i], bx * dpx[j] + by * dpy[j], front);
+          const float ui = uhat[i] + der::skew_change(ax, ay, duhatx[i], duhaty[i]);
+          const float uj = uhat[j] + der::skew_change(bx, by, duhatx[j], duhaty[j]);
+          const float vi = vhat[i] + der::skew_change(ax, ay, dvhatx[i], dvhaty[i]);
+          const float vj = vhat[j] + der::skew_change(bx, by, dvhatx[j], dvhaty[j]);
+          const bool atfront = fronti || front[j] != 0;
+          const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
+                                                der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
           const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
           q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
         }
@@ -223,10 +215,10 @@ void rc_polygon_face(int i, int k, int j, int m, float w) {
   if (dry_face(i, j) || j > g.ncells) return polygon_face(i, k, j, m, w);
   auto moved = [&](int c, int kc) {
     RcSide s = rc_plain(c);
-    s.u += poly_skew(g, kc, c, f.dux(c), f.duy(c));
-    s.v += poly_skew(g, kc, c, f.dvx(c), f.dvy(c));
-    s.d += poly_skew(g, kc, c, f.ddcoefx(c), f.ddcoefy(c));
-    s.p += poly_skew(g, kc, c, f.dpx(c), f.dpy(c));
+    s.u += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dux(c), f.duy(c));
+    s.v += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dvx(c), f.dvy(c));
+    s.d += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.ddcoefx(c), f.ddcoefy(c));
+    s.p += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dpx(c), f.dpy(c));
     return s;
   };
   set_flux(k, i, m, j, rc_flux(k, i, moved(i, k), moved(j, m), w));
@@ -293,6 +285,7 @@ void FLOW_IMP_FLUX_NOSKEW() {
 }
 
 void FLOW_IMP_FLUX_SKEW() {
+  if (g_geo.ncellpoly > 0) FLOW_WORK_SIZE();
   hat_gradients();
   skew_kernel(false);
 }

@@ -480,6 +480,8 @@ void FLOW_WORK_SIZE() {
   if (g_flow.skewcor && g.ncellpoly > 0)
     for (auto* a : {&w.pgx, &w.pgy})
       if (a->size() != n) a->resize(n, 0.0f);
+  if (g.ncellpoly > 0 && w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
+  if (g.ncellpoly > 0 && w.front.size() != n) w.front.resize(n, 0);
 }
 
 namespace {

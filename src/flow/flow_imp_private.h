@@ -16,6 +16,9 @@ struct FLOW_WORK {
   Array1<int> ipond;                 // connection flags of the ponding search
   Array1<float> pgx, pgy;            // least-squares pressure gradients that move the face
                                      // pressures (polygonal grids with the skewness correction on)
+  Array2<float> lsqwx, lsqwy;        // their weights where every face neighbour is wet
+  Array1<int> front;                 // cells beside a dry active cell (polygonal grids)
+  Array1<float> ppdry;               // the dry cells' pressure corrections (polygonal grids)
 };
 extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();

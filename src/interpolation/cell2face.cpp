@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "derivatives/face_gradient.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
 #include "utilities/array_views.h"
@@ -104,9 +105,9 @@ void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Ar
       const bool wj = iwet[j] == 1;
       float v;
       if (wi && wj) {
-        v = (1.0f - f) * phi[i] + f * phi[j];
-        v = clip(v + (1.0f - f) * (rpx(k, i) * gx[i] + rpy(k, i) * gy[i]) + f * (rpx(m, j) * gx[j] + rpy(m, j) * gy[j]),
-                 phi[i], phi[j]);
+        v = der::skew_value_bounded((1.0f - f) * phi[i] + f * phi[j], phi[i], phi[j],
+                                    der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]),
+                                    der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]), f);
       } else if (wi) {
         v = phi[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
       } else if (wj) {
@@ -202,9 +203,9 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
       g.ncellpoly, [](int l) { return l; }, phik, [&](int i, int k, int j, int m, float f) {
         const bool wi = mode == 0 || iwet(i) == 1, wj = mode == 0 || iwet(j) == 1;
         if (wi && wj)
-          return clip(phik(k, i) + (1.0f - f) * (g.rpx(k, i) * gx(i) + g.rpy(k, i) * gy(i)) +
-                          f * (g.rpx(m, j) * gx(j) + g.rpy(m, j) * gy(j)),
-                      phi(i), phi(j));
+          return der::skew_value_bounded(phik(k, i), phi(i), phi(j),
+                                         der::skew_change(g.rpx(k, i), g.rpy(k, i), gx(i), gy(i)),
+                                         der::skew_change(g.rpx(m, j), g.rpy(m, j), gx(j), gy(j)), f);
         if (wi) return phik(k, i) + g.rx(k, i) * gx(i) + g.ry(k, i) * gy(i);
         if (wj) return phik(k, i) + g.rx(m, j) * gx(j) + g.ry(m, j) * gy(j);
         return phik(k, i);

@@ -1,7 +1,9 @@
 // A lake at rest stays at rest on meshes as a mesh generator makes them: Delaunay triangles,
 // alternating diagonals, obtuse rows, graded triangles and parallelogram quads, with two and
 // three time levels and the skewness correction on, over a flat bed and over an uneven bed with
-// an island and dry land, in local and in projected coordinates (x + 500 km, y + 4000 km).
+// an island and dry land (on every family, and on triangles graded 1:10 with angles from 4 to 171
+// degrees), in local and in projected coordinates (x + 500 km, y + 4000 km). Over dry land the
+// wet cells once moved at up to 0.7 m/s on obtuse rows and 1.4 m/s on the sharp graded triangles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +39,22 @@ struct LakeCase {
   Family family;
   const char* scheme;
   bool uneven;
+  bool sharp = false;  // instead of the family: graded 1:10 with angles from 4 to 171 degrees
 };
+
+// Triangles graded 1:10 along x with angles from 4.2 to 170.7 degrees: a 24 x 24 lattice over the
+// unit square moved at random by up to 0.3 of a block and cut along random diagonals, its x
+// stretched as (10^x - 1) / 9.
+meshgen::Mesh sharp_graded(bool projected) {
+  meshgen::Mesh m = meshgen::irregular(0.0, 0.0, 1.0, 1.0, 24, 24, 0.3, 1, [](double, double) { return 0.0; });
+  for (meshgen::Node& n : m.nodes) {
+    n.x = kSide * (std::pow(10.0, n.x) - 1.0) / 9.0;
+    n.y *= kSide;
+    n.depth = uneven_depth(n.x, n.y);
+    if (projected) n.x += meshgen::kProjectedX, n.y += meshgen::kProjectedY;
+  }
+  return m;
+}
 
 void PrintTo(const LakeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -46,24 +63,27 @@ struct Outcome {
   long dry = 0;
 };
 
-// 600 steps of 30 s from the level 1.3 m everywhere; the speeds and levels of the hot start.
+// 600 steps of 30 s (1200 over the uneven bed) from the level 1.3 m everywhere; the speeds and
+// levels of the hot start.
 Outcome run_lake(const tqrtest::TempDir& dir, const std::string& sub, const LakeCase& c, bool projected) {
   meshgen::Options o;
   o.lx = o.ly = kSide;
-  // Meshes of 100 m (the graded one from 40 m), or of 200 m (60 m) over the uneven bed (whose dry cells
-  // keep every solve going to its iteration limit).
-  o.spacing = c.family == Family::kGraded ? (c.uneven ? 60.0 : 40.0) : c.uneven ? 200.0 : 100.0;
+  // Meshes of 100 m; the graded one from 40 m (20 m over the uneven bed, so that its coarse side,
+  // ten times that, still resolves the shelf).
+  o.spacing = c.family == Family::kGraded ? (c.uneven ? 20.0 : 40.0) : 100.0;
   o.projected = projected;
   o.seed = 1;
   o.depth = c.uneven ? uneven_depth : [](double, double) { return 8.0; };
-  const meshgen::Mesh m = meshgen::generate(c.family, o);
+  const meshgen::Mesh m = c.sharp ? sharp_graded(projected) : meshgen::generate(c.family, o);
+  const std::string hours = c.uneven ? "10" : "5";
   dir.write(sub + "/mesh.2dm", meshgen::to_2dm(m));
   dir.write(sub + "/ic_eta.dat", meshgen::level_dataset(std::vector<double>(m.elems.size(), kLevel)));
   dir.write(sub + "/ic.sup", "SUPER\nSCAT2D \"mesh.xy\"\nDATA \"ic_eta.dat\"\n");
   dir.write(sub + "/case.tqcards", std::string("GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n") +
-                                       "NUM_THREADS 1\nHYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 5 hrs\n"
-                                       "TEMPORAL_SCHEME " + c.scheme +
-                                       "\nINITIAL_CONDITION_FILE \"ic.sup\"\nHOT_START_TIME 5 hrs\nEND_PARAMETERS\n");
+                                       "NUM_THREADS 1\nHYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION " + hours +
+                                       " hrs\nTEMPORAL_SCHEME " + c.scheme +
+                                       "\nINITIAL_CONDITION_FILE \"ic.sup\"\nHOT_START_TIME " + hours +
+                                       " hrs\nEND_PARAMETERS\n");
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   const auto r = tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
   Outcome out;
@@ -100,7 +120,7 @@ TEST_P(MeshLakeAtRest, StaysAtRestInLocalAndProjectedCoordinates) {
   for (bool projected : {false, true}) {
     SCOPED_TRACE(projected ? "projected coordinates" : "local coordinates");
     const Outcome o = run_lake(dir, projected ? "utm" : "local", c, projected);
-    EXPECT_LT(o.umax, 1.0e-8) << "largest speed (m/s) after 600 steps";
+    EXPECT_LT(o.umax, 1.0e-8) << "largest speed (m/s)";
     // The level stays where it was, in every wet cell; the island and the shelf stay dry.
     EXPECT_GE(o.etamin, kLevel - 1.0e-6);
     EXPECT_LE(o.etamax, kLevel + 1.0e-6);
@@ -122,7 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
                     LakeCase{"ObtuseTwoLevel", Family::kObtuse, "TWO-LEVEL", false},
                     LakeCase{"GradedThreeLevel", Family::kGraded, "THREE-LEVEL", false},
                     LakeCase{"ParallelogramsTwoLevel", Family::kParallelogram, "TWO-LEVEL", false},
-                    LakeCase{"IslandParallelogramsThreeLevel", Family::kParallelogram, "THREE-LEVEL", true}),
+                    LakeCase{"IslandDelaunayThreeLevel", Family::kDelaunay, "THREE-LEVEL", true},
+                    LakeCase{"IslandDelaunayTwoLevel", Family::kDelaunay, "TWO-LEVEL", true},
+                    LakeCase{"IslandAlternatingThreeLevel", Family::kAlternating, "THREE-LEVEL", true},
+                    LakeCase{"IslandAlternatingTwoLevel", Family::kAlternating, "TWO-LEVEL", true},
+                    LakeCase{"IslandObtuseThreeLevel", Family::kObtuse, "THREE-LEVEL", true},
+                    LakeCase{"IslandObtuseTwoLevel", Family::kObtuse, "TWO-LEVEL", true},
+                    LakeCase{"IslandGradedThreeLevel", Family::kGraded, "THREE-LEVEL", true},
+                    LakeCase{"IslandGradedTwoLevel", Family::kGraded, "TWO-LEVEL", true},
+                    LakeCase{"IslandSharpGradedThreeLevel", Family::kGraded, "THREE-LEVEL", true, true},
+                    LakeCase{"IslandSharpGradedTwoLevel", Family::kGraded, "TWO-LEVEL", true, true},
+                    LakeCase{"IslandParallelogramsThreeLevel", Family::kParallelogram, "THREE-LEVEL", true},
+                    LakeCase{"IslandParallelogramsTwoLevel", Family::kParallelogram, "TWO-LEVEL", true}),
     [](const testing::TestParamInfo<LakeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

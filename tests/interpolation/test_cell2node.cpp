@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "geospatial/mesh_families.h"
 #include "geospatial/mesh_test_util.h"
 #include "interpolation/interpolation.h"
 
@@ -191,6 +192,58 @@ TEST_F(CellToNode, RoundTripSmoothsRatherThanRestores) {
   INTERP_SCAL_NODE2CELL(node, back);
   EXPECT_FLOAT_EQ(back(1), (20.0f + 10.0f + 20.0f) / 3.0f);
   EXPECT_FLOAT_EQ(back(2), (20.0f + 20.0f + 40.0f) / 3.0f);
+}
+
+// Nodes in 9 to 12 cells, as a mesh generator makes them (Delaunay triangles with the far edges
+// around two interior nodes cut): every cell around such a node counts in its mean, the ninth to
+// twelfth as much as the first eight. Each such cell holds 100 and all others 1, so a mean cut
+// at eight cells would give 1 or far less than the inverse-area mean of all of them.
+TEST_F(CellToNode, NodesInNineToTwelveCellsTakeEveryCell) {
+  meshgen::Options o;
+  o.lx = o.ly = 1000.0;
+  o.spacing = 100.0;
+  o.seed = 5;
+  meshgen::Mesh m = meshgen::generate(meshgen::Family::kDelaunay, o);
+  std::vector<int> count = meshgen::cells_per_node(m);
+  // Two interior nodes of at least six triangles, crowded to 12 and 9 cells.
+  std::vector<int> crowded;
+  for (size_t p = 0; p < m.nodes.size() && crowded.size() < 2; ++p) {
+    const meshgen::Node& q = m.nodes[p];
+    if (q.x > 200.0 && q.x < 800.0 && q.y > 200.0 && q.y < 800.0 && count[p] >= 6) {
+      const int id = static_cast<int>(p) + 1;
+      meshgen::crowd_node(m, id, crowded.empty() ? 12 - count[p] : 9 - count[p]);
+      crowded.push_back(id);
+      count = meshgen::cells_per_node(m);
+    }
+  }
+  ASSERT_EQ(crowded.size(), 2u);
+  EXPECT_EQ(count[static_cast<size_t>(crowded[0] - 1)], 12);
+  EXPECT_EQ(count[static_cast<size_t>(crowded[1] - 1)], 9);
+  SetUp();
+  build(meshgen::to_2dm(m));
+  const GEO_DEF& g = g_geo;
+  ASSERT_GE(g.nncellmax, 12);
+  for (int node : crowded) {
+    SCOPED_TRACE("node " + std::to_string(node));
+    ASSERT_EQ(g.nncell(node), count[static_cast<size_t>(node - 1)]);
+    Array1<float> cell(g.ncellsD, 1.0f), out(g.nnodes, 0.0f);
+    double a = 0.0, b = 0.0;
+    for (int c = 1; c <= g.nncell(node); ++c) {
+      const int i = g.node2cell(c, node);
+      ASSERT_LE(i, g.ncells);
+      if (c > 8) cell(i) = 100.0f;
+      const double v = c > 8 ? 100.0 : 1.0;
+      a += v / g.areap(i);
+      b += 1.0 / g.areap(i);
+    }
+    for (int mode : {1, 0}) {
+      INTERP_SCAL_CELL2NODE(cell, out, mode);
+      EXPECT_NEAR(out(node), a / b, 1e-4 * a / b) << "mode " << mode;
+    }
+    // The ninth to twelfth cells carry their share: the mean lies well above the cells' 1.
+    EXPECT_GT(out(node), 10.0f);
+    EXPECT_LT(out(node), 100.0f);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The non-orthogonal part of face differences and face values on polygonal cells, and the
+// least-squares cell gradients it is taken with.
+//
+// A face whose two cell centres do not lie on its normal line takes each side's value moved
+// along the face, from the cell centre to the point of the normal line (rpx, rpy: the face
+// centre's tangential offset from the centre's normal line), with the side's cell gradient. The
+// pressure gradient (face pressures), the predicted face flux, the flux correction of the
+// pressure correction and the cell-to-face interpolation all take that change from here.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "utilities/array.h"
+
+namespace tqr::der {
+
+// The change of a field with cell gradient (gx, gy) from the cell centre to the point of the
+// face's normal line named by the offset (ox, oy).
+inline float skew_change(float ox, float oy, float gx, float gy) { return ox * gx + oy * gy; }
+
+// The difference pj - pi between the two points of a face's normal line: the compact difference
+// plus the change along the face of each side (ci, cj). At a wet/dry front the change is held to
+// half the compact difference, so that the face's coefficient keeps its sign (one-sided gradients
+// there can turn it and feed a disturbance instead of damping it); elsewhere it is taken whole
+// (bounding it there damps waves on obtuse and skewed cells). A level at rest has none either way.
+inline float skew_difference(float pi, float pj, float ci, float cj, bool front) {
+  const float d = pj - pi, c = cj - ci;
+  if (!front) return d + c;
+  const float lim = 0.5f * std::fabs(d);
+  return d + std::clamp(c, -lim, lim);
+}
+
+// The value on a face between two wet cells from the moved values pi + ci and pj + cj weighted by
+// w (the neighbour's share), bounded by the two centre values and the two moved values together:
+// bounding by the centre values alone would drop the change wherever the field changes along the
+// face (the two centres of a face of sheared cells hold the same value).
+inline float skew_value_wide(float pi, float pj, float ci, float cj, float w) {
+  const float ai = pi + ci, aj = pj + cj;
+  const float lo = std::min(std::min(pi, pj), std::min(ai, aj));
+  const float hi = std::max(std::max(pi, pj), std::max(ai, aj));
+  return std::clamp((1.0f - w) * ai + w * aj, lo, hi);
+}
+
+// The value on a face between two cells from the linear value `lin` between the centre values
+// and the weighted changes, bounded by the two centre values (no new extreme of a transported
+// field).
+inline float skew_value_bounded(float lin, float pi, float pj, float ci, float cj, float w) {
+  return std::clamp(lin + (1.0f - w) * ci + w * cj, std::min(pi, pj), std::max(pi, pj));
+}
+
+// Gradients of a field over the wet cells of a polygonal grid by least squares over the face
+// neighbours, weighted by the inverse squared centre distance: exact for a linear field on any
+// cell shape and independent of any earlier gradient. A dummy cell (above n) counts with its own
+// value when wet (a forced level) and as the mirror image of its cell when dry (a wall: no change
+// across it); dry active neighbours do not count, and dry cells get none. With the neighbours all
+// on one line the gradient is the one along that line. rx, ry hold each face centre's offset from
+// its cell's centre.
+void LSQ_FACE_GRADIENT(int n, const Array1<int>& iwet, const Array1<int>& ncface, const Array2<int>& cell2cell,
+                       const Array2<int>& nbrface, const Array2<float>& rx, const Array2<float>& ry,
+                       const Array1<float>& phi, Array1<float>& gx, Array1<float>& gy);
+
+// The weights of LSQ_FACE_GRADIENT for a cell whose active face neighbours are all wet (they
+// depend on the geometry only): its gradient is then the sum over its faces of (wx, wy) times
+// the neighbour's difference from the cell (nil behind a dry dummy). wx, wy are sized to the
+// face table of cells 1..n.
+void LSQ_FACE_WEIGHTS(int n, const Array1<int>& ncface, const Array2<int>& cell2cell, const Array2<int>& nbrface,
+                      const Array2<float>& rx, const Array2<float>& ry, Array2<float>& wx, Array2<float>& wy);
+
+// LSQ_FACE_GRADIENT with the weights of LSQ_FACE_WEIGHTS where every active face neighbour of a
+// wet cell is wet (one pass of multiply-adds), and the full least squares elsewhere.
+void LSQ_FACE_GRADIENT(int n, const Array1<int>& iwet, const Array1<int>& ncface, const Array2<int>& cell2cell,
+                       const Array2<int>& nbrface, const Array2<float>& rx, const Array2<float>& ry,
+                       const Array2<float>& wx, const Array2<float>& wy, const Array1<float>& phi,
+                       Array1<float>& gx, Array1<float>& gy);
+
+}  // namespace tqr::der

@@ -1,0 +1,136 @@
+// The face-gradient unit on every mesh family as a mesh generator makes them: a linear field
+// gets its own gradient from the least-squares cell gradients, its own normal difference between
+// the two points of each face's normal line, and its own value at each face centre, through the
+// same calls the pressure gradient, the face fluxes, the flux correction and the face
+// interpolation make. Wet and dry cells: a dry neighbour drops out of the gradient.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "derivatives/face_gradient.h"
+#include "geospatial/mesh_families.h"
+#include "geospatial/mesh_test_util.h"
+
+using namespace tqr;
+using meshgen::Family;
+
+namespace {
+
+constexpr double kGx = 3.0e-3, kGy = -1.5e-3;  // a level tilted by 3 and 1.5 mm per metre
+
+struct FaceGradient : meshtest::MeshTest, testing::WithParamInterface<Family> {
+  void build_family(bool projected) {
+    meshgen::Options o;
+    o.lx = 1200.0;
+    o.ly = 800.0;
+    o.spacing = GetParam() == Family::kGraded ? 25.0 : 100.0;
+    o.projected = projected;
+    o.seed = 3;
+    build(meshgen::to_2dm(meshgen::generate(GetParam(), o)));
+  }
+  // The field at a point: relative to the first cell's centre, so that projected coordinates keep
+  // the same float resolution of the level.
+  double level(double x, double y) const {
+    return 1.0 + kGx * (x - g_geo.x(1)) + kGy * (y - g_geo.y(1));
+  }
+};
+
+TEST_P(FaceGradient, LinearFieldGivesExactGradientsFaceDifferencesAndFaceValues) {
+  for (bool projected : {false, true}) {
+    SCOPED_TRACE(projected ? "projected" : "local");
+    SetUp();
+    build_family(projected);
+    const GEO_DEF& g = g_geo;
+    ASSERT_EQ(g.ncellpoly, g.ncells);
+    const int n = g.ncells;
+    Array1<float> phi(g.ncellsD, 0.0f), gx(g.ncellsD, 0.0f), gy(g.ncellsD, 0.0f);
+    for (int i = 1; i <= g.ncellsD; ++i) phi(i) = static_cast<float>(level(g.x(i), g.y(i)));
+    // Wall dummies count as the mirror of their cell (dry), as they do in a run.
+    for (int i = n + 1; i <= g.ncellsD; ++i) g_flow.iwet(i) = 0;
+    der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
+    double worst_g = 0.0, worst_d = 0.0, worst_v = 0.0, skewed = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      bool wall = false;
+      for (int k = 1; k <= g.ncface(i); ++k) wall = wall || g.cell2cell(k, i) > n;
+      // A cell at a wall sees the mirror of its level there: its gradient along the wall only.
+      if (!wall) worst_g = std::max({worst_g, std::fabs(gx(i) - kGx), std::fabs(gy(i) - kGy)});
+    }
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (j > n || j < i) continue;
+        const float ci = der::skew_change(g.rpx(k, i), g.rpy(k, i), kGx, kGy);
+        const float cj = der::skew_change(g.rpx(m, j), g.rpy(m, j), kGx, kGy);
+        skewed = std::max(skewed, std::fabs(static_cast<double>(ci)) + std::fabs(static_cast<double>(cj)));
+        // The difference between the two points of the face's normal line, over their distance,
+        // is the normal derivative.
+        const float d = der::skew_difference(phi(i), phi(j), ci, cj, false);
+        const double dn = g.fnx(k, i) * kGx + g.fny(k, i) * kGy;
+        const double dist = g.rnx(k, i) * g.fnx(k, i) + g.rny(k, i) * g.fny(k, i) -
+                            (g.rnx(m, j) * g.fnx(k, i) + g.rny(m, j) * g.fny(k, i));
+        worst_d = std::max(worst_d, std::fabs(d / dist - dn));
+        // The face value at the face centre, both bounds.
+        const double exact = level(g.x(i) + g.rx(k, i), g.y(i) + g.ry(k, i));
+        const float w = g_interp.fintp(k, i);
+        worst_v = std::max(worst_v, std::fabs(der::skew_value_wide(phi(i), phi(j), ci, cj, w) - exact));
+        const float lin = (1.0f - w) * phi(i) + w * phi(j);
+        const float b = der::skew_value_bounded(lin, phi(i), phi(j), ci, cj, w);
+        EXPECT_GE(b, std::min(phi(i), phi(j)));
+        EXPECT_LE(b, std::max(phi(i), phi(j)));
+      }
+    // The faces are skewed (the changes along them are not round-off), and every difference,
+    // gradient and value is the linear field's to float resolution.
+    EXPECT_GT(skewed, 1.0e-3) << "largest change along a face";
+    EXPECT_LT(worst_g, 2.0e-6) << "gradient";
+    EXPECT_LT(worst_d, 2.0e-6) << "normal difference over normal distance";
+    EXPECT_LT(worst_v, 5.0e-6) << "face value";
+  }
+}
+
+// A dry neighbour drops out of the wet cell's gradient; a dry cell gets none.
+TEST_P(FaceGradient, DryNeighboursDropOutOfTheGradient) {
+  build_family(false);
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  Array1<float> phi(g.ncellsD, 0.0f), gx(g.ncellsD, 0.0f), gy(g.ncellsD, 0.0f);
+  for (int i = 1; i <= g.ncellsD; ++i) phi(i) = 1.0f;
+  for (int i = n + 1; i <= g.ncellsD; ++i) g_flow.iwet(i) = 0;
+  // Every third cell dry with a level far from the wet one.
+  for (int i = 1; i <= n; i += 3) g_flow.iwet(i) = 0, phi(i) = -5.0f;
+  der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_EQ(gx(i), 0.0f) << "cell " << i;
+    EXPECT_EQ(gy(i), 0.0f) << "cell " << i;
+  }
+}
+
+// The kept weights of cells among wet neighbours give the gradients of the full least squares, on
+// a field that is not linear and with dry cells about.
+TEST_P(FaceGradient, KeptWeightsGiveTheFullLeastSquares) {
+  build_family(false);
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  Array1<float> phi(g.ncellsD, 0.0f), gx(g.ncellsD, 0.0f), gy(g.ncellsD, 0.0f);
+  Array1<float> hx(g.ncellsD, 0.0f), hy(g.ncellsD, 0.0f);
+  for (int i = 1; i <= g.ncellsD; ++i) phi(i) = 1.0f + 0.3f * std::sin(0.01f * g.x(i)) * std::cos(0.013f * g.y(i));
+  for (int i = n + 1; i <= g.ncellsD; ++i) g_flow.iwet(i) = 0;
+  for (int i = 1; i <= n; i += 7) g_flow.iwet(i) = 0;
+  Array2<float> wx(g.nfacemax, g.ncellsD, 0.0f), wy(g.nfacemax, g.ncellsD, 0.0f);
+  der::LSQ_FACE_WEIGHTS(n, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, wx, wy);
+  der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
+  der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, wx, wy, phi, hx, hy);
+  double scale = 0.0, worst = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    scale = std::max(scale, std::hypot(static_cast<double>(gx(i)), static_cast<double>(gy(i))));
+    worst = std::max({worst, std::fabs(static_cast<double>(gx(i)) - hx(i)), std::fabs(static_cast<double>(gy(i)) - hy(i))});
+  }
+  EXPECT_GT(scale, 1.0e-3);
+  EXPECT_LT(worst, 1.0e-5 * scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, FaceGradient, testing::ValuesIn(meshgen::all_families()),
+                         [](const testing::TestParamInfo<Family>& i) { return std::string(meshgen::family_name(i.param)); });
+
+}  // namespace
