@@ -26,7 +26,7 @@ float side_level(int c, int dir, int& count, bool& wet) {
   float sum = 0.0f;
   count = 0;
   for (int k = 1; k <= g.ncface(c); ++k) {
-    if (g.idirface(k, c) != dir) continue;
+    if (face_dir(k, c) != dir) continue;
     const int nb = g.cell2cell(k, c);
     if (nb < 1 || nb > g.ncellsD) continue;
     sum += f.p(nb) / f.grav;
@@ -248,9 +248,9 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
   const GEO_DEF& g = g_geo;
   float width = 0.0f, abay = 0.0f, asea = 0.0f;
   for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+    const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
     if (nb < 1 || nb > g.ncells) continue;
-    if (dir == dirbay) width += g.ds(k, c), abay += g.areap(nb);
+    if (dir == dirbay) width += face_width(k, c), abay += g.areap(nb);
     else if (dir == dirsea) asea += g.areap(nb);
   }
   if (!(abay > 0.0f) || !(asea > 0.0f)) return full;
@@ -361,8 +361,8 @@ void FLUXTHRUSTRUCTURE() {
       if (open && (*open)(j) != 1) continue;
       const int c = cells(j);
       for (int k = 1; k <= g.ncface(c); ++k) {
-        if (g.idirface(k, c) != dirbay) continue;
-        if (meth == 1) t += q(j) * g.ds(k, c);
+        if (face_dir(k, c) != dirbay) continue;
+        if (meth == 1) t += q(j) * face_width(k, c);
         else if (meth == 2) t -= f.flux(k, c);
       }
     }
