@@ -1,5 +1,7 @@
 // Face directions and widths of the structure cells (see struct_hooks.h).
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geospatial/geo.h"
 #include "structures/struct_hooks.h"
@@ -12,6 +14,8 @@ namespace {
 struct MeshFaces {
   Array2<int> dir;
   Array2<float> width;
+  Array1<int> group;                     // (ncellsD) structure group of a gate or weir cell, 0 none
+  std::vector<std::vector<int>> groups;  // cells of each group
 };
 MeshFaces g_mesh_faces;
 
@@ -29,7 +33,12 @@ void classify_cell(int c, int dirsea) {
   for (int k = 1; k <= g.ncface(c); ++k) {
     const float nx = g.fnx(k, c), ny = g.fny(k, c);
     const float along = nx * ex + ny * ey;
-    if (along > kAlong) {
+    const int nb = g.cell2cell(k, c);
+    const bool inner = nb >= 1 && nb <= g.ncells && m.group(nb) == m.group(c);
+    if (inner) {
+      m.dir(k, c) = xaxis ? (ny >= 0.0f ? 1 : 3) : (nx >= 0.0f ? 2 : 4);
+      m.width(k, c) = 0.0f;
+    } else if (along > kAlong) {
       m.dir(k, c) = dirsea;
       m.width(k, c) = g.ds(k, c) * along;
     } else if (along < -kAlong) {
@@ -49,6 +58,14 @@ int face_dir(int k, int c) {
   return m.dir.allocated() ? m.dir(k, c) : g_geo.idirface(k, c);
 }
 
+bool grouped_sides() { return g_mesh_faces.group.allocated(); }
+
+const std::vector<int>* side_group(int c) {
+  const MeshFaces& m = g_mesh_faces;
+  if (!m.group.allocated() || c < 1 || c > m.group.size() || m.group(c) == 0) return nullptr;
+  return &m.groups[static_cast<size_t>(m.group(c) - 1)];
+}
+
 float face_width(int k, int c) {
   const MeshFaces& m = g_mesh_faces;
   return m.width.allocated() ? m.width(k, c) : g_geo.ds(k, c);
@@ -60,9 +77,30 @@ void classify_mesh_faces() {
   MeshFaces& m = g_mesh_faces;
   m.dir.clear();
   m.width.clear();
+  m.group.clear();
+  m.groups.clear();
   if (g.ncellpoly <= 0) return;
   m.dir.resize(g.nfacemax, g.ncellsD, 0);
   m.width.resize(g.nfacemax, g.ncellsD, 0.0f);
+  m.group.resize(g.ncellsD, 0);
+  // Groups first (a cell given to two structures stays in the last), then the faces.
+  auto add = [&](int c) {
+    if (c < 1 || c > g.ncells) return;
+    m.group(c) = static_cast<int>(m.groups.size());
+    m.groups.back().push_back(c);
+  };
+  for (int i = 1; i <= s.ntg; ++i) {
+    m.groups.emplace_back();
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) add(s.celltg(j));
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    m.groups.emplace_back();
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) add(s.cellwr(j));
+  }
+  for (std::vector<int>& cells : m.groups)
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                               [&](int c) { return m.group(c) != 1 + static_cast<int>(&cells - m.groups.data()); }),
+                cells.end());
   for (int i = 1; i <= s.ntg; ++i)
     for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) classify_cell(s.celltg(j), s.dirseatg(i));
   for (int i = 1; i <= s.nwr; ++i)

@@ -60,8 +60,28 @@ CulvertFlow culvert_discharge(const CulvertData& c, float bay, float sea, float 
 // the code of the side of the axis it faces and no width. Other cells' faces have code 0.
 int face_dir(int k, int c);
 float face_width(int k, int c);
-// Classes the faces of the gate and weir cells of a polygonal mesh (nothing on other grids).
+// Classes the faces of the gate and weir cells of a polygonal mesh (nothing on other grids). On a
+// mesh a gate or weir acts as a whole: the faces between its own cells belong to neither side, its
+// side levels and concentrations are taken over all its cells' sides and one discharge per unit
+// width passes every cell (so that what leaves the bay side arrives at the sea side even where a
+// triangle of the structure touches only one side).
 void classify_mesh_faces();
+// True when the gate and weir cells are grouped by structure (a polygonal mesh).
+bool grouped_sides();
+// Calls fn(cc) for every cell cc whose sides count as the sides of gate or weir cell c: the cells
+// of c's structure on a mesh, c itself elsewhere.
+template <class Fn>
+void for_side_cells(int c, Fn&& fn);
+const std::vector<int>* side_group(int c);
+template <class Fn>
+void for_side_cells(int c, Fn&& fn) {
+  const std::vector<int>* group = side_group(c);
+  if (!group) {
+    fn(c);
+    return;
+  }
+  for (int cc : *group) fn(cc);
+}
 
 // Mean level (p / grav) of the neighbours of active cell c across its faces of direction `dir`;
 // `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry.

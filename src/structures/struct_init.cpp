@@ -273,38 +273,6 @@ void warn_unreachable_structures() {
     check("Rubble mound entry " + fmt::I0(k), list(s.cellrm, s.idrm(k - 1) + 1, s.idrm(k)), 0, 0);
 }
 
-// On a mesh a gate or weir element passes water from its bay-side to its sea-side neighbours, so
-// neither side may be another gate or weir element: a structure must be one element thick
-// across its orientation (a row of quadrilaterals; triangles between two lines always share a
-// slanted edge with the next one along the row).
-void check_mesh_structure_rows() {
-  const STRUCT_DEF& s = g_struct;
-  const GEO_DEF& g = g_geo;
-  if (g.ncellpoly <= 0) return;
-  std::vector<char> held(static_cast<size_t>(g.ncellsD) + 1, 0);
-  for (long j = 1; j <= (s.ntg > 0 ? s.idtg(s.ntg) : 0); ++j) held[static_cast<size_t>(s.celltg(j))] = 1;
-  for (long j = 1; j <= (s.nwr > 0 ? s.idwr(s.nwr) : 0); ++j) held[static_cast<size_t>(s.cellwr(j))] = 1;
-  auto check = [&](Kind kind, const char* what, int k, int c, int dirsea, int dirbay) {
-    for (int f = 1; f <= g.ncface(c); ++f) {
-      const int d = structhooks::face_dir(f, c), nb = g.cell2cell(f, c);
-      if ((d == dirsea || d == dirbay) && structhooks::face_width(f, c) > 0.0f && nb >= 1 &&
-          nb <= g.ncells && held[static_cast<size_t>(nb)])
-        DIAG_PRINT_ERROR(std::string(what) + " " + fmt::I0(k) + " has an element whose " +
-                             (d == dirsea ? "sea" : "bay") + " side is another gate or weir element",
-                         cell_card(kind, what, k),
-                         "  Elements: " + fmt::I0(c) + " and " + fmt::I0(nb),
-                         "  On a mesh a tide gate or weir is a row one element thick across its"
-                         " orientation (quadrilaterals)");
-    }
-  };
-  for (int k = 1; k <= s.ntg; ++k)
-    for (long j = s.idtg(k - 1) + 1; j <= s.idtg(k); ++j)
-      check(kTideGates, "Tide gate", k, s.celltg(j), s.dirseatg(k), s.dirbaytg(k));
-  for (int k = 1; k <= s.nwr; ++k)
-    for (long j = s.idwr(k - 1) + 1; j <= s.idwr(k); ++j)
-      check(kWeirs, "Weir", k, s.cellwr(j), s.dirseawr(k), s.dirbaywr(k));
-}
-
 // The mound entries' cells: those of a RUBBLE_MOUND_BEGIN record name its block, those of the
 // one-line card the card.
 void map_mound_cells() {
@@ -570,7 +538,6 @@ void STRUCT_INIT() {
     }
   if (s.nrm > 0) map_mound_cells();
   structhooks::classify_mesh_faces();
-  check_mesh_structure_rows();
   warn_unreachable_structures();
 
   // Bed under the structures; a later kind wins on a shared cell.

@@ -59,13 +59,15 @@ struct SideSums {
 SideSums side_sums(int c, int dir, const Array2<float>& C, const Array2<float>& r, int ks) {
   const GEO_DEF& g = g_geo;
   SideSums s;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c);
-    if (face_dir(k, c) != dir || nb < 1 || nb > g.ncellsD) continue;
-    ++s.n;
-    s.c += C(nb, ks);
-    s.cr += C(nb, ks) * r(nb, ks);
-  }
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc);
+      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncellsD) continue;
+      ++s.n;
+      s.c += C(nb, ks);
+      s.cr += C(nb, ks) * r(nb, ks);
+    }
+  });
   return s;
 }
 
@@ -73,12 +75,14 @@ float side_mean(int c, int dir, const Array1<float>& phi) {
   const GEO_DEF& g = g_geo;
   int n = 0;
   float sum = 0.0f;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c);
-    if (face_dir(k, c) != dir || nb < 1 || nb > g.ncellsD) continue;
-    ++n;
-    sum += phi(nb);
-  }
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc);
+      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncellsD) continue;
+      ++n;
+      sum += phi(nb);
+    }
+  });
   return n > 0 ? sum / static_cast<float>(n) : 0.0f;
 }
 

@@ -1,13 +1,14 @@
 // Structures on polygonal meshes, placed by element id: the two basins of the Cartesian structure
 // runs (10 m blocks, a wall down the middle column open only where the structure stands) as a
-// mesh of triangles with the structure's blocks kept as quadrilaterals, run beside the same case on
-// the Cartesian grid. Held levels give the same discharges; an ebb gate passes nothing back; a
-// closed pair keeps its water; an id that is no element, and a gate or weir that is not one
-// element thick, stop naming the structure and its card.
+// mesh of triangles, the structure's blocks kept as quadrilaterals or cut into two triangles like
+// the rest, run beside the same case on the Cartesian grid. Held levels give the same discharges;
+// an ebb gate passes nothing back; a closed pair keeps its water; an id that is no element stops
+// naming the structure and its card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "geospatial/mesh_gen.h"
+#include "salinity/salinity.h"
 #include "structures/structures.h"
 #include "support/stored_water.h"
 #include "support/test_support.h"
@@ -226,10 +228,11 @@ TEST_F(MeshStructRun, StructuresByElementIdMatchTheCartesianGrid) {
     SCOPED_TRACE(c.name);
     g_bay = c.bay;
     g_sea = c.sea;
-    float q[2] = {NAN, NAN};
-    for (const bool mesh : {false, true}) {
-      SCOPED_TRACE(mesh ? "mesh" : "Cartesian");
-      const Basins b = two_basins(c.ny, 5.0f, c.open, true);
+    float q[3] = {NAN, NAN, NAN};
+    for (const int grid : {0, 1, 2}) {
+      const bool mesh = grid > 0;
+      SCOPED_TRACE(grid == 0 ? "Cartesian" : grid == 1 ? "mesh, quadrilateral row" : "mesh, triangles");
+      const Basins b = two_basins(c.ny, 5.0f, c.open, grid == 1);
       std::string cards = c.cards(b, mesh);
       if (c.strings)
         cards = held(dir, mesh, c.ny, "west", 0, 1, c.bay) + held(dir, mesh, c.ny, "east", kNx - 1, 2, c.sea) + cards;
@@ -245,13 +248,13 @@ TEST_F(MeshStructRun, StructuresByElementIdMatchTheCartesianGrid) {
       };
       const std::string out = steps(60);
       if (*c.head) {
-        q[mesh] = last_value(out, c.head);
+        q[grid] = last_value(out, c.head);
       }
       if (!std::isnan(c.expected)) {
         if (c.expected == 0.0f) {
-          EXPECT_EQ(q[mesh], 0.0f) << out.substr(out.size() - 1500);
+          EXPECT_EQ(q[grid], 0.0f) << out.substr(out.size() - 1500);
         } else {
-          EXPECT_NEAR(q[mesh], c.expected, c.tolerance * c.expected) << out.substr(out.size() - 1500);
+          EXPECT_NEAR(q[grid], c.expected, c.tolerance * c.expected) << out.substr(out.size() - 1500);
         }
       }
       if (!c.strings) {
@@ -263,14 +266,82 @@ TEST_F(MeshStructRun, StructuresByElementIdMatchTheCartesianGrid) {
     }
     if (c.strings && c.expected != 0.0f) {
       EXPECT_NEAR(q[1], q[0], 0.01f * std::fabs(q[0]));
+      EXPECT_NEAR(q[2], q[0], 0.01f * std::fabs(q[0]));
     }
   }
 }
 
-// A structure element id beyond the mesh stops naming the structure and its card line; a weir or a
-// gate whose blocks are two triangles each (the triangles of one block are each other's bay and
-// sea side) stops naming the card and saying that it must be one element thick.
-TEST_F(MeshStructRun, ElementIdsAndRowsAreChecked) {
+// Salt of the model, (ppt) m3: salinity times the water of each wet cell (mound cells their pores).
+double salt() {
+  const STRUCT_DEF& s = g_struct;
+  double v = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (g_flow.iwet(i) != 1) continue;
+    double d = static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i);
+    for (long m = 1; m <= s.nrm; ++m)
+      if (s.cellrm(m) == i) d *= s.porrm(m);
+    v += static_cast<double>(g_sal.sal(i)) * d * g_geo.areap(i);
+  }
+  return v;
+}
+
+// A closed pair of basins 5 m deep, levels 1 m apart, salinities 10 (bay) and 30 (sea), joined
+// through plain faces or one structure, on the Cartesian grid and on meshes whose wall blocks are
+// quadrilaterals or triangle pairs: over 3 h every kind keeps the water and the salt of the pair,
+// and bay water has reached the sea side.
+TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
+  g_bay = 1.0f;
+  g_sea = 0.0f;
+  const std::vector<int> rows = {1, 2, 3}, all = {0, 1, 2, 3, 4};
+  const struct {
+    const char* name;
+    std::vector<int> open;
+    std::string (*cards)(const Basins&, bool);
+  } cases[] = {
+      {"plain", rows, [](const Basins&, bool) { return std::string(); }},
+      {"tide gate", rows, [](const Basins& b, bool m) { return gate_block(ids(b, m, kWall, {1, 2, 3}), kAlwaysOpen); }},
+      {"weir", rows, [](const Basins& b, bool m) { return weir_block(ids(b, m, kWall, {1, 2, 3}), 1, -3.0f); }},
+      {"culvert", {}, [](const Basins& b, bool m) { return culvert_block(one(b, m, 3, 2), one(b, m, 5, 2), kCircle); }},
+      {"rubble mound", all, [](const Basins& b, bool m) { return mound_block(ids(b, m, kWall, {0, 1, 2, 3, 4})); }},
+  };
+  for (const auto& c : cases)
+    for (const int grid : {0, 1, 2}) {
+      const bool mesh = grid > 0, quads = grid == 1;
+      SCOPED_TRACE(std::string(c.name) + (grid == 0 ? ", Cartesian" : quads ? ", quadrilateral row" : ", triangles"));
+      const Basins b = two_basins(5, 5.0f, c.open, quads);
+      const std::string log = start(b, mesh, c.cards(b, mesh) + "CALC_SALINITY ON\nSALINITY_IC 30\n");
+      ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+      for (int i = 1; i <= g_geo.ncellsD; ++i)
+        if (g_geo.x(i) < kDx * kWall)
+          for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+            if (a->size() >= i) (*a)(i) = 10.0f;
+      const double w0 = water(), s0 = salt();
+      double wworst = 0.0, sworst = 0.0;
+      tqrtest::capture_stdout([&] {
+        for (int k = 0; k < 180; ++k) {
+          TIMING();
+          FLOW_IMP();
+          SAL_IMP();
+          FLOW_UPDATE();
+          wworst = std::max(wworst, std::fabs(water() - w0));
+          sworst = std::max(sworst, std::fabs(salt() - s0));
+        }
+      });
+      float least = 30.0f;  // the freshest sea-side cell
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_geo.x(i) > kDx * (kWall + 1)) least = std::min(least, g_sal.sal(i));
+      EXPECT_LT(least, 29.9f);
+      EXPECT_GT(least, 10.0f);
+      // Measured: water 1e-8 to 7e-7 of the pair's; salt 3e-7 to 1.4e-6 through plain faces and a
+      // culvert, 7e-7 to 1.1e-6 through the Cartesian gate, weir and mound, 4.6e-6 to 1.5e-5
+      // through them on the meshes (the mesh's salt rows beside structure cells; water is kept).
+      EXPECT_LT(wworst, 1e-6 * w0);
+      EXPECT_LT(sworst, (mesh ? 3e-5 : 2e-6) * s0);
+    }
+}
+
+// A structure element id beyond the mesh stops naming the structure and its card line.
+TEST_F(MeshStructRun, ElementIdsBeyondTheMeshStopNamingTheCard) {
   g_bay = g_sea = 0.0f;
   const struct {
     const char* name;
@@ -283,10 +354,10 @@ TEST_F(MeshStructRun, ElementIdsAndRowsAreChecked) {
         "Culvert 1: CELLS on line 9 of"}},
       {"weir element beyond the mesh", true, [](const Basins&) { return weir_block("2 3 0", 1, 0.0f); },
        {"Problem mapping cell", "Weir 1: CELL_IDS on line 9 of"}},
-      {"weir of triangle pairs", false,
-       [](const Basins& b) { return weir_block(ids(b, true, kWall, {1}), 1, 0.0f); },
-       {"Weir 1 has an element whose", "side is another gate or weir element",
-        "Weir 1: CELL_IDS on line 9 of", "one element thick"}},
+      {"gate element beyond the mesh", true, [](const Basins&) { return gate_block("1 51", kOnEbb); },
+       {"Problem mapping cell", "51", "The mesh's elements are numbered 1 to 49", "Tide gate 1: CELL_IDS on line 9 of"}},
+      {"mound element beyond the mesh", false, [](const Basins&) { return mound_block("2 7 -4"); },
+       {"Problem mapping cell", "-4", "Rubble mound 1: CELL_IDS on line 10 of"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
