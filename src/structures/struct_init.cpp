@@ -220,13 +220,17 @@ void map_cells(Array1<int>& a, const Array1<int>& ptr, int n, Kind kind, const c
   }
 }
 
-// True when active cell c has a face of direction `dir` onto another active cell.
+// True when active cell c (on a mesh: its gate or weir as a whole) has a face of direction `dir`
+// onto another active cell.
 bool has_neighbour(int c, int dir) {
   const GEO_DEF& g = g_geo;
-  for (int f = 1; f <= g.ncface(c); ++f)
-    if (structhooks::face_dir(f, c) == dir && g.cell2cell(f, c) >= 1 && g.cell2cell(f, c) <= g.ncells)
-      return true;
-  return false;
+  bool found = false;
+  structhooks::for_side_cells(c, [&](int cc) {
+    for (int f = 1; f <= g.ncface(cc); ++f)
+      if (structhooks::face_dir(f, cc) == dir && g.cell2cell(f, cc) >= 1 && g.cell2cell(f, cc) <= g.ncells)
+        found = true;
+  });
+  return found;
 }
 
 // Start-up warnings for structures that can carry no water: a cell on an open boundary, or a

@@ -238,6 +238,8 @@ TEST_F(MeshStructRun, StructuresByElementIdMatchTheCartesianGrid) {
         cards = held(dir, mesh, c.ny, "west", 0, 1, c.bay) + held(dir, mesh, c.ny, "east", kNx - 1, 2, c.sea) + cards;
       const std::string log = start(b, mesh, cards);
       ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+      // Every element of a triangle row has its structure's two sides.
+      EXPECT_EQ(log.find("carries no water"), std::string::npos) << log;
       const double w0 = water();
       // The bay's mean level (west of the wall), to see the pair draw together.
       auto bay_level = [] {
