@@ -497,6 +497,12 @@ void STRUCT_INIT() {
   const bool oneline = s.source[kMounds].format == kOneLine;
   if (!oneline) {
     const std::string idfile = rtrim(s.rmidfile);
+    // The mound datasets hold one value per cell of the full grid; a mesh's datasets hold node
+    // values, which name no element.
+    if (!idfile.empty() && g.ncellpoly > 0)
+      DIAG_PRINT_ERROR("Rubble-mound datasets cannot place mounds on a polygonal mesh",
+                       "  Card: RUBBLE_MOUND_ID_DATASET, file " + idfile,
+                       "  On a mesh give each mound's elements on its CELL_IDS card");
     if (!idfile.empty() && file_exists(with_flowpath(idfile))) {
       const std::string ext = dataset_ext(idfile);
       const bool v2 = g_flow.kwbversion >= 13.3f;

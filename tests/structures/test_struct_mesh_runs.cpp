@@ -342,8 +342,9 @@ TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
     }
 }
 
-// A structure element id beyond the mesh stops naming the structure and its card line.
-TEST_F(MeshStructRun, ElementIdsBeyondTheMeshStopNamingTheCard) {
+// A structure element id beyond the mesh stops naming the structure and its card line; a mound id
+// dataset (node values on a mesh) stops naming its card.
+TEST_F(MeshStructRun, CellsThatNameNoElementStopNamingTheCard) {
   g_bay = g_sea = 0.0f;
   const struct {
     const char* name;
@@ -360,6 +361,10 @@ TEST_F(MeshStructRun, ElementIdsBeyondTheMeshStopNamingTheCard) {
        {"Problem mapping cell", "51", "The mesh's elements are numbered 1 to 49", "Tide gate 1: CELL_IDS on line 9 of"}},
       {"mound element beyond the mesh", false, [](const Basins&) { return mound_block("2 7 -4"); },
        {"Problem mapping cell", "-4", "Rubble mound 1: CELL_IDS on line 10 of"}},
+      {"mound id dataset", false,
+       [](const Basins&) { return std::string("RUBBLE_MOUND_ID_DATASET \"ids.txt\" \"none\"\n") + mound_block("1 7"); },
+       {"Rubble-mound datasets cannot place mounds on a polygonal mesh",
+        "Card: RUBBLE_MOUND_ID_DATASET, file ids.txt", "CELL_IDS"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
