@@ -336,7 +336,8 @@ TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
       EXPECT_GT(least, 10.0f);
       // Measured: water 1e-8 to 7e-7 of the pair's; salt 3e-7 to 1.4e-6 through plain faces and a
       // culvert, 7e-7 to 1.1e-6 through the Cartesian gate, weir and mound, 4.6e-6 to 1.5e-5
-      // through them on the meshes (the mesh's salt rows beside structure cells; water is kept).
+      // through them on the meshes, where the skewness correction acts beside the structure
+      // cells (with SKEWNESS_CORRECTION OFF the meshes keep the salt to 1.8e-7 to 3.6e-7).
       EXPECT_LT(wworst, 1e-6 * w0);
       EXPECT_LT(sworst, (mesh ? 3e-5 : 2e-6) * s0);
     }
