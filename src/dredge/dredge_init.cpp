@@ -407,6 +407,12 @@ void start_log() {
 void DREDGE_INIT() {
   DREDGE_DEF& d = g_dredge;
   GEO_DEF& g = g_geo;
+  // The areas are full-grid cell datasets and the volumes take the cells' sides: a mesh has
+  // neither.
+  if (g.ncellpoly > 0 && d.ndredgeop > 0)
+    DIAG_PRINT_ERROR("Dredging cannot run on a polygonal mesh",
+                     "  Card: DREDGE_OPERATION_BEGIN on " + d.firstopplace,
+                     "  Dredge operations need a Cartesian or telescoping grid");
   start_log();
   d.dredgeunit.assign(static_cast<size_t>(d.ndredgeop), nullptr);
   // Dredging sorts the layers of a bed of several size classes by rules that need four layers.

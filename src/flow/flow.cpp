@@ -203,6 +203,7 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     CARD_BOOLEAN(77, f.ponding, status);
   } else if (is_one_of(c, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
     CARD_BOOLEAN(77, f.narrowchan, status);
+    f.narrowchanoff = !f.narrowchan;
   } else if (is_one_of(c, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
     if (card_word(w, messages)) f.icorplane = lower(w)[0] == 'b' ? 2 : 1;
 
@@ -578,6 +579,12 @@ void FLOW_INIT() {
   FLOW_ALLOC();
 
   if (g.ncellpoly > 0) {
+    // The one-cell-wide rules test a cell's neighbours to the north, south, east and west, which
+    // a mesh element does not have.
+    if (f.narrowchanoff)
+      DIAG_PRINT_WARNING("ONE_CELL_WIDE_CHANNELS OFF does not apply to a polygonal mesh: narrow channels stay ON",
+                         "  The one-cell-wide drying rules need the north, south, east and west neighbours"
+                         " of a Cartesian or telescoping cell");
     f.narrowchan = true;
   } else if (!f.narrowchan) {
     f.hdryone = 5.0f * f.hdry;

@@ -39,6 +39,7 @@ struct FLOW_DEF {
   float hdryone = 5.0f * 0.05f, hdrytwo = 0.1f;
   bool ponding = false;
   bool narrowchan = false;
+  bool narrowchanoff = false;  // the card asked for narrow channels OFF (a mesh keeps them on)
   bool wavemassflux = false;
   bool volbalance = false;
   bool skewcor = true;       // skewness correction of face values on joint and polygonal cells

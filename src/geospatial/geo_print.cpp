@@ -50,7 +50,8 @@ void GEO_PRINT() {
   }
   L.push_back(value_line("  Average Latitude:", unit_value(g.avglat, " deg")));
   if (g.avglatsource == 3) L.push_back(value_line("    Latitude From:", "GRID CENTRE THROUGH THE PROJECTION"));
-  L.push_back(value_line("  Total cells:", fmt::I0(g.ncellsD)));
+  // A mesh's ghost cells behind its boundary edges are no cells of the mesh.
+  L.push_back(value_line("  Total cells:", fmt::I0(g.ncellpoly > 0 ? g.ncells : g.ncellsD)));
   L.push_back(value_line("  Active cells:", fmt::I0(g.ncells)));
   if (g.igridtype == 1) {
     L.push_back(value_line("  Telescoping:", "ON"));

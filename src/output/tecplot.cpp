@@ -1,5 +1,6 @@
 #include "output/tecplot.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
 #include "io/ascii_textfile.h"
 #include "meteorological/met.h"
 #include "output/output.h"
@@ -83,10 +85,94 @@ void float_block(std::string& out, const Array1<float>& a, const char* variable,
   block(out, a.size(), variable, n, file, [&](long i) { return number(a(i)); });
 }
 
+// On a mesh: the node values of one variable, as the model-data files take them (the cell values
+// weighted by the inverse of the cell areas; with `wet` only the wet cells of the record count and
+// a node without one holds -999). Kept between calls so that later writes reuse the storage.
+Array1<float>& node_values(const Array1<float>& cells, bool wet) {
+  static Array1<float> node;
+  if (node.size() != g_geo.nnodes) node.resize(g_geo.nnodes, 0.0f);
+  INTERP_SCAL_CELL2NODE(cells, node, wet ? 0 : 1);
+  return node;
+}
+
 // Text of the last section, kept so that later writes of the run reuse its storage.
 std::string& text_buffer() {
   static std::string text;
   return text;
+}
+
+// The zone of a mesh: one finite-element zone of the mesh's nodes and elements, values at the
+// nodes. A mesh of triangles only is a triangle zone; any quadrilateral makes it a quadrilateral
+// zone in which each triangle repeats its last corner.
+const std::string& mesh_zone(std::string& s, bool history, const std::string& file, bool sed, bool sal,
+                             bool heat, bool waves, bool wind, bool pres) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const long nn = g.nnodes;
+  bool quads = false;
+  for (int i = 1; i <= g.ncells && !quads; ++i) quads = g.ncface(i) == 4;
+  s += " zone";
+  if (history) {
+    s += " t=\"";
+    s += number(g_time.timesec / 3600.0f);
+    s += "\",";
+  }
+  s += " nodes=" + std::to_string(nn) + ", elements=" + std::to_string(g.ncells) +
+       ", datapacking=block, zonetype=" + (quads ? "fequadrilateral" : "fetriangle") + '\n';
+  auto nodes = [&](const Array1<float>& cells, const char* variable, bool wet) {
+    require_extent(cells.size(), g.ncells, variable, file);
+    float_block(s, node_values(cells, wet), variable, nn, file);
+  };
+  float_block(s, g.xnode, "x", nn, file);
+  float_block(s, g.ynode, "y", nn, file);
+  nodes(f.u, "u", true);
+  nodes(f.v, "v", true);
+  nodes(f.uv, "uv", true);
+  {
+    // The wet flag of a node: a wet cell of the record around it.
+    require_extent(f.h.size(), g.ncells, "h", file);
+    const Array1<float>& h = node_values(f.h, true);
+    float_block(s, h, "h", nn, file);
+    static Array1<float> wetnode;
+    if (wetnode.size() != nn) wetnode.resize(nn, 0.0f);
+    for (long k = 1; k <= nn; ++k) wetnode(k) = h(k) == kNodeFill ? 0.0f : 1.0f;
+    static Array1<float> zs;
+    if (zs.size() != g.ncellsD) zs.resize(g.ncellsD, 0.0f);
+    for (long i = 1; i <= g.ncellsD && i <= f.p.size(); ++i) zs(i) = f.p(i) * f.gravinv;
+    nodes(zs, "zs", true);
+    nodes(g.zb, "zb", false);
+    nodes(g_fric.taub, "taub", true);
+    nodes(f.vis, "vis", false);
+    block(s, nn, "iwet", nn, file, [&](long k) { return wetnode(k) > 0.0f ? std::string("1") : std::string("0"); });
+  }
+  if (sed) nodes(g_sed.Ct, "sed", true);
+  if (sal) nodes(g_sal.sal, "sal", true);
+  if (heat) nodes(g_heat.heat, "temperature", true);
+  if (waves) {
+    const WAVE_DEF& w = g_wave;
+    nodes(w.wavestrx, "wavestrx", false);
+    nodes(w.wavestry, "wavestry", false);
+    nodes(w.Whgt, "waveh", false);
+    nodes(w.Wper, "wavet", false);
+    nodes(w.Worb, "waveob", false);
+    nodes(w.waveangle, history ? "wavangle" : "waveangle", false);
+    nodes(w.wavediss, "wavediss", false);
+  }
+  if (wind) {
+    nodes(g_met.tauwindx, "tauwindx", false);
+    nodes(g_met.tauwindy, "tauwindy", false);
+  }
+  if (pres) nodes(g_met.pressatm, "pressatm", false);
+  // Connectivity: one line per element, its corner nodes in order around it.
+  for (int i = 1; i <= g.ncells; ++i) {
+    const int nc = g.ncface(i);
+    for (int k = 1; k <= (quads ? 4 : 3); ++k) {
+      s += ' ';
+      s += std::to_string(g.cell2node(std::min(k, nc), i));
+    }
+    s += '\n';
+  }
+  return s;
 }
 
 // The whole section of one call: header lines, zone lines and data blocks, in the text buffer.
@@ -112,6 +198,7 @@ const std::string& section(bool history, const std::string& file) {
   }
   if (wind) s += " ,\"tauwindx\",\"tauwindy\"\n";
   if (pres) s += " ,\"pressatm\"\n";
+  if (g_geo.ncellpoly > 0) return mesh_zone(s, history, file, sed, sal, heat, waves, wind, pres);
   if (history) {
     s += " zone t=\"";
     s += number(g_time.timesec / 3600.0f);

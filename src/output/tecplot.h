@@ -5,6 +5,11 @@
 //   sal (salinity on), temperature (temperature on), the seven wave variables (coupled with the
 //   spectral wave model, couplingmode 3), tauwindx/tauwindy (wind curve or wind fields),
 //   pressatm (pressure fields).
+// On a polygonal mesh the zone is one finite-element zone instead (block layout): the mesh's
+// nodes with every variable at the nodes (x, y the node positions, the others the cell values
+// taken to the nodes as the model-data files take them: wet-only variables -999 at a node without
+// a wet cell), then one connectivity line per element. A mesh of triangles is a triangle zone;
+// with any quadrilateral a quadrilateral zone, each triangle repeating its last corner.
 // The snapshot names the wave direction "waveangle", the history "wavangle". A history zone's
 // title is the model time in hours.
 //

@@ -64,6 +64,7 @@ struct STEER_DEF {
   // Records the wave model skips at its start-up on a hot start; -1: as many as the restart time
   // holds steering intervals. A run continued from its own coupling state skips the records used.
   int hotskip = -1;
+  bool meshlandchecked = false;  // the run has counted its wet mesh cells in wave-grid land
   // Coupling state read from an initial condition (WAVE_HOT_READ), taken up by WAVE_INIT: the
   // values of each piece, chunk by chunk, and which chunks were found.
   std::map<std::string, std::vector<float>> hotread;

@@ -46,6 +46,38 @@ std::string free_real(float v) { return fmt::list_real(v); }
 
 // ---- Flow to wave -----------------------------------------------------------------------------
 
+namespace {
+
+// On a mesh the wave grid is drawn apart from the flow mesh: wet elements whose centre is nearest
+// a land point of the wave grid (a still-water depth not above 0, which the wave model keeps as
+// its own bed when the flow bed does not change) get the waves of the water around that land.
+// One warning with their count, at the first transfer of the run (the cells are wet by then).
+void warn_mesh_in_wave_land() {
+  const GEO_DEF& g = g_geo;
+  const STEER_DEF& s = g_steer;
+  const WAVE_DEF& w = g_wave;
+  if (g.ncellpoly <= 0 || s.zbopt != 0 || w.intpwavfl.extent(2) < g.ncells) return;
+  const int ni = s.niwav, nj = s.njwav;
+  long n = 0;
+  for (int c = 1; c <= g.ncells; ++c) {
+    if (g_flow.iwet(c) != 1) continue;
+    const int i = w.intpwavfl(1, c), j = w.intpwavfl(2, c);
+    if (i < 1 || j < 1) continue;  // outside the wave grid
+    const int i1 = std::min(i + 1, ni), j1 = std::min(j + 1, nj);
+    const int ci[4] = {i, i1, i1, i}, cj[4] = {j, j, j1, j1};
+    int best = 0;
+    for (int m = 1; m < 4; ++m)
+      if (w.coefwavfl(m + 1, c) > w.coefwavfl(best + 1, c)) best = m;
+    if (s.depwav(ci[best], cj[best]) <= 0.0f) ++n;
+  }
+  if (n > 0)
+    DIAG_PRINT_WARNING(fmt::I0(n) + " wet mesh cells lie in land cells of the wave grid",
+                       "  The wave model keeps its own bed there: those cells take the waves of the "
+                       "wave grid's water around its land");
+}
+
+}  // namespace
+
 void SETWAVE() {
   STEER_DEF& s = g_steer;
   WAVE_DEF& wv = g_wave;
@@ -59,6 +91,10 @@ void SETWAVE() {
 
   console_only("");
   console_only(" Starting flow-to-wave interpolation");
+  if (!s.meshlandchecked) {
+    s.meshlandchecked = true;
+    warn_mesh_in_wave_land();
+  }
 
   // Coverage: the mean of wetsteer over the wet sources of each covered point.
   s.covwav.fill(1.0f);

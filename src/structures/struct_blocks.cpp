@@ -139,10 +139,12 @@ void NEW_WEIR_BLOCK() {
       read_cell_list(b, ids, w.numcells, w.cells);
       listed = true;
       cellsgiven = ids;
+      if (ids) note_cell_place(kWeirs, s.nwrstr, b.place());
     } else if (c == "CELLS") {
       if (!b.ints(w.numcells, iv)) b.fail("Must specify the number of cells for each weir");
       copy_to(iv, w.cells);
       cellsgiven = cellsgiven || listed;
+      note_cell_place(kWeirs, s.nwrstr, b.place());
     } else if (c == "DISTRIBUTION_COEFFICIENT") {
       w.distcoef = b.one_real();
     } else if (c == "ORIENTATION") {
@@ -306,6 +308,7 @@ void NEW_CULVERT_BLOCK() {
       culvert_cells_check(iv[0], iv[1], b.line());
       copy_to(iv, v.cellids);
       cells = true;
+      note_cell_place(kCulverts, s.ncvstr, b.place());
     } else if (c == "TYPE") {
       const std::string w = blockcards::card_text(10).substr(0, 3);
       if (w == "BOX") v.shape = 2;
@@ -392,6 +395,7 @@ void READ_RUBBLE_MOUND(bool& found) {
       if (listed) b.fail("CELL_IDS is given twice in the rubble-mound block");
       read_cell_list(b, true, m.numcells, m.cells);
       listed = true;
+      note_cell_place(kMounds, s.nrmstr, b.place());
     } else if (c == "NAME") {
       // The name stands from column 35 on; only the first 100 columns count.
       const std::string line = reread_card_line();

@@ -62,6 +62,13 @@ void claim(Kind kind, Format format, const std::string& card) {
                    here, "  after " + ltrim(src.place));
 }
 
+void note_cell_place(Kind kind, int record, const std::string& place) {
+  std::vector<std::string>& v = g_struct.cellplace[kind];
+  if (record < 1) return;
+  if (v.size() < static_cast<size_t>(record)) v.resize(static_cast<size_t>(record));
+  v[static_cast<size_t>(record - 1)] = place;
+}
+
 void value_error_at(size_t line, const char* what) {
   seek_line(line);
   card_value_error(reread_card_line(), what);

@@ -25,10 +25,10 @@ void uv_bypass(int c, float q, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
+    const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
     if (!active(nb) || kk < 1 || dir < 1 || dir > 4) continue;
     const float qin = dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f;
-    const float ds = g.ds(k, c);
+    const float ds = face_width(k, c);
     const float src = g.signface(dir) * qin * qin * ds / f.h(nb);
     const float a = f.acoef(kk, nb);
     if (xface(dir)) {
@@ -63,7 +63,7 @@ void uv_resistance(int c, float coefbay, float coefsea, float dist, int dirbay, 
   };
   loss(c);
   for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+    const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
     if (active(nb) && (dir == dirbay || dir == dirsea)) loss(nb);
   }
 }
@@ -78,9 +78,9 @@ void pp_bypass(int c, float q, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+    const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
     if (!active(nb)) continue;
-    const float ds = g.ds(k, c);
+    const float ds = face_width(k, c);
     if (dir == dirbay) f.su(nb) -= q * ds;
     else if (dir == dirsea) f.su(nb) += q * ds;
   }
@@ -294,7 +294,7 @@ void STRUCT_VELBND() {
   FLOW_DEF& f = g_flow;
   auto twice = [&](int c, int dirbay, int dirsea) {
     for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
       if (xface(dir)) f.u(nb) *= 2.0f;
       else f.v(nb) *= 2.0f;

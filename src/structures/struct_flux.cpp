@@ -25,14 +25,16 @@ float side_level(int c, int dir, int& count, bool& wet) {
   const FLOW_DEF& f = g_flow;
   float sum = 0.0f;
   count = 0;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    if (g.idirface(k, c) != dir) continue;
-    const int nb = g.cell2cell(k, c);
-    if (nb < 1 || nb > g.ncellsD) continue;
-    sum += f.p(nb) / f.grav;
-    if (f.iwet(nb) == 0) wet = false;
-    ++count;
-  }
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      if (face_dir(k, cc) != dir) continue;
+      const int nb = g.cell2cell(k, cc);
+      if (nb < 1 || nb > g.ncellsD) continue;
+      sum += f.p(nb) / f.grav;
+      if (f.iwet(nb) == 0) wet = false;
+      ++count;
+    }
+  });
   return count > 0 ? sum / static_cast<float>(count) : 0.0f;
 }
 
@@ -247,16 +249,31 @@ namespace {
 float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   float width = 0.0f, abay = 0.0f, asea = 0.0f;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
-    if (nb < 1 || nb > g.ncells) continue;
-    if (dir == dirbay) width += g.ds(k, c), abay += g.areap(nb);
-    else if (dir == dirsea) asea += g.areap(nb);
-  }
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc), dir = face_dir(k, cc);
+      if (nb < 1 || nb > g.ncells) continue;
+      if (dir == dirbay) width += face_width(k, cc), abay += g.areap(nb);
+      else if (dir == dirsea) asea += g.areap(nb);
+    }
+  });
   if (!(abay > 0.0f) || !(asea > 0.0f)) return full;
   const float beta = g_time.dtime * (1.0f / abay + 1.0f / asea);
   const float omega = std::min(0.5f, 1.0f / (1.0f + std::fabs(dq) * width * beta));
   return qold + omega * (full - qold);
+}
+
+// Means over the entries from .. to of a structure: of a per-entry value, and of a per-cell field
+// at the entries' cells.
+float mean_of(const Array1<float>& a, long from, long to) {
+  float sum = 0.0f;
+  for (long j = from; j <= to; ++j) sum += a(j);
+  return to >= from ? sum / static_cast<float>(to - from + 1) : 0.0f;
+}
+float mean_over(const Array1<int>& cells, long from, long to, const Array1<float>& field) {
+  float sum = 0.0f;
+  for (long j = from; j <= to; ++j) sum += field(cells(j));
+  return to >= from ? sum / static_cast<float>(to - from + 1) : 0.0f;
 }
 
 }  // namespace
@@ -265,11 +282,17 @@ void STRUCT_FLUX() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
+  const bool mesh = grouped_sides();
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
-    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+    const long first = s.idtg(i - 1) + 1;
+    for (long j = first; j <= s.idtg(i); ++j) {
       if (s.opentg(j) != 1) {
         s.qtg(j) = s.dqtg1(j) = s.dqtg2(j) = 0.0f;
+        continue;
+      }
+      if (mesh && j > first) {  // one discharge for the whole gate
+        s.qtg(j) = s.qtg(first), s.dqtg1(j) = s.dqtg1(first), s.dqtg2(j) = s.dqtg2(first);
         continue;
       }
       const int c = s.celltg(j);
@@ -278,8 +301,10 @@ void STRUCT_FLUX() {
       const float bay = side_level(c, s.dirbaytg(i), nbay, wet);
       const float sea = side_level(c, s.dirseatg(i), nsea, wet);
       if (nbay == 0 || nsea == 0) continue;  // no side level: the values are kept
-      const GateFlow q = gate_discharge(bay, sea, wet ? 1.0f : 0.0f, g.zb(c), s.coeftg(i, 1),
-                                        s.coeftg(i, 2), s.distcoeftg(j), s.openhgttg(i),
+      const float zb = mesh ? mean_over(s.celltg, first, s.idtg(i), g.zb) : g.zb(c);
+      const float dist = mesh ? mean_of(s.distcoeftg, first, s.idtg(i)) : s.distcoeftg(j);
+      const GateFlow q = gate_discharge(bay, sea, wet ? 1.0f : 0.0f, zb, s.coeftg(i, 1),
+                                        s.coeftg(i, 2), dist, s.openhgttg(i),
                                         s.elevtg(i), f.grav);
       // A gate open on ebb lets water out only: once the sea stands higher (the levels have
       // crossed within the step) it passes nothing. The derivatives stay, so that the outer
@@ -292,15 +317,22 @@ void STRUCT_FLUX() {
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
-    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
+    const long first = s.idwr(i - 1) + 1;
+    for (long j = first; j <= s.idwr(i); ++j) {
+      if (mesh && j > first) {  // one discharge for the whole weir
+        s.qwr(j) = s.qwr(first), s.dqwr1(j) = s.dqwr1(first), s.dqwr2(j) = s.dqwr2(first);
+        continue;
+      }
       const int c = s.cellwr(j);
       int nbay = 0, nsea = 0;
       bool wet = true;
       const float bay = side_level(c, s.dirbaywr(i), nbay, wet);
       const float sea = side_level(c, s.dirseawr(i), nsea, wet);
       if (nbay == 0 || nsea == 0) continue;
-      const GateFlow q = weir_discharge(bay, sea, wet ? 1.0f : 0.0f, g.zb(c), s.coefwr(i, 1),
-                                        s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
+      const float zb = mesh ? mean_over(s.cellwr, first, s.idwr(i), g.zb) : g.zb(c);
+      const float dist = mesh ? mean_of(s.distcoefwr, first, s.idwr(i)) : s.distcoefwr(j);
+      const GateFlow q = weir_discharge(bay, sea, wet ? 1.0f : 0.0f, zb, s.coefwr(i, 1),
+                                        s.coefwr(i, 2), dist, f.sqrtgrav);
       s.qwr(j) = bypass_relaxed(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c,
                                 s.dirbaywr(i), s.dirseawr(i));
       s.dqwr2(j) = q.dup;
@@ -361,8 +393,8 @@ void FLUXTHRUSTRUCTURE() {
       if (open && (*open)(j) != 1) continue;
       const int c = cells(j);
       for (int k = 1; k <= g.ncface(c); ++k) {
-        if (g.idirface(k, c) != dirbay) continue;
-        if (meth == 1) t += q(j) * g.ds(k, c);
+        if (face_dir(k, c) != dirbay) continue;
+        if (meth == 1) t += q(j) * face_width(k, c);
         else if (meth == 2) t -= f.flux(k, c);
       }
     }

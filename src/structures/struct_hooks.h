@@ -50,6 +50,39 @@ struct CulvertFlow {
 CulvertFlow culvert_discharge(const CulvertData& c, float bay, float sea, float w, float qold,
                               float grav, float hmin);
 
+// The direction code (1 north, 2 east, 3 south, 4 west) of face k of active cell c as the
+// structures read it, and the width of the face across which a gate or weir passes water. On
+// Cartesian and telescoping grids these are the grid's own face direction and face length. On a
+// polygonal mesh a gate or weir cell's faces are classed by the structure's axis: a face whose
+// outward normal points towards the sea side is a sea face, one pointing away a bay face, each
+// as wide as its length projected across the axis (the projections of the two sides of a closed
+// polygon are equal, so what leaves one side arrives at the other); a face along the axis takes
+// the code of the side of the axis it faces and no width. Other cells' faces have code 0.
+int face_dir(int k, int c);
+float face_width(int k, int c);
+// Classes the faces of the gate and weir cells of a polygonal mesh (nothing on other grids). On a
+// mesh a gate or weir acts as a whole: the faces between its own cells belong to neither side, its
+// side levels and concentrations are taken over all its cells' sides and one discharge per unit
+// width passes every cell (so that what leaves the bay side arrives at the sea side even where a
+// triangle of the structure touches only one side).
+void classify_mesh_faces();
+// True when the gate and weir cells are grouped by structure (a polygonal mesh).
+bool grouped_sides();
+// Calls fn(cc) for every cell cc whose sides count as the sides of gate or weir cell c: the cells
+// of c's structure on a mesh, c itself elsewhere.
+template <class Fn>
+void for_side_cells(int c, Fn&& fn);
+const std::vector<int>* side_group(int c);
+template <class Fn>
+void for_side_cells(int c, Fn&& fn) {
+  const std::vector<int>* group = side_group(c);
+  if (!group) {
+    fn(c);
+    return;
+  }
+  for (int cc : *group) fn(cc);
+}
+
 // Mean level (p / grav) of the neighbours of active cell c across its faces of direction `dir`;
 // `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry.
 float side_level(int c, int dir, int& count, bool& wet);

@@ -9,6 +9,7 @@
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
+#include "structures/struct_hooks.h"
 #include "structures/struct_private.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
@@ -41,6 +42,12 @@ std::string sched_name(int type) {
                   : type == 4 ? "Uncontrolled"
                               : "";
   return fixed(n, 12);
+}
+
+// The id a cell card gives active cell c: its full-grid id, or on a mesh its element id.
+int full_id(long c) {
+  const GEO_DEF& g = g_geo;
+  return c >= 1 && c <= g.cell2full.size() ? g.cell2full(c) : static_cast<int>(c);
 }
 
 // "Rubble mound r" with its name when it has one.
@@ -98,7 +105,7 @@ void distribute_mound_ids() {
     if (v <= 0.0f) continue;
     if (v != std::floor(v) || v > static_cast<float>(s.nrmstr))
       DIAG_PRINT_ERROR("Rubble mound id " + trim(fmt::list_real(v)) + " of cell " +
-                           fmt::I0(g.cell2full(k)) + " has no RUBBLE_MOUND_BEGIN block",
+                           fmt::I0(full_id(k)) + " has no RUBBLE_MOUND_BEGIN block",
                        "  Mound ids must be whole numbers from 1 to " + fmt::I0(s.nrmstr),
                        "  File: " + s.rmidfile);
     most = std::max(most, static_cast<int>(v));
@@ -128,7 +135,7 @@ void distribute_mound_ids() {
   for (long k = 1; k <= n; ++k) {
     if (s.rmidcell(k) <= 0.0f) continue;
     RM_TYPE& m = s.rm_str(static_cast<int>(s.rmidcell(k)));
-    m.cells(++m.numfilled) = g.cell2full(k);
+    m.cells(++m.numfilled) = full_id(k);
   }
 }
 
@@ -190,17 +197,40 @@ void check_mound_entries() {
   }
 }
 
-void map_cells(Array1<int>& a, long n) {
-  if (n > 0) MAP_CELL_FULL2ACTIVE(static_cast<int>(n), &a(1));
+// "  <Structure> k: <card> on line N of <card file>", the card that gave the cells of structure
+// k of `kind`.
+std::string cell_card(Kind kind, const char* what, int k) {
+  const STRUCT_DEF& s = g_struct;
+  const std::vector<std::string>& places = s.cellplace[kind];
+  const std::string& place = k >= 1 && static_cast<size_t>(k) <= places.size() &&
+                                     !places[static_cast<size_t>(k - 1)].empty()
+                                 ? places[static_cast<size_t>(k - 1)]
+                                 : s.source[kind].place;
+  std::string l = "  " + std::string(what) + " " + fmt::I0(k);
+  if (!ltrim(place).empty()) l += ": " + ltrim(place);
+  return l;
 }
 
-// True when active cell c has a face of direction `dir` onto another active cell.
+// Maps the cells of each structure of a kind (structure k owning ptr(k-1)+1 .. ptr(k)) to active
+// cells; an id that is no active cell stops the run naming the structure and its card.
+void map_cells(Array1<int>& a, const Array1<int>& ptr, int n, Kind kind, const char* what) {
+  for (int k = 1; k <= n; ++k) {
+    const long from = ptr(k - 1) + 1, count = ptr(k) - ptr(k - 1);
+    if (count > 0) MAP_CELL_FULL2ACTIVE(static_cast<int>(count), &a(from), cell_card(kind, what, k));
+  }
+}
+
+// True when active cell c (on a mesh: its gate or weir as a whole) has a face of direction `dir`
+// onto another active cell.
 bool has_neighbour(int c, int dir) {
   const GEO_DEF& g = g_geo;
-  for (int f = 1; f <= g.ncface(c); ++f)
-    if (g.idirface(f, c) == dir && g.cell2cell(f, c) >= 1 && g.cell2cell(f, c) <= g.ncells)
-      return true;
-  return false;
+  bool found = false;
+  structhooks::for_side_cells(c, [&](int cc) {
+    for (int f = 1; f <= g.ncface(cc); ++f)
+      if (structhooks::face_dir(f, cc) == dir && g.cell2cell(f, cc) >= 1 && g.cell2cell(f, cc) <= g.ncells)
+        found = true;
+  });
+  return found;
 }
 
 // Start-up warnings for structures that can carry no water: a cell on an open boundary, or a
@@ -216,7 +246,7 @@ void warn_unreachable_structures() {
   auto check = [&](const std::string& who, const std::vector<int>& cells, int dirsea,
                    int dirbay) {
     for (int c : cells) {
-      const std::string cell = "  Cell: " + fmt::I0(g.cell2full(c));
+      const std::string cell = "  Cell: " + fmt::I0(full_id(static_cast<int>(c)));
       if (open[static_cast<size_t>(c)]) {
         DIAG_PRINT_WARNING(who + " has a cell on an open boundary and carries no water there",
                            cell);
@@ -245,6 +275,24 @@ void warn_unreachable_structures() {
     check("Culvert " + fmt::I0(k), {s.cellcv(k, 1), s.cellcv(k, 2)}, 0, 0);
   for (int k = 1; k <= s.nrm; ++k)
     check("Rubble mound entry " + fmt::I0(k), list(s.cellrm, s.idrm(k - 1) + 1, s.idrm(k)), 0, 0);
+}
+
+// The mound entries' cells: those of a RUBBLE_MOUND_BEGIN record name its block, those of the
+// one-line card the card.
+void map_mound_cells() {
+  STRUCT_DEF& s = g_struct;
+  const long n = s.idrm(s.nrm);
+  long o = 0;
+  for (int r = 1; r <= s.nrmstr && o < n; ++r) {
+    const long count = std::min<long>(std::max(0, s.rm_str(r).numcells), n - o);
+    if (count > 0)
+      MAP_CELL_FULL2ACTIVE(static_cast<int>(count), &s.cellrm(o + 1),
+                           cell_card(kMounds, "Rubble mound", r));
+    o += count;
+  }
+  if (o < n)
+    MAP_CELL_FULL2ACTIVE(static_cast<int>(n - o), &s.cellrm(o + 1),
+                         s.source[kMounds].place);
 }
 
 }  // namespace
@@ -323,7 +371,7 @@ void TEST_NEW_STRUCT_INIT_V2() {
   allocate_mounds(count);
   long e = 0;
   for (long k = 1; k <= n; ++k)
-    if (s.rmidcell(k) > 0.0f) s.cellrm(++e) = g.cell2full(k);
+    if (s.rmidcell(k) > 0.0f) s.cellrm(++e) = full_id(k);
   distribute_mound_ids();
   e = 0;
   for (long k = 1; k <= n; ++k) {
@@ -449,6 +497,12 @@ void STRUCT_INIT() {
   const bool oneline = s.source[kMounds].format == kOneLine;
   if (!oneline) {
     const std::string idfile = rtrim(s.rmidfile);
+    // The mound datasets hold one value per cell of the full grid; a mesh's datasets hold node
+    // values, which name no element.
+    if (!idfile.empty() && g.ncellpoly > 0)
+      DIAG_PRINT_ERROR("Rubble-mound datasets cannot place mounds on a polygonal mesh",
+                       "  Card: RUBBLE_MOUND_ID_DATASET, file " + idfile,
+                       "  On a mesh give each mound's elements on its CELL_IDS card");
     if (!idfile.empty() && file_exists(with_flowpath(idfile))) {
       const std::string ext = dataset_ext(idfile);
       const bool v2 = g_flow.kwbversion >= 13.3f;
@@ -482,17 +536,18 @@ void STRUCT_INIT() {
     s.orientnametg(k) = gate_orient_name(s.orienttg(k));
     s.schednametg(k) = sched_name(s.schedtypetg.size() >= k ? s.schedtypetg(k) : 0);
   }
-  if (s.ntg > 0) map_cells(s.celltg, s.idtg(s.ntg));
+  if (s.ntg > 0) map_cells(s.celltg, s.idtg, s.ntg, kTideGates, "Tide gate");
   if (s.nwrstr > 0) WEIR_INIT();
-  if (s.nwr > 0) map_cells(s.cellwr, s.idwr(s.nwr));
+  if (s.nwr > 0) map_cells(s.cellwr, s.idwr, s.nwr, kWeirs, "Weir");
   if (s.ncvstr > 0) CULVERT_INIT();
-  for (int j = 1; j <= 2 && s.ncv > 0; ++j) {
-    std::vector<int> ends(static_cast<size_t>(s.ncv));
-    for (int k = 1; k <= s.ncv; ++k) ends[static_cast<size_t>(k - 1)] = s.cellcv(k, j);
-    MAP_CELL_FULL2ACTIVE(s.ncv, ends.data());
-    for (int k = 1; k <= s.ncv; ++k) s.cellcv(k, j) = ends[static_cast<size_t>(k - 1)];
-  }
-  if (s.nrm > 0) map_cells(s.cellrm, s.idrm(s.nrm));
+  for (int k = 1; k <= s.ncv; ++k)
+    for (int j = 1; j <= 2; ++j) {
+      int end = s.cellcv(k, j);
+      MAP_CELL_FULL2ACTIVE(1, &end, cell_card(kCulverts, "Culvert", k));
+      s.cellcv(k, j) = end;
+    }
+  if (s.nrm > 0) map_mound_cells();
+  structhooks::classify_mesh_faces();
   warn_unreachable_structures();
 
   // Bed under the structures; a later kind wins on a shared cell.

@@ -37,6 +37,8 @@ void warn_unknown(const std::string& name, bool trimmed);
 // A count read from the card file: never below 0, and never more than the values of the card
 // file could describe (so that no count sizes memory far beyond its data).
 void check_count(long n, size_t line);
+// Records `place` as the card that gave the cells of record `record` of `kind`.
+void note_cell_place(Kind kind, int record, const std::string& place);
 // A culvert joins two cells: the same cell at both ends is refused, naming the card on `line`.
 void culvert_cells_check(int bay, int sea, size_t line);
 

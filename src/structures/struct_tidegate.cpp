@@ -154,6 +154,7 @@ void NEW_TG_BLOCK() {
       if (cellsgiven) b.fail("CELL_IDS is given twice in the tide-gate block");
       read_cell_list(b, true, g.ncell, g.icell);
       cellsgiven = true;
+      note_cell_place(kTideGates, s.ntgstruct, b.place());
     } else if (c == "DISTRIBUTION_COEFFICIENT") {
       g.distcoef = b.one_real();
     } else if (c == "ORIENTATION_SEA") {

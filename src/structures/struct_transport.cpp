@@ -59,13 +59,15 @@ struct SideSums {
 SideSums side_sums(int c, int dir, const Array2<float>& C, const Array2<float>& r, int ks) {
   const GEO_DEF& g = g_geo;
   SideSums s;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c);
-    if (g.idirface(k, c) != dir || nb < 1 || nb > g.ncellsD) continue;
-    ++s.n;
-    s.c += C(nb, ks);
-    s.cr += C(nb, ks) * r(nb, ks);
-  }
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc);
+      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncellsD) continue;
+      ++s.n;
+      s.c += C(nb, ks);
+      s.cr += C(nb, ks) * r(nb, ks);
+    }
+  });
   return s;
 }
 
@@ -73,12 +75,14 @@ float side_mean(int c, int dir, const Array1<float>& phi) {
   const GEO_DEF& g = g_geo;
   int n = 0;
   float sum = 0.0f;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c);
-    if (g.idirface(k, c) != dir || nb < 1 || nb > g.ncellsD) continue;
-    ++n;
-    sum += phi(nb);
-  }
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc);
+      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncellsD) continue;
+      ++n;
+      sum += phi(nb);
+    }
+  });
   return n > 0 ? sum / static_cast<float>(n) : 0.0f;
 }
 
@@ -125,9 +129,9 @@ void STRUCT_CTK(int ks) {
     const float pb = B.n > 0 ? B.cr / static_cast<float>(B.n) : 0.0f;
     const float ps = S.n > 0 ? S.cr / static_cast<float>(S.n) : 0.0f;
     for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
+      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const float ds = g.ds(k, c);
+      const float ds = face_width(k, c);
       const bool bayside = dir == dirbay;
       const float qin = (bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds;
       const float qout = (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds;
@@ -176,10 +180,10 @@ void STRUCT_SCALAR() {
   // dilution by the water here, the inflow's concentration in STRUCT_SCALAR_INFLOW.
   for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
     for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = g.idirface(k, c);
+      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
       const float qin = dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f);
-      f.sp(nb) -= qin * g.ds(k, c);
+      f.sp(nb) -= qin * face_width(k, c);
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
     }
   });
@@ -202,10 +206,10 @@ void STRUCT_SCALAR_INFLOW(const Array1<float>& phi, Array1<float>& su) {
   for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
     const float pb = side_mean(c, dirbay, phi), ps = side_mean(c, dirsea, phi);
     for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), dir = g.idirface(k, c);
+      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
       const float qin = dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f);
-      su(nb) += qin * g.ds(k, c) * (dir == dirbay ? ps : pb);
+      su(nb) += qin * face_width(k, c) * (dir == dirbay ? ps : pb);
     }
   });
   // Culverts: the receiving end takes the water both continuity rows moved, at the

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "utilities/array.h"
 
@@ -158,6 +159,9 @@ struct STRUCT_DEF {
   // the place of a TIDE_GATE card still waiting for its schedule card.
   STRUCT_SOURCE source[4];
   std::string tgschedpending;
+  // Place of the card that gave the cells of each per-structure block record, by kind (the
+  // records in order); a kind given otherwise names the card of its source.
+  std::vector<std::string> cellplace[4];
 };
 extern STRUCT_DEF g_struct;
 

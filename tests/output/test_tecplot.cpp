@@ -2,11 +2,13 @@
 // the data blocks read back value by value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/mesh_gen.h"
 #include "meteorological/met.h"
 #include "output/output.h"
 #include "output/tecplot.h"
@@ -236,3 +238,152 @@ TEST_F(TecplotTest, MissingFieldOrUnwritableFileStopsNamingIt) {
   out = tqrtest::capture_stdout([] { EXPECT_THROW(WRITE_TECPLOT_DAT(), StopRequest); });
   EXPECT_NE(out.find("x_tecplot.dat"), std::string::npos);
 }
+
+// ---- Meshes: one finite-element zone of the mesh's nodes and elements ------------------------
+
+namespace {
+
+// One zone of a Tecplot file as a reader takes it: the variable names of the file's header, the
+// zone's node and element counts and type, the blocks of node values and the connectivity.
+struct FeZone {
+  std::vector<std::string> variables;
+  long nodes = -1, elements = -1;
+  std::string type;
+  std::vector<std::vector<double>> values;  // per variable, one value per node
+  std::vector<std::vector<long>> corners;   // per element
+};
+
+// Reads every zone of `text`; a malformed header, a short block or a corner outside 1 … nodes
+// fails the test.
+std::vector<FeZone> read_fe_zones(const std::string& text) {
+  std::vector<FeZone> zones;
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::string> vars;
+  bool in_vars = false;
+  while (std::getline(in, line)) {
+    if (line.rfind(" title=", 0) == 0) {
+      vars.clear();
+      continue;
+    }
+    if (line.rfind(" variables", 0) == 0) in_vars = true;
+    if (in_vars && line.rfind(" zone", 0) != 0) {
+      for (size_t p = line.find('"'); p != std::string::npos; p = line.find('"', p)) {
+        const size_t q = line.find('"', p + 1);
+        vars.push_back(line.substr(p + 1, q - p - 1));
+        p = q + 1;
+      }
+      continue;
+    }
+    if (line.rfind(" zone", 0) != 0) {
+      ADD_FAILURE() << "line outside a zone: " << line;
+      return zones;
+    }
+    in_vars = false;
+    FeZone z;
+    z.variables = vars;
+    auto field = [&](const std::string& key) {
+      const size_t p = line.find(key + "=");
+      if (p == std::string::npos) return std::string();
+      const size_t b = p + key.size() + 1, e = line.find_first_of(", ", b);
+      return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    };
+    if (field("datapacking") != "block") ADD_FAILURE() << line;
+    z.type = field("zonetype");
+    z.nodes = std::stol(field("nodes"));
+    z.elements = std::stol(field("elements"));
+    const size_t per = z.type == "fetriangle" ? 3 : z.type == "fequadrilateral" ? 4 : 0;
+    EXPECT_GT(per, 0u) << line;
+    z.values.assign(vars.size(), {});
+    for (auto& v : z.values)
+      for (long k = 0; k < z.nodes; ++k) {
+        double x = 0.0;
+        if (!(in >> x)) {
+          ADD_FAILURE() << "short block";
+          return zones;
+        }
+        v.push_back(x);
+      }
+    for (long e = 0; e < z.elements; ++e) {
+      std::vector<long> c(per);
+      for (long& n : c) {
+        if (!(in >> n) || n < 1 || n > z.nodes) {
+          ADD_FAILURE() << "bad corner of element " << e + 1;
+          return zones;
+        }
+      }
+      z.corners.push_back(c);
+    }
+    std::getline(in, line);  // the rest of the last connectivity line
+    zones.push_back(z);
+  }
+  return zones;
+}
+
+// A closed basin at rest, 5 m deep, on quadrilaterals and triangles or on triangles only: the
+// snapshot and every history zone are one finite-element zone of the mesh's nodes and elements in
+// the mesh's own numbering (triangles repeating their last corner among quadrilaterals), node
+// positions, bed, depth and level at the nodes; the summary counts elements.
+TEST(TecplotMesh, OneFiniteElementZoneOfTheMeshNodesAndElements) {
+  for (const meshgen::Cut cut : {meshgen::Cut::kMixed, meshgen::Cut::kTriangles}) {
+    SCOPED_TRACE(cut == meshgen::Cut::kMixed ? "mixed" : "triangles");
+    tqrtest::TempDir dir;
+    const meshgen::Mesh m = meshgen::rectangle(400.0, 300.0, 4, 3, cut, [](double, double) { return 5.0; });
+    dir.write("case.2dm", meshgen::to_2dm(m));
+    dir.write("case.tqcards", "GRID_FILE \"case.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
+                              "SIMULATION_DURATION 1 hrs\nGLOBAL_TECPLOT_FILES ON\n");
+    const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string ne = std::to_string(m.elems.size());
+    // The summary line's count: the elements, no ghost cells behind the boundary edges.
+    const size_t at = r.out.find("Total cells:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::istringstream summary(r.out.substr(at + 12, r.out.find('\n', at) - at - 12));
+    std::string count;
+    summary >> count;
+    EXPECT_EQ(count, ne);
+    const bool quads = cut == meshgen::Cut::kMixed;
+    for (const char* file : {"case_tecplot.dat", "case_tecplot.his"}) {
+      SCOPED_TRACE(file);
+      const std::vector<FeZone> zones = read_fe_zones(tqrtest::read_file(dir.path() / file));
+      ASSERT_FALSE(zones.empty());
+      if (std::string(file).find(".dat") != std::string::npos) {
+        EXPECT_EQ(zones.size(), 1u);
+      }
+      for (const FeZone& z : zones) {
+        ASSERT_EQ(z.nodes, static_cast<long>(m.nodes.size()));
+        ASSERT_EQ(z.elements, static_cast<long>(m.elems.size()));
+        EXPECT_EQ(z.type, quads ? "fequadrilateral" : "fetriangle");
+        ASSERT_EQ(z.variables.size(), 11u);
+        EXPECT_EQ(z.variables[0], "x");
+        EXPECT_EQ(z.variables[10], "iwet");
+        for (size_t n = 0; n < m.nodes.size(); ++n) {
+          EXPECT_NEAR(z.values[0][n], m.nodes[n].x, 1e-3);
+          EXPECT_NEAR(z.values[1][n], m.nodes[n].y, 1e-3);
+          EXPECT_NEAR(z.values[5][n], 5.0, 1e-3);    // h
+          EXPECT_NEAR(z.values[6][n], 0.0, 1e-3);    // zs
+          EXPECT_NEAR(z.values[7][n], -5.0, 1e-4);   // zb
+          EXPECT_EQ(z.values[10][n], 1.0);           // iwet
+        }
+        std::vector<int> used(m.nodes.size(), 0);
+        for (size_t e = 0; e < m.elems.size(); ++e) {
+          std::vector<long> expected(m.elems[e].begin(), m.elems[e].end());
+          if (quads && expected.size() == 3) expected.push_back(expected.back());
+          EXPECT_EQ(z.corners[e], expected) << "element " << e + 1;
+          // Counter-clockwise, as a reader fills it.
+          double a = 0.0;
+          for (size_t k = 0; k < expected.size(); ++k) {
+            const meshgen::Node& p = m.nodes[static_cast<size_t>(expected[k] - 1)];
+            const meshgen::Node& q = m.nodes[static_cast<size_t>(expected[(k + 1) % expected.size()] - 1)];
+            a += p.x * q.y - q.x * p.y;
+          }
+          EXPECT_GT(a, 0.0);
+          for (long c : expected) used[static_cast<size_t>(c - 1)] = 1;
+        }
+        EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// Structures on polygonal meshes, placed by element id: the two basins of the Cartesian structure
+// runs (10 m blocks, a wall down the middle column open only where the structure stands) as a
+// mesh of triangles, the structure's blocks kept as quadrilaterals or cut into two triangles like
+// the rest, run beside the same case on the Cartesian grid. Held levels give the same discharges;
+// an ebb gate passes nothing back; a closed pair keeps its water; an id that is no element stops
+// naming the structure and its card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "geospatial/geo.h"
+#include "geospatial/mesh_gen.h"
+#include "salinity/salinity.h"
+#include "structures/structures.h"
+#include "support/stored_water.h"
+#include "support/test_support.h"
+
+using namespace tqr;
+
+namespace {
+
+constexpr float kDx = 10.0f;
+constexpr int kNx = 9, kWall = 4;
+
+// Where a block lies in either grid: its Cartesian id and its mesh elements.
+struct Basins {
+  std::string cart, mesh;
+  std::vector<std::vector<int>> elems;  // (j * kNx + i): element ids of block (i, j); none in the wall
+};
+
+// kNx x ny blocks, bed -depth, the wall column open on the rows `open`. On the mesh each block is
+// two right triangles, except the open wall blocks, which stay quadrilaterals when `quads`.
+// Node strings 1 and 2 run up the west and the east edge.
+Basins two_basins(int ny, float depth, const std::vector<int>& open, bool quads) {
+  Basins b;
+  std::vector<float> d;
+  meshgen::Mesh m;
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= kNx; ++i) m.nodes.push_back({kDx * i, kDx * j, depth});
+  auto node = [&](int i, int j) { return j * (kNx + 1) + i + 1; };
+  b.elems.resize(static_cast<size_t>(kNx * ny));
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < kNx; ++i) {
+      const bool wall = i == kWall, shut = wall && std::find(open.begin(), open.end(), j) == open.end();
+      d.push_back(shut ? -999.0f : depth);
+      if (shut) continue;
+      std::vector<int>& e = b.elems[static_cast<size_t>(j * kNx + i)];
+      const int p = node(i, j), q = node(i + 1, j), r = node(i + 1, j + 1), s = node(i, j + 1);
+      if (wall && quads) {
+        m.elems.push_back({p, q, r, s});
+        e.push_back(static_cast<int>(m.elems.size()));
+      } else {
+        m.elems.push_back({p, q, r});
+        e.push_back(static_cast<int>(m.elems.size()));
+        m.elems.push_back({p, r, s});
+        e.push_back(static_cast<int>(m.elems.size()));
+      }
+    }
+  std::vector<int> west, east;
+  for (int j = 0; j <= ny; ++j) west.push_back(node(0, j)), east.push_back(node(kNx, j));
+  m.strings = {west, east};
+  b.mesh = meshgen::to_2dm(m);
+  b.cart = tqrtest::cart_grid_text(std::vector<float>(kNx, kDx), std::vector<float>(static_cast<size_t>(ny), kDx), d);
+  return b;
+}
+
+// The cell ids of blocks (col, rows) as a count and a list: full-grid ids, or element ids.
+std::string ids(const Basins& b, bool mesh, int col, const std::vector<int>& rows) {
+  std::vector<int> v;
+  for (int j : rows) {
+    if (mesh) {
+      for (int e : b.elems[static_cast<size_t>(j * kNx + col)]) v.push_back(e);
+    } else {
+      v.push_back(j * kNx + col + 1);
+    }
+  }
+  std::string s = std::to_string(v.size());
+  for (int x : v) s += " " + std::to_string(x);
+  return s;
+}
+// One cell of block (col, row): the Cartesian cell or the block's first element.
+int one(const Basins& b, bool mesh, int col, int row) {
+  return mesh ? b.elems[static_cast<size_t>(row * kNx + col)].front() : row * kNx + col + 1;
+}
+
+std::string held(const tqrtest::TempDir& dir, bool mesh, int ny, const char* name, int col, int string, float level) {
+  std::string where;
+  if (mesh) {
+    where = "  NODESTRING \"case.2dm\" " + std::to_string(string) + "\n";
+  } else {
+    std::string bid = "1\n" + std::to_string(ny) + "\n";
+    for (int j = 0; j < ny; ++j) bid += std::to_string(j * kNx + col + 1) + " ";
+    dir.write(std::string(name) + ".bid", bid + "\n");
+    where = "  CELLSTRING " + std::string(name) + ".bid 1\n";
+  }
+  return "BOUNDARY_BEGIN\n" + where + "  WSE_BEGIN\n    WSE_CONSTANT " + std::to_string(level) +
+         "\n  WSE_END\nBOUNDARY_END\n";
+}
+
+std::string gate_block(const std::string& cells, const std::string& schedule) {
+  return "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + cells +
+         "\n  ORIENTATION_SEA EAST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+         "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION -2\n  METHOD 1\n" +
+         schedule + "TIDEGATE_STRUCT_END\n";
+}
+const char* const kOnEbb = "  SCHED_OPERATION_TYPE EBB\n";
+const char* const kAlwaysOpen = "  SCHED_OPERATION_TYPE UNCONTROLLED\n";
+
+std::string weir_block(const std::string& cells, int method, float crest) {
+  return "WEIR_STRUCT_BEGIN\n  CELL_IDS " + cells +
+         "\n  ORIENTATION_SEA EAST\n  CREST_TYPE BROAD\n  DISTRIBUTION_COEFFICIENT 1\n"
+         "  FLOW_COEFFICIENT_FROM_BAY 0.5443\n  FLOW_COEFFICIENT_FROM_SEA 0.5443\n  CREST_ELEVATION " +
+         std::to_string(crest) + "\n  METHOD " + std::to_string(method) + "\nWEIR_STRUCT_END\n";
+}
+
+std::string culvert_block(int bay, int sea, const std::string& shape) {
+  return "CULVERT_STRUCT_BEGIN\n  CELLS " + std::to_string(bay) + " " + std::to_string(sea) + "\n" + shape +
+         "  LENGTH 20\n  DARCY_FRICTION_FACTOR 0.02\n  INVERT_ELEVATIONS 0 0\n"
+         "  ENTRY_HEAD_LOSS_BAY 0.5\n  ENTRY_HEAD_LOSS_SEA 0.5\n  EXIT_HEAD_LOSS_BAY 1.0\n"
+         "  EXIT_HEAD_LOSS_SEA 1.0\n  OUTFLOW_ANGLES 180 0\nCULVERT_STRUCT_END\n";
+}
+const char* const kCircle = "  TYPE CIRCLE\n  RADIUS 0.5\n";
+const char* const kBox = "  TYPE BOX\n  WIDTH 2\n  HEIGHT 1\n";
+
+std::string mound_block(const std::string& cells) {
+  return "RUBBLE_MOUND_BEGIN\n  NAME \"Mound\"\n  CELL_IDS " + cells +
+         "\n  ROCK_DIAMETER_CONSTANT 0.5\n  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT 5"
+         "\n  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n";
+}
+
+// The water of the model, m3 (mound cells their pores only).
+double water() {
+  const STRUCT_DEF& s = g_struct;
+  double v = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    double d = tqrtest::cell_water(i);
+    for (long m = 1; m <= s.nrm; ++m)
+      if (s.cellrm(m) == i) d *= s.porrm(m);
+    v += d * g_geo.areap(i);
+  }
+  return v;
+}
+
+// The value of the last report line starting with `head`; 0 for a line reading CLOSED.
+float last_value(const std::string& out, const std::string& head) {
+  float v = NAN;
+  for (const std::string& l : tqrtest::split_lines(out)) {
+    const std::string t = l.empty() ? l : l.substr(1);
+    if (t.rfind(head, 0) != 0) continue;
+    v = t.find("CLOSED") != std::string::npos ? 0.0f : std::stof(t.substr(head.size() + 7));
+  }
+  return v;
+}
+
+float g_bay = 0.0f, g_sea = 0.0f;
+float two_levels(float x, float) { return x < kDx * kWall ? g_bay : x > kDx * (kWall + 1) ? g_sea : g_bay; }
+
+struct MeshStructRun : tqrtest::FlowStepTest {
+  // The fixture's case.tel would make the case telescoping.
+  void SetUp() override {
+    tqrtest::FlowStepTest::SetUp();
+    std::filesystem::remove(dir.path() / "case.tel");
+  }
+  std::string start(const Basins& b, bool mesh, const std::string& cards) {
+    dir.write(mesh ? "case.2dm" : "case_grid.cart", mesh ? b.mesh : b.cart);
+    return start_run("case.tqcards",
+                     std::string("GRID_FILE \"") + (mesh ? "case.2dm" : "case_grid.cart") +
+                         "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+                         "SIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP 60 sec\nMANNINGS_N_CONSTANT 0.01\n" +
+                         cards,
+                     two_levels);
+  }
+};
+
+struct Case {
+  const char* name;
+  int ny;
+  std::vector<int> open;
+  float bay, sea;
+  bool strings;  // levels held at both edges; otherwise a closed pair
+  std::string (*cards)(const Basins&, bool);
+  const char* head;
+  float expected, tolerance;  // the law's discharge (NAN: none checked), relative
+};
+
+// Held levels: the discharge each kind settles at on the mesh and on the Cartesian grid (within 1 %
+// of each other) against its law; an ebb gate with the sea higher passes nothing. Closed pairs: the
+// water is kept through each kind and the two levels draw together.
+TEST_F(MeshStructRun, StructuresByElementIdMatchTheCartesianGrid) {
+  const Case cases[] = {
+      // Circular culvert, outlet submerged: Q = A sqrt(2 g dh / (f L / 4R + ke + kx)).
+      {"culvert, full flow", 3, {}, 2.0f, 1.5f, true,
+       [](const Basins& b, bool m) { return culvert_block(one(b, m, 3, 1), one(b, m, 5, 1), kCircle); },
+       "   Culvert 1", 1.7846f, 0.02f},
+      // Box 2 m x 1 m, free outfall: critical flow at 0.6666 of the head.
+      {"culvert, inlet control", 3, {}, 0.9f, -1.0f, true,
+       [](const Basins& b, bool m) { return culvert_block(one(b, m, 3, 1), one(b, m, 5, 1), kBox); },
+       "   Culvert 1", 2.9109f, 0.02f},
+      // Broad-crested weir, 1 m over the crest, free overflow, five 10 m blocks.
+      {"weir, free overflow", 7, {1, 2, 3, 4, 5}, 1.0f, -1.0f, true,
+       [](const Basins& b, bool m) { return weir_block(ids(b, m, kWall, {1, 2, 3, 4, 5}), 1, 0.0f); },
+       "   Weir 1", 5.0f * 10.0f * 1.7049f, 0.03f},
+      // Orifice gate open on ebb: C 0.6, opening 1 m, bottom -2 m, 0.5 m of head, one 10 m block.
+      {"tide gate on ebb", 3, {1}, 1.0f, 0.5f, true,
+       [](const Basins& b, bool m) { return gate_block(ids(b, m, kWall, {1}), kOnEbb); }, "   Tide Gate 1",
+       10.0f * 1.8793f, 0.02f},
+      {"tide gate on ebb, sea higher", 3, {1}, 0.5f, 1.0f, true,
+       [](const Basins& b, bool m) { return gate_block(ids(b, m, kWall, {1}), kOnEbb); }, "   Tide Gate 1", 0.0f,
+       0.0f},
+      {"closed pair, weir method 2", 3, {1}, 1.0f, 0.0f, false,
+       [](const Basins& b, bool m) { return weir_block(ids(b, m, kWall, {1}), 2, -3.0f); }, "   Weir 1", NAN, 0.0f},
+      {"closed pair, open gate", 3, {1}, 1.0f, 0.0f, false,
+       [](const Basins& b, bool m) { return gate_block(ids(b, m, kWall, {1}), kAlwaysOpen); }, "", NAN, 0.0f},
+      {"closed pair, culvert", 3, {}, 1.0f, 0.0f, false,
+       [](const Basins& b, bool m) { return culvert_block(one(b, m, 3, 1), one(b, m, 5, 1), kCircle); },
+       "   Culvert 1", NAN, 0.0f},
+      {"closed pair, rubble mound", 3, {0, 1, 2}, 1.0f, 0.0f, false,
+       [](const Basins& b, bool m) { return mound_block(ids(b, m, kWall, {0, 1, 2})); }, "", NAN, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_bay = c.bay;
+    g_sea = c.sea;
+    float q[3] = {NAN, NAN, NAN};
+    for (const int grid : {0, 1, 2}) {
+      const bool mesh = grid > 0;
+      SCOPED_TRACE(grid == 0 ? "Cartesian" : grid == 1 ? "mesh, quadrilateral row" : "mesh, triangles");
+      const Basins b = two_basins(c.ny, 5.0f, c.open, grid == 1);
+      std::string cards = c.cards(b, mesh);
+      if (c.strings)
+        cards = held(dir, mesh, c.ny, "west", 0, 1, c.bay) + held(dir, mesh, c.ny, "east", kNx - 1, 2, c.sea) + cards;
+      const std::string log = start(b, mesh, cards);
+      ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+      // Every element of a triangle row has its structure's two sides.
+      EXPECT_EQ(log.find("carries no water"), std::string::npos) << log;
+      const double w0 = water();
+      // The bay's mean level (west of the wall), to see the pair draw together.
+      auto bay_level = [] {
+        double sum = 0.0, area = 0.0;
+        for (int i = 1; i <= g_geo.ncells; ++i)
+          if (g_geo.x(i) < kDx * (kWall - 1)) sum += g_flow.p(i) / g_flow.grav * g_geo.areap(i), area += g_geo.areap(i);
+        return sum / area;
+      };
+      const std::string out = steps(60);
+      if (*c.head) {
+        q[grid] = last_value(out, c.head);
+      }
+      if (!std::isnan(c.expected)) {
+        if (c.expected == 0.0f) {
+          EXPECT_EQ(q[grid], 0.0f) << out.substr(out.size() - 1500);
+        } else {
+          EXPECT_NEAR(q[grid], c.expected, c.tolerance * c.expected) << out.substr(out.size() - 1500);
+        }
+      }
+      if (!c.strings) {
+        EXPECT_NEAR(water(), w0, 1e-6 * w0);
+        const double level = bay_level();
+        EXPECT_LT(level, c.bay - 0.01);
+        EXPECT_GT(level, 0.5 * (c.bay + c.sea) - 0.01);
+      }
+    }
+    if (c.strings && c.expected != 0.0f) {
+      EXPECT_NEAR(q[1], q[0], 0.01f * std::fabs(q[0]));
+      EXPECT_NEAR(q[2], q[0], 0.01f * std::fabs(q[0]));
+    }
+  }
+}
+
+// Salt of the model, (ppt) m3: salinity times the water of each wet cell (mound cells their pores).
+double salt() {
+  const STRUCT_DEF& s = g_struct;
+  double v = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (g_flow.iwet(i) != 1) continue;
+    double d = static_cast<double>(g_flow.p(i)) / g_flow.grav - g_geo.zb(i);
+    for (long m = 1; m <= s.nrm; ++m)
+      if (s.cellrm(m) == i) d *= s.porrm(m);
+    v += static_cast<double>(g_sal.sal(i)) * d * g_geo.areap(i);
+  }
+  return v;
+}
+
+// A closed pair of basins 5 m deep, levels 1 m apart, salinities 10 (bay) and 30 (sea), joined
+// through plain faces or one structure, on the Cartesian grid and on meshes whose wall blocks are
+// quadrilaterals or triangle pairs: over 3 h every kind keeps the water and the salt of the pair,
+// and bay water has reached the sea side.
+TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
+  g_bay = 1.0f;
+  g_sea = 0.0f;
+  const std::vector<int> rows = {1, 2, 3}, all = {0, 1, 2, 3, 4};
+  const struct {
+    const char* name;
+    std::vector<int> open;
+    std::string (*cards)(const Basins&, bool);
+  } cases[] = {
+      {"plain", rows, [](const Basins&, bool) { return std::string(); }},
+      {"tide gate", rows, [](const Basins& b, bool m) { return gate_block(ids(b, m, kWall, {1, 2, 3}), kAlwaysOpen); }},
+      {"weir", rows, [](const Basins& b, bool m) { return weir_block(ids(b, m, kWall, {1, 2, 3}), 1, -3.0f); }},
+      {"culvert", {}, [](const Basins& b, bool m) { return culvert_block(one(b, m, 3, 2), one(b, m, 5, 2), kCircle); }},
+      {"rubble mound", all, [](const Basins& b, bool m) { return mound_block(ids(b, m, kWall, {0, 1, 2, 3, 4})); }},
+  };
+  for (const auto& c : cases)
+    for (const int grid : {0, 1, 2}) {
+      const bool mesh = grid > 0, quads = grid == 1;
+      SCOPED_TRACE(std::string(c.name) + (grid == 0 ? ", Cartesian" : quads ? ", quadrilateral row" : ", triangles"));
+      const Basins b = two_basins(5, 5.0f, c.open, quads);
+      const std::string log = start(b, mesh, c.cards(b, mesh) + "CALC_SALINITY ON\nSALINITY_IC 30\n");
+      ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+      for (int i = 1; i <= g_geo.ncellsD; ++i)
+        if (g_geo.x(i) < kDx * kWall)
+          for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+            if (a->size() >= i) (*a)(i) = 10.0f;
+      const double w0 = water(), s0 = salt();
+      double wworst = 0.0, sworst = 0.0;
+      tqrtest::capture_stdout([&] {
+        for (int k = 0; k < 180; ++k) {
+          TIMING();
+          FLOW_IMP();
+          SAL_IMP();
+          FLOW_UPDATE();
+          wworst = std::max(wworst, std::fabs(water() - w0));
+          sworst = std::max(sworst, std::fabs(salt() - s0));
+        }
+      });
+      float least = 30.0f;  // the freshest sea-side cell
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_geo.x(i) > kDx * (kWall + 1)) least = std::min(least, g_sal.sal(i));
+      EXPECT_LT(least, 29.9f);
+      EXPECT_GT(least, 10.0f);
+      // Measured: water 1e-8 to 7e-7 of the pair's; salt 3e-7 to 1.4e-6 through plain faces and a
+      // culvert, 7e-7 to 1.1e-6 through the Cartesian gate, weir and mound, 4.6e-6 to 1.5e-5
+      // through them on the meshes, where the skewness correction acts beside the structure
+      // cells (with SKEWNESS_CORRECTION OFF the meshes keep the salt to 1.8e-7 to 3.6e-7).
+      EXPECT_LT(wworst, 1e-6 * w0);
+      EXPECT_LT(sworst, (mesh ? 3e-5 : 2e-6) * s0);
+    }
+}
+
+// A structure element id beyond the mesh stops naming the structure and its card line; a mound id
+// dataset (node values on a mesh) stops naming its card.
+TEST_F(MeshStructRun, CellsThatNameNoElementStopNamingTheCard) {
+  g_bay = g_sea = 0.0f;
+  const struct {
+    const char* name;
+    bool quads;
+    std::string (*cards)(const Basins&);
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"culvert end beyond the mesh", true, [](const Basins&) { return culvert_block(5, 9999, kCircle); },
+       {"Problem mapping cell from full grid to active", "9999", "The mesh's elements are numbered 1 to ",
+        "Culvert 1: CELLS on line 9 of"}},
+      {"weir element beyond the mesh", true, [](const Basins&) { return weir_block("2 3 0", 1, 0.0f); },
+       {"Problem mapping cell", "Weir 1: CELL_IDS on line 9 of"}},
+      {"gate element beyond the mesh", true, [](const Basins&) { return gate_block("1 51", kOnEbb); },
+       {"Problem mapping cell", "51", "The mesh's elements are numbered 1 to 49", "Tide gate 1: CELL_IDS on line 9 of"}},
+      {"mound element beyond the mesh", false, [](const Basins&) { return mound_block("2 7 -4"); },
+       {"Problem mapping cell", "-4", "Rubble mound 1: CELL_IDS on line 10 of"}},
+      {"mound id dataset", false,
+       [](const Basins&) { return std::string("RUBBLE_MOUND_ID_DATASET \"ids.txt\" \"none\"\n") + mound_block("1 7"); },
+       {"Rubble-mound datasets cannot place mounds on a polygonal mesh",
+        "Card: RUBBLE_MOUND_ID_DATASET, file ids.txt", "CELL_IDS"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Basins b = two_basins(3, 5.0f, {1}, c.quads);
+    const std::string cards = c.cards(b);
+    dir.write("case.2dm", b.mesh);
+    dir.write("case.tqcards", "GRID_FILE \"case.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+                              "SIMULATION_DURATION 1 hrs\nHYDRO_TIMESTEP 60 sec\nMANNINGS_N_CONSTANT 0.01\n" + cards);
+    const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    const std::string& out = r.out;
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(out.find("Segmentation"), std::string::npos) << out;
+    for (const std::string& e : c.expected) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+  }
+}
+
+}  // namespace
