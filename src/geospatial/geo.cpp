@@ -51,7 +51,7 @@ std::vector<std::string> card_texts(size_t n) {
   r.text(name, 37);
   std::vector<std::string> v(n);
   for (auto& s : v)
-    if (!r.text(s, 200) || trim(s).empty()) card_value_error(line, "  Missing Card Value");
+    if (!r.text(s) || trim(s).empty()) card_value_error(line, "  Missing Card Value");
   for (auto& s : v) s = rtrim(s);
   return v;
 }

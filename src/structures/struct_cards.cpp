@@ -574,8 +574,8 @@ void read_rubble_mound_id_card() {
   claim(kMounds, kPerStructure, "RUBBLE_MOUND_ID_DATASET");
   ListReader r = c.own();
   std::string file, path;
-  r.text(file, 200);
-  r.text(path, 200);
+  r.text(file);
+  r.text(path);
   c.check(r);
   s.rmidfile = rtrim(file);
   s.rmidpath = rtrim(path);

@@ -179,6 +179,7 @@ static bool sep_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool ListReader::next(std::string& tok, bool& null) {
   null = false;
+  last_null_ = false;
   if (state_ != State::Ok) return false;
   for (;;) {
     while (p_ < buf_.size() && sep_blank(buf_[p_])) ++p_;
@@ -194,6 +195,7 @@ bool ListReader::next(std::string& tok, bool& null) {
       ++p_;
       if (!after_value_) {  // ",," or a leading comma: a null value
         null = true;
+        last_null_ = true;
         return true;
       }
       after_value_ = false;
