@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <map>
 
 #include "utilities/bnd_path_id.h"
 #include "utilities/cardfile.h"
@@ -271,13 +272,28 @@ void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& mi
 
 // ---------------------------------------------------------------- CARD_BID
 
+namespace {
+std::map<std::string, std::string>& bid_places() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+std::string bid_key(const std::string& file, const std::string& path) { return rtrim(file) + '\n' + trim(path); }
+}  // namespace
+
+std::string BID_CARD_PLACE(const std::string& file, const std::string& path) {
+  const auto it = bid_places().find(bid_key(file, path));
+  return it == bid_places().end() ? std::string() : it->second;
+}
+
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id) {
   CardFile& f = card_unit(77);
   step_back(f);
-  ListReader r(f);  // file read: a missing path is taken from the following line
+  // The card's own line only: a missing string number is not taken from the line after it.
+  std::string own;
+  (void)f.read_line(own);
   const size_t lineno = f.line_number();
-  const std::string cardline =
-      lineno > 0 && lineno <= f.lines().size() ? rtrim(f.lines()[lineno - 1]) : "";
+  const std::string cardline = rtrim(own);
+  ListReader r{std::string_view(own)};
   std::string name(kNameWidth, ' ');
   (void)(r.text(name, kNameWidth) && r.text(file) && r.text(path));
   file = rtrim(file);
@@ -296,7 +312,19 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
   LOWERCASE(lext);
   if (lext == "h5" || lext == "2dm" || lext == "bid") {
     std::string where = line_ref(f, lineno);
-    BNDPATH2ID(path, id, where.empty() ? "" : where + ": " + cardline);
+    where = where.empty() ? "" : where + ": " + cardline;
+    // Strings of a text boundary file are known by their number only.
+    long v = 0;
+    if (lext != "h5" && trim(path).empty()) {
+      if (where.empty()) DIAG_PRINT_ERROR("Boundary string number missing after the file name: ", file);
+      DIAG_PRINT_ERROR("Boundary string number missing after the file name: ", file, where);
+    }
+    if (lext != "h5" && (!parse_int(trim(path), v) || v < 1 || v > INT_MAX)) {
+      if (where.empty()) DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path);
+      DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path, where);
+    }
+    BNDPATH2ID(path, id, where);
+    if (!where.empty()) bid_places()[bid_key(file, path)] = where;
   } else {
     DIAG_PRINT_ERROR("Unsupported Boundary ID File type: ", file,
                      "  File must be *.h5, *.2dm, or *.bid");
