@@ -86,6 +86,20 @@ std::string cell_text(int i) {
   return "  Cell " + fmt::I0(i);
 }
 
+// "  Node string n, segment k" for the dummy cell i of a node-string segment (strings numbered
+// in the order the boundary record holds them, the mesh file's in file order).
+std::string string_segment_text(int i) {
+  const GEO_DEF& g = g_geo;
+  const NODE_STRINGS b = node_strings();
+  int seg = i - g.ncells;
+  for (int k = 1; k <= b.nnodestr && seg >= 1; ++k) {
+    const int n = b.nodestr(k).nnode - 1;
+    if (seg <= n) return "  Node string " + fmt::I0(k) + ", segment " + fmt::I0(seg);
+    seg -= n;
+  }
+  return "  Cell " + fmt::I0(i);
+}
+
 // An element card other than those read: E, digits, capital letters (E6T, E8Q, E9Q, E2L, ...).
 bool is_element_card(const std::string& w) {
   if (w.size() < 3 || w[0] != 'E' || !std::isdigit(static_cast<unsigned char>(w[1]))) return false;
@@ -537,7 +551,7 @@ void BACKWARDS_CELL_TO_CELL() {
       if (nb == 0) {
         // Only a node-string dummy cell can be left without a neighbour: its two nodes are not
         // the ends of any element edge.
-        DIAG_PRINT_ERROR("Node string segment is not an element edge", "  Cell: " + fmt::I0(i),
+        DIAG_PRINT_ERROR("Node string segment is not an element edge", string_segment_text(i),
                          "  Nodes: " + fmt::I0(g.cell2node(1, i)) + " " + fmt::I0(g.cell2node(2, i)),
                          "  File: " + source().file, cell_text(i));
       }
@@ -552,6 +566,14 @@ void BACKWARDS_CELL_TO_CELL() {
 }
 
 std::string MESH_ELEMENT_TEXT(int i) { return cell_text(i); }
+
+std::string GRID_CELL_TEXT(int i) {
+  const GEO_DEF& g = g_geo;
+  if (g.igridtype == 2) return cell_text(i);
+  const std::string file = rtrim(g_run.telfile).empty() ? rtrim(g_run.gridfile) : rtrim(g_run.telfile);
+  const int id = i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
+  return "  Cell " + fmt::I0(id) + " of " + file;
+}
 
 void CHECK_2DM_DOMAIN() {
   const GEO_DEF& g = g_geo;

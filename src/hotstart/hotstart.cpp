@@ -349,6 +349,8 @@ void GET_IC_START_DATE(std::string& date) {
     VqStatus st = 0;
     VQ_READ_REFTIME(dataset, reftime, st);
     if (!last_time(dataset, last)) return;
+    // The record the run starts from: the one INITIAL_CONDITION_TIME takes, else the last.
+    if (g_hot.ictime > -1.0e-20f) last = g_hot.ictime;
     // A file written by a run without a start date holds day 0 (4713 BC) as its reference: its
     // times count from this run's start date, when this run has one.
     if (st < 0 || !(reftime > 0.0)) {

@@ -94,7 +94,8 @@ void OBS_CELL_INIT() {
     for (int i = 1; i <= grp.npoints; ++i)
       if (active_of_full(grp.cellid(i)) == 0)
         DIAG_PRINT_ERROR("Observation cell is not an active cell: " + fmt::I0(grp.cellid(i)),
-                         "  Observation group: " + rtrim(grp.name));
+                         "  Observation group: " + rtrim(grp.name),
+                         i <= grp.place.size() ? "  Cell line: " + grp.place(i) : std::string("  Cell line unknown"));
   }
 
   // Cold start: each file afresh with its header. Hot start: the new lines follow the earlier

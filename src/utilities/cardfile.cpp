@@ -21,10 +21,16 @@ bool CardFile::open(const std::string& path) {
   close();
   std::ifstream f(native_path(path), std::ios::binary);
   if (!f) return false;
+  // Lines end at LF, CR LF or a lone CR.
   std::string l;
   while (std::getline(f, l)) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines_.push_back(l);
+    size_t from = 0;
+    for (size_t cr = l.find('\r'); cr != std::string::npos; cr = l.find('\r', from)) {
+      lines_.push_back(l.substr(from, cr - from));
+      from = cr + 1;
+    }
+    lines_.push_back(from == 0 ? l : l.substr(from));
   }
   // A card file saved as UTF-8 by some editors starts with a byte-order mark; it is not part of
   // the first card's name.
