@@ -1,5 +1,6 @@
 #include "main/tqr2d.h"
 
+#include <fstream>
 #include <fenv.h>
 
 #include <cfloat>
@@ -355,13 +356,32 @@ std::vector<std::string> HEADER_LINES() {
 void PRINT_HEADER() {
   g_diag.dgunit = 9;
   g_diag.dgfile = "TQR_DIAG.txt";
+  const std::vector<std::string> lines = HEADER_LINES();
+  // The diagnostics file replaces an earlier run's; a file of that name that this program did not
+  // write (it does not begin with the banner) is somebody's input: kept, and the run stops.
+  {
+    std::ifstream old(native_path(g_diag.dgfile), std::ios::binary);
+    std::string l;
+    bool ours = true, any = false;
+    for (size_t k = 0; k < 3 && k < lines.size() && std::getline(old, l); ++k) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      any = any || !l.empty();
+      ours = ours && rtrim(l) == rtrim(lines[k]);
+    }
+    if (any && !ours) {
+      console_line("ERROR: The diagnostics file would overwrite a file this program did not write: " +
+                   g_diag.dgfile);
+      console_line(" It does not begin with the program's banner: an input of the run, or another file, is kept");
+      console_line(" Rename that file or run in another folder");
+      stop_program(1);
+    }
+  }
   DiagFile& f = diag_file();
   if (!f.create()) {
     console_line("Could not create the diagnostic file: " + g_diag.dgfile);
     stop_program(1);
   }
   // Lines as composed: the frame, testing and name lines keep their padding to 59 columns.
-  const std::vector<std::string> lines = HEADER_LINES();
   for (const auto& l : lines) std::cout << l << '\n';
   std::cout.flush();
   for (const auto& l : lines) f.write_line_as_is(l);
