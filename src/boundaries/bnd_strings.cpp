@@ -23,19 +23,19 @@ namespace {
 
 // The card line of the string being read ("  Line N of <card file>: <card line>"), added to the
 // messages that stop the reading of a string; empty when unknown.
-std::string& string_place() {
-  static std::string p;
+std::vector<std::string>& string_place() {
+  static std::vector<std::string> p;
   return p;
 }
-// The card line of each string of the list of every string (index = list position).
-std::vector<std::string>& list_places() {
-  static std::vector<std::string> p;
+// The card lines of each string of the list of every string (index = list position).
+std::vector<std::vector<std::string>>& list_places() {
+  static std::vector<std::vector<std::string>> p;
   return p;
 }
 template <class... T>
 [[noreturn]] void string_error(const T&... texts) {
   std::vector<std::string> lines{std::string(texts)...};
-  if (!string_place().empty()) lines.push_back(string_place());
+  lines.insert(lines.end(), string_place().begin(), string_place().end());
   diag_error_lines(lines);
 }
 
@@ -262,7 +262,7 @@ void NODESTR_BND(int nnodes, const Array1<int>& nodes, int& n, Array1<int>& cell
 
 void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, int& id, int& n,
                  Array1<int>& cells, Array1<int>& faces) {
-  string_place() = BID_CARD_PLACE(file, path);
+  string_place() = BID_CARD_PLACES(file, path);
   struct Clear {
     ~Clear() { string_place().clear(); }
   } clear;
@@ -356,11 +356,11 @@ void BND_STR_LIST() {
               b.nnthstr + b.nnthvstr;
   b.bnd_str = Array1<BND_TYPE>(std::max(b.nbndstr, 0));
   int m = 0;
-  list_places().assign(1, std::string());
+  list_places().assign(1, std::vector<std::string>());
   auto copy = [&](auto& arr, int count, int code) {
     for (int j = 1; j <= count; ++j) {
       COPY2BND(m, code, arr(j).nbndcells, arr(j).cells, arr(j).faces, arr(j).idnum);
-      list_places().push_back(BID_CARD_PLACE(arr(j).bidfile, arr(j).bidpath));
+      list_places().push_back(BID_CARD_PLACES(arr(j).bidfile, arr(j).bidpath));
     }
   };
   copy(b.q_str, b.nqstr, kBndFlux);
@@ -404,8 +404,9 @@ void BND_CHECK_SHARED_FACES() {
             "  The " + kind(b.bnd_str(o)) + " and the " + kind(str) + " open the same face",
             "  A cell face takes its boundary condition from one string only"};
         for (const int t : {o, s})
-          if (static_cast<size_t>(t) < list_places().size() && !list_places()[static_cast<size_t>(t)].empty())
-            lines.push_back(list_places()[static_cast<size_t>(t)]);
+          if (static_cast<size_t>(t) < list_places().size())
+            for (const std::string& p : list_places()[static_cast<size_t>(t)])
+              if (std::find(lines.begin(), lines.end(), p) == lines.end()) lines.push_back(p);
         diag_error_lines(lines);
       }
       owner(k, c) = s;

@@ -257,10 +257,11 @@ void init_operation(int n) {
   const Area src = read_area(op.srcfile, op.srcpath, "dredge");
   // A negative dredge depth (a level above the datum) is no source cell: said, not silently dropped.
   if (!src.negative.empty())
-    DIAG_PRINT_WARNING("Dredge depth dataset holds negative depths: " + fmt::I0(static_cast<long long>(src.negative.size())) +
-                           " cells are left out of the source area",
+    DIAG_PRINT_WARNING("Dredge depth dataset holds negative depths: the cells are left out of the source area",
                        "  Dredge depths are metres below the datum, above 0; 0 or below marks a cell outside the area",
-                       "  File: " + op.srcfile, "  First cell: " + fmt::I0(g.cell2full(src.negative.front())),
+                       "  File: " + op.srcfile,
+                       "  Cells: " + fmt::I0(static_cast<long long>(src.negative.size())) + ", the first cell " +
+                           fmt::I0(g.cell2full(src.negative.front())),
                        "  Dredge operation: " + opname);
   op.nsrccell = static_cast<int>(src.cells.size());
   if (op.nsrccell == 0)

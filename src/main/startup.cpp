@@ -139,7 +139,8 @@ void scan_card_version() {
     if (!read || !(v > 0.0f && v < 100.0f)) {
       const size_t at = cf.line_number();
       const std::string text = at >= 1 && at <= cf.lines().size() ? rtrim(cf.lines()[at - 1]) : "";
-      DIAG_PRINT_ERROR("Invalid Card Specification: ", text, read ? "  Invalid Card Value" : "  Missing Card Value",
+      DIAG_PRINT_ERROR("Invalid Card Specification: ", text,
+                       read || r.failed() ? "  Invalid Card Value" : "  Missing Card Value",
                        "  The value must be a version number above 0 and below 100",
                        "  Line " + fmt::I0(static_cast<long long>(at)) + " of " + cf.name());
     }

@@ -1,5 +1,6 @@
 #include "utilities/card_readers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -273,16 +274,16 @@ void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& mi
 // ---------------------------------------------------------------- CARD_BID
 
 namespace {
-std::map<std::string, std::string>& bid_places() {
-  static std::map<std::string, std::string> m;
+std::map<std::string, std::vector<std::string>>& bid_places() {
+  static std::map<std::string, std::vector<std::string>> m;
   return m;
 }
 std::string bid_key(const std::string& file, const std::string& path) { return rtrim(file) + '\n' + trim(path); }
 }  // namespace
 
-std::string BID_CARD_PLACE(const std::string& file, const std::string& path) {
+std::vector<std::string> BID_CARD_PLACES(const std::string& file, const std::string& path) {
   const auto it = bid_places().find(bid_key(file, path));
-  return it == bid_places().end() ? std::string() : it->second;
+  return it == bid_places().end() ? std::vector<std::string>() : it->second;
 }
 
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id) {
@@ -324,7 +325,11 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
       DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path, where);
     }
     BNDPATH2ID(path, id, where);
-    if (!where.empty()) bid_places()[bid_key(file, path)] = where;
+    if (!where.empty()) {
+      // Each card line once, whichever pass over the card file reads it.
+      std::vector<std::string>& v = bid_places()[bid_key(file, path)];
+      if (std::find(v.begin(), v.end(), where) == v.end()) v.push_back(where);
+    }
   } else {
     DIAG_PRINT_ERROR("Unsupported Boundary ID File type: ", file,
                      "  File must be *.h5, *.2dm, or *.bid");
