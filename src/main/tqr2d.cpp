@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kCardUnit = 77;
 constexpr int kConsoleUnit = 5;
-constexpr size_t kNameWidth = 200;  // file names and console answers are held in 200 characters
 
 // The wave simulation file as named on the command line or at the prompt. Its existence was
 // checked relative to the working folder, so a bare name there must not move into the card
@@ -99,7 +98,7 @@ std::string read_answer(bool file_name) {
     ListReader r{std::string_view(line)};
     if (!r.text(s)) s.clear();
   }
-  return rtrim(fixed(s, kNameWidth));
+  return rtrim(s);
 }
 
 // First free-format token of a text (a command-line argument or a console answer).
@@ -135,7 +134,7 @@ bool declines(const std::string& answer) {
 // One file argument (or the first console answer): a card file, a wave simulation file or the
 // word "tools"; anything else stops the run.
 void classify_file_argument(const std::string& argument) {
-  const std::string arg = rtrim(fixed(argument, kNameWidth));
+  const std::string arg = rtrim(argument);
   std::string folder, name, ext;
   FILEPARTS(arg, folder, name, ext);
   ext = rtrim(fixed(ext, 10));
@@ -173,7 +172,7 @@ void classify_file_argument(const std::string& argument) {
 // Kind of a file argument by its extension: "tqcards", "sim" or anything else as it stands.
 std::string argument_kind(const std::string& argument) {
   std::string folder, name, ext;
-  FILEPARTS(rtrim(fixed(argument, kNameWidth)), folder, name, ext);
+  FILEPARTS(rtrim(argument), folder, name, ext);
   return TOLOWER(rtrim(fixed(ext, 10)));
 }
 
@@ -306,7 +305,7 @@ void settle_file_names() {
   std::string ext;
   std::string value;
   if (find_card_value(g_run.ctlfile, "GRID_FILE", value)) {
-    value = rtrim(fixed(value, kNameWidth));
+    value = rtrim(value);
     if (FILEPATH(value).empty()) value = g_run.flowpath + value;
     g_run.gridfile = value;
     ext = lower(FILEEXT(value));

@@ -21,7 +21,6 @@ namespace tqr {
 namespace {
 
 constexpr size_t kLineWidth = 200;     // what the number, date and unknown-card readers see
-constexpr size_t kDatasetWidth = 400;  // what the dataset reader sees
 constexpr size_t kNameWidth = 37;      // a card name
 constexpr size_t kUnitsWidth = 10;     // a units word
 
@@ -157,7 +156,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
     path = *g_view.blockbidpath;
   }
   CardFile& f = card_unit(unit);
-  std::string line = cut(reread_line(f), kDatasetWidth);
+  std::string line = reread_line(f);
 
   std::string name(kNameWidth, ' ');
   bool ok;
@@ -182,7 +181,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
   LOWERCASE(lext);
   if (lext == "h5") {
     std::string l2 = line;
-    if (COUNTQUOTES(l2) % 2 == 1) l2 = cut(rtrim(l2) + " \"", kDatasetWidth);  // close it
+    if (COUNTQUOTES(l2) % 2 == 1) l2 = rtrim(l2) + " \"";  // close it
     ListReader r{std::string_view(l2)};
     bool have_path = r.text(name, kNameWidth) && r.text(file) && r.text(path);
     file = rtrim(file);

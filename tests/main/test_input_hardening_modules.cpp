@@ -626,11 +626,12 @@ TEST(ModuleInputHardening, StringNumbersDirectionsAndSharedCellsNameTheirCardLin
   };
   // A 4 by 3 grid whose top row is land at both ends: the river enters through cells 10 and 11
   // from the north, each of them with land on its outer side.
-  std::vector<float> depths(12, 2.0f);
-  depths[8] = depths[11] = -999.0f;
-  const std::map<std::string, std::string> notch = {
-      {"chan_grid.cart", tqrtest::cart_grid_text(std::vector<float>(4, 100.0f), std::vector<float>(3, 100.0f), depths)},
-      {"chan.bid", "2\n2\n10 11\n4\n1 2 3 4\n"}};
+  std::string grid = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n"
+                     "100\n100\n100\n100\nGRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n100\n100\n100\n"
+                     "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+  for (int c = 1; c <= 12; ++c) grid += c == 9 || c == 12 ? "-999\n" : "2\n";
+  grid += "GRID_DEPTHS_END\n";
+  const std::map<std::string, std::string> notch = {{"chan_grid.cart", grid}, {"chan.bid", "2\n2\n10 11\n4\n1 2 3 4\n"}};
   const std::string river = block(1, "  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s\n  FLUX_END\n") + block(2, kLevel);
   run_cases({
       {numbered(""), {}, 1,
@@ -708,10 +709,12 @@ struct MeshRun {
 // path; series with an empty field or no point; segments that are no element edge.
 TEST(ModuleInputHardening, MeshStringsAndTheirSeriesAreReadAsWritten) {
   // The sea along the south edge (string 1), a river entering from the north (string 2).
-  const std::string sea = "BOUNDARY_BEGIN\n  NODESTRING \"m.2dm\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"
-                          "BOUNDARY_END\n";
-  const std::string river = "BOUNDARY_BEGIN\n  NODESTRING \"m.2dm\" 2\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s\n"
-                            "  FLUX_END\nBOUNDARY_END\n";
+  const auto strings = [](const std::string& grid) {
+    return "BOUNDARY_BEGIN\n  NODESTRING \"" + grid + "\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"
+           "BOUNDARY_END\nBOUNDARY_BEGIN\n  NODESTRING \"" + grid + "\" 2\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s\n"
+           "  FLUX_END\nBOUNDARY_END\n";
+  };
+  const std::string sea_river = strings("m.2dm");
   const std::string two = strip_mesh(3, 3, "NS 1 2 3 -4 13 14 15 -16\n");
   const std::string salt = "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20\n";
   const std::string sea35 = "XYS 1 2 \"sea\"\n0 35\n10 35\n", fresh = "XYS 1 2 \"river\"\n0 0\n10 0\n";
@@ -729,17 +732,17 @@ TEST(ModuleInputHardening, MeshStringsAndTheirSeriesAreReadAsWritten) {
   for (int k = 1; k <= 12; ++k) twelve += " " + std::to_string(k);
   twelve += " -13 40 41 42 43 44 45 46 47 48 49 50 51 -52\n";
   const std::vector<Case> cases = {
-      {"m.2dm", two, sea + river, {}, 0,
+      {"m.2dm", two, sea_river, {}, 0,
        {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
-      {"m.2dm", strip_mesh(12, 3, twelve), sea + river, {}, 0,
+      {"m.2dm", strip_mesh(12, 3, twelve), sea_river, {}, 0,
        {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
-      {"m.2dm", crmesh, sea + river, {}, 0, {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
-      {deep, two, sea + river + salt,
+      {"m.2dm", crmesh, sea_river, {}, 0, {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
+      {deep, two, strings(deep) + salt,
        {{std::string(200, 'd') + "/m_sal_1.xys", sea35}, {std::string(200, 'd') + "/m_sal_2.xys", fresh}}, 0,
        {"m_sal_1.xys, first value 35.000", "m_sal_2.xys, first value 0.000"}},
-      {"m.2dm", two, sea + river + salt, {{"m_sal_1.xys", "XYS 1 2 \"sea\"\n0.0,,35.0\n10 35\n"}, {"m_sal_2.xys", fresh}},
+      {"m.2dm", two, sea_river + salt, {{"m_sal_1.xys", "XYS 1 2 \"sea\"\n0.0,,35.0\n10 35\n"}, {"m_sal_2.xys", fresh}},
        1, {"Problem reading data in XYS file:", "m_sal_1.xys", "  Point 1 of 2, line 2: an empty field (two commas in a row)"}},
-      {"m.2dm", two, sea + river + salt, {{"m_sal_1.xys", "XYS 1 0 \"sea\"\n"}, {"m_sal_2.xys", fresh}}, 1,
+      {"m.2dm", two, sea_river + salt, {{"m_sal_1.xys", "XYS 1 0 \"sea\"\n"}, {"m_sal_2.xys", fresh}}, 1,
        {"Problem reading header of XYS file:", "m_sal_1.xys", "  Line 1: the series holds 0 points; at least one is needed"}},
       {"m.2dm", strip_mesh(3, 3, "NS 1 -3\n"), "", {}, 1,
        {"Node string segment is not an element edge", "  Node string 1, segment 1", "  Nodes: 1 3",
