@@ -48,7 +48,7 @@ namespace {
 float compass_of(float a) {
   float d = std::fmod(90.0f - a - g_geo.gridangle, 360.0f);
   if (d < 0.0f) d += 360.0f;
-  return d;
+  return d == 0.0f ? 0.0f : d;  // no negative zero
 }
 std::string degrees(float a) {
   char b[32];

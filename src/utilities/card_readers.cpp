@@ -295,6 +295,9 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
   const std::string cardline = rtrim(own);
   ListReader r{std::string_view(own)};
   std::string name(kNameWidth, ' ');
+  // A value the line does not hold is empty, never one left from an earlier card.
+  file.clear();
+  path.clear();
   (void)(r.text(name, kNameWidth) && r.text(file) && r.text(path));
   file = rtrim(file);
   path = rtrim(path);
@@ -313,13 +316,16 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
   if (lext == "h5" || lext == "2dm" || lext == "bid") {
     std::string where = line_ref(f, lineno);
     where = where.empty() ? "" : where + ": " + cardline;
-    // Strings of a text boundary file are known by their number only.
+    // Strings of a text boundary file are known by their number: a whole number, or a path
+    // that names one after "#" or between parentheses (read strictly below).
     long v = 0;
+    const bool marked = path.find('#') != std::string::npos || path.find('(') != std::string::npos;
     if (lext != "h5" && trim(path).empty()) {
       if (where.empty()) DIAG_PRINT_ERROR("Boundary string number missing after the file name: ", file);
       DIAG_PRINT_ERROR("Boundary string number missing after the file name: ", file, where);
     }
-    if (lext != "h5" && (!parse_int(trim(path), v) || v < 1 || v > INT_MAX)) {
+    // (A number outside the file's strings is refused where the strings are read, with their count.)
+    if (lext != "h5" && !marked && (!parse_int(trim(path), v) || v > INT_MAX || v < INT_MIN)) {
       if (where.empty()) DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path);
       DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path, where);
     }

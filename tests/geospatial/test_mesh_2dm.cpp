@@ -268,7 +268,7 @@ TEST_F(MeshTest, ConnectivityErrors) {
         "  Node:                           1", "  Neighboring cells:              33",
         "  Maximum # of neighboring cells: 32", "  File: ", "mesh.2dm"}},
       {"string segment that is not an edge", meshtest::kTwoTriangles + "NS 2 -4\n",
-       {"ERROR: Node string segment is not an element edge", "  Cell: 5", "  Nodes: 2 4", "  File: ",
+       {"ERROR: Node string segment is not an element edge", "  Node string 2, segment 1", "  Nodes: 2 4", "  File: ",
         "  Node-string segment from node 2 to node 4 (line 10 of "}},
   };
   for (const Case& c : cases) {
