@@ -27,13 +27,20 @@ float bnd_flux_inflow_angle(const Q_TYPE& r) {
   // The inward normal of the string: the sum of its open faces' inward normals weighted by their
   // lengths (for a straight string its exact normal, whatever the cells behind it; for a string
   // of cells whose open faces point different ways, the way the water can enter on the whole).
-  double sx = 0.0, sy = 0.0;
+  double sx = 0.0, sy = 0.0, length = 0.0;
   const int n = std::min<int>(r.nbndcells, static_cast<int>(std::min(r.cells.size(), r.faces.size())));
   for (int j = 1; j <= n; ++j) {
     const int c = r.cells(j), f = r.faces(j);
     if (c < 1 || c > g.ncells || f < 1 || f > g.ncface(c)) continue;
     sx -= static_cast<double>(g.fnx(f, c)) * g.ds(f, c);
     sy -= static_cast<double>(g.fny(f, c)) * g.ds(f, c);
+    length += g.ds(f, c);
+  }
+  // Open faces that face each other in equal measure give no way in: a cell string then takes
+  // the open face of its middle cell.
+  if (r.istrtype == 1 && std::hypot(sx, sy) <= 1.0e-6 * length) {
+    const int m = std::max(1, r.nbndcells / 2);
+    return static_cast<float>(4 - g.idirface(r.faces(m), r.cells(m))) * 90.0f;
   }
   const double deg = std::atan2(sy, sx) * (180.0 / 3.14159265358979323846);
   // A cell string entering along a grid axis keeps the axis angle as 0, 90, 180 or 270 exactly.
