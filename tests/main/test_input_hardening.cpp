@@ -619,3 +619,20 @@ TEST(InputHardening, DiagnosticsFileNeverReplacesAnotherFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Observation-cell files are written afresh: one named like an input (a roughness dataset here)
+// stops before anything is written, naming both and the block's line; the input is kept.
+TEST(InputHardening, ObservationFileNamedLikeAnInputIsRefused) {
+  const std::string rough = "9 1\n0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02\n";
+  run_cases({
+      {"MANNINGS_N_DATASET \"basin_eta.txt\"\nELEV_OBS_CELLS_BEGIN\n  5 mid\nELEV_OBS_CELLS_END\n",
+       {{"basin_eta.txt", rough}}, 1,
+       {"Output file would overwrite an input file: ", "basin_eta.txt", "  It is the roughness dataset file: ",
+        "  Observation group: Time_Series writes <case>_eta.txt", "  Observation cells from line 8 of basin.tqcards"}},
+      {"MANNINGS_N_DATASET \"rough.txt\"\nELEV_OBS_CELLS_BEGIN\n  5 mid\nELEV_OBS_CELLS_END\n", {}, 0, {}},
+  });
+}
+
+}  // namespace
