@@ -143,6 +143,7 @@ void create_record(BndBlockValues& w, int iparsim) {
       if (w.inflowangle != -999.0f) {
         r.angle = w.inflowangle;
         r.angleset = true;
+        r.angleplace = w.inflowplace;
       }
       r.convcoef = w.convcoef;
       r.iunits = w.qunits;

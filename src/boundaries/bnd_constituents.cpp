@@ -2,6 +2,8 @@
 // sub-blocks of a boundary block, and the flat tidal and harmonic blocks of the card file.
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "boundaries/bnd_private.h"
@@ -169,6 +171,7 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
   w.ntc = 0;
   std::string ampunits = "m", phaseunits = "deg", speedunits = "deg";
   std::vector<float> speed, amp, phase;
+  std::vector<std::pair<std::string, size_t>> lines;  // each constituent's card line and its number
   std::string c;
   while (next_card(c)) {
     if (is_one_of(c, {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"})) break;
@@ -192,6 +195,7 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
       speed.push_back(s);
       amp.push_back(a);
       phase.push_back(p);
+      lines.push_back({v.line, card_unit(77).line_number()});
       w.typecode = 2;
     }
   }
@@ -209,6 +213,14 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
     w.amp(i) = amp[j] * famp;
     w.phase(i) = phase[j] * fphase;
     w.speed(i) = speed[j] * fspeed;
+    // A period of less than a minute (or none at all) is no tide or seiche a step can follow.
+    constexpr float kMaxSpeed = 2.0f * 3.14159265f * 60.0f;  // rad/hr
+    if (!std::isfinite(w.speed(i)) || std::fabs(w.speed(i)) > kMaxSpeed || !std::isfinite(w.amp(i)) ||
+        std::fabs(w.amp(i)) > 100.0f || !std::isfinite(w.phase(i)))
+      DIAG_PRINT_ERROR("Invalid Card Specification: ", rtrim(lines[j].first), "  Invalid Card Value",
+                       "  The value must be a speed of at most 21600 deg/hr (a period of a minute or more), an "
+                       "amplitude of at most 100 m and a finite phase",
+                       "  Line " + std::to_string(lines[j].second) + " of " + card_unit(77).name());
   }
 }
 

@@ -2,7 +2,9 @@
 // distribution of a string's discharge over its open faces at every outer iteration.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "boundaries/bnd_forcing.h"
 #include "boundaries/bnd_private.h"
@@ -15,28 +17,52 @@
 #include "schemes/series_helpers.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/text.h"
 
 namespace tqr {
 
 float bnd_flux_inflow_angle(const Q_TYPE& r) {
   if (r.nbndcells <= 0) return 0.0f;
   const GEO_DEF& g = g_geo;
-  if (r.istrtype == 1) {
-    const int m = std::max(1, r.nbndcells / 2);
-    return static_cast<float>(4 - g.idirface(r.faces(m), r.cells(m))) * 90.0f;
-  }
-  // Node string: the inward normal of the string, the sum of its faces' inward normals weighted
-  // by their lengths (for a straight string its exact normal, whatever the cells behind it).
-  double sx = 0.0, sy = 0.0;
+  // The inward normal of the string: the sum of its open faces' inward normals weighted by their
+  // lengths (for a straight string its exact normal, whatever the cells behind it; for a string
+  // of cells whose open faces point different ways, the way the water can enter on the whole).
+  double sx = 0.0, sy = 0.0, length = 0.0;
   const int n = std::min<int>(r.nbndcells, static_cast<int>(std::min(r.cells.size(), r.faces.size())));
   for (int j = 1; j <= n; ++j) {
     const int c = r.cells(j), f = r.faces(j);
     if (c < 1 || c > g.ncells || f < 1 || f > g.ncface(c)) continue;
     sx -= static_cast<double>(g.fnx(f, c)) * g.ds(f, c);
     sy -= static_cast<double>(g.fny(f, c)) * g.ds(f, c);
+    length += g.ds(f, c);
   }
-  return static_cast<float>(std::atan2(sy, sx) * (180.0 / 3.14159265358979323846));
+  // Open faces that face each other in equal measure give no way in: a cell string then takes
+  // the open face of its middle cell.
+  if (r.istrtype == 1 && std::hypot(sx, sy) <= 1.0e-6 * length) {
+    const int m = std::max(1, r.nbndcells / 2);
+    return static_cast<float>(4 - g.idirface(r.faces(m), r.cells(m))) * 90.0f;
+  }
+  const double deg = std::atan2(sy, sx) * (180.0 / 3.14159265358979323846);
+  // A cell string entering along a grid axis keeps the axis angle as 0, 90, 180 or 270 exactly.
+  if (r.istrtype == 1 && (sx == 0.0 || sy == 0.0) && (sx != 0.0 || sy != 0.0))
+    return static_cast<float>(std::fmod(std::lround(deg / 90.0) * 90 + 360, 360));
+  return static_cast<float>(deg);
 }
+
+namespace {
+// A grid-frame angle (degrees counter-clockwise from the grid x axis) as the compass direction
+// the cards use (degrees clockwise from north, world frame), from 0 to 360.
+float compass_of(float a) {
+  float d = std::fmod(90.0f - a - g_geo.gridangle, 360.0f);
+  if (d < 0.0f) d += 360.0f;
+  return d == 0.0f ? 0.0f : d;  // no negative zero
+}
+std::string degrees(float a) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f", static_cast<double>(compass_of(a)));
+  return b;
+}
+}  // namespace
 
 void bnd_setup_flux(int s) {
   Q_TYPE& r = g_bnd.q_str(s);
@@ -49,9 +75,17 @@ void bnd_setup_flux(int s) {
     float d = std::fmod(r.angle - theta, 360.0f);
     if (d > 180.0f) d -= 360.0f;
     if (d < -180.0f) d += 360.0f;
-    if (std::fabs(d) >= 90.0f)
-      DIAG_PRINT_WARNING("User-specified angle is more than 90 degrees off calculated inflow angle for flux boundary " +
-                         std::to_string(s));
+    // Water pushed along the string or out of the model through its inflow faces cannot
+    // enter: the first steps would diverge.
+    if (std::fabs(d) >= 90.0f) {
+      std::vector<std::string> lines{
+          "Inflow direction is 90 degrees or more off the flux string's inflow: the water cannot enter",
+          "  Given: " + degrees(r.angle) + " deg; the string's inflow (perpendicular to it, into "
+          "the model): " + degrees(theta) + " deg",
+          "  Flux boundary " + std::to_string(s) + ", " + rtrim(r.bidfile) + " " + rtrim(r.bidpath)};
+      if (!r.angleplace.empty()) lines.push_back(r.angleplace);
+      diag_error_lines(lines);
+    }
   }
 
   const float factor = flux_units_factor(r.iunits, r.nbndcells);

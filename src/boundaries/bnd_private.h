@@ -26,6 +26,7 @@ struct BndBlockValues {
   float qvalue = 0.0f;
   int qunits = 0;
   float inflowangle = -999.0f;  // degrees, counter-clockwise from the grid x axis
+  std::string inflowplace;      // the card that gave it and its line
   float convcoef = 0.667f;
   int fluxorder = 1;
   int fluxtsmoothiter = 0, fluxtsmoothwidth = 0;

@@ -13,10 +13,33 @@
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
 #include "modeldata/voqa_calls.h"
+#include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
 #include "utilities/text_helpers.h"
 
 namespace tqr {
+
+namespace {
+
+// The card line of the string being read ("  Line N of <card file>: <card line>"), added to the
+// messages that stop the reading of a string; empty when unknown.
+std::vector<std::string>& string_place() {
+  static std::vector<std::string> p;
+  return p;
+}
+// The card lines of each string of the list of every string (index = list position).
+std::vector<std::vector<std::string>>& list_places() {
+  static std::vector<std::vector<std::string>> p;
+  return p;
+}
+template <class... T>
+[[noreturn]] void string_error(const T&... texts) {
+  std::vector<std::string> lines{std::string(texts)...};
+  lines.insert(lines.end(), string_place().begin(), string_place().end());
+  diag_error_lines(lines);
+}
+
+}  // namespace
 
 namespace {
 
@@ -51,7 +74,7 @@ class BidReader {
     while (got < n) {
       std::string line;
       if (!std::getline(in_, line))
-        DIAG_PRINT_ERROR("Unexpected end of Boundary ID File: " + file_,
+        string_error("Unexpected end of Boundary ID File: " + file_,
                          "  Line " + std::to_string(lineno_) + ", " + std::to_string(got) + " of " +
                              std::to_string(n) + " values read",
                          "  Check the input and rerun");
@@ -65,7 +88,7 @@ class BidReader {
         const std::string tok = line.substr(p, q - p);
         int v = 0;
         if (!parse_int(tok, v))
-          DIAG_PRINT_ERROR("Problem reading Boundary ID File: " + file_,
+          string_error("Problem reading Boundary ID File: " + file_,
                            "  Line " + std::to_string(lineno_) + ": \"" + tok + "\" is not an integer",
                            "  Check the input and rerun");
         if (out) out->push_back(v);
@@ -89,7 +112,7 @@ class BidReader {
 // Cell strings need the face directions of Cartesian and telescoping grids.
 void no_cellstrings_on_polygons() {
   if (g_geo.igridtype == 2)
-    DIAG_PRINT_ERROR("Cell strings are not available on polygonal grids", "  Give the boundary as a node string");
+    string_error("Cell strings are not available on polygonal grids", "  Give the boundary as a node string");
 }
 
 // Lowest-numbered face of cell c whose direction code is d; 0 when none.
@@ -105,16 +128,16 @@ int face_of_direction(int c, int d) {
 void BND_READ_STR_BID(const std::string& file, int id, int& n, Array1<int>& ids) {
   const std::string f = rtrim(file);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(f, ec)) DIAG_PRINT_ERROR("Could not find the Boundary ID file: " + f);
+  if (!std::filesystem::is_regular_file(f, ec)) string_error("Could not find the Boundary ID file: " + f);
   std::ifstream in(f);
-  if (!in) DIAG_PRINT_ERROR("Could not find the Boundary ID file: " + f);
+  if (!in) string_error("Could not find the Boundary ID file: " + f);
   BidReader r(in, f);
   const int nstr = r.read_one();
   if (id > nstr)
-    DIAG_PRINT_ERROR("Boundary ID number is larger than the number of strings in the Boundary ID File: " + f,
+    string_error("Boundary ID number is larger than the number of strings in the Boundary ID File: " + f,
                      "  String " + std::to_string(id) + " asked for; the file holds " + std::to_string(nstr));
   if (id < 1)
-    DIAG_PRINT_ERROR("Boundary ID number must be 1 or more: " + std::to_string(id), "  Boundary ID File: " + f);
+    string_error("Boundary ID number must be 1 or more: " + std::to_string(id), "  Boundary ID File: " + f);
   for (int s = 1; s <= nstr; ++s) {
     const int count = r.read_one();
     if (s == id) {
@@ -128,7 +151,7 @@ void BND_READ_STR_BID(const std::string& file, int id, int& n, Array1<int>& ids)
     }
     r.read(count, nullptr);
   }
-  DIAG_PRINT_ERROR("Could not read Boundary ID File: " + f);
+  string_error("Could not read Boundary ID File: " + f);
 }
 
 void READ_CELLSTR_H5(const std::string& file, const std::string& path, int& n, Array1<int>& cells) {
@@ -136,11 +159,11 @@ void READ_CELLSTR_H5(const std::string& file, const std::string& path, int& n, A
   VqId fid = 0, gid = 0;
   VqStatus st = 0;
   VQ_OPEN_FILE(f, true, fid, st);
-  if (st < 0) DIAG_PRINT_ERROR("Could not open VOQA Boundary ID File: ", f, "  Check the input and rerun");
+  if (st < 0) string_error("Could not open VOQA Boundary ID File: ", f, "  Check the input and rerun");
   VQ_OPEN_GROUP(fid, p, gid, st);
   if (st < 0) {
     VQ_CLOSE_FILE(fid, st);
-    DIAG_PRINT_ERROR("Incorrect Boundary ID Path", "  File " + f, "  Path " + p, "  Check the input and rerun");
+    string_error("Incorrect Boundary ID Path", "  File " + f, "  Path " + p, "  Check the input and rerun");
   }
   n = 0;
   VQ_GET_PROPERTY_NUMBER(gid, "Cells", n, st);
@@ -157,7 +180,7 @@ void READ_CELLSTR_H5(const std::string& file, const std::string& path, int& n, A
 
 void BND_READ_NODESTR_2DM(int id, int& n, Array1<int>& nodes) {
   const BND_DEF& b = g_bnd;
-  if (id < 1 || id > b.nnodestr) DIAG_PRINT_ERROR("Boundary ID does not exist");
+  if (id < 1 || id > b.nnodestr) string_error("Boundary ID does not exist");
   n = b.nodestr(id).nnode;
   nodes.resize(n, 0);
   for (int j = 1; j <= n; ++j) nodes(j) = b.nodestr(id).inode(j);
@@ -178,7 +201,7 @@ void CELLSTR_BND(int& n, Array1<int>& cells, Array1<int>& faces) {
       if (open(inner, k)) {
         const int m = face_of_direction(c, g.idirface(k, inner));
         if (m == 0)
-          DIAG_PRINT_ERROR(" Problem at boundary cell: " + std::to_string(g.cell2full(c)),
+          string_error(" Problem at boundary cell: " + std::to_string(g.cell2full(c)),
                            "  No face of the direction of the string's open side");
         add(c, m);
       }
@@ -194,7 +217,7 @@ void CELLSTR_BND(int& n, Array1<int>& cells, Array1<int>& faces) {
         if (open(cells(i), k)) add(cells(i), k);
     end_cell(cells(n), cells(n - 1));
   }
-  if (pc.empty()) DIAG_PRINT_ERROR("Cellstring has no cells at boundary edge");
+  if (pc.empty()) string_error("Cellstring has no cells at boundary edge");
   n = static_cast<int>(pc.size());
   cells.resize(n, 0);
   faces.resize(n, 0);
@@ -230,7 +253,7 @@ void NODESTR_BND(int nnodes, const Array1<int>& nodes, int& n, Array1<int>& cell
       }
     }
     if (!found)
-      DIAG_PRINT_ERROR("No cell face joins the nodes of a node string segment",
+      string_error("No cell face joins the nodes of a node string segment",
                        "  String: " + where, "  Segment " + std::to_string(i) + ": nodes " + std::to_string(a) +
                                                  " and " + std::to_string(b),
                        "  Check the input and rerun");
@@ -239,6 +262,10 @@ void NODESTR_BND(int nnodes, const Array1<int>& nodes, int& n, Array1<int>& cell
 
 void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, int& id, int& n,
                  Array1<int>& cells, Array1<int>& faces) {
+  string_place() = BID_CARD_PLACES(file, path);
+  struct Clear {
+    ~Clear() { string_place().clear(); }
+  } clear;
   const std::string ext = lower(rtrim(FILEEXT(rtrim(file))));
   const std::string p = rtrim(path);
   auto id_from_path = [&] {
@@ -247,15 +274,15 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
     const size_t e = a == std::string::npos ? a : p.find_first_of(" \t,", a);
     const std::string tok = a == std::string::npos ? std::string() : p.substr(a, e == std::string::npos ? e : e - a);
     if (!parse_int(tok, id))
-      DIAG_PRINT_ERROR("Incorrect Boundary ID Path", "  File " + rtrim(file), "  Path " + p,
+      string_error("Incorrect Boundary ID Path", "  File " + rtrim(file), "  Path " + p,
                        "  Check the input and rerun");
   };
-  if (strtype != 1 && strtype != 2) DIAG_PRINT_ERROR("Invalid boundary string type");
+  if (strtype != 1 && strtype != 2) string_error("Invalid boundary string type");
   n = 0;
   Array1<int> nodes;
   int nnodes = 0;
   if (ext == "h5") {
-    if (strtype == 2) DIAG_PRINT_ERROR("Only cellstrings allowed in *.h5 files");
+    if (strtype == 2) string_error("Only cellstrings allowed in *.h5 files");
     READ_CELLSTR_H5(file, path, n, cells);
   } else if (ext == "bid") {
     id_from_path();
@@ -264,7 +291,7 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
     else
       BND_READ_STR_BID(file, id, nnodes, nodes);
   } else if (ext == "2dm") {
-    if (strtype == 1) DIAG_PRINT_ERROR("Only nodestrings allowed in *.2dm files");
+    if (strtype == 1) string_error("Only nodestrings allowed in *.2dm files");
     id_from_path();
     // A plain number names the string whatever its length (the path reader takes numbers of up
     // to three characters only and gives 1 for others).
@@ -277,7 +304,7 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
     if (!plain) number = id;
     else if (ec != std::errc()) number = 0;  // beyond any count
     if (number < 1 || number > g_bnd.nnodestr)
-      DIAG_PRINT_ERROR("Boundary ID does not exist", "  Mesh file: " + rtrim(file),
+      string_error("Boundary ID does not exist", "  Mesh file: " + rtrim(file),
                        "  Node string: " + (plain ? word : std::to_string(number)),
                        "  The mesh file holds " + std::to_string(g_bnd.nnodestr) +
                            " node strings: the number must be from 1 to " + std::to_string(g_bnd.nnodestr));
@@ -285,7 +312,7 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
     BND_READ_NODESTR_2DM(id, nnodes, nodes);
   }
   if ((strtype == 1 && n <= 0) || (strtype == 2 && nnodes <= 0))
-    DIAG_PRINT_ERROR("No cells found for cellstring: " + p, "Please check boundary setup and restart");
+    string_error("No cells found for cellstring: " + p, "Please check boundary setup and restart");
   if (strtype == 1) {
     no_cellstrings_on_polygons();
     // A cell listed twice would open its faces twice and take its share of the forcing twice.
@@ -296,7 +323,7 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
       std::sort(seen.begin(), seen.end());
       for (size_t k = 1; k < seen.size(); ++k)
         if (seen[k].first == seen[k - 1].first)
-          DIAG_PRINT_ERROR("Boundary string lists a cell twice: " + std::to_string(seen[k].first),
+          string_error("Boundary string lists a cell twice: " + std::to_string(seen[k].first),
                            "  Boundary ID file: " + rtrim(file) + ", string " + std::to_string(id),
                            "  Positions " + std::to_string(seen[k - 1].second) + " and " +
                                std::to_string(seen[k].second) + " of the string");
@@ -329,8 +356,12 @@ void BND_STR_LIST() {
               b.nnthstr + b.nnthvstr;
   b.bnd_str = Array1<BND_TYPE>(std::max(b.nbndstr, 0));
   int m = 0;
+  list_places().assign(1, std::vector<std::string>());
   auto copy = [&](auto& arr, int count, int code) {
-    for (int j = 1; j <= count; ++j) COPY2BND(m, code, arr(j).nbndcells, arr(j).cells, arr(j).faces, arr(j).idnum);
+    for (int j = 1; j <= count; ++j) {
+      COPY2BND(m, code, arr(j).nbndcells, arr(j).cells, arr(j).faces, arr(j).idnum);
+      list_places().push_back(BID_CARD_PLACES(arr(j).bidfile, arr(j).bidpath));
+    }
   };
   copy(b.q_str, b.nqstr, kBndFlux);
   copy(b.th_str, b.nthstr, kBndTidal);
@@ -368,9 +399,15 @@ void BND_CHECK_SHARED_FACES() {
       const int o = owner(k, c);
       if (o != 0 && o != s && b.bnd_str(o).idtype != str.idtype) {
         const bool full = g.igridtype != 2 && c <= g.cell2full.size();
-        DIAG_PRINT_ERROR("Two boundary strings share a cell: " + std::to_string(full ? g.cell2full(c) : c),
-                         "  The " + kind(b.bnd_str(o)) + " and the " + kind(str) + " open the same face",
-                         "  A cell face takes its boundary condition from one string only");
+        std::vector<std::string> lines{
+            "Two boundary strings share a cell: " + std::to_string(full ? g.cell2full(c) : c),
+            "  The " + kind(b.bnd_str(o)) + " and the " + kind(str) + " open the same face",
+            "  A cell face takes its boundary condition from one string only"};
+        for (const int t : {o, s})
+          if (static_cast<size_t>(t) < list_places().size())
+            for (const std::string& p : list_places()[static_cast<size_t>(t)])
+              if (std::find(lines.begin(), lines.end(), p) == lines.end()) lines.push_back(p);
+        diag_error_lines(lines);
       }
       owner(k, c) = s;
     }

@@ -115,6 +115,7 @@ void FLUX_BLOCK(BndBlockValues& w) {
     } else if (is_one_of(c, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                              "POSITIVE_FLOW_DIRECTION"})) {
       w.inflowangle = bndcards::grid_direction(card_real());
+      w.inflowplace = card_place(c);
     } else if (is_one_of(c, {"CONVEYANCE_COEFFICIENT", "CONVEYANCE_COEF", "CONVEYANCE"})) {
       w.convcoef = std::fmin(std::fmax(card_real(), 0.5f), 1.0f);
     } else if (is_one_of(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {

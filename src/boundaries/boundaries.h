@@ -88,6 +88,7 @@ struct Q_TYPE {
   float convcoef = 0.667f;  // face weight = width * depth^convcoef
   float angle = -999.0f;    // inflow direction, degrees counter-clockwise from the grid x axis
   bool angleset = false;
+  std::string angleplace;   // the card that gave a specified direction and its line
   float qflux = 0.0f;       // discharge of the string now, ramp applied, m3/s
   float qvalue = 0.0f;      // constant discharge in the units of iunits
   Array1<float> times;      // (ntimes)

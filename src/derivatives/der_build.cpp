@@ -212,6 +212,7 @@ using der::unbalanced;
     ly += fmt::list_real(d.wyt(p));
   }
   DIAG_PRINT_ERROR("Problem calculating gradient coefficients using cell-based Green-Gauss method",
+                   GRID_CELL_TEXT(i), "  Its face vectors do not close: the cell's shape is degenerate",
                    fmt::list_int(i) + fmt::list_real(sx) + fmt::list_real(sy), lx, ly);
 }
 

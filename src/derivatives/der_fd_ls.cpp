@@ -52,7 +52,10 @@ void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   const GEO_DEF& g = g_geo;
   const Array1<int>& iwet = view_iwet();
   if (g.ncellsimple != g.ncells)
-    DIAG_PRINT_ERROR("Cannot use CBFD scheme for Telescoping or Unstructured Grids");
+    DIAG_PRINT_ERROR("Cannot use CBFD scheme for Telescoping or Unstructured Grids",
+                     std::string("  The grid is ") + (g.igridtype == 2 ? "a mesh of triangles and quadrilaterals"
+                                                                       : "telescoping"),
+                     d.gradplace.empty() ? std::string("  SPATIAL_DERIVATIVE_METHOD CBFD") : d.gradplace);
   auto usable = [&](int nb) { return op.iwetonly == 0 || iwet(nb) == 1; };
   for (int l = 1; l <= n; ++l) {
     const int i = cells(l);

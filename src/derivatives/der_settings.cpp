@@ -38,8 +38,9 @@ void DER_CARDS(const std::string& card, bool& found) {
     } else if (w == "CBFD" || w == "CELL-BASED_FINITE-DIFFERENCE") {
       d.ngradmeth = 8;
     } else {
-      DIAG_PRINT_ERROR("Invalid spatial derivative method or scheme");
+      DIAG_PRINT_ERROR("Invalid spatial derivative method or scheme", "  Value: " + w, card_place(card));
     }
+    d.gradplace = card_place(card);
   } else if (is(card, "INVERSE_DISTANCE_POWER")) {
     const std::string line = reread_card_line();
     ListReader r{std::string_view(line)};

@@ -45,6 +45,7 @@ inline constexpr std::array<std::string_view, 9> limitername = {
 struct DER_DEF {
   // Settings
   int ngradmeth = 2;  // 1 CBGG, 2 CBGGCR, 6 CBWLSFS, 8 CBFD; DER_INIT may lower 2 to 1
+  std::string gradplace;  // the card that chose the method and its line; empty for the default
   int idpow = 1;      // inverse-distance power of the least-squares weights, 0..2
   int nlim = 0;       // slope limiter, 0 none .. 8 (limitername)
 

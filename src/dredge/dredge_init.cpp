@@ -59,6 +59,7 @@ void shell_sort(Array1<K>& keys, Array1<int>& ids, long n) {
 struct Area {
   std::vector<int> cells;
   std::vector<float> values;
+  std::vector<int> negative;  // active cells whose value is below 0
 };
 
 Area read_area(const std::string& file, const std::string& path, const std::string& what) {
@@ -93,6 +94,7 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
     long skipped = 0;
     for (long j = 1; j <= g.ncellsfull; ++j) {
       const float x = full[static_cast<size_t>(j - 1)];
+      if (x < 0.0f && g.full2cell(j) > 0) a.negative.push_back(g.full2cell(j));
       if (!(x > kAreaMin)) continue;
       const int c = g.full2cell(j);
       if (c > 0) {
@@ -110,11 +112,13 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
     Array1<float> v(g.ncellsD, 0.0f);
     int status = 0;
     READSCALTXT(with_flowpath(file), v, status);
-    for (long c = 1; c <= g.ncells; ++c)
+    for (long c = 1; c <= g.ncells; ++c) {
+      if (v(c) < 0.0f) a.negative.push_back(static_cast<int>(c));
       if (v(c) > kAreaMin) {
         a.cells.push_back(static_cast<int>(c));
         a.values.push_back(v(c));
       }
+    }
   } else {
     DIAG_PRINT_ERROR("The " + what + " area dataset is neither a model-data file (.h5) nor a "
                      "text dataset (.txt)", "  File: " + file);
@@ -251,6 +255,14 @@ void init_operation(int n) {
   if (op.srcfile.empty() || !file_exists(with_flowpath(op.srcfile)))
     DIAG_PRINT_ERROR(" Source Area File not found: " + op.srcfile, "  Dredge operation: " + opname);
   const Area src = read_area(op.srcfile, op.srcpath, "dredge");
+  // A negative dredge depth (a level above the datum) is no source cell: said, not silently dropped.
+  if (!src.negative.empty())
+    DIAG_PRINT_WARNING("Dredge depth dataset holds negative depths: the cells are left out of the source area",
+                       "  Dredge depths are metres below the datum, above 0; 0 or below marks a cell outside the area",
+                       "  File: " + op.srcfile,
+                       "  Cells: " + fmt::I0(static_cast<long long>(src.negative.size())) + ", the first cell " +
+                           fmt::I0(g.cell2full(src.negative.front())),
+                       "  Dredge operation: " + opname);
   op.nsrccell = static_cast<int>(src.cells.size());
   if (op.nsrccell == 0)
     DIAG_PRINT_ERROR(" No cells specified in Dredge dataset", "  File: " + op.srcfile);

@@ -252,6 +252,8 @@ void READCARDFILE_EXP() {
        [&] {
          once(e.culonx, "STRUCT_CUL");
          const std::vector<int> cells = card_table<int>(2);
+         for (size_t k = 0; k + 1 < cells.size(); k += 2)
+           card_value_check(cells[k] != cells[k + 1], "two different cells for each culvert (bay side, sea side)");
          e.structxon = e.culonx = true;
          e.nculx = static_cast<int>(cells.size() / 2);
          e.culx1.clear();

@@ -167,9 +167,9 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
   if (c == "KWB_VERSION") {
     card_real(f.kwbversion, messages);
   } else if (c == "PARAMS_FILE") {
-    if (card_word(w, messages, 200)) g_run.mpfile = with_flowpath(w);
+    if (card_word(w, messages, 0)) g_run.mpfile = with_flowpath(w);
   } else if (c == "ADVANCED_FILE") {
-    if (card_word(w, messages, 200)) f.advfile = with_flowpath(w);
+    if (card_word(w, messages, 0)) f.advfile = with_flowpath(w);
   } else if (c == "2D_MODE") {
     // recognised; nothing to read
 

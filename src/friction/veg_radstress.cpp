@@ -61,7 +61,7 @@ void VEG_CARDS(const std::string& card, bool& found) {
     const std::string line = reread_card_line();
     ListReader r = value_reader(line);
     std::string file, path;
-    if (!r.text(file, 200) || !r.text(path, 200)) card_value_error(line, "  Missing Card Value");
+    if (!r.text(file) || !r.text(path)) card_value_error(line, "  Missing Card Value");
     v.vegdensfile = rtrim(file);
     v.vegdenspath = rtrim(path);
   } else {

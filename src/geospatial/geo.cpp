@@ -1,4 +1,5 @@
 // Grid module record, its defaults and the grid cards.
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,13 +52,21 @@ std::vector<std::string> card_texts(size_t n) {
   r.text(name, 37);
   std::vector<std::string> v(n);
   for (auto& s : v)
-    if (!r.text(s, 200) || trim(s).empty()) card_value_error(line, "  Missing Card Value");
+    if (!r.text(s) || trim(s).empty()) card_value_error(line, "  Missing Card Value");
   for (auto& s : v) s = rtrim(s);
   return v;
 }
 
 bool is(const std::string& card, std::string_view name) { return padded_equal(card, name); }
 
+}  // namespace
+
+namespace {
+// A world position beyond any map projection's coordinates leaves single precision no metres
+// for the cell positions.
+void check_origin(float v) {
+  card_value_check(std::isfinite(v) && std::fabs(v) <= 1.0e8f, "at most 100000000 m (100000 km) in size");
+}
 }  // namespace
 
 void GEO_CARDS(const std::string& card, bool& found, bool fullpass) {
@@ -96,9 +105,11 @@ void GEO_CARDS(const std::string& card, bool& found, bool fullpass) {
     if (*g_view.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
   } else if (is(card, "GRID_ORIGIN_X")) {
     CARD_SCALAR(77, "m", "m", g.xorigin, status);
+    if (fullpass) check_origin(g.xorigin);
     if (fullpass) ++g.ngridorigin;
   } else if (is(card, "GRID_ORIGIN_Y")) {
     CARD_SCALAR(77, "m", "m", g.yorigin, status);
+    if (fullpass) check_origin(g.yorigin);
     if (fullpass) ++g.ngridorigin;
   } else if (is(card, "CELL_LATITUDES")) {
     CARD_DATASET(77, g_run.mpfile, g_run.flowpath, g.latfile, g.latpath, 0);

@@ -142,6 +142,9 @@ void BACKWARDS_CELL_TO_CELL();  // nbrface
 void CHECK_2DM_DOMAIN();
 // A message line naming element i of the mesh file: the file, its line and its corner nodes.
 std::string MESH_ELEMENT_TEXT(int i);
+// One message line naming active cell i of any grid: a mesh element with its line and nodes, or
+// a cell of a Cartesian or telescoping grid by its full-grid id and the grid file.
+std::string GRID_CELL_TEXT(int i);
 // Numbers the cells of a Cartesian grid from ni, nj, ncellsfull, xedge, yedge, celltype and
 // depthfull, and adds the dummy cells.
 void GEO_CART();

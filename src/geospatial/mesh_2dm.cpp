@@ -7,8 +7,9 @@
 //   E3T id n1 n2 n3       triangle
 //   E4Q id n1 n2 n3 n4    quadrilateral
 //   E4R, E5J              counted (regular and joint cells) but their corners are not read
-//   NS  id id ...         node string: ten ids on every line but its last; the first negative
-//                         id from the second on is the string's last node
+//   NS  id id ...         node string over one or more NS lines (any number of ids a line); the
+//                         first negative id from the second on is the string's last node, and
+//                         ids after it on the same line begin the next string
 // Element ids must run over 1..ncells and node ids over 1..nnodes; nodes are expected in id
 // order. Other element cards (E6T, E8Q, ...) stop the reading: skipped, they would leave holes.
 // Node values are held to the ranges of the grid files: depths within 100000 m, positions and
@@ -39,7 +40,6 @@ namespace tqr {
 
 namespace {
 
-constexpr int kIdsPerLine = 10;
 constexpr int kMaxStringNodes = 1000;
 // Least width of the node-to-cell table, and the most cells (active and dummy) one node may
 // hold. The width is the mesh's own largest count; the bound keeps a damaged file (one node in
@@ -82,6 +82,20 @@ std::string cell_text(int i) {
     const std::string nodes = " from node " + fmt::I0(g.cell2node(1, i)) + " to node " + fmt::I0(g.cell2node(2, i));
     if (seg < s.segline.size()) return "  Node-string segment" + nodes + at_line(s.segline[seg]);
     return "  Open edge" + nodes + " of element " + fmt::I0(g.cell2cell(1, i)) + at_line(0);
+  }
+  return "  Cell " + fmt::I0(i);
+}
+
+// "  Node string n, segment k" for the dummy cell i of a node-string segment (strings numbered
+// in the order the boundary record holds them, the mesh file's in file order).
+std::string string_segment_text(int i) {
+  const GEO_DEF& g = g_geo;
+  const NODE_STRINGS b = node_strings();
+  int seg = i - g.ncells;
+  for (int k = 1; k <= b.nnodestr && seg >= 1; ++k) {
+    const int n = b.nodestr(k).nnode - 1;
+    if (seg <= n) return "  Node string " + fmt::I0(k) + ", segment " + fmt::I0(seg);
+    seg -= n;
   }
   return "  Cell " + fmt::I0(i);
 }
@@ -144,28 +158,30 @@ struct StringIds {
   std::vector<long> lines;
 };
 
-// Reads the ids of one NS line into `s` (at most ten; the rest of the line is ignored). Returns
-// true when the line ends the string. A line that neither ends the string nor holds ten ids
-// breaks the layout.
-bool read_string_line(MeshFile& f, ListReader& r, StringIds& s) {
-  int onthisline = 0;
-  for (; onthisline < kIdsPerLine; ++onthisline) {
+// Reads the ids of one NS line, as many as it holds. The first negative id from the second id of
+// a string on ends that string, which is moved to `done`; ids after it on the same line begin
+// the next string; a word after an ended string (its name) ends the line. `s` keeps a string
+// that goes on to the next line.
+void read_string_line(MeshFile& f, ListReader& r, StringIds& s, std::vector<StringIds>& done) {
+  bool ended = false;
+  for (;;) {
     int id = 0;
     if (!r.integer(id)) {
-      if (r.failed()) f.fail("node string id is not an integer");
-      break;
+      if (r.failed() && !(ended && s.ids.empty())) f.fail("node string id is not an integer");
+      return;
     }
+    if (r.last_null()) f.fail("node string line has an empty field");
     const bool last = !s.ids.empty() && id < 0;
     if (static_cast<int>(s.ids.size()) == kMaxStringNodes)
       f.fail("node string holds more than " + fmt::I0(kMaxStringNodes) + " nodes");
     s.ids.push_back(last ? -static_cast<long>(id) : id);
     s.lines.push_back(f.line());
-    if (last) return true;
+    if (last) {
+      done.push_back(std::move(s));
+      s = StringIds{};
+      ended = true;
+    }
   }
-  if (onthisline < kIdsPerLine)
-    f.fail("node string line holds " + fmt::I0(onthisline) + " ids and no negative id to end the "
-           "string; every line of a string but its last holds " + fmt::I0(kIdsPerLine) + " ids");
-  return false;
 }
 
 // Grows the per-cell arrays of the connectivity to `n` cells, keeping cells 1..old extent.
@@ -237,6 +253,7 @@ void count_records(MeshFile& f, int& nseg) {
   const NODE_STRINGS b = node_strings();
   int npoly = 0, nsimple = 0, njoint = 0, nnodes = 0;
   std::vector<StringIds> strings;
+  StringIds open;  // a string not yet ended by its negative id
   std::string line;
   while (f.next(line)) {
     ListReader r{std::string_view(line)};
@@ -259,18 +276,13 @@ void count_records(MeshFile& f, int& nseg) {
       f.fail("element card " + w + " is not read by this program (elements are E3T triangles and E4Q "
              "quadrilaterals); skipped, the element would leave a hole in the mesh");
     } else if (w == "NS") {
-      StringIds s;
-      bool ended = read_string_line(f, r, s);
-      while (!ended) {
-        if (!f.next(line)) f.fail("the file ends inside a node string (no negative id ends it)");
-        ListReader rc{std::string_view(line)};
-        if (record_word(rc) != "NS")
-          f.fail("a node string continues on a line that is not an NS line");
-        ended = read_string_line(f, rc, s);
-      }
-      strings.push_back(std::move(s));
+      read_string_line(f, r, open, strings);
+      continue;
     }
+    if (!open.ids.empty()) f.fail("a node string continues on a line that is not an NS line");
   }
+  if (!open.ids.empty())
+    f.fail(open.lines.back(), "the file ends inside a node string (no negative id ends it)");
   g.ncellpoly = npoly;
   g.ncellsimple = nsimple;
   g.ncelljoint = njoint;
@@ -539,7 +551,7 @@ void BACKWARDS_CELL_TO_CELL() {
       if (nb == 0) {
         // Only a node-string dummy cell can be left without a neighbour: its two nodes are not
         // the ends of any element edge.
-        DIAG_PRINT_ERROR("Node string segment is not an element edge", "  Cell: " + fmt::I0(i),
+        DIAG_PRINT_ERROR("Node string segment is not an element edge", string_segment_text(i),
                          "  Nodes: " + fmt::I0(g.cell2node(1, i)) + " " + fmt::I0(g.cell2node(2, i)),
                          "  File: " + source().file, cell_text(i));
       }
@@ -554,6 +566,14 @@ void BACKWARDS_CELL_TO_CELL() {
 }
 
 std::string MESH_ELEMENT_TEXT(int i) { return cell_text(i); }
+
+std::string GRID_CELL_TEXT(int i) {
+  const GEO_DEF& g = g_geo;
+  if (g.igridtype == 2) return cell_text(i);
+  const std::string file = rtrim(g_run.telfile).empty() ? rtrim(g_run.gridfile) : rtrim(g_run.telfile);
+  const int id = i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
+  return "  Cell " + fmt::I0(id) + " of " + file;
+}
 
 void CHECK_2DM_DOMAIN() {
   const GEO_DEF& g = g_geo;

@@ -63,7 +63,7 @@ void HOT_CARDS(const std::string& card, bool& found) {
     ListReader r{std::string_view(line)};
     std::string name, value;
     r.text(name, 37);
-    if (!r.text(value, 200)) card_value_error(line, "  Missing Card Value");
+    if (!r.text(value)) card_value_error(line, "  Missing Card Value");
     const std::string u = upper(rtrim(value));
     if (u.rfind("DEFAULT", 0) == 0 || u.rfind("NONE", 0) == 0) {
       h.icfile = "NONE";
@@ -103,7 +103,7 @@ void HOT_CARDS(const std::string& card, bool& found) {
     ListReader r{std::string_view(line)};
     std::string name, file;
     r.text(name, 37);
-    r.text(file, 200);
+    r.text(file);
     if (r.failed() || !r.ok()) card_value_error(line, "  Missing Card Value");
     h.hotsinglefile = with_flowpath(rtrim(file));
     h.hotfileplace = card_place(c);
@@ -154,7 +154,7 @@ std::vector<std::string> wave_sim_input_files(const std::string& sim) {
     const std::string key = line.substr(0, 6);
     for (const char* k : kInputs)
       if (key.compare(0, std::char_traits<char>::length(k), k) == 0) {
-        std::string name = trim(line.substr(6, 180));
+        std::string name = trim(line.substr(6));
         const size_t bs = name.find_last_of('\\');
         if (bs != std::string::npos) name.erase(0, bs + 1);
         if (!name.empty()) files.push_back(FILEPATH(sim) + name);
@@ -343,12 +343,14 @@ void HOT_CHECK_OUTPUT_NAMES() {
 
 void GET_IC_START_DATE(std::string& date) {
   date = "unknown";
-  const std::string path = (rtrim(g_hot.icpath) + "Water_Elevation").substr(0, 100);
+  const std::string path = rtrim(g_hot.icpath) + "Water_Elevation";
   with_dataset(rtrim(g_hot.icfile), path, [&](VqId dataset) {
     double reftime = 0.0, last = 0.0;
     VqStatus st = 0;
     VQ_READ_REFTIME(dataset, reftime, st);
     if (!last_time(dataset, last)) return;
+    // The record the run starts from: the one INITIAL_CONDITION_TIME takes, else the last.
+    if (g_hot.ictime > -1.0e-20f) last = g_hot.ictime;
     // A file written by a run without a start date holds day 0 (4713 BC) as its reference: its
     // times count from this run's start date, when this run has one.
     if (st < 0 || !(reftime > 0.0)) {

@@ -57,7 +57,7 @@ void copy_super_file(const std::string& from, const std::string& to) {
   const std::string folder = FILEPATH(from);
   std::string text, line;
   while (in.read_line(line)) {
-    std::string out = rtrim(line.substr(0, 200));
+    std::string out = rtrim(line);
     ListReader r{std::string_view(out)};
     std::string keyword, file;
     if (r.text(keyword) && keyword.substr(0, 4) == "DATA" && r.text(file)) {
@@ -153,7 +153,7 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
     TextInFile in;
     std::string line;
     if (in.open(sup))
-      while (in.read_line(line)) listed.push_back(line.substr(0, 100));
+      while (in.read_line(line)) listed.push_back(line);
   }
   std::string entries;
   for (const std::string& label : labels) {

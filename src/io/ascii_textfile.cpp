@@ -1,5 +1,7 @@
 #include "io/ascii_textfile.h"
 
+#include <cstdint>
+#include <string>
 #include <system_error>
 
 #include "utilities/diag_lib.h"
@@ -26,10 +28,32 @@ void TextInFile::close() {
 
 bool TextInFile::read_line(std::string& line) {
   if (!in_.is_open()) return false;
-  if (!std::getline(in_, line)) return false;
+  // A line ends at LF, CR LF or a lone CR (files saved with old Mac line ends).
+  line.clear();
+  std::streambuf* sb = in_.rdbuf();
+  std::uint64_t used = 0;
+  bool any = false;
+  for (;;) {
+    const int c = sb->sbumpc();
+    if (c == std::char_traits<char>::eof()) break;
+    any = true;
+    ++used;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (sb->sgetc() == '\n') {
+        sb->sbumpc();
+        ++used;
+      }
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) {
+    in_.setstate(std::ios::eofbit);
+    return false;
+  }
   last_start_ = offset_;
-  offset_ += line.size() + 1;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  offset_ += used;
   // A file saved with a UTF-8 byte-order mark: the mark is not part of the first line.
   if (line_ == 0 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
   ++line_;

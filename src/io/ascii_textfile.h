@@ -62,6 +62,8 @@ class TextListReader {
   bool slashed() const { return slash_; }
   // A malformed item (not a number where one was asked for); otherwise the input ran out.
   bool failed() const { return state_ == State::Error; }
+  // The last item read was an empty field (two commas in a row) and was left unchanged.
+  bool last_null() const { return line_ && line_->last_null(); }
 
  private:
   enum class State { Ok, End, Error };

@@ -183,11 +183,14 @@ void READ_XYS(const std::string& file, int& n, Array1<float>& x, Array1<float>& 
     for (long i = 1; i <= count && !r.slashed(); ++i) {
       float xi = 0.0f, yi = 0.0f;
       r.real(xi);
+      const bool emptyx = r.last_null();
       r.real(yi);
-      if (!r.good())
+      const bool empty = emptyx || r.last_null();
+      if (!r.good() || empty)
         DIAG_PRINT_ERROR("Problem reading data in XYS file: ", file,
                          "  Point " + std::to_string(i) + " of " + std::to_string(count) +
-                             ", line " + std::to_string(f.line_number()));
+                             ", line " + std::to_string(f.line_number()) +
+                             (empty && r.good() ? ": an empty field (two commas in a row)" : ""));
       px.push_back(xi);
       py.push_back(yi);
     }

@@ -635,6 +635,11 @@ void READ_DATASETH5(const std::string& file, const std::string& group, const std
   VQ_OPEN_FILE(file_name(file), true, of.file, st);
   if (st < 0) {
     of.file = -1;
+    if (st == kVqNotVoqa)
+      DIAG_PRINT_ERROR("Model-data file without its markers: '" + fname + "'",
+                       "  An HDF5 file whose root holds no dataset \"File Type\" with the text \"Voqa\" (one "
+                       "fixed-length string): the user guide gives the layout of the input files");
+    if (st == kVqNotHdf5 && file_exists(fname)) DIAG_PRINT_ERROR("Not an HDF5 file: '" + fname + "'");
     DIAG_PRINT_ERROR("Unable to open file: '" + fname + "'");
   }
   const std::string path = reader_path(group, kShortPath);

@@ -133,7 +133,18 @@ void scan_card_version() {
     ListReader r(cf);
     std::string n;
     r.text(n, 37);
-    r.real(g_run.cardversion);
+    float v = 0.0f;
+    const bool read = r.real(v);
+    // A version that is no number, or none a card file was ever written for, is refused.
+    if (!read || !(v > 0.0f && v < 100.0f)) {
+      const size_t at = cf.line_number();
+      const std::string text = at >= 1 && at <= cf.lines().size() ? rtrim(cf.lines()[at - 1]) : "";
+      DIAG_PRINT_ERROR("Invalid Card Specification: ", text,
+                       read || r.failed() ? "  Invalid Card Value" : "  Missing Card Value",
+                       "  The value must be a version number above 0 and below 100",
+                       "  Line " + fmt::I0(static_cast<long long>(at)) + " of " + cf.name());
+    }
+    g_run.cardversion = v;
     break;
   }
   cf.close();

@@ -1,5 +1,6 @@
 #include "main/tqr2d.h"
 
+#include <fstream>
 #include <fenv.h>
 
 #include <cfloat>
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int kCardUnit = 77;
 constexpr int kConsoleUnit = 5;
-constexpr size_t kNameWidth = 200;  // file names and console answers are held in 200 characters
 
 // The wave simulation file as named on the command line or at the prompt. Its existence was
 // checked relative to the working folder, so a bare name there must not move into the card
@@ -98,7 +98,7 @@ std::string read_answer(bool file_name) {
     ListReader r{std::string_view(line)};
     if (!r.text(s)) s.clear();
   }
-  return rtrim(fixed(s, kNameWidth));
+  return rtrim(s);
 }
 
 // First free-format token of a text (a command-line argument or a console answer).
@@ -134,7 +134,7 @@ bool declines(const std::string& answer) {
 // One file argument (or the first console answer): a card file, a wave simulation file or the
 // word "tools"; anything else stops the run.
 void classify_file_argument(const std::string& argument) {
-  const std::string arg = rtrim(fixed(argument, kNameWidth));
+  const std::string arg = rtrim(argument);
   std::string folder, name, ext;
   FILEPARTS(arg, folder, name, ext);
   ext = rtrim(fixed(ext, 10));
@@ -172,7 +172,7 @@ void classify_file_argument(const std::string& argument) {
 // Kind of a file argument by its extension: "tqcards", "sim" or anything else as it stands.
 std::string argument_kind(const std::string& argument) {
   std::string folder, name, ext;
-  FILEPARTS(rtrim(fixed(argument, kNameWidth)), folder, name, ext);
+  FILEPARTS(rtrim(argument), folder, name, ext);
   return TOLOWER(rtrim(fixed(ext, 10)));
 }
 
@@ -305,7 +305,7 @@ void settle_file_names() {
   std::string ext;
   std::string value;
   if (find_card_value(g_run.ctlfile, "GRID_FILE", value)) {
-    value = rtrim(fixed(value, kNameWidth));
+    value = rtrim(value);
     if (FILEPATH(value).empty()) value = g_run.flowpath + value;
     g_run.gridfile = value;
     ext = lower(FILEEXT(value));
@@ -355,13 +355,32 @@ std::vector<std::string> HEADER_LINES() {
 void PRINT_HEADER() {
   g_diag.dgunit = 9;
   g_diag.dgfile = "TQR_DIAG.txt";
+  const std::vector<std::string> lines = HEADER_LINES();
+  // The diagnostics file replaces an earlier run's; a file of that name that this program did not
+  // write (it does not begin with the banner) is somebody's input: kept, and the run stops.
+  {
+    std::ifstream old(native_path(g_diag.dgfile), std::ios::binary);
+    std::string l;
+    bool ours = true, any = false;
+    for (size_t k = 0; k < 3 && k < lines.size() && std::getline(old, l); ++k) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      any = any || !l.empty();
+      ours = ours && rtrim(l) == rtrim(lines[k]);
+    }
+    if (any && !ours) {
+      console_line("ERROR: The diagnostics file would overwrite a file this program did not write: " +
+                   g_diag.dgfile);
+      console_line(" It does not begin with the program's banner: an input of the run, or another file, is kept");
+      console_line(" Rename that file or run in another folder");
+      stop_program(1);
+    }
+  }
   DiagFile& f = diag_file();
   if (!f.create()) {
     console_line("Could not create the diagnostic file: " + g_diag.dgfile);
     stop_program(1);
   }
   // Lines as composed: the frame, testing and name lines keep their padding to 59 columns.
-  const std::vector<std::string> lines = HEADER_LINES();
   for (const auto& l : lines) std::cout << l << '\n';
   std::cout.flush();
   for (const auto& l : lines) f.write_line_as_is(l);

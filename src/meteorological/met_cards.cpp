@@ -71,7 +71,11 @@ float scalar_value(const char* defunits, const char* modunits) {
   return v;
 }
 
-int clipped_count(int n) { return std::clamp(n, 0, 100); }
+// A count of smoothing passes: 0 to 100; another stops naming the card line.
+int clipped_count(int n) {
+  card_value_check(n >= 0 && n <= 100, "from 0 to 100");
+  return n;
+}
 
 // Checked card values: nonsense stops the run naming the card line.
 float factor_value(float v) {

@@ -127,7 +127,7 @@ void WINDCURVE_INIT() {
   } else if (ext == "txt") {
     const std::string name = ltrim(m.wndfile);
     const size_t h = name.find('h');
-    const std::string station = h == std::string::npos ? std::string() : name.substr(0, std::min<size_t>(h, 100));
+    const std::string station = h == std::string::npos ? std::string() : name.substr(0, h);
     const double start = met_start_day();
     READ_STDMETFILE(station, rtrim(m.wndpath), start, start + g_time.durhrs / 24.0, n, m.wndcurvetime, m.wndcompx,
                     m.wndcompy);

@@ -387,8 +387,11 @@ VqStatus vqpReadStringDataset(hid_t location, const std::string& name, std::stri
   if (s.dims[0] != 1) return kVqBadCount;
   VqHandle type(H5Dget_type(dset.get()));
   if (!type) return type.get();
-  const size_t size = H5Tget_size(type.get());
-  if (size == 0) return kVqFailure;
+  // One byte more than stored, so that a string padded with nulls or blanks rather than ended
+  // by one keeps its last character.
+  const size_t stored = H5Tget_size(type.get());
+  if (stored == 0) return kVqFailure;
+  const size_t size = stored + 1;
   VqHandle mem(fixed_string_type(size));
   if (!mem) return mem.get();
   std::vector<char> buf(size + 1, '\0');

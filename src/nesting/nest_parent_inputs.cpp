@@ -26,7 +26,7 @@ bool blank(const std::string& s) { return rtrim(s).empty(); }
 // A bare file name (no folder separator) is taken in the folder of the parent card file.
 std::string with_folder(const std::string& folder, const std::string& name) {
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return name;
-  return (folder + name).substr(0, 200);
+  return folder + name;
 }
 
 [[noreturn]] void bad_line(const CardFile& f, const std::string& card) {

@@ -90,11 +90,21 @@ void OBS_CELL_INIT() {
     }
     grp.increment = std::max(grp.increment, static_cast<float>(g_time.dtime0));
     for (int k = 1; k <= grp.nvar; ++k) grp.filename(k) = base + rtrim(grp.varname(k)) + ".txt";
+    // The files are written afresh: one named like an input of the run would destroy it.
+    for (int k = 1; k <= grp.nvar; ++k)
+      for (const auto& [what, in] : run_input_files())
+        if (!rtrim(in).empty() && same_file_name(grp.filename(k), rtrim(in)))
+          DIAG_PRINT_ERROR("Output file would overwrite an input file: " + grp.filename(k),
+                           "  It is the " + what + ": " + rtrim(in),
+                           "  Observation group: " + rtrim(grp.name) + " writes <case>_" + rtrim(grp.varname(k)) +
+                               ".txt",
+                           grp.place.size() > 0 ? "  Observation cells from " + grp.place(1) : std::string());
     // A cell that is not active would be read at no cell: refuse it before any file is touched.
     for (int i = 1; i <= grp.npoints; ++i)
       if (active_of_full(grp.cellid(i)) == 0)
         DIAG_PRINT_ERROR("Observation cell is not an active cell: " + fmt::I0(grp.cellid(i)),
-                         "  Observation group: " + rtrim(grp.name));
+                         "  Observation group: " + rtrim(grp.name),
+                         i <= grp.place.size() ? "  Cell line: " + grp.place(i) : std::string("  Cell line unknown"));
   }
 
   // Cold start: each file afresh with its header. Hot start: the new lines follow the earlier

@@ -1,5 +1,6 @@
 // Output defaults and cards: run-wide settings, time lists, list numbers, group files and the
 // dataset switches.
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -352,6 +353,8 @@ void OUT_CARDS(const std::string& card, bool& found) {
     else if (w == "OFF") o.voqacomp = 0;
   } else if (c == "ELAPSED_TIME_INTERVAL") {
     CARD_SCALAR(77, "sec", "sec", g_time.elapsedint, status);
+    card_value_check(std::isfinite(g_time.elapsedint) && g_time.elapsedint <= 3.6e9f,
+                     "at most 3600000000 s (1000000 hrs); 0 or less gives no progress lines");
     g_time.elapsedset = true;
   } else if (is_one_of(c, kIgnored)) {
   } else if (OBS_CELL_CARDS(c) || SAVEPT_CARDS(c)) {

@@ -28,6 +28,7 @@ struct OBS_CELL_GROUP {
   int npoints = 0;
   Array1<int> cellid;  // (npoints) full-grid id as read; the active cell number after set-up
   Array1<std::string> label;  // (npoints) as read (37 characters); shown nowhere in the files
+  Array1<std::string> place;  // (npoints) "line n of <card file>" of each cell line
 };
 
 // One save-point group: 1 HYDRO, 2 SEDIMENT, 3 SALINITY, 4 WAVES, 5 Morphology.

@@ -221,7 +221,7 @@ void READ_OBS_CELLS(int group) {
   const size_t beginline = cf.line_number();
   bool closed = false;  // a line that is not a cell line ended the block
   std::vector<int> ids;
-  std::vector<std::string> labels;
+  std::vector<std::string> labels, places;
   while (static_cast<int>(ids.size()) < maxobscells && !cf.at_end()) {
     ListReader r(cf);
     int id = 0;
@@ -250,6 +250,7 @@ void READ_OBS_CELLS(int group) {
     }
     ids.push_back(id);
     labels.push_back(label);
+    places.push_back("line " + fmt::I0(static_cast<long long>(cf.line_number())) + " of " + cf.name());
   }
   if (!closed && cf.at_end() && static_cast<int>(ids.size()) < maxobscells)
     DIAG_PRINT_WARNING("Observation cell block without its end card: " + g_out.obsgroup(group).name,
@@ -260,9 +261,11 @@ void READ_OBS_CELLS(int group) {
   grp.npoints = static_cast<int>(ids.size());
   grp.cellid.resize(grp.npoints);
   grp.label.resize(grp.npoints);
+  grp.place.resize(grp.npoints);
   for (int i = 1; i <= grp.npoints; ++i) {
     grp.cellid(i) = ids[static_cast<size_t>(i - 1)];
     grp.label(i) = labels[static_cast<size_t>(i - 1)];
+    grp.place(i) = places[static_cast<size_t>(i - 1)];
   }
   if (grp.npoints > 0) g_out.obsout = true;
 }

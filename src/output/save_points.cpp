@@ -222,7 +222,7 @@ void SAVE_POINT_INIT() {
     std::string list = "TQR_FLOW_SAVE_PTS_FILENAMES\nSAVE_POINT_LABEL    \"" + rtrim(o.savelabel) + "\"\n";
     for (const SAVE_PT_GROUP& s : sg) {
       if (!s.on) continue;
-      for (int k = 1; k <= s.nvar; ++k) list += fixed(s.filename(k), 200) + "\n";
+      for (int k = 1; k <= s.nvar; ++k) list += fixed(s.filename(k), std::max<size_t>(200, s.filename(k).size())) + "\n";
     }
     replace_text(base + ".spx", list);
     for (const SAVE_PT_GROUP& s : sg) {

@@ -186,7 +186,7 @@ template <class T>
 std::string series_file(const T& t, const std::string& file, int number) {
   std::string folder, name, e;
   FILEPARTS(rtrim(file), folder, name, e);
-  return rtrim(folder.substr(0, 100)) + rtrim(name.substr(0, 100)) + t.seriestag + std::to_string(number) + ".xys";
+  return folder + rtrim(name) + t.seriestag + std::to_string(number) + ".xys";
 }
 
 // Reads the text series `series` into r.
@@ -195,6 +195,10 @@ void read_text_series(const T& t, Rec& r, const std::string& series) {
   int count = 0;
   Array1<float> x, y;
   READ_XYS(series, count, x, y);
+  // A series file without points gives no boundary value: stop rather than hold 0.
+  if (count < 1)
+    DIAG_PRINT_ERROR("Problem reading header of XYS file: ", series,
+                     "  Line 1: the series holds " + std::to_string(count) + " points; at least one is needed");
   check_series(t, series, "", count, x, y, 2);
   set_series(t, r, std::max(count, 0), x, y);
   r.source = series;

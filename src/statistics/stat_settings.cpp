@@ -83,6 +83,9 @@ void STAT_CARDS(const std::string& card, bool& found) {
     std::string word;
     if (r.text(word, 10) && !rtrim(word).empty() && word[0] != '!' && word[0] != '#') units = word;
   }
+  // A time that is no number (or none within single precision: 1e308, Infinity) is refused,
+  // not left at its earlier value.
+  if (r.failed()) card_value_error(line, "  Invalid Card Value");
   if (it->group == 0)
     g_stat.globalstat = true;
   else

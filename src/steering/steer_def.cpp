@@ -92,7 +92,7 @@ void STEERING_CARDS(const std::string& card) {
                 {"TQR-WAVE_SIM_FILE", "TQR_WAVE_SIM_FILE", "TQRWAVE_SIM_FILE", "WAVE_SIM_FILE"})) {
     ListReader r = value_reader();
     std::string value;
-    if (!r.text(value, 200)) return;
+    if (!r.text(value)) return;
     std::string folder, name, ext;
     FILEPARTS(value, folder, name, ext);
     g_run.wavepath = folder;

@@ -35,8 +35,8 @@ void copy_pairs(const std::vector<float>& v, Array1<float>& bay, Array1<float>& 
 void read_dataset(const BlockReader& b, std::string& file, std::string& path) {
   ListReader r = blockcards::card_list();
   std::string f, p;
-  r.text(f, 200);
-  r.text(p, 200);
+  r.text(f);
+  r.text(p);
   if (!r.ok()) value_error_at(b.line(), "  Missing Card Value");
   file = rtrim(f);
   path = rtrim(p);

@@ -443,6 +443,7 @@ void read_tide_gate_card() {
   c.check(r);
   orientations_in_range(s.orienttg, c.line);
   for (float h : s.openhgttg) value_check_at(h > 0.0f, c.line, "an opening height above 0");
+  for (int m : s.methtg) value_check_at(m == 1 || m == 2, c.line, "a method of 1 or 2 for each gate");
   finish_gate_directions();
   s.tgschedpending = place_at("TIDE_GATE", c.line);
   warn_inert_gates(s.tgschedpending);
@@ -581,8 +582,8 @@ void read_rubble_mound_id_card() {
   claim(kMounds, kPerStructure, "RUBBLE_MOUND_ID_DATASET");
   ListReader r = c.own();
   std::string file, path;
-  r.text(file, 200);
-  r.text(path, 200);
+  r.text(file);
+  r.text(path);
   c.check(r);
   s.rmidfile = rtrim(file);
   s.rmidpath = rtrim(path);

@@ -169,7 +169,7 @@ bool read_cell_dataset(const std::string& file, const std::string& path, Array1<
 }
 
 bool exists_as_input(const std::string& file) {
-  const std::string f = rtrim(file.substr(0, std::min<size_t>(file.size(), 100)));
+  const std::string f = rtrim(file);
   return !f.empty() && file_exists(with_flowpath(f));
 }
 

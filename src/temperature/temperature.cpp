@@ -22,6 +22,8 @@
 #include "geospatial/geo.h"
 #include "meteorological/met.h"
 #include "io/voqa_datasets.h"
+#include "modeldata/voqa_calls.h"
+#include "modeldata/voqa.h"
 #include "utilities/fortfmt.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -264,6 +266,33 @@ void HEAT_STEP_STAT() {
 void READ_HEAT_SOLAR_VOQA() {
   HEAT_DEF& h = g_heat;
   const std::string file = rtrim(g_run.mpfile), group = rtrim(h.heatparpath);
+  // The file is checked first, so that a stop names what is missing and the card that asks for it.
+  {
+    const std::string need = "  " + (h.transplace.empty() ? std::string("CALC_TEMPERATURE") : h.transplace) +
+                             " needs it: the surface heat exchange reads AirTemp, CloudCover, DewPoint, "
+                             "SolarRadiation and Times from its group " + group;
+    const std::string give = "  PARAMS_FILE names it; without that card it is <case>_mp.h5 beside the card file";
+    VqId fid = -1;
+    VqStatus st = 0;
+    VQ_OPEN_FILE(file, true, fid, st);
+    if (st >= 0) {
+      VqId gid = -1;
+      VQ_OPEN_GROUP(fid, group, gid, st);
+      VqStatus s2 = 0;
+      if (st >= 0) VQ_CLOSE_GROUP(gid, s2);
+      VQ_CLOSE_FILE(fid, s2);
+      if (st < 0) DIAG_PRINT_ERROR("Temperature parameter file without the group " + group + ": " + file, need);
+    } else if (!file_exists(file)) {
+      DIAG_PRINT_ERROR("Temperature parameter file not found: " + file, need, give);
+    } else if (st == kVqNotVoqa) {
+      DIAG_PRINT_ERROR("Temperature parameter file without the model-data markers: " + file,
+                       "  Its root holds no dataset \"File Type\" with the text \"Voqa\" (one fixed-length string); "
+                       "the user guide gives the layout",
+                       need);
+    } else {
+      DIAG_PRINT_ERROR("Temperature parameter file is not an HDF5 file: " + file, need);
+    }
+  }
   int nair = 0, ncloud = 0, ndew = 0, nsolar = 0;
   READ_DATASETH5(file, group, "AirTemp", nair, h.hfxair);
   READ_DATASETH5(file, group, "CloudCover", ncloud, h.hfxcloud);

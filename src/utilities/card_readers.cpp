@@ -1,8 +1,10 @@
 #include "utilities/card_readers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <map>
 
 #include "utilities/bnd_path_id.h"
 #include "utilities/cardfile.h"
@@ -19,7 +21,6 @@ namespace tqr {
 namespace {
 
 constexpr size_t kLineWidth = 200;     // what the number, date and unknown-card readers see
-constexpr size_t kDatasetWidth = 400;  // what the dataset reader sees
 constexpr size_t kNameWidth = 37;      // a card name
 constexpr size_t kUnitsWidth = 10;     // a units word
 
@@ -155,7 +156,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
     path = *g_view.blockbidpath;
   }
   CardFile& f = card_unit(unit);
-  std::string line = cut(reread_line(f), kDatasetWidth);
+  std::string line = reread_line(f);
 
   std::string name(kNameWidth, ' ');
   bool ok;
@@ -180,7 +181,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
   LOWERCASE(lext);
   if (lext == "h5") {
     std::string l2 = line;
-    if (COUNTQUOTES(l2) % 2 == 1) l2 = cut(rtrim(l2) + " \"", kDatasetWidth);  // close it
+    if (COUNTQUOTES(l2) % 2 == 1) l2 = rtrim(l2) + " \"";  // close it
     ListReader r{std::string_view(l2)};
     bool have_path = r.text(name, kNameWidth) && r.text(file) && r.text(path);
     file = rtrim(file);
@@ -271,14 +272,32 @@ void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& mi
 
 // ---------------------------------------------------------------- CARD_BID
 
+namespace {
+std::map<std::string, std::vector<std::string>>& bid_places() {
+  static std::map<std::string, std::vector<std::string>> m;
+  return m;
+}
+std::string bid_key(const std::string& file, const std::string& path) { return rtrim(file) + '\n' + trim(path); }
+}  // namespace
+
+std::vector<std::string> BID_CARD_PLACES(const std::string& file, const std::string& path) {
+  const auto it = bid_places().find(bid_key(file, path));
+  return it == bid_places().end() ? std::vector<std::string>() : it->second;
+}
+
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id) {
   CardFile& f = card_unit(77);
   step_back(f);
-  ListReader r(f);  // file read: a missing path is taken from the following line
+  // The card's own line only: a missing string number is not taken from the line after it.
+  std::string own;
+  (void)f.read_line(own);
   const size_t lineno = f.line_number();
-  const std::string cardline =
-      lineno > 0 && lineno <= f.lines().size() ? rtrim(f.lines()[lineno - 1]) : "";
+  const std::string cardline = rtrim(own);
+  ListReader r{std::string_view(own)};
   std::string name(kNameWidth, ' ');
+  // A value the line does not hold is empty, never one left from an earlier card.
+  file.clear();
+  path.clear();
   (void)(r.text(name, kNameWidth) && r.text(file) && r.text(path));
   file = rtrim(file);
   path = rtrim(path);
@@ -296,7 +315,26 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
   LOWERCASE(lext);
   if (lext == "h5" || lext == "2dm" || lext == "bid") {
     std::string where = line_ref(f, lineno);
-    BNDPATH2ID(path, id, where.empty() ? "" : where + ": " + cardline);
+    where = where.empty() ? "" : where + ": " + cardline;
+    // Strings of a text boundary file are known by their number: a whole number, or a path
+    // that names one after "#" or between parentheses (read strictly below).
+    long v = 0;
+    const bool marked = path.find('#') != std::string::npos || path.find('(') != std::string::npos;
+    if (lext != "h5" && trim(path).empty()) {
+      if (where.empty()) DIAG_PRINT_ERROR("Boundary string number missing after the file name: ", file);
+      DIAG_PRINT_ERROR("Boundary string number missing after the file name: ", file, where);
+    }
+    // (A number outside the file's strings is refused where the strings are read, with their count.)
+    if (lext != "h5" && !marked && (!parse_int(trim(path), v) || v > INT_MAX || v < INT_MIN)) {
+      if (where.empty()) DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path);
+      DIAG_PRINT_ERROR("Boundary string number must be a whole number from 1 up: ", path, where);
+    }
+    BNDPATH2ID(path, id, where);
+    if (!where.empty()) {
+      // Each card line once, whichever pass over the card file reads it.
+      std::vector<std::string>& v = bid_places()[bid_key(file, path)];
+      if (std::find(v.begin(), v.end(), where) == v.end()) v.push_back(where);
+    }
   } else {
     DIAG_PRINT_ERROR("Unsupported Boundary ID File type: ", file,
                      "  File must be *.h5, *.2dm, or *.bid");

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tqr {
 
@@ -29,6 +30,9 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
 void CARD_DATETIME(int unit, int& year, int& month, int& day, int& hour, int& minute, int& second);
 // Boundary identity file (*.h5, *.2dm, *.bid), string path and string number; reads unit 77.
 void CARD_BID(const std::string& flowpath, std::string& file, std::string& path, int& id);
+// The card lines that named the boundary string (file, path) as CARD_BID returned them, in card
+// order: "  Line N of <card file>: <card line>" each; empty when no card named it.
+std::vector<std::string> BID_CARD_PLACES(const std::string& file, const std::string& path);
 void ADDUNKNOWNCARD2LIST(int unit);
 
 // True when the card name is one of `names` (exact match).

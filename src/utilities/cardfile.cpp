@@ -21,10 +21,16 @@ bool CardFile::open(const std::string& path) {
   close();
   std::ifstream f(native_path(path), std::ios::binary);
   if (!f) return false;
+  // Lines end at LF, CR LF or a lone CR.
   std::string l;
   while (std::getline(f, l)) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines_.push_back(l);
+    size_t from = 0;
+    for (size_t cr = l.find('\r'); cr != std::string::npos; cr = l.find('\r', from)) {
+      lines_.push_back(l.substr(from, cr - from));
+      from = cr + 1;
+    }
+    lines_.push_back(from == 0 ? l : l.substr(from));
   }
   // A card file saved as UTF-8 by some editors starts with a byte-order mark; it is not part of
   // the first card's name.
@@ -179,6 +185,7 @@ static bool sep_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool ListReader::next(std::string& tok, bool& null) {
   null = false;
+  last_null_ = false;
   if (state_ != State::Ok) return false;
   for (;;) {
     while (p_ < buf_.size() && sep_blank(buf_[p_])) ++p_;
@@ -194,6 +201,7 @@ bool ListReader::next(std::string& tok, bool& null) {
       ++p_;
       if (!after_value_) {  // ",," or a leading comma: a null value
         null = true;
+        last_null_ = true;
         return true;
       }
       after_value_ = false;

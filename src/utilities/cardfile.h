@@ -79,6 +79,8 @@ class ListReader {
   bool ended() const { return state_ == State::End; }   // ran out of tokens or met a slash
   bool slashed() const { return slash_; }                 // the read was ended by a slash
   bool failed() const { return state_ == State::Error; }  // a malformed item
+  // The last item read was a null value (an empty field between two commas): left unchanged.
+  bool last_null() const { return last_null_; }
 
  private:
   enum class State { Ok, End, Error };
@@ -93,6 +95,7 @@ class ListReader {
   bool after_value_ = false;  // a value separator is pending (comma handling)
   bool slash_ = false;
   bool inner_slash_ = false;  // the token being read may hold a slash between two characters
+  bool last_null_ = false;
 };
 
 // Strict numeric parsing used by the reader: a whole token must be a decimal number (Fortran

@@ -33,7 +33,7 @@ void DIAG_CARDS(const std::string& card, bool& found) {
     r.skip();
     if (padded_equal(c, "DIAGNOSTIC_FILE")) {
       std::string name;
-      if (r.text(name, 200) && !rtrim(name).empty()) g_diag.dgfile = rtrim(name);
+      if (r.text(name) && !rtrim(name).empty()) g_diag.dgfile = rtrim(name);
     } else {
       int level = g_diag.dglevel;
       if (r.integer(level)) g_diag.dglevel = level;

@@ -127,7 +127,7 @@ void RDLFILES_INLINE(const std::string& path) {
       word.compare(0, 3, "TQR") == 0) {
     while (f.read_line(line)) {
       const std::string key = cols(line, 1, 6);
-      const std::string value = line.size() > 6 ? trim(line.substr(6, 180)) : std::string();
+      const std::string value = line.size() > 6 ? trim(line.substr(6)) : std::string();
       auto is = [&](const char* k) { return key.compare(0, std::char_traits<char>::length(k), k) == 0; };
       if (is("OPTS")) fl.opts = value;
       else if (is("DEP")) fl.dep = value;

@@ -52,7 +52,7 @@ TEST_F(BndFlux, SetUpSettlesDirectionUnitsAndSeries) {
   b = tqr::BND_DEF{};
   add(bid, "1", 1);
   add(bid, "1", 1).angle = 10.0f;
-  add(bid, "1", 1).angle = 100.0f;
+  add(bid, "1", 1).angle = 80.0f;
   for (int units : {0, 2, 3}) {
     tqr::Q_TYPE& r = add(bid, "2", 1);
     r.qvalue = 2.0f;
@@ -78,15 +78,11 @@ TEST_F(BndFlux, SetUpSettlesDirectionUnitsAndSeries) {
   }
   const std::string out = tqrtest::capture_stdout([] { tqr::BND_INIT(); });
 
-  // Only the third string's given direction is 90 degrees or more off; the text ends at its number.
-  EXPECT_EQ(tqrtest::count_of(out, "User-specified angle"), 1u) << out;
-  EXPECT_NE(out.find("User-specified angle is more than 90 degrees off calculated inflow angle for flux "
-                     "boundary 3\n"),
-            std::string::npos)
-      << out;
+  // Given directions less than 90 degrees off the inflow are taken as given.
+  EXPECT_EQ(out.find("Inflow direction"), std::string::npos) << out;
   EXPECT_FLOAT_EQ(b.q_str(1).angle, 0.0f);
   EXPECT_FLOAT_EQ(b.q_str(2).angle, 10.0f);
-  EXPECT_FLOAT_EQ(b.q_str(3).angle, 100.0f);
+  EXPECT_FLOAT_EQ(b.q_str(3).angle, 80.0f);
   EXPECT_FLOAT_EQ(b.q_str(4).angle, 90.0f);   // open on -y: flow towards +y
   EXPECT_FLOAT_EQ(b.q_str(7).angle, 180.0f);  // open on +x
 
@@ -109,6 +105,22 @@ TEST_F(BndFlux, SetUpSettlesDirectionUnitsAndSeries) {
   ASSERT_EQ(b.q_str(9).nrating, 10);
   EXPECT_FLOAT_EQ(b.q_str(9).ratingq(5), 20.0f);
   EXPECT_FLOAT_EQ(b.q_str(9).ratingwse(5), 4.0f);
+}
+
+// A given direction 90 degrees or more off the string's inflow stops, naming both angles as the
+// cards give them (compass degrees the water flows towards).
+TEST_F(BndFlux, DirectionTheWaterCannotEnterByStops) {
+  const std::string bid = dir.write("river.bid", "1\n4\n1 6 11 16\n");
+  tqr::BND_DEF& b = g_bnd;
+  b = tqr::BND_DEF{};
+  add(bid, "1", 1).angle = 90.0f;  // northward along the west edge
+  const std::string out = tqrtest::stop_text([] { tqr::BND_INIT(); });
+  EXPECT_NE(out.find("Inflow direction is 90 degrees or more off the flux string's inflow: the water cannot enter"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  Given: 0.0 deg; the string's inflow (perpendicular to it, into the model): 90.0 deg"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(BndFlux, NodeStringDirectionComesFromTheFaceVector) {

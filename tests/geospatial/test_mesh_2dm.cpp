@@ -155,26 +155,31 @@ TEST_F(MeshTest, QuadrilateralsAndFaceIdentities) {
 TEST_F(MeshTest, NodeStringLayouts) {
   struct Case {
     std::string name, strings;
-    std::vector<int> nodes;
+    std::vector<std::vector<int>> nodes;  // the strings in file order
   };
   const std::vector<Case> cases = {
-      {"negative third id ends the string", "NS 1 2 -3 4 5\n", {1, 2, 3}},
+      {"negative third id ends the string", "NS 1 2 -3\n", {{1, 2, 3}}},
       {"ten ids then the eleventh alone",
        "NS 1 2 3 4 5 6 7 8 9 10\nNS -11\n",
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-      {"ids after the tenth are ignored", "NS 1 2 3 4 5 6 7 8 9 10 99 -98\nNS 11 -12\n",
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-      {"shortest string, commas and a trailing name", "NS,4,-3,7 name\n", {4, 3}},
+       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
+      {"more than ten ids on a line", "NS 1 2 3 4 5 6 7 8 9 10 11 -12\n", {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}},
+      {"lines of any length", "NS 1 2\nNS 3 4 5\nNS 6 7 8 9 10 11 -12\n", {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}},
+      {"ids after the end id begin the next string", "NS 1 2 -3 7 8 -9\n", {{1, 2, 3}, {7, 8, 9}}},
+      {"next string going on to the next line", "NS 1 -2 5 6\nNS 7 -8\n", {{1, 2}, {5, 6, 7, 8}}},
+      {"shortest string, commas and a trailing name", "NS,4,-3 name\n", {{4, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     read(meshtest::strip_mesh(12, c.strings));
     const GEO_DEF& g = g_geo;
-    ASSERT_EQ(g_bnd.nnodestr, 1);
+    ASSERT_EQ(g_bnd.nnodestr, static_cast<int>(c.nodes.size()));
+    for (size_t k = 0; k < c.nodes.size(); ++k) {
+      const NODESTR_TYPE& s = g_bnd.nodestr(static_cast<int>(k) + 1);
+      EXPECT_EQ(std::vector<int>(s.inode.begin(), s.inode.end()), c.nodes[k]);
+    }
+    if (c.nodes.size() != 1) continue;
     const NODESTR_TYPE& s = g_bnd.nodestr(1);
-    ASSERT_EQ(s.nnode, static_cast<int>(c.nodes.size()));
-    EXPECT_EQ(std::vector<int>(s.inode.begin(), s.inode.end()), c.nodes);
     // One dummy per segment, numbered first; the bottom faces of the strip point to them.
     const int nseg = s.nnode - 1;
     EXPECT_EQ(g.ncellsD - g.ncells, nseg + (2 * 12 + 2 - nseg));
@@ -263,7 +268,7 @@ TEST_F(MeshTest, ConnectivityErrors) {
         "  Node:                           1", "  Neighboring cells:              33",
         "  Maximum # of neighboring cells: 32", "  File: ", "mesh.2dm"}},
       {"string segment that is not an edge", meshtest::kTwoTriangles + "NS 2 -4\n",
-       {"ERROR: Node string segment is not an element edge", "  Cell: 5", "  Nodes: 2 4", "  File: ",
+       {"ERROR: Node string segment is not an element edge", "  Node string 2, segment 1", "  Nodes: 2 4", "  File: ",
         "  Node-string segment from node 2 to node 4 (line 10 of "}},
   };
   for (const Case& c : cases) {
@@ -318,12 +323,15 @@ TEST_F(MeshTest, MalformedFilesStopNamingTheLine) {
       {"malformed node line", "E3T 1 1 2 3\nND 1 0 0 1\nND 2 10 0 1\nND 3 10 ten 1\n",
        "  Line 4: ND line holds a value that is not a number of the expected kind"},
       {"short element line", "E4Q 1 1 2 3\n" + nodes, "  Line 1: E4Q line has fewer values than it needs"},
-      {"string line with too few ids", "E3T 1 1 2 3\n" + nodes + "NS 1 2\nNS 3 4 5 6 7 8 9 10 11 12\nNS 1 -9\n",
-       "  Line 6: node string line holds 2 ids and no negative id"},
+      {"string ending on no line", "E3T 1 1 2 3\n" + nodes + "NS 1 2\nNS 3 4 5 6 7 8 9 10 11 12\nNS 1 9\n",
+       "  Line 8: the file ends inside a node string"},
       {"string id beyond the nodes", "E3T 1 1 2 3\n" + nodes + "NS 1 2 -7\n",
        "  Line 6: node string id 7 is not a node of the mesh (1 to 4)"},
       {"single id on the first line", "E3T 1 1 2 3\n" + nodes + "NS 1\n",
-       "  Line 6: node string line holds 1 ids and no negative id"},
+       "  Line 6: the file ends inside a node string"},
+      {"second string left open", "E3T 1 1 2 3\n" + nodes + "NS 1 2 -3 3 1\n",
+       "  Line 6: the file ends inside a node string"},
+      {"empty id field", "E3T 1 1 2 3\n" + nodes + "NS 1,,-3\n", "  Line 6: node string line has an empty field"},
       {"string continued by another line", "E3T 1 1 2 3\n" + nodes + "NS 1 2 3 4 1 2 3 4 1 2\nND 5 0 0 0\n",
        "  Line 7: a node string continues on a line that is not an NS line"},
       {"file ends inside a string", "E3T 1 1 2 3\n" + nodes + "NS 1 2 3 4 1 2 3 4 1 2\n",

@@ -728,12 +728,15 @@ TEST(InitialConditionTime, PicksTheRecordAtItsTimeOrStopsNamingTheTimesHeld) {
     const char* time;
     int status;
     std::vector<std::string> expected;
+    std::string date = "";  // the summary's date line: the record taken, not the file's last
   };
   const std::vector<Case> cases = {
       {"0.1", 0,
        {"Read water level: Simulation/Water_Elevation", "Found multiple time steps in: first_sol.h5",
-        "Using the time step at 0.1000 hrs", "Hot Start Time:        0.100 hours"}},
-      {"0.05 hrs", 0, {"Using the time step at 0.0500 hrs", "Hot Start Time:        0.050 hours"}},
+        "Using the time step at 0.1000 hrs", "Hot Start Time:        0.100 hours"},
+       "Initial Condition date/time:        no start date; time 0.1000 hrs"},
+      {"0.05 hrs", 0, {"Using the time step at 0.0500 hrs", "Hot Start Time:        0.050 hours"},
+       "Initial Condition date/time:        no start date; time 0.0500 hrs"},
       {"19.0", 1,
        {"ERROR: Initial condition file holds no record at the initial condition time: first_sol.h5",
         "   Dataset: Simulation/Water_Elevation", "   Initial condition time: 19.0000 hrs",
@@ -753,6 +756,9 @@ TEST(InitialConditionTime, PicksTheRecordAtItsTimeOrStopsNamingTheTimesHeld) {
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
     EXPECT_EQ(r.out.find("Using last time step"), std::string::npos) << r.out;
+    if (!c.date.empty()) {
+      EXPECT_NE(r.out.find(c.date), std::string::npos) << r.out;
+    }
     EXPECT_EQ(tqrtest::read_file(dir.path() / "b" / "first_sol.h5"), before);
     if (c.status == 0) {
       // Outputs follow the start: 0.15 h and later from 0.1 h, 0.1 h and later from 0.05 h.

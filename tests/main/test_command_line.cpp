@@ -401,7 +401,7 @@ TEST(Program, NoArgumentsShowsTheBannerAndThePrompt) {
 
 TEST(Program, UnknownFileStopsWithoutWaitingWhenNonInteractive) {
   tqrtest::TempDir dir;
-  dir.write("TQR_DIAG.txt", "old run\n");
+  dir.write("TQR_DIAG.txt", banner_text() + "\n old run\n");  // an earlier run's diagnostics
   auto r = tqrtest::run_tqr2d(dir.str(), {"x.foo", "--non-interactive"}, "");
   const std::string error = "\n ERROR:  File not found: x.foo\n";
   EXPECT_EQ(r.status, 1);

@@ -492,6 +492,40 @@ TEST(InputHardening, NonsenseCardValuesStopNamingTheCardLine) {
        {"Boundary ID number is larger than the number of strings in the Boundary ID File: ", "b.bid",
         "  String 1234 asked for; the file holds 2"}},
       {"BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 2\n" + level, {{"b.bid", bid}}, 0, {}},
+      // An explicit culvert from a cell to itself, as the implicit forms above.
+      {"SOLUTION_SCHEME EXPLICIT\nSTRUCT_CUL 1 5 5\n", {}, 1, refused_at("STRUCT_CUL 1 5 5", cells, 7)},
+      {"SOLUTION_SCHEME EXPLICIT\nSTRUCT_CUL 1 5 6\n", {}, 0, {}},
+      // Statistics times that are no number in single precision are refused, not left at the
+      // window's earlier value.
+      {"GLOBAL_STATISTICS 0 1e308 0.25 hrs\n", {}, 1,
+       {"Invalid Card Specification:", "GLOBAL_STATISTICS 0 1e308 0.25 hrs", "  Invalid Card Value",
+        "  Line 6 of basin.tqcards"}},
+      {"GLOBAL_STATISTICS 0 Infinity 0.25 hrs\n", {}, 1,
+       {"Invalid Card Specification:", "GLOBAL_STATISTICS 0 Infinity 0.25 hrs", "  Line 6 of basin.tqcards"}},
+      {"GLOBAL_STATISTICS inf 0.5 0.1 hrs\n", {}, 1,
+       {"Invalid Card Specification:", "GLOBAL_STATISTICS inf 0.5 0.1 hrs", "  Line 6 of basin.tqcards"}},
+      {"TQR_VERSION -1e308\n", {}, 1,
+       {"Invalid Card Specification:", "TQR_VERSION -1e308", "  Invalid Card Value",
+        "  The value must be a version number above 0 and below 100", "  Line 6 of basin.tqcards"}},
+      {"TQR_VERSION 0\n", {}, 1, refused_at("TQR_VERSION 0", "a version number above 0 and below 100", 6)},
+      {"TQR_VERSION 5.4\n", {}, 0, {}},
+      {"ELAPSED_TIME_INTERVAL 2147483647 hrs\n", {}, 1,
+       refused_at("ELAPSED_TIME_INTERVAL 2147483647 hrs",
+                  "at most 3600000000 s (1000000 hrs); 0 or less gives no progress lines", 6)},
+      {"ELAPSED_TIME_INTERVAL -1 hrs\n", {}, 0, {}},
+      {"GRID_ORIGIN_X 2147483647\n", {}, 1,
+       refused_at("GRID_ORIGIN_X 2147483647", "at most 100000000 m (100000 km) in size", 6)},
+      {"GRID_ORIGIN_Y -1e8\n", {}, 0, {}},
+      // Tide-gate methods are 1 and 2.
+      {"TIDE_GATE 1 1 5 1.0 1 1.0 1.0 1.0 0.0 3\n", {}, 1,
+       refused_at("TIDE_GATE 1 1 5 1.0 1 1.0 1.0 1.0 0.0 3", "a method of 1 or 2 for each gate", 6)},
+      {"TIDE_GATE 1 1 5 1.0 1 1.0 1.0 1.0 0.0 2\nTIDE_GATE_OPERATION_SCHEDULE 4 0\n", {}, 0, {}},
+      // Smoothing passes are 0 to 100.
+      {"ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS 2147483647\n", {}, 1,
+       refused_at("ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS 2147483647", "from 0 to 100", 6)},
+      {"WIND_SPATIAL_SMOOTHING_ITERATIONS -1\n", {}, 1,
+       refused_at("WIND_SPATIAL_SMOOTHING_ITERATIONS -1", "from 0 to 100", 6)},
+      {"ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS 100\n", {}, 0, {}},
   });
 }
 
@@ -539,6 +573,10 @@ TEST(InputHardening, CardsTakenInAnotherFormOrWithoutEffectAreWarned) {
       {"SEDIMENT_SOURCE_CELLSTRING \"s.h5\" \"Strings/1\"\n", {},
        {"Sediment source strings have no effect: the string is read and checked, no sediment is added there",
         "  SEDIMENT_SOURCE_CELLSTRING on line 6 of basin.tqcards"}},
+      // A negative dredge depth (a level above the datum) is no source cell, and says so.
+      {dredge_cards("", "DEPTH\n    TRIGGER_DEPTH 2.5"), with_areas({{"src.txt", "9 1 area\n3\n-6\n3\n0\n0\n0\n0\n0\n-1\n"}}),
+       {"Dredge depth dataset holds negative depths: the cells are left out of the source area", "  File: src.txt",
+        "  Cells: 2, the first cell 2", "  Dredge operation: cut"}},
   };
   for (const Warned& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -553,6 +591,48 @@ TEST(InputHardening, CardsTakenInAnotherFormOrWithoutEffectAreWarned) {
     EXPECT_FALSE(fs::exists(b.dir.path() / "levels.h5"));
     b.expect_inputs_kept();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The diagnostics file replaces an earlier run's, and never a file the program did not write
+// (a wave options file of that name, say): that stops before anything is written.
+TEST(InputHardening, DiagnosticsFileNeverReplacesAnotherFile) {
+  Basin b;
+  b.inputs["TQR_DIAG.txt"] = "WV_BREAKING_OUTPUT 1\nWV_SMOOTH 0\n";
+  auto r = b.run("");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"ERROR: The diagnostics file would overwrite a file this program did not write: TQR_DIAG.txt"}))
+      << r.out;
+  b.expect_inputs_kept();
+  // The program's own file of an earlier run is replaced.
+  b.inputs.erase("TQR_DIAG.txt");
+  fs::remove(b.dir.path() / "TQR_DIAG.txt");
+  for (int k = 0; k < 2; ++k) {
+    r = b.run("");
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+  EXPECT_EQ(tqrtest::count_of(b.diag(), "Coastal Process Modelling Group"), 1u) << b.diag();
+}
+
+}  // namespace
+
+namespace {
+
+// Observation-cell files are written afresh: one named like an input (a roughness dataset here)
+// stops before anything is written, naming both and the block's line; the input is kept.
+TEST(InputHardening, ObservationFileNamedLikeAnInputIsRefused) {
+  const std::string rough = "9 1\n0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02 0.02\n";
+  run_cases({
+      {"MANNINGS_N_DATASET \"basin_eta.txt\"\nELEV_OBS_CELLS_BEGIN\n  5 mid\nELEV_OBS_CELLS_END\n",
+       {{"basin_eta.txt", rough}}, 1,
+       {"Output file would overwrite an input file: ", "basin_eta.txt", "  It is the roughness dataset file: ",
+        "  Observation group: Time_Series writes <case>_eta.txt", "  Observation cells from line 8 of basin.tqcards"}},
+      {"MANNINGS_N_DATASET \"rough.txt\"\nELEV_OBS_CELLS_BEGIN\n  5 mid\nELEV_OBS_CELLS_END\n", {}, 0, {}},
+  });
 }
 
 }  // namespace

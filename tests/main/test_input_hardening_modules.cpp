@@ -7,12 +7,18 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <hdf5.h>
+
+#include "boundaries/bnd_h5_util.h"
 #include "support/test_support.h"
 #include "support/run_limited.h"
 
@@ -591,6 +597,219 @@ TEST(ModuleInputHardening, OutputNamedLikeTheHotStartItStartsFromIsRefused) {
                                                  "  GLOBAL_SALINITY_OUTPUT" + line_of(10)}))
       << r.out;
   EXPECT_EQ(tqrtest::read_file(ch.dir.path() / "hs.h5"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Boundary strings of the channel named by a word, a missing number or one beyond the file,
+// flux directions the water cannot enter by, strings on the same cells: each stop names the card
+// line; the edges still run.
+TEST(ModuleInputHardening, StringNumbersDirectionsAndSharedCellsNameTheirCardLines) {
+  const auto numbered = [](const std::string& number) {
+    return "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\"" + number + "\n" + kFluxCurve + "BOUNDARY_END\n" + block(2, kLevel);
+  };
+  const auto wrong = [](const std::string& number) {
+    return std::vector<std::string>{"Boundary string number must be a whole number from 1 up:", number,
+                                    "  Line 7 of chan.tqcards:   CELLSTRING \"chan.bid\" " + number};
+  };
+  const auto directed = [](const std::string& deg) {
+    return block(1, "  FLUX_BEGIN\n    FLUX_CURVE \"q.xys\"\n    INFLOW_DIRECTION " + deg + "\n  FLUX_END\n") +
+           block(2, kLevel);
+  };
+  const auto off = [](const std::string& given) {
+    return std::vector<std::string>{
+        "Inflow direction is 90 degrees or more off the flux string's inflow: the water cannot enter",
+        "  Given: " + given + " deg; the string's inflow (perpendicular to it, into the model): 90.0 deg",
+        "  INFLOW_DIRECTION on line 10 of chan.tqcards"};
+  };
+  // A 4 by 3 grid whose top row is land at both ends: the river enters through cells 10 and 11
+  // from the north, each of them with land on its outer side.
+  std::string grid = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n"
+                     "100\n100\n100\n100\nGRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n100\n100\n100\n"
+                     "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+  for (int c = 1; c <= 12; ++c) grid += c == 9 || c == 12 ? "-999\n" : "2\n";
+  grid += "GRID_DEPTHS_END\n";
+  const std::map<std::string, std::string> notch = {{"chan_grid.cart", grid}, {"chan.bid", "2\n2\n10 11\n4\n1 2 3 4\n"}};
+  const std::string river = block(1, "  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s\n  FLUX_END\n") + block(2, kLevel);
+  run_cases({
+      {numbered(""), {}, 1,
+       {"Boundary string number missing after the file name:", "chan.bid",
+        "  Line 7 of chan.tqcards:   CELLSTRING \"chan.bid\""}},
+      {numbered(" \"\""), {}, 1, {"Boundary string number missing after the file name:", "  Line 7 of chan.tqcards"}},
+      {numbered(" abc"), {}, 1, wrong("abc")},
+      {numbered(" 0x10"), {}, 1, wrong("0x10")},
+      {numbered(" 0"), {}, 1,
+       {"Boundary ID number must be 1 or more: 0", "  Line 7 of chan.tqcards:   CELLSTRING \"chan.bid\" 0"}},
+      {numbered(" 1000"), {}, 1,
+       {"Boundary ID number is larger than the number of strings in the Boundary ID File: ", "chan.bid",
+        "  String 1000 asked for; the file holds 2", "  Line 7 of chan.tqcards:   CELLSTRING \"chan.bid\" 1000"}},
+      // The west column's inflow is eastward (90 degrees): 0 and 270 cannot enter, 45 can.
+      {directed("270"), {}, 1, off("270.0")},
+      {directed("0"), {}, 1, off("0.0")},
+      {directed("45"), {}, 0, {tqrtest::summary_value_line("      Direction (specified):", "45.000 deg")}},
+      {kRiver, {}, 0, {tqrtest::summary_value_line("      Direction:", "90.000 deg")}},
+      // Two cells each open to the north and to the land beside it enter southward and run.
+      {river, notch, 0, {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
+      // Strings on the same cells name both card lines.
+      {block(1, kFluxCurve) + block(3, kLevel), {{"chan.bid", "3\n3\n1 4 7\n3\n3 6 9\n2\n1 4\n"}}, 1,
+       {"Two boundary strings share a cell: 1", "  Line 7 of chan.tqcards:   CELLSTRING \"chan.bid\" 1",
+        "  Line 13 of chan.tqcards:   CELLSTRING \"chan.bid\" 3"}},
+      {block(1, kFluxCurve) + block(1, kLevel), {}, 1,
+       {"Two boundary strings share a cell: 1", "  Line 7 of chan.tqcards:   CELLSTRING \"chan.bid\" 1",
+        "  Line 13 of chan.tqcards:   CELLSTRING \"chan.bid\" 1"}},
+      // Constituents no step can follow.
+      {block(1, kFluxCurve) + block(2, "  HARMONIC_BEGIN\n    HARMONIC 2147483647 0.5 0.0\n  HARMONIC_END\n"), {}, 1,
+       {"Invalid Card Specification:", "HARMONIC 2147483647 0.5 0.0", "  Invalid Card Value",
+        "  Line 15 of chan.tqcards"}},
+      {block(1, kFluxCurve) + block(2, "  HARMONIC_BEGIN\n    HARMONIC 28.984 0.5 0.0\n  HARMONIC_END\n"), {}, 0, {}},
+      // Observation cells on land name their line.
+      {"ELEV_OBS_CELLS_BEGIN\n  5 mid\n  9 land\nELEV_OBS_CELLS_END\n", notch, 1,
+       {"Observation cell is not an active cell: 9", "  Cell line: line 8 of chan.tqcards"}},
+  });
+}
+
+// A strip mesh of nx by ny squares of 100 m, each cut into two triangles, 2 m deep; nodes are
+// numbered row by row from the south-west corner, so the south edge is nodes 1 .. nx + 1 and the
+// north edge the last nx + 1. `strings` holds its NS lines.
+std::string strip_mesh(int nx, int ny, const std::string& strings) {
+  std::string t = "MESH2D\n";
+  int e = 0;
+  const auto id = [nx](int i, int j) { return j * (nx + 1) + i + 1; };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const int a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);
+      t += "E3T " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+           std::to_string(c) + " 1\n";
+      t += "E3T " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(c) + " " +
+           std::to_string(d) + " 1\n";
+    }
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i)
+      t += "ND " + std::to_string(id(i, j)) + " " + std::to_string(100 * i) + " " + std::to_string(100 * j) + " 2\n";
+  return t + strings;
+}
+
+// Runs `cards` (from line 6) on mesh `mesh` written as `grid` (a path below the folder, which
+// may hold folders) with `files` beside the card file.
+struct MeshRun {
+  tqrtest::TempDir dir;
+  tqrtest::RunResult run(const std::string& grid, const std::string& mesh, const std::string& cards,
+                         const std::map<std::string, std::string>& files = {}) {
+    fs::create_directories((dir.path() / grid).parent_path());
+    dir.write(grid, mesh);
+    for (const auto& [f, text] : files) dir.write(f, text);
+    dir.write("m.tqcards", "GRID_FILE \"" + grid + "\"\n" + tqrtest::run_cards("0.05") + cards + "END_PARAMETERS\n");
+    return run_limited(dir.str(), "m.tqcards");
+  }
+};
+
+// Node strings of a mesh as they are written: two strings on one NS line, more than ten ids on
+// a line, lone CR line ends; their salinity series beside the mesh however long its folder's
+// path; series with an empty field or no point; segments that are no element edge.
+TEST(ModuleInputHardening, MeshStringsAndTheirSeriesAreReadAsWritten) {
+  // The sea along the south edge (string 1), a river entering from the north (string 2).
+  const auto strings = [](const std::string& grid) {
+    return "BOUNDARY_BEGIN\n  NODESTRING \"" + grid + "\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n"
+           "BOUNDARY_END\nBOUNDARY_BEGIN\n  NODESTRING \"" + grid + "\" 2\n  FLUX_BEGIN\n    FLUX_VALUE 5 m^3/s\n"
+           "  FLUX_END\nBOUNDARY_END\n";
+  };
+  const std::string sea_river = strings("m.2dm");
+  const std::string two = strip_mesh(3, 3, "NS 1 2 3 -4 13 14 15 -16\n");
+  const std::string salt = "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20\n";
+  const std::string sea35 = "XYS 1 2 \"sea\"\n0 35\n10 35\n", fresh = "XYS 1 2 \"river\"\n0 0\n10 0\n";
+  struct Case {
+    std::string grid, mesh, cards;
+    std::map<std::string, std::string> files;
+    int status;
+    std::vector<std::string> expected;
+  };
+  // A folder of 200 characters.
+  const std::string deep = std::string(200, 'd') + "/m.2dm";
+  std::string crmesh = two;
+  std::replace(crmesh.begin(), crmesh.end(), '\n', '\r');
+  std::string twelve = "NS";
+  for (int k = 1; k <= 12; ++k) twelve += " " + std::to_string(k);
+  twelve += " -13 40 41 42 43 44 45 46 47 48 49 50 51 -52\n";
+  const std::vector<Case> cases = {
+      {"m.2dm", two, sea_river, {}, 0,
+       {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
+      {"m.2dm", strip_mesh(12, 3, twelve), sea_river, {}, 0,
+       {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
+      {"m.2dm", crmesh, sea_river, {}, 0, {tqrtest::summary_value_line("      Direction:", "180.000 deg")}},
+      {deep, two, strings(deep) + salt,
+       {{std::string(200, 'd') + "/m_sal_1.xys", sea35}, {std::string(200, 'd') + "/m_sal_2.xys", fresh}}, 0,
+       {"m_sal_1.xys, first value 35.000", "m_sal_2.xys, first value 0.000"}},
+      {"m.2dm", two, sea_river + salt, {{"m_sal_1.xys", "XYS 1 2 \"sea\"\n0.0,,35.0\n10 35\n"}, {"m_sal_2.xys", fresh}},
+       1, {"Problem reading data in XYS file:", "m_sal_1.xys", "  Point 1 of 2, line 2: an empty field (two commas in a row)"}},
+      {"m.2dm", two, sea_river + salt, {{"m_sal_1.xys", "XYS 1 0 \"sea\"\n"}, {"m_sal_2.xys", fresh}}, 1,
+       {"Problem reading header of XYS file:", "m_sal_1.xys", "  Line 1: the series holds 0 points; at least one is needed"}},
+      {"m.2dm", strip_mesh(3, 3, "NS 1 -3\n"), "", {}, 1,
+       {"Node string segment is not an element edge", "  Node string 1, segment 1", "  Nodes: 1 3",
+        "(line 36 of "}},
+      {"m.2dm", two, "SPATIAL_DERIVATIVE_METHOD CBFD\n", {}, 1,
+       {"Cannot use CBFD scheme for Telescoping or Unstructured Grids",
+        "  The grid is a mesh of triangles and quadrilaterals", "  SPATIAL_DERIVATIVE_METHOD on line 6 of m.tqcards"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards + " " + c.grid.substr(0, 10));
+    MeshRun m;
+    const auto r = m.run(c.grid, c.mesh, c.cards, c.files);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    EXPECT_EQ(r.out.find("Floating-point exception"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The temperature parameter file: missing, without the model-data markers, or without its group,
+// the stop says what is missing and which card needs it; a complete one runs.
+TEST(ModuleInputHardening, TemperatureParameterFileSaysWhatIsMissing) {
+  const std::string grp = "PROPERTIES/Model Params/TemperatureParameters";
+  const std::string need = "  CALC_TEMPERATURE on line 6 of chan.tqcards needs it";
+  struct MpCase {
+    std::string what;
+    std::function<void(const std::string&)> write;
+    int status;
+    std::vector<std::string> expected;
+  };
+  const std::vector<MpCase> cases = {
+      {"none", [](const std::string&) {}, 1,
+       {"Temperature parameter file not found: ", "chan_mp.h5", need,
+        "  PARAMS_FILE names it; without that card it is <case>_mp.h5 beside the card file"}},
+      {"plain HDF5",
+       [](const std::string& f) {
+         const hid_t id = H5Fcreate(f.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+         ASSERT_GE(id, 0);
+         H5Fclose(id);
+       },
+       1,
+       {"Temperature parameter file without the model-data markers: ", "chan_mp.h5",
+        "  Its root holds no dataset \"File Type\" with the text \"Voqa\"", need}},
+      {"text", [](const std::string& f) { std::ofstream(f) << "AirTemp 15\n"; }, 1,
+       {"Temperature parameter file is not an HDF5 file: ", "chan_mp.h5", need}},
+      {"other group", [](const std::string& f) { bndtest::write_h5(f, {{"PROPERTIES/Other", "Times", {0}}}); }, 1,
+       {"Temperature parameter file without the group " + grp + ": ", "chan_mp.h5", need}},
+      {"complete",
+       [&grp](const std::string& f) {
+         bndtest::write_h5(f, {{grp, "AirTemp", {15}}, {grp, "CloudCover", {0.5f}}, {grp, "DewPoint", {12}},
+                               {grp, "SolarRadiation", {0}}, {grp, "Times", {0}}});
+       },
+       0, {}},
+  };
+  for (const MpCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Channel ch;
+    c.write((ch.dir.path() / "chan_mp.h5").string());
+    const auto r = ch.run("CALC_TEMPERATURE ON\nHEAT_IC 15\n");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    EXPECT_EQ(r.out.find("Unable to open file"), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

@@ -149,12 +149,14 @@ TEST(MalformedInputs, DamagedGridsStopNamingFileAndLine) {
         {"g.cart", cart_2x2("", "GRID_RESOLUTION_X 1e37\nGRID_RESOLUTION_Y 1\n" + kDepths)}},
        {"case.tqcards"},
        {" ERROR: Grid structure is not understood by this code\n", "   Grid file: g.cart\n"}},
+      // An origin beyond any map is refused at its card, before the grid's range is reached.
       {"origin near the range limit",
        {{"case.tqcards", "GRID_ORIGIN_X 3.3e38\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\n"
                          "SIMULATION_DURATION 0.05 hrs\nGRID_FILE \"g.cart\"\n"},
         {"g.cart", cart_2x2("", "GRID_RESOLUTION_X 1e30\nGRID_RESOLUTION_Y 1\n" + kDepths)}},
        {"case.tqcards"},
-       {" ERROR: Grid structure is not understood by this code\n", "   Grid file: g.cart\n"}},
+       {" ERROR: Invalid Card Specification:\n", " GRID_ORIGIN_X 3.3e38\n",
+        "   The value must be at most 100000000 m (100000 km) in size\n", "   Line 1 of case.tqcards\n"}},
       {".tel record that is its own neighbour",
        {{"case.tqcards", kRunCards},
         {"case.tel", tel_with(1, "1 0.5 0.5 1 1 4 0 1 0 0 0 0 0 1")}},

@@ -63,7 +63,8 @@ TEST_F(MetCards, CardsSetTheirSettings) {
          EXPECT_EQ(m.windfactor, 1.2f);
        }},
       {{"WIND_TIME_INCREMENT 3600"}, [](const MET_DEF& m) { EXPECT_NEAR(m.metdt, 1.0f, 1e-6f); }},
-      {{"WIND_SPATIAL_SMOOTHING_ITERATIONS -3", "ATM_PRES_SPATIAL_SMOOTH_ITER 500"}, [](const MET_DEF& m) {
+      // The ends of the range 0 to 100 (a count outside it is refused naming the card line).
+      {{"WIND_SPATIAL_SMOOTHING_ITERATIONS 0", "ATM_PRES_SPATIAL_SMOOTH_ITER 100"}, [](const MET_DEF& m) {
          EXPECT_EQ(m.wndsmoothiter, 0);
          EXPECT_EQ(m.pressmoothiter, 100);
        }},

@@ -92,7 +92,7 @@ void bay_case(const tqrtest::TempDir& dir, const std::string& extra_cards) {
   set("RAMP_DURATION", "1.0 hrs");
   // The tide starts at low water, so that the four hours are the flood.
   set("    HARMONIC", "28.984 0.5 180.0");
-  set("OUTPUT_FILE_TYPE", "XMDF");
+  set("OUTPUT_FILE_TYPE", "VOQA");
   const size_t end = cards.find("END_PARAMETERS");
   ASSERT_NE(end, std::string::npos);
   cards.insert(end, extra_cards + "HOT_START_TIME 4.0 hrs\nHOT_START_OUTPUT_FILE \"end.h5\"\n");

@@ -125,20 +125,25 @@ TEST_F(Records, ModelDataStringTakesARecordNumberToo) {
 
 TEST_F(Records, ShortSeriesAreConstants) {
   dir.write("bay.bid", "");
-  dir.write("bay_sal_1.xys", saltest::xys({}));
+  dir.write("bay_sal_1.xys", saltest::xys({{0, 31.0f}}));
   dir.write("bay_sal_2.xys", saltest::xys({{3, 28.5f}}));
   flux(folder + "bay.bid", "", 1, 1);
   flux(folder + "bay.bid", "", 1, 2);
   SAL_BC_INIT();
   ASSERT_EQ(g_sal.nsalstr, 2);
   EXPECT_EQ(g_sal.salstr(1).ntimes, 0);
-  EXPECT_EQ(g_sal.salstr(1).salbnd, 0.0f);
+  EXPECT_EQ(g_sal.salstr(1).salbnd, 31.0f);
   EXPECT_EQ(g_sal.salstr(2).ntimes, 0);
   EXPECT_EQ(g_sal.salstr(2).salbnd, 28.5f);
   g_time.timehrs = 50.0f;
   BNDSALEVAL();
-  EXPECT_EQ(g_sal.salstr(1).salbnd, 0.0f);
+  EXPECT_EQ(g_sal.salstr(1).salbnd, 31.0f);
   EXPECT_EQ(g_sal.salstr(2).salbnd, 28.5f);
+  // A series file without a point gives no value: it stops, rather than holding 0.
+  dir.write("bay_sal_1.xys", saltest::xys({}));
+  const std::string out = tqrtest::stop_text([] { SAL_BC_INIT(); });
+  EXPECT_NE(out.find("bay_sal_1.xys"), std::string::npos) << out;
+  EXPECT_NE(out.find("  Line 1: the series holds 0 points; at least one is needed"), std::string::npos) << out;
 }
 
 TEST_F(Records, NoOpenBoundaryNoRecordAndBlockRecordsAreDropped) {

@@ -87,7 +87,10 @@ TEST(HeatStep, MissingSeriesStopAndTheStepLogs) {
     tqrtest::TempDir dir;
     const auto r = run_case(dir, "0.05", "CALC_HEAT ON\nHEAT_IC 10\n");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("Unable to open file: '"), std::string::npos) << r.out;
+    // The stop names the file missing and the card that needs it.
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Temperature parameter file not found: ", "case_mp.h5",
+                                                   "  CALC_HEAT on line "}))
+        << r.out;
   }
   {
     // Times longer than the other series.

@@ -425,8 +425,8 @@ TEST_F(CardReaders, BoundaryIdFile) {
        "sub\\bay.h5",
        "Strings/BC",
        1},
-      // a missing path is read from the next line, which is consumed
-      {{"CELLSTRING strings.bid", "12", "NEXT 1"}, "strings.bid", "12", 12},
+      // the number is read from the card's own line only
+      {{"CELLSTRING strings.bid 12", "NEXT 1"}, "strings.bid", "12", 12},
   };
   for (const Case& c : cases) {
     card(c.lines);
@@ -444,6 +444,16 @@ TEST_F(CardReaders, BoundaryIdFile) {
   card({"CELLSTRING missing.h5 \"BC (1)\""});
   EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
             "\n ERROR: Could not find Boundary ID file:\n " + flowpath + "missing.h5\n   Line 1 of case.tqcards\n");
+  // A text boundary file's string is a number on the card's line: a missing one is not taken
+  // from the next line, and a word without a number is no string 1.
+  card({"CELLSTRING strings.bid", "12"});
+  EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
+            "\n ERROR: Boundary string number missing after the file name:\n " + flowpath +
+                "strings.bid\n   Line 1 of case.tqcards: CELLSTRING strings.bid\n");
+  card({"NODESTRING mesh.2dm abc"});
+  EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
+            "\n ERROR: Boundary string number must be a whole number from 1 up:\n abc\n"
+            "   Line 1 of case.tqcards: NODESTRING mesh.2dm abc\n");
   card({"CELLSTRING strings.txt \"BC (1)\""});
   EXPECT_EQ(stop_output([&] { CARD_BID(flowpath, file, path, id); }),
             "\n ERROR: Unsupported Boundary ID File type:\n " + flowpath + "strings.txt\n"
