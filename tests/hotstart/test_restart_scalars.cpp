@@ -35,6 +35,7 @@ struct ScalarCase {
   bool three;   // three time levels
   bool drying;  // the east end dries at low water
   int threads = 1;
+  bool ascii = false;  // the hot start in the ASCII form (both output forms)
 };
 
 void PrintTo(const ScalarCase& c, std::ostream* os) { *os << c.name; }
@@ -120,10 +121,16 @@ std::string case_cards(const ScalarCase& c, const std::string& grid) {
          (c.three ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "") +
          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20\nCALC_TEMPERATURE ON\nHEAT_IC 15\n"
          "TIME_LIST_1 1 0 2 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n"
-         "MAXIMUM_WATER_LEVEL_OUTPUT ON\nGLOBAL_STATISTICS 0 0.75 0 hrs\nTIME_SERIES_INCREMENT 300\n"
+         "MAXIMUM_WATER_LEVEL_OUTPUT ON\nGLOBAL_STATISTICS 0 0.6 0 hrs\nTIME_SERIES_INCREMENT 300\n"
          "ELEV_OBS_CELLS_BEGIN\n  3 west\nELEV_OBS_CELLS_END\nSAVE_POINT_LABEL \"Channel\"\n"
          "HYDRO_OUTPUT_INTERVAL 0.1 hrs\nSALINITY_OUTPUT_INTERVAL 0.1 hrs\n"
-         "SAVE_POINT \"Mid\" 0 1050.0 150.0 HYDRO SALINITY\nSAVE_POINT \"East\" 0 1850.0 250.0 HYDRO SALINITY\n";
+         "SAVE_POINT \"Mid\" 0 1050.0 150.0 HYDRO SALINITY\nSAVE_POINT \"East\" 0 1850.0 250.0 HYDRO SALINITY\n" +
+         (c.ascii ? "OUTPUT_FILE_TYPE BOTH\n" : "");
+}
+
+std::string hot_card(const ScalarCase& c) {
+  return c.ascii ? "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"
+                 : "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n";
 }
 
 void write_case(const tqrtest::TempDir& dir, const std::string& sub, const ScalarCase& c, std::string& cards) {
@@ -196,7 +203,7 @@ TEST_P(ScalarRestart, ContinuedInsideAndAfterTheRampEqualsTheUninterruptedRun) {
     const std::string t = std::string(at) == "in" ? "0.5" : "1.5";
     const auto b1 = run(dir, at, cards + "SIMULATION_DURATION " + t + " hrs\nHOT_START_TIME " + t + " hrs\n");
     ASSERT_EQ(b1.status, 0) << b1.out;
-    const auto b2 = run(dir, at, cards + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 2 hrs\n");
+    const auto b2 = run(dir, at, cards + hot_card(c) + "SIMULATION_DURATION 2 hrs\n");
     ASSERT_EQ(b2.status, 0) << b2.out;
     EXPECT_EQ(b2.out.find("WARNING"), std::string::npos) << b2.out;
     const fs::path pa = dir.path() / "a", pb = dir.path() / at;
@@ -219,7 +226,59 @@ INSTANTIATE_TEST_SUITE_P(
                     ScalarCase{"Mesh", Grid::kMesh, false, false},
                     ScalarCase{"MeshDrying", Grid::kMesh, false, true},
                     ScalarCase{"MeshThreeLevels", Grid::kMesh, true, false, 4},
-                    ScalarCase{"MeshThreeLevelsDrying", Grid::kMesh, true, true}),
+                    ScalarCase{"MeshThreeLevelsDrying", Grid::kMesh, true, true},
+                    ScalarCase{"TelescopingDryingAscii", Grid::kTelescoping, false, true, 1, true},
+                    ScalarCase{"MeshThreeLevelsAscii", Grid::kMesh, true, false, 1, true}),
     [](const testing::TestParamInfo<ScalarCase>& i) { return std::string(i.param.name); });
+
+// A hot-start set written before the salinity and temperature ramp start values and gradients
+// were kept (their files left out of the super file) still restarts inside the ramp: a note names
+// each missing set of start values, the ramp continues from the restored fields, and the
+// continued run stays near the uninterrupted one without equalling it.
+TEST(ScalarRestartOldFile, InsideTheRampWithoutTheStartValuesNotesItAndContinues) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  const ScalarCase c{"MeshDryingAscii", Grid::kMesh, false, true, 1, true};
+  tqrtest::TempDir dir;
+  std::string cards;
+  for (const char* sub : {"a", "b"}) write_case(dir, sub, c, cards);
+  const auto a = run(dir, "a", cards + "SIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(a.status, 0) << a.out;
+  const auto b1 = run(dir, "b", cards + "SIMULATION_DURATION 0.5 hrs\nHOT_START_TIME 0.5 hrs\n");
+  ASSERT_EQ(b1.status, 0) << b1.out;
+  const fs::path sup = dir.path() / "b" / "ASCII_HotStart" / "SingleHotStart.sup";
+  std::string kept;
+  int dropped = 0;
+  for (const std::string& line : tqrtest::read_lines(sup)) {
+    if (line.find("ramp-start-") != std::string::npos && line.find("sal") == std::string::npos &&
+        line.find("heat") == std::string::npos)
+      kept += line + "\n";  // the water-level strings' own
+    else if (line.find("ramp-start-") != std::string::npos || line.find("-grad-") != std::string::npos)
+      ++dropped;
+    else
+      kept += line + "\n";
+  }
+  EXPECT_EQ(dropped, 8);  // values and cells of each twin, x and y gradients of each twin
+  dir.write("b/ASCII_HotStart/SingleHotStart.sup", kept);
+  const auto b2 = run(dir, "b", cards + hot_card(c) + "SIMULATION_DURATION 1 hrs\n");
+  ASSERT_EQ(b2.status, 0) << b2.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      b2.out, {"WARNING: Salinity ramp start values not found in initial condition: ASCII_HotStart",
+               "The boundary ramp continues from the restored salinities at the hot-start time",
+               "WARNING: Temperature ramp start values not found in initial condition: ASCII_HotStart",
+               "The boundary ramp continues from the restored temperatures at the hot-start time"}))
+      << b2.out;
+  const hottest::FileData da = hottest::read_all(dir.path() / "a" / "case_sol.h5");
+  const hottest::FileData db = hottest::read_all(dir.path() / "b" / "case_sol.h5");
+  for (const char* name : {"Simulation/Salinity", "Simulation/Temperature"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(da.count(name) && db.count(name));
+    const std::vector<float>&va = da.at(name).values, &vb = db.at(name).values;
+    ASSERT_EQ(va.size(), vb.size());
+    float worst = 0.0f;
+    for (size_t i = 0; i < va.size(); ++i) worst = std::max(worst, std::fabs(va[i] - vb[i]));
+    EXPECT_GT(worst, 1.0e-4f);
+    EXPECT_LT(worst, 2.0f);
+  }
+}
 
 }  // namespace
