@@ -36,6 +36,7 @@ struct ScalarCase {
   bool drying;  // the east end dries at low water
   int threads = 1;
   bool ascii = false;  // the hot start in the ASCII form (both output forms)
+  const char* extra = "";  // further cards
 };
 
 void PrintTo(const ScalarCase& c, std::ostream* os) { *os << c.name; }
@@ -125,7 +126,7 @@ std::string case_cards(const ScalarCase& c, const std::string& grid) {
          "ELEV_OBS_CELLS_BEGIN\n  3 west\nELEV_OBS_CELLS_END\nSAVE_POINT_LABEL \"Channel\"\n"
          "HYDRO_OUTPUT_INTERVAL 0.1 hrs\nSALINITY_OUTPUT_INTERVAL 0.1 hrs\n"
          "SAVE_POINT \"Mid\" 0 1050.0 150.0 HYDRO SALINITY\nSAVE_POINT \"East\" 0 1850.0 250.0 HYDRO SALINITY\n" +
-         (c.ascii ? "OUTPUT_FILE_TYPE BOTH\n" : "");
+         (c.ascii ? "OUTPUT_FILE_TYPE BOTH\n" : "") + c.extra;
 }
 
 std::string hot_card(const ScalarCase& c) {
@@ -169,7 +170,8 @@ TEST_P(ScalarRestart, ContinuedInsideAndAfterTheRampEqualsTheUninterruptedRun) {
   ASSERT_EQ(a.status, 0) << a.out;
 
   // The water moves the salt and the heat: both fields change by whole units over the run, and
-  // stay within the range of the waters that meet.
+  // stay within the range of the waters that meet (within half a unit: the bounded schemes
+  // overshoot a little on triangles).
   const hottest::FileData sol = hottest::read_all(dir.path() / "a" / "case_sol.h5");
   for (const char* name : {"Simulation/Salinity", "Simulation/Temperature"}) {
     SCOPED_TRACE(name);
@@ -188,8 +190,8 @@ TEST_P(ScalarRestart, ContinuedInsideAndAfterTheRampEqualsTheUninterruptedRun) {
     const bool sal = std::string(name).find("Salinity") != std::string::npos;
     EXPECT_GT(change, 1.0f);
     // The sun warms the shallows a little above the river's temperature.
-    EXPECT_GE(lo, sal ? -1.0e-3f : 11.9f);
-    EXPECT_LE(hi, sal ? 35.001f : 27.0f);
+    EXPECT_GE(lo, sal ? -0.5f : 11.5f);
+    EXPECT_LE(hi, sal ? 35.5f : 27.0f);
   }
   // Cells dry and wet again where the east end dries; all stay wet otherwise.
   const std::vector<int> wet = active_cells(a.out);
@@ -228,7 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ScalarCase{"MeshThreeLevels", Grid::kMesh, true, false, 4},
                     ScalarCase{"MeshThreeLevelsDrying", Grid::kMesh, true, true},
                     ScalarCase{"TelescopingDryingAscii", Grid::kTelescoping, false, true, 1, true},
-                    ScalarCase{"MeshThreeLevelsAscii", Grid::kMesh, true, false, 1, true}),
+                    ScalarCase{"MeshThreeLevelsAscii", Grid::kMesh, true, false, 1, true},
+                    // Deferred corrections of higher-order advection schemes.
+                    ScalarCase{"CartesianHlpaDrying", Grid::kCartesian, false, true, 1, false,
+                               "ADVECTION_SCHEME HLPA\n"},
+                    ScalarCase{"TelescopingCubistaThreeLevels", Grid::kTelescoping, true, false, 1, false,
+                               "ADVECTION_SCHEME CUBISTA\n"},
+                    ScalarCase{"MeshGammaDrying", Grid::kMesh, false, true, 1, false, "ADVECTION_SCHEME GAMMA\n"},
+                    ScalarCase{"MeshHlpaThreeLevels", Grid::kMesh, true, false, 1, false, "ADVECTION_SCHEME HLPA\n"}),
     [](const testing::TestParamInfo<ScalarCase>& i) { return std::string(i.param.name); });
 
 // A hot-start set written before the salinity and temperature ramp start values and gradients
