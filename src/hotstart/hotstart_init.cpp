@@ -40,7 +40,8 @@ void wse_ramp_start() {
 
 // The salinity (heat false) or temperature strings ramp their inflow value from their cells'
 // values at the start: a run continued inside its ramp takes them from the file, otherwise from
-// the restored field (exact only at or after the ramp's end, which a note says).
+// the restored field (exact only at or after the ramp's end, which a note says; the explicit
+// solver imposes the boundary values unramped).
 void scalar_ramp_start(bool heat) {
   if (hot_restore_scalar_ramp_starts(heat)) return;
   bool any = false;
@@ -57,7 +58,7 @@ void scalar_ramp_start(bool heat) {
   if (heat) from_field(g_heat.nheatstr, g_heat.heatstr, &HEAT_DRIVER::heatbnd0, g_heat.heat);
   else from_field(g_sal.nsalstr, g_sal.salstr, &SAL_DRIVER::salbnd0, g_sal.sal);
   const TIME_DEF& t = g_time;
-  if (any && t.timehrs > 0.0f && RAMP_FUNC(t.timehrs, t.rampdur) < 1.0f)
+  if (any && g_flow.nfsch == 0 && t.timehrs > 0.0f && RAMP_FUNC(t.timehrs, t.rampdur) < 1.0f)
     DIAG_PRINT_WARNING(std::string(heat ? "Temperature" : "Salinity") +
                            " ramp start values not found in initial condition: " + rtrim(g_hot.icfile),
                        std::string("  The boundary ramp continues from the restored ") +
