@@ -209,8 +209,17 @@ TEST_P(ScalarRestart, ContinuedInsideAndAfterTheRampEqualsTheUninterruptedRun) {
     ASSERT_EQ(b2.status, 0) << b2.out;
     EXPECT_EQ(b2.out.find("WARNING"), std::string::npos) << b2.out;
     const fs::path pa = dir.path() / "a", pb = dir.path() / at;
-    hottest::expect_same_file(pa / "case_sol.h5", pb / "case_sol.h5", 5);
-    hottest::expect_same_file(pa / "case_stat.h5", pb / "case_stat.h5", 10);
+    // Every model-data output: the solution (levels, velocities, maximum level, salinity,
+    // temperature) and the statistics.
+    int files = 0;
+    for (const auto& f : fs::directory_iterator(pa)) {
+      const std::string name = f.path().filename().string();
+      if (f.path().extension() != ".h5" || name.rfind("case_", 0) != 0 || name == "case_mp.h5") continue;
+      ++files;
+      SCOPED_TRACE(name);
+      hottest::expect_same_file(f.path(), pb / name, name == "case_sol.h5" ? 5 : 1);
+    }
+    EXPECT_GE(files, 2);
     tqrtest::expect_same_text_outputs(pa, pb, 3);
   }
 }
