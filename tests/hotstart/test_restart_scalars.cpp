@@ -210,11 +210,14 @@ TEST_P(ScalarRestart, ContinuedInsideAndAfterTheRampEqualsTheUninterruptedRun) {
     EXPECT_EQ(b2.out.find("WARNING"), std::string::npos) << b2.out;
     const fs::path pa = dir.path() / "a", pb = dir.path() / at;
     // Every model-data output: the solution (levels, velocities, maximum level, salinity,
-    // temperature) and the statistics.
+    // temperature) and the statistics. (The debug dump of a step repeated at half its size, which
+    // each start removes, is no result.)
     int files = 0;
     for (const auto& f : fs::directory_iterator(pa)) {
       const std::string name = f.path().filename().string();
-      if (f.path().extension() != ".h5" || name.rfind("case_", 0) != 0 || name == "case_mp.h5") continue;
+      if (f.path().extension() != ".h5" || name.rfind("case_", 0) != 0 || name == "case_mp.h5" ||
+          name == "case_diag.h5")
+        continue;
       ++files;
       SCOPED_TRACE(name);
       hottest::expect_same_file(f.path(), pb / name, name == "case_sol.h5" ? 5 : 1);
