@@ -214,7 +214,8 @@ std::vector<std::pair<int, float*>> scalar_ramp_slots(int nstr, Array1<Rec>& str
   for (int s = 1; s <= nstr && s <= strs.size(); ++s) {
     Rec& r = strs(s);
     Array1<float>& b0 = r.*bnd0;
-    for (int j = 1; j <= r.nbndcells && j <= b0.size() && j <= r.cells.size(); ++j) out.emplace_back(r.cells(j), &b0(j));
+    for (int j = 1; j <= r.nbndcells && j <= b0.size() && j <= r.cells.size(); ++j)
+      out.emplace_back(r.cells(j), &b0(j));
   }
   return out;
 }
@@ -965,7 +966,8 @@ bool hot_restore_scalar_ramp_starts(bool heat) {
   bool& ok = heat ? g_heat_ramp_ok : g_sal_ramp_ok;
   const bool read = ok;
   ok = false;
-  return scalar_ramp_restore(read, heat ? heat_ramp_slots() : sal_ramp_slots(), heat ? g_heat_ramp_read : g_sal_ramp_read);
+  return scalar_ramp_restore(read, heat ? heat_ramp_slots() : sal_ramp_slots(),
+                             heat ? g_heat_ramp_read : g_sal_ramp_read);
 }
 
 void hot_restore_clock() {
