@@ -894,6 +894,16 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     DIAG_PRINT_WARNING("Water balance sums not found in initial condition: " + rtrim(h.icfile),
                        "  The cumulative water balance starts at the hot-start time");
   }
+  // Written before the salinity and temperature gradients were kept: the first step after the
+  // restart starts their reconstruction terms afresh (a continued run then differs slightly).
+  for (const char* twin : {"Salinity", "Temperature"}) {
+    const std::string x = std::string(twin) + "_Gradient_X", y = std::string(twin) + "_Gradient_Y";
+    bool offered = false;
+    for (const HotExtraField& e : all) offered = offered || e.name == x;
+    if (offered && !(has(x) && has(y)) && !outputs_start_afresh())
+      DIAG_PRINT_WARNING(std::string(twin) + " gradients not found in initial condition: " + rtrim(h.icfile),
+                         "  The first step after the restart evaluates them afresh");
+  }
   if (g_dredge.dredgeon && !g_dredge_state_ok) {
     // Written before dredging was kept, or by a run with other operations.
     DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),

@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A hot-start set written before the salinity and temperature ramp start values and gradients
 // were kept (their files left out of the super file) still restarts inside the ramp: a note names
-// each missing set of start values, the ramp continues from the restored fields, and the
-// continued run stays near the uninterrupted one without equalling it.
+// each missing set, the ramp continues from the restored fields, and the continued run stays
+// near the uninterrupted one without equalling it.
 TEST(ScalarRestartOldFile, InsideTheRampWithoutTheStartValuesNotesItAndContinues) {
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   const ScalarCase c{"MeshDryingAscii", Grid::kMesh, false, true, 1, true};
@@ -287,6 +287,11 @@ TEST(ScalarRestartOldFile, InsideTheRampWithoutTheStartValuesNotesItAndContinues
                "The boundary ramp continues from the restored salinities at the hot-start time",
                "WARNING: Temperature ramp start values not found in initial condition: ASCII_HotStart",
                "The boundary ramp continues from the restored temperatures at the hot-start time"}))
+      << b2.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      b2.out, {"WARNING: Salinity gradients not found in initial condition: ASCII_HotStart",
+               "The first step after the restart evaluates them afresh",
+               "WARNING: Temperature gradients not found in initial condition: ASCII_HotStart"}))
       << b2.out;
   const hottest::FileData da = hottest::read_all(dir.path() / "a" / "case_sol.h5");
   const hottest::FileData db = hottest::read_all(dir.path() / "b" / "case_sol.h5");
