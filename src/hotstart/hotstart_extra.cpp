@@ -895,12 +895,13 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
                        "  The cumulative water balance starts at the hot-start time");
   }
   // Written before the salinity and temperature gradients were kept: the first step after the
-  // restart starts their reconstruction terms afresh (a continued run then differs slightly).
+  // restart starts their reconstruction terms afresh (a continued run then differs slightly). The
+  // explicit solver does not use them.
   for (const char* twin : {"Salinity", "Temperature"}) {
     const std::string x = std::string(twin) + "_Gradient_X", y = std::string(twin) + "_Gradient_Y";
     bool offered = false;
     for (const HotExtraField& e : all) offered = offered || e.name == x;
-    if (offered && !(has(x) && has(y)) && !outputs_start_afresh())
+    if (offered && g_flow.nfsch == 0 && !(has(x) && has(y)) && !outputs_start_afresh())
       DIAG_PRINT_WARNING(std::string(twin) + " gradients not found in initial condition: " + rtrim(h.icfile),
                          "  The first step after the restart evaluates them afresh");
   }
