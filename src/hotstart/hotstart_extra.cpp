@@ -129,6 +129,13 @@ constexpr int kRampArrays = 3;
 const char* const kRampNames[kRampArrays] = {"Level", "U", "V"};
 Array1<float> g_ramp_read[kRampArrays];
 bool g_ramp_ok = false;
+// The salinity and temperature strings ramp their inflow value from the cells' values at the
+// start (SAL_DRIVER::salbnd0, HEAT_DRIVER::heatbnd0); stored while the ramp runs, per record cell
+// in record order, with the cell (so a run with other strings does not take them).
+constexpr int kScalarRampArrays = 2;
+const char* const kScalarRampNames[kScalarRampArrays] = {"Value", "Cell"};
+Array1<float> g_sal_ramp_read[kScalarRampArrays], g_heat_ramp_read[kScalarRampArrays];
+bool g_sal_ramp_ok = false, g_heat_ramp_ok = false;
 bool g_held_ok = false;
 bool g_btk_ok = false;
 // Three time levels: the first step after the restart reads the transported quantities of the
@@ -198,6 +205,39 @@ void add_ramp_slots(int nstr, Array1<Record>& strs, std::vector<RampSlot>& out) 
       out.push_back(slot);
     }
   }
+}
+
+// (cell, start value) of every record cell of a twin, in record order.
+template <class Rec>
+std::vector<std::pair<int, float*>> scalar_ramp_slots(int nstr, Array1<Rec>& strs, Array1<float> Rec::*bnd0) {
+  std::vector<std::pair<int, float*>> out;
+  for (int s = 1; s <= nstr && s <= strs.size(); ++s) {
+    Rec& r = strs(s);
+    Array1<float>& b0 = r.*bnd0;
+    for (int j = 1; j <= r.nbndcells && j <= b0.size() && j <= r.cells.size(); ++j)
+      out.emplace_back(r.cells(j), &b0(j));
+  }
+  return out;
+}
+std::vector<std::pair<int, float*>> sal_ramp_slots() {
+  return scalar_ramp_slots(g_sal.nsalstr, g_sal.salstr, &SAL_DRIVER::salbnd0);
+}
+std::vector<std::pair<int, float*>> heat_ramp_slots() {
+  return scalar_ramp_slots(g_heat.nheatstr, g_heat.heatstr, &HEAT_DRIVER::heatbnd0);
+}
+std::vector<float> scalar_ramp_values(const std::vector<std::pair<int, float*>>& slots, int a) {
+  std::vector<float> v;
+  for (const auto& [cell, value] : slots) v.push_back(a == 0 ? *value : static_cast<float>(cell));
+  return v;
+}
+// Puts the stored start values back when they were read for the record cells of this run.
+bool scalar_ramp_restore(bool ok, const std::vector<std::pair<int, float*>>& slots, Array1<float>* read) {
+  const long n = static_cast<long>(slots.size());
+  bool sized = ok && n > 0 && read[0].size() == n && read[1].size() == n;
+  for (long j = 1; sized && j <= n; ++j) sized = std::lround(read[1](j)) == slots[static_cast<size_t>(j - 1)].first;
+  for (long j = 1; sized && j <= n; ++j) *slots[static_cast<size_t>(j - 1)].second = read[0](j);
+  for (int a = 0; a < kScalarRampArrays; ++a) read[a].clear();
+  return sized;
 }
 
 }  // namespace
@@ -727,6 +767,19 @@ std::vector<HotExtraField> hot_extra_fields() {
     if (g_heat.heattrans && g_heat.heat2.allocated())
       previous("Temperature_Previous", "prev-heat", "deg C", &g_heat.heat1, &g_prev_heat);
   }
+  // Salinity and temperature gradients on grids with joint or polygonal cells: their
+  // reconstruction terms are formed from what the arrays held before, so the first outer
+  // iteration after a restart reads the last step's.
+  if (g_geo.ncellsimple < g_geo.ncells) {
+    if (g_sal.saltrans && g_sal.dsalx.size() >= g_geo.ncells && g_sal.dsaly.size() >= g_geo.ncells) {
+      cells("Salinity_Gradient_X", "sal-grad-x", "ppt/m", &g_sal.dsalx);
+      cells("Salinity_Gradient_Y", "sal-grad-y", "ppt/m", &g_sal.dsaly);
+    }
+    if (g_heat.heattrans && g_heat.dheatx.size() >= g_geo.ncells && g_heat.dheaty.size() >= g_geo.ncells) {
+      cells("Temperature_Gradient_X", "heat-grad-x", "deg C/m", &g_heat.dheatx);
+      cells("Temperature_Gradient_Y", "heat-grad-y", "deg C/m", &g_heat.dheaty);
+    }
+  }
   // Dredging moves the bed also without sediment transport, which then stores no depths.
   if (g_dredge.dredgeon && !sd.sedtrans)
     list.push_back({"Dredged_Bed_Elevation", "dredged-zb", "m",
@@ -759,6 +812,14 @@ std::vector<HotExtraField> hot_extra_fields() {
                  return v;
                },
                g_ramp_read);
+  if (g_time.ramp < 1.0f && g_sal.saltrans)
+    add_packed(list, "Salinity_Ramp_Start_", "sal-ramp-start-", kScalarRampNames, kScalarRampArrays,
+               static_cast<long>(sal_ramp_slots().size()),
+               [](int a) { return scalar_ramp_values(sal_ramp_slots(), a); }, g_sal_ramp_read);
+  if (g_time.ramp < 1.0f && g_heat.heattrans)
+    add_packed(list, "Temperature_Ramp_Start_", "heat-ramp-start-", kScalarRampNames, kScalarRampArrays,
+               static_cast<long>(heat_ramp_slots().size()),
+               [](int a) { return scalar_ramp_values(heat_ramp_slots(), a); }, g_heat_ramp_read);
   return list;
 }
 
@@ -769,6 +830,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   bool vis = false, visall = true, stat = false, statall = true, dummyall = true;
   bool pcall[7] = {true, true, true, true, true, true, true};
   bool ramp = false, rampall = true;
+  bool salramp = false, salrampall = true, heatramp = false, heatrampall = true;
   bool structs = false, structall = true;
   g_held_ok = has("Held_Depth");
   bool xshoreall = true;
@@ -791,6 +853,12 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     } else if (e.name.rfind("Structure_", 0) == 0) {
       structs = true;
       structall = structall && has(e.name);
+    } else if (e.name.rfind("Salinity_Ramp_Start_", 0) == 0) {
+      salramp = true;
+      salrampall = salrampall && has(e.name);
+    } else if (e.name.rfind("Temperature_Ramp_Start_", 0) == 0) {
+      heatramp = true;
+      heatrampall = heatrampall && has(e.name);
     } else if (e.name.rfind("Ramp_Start_", 0) == 0) {
       ramp = true;
       rampall = rampall && has(e.name);
@@ -826,6 +894,17 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     DIAG_PRINT_WARNING("Water balance sums not found in initial condition: " + rtrim(h.icfile),
                        "  The cumulative water balance starts at the hot-start time");
   }
+  // Written before the salinity and temperature gradients were kept: the first step after the
+  // restart starts their reconstruction terms afresh (a continued run then differs slightly). The
+  // explicit solver does not use them.
+  for (const char* twin : {"Salinity", "Temperature"}) {
+    const std::string x = std::string(twin) + "_Gradient_X", y = std::string(twin) + "_Gradient_Y";
+    bool offered = false;
+    for (const HotExtraField& e : all) offered = offered || e.name == x;
+    if (offered && g_flow.nfsch == 0 && !(has(x) && has(y)) && !outputs_start_afresh())
+      DIAG_PRINT_WARNING(std::string(twin) + " gradients not found in initial condition: " + rtrim(h.icfile),
+                         "  The first step after the restart evaluates them afresh");
+  }
   if (g_dredge.dredgeon && !g_dredge_state_ok) {
     // Written before dredging was kept, or by a run with other operations.
     DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),
@@ -833,6 +912,8 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   }
   g_dummy_ok = dummyall;
   g_ramp_ok = ramp && rampall;
+  g_sal_ramp_ok = salramp && salrampall;
+  g_heat_ramp_ok = heatramp && heatrampall;
   g_struct_ok = structs && structall;
   if (!g_ramp_ok)
     for (Array1<float>& r : g_ramp_read) r.clear();
@@ -890,6 +971,14 @@ bool hot_restore_ramp_starts() {
   }
   for (Array1<float>& r : g_ramp_read) r.clear();
   return sized;
+}
+
+bool hot_restore_scalar_ramp_starts(bool heat) {
+  bool& ok = heat ? g_heat_ramp_ok : g_sal_ramp_ok;
+  const bool read = ok;
+  ok = false;
+  return scalar_ramp_restore(read, heat ? heat_ramp_slots() : sal_ramp_slots(),
+                             heat ? g_heat_ramp_read : g_sal_ramp_read);
 }
 
 void hot_restore_clock() {

@@ -15,6 +15,8 @@
 #include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/text.h"
+#include "utilities/time_helpers.h"
 
 namespace tqr {
 
@@ -34,6 +36,33 @@ void wse_ramp_start() {
     *r.level = f.iwet(i) == 1 ? f.eta(i) : f.p(i) * f.gravinv;
     if (r.u) *r.u = f.u(i), *r.v = f.v(i);  // strings that force velocities too
   }
+}
+
+// The salinity (heat false) or temperature strings ramp their inflow value from their cells'
+// values at the start: a run continued inside its ramp takes them from the file, otherwise from
+// the restored field (exact only at or after the ramp's end, which a note says; the explicit
+// solver imposes the boundary values unramped).
+void scalar_ramp_start(bool heat) {
+  if (hot_restore_scalar_ramp_starts(heat)) return;
+  bool any = false;
+  auto from_field = [&any](int n, auto& strs, auto bnd0, const Array1<float>& phi) {
+    for (int s = 1; s <= n && s <= strs.size(); ++s) {
+      auto& r = strs(s);
+      Array1<float>& b0 = r.*bnd0;
+      for (int j = 1; j <= r.nbndcells && j <= b0.size(); ++j) {
+        b0(j) = phi(r.cells(j));
+        any = true;
+      }
+    }
+  };
+  if (heat) from_field(g_heat.nheatstr, g_heat.heatstr, &HEAT_DRIVER::heatbnd0, g_heat.heat);
+  else from_field(g_sal.nsalstr, g_sal.salstr, &SAL_DRIVER::salbnd0, g_sal.sal);
+  const TIME_DEF& t = g_time;
+  if (any && g_flow.nfsch == 0 && t.timehrs > 0.0f && RAMP_FUNC(t.timehrs, t.rampdur) < 1.0f)
+    DIAG_PRINT_WARNING(std::string(heat ? "Temperature" : "Salinity") +
+                           " ramp start values not found in initial condition: " + rtrim(g_hot.icfile),
+                       std::string("  The boundary ramp continues from the restored ") +
+                           (heat ? "temperatures" : "salinities") + " at the hot-start time");
 }
 
 }  // namespace
@@ -139,14 +168,8 @@ void HOT_INIT() {
   wse_ramp_start();
   hot_restore_ramp_starts();
 
-  for (int s = 1; s <= g_sal.nsalstr && s <= g_sal.salstr.size(); ++s) {
-    SAL_DRIVER& r = g_sal.salstr(s);
-    for (int j = 1; j <= r.nbndcells; ++j) r.salbnd0(j) = g_sal.sal(r.cells(j));
-  }
-  for (int s = 1; s <= g_heat.nheatstr && s <= g_heat.heatstr.size(); ++s) {
-    HEAT_DRIVER& r = g_heat.heatstr(s);
-    for (int j = 1; j <= r.nbndcells; ++j) r.heatbnd0(j) = g_heat.heat(r.cells(j));
-  }
+  scalar_ramp_start(false);
+  scalar_ramp_start(true);
 
   DIAG_PRINT_MESSAGE("*** Hot Start Initialization Complete ***");
 }

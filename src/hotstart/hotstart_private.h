@@ -72,6 +72,9 @@ std::vector<RampSlot> ramp_slots();
 // Puts back the ramp start values of the water-level strings when the initial condition was
 // written inside the ramp and holds them for the strings of this run; false otherwise.
 bool hot_restore_ramp_starts();
+// The same for the salinity (heat false) or temperature (heat true) strings: their cells' start
+// values, when the initial condition holds them for the record cells of this run.
+bool hot_restore_scalar_ramp_starts(bool heat);
 // Keeps the state of a continued run as read (velocities, wet flags, face fluxes, kept water),
 // for HOT_RESTORE_STEP_STATE.
 void hot_keep_written_state();
