@@ -163,19 +163,19 @@ void extrapolated_start() {
   FLOW_GRAD_INTERP();
 }
 
-// Solves of the flow equations (pressure correction, u, v) so far that started close enough to
-// their floor for their reduction to end them under it (the skipped ones included).
+// Solves of the flow equations (pressure correction, u, v) so far that ended under their floor.
 long flow_solves_near_floor() {
   long k = 0;
   for (int ieq = 1; ieq <= 3; ++ieq) k += solve_near_floor(ieq);
   return k;
 }
 
-// One attempt at the step from its start; kRepeat after FLOW_RECALCULATE. An outer iteration
-// whose three solves all started close enough to their floors to end under them completes
-// (corrections, gradients, boundary fluxes, friction and eddy viscosity as after any other) and,
-// from the second on, ends the step: a further iteration would only confirm that its solves start
-// at the floors. Dry cells take part through their own residuals.
+// One attempt at the step from its start; kRepeat after FLOW_RECALCULATE. From the second outer
+// iteration on, an iteration whose u, v and pressure-correction solves all ended under their
+// floors (judged from the residual each reached; a skipped solve started under it) completes
+// (corrections, gradients, boundary fluxes, friction and eddy viscosity as after any other) and
+// ends the step. A solve is judged only while every earlier solve of its iteration ended under
+// its floor. Dry cells take part through their own residuals.
 StepEnd attempt() {
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
@@ -210,16 +210,17 @@ StepEnd attempt() {
     MOMENTUM_DEFCOR();
     BOUND_UV();
     if (debug) CHECK_MOMENTUM();
-    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor);
+    const bool judged = f.iter >= 2;
+    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor, judged);
     if (convstat == 0) return solve_failed();
-    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor);
+    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor, judged && flow_solves_near_floor() - near0 == 1);
     if (convstat == 0) return solve_failed();
     COEFSOURCESINK_PP();
     BOUND_PP();
     if (debug) CHECK_VARIABLES(1);
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor);
+    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2);
     if (convstat == 0) return solve_failed();
-    const bool at_floors = flow_solves_near_floor() - near0 == 3;
+    const bool at_floors = judged && flow_solves_near_floor() - near0 == 3;
     PVFC();
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();
