@@ -24,8 +24,9 @@ Array1<float> g_maxpart;            // block maxima of the residual's magnitude,
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
 std::array<long, 6> g_polishes{};   // solves at their floor in the mean only, per equation
-std::array<long, 6> g_near{};       // solves that ended under their floor
+std::array<long, 6> g_near{};       // solves that ended (or, unjudged, started close enough to end) under their floor
 constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
+constexpr float kNearFloor = 0.1f / kSolvRelTarget;
 
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
 // residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
@@ -181,11 +182,21 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
+  // Without `judge`, a solve counts as ending under its floor from its start: an unrelaxed
+  // equation that starts within kNearFloor times the floor in every cell (its reduction to a
+  // thousandth, or a tenth when polishing, which needs the mean under the floor, ends it there),
+  // or any equation that starts at its floor (skipped or polished below). An under-relaxed solve
+  // moves only part of the way to its equation's answer, so its small residual says nothing of
+  // the rest. A NaN is never near.
+  judge = judge && ieq >= 1 && ieq <= 6;
+  const float near = alpha >= 1.0f ? kNearFloor * floor : floor;
+  if (!judge && std::isless(big, near) && std::isless(resid, near) && ieq >= 1 && ieq <= 6) ++g_near[ieq - 1];
   // The iterate already meets the equation's floor in every cell, wet or dry (not only
   // in the mean, which a few cells far off it would pass): a solve would change it by less than
   // that. The kept preconditioner and its history are left as they are. A NaN never skips.
   if (std::isless(big, floor) && std::isless(resid, floor)) {
-    if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1], ++g_near[ieq - 1];
+    if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
+    if (judge) ++g_near[ieq - 1];
     g_solv_iterations = 0;
     g_solv_wetkey_ready = false;
     return;
@@ -195,8 +206,10 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   // its cycles on noise. The Krylov solvers reduce the residual a tenth instead, which settles
   // the cells above the floor. A NaN never polishes.
   const bool polish = std::isless(resid, floor) && std::isless(big, kNeverSkip);
-  if (polish && ieq >= 1 && ieq <= 6) ++g_polishes[ieq - 1];
-  judge = judge && ieq >= 1 && ieq <= 6;
+  if (polish && ieq >= 1 && ieq <= 6) {
+    ++g_polishes[ieq - 1];
+    if (!judge && !std::isless(big, near)) ++g_near[ieq - 1];
+  }
   // An under-relaxed solve moves only part of the way to its equation's answer: what it leaves
   // of the unrelaxed residual is (1 - alpha) of the start's, so it ends under its floor when it
   // started under it in the mean (polished), and needs no pass of its own.
@@ -255,16 +268,17 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   g_solv_eq = 0;
   g_solv_wetkey_ready = false;
   // Ended under its floor: the residual reached is under it in the mean and in every cell. A NaN
-  // never is. An unrelaxed Krylov solve that reached the floor in the mean but not in some cells
-  // goes on once more, reducing its residual a tenth with the same preconditioner (as the polish
-  // at the next iteration's start would, without a further outer iteration around it).
+  // never is. An unrelaxed Krylov solve that reached the floor in the mean and within ten times
+  // it in every cell goes on once more, reducing its residual a tenth with the same
+  // preconditioner (as the polish at the next iteration's start would, without a further outer
+  // iteration around it); further off, a tenth would not end it under the floor.
   if (judge && g_solv.convstat != 0) {
     float rms = 0.0f, largest = 0.0f;
     reached_pass(acoef, su, phi, ap, rms, largest);
     const int first = g_solv_iterations;
     const bool krylov = isolv == 3 || isolv == 4;
     if (krylov && std::isless(rms, floor) && !std::isless(largest, floor) &&
-        std::isless(largest, kNeverSkip)) {
+        std::isless(largest, floor / kSolvPolishTarget)) {
       g_solv_reltarget = kSolvPolishTarget;
       g_solv_eq = ieq;
       g_solv_continuing = true;
