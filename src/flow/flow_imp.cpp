@@ -225,7 +225,12 @@ StepEnd attempt() {
     COEFSOURCESINK_PP();
     BOUND_PP();
     if (debug) CHECK_VARIABLES(1);
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2);
+    // Where the step's end is judged by the residuals reached, the first iteration's pressure
+    // correction only starts the step (the next iteration's solves must reach their floors): it is
+    // reduced a tenth instead of a thousandth.
+    const float first_reduction = f.iter == 1 && f.maxit > 1 && all_wet ? kSolvPolishTarget : 0.0f;
+    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2,
+          first_reduction);
     if (convstat == 0) return solve_failed();
     const bool at_floors = f.iter >= 2 && flow_solves_near_floor() - near0 == 3;
     PVFC();

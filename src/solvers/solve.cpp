@@ -147,7 +147,7 @@ void SOLV_INIT() {
 }
 
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq, float floor, bool judge) {
+           Array1<float>& phi, int ieq, float floor, bool judge, float reduction) {
   const GEO_DEF& g = g_geo;
   const SOLVE_CONTROLS f = solve_controls();
   const int n = g.ncells;
@@ -217,7 +217,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     if (polish) ++g_near[ieq - 1];
     judge = false;
   }
-  g_solv_reltarget = polish ? kSolvPolishTarget : kSolvRelTarget;
+  g_solv_reltarget = polish ? kSolvPolishTarget : reduction > 0.0f ? reduction : kSolvRelTarget;
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
   Array1<int>& nit = f.maxitsolv;

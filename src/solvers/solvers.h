@@ -60,8 +60,10 @@ int solver_index(const std::string& word);
 // With `judge` a solve that runs also measures the residual it reached (that of the unrelaxed
 // equation at the new iterate, normalised as the start residual, one more pass over the cells)
 // and counts as ended under its floor when that is under `floor` in the mean and in every cell.
+// `reduction` above 0 has a Krylov solve that runs stop at that fraction of its start residual
+// instead of a thousandth.
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq, float floor = 0.0f, bool judge = false);
+           Array1<float>& phi, int ieq, float floor = 0.0f, bool judge = false, float reduction = 0.0f);
 // Solves of equation ieq (1..6) skipped by their floor since the solvers were started.
 long solve_skips(int ieq);
 // Solves of equation ieq (1..6) at their floor in the mean but not in every cell.
