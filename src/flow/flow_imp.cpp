@@ -48,7 +48,8 @@ void console(const std::string& line) { std::cout << line << '\n' << std::flush;
 // The iteration line appended to the diagnostic file (opened and closed for it).
 void diag_file_line(const std::string& line) { diag_file_append(line, true); }
 
-void step_header() {
+// Prints the step header; returns the number of wet cells.
+int step_header() {
   const TIME_DEF& t = g_time;
   const int nwet = NUMBER_WET_CELLS();
   const std::string step = "ntime=" + fmt::I(t.ntime, 8) + ",  dt=" + fmt::F(t.dtime, 8, 3) +
@@ -65,6 +66,7 @@ void step_header() {
     DIAG_PRINT_WARNING("No wet cells left in the model domain at time " + fmt::F0(t.timehrs, 4) + " hrs",
                        "  The flow steps continue with every cell dry");
   }
+  return nwet;
 }
 
 // Where a diverged step went wrong: in debug mode a level or velocity beyond its bound (the
@@ -163,19 +165,20 @@ void extrapolated_start() {
   FLOW_GRAD_INTERP();
 }
 
-// Solves of the flow equations (pressure correction, u, v) so far that started close enough to
-// their floor for their reduction to end them under it (the skipped ones included).
+// Solves of the flow equations (pressure correction, u, v) so far that ended under their floor.
 long flow_solves_near_floor() {
   long k = 0;
   for (int ieq = 1; ieq <= 3; ++ieq) k += solve_near_floor(ieq);
   return k;
 }
 
-// One attempt at the step from its start; kRepeat after FLOW_RECALCULATE. An outer iteration
-// whose three solves all started close enough to their floors to end under them completes
-// (corrections, gradients, boundary fluxes, friction and eddy viscosity as after any other) and,
-// from the second on, ends the step: a further iteration would only confirm that its solves start
-// at the floors. Dry cells take part through their own residuals.
+// One attempt at the step from its start; kRepeat after FLOW_RECALCULATE. From the second outer
+// iteration on, an iteration whose u, v and pressure-correction solves all ended under their
+// floors completes (corrections, gradients, boundary fluxes, friction and eddy viscosity as after
+// any other) and ends the step. In an all-wet domain each solve is judged from the residual it
+// reached (a skipped one started under its floor), and only while every earlier solve of its
+// iteration ended under its floor; with dry cells from its start. Dry cells take part through
+// their own residuals.
 StepEnd attempt() {
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
@@ -194,7 +197,11 @@ StepEnd attempt() {
   if (m.presfieldon && !m.prescurveon) PRESFIELD_BND_EVAL();
   if (m.metstapres || m.metstawind) METSTA_EVAL();
 
-  step_header();
+  // Where every cell is wet, a solve is judged by the residual it reached. With dry cells a solve
+  // counts from its start (within 100 times its floor in every cell, or at its floor): there the
+  // judgement by the reached residual ends wetting and drying steps earlier and moves the dry
+  // cells' levels, and a flat that drained dry wets again at the wrong step.
+  const bool all_wet = step_header() == g_geo.ncells;
   FLOW_SRCSNK_STATIC(1.0f / (f.grav * t.dtime), 1.0f / t.dtime);
   CoefFunction fn = coef_function(f.advscheme);
 
@@ -210,16 +217,22 @@ StepEnd attempt() {
     MOMENTUM_DEFCOR();
     BOUND_UV();
     if (debug) CHECK_MOMENTUM();
-    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor);
+    const bool judged = f.iter >= 2 && all_wet;
+    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor, judged);
     if (convstat == 0) return solve_failed();
-    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor);
+    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor, judged && flow_solves_near_floor() - near0 == 1);
     if (convstat == 0) return solve_failed();
     COEFSOURCESINK_PP();
     BOUND_PP();
     if (debug) CHECK_VARIABLES(1);
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor);
+    // Where the step's end is judged by the residuals reached, the first iteration's pressure
+    // correction only starts the step (the next iteration's solves must reach their floors): it is
+    // reduced a tenth instead of a thousandth.
+    const float first_reduction = f.iter == 1 && f.maxit > 1 && all_wet ? kSolvPolishTarget : 0.0f;
+    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2,
+          first_reduction);
     if (convstat == 0) return solve_failed();
-    const bool at_floors = flow_solves_near_floor() - near0 == 3;
+    const bool at_floors = f.iter >= 2 && flow_solves_near_floor() - near0 == 3;
     PVFC();
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();

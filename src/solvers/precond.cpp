@@ -349,6 +349,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
     return;
   }
   activate_factors(kind == PrecondKind::kIlutp ? ieq : g_pc.active);
+  if (g_solv_continuing && ieq != 0 && e.built && !e.pending) return;
   if (ieq != 0 && e.pending) {
     // The preconditioner a hot-start file carried: built from its stored matrix exactly as the
     // interrupted run built it, then judged by the rule as that run would have.
@@ -426,8 +427,8 @@ void PRECOND_SCALE_APPLY(int n, float s, float* y, float* x) { precond_apply<tru
 
 void PRECOND_DONE(int krylov_steps) {
   EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0];
-  e.last_steps = krylov_steps;
-  e.solves += 1;
+  e.last_steps = g_solv_continuing ? e.last_steps + krylov_steps : krylov_steps;
+  e.solves += g_solv_continuing ? 0 : 1;
   e.steps += krylov_steps;
 }
 

@@ -24,7 +24,7 @@ Array1<float> g_maxpart;            // block maxima of the residual's magnitude,
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
 std::array<long, 6> g_polishes{};   // solves at their floor in the mean only, per equation
-std::array<long, 6> g_near{};       // solves that started close enough to their floor to end under it
+std::array<long, 6> g_near{};       // solves that ended (or, unjudged, started close enough to end) under their floor
 constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
 constexpr float kNearFloor = 0.1f / kSolvRelTarget;
 
@@ -81,6 +81,47 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
   }
 }
 
+// The residual an unrelaxed solve reached, normalised as the start residual: its root mean square
+// over the wet cells and its largest value over every cell (a dry cell's own included, as in the
+// skip test), by fixed blocks.
+void reached_pass(const Array2<float>& acoef, const Array1<float>& su, const Array1<float>& phi,
+                  const Array1<float>& apa, float& rms, float& largest) {
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const int nb = sum_blocks(n);
+  const Raw2<const float> A = raw2(acoef);
+  const Raw2<const int> C = raw2(g.cell2cell);
+  const int* __restrict ncf = raw1(g.ncface);
+  const int* __restrict wet = raw1(view_iwet());
+  const float* x = raw1(phi);
+  const float* sup = raw1(su);
+  const float* __restrict ap = raw1(apa);
+  double* part = g_part.data();
+  float* mpart = g_maxpart.data();
+#pragma omp parallel for schedule(static)
+  for (int b = 0; b < nb; ++b) {
+    double sq = 0.0;
+    float big = 0.0f;
+    for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
+      const float T = face_sum(A.col(i), C.col(i), ncf[i], x);
+      const float own = (T + sup[i] - x[i] * ap[i]) / ap[i];
+      const float r = static_cast<float>(wet[i]) * own;
+      sq += static_cast<double>(r) * r;
+      big = qmax(big, std::fabs(own));
+    }
+    part[b] = sq;
+    mpart[b] = big;
+  }
+  double sq = 0.0;
+  float big = 0.0f;
+  for (int b = 0; b < nb; ++b) {
+    sq += part[b];
+    big = qmax(big, g_maxpart(b + 1));
+  }
+  rms = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
+  largest = big;
+}
+
 }  // namespace
 
 long solve_skips(int ieq) { return ieq >= 1 && ieq <= 6 ? g_skips[ieq - 1] : 0; }
@@ -106,7 +147,7 @@ void SOLV_INIT() {
 }
 
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq, float floor) {
+           Array1<float>& phi, int ieq, float floor, bool judge, float reduction) {
   const GEO_DEF& g = g_geo;
   const SOLVE_CONTROLS f = solve_controls();
   const int n = g.ncells;
@@ -141,18 +182,21 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
-  // Ends under its floor: an unrelaxed equation that starts within kNearFloor times the floor in
-  // every cell (its reduction to a thousandth, or a tenth when polishing, which needs the mean
-  // under the floor, ends it there), or any equation that starts at its floor (skipped or
-  // polished below). An under-relaxed solve moves only part of the way to its equation's answer,
-  // so its small residual says nothing of the rest. A NaN is never near.
+  // Without `judge`, a solve counts as ending under its floor from its start: an unrelaxed
+  // equation that starts within kNearFloor times the floor in every cell (its reduction to a
+  // thousandth, or a tenth when polishing, which needs the mean under the floor, ends it there),
+  // or any equation that starts at its floor (skipped or polished below). An under-relaxed solve
+  // moves only part of the way to its equation's answer, so its small residual says nothing of
+  // the rest. A NaN is never near.
+  judge = judge && ieq >= 1 && ieq <= 6;
   const float near = alpha >= 1.0f ? kNearFloor * floor : floor;
-  if (std::isless(big, near) && std::isless(resid, near) && ieq >= 1 && ieq <= 6) ++g_near[ieq - 1];
+  if (!judge && std::isless(big, near) && std::isless(resid, near) && ieq >= 1 && ieq <= 6) ++g_near[ieq - 1];
   // The iterate already meets the equation's floor in every cell, wet or dry (not only
   // in the mean, which a few cells far off it would pass): a solve would change it by less than
   // that. The kept preconditioner and its history are left as they are. A NaN never skips.
   if (std::isless(big, floor) && std::isless(resid, floor)) {
     if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
+    if (judge) ++g_near[ieq - 1];
     g_solv_iterations = 0;
     g_solv_wetkey_ready = false;
     return;
@@ -164,9 +208,16 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   const bool polish = std::isless(resid, floor) && std::isless(big, kNeverSkip);
   if (polish && ieq >= 1 && ieq <= 6) {
     ++g_polishes[ieq - 1];
-    if (!std::isless(big, near)) ++g_near[ieq - 1];
+    if (!judge && !std::isless(big, near)) ++g_near[ieq - 1];
   }
-  g_solv_reltarget = polish ? kSolvPolishTarget : kSolvRelTarget;
+  // An under-relaxed solve moves only part of the way to its equation's answer: what it leaves
+  // of the unrelaxed residual is (1 - alpha) of the start's, so it ends under its floor when it
+  // started under it in the mean (polished), and needs no pass of its own.
+  if (judge && oma != 0.0f) {
+    if (polish) ++g_near[ieq - 1];
+    judge = false;
+  }
+  g_solv_reltarget = polish ? kSolvPolishTarget : reduction > 0.0f ? reduction : kSolvRelTarget;
 
   // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
   Array1<int>& nit = f.maxitsolv;
@@ -216,6 +267,30 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   }
   g_solv_eq = 0;
   g_solv_wetkey_ready = false;
+  // Ended under its floor: the residual reached is under it in the mean and in every cell. A NaN
+  // never is. An unrelaxed Krylov solve that reached the floor in the mean and within ten times
+  // it in every cell goes on once more, reducing its residual a tenth with the same
+  // preconditioner (as the polish at the next iteration's start would, without a further outer
+  // iteration around it); further off, a tenth would not end it under the floor.
+  if (judge && g_solv.convstat != 0) {
+    float rms = 0.0f, largest = 0.0f;
+    reached_pass(acoef, su, phi, ap, rms, largest);
+    const int first = g_solv_iterations;
+    const bool krylov = isolv == 3 || isolv == 4;
+    if (krylov && std::isless(rms, floor) && !std::isless(largest, floor) &&
+        std::isless(largest, floor / kSolvPolishTarget)) {
+      g_solv_reltarget = kSolvPolishTarget;
+      g_solv_eq = ieq;
+      g_solv_continuing = true;
+      if (isolv == 3) PBICGSTAB(nit(ieq), acoef, ap, su, phi);
+      else PGMRES(nit(ieq), acoef, ap, su, phi);
+      g_solv_continuing = false;
+      g_solv_eq = 0;
+      g_solv_iterations += first;
+      if (g_solv.convstat != 0) reached_pass(acoef, su, phi, ap, rms, largest);
+    }
+    if (g_solv.convstat != 0 && std::isless(largest, floor) && std::isless(rms, floor)) ++g_near[ieq - 1];
+  }
 
   if (g_diag.debugmode) {
     for (int i = 1; i <= n; ++i) {

@@ -57,14 +57,19 @@ int solver_index(const std::string& word);
 // there (its equation can move its level without counting in the normalised residual); floor 0
 // never skips. A root mean square below `floor` with some cells above it has the Krylov solvers
 // (BiCGSTAB, GMRES) stop at a tenth of the start residual instead of a thousandth.
+// With `judge` a solve that runs also measures the residual it reached (that of the unrelaxed
+// equation at the new iterate, normalised as the start residual, one more pass over the cells)
+// and counts as ended under its floor when that is under `floor` in the mean and in every cell.
+// `reduction` above 0 has a Krylov solve that runs stop at that fraction of its start residual
+// instead of a thousandth.
 void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq, float floor = 0.0f);
+           Array1<float>& phi, int ieq, float floor = 0.0f, bool judge = false, float reduction = 0.0f);
 // Solves of equation ieq (1..6) skipped by their floor since the solvers were started.
 long solve_skips(int ieq);
 // Solves of equation ieq (1..6) at their floor in the mean but not in every cell.
 long solve_polishes(int ieq);
-// Solves of equation ieq (1..6) that end under their floor: skipped or polished, or, without
-// under-relaxation, started within 100 times the floor in every cell.
+// Solves of equation ieq (1..6) that ended under their floor: skipped, or judged (SOLVE's
+// `judge`) from the residual they reached.
 long solve_near_floor(int ieq);
 
 }  // namespace tqr

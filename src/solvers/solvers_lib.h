@@ -182,6 +182,9 @@ extern int g_solv_iterations;
 constexpr float kSolvRelTarget = 0.001f;
 constexpr float kSolvPolishTarget = 0.1f;
 extern float g_solv_reltarget;
+// Set by SOLVE while a solve goes on from where it stopped: the preconditioner is the one it
+// used (no rebuild, no wet-set pass), and its Krylov steps add to that solve's.
+extern bool g_solv_continuing;
 
 // ---- Shared helpers ---------------------------------------------------------------------------
 // Cells per block of the deterministic sums.

@@ -1,5 +1,5 @@
-// The outer iterations of the implicit step end before the sixth once every equation starts an
-// iteration at its floor: the program run on a seiche basin of 40 x 4 cells of 100 m, 10 m deep
+// The outer iterations of the implicit step end before the sixth once every equation of an
+// iteration ended under its floor: the program run on a seiche basin of 40 x 4 cells of 100 m, 10 m deep
 // (first mode, 5 cm), and on a beach whose east end is dry, each against the same run with its
 // floors at zero.
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ const std::vector<float> kFlat(kNx, 10.0f);
 const char* const kLinear = "TEMPORAL_SCHEME THREE-LEVEL\nVELOCITY_RELAXATION 1\n";
 const char* const kNoFloors = "PRESSURE_MIN_RESIDUAL 0\nVELOCITY_MIN_RESIDUAL 0\n";
 
-// The linear seiche meets its floors after four or five iterations in every step. Its answer is
+// The linear seiche meets its floors after two or three iterations in every step. Its answer is
 // that of the same run with the floors at zero, where every step runs at least the six: the
 // period within 0.01 %, the levels within 1e-5 m; the period is the basin's 2 L / sqrt(g h)
 // (807.7 s) within the three-level step's lag at 40 steps a period (0.95 %), and the seiche keeps
@@ -92,7 +92,10 @@ TEST(OuterStop, LinearSeicheStopsAtItsFloorsWithTheAnswerOfSixIterations) {
   ASSERT_EQ(stop.iterations.size(), 126u);
   ASSERT_EQ(full.iterations.size(), stop.iterations.size());
   EXPECT_GE(*std::min_element(stop.iterations.begin(), stop.iterations.end()), 2);
-  EXPECT_LE(*std::max_element(stop.iterations.begin(), stop.iterations.end()), 5);  // 4.9 on average
+  // Every cell wet: the steps end where their solves reached the floors, at the second or third
+  // iteration (2.9 on average; judged from their starts they took 3.5).
+  EXPECT_LE(*std::max_element(stop.iterations.begin(), stop.iterations.end()), 3);
+  EXPECT_LT(std::accumulate(stop.iterations.begin(), stop.iterations.end(), 0.0) / 126.0, 3.2);
   EXPECT_GE(*std::min_element(full.iterations.begin(), full.iterations.end()), 6);
 
   ASSERT_EQ(stop.level.size(), full.level.size());

@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <algorithm>
 
 #include "geospatial/tel_test_util.h"
 #include "solver_test_util.h"
@@ -303,3 +305,86 @@ TEST_F(Solve, StartUpSetsTheFillAndTheFirstFactorisationSizesTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Normalised residual of phi (relaxation 1): root mean square over the cells and largest value.
+std::pair<double, double> normalised_residual(const Equation& e, const Array1<float>& phi) {
+  const GEO_DEF& g = g_geo;
+  double sum = 0.0, big = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    double S = 0.0, T = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      S += e.acoef(k, i);
+      T += double(e.acoef(k, i)) * phi(g.cell2cell(k, i));
+    }
+    const double ap = S - e.sp(i);
+    const double r = (T + e.su(i) - ap * phi(i)) / ap;
+    sum += r * r;
+    big = std::max(big, std::fabs(r));
+  }
+  return {std::sqrt(sum / g.ncells), big};
+}
+
+}  // namespace
+
+// A judged solve counts as ended under its floor from the residual it reached, in the mean and in
+// every cell; unjudged, from its start (within 100 times the floor); under-relaxed and judged, when
+// it started under its floor in the mean. Pressure correction (multigrid) and u (Jacobi), GMRES.
+TEST_F(Solve, JudgedSolvesCountWhereTheirResidualEnded) {
+  omp_set_num_threads(1);
+  cart_grid(14, 11, 100);
+  const Equation e = solvtest::manufactured();
+  const auto [r0, big0] = normalised_residual(e, solvtest::start_vector(e));
+  ASSERT_GT(r0, 0.01);
+  ASSERT_GE(big0, r0);
+  struct Case {
+    const char* name;
+    float floor;  // relative to the start's root mean square
+    bool judge;
+    float relax;
+    int counted;  // -1: as the reached residual says
+  };
+  const Case cases[] = {
+      {"reachable floor, judged", 0.05f, true, 1.0f, -1},
+      {"200 x the floor at the start, judged", 5.0e-3f, true, 1.0f, -1},
+      {"unreachable floor, judged", 1.0e-9f, true, 1.0f, 0},
+      {"200 x the floor at the start, unjudged", 5.0e-3f, false, 1.0f, 0},
+      {"50 x the floor in every cell at the start, unjudged", 0.0f, false, 1.0f, 1},
+      {"under-relaxed, started above the floor, judged", 0.05f, true, 0.8f, 0},
+      {"under-relaxed, started under the floor in the mean, judged", 1.5f, true, 0.8f, 1},
+  };
+  for (int ieq : {1, 2}) {
+    bool some_reached = false;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", ieq " + std::to_string(ieq));
+      SOLV_DEFAULT();
+      g_solv.isolv = 4;
+      SOLV_INIT();
+      g_flow.relaxsolv(ieq) = c.relax;
+      const float floor = c.floor > 0.0f ? static_cast<float>(c.floor * r0) : static_cast<float>(big0 / 50.0);
+      Array1<float> phi = solvtest::start_vector(e), su = e.su, res(g_geo.ncellsD, 0.0f);
+      const long before = solve_near_floor(ieq);
+      SOLVE(e.acoef, su, e.sp, res, phi, ieq, floor, c.judge);
+      ASSERT_EQ(g_solv.convstat, 1);
+      const long counted = solve_near_floor(ieq) - before;
+      const auto [r, big] = normalised_residual(e, phi);
+      if (c.counted >= 0) {
+        EXPECT_EQ(counted, c.counted) << r << " " << big << " floor " << floor;
+      } else {
+        // Reached in single precision: the test's double residual agrees to a few units of the last place.
+        if (r < 0.9 * floor && big < 0.9 * floor) {
+          EXPECT_EQ(counted, 1) << r << " " << big << " floor " << floor;
+        }
+        if (r > 1.1 * floor || big > 1.1 * floor) {
+          EXPECT_EQ(counted, 0) << r << " " << big << " floor " << floor;
+        }
+        some_reached = some_reached || counted == 1;
+      }
+      // Every solve ran and reduced the residual; an under-relaxed one only part of the way.
+      EXPECT_LT(r, (c.relax < 1.0f ? 0.6 : 2.0e-3) * r0);
+    }
+    EXPECT_TRUE(some_reached) << "ieq " << ieq;
+    g_flow.relaxsolv(ieq) = 1.0f;
+  }
+}
