@@ -225,7 +225,6 @@ void BND_INIT() {
 
   BND_STR_LIST();
   BND_CLOSED_FACES();
-  BND_CORNER_FACES();
 }
 
 }  // namespace tqr

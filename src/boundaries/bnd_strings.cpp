@@ -2,8 +2,6 @@
 // model-data file (".h5") or a node string of the polygonal mesh, turned into (cell, open face)
 // pairs; and the list of all strings with the closed boundary faces built from it.
 #include <algorithm>
-#include <cmath>
-#include <utility>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -413,68 +411,6 @@ void BND_CLOSED_FACES() {
         b.ibndcell(m) = i;
         b.ibndface(m) = k;
       }
-}
-
-}  // namespace tqr
-
-namespace tqr {
-
-// An open face of a water-level string carries into its cell the momentum of its ghost cell. The
-// ghost velocity points along the face normal, the way the water enters a straight open side. At
-// a node where the open boundary meets a wall, the water next to the wall runs along the wall; if
-// the wall leaves the node at an obtuse angle, a cell filled with normal momentum pushes part of it
-// into the wall, which passes none: the cell sends more water onwards than its open face lets in
-// at that velocity, its level drops, the inflow and with it the advected velocity grow, and the
-// loop feeds a jet. The ghost of such a face therefore moves along the wall (its normal component
-// still the face's own), as at a right-angle corner, where the wall and the normal agree. Faces
-// whose wall is square to them (within 0.8 degrees) keep the normal; walls nearly in line with
-// the face (less than about 15 degrees off it) too, where the along-wall speed would be unbounded.
-void BND_CORNER_FACES() {
-  const GEO_DEF& g = g_geo;
-  BND_DEF& b = g_bnd;
-  if (g.igridtype != 2) {
-    b.cornerdirx.resize(0);
-    b.cornerdiry.resize(0);
-    return;
-  }
-  b.cornerdirx.resize(g.ncellsD, 0.0f);
-  b.cornerdiry.resize(g.ncellsD, 0.0f);
-  auto face_nodes = [&](int i, int k) {
-    const int n = g.ncface(i);
-    return std::pair<int, int>{g.cell2node(k, i), g.cell2node(k == n ? 1 : k + 1, i)};
-  };
-  // The far node of each wall edge at each node (0 none, -1 more than one).
-  std::vector<int> wall(static_cast<size_t>(g.xnode.size()) + 1, 0);
-  auto add = [&](int node, int other) {
-    int& w = wall[static_cast<size_t>(node)];
-    w = w == 0 ? other : -1;
-  };
-  for (int m = 1; m <= b.nbndcf; ++m) {
-    const auto [a, c] = face_nodes(b.ibndcell(m), b.ibndface(m));
-    add(a, c);
-    add(c, a);
-  }
-  for (int s = 1; s <= b.nbndstr; ++s) {
-    const BND_TYPE& str = b.bnd_str(s);
-    for (int j = 1; j <= str.nbndcells; ++j) {
-      const int i = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, i);
-      const auto [a, c] = face_nodes(i, k);
-      const int wa = wall[static_cast<size_t>(a)], wc = wall[static_cast<size_t>(c)];
-      // A wall at one end of the face only.
-      int node = 0, far = 0;
-      if (wa > 0 && wc == 0) node = a, far = wa;
-      else if (wc > 0 && wa == 0) node = c, far = wc;
-      if (node == 0) continue;
-      const double tx = static_cast<double>(g.xnode(far)) - g.xnode(node);
-      const double ty = static_cast<double>(g.ynode(far)) - g.ynode(node);
-      const double len = std::sqrt(tx * tx + ty * ty);
-      if (!(len > 0.0)) continue;
-      const double cosn = (tx * g.fnx(k, i) + ty * g.fny(k, i)) / len;  // negative: into the water
-      if (cosn < -0.9999 || cosn > -0.25) continue;
-      b.cornerdirx(gh) = static_cast<float>(tx / len);
-      b.cornerdiry(gh) = static_cast<float>(ty / len);
-    }
-  }
 }
 
 }  // namespace tqr

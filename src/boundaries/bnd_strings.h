@@ -34,9 +34,6 @@ void BND_STR_LIST();
 // Checks that every open face of bnd_str leads to a cell and lists the closed boundary faces:
 // faces of active cells towards a ghost cell that no string opens, in cell then face order.
 void BND_CLOSED_FACES();
-// The ghost-velocity directions of open faces beside oblique walls on polygonal meshes
-// (cornerdirx, cornerdiry), from the closed-face list.
-void BND_CORNER_FACES();
 // Reads and conditions the forcing series of the single, multiple, and multiple water-level and
 // velocity strings; BND_INIT calls it once their strings are read. Orders are clamped to 1..3
 // and to the series length - 1; smoothing in space (width above 2) runs before time (width

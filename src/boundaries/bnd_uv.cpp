@@ -54,22 +54,13 @@ template <class Damped>
 void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  const Array1<float>&tx = g_bnd.cornerdirx, &ty = g_bnd.cornerdiry;
-  const bool corners = tx.size() >= g.ncellsD;
   for (int j = 1; j <= n; ++j) {
     const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
     const float a = bnd_coef(k, i);
     const float fn = flux_velocity(k, i);
     const float nx = g.fnx(k, i), ny = g.fny(k, i);
     float vn = 0.0f;
-    if (corners && (tx(gh) != 0.0f || ty(gh) != 0.0f)) {
-      // Beside an oblique wall: along the wall, with the face's own normal velocity.
-      const float s = fn / (tx(gh) * nx + ty(gh) * ny);
-      f.u(gh) = tx(gh) * s;
-      f.v(gh) = ty(gh) * s;
-      f.su(i) += a * f.u(gh);
-      f.sv(i) += a * f.v(gh);
-    } else if (!oblique_only && std::fabs(ny) > kAxisOpen) {
+    if (!oblique_only && std::fabs(ny) > kAxisOpen) {
       f.u(gh) = extrapolated(f.u, i, gh);
       f.v(gh) = damped(true, k, i, vn) ? vn : ny * fn;
       f.sv(i) += a * f.v(gh);

@@ -362,10 +362,6 @@ struct BND_DEF {
   // increasing cell order and, within a cell, increasing face order.
   int nbndcf = 0;
   Array1<int> ibndcell, ibndface;  // (nbndcf)
-  // Polygonal meshes: the direction given to the ghost velocity behind an open face that ends at
-  // a node where a wall leaves the boundary at other than a right angle (a unit vector along the
-  // wall, into the water), by dummy cell; (0, 0) behind every other face. Empty on other grids.
-  Array1<float> cornerdirx, cornerdiry;  // (ncellsD)
 
   int nqstr = 0, nthstr = 0, nhstr = 0, nmhstr = 0, nmhvstr = 0, ncsstr = 0, nnhstr = 0,
       nnhvstr = 0, nnthstr = 0, nnthvstr = 0;

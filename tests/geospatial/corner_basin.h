@@ -7,6 +7,7 @@
 // stitched as they come and the angle is shared by two or more triangles.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -33,12 +34,22 @@ inline Mesh corner_basin(const CornerBasin& b) {
   const int ny = detail::steps(b.ly, b.spacing);
   for (int j = 0; j <= ny; ++j) {
     const double y = j == ny ? b.ly : b.ly * j / ny, xr = corner_wall_x(b, y);
-    const int nx = detail::steps(xr, b.spacing);
+    // The lattice steps of the rectangle up to the wall, then even steps out to a wall that
+    // leans outwards: the triangles away from the corner are those of the rectangle.
+    const int nx = detail::steps(b.lx, b.spacing);
     std::vector<int> row;
-    for (int i = 0; i <= nx; ++i) {
+    auto add = [&](double x) {
       row.push_back(static_cast<int>(p.size()));
-      p.push_back({i == nx ? xr : xr * i / nx, y});
+      p.push_back({x, y});
+    };
+    for (int i = 0; i < nx; ++i) {
+      const double x = b.lx * i / nx;
+      if (i > 0 && x > xr - 0.5 * b.spacing) break;
+      add(x);
     }
+    const double x0 = p.back().x;
+    const int extra = std::max(1, static_cast<int>(std::ceil((xr - x0) / b.spacing - 1e-9)));
+    for (int i = 1; i <= extra; ++i) add(i == extra ? xr : x0 + (xr - x0) * i / extra);
     rows.push_back(row);
   }
   std::vector<std::vector<int>> elems;
