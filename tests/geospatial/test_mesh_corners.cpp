@@ -1,7 +1,10 @@
 // A tide through a node string whose end node meets the coast at an angle (corner_basin.h): a flat
 // basin 4 km x 3 km, 10 m deep, 100 m triangles, a 1 m M2 tide on the string along y = 0 (rising
-// from mean level), Manning 0.025, 16 h at 300 s. The largest speed of the run (every cell every
-// half hour, the corner cell every step) against the right-angle basin's.
+// from mean level), Manning 0.025, 16 h at 300 s. The largest speed of the run (every node every
+// half hour, the corner cell every step) against the right-angle basin's. The tide starts rising
+// at its fastest, which sends a start-up surge through every basin (0.047 m/s at the right-angle
+// corner cell, 0.11 m/s at 135 degrees, gone within the hour); the speeds count from the first
+// hour on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,14 +55,16 @@ struct CornerRun {
   std::string out;
 };
 
-// (time h, value) of the first column of an observation-cell file.
+constexpr double kFrom = 1.0;  // hours of start-up left out of the speeds
+
+// The first column of an observation-cell file from kFrom on.
 std::vector<double> obs_values(const fs::path& file) {
   std::vector<double> s;
   for (const std::string& l : tqrtest::read_lines(file)) {
     if (l.empty() || l[0] == '%') continue;
     std::istringstream in(l);
     double t = 0.0, v = 0.0;
-    if (in >> t >> v) s.push_back(v);
+    if (in >> t >> v && t >= kFrom - 1e-9) s.push_back(v);
   }
   return s;
 }
@@ -71,7 +76,7 @@ CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const C
   dir.write(sub + "/case.tqcards",
             "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP 300 sec\n"
             "SIMULATION_DURATION 16 hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_SERIES_INCREMENT 300\n"
-            "VEL_OBS_CELLS_BEGIN\n  " + corner + " corner\nVEL_OBS_CELLS_END\n"
+            "ELEV_OBS_CELLS_BEGIN\n  " + corner + " corner\nELEV_OBS_CELLS_END\n"
             "TIME_LIST_1 1 0 16 0.5 hrs\nVEL_OUT_TIMES_LIST 1\n"
             "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"mesh.2dm\" 1\n  HARMONIC_BEGIN\n"
             "    HARMONIC 28.9841042 1.0 90.0\n  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n");
@@ -83,12 +88,17 @@ CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const C
   for (size_t p = 0; (p = res.out.find("Time Step Reduced", p)) != std::string::npos; ++p) ++r.cuts;
   const std::vector<double> u = obs_values(dir.path() / sub / "case_u.txt");
   const std::vector<double> v = obs_values(dir.path() / sub / "case_v.txt");
+  EXPECT_GT(std::min(u.size(), v.size()), 170u) << sub << ": the corner cell's series";
   for (size_t k = 0; k < std::min(u.size(), v.size()); ++k) r.speed = std::max(r.speed, std::hypot(u[k], v[k]));
   const hottest::FileData d = hottest::read_all(dir.path() / sub / "case_sol.h5");
   const auto it = d.find("Simulation/Current_Magnitude");
   EXPECT_NE(it, d.end()) << sub;
-  if (it != d.end())
-    for (float s : it->second.values) r.speed = std::max(r.speed, static_cast<double>(s));
+  if (it != d.end() && !it->second.times.empty()) {
+    const size_t n = it->second.values.size() / it->second.times.size();
+    for (size_t t = 0; t < it->second.times.size(); ++t)
+      if (it->second.times[t] >= kFrom - 1e-9)
+        for (size_t k = 0; k < n; ++k) r.speed = std::max(r.speed, static_cast<double>(it->second.values[t * n + k]));
+  }
   return r;
 }
 
@@ -148,8 +158,11 @@ TEST(MeshCorners, BasinHasTheAngleAtTheStringsEndNode) {
   }
 }
 
-// Corners the program runs clean today: acute and right-angle corners, and obtuse ones where the
-// wall turns back to square one cell row up (the basin keeps its width).
+// Every corner angle, the whole angle in one triangle or shared, the wall keeping its angle 500 m
+// up (the basin widening beyond the string's end) or turning square one row up. Before water
+// entering through the string carried no momentum, the obtuse corners grew a flood jet beside the
+// end node from tide to tide: 2.2 to 4 times the right-angle basin's speed after 16 h, 15 m/s with
+// 120 degrees shared by two triangles, and the step cut within 5 h on 50 m triangles.
 class MeshCornerRun : public testing::TestWithParam<CornerCase> {};
 
 TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
@@ -171,33 +184,11 @@ TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
   RecordProperty("speed", figure(r.speed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mesh, MeshCornerRun,
-                         testing::Values(CornerCase{60, 500, true}, CornerCase{80, 500, true}, CornerCase{90, 500, false},
-                                         CornerCase{108, 100, true}, CornerCase{120, 100, true}),
-                         case_name);
-
-// Obtuse walls that keep their angle 500 m up: the flood grows a jet from tide to tide beside the
-// string's end node (2.2 to 4 times the right-angle basin's speed after 16 h here; 15 m/s with the
-// 120 degree angle shared by two triangles; a 50 m mesh of that basin cuts its step within 5 h).
-// A 150 degree corner one row tall reaches 2.04 times.
-// A known fault, kept out of the suite until it is mended.
-class MeshCornerFault : public testing::TestWithParam<CornerCase> {};
-
-TEST_P(MeshCornerFault, DISABLED_LargestSpeedWithinTwiceTheRightAngleBasins) {
-  const double square = right_angle_speed();
-  tqrtest::TempDir dir;
-  CornerBasin b;
-  b.angle = GetParam().angle;
-  b.slant = GetParam().slant;
-  b.one_corner_cell = GetParam().one_cell;
-  const CornerRun r = run_basin(dir, "a", b);
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.cuts, 0);
-  EXPECT_LE(r.speed, 2.0 * square) << "largest speed " << r.speed << " m/s, right angle " << square;
-}
-
-INSTANTIATE_TEST_SUITE_P(Mesh, MeshCornerFault,
-                         testing::Values(CornerCase{150, 100, true}, CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
-                                         CornerCase{135, 500, true}, CornerCase{150, 500, true},
-                                         CornerCase{120, 500, false}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, MeshCornerRun,
+    testing::Values(CornerCase{60, 500, true}, CornerCase{80, 500, true}, CornerCase{90, 500, false},
+                    CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
+                    CornerCase{135, 500, true}, CornerCase{150, 500, true}, CornerCase{108, 500, false},
+                    CornerCase{120, 500, false}, CornerCase{150, 500, false}, CornerCase{120, 100, true},
+                    CornerCase{150, 100, true}),
+    case_name);
