@@ -159,10 +159,10 @@ TEST(MeshCorners, BasinHasTheAngleAtTheStringsEndNode) {
 }
 
 // Every corner angle, the whole angle in one triangle or shared, the wall keeping its angle 500 m
-// up (the basin widening beyond the string's end) or turning square one row up. Before water
-// entering through the string carried no momentum, the obtuse corners grew a flood jet beside the
-// end node from tide to tide: 2.2 to 4 times the right-angle basin's speed after 16 h, 15 m/s with
-// 120 degrees shared by two triangles, and the step cut within 5 h on 50 m triangles.
+// up (the basin widening beyond the string's end) or turning square one row up. While each inflow
+// face brought the momentum of its own flux, the obtuse corners grew a flood jet beside the end
+// node from tide to tide: 2.2 to 4 times the right-angle basin's speed after 16 h, 15 m/s with 120
+// degrees shared by two triangles, and the step cut within 5 h on 50 m triangles.
 class MeshCornerRun : public testing::TestWithParam<CornerCase> {};
 
 TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
