@@ -2,7 +2,6 @@
 // kind (ghost velocities and Dirichlet or zero-gradient rows), then one pass over the active
 // cells that resets dry cells, splits the common implicit source into spu and spv and adds the
 // drag of the walls along wet cells, then the structures.
-#include <algorithm>
 #include <cmath>
 
 #include "boundaries/bnd_rows.h"
