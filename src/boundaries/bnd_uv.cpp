@@ -50,14 +50,34 @@ void close_face(int k, int i, float a) {
 
 // The face treatment shared by the water-level strings; `damped` gives the normal ghost velocity
 // of an axis-aligned face when it returns true.
+//
+// On a polygonal mesh the water entering through an inflow face brings the mean inflow velocity of
+// its string (inflow over the wetted area of the inflow faces), normal to the face. Taken from the
+// face's own flux, the momentum brought in follows the level of the cell beside the face, which
+// the inflow itself lowers: where a string ends at an obtuse wall this loop grew a jet beside the
+// end node from tide to tide, faster on finer meshes. The string's mean follows the sea, not one
+// cell, and a uniform inflow gets the velocity it had. Outflow faces, and every face of other
+// grids, are as before.
 template <class Damped>
 void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
+  const bool mesh = g.ncellpoly > 0;
+  float vin = 0.0f;  // mean inflow velocity of the string, outward normal (negative)
+  if (mesh) {
+    double q = 0.0, area = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      const int i = cells(j), k = faces(j);
+      if (!(f.flux(k, i) < 0.0f)) continue;
+      q += f.flux(k, i);
+      area += static_cast<double>(g.ds(k, i)) * f.hk(k, i);
+    }
+    if (area > 0.0) vin = static_cast<float>(q / area);
+  }
   for (int j = 1; j <= n; ++j) {
     const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
     const float a = bnd_coef(k, i);
-    const float fn = flux_velocity(k, i);
+    const float fn = mesh && f.flux(k, i) < 0.0f ? vin : flux_velocity(k, i);
     const float nx = g.fnx(k, i), ny = g.fny(k, i);
     float vn = 0.0f;
     if (!oblique_only && std::fabs(ny) > kAxisOpen) {

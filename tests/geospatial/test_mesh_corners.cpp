@@ -1,0 +1,194 @@
+// A tide through a node string whose end node meets the coast at an angle (corner_basin.h): a flat
+// basin 4 km x 3 km, 10 m deep, 100 m triangles, a 1 m M2 tide on the string along y = 0 (rising
+// from mean level), Manning 0.025, 16 h at 300 s. The largest speed of the run (every node every
+// half hour, the corner cell every step) against the right-angle basin's. The tide starts rising
+// at its fastest, which sends a start-up surge through every basin (0.047 m/s at the right-angle
+// corner cell, 0.11 m/s at 135 degrees, gone within the hour); the speeds count from the first
+// hour on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geospatial/corner_basin.h"
+#include "hotstart/hot_files.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using meshgen::CornerBasin;
+using meshgen::Mesh;
+
+namespace {
+
+std::string figure(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
+
+// Angle at the string's end node inside element e, degrees.
+double end_angle(const Mesh& m, size_t e) {
+  const int end = m.strings[0].back();
+  const std::vector<int>& c = m.elems[e];
+  for (size_t k = 0; k < c.size(); ++k) {
+    if (c[k] != end) continue;
+    const meshgen::Node& a = m.nodes[static_cast<size_t>(c[(k + c.size() - 1) % c.size()] - 1)];
+    const meshgen::Node& o = m.nodes[static_cast<size_t>(end - 1)];
+    const meshgen::Node& d = m.nodes[static_cast<size_t>(c[(k + 1) % c.size()] - 1)];
+    const double ux = a.x - o.x, uy = a.y - o.y, vx = d.x - o.x, vy = d.y - o.y;
+    return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy) * 180.0 / std::numbers::pi;
+  }
+  return 0.0;
+}
+
+struct CornerRun {
+  double speed = 0.0;  // largest speed, m/s
+  int cuts = 0;        // steps cut
+  int status = -1;
+  std::string out;
+};
+
+constexpr double kFrom = 1.0;  // hours of start-up left out of the speeds
+
+// The first column of an observation-cell file from kFrom on.
+std::vector<double> obs_values(const fs::path& file) {
+  std::vector<double> s;
+  for (const std::string& l : tqrtest::read_lines(file)) {
+    if (l.empty() || l[0] == '%') continue;
+    std::istringstream in(l);
+    double t = 0.0, v = 0.0;
+    if (in >> t >> v && t >= kFrom - 1e-9) s.push_back(v);
+  }
+  return s;
+}
+
+CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const CornerBasin& b) {
+  const Mesh m = meshgen::corner_basin(b);
+  dir.write(sub + "/mesh.2dm", meshgen::to_2dm(m));
+  const std::string corner = std::to_string(meshgen::corner_cell(m) + 1);
+  dir.write(sub + "/case.tqcards",
+            "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP 300 sec\n"
+            "SIMULATION_DURATION 16 hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_SERIES_INCREMENT 300\n"
+            "ELEV_OBS_CELLS_BEGIN\n  " + corner + " corner\nELEV_OBS_CELLS_END\n"
+            "TIME_LIST_1 1 0 16 0.5 hrs\nVEL_OUT_TIMES_LIST 1\n"
+            "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"mesh.2dm\" 1\n  HARMONIC_BEGIN\n"
+            "    HARMONIC 28.9841042 1.0 90.0\n  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  CornerRun r;
+  const auto res = tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
+  r.status = res.status;
+  r.out = res.out;
+  for (size_t p = 0; (p = res.out.find("Time Step Reduced", p)) != std::string::npos; ++p) ++r.cuts;
+  const std::vector<double> u = obs_values(dir.path() / sub / "case_u.txt");
+  const std::vector<double> v = obs_values(dir.path() / sub / "case_v.txt");
+  EXPECT_GT(std::min(u.size(), v.size()), 170u) << sub << ": the corner cell's series";
+  for (size_t k = 0; k < std::min(u.size(), v.size()); ++k) r.speed = std::max(r.speed, std::hypot(u[k], v[k]));
+  const hottest::FileData d = hottest::read_all(dir.path() / sub / "case_sol.h5");
+  const auto it = d.find("Simulation/Current_Magnitude");
+  EXPECT_NE(it, d.end()) << sub;
+  if (it != d.end() && !it->second.times.empty()) {
+    const size_t n = it->second.values.size() / it->second.times.size();
+    for (size_t t = 0; t < it->second.times.size(); ++t)
+      if (it->second.times[t] >= kFrom - 1e-9)
+        for (size_t k = 0; k < n; ++k) r.speed = std::max(r.speed, static_cast<double>(it->second.values[t * n + k]));
+  }
+  return r;
+}
+
+struct CornerCase {
+  double angle;
+  double slant;  // height up to which the wall keeps the angle
+  bool one_cell;
+};
+
+std::string case_name(const testing::TestParamInfo<CornerCase>& i) {
+  return "Deg" + std::to_string(static_cast<int>(i.param.angle)) + "Slant" + std::to_string(static_cast<int>(i.param.slant)) +
+         (i.param.one_cell ? "OneCell" : "Shared");
+}
+
+// The right-angle basin's figure, run once for all cases of the program.
+double right_angle_speed() {
+  static double s = -1.0;
+  if (s < 0.0) {
+    tqrtest::TempDir dir;
+    const CornerRun r = run_basin(dir, "square", CornerBasin{});
+    EXPECT_EQ(r.status, 0) << r.out;
+    s = r.speed;
+  }
+  return s;
+}
+
+}  // namespace
+
+// The generator: the corner cell holds the whole angle (or shares it), the string runs along
+// y = 0 to the corner, and the triangles tile the basin.
+TEST(MeshCorners, BasinHasTheAngleAtTheStringsEndNode) {
+  for (double angle : {60.0, 80.0, 90.0, 100.0, 108.0, 120.0, 135.0, 150.0}) {
+    for (bool one : {true, false}) {
+      CornerBasin b;
+      b.angle = angle;
+      b.one_corner_cell = one;
+      const Mesh m = meshgen::corner_basin(b);
+      const size_t c = meshgen::corner_cell(m);
+      if (one) EXPECT_NEAR(end_angle(m, c), angle, 1e-6) << angle;
+      else EXPECT_LE(end_angle(m, c), angle + 1e-6) << angle;
+      double area = 0.0, sum = 0.0;
+      for (size_t e = 0; e < m.elems.size(); ++e) {
+        EXPECT_GT(m.area(e), 0.0);
+        area += m.area(e);
+        if (std::find(m.elems[e].begin(), m.elems[e].end(), m.strings[0].back()) != m.elems[e].end()) sum += end_angle(m, e);
+      }
+      EXPECT_NEAR(sum, angle, 1e-6) << "angles around the end node";
+      const double cot = std::cos(angle * std::numbers::pi / 180.0) / std::sin(angle * std::numbers::pi / 180.0);
+      const double extra = -cot * (0.5 * b.slant * b.slant + b.slant * (b.ly - b.slant));
+      EXPECT_NEAR(area, b.lx * b.ly + extra, 1e-6 * b.lx * b.ly) << angle;
+      const meshgen::Node& end = m.nodes[static_cast<size_t>(m.strings[0].back() - 1)];
+      EXPECT_EQ(end.x, b.lx);
+      EXPECT_EQ(end.y, 0.0);
+      EXPECT_EQ(m.strings[0].size(), 41u);
+      EXPECT_GT(meshgen::smallest_angle(m), 8.0) << angle;
+    }
+  }
+}
+
+// Every corner angle, the whole angle in one triangle or shared, the wall keeping its angle 500 m
+// up (the basin widening beyond the string's end) or turning square one row up. While each inflow
+// face brought the momentum of its own flux, the obtuse corners grew a flood jet beside the end
+// node from tide to tide: 2.2 to 4 times the right-angle basin's speed after 16 h, 15 m/s with 120
+// degrees shared by two triangles, and the step cut within 5 h on 50 m triangles.
+class MeshCornerRun : public testing::TestWithParam<CornerCase> {};
+
+TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
+  const double square = right_angle_speed();
+  // The right-angle basin: the tide fills 12 km^2 through 4 km of 10 m depth, about 0.045 m/s.
+  EXPECT_GT(square, 0.035);
+  EXPECT_LT(square, 0.06);
+  RecordProperty("right_angle_speed", figure(square));
+  tqrtest::TempDir dir;
+  CornerBasin b;
+  b.angle = GetParam().angle;
+  b.slant = GetParam().slant;
+  b.one_corner_cell = GetParam().one_cell;
+  const CornerRun r = run_basin(dir, "a", b);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.cuts, 0);
+  EXPECT_GT(r.speed, 0.5 * square);
+  EXPECT_LE(r.speed, 2.0 * square) << "largest speed " << r.speed << " m/s, right angle " << square;
+  RecordProperty("speed", figure(r.speed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, MeshCornerRun,
+    testing::Values(CornerCase{60, 500, true}, CornerCase{80, 500, true}, CornerCase{90, 500, false},
+                    CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
+                    CornerCase{135, 500, true}, CornerCase{150, 500, true}, CornerCase{108, 500, false},
+                    CornerCase{120, 500, false}, CornerCase{150, 500, false}, CornerCase{120, 100, true},
+                    CornerCase{150, 100, true}),
+    case_name);
