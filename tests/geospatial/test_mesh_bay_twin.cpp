@@ -7,6 +7,13 @@
 // 50 m apart at the head and 200 m at the sea, with the island cut out as a hole; the twin is a
 // grid of 50 m cells with the island's cells inactive. Both runs take the bed from the same
 // function (the mesh at its nodes, the grid at its cell centres).
+// The speeds are those of every cell in the fields written every quarter hour (the mesh's ASCII
+// cell datasets, the grid's model-data file); the water stored is depth times area summed over
+// the cells wet in the last field (25 h); the levels are the observation-cell series every 5 min.
+// Measured: mesh of 3130 triangles (1013 of them dry at low water), grid of 4656 active cells
+// (620 dry); largest speed 0.18 m/s on the mesh, 0.13 m/s on the grid; stored 6.7063e7 m^3 on
+// both (relative difference 7e-7); level rms over the second tide 0.07 mm (mouth), 0.3 mm
+// (middle), 0.7 mm (head). Both runs take about 70 s together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,6 +357,10 @@ TEST(MeshBayTwin, GradedMeshHasTheIslandAsAHole) {
   EXPECT_EQ(m.nodes[static_cast<size_t>(m.strings[0].back() - 1)].x, kLx);
   EXPECT_EQ(m.strings[1].size(), 5u);
   RecordProperty("cells", std::to_string(m.elems.size()));
+  RecordProperty("nodes", std::to_string(m.nodes.size()));
+  RecordProperty("smallest_angle_deg", figure(meshgen::smallest_angle(m)));
+  RecordProperty("head_step_m", figure(small));
+  RecordProperty("sea_step_m", figure(large));
 }
 
 TEST(MeshBayTwin, TideAndRiverOverFlatsAndAnIslandMatchTheCartesianTwin) {
@@ -376,9 +387,19 @@ TEST(MeshBayTwin, TideAndRiverOverFlatsAndAnIslandMatchTheCartesianTwin) {
   RecordProperty("mesh_speed_m_s", figure(a.speed));
   RecordProperty("grid_speed_m_s", figure(b.speed));
 
-  // Water stored at 25 h within 1 % of the twin's.
-  EXPECT_GT(b.stored, 3.0e7);
-  EXPECT_LT(b.stored, 9.0e7);
+  // Water stored at 25 h within 1 % of the twin's. Both against the water under the mouth's last
+  // level over the bed function (10 m squares; the bay is short against the tide's wavelength,
+  // so its level is nearly flat at high water): within 0.5 %.
+  ASSERT_FALSE(a.levels[0].empty());
+  const double top = a.levels[0].back().second;
+  EXPECT_GT(top, 0.5);  // near high water at 25 h
+  double expected = 0.0;
+  for (double x = 5.0; x < kLx; x += 10.0)
+    for (double y = 5.0; y < kLy; y += 10.0)
+      if (!in_island(x, y)) expected += std::max(top + bay_depth(x, y), 0.0) * 100.0;
+  EXPECT_NEAR(a.stored, expected, 0.005 * expected) << "mesh";
+  EXPECT_NEAR(b.stored, expected, 0.005 * expected) << "grid";
+  RecordProperty("expected_stored_m3", figure(expected));
   const double stored_diff = (a.stored - b.stored) / b.stored;
   EXPECT_LT(std::fabs(stored_diff), 0.01) << "mesh " << a.stored << " m3, grid " << b.stored << " m3";
   RecordProperty("mesh_stored_m3", figure(a.stored));
