@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the examples' plot scripts need; only missing ones, so it is cheap to rerun.
 set -euo pipefail
 pkgs=(build-essential cmake make pkg-config libhdf5-dev zlib1g-dev libaec-dev libgctp-dev hdf5-tools
-      libgtest-dev libbenchmark-dev libomp-dev libhypre-dev libopenmpi-dev
+      libgtest-dev libbenchmark-dev libomp-dev libhypre-dev libopenmpi-dev gmsh
       python3-numpy python3-h5py python3-matplotlib)
 missing=()
 for p in "${pkgs[@]}"; do
