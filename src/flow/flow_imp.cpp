@@ -438,13 +438,14 @@ void FLOW_RAINEVAP() {
 namespace {
 
 // Change of the water a cell stores over the step, as the continuity of the pressure correction
-// counts it: the levels of the time derivative, a cell dry at the previous level taking the water
-// it kept. A cell dry now keeps its water unchanged (it took the water it stored when it dried).
+// counts it: the levels of the time derivative over the area that stores water, a cell dry at the
+// previous level taking the water it kept. A cell dry now keeps its water unchanged (it took the
+// water it stored when it dried).
 float stored_change(int i) {
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   if (f.iwet(i) == 0) return 0.0f;
-  const float A = g_geo.areap(i), zb = g_geo.zb(i);
+  const float A = g_geo.areap(i) * STRUCT_PORE_SHARE(i), zb = g_geo.zb(i);
   const float p1 = HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i);
   if (t.ntsch == 1) return (f.p(i) - p1) * f.gravinv * A;
   const float p2 = HELD_PRESSURE(f.p2(i), zb, f.iwet1(i), i);

@@ -179,7 +179,7 @@ void keep_water_of_dried_cells() {
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
     const float k = kept(i);
-    if (k < 0.0f) added -= static_cast<double>(k) * g.areap(i);
+    if (k < 0.0f) added -= static_cast<double>(k) * g.areap(i) * STRUCT_PORE_SHARE(i);
   }
   f.volfilmstep = added;
 }

@@ -127,6 +127,10 @@ int mound_entry(long e) {
 
 }  // namespace
 
+float STRUCT_PORE_SHARE(int c) {
+  return mound_cell(c) ? g_struct.porrm(mound_entry(g_struct.rmcellflag(c))) : 1.0f;
+}
+
 void STRUCT_UV() {
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;

@@ -224,6 +224,8 @@ void STRUCT_FLUX();
 // pressure-correction rows (su, sp), added after every boundary term.
 void STRUCT_UV();
 void STRUCT_PP();
+// Share of cell c's area that stores water: the porosity of a rubble-mound cell, 1 elsewhere.
+float STRUCT_PORE_SHARE(int c);
 // Bed change at structures (after each bed-change iteration of the sediment step).
 void STRUCT_DZB();
 // Structure terms of the concentration equation of sediment class ks.

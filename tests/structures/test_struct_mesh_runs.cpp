@@ -382,4 +382,97 @@ TEST_F(MeshStructRun, CellsThatNameNoElementStopNamingTheCard) {
   }
 }
 
+// The last cumulative water error (percent) a run printed.
+double cumulative_error(const std::string& out) {
+  const std::string head = "Cumulative Water Percent Mass Error:";
+  const size_t at = out.rfind(head);
+  return at == std::string::npos ? NAN : std::stod(out.substr(at + head.size()));
+}
+
+// The water balance counts the pores of a rubble mound, as its storage term does: a basin filled
+// through its west string across a mound of porosity 0.4 books as stored the water the model holds
+// (the mound's pores), and its cumulative error stays of the order of the same basin's without the
+// mound (the outer iterations' residual). Counting the whole area the error was 7 %.
+TEST_F(MeshStructRun, MoundWaterIsBalancedOverItsPores) {
+  g_bay = g_sea = 0.0f;
+  const std::vector<int> all = {0, 1, 2, 3, 4};
+  for (const int grid : {0, 1, 2}) {
+    const bool mesh = grid > 0, quads = grid == 1;
+    SCOPED_TRACE(grid == 0 ? "Cartesian" : quads ? "quadrilateral row" : "triangles");
+    const Basins b = two_basins(5, 5.0f, all, quads);
+    double err[2] = {NAN, NAN};
+    for (const int mound : {0, 1}) {
+      SCOPED_TRACE(mound ? "mound" : "no mound");
+      const std::string cards = "RAMP_DURATION 1 hrs\n" + held(dir, mesh, 5, "west", 0, 1, 0.1f) +
+                                (mound ? mound_block(ids(b, mesh, kWall, all)) : std::string());
+      const std::string log = start(b, mesh, cards);
+      ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+      const double w0 = water();
+      const std::string out = steps(120);
+      err[mound] = cumulative_error(out);
+      // 0.1 m over 4000 m2 of open water and 500 m2 of pores (or open water).
+      const double gained = water() - w0;
+      EXPECT_NEAR(gained, mound ? 420.0 : 450.0, 1.0);
+      EXPECT_NEAR(g_flow.volstore, gained, 1e-6 * gained);
+      EXPECT_NEAR(-g_flow.volbndout, gained, 1e-3 * gained);
+    }
+    EXPECT_LT(std::fabs(err[0]), 0.01);
+    EXPECT_LT(std::fabs(err[1]), 0.01);
+  }
+}
+
+// A tide gate, weir or rubble mound with a cell on an open string stops at start-up naming the
+// structure, its card line and the string: the string's level is imposed there, so the structure
+// would pass water the boundary then makes good. A culvert end on a string carries its discharge
+// and the water is kept.
+TEST_F(MeshStructRun, StructuresOnAnOpenString) {
+  g_bay = 1.0f;
+  g_sea = 0.5f;
+  // A cell of block (0, row) with a side on the west string: on the mesh the triangle (p, r, s).
+  auto west = [](const Basins& b, bool m, int row) {
+    return m ? b.elems[static_cast<size_t>(row * kNx)].back() : row * kNx + 1;
+  };
+  const struct {
+    const char* name;
+    std::string (*cards)(const Basins&, bool, int (*)(const Basins&, bool, int));
+    std::vector<std::string> expected;  // the stop's lines; none: the run goes on
+  } cases[] = {
+      {"tide gate", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
+         return gate_block("2 " + std::to_string(w(b, m, 1)) + " " + std::to_string(w(b, m, 2)), kAlwaysOpen); },
+       {"Tide gate 1 has a cell on open boundary string 1", "Tide gate 1: CELL_IDS on line 19 of",
+        "Move the structure inside the open boundary"}},
+      {"weir", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
+         return weir_block("1 " + std::to_string(w(b, m, 1)), 1, 0.0f); },
+       {"Weir 1 has a cell on open boundary string 1", "Weir 1: CELL_IDS on line 19 of"}},
+      {"rubble mound", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
+         return mound_block("2 " + std::to_string(w(b, m, 1)) + " " + std::to_string(w(b, m, 2))); },
+       {"Rubble mound 1: Mound has a cell on open boundary string 1", "CELL_IDS on line 20 of"}},
+      {"culvert", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
+         return culvert_block(w(b, m, 1), one(b, m, 3, 1), kCircle); }, {}},
+  };
+  for (const auto& c : cases)
+    for (const int grid : {0, 2}) {
+      const bool mesh = grid > 0;
+      SCOPED_TRACE(std::string(c.name) + (mesh ? ", mesh" : ", Cartesian"));
+      const Basins b = two_basins(3, 5.0f, {1}, false);
+      std::string cards = held(dir, mesh, 3, "west", 0, 1, g_bay) + held(dir, mesh, 3, "east", kNx - 1, 2, g_sea);
+      cards += c.cards(b, mesh, west);
+      dir.write(mesh ? "case.2dm" : "case_grid.cart", mesh ? b.mesh : b.cart);
+      dir.write("case.tqcards", std::string("GRID_FILE \"") + (mesh ? "case.2dm" : "case_grid.cart") +
+                                    "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+                                    "SIMULATION_DURATION 1 hrs\nHYDRO_TIMESTEP 60 sec\nMANNINGS_N_CONSTANT 0.01\n" +
+                                    cards);
+      const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+      if (c.expected.empty()) {
+        EXPECT_EQ(r.status, 0) << r.out;
+        const double cum = cumulative_error(r.out);
+        EXPECT_LT(std::fabs(cum), 1e-6) << r.out.substr(r.out.size() - 2000);
+        EXPECT_GT(last_value(r.out, "   Culvert 1"), 0.5f) << r.out.substr(r.out.size() - 2000);
+      } else {
+        EXPECT_EQ(r.status, 1) << r.out;
+        for (const std::string& e : c.expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+      }
+    }
+}
+
 }  // namespace
