@@ -233,29 +233,54 @@ bool has_neighbour(int c, int dir) {
   return found;
 }
 
-// Start-up warnings for structures that can carry no water: a cell on an open boundary, or a
-// gate or weir cell without a neighbour on its sea or bay side. One warning per structure.
-void warn_unreachable_structures() {
+// Start-up checks of where the structures stand. A tide gate, weir or rubble mound with a cell on an
+// open string stops the run: the string imposes its level or flow in that cell, so the structure's
+// discharge would be made good by the boundary and the water balance would not close. A culvert end
+// there is a sink or source like any other and is allowed. A gate or weir cell without a neighbour
+// on its sea or bay side carries no water and is warned of, once per structure.
+void check_structure_places() {
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
-  std::vector<char> open(static_cast<size_t>(g.ncells) + 1, 0);
+  std::vector<int> open(static_cast<size_t>(g.ncells) + 1, 0);
   for (int i = 1; i <= g_bnd.nbndstr; ++i)
     for (int c : g_bnd.bnd_str(i).cells)
-      if (c >= 1 && c <= g.ncells) open[static_cast<size_t>(c)] = 1;
+      if (c >= 1 && c <= g.ncells && open[static_cast<size_t>(c)] == 0)
+        open[static_cast<size_t>(c)] = std::max(1, g_bnd.bnd_str(i).idnum);
   const bool faces = g.ncface.size() >= g.ncells && g.ncells > 0;
-  auto check = [&](const std::string& who, const std::vector<int>& cells, int dirsea,
-                   int dirbay) {
+  // The structure of the same kind that listed each cell first (its label and card), so that a cell
+  // listed twice, in one structure or in two of a kind, stops the run: its discharge or resistance
+  // would act twice.
+  std::vector<int> owner(static_cast<size_t>(g.ncells) + 1, 0);
+  std::vector<std::pair<std::string, std::string>> owners;
+  auto check = [&](const std::string& who, const std::string& card, const std::vector<int>& cells,
+                   int dirsea, int dirbay) {
+    owners.emplace_back(who, card);
+    const int me = static_cast<int>(owners.size());
+    for (int c : cells) {
+      if (c < 1 || c > g.ncells) continue;
+      const int o = owner[static_cast<size_t>(c)];
+      const std::string id = fmt::I0(full_id(static_cast<int>(c)));
+      if (o == me)
+        DIAG_PRINT_ERROR(who + " lists cell " + id + " twice", card);
+      if (o > 0)
+        DIAG_PRINT_ERROR("Cell " + id + " is in " + owners[static_cast<size_t>(o - 1)].first + " and in " + who,
+                         owners[static_cast<size_t>(o - 1)].second, card,
+                         "  Two structures of a kind cannot share a cell");
+      owner[static_cast<size_t>(c)] = me;
+    }
     for (int c : cells) {
       const std::string cell = "  Cell: " + fmt::I0(full_id(static_cast<int>(c)));
-      if (open[static_cast<size_t>(c)]) {
-        DIAG_PRINT_WARNING(who + " has a cell on an open boundary and carries no water there",
-                           cell);
-        return;
-      }
+      if (c >= 1 && c <= g.ncells && open[static_cast<size_t>(c)] != 0)
+        DIAG_PRINT_ERROR(who + " has a cell on open boundary string " + fmt::I0(open[static_cast<size_t>(c)]),
+                         cell, card,
+                         "  Move the structure inside the open boundary: the string sets the level or"
+                         " flow of its cells");
+    }
+    for (int c : cells) {
       if (faces && dirsea > 0 && (!has_neighbour(c, dirsea) || !has_neighbour(c, dirbay))) {
         DIAG_PRINT_WARNING(who + " has a cell without a neighbour on its sea or bay side and" +
                                " carries no water there",
-                           cell);
+                           "  Cell: " + fmt::I0(full_id(static_cast<int>(c))));
         return;
       }
     }
@@ -266,15 +291,24 @@ void warn_unreachable_structures() {
     return v;
   };
   for (int k = 1; k <= s.ntg; ++k)
-    check("Tide gate " + fmt::I0(k), list(s.celltg, s.idtg(k - 1) + 1, s.idtg(k)), s.dirseatg(k),
-          s.dirbaytg(k));
+    check("Tide gate " + fmt::I0(k), cell_card(kTideGates, "Tide gate", k),
+          list(s.celltg, s.idtg(k - 1) + 1, s.idtg(k)), s.dirseatg(k), s.dirbaytg(k));
+  std::fill(owner.begin(), owner.end(), 0);
   for (int k = 1; k <= s.nwr; ++k)
-    check("Weir " + fmt::I0(k), list(s.cellwr, s.idwr(k - 1) + 1, s.idwr(k)), s.dirseawr(k),
-          s.dirbaywr(k));
-  for (int k = 1; k <= s.ncv; ++k)
-    check("Culvert " + fmt::I0(k), {s.cellcv(k, 1), s.cellcv(k, 2)}, 0, 0);
-  for (int k = 1; k <= s.nrm; ++k)
-    check("Rubble mound entry " + fmt::I0(k), list(s.cellrm, s.idrm(k - 1) + 1, s.idrm(k)), 0, 0);
+    check("Weir " + fmt::I0(k), cell_card(kWeirs, "Weir", k), list(s.cellwr, s.idwr(k - 1) + 1, s.idwr(k)),
+          s.dirseawr(k), s.dirbaywr(k));
+  // Mounds by the record that gave their list positions (the one-line card's entries follow the
+  // records, one structure each).
+  std::fill(owner.begin(), owner.end(), 0);
+  const long n = s.nrm > 0 ? s.idrm(s.nrm) : 0;
+  long o = 0;
+  for (int r = 1; r <= s.nrmstr && o < n; ++r) {
+    const long count = std::min<long>(std::max(0, s.rm_str(r).numcells), n - o);
+    check(mound_label(r).substr(2), cell_card(kMounds, "Rubble mound", r), list(s.cellrm, o + 1, o + count), 0, 0);
+    o += count;
+  }
+  for (long e = o + 1; e <= n; ++e)
+    check("Rubble mound entry " + fmt::I0(e), "  " + ltrim(s.source[kMounds].place), list(s.cellrm, e, e), 0, 0);
 }
 
 // The mound entries' cells: those of a RUBBLE_MOUND_BEGIN record name its block, those of the
@@ -548,7 +582,7 @@ void STRUCT_INIT() {
     }
   if (s.nrm > 0) map_mound_cells();
   structhooks::classify_mesh_faces();
-  warn_unreachable_structures();
+  check_structure_places();
 
   // Bed under the structures; a later kind wins on a shared cell.
   for (int k = 1; k <= s.ntg; ++k)

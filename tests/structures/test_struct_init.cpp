@@ -239,25 +239,36 @@ TEST_F(StructInit, BedUnderStructuresLaterKindWins) {
                 {-4.0f, -1.5f, -0.5f, -3.0f, -2.0f, -4.0f, -2.0f}, "zb");
 }
 
-TEST_F(StructInit, StructureOnAnOpenBoundaryIsReported) {
-  g_bnd = BND_DEF{};
-  g_bnd.nbndstr = 1;
-  g_bnd.bnd_str.resize(1);
-  g_bnd.bnd_str(1).nbndcells = 2;
-  g_bnd.bnd_str(1).cells = Array1<int>(2, 0);
-  g_bnd.bnd_str(1).cells(1) = 3;
-  g_bnd.bnd_str(1).cells(2) = 4;
+// A culvert end on an open string is allowed (the string makes good what it takes); a gate, weir or
+// mound cell there stops naming the structure and the string's id.
+TEST_F(StructInit, StructuresOnAnOpenBoundary) {
+  auto boundary = [] {
+    g_bnd = BND_DEF{};
+    g_bnd.nbndstr = 1;
+    g_bnd.bnd_str.resize(1);
+    g_bnd.bnd_str(1).idnum = 7;
+    g_bnd.bnd_str(1).nbndcells = 2;
+    g_bnd.bnd_str(1).cells = Array1<int>(2, 0);
+    g_bnd.bnd_str(1).cells(1) = 3;
+    g_bnd.bnd_str(1).cells(2) = 4;
+  };
+  boundary();
   CULVERT_ALLOC();
   g_struct.cv_str(1).cellids(1) = 2;
   g_struct.cv_str(1).cellids(2) = 4;
-  CULVERT_ALLOC();
-  g_struct.cv_str(2).cellids(1) = 5;
-  g_struct.cv_str(2).cellids(2) = 6;
   const std::string out = tqrtest::capture_stdout([] { STRUCT_INIT(); });
-  EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"Culvert 1 has a cell on an open boundary and carries no water there", "Cell: 4"}))
-      << out;
-  EXPECT_EQ(out.find("Culvert 2"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Culvert 1"), std::string::npos) << out;
+
+  STRUCT_DEFAULT();
+  boundary();
+  WEIR_ALLOC();
+  g_struct.wr_str(1).numcells = 2;
+  g_struct.wr_str(1).cells = Array1<int>(2, 0);
+  g_struct.wr_str(1).cells(1) = 2;
+  g_struct.wr_str(1).cells(2) = 3;
+  const std::string stop = tqrtest::stop_text([] { STRUCT_INIT(); });
+  EXPECT_TRUE(tqrtest::contains_in_order(stop, {"Weir 1 has a cell on open boundary string 7", "Cell: 3"}))
+      << stop;
 }
 
 TEST_F(StructInit, ForchheimerCoefficientsByMethod) {

@@ -90,6 +90,11 @@ int one(const Basins& b, bool mesh, int col, int row) {
   return mesh ? b.elems[static_cast<size_t>(row * kNx + col)].front() : row * kNx + col + 1;
 }
 
+// A cell of block (0, row) with a side on the west string: on the mesh the block's triangle (p, r, s).
+int west_cell(const Basins& b, bool mesh, int row) {
+  return mesh ? b.elems[static_cast<size_t>(row * kNx)].back() : row * kNx + 1;
+}
+
 std::string held(const tqrtest::TempDir& dir, bool mesh, int ny, const char* name, int col, int string, float level) {
   std::string where;
   if (mesh) {
@@ -343,8 +348,9 @@ TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
     }
 }
 
-// A structure element id beyond the mesh stops naming the structure and its card line; a mound id
-// dataset (node values on a mesh) stops naming its card.
+// A structure element id beyond the mesh, or listed twice in a structure or in two of a kind, stops
+// naming the structure and its card line; a mound id dataset (node values on a mesh) stops naming its
+// card.
 TEST_F(MeshStructRun, CellsThatNameNoElementStopNamingTheCard) {
   g_bay = g_sea = 0.0f;
   const struct {
@@ -362,6 +368,14 @@ TEST_F(MeshStructRun, CellsThatNameNoElementStopNamingTheCard) {
        {"Problem mapping cell", "51", "The mesh's elements are numbered 1 to 49", "Tide gate 1: CELL_IDS on line 9 of"}},
       {"mound element beyond the mesh", false, [](const Basins&) { return mound_block("2 7 -4"); },
        {"Problem mapping cell", "-4", "Rubble mound 1: CELL_IDS on line 10 of"}},
+      {"weir lists an element twice", true, [](const Basins&) { return weir_block("4 3 31 31 33", 1, 0.0f); },
+       {"Weir 1 lists cell 31 twice", "Weir 1: CELL_IDS on line 9 of"}},
+      {"two weirs share an element", true,
+       [](const Basins&) { return weir_block("2 3 31", 1, 0.0f) + weir_block("1 31", 1, 0.0f); },
+       {"Cell 31 is in Weir 1 and in Weir 2", "Weir 1: CELL_IDS on line 9 of", "Weir 2: CELL_IDS on line 19 of",
+        "Two structures of a kind cannot share a cell"}},
+      {"mound lists an element twice", false, [](const Basins&) { return mound_block("3 7 8 7"); },
+       {"Rubble mound 1", "lists cell 7 twice", "CELL_IDS on line 10 of"}},
       {"mound id dataset", false,
        [](const Basins&) { return std::string("RUBBLE_MOUND_ID_DATASET \"ids.txt\" \"none\"\n") + mound_block("1 7"); },
        {"Rubble-mound datasets cannot place mounds on a polygonal mesh",
@@ -422,57 +436,65 @@ TEST_F(MeshStructRun, MoundWaterIsBalancedOverItsPores) {
 }
 
 // A tide gate, weir or rubble mound with a cell on an open string stops at start-up naming the
-// structure, its card line and the string: the string's level is imposed there, so the structure
-// would pass water the boundary then makes good. A culvert end on a string carries its discharge
-// and the water is kept.
-TEST_F(MeshStructRun, StructuresOnAnOpenString) {
+// structure, its card line and the string: the string sets the level in that cell, so the structure's
+// discharge was made good by the boundary and the balance showed 10-600 % of made water.
+TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
   g_bay = 1.0f;
   g_sea = 0.5f;
-  // A cell of block (0, row) with a side on the west string: on the mesh the triangle (p, r, s).
-  auto west = [](const Basins& b, bool m, int row) {
-    return m ? b.elems[static_cast<size_t>(row * kNx)].back() : row * kNx + 1;
-  };
   const struct {
     const char* name;
-    std::string (*cards)(const Basins&, bool, int (*)(const Basins&, bool, int));
-    std::vector<std::string> expected;  // the stop's lines; none: the run goes on
+    std::string (*cards)(const Basins&, bool);
+    std::vector<std::string> expected;
   } cases[] = {
-      {"tide gate", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
-         return gate_block("2 " + std::to_string(w(b, m, 1)) + " " + std::to_string(w(b, m, 2)), kAlwaysOpen); },
-       {"Tide gate 1 has a cell on open boundary string 1", "Tide gate 1: CELL_IDS on line 19 of",
+      {"tide gate", [](const Basins& b, bool m) { return gate_block("2 " + std::to_string(west_cell(b, m, 1)) + " " + std::to_string(west_cell(b, m, 2)), kAlwaysOpen); },
+       {"Tide gate 1 has a cell on open boundary string 1", "Tide gate 1: CELL_IDS on line 21 of",
         "Move the structure inside the open boundary"}},
-      {"weir", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
-         return weir_block("1 " + std::to_string(w(b, m, 1)), 1, 0.0f); },
-       {"Weir 1 has a cell on open boundary string 1", "Weir 1: CELL_IDS on line 19 of"}},
-      {"rubble mound", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
-         return mound_block("2 " + std::to_string(w(b, m, 1)) + " " + std::to_string(w(b, m, 2))); },
-       {"Rubble mound 1: Mound has a cell on open boundary string 1", "CELL_IDS on line 20 of"}},
-      {"culvert", [](const Basins& b, bool m, int (*w)(const Basins&, bool, int)) {
-         return culvert_block(w(b, m, 1), one(b, m, 3, 1), kCircle); }, {}},
+      {"weir", [](const Basins& b, bool m) { return weir_block("1 " + std::to_string(west_cell(b, m, 1)), 1, 0.0f); },
+       {"Weir 1 has a cell on open boundary string 1", "Weir 1: CELL_IDS on line 21 of"}},
+      {"rubble mound", [](const Basins& b, bool m) { return mound_block("2 " + std::to_string(west_cell(b, m, 1)) + " " + std::to_string(west_cell(b, m, 2))); },
+       {"Rubble mound 1 has a cell on open boundary string 1", "Rubble mound 1: CELL_IDS on line 22 of"}},
   };
   for (const auto& c : cases)
-    for (const int grid : {0, 2}) {
-      const bool mesh = grid > 0;
+    for (const bool mesh : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (mesh ? ", mesh" : ", Cartesian"));
       const Basins b = two_basins(3, 5.0f, {1}, false);
-      std::string cards = held(dir, mesh, 3, "west", 0, 1, g_bay) + held(dir, mesh, 3, "east", kNx - 1, 2, g_sea);
-      cards += c.cards(b, mesh, west);
+      const std::string cards = held(dir, mesh, 3, "west", 0, 1, g_bay) + held(dir, mesh, 3, "east", kNx - 1, 2, g_sea) +
+                                c.cards(b, mesh);
       dir.write(mesh ? "case.2dm" : "case_grid.cart", mesh ? b.mesh : b.cart);
       dir.write("case.tqcards", std::string("GRID_FILE \"") + (mesh ? "case.2dm" : "case_grid.cart") +
                                     "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
                                     "SIMULATION_DURATION 1 hrs\nHYDRO_TIMESTEP 60 sec\nMANNINGS_N_CONSTANT 0.01\n" +
                                     cards);
       const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
-      if (c.expected.empty()) {
-        EXPECT_EQ(r.status, 0) << r.out;
-        const double cum = cumulative_error(r.out);
-        EXPECT_LT(std::fabs(cum), 1e-6) << r.out.substr(r.out.size() - 2000);
-        EXPECT_GT(last_value(r.out, "   Culvert 1"), 0.5f) << r.out.substr(r.out.size() - 2000);
-      } else {
-        EXPECT_EQ(r.status, 1) << r.out;
-        for (const std::string& e : c.expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
-      }
+      EXPECT_EQ(r.status, 1) << r.out;
+      for (const std::string& e : c.expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
     }
+}
+
+// A culvert end on an open string is a sink like any other: the string makes good what the culvert
+// takes, and the balance closes. The west string's cell feeds a culvert into the east basin, which
+// drains through the east string; the wall between the basins is closed.
+TEST_F(MeshStructRun, CulvertFromAnOpenStringKeepsTheWater) {
+  g_bay = 0.5f;
+  g_sea = 0.3f;
+  for (const bool mesh : {false, true}) {
+    SCOPED_TRACE(mesh ? "mesh" : "Cartesian");
+    const Basins b = two_basins(3, 5.0f, {}, false);
+    const std::string cards = held(dir, mesh, 3, "west", 0, 1, g_bay) + held(dir, mesh, 3, "east", kNx - 1, 2, g_sea) +
+                              culvert_block(west_cell(b, mesh, 1), one(b, mesh, 6, 1), kCircle);
+    const std::string log = start(b, mesh, cards);
+    ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+    EXPECT_EQ(log.find("Culvert 1 has a cell"), std::string::npos) << log;
+    const double w0 = water();
+    double passed = 0.0;
+    const std::string out = steps(60, [&] { passed += g_struct.qcv(1) * g_time.dtime; });
+    // Measured: 838 m3 passed in the hour; the balance closes to 4e-5 to 6e-5 of it, as with the
+    // culvert's bay end one cell inside the string (3e-5 to 4e-5: what the outer iterations leave).
+    EXPECT_GT(passed, 500.0);
+    EXPECT_LT(passed, 1200.0);
+    EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * passed);
+    EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 1e-4 * passed);
+  }
 }
 
 }  // namespace
