@@ -497,4 +497,45 @@ TEST_F(MeshStructRun, CulvertFromAnOpenStringKeepsTheWater) {
   }
 }
 
+// A weir and a tide gate across the whole basin between two held strings pass the water the
+// strings exchange; the balance closes to what the outer iterations leave. Measured over the hour:
+// 0.1-1.0e-4 of the water that entered through the west string with the structures, 0.04-4e-6
+// through the open wall, whose flow is twenty times larger.
+TEST_F(MeshStructRun, StructuresAcrossTheBasinKeepTheWater) {
+  const std::vector<int> all = {0, 1, 2, 3, 4};
+  const struct {
+    const char* name;
+    std::string (*cards)(const Basins&, bool);
+  } cases[] = {
+      {"open wall", [](const Basins&, bool) { return std::string(); }},
+      {"weir", [](const Basins& b, bool m) { return weir_block(ids(b, m, kWall, {0, 1, 2, 3, 4}), 1, 0.0f); }},
+      {"tide gate", [](const Basins& b, bool m) { return gate_block(ids(b, m, kWall, {0, 1, 2, 3, 4}), kAlwaysOpen); }},
+  };
+  g_bay = 1.0f;
+  g_sea = 0.5f;
+  for (const auto& c : cases)
+    for (const int grid : {0, 1, 2}) {
+      const bool mesh = grid > 0;
+      SCOPED_TRACE(std::string(c.name) + (grid == 0 ? ", Cartesian" : grid == 1 ? ", quadrilateral row" : ", triangles"));
+      const Basins b = two_basins(5, 5.0f, all, grid == 1);
+      const std::string cards = held(dir, mesh, 5, "west", 0, 1, g_bay) + held(dir, mesh, 5, "east", kNx - 1, 2, g_sea) +
+                                c.cards(b, mesh);
+      const std::string log = start(b, mesh, cards);
+      ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+      const double w0 = water();
+      double entered = 0.0;  // through the west string
+      const std::string out = steps(60, [&] {
+        for (int i = 1; i <= g_geo.ncells; ++i)
+          if (g_geo.x(i) < kDx)
+            for (int k = 1; k <= g_geo.ncface(i); ++k)
+              if (g_geo.cell2cell(k, i) > g_geo.ncells) entered -= g_flow.flux(k, i) * g_time.dtime;
+      });
+      // 0.5 m of head: about 80 m3/s over the weir or through the gate, 2000 m3/s through the wall.
+      EXPECT_GT(entered, 50.0 * 3600.0);
+      EXPECT_LT(entered, 3000.0 * 3600.0);
+      EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * entered);
+      EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 3e-4 * entered);
+    }
+}
+
 }  // namespace
