@@ -236,42 +236,72 @@ TEST(BndTidalDbMesh, BayOnGmshTrianglesMatchesItsCartesianTwin) {
 }
 
 // The levels imposed at each boundary element of the mesh are the database's constituents at the
-// element's centre, with the start year's nodal factors and equilibrium arguments.
-struct BndTidalDbMeshStep : tqrtest::FlowStepTest {};
+// element's centre, with the start year's nodal factors and equilibrium arguments: a mesh
+// database in one file, a mesh database with currents in the 53/54 pair (a water-level and
+// velocity string) and a gridded atlas. On a mesh the database's east and north currents are the
+// mesh's own axes: a GRID_ANGLE card does not turn them.
+struct DbKind {
+  const char* name;
+  const char* block;  // the database sub-block
+  bool velocity;
+};
+
+void PrintTo(const DbKind& k, std::ostream* os) { *os << k.name; }
+
+// Currents of the velocity database: u 0.2 m/s at 10 degrees, v 0.1 m/s at 100 degrees.
+constexpr double kU = 0.2, kUPhase = 10.0, kV = 0.1, kVPhase = 100.0;
+
+void write_database_kind(const tqrtest::TempDir& dir, const DbKind& kind) {
+  const std::string db(kind.name);
+  if (db == "EC2001") return write_database(dir, ".");
+  fs::create_directories(dir.path() / "tides");
+  if (db == "EC2015") {
+    std::vector<tdbtest::Cons> names;
+    for (const Linear& k : constituents()) names.push_back({k.name, k.speed, 0.0f, 0.0f, 0.0f, 0.0f});
+    std::string f53 = tdbtest::header(names, tdbtest::kNx * tdbtest::kNy), f54 = f53;
+    for (int n = 1; n <= tdbtest::kNx * tdbtest::kNy; ++n) {
+      f53 += std::to_string(n) + "\n";
+      f54 += std::to_string(n) + "\n";
+      for (const Linear& k : constituents()) {
+        f53 += tdbtest::num(k.amp(tdbtest::node_lon(n))) + " " + tdbtest::num(k.phase(tdbtest::node_lon(n))) + "\n";
+        f54 += tdbtest::num(kU) + " " + tdbtest::num(kUPhase) + " " + tdbtest::num(kV) + " " + tdbtest::num(kVPhase) + "\n";
+      }
+    }
+    dir.write("tides/ec2012_v3d_chk.grd", tdbtest::grid_text());
+    dir.write("tides/ec2012_v3d_otis3_fort.53", f53);
+    dir.write("tides/ec2012_v3d_otis3_fort.54", f54);
+    return;
+  }
+  // LEPROVOST: one atlas per constituent, 0.1 degree nodes over 81.0..80.5 W, 27.0..27.4 N, cm.
+  for (const Linear& k : constituents())
+    dir.write(std::string("tides/") + k.name + ".legi",
+              tdbtest::atlas_text(-81.0f, 27.0f, 0.1f, 0.1f, tdbtest::kNx, tdbtest::kNy, -9999.0f,
+                                  [&](int i, int, float& a, float& p) {
+                                    const double lon = -81.0 + 0.1 * (i - 1);
+                                    a = static_cast<float>(100.0 * k.amp(lon));
+                                    p = static_cast<float>(k.phase(lon));
+                                  },
+                                  false));
+}
+
+struct BndTidalDbMeshStep : tqrtest::FlowStepTest, testing::WithParamInterface<DbKind> {};
 
 float zero_level(float, float) { return 0.0f; }
 
-TEST_F(BndTidalDbMeshStep, LevelsAtTheBoundaryElementsAreTheDatabaseAtTheirCentres) {
-  ASSERT_TRUE(meshgen::gmsh_available());
-  fs::remove(dir.path() / "case.tel");  // the folder's telescoping grid would be taken first
-  const Mesh m = bay_mesh(dir.str());
-  dir.write("bay.2dm", meshgen::to_2dm(m));
-  write_database(dir, ".");
-  try {
-    start_run("case.tqcards",
-              run_cards("bay.2dm", kMeshOrigin, "2") + sea_block("NODESTRING \"bay.2dm\" 1") + "END_PARAMETERS\n",
-              zero_level);
-  } catch (const tqr::StopRequest&) {
-      FAIL() << tail(tqrtest::read_file(dir.path() / "TQR_DIAG.txt"));
-  }
-  steps(70);
-  const tqr::BND_DEF& b = tqr::g_bnd;
-  ASSERT_EQ(b.nnthstr, 1);
-  const tqr::NTH_TYPE& w = b.nth_str(1);
+template <class Record>
+void check_levels(const Record& w, const Mesh& m, double t, double& west, double& east) {
   ASSERT_EQ(w.ntc, 2);
-  ASSERT_GT(tqr::g_time.timehrs, kRamp);
-  const double t = tqr::g_time.timehrs + tqr::g_time.starthrs;
-
   // The start year's M2 factors: f 1.022, V0+u 134.705 degrees (2000-01-01).
   EXPECT_EQ(w.tcname(1), "M2");
   EXPECT_NEAR(w.f(1), 1.022f, 1e-6f);
   EXPECT_NEAR(w.vu(1) * 57.29578f, 134.705f, 0.02f);
+  EXPECT_NEAR(w.tcspeed(1) * 57.29578f, 28.9841042f, 1e-4f);
 
   // One boundary element per sea-edge segment, each placed at its own centroid.
   ASSERT_EQ(w.nbndcells, static_cast<int>(m.strings[0].size()) - 1);
   tqr::Array1<float> lon = w.xbnd, lat = w.ybnd;
   tqr::PROJ_HORIZ_CONV(tqr::g_geo.projfl, w.tdbproj, w.nbndcells, lon, lat);
-  double west = 1e30, east = -1e30;
+  west = 1e30, east = -1e30;
   for (int j = 1; j <= w.nbndcells; ++j) {
     SCOPED_TRACE("boundary element " + std::to_string(j));
     const int e = w.cells(j);
@@ -293,12 +323,64 @@ TEST_F(BndTidalDbMeshStep, LevelsAtTheBoundaryElementsAreTheDatabaseAtTheirCentr
     }
     EXPECT_NEAR(w.wsebnd(j), want, 2e-4);
   }
+}
+
+TEST_P(BndTidalDbMeshStep, LevelsAtTheBoundaryElementsAreTheDatabaseAtTheirCentres) {
+  const DbKind& kind = GetParam();
+  ASSERT_TRUE(meshgen::gmsh_available());
+  fs::remove(dir.path() / "case.tel");  // the folder's telescoping grid would be taken first
+  const Mesh m = bay_mesh(dir.str());
+  dir.write("bay.2dm", meshgen::to_2dm(m));
+  write_database_kind(dir, kind);
+  try {
+    start_run("case.tqcards",
+              run_cards("bay.2dm", kMeshOrigin, "2") + "GRID_ANGLE 30\n" +
+                  sea_block("NODESTRING \"bay.2dm\" 1", kind.block) + "END_PARAMETERS\n",
+              zero_level);
+  } catch (const tqr::StopRequest&) {
+    FAIL() << tail(tqrtest::read_file(dir.path() / "TQR_DIAG.txt"));
+  }
+  steps(70);
+  const tqr::BND_DEF& b = tqr::g_bnd;
+  ASSERT_EQ(b.nnthstr, kind.velocity ? 0 : 1);
+  ASSERT_EQ(b.nnthvstr, kind.velocity ? 1 : 0);
+  ASSERT_GT(tqr::g_time.timehrs, kRamp);
+  const double t = tqr::g_time.timehrs + tqr::g_time.starthrs;
+  double west = 0.0, east = 0.0;
+  if (!kind.velocity) {
+    check_levels(b.nth_str(1), m, t, west, east);
+  } else {
+    const tqr::NTHV_TYPE& v = b.nthv_str(1);
+    check_levels(v, m, t, west, east);
+    // East and north as the database gives them, unturned.
+    EXPECT_EQ(v.tdbangle, 0.0f);
+    for (int j = 1; j <= v.nbndcells; ++j) {
+      double u = 0.0, vn = 0.0;
+      for (int k = 1; k <= v.ntc; ++k) {
+        const double arg = t * v.tcspeed(k) + v.vu(k);
+        u += v.f(k) * kU * std::cos(arg - kUPhase * M_PI / 180.0);
+        vn += v.f(k) * kV * std::cos(arg - kVPhase * M_PI / 180.0);
+      }
+      EXPECT_NEAR(v.ubnd(j), u, 1e-4) << "boundary element " << j;
+      EXPECT_NEAR(v.vbnd(j), vn, 1e-4) << "boundary element " << j;
+    }
+  }
   // The string spans the sea edge: amplitude and phase change along it.
   EXPECT_LT(west, -80.795);
   EXPECT_GT(east, -80.745);
   EXPECT_GT(constituents()[0].phase(east) - constituents()[0].phase(west), 5.0);
   EXPECT_GT(constituents()[0].amp(east) - constituents()[0].amp(west), 0.07);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, BndTidalDbMeshStep,
+    testing::Values(DbKind{"EC2001", kDatabase, false},
+                    DbKind{"EC2015", "  TIDAL_DATABASE_BEGIN\n    NAME EC2015\n    PATH tides\n  TIDAL_DATABASE_END\n", true},
+                    DbKind{"LEPROVOST",
+                           "  TIDAL_DATABASE_BEGIN\n    NAME LEPROVOST\n    PATH tides\n    CONSTITUENTS 2 M2 K1\n"
+                           "  TIDAL_DATABASE_END\n",
+                           false}),
+    [](const testing::TestParamInfo<DbKind>& i) { return std::string(i.param.name); });
 
 // A database block written inside the tidal block forces the string as one beside it; given
 // with constituents in the same tidal block it stops naming its line.
