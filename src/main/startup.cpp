@@ -159,21 +159,31 @@ void scan_card_version() {
 void refuse_on_mesh(bool expl) {
   std::string scheme, xshore, cbfd;  // the places of the cards
   std::string advanced = g_flow.advfile;
-  auto scan = [&](const std::string& file, bool main) {
+  // The file named after the card on its line, whole.
+  auto named_file = [] {
+    const std::string line = reread_card_line();
+    ListReader r{std::string_view(line)};
+    std::string n, w;
+    r.text(n, 37);
+    return r.text(w) ? rtrim(w) : std::string();
+  };
+  // Scans one file; false when it names a telescoping grid that exists (the run's grid then).
+  auto scan = [&](const std::string& file, bool main) -> bool {
     CardFile& cf = open_card_file(file);
     std::string name;
-    while (cf.read_card_name(name)) {
+    bool mesh = true;
+    while (mesh && cf.read_card_name(name)) {
       if (starts_with(name, "END_PARAMETERS")) break;
       if (name[0] == '!' || name[0] == '#' || name[0] == '*') continue;
       const std::string c = rtrim(name);
       if (main && c == "SOLUTION_SCHEME" && upper(card_word()).substr(0, 3) == "EXP") {
         scheme = card_place(c);
+      } else if (main && (c == "TELESCOPING" || c == "TELESCOPING_FILE")) {
+        const std::string w = named_file();
+        mesh = w.empty() || !file_exists(with_flowpath(w));
       } else if (main && c == "ADVANCED_FILE") {
-        const std::string line = reread_card_line();
-        ListReader r{std::string_view(line)};
-        std::string n, w;
-        r.text(n, 37);
-        if (r.text(w) && !rtrim(w).empty()) advanced = with_flowpath(rtrim(w));
+        const std::string w = named_file();
+        if (!w.empty()) advanced = with_flowpath(w);
       } else if ((c == "CROSS_SHORE_CELLSTRING" || c == "CROSS-SHORE_CELLSTRING") && xshore.empty()) {
         xshore = card_place(c);
       } else if (c == "SPATIAL_DERIVATIVE_METHOD" || c == "SPATIAL_DERIVATIVE_SCHEME" || c == "SPATIAL_DERIVATIVE" ||
@@ -184,8 +194,9 @@ void refuse_on_mesh(bool expl) {
       }
     }
     cf.close();
+    return mesh;
   };
-  scan(g_run.ctlfile, true);
+  if (!scan(g_run.ctlfile, true)) return;
   if (file_exists(advanced)) scan(advanced, false);
   if (expl && !scheme.empty())
     DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
