@@ -126,10 +126,18 @@ void TIDAL_BLOCK(BndBlockValues& w) {
   std::string ampunits = "m", phaseunits = "deg";
   std::vector<int> pos;
   std::vector<float> amp(kMaxTidal, 0.0f), phase(kMaxTidal, 0.0f);
-  std::string c;
+  std::string c, database;  // the place of a database block written inside this block
   while (next_card(c)) {
     if (is_one_of(c, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"})) break;
-    if (c == "AMPLITUDE_UNITS") {
+    if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
+      // A database block inside the tidal block forces the string as it does beside it: the
+      // tidal block is then the string's water-level block.
+      database = card_place(c);
+      TDB_BLOCK(w);
+      if (w.tdbname.rfind("EC2015", 0) == 0 || w.tdbname.rfind("ENPAC2015", 0) == 0) w.velseen = true;
+      w.tdbseen = true;
+      w.wseseen = true;
+    } else if (c == "AMPLITUDE_UNITS") {
       ampunits = card_text(6);
     } else if (c == "PHASE_UNITS") {
       phaseunits = card_text(6);
@@ -160,6 +168,9 @@ void TIDAL_BLOCK(BndBlockValues& w) {
       w.wseorder = 2;
     }
   }
+  if (!database.empty() && !pos.empty())
+    DIAG_PRINT_ERROR("A tidal block gives both constituents and a tidal database", database,
+                     "  Give the constituents or the database block, not both");
   float famp = 1.0f, fphase = 1.0f;
   UNITCONV_VAR(ampunits, "m", famp);
   UNITCONV_VAR(phaseunits, "rad", fphase);

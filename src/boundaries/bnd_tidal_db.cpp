@@ -45,14 +45,12 @@ std::string label(const char* kind, int s, const std::string& bidfile, const std
   return std::string(kind) + " " + fmt::I0(s) + " (" + rtrim(bidfile) + " " + rtrim(bidpath) + ")";
 }
 
-// String, cell centres in the grid projection and zeroed level state of a database string.
+// String, cell centres in the grid projection (on a mesh the element centres) and zeroed level
+// state of a database string.
 template <class Record>
-void read_and_place(Record& r, const std::string& what) {
+void read_and_place(Record& r) {
   READ_BNDSTR(r.bidfile, r.bidpath, r.istrtype, r.idnum, r.nbndcells, r.cells, r.faces);
   const int n = std::max(r.nbndcells, 0);
-  if (g_geo.igridtype == 2 && n > 0)
-    DIAG_PRINT_ERROR("Tidal database boundaries need a Cartesian or telescoping grid",
-                     "  The polygonal grid gives no global cell-centre coordinates", "  String: " + what);
   r.xbnd = Array1<float>(n, 0.0f);
   r.ybnd = Array1<float>(n, 0.0f);
   for (int j = 1; j <= n; ++j) {
@@ -205,14 +203,15 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
     }
   }
 
-  // 9. The grid orientation (degrees) for turning the velocities.
-  if (tdbangle) *tdbangle = g_geo.gridangle;
+  // 9. The grid orientation (degrees) for turning the velocities. A mesh lies in its projection's
+  // own axes (its velocities are east and north there): no turn.
+  if (tdbangle) *tdbangle = g_geo.igridtype == 2 ? 0.0f : g_geo.gridangle;
 }
 
 void bnd_setup_tdb(int s) {
   NTH_TYPE& r = g_bnd.nth_str(s);
   const std::string what = label("Tidal database string", s, r.bidfile, r.bidpath);
-  read_and_place(r, what);
+  read_and_place(r);
   TDB_INIT(r.tdbname, r.tdbpath, r.tdbproj, r.nbndcells, r.xbnd, r.ybnd, r.tdbsmoothiter, r.tdbsmoothwidth,
            r.ntcreq, r.tcreq, r.ntc, r.tcname, r.tcspeed, r.f, r.vu, r.amp, r.phase, nullptr, nullptr, what);
 }
@@ -220,7 +219,7 @@ void bnd_setup_tdb(int s) {
 void bnd_setup_tdb_vel(int s) {
   NTHV_TYPE& r = g_bnd.nthv_str(s);
   const std::string what = label("Tidal database water level and velocity string", s, r.bidfile, r.bidpath);
-  read_and_place(r, what);
+  read_and_place(r);
   const int n = std::max(r.nbndcells, 0);
   for (Array1<float>* a : {&r.ubnd, &r.ubnd0, &r.vbnd, &r.vbnd0}) *a = Array1<float>(n, 0.0f);
   if (begins(r.tdbname, "LEPROVOST") || begins(r.tdbname, "FES"))

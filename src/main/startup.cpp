@@ -150,6 +150,67 @@ void scan_card_version() {
   cf.close();
 }
 
+// What a polygonal mesh cannot run stops the start-up as soon as the card files are read, before
+// the grid, the boundary strings or any data file is looked for: the explicit solver and the
+// finite-difference gradients step along rows and columns, which an element does not have, and a
+// cross-shore string solves its momentum along a row of cells. Scans the card file and the
+// advanced card file it names, in the order of the card pass; `expl` when the pre-scan chose the
+// explicit solver.
+void refuse_on_mesh(bool expl) {
+  std::string scheme, xshore, cbfd;  // the places of the cards
+  std::string advanced = g_flow.advfile;
+  // The file named after the card on its line, whole.
+  auto named_file = [] {
+    const std::string line = reread_card_line();
+    ListReader r{std::string_view(line)};
+    std::string n, w;
+    r.text(n, 37);
+    return r.text(w) ? rtrim(w) : std::string();
+  };
+  // Scans one file; false when it names a telescoping grid that exists (the run's grid then).
+  auto scan = [&](const std::string& file, bool main) -> bool {
+    CardFile& cf = open_card_file(file);
+    std::string name;
+    bool mesh = true;
+    while (mesh && cf.read_card_name(name)) {
+      if (starts_with(name, "END_PARAMETERS")) break;
+      if (name[0] == '!' || name[0] == '#' || name[0] == '*') continue;
+      const std::string c = rtrim(name);
+      if (main && c == "SOLUTION_SCHEME" && upper(card_word()).substr(0, 3) == "EXP") {
+        scheme = card_place(c);
+      } else if (main && (c == "TELESCOPING" || c == "TELESCOPING_FILE")) {
+        const std::string w = named_file();
+        mesh = w.empty() || !file_exists(with_flowpath(w));
+      } else if (main && c == "ADVANCED_FILE") {
+        const std::string w = named_file();
+        if (!w.empty()) advanced = with_flowpath(w);
+      } else if ((c == "CROSS_SHORE_CELLSTRING" || c == "CROSS-SHORE_CELLSTRING") && xshore.empty()) {
+        xshore = card_place(c);
+      } else if (c == "SPATIAL_DERIVATIVE_METHOD" || c == "SPATIAL_DERIVATIVE_SCHEME" || c == "SPATIAL_DERIVATIVE" ||
+                 c == "SPATIAL_DERIVATIVES") {
+        const std::string w = card_word();
+        // The last method card decides, as in the card pass.
+        cbfd = w == "CBFD" || w == "CELL-BASED_FINITE-DIFFERENCE" ? card_place(c) : std::string();
+      }
+    }
+    cf.close();
+    return mesh;
+  };
+  if (!scan(g_run.ctlfile, true)) return;
+  if (file_exists(advanced)) scan(advanced, false);
+  if (expl && !scheme.empty())
+    DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
+                     "  The explicit solver (card SOLUTION_SCHEME EXPLICIT) cannot run on a polygonal mesh (.2dm)",
+                     scheme, "  A mesh runs with the implicit solver");
+  if (!xshore.empty())
+    DIAG_PRINT_ERROR("A polygonal mesh cannot carry cross-shore boundary strings", "  Card:" + xshore.substr(1),
+                     "  These strings solve their momentum along a row of Cartesian or telescoping cells");
+  if (!cbfd.empty())
+    DIAG_PRINT_ERROR("Cannot use CBFD scheme for Telescoping or Unstructured Grids",
+                     "  The grid is a mesh of triangles and quadrilaterals", cbfd,
+                     "  On a mesh give CBGG, CBGGCR or CBWLSFS");
+}
+
 void startup_checks() {
   if (g_sed.sedtrans) {
     float thickmin = FLT_MAX;
@@ -237,6 +298,8 @@ void start_up(bool expl) {
   TIME_DEF& t = g_time;
 
   scan_card_version();
+  // A mesh as the grid reader will take it: a .2dm grid file and no telescoping grid.
+  const bool mesh = starts_with(lower(FILEEXT(g_run.gridfile)), "2dm") && !file_exists(g_run.telfile);
 
   console_line("Setting Module Defaults");
   {
@@ -253,6 +316,8 @@ void start_up(bool expl) {
 
   g_geo.ngridorigin = 0;
   g_run.advused = false;
+  // A mesh named by the pre-scan: its refusals come before any card reader looks for a file.
+  if (mesh) refuse_on_mesh(expl);
   const std::vector<CardReader>& chain = expl ? explicit_card_chain() : card_chain();
   if (expl) console_line("Reading TQR-Flow Card File: " + name_and_ext(g_run.ctlfile));
   read_card_file(g_run.ctlfile, chain);

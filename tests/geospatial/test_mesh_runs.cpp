@@ -687,14 +687,21 @@ INSTANTIATE_TEST_SUITE_P(
     Mesh, MeshStops,
     testing::Values(
         StopCase{"ExplicitSolver", "SOLUTION_SCHEME EXPLICIT\n",
-                 {"Unsupported Input Grid Type: ", "mesh.2dm", "card SOLUTION_SCHEME EXPLICIT", "polygonal mesh"}},
+                 {"Unsupported Input Grid Type: ", "mesh.2dm", "card SOLUTION_SCHEME EXPLICIT", "polygonal mesh",
+                  "SOLUTION_SCHEME on line 7 of "}},
         StopCase{"CrossShoreString", "CROSS_SHORE_CELLSTRING \"mesh.2dm\" 1\n",
-                 {"A polygonal mesh cannot carry cross-shore boundary strings", "Card: CROSS_SHORE_CELLSTRING"}},
-        StopCase{"TidalDatabaseString",
+                 {"A polygonal mesh cannot carry cross-shore boundary strings",
+                  "Card: CROSS_SHORE_CELLSTRING on line 7 of "}},
+        StopCase{"FiniteDifferenceGradients", "SPATIAL_DERIVATIVE_METHOD CBFD\n",
+                 {"Cannot use CBFD scheme for Telescoping or Unstructured Grids", "mesh of triangles",
+                  "SPATIAL_DERIVATIVE_METHOD on line 7 of "}},
+        // A tidal-database string is set up on a mesh: here it gets as far as the projections,
+        // which differ (the mesh gives none).
+        StopCase{"TidalDatabaseStringIsSetUp",
                  "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  TIDAL_DATABASE_BEGIN\n    NAME EC2001\n"
                  "    PATH tides\n  TIDAL_DATABASE_END\nBOUNDARY_END\n",
-                 {"A polygonal mesh cannot carry tidal-database boundary strings", "Card: TIDAL_DATABASE_BEGIN",
-                  "mesh.2dm"}},
+                 {"Reading Grid", "Cannot convert between different Horizontal Projections",
+                  "String: Tidal database string 1 (mesh.2dm 1)"}},
         StopCase{"NestedString",
                  "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
                  "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\n",
@@ -704,5 +711,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "BOUNDARY_END\n",
                  {"Cell strings are not available on polygonal grids", "node string"}}),
     [](const testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
+
+// The same refusals come before any other file is looked for: the mesh, the strings' files and
+// the curve named here do not exist, the stale hot-start file of an earlier run stays, and a
+// refusal in the advanced card file names that file's line.
+TEST(MeshStopsFirst, RefusalsComeBeforeAnyFileIsLookedFor) {
+  struct Case {
+    const char* name;
+    std::string card, advanced;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"explicit", "SOLUTION_SCHEME EXPLICIT\n", "", {"card SOLUTION_SCHEME EXPLICIT", "SOLUTION_SCHEME on line 4 of "}},
+      {"cross-shore", "CROSS_SHORE_CELLSTRING \"absent.bid\" 1\n", "",
+       {"cannot carry cross-shore boundary strings", "Card: CROSS_SHORE_CELLSTRING on line 4 of "}},
+      {"cbfd", "SPATIAL_DERIVATIVE_METHOD CBFD\n", "", {"Cannot use CBFD scheme", "SPATIAL_DERIVATIVE_METHOD on line 4 of "}},
+      {"cbfd in the advanced file", "ADVANCED_FILE \"adv.tqcards\"\n", "! advanced\nSPATIAL_DERIVATIVE_METHOD CBFD\n",
+       {"Cannot use CBFD scheme", "SPATIAL_DERIVATIVE_METHOD on line 2 of ", "adv.tqcards"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqrtest::TempDir dir;
+    dir.write("a/stale_hot.h5", "left by an earlier run");
+    if (!c.advanced.empty()) dir.write("a/adv.tqcards", c.advanced + "END_PARAMETERS\n");
+    const auto r = run_case(dir, "a",
+                            "GRID_FILE \"missing.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + c.card +
+                                "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n"
+                                "HOT_START_OUTPUT_FILE \"stale_hot.h5\"\nHOT_START_TIME 1 hrs\n"
+                                "BOUNDARY_BEGIN\n  NODESTRING \"missing.2dm\" 1\n  WSE_BEGIN\n    WSE_CURVE \"absent.xys\"\n"
+                                "  WSE_END\nBOUNDARY_END\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    for (const char* looked : {"Reading Grid", "not found", "Could not find", "absent"})
+      EXPECT_EQ(r.out.find(looked), std::string::npos) << looked << "\n" << r.out;
+    EXPECT_TRUE(fs::exists(dir.path() / "a" / "stale_hot.h5"));
+  }
+}
 
 }  // namespace
