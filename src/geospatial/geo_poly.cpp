@@ -116,6 +116,11 @@ void GEO_INIT_POLY() {
 
   area_statistics();
 
+  // World centres: mesh nodes are already in the grid's projection, so every element centre
+  // and dummy cell is at its own position there.
+  g.lon = g.x;
+  g.lat = g.y;
+
   // Distances between the centres across each face.
   for (Array2<float>* a : {&g.dc, &g.dsxy, &g.dn, &g.facevecy, &g.facevecx}) a->resize(nf, nD, 0.0f);
   for (int i = 1; i <= nD; ++i)

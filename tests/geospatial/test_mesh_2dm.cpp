@@ -80,6 +80,13 @@ TEST_F(MeshTest, TwoTrianglesWithANodeString) {
   EXPECT_NEAR(g.x(2), 10.0f / 3.0f, 1e-4);
   EXPECT_NEAR(g.y(2), 20.0f / 3.0f, 1e-4);
   EXPECT_FLOAT_EQ(g.areaavg, 50.0f);
+  // World centres: the nodes are in the projection, so every centre (dummies too) is itself.
+  ASSERT_EQ(g.lon.ubound(), g.ncellsD);
+  ASSERT_EQ(g.lat.ubound(), g.ncellsD);
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    EXPECT_EQ(g.lon(i), g.x(i)) << i;
+    EXPECT_EQ(g.lat(i), g.y(i)) << i;
+  }
   EXPECT_FLOAT_EQ(g.areamin, 50.0f);
   EXPECT_FLOAT_EQ(g.areamax, 50.0f);
 
