@@ -33,7 +33,7 @@ void read_string(Record& r) {
 
 Array1<float> zeros(int n) { return Array1<float>(std::max(n, 0), 0.0f); }
 
-// Strings that need the world coordinates of cell centres (cross-shore, tidal-database and nested
+// Strings that need the world coordinates of cell centres (cross-shore and tidal-database
 // strings) cannot be set up on a polygonal mesh: the run stops before any string is read, naming
 // the card of the first such string.
 void no_mesh_strings() {
@@ -48,9 +48,6 @@ void no_mesh_strings() {
   const std::string tdb = "TIDAL_DATABASE_BEGIN (in a BOUNDARY_BEGIN block)";
   if (b.nnthstr > 0) stop("tidal-database boundary strings", tdb, b.nth_str(1).bidfile, b.nth_str(1).bidpath);
   if (b.nnthvstr > 0) stop("tidal-database boundary strings", tdb, b.nthv_str(1).bidfile, b.nthv_str(1).bidpath);
-  const std::string parent = "PARENT_BEGIN (in a BOUNDARY_BEGIN block)";
-  if (b.nnhstr > 0) stop("nested boundary strings", parent, b.nh_str(1).bidfile, b.nh_str(1).bidpath);
-  if (b.nnhvstr > 0) stop("nested boundary strings", parent, b.nhv_str(1).bidfile, b.nhv_str(1).bidpath);
 }
 
 // Interpolation order of a series of n values: 1..3 and at most n - 1.

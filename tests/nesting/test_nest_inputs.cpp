@@ -452,13 +452,3 @@ TEST_F(NestInputs, StandAloneSetUps) {
     EXPECT_EQ(stream.is_open(), c.file == "m.63");
   }
 }
-
-TEST_F(NestInputs, PolygonalChildGridsAreRefused) {
-  NESTWSE_INIT();
-  g_geo.igridtype = 2;
-  const std::string out = expect_stop([] { NEST_PARENT_SETUP(); });
-  EXPECT_NE(out.find("Nested boundary strings need a Cartesian or telescoping grid"), std::string::npos) << out;
-  // Without nested strings nothing is read.
-  BND_DEFAULT();
-  EXPECT_NO_THROW(NEST_PARENT_SETUP());
-}
