@@ -6,6 +6,7 @@
 // linearly between the two cell centres on either side of an element's centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "../boundaries/obs_series.h"
 #include "../geospatial/geo_test_util.h"
+#include "../geospatial/tel_test_util.h"
 #include "geospatial/mesh_gen.h"
 #include "support/test_support.h"
 
@@ -25,10 +27,29 @@ namespace {
 using bndtest::read_obs;
 using bndtest::Series;
 
-constexpr int kFirstObs = 131, kLastObs = 170;  // parent cells of the second row, x = 15.25 to 34.75 km
+// A parent's cells (or elements) observed along the channel, by distance from its west side.
+struct Observed {
+  int id;
+  double s;
+};
 
-// The parent: 100 x 4 cells of 500 m, its cells of the second row from 15 km to 35 km observed.
-void write_parent(const tqrtest::TempDir& dir, float angle) {
+std::string parent_cards(const std::string& grid, float angle, const std::vector<Observed>& obs,
+                         const std::string& west) {
+  std::string cells;
+  for (const Observed& o : obs) cells += "  " + std::to_string(o.id) + " p" + std::to_string(o.id) + "\n";
+  return grid + "TQR_VERSION 4.0\nGRID_ANGLE " + std::to_string(angle) + "\n" + tqrtest::run_cards("48") +
+         "STARTING_DATE_TIME 2008-05-02 00:00:00\n"
+         "RAMP_DURATION 24 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
+         "TIME_LIST_1 1 0 48 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+         "GLOBAL_WATER_LEVEL_OUTPUT \"parent_wse.h5\"\nGLOBAL_VELOCITY_OUTPUT \"parent_vel.h5\"\n"
+         "TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n" + cells + "ELEV_OBS_CELLS_END\n"
+         "BOUNDARY_BEGIN\n  " + west + "\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n"
+         "  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n";
+}
+
+// The parent on a Cartesian grid of 100 x 4 cells of 500 m in a model-data file, its second row
+// from 15 km to 35 km observed.
+std::vector<Observed> write_cartesian_parent(const tqrtest::TempDir& dir, float angle) {
   geotest::GridContents g;
   g.coordsi.clear();
   g.coordsj.clear();
@@ -38,19 +59,49 @@ void write_parent(const tqrtest::TempDir& dir, float angle) {
   g.depths.assign(400, 10.0f);
   geotest::make_grid_file((dir.path() / "parent_grid.h5").string(), g);
   dir.write("parent.bid", "1\n4\n1 101 201 301\n");
-  std::string obs;
-  for (int c = kFirstObs; c <= kLastObs; ++c) obs += "  " + std::to_string(c) + " p" + std::to_string(c) + "\n";
+  std::vector<Observed> obs;
+  for (int c = 131; c <= 170; ++c) obs.push_back({c, 15250.0 + 500.0 * (c - 131)});
   dir.write("parent.tqcards",
-            "GRID_FILE \"parent_grid.h5\"\nBATHYMETRY_DATASET \"parent_grid.h5\" \"Grid/Datasets/Depth\"\n"
-            "GRID_CELL_TYPES \"Grid/PROPERTIES/CellTypes\"\nTQR_VERSION 4.0\n"
-            "GRID_ANGLE " + std::to_string(angle) + "\n" + tqrtest::run_cards("48") +
-                "STARTING_DATE_TIME 2008-05-02 00:00:00\n"
-                "RAMP_DURATION 24 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
-                "TIME_LIST_1 1 0 48 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
-                "GLOBAL_WATER_LEVEL_OUTPUT \"parent_wse.h5\"\nGLOBAL_VELOCITY_OUTPUT \"parent_vel.h5\"\n"
-                "TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n" + obs + "ELEV_OBS_CELLS_END\n"
-                "BOUNDARY_BEGIN\n  CELLSTRING \"parent.bid\" 1\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n"
-                "  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+            parent_cards("GRID_FILE \"parent_grid.h5\"\nBATHYMETRY_DATASET \"parent_grid.h5\" \"Grid/Datasets/Depth\"\n"
+                         "GRID_CELL_TYPES \"Grid/PROPERTIES/CellTypes\"\n",
+                         angle, obs, "CELLSTRING \"parent.bid\" 1"));
+  return obs;
+}
+
+// The parent on a telescoping grid: the same cells, those from 20 km to 25 km split in four.
+std::vector<Observed> write_telescoping_parent(const tqrtest::TempDir& dir) {
+  const std::vector<teltest::TelRec> recs = teltest::refined_recs(
+      100, 4, 500.0f, 10.0f, [](int ci, int) { return ci >= 40 && ci < 50; }, teltest::by_rows);
+  dir.write("parent.tel", teltest::tel_text(recs));
+  std::string west;
+  int nw = 0;
+  std::vector<Observed> obs;
+  for (size_t k = 0; k < recs.size(); ++k) {
+    const int id = static_cast<int>(k + 1);
+    if (recs[k].x < 500.0f) west += " " + std::to_string(id), ++nw;
+    const bool row = recs[k].dx > 400.0f ? recs[k].y == 750.0f : recs[k].y == 625.0f;
+    if (row && recs[k].x > 15000.0f && recs[k].x < 35000.0f) obs.push_back({id, recs[k].x});
+  }
+  dir.write("parent.bid", "1\n" + std::to_string(nw) + "\n" + west + "\n");
+  dir.write("parent.tqcards", parent_cards("TELESCOPING_FILE \"parent.tel\"\n", 0.0f, obs, "CELLSTRING \"parent.bid\" 1"));
+  return obs;
+}
+
+// The parent on a mesh of the same channel: 500 m blocks, each cut in two right triangles; the
+// elements centred in the second block row from 15 km to 35 km observed.
+std::vector<Observed> write_mesh_parent(const tqrtest::TempDir& dir) {
+  meshgen::Mesh m = meshgen::rectangle(50000.0, 2000.0, 100, 4, meshgen::Cut::kTriangles, [](double, double) { return 10.0; });
+  m.strings.push_back(meshgen::west_side(100, 4));
+  dir.write("parent.2dm", meshgen::to_2dm(m));
+  std::vector<Observed> obs;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx, cy, a;
+    m.centroid(e, cx, cy, a);
+    if (cy > 500.0 && cy < 1000.0 && cx > 15000.0 && cx < 35000.0) obs.push_back({static_cast<int>(e + 1), cx});
+  }
+  std::sort(obs.begin(), obs.end(), [](const Observed& a, const Observed& b) { return a.s < b.s; });
+  dir.write("parent.tqcards", parent_cards("GRID_FILE \"parent.2dm\"\n", 0.0f, obs, "NODESTRING \"parent.2dm\" 1"));
+  return obs;
 }
 
 // The child mesh in the channel's own frame (x along it from the parent's west side).
@@ -112,26 +163,43 @@ void write_child(const tqrtest::TempDir& dir, float angle, meshgen::Mesh m, cons
             "  PARENT_BEGIN\n    CONTROL_FILE \"parent.tqcards\"\n  PARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
 }
 
-// The parent's value at distance s along the channel at sample i, linear between cell centres.
-double parent_at(const Series& p, double s, size_t i) {
-  const double f = (s - 15250.0) / 500.0;
-  const size_t k = static_cast<size_t>(std::max(0.0, std::min(std::floor(f), double(kLastObs - kFirstObs - 1))));
-  const double w = f - static_cast<double>(k);
+// The parent's value at distance s along the channel at sample i, linear between the two
+// observed cells on either side.
+double parent_at(const Series& p, const std::vector<Observed>& obs, double s, size_t i) {
+  size_t k = 0;
+  while (k + 2 < obs.size() && obs[k + 1].s < s) ++k;
+  const double w = (s - obs[k].s) / (obs[k + 1].s - obs[k].s);
   return (1.0 - w) * p.v[k][i] + w * p.v[k + 1][i];
+}
+
+// The observed column nearest distance s.
+size_t nearest(const std::vector<Observed>& obs, double s) {
+  size_t best = 0;
+  for (size_t k = 1; k < obs.size(); ++k)
+    if (std::fabs(obs[k].s - s) < std::fabs(obs[best].s - s)) best = k;
+  return best;
 }
 
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
 
 }  // namespace
 
-// Aligned and turned parents: the child's levels follow the parent's within 1 mm over the last
-// 12 hours, where the tide ranges over 0.2 to 0.4 m, and its current at the east end follows the
-// parent's there in strength and direction.
-TEST(NestMeshRuns, MeshChildFollowsCartesianParent) {
-  for (const float angle : {0.0f, 30.0f}) {
-    SCOPED_TRACE("parent grid angle " + std::to_string(angle));
+// Parents on an aligned and a turned Cartesian grid, a telescoping grid and a mesh: the child's
+// levels follow the parent's within 1 mm over the last 12 hours, where the tide ranges over 0.2
+// to 0.4 m, and its currents follow the parent's in strength and direction.
+TEST(NestMeshRuns, MeshChildFollowsItsParent) {
+  const struct {
+    const char* name;
+    int kind;  // 0 Cartesian, 1 telescoping, 2 mesh
+    float angle;
+  } cases[] = {{"Cartesian", 0, 0.0f}, {"turned Cartesian", 0, 30.0f}, {"telescoping", 1, 0.0f}, {"mesh", 2, 0.0f}};
+  for (const auto& pc : cases) {
+    const float angle = pc.angle;
+    SCOPED_TRACE(std::string(pc.name) + " parent");
     tqrtest::TempDir dir;
-    write_parent(dir, angle);
+    const std::vector<Observed> pobs = pc.kind == 0   ? write_cartesian_parent(dir, angle)
+                                       : pc.kind == 1 ? write_telescoping_parent(dir)
+                                                      : write_mesh_parent(dir);
     const auto rp = tqrtest::run_tqr2d(dir.str(), {"parent.tqcards", "--non-interactive"});
     ASSERT_EQ(rp.status, 0) << tail(rp.out);
     const meshgen::Mesh m = child_mesh();
@@ -141,7 +209,7 @@ TEST(NestMeshRuns, MeshChildFollowsCartesianParent) {
     ASSERT_EQ(rc.status, 0) << tail(rc.out);
 
     const Series pe = read_obs(dir.path() / "parent_eta.txt"), ce = read_obs(dir.path() / "child_eta.txt");
-    ASSERT_EQ(pe.v.size(), static_cast<size_t>(kLastObs - kFirstObs + 1));
+    ASSERT_EQ(pe.v.size(), pobs.size());
     ASSERT_EQ(ce.v.size(), obs.size());
     double worst = 0.0;
     for (size_t c = 0; c < obs.size(); ++c) {
@@ -152,7 +220,7 @@ TEST(NestMeshRuns, MeshChildFollowsCartesianParent) {
         while (k < pe.t.size() && pe.t[k] < ce.t[i] - 1e-6) ++k;
         ASSERT_LT(k, pe.t.size());
         ASSERT_NEAR(pe.t[k], ce.t[i], 1e-6);
-        const double p = parent_at(pe, obs[c].s, k);
+        const double p = parent_at(pe, pobs, obs[c].s, k);
         lo = std::min(lo, p), hi = std::max(hi, p);
         d = std::max(d, std::fabs(ce.v[c][i] - p));
       }
@@ -161,7 +229,7 @@ TEST(NestMeshRuns, MeshChildFollowsCartesianParent) {
       EXPECT_LT(d, 0.001) << "element " << obs[c].id << " at " << obs[c].s << " m";
       worst = std::max(worst, d);
     }
-    std::printf("[ figures  ] parent angle %g: largest level difference child - parent %.2e m\n", angle, worst);
+    std::printf("[ figures  ] %s parent: largest level difference child - parent %.2e m\n", pc.name, worst);
 
     // Currents in the frame of each grid: the child's x axis is the world's, the parent's turned by
     // its grid angle. The child's elements follow the parent's nearest cells; the element at the
@@ -172,14 +240,14 @@ TEST(NestMeshRuns, MeshChildFollowsCartesianParent) {
     const double a = (360.0 - angle) * M_PI / 180.0;
     double amp = 0.0, inner = 0.0, east = 0.0;
     for (size_t c = 0; c < obs.size(); ++c) {
-      const size_t pc = static_cast<size_t>(std::lround((obs[c].s - 15250.0) / 500.0));
+      const size_t n = nearest(pobs, obs[c].s);
       size_t k = 0;
       for (size_t i = 0; i < cu.t.size(); ++i) {
         if (cu.t[i] < 24.0 - 1e-6) continue;
         while (k < pu.t.size() && pu.t[k] < cu.t[i] - 1e-6) ++k;
         ASSERT_LT(k, pu.t.size());
-        const double ux = pu.v[pc][k] * std::cos(a) - pv.v[pc][k] * std::sin(a);
-        const double uy = pu.v[pc][k] * std::sin(a) + pv.v[pc][k] * std::cos(a);
+        const double ux = pu.v[n][k] * std::cos(a) - pv.v[n][k] * std::sin(a);
+        const double uy = pu.v[n][k] * std::sin(a) + pv.v[n][k] * std::cos(a);
         amp = std::max(amp, std::hypot(ux, uy));
         double& d = c + 1 == obs.size() ? east : inner;
         d = std::max(d, std::hypot(cu.v[c][i] - ux, cv.v[c][i] - uy));
@@ -207,8 +275,8 @@ TEST(NestMeshRuns, MeshChildFollowsCartesianParent) {
     }
     EXPECT_GT(most, 0.03);
     EXPECT_LT(across, 0.01);
-    std::printf("[ figures  ] parent angle %g: current amplitude %.4f m/s, largest difference %.2e m/s inside, "
+    std::printf("[ figures  ] %s parent: current amplitude %.4f m/s, largest difference %.2e m/s inside, "
                 "%.2e m/s at the east string; forced currents across the channel at most %.1e of their speed\n",
-                angle, amp, inner, east, across);
+                pc.name, amp, inner, east, across);
   }
 }
