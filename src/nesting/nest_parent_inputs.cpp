@@ -1,6 +1,7 @@
-// Inputs of a parent run of this model: its card file, and its telescoping or model-data grid.
-#include <cmath>
+// Inputs of a parent run of this model: its card file, and its telescoping or model-data grid or
+// its mesh.
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -378,7 +379,6 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
     }
   nactive = count_active(active);
 }
-
 
 void READ_PARENT_MESH_2DM(const std::string& file, int& nnodes, Array1<float>& x, Array1<float>& y, int& ntri,
                           Array2<int>& tri) {

@@ -31,6 +31,20 @@ std::string element_dataset(const std::vector<float>& v) {
   return s.str();
 }
 
+// One value per element as the first time step of dataset `path` of a new model-data file.
+void write_element_h5(const fs::path& file, const std::string& path, const std::vector<float>& v) {
+  VqStatus st = 0;
+  VqId f = -1, ds = -1;
+  VQ_CREATE_FILE(file.string(), true, f, st);
+  ASSERT_GE(st, 0) << file;
+  VQ_CREATE_SCALAR_DATASET(f, path, "m", "Hours", -1, ds, st);
+  ASSERT_GE(st, 0) << path;
+  VQ_WRITE_SCALAR_TIMESTEP(ds, 0.0, static_cast<int>(v.size()), v.data(), st);
+  ASSERT_GE(st, 0) << path;
+  VQ_CLOSE_GROUP(ds, st);
+  VQ_CLOSE_FILE(f, st);
+}
+
 // The last values of a hot-start dataset (one per element on a mesh).
 std::vector<float> hot_values(const fs::path& file, const std::string& name) {
   std::vector<float> v;
@@ -94,16 +108,26 @@ TEST(DredgeMeshRuns, KnownVolumeMovesOnIrregularTriangles) {
   const struct {
     const char* name;
     std::string method;
-  } cases[] = {{"shallow", "    START_METHOD SHALLOW\n"},
-               {"from an element", "    START_METHOD CELL\n    START_CELL " + std::to_string(start + 1) + "\n"}};
+    bool h5;  // the areas as model-data datasets, else text datasets
+  } cases[] = {{"shallow", "    START_METHOD SHALLOW\n", false},
+               {"from an element", "    START_METHOD CELL\n    START_CELL " + std::to_string(start + 1) + "\n", false},
+               {"shallow, model-data areas", "    START_METHOD SHALLOW\n", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tqrtest::TempDir dir;
     dir.write("basin.2dm", meshgen::to_2dm(m));
-    dir.write("source.txt", element_dataset(src));
-    dir.write("placement.txt", element_dataset(pl));
     std::string cards = tqrtest::read_file(std::string(TQR_SOURCE_DIR) + "/tests/dredge/cases/known_volume.tqcards");
     cards.replace(cards.find("basin_grid.cart"), 15, "basin.2dm");
+    if (c.h5) {
+      write_element_h5(dir.path() / "source.h5", "Source", src);
+      write_element_h5(dir.path() / "place.h5", "Placement", pl);
+      for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"source.txt\" \"none\"", "\"source.h5\" \"Source\""},
+                                     {"\"placement.txt\" \"none\"", "\"place.h5\" \"Placement\""}})
+        cards.replace(cards.find(from), from.size(), to);
+    } else {
+      dir.write("source.txt", element_dataset(src));
+      dir.write("placement.txt", element_dataset(pl));
+    }
     cards.replace(cards.find("    START_METHOD SHALLOW\n"), 25, c.method);
     cards.insert(cards.find("DREDGE_UPDATE_INTERVAL"), "HOT_START_TIME 24 hrs\n");
     dir.write("basin.tqcards", cards);
