@@ -198,3 +198,80 @@ TEST(DredgeMeshRuns, AreaDatasetOfAnotherSizeStops) {
   EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"ERROR:", "source.txt", "66", "100"})) << tail(r.out);
   EXPECT_EQ(r.out.find("Segmentation"), std::string::npos);
 }
+
+// Three size classes in four bed layers, no bed change but dredging: the volume of each class over
+// all elements and layers stays what a run without dredging keeps, and what the source elements
+// lose of it the placement elements gain, both to the single-precision layers' rounding (1.6e-6
+// of the first class here, as on the Cartesian basin of 10 m cells).
+TEST(DredgeMeshRuns, SeveralSizeClassesKeepEachClassVolume) {
+  const meshgen::Mesh m = basin();
+  const size_t ne = m.elems.size();
+  std::vector<double> area(ne);
+  std::vector<float> src(ne, 0.0f), pl(ne, 0.0f);
+  for (size_t e = 0; e < ne; ++e) {
+    double cx, cy;
+    m.centroid(e, cx, cy, area[e]);
+    if (cy < 10.0) src[e] = 6.0f;
+    if (cy > 20.0 && cy < 40.0) pl[e] = 1.0f;
+  }
+  const std::string sed =
+      "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nMORPH_ACCEL_FACTOR 0\n"
+      "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.12 mm\nSEDIMENT_SIZE_CLASS_END\n"
+      "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.25 mm\nSEDIMENT_SIZE_CLASS_END\n"
+      "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.5 mm\nSEDIMENT_SIZE_CLASS_END\n"
+      "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.1\n  FRACTIONS 3 0.6 0.3 0.1\nBED_LAYER_END\n"
+      "BED_LAYER_BEGIN\n  LAYER 2\n  THICKNESS 0.2\n  FRACTIONS 3 0.2 0.6 0.2\nBED_LAYER_END\n"
+      "BED_LAYER_BEGIN\n  LAYER 3\n  THICKNESS 0.3\n  FRACTIONS 3 0.1 0.2 0.7\nBED_LAYER_END\n"
+      "BED_LAYER_BEGIN\n  LAYER 4\n  THICKNESS 5.0\n  FRACTIONS 3 0.3 0.3 0.4\nBED_LAYER_END\n"
+      "HOT_START_TIME 24 hrs\n";
+  // Per class the volume over all elements and layers, over the source and over the placement.
+  struct Volumes {
+    double all[3] = {}, src[3] = {}, pl[3] = {};
+  };
+  auto run = [&](const std::string& rate) {
+    Volumes v;
+    tqrtest::TempDir dir;
+    dir.write("basin.2dm", meshgen::to_2dm(m));
+    dir.write("source.txt", element_dataset(src));
+    dir.write("placement.txt", element_dataset(pl));
+    std::string cards = tqrtest::read_file(std::string(TQR_SOURCE_DIR) + "/tests/dredge/cases/known_volume.tqcards");
+    cards.replace(cards.find("basin_grid.cart"), 15, "basin.2dm");
+    cards.replace(cards.find("DREDGE_RATE 864"), 15, "DREDGE_RATE " + rate);
+    cards.insert(cards.find("DREDGE_UPDATE_INTERVAL"), sed);
+    dir.write("basin.tqcards", cards);
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 0) << tail(r.out);
+    const fs::path hot = dir.path() / "SingleHotStart.h5";
+    for (int l = 1; l <= 5; ++l) {
+      const std::string ls = " (" + std::to_string(l) + ")";
+      const std::vector<float> db = hot_values(hot, "Thickness" + ls);
+      for (int k = 1; k <= 3; ++k) {
+        const std::vector<float> p = hot_values(hot, "Fraction_0" + std::to_string(k) + ls);
+        if (db.size() != ne || p.size() != ne) {
+          ADD_FAILURE() << "layer " << l << " class " << k;
+          return v;
+        }
+        for (size_t e = 0; e < ne; ++e) {
+          const double x = area[e] * db[e] * p[e];
+          v.all[k - 1] += x;
+          if (src[e] > 0.0f) v.src[k - 1] += x;
+          if (pl[e] > 0.0f) v.pl[k - 1] += x;
+        }
+      }
+    }
+    return v;
+  };
+  const Volumes still = run("0"), dredged = run("864");
+  double moved = 0.0, worst = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE("class " + std::to_string(k + 1));
+    ASSERT_GT(still.all[k], 1000.0);
+    EXPECT_NEAR(dredged.all[k], still.all[k], 5e-6 * still.all[k]);
+    EXPECT_NEAR(still.src[k] - dredged.src[k], dredged.pl[k] - still.pl[k], 5e-6 * still.all[k]);
+    moved += still.src[k] - dredged.src[k];
+    worst = std::max(worst, std::fabs(dredged.all[k] - still.all[k]) / still.all[k]);
+  }
+  EXPECT_NEAR(moved, 864.0, 0.05);
+  std::printf("[ figures  ] several classes: moved %.4f m3, largest class volume change %.2e of the class\n", moved,
+              worst);
+}
