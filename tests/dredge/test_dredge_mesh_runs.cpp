@@ -275,3 +275,61 @@ TEST(DredgeMeshRuns, SeveralSizeClassesKeepEachClassVolume) {
   std::printf("[ figures  ] several classes: moved %.4f m3, largest class volume change %.2e of the class\n", moved,
               worst);
 }
+
+// A run continued from a hot start written half way through an update interval goes on exactly as
+// the uninterrupted run: the same series rows and the same final depths.
+TEST(DredgeMeshRuns, HotStartContinuesExactly) {
+  const meshgen::Mesh m = basin();
+  std::vector<float> src(m.elems.size(), 0.0f), pl(m.elems.size(), 0.0f);
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx, cy, a;
+    m.centroid(e, cx, cy, a);
+    if (cy < 10.0) src[e] = 6.0f;
+    if (cy > 20.0 && cy < 40.0) pl[e] = 1.0f;
+  }
+  tqrtest::TempDir dir;
+  const std::string base = tqrtest::read_file(std::string(TQR_SOURCE_DIR) + "/tests/dredge/cases/known_volume.tqcards");
+  auto run = [&](const std::string& sub, const std::string& extra) {
+    dir.write(sub + "/basin.2dm", meshgen::to_2dm(m));
+    dir.write(sub + "/source.txt", element_dataset(src));
+    dir.write(sub + "/placement.txt", element_dataset(pl));
+    std::string cards = base;
+    cards.replace(cards.find("basin_grid.cart"), 15, "basin.2dm");
+    cards.insert(cards.find("DREDGE_UPDATE_INTERVAL"), extra);
+    dir.write(sub + "/basin.tqcards", cards);
+    return tqrtest::run_tqr2d((dir.path() / sub).string(), {"basin.tqcards", "--non-interactive"});
+  };
+  ASSERT_EQ(run("a", "HOT_START_TIME 11.5 hrs\n").status, 0);
+  fs::copy_file(dir.path() / "a" / "SingleHotStart.h5", dir.path() / "b.h5");
+  fs::create_directories(dir.path() / "b");
+  fs::rename(dir.path() / "b.h5", dir.path() / "b" / "SingleHotStart.h5");
+  const auto r = run("b", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto a = tqrtest::read_lines(dir.path() / "a" / "DredgeDetailsOpNum_1.csv");
+  const auto b = tqrtest::read_lines(dir.path() / "b" / "DredgeDetailsOpNum_1.csv");
+  // The continued run's series starts afresh in its folder: the header, then the updates from 12 h.
+  ASSERT_EQ(a.size(), 25u);
+  ASSERT_EQ(b.size(), 14u);
+  EXPECT_EQ(a[0], b[0]);
+  for (size_t k = 1; k < b.size(); ++k) EXPECT_EQ(a[k + 11], b[k]) << "row " << k;
+  auto last_depth = [](const fs::path& file) {
+    std::vector<float> v;
+    VqStatus st = 0;
+    VqId f = -1, g = -1;
+    VQ_OPEN_FILE(file.string(), true, f, st);
+    if (st < 0) return v;
+    VQ_OPEN_GROUP(f, "Simulation/Depth", g, st);
+    int nt = 0, n = 0;
+    VQ_GET_DATASET_NUM_TIMES(g, nt, st);
+    VQ_GET_DATASET_NUMVALS(g, n, st);
+    v.assign(static_cast<size_t>(std::max(n, 0)), 0.0f);
+    VQ_READ_SCALAR_VALUES_TIMESTEP(g, nt, n, v.data(), st);
+    VQ_CLOSE_GROUP(g, st);
+    VQ_CLOSE_FILE(f, st);
+    return v;
+  };
+  const std::vector<float> da = last_depth(dir.path() / "a" / "basin_sol.h5");
+  const std::vector<float> db = last_depth(dir.path() / "b" / "basin_sol.h5");
+  ASSERT_EQ(da.size(), m.nodes.size());
+  EXPECT_EQ(da, db);
+}
