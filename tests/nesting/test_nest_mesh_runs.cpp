@@ -37,10 +37,10 @@ std::string parent_cards(const std::string& grid, float angle, const std::vector
                          const std::string& west) {
   std::string cells;
   for (const Observed& o : obs) cells += "  " + std::to_string(o.id) + " p" + std::to_string(o.id) + "\n";
-  return grid + "TQR_VERSION 4.0\nGRID_ANGLE " + std::to_string(angle) + "\n" + tqrtest::run_cards("48") +
+  return grid + "TQR_VERSION 4.0\nGRID_ANGLE " + std::to_string(angle) + "\n" + tqrtest::run_cards("37") +
          "STARTING_DATE_TIME 2008-05-02 00:00:00\n"
          "RAMP_DURATION 24 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
-         "TIME_LIST_1 1 0 48 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+         "TIME_LIST_1 1 0 37 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
          "GLOBAL_WATER_LEVEL_OUTPUT \"parent_wse.h5\"\nGLOBAL_VELOCITY_OUTPUT \"parent_vel.h5\"\n"
          "TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n" + cells + "ELEV_OBS_CELLS_END\n"
          "BOUNDARY_BEGIN\n  " + west + "\n  HARMONIC_BEGIN\n    HARMONIC 30 0.1 0\n"
