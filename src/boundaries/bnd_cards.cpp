@@ -489,7 +489,7 @@ void CHECK_PARENT_FILES(std::string& gridfile, std::string& ctlfile) {
     if (begins(ext, "14") || begins(ext, "grd")) {
       ctlfile = folder + base + ".15";
       if (!file_exists(ctlfile)) ctlfile = folder + base + ".ctl";
-    } else if (begins(ext, "h5")) {
+    } else if (begins(ext, "h5") || ext == "2dm") {
       ctlfile = folder + base + ".tqcards";
     } else {
       DIAG_PRINT_ERROR("Invalid Parent Grid File Name", gridfile);

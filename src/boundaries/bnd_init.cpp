@@ -33,8 +33,8 @@ void read_string(Record& r) {
 
 Array1<float> zeros(int n) { return Array1<float>(std::max(n, 0), 0.0f); }
 
-// Cross-shore and nested strings cannot be set up on a polygonal mesh: the run stops before any
-// string is read, naming the card of the first such string.
+// Cross-shore strings cannot be set up on a polygonal mesh: the run stops before any string is
+// read, naming the card of the first such string.
 void no_mesh_strings() {
   const BND_DEF& b = g_bnd;
   if (g_geo.igridtype != 2) return;
@@ -44,9 +44,6 @@ void no_mesh_strings() {
                      "  These strings need the cell-centre world coordinates of a Cartesian or telescoping grid");
   };
   if (b.ncsstr > 0) stop("cross-shore boundary strings", "CROSS_SHORE_CELLSTRING", b.cs_str(1).bidfile, b.cs_str(1).bidpath);
-  const std::string parent = "PARENT_BEGIN (in a BOUNDARY_BEGIN block)";
-  if (b.nnhstr > 0) stop("nested boundary strings", parent, b.nh_str(1).bidfile, b.nh_str(1).bidpath);
-  if (b.nnhvstr > 0) stop("nested boundary strings", parent, b.nhv_str(1).bidfile, b.nhv_str(1).bidpath);
 }
 
 // Interpolation order of a series of n values: 1..3 and at most n - 1.

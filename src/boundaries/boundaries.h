@@ -334,6 +334,7 @@ struct PARSIM_TYPE {
   // Parent grid: cells (this model) or mesh nodes (external model), in file order.
   std::string parctypepath;  // cell-type path inside a model-data grid file
   bool partel = false;       // telescoping grid
+  bool parmesh = false;      // polygonal mesh: nodes and triangles as an external model's
   float parxorg = 0.0f, paryorg = 0.0f, parangle = 0.0f;  // origin (m), orientation (deg)
   int parncells = 0, parnactive = 0, parnslots = 0;
   Array1<float> parx, pary;    // cell centres in the parent frame, or mesh nodes

@@ -48,7 +48,6 @@ struct DREDGE_DEF {
   int ndredgeop = 0;
   float dredgeint = 5.0f;  // update interval: minutes as read, seconds after set-up
   bool dredgediag = false;
-  std::string firstopplace;  // "line N of <card file>" of the first DREDGE_OPERATION_BEGIN
   std::string dredgediagfile = "dredge_module_diagnostics.txt";
   std::vector<DREDGE_OPERATIONS_TYPE> ops;  // operation k is ops[k - 1]
   int ipa = 0;

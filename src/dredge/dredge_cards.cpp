@@ -165,9 +165,6 @@ void DREDGE_CARDS(const std::string& card_in, bool& found) {
   } else if (card == "OUTPUT_DREDGE_DIAGNOSTICS") {
     CARD_BOOLEAN(77, g_dredge.dredgediag, status);
   } else if (card == "DREDGE_OPERATION_BEGIN") {
-    if (g_dredge.firstopplace.empty())
-      g_dredge.firstopplace = "line " + fmt::I0(static_cast<long long>(card_unit(77).line_number())) +
-                              " of " + card_unit(77).name();
     ++g_dredge.ndredgeop;
     g_dredge.dredgeon = true;
     DREDGE_OPERATION_INCREMENT();

@@ -16,6 +16,7 @@
 #include "dredge/dredge_private.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
+#include "io/dataset_order.h"
 #include "io/text_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "sediment/sediment.h"
@@ -62,22 +63,29 @@ struct Area {
   std::vector<int> negative;  // active cells whose value is below 0
 };
 
+// On a polygonal mesh an area dataset holds one value per element, in element order: the
+// elements are the cells dredged and filled, and a mask on the nodes, spread to the elements,
+// would draw the elements along the area's edge in with depths of no one's choosing.
 Area read_area(const std::string& file, const std::string& path, const std::string& what) {
   const GEO_DEF& g = g_geo;
+  const bool mesh = g.ncellpoly > 0;
   const std::string ext = rtrim(FILEEXT(rtrim(file)));
   Area a;
   if (ext == "h5") {
     // Full-grid values of the first time step; every call's status goes to the log, and a
     // failed call stops the run (the area would otherwise be built from unset values).
     const std::string name = native_path(with_flowpath(file));
-    std::vector<float> full(static_cast<size_t>(std::max(g.ncellsfull, 0)), 0.0f);
+    const int nvals = mesh ? g.ncells : g.ncellsfull;
+    std::vector<float> full(static_cast<size_t>(std::max(nvals, 0)), 0.0f);
     VqId f = -1, ds = -1;
     VqStatus sf = 0, sg = -1, sr = -1, sc = 0;
+    int held = nvals;
     VQ_OPEN_FILE(name, true, f, sf);
     if (sf >= 0) {
       VQ_OPEN_GROUP(f, path, ds, sg);
       if (sg >= 0) {
-        VQ_READ_SCALAR_VALUES_TIMESTEP(ds, 1, g.ncellsfull, full.data(), sr);
+        if (mesh) VQ_GET_DATASET_NUMVALS(ds, held, sc);
+        if (held == nvals) VQ_READ_SCALAR_VALUES_TIMESTEP(ds, 1, nvals, full.data(), sr);
         VQ_CLOSE_GROUP(ds, sc);
       }
       VQ_CLOSE_FILE(f, sc);
@@ -88,15 +96,19 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
       dredgelog::line("Internal VOQA " + what + " data read error  = " + fmt::I0(sr));
       dredgelog::line("");
     }
+    if (mesh && sf >= 0 && sg >= 0 && held != nvals)
+      DIAG_PRINT_ERROR("The " + what + " area dataset does not hold one value per mesh element",
+                       "  File: " + file, "  Path: " + path,
+                       "  Values: " + fmt::I0(held) + ", elements: " + fmt::I0(nvals));
     if (sf < 0 || sg < 0 || sr < 0)
       DIAG_PRINT_ERROR("Could not read the " + what + " area dataset", "  File: " + file,
                        "  Path: " + path);
     long skipped = 0;
-    for (long j = 1; j <= g.ncellsfull; ++j) {
+    for (long j = 1; j <= nvals; ++j) {
       const float x = full[static_cast<size_t>(j - 1)];
-      if (x < 0.0f && g.full2cell(j) > 0) a.negative.push_back(g.full2cell(j));
+      const int c = mesh ? static_cast<int>(j) : g.full2cell(j);
+      if (x < 0.0f && c > 0) a.negative.push_back(c);
       if (!(x > kAreaMin)) continue;
-      const int c = g.full2cell(j);
       if (c > 0) {
         a.cells.push_back(c);
         a.values.push_back(x);
@@ -111,7 +123,18 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
   } else if (ext == "txt") {
     Array1<float> v(g.ncellsD, 0.0f);
     int status = 0;
-    READSCALTXT(with_flowpath(file), v, status);
+    if (mesh) {
+      // The count on the first line, checked here to name both counts.
+      std::ifstream in(native_path(with_flowpath(file)));
+      long held = -1;
+      if (in >> held && held != g.ncells)
+        DIAG_PRINT_ERROR("The " + what + " area dataset does not hold one value per mesh element",
+                         "  File: " + file, "  Values: " + fmt::I0(held) + ", elements: " + fmt::I0(g.ncells));
+    }
+    {
+      const DatasetCellOrder by_element(mesh);
+      READSCALTXT(with_flowpath(file), v, status);
+    }
     for (long c = 1; c <= g.ncells; ++c) {
       if (v(c) < 0.0f) a.negative.push_back(static_cast<int>(c));
       if (v(c) > kAreaMin) {
@@ -126,10 +149,15 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
   return a;
 }
 
+// Full-grid id of active cell c, as datasets and START_CELL give it (a mesh's element id).
+int full_id(int c) { return g_geo.ncellpoly > 0 ? c : g_geo.cell2full(c); }
+
 // Active id of full-grid cell `full`; stops naming the operation when it is not an active cell.
 int active_cell(int full, const std::string& opname, const std::string& what) {
   const GEO_DEF& g = g_geo;
-  const int c = (full >= 1 && full <= g.ncellsfull) ? g.full2cell(full) : 0;
+  // A mesh numbers its cells by element id.
+  const int c = g.ncellpoly > 0 ? (full >= 1 && full <= g.ncells ? full : 0)
+                : (full >= 1 && full <= g.ncellsfull) ? g.full2cell(full) : 0;
   if (c <= 0)
     DIAG_PRINT_ERROR("The " + what + " START_CELL " + fmt::I0(full) +
                      " of dredge operation " + opname + " is not an active cell of the grid");
@@ -261,7 +289,7 @@ void init_operation(int n) {
                        "  Dredge depths are metres below the datum, above 0; 0 or below marks a cell outside the area",
                        "  File: " + op.srcfile,
                        "  Cells: " + fmt::I0(static_cast<long long>(src.negative.size())) + ", the first cell " +
-                           fmt::I0(g.cell2full(src.negative.front())),
+                           fmt::I0(full_id(src.negative.front())),
                        "  Dredge operation: " + opname);
   op.nsrccell = static_cast<int>(src.cells.size());
   if (op.nsrccell == 0)
@@ -275,7 +303,7 @@ void init_operation(int n) {
     if (!(op.dredgedepth(k) <= kMostDredgeDepth))
       DIAG_PRINT_ERROR("Dredge depth out of range: " + trim(fmt::list_real(op.dredgedepth(k))),
                        "  Dredge depths must be at most 100000 m", "  File: " + op.srcfile,
-                       "  Cell: " + fmt::I0(g.cell2full(op.srccell(k))),
+                       "  Cell: " + fmt::I0(full_id(op.srccell(k))),
                        "  Dredge operation: " + opname);
   }
   if (diag) {
@@ -320,7 +348,7 @@ void init_operation(int n) {
       const int c = a.cells[static_cast<size_t>(j - 1)];
       op.pacell(i, j) = c;
       if (diag)
-        dredgelog::line(fmt::list_int(i) + fmt::list_int(g.cell2full(c)) + fmt::list_int(j) +
+        dredgelog::line(fmt::list_int(i) + fmt::list_int(full_id(c)) + fmt::list_int(j) +
                         fmt::list_int(c));
     }
     if (diag) {
@@ -419,12 +447,6 @@ void start_log() {
 void DREDGE_INIT() {
   DREDGE_DEF& d = g_dredge;
   GEO_DEF& g = g_geo;
-  // The areas are full-grid cell datasets and the volumes take the cells' sides: a mesh has
-  // neither.
-  if (g.ncellpoly > 0 && d.ndredgeop > 0)
-    DIAG_PRINT_ERROR("Dredging cannot run on a polygonal mesh",
-                     "  Card: DREDGE_OPERATION_BEGIN on " + d.firstopplace,
-                     "  Dredge operations need a Cartesian or telescoping grid");
   start_log();
   d.dredgeunit.assign(static_cast<size_t>(d.ndredgeop), nullptr);
   // Dredging sorts the layers of a bed of several size classes by rules that need four layers.

@@ -13,7 +13,7 @@ namespace tqr {
 
 namespace {
 
-float area(int c) { return g_geo.dx(c) * g_geo.dy(c); }
+float area(int c) { return dredgegeo::cell_area(c); }
 
 // Uniform method: every open cell rises by the same thickness; a cell that would pass its limit
 // is filled to it and the rest is shared again among the others, so that no cell rises above its

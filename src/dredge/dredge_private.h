@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "geospatial/geo.h"
+
 namespace tqr::dredgelog {
 
 // Appends one line to the dredging log. Lines written before the log is opened (while the
@@ -33,3 +35,14 @@ void merge_bottom();
 void split_down(int l);
 
 }  // namespace tqr::dredgebed
+
+namespace tqr::dredgegeo {
+
+// Plan area of active cell c: its sides on a Cartesian or telescoping grid, the element's area
+// on a polygonal mesh.
+inline float cell_area(int c) {
+  const GEO_DEF& g = g_geo;
+  return g.ncellpoly > 0 ? g.areap(c) : g.dx(c) * g.dy(c);
+}
+
+}  // namespace tqr::dredgegeo

@@ -93,7 +93,7 @@ void shallow(DREDGE_OPERATIONS_TYPE& op, int n) {
   float avail = 0.0f;
   for (long i = 1; i <= ns; ++i) {
     const int c = d.wcell(i);
-    avail += static_cast<float>(std::max(0.0, op.dredgedepth(i) - d.wd(i)) * (g.dx(c) * g.dy(c)));
+    avail += static_cast<float>(std::max(0.0, op.dredgedepth(i) - d.wd(i)) * dredgegeo::cell_area(c));
   }
   d.dredgets(n, 7) = avail;
   const float p = std::min(static_cast<float>(op.rate * d.dredgetimer), avail);
@@ -105,7 +105,7 @@ void shallow(DREDGE_OPERATIONS_TYPE& op, int n) {
     d.wd0(i) = d.wd(i);
   }
   auto room = [&](long i) { return d.wd(i) < static_cast<double>(d.wlim(i)); };
-  auto area = [&](long i) { return g.dx(d.wcell(i)) * g.dy(d.wcell(i)); };
+  auto area = [&](long i) { return dredgegeo::cell_area(d.wcell(i)); };
   // The positions with room in the order of their dredge depths: the stop events.
   long nstop = 0;
   for (long i = 1; i <= ns; ++i)
@@ -187,7 +187,7 @@ void specified(DREDGE_OPERATIONS_TYPE& op, int n) {
   float avail = 0.0f;
   for (long i = op.icur; i <= ns; ++i) {
     const int c = d.wcell(i);
-    avail += static_cast<float>(std::max(0.0, op.dredgedepth(i) - d.wd(i)) * (g.dx(c) * g.dy(c)));
+    avail += static_cast<float>(std::max(0.0, op.dredgedepth(i) - d.wd(i)) * dredgegeo::cell_area(c));
   }
   d.dredgets(n, 7) = avail;
   float p = std::min(static_cast<float>(op.rate * d.dredgetimer), avail);
@@ -196,7 +196,7 @@ void specified(DREDGE_OPERATIONS_TYPE& op, int n) {
   for (long i = op.icur; i <= ns && p > 0.0f; ++i) {
     if (!(op.dredgedepth(i) > d.wd(i))) continue;
     const int c = d.wcell(i);
-    const float a = g.dx(c) * g.dy(c);
+    const float a = dredgegeo::cell_area(c);
     const double room = op.dredgedepth(i) - d.wd(i);
     const float vol = static_cast<float>(room * a);
     double dz;
@@ -247,7 +247,7 @@ void DREDGE_IT(int n) {
   double vol = 0.0;
   for (long i = 1; i <= ns; ++i) {
     const int c = d.wcell(i);
-    vol += static_cast<double>(g.dx(c) * g.dy(c)) * (d.wd(i) - d.wd0(i));
+    vol += static_cast<double>(dredgegeo::cell_area(c)) * (d.wd(i) - d.wd0(i));
   }
   d.dredgets(n, 1) = static_cast<float>(vol);
   op.voldredged = vol;

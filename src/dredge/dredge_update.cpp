@@ -7,6 +7,7 @@
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
 #include "dredge/dredge.h"
+#include "dredge/dredge_private.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
@@ -24,7 +25,8 @@ float source_volume(const DREDGE_OPERATIONS_TYPE& op) {
   float v = 0.0f;
   for (int i = 1; i <= op.nsrccell; ++i) {
     const int c = op.srccell(i);
-    v += std::max(0.0f, op.dredgedepth(i) + g.zb(c)) * g.dx(c) * g.dy(c);
+    const float h = std::max(0.0f, op.dredgedepth(i) + g.zb(c));
+    v += g.ncellpoly > 0 ? h * g.areap(c) : h * g.dx(c) * g.dy(c);
   }
   return v;
 }
@@ -92,7 +94,7 @@ void TRIGGER_IT(int n) {
       float total = 0.0f, shallow = 0.0f;
       for (int i = 1; i <= op.nsrccell; ++i) {
         const int c = op.srccell(i);
-        const float a = g.dx(c) * g.dy(c);
+        const float a = dredgegeo::cell_area(c);
         total += a;
         if (g.zb(c) > -op.trigdepth) shallow += a;
       }

@@ -1,6 +1,9 @@
-// Inputs of a parent run of this model: its card file, and its telescoping or model-data grid.
+// Inputs of a parent run of this model: its card file, and its telescoping or model-data grid or
+// its mesh.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -375,6 +378,84 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
       active(k) = t <= 0 ? t : 1;
     }
   nactive = count_active(active);
+}
+
+void READ_PARENT_MESH_2DM(const std::string& file, int& nnodes, Array1<float>& x, Array1<float>& y, int& ntri,
+                          Array2<int>& tri) {
+  const std::string name = rtrim(file);
+  TextInFile f;
+  if (!file_exists(name) || !f.open(native_path(name)))
+    DIAG_PRINT_ERROR("Could not find parent grid: ", name, "   Make sure path is assigned to parent grid.");
+  auto fail = [&](const std::string& what, long line) {
+    DIAG_PRINT_ERROR("Problem reading parent mesh: " + what, "  File: " + name + ", line " + std::to_string(line));
+  };
+  struct Node {
+    long id;
+    double x, y;
+    long line;
+  };
+  struct Elem {
+    long n[4];
+    int corners;
+    long line;
+  };
+  std::vector<Node> nodes;
+  std::vector<Elem> elems;
+  std::string line;
+  while (f.read_line(line)) {
+    std::istringstream in(line);
+    std::string card;
+    if (!(in >> card)) continue;
+    if (card == "ND") {
+      Node n{0, 0.0, 0.0, f.line_number()};
+      if (!(in >> n.id >> n.x >> n.y) || !std::isfinite(n.x) || !std::isfinite(n.y)) fail("a bad node line", n.line);
+      nodes.push_back(n);
+    } else if (card == "E3T" || card == "E4Q") {
+      Elem e{{0, 0, 0, 0}, card == "E3T" ? 3 : 4, f.line_number()};
+      long id = 0;
+      if (!(in >> id)) fail("a bad element line", e.line);
+      for (int k = 0; k < e.corners; ++k)
+        if (!(in >> e.n[k])) fail("a bad element line", e.line);
+      elems.push_back(e);
+    } else if (card.size() >= 2 && card[0] == 'E' && std::isdigit(static_cast<unsigned char>(card[1]))) {
+      fail("element kind " + card + " is not a 3- or 4-node element", f.line_number());
+    }
+  }
+  if (nodes.empty() || elems.empty()) fail("no nodes or no elements", f.line_number());
+  // Node ids run from 1 to the number of nodes, each once.
+  const long nn = static_cast<long>(nodes.size());
+  std::vector<long> at(static_cast<size_t>(nn) + 1, -1);
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    const long id = nodes[k].id;
+    if (id < 1 || id > nn) fail("node id " + std::to_string(id) + " outside 1 to " + std::to_string(nn), nodes[k].line);
+    if (at[static_cast<size_t>(id)] >= 0) fail("node id " + std::to_string(id) + " given twice", nodes[k].line);
+    at[static_cast<size_t>(id)] = static_cast<long>(k);
+  }
+  nnodes = static_cast<int>(nn);
+  x.resize(nnodes, 0.0f);
+  y.resize(nnodes, 0.0f);
+  for (long id = 1; id <= nn; ++id) {
+    const Node& n = nodes[static_cast<size_t>(at[static_cast<size_t>(id)])];
+    x(id) = static_cast<float>(n.x);
+    y(id) = static_cast<float>(n.y);
+  }
+  long count = 0;
+  for (const Elem& e : elems) {
+    for (int k = 0; k < e.corners; ++k)
+      if (e.n[k] < 1 || e.n[k] > nn) fail("element corner " + std::to_string(e.n[k]) + " is no node", e.line);
+    count += e.corners - 2;
+  }
+  ntri = static_cast<int>(count);
+  tri.resize(3, ntri, 0);
+  int t = 0;
+  for (const Elem& e : elems) {
+    for (int k = 1; k + 1 < e.corners; ++k) {
+      ++t;
+      tri(1, t) = static_cast<int>(e.n[0]);
+      tri(2, t) = static_cast<int>(e.n[k]);
+      tri(3, t) = static_cast<int>(e.n[k + 1]);
+    }
+  }
 }
 
 }  // namespace tqr

@@ -32,8 +32,17 @@ double run_start_day() {
   return static_cast<double>(JULDAY(s[0], s[1], s[2])) + (s[3] * 3600.0 + s[4] * 60.0 + s[5]) / 86400.0;
 }
 
-// The grid of a parent of this model, by the kind its card file named.
+// The grid of a parent of this model, by the kind its card file named. A mesh's nodes are world
+// positions in the parent's projection: they are brought into this run's, as an external model's.
 void read_parent_grid(PARSIM_TYPE& p) {
+  p.parmesh = FILEEXT(rtrim(p.pargridfile)) == "2dm";
+  if (p.parmesh) {
+    p.parnslots = 3;
+    READ_PARENT_MESH_2DM(p.pargridfile, p.parncells, p.parx, p.pary, p.parnelem, p.parelem);
+    p.parnactive = p.parncells;
+    PROJ_HORIZ_CONV(p.parproj, g_geo.projfl, p.parncells, p.parx, p.pary, "parent mesh " + rtrim(p.pargridfile));
+    return;
+  }
   p.parnslots = p.partel ? 6 : 4;
   if (p.partel)
     READ_PARENT_GRID_TEL(p.pargridfile, p.parnactive, p.parncells, p.parx, p.pary, p.pardx, p.pardy,
@@ -54,7 +63,8 @@ void flow_parent(PARSIM_TYPE& p) {
   READ_PARENT_TQCARDS(p.parctlfile, start, p.pargridfile, p.parproj, p.parctypepath, p.parxorg, p.paryorg,
                       p.parangle, p.partel, p.parwsefile, p.parwsepath, &p.parvelfile, &p.parvelpath);
   read_parent_grid(p);
-  // The centres stay in the parent's own frame; the boundary points are brought into it.
+  // Cell centres stay in the parent's own frame, the boundary points are brought into it; a mesh's
+  // nodes are brought into this run's projection.
   p.partscale = 1.0f;
   if (unset(p.parstart) && !unset(start)) p.parstart = static_cast<float>(start);
   if (unset(p.parreltime)) {
@@ -109,7 +119,7 @@ void allocate_windows(PARSIM_TYPE& p) {
 void parent_weights(const PARSIM_TYPE& p, int n, const Array1<float>& x, const Array1<float>& y, int& nintp,
                     Array2<int>& idx, Array2<float>& wgt) {
   INTPCOEF c;
-  if (p.parkind == 1) {
+  if (p.parkind == 1 && !p.parmesh) {
     // Into the parent's projection, then (inside the builder) into its frame.
     Array1<float> xp = x, yp = y;
     PROJ_HORIZ_CONV(g_geo.projfl, p.parproj, n, xp, yp, "parent simulation grid " + rtrim(p.pargridfile));
@@ -162,9 +172,6 @@ void setup_wse(R& r) {
 
 void NEST_PARENT_SETUP() {
   BND_DEF& b = g_bnd;
-  if ((b.nnhstr > 0 || b.nnhvstr > 0) && g_geo.igridtype == 2)
-    DIAG_PRINT_ERROR("Nested boundary strings need a Cartesian or telescoping grid",
-                     "  The polygonal grid of this run cannot be nested in a parent simulation");
   for (int i = 1; i <= b.nparsim; ++i) {
     PARSIM_TYPE& p = b.parsim(i);
     if (is_flow_parent(p.parctlfile))
@@ -220,8 +227,8 @@ void NESTPARENTTQR_INIT(const std::string& ctlfile, double& start, std::string& 
   p.parproj = proj;
   READ_PARENT_TQCARDS(ctlfile, start, p.pargridfile, p.parproj, p.parctypepath, p.parxorg, p.paryorg, p.parangle,
                       p.partel, wsefile, wsepath, velfile, velpath);
-  if (angle) *angle = (g_geo.gridangle - p.parangle) * kDeg2Rad;
   read_parent_grid(p);
+  if (angle) *angle = (g_geo.gridangle - (p.parmesh ? 0.0f : p.parangle)) * kDeg2Rad;
   gridfile = p.pargridfile;
   proj = p.parproj;
   ncells = p.parncells;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "io/timeseries.h"
 #include "nesting/nesting.h"
 #include "utilities/diag_lib.h"
@@ -22,6 +23,7 @@ constexpr float kNoLevel = -999.0f;
 constexpr float kSpaceValid = -90.0f;  // a parent value counts in space above this
 constexpr float kTimeValid = -99.0f;   // a window value counts in time above this
 constexpr float kLargeVelocity = 3.0f; // m/s
+constexpr float kDeg2Rad = 0.017453292f;
 
 // Rule S for one target: weighted mean of the valid parent values of its points, else `fill`.
 float weighted(const Array2<int>& idx, const Array2<float>& wgt, int i, float fill,
@@ -153,10 +155,18 @@ void NEST_WSE_EVAL(const PARSIM_TYPE& p, NHV_TYPE& s) { wse_eval(p, s); }
 void NEST_VEL_EVAL(const PARSIM_TYPE& p, NHV_TYPE& s) {
   const int n = s.nbndcells, m = s.velorder, pm = p.parvelorder;
   const float t = g_time.timehrs;
+  // Parent currents come in the parent's axes: a grid of this model's, turned by its angle, or
+  // the world's (a mesh, an external model); the child takes them in its own axes.
+  const float turn = std::remainder(
+      (g_geo.ncellpoly > 0 ? 0.0f : g_geo.gridangle) - (p.parkind == 1 && !p.parmesh ? p.parangle : 0.0f), 360.0f);
+  const bool turned = std::fabs(turn) >= 1.0e-4f;
+  const float ct = std::cos(turn * kDeg2Rad), st = std::sin(turn * kDeg2Rad);
   auto level_in = [&](int col, int pcol) {
     for (int i = 1; i <= n; ++i) {
-      s.uwin(i, col) = weighted(s.intpidx, s.intpwgt, i, 0.0f, p.paru, pcol);
-      s.vwin(i, col) = weighted(s.intpidx, s.intpwgt, i, 0.0f, p.parv, pcol);
+      const float u = weighted(s.intpidx, s.intpwgt, i, 0.0f, p.paru, pcol);
+      const float v = weighted(s.intpidx, s.intpwgt, i, 0.0f, p.parv, pcol);
+      s.uwin(i, col) = turned ? u * ct + v * st : u;
+      s.vwin(i, col) = turned ? v * ct - u * st : v;
     }
   };
   auto write_row = [&](int col) {

@@ -68,6 +68,12 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
                            Array1<float>& dy, Array2<int>& cell2cell, Array2<int>& dirface,
                            Array1<int>& ncface, Array1<int>& active);
 
+// Polygonal mesh (.2dm) parent grid: its nodes in file id order and its elements as triangles (a
+// quadrilateral a, b, c, d as a, b, c and a, c, d). Solutions of a mesh run hold one value per
+// node, which the triangles interpolate.
+void READ_PARENT_MESH_2DM(const std::string& file, int& nnodes, Array1<float>& x, Array1<float>& y, int& ntri,
+                          Array2<int>& tri);
+
 // --- Set-up inside BND_INIT -----------------------------------------------------------------
 
 // Every parent record: kind by the control file's extension ("tqcards", first seven characters,

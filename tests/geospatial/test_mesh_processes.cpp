@@ -1,7 +1,7 @@
 // Processes on meshes that need something a mesh does not give the way a grid does: a coupled wave
 // run whose wave grid has land under the mesh's water warns once with the count of those cells;
-// ONE_CELL_WIDE_CHANNELS OFF is refused with a warning (the mesh keeps narrow channels on); dredging
-// stops at start-up naming its card.
+// ONE_CELL_WIDE_CHANNELS OFF is refused with a warning (the mesh keeps narrow channels on); a
+// dredging area given on the nodes instead of the elements stops naming the file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,7 +67,7 @@ TEST(MeshProcesses, CoupledWavesWarnOnceOfWetCellsInWaveLand) {
 }
 
 // ONE_CELL_WIDE_CHANNELS OFF on a mesh warns once and the summary keeps narrow channels on; ON, or
-// no card, warns of nothing. Dredging stops at start-up naming the card and its line.
+// no card, warns of nothing. A dredging area with one value per node stops naming its file.
 TEST(MeshProcesses, NarrowChannelsStayOnAndDredgingStops) {
   const struct {
     const char* name;
@@ -87,14 +87,14 @@ TEST(MeshProcesses, NarrowChannelsStayOnAndDredgingStops) {
        "SIMULATION_DURATION 0.1 hrs\nDREDGE_OPERATION_BEGIN\n  NAME channel\n  DREDGE_BEGIN\n"
        "    DEPTH_DATASET \"source.txt\" \"none\"\n  DREDGE_END\nDREDGE_OPERATION_END\n",
        1,
-       {"ERROR: Dredging cannot run on a polygonal mesh", "Card: DREDGE_OPERATION_BEGIN on line 6 of case.tqcards",
-        "Cartesian or telescoping grid"},
+       {"ERROR: The dredge area dataset does not hold one value per mesh element", "File: source.txt",
+        "Values: 221, elements: 288"},
        {"Segmentation"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tqrtest::TempDir dir;
-    // A source area over the mesh's nodes (the stop comes before it is read).
+    // A source area over the mesh's nodes.
     std::string source = "221 1\n";
     for (int n = 0; n < 221; ++n) source += n < 13 ? "6\n" : "0\n";
     dir.write("source.txt", source);

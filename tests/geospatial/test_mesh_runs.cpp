@@ -675,8 +675,6 @@ TEST_P(MeshStops, StartUpStopsNamingTheCard) {
   m.strings.push_back(meshgen::west_side(4, 2));
   write_mesh_case(dir, "a", m);
   dir.write("a/sea.bid", "1\n3\n 1 9 17\n");
-  dir.write("a/parent.tqcards", "GRID_FILE \"parent_grid.h5\"\nEND_PARAMETERS\n");
-  dir.write("a/parent_grid.h5", "");
   const auto r = run_case(dir, "a", mesh_cards(1, "60", "1") + c.cards);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
@@ -702,10 +700,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "    PATH tides\n  TIDAL_DATABASE_END\nBOUNDARY_END\n",
                  {"Reading Grid", "Cannot convert between different Horizontal Projections",
                   "String: Tidal database string 1 (mesh.2dm 1)"}},
-        StopCase{"NestedString",
-                 "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
-                 "  PARENT_BEGIN\n    CONTROL_FILE parent.tqcards\n  PARENT_END\nBOUNDARY_END\n",
-                 {"A polygonal mesh cannot carry nested boundary strings", "Card: PARENT_BEGIN", "mesh.2dm"}},
         StopCase{"CellStringOnAMesh",
                  "BOUNDARY_BEGIN\n  CELLSTRING \"sea.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.1\n  WSE_END\n"
                  "BOUNDARY_END\n",

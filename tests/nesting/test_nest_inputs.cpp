@@ -453,12 +453,41 @@ TEST_F(NestInputs, StandAloneSetUps) {
   }
 }
 
-TEST_F(NestInputs, PolygonalChildGridsAreRefused) {
-  NESTWSE_INIT();
-  g_geo.igridtype = 2;
-  const std::string out = expect_stop([] { NEST_PARENT_SETUP(); });
-  EXPECT_NE(out.find("Nested boundary strings need a Cartesian or telescoping grid"), std::string::npos) << out;
-  // Without nested strings nothing is read.
-  BND_DEFAULT();
-  EXPECT_NO_THROW(NEST_PARENT_SETUP());
+// A mesh parent: nodes by id whatever their order in the file, a quadrilateral cut along its first
+// diagonal; a file that is no sound mesh stops naming the file and line.
+TEST_F(NestInputs, MeshParentGrid) {
+  dir.write("m.2dm",
+            "MESH2D\nE4Q 1 1 2 3 4 1\nE3T 2 2 5 3 1\nND 2 10 0 1\nND 1 0 0 1\nND 3 10 10 1\nND 4 0 10 1\n"
+            "ND 5 20 5 1\nNS 1 -4\n");
+  int nn = 0, nt = 0;
+  Array1<float> x, y;
+  Array2<int> tri;
+  READ_PARENT_MESH_2DM("m.2dm", nn, x, y, nt, tri);
+  ASSERT_EQ(nn, 5);
+  ASSERT_EQ(nt, 3);
+  EXPECT_FLOAT_EQ(x(1), 0.0f);
+  EXPECT_FLOAT_EQ(x(2), 10.0f);
+  EXPECT_FLOAT_EQ(y(4), 10.0f);
+  EXPECT_FLOAT_EQ(x(5), 20.0f);
+  const int want[3][3] = {{1, 2, 3}, {1, 3, 4}, {2, 5, 3}};
+  for (int t = 1; t <= 3; ++t)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(tri(k, t), want[t - 1][k - 1]) << "triangle " << t;
+
+  const struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } bad[] = {
+      {"node id beyond the count", "E3T 1 1 2 3 1\nND 1 0 0 1\nND 2 1 0 1\nND 7 0 1 1\n", "node id 7 outside 1 to 3"},
+      {"node given twice", "E3T 1 1 2 3 1\nND 1 0 0 1\nND 2 1 0 1\nND 2 0 1 1\n", "node id 2 given twice"},
+      {"corner that is no node", "E3T 1 1 2 9 1\nND 1 0 0 1\nND 2 1 0 1\nND 3 0 1 1\n", "element corner 9 is no node"},
+      {"six-node triangle", "E6T 1 1 2 3 4 5 6 1\nND 1 0 0 1\n", "element kind E6T"},
+      {"node line cut short", "E3T 1 1 2 3 1\nND 1 0\n", "a bad node line"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    dir.write("bad.2dm", c.text);
+    const std::string out = expect_stop([&] { READ_PARENT_MESH_2DM("bad.2dm", nn, x, y, nt, tri); });
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {"Problem reading parent mesh: " + c.expected, "bad.2dm, line"})) << out;
+  }
 }

@@ -3,6 +3,7 @@
 // offset and ramp in the boundary evaluation, and the stops of the solution readers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "nest_test_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "nesting/nesting.h"
 #include "support/test_support.h"
 #include "utilities/stop.h"
@@ -40,6 +42,9 @@ struct NestValues : ::testing::Test {
     g_time.timehrs = 0.0f;
     g_time.ramp = 1.0f;
     g_flow.iwet = Array1<int>(8, 1);
+    // A Cartesian child in the axes of its parents.
+    g_geo.gridangle = 0.0f;
+    g_geo.ncellpoly = 0;
   }
   template <class F>
   std::string expect_stop(F&& f) {
@@ -284,6 +289,63 @@ TEST_F(NestValues, LargeForcingVelocities) {
     EXPECT_NEAR(s.ubnd(1), 3.0f, 1e-6f);
     EXPECT_NEAR(s.vbnd(2), -3.01f, 1e-6f);
   }
+}
+
+// A parent's currents come in its own axes: a grid of this model's turned by its angle, a mesh or
+// an external model in the world's. The child takes them in its axes: a Cartesian grid's turned
+// by its angle, a mesh's the world's. A current of 1 m/s along the parent's x axis, the angles as
+// the grid readers keep them (330 for a grid turned 30 degrees clockwise).
+TEST_F(NestValues, ParentCurrentsComeInTheChildAxes) {
+  const float c30 = std::cos(30.0f * 0.017453292f), s30 = 0.5f;
+  const struct {
+    const char* name;
+    int kind;
+    bool mesh_parent;
+    float parent_angle, child_angle;
+    bool mesh_child;
+    float u, v;
+  } cases[] = {
+      {"turned grid parent, grid child", 1, false, 330.0f, 0.0f, false, c30, -s30},
+      {"parent and child turned alike", 1, false, 330.0f, 330.0f, false, 1.0f, 0.0f},
+      {"turned grid parent, mesh child", 1, false, 330.0f, 20.0f, true, c30, -s30},
+      {"mesh parent, turned grid child", 1, true, 330.0f, 330.0f, false, c30, s30},
+      {"external parent, mesh child", 2, false, 0.0f, 330.0f, true, 1.0f, 0.0f},
+      {"external parent, turned grid child", 2, false, 0.0f, 330.0f, false, c30, s30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BND_DEFAULT();
+    g_geo.gridangle = c.child_angle;
+    g_geo.ncellpoly = c.mesh_child ? 3 : 0;
+    PARSIM_TYPE& p = parent("unused.64", 1);
+    p.parkind = c.kind;
+    p.parmesh = c.mesh_parent;
+    p.parangle = c.parent_angle;
+    p.needvel = true;
+    p.parvelorder = 1;
+    p.partimevel = Array1<float>(2, 0.0f);
+    p.partimevel(2) = 1.0f;
+    p.paru = Array2<float>(1, 2, 1.0f);
+    p.parv = Array2<float>(1, 2, 0.0f);
+    NESTWSEVEL_INIT();
+    NHV_TYPE& s = g_bnd.nhv_str(1);
+    s.nbndcells = 1;
+    s.cells = Array1<int>(1, 1);
+    s.velorder = 1;
+    s.nintp = 4;
+    s.intpidx.resize_bounds(0, 4, 1, 1, 0);
+    s.intpwgt = Array2<float>(4, 1, 0.0f);
+    s.intpidx(0, 1) = 1, s.intpidx(1, 1) = 1, s.intpwgt(1, 1) = 1.0f;
+    s.timesvel = Array1<float>(2, 0.0f);
+    s.uwin = s.vwin = Array2<float>(1, 2, 0.0f);
+    s.ubnd = s.vbnd = Array1<float>(1, 0.0f);
+    g_time.timehrs = 0.5f;
+    NEST_VEL_EVAL(p, s);
+    EXPECT_NEAR(s.ubnd(1), c.u, 1e-5f);
+    EXPECT_NEAR(s.vbnd(1), c.v, 1e-5f);
+  }
+  g_geo.gridangle = 0.0f;
+  g_geo.ncellpoly = 0;
 }
 
 TEST_F(NestValues, OffsetAndRampInTheEvaluation) {
