@@ -740,6 +740,7 @@ void HOT_CHECK_CONTINUATION() {
     return;
   }
   const OUT_DEF& o = g_out;
+  OUT_CUT_TEXT_OUTPUTS(std::max(h.hotstarttime, 0.0f));
   if (!o.voqaout) return;
   std::vector<std::string> files = {rtrim(o.solfile)};
   for (int g = 1; g <= noutgroups; ++g)

@@ -136,6 +136,11 @@ float bed_change_since_start(long i);
 // The files of the ASCII solution output (super file, scatter points, one dataset file per
 // dataset of every group that is on), as WRITE_OUTPUT_SUP and the maximum water level name them.
 std::vector<std::string> ascii_output_files();
+// A continuation from a hot start at `start` hours: the ASCII solution datasets and the Tecplot
+// history of an earlier run are cut back to that time (later records and a record cut short are
+// dropped; the maximum level, an end-of-run record, is removed), so each later time is written
+// once.
+void OUT_CUT_TEXT_OUTPUTS(double start);
 // Removes an output file left by an earlier run; a file that cannot be removed stops the run.
 void delete_output_file(const std::string& file);
 void OUT_PRINT();

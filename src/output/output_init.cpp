@@ -161,6 +161,32 @@ void check_output_names() {
         diag_error_lines(lines);
       }
   }
+  // ASCII solution files: a continuation appends to those of the run it continues, its initial
+  // condition among them; a run that starts them afresh would destroy an input.
+  std::vector<std::string> ascii = ascii_output_files();
+  if (o.asciiout && o.wsemaxout) ascii.push_back(ascii_prefix() + "_maxeta.dat");
+  for (const std::string& file : ascii)
+    for (const auto& [what, in] : inputs) {
+      const bool ic = what.rfind("initial condition", 0) == 0;
+      if (same_file_name(file, in) && !(ic && !outputs_start_afresh()))
+        diag_error_lines({"Output file would overwrite an input file: " + file, "  It is the " + what + ": " + in,
+                          "  ASCII solution files of this case are written to " + ascii_prefix() + "_*"});
+    }
+}
+
+// Whether a model-data file holds the dataset at `path`.
+bool holds_dataset(const std::string& file, const std::string& path) {
+  if (!file_exists(file)) return false;
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(native_path(file), true, f, st);
+  if (st < 0) return false;
+  VqId g = -1;
+  VQ_OPEN_GROUP(f, path, g, st);
+  const bool found = st >= 0;
+  if (found) VQ_CLOSE_GROUP(g, st);
+  VQ_CLOSE_FILE(f, st);
+  return found;
 }
 
 }  // namespace
@@ -254,13 +280,19 @@ void OUT_INIT() {
     std::error_code ec;
     std::filesystem::create_directories(native_path(folder), ec);
     if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + folder);
-    WRITE_SUP_FILE(asciiprefix);
+    // A continuation keeps the super file of the run it continues (it may be the initial
+    // condition, read later): the files it lists are appended to.
+    if (outputs_start_afresh() || !file_exists(asciiprefix + "_sol.sup")) WRITE_SUP_FILE(asciiprefix);
     WRITE_XY_FILE(asciiprefix, rtrim(g_run.casename));
   }
 
   if (o.geooutsw[1]) {
     if (o.asciiout) WRITE_SCAL_DAT_FILE(asciiprefix, "area", "area", g_geo.areap);
-    WRITESCALH5(o.solfile, rtrim(o.simlabel) + "/", "Cell_Area", g_geo.areap, "m^2", g_time.timehrs, 1);
+    // The cell areas are written once, at the start of the run; a continuation finds them in
+    // the solution file it continues.
+    const std::string path = rtrim(o.simlabel) + "/Cell_Area";
+    if (outputs_start_afresh() || !holds_dataset(o.solfile, path))
+      WRITESCALH5(o.solfile, rtrim(o.simlabel) + "/", "Cell_Area", g_geo.areap, "m^2", g_time.timehrs, 1);
   }
 
   INIT_CF_VAR_LIST();
