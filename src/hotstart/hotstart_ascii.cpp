@@ -276,6 +276,13 @@ void check_number(const char* what, int value, int limit, const std::string& fil
 
 }  // namespace
 
+bool ascii_ic_member(const std::string& file) {
+  for (const HotExtraField& e : hot_extra_fields())
+    if (file.ends_with("_" + e.label + ".dat")) return true;
+  Numbers num;
+  return match_row(file, num) != nullptr;
+}
+
 void HOT_READ_SUP(const std::string& supfile) {
   HOT_DEF& h = g_hot;
   FLOW_DEF& f = g_flow;
