@@ -217,6 +217,11 @@ bool small_int(const std::string& text, int& out) {
   return true;
 }
 
+void set_cells(Array1<float>& to, const Array1<float>& from, long n) {
+  if (to.size() != from.size()) to = Array1<float>(from.size(), 0.0f);
+  for (long i = 1; i <= n && i <= to.size(); ++i) to(i) = from(i);
+}
+
 const KindRow* match_row(const std::string& file, Numbers& num) {
   static const std::regex conc_new(R"(_conc_(\d{2})\.[^./\\]*$)");
   static const std::regex thick_new(R"(_thick \((\d{1,2})\)\.[^./\\]*$)");
@@ -489,8 +494,10 @@ void HOT_READ_SUP(const std::string& supfile) {
       case Kind::Frac:
         if (num.layer <= s.pbk.size()) set_column(s.pbk(num.layer), num.cls, work, n);
         break;
-      case Kind::Sal: g_sal.sal = work; break;
-      case Kind::Heat: g_heat.heat = work; break;
+      // The cells the file holds; the dummy cells keep their values, as a model-data initial
+      // condition leaves them.
+      case Kind::Sal: set_cells(g_sal.sal, work, n); break;
+      case Kind::Heat: set_cells(g_heat.heat, work, n); break;
       case Kind::None: break;
     }
   }
