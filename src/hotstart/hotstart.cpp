@@ -331,6 +331,8 @@ void HOT_CHECK_OUTPUT_NAMES() {
   // them is read whole before the first hot-start write.
   std::vector<std::string> others;
   if (h.hotrecur) others = {rtrim(h.hotrecurbase) + "_1.h5", rtrim(h.hotrecurbase) + "_2.h5"};
+  // The copy an ASCII initial condition is read from.
+  if (h.hotout && g_out.asciiout) others.push_back(kAsciiHotFolder + "/InitialCondition.sup");
   if (h.hotout && g_out.asciiout)
     for (const std::string& base : {rtrim(h.hotsinglebase), rtrim(h.hotrecurbase)}) {
       const std::string set = kAsciiHotFolder + "/" + base;

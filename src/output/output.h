@@ -129,7 +129,10 @@ bool legacy_sed_only_run();
 // Whether the sediment group holds the total transport (qtx, qty): not in a cohesive legacy run
 // without the sediment model (the other runs without the model have the group off).
 bool sed_transport_field();
-// Path prefix of the ASCII dataset files: <outpath>ASCII_Solutions/<case>.
+// The folder of the outputs: OUTPUT_PATH's when given, else the card file's (ending in its
+// separator, or empty).
+std::string output_folder();
+// Path prefix of the ASCII dataset files: <output folder>ASCII_Solutions/<case>.
 std::string ascii_prefix();
 // Bed change of cell i since the start of the run (m): from the sediment model's double bed when
 // it holds the cell's bed, so that a small change of a bed far from the datum is rounded once.

@@ -40,8 +40,12 @@ const char* const kSuffixes[noutgroups] = {"_wse.h5",   "_vel.h5",     "_visc.h5
 
 }  // namespace
 
+std::string output_folder() {
+  return rtrim(g_out.outpathplace.empty() ? g_run.flowpath : g_out.outpath);
+}
+
 std::string ascii_prefix() {
-  return rtrim(g_out.outpath) + "ASCII_Solutions/" + rtrim(g_run.casename);
+  return output_folder() + "ASCII_Solutions/" + rtrim(g_run.casename);
 }
 
 void delete_output_file(const std::string& file) {
@@ -153,6 +157,10 @@ void check_output_names() {
       }
     // A name the file system cannot take (too long, a missing folder) stops here, naming the card.
     if (!file_exists(file)) {
+      // A missing folder of the name is made, as the output folder is.
+      std::error_code fe;
+      const std::filesystem::path parent = std::filesystem::path(native_path(file)).parent_path();
+      if (!parent.empty()) std::filesystem::create_directories(parent, fe);
       bool made = false;
       {
         std::ofstream probe(native_path(file), std::ios::app);
@@ -241,6 +249,14 @@ void check_fixed_output_names() {
   }
   refuse_input_overwrite(o.diagh5file, "diagnostic output file");
   refuse_input_overwrite(g_stat.statfile, "statistics file");
+  // Statistics as text files (without model-data output): Statistics/<case>_stat_<name>.txt.
+  if (!o.voqaout)
+    for (const auto& [what, in] : run_input_files()) {
+      const std::filesystem::path p(native_path(in));
+      if (same_file_name(p.parent_path().string(), "Statistics") && p.extension() == ".txt" &&
+          p.filename().string().rfind(rtrim(g_run.casename) + "_stat_", 0) == 0)
+        refuse_input_overwrite(in, "statistics file");
+    }
   // The weight caches of a coupled run.
   if (g_run.couplingmode == 3) {
     refuse_input_overwrite(rtrim(g_run.flowpath) + "Intpcoef_flwav.bin", "interpolation coefficient file");
@@ -310,7 +326,7 @@ void OUT_INIT() {
     if (!gl(g).on) continue;
     std::string folder, name, ext;
     FILEPARTS(gl(g).file, folder, name, ext);
-    if (rtrim(folder).empty()) gl(g).file = rtrim(o.outpath) + rtrim(gl(g).file);
+    if (rtrim(folder).empty()) gl(g).file = output_folder() + rtrim(gl(g).file);
   }
 
   if (gl(kTRANS).listno > 0) {
@@ -353,7 +369,7 @@ void OUT_INIT() {
 
   const std::string asciiprefix = ascii_prefix();
   if (o.asciiout) {
-    const std::string folder = rtrim(o.outpath) + "ASCII_Solutions";
+    const std::string folder = output_folder() + "ASCII_Solutions";
     std::error_code ec;
     std::filesystem::create_directories(native_path(folder), ec);
     if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + folder);

@@ -204,7 +204,7 @@ void CLEANUP_SAVEPT_FILES() {
 
 void SAVE_POINT_INIT() {
   OUT_DEF& o = g_out;
-  const std::string base = rtrim(o.outpath) + rtrim(g_run.casename);
+  const std::string base = output_folder() + rtrim(g_run.casename);
   for (SAVE_PT_GROUP& s : o.saveptgroup) {
     s.interval = std::max(s.interval, g_time.dtime);
     for (int k = 1; k <= s.nvar; ++k) s.filename(k) = base + "_" + rtrim(s.varname(k)) + ".sp";
