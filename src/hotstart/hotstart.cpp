@@ -326,10 +326,34 @@ std::vector<std::pair<std::string, std::string>> run_input_files() {
 
 void HOT_CHECK_OUTPUT_NAMES() {
   const HOT_DEF& h = g_hot;
+  const auto inputs = run_input_files();
+  // The recurring files (removed by a cold start) and the ASCII sets: an initial condition among
+  // them is read whole before the first hot-start write.
+  std::vector<std::string> others;
+  if (h.hotrecur) others = {rtrim(h.hotrecurbase) + "_1.h5", rtrim(h.hotrecurbase) + "_2.h5"};
+  // The copy an ASCII initial condition is read from.
+  if (h.hotout && g_out.asciiout) others.push_back(kAsciiHotFolder + "/InitialCondition.sup");
+  if (h.hotout && g_out.asciiout)
+    for (const std::string& base : {rtrim(h.hotsinglebase), rtrim(h.hotrecurbase)}) {
+      const std::string set = kAsciiHotFolder + "/" + base;
+      others.insert(others.end(), {set + ".sup", set + ".xy", set + "_writing.sup"});
+      // Dataset files of the set, <set>_<label>.dat (and <set>_writing_<label>.dat while written).
+      for (const auto& [what, file] : inputs) {
+        const std::filesystem::path p(native_path(file));
+        if (same_file_name(p.parent_path().string(), kAsciiHotFolder) && p.extension() == ".dat" &&
+            p.filename().string().rfind(base + "_", 0) == 0)
+          others.push_back(file);
+      }
+    }
+  for (const std::string& out : others)
+    for (const auto& [what, file] : inputs)
+      if (same_file_name(out, file) && what.rfind("initial condition", 0) != 0)
+        diag_error_lines({"Hot start output file would overwrite an input file: " + out, "  It is the " + what + ": " + file,
+                          "  Rename that input or keep it in another folder"});
   if (!h.hotsingle && h.hotfileplace.empty()) return;
   const std::string out = rtrim(h.hotsinglefile);
   const bool voqa_ic = !h.coldstart && lower(rtrim(FILEEXT(h.icfile))) == "h5";
-  for (const auto& [what, file] : run_input_files()) {
+  for (const auto& [what, file] : inputs) {
     if (!same_file_name(out, file)) continue;
     // A model-data initial condition is read whole before the first hot-start write, which
     // replaces the file whole: a chain of restarts through one file loses nothing.

@@ -217,6 +217,11 @@ bool small_int(const std::string& text, int& out) {
   return true;
 }
 
+void set_cells(Array1<float>& to, const Array1<float>& from, long n) {
+  if (to.size() != from.size()) to = Array1<float>(from.size(), 0.0f);
+  for (long i = 1; i <= n && i <= to.size(); ++i) to(i) = from(i);
+}
+
 const KindRow* match_row(const std::string& file, Numbers& num) {
   static const std::regex conc_new(R"(_conc_(\d{2})\.[^./\\]*$)");
   static const std::regex thick_new(R"(_thick \((\d{1,2})\)\.[^./\\]*$)");
@@ -276,6 +281,13 @@ void check_number(const char* what, int value, int limit, const std::string& fil
 
 }  // namespace
 
+bool ascii_ic_member(const std::string& file) {
+  for (const HotExtraField& e : hot_extra_fields())
+    if (file.ends_with("_" + e.label + ".dat")) return true;
+  Numbers num;
+  return match_row(file, num) != nullptr;
+}
+
 void HOT_READ_SUP(const std::string& supfile) {
   HOT_DEF& h = g_hot;
   FLOW_DEF& f = g_flow;
@@ -295,6 +307,39 @@ void HOT_READ_SUP(const std::string& supfile) {
   std::vector<std::string> extras_found, passed_over;
   int nread = 0;
   std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
+
+  // Every file of a set holds the set's time: a set torn by a stop while it was written (some
+  // files of one time, some of another) is never continued. The first time read (or the time on
+  // a card) is the set's; a file of another time stops naming it. The same time in other units
+  // (3 min and 0.05 h) differs in the last places after the conversion: equal within a few
+  // units in the last place.
+  auto check_set_time = [&](const std::string& file, const std::string& dsname, float raw,
+                            const std::string& units) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g ", static_cast<double>(raw));
+    const std::string written = buf + rtrim(units);
+    float t = raw;
+    UNITCONV_SCAL(units, "hrs", t);
+    check_time_ic(file, dsname, t);
+    const float tol = 8.0f * std::numeric_limits<float>::epsilon() * std::max(std::fabs(t), std::fabs(h.ictime));
+    if (h.ictime < 0.0f) {
+      h.ictime = t;
+      ictimefile = file;
+      ictimetext = written;
+    } else if (std::fabs(t - h.ictime) > tol) {
+      char a[40], b[40];
+      std::snprintf(a, sizeof a, "%.7g hrs", static_cast<double>(h.ictime));
+      std::snprintf(b, sizeof b, "%.7g hrs", static_cast<double>(t));
+      // A time given on a card is compared with the last step of each file.
+      if (ictimefile.empty())
+        DIAG_PRINT_ERROR("Initial condition file holds no record at the initial condition time: " + file,
+                         "  Its last time: " + written + " (" + b + ")",
+                         "  Initial condition time: " + std::string(a), h.ictimeplace);
+      DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file,
+                       "  Time: " + written + " (" + b + ")",
+                       "  Earlier time: " + ictimetext + " (" + a + ") in " + ictimefile);
+    }
+  };
 
   std::string line;
   while (in.read_line(line)) {
@@ -318,6 +363,7 @@ void HOT_READ_SUP(const std::string& supfile) {
       READ_DAT(file, nscal, scal, nvec, vec);
       if (nscal != 1 || scal[0].nts < 1 || scal[0].nd != n)
         DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
+      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
       work.fill(0.0f);
       for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, scal[0].nts);
       check_finite_ic(file, scal[0].name, work, n);
@@ -348,40 +394,9 @@ void HOT_READ_SUP(const std::string& supfile) {
     const int nd = count >= 1 ? (vector ? vec[0].nd : scal[0].nd) : 0;
     const int nts = count >= 1 ? (vector ? vec[0].nts : scal[0].nts) : 0;
     const std::string dsname = count >= 1 ? (vector ? vec[0].name : scal[0].name) : std::string();
-    // The time of the dataset's last step, in hours, and as written with its unit.
-    auto step_time = [&] {
-      float t = vector ? vec[0].times(nts) : scal[0].times(nts);
-      UNITCONV_SCAL(vector ? vec[0].timeunits : scal[0].timeunits, "hrs", t);
-      check_time_ic(file, dsname, t);
-      return t;
-    };
-    auto written_time = [&] {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.7g ", static_cast<double>(vector ? vec[0].times(nts) : scal[0].times(nts)));
-      return buf + rtrim(vector ? vec[0].timeunits : scal[0].timeunits);
-    };
     auto time_check = [&] {
-      const float t = step_time();
-      // The same time in other units (3 min and 0.05 h) differs in the last places after the
-      // conversion: equal within a few units in the last place.
-      const float tol = 8.0f * std::numeric_limits<float>::epsilon() * std::max(std::fabs(t), std::fabs(h.ictime));
-      if (h.ictime < 0.0f) {
-        h.ictime = t;
-        ictimefile = file;
-        ictimetext = written_time();
-      } else if (std::fabs(t - h.ictime) > tol) {
-        char a[40], b[40];
-        std::snprintf(a, sizeof a, "%.7g hrs", static_cast<double>(h.ictime));
-        std::snprintf(b, sizeof b, "%.7g hrs", static_cast<double>(t));
-        // A time given on a card is compared with the last step of each file.
-        if (ictimefile.empty())
-          DIAG_PRINT_ERROR("Initial condition file holds no record at the initial condition time: " + file,
-                           "  Its last time: " + written_time() + " (" + b + ")",
-                           "  Initial condition time: " + std::string(a), h.ictimeplace);
-        DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file,
-                         "  Time: " + written_time() + " (" + b + ")",
-                         "  Earlier time: " + ictimetext + " (" + a + ") in " + ictimefile);
-      }
+      check_set_time(file, dsname, vector ? vec[0].times(nts) : scal[0].times(nts),
+                     vector ? vec[0].timeunits : scal[0].timeunits);
     };
 
     // A pressure after a water level adds only its time check.
@@ -393,6 +408,7 @@ void HOT_READ_SUP(const std::string& supfile) {
       DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
                        "  File: " + file);
     if (count != 1 || nts < 1) DIAG_PRINT_ERROR(row->problem + file);
+    time_check();
 
     // Class, layer and face numbers must name an existing class, layer or face.
     if (kind == Kind::Flux) check_number("face", num.face, g.nfacemax, file);
@@ -452,17 +468,14 @@ void HOT_READ_SUP(const std::string& supfile) {
         f.eta = work;
         if (!h.icpres)
           for (long i = 1; i <= nD; ++i) f.p(i) = f.grav * f.eta(i);
-        time_check();
         break;
       case Kind::Vel:
         f.u = work;
         f.v = work2;
-        time_check();
         break;
       case Kind::P:
         f.p = work;
         for (long i = 1; i <= nD; ++i) f.eta(i) = f.p(i) * f.gravinv;
-        time_check();
         break;
       case Kind::Wet:
         for (long i = 1; i <= n; ++i) f.iwet(i) = static_cast<int>(work(i));
@@ -481,8 +494,10 @@ void HOT_READ_SUP(const std::string& supfile) {
       case Kind::Frac:
         if (num.layer <= s.pbk.size()) set_column(s.pbk(num.layer), num.cls, work, n);
         break;
-      case Kind::Sal: g_sal.sal = work; break;
-      case Kind::Heat: g_heat.heat = work; break;
+      // The cells the file holds; the dummy cells keep their values, as a model-data initial
+      // condition leaves them.
+      case Kind::Sal: set_cells(g_sal.sal, work, n); break;
+      case Kind::Heat: set_cells(g_heat.heat, work, n); break;
       case Kind::None: break;
     }
   }

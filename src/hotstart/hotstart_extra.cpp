@@ -950,7 +950,11 @@ bool hot_restore_open_dummies() {
       f.eta(c) = g_dummy_read[4](j);
       f.iwet(c) = static_cast<int>(std::lround(g_dummy_read[5](j)));
       if (g_dummy_read[kDummyZb].size() == n) g_geo.zb(c) = g_dummy_read[kDummyZb](j);
+      // The step never sets a dummy cell's speed: it keeps the value the start gave it, as in
+      // the uninterrupted run.
+      const float uv = f.uv(c);
       hot_start_levels(c);
+      f.uv(c) = uv;
     }
   }
   for (Array1<float>& r : g_dummy_read) r.clear();

@@ -127,4 +127,8 @@ void check_time_ic(const std::string& file, const std::string& dataset, double h
 // its dummy cell is set to the active side's, negated.
 void mirror_open_face_fluxes();
 
+// Whether an ASCII initial condition's dataset file is one the reader takes (a field of a kind it
+// knows, or a hot-start field); others (cell areas, say) are passed over.
+bool ascii_ic_member(const std::string& file);
+
 }  // namespace tqr

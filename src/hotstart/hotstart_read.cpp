@@ -200,10 +200,11 @@ int latest_time(const std::string& file, double& last) {
   return result;
 }
 
-// Time (hours) of the last step of the first dataset in an ASCII initial condition's super file.
+// Time (hours) of the last step of the first dataset the reader takes from an ASCII initial
+// condition's super file.
 bool sup_start_time(const std::string& sup, float& time) {
   for (const std::string& file : super_file_members(sup)) {
-    if (!file_exists(file)) continue;
+    if (!file_exists(file) || !ascii_ic_member(file)) continue;
     int nscal = 0, nvec = 0;
     std::vector<SCALDATTYPE> scal;
     std::vector<VECDATTYPE> vec;
@@ -740,6 +741,7 @@ void HOT_CHECK_CONTINUATION() {
     return;
   }
   const OUT_DEF& o = g_out;
+  OUT_CUT_TEXT_OUTPUTS(std::max(h.hotstarttime, 0.0f));
   if (!o.voqaout) return;
   std::vector<std::string> files = {rtrim(o.solfile)};
   for (int g = 1; g <= noutgroups; ++g)

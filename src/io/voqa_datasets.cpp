@@ -29,11 +29,6 @@ CF_DEF g_cf;
 
 namespace {
 
-// Widths of the dataset-path texts: writers 200 (scalar) and 100 (vector); readers 200 for the
-// first-step readers and the vector step reader, 100 for the others.
-constexpr size_t kLongPath = 200;
-constexpr size_t kShortPath = 100;
-constexpr size_t kMessageWidth = 200;
 constexpr float kMissingTime = -999.0f;
 constexpr double kMissingReftime = -999.0;
 // Wide enough for the longest direction text of the list ("x/y_direction", "u/v_direction"),
@@ -42,14 +37,14 @@ constexpr size_t kCfPositiveWidth = 20;
 
 // ---- Small helpers ------------------------------------------------------------------------------
 
-std::string file_line(const std::string& file) { return ("  File: " + rtrim(file)).substr(0, kMessageWidth); }
-std::string path_line(const std::string& path) { return ("  Path: " + path).substr(0, kMessageWidth); }
+std::string file_line(const std::string& file) { return "  File: " + rtrim(file); }
+std::string path_line(const std::string& path) { return "  Path: " + path; }
 std::string step_line(int step) { return "  Time step: " + fmt::I0(step); }
 std::string time_line(float time) { return "  Time: " + trim(fmt::list_real(time)) + " hrs"; }
 
-// Dataset path of a reader: trailing blanks removed, cut to width, first '\' read as '/'.
-std::string reader_path(const std::string& path, size_t width) {
-  std::string p = rtrim(path).substr(0, width);
+// Dataset path of a reader: trailing blanks removed, first '\' read as '/'; whole, however long.
+std::string reader_path(const std::string& path) {
+  std::string p = rtrim(path);
   const size_t bs = p.find('\\');
   if (bs != std::string::npos) p[bs] = '/';
   return p;
@@ -227,7 +222,7 @@ void write_step(const std::string& file, const std::string& path, const std::str
 
 void write_scalar(const std::string& file, const std::string& group, const std::string& name,
                   const Array1<float>& values, const std::string& units, float time, int mode, bool cf) {
-  const std::string path = (rtrim(group) + rtrim(name)).substr(0, kLongPath);
+  const std::string path = rtrim(group) + rtrim(name);
   Array1<float> full(g_geo.ncellsfull);
   cells_to_dataset(values, full, mode);
   write_step(file, path, name, units, time, cf, 1, full);
@@ -236,7 +231,7 @@ void write_scalar(const std::string& file, const std::string& group, const std::
 void write_vector(const std::string& file, const std::string& group, const std::string& name,
                   const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
                   bool cf) {
-  const std::string path = (rtrim(group) + rtrim(name)).substr(0, kShortPath);
+  const std::string path = rtrim(group) + rtrim(name);
   Array1<float> full(2L * g_geo.ncellsfull);
   cells_to_dataset(x, y, full, mode);
   write_step(file, path, name, units, time, cf, 2, full);
@@ -305,7 +300,7 @@ Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(nc
 // Step 1 (READSCALH5, READVECH5).
 void read_first(const std::string& file, const std::string& path_in, int ncomp, Array1<float>& x,
                 Array1<float>* y, int& status) {
-  const std::string path = reader_path(path_in, kLongPath);
+  const std::string path = reader_path(path_in);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);
@@ -324,7 +319,7 @@ void read_first(const std::string& file, const std::string& path_in, int ncomp, 
 // A given step and its time (READSCALSTEPH5, READVECSTEPH5).
 void read_step(const std::string& file, const std::string& path_in, int step, float& time, int ncomp,
                Array1<float>& x, Array1<float>* y, int& status) {
-  const std::string path = reader_path(path_in, ncomp == 1 ? kShortPath : kLongPath);
+  const std::string path = reader_path(path_in);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);
@@ -366,7 +361,7 @@ int step_count(OpenFile& of, const std::string& file, const std::string& path) {
 // The last step, its time, the step count and the reference time (READSCALLASTH5, READVECLASTH5).
 void read_last(const std::string& file, const std::string& path_in, int& nsteps, int ncomp, Array1<float>& x,
                Array1<float>* y, double& reftime, float& time, int& status) {
-  const std::string path = reader_path(path_in, kShortPath);
+  const std::string path = reader_path(path_in);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);
@@ -407,7 +402,7 @@ void read_last(const std::string& file, const std::string& path_in, int& nsteps,
 // The step nearest a time, and the reference time (READSCALTIMEH5, READVECTIMEH5).
 void read_at_time(const std::string& file, const std::string& path_in, float time, int ncomp, Array1<float>& x,
                   Array1<float>* y, double& reftime, int& status) {
-  const std::string path = reader_path(path_in, kShortPath);
+  const std::string path = reader_path(path_in);
   Array1<float> full = full_buffer(ncomp);
   OpenFile of;
   open_for_reading(file, of);
@@ -642,7 +637,7 @@ void READ_DATASETH5(const std::string& file, const std::string& group, const std
     if (st == kVqNotHdf5 && file_exists(fname)) DIAG_PRINT_ERROR("Not an HDF5 file: '" + fname + "'");
     DIAG_PRINT_ERROR("Unable to open file: '" + fname + "'");
   }
-  const std::string path = reader_path(group, kShortPath);
+  const std::string path = reader_path(group);
   VQ_OPEN_GROUP(of.file, path, of.group, st);
   if (st < 0) {
     of.group = -1;

@@ -20,7 +20,9 @@
 #include "interpolation/interpolation.h"
 #include "main/driver.h"
 #include "main/registry.h"
+#include "boundaries/boundaries.h"
 #include "modeldata/voqa.h"
+#include "output/output.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
 #include "steering/wave_fields.h"
@@ -232,6 +234,24 @@ void startup_checks() {
                      "  in " + rtrim(g_run.ctlfile));
 }
 
+// The listings and warning files that modules write under fixed names during a run: one that is
+// also an input of the run stops the start-up before anything is written, naming both.
+void check_fixed_names_against_inputs() {
+  std::vector<std::pair<std::string, std::string>> outs;
+  if (g_sed.sedtrans) {
+    outs.push_back({"hb_warning.txt", "hard-bottom warning file"});
+    outs.push_back({"fraction_warning.txt", "bed-fraction warning file"});
+    outs.push_back({rtrim(g_sed.morfacfile), "morphologic acceleration ramp file"});
+  }
+  if (g_bnd.nparsim > 0) outs.push_back({"interp_warning.txt", "nesting interpolation warning file"});
+  if (g_out.writeasciiinput) {
+    const std::string base = rtrim(g_run.flowpath) + rtrim(g_run.casename);
+    outs.push_back({base + "_geo.txt", "grid listing"});
+    outs.push_back({base + "_node2cell.txt", "grid listing"});
+  }
+  for (const auto& [file, what] : outs) refuse_input_overwrite(file, what);
+}
+
 // A cold start that writes hot-start files first removes those of an earlier run.
 void delete_stale_hotstart_files() {
   if (!g_hot.coldstart || !g_hot.hotout) return;
@@ -336,6 +356,7 @@ void start_up(bool expl) {
 
   startup_checks();
   HOT_CHECK_OUTPUT_NAMES();
+  check_fixed_names_against_inputs();
   delete_stale_hotstart_files();
   read_grid(expl);
 

@@ -128,6 +128,26 @@ bool read_cache(const std::string& file) {
   return true;
 }
 
+// The cache is replaced when it does not fit the grids: a file of its name that is one of the
+// run's inputs, or that does not begin with a cache's framed first record (a file this program
+// did not write), is kept and the run stops.
+void check_cache_name(const std::string& file) {
+  for (const auto& [what, in] : run_input_files())
+    if (same_file_name(file, in))
+      DIAG_PRINT_ERROR("The interpolation coefficient file would overwrite an input file: " + file,
+                       "  It is the " + what + ": " + in, "  Rename that input or keep it in another folder");
+  if (!file_exists(file)) return;
+  std::ifstream in(native_path(file), std::ios::binary);
+  unsigned char head[12] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const std::streamsize got = in.gcount();
+  if (got == 0) return;  // an empty file left by an interrupted write
+  if (got < 12 || load_le(head) != 4 || load_le(head + 8) != 4)
+    DIAG_PRINT_ERROR("The interpolation coefficient file would overwrite a file this program did not write: " + file,
+                     "  It does not begin as a coefficient file; it is kept",
+                     "  Rename that file or keep it in another folder");
+}
+
 void write_cache(const std::string& file) {
   const MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
@@ -584,6 +604,7 @@ void WINDPRES_GRID() {
 void INTERP_COEF_WINDPRES2FL() {
   MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
+  check_cache_name(m.wndcoeffile);
   bool cached = false;
   if (file_exists(m.wndcoeffile)) {
     cached = read_cache(m.wndcoeffile);

@@ -81,7 +81,7 @@ void OBS_CELL_INIT() {
     bed.on = false;
   }
 
-  const std::string base = rtrim(g_run.flowpath) + rtrim(g_run.casename) + "_";
+  const std::string base = output_folder() + rtrim(g_run.casename) + "_";
   for (int g = 1; g <= nobsgroups; ++g) {
     OBS_CELL_GROUP& grp = o.obsgroup(g);
     if (!grp.on) {

@@ -52,6 +52,7 @@ struct OUT_DEF {
   bool writeasciiinput = false;  // export the grid and other inputs as text files
   std::string simlabel = "Simulation";
   std::string outpath;  // folder prefix of every output file name (card-file folder by default)
+  std::string outpathplace;  // "  <card> on line N of <card file>" of OUTPUT_PATH; empty without one
   bool wsemaxout = false;  // write the maximum water level at the end of the run
   bool obsout = false, saveptout = false;
   // Step time of the last observation-cell and save-point write: the explicit step writes both
@@ -128,7 +129,10 @@ bool legacy_sed_only_run();
 // Whether the sediment group holds the total transport (qtx, qty): not in a cohesive legacy run
 // without the sediment model (the other runs without the model have the group off).
 bool sed_transport_field();
-// Path prefix of the ASCII dataset files: <flowpath>ASCII_Solutions/<case>.
+// The folder of the outputs: OUTPUT_PATH's when given, else the card file's (ending in its
+// separator, or empty).
+std::string output_folder();
+// Path prefix of the ASCII dataset files: <output folder>ASCII_Solutions/<case>.
 std::string ascii_prefix();
 // Bed change of cell i since the start of the run (m): from the sediment model's double bed when
 // it holds the cell's bed, so that a small change of a bed far from the datum is rounded once.
@@ -136,6 +140,16 @@ float bed_change_since_start(long i);
 // The files of the ASCII solution output (super file, scatter points, one dataset file per
 // dataset of every group that is on), as WRITE_OUTPUT_SUP and the maximum water level name them.
 std::vector<std::string> ascii_output_files();
+// A continuation from a hot start at `start` hours: the ASCII solution datasets and the Tecplot
+// history of an earlier run are cut back to that time (later records and a record cut short are
+// dropped; the maximum level, an end-of-run record, is removed), so each later time is written
+// once.
+void OUT_CUT_TEXT_OUTPUTS(double start);
+// Stops the run when `file` (the run's `kind`, e.g. "statistics file") is one of the run's inputs,
+// naming both and `place` (a card line) when given; with `ic_allowed` the initial condition and
+// its dataset files are let through (read whole before this output is written).
+void refuse_input_overwrite(const std::string& file, const std::string& kind, bool ic_allowed = false,
+                            const std::string& place = "");
 // Removes an output file left by an earlier run; a file that cannot be removed stops the run.
 void delete_output_file(const std::string& file);
 void OUT_PRINT();

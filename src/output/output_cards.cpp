@@ -304,7 +304,7 @@ void OUT_CARDS(const std::string& card, bool& found) {
     return;
   }
   if (int g = find_index(c, kFileCards)) {
-    o.outlist(g).file = read_text(200);
+    o.outlist(g).file = read_text(0);
     // These cards name a file; a switch word here would become a file called "ON".
     const std::string w = upper(o.outlist(g).file);
     if (w == "ON" || w == "OFF" || w == "YES" || w == "NO" || w == "TRUE" || w == "FALSE")
@@ -326,9 +326,13 @@ void OUT_CARDS(const std::string& card, bool& found) {
   }
 
   if (c == "SIMULATION_LABEL") {
-    o.simlabel = read_text(100);
+    o.simlabel = read_text(0);
   } else if (c == "OUTPUT_PATH") {
-    o.outpath = read_text(200);
+    // A folder, with or without its final separator; checked and made by the output set-up.
+    o.outpath = read_text(0);
+    if (o.outpath.empty()) DIAG_PRINT_ERROR("OUTPUT_PATH names no folder", card_place(c));
+    if (o.outpath.back() != '/' && o.outpath.back() != '\\') o.outpath += '/';
+    o.outpathplace = card_place(c);
   } else if (c == "OUTPUT_FILE_TYPE") {
     const std::string w = upper(read_text(120));
     if (w.substr(0, 4) == "VOQA") {

@@ -1,6 +1,7 @@
 // Output set-up: reference time, file names, fitting the groups and switches to the simulated
 // processes, schedules, clearing old output files, ASCII folder and cell areas.
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "statistics/statistics.h"
 #include "steering/wave_fields.h"
 #include "temperature/temperature.h"
 #include "utilities/diag_lib.h"
@@ -38,8 +40,12 @@ const char* const kSuffixes[noutgroups] = {"_wse.h5",   "_vel.h5",     "_visc.h5
 
 }  // namespace
 
+std::string output_folder() {
+  return rtrim(g_out.outpathplace.empty() ? g_run.flowpath : g_out.outpath);
+}
+
 std::string ascii_prefix() {
-  return rtrim(g_run.flowpath) + "ASCII_Solutions/" + rtrim(g_run.casename);
+  return output_folder() + "ASCII_Solutions/" + rtrim(g_run.casename);
 }
 
 void delete_output_file(const std::string& file) {
@@ -149,6 +155,27 @@ void check_output_names() {
         if (!grp.fileplace.empty()) lines.push_back(grp.fileplace);
         diag_error_lines(lines);
       }
+    // A name the file system cannot take (too long, a missing folder) stops here, naming the card.
+    if (!file_exists(file)) {
+      // A missing folder of the name is made, as the output folder is.
+      std::error_code fe;
+      const std::filesystem::path parent = std::filesystem::path(native_path(file)).parent_path();
+      if (!parent.empty()) std::filesystem::create_directories(parent, fe);
+      bool made = false;
+      {
+        std::ofstream probe(native_path(file), std::ios::app);
+        made = static_cast<bool>(probe);
+      }
+      if (!made) {
+        std::vector<std::string> lines = {"Cannot create the output file: " + file};
+        if (!grp.fileplace.empty()) lines.push_back(grp.fileplace);
+        else if (!o.outpathplace.empty()) lines.push_back(o.outpathplace);
+        lines.push_back("  Check the folder and the length of the name");
+        diag_error_lines(lines);
+      }
+      std::error_code ec;
+      std::filesystem::remove(native_path(file), ec);
+    }
     // A continuation appends to the solution file it started from (its initial condition read
     // from this run's own output group): that file is kept. Any other initial condition, a
     // hot-start file say, is an input like the rest.
@@ -161,9 +188,97 @@ void check_output_names() {
         diag_error_lines(lines);
       }
   }
+  // ASCII solution files: a continuation appends to those of the run it continues, its initial
+  // condition among them; a run that starts them afresh would destroy an input.
+  std::vector<std::string> ascii = ascii_output_files();
+  if (o.asciiout && o.wsemaxout) ascii.push_back(ascii_prefix() + "_maxeta.dat");
+  for (const std::string& file : ascii)
+    for (const auto& [what, in] : inputs) {
+      const bool ic = what.rfind("initial condition", 0) == 0;
+      if (same_file_name(file, in) && !(ic && !outputs_start_afresh()))
+        diag_error_lines({"Output file would overwrite an input file: " + file, "  It is the " + what + ": " + in,
+                          "  ASCII solution files of this case are written to " + ascii_prefix() + "_*"});
+    }
+}
+
+// The output folder: a relative OUTPUT_PATH is taken from the card file's folder. A folder that
+// does not exist is made; a name that leads to a file, or a folder that cannot be made, stops the
+// run naming the card line.
+void settle_output_folder() {
+  OUT_DEF& o = g_out;
+  if (o.outpathplace.empty()) return;
+  if (!is_absolute_path(o.outpath) && !rtrim(g_run.flowpath).empty() && o.outpath.rfind(rtrim(g_run.flowpath), 0) != 0)
+    o.outpath = rtrim(g_run.flowpath) + o.outpath;
+  std::string folder = o.outpath;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  std::error_code ec;
+  const auto st = std::filesystem::status(native_path(folder), ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_directory(st))
+    DIAG_PRINT_ERROR("OUTPUT_PATH names a file, not a folder: " + folder, o.outpathplace,
+                     "  Give the folder the output files are written to");
+  if (!std::filesystem::exists(st)) {
+    std::filesystem::create_directories(native_path(folder), ec);
+    if (ec || !std::filesystem::is_directory(native_path(folder), ec))
+      DIAG_PRINT_ERROR("Could not make the output folder: " + folder, o.outpathplace,
+                       ec ? "  " + ec.message() : std::string());
+  }
+}
+
+// Whether a model-data file holds the dataset at `path`.
+bool holds_dataset(const std::string& file, const std::string& path) {
+  if (!file_exists(file)) return false;
+  VqStatus st = 0;
+  VqId f = -1;
+  VQ_OPEN_FILE(native_path(file), true, f, st);
+  if (st < 0) return false;
+  VqId g = -1;
+  VQ_OPEN_GROUP(f, path, g, st);
+  const bool found = st >= 0;
+  if (found) VQ_CLOSE_GROUP(g, st);
+  VQ_CLOSE_FILE(f, st);
+  return found;
+}
+
+// The files this run writes under fixed names: each is checked against the run's inputs before
+// anything is written or removed.
+void check_fixed_output_names() {
+  const OUT_DEF& o = g_out;
+  if (o.tecplotout) {
+    refuse_input_overwrite(o.tecplotdat, "Tecplot snapshot file");
+    refuse_input_overwrite(o.tecplothis, "Tecplot history file");
+  }
+  refuse_input_overwrite(o.diagh5file, "diagnostic output file");
+  refuse_input_overwrite(g_stat.statfile, "statistics file");
+  // Statistics as text files (without model-data output): Statistics/<case>_stat_<name>.txt.
+  if (!o.voqaout)
+    for (const auto& [what, in] : run_input_files()) {
+      const std::filesystem::path p(native_path(in));
+      if (same_file_name(p.parent_path().string(), "Statistics") && p.extension() == ".txt" &&
+          p.filename().string().rfind(rtrim(g_run.casename) + "_stat_", 0) == 0)
+        refuse_input_overwrite(in, "statistics file");
+    }
+  // The weight caches of a coupled run.
+  if (g_run.couplingmode == 3) {
+    refuse_input_overwrite(rtrim(g_run.flowpath) + "Intpcoef_flwav.bin", "interpolation coefficient file");
+    refuse_input_overwrite(rtrim(g_run.wavepath) + "Intpcoef_wavfl.bin", "interpolation coefficient file");
+  }
 }
 
 }  // namespace
+
+void refuse_input_overwrite(const std::string& file, const std::string& kind, bool ic_allowed,
+                            const std::string& place) {
+  if (rtrim(file).empty()) return;
+  for (const auto& [what, in] : run_input_files()) {
+    if (!same_file_name(file, in)) continue;
+    if (ic_allowed && what.rfind("initial condition", 0) == 0) continue;
+    std::vector<std::string> lines = {"Output file would overwrite an input file: " + rtrim(file),
+                                      "  The " + kind + " of this run; it is the " + what + ": " + in};
+    if (!place.empty()) lines.push_back(place);
+    lines.push_back("  Rename that input or keep it in another folder");
+    diag_error_lines(lines);
+  }
+}
 
 void OUT_INIT() {
   OUT_DEF& o = g_out;
@@ -172,6 +287,7 @@ void OUT_INIT() {
   VqStatus st = 0;
   VQ_CALENDAR_TO_JULIAN(1, d[0], d[1], d[2], d[3], d[4], d[5], o.reftime, st);
 
+  settle_output_folder();
   o.outbase = rtrim(o.outpath) + rtrim(g_run.casename);
   o.tecplothis = o.outbase + "_tecplot.his";
   o.tecplotdat = o.outbase + "_tecplot.dat";
@@ -210,7 +326,7 @@ void OUT_INIT() {
     if (!gl(g).on) continue;
     std::string folder, name, ext;
     FILEPARTS(gl(g).file, folder, name, ext);
-    if (rtrim(folder).empty()) gl(g).file = rtrim(g_run.flowpath) + rtrim(gl(g).file);
+    if (rtrim(folder).empty()) gl(g).file = output_folder() + rtrim(gl(g).file);
   }
 
   if (gl(kTRANS).listno > 0) {
@@ -231,7 +347,10 @@ void OUT_INIT() {
     o.totvelout = o.totvelmagout = o.wavevelout = o.wavevelmagout = false;
   }
 
+  // Statistics go with the other outputs when OUTPUT_PATH names their folder.
+  if (!o.outpathplace.empty()) g_stat.statfile = o.outbase + "_stat.h5";
   check_output_names();
+  check_fixed_output_names();
 
   if (outputs_start_afresh()) {
     delete_output_file(o.solfile);
@@ -250,17 +369,23 @@ void OUT_INIT() {
 
   const std::string asciiprefix = ascii_prefix();
   if (o.asciiout) {
-    const std::string folder = rtrim(g_run.flowpath) + "ASCII_Solutions";
+    const std::string folder = output_folder() + "ASCII_Solutions";
     std::error_code ec;
     std::filesystem::create_directories(native_path(folder), ec);
     if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + folder);
-    WRITE_SUP_FILE(asciiprefix);
+    // A continuation keeps the super file of the run it continues (it may be the initial
+    // condition, read later): the files it lists are appended to.
+    if (outputs_start_afresh() || !file_exists(asciiprefix + "_sol.sup")) WRITE_SUP_FILE(asciiprefix);
     WRITE_XY_FILE(asciiprefix, rtrim(g_run.casename));
   }
 
   if (o.geooutsw[1]) {
     if (o.asciiout) WRITE_SCAL_DAT_FILE(asciiprefix, "area", "area", g_geo.areap);
-    WRITESCALH5(o.solfile, rtrim(o.simlabel) + "/", "Cell_Area", g_geo.areap, "m^2", g_time.timehrs, 1);
+    // The cell areas are written once, at the start of the run; a continuation finds them in
+    // the solution file it continues.
+    const std::string path = rtrim(o.simlabel) + "/Cell_Area";
+    if (outputs_start_afresh() || !holds_dataset(o.solfile, path))
+      WRITESCALH5(o.solfile, rtrim(o.simlabel) + "/", "Cell_Area", g_geo.areap, "m^2", g_time.timehrs, 1);
   }
 
   INIT_CF_VAR_LIST();

@@ -1,5 +1,6 @@
 // The "Global Output" section of the run summary: solution files, observation cells, maximum
 // water level and the save-point tables.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,12 @@ void savept_lines(std::vector<std::string>& L, const SAVE_PT_GROUP& s) {
   L.push_back(label_line("    Variable,   File,                                   Units"));
   for (int k = 1; k <= s.nvar; ++k)
     L.push_back(" " + std::string(4, ' ') + fmt::A(fixed(s.varname(k), 10), 12) +
-                fixed(name_ext(s.filename(k)), 40) + "'" + rtrim(s.units(k)) + "'");
+                fixed(name_ext(s.filename(k)), std::max<size_t>(40, name_ext(s.filename(k)).size() + 1)) + "'" + rtrim(s.units(k)) + "'");
   L.push_back(int_line("   Number of Points:", s.npoints));
   L.push_back(label_line(
       "  Point ID, Point Name,         Cell ID,   X-Coordinate (m),  Y-Coordinate (m)"));
   for (int p = 1; p <= s.npoints; ++p)
-    L.push_back("  " + fmt::I(p, 6) + std::string(5, ' ') + fixed(s.ptname(p), 20) +
+    L.push_back("  " + fmt::I(p, 6) + std::string(5, ' ') + fixed(s.ptname(p), std::max<size_t>(20, rtrim(s.ptname(p)).size() + 1)) +
                 fmt::I(full_of_active(s.cellid(p)), 6) + std::string(6, ' ') +
                 fmt::F(s.xpt(p), 12, 3) + std::string(8, ' ') + fmt::F(s.ypt(p), 12, 3));
 }

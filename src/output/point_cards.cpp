@@ -1,5 +1,6 @@
 // Card side of observation cells and save points: the group contents, the block readers, the
 // one-line and file forms of save points, and the increment, interval and label cards.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <iostream>
@@ -58,7 +59,7 @@ float card_number() {
   return v;
 }
 
-// The text value of a card (cut to `width`), read again from its line.
+// The text value of a card (cut to `width`; 0 for the whole value), read again from its line.
 std::string card_text(size_t width) {
   const std::string line = reread_card_line();
   ListReader r{std::string_view(line)};
@@ -115,15 +116,15 @@ std::string line_of(long line, const std::string& file) {
 }
 
 // A SAVE_POINT line (or a line of a save-point file): a first word, the label, the cell, x, y
-// and up to five group words, read from the line's first 120 characters.
+// and up to five group words.
 constexpr float kMaxCoordinate = 1.0e15f;
 
 PointDef parse_point_line(const std::string& full, const std::string& where) {
-  const std::string line = full.substr(0, 120);
+  const std::string& line = full;
   PointDef p;
   ListReader r{std::string_view(line)};
   r.skip();
-  p.labelled = r.text(p.label, 37);
+  p.labelled = r.text(p.label);
   r.integer(p.cell);
   r.real(p.x);
   r.real(p.y);
@@ -227,7 +228,7 @@ void READ_OBS_CELLS(int group) {
     int id = 0;
     std::string label;
     r.integer(id);
-    r.text(label, 37);
+    r.text(label);
     if (!r.ok()) {  // not a cell line: the block ends here, the line is consumed
       const size_t at = cf.line_number();
       const std::string text = at >= 1 && at <= cf.lines().size() ? rtrim(cf.lines()[at - 1]) : "";
@@ -279,7 +280,7 @@ bool SAVEPT_CARDS(const std::string& card) {
       return true;
     }
   if (c == "SAVE_POINT_LABEL") {
-    g_out.savelabel = card_text(100);
+    g_out.savelabel = card_text(0);
   } else if (c == "SAVE_POINT_BEGIN") {
     SAVEPT_BLOCK();
   } else if (c == "SAVE_POINT") {
@@ -289,7 +290,7 @@ bool SAVEPT_CARDS(const std::string& card) {
     PointDef p = parse_point_line(line, where);
     add_line_point(p, where);
   } else if (c == "SAVE_POINT_CARDS") {
-    g_out.saveptfile = card_text(100);
+    g_out.saveptfile = card_text(0);
     read_savept_file(g_out.saveptfile, card_place(c));
   } else {
     return false;
@@ -317,7 +318,7 @@ void SAVEPT_BLOCK() {
     r.skip();
     if (n == "NAME" || n == "LABEL") {
       p.label.clear();
-      r.text(p.label, 34);
+      r.text(p.label);
       p.label = rtrim(p.label);
     } else if (n == "CELL") {
       r.integer(p.cell);
@@ -331,7 +332,7 @@ void SAVEPT_BLOCK() {
       p.located = true;
     } else if (n == "GROUPS") {
       std::string words;
-      r.text(words, 100);
+      r.text(words);
       ListReader w{std::string_view(words)};
       for (std::string& g : p.groups) w.text(g, 37);
     } else if (n == "SAVE_POINT_END" || n == "SAVEPOINT_END" || n == "END") {
@@ -369,7 +370,8 @@ void SAVEPT_ADD_GROUP(int group, const std::string& label, int cell, float x, fl
   SAVE_PT_GROUP& s = g_out.saveptgroup(group);
   if (s.npoints >= g_out.maxsavept)
     DIAG_PRINT_ERROR("Number of Save Points exceeds the present limit of " + fmt::I0(g_out.maxsavept));
-  append(s.ptname, fixed("\"" + rtrim(label) + "\"", 37));
+  const std::string quoted = "\"" + rtrim(label) + "\"";
+  append(s.ptname, fixed(quoted, std::max<size_t>(37, quoted.size())));
   append(s.cellid, cell);
   append(s.xpt, x);
   append(s.ypt, y);

@@ -169,7 +169,7 @@ void assign_cells(SAVE_PT_GROUP& s) {
       for (int k = 1; k <= s.nvar; ++k) names += fixed(s.varname(k), 10);
       DIAG_PRINT_WARNING(
           "Specific cell ID for Save Point may be incorrect",
-          " Save point ID:          " + fixed(s.ptname(p), 37), " Save point type names:  " + names,
+          " Save point ID:          " + fixed(s.ptname(p), std::max<size_t>(37, s.ptname(p).size())), " Save point type names:  " + names,
           " Specified Cell ID:      " + fmt::I0(given), " Calculated Cell ID:     " + fmt::I0(a),
           " Specified Coordinates:  " + no_blanks(s.xpt(p), "(f0.3)") + " " +
               no_blanks(s.ypt(p), "(f0.3)") + " m",
@@ -204,12 +204,16 @@ void CLEANUP_SAVEPT_FILES() {
 
 void SAVE_POINT_INIT() {
   OUT_DEF& o = g_out;
-  const std::string base = rtrim(g_run.flowpath) + rtrim(g_run.casename);
+  const std::string base = output_folder() + rtrim(g_run.casename);
   for (SAVE_PT_GROUP& s : o.saveptgroup) {
     s.interval = std::max(s.interval, g_time.dtime);
     for (int k = 1; k <= s.nvar; ++k) s.filename(k) = base + "_" + rtrim(s.varname(k)) + ".sp";
     if (!s.on) s.interval = -1.0f;
   }
+  // Checked before any save-point file is removed or started (a new run removes every group's).
+  refuse_input_overwrite(base + ".spx", "save-point list file");
+  for (const SAVE_PT_GROUP& s : o.saveptgroup)
+    for (int k = 1; k <= s.nvar; ++k) refuse_input_overwrite(s.filename(k), "save-point file");
   Array1<SAVE_PT_GROUP>& sg = o.saveptgroup;
   const bool sed = g_sed.sedtrans || legacy_sed_only_run();
   if (!sed) sg(kSediment).on = false;

@@ -182,7 +182,7 @@ TEST_F(VoqaDatasets, AttributesAndCfDescriptorsOnlyWhenTheDatasetIsCreated) {
   vqCloseFile(fid);
 }
 
-TEST_F(VoqaDatasets, DatasetPathJoinsGroupAndNameAndIsCutToItsWidth) {
+TEST_F(VoqaDatasets, DatasetPathJoinsGroupAndNameAndIsKeptWhole) {
   const std::string f = file("p.h5");
   WRITESCALH5(f, "Sim", "WSE", field(0.0f), "m", 0.0f, 1);  // no separator is added
   const std::string group(195, 'g');
@@ -195,10 +195,10 @@ TEST_F(VoqaDatasets, DatasetPathJoinsGroupAndNameAndIsCutToItsWidth) {
   vqGetScalarDatasetsInfo(fid, count, maxlen);
   vqGetScalarDatasetPaths(fid, count, maxlen, paths);
   std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths, (std::vector<std::string>{"SimWSE", group + "/Wate"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"SimWSE", group + "/Water_Elevation"}));
   vqGetVectorDatasetsInfo(fid, count, maxlen);
   vqGetVectorDatasetPaths(fid, count, maxlen, paths);
-  EXPECT_EQ(paths, (std::vector<std::string>{std::string(95, 'v') + "/Curr"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{std::string(95, 'v') + "/Current_Velocity"}));
   vqCloseFile(fid);
 }
 

@@ -361,7 +361,7 @@ TEST_F(PointCards, SavePointCardsFillTheGroups) {
       "SAVE_POINT_BEGIN\nNAME A\nCOORDINATES 10 20\nGROUPS HYDRO SEDIMENT\nSAVE_POINT_END\n"
       // Words as one quoted text; a word that names no group is ignored; no NAME line.
       "SAVE_POINT_BEGIN\n# comment\nCELL 4\nCOORDINATES 1 2\nGROUPS \"hydro SED MORPHOLOGY\"\nEND\n"
-      // The same group twice stores the point twice; a long label keeps its opening quote.
+      // The same group twice stores the point twice; a long label is kept whole.
       "SAVE_POINT \"" + label36 + "\" 3 5 6 FLOW HYDRO\n"
       "SAVE_POINT_CARDS points.txt\n"
       // More than ten lines: the block stops after the tenth, the rest are cards.
@@ -377,7 +377,7 @@ TEST_F(PointCards, SavePointCardsFillTheGroups) {
   EXPECT_EQ(rtrim(sg(1).ptname(1)), "\"A\"");
   EXPECT_FLOAT_EQ(sg(1).xpt(1), 10.0f);
   EXPECT_FLOAT_EQ(sg(1).ypt(1), 20.0f);
-  EXPECT_EQ(sg(1).ptname(2), "\"" + label36);
+  EXPECT_EQ(sg(1).ptname(2), "\"" + label36 + "\"");
   EXPECT_EQ(sg(1).cellid(3), 3);
   EXPECT_EQ(rtrim(sg(1).ptname(4)), "\"other\"");
 
