@@ -33,7 +33,23 @@ namespace {
 // station's position is converted from them, so every station must give them.
 void station_positions() {
   MET_DEF& m = g_met;
-  if (m.projmet.hcoordsys != 0) return;
+  if (m.projmet.hcoordsys != 0) {
+    // A station without a position would weigh the cells from (-999, -999).
+    for (int k = 1; k <= m.nmetsta; ++k) {
+      const METSTA_TYPE& s = m.metsta(k);
+      if (s.x == -999.0f && s.y == -999.0f)
+        DIAG_PRINT_ERROR("Met station without a position: " + rtrim(s.staname),
+                         "  Its block gives neither COORDINATES nor LATITUDE_LONGITUDE", s.place);
+    }
+    return;
+  }
+  // Latitudes and longitudes cannot be placed on a grid that is not tied to the earth: they
+  // would be taken as metres.
+  if (g_geo.projfl.hcoordsys == kProjLocal)
+    DIAG_PRINT_ERROR("Met station positions by latitude and longitude on a grid in local coordinates",
+                     "  Station " + rtrim(m.metsta(1).staname), m.metsta(1).place,
+                     "  Give the stations' COORDINATES in the grid's own coordinates, or the grid's "
+                     "horizontal projection");
   m.projmet.hdatum = g_geo.projfl.hdatum;
   for (int k = 1; k <= m.nmetsta; ++k) {
     METSTA_TYPE& s = m.metsta(k);
