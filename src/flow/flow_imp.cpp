@@ -208,6 +208,15 @@ StepEnd attempt() {
   f.iter = 1;
   if (f.maxit <= 0) return StepEnd::kDone;
   float first[3] = {0.0f, 0.0f, 0.0f};  // iteration 1's residuals, shown once a second follows
+  // The residual a solve reached says the step is done only while the outer iterations move the
+  // fields as a linear step would: each one starting about where the solves before it left. An
+  // iteration whose pressure correction started above a hundredth of where it started in the
+  // iteration before (its solve reduces it a thousandth), and above kNearFloorStart times its
+  // floor, shows a step changed by its own coefficients (a sudden start, a dam break): the next
+  // iteration's solves are judged from their start, as with dry cells. The iterations compared
+  // are the second and later ones (the first reduces its pressure correction a tenth).
+  constexpr float kNonlinearRatio = 0.01f, kNearFloorStart = 100.0f;
+  float pstart = 0.0f, pstart_before = 0.0f;  // pressure-correction start residuals, last two iterations
   for (;;) {
     BNDRIVER_VEL();
     if (m.windlagrangian == 1) WIND_LAGRANGIAN_UPDATE();
@@ -217,7 +226,9 @@ StepEnd attempt() {
     MOMENTUM_DEFCOR();
     BOUND_UV();
     if (debug) CHECK_MOMENTUM();
-    const bool judged = f.iter >= 2 && all_wet;
+    const bool by_reached = all_wet && !(f.iter >= 4 && pstart > kNearFloorStart * f.pfloor &&
+                                         pstart > kNonlinearRatio * pstart_before);
+    const bool judged = f.iter >= 2 && by_reached;
     SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor, judged);
     if (convstat == 0) return solve_failed();
     SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor, judged && flow_solves_near_floor() - near0 == 1);
@@ -233,6 +244,8 @@ StepEnd attempt() {
           first_reduction);
     if (convstat == 0) return solve_failed();
     const bool at_floors = f.iter >= 2 && flow_solves_near_floor() - near0 == 3;
+    pstart_before = pstart;
+    pstart = f.ressolv(1);
     PVFC();
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();

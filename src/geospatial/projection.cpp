@@ -87,39 +87,36 @@ std::string card_value(const CardFile& f, const BlockLine& l) {
   return rtrim(value);
 }
 
+// Where a block line stands, for messages.
+std::string line_place(const CardFile& f, const BlockLine& l) {
+  return "  " + rtrim(ltrim(l.text)) + ": line " + fmt::I0(static_cast<long long>(l.lineno)) + " of " + f.name();
+}
+
 // Horizontal datum: NAD27, NAD83 or LOCAL by the first five characters; otherwise a value that
-// names NAD with 27 or 83; a NAD value without either runs as LOCAL with a console warning. Any
-// other value (WGS84, say) stops the run naming the card and line: kept silently it would leave
-// the datum as it was and the projection a local one.
+// names NAD with 27 or 83. Any other value (WGS84 or NAD99, say) stops the run naming the card
+// and line: kept it would leave the projection a local one.
 void horizontal_datum(const std::string& value, const CardFile& f, const BlockLine& l, PROJ_TYPE& p) {
   const int code = match(value, g_geo.names.datumnames, 5, -1);
   if (code >= 0) {
     p.hdatum = code;
     return;
   }
-  if (value.find("NAD") == std::string::npos)
-    DIAG_PRINT_ERROR("Invalid Input Horizontal Coordinate Datum: " + value,
-                     "  " + rtrim(ltrim(l.text)) + ": line " + fmt::I0(static_cast<long long>(l.lineno)) + " of " +
-                         f.name(),
-                     "  The datums are NAD27, NAD83 and LOCAL; for WGS84 coordinates give NAD83 (the same "
-                     "ellipsoid to 0.1 mm)");
-  if (value.find("27") != std::string::npos) {
+  const bool nad = value.find("NAD") != std::string::npos;
+  if (nad && value.find("27") != std::string::npos) {
     p.hdatum = 0;
-  } else if (value.find("83") != std::string::npos) {
+  } else if (nad && value.find("83") != std::string::npos) {
     p.hdatum = 1;
   } else {
-    console_line("");
-    console_line("WARNING: Invalid Input Horizontal Coordinate Datum: ");
-    console_line(rtrim(l.text));
-    console_line("- Will run as LOCAL Datum");
-    console_line("");
-    p.hdatum = 2;
+    DIAG_PRINT_ERROR("Invalid Input Horizontal Coordinate Datum: " + value, line_place(f, l),
+                     "  The datums are NAD27, NAD83 and LOCAL; for WGS84 coordinates give NAD83 (the same "
+                     "ellipsoid to 0.1 mm)");
   }
 }
 
-// Zone: the line's second item as an integer (0 when it is not one); a card standing alone
-// keeps the zone. A trailing comma is dropped.
-void horizontal_zone(const BlockLine& l, PROJ_TYPE& p) {
+// Zone: the line's second item, a whole number; a card standing alone keeps the zone. A trailing
+// comma is dropped. Any other value stops the run naming the line: read as no zone it would
+// leave a projected grid without its latitude.
+void horizontal_zone(const CardFile& f, const BlockLine& l, PROJ_TYPE& p) {
   std::string text = rtrim(ltrim(fixed(l.text, kValueWidth)));
   if (!text.empty() && text.back() == ',') text.pop_back();
   text = rtrim(text);
@@ -127,11 +124,11 @@ void horizontal_zone(const BlockLine& l, PROJ_TYPE& p) {
   ListReader r{std::string_view(text)};
   std::string name, item;
   long zone = 0;
-  if (r.text(name, kNameWidth) && r.text(item) && parse_int(item, zone) &&
-      zone >= INT_MIN && zone <= INT_MAX)
+  if (r.text(name, kNameWidth) && r.text(item) && parse_int(item, zone) && zone >= INT_MIN && zone <= INT_MAX)
     p.hzone = static_cast<int>(zone);
   else
-    p.hzone = 0;
+    DIAG_PRINT_ERROR("Invalid Input Horizontal Coordinate Zone: " + rtrim(item), line_place(f, l),
+                     "  The zone is a whole number: 1 to 60 for UTM, the zone code for STATE_PLANE");
 }
 
 }  // namespace
@@ -197,7 +194,7 @@ void PROJ_UNDEF(int value, PROJ_TYPE& p) {
 void PROJ_HORIZ_BLOCK(int unit, PROJ_TYPE& p) {
   CardFile& f = card_unit(unit);
   const PROJ_NAME_TABLES& t = g_geo.names;
-  BlockLine l;
+  BlockLine l, sysline, zoneline;
   for (int n = 0; n < kMaxBlockLines; ++n) {
     if (!next_block_line(f, l)) break;
     if (is_comment(l)) continue;
@@ -206,9 +203,16 @@ void PROJ_HORIZ_BLOCK(int unit, PROJ_TYPE& p) {
       horizontal_datum(card_value(f, l), f, l, p);
     } else if (is_card(l.name, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
                                 "HORIZONTAL_COORDINATE_SYSTEM"})) {
-      p.hcoordsys = match(card_value(f, l), t.projsysnames, 40, p.hcoordsys);
+      const std::string value = card_value(f, l);
+      const int code = match(value, t.projsysnames, 40, -1);
+      if (code < 0)
+        DIAG_PRINT_ERROR("Invalid Input Horizontal Coordinate System: " + value, line_place(f, l),
+                         "  The systems are GEOGRAPHIC, UTM, STATE_PLANE and LOCAL");
+      p.hcoordsys = code;
+      sysline = l;
     } else if (is_card(l.name, {"COORDINATE_ZONE", "ZONE"})) {
-      horizontal_zone(l, p);
+      horizontal_zone(f, l, p);
+      zoneline = l;
     } else if (is_card(l.name, {"COORDINATE_UNITS", "HORIZONTAL_UNITS", "UNITS"})) {
       // Only the five units of the conversion library can be set here.
       p.hunits = match(card_value(f, l), t.hunitnames, 15, p.hunits, 4);
@@ -217,9 +221,19 @@ void PROJ_HORIZ_BLOCK(int unit, PROJ_TYPE& p) {
                        "  horizontal projection block");
     }
   }
+  // The other systems of the name table are neither converted nor placed on the earth: a grid in
+  // one of them would run without its latitude.
+  if (p.hcoordsys != 0 && p.hcoordsys != 1 && p.hcoordsys != kProjStatePlane && p.hcoordsys != kProjLocal)
+    DIAG_PRINT_ERROR("Unsupported Horizontal Coordinate System: " + name_at(t.projsysnames, p.hcoordsys),
+                     line_place(f, sysline), "  The systems are GEOGRAPHIC, UTM, STATE_PLANE and LOCAL");
   if (p.hcoordsys == kProjStatePlane && p.hzone == 0)
     DIAG_PRINT_ERROR("Invalid horizontal projection specified",
                      "  Zone must be specified for State Plane Coordinate System");
+  // UTM zones are read as northern: a negative zone is not taken for a southern one.
+  if (p.hcoordsys == 1 && !zoneline.text.empty() && (p.hzone < 1 || p.hzone > 60))
+    DIAG_PRINT_ERROR("Invalid Input Horizontal Coordinate Zone: " + fmt::I0(p.hzone), line_place(f, zoneline),
+                     "  UTM zones are 1 to 60, read as northern; a grid in the southern hemisphere gives "
+                     "AVERAGE_LATITUDE");
 }
 
 void PROJ_VERT_BLOCK(int unit, PROJ_TYPE& p) {

@@ -16,6 +16,7 @@
 #include "geospatial/geo.h"
 #include "geospatial/grid_mapping.h"
 #include "io/dataset_order.h"
+#include "io/h5_shape.h"
 #include "modeldata/voqa_calls.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -297,6 +298,41 @@ void hand_back(const Array1<float>& full, int ncomp, Array1<float>& x, Array1<fl
 
 Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(ncomp) * g_geo.ncellsfull); }
 
+// A dataset whose group or values do not have the layout the reader needs stops the run naming the
+// file, the path and what was found: a wrong type or rank would otherwise read as a missing
+// dataset, and a value count other than the grid's would be cut or padded without a word (a
+// mesh's element values read as node values).
+void check_layout(VqId group, const std::string& file, const std::string& path, int ncomp, long expected) {
+  const char* kind = ncomp == 1 ? kVqTypeScalar : kVqTypeVector;
+  const std::string found = h5_group_type(group);
+  if (found != kind)
+    DIAG_PRINT_ERROR(found.empty() ? "Dataset group without its Grouptype attribute"
+                                   : "Dataset group of the wrong kind: Grouptype \"" + found + "\"",
+                     file_line(file), path_line(path), "  Expected Grouptype \"" + std::string(kind) + "\"");
+  const H5Shape v = h5_member_shape(group, "Values");
+  const int rank = ncomp == 1 ? 2 : 3;
+  const std::string want = ncomp == 1 ? "(times x values)" : "(times x values x 2)";
+  if (!v.exists) DIAG_PRINT_ERROR("Dataset without its Values array", file_line(file), path_line(path));
+  if (!v.is_float)
+    DIAG_PRINT_ERROR("Dataset values of the wrong type: " + v.type, file_line(file), path_line(path),
+                     "  Expected 32-bit or 64-bit float");
+  if (v.rank != rank)
+    DIAG_PRINT_ERROR("Dataset values of rank " + std::to_string(v.rank) + " (" + h5_dims_text(v) + ")",
+                     file_line(file), path_line(path), "  Expected rank " + std::to_string(rank) + " " + want);
+  if (v.dims[0] < 1) DIAG_PRINT_ERROR("Dataset without a time step", file_line(file), path_line(path));
+  if (ncomp == 2 && v.dims[2] != 2)
+    DIAG_PRINT_ERROR("Dataset values with " + std::to_string(v.dims[2]) + " components", file_line(file),
+                     path_line(path), "  Expected 2");
+  // Values stored with their locations (an index list) may hold fewer than the grid.
+  if (h5_member_shape(group, "Indices").exists) return;
+  if (static_cast<long>(v.dims[1]) != expected) {
+    const std::string where = dataset_on_nodes() ? " (the mesh's nodes)" : " (the grid's cells)";
+    DIAG_PRINT_ERROR("Dataset length does not match the grid", file_line(file), path_line(path),
+                     "  Expected " + std::to_string(expected) + " values" + where + ", found " +
+                         std::to_string(v.dims[1]));
+  }
+}
+
 // Step 1 (READSCALH5, READVECH5).
 void read_first(const std::string& file, const std::string& path_in, int ncomp, Array1<float>& x,
                 Array1<float>* y, int& status) {
@@ -305,6 +341,7 @@ void read_first(const std::string& file, const std::string& path_in, int ncomp, 
   OpenFile of;
   open_for_reading(file, of);
   if (!open_dataset(of, path)) DIAG_PRINT_ERROR("Could not open dataset from", file_line(file), path_line(path));
+  check_layout(of.group, file, path, ncomp, g_geo.ncellsfull);
   VqStatus st = read_values(of.group, 1, ncomp, full);
   if (st < 0) {
     of.close();
@@ -644,11 +681,22 @@ void READ_DATASETH5(const std::string& file, const std::string& group, const std
     DIAG_PRINT_ERROR("Unable to open dataset: '" + path + "' from file: '" + fname + "'");
   }
   count = 0;
+  // A property that is missing or is no list of numbers is named with what was found, so that a
+  // damaged file is not taken for one whose times cannot be read.
+  const std::string where = "  File: '" + fname + "', group '" + path + "'";
+  const H5Shape shape = h5_member_shape(of.group, name);
+  if (!shape.exists) DIAG_PRINT_ERROR("Property " + name + " not found", where);
+  if (!shape.is_float)
+    DIAG_PRINT_ERROR("Property " + name + " of the wrong type: " + shape.type, where,
+                     "  Expected a list of 32-bit or 64-bit floats");
+  if (shape.rank != 1)
+    DIAG_PRINT_ERROR("Property " + name + " of rank " + std::to_string(shape.rank) + " (" + h5_dims_text(shape) + ")",
+                     where, "  Expected rank 1 (a list of values)");
   VQ_GET_PROPERTY_NUMBER(of.group, name, count, st);
-  if (st < 0) DIAG_PRINT_ERROR("Unable to obtain number of times from file: '" + fname + "'");
+  if (st < 0) DIAG_PRINT_ERROR("Unable to obtain the length of property " + name, where);
   array.resize(count > 0 ? count : 0);
   VQ_READ_PROPERTY_FLOAT(of.group, name, count, array.data(), st);
-  if (st < 0) DIAG_PRINT_ERROR("Unable to get list of times from file: '" + fname + "'");
+  if (st < 0) DIAG_PRINT_ERROR("Unable to read property " + name, where);
   of.close();
 }
 

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "solvers/solvers.h"
+#include "utilities/diag_lib.h"
 
 namespace tqr {
 
@@ -38,6 +40,7 @@ struct TeamGovernor {
   cpu_set_t mask{};     // processors this program could use at its start
   std::array<int, kWindow> recent{};  // teams of the last samples (0 = none yet)
   int next = 0;
+  bool told = false;  // the console has been told of a smaller team
 };
 TeamGovernor g_team;
 
@@ -266,6 +269,13 @@ void TEAM_ADAPT() {
   if (team >= wanted) return;
   t.wanted = wanted;
   omp_set_num_threads(team);
+  // Said once: a run that slows down under load says why (its results stay the same).
+  if (!t.told) {
+    t.told = true;
+    console_line("Thread team reduced from " + std::to_string(wanted) + " to " + std::to_string(team) +
+                 (team == 1 ? " thread" : " threads") +
+                 ": other programs hold the processors (the results do not depend on the team size)");
+  }
 }
 
 void TEAM_RESTORE() {

@@ -26,6 +26,7 @@ struct METSTA_TYPE {
   float power = 1.0f;                  // inverse-distance power, 1..5
   int smoothiter = 0;                  // time-smoothing passes
   int smoothwidth = 0;                 // smoothing window (samples), odd
+  std::string place;                   // the block's first line, for messages
 };
 
 struct MET_DEF {
@@ -99,6 +100,7 @@ struct MET_DEF {
     std::string name;  // the file as opened
     std::ifstream in;
     long line = 0;  // lines read so far
+    long records = 0;  // whole records read so far
   };
   std::shared_ptr<MetFile> wndunit, presunit;  // open gridded input files; null once closed
   bool metstarted = false;  // first gridded evaluation done

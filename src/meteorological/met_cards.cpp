@@ -390,6 +390,7 @@ void METSTA_BLOCK() {
   m.metsta.resize(m.nmetsta);
   for (int i = 1; i < m.nmetsta; ++i) m.metsta(i) = old(i);
   METSTA_TYPE& s = m.metsta(m.nmetsta);
+  s.place = card_place("MET_STATION_BEGIN");
   bool given = false;  // the block names a wind or pressure series
   auto wind_on = [&] {
     m.metstawind = true;

@@ -436,8 +436,16 @@ void READ_MET_UVP(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Array
   std::string line;
   for (size_t k = 0; k < n; ++k) {
     if (!next_line(unit, line)) {
+      const std::string file = unit->name;
+      const long at = unit->line, record = unit->records + 1;
       close_file(owner_of(unit));
-      DIAG_PRINT_WARNING("End of Meteorologic Single File Reached");
+      // The file ends between records: the last whole record is held. A record cut short is a
+      // damaged file: its values would be those of the record before without a word.
+      if (k > 0)
+        DIAG_PRINT_ERROR("Meteorologic Single File ends inside record " + fmt::I0(record),
+                         "  " + file + ", line " + fmt::I0(at) + ": " + fmt::I0(static_cast<long>(k)) + " of the " +
+                             fmt::I0(static_cast<long>(n)) + " grid points of the record read");
+      DIAG_PRINT_WARNING("End of Meteorologic Single File Reached", "  " + file + " after record " + fmt::I0(record - 1));
       ierr = -1;
       return;
     }
@@ -449,6 +457,7 @@ void READ_MET_UVP(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Array
       DIAG_PRINT_ERROR("Invalid format for Meteorologic Single File", "  " + file + ", line " + fmt::I0(at));
     }
   }
+  ++unit->records;
   size_t k = 0;
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j, ++k) {
@@ -570,12 +579,30 @@ void WINDPRES_GRID() {
       }
     }
   }
+  // A met grid given without a projection of its own (the cards' local default) lies in the flow
+  // grid's coordinates.
+  if (m.windformat != 0 && m.projmet.hcoordsys == kProjLocal && m.projmet.hdatum == 2) {
+    m.projmet.hdatum = g.projfl.hdatum;
+    m.projmet.hcoordsys = g.projfl.hcoordsys;
+    m.projmet.hzone = g.projfl.hzone;
+    m.projmet.hunits = g.projfl.hunits;
+    ASSIGN_PROJ_NAMES(m.projmet);
+  }
   if (m.projmet.hcoordsys != g.projfl.hcoordsys) {
     // Rows in turn, one call over all nodes.
     std::vector<float> xs, ys;
     for (int i = 1; i <= m.nmetrow; ++i)
       for (int j = 1; j <= m.nmetcol; ++j) xs.push_back(m.xmet(i, j)), ys.push_back(m.ymet(i, j));
-    PROJ_HORIZ_CONV(m.projmet, g.projfl, static_cast<int>(xs.size()), xs.data(), ys.data());
+    auto proj_text = [](const PROJ_TYPE& p) {
+      PROJ_TYPE q = p;
+      ASSIGN_PROJ_NAMES(q);
+      return q.hdatumname + " " + q.hcoordsysname + (p.hzone != 0 ? " zone " + fmt::I0(p.hzone) : std::string()) +
+             " (" + q.hunitsname + ")";
+    };
+    const std::string card = trim(m.metgridcard.empty() ? m.windfieldcard : m.metgridcard);
+    PROJ_HORIZ_CONV(m.projmet, g.projfl, static_cast<int>(xs.size()), xs.data(), ys.data(),
+                    "the met grid of " + card + ", from " + proj_text(m.projmet) + " to the flow grid's " +
+                        proj_text(g.projfl));
     size_t k = 0;
     for (int i = 1; i <= m.nmetrow; ++i)
       for (int j = 1; j <= m.nmetcol; ++j, ++k) m.xmet(i, j) = xs[k], m.ymet(i, j) = ys[k];
@@ -618,12 +645,42 @@ void INTERP_COEF_WINDPRES2FL() {
     // cells, mirrored beyond the boundary, take theirs silently).
     int outside = 0;
     INTERP_COEF_CURV2PTS(m.nmetrow, m.nmetcol, m.xmet, m.ymet, static_cast<int>(g.ncellsD), met_cell_x(),
-                         met_cell_y(), m.metintp, g.ncellpoly > 0 ? nullptr : &outside, g.ncells);
+                         met_cell_y(), m.metintp, &outside, g.ncells);
+    // On a mesh a cell outside the met grid takes its nearest met node; the elements so placed
+    // are counted in one warning with the first of them.
+    if (g.ncellpoly > 0 && outside > 0) {
+      const Array1<float>& cx = met_cell_x();
+      const Array1<float>& cy = met_cell_y();
+      long count = 0, first = 0;
+      for (long p = 1; p <= g.ncellsD; ++p) {
+        if (m.metintp.intpidx(1, p) != 0 && m.metintp.intpidx(2, p) != 0) continue;
+        if (p <= g.ncells && count++ == 0) first = p;
+        float dmin = 1.0e20f;
+        for (int i = 1; i <= m.nmetrow - 1; ++i)
+          for (int j = 1; j <= m.nmetcol - 1; ++j) {
+            const float dx = m.xmet(i, j) - cx(p), dy = m.ymet(i, j) - cy(p);
+            const float d = std::sqrt(dx * dx + dy * dy + 1.0e-20f);
+            if (d < dmin) {
+              dmin = d;
+              m.metintp.intpidx(1, p) = i;
+              m.metintp.intpidx(2, p) = j;
+              m.metintp.intpwgt(1, p) = 1.0f;
+              m.metintp.intpwgt(2, p) = m.metintp.intpwgt(3, p) = m.metintp.intpwgt(4, p) = 0.0f;
+            }
+          }
+      }
+      if (count > 0)
+        DIAG_PRINT_WARNING(fmt::I0(count) + " mesh elements lie outside the wind grid; each takes its nearest met node",
+                           "  First: element " + fmt::I0(first) + " at x=" + fmt::list_real(cx(first)) +
+                               "m, y=" + fmt::list_real(cy(first)) + "m");
+    }
     DIAG_PRINT_MESSAGE("Saving wind-to-flow interpolation coefficients", "");
     write_cache(m.wndcoeffile);
   }
   long outside = 0;
   for (long p = 1; p <= g.ncells; ++p) outside += m.metintp.intpidx(1, p) == 0 || m.metintp.intpidx(2, p) == 0;
+  // On a mesh no cell is left without a node (counted above when the weights were computed).
+  if (g.ncellpoly > 0) outside = 0;
   if (outside > 0)
     DIAG_PRINT_WARNING(fmt::I0(outside) + " cells lie outside the wind grid",
                        "  They take zero wind" + std::string(m.presfieldon ? " and the ambient pressure" : ""));

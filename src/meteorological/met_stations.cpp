@@ -31,16 +31,34 @@ namespace {
 
 // Positions in the flow grid's projection. Once a station gives latitude and longitude, every
 // station's position is converted from them, so every station must give them.
+bool has_coordinates(const METSTA_TYPE& s) { return !(s.x == -999.0f && s.y == -999.0f); }
+
 void station_positions() {
   MET_DEF& m = g_met;
   if (m.projmet.hcoordsys != 0) return;
-  m.projmet.hdatum = g_geo.projfl.hdatum;
   for (int k = 1; k <= m.nmetsta; ++k) {
-    METSTA_TYPE& s = m.metsta(k);
+    const METSTA_TYPE& s = m.metsta(k);
     if (s.lon == -999.0f || s.lat == -999.0f)
       DIAG_PRINT_ERROR("Met station without latitude and longitude: " + rtrim(s.staname),
                        "  Stations of one run give their positions all by latitude and longitude, or all by "
                        "coordinates");
+  }
+  // Latitudes and longitudes cannot be placed on a grid that is not tied to the earth (they would
+  // be taken as metres): there the stations' COORDINATES are used, and every station needs them.
+  if (g_geo.projfl.hcoordsys == kProjLocal) {
+    for (int k = 1; k <= m.nmetsta; ++k) {
+      const METSTA_TYPE& s = m.metsta(k);
+      if (!has_coordinates(s))
+        DIAG_PRINT_ERROR("Met station positions by latitude and longitude on a grid in local coordinates",
+                         "  Station " + rtrim(s.staname), s.place,
+                         "  Give the stations' COORDINATES in the grid's own coordinates, or the grid's "
+                         "horizontal projection");
+    }
+    return;
+  }
+  m.projmet.hdatum = g_geo.projfl.hdatum;
+  for (int k = 1; k <= m.nmetsta; ++k) {
+    METSTA_TYPE& s = m.metsta(k);
     float x = s.lon, y = s.lat;
     PROJ_HORIZ_CONV(m.projmet, g_geo.projfl, 1, &x, &y);
     s.x = x;
@@ -206,6 +224,13 @@ void METSTA_INIT() {
     station_series(s);
     station_components(s);
     s.inc = 1;
+  }
+  // A station without a position would weigh the cells from (-999, -999).
+  for (int k = 1; k <= m.nmetsta; ++k) {
+    const METSTA_TYPE& s = m.metsta(k);
+    if (!has_coordinates(s))
+      DIAG_PRINT_ERROR("Met station without a position: " + rtrim(s.staname),
+                       "  Its block gives neither COORDINATES nor LATITUDE_LONGITUDE", s.place);
   }
   station_weights();
 }

@@ -79,7 +79,8 @@ void STAT_CARDS(const std::string& card, bool& found) {
   std::string name, units = "hrs";
   float t[3] = {w.tstart, w.tend, w.tinterval};
   // Items are read in order up to the first one missing or unreadable; the rest keep their values.
-  if (r.text(name, 37) && r.real(t[0]) && r.real(t[1]) && r.real(t[2])) {
+  bool both = false;  // the card gives its start and its end
+  if (r.text(name, 37) && r.real(t[0]) && (both = r.real(t[1])) && r.real(t[2])) {
     std::string word;
     if (r.text(word, 10) && !rtrim(word).empty() && word[0] != '!' && word[0] != '#') units = word;
   }
@@ -100,6 +101,8 @@ void STAT_CARDS(const std::string& card, bool& found) {
   for (float v : t)
     card_value_check(std::fabs(static_cast<double>(v) * factor + offset) <= 3.6e9,
                      "times of at most 1000000 hrs in size");
+  // A window that ends before it starts gathers nothing and writes no file.
+  if (both) card_value_check(t[0] <= t[1], "a start time no later than the end time");
   UNITCONV_VEC(rtrim(units), "sec", 3, t);
   w.tstart = t[0];
   w.tend = t[1];

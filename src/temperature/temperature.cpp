@@ -324,6 +324,15 @@ void READ_HEAT_SOLAR_VOQA() {
         DIAG_PRINT_ERROR("Heat-exchange value out of range: " + std::string(b) + " at entry " + std::to_string(i),
                          where(s.prop), "  Values must be finite and within " + std::to_string(static_cast<long>(s.limit)));
       }
+  // The series is searched forward in time: a time list that goes back would pick the wrong entry.
+  for (int i = 2; i <= h.nhfx; ++i)
+    if (h.hfxtimes(i) < h.hfxtimes(i - 1)) {
+      char b[64];
+      std::snprintf(b, sizeof b, "%g after %g", static_cast<double>(h.hfxtimes(i)),
+                    static_cast<double>(h.hfxtimes(i - 1)));
+      DIAG_PRINT_ERROR("Heat-exchange times go back: " + std::string(b) + " at entry " + std::to_string(i),
+                       where("Times"));
+    }
 }
 
 void HEATDATAINTERPOL() {

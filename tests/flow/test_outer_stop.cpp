@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hotstart/hot_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -146,6 +147,73 @@ TEST(OuterStop, RelaxedAndDryingStepsStopAtTheFloorsWithTheFloorlessAnswer) {
       far = std::max(far, std::fabs(stop.level[k].second - full.level[k].second));
     EXPECT_LT(far, 1.0e-5) << c.name;
   }
+}
+
+// A wet-bed dam break (2 m of water behind the dam, 1 m in front, released at once): every cell
+// is wet, but the first steps change their own coefficients from one outer iteration to the next,
+// so the residuals their solves reached do not say the step is done. Its levels and velocities
+// stay within 1e-5 of the same run converged (floors at zero, 60 outer iterations a step), where
+// ending the steps at the iteration whose solves reached their floors (9, 7, 6 iterations) left
+// 2e-5 m and 5e-5 m/s; the steps still end well before the converged run's 60.
+TEST(OuterStop, SuddenStartKeepsIteratingUntilItsStepsStopChanging) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  constexpr int nx = 200, ny = 3;
+  auto run = [&](const std::string& extra, std::vector<int>& iterations) {
+    tqrtest::TempDir dir;
+    dir.write("dam_grid.cart", tqrtest::cart_grid_text(std::vector<float>(nx, 10.0f), std::vector<float>(ny, 10.0f),
+                                                       std::vector<float>(nx * ny, 1.0f)));
+    std::ostringstream dat;
+    dat << "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND " << nx * ny << "\nNC " << nx * ny
+        << "\nNAME \"Water_Elevation\"\nTS 0 0.0\n";
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) dat << (i < nx / 2 ? "1.0\n" : "0.0\n");
+    dat << "ENDDS\n";
+    dir.write("ic_eta.dat", dat.str());
+    dir.write("ic.sup", "SUPER\nSCAT2D \"dam.xy\"\nDATA \"ic_eta.dat\"\n");
+    dir.write("dam.tqcards",
+              "GRID_FILE \"dam_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 5 sec\n"
+              "SIMULATION_DURATION 60 sec\nRAMP_DURATION 0 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\n"
+              "MANNINGS_N_CONSTANT 0.02\nTEMPORAL_SCHEME THREE-LEVEL\nVELOCITY_RELAXATION 1\n"
+              "TIME_LIST_1 1 0 60 20 sec\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n" +
+                  extra + "END_PARAMETERS\n");
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"dam.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> diag = tqrtest::read_lines(dir.path() / "TQR_DIAG.txt");
+    for (size_t k = 0; k + 1 < diag.size(); ++k)
+      if (diag[k].find("Flow: iter") != std::string::npos) iterations.push_back(std::stoi(diag[k + 1]));
+    return hottest::read_all(dir.path() / "dam_sol.h5");  // without a version card one solution file
+  };
+  std::vector<int> stop_its, full_its;
+  const hottest::FileData stop = run("", stop_its);
+  const hottest::FileData full = run("HYDRO_MAX_ITER 60\n" + std::string(kNoFloors), full_its);
+  ASSERT_EQ(stop_its.size(), 12u);
+  ASSERT_EQ(full_its.size(), stop_its.size());
+  EXPECT_EQ(*std::min_element(full_its.begin(), full_its.end()), 60);
+  EXPECT_LT(std::accumulate(stop_its.begin(), stop_its.end(), 0), 12 * 20);
+  for (const char* name : {"Water_Elevation", "Current_Velocity"}) {
+    SCOPED_TRACE(name);
+    const hottest::Stored* a = nullptr;
+    const hottest::Stored* b = nullptr;
+    for (const auto& [path, d] : stop)
+      if (path.find(name) != std::string::npos) a = &d;
+    for (const auto& [path, d] : full)
+      if (path.find(name) != std::string::npos) b = &d;
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->values.size(), b->values.size());
+    ASSERT_GE(a->times.size(), 4u);
+    double far = 0.0;
+    for (size_t k = 0; k < a->values.size(); ++k)
+      far = std::max(far, std::fabs(static_cast<double>(a->values[k]) - static_cast<double>(b->values[k])));
+    EXPECT_LT(far, 1.0e-5);
+  }
+  // The bore has left the dam: levels in front of it have risen by some 0.4 m.
+  const hottest::Stored* eta = nullptr;
+  for (const auto& [path, d] : stop)
+    if (path.find("Water_Elevation") != std::string::npos) eta = &d;
+  ASSERT_TRUE(eta);
+  const float ahead = eta->values[eta->values.size() - nx * ny + nx / 2 + 10];
+  EXPECT_GT(ahead, 0.3f);
+  EXPECT_LT(ahead, 0.6f);
 }
 
 }  // namespace

@@ -121,12 +121,11 @@ TEST_F(FricInit, DatasetFailuresStopNamingTheFile) {
   WRITEVECH5(h5, "Datasets/", "Vel", field(), field(), "m/s", 0.0f, 1);
   g_fric.fricmethod = 1;
   g_fric.fricfile = h5;
-  g_fric.fricpath = "Datasets/Vel";  // a vector dataset: the scalar read fails
+  g_fric.fricpath = "Datasets/Vel";  // a vector dataset: the stop says what the group is
   std::string out = stop_text([] { FRIC_INIT(); });
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR:  Could not find roughness dataset",
-                                               "        File: " + h5,
-                                               "        Path: Datasets/Vel",
-                                               "   Check input files and restart"}))
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Dataset group of the wrong kind: Grouptype \"DATASET VECTOR\"",
+                                               "   File: " + h5, "   Path: Datasets/Vel",
+                                               "   Expected Grouptype \"DATASET SCALAR\""}))
       << out;
 
   out = stop_text([] { ROUGH_READ_ERROR_MSG2("/runs/n.txt"); });

@@ -152,21 +152,17 @@ TEST_F(ProjBlocks, HorizontalValues) {
   struct Case {
     std::string line;
     int hdatum, hcoordsys, hzone, hunits;
-    bool warns;
   };
   // Start: datum NAD27 (0), system UTM (1), zone 17, units FEET (1).
   const std::vector<Case> cases = {
-      {"COORDINATE_DATUM NAD_1983", 1, 1, 17, 1, false},
-      {"HORIZONTAL_DATUM NAD", 2, 1, 17, 1, true},
-      {"DATUM LOCAL", 2, 1, 17, 1, false},
-      {"ZONE 18,", 0, 1, 18, 1, false},
-      {"COORDINATE_ZONE", 0, 1, 17, 1, false},
-      {"ZONE N18", 0, 1, 0, 1, false},
-      {"SYSTEM mercator", 0, 1, 17, 1, false},
-      {"HORIZONTAL_COORDINATE_SYSTEM GEOGRAPHIC", 0, 0, 17, 1, false},
-      {"COORD_SYSTEM LOCAL", 0, 22, 17, 1, false},
-      {"UNITS US_FEET", 0, 1, 17, 1, false},
-      {"HORIZONTAL_UNITS DEGREES", 0, 1, 17, 4, false},
+      {"COORDINATE_DATUM NAD_1983", 1, 1, 17, 1},
+      {"DATUM LOCAL", 2, 1, 17, 1},
+      {"ZONE 18,", 0, 1, 18, 1},
+      {"COORDINATE_ZONE", 0, 1, 17, 1},
+      {"HORIZONTAL_COORDINATE_SYSTEM GEOGRAPHIC", 0, 0, 17, 1},
+      {"COORD_SYSTEM LOCAL", 0, 22, 17, 1},
+      {"UNITS US_FEET", 0, 1, 17, 1},
+      {"HORIZONTAL_UNITS DEGREES", 0, 1, 17, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -181,11 +177,7 @@ TEST_F(ProjBlocks, HorizontalValues) {
     EXPECT_EQ(proj().hcoordsys, c.hcoordsys);
     EXPECT_EQ(proj().hzone, c.hzone);
     EXPECT_EQ(proj().hunits, c.hunits);
-    if (c.warns)
-      EXPECT_EQ(out, " \n WARNING: Invalid Input Horizontal Coordinate Datum:\n " + c.line +
-                         "\n - Will run as LOCAL Datum\n \n");
-    else
-      EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "");
   }
 }
 
@@ -231,6 +223,18 @@ TEST_F(ProjBlocks, InvalidBlocksStopTheRun) {
       // A datum word it does not know would leave the datum as it was, silently.
       {{"HORIZ_PROJ_BEGIN", "DATUM WGS84", "SYSTEM UTM"},
        "ERROR: Invalid Input Horizontal Coordinate Datum: WGS84\n   DATUM WGS84: line 2 of "},
+      // A NAD datum without 27 or 83, a zone or system that is not one: read as a local datum, no
+      // zone or the system before, the grid would run unplaced.
+      {{"HORIZ_PROJ_BEGIN", "HORIZONTAL_DATUM NAD", "END"},
+       "ERROR: Invalid Input Horizontal Coordinate Datum: NAD\n   HORIZONTAL_DATUM NAD: line 2 of "},
+      {{"HORIZ_PROJ_BEGIN", "ZONE N18", "END"},
+       "ERROR: Invalid Input Horizontal Coordinate Zone: N18\n   ZONE N18: line 2 of "},
+      {{"HORIZ_PROJ_BEGIN", "SYSTEM mercator", "END"},
+       "ERROR: Invalid Input Horizontal Coordinate System: mercator\n   SYSTEM mercator: line 2 of "},
+      {{"HORIZ_PROJ_BEGIN", "SYSTEM MERCATOR", "END"},
+       "ERROR: Unsupported Horizontal Coordinate System: MERCATOR\n   SYSTEM MERCATOR: line 2 of "},
+      {{"HORIZ_PROJ_BEGIN", "ZONE 61", "SYSTEM UTM", "END"},
+       "ERROR: Invalid Input Horizontal Coordinate Zone: 61\n   ZONE 61: line 2 of "},
       {{"HORIZ_PROJ_BEGIN", "HORIZONTAL_PROJECTION_BEGIN"},
        "ERROR: Found a horizontal projection block within another\n   horizontal projection block\n"},
       {{"VERT_PROJ_BEGIN", "VERTICAL_PROJECTION_BEGIN"},

@@ -338,7 +338,9 @@ TEST_F(VoqaDatasets, MissingDatasetsAndFiles) {
       << diag();
   fs::remove(g_diag.dgfile);
   EXPECT_THROW(capture_stdout([&] { READVECH5(f, "Datasets/Depth", a, y, status); }), StopRequest);
-  EXPECT_NE(diag().find(" ERROR: Could not read vector dataset from\n"), std::string::npos) << diag();
+  EXPECT_TRUE(contains_in_order(diag(), {" ERROR: Dataset group of the wrong kind: Grouptype \"DATASET SCALAR\"\n",
+                                         "   Path: Datasets/Depth\n", "   Expected Grouptype \"DATASET VECTOR\"\n"}))
+      << diag();
   fs::remove(g_diag.dgfile);
   EXPECT_THROW(capture_stdout([&] { READSCALH5(file("absent.h5"), "Datasets/Depth", a, status); }), StopRequest);
   EXPECT_NE(diag().find(" ERROR: Could not open file:\n " + file("absent.h5") + "\n"), std::string::npos)
@@ -427,7 +429,7 @@ TEST_F(VoqaDatasets, PropertyArraysAndCellLatitudes) {
       {file("none.h5"), "Boundary/Data", "Times", " ERROR: Unable to open file: '" + file("none.h5") + "'"},
       {f, "Boundary\\Nothing", "Times",
        " ERROR: Unable to open dataset: 'Boundary/Nothing' from file: '" + f + "'"},
-      {f, "Boundary/Data", "Flow", " ERROR: Unable to obtain number of times from file: '" + f + "'"},
+      {f, "Boundary/Data", "Flow", " ERROR: Property Flow not found\n   File: '" + f + "', group 'Boundary/Data'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

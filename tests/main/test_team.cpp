@@ -300,3 +300,54 @@ TEST(Team, ShrinksOnABusyMachine) {
 }
 
 }  // namespace
+
+// A team that drops under load says so on the console, once however often it stays small.
+// Confined to two processors that two busy programs hold.
+TEST(Team, SaysOnceThatItShrank) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  int n = 0;
+  for (int c = 0; c < CPU_SETSIZE && n < 2; ++c)
+    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
+  if (n < 2) GTEST_SKIP() << "one processor";
+  const int before = omp_get_max_threads();
+  struct Restore {
+    cpu_set_t all;
+    int threads;
+    ~Restore() {
+      sched_setaffinity(0, sizeof all, &all);
+      omp_set_num_threads(threads);
+      SOLV_DEFAULT();
+      TEAM_RESET();
+    }
+  } restore{all, before};
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  omp_set_num_threads(2);
+  SOLV_DEFAULT();
+  TEAM_RESET();
+  int smallest = 2;
+  std::string out;
+  {
+    tqrtest::BusyProcessors busy(2);
+    out = tqrtest::capture_stdout([&] {
+      for (int k = 0; k < 4; ++k) {
+        TEAM_ADAPT();
+        smallest = std::min(smallest, omp_get_max_threads());
+        TEAM_RESTORE();
+        std::this_thread::sleep_for(kInterval);
+      }
+    });
+  }
+  ASSERT_EQ(smallest, 1) << "the busy programs did not take the processors";
+  const std::string said = "Thread team reduced from 2 to 1 thread: other programs hold the processors";
+  EXPECT_EQ(tqrtest::count_of(out, said), 1u) << out;
+  // A run that keeps its team says nothing.
+  TEAM_RESET();
+  out = tqrtest::capture_stdout([] {
+    TEAM_ADAPT();
+    TEAM_RESTORE();
+  });
+  EXPECT_EQ(out.find("Thread team"), std::string::npos) << out;
+}

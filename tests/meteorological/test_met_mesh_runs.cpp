@@ -293,11 +293,11 @@ TEST(MetMeshSeparateFiles, InverseBarometerOfAnOceanweatherPressureFieldOnAProje
 
 namespace {
 
-// A met grid covering only the west half of a mesh: every element whose centre lies outside it is
-// warned about once by number and position and takes the nearest node's wind, so the whole mesh
-// carries the wind; the cells mirrored beyond the mesh's edges are not warned about. A second run
-// reads the weights back from the cache and gives the same wind.
-TEST(MetMeshOutside, ElementsOutsideTheMetGridTakeTheNearestNodeWithAWarning) {
+// A met grid covering only the west half of a mesh: the elements whose centres lie outside it are
+// counted in one warning that names the first of them, and each takes the nearest node's wind, so
+// the whole mesh carries the wind; the cells mirrored beyond the mesh's edges are not counted. A
+// second run reads the weights back from the cache and gives the same wind.
+TEST(MetMeshOutside, ElementsOutsideTheMetGridTakeTheNearestNodeWithOneWarning) {
   tqrtest::TempDir dir;
   const Mesh m = meshgen::rectangle(2000.0, 400.0, 20, 4, Cut::kTriangles, [](double, double) { return 5.0; });
   dir.write("mesh.2dm", meshgen::to_2dm(m));
@@ -325,16 +325,14 @@ TEST(MetMeshOutside, ElementsOutsideTheMetGridTakeTheNearestNodeWithAWarning) {
     SCOPED_TRACE(run == 0 ? "weights computed" : "weights read back");
     const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.path().string(), {"case.tqcards", "--non-interactive"});
     ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("No wind grid cell found"), std::string::npos) << r.out;
     if (run == 0) {
-      EXPECT_EQ(tqrtest::count_of(r.out, "WARNING: No wind grid cell found for:"), outside.size()) << r.out;
-      EXPECT_EQ(tqrtest::count_of(r.out, "Using nearest neighbor"), outside.size());
-      for (int e : {outside.front(), outside.back()}) {
-        char cell[40];
-        std::snprintf(cell, sizeof cell, "Cell=%12d, x=", e);
-        EXPECT_NE(r.out.find(cell), std::string::npos) << cell << "\n" << r.out;
-      }
-      EXPECT_EQ(r.out.find("Cell=" + std::string(12 - 3, ' ') + std::to_string(outside.front() - 1) + ","),
-                std::string::npos);
+      const std::string said = std::to_string(outside.size()) + " mesh elements lie outside the wind grid";
+      EXPECT_EQ(tqrtest::count_of(r.out, "lie outside the wind grid"), 1u) << r.out;
+      EXPECT_TRUE(tqrtest::contains_in_order(
+          r.out, {" WARNING: " + said + "; each takes its nearest met node\n",
+                  "   First: element " + std::to_string(outside.front()) + " at x="}))
+          << r.out;
     } else {
       EXPECT_NE(r.out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << r.out;
     }

@@ -614,8 +614,10 @@ TEST_F(HardBottom, ModelDataDataset) {
   g_sed.hbfile = file;
   g_sed.hbpath = "Datasets/Hard";
   const std::string out = tqrtest::stop_text([] { HARDBOTTOM_READ(); });
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not open hardbottom dataset:", "  File: " + file,
-                                               "  Path: Datasets/Hard"}))
+  // A dataset shorter than the grid: the reader names it with both lengths.
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Dataset length does not match the grid", "  File: " + file,
+                                               "  Path: Datasets/Hard",
+                                               "  Expected 6 values (the grid's cells), found 4"}))
       << out;
 }
 
