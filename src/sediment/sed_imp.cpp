@@ -156,6 +156,27 @@ void bed_apply() {
   }
 }
 
+// A cell that dried in this step leaves the sediment it held on its bed (with the morphological
+// factor of every bed change), so the water column loses nothing that the bed does not gain.
+void settle_dried_cells() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const bool multi = ns > 1 && s.dzbk.allocated();
+  const double r = static_cast<double>(s.morfac) / (static_cast<double>(s.rhosed) * s.solidfrac);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
+    double sum = 0.0;
+    for (int k = 1; k <= ns; ++k) {
+      const double d = r * SED_HELD(i, k);
+      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      sum += d;
+    }
+    s.dzb(i) += static_cast<float>(sum);
+  }
+}
+
 // Bed-change report of step's cells and the bed update zb = zb1 + dzb.
 void bed_update() {
   SED_DEF& s = g_sed;
@@ -221,15 +242,23 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   {
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
+      // The time term in conservative form: the new level's sediment less what the cell held
+      // (nothing when it was dry), and the net outflow of water carrying the cell's own value,
+      // which the face coefficients count back for the faces that bring water in. The face
+      // fluxes alone carry sediment between cells, so the step keeps the mass also where the
+      // levels and fluxes do not meet the continuity exactly (cells that wet or dry, a flow
+      // stopped before its tolerance).
       const float W = static_cast<float>(f.iwet(i)) * g.areap(i) / dt;
-      if (two) {
+      float q = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
+      if (f.iwet1(i) == 0)
+        f.su(i) = 0.0f;
+      else if (two)
         f.su(i) = W * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks);
-        f.sp(i) = -W * ((1.0f / s.btk(i, ks) - 1.0f) * f.h(i) + f.h1(i));
-      } else {
+      else
         f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
                        c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
-        f.sp(i) = -W * (c2 * f.h1(i) + (1.0f / s.btk(i, ks) - 1.0f) * c1 * f.h(i) - c3 * f.h2(i));
-      }
+      f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
     }
 #pragma omp for schedule(static) reduction(min : bad)
     for (int i = 1; i <= n; ++i) {
@@ -259,21 +288,10 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
       }
 
       if (f.iwet(i) == 0) {
-        // A dry cell takes the mean of its wet neighbours, or of all its active ones.
-        int m = 0;
-        for (int k = 1; k <= nf; ++k) {
-          const int nb = g.cell2cell(k, i);
-          if (nb <= n && f.iwet(nb) == 1) ++m;
-        }
-        for (int k = 1; k <= nf; ++k) {
-          const int nb = g.cell2cell(k, i);
-          if (m == 0)
-            f.acoef(k, i) = nb <= n ? g.dsxy(k, i) : 0.0f;
-          else
-            f.acoef(k, i) = (nb <= n && f.iwet(nb) == 1) ? 1.0f : 0.0f;
-        }
+        // A dry cell holds no suspended sediment: what it held when it dried went to its bed.
+        for (int k = 1; k <= nf; ++k) f.acoef(k, i) = 0.0f;
         f.su(i) = 0.0f;
-        f.sp(i) = 0.0f;
+        f.sp(i) = -1.0f;
       } else {
         // No transport across a wet-dry face.
         for (int k = 1; k <= nf; ++k)
@@ -285,15 +303,20 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
     DIAG_PRINT_VAR(bad, 4);
     DIAG_PRINT_ERROR("Problem calculating transport capacity");
   }
-  // Dry neighbours of wet cells start from the wet cell's value; written in cell order after the
-  // parallel loop so that no two threads write the same cell.
-  for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) != 1) continue;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int nb = g.cell2cell(k, i);
-      if (f.iwet(nb) == 0) s.Ctk(nb, ks) = s.Ctk(i, ks);
-    }
-  }
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    if (f.iwet(i) == 0) s.Ctk(i, ks) = 0.0f;
+}
+
+double SED_HELD(int i, int ks) {
+  const SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  if (f.iwet1(i) == 0) return 0.0;
+  const double m1 = static_cast<double>(s.Ctk1(i, ks)) * f.h1(i) / s.btk1(i, ks);
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  if (two || f.iwet(i) == 0) return m1;
+  return t.ctime2 * m1 - t.ctime3 * (static_cast<double>(s.Ctk2(i, ks)) * f.h2(i) / s.btk2(i, ks));
 }
 
 void BOUND_C(int ks) {
@@ -334,7 +357,8 @@ void SED_CONCDEPTHCHANGE() {
     const float hold = f.h(i);
     const float hnew = std::max(f.hdry, f.p(i) * f.gravinv - g.zb(i));
     f.h(i) = hnew;
-    if (hnew > hdry2 && hold > hdry2) {
+    // A wet cell keeps its sediment (concentration x depth) whatever its depth.
+    if ((f.iwet(i) == 1 || (hnew > hdry2 && hold > hdry2)) && hnew > 0.0f) {
       const float r = hold / hnew;
       for (int k = 1; k <= ns; ++k) s.Ctk(i, k) *= r;
     }
@@ -401,7 +425,7 @@ void SED_IMP() {
 #pragma omp parallel for schedule(static)
       for (int i = 1; i <= n; ++i) {
         s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
-        s.wphi(i) = std::min(std::max(s.wphi(i), 0.0f), cmax);
+        s.wphi(i) = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
       }
       from_column(s.wphi, ks, s.Ctk);
       DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
@@ -462,6 +486,7 @@ void SED_IMP() {
   }
 
   if (s.calcmorph) {
+    settle_dried_cells();
     bed_update();
     if (s.avalanche) {
       AVALANCHE();

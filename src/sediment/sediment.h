@@ -389,6 +389,12 @@ void BEDSLOPE();
 void SED_BALANCE(const SEDBAL_HOOK* own = nullptr);
 // Keeps the bed and stored sediment that the balance's net row measures against (once per run).
 void SED_BALANCE_START();
+// Sediment of class ks that active cell i held at the earlier time levels, kg/m2, as the time term
+// of its class equation counts it: its depth x concentration / correction factor of the previous
+// level (with three levels, ctime2 of it less ctime3 of the level before) when the cell was wet
+// then; nothing when it was dry, since a dry cell holds no suspended sediment. A cell dry now
+// takes only the previous level's, which goes to its bed.
+double SED_HELD(int i, int ks);
 void BNDZB();
 // Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.
 void SEDPERCENTILE(int per, Array1<float>& out);
