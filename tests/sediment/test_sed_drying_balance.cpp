@@ -61,8 +61,10 @@ std::string sediment_cards() {
 }
 
 // Writes the case into dir/sub: the grid (a gmsh mesh, or the Cartesian grid), the wind and the cards.
+// `areas` receives the cell areas in the order of the grid file (the order of the hot-start file).
 std::string write_case(const tqrtest::TempDir& dir, const std::string& sub, const Basin& b, bool mesh,
-                       double hours, double period, const std::string& extra) {
+                       double hours, double period, const std::string& extra, std::vector<double>& areas) {
+  areas.clear();
   fs::create_directories(dir.path() / sub);
   write_wind(dir, sub, 30.0, period, hours);
   std::string grid;
@@ -75,6 +77,7 @@ std::string write_case(const tqrtest::TempDir& dir, const std::string& sub, cons
     const meshgen::Mesh m =
         meshgen::gmsh_mesh(geo, (dir.path() / sub).string(), [&b](double, double y) { return b.bed_depth(y); });
     dir.write(sub + "/basin.2dm", meshgen::to_2dm(m));
+    for (size_t e = 0; e < m.elems.size(); ++e) areas.push_back(m.area(e));
     grid = "GRID_FILE \"basin.2dm\"\n";
   } else {
     const int nx = static_cast<int>(std::lround(b.lx / b.cell)), ny = static_cast<int>(std::lround(b.ly / b.cell));
@@ -82,9 +85,10 @@ std::string write_case(const tqrtest::TempDir& dir, const std::string& sub, cons
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i) d.push_back(static_cast<float>(b.bed_depth((j + 0.5) * b.cell)));
     dir.write(sub + "/basin.cart", tqrtest::cart_grid_text(wx, wy, d));
+    areas.assign(d.size(), static_cast<double>(wx[0]) * wy[0]);
     grid = "GRID_FILE \"basin.cart\"\n";
   }
-  return grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " + figure(hours) +
+  return grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSIMULATION_DURATION " + figure(hours) +
          " hrs\nMANNINGS_N_CONSTANT 0.025\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
          sediment_cards() + extra;
 }
@@ -97,19 +101,177 @@ tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& sub, cons
 
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
 
+// The last stored step of a dataset whose path ends in `name`.
+std::vector<float> last_step(const hottest::FileData& d, const std::string& name) {
+  for (const auto& [path, st] : d)
+    if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+        !st.times.empty()) {
+      const size_t n = st.values.size() / st.times.size();
+      return std::vector<float>(st.values.end() - static_cast<long>(n), st.values.end());
+    }
+  ADD_FAILURE() << "no dataset " << name;
+  return {};
+}
+
+// A double of the hot-start file, kept as three floats that add up to it.
+std::vector<double> doubles(const hottest::FileData& d, const std::string& name) {
+  const auto a = last_step(d, name + "_Part1"), b = last_step(d, name + "_Part2"), c = last_step(d, name + "_Part3");
+  std::vector<double> v;
+  for (size_t i = 0; i < a.size() && i < b.size() && i < c.size(); ++i)
+    v.push_back(static_cast<double>(a[i]) + static_cast<double>(b[i]) + static_cast<double>(c[i]));
+  return v;
+}
+
+bool has(const hottest::FileData& d, const std::string& name) {
+  for (const auto& e : d)
+    if (e.first.size() >= name.size() && e.first.compare(e.first.size() - name.size(), name.size(), name) == 0)
+      return true;
+  return false;
+}
+
+// The table's balance of every step and of the run against the eroded volume (the printed
+// figures). Returns the eroded volume.
+double expect_table_balanced(const std::string& out) {
+  const auto cur = sedtest::balance_rows(out, " Current       ");
+  const auto cum = sedtest::balance_rows(out, " Cumulative    ");
+  const auto net = sedtest::balance_rows(out, " Net           ");
+  EXPECT_FALSE(cur.empty());
+  if (cur.empty() || cum.empty() || net.empty()) return 0.0;
+  const double eroded = -cum.back().v[2];
+  for (size_t k = 0; k < cur.size(); ++k) {
+    const auto& v = cur[k].v;
+    const double scale = std::fabs(v[0]) + std::fabs(v[1]) + v[3] - v[2];
+    EXPECT_LE(std::fabs(v[4]), 1.0e-3 * scale + 1.0e-9 * eroded) << "step " << k + 1;
+  }
+  EXPECT_LE(std::fabs(cum.back().v[4]), 1.0e-4 * eroded);
+  EXPECT_LE(std::fabs(net.back().v[4]), 1.0e-4 * eroded);
+  return eroded;
+}
+
+// The explicit solver's hot-start file keeps its own state. Its cells keep their water and its
+// sediment when they dry: the sediment in the water of every cell (concentration x depth x area,
+// with the correction factor 1 in the run) against the table's storage as printed (three digits).
+void expect_explicit_storage(const hottest::FileData& hot, const std::string& out, const std::vector<double>& area,
+                             double eroded) {
+  const auto net = sedtest::balance_rows(out, " Net           ");
+  const auto c = last_step(hot, "/Concentration"), eta = last_step(hot, "/Water_Elevation");
+  const auto depth = last_step(hot, "/Depth"), wet = last_step(hot, "/Wet");
+  const size_t n = area.size();
+  if (net.empty() || std::min({c.size(), eta.size(), depth.size(), wet.size()}) < n) {
+    ADD_FAILURE() << "no storage to compare";
+    return;
+  }
+  double stored = 0.0, dry = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double h = static_cast<double>(eta[i]) + depth[i];
+    EXPECT_GE(h, 0.0) << "cell " << i + 1;
+    const double m = static_cast<double>(c[i]) * h * area[i] / kRhos;
+    stored += m;
+    if (wet[i] == 0.0f) dry += m;
+  }
+  // The flat holds some of it in the water its dry cells kept.
+  EXPECT_GT(dry, 0.0);
+  EXPECT_NEAR(net.back().v[0], stored, 0.006 * stored + 1.0e-6 * eroded);
+}
+
+// What a modeller checks of a run of the closed basin that starts clear: the table's balance
+// against the eroded volume, step by step and over the run; the sediment in the water that the
+// hot-start file holds (concentration x depth / correction factor x area over the wet cells; a dry
+// cell holds none) against the table's storage and, with the bed change between the bed the table
+// started from and the bed now (both in the file, in double), against nothing lost. Returns the
+// eroded volume.
+double expect_sediment_kept(const fs::path& folder, const std::string& out, const std::vector<double>& area,
+                            double porosity) {
+  const double eroded = expect_table_balanced(out);
+  const hottest::FileData hot = hottest::read_all(folder / "SingleHotStart.h5");
+  if (!has(hot, "Sediment_Balance_Sums_Part1")) {
+    expect_explicit_storage(hot, out, area, eroded);
+    return eroded;
+  }
+  // The table's sums: a flag, then for all classes the start's storage and the run's storage,
+  // bed change, erosion, deposition and efflux.
+  const std::vector<double> sums = doubles(hot, "Sediment_Balance_Sums");
+  EXPECT_GE(sums.size(), 7u);
+  if (sums.size() < 7) return eroded;
+  EXPECT_EQ(sums[0], 1.0);
+  const double store0 = sums[1], storage = sums[2], bedchange = sums[3], efflux = sums[6];
+  EXPECT_EQ(store0, 0.0);
+  EXPECT_EQ(efflux, 0.0);
+  EXPECT_NEAR(-sums[4], eroded, 0.006 * eroded);
+  EXPECT_LE(std::fabs(storage + bedchange), 1.0e-4 * eroded) << "storage " << storage << ", bed " << bedchange;
+
+  const auto c = last_step(hot, "/Concentration"), b = last_step(hot, "/Correction_Factor_01");
+  const auto eta = last_step(hot, "/Water_Elevation"), depth = last_step(hot, "/Depth");
+  const auto wet = last_step(hot, "/Wet");
+  const auto zb = doubles(hot, "Bed_Elevation_Double"), zb0 = doubles(hot, "Sediment_Balance_Reference");
+  const size_t n = area.size();
+  for (size_t m : {c.size(), b.size(), eta.size(), depth.size(), wet.size(), zb.size(), zb0.size()})
+    EXPECT_GE(m, n);
+  if (std::min({c.size(), b.size(), eta.size(), depth.size(), wet.size(), zb.size(), zb0.size()}) < n) return eroded;
+  double stored = 0.0, bed = 0.0;
+  int dry = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bed += (zb[i] - zb0[i]) * (1.0 - porosity) * area[i];
+    if (wet[i] == 0.0f) {
+      ++dry;
+      EXPECT_EQ(c[i], 0.0f) << "dry cell " << i + 1;
+      continue;
+    }
+    const double h = static_cast<double>(eta[i]) + depth[i];
+    stored += static_cast<double>(c[i]) * h / b[i] * area[i] / kRhos;
+  }
+  EXPECT_GT(dry, 0) << "the flat is flooded at the end";
+  EXPECT_NEAR(storage, stored, 1.0e-6 * eroded);
+  EXPECT_NEAR(bedchange, bed, 1.0e-6 * eroded);
+  EXPECT_NEAR(stored + bed, 0.0, 1.0e-4 * eroded) << "stored " << stored << ", bed " << bed;
+  return eroded;
+}
+
 }  // namespace
 
-// Full-size runs for a modeller: TQR_SED_DRY_CASE=<folder> writes and runs the cases there.
-TEST(SedDryingBalance, FullSizeCase) {
-  const char* where = std::getenv("TQR_SED_DRY_CASE");
-  if (!where) GTEST_SKIP() << "set TQR_SED_DRY_CASE to run the full-size basin";
-  const Basin b{4000.0, 2000.0, std::atof(std::getenv("TQR_SED_DRY_DEPTH") ? std::getenv("TQR_SED_DRY_DEPTH") : "0.5"), 0.4, 2000.0 / 24.0};
+// The basin 1 km x 2 km, 0.5 m deep, its north sixth a flat 0.4 m above datum; a wind of 30 m/s
+// from the south floods the flat, from the north bares it, turning every half hour for 1.5 h.
+// Sediment that stayed in a cell as it dried was lost and a cell that wet again took sediment
+// from nothing, and the time term relied on the levels meeting the continuity where cells wet and
+// dry: the balance lost 1e-3 to 1e-2 of the eroded volume and single steps several per cent.
+TEST(SedDryingBalance, ReversingWindOverAFlatKeepsTheSediment) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
+  const Basin b{1000.0, 2000.0, 0.5, 0.4, 2000.0 / 24.0};
+  struct Case {
+    const char* name;
+    bool mesh;
+    const char* more;
+  } cases[] = {{"gmsh triangles", true, ""},
+               {"Cartesian", false, ""},
+               {"Cartesian, explicit", false,
+                "SOLUTION_SCHEME EXPLICIT\nHYDRO_TIMESTEP 2 sec\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqrtest::TempDir dir;
+    std::vector<double> area;
+    const auto r = run(dir, "a", write_case(dir, "a", b, c.mesh, 1.5, 0.5, std::string("HOT_START_TIME 1.5 hrs\n") + (*c.more ? c.more : "HYDRO_TIMESTEP 60 sec\n"), area));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    if (const char* where = std::getenv("TQR_SED_DRY_CASE")) fs::copy(dir.path() / "a", fs::path(where) / (c.mesh ? "mesh" : "cart"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const double eroded = expect_sediment_kept(dir.path() / "a", r.out, area, 0.4);
+    EXPECT_GT(eroded, 10.0);
+  }
+}
+
+// Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h, its runs
+// kept in TQR_SED_DRY_CASE when that is set.
+TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
+  const Basin b{4000.0, 2000.0, 0.5, 0.4, 2000.0 / 24.0};
   tqrtest::TempDir dir;
   for (bool mesh : {true, false}) {
+    SCOPED_TRACE(mesh ? "mesh" : "Cartesian");
     const std::string sub = mesh ? "mesh" : "cart";
-    const auto r = run(dir, sub, write_case(dir, sub, b, mesh, 3.0, 1.0, "HOT_START_TIME 3 hrs\n"));
-    std::printf("%s status %d\n%s\n", sub.c_str(), r.status, tail(r.out).c_str());
-    fs::copy(dir.path() / sub, fs::path(where) / sub,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::vector<double> area;
+    const auto r = run(dir, sub, write_case(dir, sub, b, mesh, 3.0, 1.0, "HOT_START_TIME 3 hrs\nHYDRO_TIMESTEP 60 sec\n", area));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const double eroded = expect_sediment_kept(dir.path() / sub, r.out, area, 0.4);
+    std::printf("%s: eroded %.4g m3\n%s\n", sub.c_str(), eroded, tail(r.out).substr(2400).c_str());
+    if (const char* where = std::getenv("TQR_SED_DRY_CASE"))
+      fs::copy(dir.path() / sub, fs::path(where) / sub,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 }
