@@ -315,8 +315,11 @@ double SED_HELD(int i, int ks) {
   if (f.iwet1(i) == 0) return 0.0;
   const double m1 = static_cast<double>(s.Ctk1(i, ks)) * f.h1(i) / s.btk1(i, ks);
   const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
-  if (two || f.iwet(i) == 0) return m1;
-  return t.ctime2 * m1 - t.ctime3 * (static_cast<double>(s.Ctk2(i, ks)) * f.h2(i) / s.btk2(i, ks));
+  if (two) return m1;
+  const double m2 = static_cast<double>(s.Ctk2(i, ks)) * f.h2(i) / s.btk2(i, ks);
+  // A cell that dries gives what the earlier steps' time terms left in it: with ctime1 - ctime2
+  // + ctime3 = 0 they sum to ctime1 of the last level less ctime3 of the one before.
+  return (f.iwet(i) == 0 ? t.ctime1 : t.ctime2) * m1 - t.ctime3 * m2;
 }
 
 void BOUND_C(int ks) {

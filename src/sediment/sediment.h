@@ -392,8 +392,9 @@ void SED_BALANCE_START();
 // Sediment of class ks that active cell i held at the earlier time levels, kg/m2, as the time term
 // of its class equation counts it: its depth x concentration / correction factor of the previous
 // level (with three levels, ctime2 of it less ctime3 of the level before) when the cell was wet
-// then; nothing when it was dry, since a dry cell holds no suspended sediment. A cell dry now
-// takes only the previous level's, which goes to its bed.
+// then; nothing when it was dry, since a dry cell holds no suspended sediment. For a cell dry now,
+// what goes to its bed: the previous level's (with three levels, ctime1 of it less ctime3 of the
+// level before, what the time terms of its wet steps left).
 double SED_HELD(int i, int ks);
 void BNDZB();
 // Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.
