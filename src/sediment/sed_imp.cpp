@@ -198,6 +198,11 @@ void SED_LARGE_BED_CHANGE(int i) {
 
 void SED_BED_REFRESH() {
   GEO_DEF& g = g_geo;
+  SED_DEF& s = g_sed;
+  if (s.dzbxentry.size() != g.dzbx.size()) s.dzbxentry.resize(g.dzbx.size(), 0.0f);
+  if (s.dzbyentry.size() != g.dzby.size()) s.dzbyentry.resize(g.dzby.size(), 0.0f);
+  for (long i = 1; i <= g.dzbx.size(); ++i) s.dzbxentry(i) = g.dzbx(i);
+  for (long i = 1; i <= g.dzby.size(); ++i) s.dzbyentry(i) = g.dzby(i);
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
   if (g.zbk.size() > 0) INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
 }

@@ -230,6 +230,9 @@ struct SED_DEF {
   // The bed elevation accumulated in double (zb is its float copy): zbd1 at the start of the
   // step, zbd = zbd1 + dzb after it, so that no bed change is lost to the rounding of zb.
   Array1<double> zbd, zbd1;
+  // The bed gradients the last bed-gradient evaluation started from: on polygonal and joint
+  // cells the gradient reconstructs from them, so a restart starts its evaluation from them.
+  Array1<float> dzbxentry, dzbyentry;
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)
