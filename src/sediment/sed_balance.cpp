@@ -113,18 +113,25 @@ void implicit_terms() {
   }
   for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);
 
-  // Through the open faces of wet boundary cells: the face flux times the concentration the
-  // class equation carries across it, the imposed ghost value when it flows in and the cell's
-  // own value when it flows out.
+  // Through the open faces of wet boundary cells, what the class equation carries across them:
+  // where the water flows out, the face flux times the cell's value; where it flows in, the
+  // imposed ghost value with the face coefficient a of the solve (advection and mixing), which
+  // takes a (ghost - cell) less the flux times the cell's value.
   const double dt = t.dtime;
+  long at = 0;
   for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
     const BND_TYPE& str = b.bnd_str(m);
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int c = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, c);
+      ++at;
       if (f.iwet(c) != 1) continue;
-      const double q = f.flux(k, c) * dt / s.rhosed;
+      const double q = f.flux(k, c), w = dt / s.rhosed;
       for (int ks = 1; ks <= ns; ++ks) {
-        const double e = q * (q < 0.0 ? s.Ctk(gh, ks) : s.Ctk(c, ks));
+        double e = q * w * s.Ctk(c, ks);
+        if (q < 0.0) {
+          const double a = at <= s.bndsedcoef.extent(1) && ks <= s.bndsedcoef.extent(2) ? s.bndsedcoef(at, ks) : -q;
+          e = w * ((a + q) * s.Ctk(c, ks) - a * s.Ctk(gh, ks));
+        }
         s.sedbalcur(0).efflux += e;
         s.sedbalcur(ks).efflux += e;
       }

@@ -156,6 +156,32 @@ void bed_apply() {
   }
 }
 
+// The limits 0 and cmax on the solved concentrations of wet cells make or destroy sediment: what
+// the cell stores and what its bed exchange takes at the limited value. The bed gives or takes it,
+// with the morphological factor of every bed change, so the step keeps the mass it solved for.
+void bed_takes_clipped() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const bool multi = ns > 1 && s.dzbk.allocated();
+  const double dt = g_time.dtime;
+  const double r = static_cast<double>(s.morfac) / (static_cast<double>(s.rhosed) * s.solidfrac);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;
+    double sum = 0.0;
+    for (int k = 1; k <= ns; ++k) {
+      const double c = s.ctkclip(i, k);
+      if (c == 0.0) continue;
+      const double d = -r * c * (static_cast<double>(f.h(i)) / s.btk(i, k) +
+                                 static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
+      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      sum += d;
+    }
+    s.dzb(i) += static_cast<float>(sum);
+  }
+}
+
 // A cell that dried in this step leaves the sediment it held on its bed (with the morphological
 // factor of every bed change), so the water column loses nothing that the bed does not gain.
 void settle_dried_cells() {
@@ -226,6 +252,7 @@ void SED_STEP_ALLOC() {
   if (s.visksed.extent(1) != g.nfacemax || s.visksed.extent(2) != nD) s.visksed.resize(g.nfacemax, nD, 0.0f);
   for (Array1<float>* a : {&s.wphi, &s.wdphix, &s.wdphiy})
     if (a->size() != nD) a->resize(nD, 0.0f);
+  if (s.ctkclip.extent(1) != nD || s.ctkclip.extent(2) != s.nsed) s.ctkclip.resize(nD, s.nsed, 0.0f);
 }
 
 void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
@@ -334,16 +361,23 @@ void BOUND_C(int ks) {
   const BND_DEF& b = g_bnd;
   Array2<float>& p1 = s.pbk(1);
   const bool pbkghost = p1.extent(1) >= g.ncellsD;
+  long nfaces = 0;
+  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) nfaces += b.bnd_str(m).nbndcells;
+  if (s.bndsedcoef.extent(1) != nfaces || s.bndsedcoef.extent(2) != s.nsed) s.bndsedcoef.resize(nfaces, s.nsed, 0.0f);
+  long at = 0;
   for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
     const BND_TYPE& str = b.bnd_str(m);
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int i = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, i);
+      ++at;
+      s.bndsedcoef(at, ks) = 0.0f;
       if (f.iwet(i) != 1) continue;
       if (f.flux(k, i) < 0.0f) {
         const float c = p1(i, ks) * s.CtstarP(gh, ks);
         s.Ctk(gh, ks) = c;
         f.su(i) += c * f.acoef(k, i);
         f.sp(i) -= f.acoef(k, i);
+        s.bndsedcoef(at, ks) = f.acoef(k, i);
       } else {
         s.Ctk(gh, ks) = s.Ctk(i, ks);
         if (pbkghost) p1(gh, ks) = p1(i, ks);
@@ -433,8 +467,11 @@ void SED_IMP() {
 #pragma omp parallel for schedule(static)
       for (int i = 1; i <= n; ++i) {
         s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
-        s.wphi(i) = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
+        const float c = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
+        s.ctkclip(i, ks) = c - s.wphi(i);
+        s.wphi(i) = c;
       }
+
       from_column(s.wphi, ks, s.Ctk);
       DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
       from_column(s.wdphix, ks, s.dCtkx);
@@ -494,6 +531,7 @@ void SED_IMP() {
   }
 
   if (s.calcmorph) {
+    bed_takes_clipped();
     settle_dried_cells();
     bed_update();
     if (s.avalanche) {

@@ -233,6 +233,11 @@ struct SED_DEF {
   // The bed gradients the last bed-gradient evaluation started from: on polygonal and joint
   // cells the gradient reconstructs from them, so a restart starts its evaluation from them.
   Array1<float> dzbxentry, dzbyentry;
+  // Per open-boundary face (the strings' cells in order) and class: the face coefficient of the
+  // last solve where water flows in (0 where it flows out), for the sediment it carries.
+  Array2<float> bndsedcoef;
+  // Per cell and class: the change the limits 0 and cmax made to the last solved concentration.
+  Array2<float> ctkclip;
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)

@@ -257,6 +257,80 @@ TEST(SedDryingBalance, ReversingWindOverAFlatKeepsTheSediment) {
   }
 }
 
+// ---- Tidal flats with a river -------------------------------------------------------------------
+// An inlet lx by ly on gmsh triangles of size `cell`: the bed along its axis falls from 0.5 m below
+// datum at the head (east) to 3 m at the mouth (west) and rises 2.5 m towards the sides, so that
+// flats beside the channel dry at low water. A tide of 1 m and `period` hours through the mouth,
+// a river of 20 m3/s through the head.
+std::string write_flats(const tqrtest::TempDir& dir, const std::string& sub, double lx, double ly, double cell,
+                        double period, double hours, const std::string& extra) {
+  fs::create_directories(dir.path() / sub);
+  const std::string geo = "lc = " + figure(cell) + ";\nPoint(1) = {0, 0, 0, lc};\nPoint(2) = {" + figure(lx) +
+                          ", 0, 0, lc};\nPoint(3) = {" + figure(lx) + ", " + figure(ly) +
+                          ", 0, lc};\nPoint(4) = {0, " + figure(ly) +
+                          ", 0, lc};\nLine(1) = {1, 2};\nLine(2) = {2, 3};\nLine(3) = {3, 4};\nLine(4) = {4, 1};\n"
+                          "Curve Loop(1) = {1, 2, 3, 4};\nPlane Surface(1) = {1};\nPhysical Line(1) = {4};\n"
+                          "Physical Line(2) = {2};\nPhysical Surface(1) = {1};\n";
+  const meshgen::Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / sub).string(), [lx, ly](double x, double y) {
+    const double t = std::fabs(y - 0.5 * ly) / (0.5 * ly);
+    return 3.0 - 2.5 * x / lx - 2.5 * t * t;
+  });
+  dir.write(sub + "/flats.2dm", meshgen::to_2dm(m));
+  return "GRID_FILE \"flats.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " +
+         figure(hours) + " hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_LIST_1 1 0 " + figure(hours) + " " + figure(period / 2.0) +
+         " hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n" + sediment_cards() +
+         "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"flats.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC " +
+         figure(360.0 / period) + " 1.0 0\n  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  NAME \"River\"\n"
+         "  NODESTRING \"flats.2dm\" 2\n  FLUX_BEGIN\n    FLUX_VALUE 20 m^3/s\n  FLUX_END\nBOUNDARY_END\n" + extra;
+}
+
+tqrtest::RunResult run_flats(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
+  dir.write(sub + "/flats.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  return tqrtest::run_tqr2d((dir.path() / sub).string(), {"flats.tqcards", "--non-interactive"});
+}
+
+// The rows of the table as printed (the lines themselves).
+std::vector<std::string> table_lines(const std::string& out) {
+  std::vector<std::string> v;
+  std::istringstream in(out);
+  std::string l;
+  while (std::getline(in, l))
+    if (l.rfind(" Current ", 0) == 0 || l.rfind(" Cumulative ", 0) == 0 || l.rfind(" Net ", 0) == 0) v.push_back(l);
+  return v;
+}
+
+// Two tides over the flats: the sediment the sea and the river carry in and out, the bed's and
+// the water's add up to 1e-4 of the eroded volume over the run and 1e-3 in every step (the flats
+// lost about half their net bed change); the run stopped after the first tide and continued from
+// its hot start writes the same outputs and the same table, bit for bit.
+TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
+  const double lx = 2000.0, ly = 1000.0, cell = 100.0, period = 1.5;
+  tqrtest::TempDir dir;
+  const std::string cards = write_flats(dir, "a", lx, ly, cell, period, 2.0 * period, "");
+  write_flats(dir, "b", lx, ly, cell, period, 2.0 * period, "");
+  const auto a = run_flats(dir, "a", cards);
+  ASSERT_EQ(a.status, 0) << tail(a.out);
+  const double eroded = expect_table_balanced(a.out);
+  EXPECT_GT(eroded, 1.0);
+  const auto cum = sedtest::balance_rows(a.out, " Cumulative    ");
+  ASSERT_FALSE(cum.empty());
+  EXPECT_NE(cum.back().v[1], 0.0) << "sediment crosses the open boundaries";
+
+  const auto b1 = run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, period, "HOT_START_TIME " + figure(period) + " hrs\n"));
+  ASSERT_EQ(b1.status, 0) << tail(b1.out);
+  const auto b2 = run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, 2.0 * period,
+                                                  "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"));
+  ASSERT_EQ(b2.status, 0) << tail(b2.out);
+  if (const char* where = std::getenv("TQR_SED_DRY_CASE"))
+    fs::copy(dir.path(), fs::path(where), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  hottest::expect_same_file(dir.path() / "a" / "flats_sol.h5", dir.path() / "b" / "flats_sol.h5", 3);
+  const auto ta = table_lines(a.out), t1 = table_lines(b1.out), t2 = table_lines(b2.out);
+  ASSERT_EQ(t1.size() + t2.size(), ta.size());
+  for (size_t k = 0; k < t2.size(); ++k) EXPECT_EQ(t2[k], ta[t1.size() + k]) << "row " << t1.size() + k + 1;
+}
+
 // Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h, its runs
 // kept in TQR_SED_DRY_CASE when that is set.
 TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
