@@ -257,6 +257,8 @@ TEST(SedDryingBalance, ReversingWindOverAFlatKeepsTheSediment) {
   }
 }
 
+namespace {
+
 // ---- Tidal flats with a river -------------------------------------------------------------------
 // An inlet lx by ly on gmsh triangles of size `cell`: the bed along its axis falls from 0.5 m below
 // datum at the head (east) to 3 m at the mouth (west) and rises 2.5 m towards the sides, so that
@@ -304,9 +306,9 @@ std::vector<std::string> table_lines(const std::string& out) {
 // the water's add up to 1e-4 of the eroded volume over the run and 1e-3 in every step (the flats
 // lost about half their net bed change); the run stopped after the first tide and continued from
 // its hot start writes the same outputs and the same table, bit for bit.
-TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
-  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
-  const double lx = 2000.0, ly = 1000.0, cell = 100.0, period = 1.5;
+// The tidal flats over two tides, and again stopped after the first and continued from its hot
+// start: the balance of the uninterrupted run, the outputs and table rows of both alike.
+void expect_flats_kept_and_restarted(double lx, double ly, double cell, double period) {
   tqrtest::TempDir dir;
   const std::string cards = write_flats(dir, "a", lx, ly, cell, period, 2.0 * period, "");
   write_flats(dir, "b", lx, ly, cell, period, 2.0 * period, "");
@@ -317,6 +319,8 @@ TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
   const auto cum = sedtest::balance_rows(a.out, " Cumulative    ");
   ASSERT_FALSE(cum.empty());
   EXPECT_NE(cum.back().v[1], 0.0) << "sediment crosses the open boundaries";
+  std::printf("flats %g x %g m, cells %g m, two tides of %g h: eroded %.4g m3\n%s\n", lx, ly, cell, period, eroded,
+              table_lines(a.out).size() >= 3 ? (table_lines(a.out).end()[-2] + "\n" + table_lines(a.out).back()).c_str() : "");
 
   const auto b1 = run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, period, "HOT_START_TIME " + figure(period) + " hrs\n"));
   ASSERT_EQ(b1.status, 0) << tail(b1.out);
@@ -331,8 +335,21 @@ TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
   for (size_t k = 0; k < t2.size(); ++k) EXPECT_EQ(t2[k], ta[t1.size() + k]) << "row " << t1.size() + k + 1;
 }
 
-// Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h, its runs
-// kept in TQR_SED_DRY_CASE when that is set.
+}  // namespace
+
+// Two tides over the flats: the sediment the sea and the river carry in and out, the bed's and
+// the water's add up to 1e-4 of the eroded volume over the run and 1e-3 in every step (the
+// limits on solved concentrations made sediment, and the efflux left out what the boundary
+// faces' mixing carried in); the run stopped after the first tide and continued from its hot
+// start writes the same outputs and the same table, bit for bit (the bed gradients of meshes
+// were evaluated afresh at a restart and drifted).
+TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
+  expect_flats_kept_and_restarted(2000.0, 1000.0, 100.0, 1.5);
+}
+
+// Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h and the tidal
+// flats 4 km x 2 km over two tides of 3 h, their runs kept in TQR_SED_DRY_CASE when that is set.
 TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
   const Basin b{4000.0, 2000.0, 0.5, 0.4, 2000.0 / 24.0};
   tqrtest::TempDir dir;
@@ -348,4 +365,6 @@ TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
       fs::copy(dir.path() / sub, fs::path(where) / sub,
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
+  // The tidal flats 4 km x 2 km over two tides of 3 h.
+  expect_flats_kept_and_restarted(4000.0, 2000.0, 100.0, 3.0);
 }
