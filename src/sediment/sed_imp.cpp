@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
@@ -255,6 +256,42 @@ void SED_STEP_ALLOC() {
   if (s.ctkclip.extent(1) != nD || s.ctkclip.extent(2) != s.nsed) s.ctkclip.resize(nD, s.nsed, 0.0f);
 }
 
+namespace {
+
+// Cells whose rows the structures complete for the water they move outside the face fluxes
+// (culvert ends, the cells of method-1 gates and weirs and their neighbours): their time term
+// keeps the form that takes the water's change of depth from the continuity.
+std::vector<char> g_structrow;
+
+void mark_structure_rows() {
+  const STRUCT_DEF& st = g_struct;
+  const GEO_DEF& g = g_geo;
+  const size_t n = static_cast<size_t>(g.ncellsD) + 1;
+  if (g_structrow.size() != n) g_structrow.assign(n, 0);
+  else std::fill(g_structrow.begin(), g_structrow.end(), 0);
+  auto mark = [&](int c) {
+    if (c < 1 || c > g.ncells) return;
+    g_structrow[static_cast<size_t>(c)] = 1;
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c);
+      if (nb >= 1 && nb <= g.ncells) g_structrow[static_cast<size_t>(nb)] = 1;
+    }
+  };
+  for (int i = 1; i <= st.ntg && i <= st.methtg.size(); ++i)
+    if (st.methtg(i) == 1)
+      for (long j = st.idtg(i - 1) + 1; j <= st.idtg(i); ++j) mark(st.celltg(j));
+  for (int i = 1; i <= st.nwr && i <= st.methwr.size(); ++i)
+    if (st.methwr(i) == 1)
+      for (long j = st.idwr(i - 1) + 1; j <= st.idwr(i); ++j) mark(st.cellwr(j));
+  for (int i = 1; i <= st.ncv && i <= st.cellcv.extent(1); ++i)
+    for (int e = 1; e <= 2; ++e) {
+      const int c = st.cellcv(i, e);
+      if (c >= 1 && c <= g.ncells) g_structrow[static_cast<size_t>(c)] = 1;
+    }
+}
+
+}  // namespace
+
 void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   SED_DEF& s = g_sed;
   FLOW_DEF& f = g_flow;
@@ -270,6 +307,8 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   const double rhos = static_cast<double>(s.rhosed) * (1.0 - static_cast<double>(s.poros));
   const double dtm = static_cast<double>(dt) * std::max(s.morfac, 1.0f);
   int bad = n + 1;  // lowest cell with an unusable coefficient
+  const bool structrows = g_struct.ntg + g_struct.nwr + g_struct.ncv > 0;
+  if (structrows) mark_structure_rows();
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
@@ -290,7 +329,13 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
       else
         f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
                        c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
-      f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
+      if (structrows && g_structrow[static_cast<size_t>(i)] != 0) {
+        const float d1 = f.iwet1(i) == 0 ? f.h(i) : f.h1(i), d2 = f.iwet1(i) == 0 ? d1 : f.h2(i);
+        const float e = 1.0f / s.btk(i, ks) - 1.0f;
+        f.sp(i) = two ? -W * (e * f.h(i) + d1) : -W * (c2 * d1 + e * c1 * f.h(i) - c3 * d2);
+      } else {
+        f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
+      }
     }
 #pragma omp for schedule(static) reduction(min : bad)
     for (int i = 1; i <= n; ++i) {
@@ -471,7 +516,6 @@ void SED_IMP() {
         s.ctkclip(i, ks) = c - s.wphi(i);
         s.wphi(i) = c;
       }
-
       from_column(s.wphi, ks, s.Ctk);
       DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
       from_column(s.wdphix, ks, s.dCtkx);

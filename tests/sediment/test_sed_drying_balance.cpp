@@ -5,6 +5,7 @@
 // holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,13 @@ std::vector<double> doubles(const hottest::FileData& d, const std::string& name)
   return v;
 }
 
+// The water depth of a cell from the hot-start file's kinematic pressure and bed depth, as the
+// program forms it: at least the drying depth of 0.05 m (the file's water level is not set in a
+// cell that wet at the end of the flow step).
+double water_depth(float pressure, float beddepth, float floor = 0.05f) {
+  return std::max(pressure * (1.0f / 9.81f) + beddepth, floor);
+}
+
 bool has(const hottest::FileData& d, const std::string& name) {
   for (const auto& e : d)
     if (e.first.size() >= name.size() && e.first.compare(e.first.size() - name.size(), name.size(), name) == 0)
@@ -154,16 +162,16 @@ double expect_table_balanced(const std::string& out) {
 void expect_explicit_storage(const hottest::FileData& hot, const std::string& out, const std::vector<double>& area,
                              double eroded) {
   const auto net = sedtest::balance_rows(out, " Net           ");
-  const auto c = last_step(hot, "/Concentration"), eta = last_step(hot, "/Water_Elevation");
+  const auto c = last_step(hot, "/Concentration"), pres = last_step(hot, "/Water_Pressure");
   const auto depth = last_step(hot, "/Depth"), wet = last_step(hot, "/Wet");
   const size_t n = area.size();
-  if (net.empty() || std::min({c.size(), eta.size(), depth.size(), wet.size()}) < n) {
+  if (net.empty() || std::min({c.size(), pres.size(), depth.size(), wet.size()}) < n) {
     ADD_FAILURE() << "no storage to compare";
     return;
   }
   double stored = 0.0, dry = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    const double h = static_cast<double>(eta[i]) + depth[i];
+    const double h = water_depth(pres[i], depth[i], -1.0e9f);  // the water it holds, dry or wet
     EXPECT_GE(h, 0.0) << "cell " << i + 1;
     const double m = static_cast<double>(c[i]) * h * area[i] / kRhos;
     stored += m;
@@ -201,13 +209,13 @@ double expect_sediment_kept(const fs::path& folder, const std::string& out, cons
   EXPECT_LE(std::fabs(storage + bedchange), 1.0e-4 * eroded) << "storage " << storage << ", bed " << bedchange;
 
   const auto c = last_step(hot, "/Concentration"), b = last_step(hot, "/Correction_Factor_01");
-  const auto eta = last_step(hot, "/Water_Elevation"), depth = last_step(hot, "/Depth");
+  const auto pres = last_step(hot, "/Water_Pressure"), depth = last_step(hot, "/Depth");
   const auto wet = last_step(hot, "/Wet");
   const auto zb = doubles(hot, "Bed_Elevation_Double"), zb0 = doubles(hot, "Sediment_Balance_Reference");
   const size_t n = area.size();
-  for (size_t m : {c.size(), b.size(), eta.size(), depth.size(), wet.size(), zb.size(), zb0.size()})
+  for (size_t m : {c.size(), b.size(), pres.size(), depth.size(), wet.size(), zb.size(), zb0.size()})
     EXPECT_GE(m, n);
-  if (std::min({c.size(), b.size(), eta.size(), depth.size(), wet.size(), zb.size(), zb0.size()}) < n) return eroded;
+  if (std::min({c.size(), b.size(), pres.size(), depth.size(), wet.size(), zb.size(), zb0.size()}) < n) return eroded;
   double stored = 0.0, bed = 0.0;
   int dry = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -217,7 +225,7 @@ double expect_sediment_kept(const fs::path& folder, const std::string& out, cons
       EXPECT_EQ(c[i], 0.0f) << "dry cell " << i + 1;
       continue;
     }
-    const double h = static_cast<double>(eta[i]) + depth[i];
+    const double h = water_depth(pres[i], depth[i]);
     stored += static_cast<double>(c[i]) * h / b[i] * area[i] / kRhos;
   }
   EXPECT_GT(dry, 0) << "the flat is flooded at the end";
@@ -249,9 +257,9 @@ TEST(SedDryingBalance, ReversingWindOverAFlatKeepsTheSediment) {
     SCOPED_TRACE(c.name);
     tqrtest::TempDir dir;
     std::vector<double> area;
-    const auto r = run(dir, "a", write_case(dir, "a", b, c.mesh, 1.5, 0.5, std::string("HOT_START_TIME 1.5 hrs\n") + (*c.more ? c.more : "HYDRO_TIMESTEP 60 sec\n"), area));
+    const std::string more = std::string("HOT_START_TIME 1.5 hrs\n") + (*c.more ? c.more : "HYDRO_TIMESTEP 60 sec\n");
+    const auto r = run(dir, "a", write_case(dir, "a", b, c.mesh, 1.5, 0.5, more, area));
     ASSERT_EQ(r.status, 0) << tail(r.out);
-    if (const char* where = std::getenv("TQR_SED_DRY_CASE")) fs::copy(dir.path() / "a", fs::path(where) / (c.mesh ? "mesh" : "cart"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const double eroded = expect_sediment_kept(dir.path() / "a", r.out, area, 0.4);
     EXPECT_GT(eroded, 10.0);
   }
@@ -319,10 +327,13 @@ void expect_flats_kept_and_restarted(double lx, double ly, double cell, double p
   const auto cum = sedtest::balance_rows(a.out, " Cumulative    ");
   ASSERT_FALSE(cum.empty());
   EXPECT_NE(cum.back().v[1], 0.0) << "sediment crosses the open boundaries";
-  std::printf("flats %g x %g m, cells %g m, two tides of %g h: eroded %.4g m3\n%s\n", lx, ly, cell, period, eroded,
-              table_lines(a.out).size() >= 3 ? (table_lines(a.out).end()[-2] + "\n" + table_lines(a.out).back()).c_str() : "");
+  const auto rows = table_lines(a.out);
+  if (rows.size() >= 2)
+    std::printf("flats %g x %g m, cells %g m, two tides of %g h: eroded %.4g m3\n%s\n%s\n", lx, ly, cell, period, eroded,
+                rows.end()[-2].c_str(), rows.back().c_str());
 
-  const auto b1 = run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, period, "HOT_START_TIME " + figure(period) + " hrs\n"));
+  const auto b1 =
+      run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, period, "HOT_START_TIME " + figure(period) + " hrs\n"));
   ASSERT_EQ(b1.status, 0) << tail(b1.out);
   const auto b2 = run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, 2.0 * period,
                                                   "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"));
@@ -357,7 +368,8 @@ TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
     SCOPED_TRACE(mesh ? "mesh" : "Cartesian");
     const std::string sub = mesh ? "mesh" : "cart";
     std::vector<double> area;
-    const auto r = run(dir, sub, write_case(dir, sub, b, mesh, 3.0, 1.0, "HOT_START_TIME 3 hrs\nHYDRO_TIMESTEP 60 sec\n", area));
+    const auto r =
+        run(dir, sub, write_case(dir, sub, b, mesh, 3.0, 1.0, "HOT_START_TIME 3 hrs\nHYDRO_TIMESTEP 60 sec\n", area));
     ASSERT_EQ(r.status, 0) << tail(r.out);
     const double eroded = expect_sediment_kept(dir.path() / sub, r.out, area, 0.4);
     std::printf("%s: eroded %.4g m3\n%s\n", sub.c_str(), eroded, tail(r.out).substr(2400).c_str());
