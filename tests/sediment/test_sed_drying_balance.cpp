@@ -1,8 +1,9 @@
 // Sediment kept where flats dry and flood, in real runs of the program: a closed basin whose north
 // sixth is a flat above the datum that a reversing wind floods and bares, on a gmsh mesh and on
-// the Cartesian grid. Nothing leaves a closed basin, so the eroded volume must reappear as
-// deposition and suspended sediment; the balance table's storage must be what the hot-start file
-// holds.
+// the Cartesian grid (implicit and explicit). Nothing leaves a closed basin, so the eroded volume
+// must reappear as deposition and suspended sediment; the balance table's storage must be what
+// the hot-start file holds. Tidal flats with a river on gmsh triangles: the balance with the
+// open boundaries, and the run continued from a hot start after the first tide.
 #include <gtest/gtest.h>
 
 #include <algorithm>
