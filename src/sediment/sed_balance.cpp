@@ -19,11 +19,10 @@ namespace tqr {
 
 namespace {
 
-// Stored volume (m3 of solids) of class ks in active cell i from the concentration, depth and
-// correction factor of one time level.
-double stored(int i, float c, float h, float b) {
-  const FLOW_DEF& f = g_flow;
-  const double w = static_cast<double>(f.iwet(i)) * g_geo.areap(i) / g_sed.rhosed;
+// Stored volume (m3 of solids) of class ks in active cell i from the wet flag, concentration,
+// depth and correction factor of one time level: a dry cell holds none.
+double stored(int i, int wet, float c, float h, float b) {
+  const double w = static_cast<double>(wet) * g_geo.areap(i) / g_sed.rhosed;
   return w * static_cast<double>(c) * h / b;
 }
 
@@ -71,7 +70,7 @@ void SED_BALANCE_START() {
   s.sedstore0.resize_bounds(0, ns, 0.0);
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= ns; ++k) {
-      const double m = stored(i, s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
+      const double m = stored(i, f.iwet1(i), s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
       s.sedstore0(0) += m;
       s.sedstore0(k) += m;
     }
@@ -92,7 +91,8 @@ void implicit_terms() {
   SED_BALANCE_START();
 
   const double sf = s.solidfrac;
-  // The storage change follows the time term of the class equations.
+  // The storage change follows the time term of the class equations: the new level less what
+  // the cell held before (SED_HELD), which a cell that dried gave to its bed.
   const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
   const bool multi = ns >= 2 && s.dzbk.allocated();
   for (int i = 1; i <= n; ++i) {
@@ -103,13 +103,8 @@ void implicit_terms() {
       const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sf * a;
       add_bed(s.sedbalcur(0), d);
       add_bed(s.sedbalcur(k), d);
-      const double now = stored(i, s.Ctk(i, k), f.h(i), s.btk(i, k));
-      double ds = 0.0;
-      if (two)
-        ds = now - stored(i, s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
-      else
-        ds = t.ctime1 * now - t.ctime2 * stored(i, s.Ctk1(i, k), f.h1(i), s.btk1(i, k)) +
-             t.ctime3 * stored(i, s.Ctk2(i, k), f.h2(i), s.btk2(i, k));
+      const double now = stored(i, f.iwet(i), s.Ctk(i, k), f.h(i), s.btk(i, k));
+      const double ds = (two ? now : t.ctime1 * now) - a / s.rhosed * SED_HELD(i, k);
       s.sedbalcur(0).storage += ds;
       s.sedbalcur(k).storage += ds;
       s.sedbalnet(0).storage += now;
@@ -118,18 +113,25 @@ void implicit_terms() {
   }
   for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);
 
-  // Through the open faces of wet boundary cells: the face flux times the concentration the
-  // class equation carries across it, the imposed ghost value when it flows in and the cell's
-  // own value when it flows out.
+  // Through the open faces of wet boundary cells, what the class equation carries across them:
+  // where the water flows out, the face flux times the cell's value; where it flows in, the
+  // imposed ghost value with the face coefficient a of the solve (advection and mixing), which
+  // takes a (ghost - cell) less the flux times the cell's value.
   const double dt = t.dtime;
+  long at = 0;
   for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
     const BND_TYPE& str = b.bnd_str(m);
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int c = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, c);
+      ++at;
       if (f.iwet(c) != 1) continue;
-      const double q = f.flux(k, c) * dt / s.rhosed;
+      const double q = f.flux(k, c), w = dt / s.rhosed;
       for (int ks = 1; ks <= ns; ++ks) {
-        const double e = q * (q < 0.0 ? s.Ctk(gh, ks) : s.Ctk(c, ks));
+        double e = q * w * s.Ctk(c, ks);
+        if (q < 0.0) {
+          const double a = at <= s.bndsedcoef.extent(1) && ks <= s.bndsedcoef.extent(2) ? s.bndsedcoef(at, ks) : -q;
+          e = w * ((a + q) * s.Ctk(c, ks) - a * s.Ctk(gh, ks));
+        }
         s.sedbalcur(0).efflux += e;
         s.sedbalcur(ks).efflux += e;
       }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
@@ -156,6 +157,53 @@ void bed_apply() {
   }
 }
 
+// The limits 0 and cmax on the solved concentrations of wet cells make or destroy sediment: what
+// the cell stores and what its bed exchange takes at the limited value. The bed gives or takes it,
+// with the morphological factor of every bed change, so the step keeps the mass it solved for.
+void bed_takes_clipped() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const bool multi = ns > 1 && s.dzbk.allocated();
+  const double dt = g_time.dtime;
+  const double r = static_cast<double>(s.morfac) / (static_cast<double>(s.rhosed) * s.solidfrac);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;
+    double sum = 0.0;
+    for (int k = 1; k <= ns; ++k) {
+      const double c = s.ctkclip(i, k);
+      if (c == 0.0) continue;
+      const double d = -r * c * (static_cast<double>(f.h(i)) / s.btk(i, k) +
+                                 static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
+      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      sum += d;
+    }
+    s.dzb(i) += static_cast<float>(sum);
+  }
+}
+
+// A cell that dried in this step leaves the sediment it held on its bed (with the morphological
+// factor of every bed change), so the water column loses nothing that the bed does not gain.
+void settle_dried_cells() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells, ns = s.nsed;
+  const bool multi = ns > 1 && s.dzbk.allocated();
+  const double r = static_cast<double>(s.morfac) / (static_cast<double>(s.rhosed) * s.solidfrac);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
+    double sum = 0.0;
+    for (int k = 1; k <= ns; ++k) {
+      const double d = r * SED_HELD(i, k);
+      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      sum += d;
+    }
+    s.dzb(i) += static_cast<float>(sum);
+  }
+}
+
 // Bed-change report of step's cells and the bed update zb = zb1 + dzb.
 void bed_update() {
   SED_DEF& s = g_sed;
@@ -177,6 +225,11 @@ void SED_LARGE_BED_CHANGE(int i) {
 
 void SED_BED_REFRESH() {
   GEO_DEF& g = g_geo;
+  SED_DEF& s = g_sed;
+  if (s.dzbxentry.size() != g.dzbx.size()) s.dzbxentry.resize(g.dzbx.size(), 0.0f);
+  if (s.dzbyentry.size() != g.dzby.size()) s.dzbyentry.resize(g.dzby.size(), 0.0f);
+  for (long i = 1; i <= g.dzbx.size(); ++i) s.dzbxentry(i) = g.dzbx(i);
+  for (long i = 1; i <= g.dzby.size(); ++i) s.dzbyentry(i) = g.dzby(i);
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
   if (g.zbk.size() > 0) INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
 }
@@ -200,7 +253,44 @@ void SED_STEP_ALLOC() {
   if (s.visksed.extent(1) != g.nfacemax || s.visksed.extent(2) != nD) s.visksed.resize(g.nfacemax, nD, 0.0f);
   for (Array1<float>* a : {&s.wphi, &s.wdphix, &s.wdphiy})
     if (a->size() != nD) a->resize(nD, 0.0f);
+  if (s.ctkclip.extent(1) != nD || s.ctkclip.extent(2) != s.nsed) s.ctkclip.resize(nD, s.nsed, 0.0f);
 }
+
+namespace {
+
+// Cells whose rows the structures complete for the water they move outside the face fluxes
+// (culvert ends, the cells of method-1 gates and weirs and their neighbours): their time term
+// keeps the form that takes the water's change of depth from the continuity.
+std::vector<char> g_structrow;
+
+void mark_structure_rows() {
+  const STRUCT_DEF& st = g_struct;
+  const GEO_DEF& g = g_geo;
+  const size_t n = static_cast<size_t>(g.ncellsD) + 1;
+  if (g_structrow.size() != n) g_structrow.assign(n, 0);
+  else std::fill(g_structrow.begin(), g_structrow.end(), 0);
+  auto mark = [&](int c) {
+    if (c < 1 || c > g.ncells) return;
+    g_structrow[static_cast<size_t>(c)] = 1;
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c);
+      if (nb >= 1 && nb <= g.ncells) g_structrow[static_cast<size_t>(nb)] = 1;
+    }
+  };
+  for (int i = 1; i <= st.ntg && i <= st.methtg.size(); ++i)
+    if (st.methtg(i) == 1)
+      for (long j = st.idtg(i - 1) + 1; j <= st.idtg(i); ++j) mark(st.celltg(j));
+  for (int i = 1; i <= st.nwr && i <= st.methwr.size(); ++i)
+    if (st.methwr(i) == 1)
+      for (long j = st.idwr(i - 1) + 1; j <= st.idwr(i); ++j) mark(st.cellwr(j));
+  for (int i = 1; i <= st.ncv && i <= st.cellcv.extent(1); ++i)
+    for (int e = 1; e <= 2; ++e) {
+      const int c = st.cellcv(i, e);
+      if (c >= 1 && c <= g.ncells) g_structrow[static_cast<size_t>(c)] = 1;
+    }
+}
+
+}  // namespace
 
 void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   SED_DEF& s = g_sed;
@@ -217,18 +307,34 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   const double rhos = static_cast<double>(s.rhosed) * (1.0 - static_cast<double>(s.poros));
   const double dtm = static_cast<double>(dt) * std::max(s.morfac, 1.0f);
   int bad = n + 1;  // lowest cell with an unusable coefficient
+  const bool structrows = g_struct.ntg + g_struct.nwr + g_struct.ncv > 0;
+  if (structrows) mark_structure_rows();
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
+      // The time term in conservative form: the new level's sediment less what the cell held
+      // (nothing when it was dry), and the net outflow of water carrying the cell's own value,
+      // which the face coefficients count back for the faces that bring water in. The face
+      // fluxes alone carry sediment between cells, so the step keeps the mass also where the
+      // levels and fluxes do not meet the continuity exactly (cells that wet or dry, a flow
+      // stopped before its tolerance).
       const float W = static_cast<float>(f.iwet(i)) * g.areap(i) / dt;
-      if (two) {
+      float q = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
+      if (f.iwet1(i) == 0)
+        f.su(i) = 0.0f;
+      else if (two)
         f.su(i) = W * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks);
-        f.sp(i) = -W * ((1.0f / s.btk(i, ks) - 1.0f) * f.h(i) + f.h1(i));
-      } else {
+      else
         f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
                        c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
-        f.sp(i) = -W * (c2 * f.h1(i) + (1.0f / s.btk(i, ks) - 1.0f) * c1 * f.h(i) - c3 * f.h2(i));
+      if (structrows && g_structrow[static_cast<size_t>(i)] != 0) {
+        const float d1 = f.iwet1(i) == 0 ? f.h(i) : f.h1(i), d2 = f.iwet1(i) == 0 ? d1 : f.h2(i);
+        const float e = 1.0f / s.btk(i, ks) - 1.0f;
+        f.sp(i) = two ? -W * (e * f.h(i) + d1) : -W * (c2 * d1 + e * c1 * f.h(i) - c3 * d2);
+      } else {
+        f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
       }
     }
 #pragma omp for schedule(static) reduction(min : bad)
@@ -259,21 +365,10 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
       }
 
       if (f.iwet(i) == 0) {
-        // A dry cell takes the mean of its wet neighbours, or of all its active ones.
-        int m = 0;
-        for (int k = 1; k <= nf; ++k) {
-          const int nb = g.cell2cell(k, i);
-          if (nb <= n && f.iwet(nb) == 1) ++m;
-        }
-        for (int k = 1; k <= nf; ++k) {
-          const int nb = g.cell2cell(k, i);
-          if (m == 0)
-            f.acoef(k, i) = nb <= n ? g.dsxy(k, i) : 0.0f;
-          else
-            f.acoef(k, i) = (nb <= n && f.iwet(nb) == 1) ? 1.0f : 0.0f;
-        }
+        // A dry cell holds no suspended sediment: what it held when it dried went to its bed.
+        for (int k = 1; k <= nf; ++k) f.acoef(k, i) = 0.0f;
         f.su(i) = 0.0f;
-        f.sp(i) = 0.0f;
+        f.sp(i) = -1.0f;
       } else {
         // No transport across a wet-dry face.
         for (int k = 1; k <= nf; ++k)
@@ -285,15 +380,23 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
     DIAG_PRINT_VAR(bad, 4);
     DIAG_PRINT_ERROR("Problem calculating transport capacity");
   }
-  // Dry neighbours of wet cells start from the wet cell's value; written in cell order after the
-  // parallel loop so that no two threads write the same cell.
-  for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) != 1) continue;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int nb = g.cell2cell(k, i);
-      if (f.iwet(nb) == 0) s.Ctk(nb, ks) = s.Ctk(i, ks);
-    }
-  }
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    if (f.iwet(i) == 0) s.Ctk(i, ks) = 0.0f;
+}
+
+double SED_HELD(int i, int ks) {
+  const SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  if (f.iwet1(i) == 0) return 0.0;
+  const double m1 = static_cast<double>(s.Ctk1(i, ks)) * f.h1(i) / s.btk1(i, ks);
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  if (two) return m1;
+  const double m2 = static_cast<double>(s.Ctk2(i, ks)) * f.h2(i) / s.btk2(i, ks);
+  // A cell that dries gives what the earlier steps' time terms left in it: with ctime1 - ctime2
+  // + ctime3 = 0 they sum to ctime1 of the last level less ctime3 of the one before.
+  return (f.iwet(i) == 0 ? t.ctime1 : t.ctime2) * m1 - t.ctime3 * m2;
 }
 
 void BOUND_C(int ks) {
@@ -303,16 +406,23 @@ void BOUND_C(int ks) {
   const BND_DEF& b = g_bnd;
   Array2<float>& p1 = s.pbk(1);
   const bool pbkghost = p1.extent(1) >= g.ncellsD;
+  long nfaces = 0;
+  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) nfaces += b.bnd_str(m).nbndcells;
+  if (s.bndsedcoef.extent(1) != nfaces || s.bndsedcoef.extent(2) != s.nsed) s.bndsedcoef.resize(nfaces, s.nsed, 0.0f);
+  long at = 0;
   for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
     const BND_TYPE& str = b.bnd_str(m);
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int i = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, i);
+      ++at;
+      s.bndsedcoef(at, ks) = 0.0f;
       if (f.iwet(i) != 1) continue;
       if (f.flux(k, i) < 0.0f) {
         const float c = p1(i, ks) * s.CtstarP(gh, ks);
         s.Ctk(gh, ks) = c;
         f.su(i) += c * f.acoef(k, i);
         f.sp(i) -= f.acoef(k, i);
+        s.bndsedcoef(at, ks) = f.acoef(k, i);
       } else {
         s.Ctk(gh, ks) = s.Ctk(i, ks);
         if (pbkghost) p1(gh, ks) = p1(i, ks);
@@ -334,7 +444,8 @@ void SED_CONCDEPTHCHANGE() {
     const float hold = f.h(i);
     const float hnew = std::max(f.hdry, f.p(i) * f.gravinv - g.zb(i));
     f.h(i) = hnew;
-    if (hnew > hdry2 && hold > hdry2) {
+    // A wet cell keeps its sediment (concentration x depth) whatever its depth.
+    if ((f.iwet(i) == 1 || (hnew > hdry2 && hold > hdry2)) && hnew > 0.0f) {
       const float r = hold / hnew;
       for (int k = 1; k <= ns; ++k) s.Ctk(i, k) *= r;
     }
@@ -401,7 +512,9 @@ void SED_IMP() {
 #pragma omp parallel for schedule(static)
       for (int i = 1; i <= n; ++i) {
         s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
-        s.wphi(i) = std::min(std::max(s.wphi(i), 0.0f), cmax);
+        const float c = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
+        s.ctkclip(i, ks) = c - s.wphi(i);
+        s.wphi(i) = c;
       }
       from_column(s.wphi, ks, s.Ctk);
       DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
@@ -462,6 +575,8 @@ void SED_IMP() {
   }
 
   if (s.calcmorph) {
+    bed_takes_clipped();
+    settle_dried_cells();
     bed_update();
     if (s.avalanche) {
       AVALANCHE();

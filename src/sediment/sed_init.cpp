@@ -482,6 +482,9 @@ void SED_INIT() {
   else
     s.sedmixconst = 0.0f;
   s.cmax = std::min(s.cmax, (1.0f - s.poros) * s.rhosed);
+  // The start-up's bed gradients start from these (a hot-start file may hold others).
+  s.dzbxentry = geo.dzbx;
+  s.dzbyentry = geo.dzby;
 }
 
 }  // namespace tqr

@@ -230,6 +230,14 @@ struct SED_DEF {
   // The bed elevation accumulated in double (zb is its float copy): zbd1 at the start of the
   // step, zbd = zbd1 + dzb after it, so that no bed change is lost to the rounding of zb.
   Array1<double> zbd, zbd1;
+  // The bed gradients the last bed-gradient evaluation started from: on polygonal and joint
+  // cells the gradient reconstructs from them, so a restart starts its evaluation from them.
+  Array1<float> dzbxentry, dzbyentry;
+  // Per open-boundary face (the strings' cells in order) and class: the face coefficient of the
+  // last solve where water flows in (0 where it flows out), for the sediment it carries.
+  Array2<float> bndsedcoef;
+  // Per cell and class: the change the limits 0 and cmax made to the last solved concentration.
+  Array2<float> ctkclip;
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)
@@ -389,6 +397,13 @@ void BEDSLOPE();
 void SED_BALANCE(const SEDBAL_HOOK* own = nullptr);
 // Keeps the bed and stored sediment that the balance's net row measures against (once per run).
 void SED_BALANCE_START();
+// Sediment of class ks that active cell i held at the earlier time levels, kg/m2, as the time term
+// of its class equation counts it: its depth x concentration / correction factor of the previous
+// level (with three levels, ctime2 of it less ctime3 of the level before) when the cell was wet
+// then; nothing when it was dry, since a dry cell holds no suspended sediment. For a cell dry now,
+// what goes to its bed: the previous level's (with three levels, ctime1 of it less ctime3 of the
+// level before, what the time terms of its wet steps left).
+double SED_HELD(int i, int ks);
 void BNDZB();
 // Grain diameter (m) of percentile per (1..99) of the mixing-layer fractions, per active cell.
 void SEDPERCENTILE(int per, Array1<float>& out);

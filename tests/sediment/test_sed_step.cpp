@@ -193,7 +193,10 @@ TEST_F(SedStep, AdaptationCoefficientAndLengths) {
 
 // ---- Class equation rows ----
 
-TEST_F(SedStep, DryCellsAverageTheirNeighboursAndWetDryFacesCarryNothing) {
+// A dry cell holds no suspended sediment (what it held when it dried went to its bed): its row
+// keeps it at zero, and no face joins it to a wet cell. A wet cell's time term holds the
+// sediment of its previous level only when it was wet then.
+TEST_F(SedStep, DryCellsHoldNoSedimentAndWetDryFacesCarryNothing) {
   start();
   SED_DEF& s = g_sed;
   FLOW_DEF& f = g_flow;
@@ -201,33 +204,33 @@ TEST_F(SedStep, DryCellsAverageTheirNeighboursAndWetDryFacesCarryNothing) {
   SED_STEP_ALLOC();
   flow(2.0f, 0.0f);
   s.alphat.fill(0.0f);
-  // Cells 1 and 2 dry (the west corner of the first row), the rest wet.
+  // Cells 1 and 2 dry (the west corner of the first row), the rest wet; cell 8 was dry at the
+  // previous level.
   f.iwet(1) = 0;
   f.iwet(2) = 0;
-  for (int i = 1; i <= n(); ++i) s.Ctk(i, 1) = static_cast<float>(i);
+  f.iwet1(8) = 0;
+  for (int i = 1; i <= n(); ++i) s.Ctk(i, 1) = s.Ctk1(i, 1) = static_cast<float>(i);
   COEFFSOURCESINK_C(UPWINDCOEF, 1);
-  // Cell 1 touches cell 2 (dry) and cell 6 (wet, the row above): only that one counts.
-  for (int k = 1; k <= g.ncface(1); ++k) {
-    const int nb = g.cell2cell(k, 1);
-    EXPECT_EQ(f.acoef(k, 1), nb == 6 ? 1.0f : 0.0f) << "neighbour " << nb;
+  for (int c : {1, 2}) {
+    for (int k = 1; k <= g.ncface(c); ++k) EXPECT_EQ(f.acoef(k, c), 0.0f) << "cell " << c << " face " << k;
+    EXPECT_EQ(f.su(c), 0.0f);
+    EXPECT_EQ(f.sp(c), -1.0f);
+    EXPECT_EQ(s.Ctk(c, 1), 0.0f);
   }
-  EXPECT_EQ(f.su(1), 0.0f);
-  EXPECT_EQ(f.sp(1), 0.0f);
-  // Wet cell 3 borders dry cell 2: no coefficient on that face, and cell 2 starts from cell 3's
-  // value (the last wet neighbour in cell order writes it).
+  // Wet cell 3 borders dry cell 2: no coefficient on that face.
+  int faces = 0;
   for (int k = 1; k <= g.ncface(3); ++k)
     if (g.cell2cell(k, 3) == 2) {
       EXPECT_EQ(f.acoef(k, 3), 0.0f);
+      ++faces;
     }
-  EXPECT_EQ(s.Ctk(2, 1), 7.0f);  // cells 3 and 7 border it; 7 comes last
-
-  // A dry cell among dry ones takes the dsxy-weighted mean of its active neighbours.
-  for (int i = 1; i <= n(); ++i) f.iwet(i) = 0;
-  COEFFSOURCESINK_C(UPWINDCOEF, 1);
-  for (int k = 1; k <= g.ncface(7); ++k) {
-    const int nb = g.cell2cell(k, 7);
-    EXPECT_EQ(f.acoef(k, 7), nb <= n() ? g.dsxy(k, 7) : 0.0f);
-  }
+  EXPECT_EQ(faces, 1);
+  // Still water: the time term alone. Cell 3 held h1 C1 / b1; cell 8, dry then, held nothing.
+  const float W = g.areap(3) / g_time.dtime;
+  EXPECT_FLOAT_EQ(f.su(3), W * f.h1(3) * 3.0f / s.btk1(3, 1));
+  EXPECT_FLOAT_EQ(f.sp(3), -W * f.h(3) / s.btk(3, 1));
+  EXPECT_EQ(f.su(8), 0.0f);
+  EXPECT_FLOAT_EQ(f.sp(8), -W * f.h(8) / s.btk(8, 1));
 }
 
 TEST_F(SedStep, UnusableCoefficientStopsWithTheCellDump) {
@@ -270,16 +273,21 @@ TEST_F(SedStep, DepthChangeRescalesConcentrations) {
     f.p(i) = 0.0f;
     s.Ctk(i, 1) = 2.0f;
   }
+  // A wet cell keeps its sediment (concentration x depth) at any depth.
   f.h(1) = 1.0f, g_geo.zb(1) = -1.25f;   // eroded: 1.0 -> 1.25 m
-  f.h(2) = 0.08f, g_geo.zb(2) = -0.09f;  // too shallow to rescale
+  f.h(2) = 0.08f, g_geo.zb(2) = -0.09f;  // shallow
   f.h(3) = 1.0f, g_geo.zb(3) = -0.01f;   // becomes 0.05 m (drying depth)
+  f.iwet(4) = 0;                         // dry and shallow: held and rescaled by nothing
+  f.h(4) = 0.06f, g_geo.zb(4) = -0.08f;
   SED_CONCDEPTHCHANGE();
   EXPECT_FLOAT_EQ(f.h(1), 1.25f);
   EXPECT_FLOAT_EQ(s.Ctk(1, 1), 1.6f);
   EXPECT_FLOAT_EQ(f.h(2), 0.09f);
-  EXPECT_EQ(s.Ctk(2, 1), 2.0f);
+  EXPECT_FLOAT_EQ(s.Ctk(2, 1) * f.h(2), 2.0f * 0.08f);
   EXPECT_FLOAT_EQ(f.h(3), 0.05f);
-  EXPECT_EQ(s.Ctk(3, 1), 2.0f);
+  EXPECT_FLOAT_EQ(s.Ctk(3, 1), 40.0f);
+  EXPECT_FLOAT_EQ(f.h(4), 0.08f);
+  EXPECT_EQ(s.Ctk(4, 1), 2.0f);
 }
 
 // ---- Bed change ----

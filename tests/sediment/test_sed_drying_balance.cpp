@@ -1,0 +1,383 @@
+// Sediment kept where flats dry and flood, in real runs of the program: a closed basin whose north
+// sixth is a flat above the datum that a reversing wind floods and bares, on a gmsh mesh and on
+// the Cartesian grid (implicit and explicit). Nothing leaves a closed basin, so the eroded volume
+// must reappear as deposition and suspended sediment; the balance table's storage must be what
+// the hot-start file holds. Tidal flats with a river on gmsh triangles: the balance with the
+// open boundaries, and the run continued from a hot start after the first tide.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geospatial/gmsh_mesh.h"
+#include "hotstart/hot_files.h"
+#include "sediment/sed_test_util.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kRhos = 2650.0;
+
+// The basin: lx by ly, the bed `depth` below datum except the north sixth, a flat `flat` above it.
+struct Basin {
+  double lx, ly, depth, flat, cell;
+  double bed_depth(double y) const { return y > ly * 5.0 / 6.0 ? -flat : depth; }
+};
+
+std::string figure(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
+
+// A wind of `speed` from the south that turns to the north every `period` hours (a change over 36 s).
+void write_wind(const tqrtest::TempDir& dir, const std::string& sub, double speed, double period, double hours) {
+  std::vector<std::pair<double, double>> dirs;
+  double t = 0.0;
+  for (int k = 0; t < hours + period; ++k, t += period) {
+    const double d = k % 2 == 0 ? 180.0 : 0.0;
+    if (k > 0) dirs.push_back({t, d});
+    dirs.push_back({t + period - 0.01, d});
+  }
+  std::string s = "XYS 1 " + std::to_string(dirs.size()) + " \"dir\"\n";
+  std::string v = "XYS 2 " + std::to_string(dirs.size()) + " \"speed\"\n";
+  for (const auto& [tt, d] : dirs) {
+    s += figure(tt) + " " + figure(d) + "\n";
+    v += figure(tt) + " " + figure(speed) + "\n";
+  }
+  dir.write(sub + "/dir.xys", s);
+  dir.write(sub + "/speed.xys", v);
+}
+
+std::string sediment_cards() {
+  return "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.15 mm\nTRANSPORT_FORMULA VAN_RIJN\n"
+         "GLOBAL_SEDIMENT_BALANCE ON\nMORPH_OUTPUT ON\n";
+}
+
+// Writes the case into dir/sub: the grid (a gmsh mesh, or the Cartesian grid), the wind and the cards.
+// `areas` receives the cell areas in the order of the grid file (the order of the hot-start file).
+std::string write_case(const tqrtest::TempDir& dir, const std::string& sub, const Basin& b, bool mesh,
+                       double hours, double period, const std::string& extra, std::vector<double>& areas) {
+  areas.clear();
+  fs::create_directories(dir.path() / sub);
+  write_wind(dir, sub, 30.0, period, hours);
+  std::string grid;
+  if (mesh) {
+    const std::string geo = "lc = " + figure(b.cell) + ";\nPoint(1) = {0, 0, 0, lc};\nPoint(2) = {" + figure(b.lx) +
+                            ", 0, 0, lc};\nPoint(3) = {" + figure(b.lx) + ", " + figure(b.ly) +
+                            ", 0, lc};\nPoint(4) = {0, " + figure(b.ly) +
+                            ", 0, lc};\nLine(1) = {1, 2};\nLine(2) = {2, 3};\nLine(3) = {3, 4};\n"
+                            "Line(4) = {4, 1};\nCurve Loop(1) = {1, 2, 3, 4};\nPlane Surface(1) = {1};\n";
+    const meshgen::Mesh m =
+        meshgen::gmsh_mesh(geo, (dir.path() / sub).string(), [&b](double, double y) { return b.bed_depth(y); });
+    dir.write(sub + "/basin.2dm", meshgen::to_2dm(m));
+    for (size_t e = 0; e < m.elems.size(); ++e) areas.push_back(m.area(e));
+    grid = "GRID_FILE \"basin.2dm\"\n";
+  } else {
+    const int nx = static_cast<int>(std::lround(b.lx / b.cell)), ny = static_cast<int>(std::lround(b.ly / b.cell));
+    std::vector<float> wx(nx, static_cast<float>(b.cell)), wy(ny, static_cast<float>(b.cell)), d;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) d.push_back(static_cast<float>(b.bed_depth((j + 0.5) * b.cell)));
+    dir.write(sub + "/basin.cart", tqrtest::cart_grid_text(wx, wy, d));
+    areas.assign(d.size(), static_cast<double>(wx[0]) * wy[0]);
+    grid = "GRID_FILE \"basin.cart\"\n";
+  }
+  return grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSIMULATION_DURATION " + figure(hours) +
+         " hrs\nMANNINGS_N_CONSTANT 0.025\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
+         sediment_cards() + extra;
+}
+
+tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
+  dir.write(sub + "/basin.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  return tqrtest::run_tqr2d((dir.path() / sub).string(), {"basin.tqcards", "--non-interactive"});
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+// The last stored step of a dataset whose path ends in `name`.
+std::vector<float> last_step(const hottest::FileData& d, const std::string& name) {
+  for (const auto& [path, st] : d)
+    if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+        !st.times.empty()) {
+      const size_t n = st.values.size() / st.times.size();
+      return std::vector<float>(st.values.end() - static_cast<long>(n), st.values.end());
+    }
+  ADD_FAILURE() << "no dataset " << name;
+  return {};
+}
+
+// A double of the hot-start file, kept as three floats that add up to it.
+std::vector<double> doubles(const hottest::FileData& d, const std::string& name) {
+  const auto a = last_step(d, name + "_Part1"), b = last_step(d, name + "_Part2"), c = last_step(d, name + "_Part3");
+  std::vector<double> v;
+  for (size_t i = 0; i < a.size() && i < b.size() && i < c.size(); ++i)
+    v.push_back(static_cast<double>(a[i]) + static_cast<double>(b[i]) + static_cast<double>(c[i]));
+  return v;
+}
+
+// The water depth of a cell from the hot-start file's kinematic pressure and bed depth, as the
+// program forms it: at least the drying depth of 0.05 m (the file's water level is not set in a
+// cell that wet at the end of the flow step).
+double water_depth(float pressure, float beddepth, float floor = 0.05f) {
+  return std::max(pressure * (1.0f / 9.81f) + beddepth, floor);
+}
+
+bool has(const hottest::FileData& d, const std::string& name) {
+  for (const auto& e : d)
+    if (e.first.size() >= name.size() && e.first.compare(e.first.size() - name.size(), name.size(), name) == 0)
+      return true;
+  return false;
+}
+
+// The table's balance of every step and of the run against the eroded volume (the printed
+// figures). Returns the eroded volume.
+double expect_table_balanced(const std::string& out) {
+  const auto cur = sedtest::balance_rows(out, " Current       ");
+  const auto cum = sedtest::balance_rows(out, " Cumulative    ");
+  const auto net = sedtest::balance_rows(out, " Net           ");
+  EXPECT_FALSE(cur.empty());
+  if (cur.empty() || cum.empty() || net.empty()) return 0.0;
+  const double eroded = -cum.back().v[2];
+  for (size_t k = 0; k < cur.size(); ++k) {
+    const auto& v = cur[k].v;
+    const double scale = std::fabs(v[0]) + std::fabs(v[1]) + v[3] - v[2];
+    EXPECT_LE(std::fabs(v[4]), 1.0e-3 * scale + 1.0e-9 * eroded) << "step " << k + 1;
+  }
+  EXPECT_LE(std::fabs(cum.back().v[4]), 1.0e-4 * eroded);
+  EXPECT_LE(std::fabs(net.back().v[4]), 1.0e-4 * eroded);
+  return eroded;
+}
+
+// The explicit solver's hot-start file keeps its own state. Its cells keep their water and its
+// sediment when they dry: the sediment in the water of every cell (concentration x depth x area,
+// with the correction factor 1 in the run) against the table's storage as printed (three digits).
+void expect_explicit_storage(const hottest::FileData& hot, const std::string& out, const std::vector<double>& area,
+                             double eroded) {
+  const auto net = sedtest::balance_rows(out, " Net           ");
+  const auto c = last_step(hot, "/Concentration"), pres = last_step(hot, "/Water_Pressure");
+  const auto depth = last_step(hot, "/Depth"), wet = last_step(hot, "/Wet");
+  const size_t n = area.size();
+  if (net.empty() || std::min({c.size(), pres.size(), depth.size(), wet.size()}) < n) {
+    ADD_FAILURE() << "no storage to compare";
+    return;
+  }
+  double stored = 0.0, dry = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double h = water_depth(pres[i], depth[i], -1.0e9f);  // the water it holds, dry or wet
+    EXPECT_GE(h, 0.0) << "cell " << i + 1;
+    const double m = static_cast<double>(c[i]) * h * area[i] / kRhos;
+    stored += m;
+    if (wet[i] == 0.0f) dry += m;
+  }
+  // The flat holds some of it in the water its dry cells kept.
+  EXPECT_GT(dry, 0.0);
+  EXPECT_NEAR(net.back().v[0], stored, 0.006 * stored + 1.0e-6 * eroded);
+}
+
+// What a modeller checks of a run of the closed basin that starts clear: the table's balance
+// against the eroded volume, step by step and over the run; the sediment in the water that the
+// hot-start file holds (concentration x depth / correction factor x area over the wet cells; a dry
+// cell holds none) against the table's storage and, with the bed change between the bed the table
+// started from and the bed now (both in the file, in double), against nothing lost. Returns the
+// eroded volume.
+double expect_sediment_kept(const fs::path& folder, const std::string& out, const std::vector<double>& area,
+                            double porosity) {
+  const double eroded = expect_table_balanced(out);
+  const hottest::FileData hot = hottest::read_all(folder / "SingleHotStart.h5");
+  if (!has(hot, "Sediment_Balance_Sums_Part1")) {
+    expect_explicit_storage(hot, out, area, eroded);
+    return eroded;
+  }
+  // The table's sums: a flag, then for all classes the start's storage and the run's storage,
+  // bed change, erosion, deposition and efflux.
+  const std::vector<double> sums = doubles(hot, "Sediment_Balance_Sums");
+  EXPECT_GE(sums.size(), 7u);
+  if (sums.size() < 7) return eroded;
+  EXPECT_EQ(sums[0], 1.0);
+  const double store0 = sums[1], storage = sums[2], bedchange = sums[3], efflux = sums[6];
+  EXPECT_EQ(store0, 0.0);
+  EXPECT_EQ(efflux, 0.0);
+  EXPECT_NEAR(-sums[4], eroded, 0.006 * eroded);
+  EXPECT_LE(std::fabs(storage + bedchange), 1.0e-4 * eroded) << "storage " << storage << ", bed " << bedchange;
+
+  const auto c = last_step(hot, "/Concentration"), b = last_step(hot, "/Correction_Factor_01");
+  const auto pres = last_step(hot, "/Water_Pressure"), depth = last_step(hot, "/Depth");
+  const auto wet = last_step(hot, "/Wet");
+  const auto zb = doubles(hot, "Bed_Elevation_Double"), zb0 = doubles(hot, "Sediment_Balance_Reference");
+  const size_t n = area.size();
+  for (size_t m : {c.size(), b.size(), pres.size(), depth.size(), wet.size(), zb.size(), zb0.size()})
+    EXPECT_GE(m, n);
+  if (std::min({c.size(), b.size(), pres.size(), depth.size(), wet.size(), zb.size(), zb0.size()}) < n) return eroded;
+  double stored = 0.0, bed = 0.0;
+  int dry = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bed += (zb[i] - zb0[i]) * (1.0 - porosity) * area[i];
+    if (wet[i] == 0.0f) {
+      ++dry;
+      EXPECT_EQ(c[i], 0.0f) << "dry cell " << i + 1;
+      continue;
+    }
+    const double h = water_depth(pres[i], depth[i]);
+    stored += static_cast<double>(c[i]) * h / b[i] * area[i] / kRhos;
+  }
+  EXPECT_GT(dry, 0) << "the flat is flooded at the end";
+  EXPECT_NEAR(storage, stored, 1.0e-6 * eroded);
+  EXPECT_NEAR(bedchange, bed, 1.0e-6 * eroded);
+  EXPECT_NEAR(stored + bed, 0.0, 1.0e-4 * eroded) << "stored " << stored << ", bed " << bed;
+  return eroded;
+}
+
+}  // namespace
+
+// The basin 1 km x 2 km, 0.5 m deep, its north sixth a flat 0.4 m above datum; a wind of 30 m/s
+// from the south floods the flat, from the north bares it, turning every half hour for 1.5 h.
+// Sediment that stayed in a cell as it dried was lost and a cell that wet again took sediment
+// from nothing, and the time term relied on the levels meeting the continuity where cells wet and
+// dry: the balance lost 1e-3 to 1e-2 of the eroded volume and single steps several per cent.
+TEST(SedDryingBalance, ReversingWindOverAFlatKeepsTheSediment) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
+  const Basin b{1000.0, 2000.0, 0.5, 0.4, 2000.0 / 24.0};
+  struct Case {
+    const char* name;
+    bool mesh;
+    const char* more;
+  } cases[] = {{"gmsh triangles", true, ""},
+               {"Cartesian", false, ""},
+               {"Cartesian, explicit", false,
+                "SOLUTION_SCHEME EXPLICIT\nHYDRO_TIMESTEP 2 sec\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqrtest::TempDir dir;
+    std::vector<double> area;
+    const std::string more = std::string("HOT_START_TIME 1.5 hrs\n") + (*c.more ? c.more : "HYDRO_TIMESTEP 60 sec\n");
+    const auto r = run(dir, "a", write_case(dir, "a", b, c.mesh, 1.5, 0.5, more, area));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const double eroded = expect_sediment_kept(dir.path() / "a", r.out, area, 0.4);
+    EXPECT_GT(eroded, 10.0);
+  }
+}
+
+namespace {
+
+// ---- Tidal flats with a river -------------------------------------------------------------------
+// An inlet lx by ly on gmsh triangles of size `cell`: the bed along its axis falls from 0.5 m below
+// datum at the head (east) to 3 m at the mouth (west) and rises 2.5 m towards the sides, so that
+// flats beside the channel dry at low water. A tide of 1 m and `period` hours through the mouth,
+// a river of 20 m3/s through the head.
+std::string write_flats(const tqrtest::TempDir& dir, const std::string& sub, double lx, double ly, double cell,
+                        double period, double hours, const std::string& extra) {
+  fs::create_directories(dir.path() / sub);
+  const std::string geo = "lc = " + figure(cell) + ";\nPoint(1) = {0, 0, 0, lc};\nPoint(2) = {" + figure(lx) +
+                          ", 0, 0, lc};\nPoint(3) = {" + figure(lx) + ", " + figure(ly) +
+                          ", 0, lc};\nPoint(4) = {0, " + figure(ly) +
+                          ", 0, lc};\nLine(1) = {1, 2};\nLine(2) = {2, 3};\nLine(3) = {3, 4};\nLine(4) = {4, 1};\n"
+                          "Curve Loop(1) = {1, 2, 3, 4};\nPlane Surface(1) = {1};\nPhysical Line(1) = {4};\n"
+                          "Physical Line(2) = {2};\nPhysical Surface(1) = {1};\n";
+  const meshgen::Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / sub).string(), [lx, ly](double x, double y) {
+    const double t = std::fabs(y - 0.5 * ly) / (0.5 * ly);
+    return 3.0 - 2.5 * x / lx - 2.5 * t * t;
+  });
+  dir.write(sub + "/flats.2dm", meshgen::to_2dm(m));
+  return "GRID_FILE \"flats.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " +
+         figure(hours) + " hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_LIST_1 1 0 " + figure(hours) + " " + figure(period / 2.0) +
+         " hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n" + sediment_cards() +
+         "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"flats.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC " +
+         figure(360.0 / period) + " 1.0 0\n  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  NAME \"River\"\n"
+         "  NODESTRING \"flats.2dm\" 2\n  FLUX_BEGIN\n    FLUX_VALUE 20 m^3/s\n  FLUX_END\nBOUNDARY_END\n" + extra;
+}
+
+tqrtest::RunResult run_flats(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
+  dir.write(sub + "/flats.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  return tqrtest::run_tqr2d((dir.path() / sub).string(), {"flats.tqcards", "--non-interactive"});
+}
+
+// The rows of the table as printed (the lines themselves).
+std::vector<std::string> table_lines(const std::string& out) {
+  std::vector<std::string> v;
+  std::istringstream in(out);
+  std::string l;
+  while (std::getline(in, l))
+    if (l.rfind(" Current ", 0) == 0 || l.rfind(" Cumulative ", 0) == 0 || l.rfind(" Net ", 0) == 0) v.push_back(l);
+  return v;
+}
+
+// Two tides over the flats: the sediment the sea and the river carry in and out, the bed's and
+// the water's add up to 1e-4 of the eroded volume over the run and 1e-3 in every step (the flats
+// lost about half their net bed change); the run stopped after the first tide and continued from
+// its hot start writes the same outputs and the same table, bit for bit.
+// The tidal flats over two tides, and again stopped after the first and continued from its hot
+// start: the balance of the uninterrupted run, the outputs and table rows of both alike.
+void expect_flats_kept_and_restarted(double lx, double ly, double cell, double period) {
+  tqrtest::TempDir dir;
+  const std::string cards = write_flats(dir, "a", lx, ly, cell, period, 2.0 * period, "");
+  write_flats(dir, "b", lx, ly, cell, period, 2.0 * period, "");
+  const auto a = run_flats(dir, "a", cards);
+  ASSERT_EQ(a.status, 0) << tail(a.out);
+  const double eroded = expect_table_balanced(a.out);
+  EXPECT_GT(eroded, 1.0);
+  const auto cum = sedtest::balance_rows(a.out, " Cumulative    ");
+  ASSERT_FALSE(cum.empty());
+  EXPECT_NE(cum.back().v[1], 0.0) << "sediment crosses the open boundaries";
+  const auto rows = table_lines(a.out);
+  if (rows.size() >= 2)
+    std::printf("flats %g x %g m, cells %g m, two tides of %g h: eroded %.4g m3\n%s\n%s\n", lx, ly, cell, period, eroded,
+                rows.end()[-2].c_str(), rows.back().c_str());
+
+  const auto b1 =
+      run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, period, "HOT_START_TIME " + figure(period) + " hrs\n"));
+  ASSERT_EQ(b1.status, 0) << tail(b1.out);
+  const auto b2 = run_flats(dir, "b", write_flats(dir, "b", lx, ly, cell, period, 2.0 * period,
+                                                  "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"));
+  ASSERT_EQ(b2.status, 0) << tail(b2.out);
+  if (const char* where = std::getenv("TQR_SED_DRY_CASE"))
+    fs::copy(dir.path(), fs::path(where), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  hottest::expect_same_file(dir.path() / "a" / "flats_sol.h5", dir.path() / "b" / "flats_sol.h5", 3);
+  const auto ta = table_lines(a.out), t1 = table_lines(b1.out), t2 = table_lines(b2.out);
+  ASSERT_EQ(t1.size() + t2.size(), ta.size());
+  for (size_t k = 0; k < t2.size(); ++k) EXPECT_EQ(t2[k], ta[t1.size() + k]) << "row " << t1.size() + k + 1;
+}
+
+}  // namespace
+
+// Two tides over the flats: the sediment the sea and the river carry in and out, the bed's and
+// the water's add up to 1e-4 of the eroded volume over the run and 1e-3 in every step (the
+// limits on solved concentrations made sediment, and the efflux left out what the boundary
+// faces' mixing carried in); the run stopped after the first tide and continued from its hot
+// start writes the same outputs and the same table, bit for bit (the bed gradients of meshes
+// were evaluated afresh at a restart and drifted).
+TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
+  expect_flats_kept_and_restarted(2000.0, 1000.0, 100.0, 1.5);
+}
+
+// Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h and the tidal
+// flats 4 km x 2 km over two tides of 3 h, their runs kept in TQR_SED_DRY_CASE when that is set.
+TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
+  const Basin b{4000.0, 2000.0, 0.5, 0.4, 2000.0 / 24.0};
+  tqrtest::TempDir dir;
+  for (bool mesh : {true, false}) {
+    SCOPED_TRACE(mesh ? "mesh" : "Cartesian");
+    const std::string sub = mesh ? "mesh" : "cart";
+    std::vector<double> area;
+    const auto r =
+        run(dir, sub, write_case(dir, sub, b, mesh, 3.0, 1.0, "HOT_START_TIME 3 hrs\nHYDRO_TIMESTEP 60 sec\n", area));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const double eroded = expect_sediment_kept(dir.path() / sub, r.out, area, 0.4);
+    std::printf("%s: eroded %.4g m3\n%s\n", sub.c_str(), eroded, tail(r.out).substr(2400).c_str());
+    if (const char* where = std::getenv("TQR_SED_DRY_CASE"))
+      fs::copy(dir.path() / sub, fs::path(where) / sub,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  // The tidal flats 4 km x 2 km over two tides of 3 h.
+  expect_flats_kept_and_restarted(4000.0, 2000.0, 100.0, 3.0);
+}
