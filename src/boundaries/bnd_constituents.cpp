@@ -74,6 +74,17 @@ std::string opening_place() {
   return card_place(card);
 }
 
+// A database block inside a flat constituent block: the flat cards have no database string, and
+// read on, the string would be left without constituents.
+void no_flat_database(const std::string& word, const char* block) {
+  const std::string c = rtrim(word);
+  if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"}))
+    DIAG_PRINT_ERROR(std::string("A tidal database block cannot be given in a flat ") + block + " block",
+                     card_place(c),
+                     "  A database forces a string given in a BOUNDARY_BEGIN block by its CELLSTRING or "
+                     "NODESTRING card and a TIDAL_DATABASE_BEGIN block");
+}
+
 // Values of the card line just read after its name: the reader stops the run naming the line
 // when one is missing or malformed.
 struct LineValues {
@@ -369,6 +380,7 @@ void READ_TIDAL_CONST() {
     std::string word;
     ListReader r{std::string_view(line)};
     if (!r.text(word, 32)) continue;
+    no_flat_database(word, "tidal constituent");
     word.resize(32, ' ');  // a null first value leaves the word empty
     // The name starts at the word's 19th character.
     const std::string name = rtrim(word.substr(18, 10));
@@ -420,6 +432,7 @@ void READ_HARMONICS() {
       f.backspace();
       break;
     }
+    no_flat_database(name, "harmonic");
     const std::string line = reread_card_line();
     if (lines >= kMaxFlatLines) too_many("harmonic lines", kMaxFlatLines, line);
     ListReader r{std::string_view(line)};

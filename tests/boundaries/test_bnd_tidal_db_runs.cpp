@@ -145,8 +145,13 @@ TEST_F(BndTidalDbStep, ForcedLevelsAndVelocitiesFollowTheInterpolatedConstants) 
 // and their lines. None runs with a dead sea or drops one of two forcings.
 
 // The grid of write_case, 2 h with the sea on the west edge, levels seen next to the sea and in
-// the middle every 5 minutes; `forcing` is the body of the sea's boundary block.
-std::string sea_cards(const std::string& forcing) {
+// the middle every 5 minutes; `forcing` is the body of the sea's boundary block, or with `flat`
+// the flat cards that give the sea instead of the block.
+std::string sea_cards(const std::string& forcing, bool flat = false) {
+  if (flat) {
+    const std::string c = sea_cards("");
+    return c.substr(0, c.find("BOUNDARY_BEGIN")) + forcing + "END_PARAMETERS\n";
+  }
   return "GRID_FILE \"grid.cart\"\nGRID_ORIGIN_X 519800\nGRID_ORIGIN_Y 3003000\nNUM_THREADS 1\n"
          "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 2 hrs\nRAMP_DURATION 0.5 hrs\n"
          "STARTING_DATE_TIME 2000-01-01 06:00:00\nMANNINGS_N_CONSTANT 0.025\n"
@@ -202,17 +207,18 @@ struct BlockForm {
   std::vector<std::string> cards = {};  // cards whose places the stop names, in this order
   std::vector<std::string> also = {};   // further texts of the stop, in this order after the places
   bool nolevelblock = false;           // a run that warns of the missing water-level block
+  bool flat = false;                   // `forcing` is flat cards in place of the boundary block
 };
 
 TEST(BndTidalDbRuns, EveryWayOfWritingTheDatabaseForcesTheSeaOrStops) {
   tqrtest::TempDir dir;
   write_case(dir);
-  auto run = [&](const std::string& forcing) {
-    dir.write("tdb.tqcards", sea_cards(forcing));
+  auto run = [&](const std::string& cards) {
+    dir.write("tdb.tqcards", cards);
     fs::remove(dir.path() / "tdb_eta.txt");
     return tqrtest::run_tqr2d(dir.str(), {"tdb.tqcards", "--non-interactive"});
   };
-  const auto ref = run(kDb);
+  const auto ref = run(sea_cards(kDb));
   ASSERT_EQ(ref.status, 0) << ref.out.substr(ref.out.size() > 6000 ? ref.out.size() - 6000 : 0);
   const Levels want = levels(dir.path() / "tdb_eta.txt");
   ASSERT_GE(want.size(), 20u);
@@ -282,11 +288,19 @@ TEST(BndTidalDbRuns, EveryWayOfWritingTheDatabaseForcesTheSeaOrStops) {
       {"DatabaseInsideTheHarmonicBlockCoveringNoCell", "  HARMONIC_BEGIN\n" + kDbWrongProjection + "  HARMONIC_END\n",
        "Tidal database EC2001 covers none of the cells of a boundary string", {"TIDAL_DATABASE_BEGIN"},
        {"tides/ec2001.grd"}},
+      // A database block in a flat constituent block: the flat cards give no database string.
+      {"DatabaseInAFlatHarmonicBlock", "HARMONIC_CELLSTRING \"sea.bid\" 1\nHARMONIC_BEGIN\n" + kDb + "HARMONIC_END\n",
+       "A tidal database block cannot be given in a flat harmonic block", {"TIDAL_DATABASE_BEGIN"},
+       {"BOUNDARY_BEGIN block"}, false, true},
+      {"DatabaseInAFlatTidalBlock",
+       "TIDAL_CONSTITUENTS_BEGIN\n" + kDbEnd + "TIDAL_CONSTITUENTS_END\nTIDAL_CELLSTRING \"sea.bid\" 1\n",
+       "A tidal database block cannot be given in a flat tidal constituent block", {"DATABASE_BEGIN"},
+       {"BOUNDARY_BEGIN block"}, false, true},
   };
   for (const BlockForm& f : forms) {
     SCOPED_TRACE(f.name);
-    const std::string cards = sea_cards(f.forcing);
-    const auto r = run(f.forcing);
+    const std::string cards = sea_cards(f.forcing, f.flat);
+    const auto r = run(cards);
     if (f.stop.empty()) {
       ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
       EXPECT_EQ(r.out.find("WSE block not specified") != std::string::npos, f.nolevelblock);
