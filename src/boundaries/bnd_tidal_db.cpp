@@ -2,6 +2,7 @@
 // a tidal database into per-cell harmonic constants that the boundary evaluation sums each step.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,13 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
     if (files.empty()) lines.push_back("  Database folder: " + rtrim(tdbpath));
     PROJ_TYPE named = tdbproj;
     ASSIGN_PROJ_NAMES(named);
+    auto num = [](float v) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+      return std::string(b);
+    };
     lines.push_back("  The string's cells in the database's projection (" + rtrim(named.hcoordsysname) + "): x " +
-                    speed_text(x0) + " to " + speed_text(x1) + ", y " + speed_text(y0) + " to " + speed_text(y1));
+                    num(x0) + " to " + num(x1) + ", y " + num(y0) + " to " + num(y1));
     lines.push_back("  Check the database block's NAME, PATH and HORIZONTAL_PROJECTION and the grid's projection");
     diag_error_lines(lines);
   }
