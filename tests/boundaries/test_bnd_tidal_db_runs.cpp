@@ -213,6 +213,8 @@ struct BlockForm {
 TEST(BndTidalDbRuns, EveryWayOfWritingTheDatabaseForcesTheSeaOrStops) {
   tqrtest::TempDir dir;
   write_case(dir);
+  fs::copy_file(fs::path(TQR_SOURCE_DIR) / "tests/boundaries/data/station_database.txt",
+                dir.path() / "station_database.txt");
   auto run = [&](const std::string& cards) {
     dir.write("tdb.tqcards", cards);
     fs::remove(dir.path() / "tdb_eta.txt");
@@ -275,8 +277,11 @@ TEST(BndTidalDbRuns, EveryWayOfWritingTheDatabaseForcesTheSeaOrStops) {
       {"VelocityDatasetBesideTheDatabase", "  VEL_BEGIN\n    VEL_DATASET \"sea.bid\" \"vel\"\n  VEL_END\n" + kDb,
        "A boundary block gives both a velocity dataset and a tidal database",
        {"VEL_DATASET", "TIDAL_DATABASE_BEGIN", "BOUNDARY_BEGIN"}, {}},
+      {"StationBesideTheDatabase", "  TIDAL_STATION_BEGIN\n    STATION_ID 101\n  TIDAL_STATION_END\n" + kDb,
+       "A boundary block gives both tidal constituents and a tidal database",
+       {"TIDAL_STATION_BEGIN", "TIDAL_DATABASE_BEGIN", "BOUNDARY_BEGIN"}, {}},
       {"DatabaseInsideATideStationBlock",
-       "  TIDAL_STATION_BEGIN\n    STATION_ID 1\n" + kDb + "  TIDAL_STATION_END\n",
+       "  STATION_BEGIN\n    STATION_ID 101\n" + kDb + "  STATION_END\n",
        "A tide-station block cannot hold a tidal database block", {"TIDAL_DATABASE_BEGIN"}, {noconst}},
       // A database that covers none of the string's cells.
       {"DatabaseCoveringNoCell", kDbWrongProjection,
