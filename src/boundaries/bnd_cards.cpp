@@ -114,6 +114,7 @@ template <class Record>
 void fill_tdb(Record& r, const BndBlockValues& w) {
   r.tdbname = w.tdbname;
   r.tdbpath = w.tdbpath;
+  r.tdbplace = w.tdbplace;
   r.wseoffset = w.wseoffset;
   r.ntcreq = w.ntcreq;
   if (w.ntcreq >= 1) {
@@ -316,6 +317,7 @@ void BND_BLOCK() {
       PARENT_BLOCK(w);
       w.parentseen = true;
     } else if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
+      w.tdbplace = card_place(c);
       TDB_BLOCK(w);
       if (begins(w.tdbname, "EC2015") || begins(w.tdbname, "ENPAC2015")) w.velseen = true;
       w.tdbseen = true;
@@ -346,6 +348,17 @@ void BND_BLOCK() {
                      "  Cannot specify both flux and wse/vel conditions", "  at the same boundary");
   // A string takes its forcing from a parent or from a database, not both.
   if (w.parentseen && w.tdbseen) conflicting_blocks();
+  // A database forces the whole string: constituents, a level or a velocity dataset given in the
+  // same block would be dropped without a word.
+  if (w.tdbseen) {
+    auto both = [&](const char* what, const std::string& other) {
+      DIAG_PRINT_ERROR(std::string("A boundary block gives both ") + what + " and a tidal database", other,
+                       w.tdbplace, "  Give one of them, not both", place);
+    };
+    if (!w.constplace.empty()) both("tidal constituents", w.constplace);
+    if (!w.wselevelplace.empty()) both("a water level", w.wselevelplace);
+    if (!w.veldataplace.empty()) both("a velocity dataset", w.veldataplace);
+  }
   // A nested level or velocity without its parent has no simulation to take its values from.
   if (!w.parentseen && (w.typecode == kBndNestWse || w.typecode == kBndNestWseVel))
     DIAG_PRINT_ERROR("Nested boundary condition without its parent block (PARENT_BEGIN ... PARENT_END)", place);

@@ -52,6 +52,39 @@ void warn_unknown(const std::string& name) {
                      "  Constituent ignored");
 }
 
+// A database sub-block written inside a tidal or harmonic sub-block forces the string as one
+// beside it: the constituent sub-block is then the string's water-level block. Returns the
+// database card's place.
+std::string database_inside(const std::string& c, BndBlockValues& w) {
+  const std::string place = card_place(c);
+  w.tdbplace = place;
+  TDB_BLOCK(w);
+  if (w.tdbname.rfind("EC2015", 0) == 0 || w.tdbname.rfind("ENPAC2015", 0) == 0) w.velseen = true;
+  w.tdbseen = true;
+  w.wseseen = true;
+  return place;
+}
+
+// The card on the current line and its place, for messages about the sub-block it opens.
+std::string opening_place() {
+  const std::string line = reread_card_line();
+  ListReader r{std::string_view(line)};
+  std::string card;
+  r.text(card, 37);
+  return card_place(card);
+}
+
+// A database block inside a flat constituent block: the flat cards have no database string, and
+// read on, the string would be left without constituents.
+void no_flat_database(const std::string& word, const char* block) {
+  const std::string c = rtrim(word);
+  if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"}))
+    DIAG_PRINT_ERROR(std::string("A tidal database block cannot be given in a flat ") + block + " block",
+                     card_place(c),
+                     "  A database forces a string given in a BOUNDARY_BEGIN block by its CELLSTRING or "
+                     "NODESTRING card and a TIDAL_DATABASE_BEGIN block");
+}
+
 // Values of the card line just read after its name: the reader stops the run naming the line
 // when one is missing or malformed.
 struct LineValues {
@@ -130,13 +163,7 @@ void TIDAL_BLOCK(BndBlockValues& w) {
   while (next_card(c)) {
     if (is_one_of(c, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"})) break;
     if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
-      // A database block inside the tidal block forces the string as it does beside it: the
-      // tidal block is then the string's water-level block.
-      database = card_place(c);
-      TDB_BLOCK(w);
-      if (w.tdbname.rfind("EC2015", 0) == 0 || w.tdbname.rfind("ENPAC2015", 0) == 0) w.velseen = true;
-      w.tdbseen = true;
-      w.wseseen = true;
+      database = database_inside(c, w);
     } else if (c == "AMPLITUDE_UNITS") {
       ampunits = card_text(6);
     } else if (c == "PHASE_UNITS") {
@@ -158,6 +185,7 @@ void TIDAL_BLOCK(BndBlockValues& w) {
       }
       if (static_cast<int>(pos.size()) >= kMaxTidal)
         too_many("tidal constituents", kMaxTidal, v.line);
+      if (w.constplace.empty()) w.constplace = card_place(c);
       pos.push_back(k);
       amp[static_cast<size_t>(k - 1)] = a;
       phase[static_cast<size_t>(k - 1)] = p;
@@ -183,10 +211,12 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
   std::string ampunits = "m", phaseunits = "deg", speedunits = "deg";
   std::vector<float> speed, amp, phase;
   std::vector<std::pair<std::string, size_t>> lines;  // each constituent's card line and its number
-  std::string c;
+  std::string c, database;  // the place of a database block written inside this block
   while (next_card(c)) {
     if (is_one_of(c, {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"})) break;
-    if (c == "AMPLITUDE_UNITS") {
+    if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
+      database = database_inside(c, w);
+    } else if (c == "AMPLITUDE_UNITS") {
       ampunits = card_text(6);
     } else if (c == "PHASE_UNITS") {
       phaseunits = card_text(6);
@@ -203,6 +233,7 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
       v.check();
       if (static_cast<int>(speed.size()) >= kMaxHarmonics)
         too_many("harmonic constituents", kMaxHarmonics, v.line);
+      if (w.constplace.empty()) w.constplace = card_place(c);
       speed.push_back(s);
       amp.push_back(a);
       phase.push_back(p);
@@ -210,6 +241,9 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
       w.typecode = 2;
     }
   }
+  if (!database.empty() && !speed.empty())
+    DIAG_PRINT_ERROR("A harmonic block gives both constituents and a tidal database", database,
+                     "  Give the constituents or the database block, not both");
   float famp = 1.0f, fphase = 1.0f, fspeed = 1.0f;
   UNITCONV_VAR(ampunits, "m", famp);
   UNITCONV_VAR(phaseunits, "rad", fphase);
@@ -236,6 +270,7 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
 }
 
 void TSTA_BLOCK(BndBlockValues& w) {
+  const std::string opened = opening_place();
   const StartTable t;
   w.typecode = 2;
   w.ntc = 0;
@@ -248,6 +283,10 @@ void TSTA_BLOCK(BndBlockValues& w) {
   std::string c;
   while (next_card(c)) {
     if (is_one_of(c, {"TIDAL_STATION_END", "STATION_END", "END"})) break;
+    // The station's constituents force the string: a tidal database has no place beside them.
+    if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"}))
+      DIAG_PRINT_ERROR("A tide-station block cannot hold a tidal database block", card_place(c),
+                       "  Give the station or the database block, not both");
     if (is_one_of(c, {"DATABASE_NAME", "STATION_DATABASE", "DATABASE_FILE", "DATABASE"})) {
       file = card_text(100);
     } else if (c == "DATABASE_PATH") {
@@ -326,6 +365,7 @@ void TSTA_BLOCK(BndBlockValues& w) {
       if (s.amp[static_cast<size_t>(k - 1)] >= 0.001f) pos.push_back(k);
   }
   fill_tidal(w, t, pos, s.amp, s.phase, 1.0f, kDegToRad);
+  if (w.ntc > 0 && w.constplace.empty()) w.constplace = opened;
 }
 
 void READ_TIDAL_CONST() {
@@ -340,6 +380,7 @@ void READ_TIDAL_CONST() {
     std::string word;
     ListReader r{std::string_view(line)};
     if (!r.text(word, 32)) continue;
+    no_flat_database(word, "tidal constituent");
     word.resize(32, ' ');  // a null first value leaves the word empty
     // The name starts at the word's 19th character.
     const std::string name = rtrim(word.substr(18, 10));
@@ -391,6 +432,7 @@ void READ_HARMONICS() {
       f.backspace();
       break;
     }
+    no_flat_database(name, "harmonic");
     const std::string line = reread_card_line();
     if (lines >= kMaxFlatLines) too_many("harmonic lines", kMaxFlatLines, line);
     ListReader r{std::string_view(line)};

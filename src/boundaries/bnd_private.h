@@ -34,6 +34,7 @@ struct BndBlockValues {
   // Water-level sub-block (wsefile also names a nested string's water-level output file)
   bool istidal = true;
   std::string wsefile, wsepath;
+  std::string wselevelplace;  // the card that gave a constant, curve or dataset level and its line
   float wseconst = 0.0f, wseoffset = 0.0f, wsegradx = 0.0f, wsegrady = 0.0f;
   int offkind = 0;
   std::string offfile, offpath;
@@ -45,6 +46,7 @@ struct BndBlockValues {
 
   // Velocity sub-block (velfile also names a nested string's velocity output file)
   std::string velfile, velpath;
+  std::string veldataplace;  // the card that gave a velocity dataset and its line
   int velorder = 1;
   int veltsmoothiter = 0, veltsmoothwidth = 0, velssmoothiter = 0, velssmoothwidth = 0;
   bool velout = false;
@@ -55,6 +57,7 @@ struct BndBlockValues {
   Array1<std::string> tcname;
   float incangle = -999.0f;  // radians, grid frame
   std::string stationname;
+  std::string constplace;  // the sub-block card that gave constituents and its line (blank: none)
 
   // Parent sub-block
   std::string parctlfile, pargridfile, parwsefile, parwsepath, parvelfile, parvelpath;
@@ -67,6 +70,7 @@ struct BndBlockValues {
   std::vector<std::string> tcreq;
   PROJ_TYPE tdbproj;
   int tdbsmoothiter = -999, tdbsmoothwidth = -999;
+  std::string tdbplace;  // the card that opened the database sub-block and its line
 };
 
 // Sub-block readers: each reads the lines after its opening card through its end card (or to

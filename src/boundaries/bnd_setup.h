@@ -57,12 +57,14 @@ void bnd_setup_tdb_vel(int s);
 // phases (rad), optionally of the velocity components, smoothed along the string. A LOCAL
 // database projection becomes geographic NAD83 degrees (with a warning, kept in tdbproj);
 // tdbsmoothwidth may be made odd; tdbangle (when given) gets the grid angle in degrees.
-// `what` names the string in messages.
+// `what` names the string in messages, `card` (when not blank) the database card and its line. A
+// database that covers none of the string's cells stops the run naming both and its files.
 void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE& tdbproj, int nbndcells,
               const Array1<float>& xbnd, const Array1<float>& ybnd, int tdbsmoothiter, int& tdbsmoothwidth,
               int ntcreq, Array1<std::string>& tcreq, int& ntc, Array1<std::string>& tcname,
               Array1<float>& tcspeed, Array1<float>& f, Array1<float>& vu, Array2<float>& amp,
-              Array2<float>& phase, TDB_VEL* vel, float* tdbangle, const std::string& what);
+              Array2<float>& phase, TDB_VEL* vel, float* tdbangle, const std::string& what,
+              const std::string& card = {});
 
 // Forced water levels of the tidal and harmonic strings, and levels and grid-axis velocities
 // of the tidal-database strings, at time t (hours) with ramp factor `ramp`.

@@ -152,7 +152,9 @@ void WSE_BLOCK(BndBlockValues& w) {
       w.istidal = false;
       w.typecode = 3;
       w.wseorder = 0;
+      w.wselevelplace = card_place(c);
     } else if (is_one_of(c, {"WSE_CURVE", "CURVE"})) {
+      w.wselevelplace = card_place(c);
       block_dataset(w.wsefile, w.wsepath, 1);
       w.typecode = 3;
       w.istidal = false;
@@ -160,6 +162,7 @@ void WSE_BLOCK(BndBlockValues& w) {
                              "EXTRACTED_WSE"})) {
       // Gradients have no place in a dataset record: they would be dropped without a word.
       if (gradients) no_gradients_with_dataset();
+      w.wselevelplace = card_place(c);
       block_dataset(w.wsefile, w.wsepath, 1);
       w.typecode = 4;
       w.istidal = false;
@@ -244,6 +247,7 @@ void VEL_BLOCK(BndBlockValues& w) {
       break;
     } else if (is_one_of(c, {"VEL_DATA", "VEL_DATASET", "DATASET", "DATA", "CURVES",
                              "EXTRACTED_VEL"})) {
+      w.veldataplace = card_place(c);
       block_dataset(w.velfile, w.velpath, 2);
       w.typecode = 5;
     } else if (is_one_of(c, {"VEL_NEST", "VEL_PARENT", "SIMULATION", "SOLUTION",

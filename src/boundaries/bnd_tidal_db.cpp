@@ -2,6 +2,7 @@
 // a tidal database into per-cell harmonic constants that the boundary evaluation sums each step.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
               const Array1<float>& xbnd, const Array1<float>& ybnd, int tdbsmoothiter, int& tdbsmoothwidth,
               int ntcreq, Array1<std::string>& tcreq, int& ntc, Array1<std::string>& tcname,
               Array1<float>& tcspeed, Array1<float>& f, Array1<float>& vu, Array2<float>& amp,
-              Array2<float>& phase, TDB_VEL* vel, float* tdbangle, const std::string& what) {
+              Array2<float>& phase, TDB_VEL* vel, float* tdbangle, const std::string& what,
+              const std::string& card) {
   // 0. A name no reader knows is refused before the projection of its points is looked at.
   const bool known = begins(tdbname, "EC2001") || begins(tdbname, "EC2015") || begins(tdbname, "ENPAC2003") ||
                      begins(tdbname, "ENPAC2015") || begins(tdbname, "LEPROVOST") || begins(tdbname, "FES") ||
@@ -136,6 +138,31 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
     DIAG_PRINT_ERROR("Tidal database not supported: " + rtrim(tdbname), "  String: " + what);
   } else {
     DIAG_PRINT_ERROR("Invalid Tidal Database Name ", "  " + rtrim(tdbname), "  String: " + what);
+  }
+  // No cell inside the database: the string would be held at a dead level.
+  if (n > 0 && gaps.nouter >= n) {
+    float x0 = x(1), x1 = x(1), y0 = y(1), y1 = y(1);
+    for (int j = 2; j <= n; ++j) {
+      x0 = std::min(x0, x(j)), x1 = std::max(x1, x(j));
+      y0 = std::min(y0, y(j)), y1 = std::max(y1, y(j));
+    }
+    std::vector<std::string> lines = {
+        "Tidal database " + rtrim(tdbname) + " covers none of the cells of a boundary string", "  String: " + what,
+        rtrim(card).empty() ? std::string("  Named by its TIDAL_DATABASE_BEGIN block") : card};
+    const std::vector<std::string> files = tdb_input_files(tdbname, tdbpath);
+    for (const std::string& file : files) lines.push_back("  Database file: " + file);
+    if (files.empty()) lines.push_back("  Database folder: " + rtrim(tdbpath));
+    PROJ_TYPE named = tdbproj;
+    ASSIGN_PROJ_NAMES(named);
+    auto num = [](float v) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+      return std::string(b);
+    };
+    lines.push_back("  The string's cells in the database's projection (" + rtrim(named.hcoordsysname) + "): x " +
+                    num(x0) + " to " + num(x1) + ", y " + num(y0) + " to " + num(y1));
+    lines.push_back("  Check the database block's NAME, PATH and HORIZONTAL_PROJECTION and the grid's projection");
+    diag_error_lines(lines);
   }
   if (gaps.nouter > 0)
     DIAG_PRINT_WARNING("Tidal database gives no data at some cells of a boundary string", "  String: " + what,
@@ -213,7 +240,8 @@ void bnd_setup_tdb(int s) {
   const std::string what = label("Tidal database string", s, r.bidfile, r.bidpath);
   read_and_place(r);
   TDB_INIT(r.tdbname, r.tdbpath, r.tdbproj, r.nbndcells, r.xbnd, r.ybnd, r.tdbsmoothiter, r.tdbsmoothwidth,
-           r.ntcreq, r.tcreq, r.ntc, r.tcname, r.tcspeed, r.f, r.vu, r.amp, r.phase, nullptr, nullptr, what);
+           r.ntcreq, r.tcreq, r.ntc, r.tcname, r.tcspeed, r.f, r.vu, r.amp, r.phase, nullptr, nullptr, what,
+           r.tdbplace);
 }
 
 void bnd_setup_tdb_vel(int s) {
@@ -229,7 +257,8 @@ void bnd_setup_tdb_vel(int s) {
                      "  a the tidal database which contains current velocities", "  such as EC2001 or ENPAC2003");
   TDB_VEL vel;
   TDB_INIT(r.tdbname, r.tdbpath, r.tdbproj, r.nbndcells, r.xbnd, r.ybnd, r.tdbsmoothiter, r.tdbsmoothwidth,
-           r.ntcreq, r.tcreq, r.ntc, r.tcname, r.tcspeed, r.f, r.vu, r.amp, r.phase, &vel, &r.tdbangle, what);
+           r.ntcreq, r.tcreq, r.ntc, r.tcname, r.tcspeed, r.f, r.vu, r.amp, r.phase, &vel, &r.tdbangle, what,
+           r.tdbplace);
   r.uamp = std::move(vel.uamp);
   r.uphase = std::move(vel.uphase);
   r.vamp = std::move(vel.vamp);

@@ -286,6 +286,7 @@ struct NTH_TYPE {
   Array1<float> f, vu, tcspeed; // (ntc)
   Array1<std::string> tcname;   // (ntc)
   std::string tdbname, tdbpath;
+  std::string tdbplace;         // the card that opened the database sub-block and its line
   PROJ_TYPE tdbproj;
   bool wseout = false;
   int tdbsmoothiter = 0, tdbsmoothwidth = 0;  // -999 from a block that gave none
@@ -310,6 +311,7 @@ struct NTHV_TYPE {
   Array1<float> f, vu, tcspeed;
   Array1<std::string> tcname;
   std::string tdbname, tdbpath;
+  std::string tdbplace;
   PROJ_TYPE tdbproj;
   bool wseout = false, velout = false;
   int tdbsmoothiter = 0, tdbsmoothwidth = 0;
