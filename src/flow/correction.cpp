@@ -117,14 +117,17 @@ void polygon_face_pressure() {
   }
 }
 
-// Polygonal grids: the corrections of the dry cells, each from its own row of the
-// pressure-correction equation with its neighbours' solved corrections and the source of its
-// level's distance from theirs, which the solve left out (BND_PP_DRYCELLS): a dry cell beside wet
-// cells takes their mean new level (a shore follows the water), one among dry cells the mean of
-// theirs. In the solve the dry rows' level differences, far larger than anything in the wet
-// cells, would leave the solver's error of those rows in the wet cells (it stops on the residual
-// of all rows), setting a lake at rest moving; the wet rows do not read the dry cells, so their
-// corrections are the same either way.
+// Polygonal grids: the corrections of the dry cells, which the solve leaves out (BND_PP_DRYCELLS
+// gives their rows no source). A dry cell beside wet cells takes its correction from its row with
+// its wet neighbours' solved corrections and the distance of its level from theirs: it takes their
+// mean new level (a shore follows the water). A dry cell with no wet neighbour keeps its level: no
+// water reaches it, and the mean of its dry neighbours' levels (which lie just above their beds)
+// would lift it above its own bed wherever they lie higher, in a hollow or on a slope whose
+// neighbour centres are uneven, and wet it with water from nowhere that then runs down the flats.
+// In the solve the dry rows' level differences, far larger than anything in the wet cells, would
+// leave the solver's error of those rows in the wet cells (it stops on the residual of all rows),
+// setting a lake at rest moving; the wet rows do not read the dry cells, so their corrections are
+// the same either way.
 void dry_cell_corrections() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
@@ -137,7 +140,7 @@ void dry_cell_corrections() {
   const float* __restrict sp = raw1(std::as_const(f.sp));
   const float* __restrict su = raw1(std::as_const(f.su));
   const Raw2<const int> c2c = raw2(g.cell2cell);
-  const Raw2<const float> acoef = raw2(std::as_const(f.acoef)), dsxy = raw2(g.dsxy);
+  const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
   float* __restrict pp = raw1(f.pp);
 #pragma omp parallel
   {
@@ -146,17 +149,19 @@ void dry_cell_corrections() {
       out[i] = pp[i];
       const int nf = ncface[i];
       if (iwet[i] != 0 || nf < 1) continue;
-      int nwet = 0;
-      for (int k = 1; k <= nf; ++k) nwet += iwet[c2c(k, i)];
-      // The weights of BND_PP_DRYCELLS: the wet neighbours (open faces' wet ghosts included),
-      // or with none the active neighbours by their face weights.
       float src = 0.0f, sum = 0.0f, diag = -sp[i];
+      bool wetnb = false;
       for (int k = 1; k <= nf; ++k) {
         const int nb = c2c(k, i);
-        const float a0 = nwet > 0 ? static_cast<float>(iwet[nb]) : nb <= n ? dsxy(k, i) : 0.0f;
-        src += a0 * (p[nb] - p[i]);
+        if (iwet[nb] == 0) continue;  // open faces' wet ghosts count
+        wetnb = true;
+        src += p[nb] - p[i];
         sum += acoef(k, i) * pp[nb];
         diag += acoef(k, i);
+      }
+      if (!wetnb) {
+        out[i] = 0.0f;
+        continue;
       }
       if (diag > 0.0f) out[i] = (sum + su[i] + src) / diag;
     }
