@@ -381,7 +381,12 @@ INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingBowl,
 // ---- The example bay with its depths lowered ----------------------------------------------------
 // examples/mesh with every node 1.0, 1.5 or 2.0 m shallower, so that its head and sides dry with
 // the tide: the start-up (1.5 m) or a later step (1.0 m, after 11.5 h) stopped on the gradient
-// closure test. Two hours of it here (the twelve run to the end too).
+// closure test. Two hours of it here (the twelve run to the end too), the tide rising to 0.2 m on
+// its ramp: every step's largest level (by size) and velocity components over the wet cells stay
+// within what the tide drives, with no step cut. Measured: levels 0 to 0.21 m, components up to
+// 0.12, 0.50 and 0.21 m/s. Where the face difference took its whole change along the face beside
+// dry cells the 1.5 m bay ran at 15 m/s with levels down to -9.8 m and 1530 step cuts; with the
+// change of each side taken with the wrong sign the 2.0 m bay cut its step.
 class MeshDryingBay : public testing::TestWithParam<double> {};
 
 TEST_P(MeshDryingBay, LoweredExampleRuns) {
@@ -418,6 +423,28 @@ TEST_P(MeshDryingBay, LoweredExampleRuns) {
   EXPECT_LT(lo, hi);  // cells dry or flood
   const Balance b = balance_of(r.out);
   EXPECT_LE(b.added, 1.0e-4 * b.exchanged) << "water added to drying cells " << b.added << " m3";
+  EXPECT_EQ(r.out.find("Time Step Reduced"), std::string::npos) << "the step was cut";
+  // The step lines: "WSE(cell)= level, U(cell)= u, V(cell)= v".
+  double wlo = 1e30, whi = -1e30, umax = 0.0;
+  long lines = 0;
+  for (size_t at = r.out.find("WSE("); at != std::string::npos; at = r.out.find("WSE(", at + 1)) {
+    const size_t eq = r.out.find(")=", at), u = r.out.find("U(", at), v = r.out.find("V(", at);
+    if (eq == std::string::npos || u == std::string::npos || v == std::string::npos) break;
+    const double level = std::atof(r.out.c_str() + eq + 2);
+    const double uc = std::atof(r.out.c_str() + r.out.find(")=", u) + 2);
+    const double vc = std::atof(r.out.c_str() + r.out.find(")=", v) + 2);
+    wlo = std::min(wlo, level), whi = std::max(whi, level);
+    umax = std::max({umax, std::fabs(uc), std::fabs(vc)});
+    ++lines;
+  }
+  EXPECT_GE(lines, 120);
+  EXPECT_GE(wlo, -0.3) << "lowest level (m)";
+  EXPECT_GT(whi, 0.1) << "highest level (m)";
+  EXPECT_LT(whi, 0.4) << "highest level (m)";
+  EXPECT_GT(umax, 0.05) << "largest velocity component (m/s)";
+  EXPECT_LT(umax, 1.0) << "largest velocity component (m/s)";
+  RecordProperty("umax", std::to_string(umax));
+  RecordProperty("level_max", std::to_string(whi));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingBay, testing::Values(1.0, 1.5, 2.0), [](const testing::TestParamInfo<double>& i) {
