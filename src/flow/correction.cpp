@@ -81,40 +81,31 @@ void polygon_face_pressure() {
   const int n = g.ncells;
   polygon_lsq_gradient(f.p, wk.pgx, wk.pgy);
   if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, wk.pgx, wk.pgy);
-  const int* __restrict iwet = raw1(std::as_const(f.iwet));
-  const int* __restrict nuface = raw1(g.nuface);
   const float* __restrict p = raw1(std::as_const(f.p));
   const float* __restrict gx = raw1(std::as_const(wk.pgx));
   const float* __restrict gy = raw1(std::as_const(wk.pgy));
-  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
-  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), rx = raw2(g.rx), ry = raw2(g.ry);
   const Raw2<float> pk = raw2(f.pk);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    const bool wi = iwet[i] == 1;
-    for (int q = 1, nu = nuface[i]; q <= nu; ++q) {
-      const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
-      const bool wj = iwet[j] == 1;
-      float v;
-      if (wi && wj) {
-        const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
-        // A dummy cell mirrors its cell: the same change along the face.
-        const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
-        v = der::skew_value_wide(p[i], p[j], ci, cj, fintp(k, i));
-      } else if (wi && j > n) {
-        v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
-      } else if (wi) {
-        v = p[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
-      } else if (wj) {
-        v = p[j] + rx(m, j) * gx[j] + ry(m, j) * gy[j];
-      } else {
-        v = (p[i] + p[j]) * 0.5f;
-      }
-      pk(k, i) = v;
-      pk(m, j) = v;
+  const der::PolygonFaces faces = polygon_face_views();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+    const int i = e.i, k = e.k, j = e.j, m = e.m;
+    float v;
+    if (e.wi && e.wj) {
+      const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
+      // A dummy cell mirrors its cell: the same change along the face.
+      const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
+      v = der::skew_value_wide(p[i], p[j], ci, cj, e.w);
+    } else if (e.wi && j > n) {
+      v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
+    } else {
+      v = der::one_sided_value(
+          e.wi, e.wj, [&] { return der::centre_value(p[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
+          [&] { return der::centre_value(p[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, p[i], p[j]);
     }
-  }
+    pk(k, i) = v;
+    pk(m, j) = v;
+  });
 }
 
 // Polygonal grids: the corrections of the dry cells, which the solve leaves out (BND_PP_DRYCELLS
@@ -173,12 +164,19 @@ void dry_cell_corrections() {
 
 }  // namespace
 
+der::PolygonFaces polygon_face_views() {
+  const GEO_DEF& g = g_geo;
+  return {g.ncells,         raw1(std::as_const(g_flow.iwet)), raw1(g.nuface), raw2(g.kuface),
+          raw2(g.cell2cell), raw2(g.nbrface),                  raw2(std::as_const(g_interp.fintp))};
+}
+
 void PVFC() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
-  const bool mesh = g.ncellpoly > 0;
+  const bool mesh = polygon_grid(g);
   if (mesh) dry_cell_corrections();
+  const der::PolygonFaces faces = mesh ? polygon_face_views() : der::PolygonFaces{};
 
   // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
   // so nothing is corrected through those faces (their fluxes come from the ghost velocities).
@@ -193,7 +191,7 @@ void PVFC() {
   // outer iteration's correction, another field. Velocities and fluxes corrected with it miss
   // the continuity the correction was solved for and the outer iterations take twice as many
   // passes; the least-squares gradient of the correction itself has no such lag.
-  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells && op.igradmeth == 2) {
+  if (f.skewcor && mesh && op.igradmeth == 2) {
     polygon_lsq_gradient(f.pp, f.dppx, f.dppy);
     if (g_der.nlim > 0) SLOPELIM(f.pp, g_der.nlim, f.dppx, f.dppy);
   } else if (!inline_grad) {
@@ -220,6 +218,8 @@ void PVFC() {
       const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
       const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
       const Raw2<float> flux = raw2(f.flux);
+      // The flux through every face between wet cells: on a mesh in the polygon face loop, on
+      // other grids with the cell's velocities.
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
         if (inline_grad) der::plain_gradient(op, i, f.pp, dppx[i], dppy[i]);
@@ -227,6 +227,7 @@ void PVFC() {
         const float m = h[i] * dcoef[i] / (1.0f - anbratio[i] + 1.0e-15f);
         u[i] -= m * dppx[i];
         v[i] -= m * dppy[i];
+        if (mesh) continue;
         const float ppi = pp[i];
         const int nu = nuface[i];
         for (int l = 1; l <= nu; ++l) {
@@ -237,6 +238,14 @@ void PVFC() {
           flux(k, i) = q;
           flux(nbr(k, i), j) = -q;
         }
+      }
+      if (mesh) {
+        der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+          if (!e.wi || !e.wj) return;  // a face with a dry side stays closed
+          const float q = flux(e.k, e.i) - acoef(e.k, e.i) * (pp[e.j] - pp[e.i]);
+          flux(e.k, e.i) = q;
+          flux(e.m, e.j) = -q;
+        });
       }
     }
     // Joint faces add the correction's change along the face on their offset side. Polygonal
@@ -293,7 +302,7 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
   // On a mesh the face pressures enter as differences from the cell's own, so that a level at
   // rest gets no gradient from face vectors that close only to rounding; other grids sum the
   // face pressures themselves (less 0).
-  const bool mesh = g.ncellpoly > 0;
+  const bool mesh = polygon_grid(g);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     float sx = 0.0f, sy = 0.0f;
@@ -333,7 +342,7 @@ void FLOW_GRAD_INTERP() {
     const int n = g.ncells;
     // On a mesh a face between wet cells takes p_i + w (p_j - p_i), which is p_i for a level at
     // rest (the weighted sum of two equal values need not give back the value).
-    const bool mesh = g.ncellpoly > 0;
+    const bool mesh = polygon_grid(g);
     auto face_p = [&](int i, int j, float w) {
       const bool wi = iwet[i] == 1, wj = iwet[j] == 1;
       if (wi && wj) return mesh ? p[i] + w * (p[j] - p[i]) : (1.0f - w) * p[i] + w * p[j];
@@ -368,7 +377,7 @@ void FLOW_GRAD_INTERP() {
     return;
   }
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
-  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells) {
+  if (f.skewcor && polygon_grid(g)) {
     FLOW_WORK_SIZE();
     polygon_face_pressure();
   } else {
