@@ -5,10 +5,11 @@
 // A face whose two cell centres do not lie on its normal line takes each side's value moved
 // along the face, from the cell centre to the point of the normal line (rpx, rpy: the face
 // centre's tangential offset from the centre's normal line), with the side's cell gradient. The
-// pressure gradient (face pressures), the predicted face flux, the flux correction of the
+// face pressures of the pressure gradient, the predicted face flux, the flux correction of the
 // pressure correction (PVFC) and the cell-to-face interpolation run their faces through
-// polygon_owned_faces and take the change along the face, the bounded face values and the values
-// beside dry cells from here.
+// polygon_owned_faces. The face pressures and the interpolation take the bounded face values and
+// the values beside dry cells from here, the predicted flux the skewed difference; the flux
+// correction takes the compact difference alone and leaves faces with a dry side closed.
 #pragma once
 
 #include <algorithm>
