@@ -359,7 +359,8 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
   RecordProperty("exchanged_m3", std::to_string(exchanged));
 }
 
-// The coarse triangles hold the centre to 1.2-1.4 m (0.6-0.7 m on 200 m ones). On the fine ones
+// The coarse triangles hold the shoreline to 181-192 m (0.7 cell) and the centre to 0.67-0.76 m
+// (the bounds keep the figures they had before, 1.5 cells and 1.6 m). On the fine ones
 // the shoreline is 97-106 m from the solution (it was 475-950 m while dry cells took their dry
 // neighbours' mean level, which lifted cells on the bowl's side above their beds) and the centre
 // 0.35-0.39 m; the centre's error is the same on 71 m and 106 m cells and at 1 s, and no advection
