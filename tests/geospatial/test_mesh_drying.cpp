@@ -360,7 +360,7 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
 }
 
 // The coarse triangles hold the shoreline to 181-192 m (0.7 cell) and the centre to 0.67-0.76 m
-// (the bounds keep the figures they had before, 1.5 cells and 1.6 m). On the fine ones
+// (compared every sixteenth of the period). On the fine ones
 // the shoreline is 97-106 m from the solution (it was 475-950 m while dry cells took their dry
 // neighbours' mean level, which lifted cells on the bowl's side above their beds) and the centre
 // 0.35-0.39 m; the centre's error is the same on 71 m and 106 m cells and at 1 s, and no advection
@@ -368,9 +368,9 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
 // does today. Water added to drying cells is 2e-9 to 3e-9 of the exchanged water (3e-5 at 5 s;
 // 7e-4 to 1.4e-2 before a wet cell's overdraft went back to the cells it flowed to).
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingBowl,
-                         testing::Values(BowlCase{1u, 8000.0, 400.0, 5, 1.5, 1.6, 1.0e-4},
-                                         BowlCase{4u, 8000.0, 400.0, 5, 1.5, 1.6, 1.0e-4},
-                                         BowlCase{5u, 8000.0, 400.0, 5, 1.5, 1.6, 1.0e-4},
+                         testing::Values(BowlCase{1u, 8000.0, 400.0, 5, 1.0, 1.0, 1.0e-4},
+                                         BowlCase{4u, 8000.0, 400.0, 5, 1.0, 1.0, 1.0e-4},
+                                         BowlCase{5u, 8000.0, 400.0, 5, 1.0, 1.0, 1.0e-4},
                                          BowlCase{1u, 10000.0, 185.0, 2, 1.0, 0.45, 1.0e-6},
                                          BowlCase{2u, 10000.0, 185.0, 2, 1.0, 0.45, 1.0e-6},
                                          BowlCase{3u, 10000.0, 185.0, 2, 1.0, 0.45, 1.0e-6}),
