@@ -361,7 +361,7 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
 
 // The coarse triangles hold the shoreline to 181-192 m (0.7 cell) and the centre to 0.67-0.76 m
 // (compared every sixteenth of the period). On the fine ones
-// the shoreline is 97-106 m from the solution (it was 475-950 m while dry cells took their dry
+// the shoreline is 97-106 m from the solution (it was 507-540 m while dry cells took their dry
 // neighbours' mean level, which lifted cells on the bowl's side above their beds) and the centre
 // 0.35-0.39 m; the centre's error is the same on 71 m and 106 m cells and at 1 s, and no advection
 // scheme or eddy viscosity changes it: the aim of 0.2 m is not reached, 0.45 m holds it to what it
