@@ -15,7 +15,7 @@ void BND_PP_DRYCELLS() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  const bool mesh = g.ncellpoly > 0;
+  const bool mesh = polygon_grid(g);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) != 0) continue;

@@ -82,7 +82,7 @@ void DER_INIT() {
   d.gow.iwetonly = 1;
 
   // Cell reconstruction only pays where face centres leave the line between cell centres.
-  if (d.ngradmeth == 2 && (!*g_view.skewcor || (g.ncelljoint == 0 && g.ncellpoly == 0)))
+  if (d.ngradmeth == 2 && (!*g_view.skewcor || (g.ncelljoint == 0 && !polygon_grid(g))))
     d.ngradmeth = 1;
 
   // Least-squares stencils may keep every candidate of a cell (the cell, its faces and its
@@ -119,7 +119,7 @@ void DER_UPDATE() {
   d.iupdate.fill(0);
   for (long i = 1; i <= n; ++i) d.iupdate(i) = iwet(i) != d.iwetbuilt(i) ? 1 : 0;
   auto changed = [&](int c) { return c >= 1 && c <= n && d.iupdate(c) == 1; };
-  const bool ext = d.ngradmeth == 6 && g.ncellpoly > 0;
+  const bool ext = d.ngradmeth == 6 && polygon_grid(g);
   d.ncellgrad = 0;
   for (int i = 1; i <= g.ncells; ++i) {
     bool redo = changed(i);
@@ -348,7 +348,7 @@ void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
   if (g.ncelljoint == 0) {
     // Without joint cells the grid is polygonal (a grid of regular cells has no offsets to
     // correct and gets no tables).
-    if (g.ncellpoly > 0) cbggcr_polygons(op, n, cells);
+    if (polygon_grid(g)) cbggcr_polygons(op, n, cells);
     return;
   }
   const int nf = g.nfacemax;

@@ -212,7 +212,7 @@ void DER_GRADVEC_SCAL_EVAL(const GRADCOEF_TYPE& op, int limiter, const Array1<fl
 
 void DER_GRAD_EVAL_RECON(const GRADCOEF_TYPE& op, int limiter, const Array1<float>& phi,
                          Array1<float>& dphix, Array1<float>& dphiy) {
-  if (g_geo.ncellpoly > 0) {
+  if (polygon_grid(g_geo)) {
     DER_GRAD_EVAL(op, limiter, phi, dphix, dphiy);
     return;
   }

@@ -97,7 +97,7 @@ void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
       continue;
     }
     // Candidates: the cell, its face neighbours, then (polygonal grids) its extended stencil.
-    const int next = g.ncellpoly > 0 ? g.ncellext(i) : 0;
+    const int next = polygon_grid(g) ? g.ncellext(i) : 0;
     const int nc = g.ncface(i) + next;
     der::clear_candidates(nc);
     d.idt(0) = i;

@@ -75,7 +75,7 @@ void DER_GRAD_ALLOC(GRADCOEF_TYPE& op) {
   for (Array1<int>* a : {&op.ncrx, &op.ncry}) a->resize(nc, 0);
   for (Array2<int>* a : {&op.icrx, &op.icry}) a->resize(nr, nc, 0);
   for (Array2<float>* a : {&op.wcrxy, &op.wcryx}) a->resize(nr, nc, 0.0f);
-  if (g.ncellpoly > 0)
+  if (polygon_grid(g))
     for (Array2<float>* a : {&op.wcrxx, &op.wcryy}) a->resize(nr, nc, 0.0f);
 }
 

@@ -1,19 +1,72 @@
-// The non-orthogonal part of face differences and face values on polygonal cells, and the
-// least-squares cell gradients it is taken with.
+// Faces of polygonal cells: the loop over them, the rule for a face with a dry side, the
+// non-orthogonal part of face differences and face values, and the least-squares cell gradients
+// it is taken with.
 //
 // A face whose two cell centres do not lie on its normal line takes each side's value moved
 // along the face, from the cell centre to the point of the normal line (rpx, rpy: the face
 // centre's tangential offset from the centre's normal line), with the side's cell gradient. The
-// pressure gradient (face pressures), the predicted face flux, the flux correction of the
-// pressure correction and the cell-to-face interpolation all take that change from here.
+// face pressures of the pressure gradient, the predicted face flux, the flux correction of the
+// pressure correction (PVFC) and the cell-to-face interpolation run their faces through
+// polygon_owned_faces. The face pressures and the interpolation take the bounded face values and
+// the values beside dry cells from here, the predicted flux the skewed difference; the flux
+// correction takes the compact difference alone and leaves faces with a dry side closed.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
 #include "utilities/array.h"
+#include "utilities/array_views.h"
 
 namespace tqr::der {
+
+// What the polygon face loop reads: the owned faces of every cell (nuface, kuface), the cell
+// across each face and its slot for the face, the neighbour's linear weight and the wet flags.
+// Cells above n are the dummy cells behind boundary faces.
+struct PolygonFaces {
+  int n = 0;
+  const int* __restrict iwet = nullptr;
+  const int* __restrict nuface = nullptr;
+  Raw2<const int> kuface, c2c, nbr;
+  Raw2<const float> fintp;
+};
+
+// A face of the loop: slot k of its owner i, slot m of the neighbour j, the neighbour's weight w
+// and whether each side is wet.
+struct PolygonFace {
+  int i, k, j, m;
+  float w;
+  bool wi, wj;
+};
+
+// Calls face(PolygonFace) for every owned face of cells 1..n, as a work-sharing loop of the
+// enclosing parallel region (static schedule). Each face has one owner, so a body that writes
+// both slots of its face writes nothing another thread writes, and the result does not depend on
+// the thread count.
+template <class Face>
+inline void polygon_owned_faces(const PolygonFaces& v, Face face) {
+#pragma omp for schedule(static)
+  for (int i = 1; i <= v.n; ++i) {
+    const bool wi = v.iwet[i] != 0;
+    for (int q = 1, nu = v.nuface[i]; q <= nu; ++q) {
+      const int k = v.kuface(q, i), j = v.c2c(k, i);
+      face(PolygonFace{i, k, j, v.nbr(k, i), v.fintp(k, i), wi, v.iwet[j] != 0});
+    }
+  }
+}
+
+// A side's value moved from its cell centre to the face centre (offset rx, ry) with its gradient.
+inline float centre_value(float p, float rx, float ry, float gx, float gy) { return p + rx * gx + ry * gy; }
+
+// The value on a face with a dry side: the wet side's value at the face (ei(), ej(): only the wet
+// side's is taken), or between two dry cells the mean of their values pi, pj. A dry cell's value
+// is no water's: it is never weighed in while a wet side has one.
+template <class Ei, class Ej>
+inline float one_sided_value(bool wi, bool wj, Ei ei, Ej ej, float pi, float pj) {
+  if (wi) return ei();
+  if (wj) return ej();
+  return (pi + pj) * 0.5f;
+}
 
 // The change of a field with cell gradient (gx, gy) from the cell centre to the point of the
 // face's normal line named by the offset (ox, oy).

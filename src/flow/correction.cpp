@@ -81,50 +81,44 @@ void polygon_face_pressure() {
   const int n = g.ncells;
   polygon_lsq_gradient(f.p, wk.pgx, wk.pgy);
   if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, wk.pgx, wk.pgy);
-  const int* __restrict iwet = raw1(std::as_const(f.iwet));
-  const int* __restrict nuface = raw1(g.nuface);
   const float* __restrict p = raw1(std::as_const(f.p));
   const float* __restrict gx = raw1(std::as_const(wk.pgx));
   const float* __restrict gy = raw1(std::as_const(wk.pgy));
-  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
-  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), rx = raw2(g.rx), ry = raw2(g.ry);
   const Raw2<float> pk = raw2(f.pk);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    const bool wi = iwet[i] == 1;
-    for (int q = 1, nu = nuface[i]; q <= nu; ++q) {
-      const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
-      const bool wj = iwet[j] == 1;
-      float v;
-      if (wi && wj) {
-        const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
-        // A dummy cell mirrors its cell: the same change along the face.
-        const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
-        v = der::skew_value_wide(p[i], p[j], ci, cj, fintp(k, i));
-      } else if (wi && j > n) {
-        v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
-      } else if (wi) {
-        v = p[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
-      } else if (wj) {
-        v = p[j] + rx(m, j) * gx[j] + ry(m, j) * gy[j];
-      } else {
-        v = (p[i] + p[j]) * 0.5f;
-      }
-      pk(k, i) = v;
-      pk(m, j) = v;
+  const der::PolygonFaces faces = polygon_face_views();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+    const int i = e.i, k = e.k, j = e.j, m = e.m;
+    float v;
+    if (e.wi && e.wj) {
+      const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
+      // A dummy cell mirrors its cell: the same change along the face.
+      const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
+      v = der::skew_value_wide(p[i], p[j], ci, cj, e.w);
+    } else if (e.wi && j > n) {
+      v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
+    } else {
+      v = der::one_sided_value(
+          e.wi, e.wj, [&] { return der::centre_value(p[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
+          [&] { return der::centre_value(p[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, p[i], p[j]);
     }
-  }
+    pk(k, i) = v;
+    pk(m, j) = v;
+  });
 }
 
-// Polygonal grids: the corrections of the dry cells, each from its own row of the
-// pressure-correction equation with its neighbours' solved corrections and the source of its
-// level's distance from theirs, which the solve left out (BND_PP_DRYCELLS): a dry cell beside wet
-// cells takes their mean new level (a shore follows the water), one among dry cells the mean of
-// theirs. In the solve the dry rows' level differences, far larger than anything in the wet
-// cells, would leave the solver's error of those rows in the wet cells (it stops on the residual
-// of all rows), setting a lake at rest moving; the wet rows do not read the dry cells, so their
-// corrections are the same either way.
+// Polygonal grids: the corrections of the dry cells, which the solve leaves out (BND_PP_DRYCELLS
+// gives their rows no source). A dry cell beside wet cells takes its correction from its row with
+// its wet neighbours' solved corrections and the distance of its level from theirs: it takes their
+// mean new level (a shore follows the water). A dry cell with no wet neighbour keeps its level: no
+// water reaches it, and the mean of its dry neighbours' levels (which lie just above their beds)
+// would lift it above its own bed wherever they lie higher, in a hollow or on a slope whose
+// neighbour centres are uneven, and wet it with water from nowhere that then runs down the flats.
+// In the solve the dry rows' level differences, far larger than anything in the wet cells, would
+// leave the solver's error of those rows in the wet cells (it stops on the residual of all rows),
+// setting a lake at rest moving; the wet rows do not read the dry cells, so their corrections are
+// the same either way.
 void dry_cell_corrections() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
@@ -137,7 +131,7 @@ void dry_cell_corrections() {
   const float* __restrict sp = raw1(std::as_const(f.sp));
   const float* __restrict su = raw1(std::as_const(f.su));
   const Raw2<const int> c2c = raw2(g.cell2cell);
-  const Raw2<const float> acoef = raw2(std::as_const(f.acoef)), dsxy = raw2(g.dsxy);
+  const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
   float* __restrict pp = raw1(f.pp);
 #pragma omp parallel
   {
@@ -146,17 +140,19 @@ void dry_cell_corrections() {
       out[i] = pp[i];
       const int nf = ncface[i];
       if (iwet[i] != 0 || nf < 1) continue;
-      int nwet = 0;
-      for (int k = 1; k <= nf; ++k) nwet += iwet[c2c(k, i)];
-      // The weights of BND_PP_DRYCELLS: the wet neighbours (open faces' wet ghosts included),
-      // or with none the active neighbours by their face weights.
       float src = 0.0f, sum = 0.0f, diag = -sp[i];
+      bool wetnb = false;
       for (int k = 1; k <= nf; ++k) {
         const int nb = c2c(k, i);
-        const float a0 = nwet > 0 ? static_cast<float>(iwet[nb]) : nb <= n ? dsxy(k, i) : 0.0f;
-        src += a0 * (p[nb] - p[i]);
+        if (iwet[nb] == 0) continue;  // open faces' wet ghosts count
+        wetnb = true;
+        src += p[nb] - p[i];
         sum += acoef(k, i) * pp[nb];
         diag += acoef(k, i);
+      }
+      if (!wetnb) {
+        out[i] = 0.0f;
+        continue;
       }
       if (diag > 0.0f) out[i] = (sum + su[i] + src) / diag;
     }
@@ -168,12 +164,19 @@ void dry_cell_corrections() {
 
 }  // namespace
 
+der::PolygonFaces polygon_face_views() {
+  const GEO_DEF& g = g_geo;
+  return {g.ncells,         raw1(std::as_const(g_flow.iwet)), raw1(g.nuface), raw2(g.kuface),
+          raw2(g.cell2cell), raw2(g.nbrface),                  raw2(std::as_const(g_interp.fintp))};
+}
+
 void PVFC() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
-  const bool mesh = g.ncellpoly > 0;
+  const bool mesh = polygon_grid(g);
   if (mesh) dry_cell_corrections();
+  const der::PolygonFaces faces = mesh ? polygon_face_views() : der::PolygonFaces{};
 
   // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
   // so nothing is corrected through those faces (their fluxes come from the ghost velocities).
@@ -188,7 +191,7 @@ void PVFC() {
   // outer iteration's correction, another field. Velocities and fluxes corrected with it miss
   // the continuity the correction was solved for and the outer iterations take twice as many
   // passes; the least-squares gradient of the correction itself has no such lag.
-  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells && op.igradmeth == 2) {
+  if (f.skewcor && mesh && op.igradmeth == 2) {
     polygon_lsq_gradient(f.pp, f.dppx, f.dppy);
     if (g_der.nlim > 0) SLOPELIM(f.pp, g_der.nlim, f.dppx, f.dppy);
   } else if (!inline_grad) {
@@ -215,6 +218,8 @@ void PVFC() {
       const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
       const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
       const Raw2<float> flux = raw2(f.flux);
+      // The flux through every face between wet cells: on a mesh in the polygon face loop, on
+      // other grids with the cell's velocities.
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
         if (inline_grad) der::plain_gradient(op, i, f.pp, dppx[i], dppy[i]);
@@ -222,6 +227,7 @@ void PVFC() {
         const float m = h[i] * dcoef[i] / (1.0f - anbratio[i] + 1.0e-15f);
         u[i] -= m * dppx[i];
         v[i] -= m * dppy[i];
+        if (mesh) continue;
         const float ppi = pp[i];
         const int nu = nuface[i];
         for (int l = 1; l <= nu; ++l) {
@@ -232,6 +238,14 @@ void PVFC() {
           flux(k, i) = q;
           flux(nbr(k, i), j) = -q;
         }
+      }
+      if (mesh) {
+        der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+          if (!e.wi || !e.wj) return;  // a face with a dry side stays closed
+          const float q = flux(e.k, e.i) - acoef(e.k, e.i) * (pp[e.j] - pp[e.i]);
+          flux(e.k, e.i) = q;
+          flux(e.m, e.j) = -q;
+        });
       }
     }
     // Joint faces add the correction's change along the face on their offset side. Polygonal
@@ -288,7 +302,7 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
   // On a mesh the face pressures enter as differences from the cell's own, so that a level at
   // rest gets no gradient from face vectors that close only to rounding; other grids sum the
   // face pressures themselves (less 0).
-  const bool mesh = g.ncellpoly > 0;
+  const bool mesh = polygon_grid(g);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     float sx = 0.0f, sy = 0.0f;
@@ -328,7 +342,7 @@ void FLOW_GRAD_INTERP() {
     const int n = g.ncells;
     // On a mesh a face between wet cells takes p_i + w (p_j - p_i), which is p_i for a level at
     // rest (the weighted sum of two equal values need not give back the value).
-    const bool mesh = g.ncellpoly > 0;
+    const bool mesh = polygon_grid(g);
     auto face_p = [&](int i, int j, float w) {
       const bool wi = iwet[i] == 1, wj = iwet[j] == 1;
       if (wi && wj) return mesh ? p[i] + w * (p[j] - p[i]) : (1.0f - w) * p[i] + w * p[j];
@@ -363,7 +377,7 @@ void FLOW_GRAD_INTERP() {
     return;
   }
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
-  if (f.skewcor && g.ncellpoly > 0 && g.ncellpoly == g.ncells) {
+  if (f.skewcor && polygon_grid(g)) {
     FLOW_WORK_SIZE();
     polygon_face_pressure();
   } else {

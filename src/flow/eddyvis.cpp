@@ -133,7 +133,7 @@ void dry_neighbours() {
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int j = g.cell2cell(k, i);
       if (j <= g.ncells && f.iwet(j) != 0) continue;
-      if (g.ncellpoly > 0) {
+      if (polygon_grid(g)) {
         f.vis(j) = f.vis(i);
         continue;
       }

@@ -126,10 +126,9 @@ void polygon_faces(int npoly) {
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
   const int* __restrict iwet = raw1(std::as_const(f.iwet));
-  const int* __restrict nuface = raw1(g.nuface);
   const int* __restrict ncface = raw1(g.ncface);
-  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy);
   const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny), dn = raw2(g.dn), ds = raw2(g.ds);
   const Raw2<const float> hk = raw2(std::as_const(f.hk));
   const Raw2<float> flux = raw2(f.flux);
@@ -149,37 +148,30 @@ void polygon_faces(int npoly) {
   int* __restrict front = raw1(g_flow_work.front);
 #pragma omp for schedule(static)
   for (int i = 1; i <= n; ++i) front[i] = iwet[i] != 0 && beside_dry(iwet, ncface, c2c, n, i);
-#pragma omp for schedule(static)
-  for (int i = 1; i <= npoly; ++i) {
-    const bool weti = iwet[i] != 0;
-    const bool fronti = front[i] != 0;
-    for (int l = 1, nu = nuface[i]; l <= nu; ++l) {
-      const int k = kuface(l, i);
-      const int j = c2c(k, i);
-      const int m = nbr(k, i);
-      float q = 0.0f;
-      if (weti && iwet[j] != 0) {
-        if (j > n) {
-          const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
-          q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
-        } else {
-          const float w = fintp(k, i);
-          const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(m, j), by = rpy(m, j);
-          const float ui = uhat[i] + der::skew_change(ax, ay, duhatx[i], duhaty[i]);
-          const float uj = uhat[j] + der::skew_change(bx, by, duhatx[j], duhaty[j]);
-          const float vi = vhat[i] + der::skew_change(ax, ay, dvhatx[i], dvhaty[i]);
-          const float vj = vhat[j] + der::skew_change(bx, by, dvhatx[j], dvhaty[j]);
-          const bool atfront = fronti || front[j] != 0;
-          const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
-                                                der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
-          const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
-          q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
-        }
+  der::polygon_owned_faces(polygon_face_views(), [&](const der::PolygonFace& e) {
+    const int i = e.i, k = e.k, j = e.j, m = e.m;
+    float q = 0.0f;  // a face with a dry side is closed
+    if (e.wi && e.wj) {
+      if (j > n) {
+        const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
+        q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
+      } else {
+        const float w = e.w;
+        const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(m, j), by = rpy(m, j);
+        const float ui = uhat[i] + der::skew_change(ax, ay, duhatx[i], duhaty[i]);
+        const float uj = uhat[j] + der::skew_change(bx, by, duhatx[j], duhaty[j]);
+        const float vi = vhat[i] + der::skew_change(ax, ay, dvhatx[i], dvhaty[i]);
+        const float vj = vhat[j] + der::skew_change(bx, by, dvhatx[j], dvhaty[j]);
+        const bool atfront = front[i] != 0 || front[j] != 0;
+        const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
+                                              der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
+        const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
+        q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
       }
-      flux(k, i) = q;
-      flux(m, j) = -q;
     }
-  }
+    flux(k, i) = q;
+    flux(m, j) = -q;
+  });
 }
 
 // Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
@@ -227,10 +219,10 @@ void rc_polygon_face(int i, int k, int j, int m, float w) {
 // Gradients of the pseudo-velocities and of dcoef for the offset corrections (read on joint and
 // polygonal cells only: a grid of regular cells needs none and keeps no storage for them).
 void hat_gradients() {
-  if (g_geo.ncelljoint <= 0 && g_geo.ncellpoly <= 0) return;
+  if (g_geo.ncelljoint <= 0 && !polygon_grid(g_geo)) return;
   FLOW_DEF& f = g_flow;
   const int nlim = g_der.nlim;
-  if (g_geo.ncellpoly > 0) {
+  if (polygon_grid(g_geo)) {
     DER_GRADVEC_SCAL_EVAL(g_der.gow, nlim, f.uhat, f.vhat, f.dcoef, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty,
                           f.ddcoefx, f.ddcoefy);
     return;
@@ -285,7 +277,7 @@ void FLOW_IMP_FLUX_NOSKEW() {
 }
 
 void FLOW_IMP_FLUX_SKEW() {
-  if (g_geo.ncellpoly > 0) FLOW_WORK_SIZE();
+  if (polygon_grid(g_geo)) FLOW_WORK_SIZE();
   hat_gradients();
   skew_kernel(false);
 }

@@ -450,7 +450,7 @@ void FLOW_ALLOC() {
       a->resize(n, 0.0f);
     // The gradients of the pseudo-velocities and of dcoef are read on joint and polygonal
     // cells only (the skewness correction): a grid of regular cells keeps none.
-    if (g_geo.ncelljoint > 0 || g_geo.ncellpoly > 0)
+    if (g_geo.ncelljoint > 0 || polygon_grid(g_geo))
       for (auto* a : {&f.ddcoefx, &f.ddcoefy, &f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty}) a->resize(n, 0.0f);
     if (g_time.ntsch == 2) {
       for (auto* a : {&f.u2, &f.v2, &f.p2}) a->resize(n, 0.0f);
@@ -475,14 +475,14 @@ void FLOW_WORK_SIZE() {
   for (auto* a : {&w.cd1, &w.cd2, &w.cd3, &w.cd4, &w.wdu, &w.wdv, &w.wdvis})
     if (a->size() != n) a->resize(n, 0.0f);
   if (w.ipond.size() != n) w.ipond.resize(n, 0);
-  const bool skew = g_flow.skewcor && (g.ncelljoint > 0 || g.ncellpoly > 0);
+  const bool skew = g_flow.skewcor && g.ncelljoint > 0;
   if (skew && (w.ppskew.extent(1) != g.nfacemax || w.ppskew.extent(2) != n))
     w.ppskew.resize(std::max(g.nfacemax, 0), n, 0.0f);
-  if (g_flow.skewcor && g.ncellpoly > 0)
+  if (g_flow.skewcor && polygon_grid(g))
     for (auto* a : {&w.pgx, &w.pgy})
       if (a->size() != n) a->resize(n, 0.0f);
-  if (g.ncellpoly > 0 && w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
-  if (g.ncellpoly > 0 && w.front.size() != n) w.front.resize(n, 0);
+  if (polygon_grid(g) && w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
+  if (polygon_grid(g) && w.front.size() != n) w.front.resize(n, 0);
 }
 
 namespace {
@@ -578,7 +578,7 @@ void FLOW_INIT() {
 
   FLOW_ALLOC();
 
-  if (g.ncellpoly > 0) {
+  if (polygon_grid(g)) {
     // The one-cell-wide rules test a cell's neighbours to the north, south, east and west, which
     // a mesh element does not have.
     if (f.narrowchanoff)
@@ -665,7 +665,7 @@ void FLOW_INIT() {
   f.maxitcard = f.maxit;
 
   if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
-  if (g.ncelljoint == 0 && g.ncellpoly == 0) f.skewcor = false;
+  if (g.ncelljoint == 0 && !polygon_grid(g)) f.skewcor = false;
 }
 
 void FLOW_CLEANUP() {

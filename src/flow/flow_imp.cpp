@@ -380,7 +380,7 @@ void VELFACE_ETA() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  const bool full = g.ncellpoly <= 0;
+  const bool full = !polygon_grid(g);
   const bool keepvisk = f.viskflow.size() > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {

@@ -1,6 +1,7 @@
 // Helpers shared by the routines of the implicit flow step.
 #pragma once
 
+#include "derivatives/face_gradient.h"
 #include "utilities/array.h"
 #include "utilities/array_views.h"
 
@@ -10,8 +11,9 @@ namespace tqr {
 // allocates; each stage still calls FLOW_WORK_SIZE, which only resizes after a grid change.
 struct FLOW_WORK {
   Array1<float> cd1, cd2, cd3, cd4;  // cross-diffusion terms of the momentum sources
-  Array2<float> ppskew;              // face skewness terms of the pressure correction (joint and
-                                     // polygonal grids with the skewness correction on)
+  Array2<float> ppskew;              // face skewness terms of the pressure correction (joint
+                                     // cells with the skewness correction on; polygonal faces
+                                     // take none)
   Array1<float> wdu, wdv, wdvis;     // newly-wet cells: the values before each spreading pass
   Array1<int> ipond;                 // connection flags of the ponding search
   Array1<float> pgx, pgy;            // least-squares pressure gradients that move the face
@@ -28,6 +30,9 @@ void FLOW_WORK_SIZE();
 // to, so the drying that follows adds none. Each pass is computed from the state at its start,
 // so the result depends neither on the numbering of the cells nor on the thread count.
 void FLOW_RETURN_OVERDRAFT();
+
+// The polygon face loop's view of the grid and the wet flags (polygonal grids).
+der::PolygonFaces polygon_face_views();
 
 // Face depths from the face pressures pk and the Green-Gauss pressure gradients dpx, dpy of
 // every active cell.

@@ -131,7 +131,7 @@ void COEFSOURCESINK_PP() {
       // On a mesh the storage term is taken from the differences of the old levels from the
       // current one, so that a level at rest leaves no rounding behind as a source (cell areas
       // are arbitrary there; the weighted levels of the plain form cancel only to rounding).
-      const bool mesh = g.ncellpoly > 0, three = g_time.ntsch != 1;
+      const bool mesh = polygon_grid(g), three = g_time.ntsch != 1;
       const float c2 = g_time.ctime2, c3 = g_time.ctime3;
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {

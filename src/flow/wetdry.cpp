@@ -213,7 +213,7 @@ void FLOW_RETURN_OVERDRAFT() {
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   const int n = g.ncells;
-  if (g.ncellpoly <= 0 || f.p1.size() < n || f.hheld.size() < n) return;
+  if (!polygon_grid(g) || f.p1.size() < n || f.hheld.size() < n) return;
   // The water a cell keeps when it dries at the next step (keep_water_of_dried_cells): its depth
   // now, with three time levels (the next step has them unless its size changes) less the share
   // of the depth before that the time derivative carries; nil at the depth `target`. The
@@ -308,7 +308,7 @@ void FLOW_WETDRY(int mode) {
   STRUCT_WETDRY();
 
   // Channel rules, repeated until a pass dries nothing.
-  if (f.narrowchan || g.ncellpoly > 0) {
+  if (f.narrowchan || polygon_grid(g)) {
     while (narrow_channel_pass() > 0) {
     }
   } else {
@@ -321,7 +321,7 @@ void FLOW_WETDRY(int mode) {
   keep_water_of_dried_cells();
 
   // Wet cells with two or more dry neighbours, for the eddy viscosity.
-  if (g.ncellpoly == 0) {
+  if (!polygon_grid(g)) {
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
       f.inearwall(i) = 0;

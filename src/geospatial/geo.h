@@ -116,6 +116,10 @@ struct GEO_DEF {
 };
 extern GEO_DEF g_geo;
 
+// Whether the grid is a mesh of polygonal cells. A mesh holds no other kind of cell, and a
+// Cartesian or telescoping grid no polygonal one.
+inline bool polygon_grid(const GEO_DEF& g) { return g.ncellpoly > 0; }
+
 void GEO_DEFAULT();
 // Grid card reader; `fullpass` is set in the start-up card pass and clear in the scheme pre-scan.
 void GEO_CARDS(const std::string& card, bool& found, bool fullpass);

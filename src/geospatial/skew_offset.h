@@ -5,7 +5,7 @@
 // face centre lies on the smaller cell's centre line), so whichever cell owns the face, the
 // correction moves the larger cell's value: the side whose offset exceeds 1e-6 in magnitude
 // (strictly) is taken, the owner's first, otherwise none. A polygonal face takes the offsets of
-// both sides.
+// both sides (derivatives/face_gradient.h).
 #pragma once
 
 #include <cmath>
@@ -48,12 +48,6 @@ inline void joint_owned_faces(const GEO_DEF& g, int i, Body body) {
       body(xface, k, g.cell2cell(k, i), joint_skew(g, xface, k, i));
     }
   }
-}
-
-// Polygonal face k of cell i: the change of a field with gradient (gx, gy) from the cell centre
-// to the point of the face line that the offset names.
-inline float poly_skew(const GEO_DEF& g, int k, int i, float gx, float gy) {
-  return g.rpx(k, i) * gx + g.rpy(k, i) * gy;
 }
 
 }  // namespace tqr

@@ -18,7 +18,7 @@ void INTERP_INIT() {
   g_interp.nodecells = nullptr;
   INTERP_COEF_CELL2FACE();
   const GEO_DEF& g = g_geo;
-  if (g.ncellpoly >= 1) {
+  if (polygon_grid(g)) {
     g_interp.wcellnode.resize(g.nncellmax, g.nnodes, 0.0f);
     INTERP_COEF_CELL2NODE_INVAREA(g.nnodes, g.nncell, g.nncellmax, g.node2cell, g.ncells, g.ncellsD,
                                   g.areap, g_interp.wcellnode);
@@ -44,7 +44,7 @@ void INTERP_COEF_CELL2FACE() {
   for (long n = 1; n <= g.idcelljoint.size(); ++n) fill_cell(g.idcelljoint(n));
 
   // Polygonal cells: by the normal distances of the two centres from the face.
-  for (int i = 1; i <= g.ncellpoly; ++i)
+  for (int i = 1, npoly = polygon_grid(g) ? g.ncells : 0; i <= npoly; ++i)
     for (int n = 1; n <= g.nuface(i); ++n) {
       const int k = g.kuface(n, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
       const float a = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
@@ -81,44 +81,41 @@ void active_faces(Array2<float>& phik, Face face) {
   owned_faces(g_geo.ncells, [](int l) { return l; }, phik, face);
 }
 
-// Mode 1 with the skewness correction on a grid of polygonal cells only: both stages of each
-// owned face in one pass on raw views (the values of the two passes, the same arithmetic).
+// The polygon face loop's view of the grid and the wet flags.
+der::PolygonFaces polygon_faces() {
+  const GEO_DEF& g = g_geo;
+  return {g.ncells,          raw1(view_iwet()), raw1(g.nuface), raw2(g.kuface),
+          raw2(g.cell2cell), raw2(g.nbrface),   raw2(std::as_const(g_interp.fintp))};
+}
+
+// Mode 1 with the skewness correction on a mesh: both stages of each face in one pass on raw
+// views (the values of the two passes, the same arithmetic).
 void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Array1<float>& gxv,
                        const Array1<float>& gyv) {
   const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-  const int* __restrict iwet = raw1(view_iwet());
-  const int* __restrict nuface = raw1(g.nuface);
   const float* __restrict phi = raw1(phiv);
   const float* __restrict gx = raw1(gxv);
   const float* __restrict gy = raw1(gyv);
-  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-  const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), rpx = raw2(g.rpx), rpy = raw2(g.rpy);
-  const Raw2<const float> rx = raw2(g.rx), ry = raw2(g.ry);
+  const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), rx = raw2(g.rx), ry = raw2(g.ry);
   const Raw2<float> phik = raw2(phikv);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    const bool wi = iwet[i] == 1;
-    for (int q = 1, nu = nuface[i]; q <= nu; ++q) {
-      const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
-      const float f = fintp(k, i);
-      const bool wj = iwet[j] == 1;
-      float v;
-      if (wi && wj) {
-        v = der::skew_value_bounded((1.0f - f) * phi[i] + f * phi[j], phi[i], phi[j],
-                                    der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]),
-                                    der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]), f);
-      } else if (wi) {
-        v = phi[i] + rx(k, i) * gx[i] + ry(k, i) * gy[i];
-      } else if (wj) {
-        v = phi[j] + rx(m, j) * gx[j] + ry(m, j) * gy[j];
-      } else {
-        v = (phi[i] + phi[j]) * 0.5f;
-      }
-      phik(k, i) = v;
-      phik(m, j) = v;
+  const der::PolygonFaces faces = polygon_faces();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+    const int i = e.i, k = e.k, j = e.j, m = e.m;
+    const float f = e.w;
+    float v;
+    if (e.wi && e.wj) {
+      v = der::skew_value_bounded((1.0f - f) * phi[i] + f * phi[j], phi[i], phi[j],
+                                  der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]),
+                                  der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]), f);
+    } else {
+      v = der::one_sided_value(
+          e.wi, e.wj, [&] { return der::centre_value(phi[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
+          [&] { return der::centre_value(phi[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, phi[i], phi[j]);
     }
-  }
+    phik(k, i) = v;
+    phik(m, j) = v;
+  });
 }
 
 }  // namespace
@@ -128,7 +125,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
   const GEO_DEF& g = g_geo;
   const Array1<int>& iwet = view_iwet();
   auto linear = [&](int i, int j, float f) { return (1.0f - f) * phi(i) + f * phi(j); };
-  if (mode == 1 && *g_view.skewcor && dphix && dphiy && g.ncellpoly == g.ncells && g.idcelljoint.size() == 0) {
+  if (mode == 1 && *g_view.skewcor && dphix && dphiy && polygon_grid(g)) {
     polygon_wet_faces(phi, phik, *dphix, *dphiy);
     return;
   }
@@ -198,18 +195,26 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
       });
 
   // Polygonal cells. Mode 0 takes every cell as wet: its values (the face beds) belong to the
-  // grid and must not follow the wet state the start-up happens to meet.
-  owned_faces(
-      g.ncellpoly, [](int l) { return l; }, phik, [&](int i, int k, int j, int m, float f) {
-        const bool wi = mode == 0 || iwet(i) == 1, wj = mode == 0 || iwet(j) == 1;
-        if (wi && wj)
-          return der::skew_value_bounded(phik(k, i), phi(i), phi(j),
-                                         der::skew_change(g.rpx(k, i), g.rpy(k, i), gx(i), gy(i)),
-                                         der::skew_change(g.rpx(m, j), g.rpy(m, j), gx(j), gy(j)), f);
-        if (wi) return phik(k, i) + g.rx(k, i) * gx(i) + g.ry(k, i) * gy(i);
-        if (wj) return phik(k, i) + g.rx(m, j) * gx(j) + g.ry(m, j) * gy(j);
-        return phik(k, i);
-      });
+  // grid and must not follow the wet state the start-up happens to meet. A face with a dry side
+  // moves its first-stage value by the wet side's change to the face centre.
+  if (!polygon_grid(g)) return;
+  const der::PolygonFaces faces = polygon_faces();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+    const int i = e.i, k = e.k, j = e.j, m = e.m;
+    const float f = e.w, pk = phik(k, i);
+    const bool wi = mode == 0 || e.wi, wj = mode == 0 || e.wj;
+    float v;
+    if (wi && wj)
+      v = der::skew_value_bounded(pk, phi(i), phi(j), der::skew_change(g.rpx(k, i), g.rpy(k, i), gx(i), gy(i)),
+                                  der::skew_change(g.rpx(m, j), g.rpy(m, j), gx(j), gy(j)), f);
+    else
+      v = der::one_sided_value(
+          wi, wj, [&] { return der::centre_value(pk, g.rx(k, i), g.ry(k, i), gx(i), gy(i)); },
+          [&] { return der::centre_value(pk, g.rx(m, j), g.ry(m, j), gx(j), gy(j)); }, pk, pk);
+    phik(k, i) = v;
+    phik(m, j) = v;
+  });
 }
 
 void INTERP2FACEGRAD(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "derivatives/derivatives.h"
+#include "derivatives/face_gradient.h"
 #include "geospatial/geo.h"
 #include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
@@ -183,8 +184,8 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
         corr = -f.acoef(k, i) * s;
       }
     } else if (kind == FaceKind::kPoly) {
-      const float si = poly_skew(g, k, i, gx(i), gy(i));
-      const float sn = poly_skew(g, kk, nb, gx(nb), gy(nb));
+      const float si = der::skew_change(g.rpx(k, i), g.rpy(k, i), gx(i), gy(i));
+      const float sn = der::skew_change(g.rpx(kk, nb), g.rpy(kk, nb), gx(nb), gy(nb));
       pi += si;
       pn += sn;
       corr = (f.acoef(k, i) + F) * si - f.acoef(k, i) * sn;

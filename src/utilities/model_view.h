@@ -1,8 +1,11 @@
-// The model view: the parts of the process modules' state that the libraries below them read
-// (the grid, file, interpolation, derivative, scheme and solver libraries). Each process module
-// registers the members of its own record when the program starts; the libraries read them here
-// and so include no process module. The entries point into the records, so they follow every
-// reallocation and card; a library hoists what it reads once per call, outside its cell loops.
+// The model view: the parts of the process modules' state that the lower libraries read (the
+// wet flags, face fluxes and coefficients, gravity, depth limits, the skewness switch, the solve
+// controls and the clock of the flow record; output settings; the boundary block being read; the
+// hot-start switch). Each process module registers the members of its own record when the program
+// starts; the libraries read them here and so include no process module. The entries point into
+// the records, so they follow every reallocation and card; a library hoists what it reads once
+// per call, outside its cell loops. Routines that take their arrays as arguments (the polygon
+// face unit of derivatives/face_gradient.h among them) read nothing here.
 #pragma once
 
 #include <array>

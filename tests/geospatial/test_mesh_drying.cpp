@@ -269,21 +269,35 @@ INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingEstuary, testing::Values(1u, 3u, 5u),
 
 // ---- Thacker's parabolic bowl on Delaunay triangles -------------------------------------------
 // Bed -h0 (1 - r^2 / a^2) with h0 = 10 m, a = 3 km; the level of Thacker (1981) with r0 = 2 km
-// (period 673 s, shoreline between 2.45 and 3.67 km). Delaunay triangles of a 400 m lattice over
-// 8 km x 8 km (800 triangles), one period at 5 s.
+// (period 673 s, shoreline between 2.45 and 3.67 km), one period. Delaunay triangles of a 400 m
+// lattice over 8 km x 8 km (800 triangles) at 5 s, and of a 185 m lattice over 10 km x 10 km
+// (5,832 triangles of 131 m) at 2 s. The shoreline radius is that of a disc of the wet cells'
+// area; the water exchanged is the largest volume moved from where it stood at the start.
+struct BowlCase {
+  unsigned seed;
+  double side;         // of the square, m
+  double spacing;      // of the lattice, m
+  int step;            // s
+  double shore_cells;  // bound of the shoreline's distance from the solution, in cell sizes
+  double centre;       // bound of the centre level's error, m
+  double added;        // bound of the water added to drying cells, of the water exchanged
+};
 
+void PrintTo(const BowlCase& c, std::ostream* os) { *os << "seed " << c.seed << " spacing " << c.spacing; }
 
-class MeshDryingBowl : public testing::TestWithParam<unsigned> {};
+class MeshDryingBowl : public testing::TestWithParam<BowlCase> {};
 
 TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
+  const BowlCase& c = GetParam();
   tqrtest::TempDir dir;
   const Thacker th;
   meshgen::Options o;
-  o.lx = o.ly = 8000.0;
-  o.spacing = 400.0;
-  o.seed = GetParam();
+  const double C = c.side / 2.0;  // the bowl's centre
+  o.lx = o.ly = c.side;
+  o.spacing = c.spacing;
+  o.seed = c.seed;
   o.depth = [&](double x, double y) {
-    const double r2 = (x - 4000.0) * (x - 4000.0) + (y - 4000.0) * (y - 4000.0);
+    const double r2 = (x - C) * (x - C) + (y - C) * (y - C);
     return th.h0 * (1.0 - r2 / (th.a * th.a));
   };
   const Mesh m = meshgen::generate(meshgen::Family::kDelaunay, o);
@@ -293,7 +307,7 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
   for (size_t e = 0; e < n; ++e) {
     double cx, cy;
     m.centroid(e, cx, cy, area[e]);
-    rad[e] = std::hypot(cx - 4000.0, cy - 4000.0);
+    rad[e] = std::hypot(cx - C, cy - C);
     double b = 0.0;
     for (int k : m.elems[e]) b -= m.nodes[static_cast<size_t>(k - 1)].depth;
     bed[e] = b / static_cast<double>(m.elems[e].size());
@@ -306,16 +320,16 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
   const double period = 2.0 * std::numbers::pi / th.w, hours = period / 3600.0;
   char times[160];
   std::snprintf(times, sizeof times, "SIMULATION_DURATION %.6f hrs\nTIME_LIST_1 1 0 %.6f %.6f hrs\n", hours, hours,
-                hours / 8.0);
+                hours / 16.0);
   const auto r = run_case(dir, "a",
                           std::string("GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\n"
-                                      "HYDRO_TIMESTEP 5 sec\nTEMPORAL_SCHEME THREE-LEVEL\nINITIAL_CONDITION_FILE \"ic.sup\"\n"
+                                      "HYDRO_TIMESTEP " + std::to_string(c.step) + " sec\nTEMPORAL_SCHEME THREE-LEVEL\nINITIAL_CONDITION_FILE \"ic.sup\"\n"
                                       "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nWATER_VOLUME_BALANCE ON\n"
                                       "OUTPUT_FILE_TYPE BOTH\nWSE_OUT_TIMES_LIST 1\n") +
                               times);
   ASSERT_EQ(r.status, 0) << r.out;
   const auto steps = tqrtest::ascii_steps(dir.path() / "a" / "ASCII_Solutions" / "case_eta.dat");
-  ASSERT_GE(steps.size(), 8u);
+  ASSERT_GE(steps.size(), 16u);
   double worst_shore = 0.0, worst_centre = 0.0, exchanged = 0.0, total = 0.0;
   for (double a : area) total += a;
   for (const auto& [hrs, eta] : steps) {
@@ -331,29 +345,49 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
     worst_shore = std::max(worst_shore, std::fabs(std::sqrt(wet / std::numbers::pi) - th.shore(t)));
     worst_centre = std::max(worst_centre, std::fabs(eta[centre] - th.eta(rad[centre], t)));
   }
-  const double cell = std::sqrt(total / static_cast<double>(n));  // 283 m
-  EXPECT_LT(worst_shore, 1.5 * cell) << "shoreline radius off by " << worst_shore << " m";
-  // The centre is off by 1.16-1.36 m on these coarse triangles (0.59-0.73 m on 200 m ones); the
-  // aim of 0.4 m is not reached here. 1.6 m holds them to what they do today.
-  EXPECT_LT(worst_centre, 1.6) << "centre level off by " << worst_centre << " m";
-  // Water added where triangles dry: 7e-4 to 1.4e-2 of the exchanged water before a wet cell's
-  // overdraft went back to the cells it flowed to; now 2e-7 to 1.3e-5.
+  const double cell = std::sqrt(total / static_cast<double>(n));
+  EXPECT_LT(worst_shore, c.shore_cells * cell) << "shoreline radius off by " << worst_shore << " m, cells of " << cell;
+  EXPECT_LT(worst_centre, c.centre) << "centre level off by " << worst_centre << " m";
   const Balance b = balance_of(r.out);
   EXPECT_GT(exchanged, 1.0e7);
-  EXPECT_LE(b.added, 1.0e-4 * exchanged) << "water added to drying cells " << b.added << " m3 of " << exchanged;
+  EXPECT_LE(b.added, c.added * exchanged) << "water added to drying cells " << b.added << " m3 of " << exchanged;
   EXPECT_LT(std::fabs(b.balance), 1.0e-5 * exchanged) << "balance " << b.balance << " m3";
   RecordProperty("shore_m", std::to_string(worst_shore));
+  RecordProperty("cell_m", std::to_string(cell));
   RecordProperty("centre_m", std::to_string(worst_centre));
   RecordProperty("added_m3", std::to_string(b.added));
+  RecordProperty("exchanged_m3", std::to_string(exchanged));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingBowl, testing::Values(1u, 4u, 5u),
-                         [](const testing::TestParamInfo<unsigned>& i) { return "Seed" + std::to_string(i.param); });
+// The coarse triangles hold the shoreline to 181-192 m (0.7 cell) and the centre to 0.67-0.76 m
+// (compared every sixteenth of the period). On the fine ones
+// the shoreline is 97-106 m from the solution (it was 507-540 m while dry cells took their dry
+// neighbours' mean level, which lifted cells on the bowl's side above their beds) and the centre
+// 0.35-0.39 m; the centre's error is the same on 71 m and 106 m cells and at 1 s, and no advection
+// scheme or eddy viscosity changes it: the aim of 0.2 m is not reached, 0.45 m holds it to what it
+// does today. Water added to drying cells is 2e-9 to 3e-9 of the exchanged water (3e-5 at 5 s;
+// 7e-4 to 1.4e-2 before a wet cell's overdraft went back to the cells it flowed to).
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingBowl,
+                         testing::Values(BowlCase{1u, 8000.0, 400.0, 5, 1.0, 1.0, 1.0e-4},
+                                         BowlCase{4u, 8000.0, 400.0, 5, 1.0, 1.0, 1.0e-4},
+                                         BowlCase{5u, 8000.0, 400.0, 5, 1.0, 1.0, 1.0e-4},
+                                         BowlCase{1u, 10000.0, 185.0, 2, 1.0, 0.45, 1.0e-6},
+                                         BowlCase{2u, 10000.0, 185.0, 2, 1.0, 0.45, 1.0e-6},
+                                         BowlCase{3u, 10000.0, 185.0, 2, 1.0, 0.45, 1.0e-6}),
+                         [](const testing::TestParamInfo<BowlCase>& i) {
+                           return (i.param.spacing < 200.0 ? "Fine" : "Coarse") + std::string("Seed") +
+                                  std::to_string(i.param.seed);
+                         });
 
 // ---- The example bay with its depths lowered ----------------------------------------------------
 // examples/mesh with every node 1.0, 1.5 or 2.0 m shallower, so that its head and sides dry with
 // the tide: the start-up (1.5 m) or a later step (1.0 m, after 11.5 h) stopped on the gradient
-// closure test. Two hours of it here (the twelve run to the end too).
+// closure test. Two hours of it here (the twelve run to the end too), the tide rising to 0.2 m on
+// its ramp: every step's largest level (by size) and velocity components over the wet cells stay
+// within what the tide drives, with no step cut. Measured: levels 0 to 0.21 m, components up to
+// 0.12, 0.50 and 0.21 m/s. Where the face difference took its whole change along the face beside
+// dry cells the 1.5 m bay ran at 15 m/s with levels down to -9.8 m and 1530 step cuts; with the
+// change of each side taken with the wrong sign the 2.0 m bay cut its step.
 class MeshDryingBay : public testing::TestWithParam<double> {};
 
 TEST_P(MeshDryingBay, LoweredExampleRuns) {
@@ -390,6 +424,28 @@ TEST_P(MeshDryingBay, LoweredExampleRuns) {
   EXPECT_LT(lo, hi);  // cells dry or flood
   const Balance b = balance_of(r.out);
   EXPECT_LE(b.added, 1.0e-4 * b.exchanged) << "water added to drying cells " << b.added << " m3";
+  EXPECT_EQ(r.out.find("Time Step Reduced"), std::string::npos) << "the step was cut";
+  // The step lines: "WSE(cell)= level, U(cell)= u, V(cell)= v".
+  double wlo = 1e30, whi = -1e30, umax = 0.0;
+  long lines = 0;
+  for (size_t at = r.out.find("WSE("); at != std::string::npos; at = r.out.find("WSE(", at + 1)) {
+    const size_t eq = r.out.find(")=", at), u = r.out.find("U(", at), v = r.out.find("V(", at);
+    if (eq == std::string::npos || u == std::string::npos || v == std::string::npos) break;
+    const double level = std::atof(r.out.c_str() + eq + 2);
+    const double uc = std::atof(r.out.c_str() + r.out.find(")=", u) + 2);
+    const double vc = std::atof(r.out.c_str() + r.out.find(")=", v) + 2);
+    wlo = std::min(wlo, level), whi = std::max(whi, level);
+    umax = std::max({umax, std::fabs(uc), std::fabs(vc)});
+    ++lines;
+  }
+  EXPECT_GE(lines, 120);
+  EXPECT_GE(wlo, -0.3) << "lowest level (m)";
+  EXPECT_GT(whi, 0.1) << "highest level (m)";
+  EXPECT_LT(whi, 0.4) << "highest level (m)";
+  EXPECT_GT(umax, 0.05) << "largest velocity component (m/s)";
+  EXPECT_LT(umax, 1.0) << "largest velocity component (m/s)";
+  RecordProperty("umax", std::to_string(umax));
+  RecordProperty("level_max", std::to_string(whi));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingBay, testing::Values(1.0, 1.5, 2.0), [](const testing::TestParamInfo<double>& i) {

@@ -4,14 +4,18 @@
 // an island and dry land (on every family, and on triangles graded 1:10 with angles from 4 to 171
 // degrees), in local and in projected coordinates (x + 500 km, y + 4000 km). Over dry land the
 // wet cells once moved at up to 0.7 m/s on obtuse rows and 1.4 m/s on the sharp graded triangles.
+// And a bay meshed by gmsh in its own numbering, with an island, a channel and flats that stand
+// dry at the level of the water.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "geospatial/gmsh_mesh.h"
 #include "geospatial/mesh_families.h"
 #include "hotstart/hot_files.h"
 #include "support/test_support.h"
@@ -155,5 +159,108 @@ INSTANTIATE_TEST_SUITE_P(
                     LakeCase{"IslandParallelogramsThreeLevel", Family::kParallelogram, "THREE-LEVEL", true},
                     LakeCase{"IslandParallelogramsTwoLevel", Family::kParallelogram, "TWO-LEVEL", true}),
     [](const testing::TestParamInfo<LakeCase>& i) { return std::string(i.param.name); });
+
+// ---- A bay meshed by gmsh -----------------------------------------------------------------------
+// 4 km x 3 km with an island [2600, 3200] x [1000, 1600] cut out; the bed falls 8 m below datum at
+// y = 0 and rises to datum at y = 2 km, then on to 1 m above it at the head (y = 3 km): flats a
+// kilometre long, dry at level 0, cut by a channel 3 m deep on its axis x = 2 km. Triangles of
+// about 120 m. Still water at level 0 in every cell (dry cells hold their film), 1200 steps of
+// 30 s: no cell may move or wet. Dry cells once took the mean level of their dry neighbours, which
+// lay just above their own beds: it lifted cells on the channel's banks and on uneven flats above
+// theirs, and the films thus made ran down the flats at up to 0.7 m/s in the first steps and left
+// 1e-2 m/s after 600 steps.
+double gmsh_bay_depth(double x, double y) {
+  const double base = y < 2000.0 ? 8.0 * (1.0 - y / 2000.0) : -(y - 2000.0) / 1000.0;
+  const double reach = std::clamp((y - 1500.0) / 1500.0, 0.0, 1.0);
+  return base + 3.0 * std::exp(-((x - 2000.0) / 250.0) * ((x - 2000.0) / 250.0)) * reach;
+}
+
+constexpr const char* kGmshBay = R"(lc = 120;
+Point(1) = {0, 0, 0, lc}; Point(2) = {4000, 0, 0, lc}; Point(3) = {4000, 3000, 0, lc}; Point(4) = {0, 3000, 0, lc};
+Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};
+Point(5) = {2600, 1000, 0, lc}; Point(6) = {3200, 1000, 0, lc}; Point(7) = {3200, 1600, 0, lc}; Point(8) = {2600, 1600, 0, lc};
+Line(5) = {5, 8}; Line(6) = {8, 7}; Line(7) = {7, 6}; Line(8) = {6, 5};
+Curve Loop(1) = {1, 2, 3, 4}; Curve Loop(2) = {5, 6, 7, 8};
+Plane Surface(1) = {1, 2};
+Physical Surface(1) = {1};
+)";
+
+struct GmshBayCase {
+  const char* name;
+  const char* scheme;
+  bool projected;
+};
+
+void PrintTo(const GmshBayCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshLakeGmshBay : public testing::TestWithParam<GmshBayCase> {};
+
+TEST_P(MeshLakeGmshBay, StillWaterBesideDryFlatsStaysAtRest) {
+  const GmshBayCase& c = GetParam();
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
+  tqrtest::TempDir dir;
+  fs::create_directories(dir.path() / "a");
+  meshgen::Mesh m = meshgen::gmsh_mesh(kGmshBay, (dir.path() / "a").string(), gmsh_bay_depth);
+  if (c.projected)
+    for (meshgen::Node& nd : m.nodes) nd.x += meshgen::kProjectedX, nd.y += meshgen::kProjectedY;
+  const size_t n = m.elems.size();
+  // The cells the level 0 leaves dry: beds (the mean of their corners) above the drying depth's
+  // reach, 0.05 m.
+  long dry0 = 0;
+  for (const std::vector<int>& e : m.elems) {
+    double d = 0.0;
+    for (int k : e) d += m.nodes[static_cast<size_t>(k - 1)].depth;
+    if (d / static_cast<double>(e.size()) < 0.05) ++dry0;
+  }
+  ASSERT_GT(dry0, static_cast<long>(n / 10)) << "the flats stand dry";
+  dir.write("a/mesh.2dm", meshgen::to_2dm(m));
+  dir.write("a/ic_eta.dat", meshgen::level_dataset(std::vector<double>(n, 0.0)));
+  dir.write("a/ic.sup", "SUPER\nSCAT2D \"mesh.xy\"\nDATA \"ic_eta.dat\"\n");
+  dir.write("a/case.tqcards", std::string("GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n") +
+                                  "NUM_THREADS 1\nHYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 10 hrs\nTEMPORAL_SCHEME " +
+                                  c.scheme + "\nINITIAL_CONDITION_FILE \"ic.sup\"\nHOT_START_TIME 10 hrs\n"
+                                  "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  const auto r = tqrtest::run_tqr2d((dir.path() / "a").string(), {"case.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Time Step Reduced"), std::string::npos) << "the step was cut";
+  // Every step keeps the cells wet at the start, and no more.
+  long wetmin = 1L << 40, wetmax = 0, nsteps = 0;
+  for (size_t at = r.out.find("Active Cells="); at != std::string::npos; at = r.out.find("Active Cells=", at + 1)) {
+    const long wet = std::atol(r.out.c_str() + at + 13);
+    wetmin = std::min(wetmin, wet), wetmax = std::max(wetmax, wet), ++nsteps;
+  }
+  EXPECT_GE(nsteps, 1200);
+  EXPECT_EQ(wetmin, wetmax) << "cells wet or dried";
+  EXPECT_LE(wetmax, static_cast<long>(n) - dry0) << "dry cells made active";
+  EXPECT_GT(wetmin, static_cast<long>(n / 2));
+  const hottest::FileData d = hottest::read_all(dir.path() / "a" / "SingleHotStart.h5");
+  const auto uv = d.find("Datasets/Current_Velocity"), eta = d.find("Datasets/Water_Elevation");
+  ASSERT_TRUE(uv != d.end() && eta != d.end());
+  ASSERT_GE(uv->second.values.size(), 2 * n);
+  ASSERT_GE(eta->second.values.size(), n);
+  double umax = 0.0, lo = 1e30, hi = -1e30;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t a = uv->second.values.size() - 2 * n + 2 * k, b = eta->second.values.size() - n + k;
+    umax = std::max(umax, std::hypot(static_cast<double>(uv->second.values[a]),
+                                     static_cast<double>(uv->second.values[a + 1])));
+    const double e = eta->second.values[b];
+    if (e < -998.0) continue;
+    lo = std::min(lo, e), hi = std::max(hi, e);
+  }
+  EXPECT_LT(umax, 1.0e-6) << "largest speed (m/s)";
+  EXPECT_GE(lo, -1.0e-6);
+  EXPECT_LE(hi, 1.0e-6);
+  RecordProperty("umax", std::to_string(umax));
+  RecordProperty("cells", std::to_string(n));
+  RecordProperty("wet", std::to_string(wetmax));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshLakeGmshBay,
+                         testing::Values(GmshBayCase{"ThreeLevel", "THREE-LEVEL", false},
+                                         GmshBayCase{"ThreeLevelProjected", "THREE-LEVEL", true},
+                                         GmshBayCase{"TwoLevel", "TWO-LEVEL", false},
+                                         GmshBayCase{"TwoLevelProjected", "TWO-LEVEL", true}),
+                         [](const testing::TestParamInfo<GmshBayCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
