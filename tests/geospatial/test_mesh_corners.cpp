@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -106,23 +107,26 @@ struct CornerCase {
   double angle;
   double slant;  // height up to which the wall keeps the angle
   bool one_cell;
+  double spacing = 100.0;  // triangle size, m
 };
 
 std::string case_name(const testing::TestParamInfo<CornerCase>& i) {
   return "Deg" + std::to_string(static_cast<int>(i.param.angle)) + "Slant" + std::to_string(static_cast<int>(i.param.slant)) +
-         (i.param.one_cell ? "OneCell" : "Shared");
+         (i.param.one_cell ? "OneCell" : "Shared") +
+         (i.param.spacing == 100.0 ? "" : "Size" + std::to_string(static_cast<int>(i.param.spacing)));
 }
 
-// The right-angle basin's figure, run once for all cases of the program.
-double right_angle_speed() {
-  static double s = -1.0;
-  if (s < 0.0) {
-    tqrtest::TempDir dir;
-    const CornerRun r = run_basin(dir, "square", CornerBasin{});
-    EXPECT_EQ(r.status, 0) << r.out;
-    s = r.speed;
-  }
-  return s;
+// The right-angle basin's figure for a triangle size, run once for all cases of the program.
+double right_angle_speed(double spacing) {
+  static std::map<double, double> done;
+  const auto it = done.find(spacing);
+  if (it != done.end()) return it->second;
+  tqrtest::TempDir dir;
+  CornerBasin b;
+  b.spacing = spacing;
+  const CornerRun r = run_basin(dir, "square", b);
+  EXPECT_EQ(r.status, 0) << r.out;
+  return done[spacing] = r.speed;
 }
 
 }  // namespace
@@ -166,7 +170,7 @@ TEST(MeshCorners, BasinHasTheAngleAtTheStringsEndNode) {
 class MeshCornerRun : public testing::TestWithParam<CornerCase> {};
 
 TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
-  const double square = right_angle_speed();
+  const double square = right_angle_speed(GetParam().spacing);
   // The right-angle basin: the tide fills 12 km^2 through 4 km of 10 m depth, about 0.045 m/s.
   EXPECT_GT(square, 0.035);
   EXPECT_LT(square, 0.06);
@@ -176,6 +180,7 @@ TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
   b.angle = GetParam().angle;
   b.slant = GetParam().slant;
   b.one_corner_cell = GetParam().one_cell;
+  b.spacing = GetParam().spacing;
   const CornerRun r = run_basin(dir, "a", b);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.cuts, 0);
@@ -190,5 +195,5 @@ INSTANTIATE_TEST_SUITE_P(
                     CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
                     CornerCase{135, 500, true}, CornerCase{150, 500, true}, CornerCase{108, 500, false},
                     CornerCase{120, 500, false}, CornerCase{150, 500, false}, CornerCase{120, 100, true},
-                    CornerCase{150, 100, true}),
+                    CornerCase{150, 100, true}, CornerCase{150, 500, true, 50.0}, CornerCase{150, 500, false, 50.0}),
     case_name);
