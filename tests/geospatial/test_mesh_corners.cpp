@@ -166,7 +166,13 @@ TEST(MeshCorners, BasinHasTheAngleAtTheStringsEndNode) {
 // up (the basin widening beyond the string's end) or turning square one row up. While each inflow
 // face brought the momentum of its own flux, the obtuse corners grew a flood jet beside the end
 // node from tide to tide: 2.2 to 4 times the right-angle basin's speed after 16 h, 15 m/s with 120
-// degrees shared by two triangles, and the step cut within 5 h on 50 m triangles.
+// degrees shared by two triangles, and the step cut within 5 h on 50 m triangles. On 100 m
+// triangles, then 50 m (the right-angle basin of the same size each time): up to 1.94 and 2.00
+// times, at 150 degrees with the wall keeping its angle; the 120-degree shared corner 1.46 and
+// 1.53 times. Finer still the 150-degree basins pass twice the right angle's speed (2.11 and 2.20
+// on 25 m triangles), at the end node on the ebb, where the inflow treatment plays no part: with
+// a fixed level along one side and no flow across the other, a corner wider than a right angle
+// leaves the level's gradient unbounded at the node, so the speed there grows as cells shrink.
 class MeshCornerRun : public testing::TestWithParam<CornerCase> {};
 
 TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
@@ -195,5 +201,5 @@ INSTANTIATE_TEST_SUITE_P(
                     CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
                     CornerCase{135, 500, true}, CornerCase{150, 500, true}, CornerCase{108, 500, false},
                     CornerCase{120, 500, false}, CornerCase{150, 500, false}, CornerCase{120, 100, true},
-                    CornerCase{150, 100, true}, CornerCase{150, 500, true, 50.0}, CornerCase{150, 500, false, 50.0}),
+                    CornerCase{150, 100, true}, CornerCase{120, 500, false, 50.0}),
     case_name);

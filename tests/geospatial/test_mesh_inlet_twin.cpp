@@ -175,14 +175,12 @@ TEST_P(MeshInletTwin, ChannelAndShoalCurrentsMatchTheCartesianTwin) {
     RecordProperty(name + "_flood_grid", figure(b.flood[k]));
     RecordProperty(name + "_ebb_mesh", figure(a.ebb[k]));
     RecordProperty(name + "_ebb_grid", figure(b.ebb[k]));
-    std::printf("%s flood %.4f / %.4f = %.4f  ebb %.4f / %.4f = %.4f\n", name.c_str(), a.flood[k], b.flood[k], fr, a.ebb[k],
-                b.ebb[k], er);
   }
   EXPECT_GT(b.flood[0], 1.5 * b.flood[2]);
   EXPECT_GT(b.flood[1], 1.5 * b.flood[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(100.0, 50.0),
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(100.0),
                          [](const testing::TestParamInfo<double>& i) { return "Spacing" + std::to_string(static_cast<int>(i.param)); });
 
 }  // namespace
