@@ -2,6 +2,7 @@
 // kind (ghost velocities and Dirichlet or zero-gradient rows), then one pass over the active
 // cells that resets dry cells, splits the common implicit source into spu and spv and adds the
 // drag of the walls along wet cells, then the structures.
+#include <algorithm>
 #include <cmath>
 
 #include "boundaries/bnd_rows.h"
@@ -51,33 +52,43 @@ void close_face(int k, int i, float a) {
 // The face treatment shared by the water-level strings; `damped` gives the normal ghost velocity
 // of an axis-aligned face when it returns true.
 //
-// On a polygonal mesh the water entering through an inflow face brings the mean inflow velocity of
-// its string (inflow over the wetted area of the inflow faces), normal to the face. Taken from the
-// face's own flux, the momentum brought in follows the level of the cell beside the face, which
-// the inflow itself lowers: where a string ends at an obtuse wall this loop grew a jet beside the
-// end node from tide to tide, faster on finer meshes. The string's mean follows the sea, not one
-// cell, and a uniform inflow gets the velocity it had. Outflow faces, and every face of other
-// grids, are as before.
+// On a polygonal mesh an inflow face brings its own flux velocity, as every face does on other
+// grids, bounded by the faster of two shares of its string's inflow: the mean velocity over the
+// wetted area of the inflow faces, and the velocity the face would carry were the inflow spread
+// by conveyance (h^5/3 per unit width, so h^2/3 as a velocity). A deep channel across the string
+// so brings its own, faster flood, and the shoals beside it their own, slower one. Unbounded, the
+// flux of a face beside a string end at an obtuse wall follows the level of the cell beside it,
+// which the inflow lowers: the momentum it brought drove more inflow, a jet that grew from tide
+// to tide. Outflow faces, and every face of other grids, bring their own flux velocity.
 template <class Damped>
 void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const bool mesh = g.ncellpoly > 0;
-  float vin = 0.0f;  // mean inflow velocity of the string, outward normal (negative)
+  double vmean = 0.0;  // mean inflow velocity of the string, outward normal (negative)
+  double vconv = 0.0;  // inflow per unit conveyance: a face's share is vconv * hk^(2/3)
   if (mesh) {
-    double q = 0.0, area = 0.0;
+    double q = 0.0, area = 0.0, conv = 0.0;
     for (int j = 1; j <= n; ++j) {
       const int i = cells(j), k = faces(j);
       if (!(f.flux(k, i) < 0.0f)) continue;
+      const double hk = f.hk(k, i), ds = g.ds(k, i);
       q += f.flux(k, i);
-      area += static_cast<double>(g.ds(k, i)) * f.hk(k, i);
+      area += ds * hk;
+      conv += ds * hk * std::cbrt(hk * hk);
     }
-    if (area > 0.0) vin = static_cast<float>(q / area);
+    if (area > 0.0) vmean = q / area;
+    if (conv > 0.0) vconv = q / conv;
   }
   for (int j = 1; j <= n; ++j) {
     const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
     const float a = bnd_coef(k, i);
-    const float fn = mesh && f.flux(k, i) < 0.0f ? vin : flux_velocity(k, i);
+    float fn = flux_velocity(k, i);
+    if (mesh && f.flux(k, i) < 0.0f) {
+      const double hk = f.hk(k, i);
+      const double bound = std::min(vmean, vconv * std::cbrt(hk * hk));  // both inflows: the faster
+      fn = std::max(fn, static_cast<float>(bound));
+    }
     const float nx = g.fnx(k, i), ny = g.fny(k, i);
     float vn = 0.0f;
     if (!oblique_only && std::fabs(ny) > kAxisOpen) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -106,23 +107,26 @@ struct CornerCase {
   double angle;
   double slant;  // height up to which the wall keeps the angle
   bool one_cell;
+  double spacing = 100.0;  // triangle size, m
 };
 
 std::string case_name(const testing::TestParamInfo<CornerCase>& i) {
   return "Deg" + std::to_string(static_cast<int>(i.param.angle)) + "Slant" + std::to_string(static_cast<int>(i.param.slant)) +
-         (i.param.one_cell ? "OneCell" : "Shared");
+         (i.param.one_cell ? "OneCell" : "Shared") +
+         (i.param.spacing == 100.0 ? "" : "Size" + std::to_string(static_cast<int>(i.param.spacing)));
 }
 
-// The right-angle basin's figure, run once for all cases of the program.
-double right_angle_speed() {
-  static double s = -1.0;
-  if (s < 0.0) {
-    tqrtest::TempDir dir;
-    const CornerRun r = run_basin(dir, "square", CornerBasin{});
-    EXPECT_EQ(r.status, 0) << r.out;
-    s = r.speed;
-  }
-  return s;
+// The right-angle basin's figure for a triangle size, run once for all cases of the program.
+double right_angle_speed(double spacing) {
+  static std::map<double, double> done;
+  const auto it = done.find(spacing);
+  if (it != done.end()) return it->second;
+  tqrtest::TempDir dir;
+  CornerBasin b;
+  b.spacing = spacing;
+  const CornerRun r = run_basin(dir, "square", b);
+  EXPECT_EQ(r.status, 0) << r.out;
+  return done[spacing] = r.speed;
 }
 
 }  // namespace
@@ -162,11 +166,17 @@ TEST(MeshCorners, BasinHasTheAngleAtTheStringsEndNode) {
 // up (the basin widening beyond the string's end) or turning square one row up. While each inflow
 // face brought the momentum of its own flux, the obtuse corners grew a flood jet beside the end
 // node from tide to tide: 2.2 to 4 times the right-angle basin's speed after 16 h, 15 m/s with 120
-// degrees shared by two triangles, and the step cut within 5 h on 50 m triangles.
+// degrees shared by two triangles, and the step cut within 5 h on 50 m triangles. On 100 m
+// triangles, then 50 m (the right-angle basin of the same size each time): up to 1.94 and 2.00
+// times, at 150 degrees with the wall keeping its angle; the 120-degree shared corner 1.46 and
+// 1.53 times. Finer still the 150-degree basins pass twice the right angle's speed (2.11 and 2.20
+// on 25 m triangles), at the end node on the ebb, where the inflow treatment plays no part: with
+// a fixed level along one side and no flow across the other, a corner wider than a right angle
+// leaves the level's gradient unbounded at the node, so the speed there grows as cells shrink.
 class MeshCornerRun : public testing::TestWithParam<CornerCase> {};
 
 TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
-  const double square = right_angle_speed();
+  const double square = right_angle_speed(GetParam().spacing);
   // The right-angle basin: the tide fills 12 km^2 through 4 km of 10 m depth, about 0.045 m/s.
   EXPECT_GT(square, 0.035);
   EXPECT_LT(square, 0.06);
@@ -176,6 +186,7 @@ TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
   b.angle = GetParam().angle;
   b.slant = GetParam().slant;
   b.one_corner_cell = GetParam().one_cell;
+  b.spacing = GetParam().spacing;
   const CornerRun r = run_basin(dir, "a", b);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.cuts, 0);
@@ -190,5 +201,5 @@ INSTANTIATE_TEST_SUITE_P(
                     CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
                     CornerCase{135, 500, true}, CornerCase{150, 500, true}, CornerCase{108, 500, false},
                     CornerCase{120, 500, false}, CornerCase{150, 500, false}, CornerCase{120, 100, true},
-                    CornerCase{150, 100, true}),
+                    CornerCase{150, 100, true}, CornerCase{120, 500, false, 50.0}),
     case_name);

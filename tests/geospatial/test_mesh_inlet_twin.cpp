@@ -1,0 +1,186 @@
+// An inlet whose sea string crosses a deep channel between shoals, on gmsh triangles against its
+// Cartesian twin. The basin is 2 km wide (x) and 4 km long (y), open to the sea along y = 0; its
+// bed does not change along y: a channel 12 m deep, its bottom 400 m wide on the axis x = 1 km,
+// sides of 1 in 30, between shoals 2 m deep. A 1 m tide of 6.2 h period (ramped over 3 h),
+// Manning 0.025, 12.5 h at 60 s. The mesh takes the depth at its nodes, the twin at its cell
+// centres, both from the same function. Compared: the largest flood and ebb speeds from 4 h on
+// (two floods, one ebb) in the channel and on a shoal, 150 m and 400 m from the string, from the
+// observation cells every 5 min.
+//
+// Measured with 100 m cells (mesh / twin): channel 150 m flood 1.010, ebb 1.014; channel 400 m
+// 1.020, 1.011; shoal 150 m 1.025, 1.011; shoal 400 m 1.020, 1.027 (with 50 m cells all within
+// 2.5 %). While every inflow face took its string's mean inflow velocity, the shoals, whose flood
+// is slower than the mean, were given too much momentum: their flood ran 18 % (150 m) and 8 %
+// (400 m) above the twin's. With each face's own flux velocity, unbounded, 5 % above.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geospatial/gmsh_mesh.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using meshgen::Mesh;
+
+namespace {
+
+constexpr double kLx = 2000.0, kLy = 4000.0;
+constexpr double kFrom = 4.0;  // hours: the ramp and its after-surge left out
+
+std::string figure(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
+
+// Depth below datum (m) at (x, y): 12 m over the channel's bottom (400 m wide, on x = 1 km), sides
+// of 1 in 30, 2 m on the shoals.
+double inlet_depth(double x, double) {
+  const double off = std::fabs(x - 1000.0);
+  return 2.0 + 10.0 * std::clamp((500.0 - off) / 300.0, 0.0, 1.0);
+}
+
+// The observation points: channel and shoal, 150 m and 400 m from the string.
+struct Point {
+  const char* name;
+  double x, y;
+};
+const Point kPoints[] = {{"channel_150", 1000.0, 150.0}, {"channel_400", 1000.0, 400.0},
+                         {"shoal_150", 250.0, 150.0},    {"shoal_400", 250.0, 400.0}};
+constexpr size_t kNp = std::size(kPoints);
+
+bool in_triangle(const Mesh& m, size_t e, double x, double y) {
+  const std::vector<int>& c = m.elems[e];
+  for (size_t k = 0; k < c.size(); ++k) {
+    const meshgen::Node& a = m.nodes[static_cast<size_t>(c[k] - 1)];
+    const meshgen::Node& b = m.nodes[static_cast<size_t>(c[(k + 1) % c.size()] - 1)];
+    if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0.0) return false;
+  }
+  return true;
+}
+
+std::string cards(const std::string& grid, const std::string& string_card, const std::vector<int>& obs) {
+  std::string c = "GRID_FILE \"" + grid +
+                  "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP 60 sec\n"
+                  "SIMULATION_DURATION 12.5 hrs\nRAMP_DURATION 3 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+                  "TIME_SERIES_INCREMENT 300\nELEV_OBS_CELLS_BEGIN\n";
+  for (size_t k = 0; k < obs.size(); ++k) c += "  " + std::to_string(obs[k]) + " " + kPoints[k].name + "\n";
+  return c + "ELEV_OBS_CELLS_END\nBOUNDARY_BEGIN\n  NAME \"Sea\"\n  " + string_card +
+         " 1\n  HARMONIC_BEGIN\n    HARMONIC 57.9682084 1.0 0.0\n  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n";
+}
+
+// Largest flood (v > 0) and ebb (v < 0) speeds at each point from kFrom on.
+struct InletRun {
+  int status = -1;
+  int cuts = 0;
+  std::string out;
+  std::vector<double> flood, ebb;
+};
+
+InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::string& text) {
+  dir.write(sub + "/case.tqcards", text);
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  const auto res = tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
+  InletRun r;
+  r.status = res.status;
+  r.out = res.out;
+  for (size_t p = 0; (p = res.out.find("Time Step Reduced", p)) != std::string::npos; ++p) ++r.cuts;
+  if (r.status != 0) return r;
+  r.flood.assign(kNp, 0.0);
+  r.ebb.assign(kNp, 0.0);
+  size_t rows = 0;
+  for (const std::string& l : tqrtest::read_lines(dir.path() / sub / "case_v.txt")) {
+    if (l.empty() || l[0] == '%') continue;
+    std::istringstream in(l);
+    double t = 0.0, v[kNp];
+    bool ok = static_cast<bool>(in >> t);
+    for (double& x : v) ok = ok && static_cast<bool>(in >> x);
+    if (!ok || t < kFrom) continue;
+    ++rows;
+    for (size_t k = 0; k < kNp; ++k) r.flood[k] = std::max(r.flood[k], v[k]), r.ebb[k] = std::max(r.ebb[k], -v[k]);
+  }
+  EXPECT_GT(rows, 100u) << sub << ": the observation series";
+  return r;
+}
+
+InletRun run_mesh(const tqrtest::TempDir& dir, double spacing) {
+  fs::create_directories(dir.path() / "mesh");
+  const std::string geo = "lc = " + figure(spacing) +
+                          ";\nPoint(1) = {0, 0, 0, lc};\nPoint(2) = {2000, 0, 0, lc};\n"
+                          "Point(3) = {2000, 4000, 0, lc};\nPoint(4) = {0, 4000, 0, lc};\n"
+                          "Line(1) = {1, 2};\nLine(2) = {2, 3};\nLine(3) = {3, 4};\nLine(4) = {4, 1};\n"
+                          "Curve Loop(1) = {1, 2, 3, 4};\nPlane Surface(1) = {1};\n"
+                          "Physical Line(1) = {1};\nPhysical Surface(1) = {1};\n";
+  const Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / "mesh").string(), inlet_depth);
+  EXPECT_EQ(m.strings.size(), 1u);
+  dir.write("mesh/inlet.2dm", meshgen::to_2dm(m));
+  std::vector<int> obs;
+  for (const Point& pt : kPoints) {
+    int found = 0;
+    for (size_t e = 0; e < m.elems.size() && found == 0; ++e)
+      if (in_triangle(m, e, pt.x, pt.y)) found = static_cast<int>(e) + 1;
+    EXPECT_GT(found, 0) << pt.name;
+    obs.push_back(found);
+  }
+  return run_in(dir, "mesh", cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", obs));
+}
+
+InletRun run_grid(const tqrtest::TempDir& dir, double cell) {
+  const int nx = static_cast<int>(std::lround(kLx / cell)), ny = static_cast<int>(std::lround(kLy / cell));
+  std::vector<float> wx(static_cast<size_t>(nx), static_cast<float>(cell)), wy(static_cast<size_t>(ny), static_cast<float>(cell));
+  std::vector<float> depths;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) depths.push_back(static_cast<float>(inlet_depth((i + 0.5) * cell, (j + 0.5) * cell)));
+  dir.write("grid/inlet.cart", tqrtest::cart_grid_text(wx, wy, depths));
+  auto id = [&](int i, int j) { return j * nx + i + 1; };
+  std::string sea;
+  for (int i = 0; i < nx; ++i) sea += " " + std::to_string(id(i, 0));
+  dir.write("grid/inlet.bid", "1\n" + std::to_string(nx) + "\n" + sea + "\n");
+  std::vector<int> obs;
+  for (const Point& pt : kPoints) obs.push_back(id(static_cast<int>(pt.x / cell), static_cast<int>(pt.y / cell)));
+  return run_in(dir, "grid", cards("inlet.cart", "CELLSTRING \"inlet.bid\"", obs));
+}
+
+class MeshInletTwin : public testing::TestWithParam<double> {};
+
+// Flood and ebb currents in the channel and on the shoal within 3 % of the twin's.
+TEST_P(MeshInletTwin, ChannelAndShoalCurrentsMatchTheCartesianTwin) {
+  ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
+  const double spacing = GetParam();
+  tqrtest::TempDir dir;
+  const InletRun a = run_mesh(dir, spacing);
+  ASSERT_EQ(a.status, 0) << a.out;
+  const InletRun b = run_grid(dir, spacing);
+  ASSERT_EQ(b.status, 0) << b.out;
+  EXPECT_EQ(a.cuts, 0);
+  EXPECT_EQ(b.cuts, 0);
+  for (size_t k = 0; k < kNp; ++k) {
+    const std::string name = kPoints[k].name;
+    // The channel runs faster than the shoal; the currents are tidal, not a jet.
+    EXPECT_GT(b.flood[k], 0.05) << name;
+    EXPECT_LT(b.flood[k], 1.0) << name;
+    EXPECT_GT(b.ebb[k], 0.05) << name;
+    EXPECT_LT(b.ebb[k], 1.0) << name;
+    const double fr = a.flood[k] / b.flood[k], er = a.ebb[k] / b.ebb[k];
+    EXPECT_NEAR(fr, 1.0, 0.03) << name << " flood: mesh " << a.flood[k] << " m/s, grid " << b.flood[k] << " m/s";
+    EXPECT_NEAR(er, 1.0, 0.03) << name << " ebb: mesh " << a.ebb[k] << " m/s, grid " << b.ebb[k] << " m/s";
+    RecordProperty(name + "_flood_mesh", figure(a.flood[k]));
+    RecordProperty(name + "_flood_grid", figure(b.flood[k]));
+    RecordProperty(name + "_ebb_mesh", figure(a.ebb[k]));
+    RecordProperty(name + "_ebb_grid", figure(b.ebb[k]));
+  }
+  EXPECT_GT(b.flood[0], 1.5 * b.flood[2]);
+  EXPECT_GT(b.flood[1], 1.5 * b.flood[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(100.0),
+                         [](const testing::TestParamInfo<double>& i) { return "Spacing" + std::to_string(static_cast<int>(i.param)); });
+
+}  // namespace
