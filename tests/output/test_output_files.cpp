@@ -248,6 +248,39 @@ TEST(OutputPath, StatisticsTextFilesGoToTheOutputFolder) {
   in.expect_inputs_kept();
 }
 
+// An initial condition whose ASCII dataset has a 300-character name runs, and a stop names the
+// dataset whole; a time unit whose first ten characters alone would be a unit stops naming the
+// file and line.
+TEST(OutputNames, AsciiDatasetNamesAndUnitsAreReadWhole) {
+  const std::string name = "Water_Elevation_" + std::string(284, 'n');
+  auto dataset = [&](const std::string& units, const std::string& last) {
+    std::string d = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 9\nNC 9\nNAME \"" + name + "\"\nTIMEUNITS " + units +
+                    "\nTS 0 0.0\n";
+    for (int k = 0; k < 8; ++k) d += "0.01\n";
+    return d + last + "\nENDDS\n";
+  };
+  struct Case {
+    std::string units, last;
+    int status;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"hours", "0.01", 0, {"Read Initial Water Level:", "START OF SIMULATION"}},
+      {"hours", "1e10", 1, {"ERROR: Initial condition value out of range: ic_eta.dat", "Dataset: " + name + "\n"}},
+      {"\"hours      later\"", "0.01", 1, {"ERROR:", "hours      later", "File: ic_eta.dat, line 7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units + " " + c.last);
+    Basin b;
+    b.inputs["ic_eta.dat"] = dataset(c.units, c.last);
+    b.inputs["ic.sup"] = ic_sup("ic_eta.dat");
+    const auto r = b.run("INITIAL_CONDITION_FILE ic.sup\n");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    b.expect_inputs_kept();
+  }
+}
+
 // The times of the records of an ASCII dataset file.
 std::vector<std::string> record_times(const fs::path& file) {
   std::vector<std::string> t;
