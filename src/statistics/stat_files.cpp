@@ -40,7 +40,9 @@ bool stat_write_begin(const std::string& group) {
   const bool voqa = g_out.voqaout;
   const float th = g_time.timehrs;
   std::string text = std::string("Writing ") + (voqa ? "VOQA " : "ASCII ") + group + " Statistics at: ";
-  g_diag.msg2 = fmt::pad(text, 39) + fmt::F(th, 7, 2) + " hrs";
+  // Padded to the column of the time, never cut.
+  if (text.size() < 39) text.resize(39, ' ');
+  g_diag.msg2 = text + fmt::F(th, 7, 2) + " hrs";
   const bool write = voqa || th != 0.0f;
   if (write) DIAG_PRINT_MESSAGE(g_diag.msg2);
   return write;
