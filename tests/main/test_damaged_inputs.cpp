@@ -379,6 +379,11 @@ TEST(DamagedInputs, GriddedMetFilesCutInsideARecord) {
        {{"storm.win", win2 + header(2).substr(0, 50)}}, nullptr, 1,
        {" ERROR: Oceanweather Wind File ends inside record 3\n",
         "storm.win, line 8: the header line holds 50 characters, its date and time take columns 69-80\n"}},
+      // A value that is no number ends the file with a warning naming where; the last whole
+      // record is held and the run goes on.
+      {"wind with a word for a u value in record 3", "utm mesh", wind_cards,
+       {{"storm.win", win2 + header(2) + "3.0 calm 3.0 3.0\n-1.0 -1.0 -1.0 -1.0\n"}}, nullptr, 0,
+       {"WARNING: Missing data in Oceanweather Wind File\n", "storm.win, line 9, record 3\n"}},
       {"pressure ends between records", "utm mesh", both_cards,
        {{"storm.win", win3}, {"storm.pre", head + pres(0) + pres(1) + pres(2)}}, nullptr, 0,
        {"End of Oceanweather Wind File Reached", "End of Oceanweather Pressure File Reached"}},
