@@ -127,18 +127,30 @@ void GET_COORD_INFO() {
 
   std::string projname, zonetext;
   projection_texts(wkt, projname, zonetext);
+  // A projected grid whose zone cannot be read would be placed in zone 0, which no conversion
+  // knows: the run stops naming the file and the projection text.
+  auto bad_zone = [&](const std::string& rule) {
+    const size_t p0 = wkt.find("PROJCS"), g0 = wkt.find("GEOGCS");
+    const std::string text = g0 != std::string::npos && p0 + 8 < g0 ? slice(wkt, p0 + 8, g0 - 2) : zonetext;
+    DIAG_PRINT_ERROR("Invalid Horizontal Coordinate Zone in the projection of grid file: " + file,
+                     "  Projection text: " + text, rule);
+  };
   if (projname.rfind("UTM", 0) == 0) {
     p.hcoordsys = 1;
     std::string z = zonetext.size() > 5 ? zonetext.substr(5) : std::string();
     const size_t us = z.find('_');
     z = us == std::string::npos ? std::string() : z.substr(0, us);
     p.hzone = read_i4(z);
+    if (z.size() > 4 || p.hzone < 1 || p.hzone > 60)
+      bad_zone("  UTM zones are 1 to 60, read as northern, written as UTM_Zone_<n>_<hemisphere>");
   } else if (projname.rfind("NAD83", 0) == 0 || projname.rfind("NAD27", 0) == 0) {
     projname = "State Plane";
     p.hcoordsys = 2;
-    std::string fips;  // stays blank (zone 0) for a name the table does not hold
+    std::string fips;  // stays blank for a name the table does not hold
     ZONE2FIP(zonetext, fips);
     p.hzone = read_i4(fips);
+    if (p.hzone < 1)
+      bad_zone("  The state-plane zone is none of the zone names of the zone tables (e.g. Oregon_North_Zone)");
   }
 
   std::string dtext = datum_text(wkt);

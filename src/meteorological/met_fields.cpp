@@ -211,19 +211,31 @@ bool next_line(MET_DEF::MetFile* f, std::string& line) {
   return true;
 }
 
-// Reads n free-format values into a (row by row), over as many lines as needed.
-bool read_values(MET_DEF::MetFile* f, int nrow, int ncol, std::vector<float>& a) {
+// Reads n free-format values into a (row by row), over as many lines as needed: 0 when all were
+// read, 1 at a value that is no number, 2 at the end of the file (a.size() tells how many came).
+int read_values(MET_DEF::MetFile* f, int nrow, int ncol, std::vector<float>& a) {
   a.clear();
   const size_t n = static_cast<size_t>(nrow) * static_cast<size_t>(ncol);
   std::string line;
   while (a.size() < n) {
-    if (!next_line(f, line)) return false;
+    if (!next_line(f, line)) return 2;
     ListReader r{std::string_view(line)};
     float v = 0.0f;
     while (a.size() < n && r.real(v)) a.push_back(v);
-    if (r.failed()) return false;
+    if (r.failed()) return 1;
   }
-  return true;
+  return 0;
+}
+
+// Stops the run for a file that ends inside a record: the file, the record, the last line read
+// and how much of the record came.
+[[noreturn]] void ended_inside_record(std::shared_ptr<MET_DEF::MetFile>& f, const std::string& kind,
+                                      const std::string& found) {
+  const std::string file = f->name;
+  const long at = f->line, record = f->records + 1;
+  f.reset();
+  DIAG_PRINT_ERROR(kind + " ends inside record " + fmt::I0(record),
+                   "  " + file + ", line " + fmt::I0(at) + ": " + found);
 }
 
 void store(const std::vector<float>& a, int nrow, int ncol, Array2<float>& out) {
@@ -307,8 +319,15 @@ void spread_pressure() {
 bool owi_record_time(MET_DEF::MetFile* unit, const char* kind, float& time) {
   std::string line;
   int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
-  if (!next_line(unit, line) || !column_int(line, 69, 72, yr) || !column_int(line, 73, 74, mo) ||
-      !column_int(line, 75, 76, dy) || !column_int(line, 77, 78, hr) || !column_int(line, 79, 80, mi)) {
+  const bool got = next_line(unit, line);
+  if (!got || !column_int(line, 69, 72, yr) || !column_int(line, 73, 74, mo) || !column_int(line, 75, 76, dy) ||
+      !column_int(line, 77, 78, hr) || !column_int(line, 79, 80, mi)) {
+    // The last line of the file, not blank and too short for the date: the file is cut inside
+    // the record's header.
+    if (got && !trim(line).empty() && line.size() < 80 && unit->in.peek() == std::char_traits<char>::eof())
+      ended_inside_record(owner_of(unit), std::string("Oceanweather ") + kind + " File",
+                          "the header line holds " + fmt::I0(static_cast<long>(line.size())) +
+                              " characters, its date and time take columns 69-80");
     close_file(owner_of(unit));
     DIAG_PRINT_WARNING(std::string("End of Oceanweather ") + kind + " File Reached");
     return false;
@@ -332,14 +351,26 @@ void READ_WIND_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Arra
     ierr = -1;
     return;
   }
+  // A file that ends inside the record is cut short; a value that is no number ends the file
+  // with a warning, the last whole record held.
+  const long n = static_cast<long>(nrow) * ncol;
   std::vector<float> a, b;
-  const bool oka = read_values(unit, nrow, ncol, a);
-  if (!oka || !read_values(unit, nrow, ncol, b)) {
+  const int sa = read_values(unit, nrow, ncol, a);
+  const int sb = sa == 0 ? read_values(unit, nrow, ncol, b) : 0;
+  if (sa == 2 || sb == 2)
+    ended_inside_record(owner_of(unit), "Oceanweather Wind File",
+                        sa == 2 ? fmt::I0(static_cast<long>(a.size())) + " of the " + fmt::I0(n) +
+                                      " u values of the record read"
+                                : "all " + fmt::I0(n) + " u values and " + fmt::I0(static_cast<long>(b.size())) +
+                                      " of the " + fmt::I0(n) + " v values of the record read");
+  if (sa != 0 || sb != 0) {
+    const std::string where = unit->name + ", line " + fmt::I0(unit->line) + ", record " + fmt::I0(unit->records + 1);
     close_file(owner_of(unit));
-    DIAG_PRINT_WARNING("Missing data in Oceanweather Wind File");
-    ierr = oka ? -3 : -2;
+    DIAG_PRINT_WARNING("Missing data in Oceanweather Wind File", "  " + where);
+    ierr = sa != 0 ? -2 : -3;
     return;
   }
+  ++unit->records;
   time = rectime;
   store(a, nrow, ncol, u);
   store(b, nrow, ncol, v);
@@ -357,12 +388,19 @@ void READ_PRES_OWI(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Arra
     return;
   }
   std::vector<float> a;
-  if (!read_values(unit, nrow, ncol, a)) {
+  const int sa = read_values(unit, nrow, ncol, a);
+  if (sa == 2)
+    ended_inside_record(owner_of(unit), "Oceanweather Pressure File",
+                        fmt::I0(static_cast<long>(a.size())) + " of the " +
+                            fmt::I0(static_cast<long>(nrow) * ncol) + " pressures of the record read");
+  if (sa != 0) {
+    const std::string where = unit->name + ", line " + fmt::I0(unit->line) + ", record " + fmt::I0(unit->records + 1);
     close_file(owner_of(unit));
-    DIAG_PRINT_WARNING("Missing data in Oceanweather Pressure File");
+    DIAG_PRINT_WARNING("Missing data in Oceanweather Pressure File", "  " + where);
     ierr = -2;
     return;
   }
+  ++unit->records;
   time = rectime;
   for (float& x : a) x *= 100.0f;
   store(a, nrow, ncol, p);
@@ -400,7 +438,14 @@ void READ_MET_SPDDIR(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Ar
     // short reads the next record's date line as a value, which is named on its own line.
     const double most = a == &s ? kMaxWindSpeed : 360.0;
     for (size_t k = 0; k < n; ++k) {
-      if (!next_line(unit, line)) return ended();
+      // The date line was read: a file that ends now is cut inside the record.
+      if (!next_line(unit, line))
+        ended_inside_record(owner_of(unit), "Meteorologic Fleet File",
+                            a == &s ? fmt::I0(static_cast<long>(k)) + " of the " + fmt::I0(static_cast<long>(n)) +
+                                          " speeds of the record read"
+                                    : "all " + fmt::I0(static_cast<long>(n)) + " speeds and " +
+                                          fmt::I0(static_cast<long>(k)) + " of the " + fmt::I0(static_cast<long>(n)) +
+                                          " directions of the record read");
       ListReader r{std::string_view(line)};
       if (!r.real((*a)[k])) bad();
       if (!(std::fabs((*a)[k]) <= most)) {
@@ -414,6 +459,7 @@ void READ_MET_SPDDIR(MET_DEF::MetFile* unit, int nrow, int ncol, float& time, Ar
       }
     }
   }
+  ++unit->records;
   time = hours_after_start(yr, mo, dy, hr, 0);
   size_t k = 0;
   for (int i = 1; i <= nrow; ++i) {

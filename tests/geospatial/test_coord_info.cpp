@@ -125,16 +125,55 @@ TEST_F(CoordInfo, StatePlaneGrid) {
   EXPECT_EQ(g_geo.hprojdesc, "\"NAD83, State Plane, Oregon_North_Zone, US ft\"");
   EXPECT_EQ(g_geo.vprojdesc, "\"NAVD88, m\"");
 
-  // A zone name the table does not hold gives zone 0; an unknown datum text is kept as found.
+  // An unknown datum text is kept as found; unknown unit codes leave the units as they were.
   read({.hunits = 1, .vunits = 7, .vdatum = 9,
-        .wkt = "PROJCS[\"NAD27_Atlantis_Zone\",GEOGCS[\"GCS\",DATUM[\"D_Clarke\",SPHEROID[]]]"});
-  EXPECT_EQ(p.hzone, 0);
+        .wkt = "PROJCS[\"NAD27_Alabama_West_Zone\",GEOGCS[\"GCS\",DATUM[\"D_Clarke\",SPHEROID[]]]"});
+  EXPECT_EQ(p.hzone, 102);
   EXPECT_EQ(p.hdatum, 1);
   EXPECT_EQ(p.hunits, 1);
   EXPECT_EQ(p.vunits, 2);
   EXPECT_EQ(p.vdatum, 7);
-  EXPECT_EQ(g_geo.hprojdesc, "\"D_Clarke, State Plane, Atlantis_Zone, Intl ft\"");
+  EXPECT_EQ(g_geo.hprojdesc, "\"D_Clarke, State Plane, Alabama_West_Zone, Intl ft\"");
   EXPECT_EQ(g_geo.vprojdesc, "\"NAVD88, METERS\"");
+}
+
+// A projected grid whose zone text gives no zone stops naming the file and the projection text
+// instead of running in zone 0; UTM zones 1 and 60 are read.
+TEST_F(CoordInfo, ZoneTextThatGivesNoZoneStops) {
+  auto wkt = [](const std::string& name) {
+    return "PROJCS[\"" + name + "\",GEOGCS[\"GCS\",DATUM[\"NAD83\",SPHEROID[\"GRS_1980\"]]]]";
+  };
+  for (auto [name, zone] : {std::pair<std::string, int>{"UTM_Zone_1_Northern_Hemisphere", 1},
+                            {"UTM_Zone_60_Northern_Hemisphere", 60}, {"NAD83_Wyoming_West_Zone", 4904}}) {
+    SCOPED_TRACE(name);
+    const std::string w = wkt(name);
+    read({.wkt = w.c_str()});
+    EXPECT_EQ(g_geo.projfl.hzone, zone);
+  }
+  const std::string utm = "   UTM zones are 1 to 60, read as northern";
+  const std::string sp = "   The state-plane zone is none of the zone names of the zone tables";
+  struct Case {
+    std::string wkt, text, rule;
+  };
+  const std::vector<Case> cases = {
+      {wkt("UTM_Zone_0_Northern_Hemisphere"), "UTM_Zone_0_Northern_Hemisphere", utm},
+      {wkt("UTM_Zone_61_Northern_Hemisphere"), "UTM_Zone_61_Northern_Hemisphere", utm},
+      {wkt("UTM_Zone_-5_Northern_Hemisphere"), "UTM_Zone_-5_Northern_Hemisphere", utm},
+      {wkt("UTM_Zone_18N"), "UTM_Zone_18N", utm},
+      {wkt("UTM_Zone_xx_Northern_Hemisphere"), "UTM_Zone_xx_Northern_Hemisphere", utm},
+      {wkt("UTM_Zone_00018_Northern_Hemisphere"), "UTM_Zone_00018_Northern_Hemisphere", utm},
+      {"PROJCS[\"UTM\",GEOGCS[\"G_X\",SPHEROID[]DATUM[\"NAD27\"]]", "UTM", utm},
+      {wkt("NAD27_Atlantis_Zone"), "NAD27_Atlantis_Zone", sp},
+      {wkt("NAD83_Oregon_North"), "NAD83_Oregon_North", sp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wkt);
+    const std::string out = stop_text([&] { read({.wkt = c.wkt.c_str()}); });
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {" ERROR: Invalid Horizontal Coordinate Zone in the projection of grid file: ", "grid.h5\n",
+              "   Projection text: " + c.text + "\n", c.rule}))
+        << out;
+  }
 }
 
 TEST_F(CoordInfo, WithoutCoordinateGroupTheGridIsLocal) {
@@ -166,8 +205,8 @@ TEST_F(CoordInfo, MalformedWktIsReadAsFarAsItGoes) {
       {"GEOGCS[]PROJCS[\"UTM_Zone_18_N\",]", 22, 0, 2},
       {"PROJCS[\"UTM_Zone_18_N\",GEOGCS[\"G\",DATUM[\"", 1, 18, 2},
       {"PROJCS[\"" + long_name + "_Zone_18_N\",GEOGCS[\"G\",DATUM[\"NAD27\",SPHEROID[]]]", 22, 0, 2},
-      {"PROJCS[\"UTM\",GEOGCS[\"G_X\",SPHEROID[]DATUM[\"NAD27\"]]", 1, 0, 2},
-      {"PROJCS[\"UTM_Zone_18N\",GEOGCS[\"G\",DATUM[\"NAD27\",SPHEROID[]]]", 1, 0, 0},
+      {"PROJCS[\"UTM_Zone_7_S\",GEOGCS[\"G_X\",SPHEROID[]DATUM[\"NAD27\"]]", 1, 7, 2},
+      {"PROJCS[\"UTM_Zone_18_N\",GEOGCS[\"G\",DATUM[\"NAD27\",SPHEROID[]]]", 1, 18, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wkt.substr(0, 60));

@@ -324,6 +324,76 @@ TEST(DamagedInputs, MetSingleFileCutInsideARecord) {
   });
 }
 
+// A fleet file or an Oceanweather wind or pressure file that ends inside a record stops naming the
+// file, the record, the last line and how much of the record came; one that ends between records
+// holds its last record, as the warning says.
+TEST(DamagedInputs, GriddedMetFilesCutInsideARecord) {
+  // Fleet: 2 x 2 nodes around the 3 x 3 grid, records an hour apart from an hour before the start:
+  // the first step reads three records, nine lines each (date, four speeds, four directions).
+  const std::string fleet_cards = "WIND_FLEET_FILE \"fleet.txt\"\nWIND_GRID_PARAMETERS 2 2 400.0 -100.0 500.0 500.0\n"
+                                  "STARTING_DATE_TIME 2021-03-15 00:00:00\n";
+  auto fleet = [](const std::string& date) { return date + "\n5\n5\n5\n5\n270\n270\n270\n270\n"; };
+  const std::string two = fleet("2021031423") + fleet("2021031500");
+  // Oceanweather on the UTM mesh (zone 18, about 36.1 N 75.0 W): 2 x 2 nodes from 36.0 N 75.1 W,
+  // records a minute apart from the start; the 3-minute run reads beyond the third. A wind record
+  // is a header, a line of u and a line of v; a pressure record a header and a line of pressures.
+  const std::string utm = "HORIZONTAL_PROJECTION_BEGIN\n  HORIZONTAL_DATUM NAD83\n  HORIZONTAL_COORDINATE_SYSTEM UTM\n"
+                          "  COORDINATE_ZONE 18\n  HORIZONTAL_UNITS METERS\nHORIZONTAL_PROJECTION_END\n"
+                          "STARTING_DATE_TIME 2021-03-15 00:00:00\n";
+  const std::string wind_cards = utm + "OCEANWEATHER_WIND_FILE \"storm.win\"\n";
+  const std::string both_cards = wind_cards + "OCEANWEATHER_PRES_FILE \"storm.pre\"\n";
+  const std::string head = "Oceanweather WIN/PRE Format                            2021031500     2021031501\n";
+  auto header = [](int minute) {
+    return "iLat=   2iLong=   2DX=0.2000DY=0.3000SWLat=36.00000SWLon=-75.1000DT=2021031500" +
+           std::string(minute < 10 ? "0" : "") + std::to_string(minute) + "\n";
+  };
+  auto wind = [&](int minute) { return header(minute) + "3.0 3.0 3.0 3.0\n-1.0 -1.0 -1.0 -1.0\n"; };
+  auto pres = [&](int minute) { return header(minute) + "1012.0 1012.0 1012.0 1012.0\n"; };
+  const std::string win3 = head + wind(0) + wind(1) + wind(2);
+  const std::string win2 = head + wind(0) + wind(1);
+  run_cases({
+      {"fleet ends between records", "cart", fleet_cards, {{"fleet.txt", two}}, nullptr, 0,
+       {"End of Meteorologic Fleet File Reached"}},
+      {"fleet ends in the speeds of record 3", "cart", fleet_cards, {{"fleet.txt", two + "2021031501\n5\n5\n"}},
+       nullptr, 1,
+       {" ERROR: Meteorologic Fleet File ends inside record 3\n",
+        "fleet.txt, line 21: 2 of the 4 speeds of the record read\n"}},
+      {"fleet ends in the directions of record 3", "cart", fleet_cards,
+       {{"fleet.txt", two + "2021031501\n5\n5\n5\n5\n270\n"}}, nullptr, 1,
+       {" ERROR: Meteorologic Fleet File ends inside record 3\n",
+        "fleet.txt, line 24: all 4 speeds and 1 of the 4 directions of the record read\n"}},
+      {"fleet ends after the date of record 3", "cart", fleet_cards, {{"fleet.txt", two + "2021031501\n"}}, nullptr, 1,
+       {" ERROR: Meteorologic Fleet File ends inside record 3\n",
+        "fleet.txt, line 19: 0 of the 4 speeds of the record read\n"}},
+      {"wind ends between records", "utm mesh", wind_cards, {{"storm.win", win3}}, nullptr, 0,
+       {"End of Oceanweather Wind File Reached"}},
+      {"wind ends in the u values of record 3", "utm mesh", wind_cards,
+       {{"storm.win", win2 + header(2) + "3.0 3.0\n"}}, nullptr, 1,
+       {" ERROR: Oceanweather Wind File ends inside record 3\n",
+        "storm.win, line 9: 2 of the 4 u values of the record read\n"}},
+      {"wind ends in the v values of record 3", "utm mesh", wind_cards,
+       {{"storm.win", win2 + header(2) + "3.0 3.0 3.0 3.0\n-1.0\n"}}, nullptr, 1,
+       {" ERROR: Oceanweather Wind File ends inside record 3\n",
+        "storm.win, line 10: all 4 u values and 1 of the 4 v values of the record read\n"}},
+      {"wind ends in the header of record 3", "utm mesh", wind_cards,
+       {{"storm.win", win2 + header(2).substr(0, 50)}}, nullptr, 1,
+       {" ERROR: Oceanweather Wind File ends inside record 3\n",
+        "storm.win, line 8: the header line holds 50 characters, its date and time take columns 69-80\n"}},
+      // A value that is no number ends the file with a warning naming where; the last whole
+      // record is held and the run goes on.
+      {"wind with a word for a u value in record 3", "utm mesh", wind_cards,
+       {{"storm.win", win2 + header(2) + "3.0 calm 3.0 3.0\n-1.0 -1.0 -1.0 -1.0\n"}}, nullptr, 0,
+       {"WARNING: Missing data in Oceanweather Wind File\n", "storm.win, line 9, record 3\n"}},
+      {"pressure ends between records", "utm mesh", both_cards,
+       {{"storm.win", win3}, {"storm.pre", head + pres(0) + pres(1) + pres(2)}}, nullptr, 0,
+       {"End of Oceanweather Wind File Reached", "End of Oceanweather Pressure File Reached"}},
+      {"pressure ends inside record 3", "utm mesh", both_cards,
+       {{"storm.win", win3}, {"storm.pre", head + pres(0) + pres(1) + header(2) + "1012.0\n"}}, nullptr, 1,
+       {" ERROR: Oceanweather Pressure File ends inside record 3\n",
+        "storm.pre, line 7: 1 of the 4 pressures of the record read\n"}},
+  });
+}
+
 // The guide's one-line gridded met cards on a mesh in UTM coordinates: the met grid, given without
 // a projection of its own, lies in the mesh's coordinates and covers it (no element outside). A met
 // grid given in another datum than the grid's stops naming the card line and both projections.
