@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -65,13 +66,19 @@ std::string at_line(long line) {
   return line > 0 ? " (line " + fmt::I0(line) + " of " + s.file + ")" : " (" + s.file + ")";
 }
 
+// The file's id of active cell i (i itself before the cells are ordered or for other cells).
+int element_id(int i) {
+  const GEO_DEF& g = g_geo;
+  return i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
+}
+
 // One message line naming cell i: an element with its line and corner nodes, or a dummy cell
 // as the node-string segment or open element edge it stands for.
 std::string cell_text(int i) {
   const GEO_DEF& g = g_geo;
   const MeshSource& s = source();
   if (i >= 1 && i <= g.ncells) {
-    std::string t = "  Element " + fmt::I0(i);
+    std::string t = "  Element " + fmt::I0(element_id(i));
     t += at_line(static_cast<size_t>(i) < s.elemline.size() ? s.elemline[static_cast<size_t>(i)] : 0);
     t += ", nodes";
     for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(g.cell2node(k, i));
@@ -81,7 +88,7 @@ std::string cell_text(int i) {
     const size_t seg = static_cast<size_t>(i - g.ncells);
     const std::string nodes = " from node " + fmt::I0(g.cell2node(1, i)) + " to node " + fmt::I0(g.cell2node(2, i));
     if (seg < s.segline.size()) return "  Node-string segment" + nodes + at_line(s.segline[seg]);
-    return "  Open edge" + nodes + " of element " + fmt::I0(g.cell2cell(1, i)) + at_line(0);
+    return "  Open edge" + nodes + " of element " + fmt::I0(element_id(g.cell2cell(1, i))) + at_line(0);
   }
   return "  Cell " + fmt::I0(i);
 }
@@ -417,6 +424,106 @@ void check_element_ranges(const MeshFile& f) {
                      "  The elements together cover more area than single precision holds");
 }
 
+// Position along a Hilbert curve of order 16 of the point (x, y) of the unit square's grid of
+// 65536 x 65536 squares.
+std::uint64_t hilbert_key(std::uint32_t x, std::uint32_t y) {
+  constexpr std::uint32_t kSide = 1u << 16;
+  std::uint64_t d = 0;
+  for (std::uint32_t s = kSide / 2; s > 0; s >>= 1) {
+    const std::uint32_t rx = (x & s) ? 1u : 0u, ry = (y & s) ? 1u : 0u;
+    d += static_cast<std::uint64_t>(s) * s * ((3u * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = kSide - 1 - x;
+        y = kSide - 1 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+// Renumbers the elements in an order taken from their geometry alone, so that a run gives the
+// same results however the file numbers its elements and whichever corner it lists first: cells
+// follow a Hilbert curve through the element centres (ties by the centre, then by the corners),
+// which also keeps neighbours close in memory; each element's corners start at its lowest (then
+// leftmost) corner, in the file's counter-clockwise order. cell2full holds the file's id of each
+// cell, full2cell the cell of each file id; every id read or written goes through them.
+void order_elements() {
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  struct Key {
+    std::uint64_t h = 0;
+    double cx = 0.0, cy = 0.0;
+    int first = 0;  // corner of the file's list that becomes corner 1
+  };
+  std::vector<Key> key(static_cast<size_t>(n) + 1);
+  double xlo = DBL_MAX, xhi = -DBL_MAX, ylo = DBL_MAX, yhi = -DBL_MAX;
+  for (int i = 1; i <= n; ++i) {
+    Key& k = key[static_cast<size_t>(i)];
+    const int nc = g.ncface(i);
+    k.first = 1;
+    for (int c = 2; c <= nc; ++c) {
+      const float xa = g.xnode(g.cell2node(c, i)), ya = g.ynode(g.cell2node(c, i));
+      const float xb = g.xnode(g.cell2node(k.first, i)), yb = g.ynode(g.cell2node(k.first, i));
+      if (ya < yb || (ya == yb && xa < xb)) k.first = c;
+    }
+    for (int c = 0; c < nc; ++c) {
+      const int node = g.cell2node((k.first - 1 + c) % nc + 1, i);
+      k.cx += g.xnode(node);
+      k.cy += g.ynode(node);
+    }
+    k.cx /= nc;
+    k.cy /= nc;
+    xlo = std::min(xlo, k.cx), xhi = std::max(xhi, k.cx), ylo = std::min(ylo, k.cy), yhi = std::max(yhi, k.cy);
+  }
+  const double span = std::max({xhi - xlo, yhi - ylo, 1.0e-30});
+  auto cellpos = [span](double v, double lo) {
+    return static_cast<std::uint32_t>(std::min(65535.0, std::floor((v - lo) / span * 65536.0)));
+  };
+  for (int i = 1; i <= n; ++i) {
+    Key& k = key[static_cast<size_t>(i)];
+    k.h = hilbert_key(cellpos(k.cx, xlo), cellpos(k.cy, ylo));
+  }
+  // Corner c (from 1) of file element i counted from its first corner.
+  auto corner = [&](int i, int c) {
+    const int nc = g.ncface(i);
+    return g.cell2node((key[static_cast<size_t>(i)].first - 1 + c - 1) % nc + 1, i);
+  };
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) order[static_cast<size_t>(i - 1)] = i;
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const Key &ka = key[static_cast<size_t>(a)], &kb = key[static_cast<size_t>(b)];
+    if (ka.h != kb.h) return ka.h < kb.h;
+    if (ka.cy != kb.cy) return ka.cy < kb.cy;
+    if (ka.cx != kb.cx) return ka.cx < kb.cx;
+    if (g.ncface(a) != g.ncface(b)) return g.ncface(a) < g.ncface(b);
+    for (int c = 1; c <= g.ncface(a); ++c) {
+      const int na = corner(a, c), nb = corner(b, c);
+      if (g.ynode(na) != g.ynode(nb)) return g.ynode(na) < g.ynode(nb);
+      if (g.xnode(na) != g.xnode(nb)) return g.xnode(na) < g.xnode(nb);
+    }
+    return a < b;  // two elements on the same corners: the mesh check stops on them later
+  });
+
+  Array2<int> nodes(g.cell2node.extent(1), g.cell2node.extent(2), 0);
+  Array1<int> faces(g.ncface.size(), 0);
+  std::vector<long> lines(source().elemline.size(), 0);
+  g.cell2full.resize(n, 0);
+  g.full2cell.resize(n, 0);
+  for (int i = 1; i <= n; ++i) {
+    const int e = order[static_cast<size_t>(i - 1)];
+    g.cell2full(i) = e;
+    g.full2cell(e) = i;
+    faces(i) = g.ncface(e);
+    for (int c = 1; c <= g.ncface(e); ++c) nodes(c, i) = corner(e, c);
+    lines[static_cast<size_t>(i)] = source().elemline[static_cast<size_t>(e)];
+  }
+  g.cell2node = std::move(nodes);
+  g.ncface = std::move(faces);
+  source().elemline = std::move(lines);
+}
+
 }  // namespace
 
 void READ_2DM() {
@@ -436,6 +543,7 @@ void READ_2DM() {
   source().elemline.assign(static_cast<size_t>(g.ncells) + 1, 0);
   read_elements_and_nodes(f);
   check_element_ranges(f);
+  order_elements();
 
   ASSIGNED_BND();
   CONNECT_NODE_TO_CELL();
@@ -559,7 +667,7 @@ void BACKWARDS_CELL_TO_CELL() {
         if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
       if (g.nbrface(k, i) == 0)
         DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
-                         "  Cell: " + fmt::I0(i), "  Neighbor: " + fmt::I0(nb), "  File: " + source().file,
+                         "  Cell: " + fmt::I0(element_id(i)), "  Neighbor: " + fmt::I0(element_id(nb)), "  File: " + source().file,
                          cell_text(i), cell_text(nb),
                          "  An edge is shared by more than two elements or node-string segments");
     }
