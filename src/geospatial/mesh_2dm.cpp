@@ -452,6 +452,9 @@ std::uint64_t hilbert_key(std::uint32_t x, std::uint32_t y) {
 void order_elements() {
   GEO_DEF& g = g_geo;
   const int n = g.ncells;
+  g.cell2full.resize(n, 0);
+  g.full2cell.resize(n, 0);
+  if (n < 1) return;  // no element: the start-up stops on the empty grid
   struct Key {
     std::uint64_t h = 0;
     double cx = 0.0, cy = 0.0;
@@ -483,7 +486,7 @@ void order_elements() {
   };
   for (int i = 1; i <= n; ++i) {
     Key& k = key[static_cast<size_t>(i)];
-    k.h = hilbert_key(cellpos(k.cx, xlo), cellpos(k.cy, ylo));
+    k.h = hilbert_key(cellpos(k.cy, ylo), cellpos(k.cx, xlo));  // the curve leaves its start along x
   }
   // Corner c (from 1) of file element i counted from its first corner.
   auto corner = [&](int i, int c) {
@@ -509,8 +512,6 @@ void order_elements() {
   Array2<int> nodes(g.cell2node.extent(1), g.cell2node.extent(2), 0);
   Array1<int> faces(g.ncface.size(), 0);
   std::vector<long> lines(source().elemline.size(), 0);
-  g.cell2full.resize(n, 0);
-  g.full2cell.resize(n, 0);
   for (int i = 1; i <= n; ++i) {
     const int e = order[static_cast<size_t>(i - 1)];
     g.cell2full(i) = e;

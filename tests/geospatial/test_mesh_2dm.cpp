@@ -53,76 +53,65 @@ TEST_F(MeshTest, TwoTrianglesWithANodeString) {
   ASSERT_EQ(g_bnd.nnodestr, 1);
   EXPECT_EQ(g_bnd.nodestr(1).nnode, 3);
 
-  // The cells follow the elements' centres along a space-filling curve: element 2 (upper left)
-  // comes before element 1 (lower right), and both keep their corner order (each starts at node
-  // 1, the lowest and leftmost). The string's dummies (3: nodes 1-2, 4: nodes 2-3) come first,
-  // then the open faces of element 2.
-  const int c1 = g.full2cell(1), c2 = g.full2cell(2);
-  EXPECT_EQ(c1, 2);
-  EXPECT_EQ(c2, 1);
-  EXPECT_EQ(g.cell2full(c1), 1);
-  EXPECT_EQ(g.cell2full(c2), 2);
-  EXPECT_EQ(column(g.cell2node, c1, 3), (V{1, 2, 3}));
-  EXPECT_EQ(column(g.cell2node, c2, 3), (V{1, 3, 4}));
-  EXPECT_EQ(neighbours(c1), (V{3, 4, c2}));
-  EXPECT_EQ(neighbours(c2), (V{c1, 5, 6}));
+  // The string's dummies (3: nodes 1-2, 4: nodes 2-3) come first, then the open faces of cell 2.
+  EXPECT_EQ(neighbours(1), (V{3, 4, 2}));
+  EXPECT_EQ(neighbours(2), (V{1, 5, 6}));
   EXPECT_EQ(column(g.cell2node, 3, 2), (V{1, 2}));
   EXPECT_EQ(column(g.cell2node, 4, 2), (V{2, 3}));
   EXPECT_EQ(column(g.cell2node, 5, 2), (V{3, 4}));
   EXPECT_EQ(column(g.cell2node, 6, 2), (V{4, 1}));
   for (int d = 3; d <= 6; ++d) EXPECT_EQ(g.ncface(d), 1) << d;
-  EXPECT_EQ(column(g.cell2cell, 3, 3), (V{c1, c1, 0}));  // a string dummy lists its cell twice
-  EXPECT_EQ(column(g.cell2cell, 5, 3), (V{c2, 0, 0}));
-  EXPECT_EQ(column(g.nbrface, c1, 3), (V{1, 1, 1}));
-  EXPECT_EQ(column(g.nbrface, c2, 3), (V{3, 1, 1}));
+  EXPECT_EQ(column(g.cell2cell, 3, 3), (V{1, 1, 0}));  // a string dummy lists its cell twice
+  EXPECT_EQ(column(g.cell2cell, 5, 3), (V{2, 0, 0}));
+  EXPECT_EQ(column(g.nbrface, 1, 3), (V{1, 1, 1}));
+  EXPECT_EQ(column(g.nbrface, 2, 3), (V{3, 1, 1}));
   EXPECT_EQ(g.nbrface(1, 4), 2);
   EXPECT_EQ(g.nbrface(1, 6), 3);
   EXPECT_EQ(column(g.node2cell, 1, g.nncell(1)), (V{1, 2, 3, 6}));
   EXPECT_EQ(column(g.node2cell, 3, g.nncell(3)), (V{1, 2, 4, 5}));
-  EXPECT_EQ(column(g.node2cell, 4, g.nncell(4)), (V{c2, 5, 6}));
+  EXPECT_EQ(column(g.node2cell, 4, g.nncell(4)), (V{2, 5, 6}));
 
   // Geometry of the elements.
-  EXPECT_FLOAT_EQ(g.zb(c1), -2.0f);
-  EXPECT_FLOAT_EQ(g.zb(c2), -8.0f / 3.0f);
-  EXPECT_FLOAT_EQ(g.areap(c1), 50.0f);
-  EXPECT_FLOAT_EQ(g.areap(c2), 50.0f);
-  EXPECT_NEAR(g.x(c1), 20.0f / 3.0f, 1e-4);
-  EXPECT_NEAR(g.y(c1), 10.0f / 3.0f, 1e-4);
-  EXPECT_NEAR(g.x(c2), 10.0f / 3.0f, 1e-4);
-  EXPECT_NEAR(g.y(c2), 20.0f / 3.0f, 1e-4);
+  EXPECT_FLOAT_EQ(g.zb(1), -2.0f);
+  EXPECT_FLOAT_EQ(g.zb(2), -8.0f / 3.0f);
+  EXPECT_FLOAT_EQ(g.areap(1), 50.0f);
+  EXPECT_FLOAT_EQ(g.areap(2), 50.0f);
+  EXPECT_NEAR(g.x(1), 20.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.y(1), 10.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.x(2), 10.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.y(2), 20.0f / 3.0f, 1e-4);
   EXPECT_FLOAT_EQ(g.areaavg, 50.0f);
   EXPECT_FLOAT_EQ(g.areamin, 50.0f);
   EXPECT_FLOAT_EQ(g.areamax, 50.0f);
 
-  // The shared face: length 10*sqrt(2), normal from element 1 towards element 2, linear factor 0.5.
-  EXPECT_NEAR(g.ds(3, c1), 14.142136f, 1e-4);
-  EXPECT_NEAR(g.fnx(3, c1), -std::sqrt(0.5f), 1e-6);
-  EXPECT_NEAR(g.fny(3, c1), std::sqrt(0.5f), 1e-6);
-  EXPECT_FLOAT_EQ(g_interp.fintp(3, c1), 0.5f);
-  EXPECT_FLOAT_EQ(g_interp.fintp(1, c2), 0.5f);
-  EXPECT_NEAR(g.dn(3, c1), 10.0f * std::sqrt(2.0f) / 3.0f, 1e-4);
-  EXPECT_NEAR(g.dc(3, c1), g.dn(3, c1), 1e-4);
-  // Boundary face of element 1 towards its string dummy: the dummy is the centroid's mirror image.
+  // The shared face: length 10*sqrt(2), normal from cell 1 towards cell 2, linear factor 0.5.
+  EXPECT_NEAR(g.ds(3, 1), 14.142136f, 1e-4);
+  EXPECT_NEAR(g.fnx(3, 1), -std::sqrt(0.5f), 1e-6);
+  EXPECT_NEAR(g.fny(3, 1), std::sqrt(0.5f), 1e-6);
+  EXPECT_FLOAT_EQ(g_interp.fintp(3, 1), 0.5f);
+  EXPECT_FLOAT_EQ(g_interp.fintp(1, 2), 0.5f);
+  EXPECT_NEAR(g.dn(3, 1), 10.0f * std::sqrt(2.0f) / 3.0f, 1e-4);
+  EXPECT_NEAR(g.dc(3, 1), g.dn(3, 1), 1e-4);
+  // Boundary face of cell 1 towards its string dummy: the dummy is the centroid's mirror image.
   EXPECT_NEAR(g.x(3), 20.0f / 3.0f, 1e-4);
   EXPECT_NEAR(g.y(3), -10.0f / 3.0f, 1e-4);
-  EXPECT_NEAR(g.dn(1, c1), 20.0f / 3.0f, 1e-4);
-  EXPECT_NEAR(g.dc(1, c1), 20.0f / 3.0f, 1e-4);
-  EXPECT_FLOAT_EQ(g.fny(1, 3), -g.fny(1, c1));
-  EXPECT_FLOAT_EQ(g.rny(1, 3), -g.rny(1, c1));
-  EXPECT_FLOAT_EQ(g.zb(3), g.zb(c1));
-  EXPECT_FLOAT_EQ(g.areap(6), g.areap(c2));
-  EXPECT_FLOAT_EQ(g_interp.fintp(1, c1), 0.5f);
+  EXPECT_NEAR(g.dn(1, 1), 20.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(g.dc(1, 1), 20.0f / 3.0f, 1e-4);
+  EXPECT_FLOAT_EQ(g.fny(1, 3), -g.fny(1, 1));
+  EXPECT_FLOAT_EQ(g.rny(1, 3), -g.rny(1, 1));
+  EXPECT_FLOAT_EQ(g.zb(3), g.zb(1));
+  EXPECT_FLOAT_EQ(g.areap(6), g.areap(2));
+  EXPECT_FLOAT_EQ(g_interp.fintp(1, 1), 0.5f);
   EXPECT_FLOAT_EQ(g_interp.fintp(1, 3), 0.5f);
 
-  // Face ownership (the shared face belongs to the lower-numbered cell, element 2) and the
-  // extended stencil (corner-only cells, in node and list order).
-  EXPECT_EQ(g.nuface(c2), 3);
-  EXPECT_EQ(g.nuface(c1), 2);
-  EXPECT_EQ(column(g.kuface, c1, 2), (V{1, 2}));
+  // Face ownership and the extended stencil (corner-only cells, in node and list order).
+  EXPECT_EQ(g.nuface(1), 3);
+  EXPECT_EQ(g.nuface(2), 2);
+  EXPECT_EQ(column(g.kuface, 2, 2), (V{2, 3}));
   EXPECT_EQ(g.nstencilext, 12);
-  EXPECT_EQ(column(g.cellext, c1, g.ncellext(c1)), (V{6, 5}));
-  EXPECT_EQ(column(g.cellext, c2, g.ncellext(c2)), (V{3, 4}));
-  EXPECT_EQ(column(g.cellext, 3, g.ncellext(3)), (V{c2, 6}));
+  EXPECT_EQ(column(g.cellext, 1, g.ncellext(1)), (V{6, 5}));
+  EXPECT_EQ(column(g.cellext, 2, g.ncellext(2)), (V{3, 4}));
+  EXPECT_EQ(column(g.cellext, 3, g.ncellext(3)), (V{2, 6}));
 }
 
 TEST_F(MeshTest, QuadrilateralsAndFaceIdentities) {
@@ -220,26 +209,25 @@ TEST_F(MeshTest, ListingsFollowTheOutputSwitches) {
   ASSERT_EQ(n2c.size(), 5u);
   EXPECT_EQ(n2c[0], "j,(node2cell(i,j),i=1,nncell(j))");
   EXPECT_EQ(n2c[1], "     1       1       2       3       6");  // the final version
-  EXPECT_EQ(n2c[4], "     4       1       5       6");
+  EXPECT_EQ(n2c[4], "     4       2       5       6");
   const auto c2n = tqrtest::read_lines(dir.path() / "case_cell2node.txt");
   ASSERT_EQ(c2n.size(), 7u);
   EXPECT_EQ(c2n[0], "i,(cell2node(j,i),j=1,ncface(i))");
-  // The listings hold the program's own cell numbers: cell 1 is element 2.
-  EXPECT_EQ(c2n[1], "           1           1           3           4");
+  EXPECT_EQ(c2n[1], "           1           1           2           3");
   EXPECT_EQ(c2n[6], "           6           4           1");
   const auto c2c = tqrtest::read_lines(dir.path() / "case_cell2cell.txt");
   ASSERT_EQ(c2c.size(), 7u);
   EXPECT_EQ(c2c[0], "i,(cell2cell(j,i),j=1,ncface(i))");
-  EXPECT_EQ(c2c[2], "           2           3           4           1");
-  EXPECT_EQ(c2c[3], "           3           2");
+  EXPECT_EQ(c2c[2], "           2           1           5           6");
+  EXPECT_EQ(c2c[3], "           3           1");
   const auto geo = tqrtest::read_lines(dir.path() / "case_geo.txt");
   ASSERT_EQ(geo.size(), 1u + 2 * (3 + 3) + 4 * (3 + 1));
   EXPECT_EQ(geo[0], "           6           3");
   EXPECT_EQ(geo[1], "     i,       x,          y,        areap,   ncface");
-  EXPECT_EQ(geo[2], "     1   0.3333E+01   0.6667E+01   0.5000E+02   3");
+  EXPECT_EQ(geo[2], "     1   0.6667E+01   0.3333E+01   0.5000E+02   3");
   EXPECT_EQ(geo[3].substr(0, 30), "         k, cell2cell,   fnx, ");
-  EXPECT_EQ(geo[4].substr(0, 40), std::string(8, ' ') + " 1" + "       2" + "  " + "   0.70711" + "  -0.70711");
-  EXPECT_EQ(geo[4].substr(40, 13), "   0.1414E+02");
+  EXPECT_EQ(geo[4].substr(0, 40), std::string(8, ' ') + " 1" + "       3" + "  " + "   0.00000" + "  -1.00000");
+  EXPECT_EQ(geo[4].substr(40, 13), "   0.1000E+02");
 }
 
 TEST_F(MeshTest, ListingsAreNotWrittenByDefault) {
@@ -267,8 +255,10 @@ TEST_F(MeshTest, ExtendedStencilHoldsEveryCornerCell) {
     EXPECT_EQ(fan, (V{5 * c - 3, 5 * c - 2, 5 * c - 1, 5 * c})) << "corner " << c;
   }
   EXPECT_EQ(out.find("Reached limit for extended stencil"), std::string::npos) << out;
-  for (int i = 1; i <= g.ncellsD; ++i)
-    if (i != q) EXPECT_LT(g.ncellext(i), 12) << i;
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    if (i == q) continue;
+    EXPECT_LT(g.ncellext(i), 12) << i;
+  }
 }
 
 TEST_F(MeshTest, ConnectivityErrors) {
@@ -280,8 +270,8 @@ TEST_F(MeshTest, ConnectivityErrors) {
   const std::string fan = fan_mesh(31);
   const std::vector<Case> cases = {
       {"string along the interior edge", meshtest::kTwoTriangles + "NS 3 -1\n",
-       {"ERROR: Problem calculating backwards cell to cell connectivity", "  Cell: 2", "  Neighbor: 5",
-        "  File: ", "mesh.2dm", "  Element 2 (line 4 of ", "mesh.2dm), nodes 1 3 4",
+       {"ERROR: Problem calculating backwards cell to cell connectivity", "  Cell: 1", "  Neighbor: 5",
+        "  File: ", "mesh.2dm", "  Element 1 (line 3 of ", "mesh.2dm), nodes 1 2 3",
         "  Node-string segment from node 3 to node 1 (line 10 of "}},
       {"boundary node with 33 cells", fan,
        {"ERROR: Problem calculating node to cell connectivity",

@@ -3,6 +3,7 @@
 // sides dry, continued from its hot start, and the example bay with its depths lowered so that its
 // head and sides dry with the tide.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <algorithm>
 #include <cmath>
@@ -376,6 +377,19 @@ TEST(MeshDryingNumbering, RenumberedBeachWithStructuresWritesTheSameFilesBitForB
   EXPECT_NE(rx.status, 0);
   EXPECT_NE(rx.out.find("another numbering"), std::string::npos) << rx.out;
   EXPECT_NE(rx.out.find("Other.h5"), std::string::npos) << rx.out;
+  // A hot start without the face start nodes (as written before the faces were counted from the
+  // lowest corner) would put its fluxes on other faces: refused, naming the file.
+  fs::copy_file(pa / "SingleHotStart.h5", pa / "Old.h5");
+  {
+    const hid_t f = H5Fopen((pa / "Old.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Datasets/Face_Start_Node", H5P_DEFAULT), 0);
+    H5Fclose(f);
+  }
+  const auto ro = run_case(dir, "a", cards(1, ca, "SIMULATION_DURATION 2.5 hrs\nHOT_START_SIMULATION Old.h5 Datasets/\n"));
+  EXPECT_NE(ro.status, 0);
+  EXPECT_NE(ro.out.find("holds no face start nodes"), std::string::npos) << ro.out;
+  EXPECT_NE(ro.out.find("Old.h5"), std::string::npos) << ro.out;
 }
 
 class MeshDryingEstuary : public testing::TestWithParam<unsigned> {};
