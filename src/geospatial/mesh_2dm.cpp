@@ -13,12 +13,13 @@
 // Element ids must run over 1..ncells and node ids over 1..nnodes; nodes are expected in id
 // order. Other element cards (E6T, E8Q, ...) stop the reading: skipped, they would leave holes.
 // Node values are held to the ranges of the grid files: depths within 100000 m, positions and
-// element sizes whose geometry stays finite in single precision.
+// element sizes whose geometry stays finite in single precision. The cells are the elements in
+// an order taken from their positions (order_elements), so that the results do not depend on the
+// file's numbering; nodes keep the file's ids.
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -424,31 +425,14 @@ void check_element_ranges(const MeshFile& f) {
                      "  The elements together cover more area than single precision holds");
 }
 
-// Position along a Hilbert curve of order 16 of the point (x, y) of the unit square's grid of
-// 65536 x 65536 squares.
-std::uint64_t hilbert_key(std::uint32_t x, std::uint32_t y) {
-  constexpr std::uint32_t kSide = 1u << 16;
-  std::uint64_t d = 0;
-  for (std::uint32_t s = kSide / 2; s > 0; s >>= 1) {
-    const std::uint32_t rx = (x & s) ? 1u : 0u, ry = (y & s) ? 1u : 0u;
-    d += static_cast<std::uint64_t>(s) * s * ((3u * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = kSide - 1 - x;
-        y = kSide - 1 - y;
-      }
-      std::swap(x, y);
-    }
-  }
-  return d;
-}
-
 // Renumbers the elements in an order taken from their geometry alone, so that a run gives the
 // same results however the file numbers its elements and whichever corner it lists first: cells
-// follow a Hilbert curve through the element centres (ties by the centre, then by the corners),
-// which also keeps neighbours close in memory; each element's corners start at its lowest (then
-// leftmost) corner, in the file's counter-clockwise order. cell2full holds the file's id of each
-// cell, full2cell the cell of each file id; every id read or written goes through them.
+// go row by row as a Cartesian grid's do (rows of the elements' median height across y by their
+// centres, along x by their first corners; ties by the centre, then by the corners), which keeps
+// neighbours close in memory and sweeps the solvers' rows as on a Cartesian grid; each element's
+// corners start at its lowest (then leftmost) corner, in the file's counter-clockwise order.
+// cell2full holds the file's id of each cell, full2cell the cell of each file id; every id read or
+// written goes through them.
 void order_elements() {
   GEO_DEF& g = g_geo;
   const int n = g.ncells;
@@ -456,12 +440,13 @@ void order_elements() {
   g.full2cell.resize(n, 0);
   if (n < 1) return;  // no element: the start-up stops on the empty grid
   struct Key {
-    std::uint64_t h = 0;
+    long long row = 0;
+    double x0 = 0.0;  // x of the first corner
     double cx = 0.0, cy = 0.0;
     int first = 0;  // corner of the file's list that becomes corner 1
   };
   std::vector<Key> key(static_cast<size_t>(n) + 1);
-  double xlo = DBL_MAX, xhi = -DBL_MAX, ylo = DBL_MAX, yhi = -DBL_MAX;
+  double ylo = DBL_MAX;
   for (int i = 1; i <= n; ++i) {
     Key& k = key[static_cast<size_t>(i)];
     const int nc = g.ncface(i);
@@ -471,6 +456,7 @@ void order_elements() {
       const float xb = g.xnode(g.cell2node(k.first, i)), yb = g.ynode(g.cell2node(k.first, i));
       if (ya < yb || (ya == yb && xa < xb)) k.first = c;
     }
+    k.x0 = g.xnode(g.cell2node(k.first, i));
     for (int c = 0; c < nc; ++c) {
       const int node = g.cell2node((k.first - 1 + c) % nc + 1, i);
       k.cx += g.xnode(node);
@@ -478,15 +464,25 @@ void order_elements() {
     }
     k.cx /= nc;
     k.cy /= nc;
-    xlo = std::min(xlo, k.cx), xhi = std::max(xhi, k.cx), ylo = std::min(ylo, k.cy), yhi = std::max(yhi, k.cy);
+    ylo = std::min(ylo, k.cy);
   }
-  const double span = std::max({xhi - xlo, yhi - ylo, 1.0e-30});
-  auto cellpos = [span](double v, double lo) {
-    return static_cast<std::uint32_t>(std::min(65535.0, std::floor((v - lo) / span * 65536.0)));
-  };
+  // Rows as tall as the elements' median height (their y extent): the median is the same
+  // however the file lists them, and on a mesh of rows of squares each row is one band.
+  std::vector<double> height(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (int c = 1; c <= g.ncface(i); ++c) {
+      lo = std::min(lo, static_cast<double>(g.ynode(g.cell2node(c, i))));
+      hi = std::max(hi, static_cast<double>(g.ynode(g.cell2node(c, i))));
+    }
+    height[static_cast<size_t>(i - 1)] = hi - lo;
+  }
+  std::nth_element(height.begin(), height.begin() + n / 2, height.end());
+  const double band = std::max(height[static_cast<size_t>(n / 2)], 1.0e-30);
   for (int i = 1; i <= n; ++i) {
     Key& k = key[static_cast<size_t>(i)];
-    k.h = hilbert_key(cellpos(k.cy, ylo), cellpos(k.cx, xlo));  // the curve leaves its start along x
+    const double d = k.cy - ylo;  // a band of degenerate elements (stopped later) cannot overflow
+    k.row = d >= band * 1.0e15 ? 1000000000000000LL : static_cast<long long>(std::floor(d / band + 0.5));
   }
   // Corner c (from 1) of file element i counted from its first corner.
   auto corner = [&](int i, int c) {
@@ -497,7 +493,8 @@ void order_elements() {
   for (int i = 1; i <= n; ++i) order[static_cast<size_t>(i - 1)] = i;
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const Key &ka = key[static_cast<size_t>(a)], &kb = key[static_cast<size_t>(b)];
-    if (ka.h != kb.h) return ka.h < kb.h;
+    if (ka.row != kb.row) return ka.row < kb.row;
+    if (ka.x0 != kb.x0) return ka.x0 < kb.x0;
     if (ka.cy != kb.cy) return ka.cy < kb.cy;
     if (ka.cx != kb.cx) return ka.cx < kb.cx;
     if (g.ncface(a) != g.ncface(b)) return g.ncface(a) < g.ncface(b);
