@@ -6,16 +6,21 @@ as the initial condition: a Cartesian grid and a telescoping grid of 316 x 316 c
 mesh of the same 316 x 316 quadrilaterals, a mesh of 224 x 224 squares cut into 100352 right
 triangles, and 100352 irregular triangles: a 224 x 224 lattice whose interior nodes are moved at
 random (fixed seed) by up to 0.3 of a step in x and y, each block cut along the diagonal that the
-empty-circle test of its four corners picks (the Delaunay choice).
+empty-circle test of its four corners picks (the Delaunay choice). When gmsh is installed, also
+two meshes of the mesh generator in its own node and element numbering (not row by row): about
+1e5 triangles of a square of the same size, and about 1e5 cells of mostly quadrilaterals
+(triangles recombined, about a fifth left).
 Each case runs twice with the given program (NUM_THREADS as asked), for a short and a long
 duration; the difference of the two wall-clock times over the difference of the step counts is
-the cost of a step (start-up and output left out). Prints the cost per step and per cell-step and
-the ratio of each grid to the Cartesian grid.
+the cost of a step (start-up and output left out), by wall clock and by the CPU time of the run
+(the fairer figure on a shared machine). Prints the cost per step and per cell-step and the ratio
+of each grid to the Cartesian grid.
 
 Usage: bench/mesh_vs_tel.py path/to/tqr2d [threads]
 """
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -149,18 +154,69 @@ def irregular_case(folder, n, cell, seed=1):
     return "GRID_FILE \"case.2dm\"\n", len(ic)
 
 
+def gmsh_case(folder, side, size, recombine):
+    """A square basin meshed by gmsh (element size `size`), kept in gmsh's own numbering."""
+    geo = ("Point(1) = {0, 0, 0, %g};\nPoint(2) = {%g, 0, 0, %g};\nPoint(3) = {%g, %g, 0, %g};\n"
+           "Point(4) = {0, %g, 0, %g};\nLine(1) = {1, 2};\nLine(2) = {2, 3};\nLine(3) = {3, 4};\n"
+           "Line(4) = {4, 1};\nCurve Loop(1) = {1, 2, 3, 4};\nPlane Surface(1) = {1};\n"
+           % (size, side, size, side, side, size, side, size))
+    if recombine:
+        # The simple recombination (the default one takes minutes at this size) leaves about a
+        # fifth of the cells triangles.
+        geo = "Mesh.RecombinationAlgorithm = 0;\n" + geo + "Recombine Surface{1};\n"
+    with open(os.path.join(folder, "basin.geo"), "w") as o:
+        o.write(geo)
+    msh = os.path.join(folder, "basin.msh")
+    subprocess.run(["gmsh", "-2", "-format", "msh2", "-nt", "1", "-v", "0", "-o", msh,
+                    os.path.join(folder, "basin.geo")], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    nodes, elems = [], []
+    with open(msh) as f:
+        words = iter(f.read().split("\n"))
+        for line in words:
+            if line.strip() == "$Nodes":
+                for _ in range(int(next(words))):
+                    k, x, y, _z = next(words).split()
+                    assert int(k) == len(nodes) + 1, "gmsh node ids are not 1..n"
+                    nodes.append((float(x), float(y)))
+            elif line.strip() == "$Elements":
+                for _ in range(int(next(words))):
+                    v = [int(w) for w in next(words).split()]
+                    if v[1] not in (2, 3):
+                        continue
+                    c = v[3 + v[2]:]
+                    area = sum(nodes[c[q] - 1][0] * nodes[c[(q + 1) % len(c)] - 1][1]
+                               - nodes[c[(q + 1) % len(c)] - 1][0] * nodes[c[q] - 1][1] for q in range(len(c)))
+                    if area < 0.0:
+                        c = [c[0]] + c[1:][::-1]
+                    elems.append(c)
+    lines, ic = ["MESH2D"], []
+    for e, c in enumerate(elems):
+        lines.append("%s %d %s 1" % ("E3T" if len(c) == 3 else "E4Q", e + 1, " ".join(str(k) for k in c)))
+        ic.append(level(sum(nodes[k - 1][0] for k in c) / len(c), side))
+    for k, (x, y) in enumerate(nodes):
+        lines.append("ND %d %.6f %.6f %g" % (k + 1, x, y, DEPTH))
+    with open(os.path.join(folder, "case.2dm"), "w") as o:
+        o.write("\n".join(lines) + "\n")
+    write_ic(folder, ic)
+    return "GRID_FILE \"case.2dm\"\n", len(ic)
+
+
 def run(exe, folder, gridcard, steps, threads):
     with open(os.path.join(folder, "case.tqcards"), "w") as o:
         o.write(gridcard + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS %d\nHYDRO_TIMESTEP %g sec\n"
                 "SIMULATION_DURATION %.9f hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n"
                 % (threads, DT, steps * DT / 3600.0))
-    t0 = time.perf_counter()
+    def cpu():
+        u = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return u.ru_utime + u.ru_stime
+    t0, c0 = time.perf_counter(), cpu()
     r = subprocess.run([exe, "case.tqcards", "--non-interactive"], cwd=folder, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-    t1 = time.perf_counter()
+    t1, c1 = time.perf_counter(), cpu()
     if r.returncode != 0:
         sys.exit("run failed in " + folder)
-    return t1 - t0
+    return t1 - t0, c1 - c0
 
 
 def main():
@@ -175,19 +231,24 @@ def main():
                  ("mesh, quadrilaterals 316 x 316", lambda f: mesh_case(f, 316, 10.0, False)),
                  ("mesh, triangles 2 x 224 x 224", lambda f: mesh_case(f, 224, 10.0 * 316 / 224, True)),
                  ("mesh, irregular triangles", lambda f: irregular_case(f, 224, 10.0 * 316 / 224))]
-        cost = {}
+        if shutil.which("gmsh"):
+            cases += [("gmsh triangles, own numbering", lambda f: gmsh_case(f, 3160.0, 15.2, False)),
+                      ("gmsh mixed quads, own numbering", lambda f: gmsh_case(f, 3160.0, 11.4, True))]
+        cost, cpu = {}, {}
         for name, make in cases:
             folder = os.path.join(root, str(len(cost)))
             os.makedirs(folder)
             gridcard, cells = make(folder)
             short = run(exe, folder, gridcard, SHORT, threads)
             long_ = run(exe, folder, gridcard, LONG, threads)
-            step = (long_ - short) / (LONG - SHORT)
+            step = (long_[0] - short[0]) / (LONG - SHORT)
             cost[name] = step
-            print("%-32s %7d cells  %8.1f ms/step  %6.3f us/cell-step" % (name, cells, 1e3 * step, 1e6 * step / cells))
-        base = cost[cases[0][0]]
+            cpu[name] = (long_[1] - short[1]) / (LONG - SHORT)
+            print("%-32s %7d cells  %8.1f ms/step  %6.3f us/cell-step  %8.1f ms CPU/step"
+                  % (name, cells, 1e3 * step, 1e6 * step / cells, 1e3 * cpu[name]), flush=True)
+        base, basecpu = cost[cases[0][0]], cpu[cases[0][0]]
         for name, _ in cases[1:]:
-            print("%-32s %.2f x the Cartesian step" % (name, cost[name] / base))
+            print("%-32s %.2f x the Cartesian step (CPU %.2f x)" % (name, cost[name] / base, cpu[name] / basecpu))
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -398,7 +398,7 @@ void BND_CHECK_SHARED_FACES() {
       if (c < 1 || c > g.ncells || k < 1 || k > maxface) continue;
       const int o = owner(k, c);
       if (o != 0 && o != s && b.bnd_str(o).idtype != str.idtype) {
-        const bool full = g.igridtype != 2 && c <= g.cell2full.size();
+        const bool full = c <= g.cell2full.size();
         std::vector<std::string> lines{
             "Two boundary strings share a cell: " + std::to_string(full ? g.cell2full(c) : c),
             "  The " + kind(b.bnd_str(o)) + " and the " + kind(str) + " open the same face",
@@ -424,7 +424,7 @@ void BND_CLOSED_FACES() {
       const int c = str.cells(j), k = str.faces(j);
       const int gc = c >= 1 && c <= g.ncells && k >= 1 && k <= g.ncface(c) ? g.cell2cell(k, c) : 0;
       if (gc == 0) {
-        const bool full = g.igridtype != 2 && c >= 1 && c <= g.cell2full.size();
+        const bool full = c >= 1 && c <= g.cell2full.size();
         DIAG_PRINT_ERROR(" Problem at boundary cell: " + std::to_string(full ? g.cell2full(c) : c));
       }
       flag(gc) = 0;

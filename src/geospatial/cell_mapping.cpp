@@ -10,11 +10,11 @@ void MAP_CELL_FULL2ACTIVE(int n, int* cells, const std::string& where) {
   const GEO_DEF& g = g_geo;
   // Ids come from outside files: one outside the grid is reported like a land cell.
   const long nfull = g.full2cell.size();
-  // A mesh numbers its cells by element id: every element is an active cell.
-  const bool mesh = g.ncellpoly > 0, bynumber = mesh && !g.full2cell.allocated();
+  // A mesh's ids are its element ids (full2cell holds every element).
+  const bool mesh = g.ncellpoly > 0;
   for (int m = 0; m < n; ++m) {
     const int k = cells[m];
-    const int c = bynumber ? (k >= 1 && k <= g.ncells ? k : 0) : k >= 1 && k <= nfull ? g.full2cell(k) : 0;
+    const int c = k >= 1 && k <= nfull ? g.full2cell(k) : 0;
     if (c == 0) {
       std::vector<std::string> lines = {"Problem mapping cell from full grid to active", "  Cell: " + fmt::list_int(k)};
       if (mesh) lines.push_back("  The mesh's elements are numbered 1 to " + fmt::I0(g.ncells));

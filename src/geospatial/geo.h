@@ -128,9 +128,10 @@ void GEO_CARDS(const std::string& card, bool& found, bool fullpass);
 void READ_TEL();
 void READ_GRID_VOQA();  // model-data grid file g_run.gridfile
 void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
-// Polygonal mesh file g_run.gridfile (.2dm): nodes, elements (the active cells, numbered by
-// their ids) and node strings (appended to the boundary record's, through g_bndstrings); then the
-// connectivity below, in this order.
+// Polygonal mesh file g_run.gridfile (.2dm): nodes, elements (the active cells, ordered by position
+// row by row, corners from the lowest; cell2full / full2cell translate the element ids) and node
+// strings (appended to the boundary record's, through g_bndstrings); then the connectivity below,
+// in this order.
 // Dummy cells follow the active cells: first one per node-string segment, then one per element
 // edge that has no neighbour. Face k of a cell joins its corner nodes k and k + 1 (1 after the
 // last); a dummy cell has one face, whose two end nodes are its cell2node(1..2).

@@ -13,7 +13,9 @@
 // Element ids must run over 1..ncells and node ids over 1..nnodes; nodes are expected in id
 // order. Other element cards (E6T, E8Q, ...) stop the reading: skipped, they would leave holes.
 // Node values are held to the ranges of the grid files: depths within 100000 m, positions and
-// element sizes whose geometry stays finite in single precision.
+// element sizes whose geometry stays finite in single precision. The cells are the elements in
+// an order taken from their positions (order_elements), so that the results do not depend on the
+// file's numbering; nodes keep the file's ids.
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -65,13 +67,19 @@ std::string at_line(long line) {
   return line > 0 ? " (line " + fmt::I0(line) + " of " + s.file + ")" : " (" + s.file + ")";
 }
 
+// The file's id of active cell i (i itself before the cells are ordered or for other cells).
+int element_id(int i) {
+  const GEO_DEF& g = g_geo;
+  return i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
+}
+
 // One message line naming cell i: an element with its line and corner nodes, or a dummy cell
 // as the node-string segment or open element edge it stands for.
 std::string cell_text(int i) {
   const GEO_DEF& g = g_geo;
   const MeshSource& s = source();
   if (i >= 1 && i <= g.ncells) {
-    std::string t = "  Element " + fmt::I0(i);
+    std::string t = "  Element " + fmt::I0(element_id(i));
     t += at_line(static_cast<size_t>(i) < s.elemline.size() ? s.elemline[static_cast<size_t>(i)] : 0);
     t += ", nodes";
     for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(g.cell2node(k, i));
@@ -81,7 +89,7 @@ std::string cell_text(int i) {
     const size_t seg = static_cast<size_t>(i - g.ncells);
     const std::string nodes = " from node " + fmt::I0(g.cell2node(1, i)) + " to node " + fmt::I0(g.cell2node(2, i));
     if (seg < s.segline.size()) return "  Node-string segment" + nodes + at_line(s.segline[seg]);
-    return "  Open edge" + nodes + " of element " + fmt::I0(g.cell2cell(1, i)) + at_line(0);
+    return "  Open edge" + nodes + " of element " + fmt::I0(element_id(g.cell2cell(1, i))) + at_line(0);
   }
   return "  Cell " + fmt::I0(i);
 }
@@ -417,6 +425,103 @@ void check_element_ranges(const MeshFile& f) {
                      "  The elements together cover more area than single precision holds");
 }
 
+// Renumbers the elements in an order taken from their geometry alone, so that a run gives the
+// same results however the file numbers its elements and whichever corner it lists first: cells
+// go row by row as a Cartesian grid's do (rows of the elements' median height across y by their
+// centres, along x by their first corners; ties by the centre, then by the corners), which keeps
+// neighbours close in memory and sweeps the solvers' rows as on a Cartesian grid; each element's
+// corners start at its lowest (then leftmost) corner, in the file's counter-clockwise order.
+// cell2full holds the file's id of each cell, full2cell the cell of each file id; every id read or
+// written goes through them.
+void order_elements() {
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  g.cell2full.resize(n, 0);
+  g.full2cell.resize(n, 0);
+  if (n < 1) return;  // no element: the start-up stops on the empty grid
+  struct Key {
+    long long row = 0;
+    double x0 = 0.0;  // x of the first corner
+    double cx = 0.0, cy = 0.0;
+    int first = 0;  // corner of the file's list that becomes corner 1
+  };
+  std::vector<Key> key(static_cast<size_t>(n) + 1);
+  double ylo = DBL_MAX;
+  for (int i = 1; i <= n; ++i) {
+    Key& k = key[static_cast<size_t>(i)];
+    const int nc = g.ncface(i);
+    k.first = 1;
+    for (int c = 2; c <= nc; ++c) {
+      const float xa = g.xnode(g.cell2node(c, i)), ya = g.ynode(g.cell2node(c, i));
+      const float xb = g.xnode(g.cell2node(k.first, i)), yb = g.ynode(g.cell2node(k.first, i));
+      if (ya < yb || (ya == yb && xa < xb)) k.first = c;
+    }
+    k.x0 = g.xnode(g.cell2node(k.first, i));
+    for (int c = 0; c < nc; ++c) {
+      const int node = g.cell2node((k.first - 1 + c) % nc + 1, i);
+      k.cx += g.xnode(node);
+      k.cy += g.ynode(node);
+    }
+    k.cx /= nc;
+    k.cy /= nc;
+    ylo = std::min(ylo, k.cy);
+  }
+  // Rows as tall as the elements' median height (their y extent): the median is the same
+  // however the file lists them, and on a mesh of rows of squares each row is one band.
+  std::vector<double> height(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (int c = 1; c <= g.ncface(i); ++c) {
+      lo = std::min(lo, static_cast<double>(g.ynode(g.cell2node(c, i))));
+      hi = std::max(hi, static_cast<double>(g.ynode(g.cell2node(c, i))));
+    }
+    height[static_cast<size_t>(i - 1)] = hi - lo;
+  }
+  std::nth_element(height.begin(), height.begin() + n / 2, height.end());
+  const double band = std::max(height[static_cast<size_t>(n / 2)], 1.0e-30);
+  for (int i = 1; i <= n; ++i) {
+    Key& k = key[static_cast<size_t>(i)];
+    const double d = k.cy - ylo;  // a band of degenerate elements (stopped later) cannot overflow
+    k.row = d >= band * 1.0e15 ? 1000000000000000LL : static_cast<long long>(std::floor(d / band + 0.5));
+  }
+  // Corner c (from 1) of file element i counted from its first corner.
+  auto corner = [&](int i, int c) {
+    const int nc = g.ncface(i);
+    return g.cell2node((key[static_cast<size_t>(i)].first - 1 + c - 1) % nc + 1, i);
+  };
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) order[static_cast<size_t>(i - 1)] = i;
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const Key &ka = key[static_cast<size_t>(a)], &kb = key[static_cast<size_t>(b)];
+    if (ka.row != kb.row) return ka.row < kb.row;
+    if (ka.x0 != kb.x0) return ka.x0 < kb.x0;
+    if (ka.cy != kb.cy) return ka.cy < kb.cy;
+    if (ka.cx != kb.cx) return ka.cx < kb.cx;
+    if (g.ncface(a) != g.ncface(b)) return g.ncface(a) < g.ncface(b);
+    for (int c = 1; c <= g.ncface(a); ++c) {
+      const int na = corner(a, c), nb = corner(b, c);
+      if (g.ynode(na) != g.ynode(nb)) return g.ynode(na) < g.ynode(nb);
+      if (g.xnode(na) != g.xnode(nb)) return g.xnode(na) < g.xnode(nb);
+    }
+    return a < b;  // two elements on the same corners: the mesh check stops on them later
+  });
+
+  Array2<int> nodes(g.cell2node.extent(1), g.cell2node.extent(2), 0);
+  Array1<int> faces(g.ncface.size(), 0);
+  std::vector<long> lines(source().elemline.size(), 0);
+  for (int i = 1; i <= n; ++i) {
+    const int e = order[static_cast<size_t>(i - 1)];
+    g.cell2full(i) = e;
+    g.full2cell(e) = i;
+    faces(i) = g.ncface(e);
+    for (int c = 1; c <= g.ncface(e); ++c) nodes(c, i) = corner(e, c);
+    lines[static_cast<size_t>(i)] = source().elemline[static_cast<size_t>(e)];
+  }
+  g.cell2node = std::move(nodes);
+  g.ncface = std::move(faces);
+  source().elemline = std::move(lines);
+}
+
 }  // namespace
 
 void READ_2DM() {
@@ -436,6 +541,7 @@ void READ_2DM() {
   source().elemline.assign(static_cast<size_t>(g.ncells) + 1, 0);
   read_elements_and_nodes(f);
   check_element_ranges(f);
+  order_elements();
 
   ASSIGNED_BND();
   CONNECT_NODE_TO_CELL();
@@ -559,7 +665,7 @@ void BACKWARDS_CELL_TO_CELL() {
         if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
       if (g.nbrface(k, i) == 0)
         DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
-                         "  Cell: " + fmt::I0(i), "  Neighbor: " + fmt::I0(nb), "  File: " + source().file,
+                         "  Cell: " + fmt::I0(element_id(i)), "  Neighbor: " + fmt::I0(element_id(nb)), "  File: " + source().file,
                          cell_text(i), cell_text(nb),
                          "  An edge is shared by more than two elements or node-string segments");
     }

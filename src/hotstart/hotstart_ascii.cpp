@@ -135,6 +135,10 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
     for (long i = 1; i <= nD; ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
     scal("Flux" + std::to_string(k), "Flux" + std::to_string(k), work);
   }
+  if (g_geo.ncellpoly > 0) {  // the corner each element's faces start from
+    for (long i = 1; i <= nD; ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(g_geo.cell2node(1, i)) : 0.0f;
+    scal("Face_Start_Node", "facenode", work);
+  }
   for (const HotExtraField& e : hot_extra_fields()) {
     e.get(work);
     scal(e.name, e.label, work);
@@ -306,6 +310,7 @@ void HOT_READ_SUP(const std::string& supfile) {
   const std::vector<HotExtraField> extras = hot_extra_fields();
   std::vector<std::string> extras_found, passed_over;
   int nread = 0;
+  Array1<float> facestart;  // a mesh's face start nodes, when the set holds them
   std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
 
   // Every file of a set holds the set's time: a set torn by a stop while it was written (some
@@ -365,10 +370,21 @@ void HOT_READ_SUP(const std::string& supfile) {
         DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
       check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
       work.fill(0.0f);
-      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, scal[0].nts);
+      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
       check_finite_ic(file, scal[0].name, work, n);
       extra->set(work);
       extras_found.push_back(extra->name);
+      continue;
+    }
+
+    if (file.ends_with("_facenode.dat") && g.ncellpoly > 0) {
+      int nscal = 0, nvec = 0;
+      std::vector<SCALDATTYPE> scal;
+      std::vector<VECDATTYPE> vec;
+      READ_DAT(file, nscal, scal, nvec, vec);
+      if (nscal != 1 || scal[0].nts < 1 || scal[0].nd != n) DIAG_PRINT_ERROR("Problem reading Face_Start_Node from " + file);
+      facestart.resize(nD, 0.0f);
+      for (long i = 1; i <= n; ++i) facestart(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
       continue;
     }
 
@@ -445,12 +461,12 @@ void HOT_READ_SUP(const std::string& supfile) {
       const float a = -g.gridangle * 0.017453292f;
       const float ca = std::cos(a), sa = std::sin(a);
       for (long i = 1; i <= n; ++i) {
-        const float x = vec[0].value(i, 1, nts), y = vec[0].value(i, 2, nts);
+        const float x = vec[0].value(ASCII_CELL_POINT(i), 1, nts), y = vec[0].value(ASCII_CELL_POINT(i), 2, nts);
         work(i) = x * ca - y * sa;
         work2(i) = x * sa + y * ca;
       }
     } else {
-      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(i, nts);
+      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(ASCII_CELL_POINT(i), nts);
     }
     float limit = kIcLimitOther;
     if (kind == Kind::Eta) limit = kIcLimitLevel;
@@ -512,6 +528,8 @@ void HOT_READ_SUP(const std::string& supfile) {
   if (nread == 0)
     DIAG_PRINT_ERROR("No initial condition read from super file: " + sup,
                      "  It lists no dataset file of a kind this run reads");
+  // Face fluxes of a mesh count the faces from the corner the set names.
+  if (h.icflux && g.ncellpoly > 0) HOT_CHECK_FACE_START(sup, facestart.size() > 0 ? &facestart : nullptr);
   if (h.icflux) mirror_open_face_fluxes();
   // The percentile diameters of the restored bed, for the first step's hiding, adaptation and
   // friction.

@@ -52,6 +52,10 @@ struct HotExtraField {
 std::vector<HotExtraField> hot_extra_fields();
 // The coupling-state subset of hot_extra_fields (the "Wave_" fields of a coupled run; none else).
 std::vector<HotExtraField> hot_wave_fields();
+// A mesh's hot start counts each element's faces (fluxes and other face values) from the corner
+// it names, in Face_Start_Node (`start`, cells in the program's order; null when the file lacks
+// it): stops naming `file` unless every element's faces start at that node in this run.
+void HOT_CHECK_FACE_START(const std::string& file, const Array1<float>* start);
 // Called after every extra field of an initial condition was offered: `found` lists the names
 // read. Settles icvisk and icstat and reports statistics that could not be restored.
 void hot_extra_fields_done(const std::vector<std::string>& found);

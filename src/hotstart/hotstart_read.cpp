@@ -478,6 +478,21 @@ void HOT_READ() {
   HOT_CHECK_CONTINUATION();
 }
 
+void HOT_CHECK_FACE_START(const std::string& file, const Array1<float>* start) {
+  const GEO_DEF& g = g_geo;
+  if (!start)
+    DIAG_PRINT_ERROR("Hot-start file holds no face start nodes of the mesh: " + file,
+                     "  Face_Start_Node is missing: the file was written before the faces of a mesh's "
+                     "elements were counted from their lowest corner",
+                     "  Start from a hot start written by this version, or from a solution file (node values)");
+  for (int i = 1; i <= g.ncells; ++i)
+    if (i > start->size() || (*start)(i) != static_cast<float>(g.cell2node(1, i)))
+      DIAG_PRINT_ERROR("Hot-start file was written for another mesh or another numbering of it: " + file,
+                       "  Element " + std::to_string(g.cell2full(i)) + ": its faces start at node " +
+                           std::to_string(g.cell2node(1, i)) + ", the file's at node " +
+                           (i > start->size() ? std::string("(none)") : std::to_string(static_cast<long long>((*start)(i)))));
+}
+
 void HOT_READ_VOQA() {
   HOT_DEF& h = g_hot;
   FLOW_DEF& f = g_flow;
@@ -487,6 +502,15 @@ void HOT_READ_VOQA() {
   IcReader rd{rtrim(h.icfile), 0, -999.0f, -2, h.ictimeplace, h.ictime, 0};
   const std::string base = rtrim(h.icpath);
   const DatasetCellOrder cellorder(holds_cell_values(rd.file, base));
+  if (g.ncellpoly > 0 && holds_cell_values(rd.file, base)) {
+    const std::string path = base + "Face_Start_Node";
+    Array1<float> start(g.ncellsD, 0.0f);
+    int nsteps = 0, status = -2;
+    double reftime = 0.0;
+    float time = 0.0f;
+    if (stored_values(rd.file, path) == g.ncells) READSCALLASTH5(rd.file, path, nsteps, start, reftime, time, status);
+    HOT_CHECK_FACE_START(rd.file, status >= 0 ? &start : nullptr);
+  }
 
   DIAG_PRINT_MESSAGE(" ", "*** Reading Hot Start File ***");
 

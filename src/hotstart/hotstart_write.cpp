@@ -98,6 +98,13 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   // exactly where this one leaves it.
   for (long i = 1; i <= work.size(); ++i) work(i) = static_cast<float>(f.iwet(i));
   WRITESCALH5(tmp, path, "Wet", work, "none", t, 1);
+  // On a mesh face k of an element runs from its k-th corner counted from this node (its lowest,
+  // then leftmost): the faces of the fluxes and other face values, whatever corner the mesh file
+  // lists first.
+  if (g_geo.ncellpoly > 0) {
+    for (long i = 1; i <= work.size(); ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(g_geo.cell2node(1, i)) : 0.0f;
+    WRITESCALH5(tmp, path, "Face_Start_Node", work, "none", t, 1);
+  }
   for (int k = 1; k <= f.flux.extent(1); ++k) {
     for (long i = 1; i <= work.size(); ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
     WRITESCALH5(tmp, path, "Flux" + std::to_string(k), work, "m^3/s", t, 1);

@@ -26,6 +26,9 @@ constexpr float kMissing = -999.0f;
 // Points per file: the active cells, or active and dummy cells in debug mode.
 long point_count() { return g_diag.debugmode ? g_geo.ncellsD : g_geo.ncells; }
 
+// Meshes number their files' points by element id.
+bool by_element_id() { return g_geo.ncellpoly > 0 && g_geo.full2cell.size() == g_geo.ncells; }
+
 bool contains(const std::string& s, const std::string& sub) {
   return s.find(sub) != std::string::npos;
 }
@@ -187,6 +190,14 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
 
 }  // namespace
 
+long ASCII_POINT_CELL(long e) {
+  return by_element_id() && e >= 1 && e <= g_geo.ncells ? g_geo.full2cell(e) : e;
+}
+
+long ASCII_CELL_POINT(long i) {
+  return by_element_id() && i >= 1 && i <= g_geo.ncells ? g_geo.cell2full(i) : i;
+}
+
 void WRITE_SUP_FILE(const std::string& base) {
   const std::string b = rtrim(base);
   const std::string sup = b + "_sol.sup";
@@ -211,11 +222,12 @@ void WRITE_XY_FILE(const std::string& base, const std::string& name) {
   text += "ID " + std::to_string(ASCII_SCATTER_ID) + "\n";
   text += "DELEV 0.0\n";
   text += count_line("IXY", n) + "\n";
-  for (long i = n; i >= 1; --i) {
+  for (long e = n; e >= 1; --e) {
+    const long i = ASCII_POINT_CELL(e);
     const float x = g_geo.x(i), y = g_geo.y(i);
     const float xw = g_geo.xorigin + x * ca - y * sa;
     const float yw = g_geo.yorigin + x * sa + y * ca;
-    text += fmt::Iwide(i, 8) + " " + fmt::F(xw, 12, 3) + " " + fmt::F(yw, 12, 3) + "\n";
+    text += fmt::Iwide(e, 8) + " " + fmt::F(xw, 12, 3) + " " + fmt::F(yw, 12, 3) + "\n";
   }
   text += "ENDSET\n";
 
@@ -231,8 +243,8 @@ void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
   check_extent(values, n, rtrim(base) + "_" + rtrim(suffix) + ".dat");
   const bool exact = contains(rtrim(base) + "_" + rtrim(suffix) + ".dat", "HotStart");
   write_dat_step(base, name, suffix, false, n, [&](std::string& text) {
-    for (long i = 1; i <= n; ++i) {
-      text += value_field(values(i), exact);
+    for (long e = 1; e <= n; ++e) {
+      text += value_field(values(ASCII_POINT_CELL(e)), exact);
       text += '\n';
     }
   });
@@ -250,7 +262,8 @@ void WRITE_VEC_DAT_FILE(const std::string& base, const std::string& name,
   const bool exact = contains(datfile, "HotStart");
   write_dat_step(base, name, suffix, true, n, [&](std::string& text) {
     const std::string missing = value_field(NAN) + " " + value_field(NAN);
-    for (long i = 1; i <= n; ++i) {
+    for (long e = 1; e <= n; ++e) {
+      const long i = ASCII_POINT_CELL(e);
       const float ui = u(i), vi = v(i);
       // A vector with a missing component is missing as a whole: a rotated NaN would otherwise
       // reach the file as text that no reader takes for a number.

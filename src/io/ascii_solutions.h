@@ -5,8 +5,9 @@
 //   super file      base + "_sol.sup"  (base + ".sup" for a hot-start dataset, see below)
 //   scatter points  base + ".xy"
 //   dataset file    base + "_" + suffix + ".dat"
-// Point i of every file is cell i; there are ncells points (ncellsD in debug mode). The files are
-// written in active-cell order without any mapping to the full grid.
+// There are ncells points (ncellsD in debug mode). On Cartesian and telescoping grids point i is
+// active cell i, without any mapping to the full grid; on a mesh point e is the element of id e
+// (ASCII_POINT_CELL), dummy cells following in debug mode.
 //
 // How the output module uses them (ASCII output on): at its initialisation it creates the folder
 // "ASCII_Solutions" in the card-file folder, then calls WRITE_SUP_FILE(base) and
@@ -24,6 +25,11 @@ namespace tqr {
 
 // Identifier of the scatter-point set that ties the dataset files to the ".xy" file.
 inline constexpr int ASCII_SCATTER_ID = 17255;
+
+// The cell of point e of the files: on a mesh the cell of element id e, else cell e.
+long ASCII_POINT_CELL(long e);
+// The point of cell i in the files: on a mesh its element id, else i.
+long ASCII_CELL_POINT(long i);
 
 // Creates (or starts afresh) the super file base + "_sol.sup": "SUPER" and the SCAT2D line
 // naming base + ".xy".

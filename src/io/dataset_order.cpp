@@ -15,8 +15,10 @@ bool g_cell_order = false;
 bool on_nodes() { return g_geo.ncellpoly > 0 && !g_cell_order; }
 bool in_cell_order() { return g_geo.ncellpoly > 0 && g_cell_order; }
 
-void copy_cells(const Array1<float>& from, Array1<float>& to, long n) {
-  for (long i = 1; i <= n && i <= from.size() && i <= to.size(); ++i) to(i) = from(i);
+// Place in a file of cell values of active cell i: the mesh file's element id.
+long file_place(long i) {
+  const Array1<int>& ids = g_geo.cell2full;
+  return i <= ids.size() ? ids(i) : i;
 }
 
 }  // namespace
@@ -40,7 +42,8 @@ DatasetCellOrder::~DatasetCellOrder() {
 void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode) {
   if (in_cell_order()) {
     file.resize(g_geo.ncells, 0.0f);
-    return copy_cells(cells, file, g_geo.ncells);
+    for (long i = 1; i <= g_geo.ncells && i <= cells.size(); ++i) file(file_place(i)) = cells(i);
+    return;
   }
   if (!on_nodes()) return MAP_SCAL_ACTIVE2FULL(cells, file, mode);
   file.resize(g_geo.nnodes, 0.0f);
@@ -52,8 +55,9 @@ void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<flo
     const long n = g_geo.ncells;
     file.resize(2 * n, 0.0f);
     for (long i = 1; i <= n && i <= x.size() && i <= y.size(); ++i) {
-      file(2 * i - 1) = x(i);
-      file(2 * i) = y(i);
+      const long e = file_place(i);
+      file(2 * e - 1) = x(i);
+      file(2 * e) = y(i);
     }
     return;
   }
@@ -65,16 +69,24 @@ void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<flo
 }
 
 void dataset_to_cells(const Array1<float>& file, Array1<float>& cells) {
-  if (in_cell_order()) return copy_cells(file, cells, g_geo.ncells);
+  if (in_cell_order()) {
+    for (long i = 1; i <= g_geo.ncells && i <= cells.size(); ++i) {
+      const long e = file_place(i);
+      if (e <= file.size()) cells(i) = file(e);
+    }
+    return;
+  }
   if (!on_nodes()) return MAP_SCAL_FULL2ACTIVE(file, cells);
   INTERP_SCAL_NODE2CELL(file, cells);
 }
 
 void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>& y) {
   if (in_cell_order()) {
-    for (long i = 1; i <= g_geo.ncells && 2 * i <= file.size(); ++i) {
-      if (i <= x.size()) x(i) = file(2 * i - 1);
-      if (i <= y.size()) y(i) = file(2 * i);
+    for (long i = 1; i <= g_geo.ncells; ++i) {
+      const long e = file_place(i);
+      if (2 * e > file.size()) continue;
+      if (i <= x.size()) x(i) = file(2 * e - 1);
+      if (i <= y.size()) y(i) = file(2 * e);
     }
     return;
   }

@@ -1,8 +1,8 @@
 // Cell fields to and from the value order of dataset files. On Cartesian and telescoping grids
 // a file holds one value per full-grid cell (mapped through full2cell); on polygonal grids one
 // value per mesh node (cell-node interpolation). Vectors are stored as interleaved (x, y) pairs.
-// While a DatasetCellOrder is in force on a polygonal grid, files hold one value per active cell
-// in cell order instead (ncellsfull reads ncells meanwhile).
+// While a DatasetCellOrder is in force on a polygonal grid, files hold one value per element in
+// the mesh file's element order instead (ncellsfull reads ncells meanwhile).
 #pragma once
 
 #include "utilities/array.h"

@@ -140,8 +140,9 @@ long mesh_bytes() {
 }
 
 // Writes the mesh of a polygonal grid: node i of the file at (xnode, ynode) as read from the mesh
-// file, its third coordinate the bed elevation (m, up); element i is cell i, its type its number
-// of corners, its row of node numbers in corner order, filled with 0 beyond its corners.
+// file, its third coordinate the bed elevation (m, up); element e is the mesh file's element e, its
+// type its number of corners, its row of node numbers in corner order (from its lowest, then
+// leftmost corner), filled with 0 beyond its corners.
 void write_mesh(VqId file, const std::string& fname, const std::string& path, int ncomp) {
   const GEO_DEF& g = g_geo;
   const int nn = g.nnodes, ne = g.ncells;
@@ -154,10 +155,11 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
     z[static_cast<size_t>(j - 1)] = g.zbnode(j);
   }
   std::vector<std::int32_t> types(static_cast<size_t>(ne)), ids(static_cast<size_t>(ne) * width, 0);
-  for (int i = 1; i <= ne; ++i) {
-    types[static_cast<size_t>(i - 1)] = g.ncface(i);
+  for (int e = 1; e <= ne; ++e) {
+    const int i = e <= g.full2cell.size() ? g.full2cell(e) : e;
+    types[static_cast<size_t>(e - 1)] = g.ncface(i);
     for (int k = 1; k <= g.ncface(i) && k <= width; ++k)
-      ids[static_cast<size_t>(i - 1) * width + static_cast<size_t>(k - 1)] = g.cell2node(k, i);
+      ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = g.cell2node(k, i);
   }
   const int comp = g_view.voqacomp ? *g_view.voqacomp : -1;
   VqStatus st = 0, worst = 0;

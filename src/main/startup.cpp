@@ -520,6 +520,9 @@ void READ_LATLON_DATASET(Array1<float>& values, const std::string& kind) {
                      "  Cell latitudes and longitudes are read from .h5 or .txt files");
   }
   if (nfull >= 2 && vals(1) == 0.0f) vals(1) = vals(2);
+  // A mesh's file holds node values (its full grid is its nodes): each cell takes the mean of its
+  // corners.
+  if (g_geo.ncellpoly > 0) return INTERP_SCAL_NODE2CELL(vals, values);
   for (int i = 1; i <= nfull; ++i) {
     const int c = g_geo.full2cell(i);
     if (c != 0) values(c) = vals(i);

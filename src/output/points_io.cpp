@@ -22,9 +22,9 @@ void write_text(const std::string& file, const std::string& text, std::ios::open
   close_or_stop(out, file);
 }
 
-// Grids whose cells carry full-grid numbers (Cartesian and telescoping); a polygonal grid numbers
-// its nodes on the full grid instead.
-bool has_full_numbers() { return g_geo.ncellpoly == 0 && g_geo.full2cell.allocated(); }
+// Grids whose cells carry file numbers: full-grid ids of Cartesian and telescoping grids, element
+// ids of a mesh.
+bool has_full_numbers() { return g_geo.full2cell.allocated(); }
 
 }  // namespace
 

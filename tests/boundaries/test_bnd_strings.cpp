@@ -392,7 +392,9 @@ TEST_F(BndNodeStrings, KNodesGiveKMinusOnePairsFromTheMeshOrAnIdentityFile) {
   // and up the right end.
   build(meshtest::strip_mesh(3, "NS 1 2 3 4 -8\n"));
   ASSERT_EQ(tqr::g_bnd.nnodestr, 1);
-  const Pairs want = {{1, 1}, {3, 1}, {5, 1}, {5, 2}};
+  // Cells in the program's order (by position): element e is cell full2cell(e).
+  const tqr::Array1<int>& cell = tqr::g_geo.full2cell;
+  const Pairs want = {{cell(1), 1}, {cell(3), 1}, {cell(5), 1}, {cell(5), 2}};
   EXPECT_EQ(read(dir.str() + "/mesh.2dm", "1"), want);
   const std::string bid = dir.write("nodes.bid", "2\n3\n1 2 4\n5\n1 2 3 4\n8\n");
   EXPECT_EQ(read(bid, "2"), want);

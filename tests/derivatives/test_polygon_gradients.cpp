@@ -260,9 +260,16 @@ TEST_F(PolygonGradients, FiniteDifferencesRefusePolygonalMeshes) {
 TEST_F(PolygonGradients, WetCellOperatorDropsDryNeighbours) {
   operators(skewed_mesh(3), 2);
   const GEO_DEF& g = g_geo;
-  // Dry an interior cell; the update rebuilds it and its face neighbours.
+  // Dry an interior cell whose neighbours each keep another active neighbour; the update rebuilds
+  // it and its face neighbours.
+  auto neighbours_keep_one = [&](int i) {
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (g_der.goa.ncrx(g.cell2cell(k, i)) < 3) return false;
+    return true;
+  };
   int dry = 1;
-  while (!interior(dry)) ++dry;
+  while (!interior(dry) || !neighbours_keep_one(dry)) ++dry;
+  ASSERT_LE(dry, g.ncells);
   g_flow.iwet(dry) = 0;
   DER_UPDATE();
   const GRADCOEF_TYPE& op = g_der.gow;

@@ -2,6 +2,7 @@
 // geometry; the debug listings; malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -192,7 +193,7 @@ TEST_F(MeshTest, NodeStringLayouts) {
     EXPECT_EQ(g.ncellsD - g.ncells, nseg + (2 * 12 + 2 - nseg));
     for (int k = 1; k <= nseg; ++k) {
       const int d = g.ncells + k, a = s.inode(k), b = s.inode(k + 1);
-      const int cell = 2 * std::min(a, b) - 1;  // the strip's lower triangle over that segment
+      const int cell = g.full2cell(2 * std::min(a, b) - 1);  // the strip's lower triangle over that segment
       EXPECT_EQ(g.cell2cell(1, d), cell) << "dummy " << d;
       EXPECT_EQ(g.cell2cell(1, cell), d);
     }
@@ -247,15 +248,24 @@ TEST_F(MeshTest, ExtendedStencilHoldsEveryCornerCell) {
   const GEO_DEF& g = g_geo;
   ASSERT_EQ(g.ncells, 21);
   EXPECT_EQ(g.nfacemax, 4);
-  // The square's corners each bring four fan triangles: sixteen, all kept, in corner order; the
-  // table grows from its least width of 12 to the longest stencil.
+  // The square's corners each bring four fan triangles: sixteen, all kept, in corner order (from
+  // its lowest, then leftmost corner, node 3); the table grows from its least width of 12 to the
+  // longest stencil. Fan triangles of corner c are the elements 5c - 3 .. 5c.
+  const int q = g.full2cell(1);
   EXPECT_EQ(g.nstencilext, 16);
-  ASSERT_EQ(g.ncellext(1), 16);
-  EXPECT_EQ(column(g.cellext, 1, 4), (V{2, 3, 4, 5}));
-  EXPECT_EQ(g.cellext(12, 1), 15);  // fourth fan triangle of the third corner
-  EXPECT_EQ(g.cellext(16, 1), 20);  // fourth fan triangle of the fourth corner
+  ASSERT_EQ(g.ncellext(q), 16);
+  for (int k = 0; k < 4; ++k) {
+    const int c = (k + 2) % 4 + 1;
+    V fan;
+    for (int l = 1; l <= 4; ++l) fan.push_back(g.cell2full(g.cellext(4 * k + l, q)));
+    std::sort(fan.begin(), fan.end());
+    EXPECT_EQ(fan, (V{5 * c - 3, 5 * c - 2, 5 * c - 1, 5 * c})) << "corner " << c;
+  }
   EXPECT_EQ(out.find("Reached limit for extended stencil"), std::string::npos) << out;
-  for (int i = 2; i <= g.ncellsD; ++i) EXPECT_LT(g.ncellext(i), 12) << i;
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    if (i == q) continue;
+    EXPECT_LT(g.ncellext(i), 12) << i;
+  }
 }
 
 TEST_F(MeshTest, ConnectivityErrors) {

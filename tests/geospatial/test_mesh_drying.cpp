@@ -3,10 +3,13 @@
 // sides dry, continued from its hot start, and the example bay with its depths lowered so that its
 // head and sides dry with the tide.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -152,9 +155,9 @@ Balance balance_of(const std::string& out) {
 // above it at x = 2 km: at datum the upper third is dry. A tide of 1 m and 3 h, rising from datum,
 // through the west side moves the front over some 600 m. The same run with nodes and elements
 // numbered at random (and corner lists started at random corners) gives every cell the same wet
-// flag, and one thread and four the same bits. Levels and currents differ by what the solvers'
-// stopping rules leave, which depends on the order of the unknowns: 9.5e-5 m and 1.1e-3 m/s after
-// 2 h; with the bed 3 m lower (no cell dries) 2.5e-5 m and 2.6e-3 m/s. The bounds hold that.
+// flag, level and current, bit for bit (the cells are ordered by position, not by id; before,
+// the solvers' stopping rules left 9.5e-5 m and 1.1e-3 m/s between the two after 2 h), and one
+// thread and four the same bits.
 Mesh beach(unsigned seed) {
   meshgen::Options o;
   o.lx = 2000.0;
@@ -227,8 +230,8 @@ TEST(MeshDryingNumbering, RenumberedBeachGivesTheSameLevelsAndCurrents) {
   EXPECT_GT(wet, 100);
   EXPECT_EQ(flags, 0);
   EXPECT_GT(front, 10);  // the levels compared include a moving drying front
-  EXPECT_LT(worst_level, 3.0e-4) << "largest level difference (m)";
-  EXPECT_LT(worst_current, 3.0e-3) << "largest current difference (m/s)";
+  EXPECT_EQ(worst_level, 0.0) << "largest level difference (m)";
+  EXPECT_EQ(worst_current, 0.0) << "largest current difference (m/s)";
   // The beach does dry and flood, and the drying keeps the water.
   int lo, hi;
   active_range(ra.out, lo, hi);
@@ -239,6 +242,154 @@ TEST(MeshDryingNumbering, RenumberedBeachGivesTheSameLevelsAndCurrents) {
   EXPECT_LE(ba.added, 1.0e-4 * ba.exchanged) << "water added to drying cells " << ba.added << " m3";
   RecordProperty("level_m", std::to_string(worst_level));
   RecordProperty("current_m_s", std::to_string(worst_current));
+}
+
+// Element (0-based) whose centroid is nearest (x, y).
+size_t element_at(const Mesh& m, double x, double y) {
+  size_t best = 0;
+  double dbest = 1.0e300;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx = 0.0, cy = 0.0, area = 0.0;
+    m.centroid(e, cx, cy, area);
+    const double d = std::hypot(cx - x, cy - y);
+    if (d < dbest) dbest = d, best = e;
+  }
+  return best;
+}
+
+// The beach with a culvert, a rubble mound and observation cells, all given by element id
+// (`id(e)` the file's id of element e of the first numbering).
+std::string placed_cards(const Mesh& m, const std::function<int(size_t)>& id) {
+  auto at = [&](double x, double y) { return std::to_string(id(element_at(m, x, y))); };
+  std::string mound;
+  int nmound = 0;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx = 0.0, cy = 0.0, area = 0.0;
+    m.centroid(e, cx, cy, area);
+    if (std::hypot(cx - 600.0, cy - 500.0) < 120.0) mound += " " + std::to_string(id(e)), ++nmound;
+  }
+  mound = " " + std::to_string(nmound) + mound;
+  return "CULVERT_STRUCT_BEGIN\n  CELLS " + at(300.0, 250.0) + " " + at(1100.0, 750.0) +
+         "\n  TYPE CIRCLE\n  RADIUS 0.5\n  LENGTH 20\n  DARCY_FRICTION_FACTOR 0.02\n  INVERT_ELEVATIONS -2 0\n"
+         "  ENTRY_HEAD_LOSS_BAY 0.5\n  ENTRY_HEAD_LOSS_SEA 0.5\n  EXIT_HEAD_LOSS_BAY 1.0\n"
+         "  EXIT_HEAD_LOSS_SEA 1.0\n  OUTFLOW_ANGLES 180 0\nCULVERT_STRUCT_END\n"
+         "RUBBLE_MOUND_BEGIN\n  NAME \"Mound\"\n  CELL_IDS" + mound +
+         "\n  ROCK_DIAMETER_CONSTANT 0.5\n  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT 5"
+         "\n  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n"
+         "TIME_SERIES_INCREMENT 300\nHYDRO_OBS_CELLS_BEGIN\n  " + at(1250.0, 500.0) + " front\n  " + at(300.0, 250.0) +
+         " culvert\n  " + at(600.0, 500.0) + " mound\nHYDRO_OBS_CELLS_END\n";
+}
+
+// Every dataset of a and b holds the same bits, value j of a standing at place[j] in b: the
+// element (or node) of a's file numbering carries the values of the same one in b's. `nodes` maps
+// the node ids of the face start nodes.
+void expect_same_values(const fs::path& a, const fs::path& b, const std::vector<size_t>& place,
+                        const std::vector<size_t>& nodes) {
+  const hottest::FileData da = hottest::read_all(a), db = hottest::read_all(b);
+  ASSERT_EQ(da.size(), db.size()) << b;
+  int compared = 0;
+  for (const auto& [path, sa] : da) {
+    const auto it = db.find(path);
+    ASSERT_NE(it, db.end()) << path;
+    const hottest::Stored& sb = it->second;
+    EXPECT_EQ(sa.times, sb.times) << path;
+    ASSERT_EQ(sa.values.size(), sb.values.size()) << path;
+    const size_t steps = std::max<size_t>(sa.times.size(), 1);
+    const size_t per = sa.values.size() / steps;
+    const size_t count = place.size();
+    ASSERT_TRUE(per == count || per == 2 * count) << path << ": " << per << " values a step";
+    const size_t nc = per / count;
+    if (path.ends_with("Face_Start_Node")) {
+      // The corner each element's faces start from: the same node in both numberings.
+      for (size_t e = 0; e < count; ++e)
+        EXPECT_EQ(nodes[static_cast<size_t>(sa.values[e]) - 1] + 1, sb.values[place[e]]) << "element " << e + 1;
+      continue;
+    }
+    size_t ndiff = 0;
+    for (size_t t = 0; t < steps; ++t)
+      for (size_t j = 0; j < count; ++j)
+        for (size_t c = 0; c < nc; ++c) {
+          const float va = sa.values[t * per + j * nc + c], vb = sb.values[t * per + place[j] * nc + c];
+          if (std::memcmp(&va, &vb, sizeof va) != 0) ++ndiff;
+        }
+    EXPECT_EQ(ndiff, 0u) << b << " " << path;
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
+}
+
+// The beach with structures and observation cells placed by element id, renumbered at random:
+// the hot start, the node values of the solution and the observation files are the same bits in
+// the file's own numbering, on one thread and on four, and continued from a hot start written
+// half way. The other numbering's hot start is refused, naming the file.
+TEST(MeshDryingNumbering, RenumberedBeachWithStructuresWritesTheSameFilesBitForBit) {
+  tqrtest::TempDir dir;
+  const Mesh m = beach(7);
+  std::vector<size_t> moved;
+  const Mesh r = meshgen::renumbered(m, 77, moved);
+  // Node k of m is node nodes[k] of r (by position; the generator's nodes are distinct).
+  std::map<std::pair<double, double>, size_t> where;
+  for (size_t k = 0; k < r.nodes.size(); ++k) where[{r.nodes[k].x, r.nodes[k].y}] = k;
+  std::vector<size_t> nodes(m.nodes.size());
+  for (size_t k = 0; k < m.nodes.size(); ++k) nodes[k] = where.at({m.nodes[k].x, m.nodes[k].y});
+  dir.write("a/mesh.2dm", meshgen::to_2dm(m));
+  for (const char* sub : {"b", "c"}) dir.write(std::string(sub) + "/mesh.2dm", meshgen::to_2dm(r));
+  const std::string ca = placed_cards(m, [](size_t e) { return static_cast<int>(e) + 1; });
+  const std::string cr = placed_cards(m, [&](size_t e) { return static_cast<int>(moved[e]) + 1; });
+  auto cards = [](int threads, const std::string& placed, const char* more) {
+    std::string c = beach_cards(threads);
+    c.erase(c.find("HOT_START_TIME"), c.find('\n', c.find("HOT_START_TIME")) + 1 - c.find("HOT_START_TIME"));
+    c.erase(c.find("SIMULATION_DURATION"), c.find('\n', c.find("SIMULATION_DURATION")) + 1 - c.find("SIMULATION_DURATION"));
+    return c + placed + more;
+  };
+  const auto ra = run_case(dir, "a", cards(1, ca, "SIMULATION_DURATION 2 hrs\nHOT_START_TIME 2 hrs\n"));
+  ASSERT_EQ(ra.status, 0) << ra.out;
+  const auto rc = run_case(dir, "c", cards(4, cr, "SIMULATION_DURATION 2 hrs\nHOT_START_TIME 2 hrs\n"));
+  ASSERT_EQ(rc.status, 0) << rc.out;
+  const auto rb1 = run_case(dir, "b", cards(1, cr, "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n"));
+  ASSERT_EQ(rb1.status, 0) << rb1.out;
+  fs::copy_file(dir.path() / "b" / "SingleHotStart.h5", dir.path() / "b" / "Half.h5");
+  const auto rb2 = run_case(dir, "b", cards(1, cr, "SIMULATION_DURATION 2 hrs\nHOT_START_SIMULATION Half.h5 Datasets/\n"));
+  ASSERT_EQ(rb2.status, 0) << rb2.out;
+
+  const fs::path pa = dir.path() / "a", pb = dir.path() / "b", pc = dir.path() / "c";
+  // The beach dried and flooded.
+  int lo, hi;
+  active_range(ra.out, lo, hi);
+  EXPECT_LT(lo + 20, hi);
+  expect_same_values(pa / "SingleHotStart.h5", pc / "SingleHotStart.h5", moved, nodes);
+  expect_same_values(pa / "case_sol.h5", pc / "case_sol.h5", nodes, nodes);
+  expect_same_values(pa / "case_sol.h5", pb / "case_sol.h5", nodes, nodes);
+  tqrtest::expect_same_text_outputs(pa, pc, 1);
+  tqrtest::expect_same_text_outputs(pa, pb, 1);
+  // The observation files name the cells by the file's ids.
+  const std::string front = std::to_string(moved[element_at(m, 1250.0, 500.0)] + 1);
+  bool named = false;
+  for (const auto& e : fs::directory_iterator(pc))
+    if (e.path().extension() == ".txt" && e.path().filename() != "TQR_DIAG.txt")
+      for (const std::string& l : tqrtest::read_lines(e.path()))
+        named = named || (l.rfind("% cell", 0) == 0 && l.find(" " + front + "  \"front\"") != std::string::npos);
+  EXPECT_TRUE(named) << "no observation file names element " << front;
+
+  // The first numbering's hot start does not fit the second's elements.
+  fs::copy_file(pa / "SingleHotStart.h5", pb / "Other.h5");
+  const auto rx = run_case(dir, "b", cards(1, cr, "SIMULATION_DURATION 2.5 hrs\nHOT_START_SIMULATION Other.h5 Datasets/\n"));
+  EXPECT_NE(rx.status, 0);
+  EXPECT_NE(rx.out.find("another numbering"), std::string::npos) << rx.out;
+  EXPECT_NE(rx.out.find("Other.h5"), std::string::npos) << rx.out;
+  // A hot start without the face start nodes (as written before the faces were counted from the
+  // lowest corner) would put its fluxes on other faces: refused, naming the file.
+  fs::copy_file(pa / "SingleHotStart.h5", pa / "Old.h5");
+  {
+    const hid_t f = H5Fopen((pa / "Old.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Datasets/Face_Start_Node", H5P_DEFAULT), 0);
+    H5Fclose(f);
+  }
+  const auto ro = run_case(dir, "a", cards(1, ca, "SIMULATION_DURATION 2.5 hrs\nHOT_START_SIMULATION Old.h5 Datasets/\n"));
+  EXPECT_NE(ro.status, 0);
+  EXPECT_NE(ro.out.find("holds no face start nodes"), std::string::npos) << ro.out;
+  EXPECT_NE(ro.out.find("Old.h5"), std::string::npos) << ro.out;
 }
 
 class MeshDryingEstuary : public testing::TestWithParam<unsigned> {};

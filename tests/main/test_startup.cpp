@@ -421,6 +421,28 @@ TEST_F(LatLon, TextFileValuesGoToTheActiveCellsInFullGridOrder) {
   }
 }
 
+TEST_F(LatLon, MeshFileValuesStandOnTheNodes) {
+  // Two triangles over four nodes, the cells in the reverse of the file's element order: the
+  // file's four values are node values and each cell takes the mean of its corners.
+  GEO_DEF& g = g_geo;
+  g.ncellsfull = g.nnodes = 4;
+  g.ncells = g.ncellpoly = 2;
+  g.ncface.resize(2, 3);
+  g.cell2node.resize(3, 2, 0);
+  const int corners[2][3] = {{1, 3, 4}, {1, 2, 3}};  // cell 1 is element 2
+  for (int i = 1; i <= 2; ++i)
+    for (int k = 1; k <= 3; ++k) g.cell2node(k, i) = corners[i - 1][k - 1];
+  g.full2cell.resize(2);
+  g.full2cell(1) = 2, g.full2cell(2) = 1;
+  g.cell2full = g.full2cell;
+  g_geo.latfile = dir.write("lat.txt", "4 0\n" + field(30.0) + field(31.0) + field(32.0) + field(36.0) + "\n");
+  Array1<float> lat(3, -1.0f);
+  READ_LATLON_DATASET(lat, "Lats");
+  EXPECT_FLOAT_EQ(lat(1), (30.0f + 32.0f + 36.0f) / 3.0f);
+  EXPECT_FLOAT_EQ(lat(2), 31.0f);
+  EXPECT_EQ(lat(3), -1.0f);
+}
+
 TEST_F(LatLon, BadFilesStopWithClearErrors) {
   struct Case {
     std::string name, file, text, kind, message;
