@@ -330,7 +330,8 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
         f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
                        c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
       if (structrows && g_structrow[static_cast<size_t>(i)] != 0) {
-        const float d1 = f.iwet1(i) == 0 ? f.h(i) : f.h1(i), d2 = f.iwet1(i) == 0 ? d1 : f.h2(i);
+        // Two time levels keep no h2.
+        const float d1 = f.iwet1(i) == 0 ? f.h(i) : f.h1(i), d2 = two || f.iwet1(i) == 0 ? d1 : f.h2(i);
         const float e = 1.0f / s.btk(i, ks) - 1.0f;
         f.sp(i) = two ? -W * (e * f.h(i) + d1) : -W * (c2 * d1 + e * c1 * f.h(i) - c3 * d2);
       } else {
