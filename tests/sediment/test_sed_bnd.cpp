@@ -61,6 +61,7 @@ struct SedBnd : ::testing::Test {
     }
     FLOW_DEF& f = g_flow;
     f.iwet.resize(6, 1);
+    f.iwet1 = f.iwet;
     f.h.resize(6, 2.0f);
     f.h1 = f.h;
     f.h2 = f.h;
