@@ -106,7 +106,8 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
     long skipped = 0;
     for (long j = 1; j <= nvals; ++j) {
       const float x = full[static_cast<size_t>(j - 1)];
-      const int c = mesh ? static_cast<int>(j) : g.full2cell(j);
+      // A mesh's values stand in element id order, which full2cell translates as on grids.
+      const int c = j <= g.full2cell.size() ? g.full2cell(j) : 0;
       if (x < 0.0f && c > 0) a.negative.push_back(c);
       if (!(x > kAreaMin)) continue;
       if (c > 0) {
@@ -150,14 +151,14 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
 }
 
 // Full-grid id of active cell c, as datasets and START_CELL give it (a mesh's element id).
-int full_id(int c) { return g_geo.ncellpoly > 0 ? c : g_geo.cell2full(c); }
+int full_id(int c) { return g_geo.cell2full(c); }
 
 // Active id of full-grid cell `full`; stops naming the operation when it is not an active cell.
 int active_cell(int full, const std::string& opname, const std::string& what) {
   const GEO_DEF& g = g_geo;
-  // A mesh numbers its cells by element id.
-  const int c = g.ncellpoly > 0 ? (full >= 1 && full <= g.ncells ? full : 0)
-                : (full >= 1 && full <= g.ncellsfull) ? g.full2cell(full) : 0;
+  // A mesh's element ids translate through full2cell as a grid's full-grid ids do.
+  const long nfull = g.ncellpoly > 0 ? g.ncells : g.ncellsfull;
+  const int c = full >= 1 && full <= nfull && full <= g.full2cell.size() ? g.full2cell(full) : 0;
   if (c <= 0)
     DIAG_PRINT_ERROR("The " + what + " START_CELL " + fmt::I0(full) +
                      " of dredge operation " + opname + " is not an active cell of the grid");

@@ -304,7 +304,7 @@ void check_levels(const Record& w, const Mesh& m, double t, double& west, double
   west = 1e30, east = -1e30;
   for (int j = 1; j <= w.nbndcells; ++j) {
     SCOPED_TRACE("boundary element " + std::to_string(j));
-    const int e = w.cells(j);
+    const int e = tqr::g_geo.cell2full(w.cells(j));  // the mesh file's element id
     ASSERT_GE(e, 1);
     ASSERT_LE(e, static_cast<int>(m.elems.size()));
     double cx = 0.0, cy = 0.0, area = 0.0;

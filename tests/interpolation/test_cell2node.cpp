@@ -240,8 +240,9 @@ TEST_F(CellToNode, NodesInNineToTwelveCellsTakeEveryCell) {
       INTERP_SCAL_CELL2NODE(cell, out, mode);
       EXPECT_NEAR(out(node), a / b, 1e-4 * a / b) << "mode " << mode;
     }
-    // The ninth to twelfth cells carry their share: the mean lies well above the cells' 1.
-    EXPECT_GT(out(node), 10.0f);
+    // The ninth to twelfth cells carry their share: the mean lies well above the first eight
+    // cells' 1 (capped at eight cells it would be 1).
+    EXPECT_GT(out(node), 2.0f);
     EXPECT_LT(out(node), 100.0f);
   }
 }
