@@ -15,11 +15,6 @@ namespace tqr {
 
 namespace {
 
-std::string cut(std::string s, size_t w) {
-  if (s.size() > w) s.resize(w);
-  return rtrim(s);
-}
-
 // Reads one dataset (after its BEGSCL / BEGVEC line) into `rec`, whose values hold `ncomp`
 // components per point. Any read that fails before ENDDS ends the run with `what` and the
 // dataset's name as read so far.
@@ -57,12 +52,12 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
         r.integer(rec.nc);
       } else if (kw == "NAME") {
         std::string name = rec.name;
-        if (r.text(name)) rec.name = cut(name, 50);
+        if (r.text(name)) rec.name = rtrim(name);
       } else if (kw == "RT_JULIAN") {
         if (r.real(rec.rtjulian)) rec.rtset = true;
       } else {
         std::string units = rec.timeunits;
-        if (r.text(units)) rec.timeunits = cut(units, 10);
+        if (r.text(units)) rec.timeunits = rtrim(units);
       }
       if (!r.good()) fail();
       if (kw == "TIMEUNITS") {

@@ -98,9 +98,20 @@ void open_for_next_step(std::ofstream& out, const std::string& file) {
   if (!ends_closed && !tail.empty() && tail.back() != '\n') out << '\n';
 }
 
+// The folder part (up to and including its last separator) of the quoted name on a super-file
+// line, whole; empty when the line names no file or a file without a folder.
+std::string quoted_folder(const std::string& line) {
+  const size_t open = line.find('"');
+  if (open == std::string::npos) return {};
+  const size_t close = line.find('"', open + 1);
+  const std::string name = line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+  const size_t sep = name.find_last_of("/\\");
+  return sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+}
+
 // Enters a new dataset file in the super file unless a line already names it. `full_name`: the
 // DATA line names the dataset file as written; otherwise a file outside the solution folder is
-// named after the folder part (columns 10-25) of the super file's last line.
+// named after the folder of the name on the super file's last line.
 void enter_in_super_file(const std::string& sup, const std::string& datfile, bool full_name) {
   std::ifstream in(native_path(sup));
   if (!in) DIAG_PRINT_ERROR("Could not open super file: ", sup);
@@ -116,8 +127,7 @@ void enter_in_super_file(const std::string& sup, const std::string& datfile, boo
 
   std::string entry = datfile;
   if (!full_name && any) {
-    std::string prefix = last.size() > 9 ? last.substr(9, 16) : std::string();
-    entry = fixed(prefix, 16) + datfile;
+    entry = quoted_folder(last) + datfile;
   }
   std::ofstream out;
   open_or_stop(out, sup, std::ios::app);

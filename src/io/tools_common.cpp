@@ -40,7 +40,7 @@ std::string answer_item() {
   return s;
 }
 
-std::string answer_file(size_t width) {
+std::string answer_file() {
   const std::string l = ltrim(next_line());
   std::string s;
   if (l[0] == '"' || l[0] == '\'') {
@@ -49,7 +49,7 @@ std::string answer_file(size_t width) {
   } else {
     s = l.substr(0, l.find_first_of(" \t,"));
   }
-  return rtrim(fixed(s, width));
+  return rtrim(s);
 }
 
 bool answer_int(int& value) {

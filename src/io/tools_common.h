@@ -25,9 +25,8 @@ std::string next_line();
 void skip_empty_lines();
 // First free-format item of the next answer line (empty when the line starts with a slash).
 std::string answer_item();
-// A file name: the first item, where '/' is a folder separator (quotes keep blanks), cut to
-// `width` characters.
-std::string answer_file(size_t width = 100);
+// A file name, whole: the first item, where '/' is a folder separator (quotes keep blanks).
+std::string answer_file();
 // Whole-number and real answers: false when the item is not such a number.
 bool answer_int(int& value);
 bool answer_double(double& value);

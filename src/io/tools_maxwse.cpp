@@ -43,7 +43,7 @@ void TQR_MAXWSE() {
   std::string file;
   for (;;) {
     formatted("Enter filename of WSE solution file (*_wse.h5, *_eta.dat, etc)");
-    file = answer_file(100);
+    file = answer_file();
     if (file_exists(file)) break;
     formatted("File not found, try again");
   }

@@ -24,8 +24,6 @@ using namespace tools;
 
 namespace {
 
-constexpr size_t kNameWidth = 100;
-
 // Scalar and vector dataset paths of an open file, from the file itself or, when it holds none
 // there, from its group "Datasets".
 struct DatasetPaths {
@@ -88,7 +86,7 @@ bool choose_datasets(int c, bool extraction, std::vector<Chosen>& chosen) {
       else
         prompt(std::string("Enter ") + (k == 1 ? "first" : "next") +
                " filename which holds a dataset to merge: ");
-      pick.file = answer_file(kNameWidth);
+      pick.file = answer_file();
       if (!file_exists(pick.file)) {
         formatted("File not found, try again");
         continue;
@@ -257,7 +255,7 @@ void MULTIDATASETS_TOONE() {
 
   plain("");
   prompt("Enter name of new file to create with merged datasets: ");
-  std::string name = answer_file(kNameWidth);
+  std::string name = answer_file();
   if (rtrim(FILEEXT(name)).empty()) name += ".h5";
   std::vector<std::string> inputs;
   for (const Chosen& d : chosen) inputs.push_back(d.file);
@@ -319,7 +317,7 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
   plain("");
   for (;;) {
     prompt("Enter name of parameter file (*.tqcards): ");
-    cardfile = answer_file(200);
+    cardfile = answer_file();
     if (file_exists(cardfile)) break;
     DIAG_PRINT_MESSAGE("File not found, try again", " ");
   }
@@ -343,7 +341,7 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
 
   plain("");
   prompt("Enter name of text file to export information to: ");
-  const std::string name = answer_file(kNameWidth);
+  const std::string name = answer_file();
   std::vector<std::string> inputs = {cardfile, g_run.gridfile};
   for (const Chosen& d : chosen) inputs.push_back(d.file);
   if (refuse_input_name(name, inputs)) return;

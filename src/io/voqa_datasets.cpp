@@ -32,9 +32,6 @@ namespace {
 
 constexpr float kMissingTime = -999.0f;
 constexpr double kMissingReftime = -999.0;
-// Wide enough for the longest direction text of the list ("x/y_direction", "u/v_direction"),
-// which a 10-character field would cut.
-constexpr size_t kCfPositiveWidth = 20;
 
 // ---- Small helpers ------------------------------------------------------------------------------
 
@@ -485,11 +482,11 @@ void ADD_ITEM_TO_CF_LIST(const std::string& short_name, const std::string& long_
                          const std::string& standard_name, const std::string& units,
                          const std::string& positive) {
   CF_VAR_TYPE item;
-  item.short_name = fixed(short_name, 50);
-  item.long_name = fixed(long_name, 100);
-  item.standard_name = fixed(standard_name, 100);
-  item.units = fixed(units, 20);
-  item.positive = fixed(positive, kCfPositiveWidth);
+  item.short_name = rtrim(short_name);
+  item.long_name = rtrim(long_name);
+  item.standard_name = rtrim(standard_name);
+  item.units = rtrim(units);
+  item.positive = rtrim(positive);
   g_cf.cflist.resize(static_cast<size_t>(g_cf.ncflist));
   g_cf.cflist.push_back(item);
   ++g_cf.ncflist;

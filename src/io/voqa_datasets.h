@@ -24,12 +24,13 @@ namespace tqr {
 
 // ---- CF descriptors -----------------------------------------------------------------------
 // Descriptive attributes of a standard output quantity; texts blank-padded to their widths.
+// Texts kept whole, without trailing blanks.
 struct CF_VAR_TYPE {
-  std::string short_name;     // 50: the output dataset name that keys the entry
-  std::string long_name;      // 100
-  std::string standard_name;  // 100
-  std::string units;          // 20
-  std::string positive;       // 20
+  std::string short_name;  // the output dataset name that keys the entry
+  std::string long_name;
+  std::string standard_name;
+  std::string units;
+  std::string positive;
 };
 
 struct CF_DEF {

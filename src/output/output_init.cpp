@@ -249,11 +249,11 @@ void check_fixed_output_names() {
   }
   refuse_input_overwrite(o.diagh5file, "diagnostic output file");
   refuse_input_overwrite(g_stat.statfile, "statistics file");
-  // Statistics as text files (without model-data output): Statistics/<case>_stat_<name>.txt.
+  // Statistics as text files (without model-data output): <folder>/<case>_stat_<name>.txt.
   if (!o.voqaout)
     for (const auto& [what, in] : run_input_files()) {
       const std::filesystem::path p(native_path(in));
-      if (same_file_name(p.parent_path().string(), "Statistics") && p.extension() == ".txt" &&
+      if (same_file_name(p.parent_path().string(), STAT_TEXT_FOLDER()) && p.extension() == ".txt" &&
           p.filename().string().rfind(rtrim(g_run.casename) + "_stat_", 0) == 0)
         refuse_input_overwrite(in, "statistics file");
     }

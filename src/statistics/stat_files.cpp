@@ -24,12 +24,9 @@
 
 namespace tqr {
 
-namespace {
-
-// Folder of the text form, in the working folder.
-constexpr const char* kTextFolder = "Statistics";
-
-}  // namespace
+std::string STAT_TEXT_FOLDER() {
+  return (g_out.outpathplace.empty() ? std::string() : output_folder()) + "Statistics";
+}
 
 int STAT_GROUP_OF_DATASET(const std::string& name) {
   auto starts = [&](const char* p) { return name.rfind(p, 0) == 0; };
@@ -43,7 +40,9 @@ bool stat_write_begin(const std::string& group) {
   const bool voqa = g_out.voqaout;
   const float th = g_time.timehrs;
   std::string text = std::string("Writing ") + (voqa ? "VOQA " : "ASCII ") + group + " Statistics at: ";
-  g_diag.msg2 = fmt::pad(text, 39) + fmt::F(th, 7, 2) + " hrs";
+  // Padded to the column of the time, never cut.
+  if (text.size() < 39) text.resize(39, ' ');
+  g_diag.msg2 = text + fmt::F(th, 7, 2) + " hrs";
   const bool write = voqa || th != 0.0f;
   if (write) DIAG_PRINT_MESSAGE(g_diag.msg2);
   return write;
@@ -54,7 +53,7 @@ void stat_write_scalar(const std::string& name, const Array1<float>& a, const st
   if (g_out.voqaout)
     WRITESCALH5(s.statfile, s.statpath, name, a, units, g_time.timehrs, mode);
   else
-    WRITESCALTXT(s.statfile, kTextFolder, name, a, mode);
+    WRITESCALTXT(s.statfile, STAT_TEXT_FOLDER(), name, a, mode);
 }
 
 void stat_write_vector(const std::string& name, const Array1<float>& x, const Array1<float>& y,
@@ -63,7 +62,7 @@ void stat_write_vector(const std::string& name, const Array1<float>& x, const Ar
   if (g_out.voqaout)
     WRITEVECH5(s.statfile, s.statpath, name, x, y, units, g_time.timehrs, mode);
   else
-    WRITEVECTXT(s.statfile, kTextFolder, name, x, y, mode);
+    WRITEVECTXT(s.statfile, STAT_TEXT_FOLDER(), name, x, y, mode);
 }
 
 namespace {

@@ -82,7 +82,7 @@ void STAT_CARDS(const std::string& card, bool& found) {
   bool both = false;  // the card gives its start and its end
   if (r.text(name, 37) && r.real(t[0]) && (both = r.real(t[1])) && r.real(t[2])) {
     std::string word;
-    if (r.text(word, 10) && !rtrim(word).empty() && word[0] != '!' && word[0] != '#') units = word;
+    if (r.text(word) && !rtrim(word).empty() && word[0] != '!' && word[0] != '#') units = word;
   }
   // A time that is no number (or none within single precision: 1e308, Infinity) is refused,
   // not left at its earlier value.
@@ -190,7 +190,7 @@ std::vector<std::string> stat_print_lines() {
   }
   if (!lines.empty())
     lines.push_back(summary_line("Statistics File:", g_out.voqaout ? std::filesystem::path(g_stat.statfile).filename().string()
-                                                                    : std::string("Statistics/")));
+                                                                    : STAT_TEXT_FOLDER() + "/"));
   return lines;
 }
 

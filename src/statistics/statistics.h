@@ -69,6 +69,9 @@ struct STAT_DEF {
 extern STAT_DEF g_stat;
 
 void STAT_DEFAULT();
+// Folder of the statistics as text files (without model-data output): "Statistics" in the working
+// folder, or in the output folder when OUTPUT_PATH names one.
+std::string STAT_TEXT_FOLDER();
 // Statistics card reader: found is false when the card is none of the statistics cards.
 void STAT_CARDS(const std::string& card, bool& found);
 // Statistics path, removal of an old file on a cold start, active groups, windows, accumulators.

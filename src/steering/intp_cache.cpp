@@ -187,6 +187,22 @@ void remove_cache(const std::string& file) {
   std::filesystem::remove(native_path(file), ec);
 }
 
+// A cache that does not read is rebuilt in its place: a file under the cache's name that does not
+// begin as a cache (a first record of one word, its version) is not this program's, so it is kept
+// and the run stops. An empty file is one whose write was interrupted.
+void check_cache_owner(const std::string& file) {
+  std::ifstream in(native_path(file), std::ios::binary);
+  if (!in) return;
+  unsigned char head[12] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const std::streamsize got = in.gcount();
+  if (got == 0) return;
+  if (got < 12 || load_le(head) != 4 || load_le(head + 8) != 4)
+    DIAG_PRINT_ERROR("The interpolation coefficient file would overwrite a file this program did not write: " + file,
+                     "  It does not begin as a coefficient file; it is kept",
+                     "  Rename that file or keep it in another folder");
+}
+
 // ---- flow-to-wave ----
 
 bool read_flwav(const std::string& file, float dist) {
@@ -294,6 +310,7 @@ void INTERP_COEF_FLWAV() {
   if (s.iextrapflwav == 2) s.flwavextrapdist = 2.0f * std::sqrt(g.areaavg);
   const std::string& file = s.intpfileflwav;
   if (file_exists(file)) {
+    check_cache_owner(file);
     if (read_flwav(file, s.flwavextrapdist)) return;
     remove_cache(file);
   }
@@ -335,6 +352,7 @@ void INTERP_COEF_WAVFL() {
   }
   const std::string& file = s.intpfilewavfl;
   if (file_exists(file)) {
+    check_cache_owner(file);
     if (read_wavfl(file, s.wavflextrapdist)) return;
     remove_cache(file);
   }

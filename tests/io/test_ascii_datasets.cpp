@@ -111,6 +111,32 @@ TEST_F(AsciiRead, DatasetsInFileOrderAndASecondReadReplacesTheLists) {
   EXPECT_FLOAT_EQ(v.value(2, 2, 1), -2.0f);
 }
 
+// Names and time units are kept whole, however long: a unit whose first characters alone would
+// be a known unit is refused naming the file and line, never taken cut.
+TEST_F(AsciiRead, NamesAndUnitsAreKeptWhole) {
+  const std::string name(300, 'n'), quoted = "Water Elevation " + std::string(284, 'q');
+  const std::string file = dir.write("long.dat", "BEGSCL\nND 1\nNAME " + name + "\nTIMEUNITS seconds\nTS 0 0.0\n1.0\nENDDS\n"
+                                                 "BEGVEC\nND 1\nNAME \"" + quoted + "\"\nTS 0 0.0\n1.0 2.0\nENDDS\n");
+  int nscal = 0, nvec = 0;
+  std::vector<SCALDATTYPE> scal;
+  std::vector<VECDATTYPE> vec;
+  READ_DAT(file, nscal, scal, nvec, vec);
+  ASSERT_EQ(nscal, 1);
+  ASSERT_EQ(nvec, 1);
+  EXPECT_EQ(scal[0].name, name);
+  EXPECT_EQ(scal[0].timeunits, "seconds");
+  EXPECT_EQ(vec[0].name, quoted);
+
+  const std::string units[] = {"\"hours      and more\"", "hoursxxxxxxxxxxx", "\"" + std::string(290, 's') + "\""};
+  for (const std::string& u : units) {
+    const std::string bad = dir.write("unit.dat", "BEGSCL\nND 1\nNAME eta\nTIMEUNITS " + u + "\nTS 0 0.0\n1.0\nENDDS\n");
+    const std::string out = expect_stop([&] { READ_DAT(bad, nscal, scal, nvec, vec); });
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR:", "File: " + bad + ", line 4"})) << u << "\n" << out;
+    const std::string whole = u[0] == '"' ? u.substr(1, u.size() - 2) : u;
+    EXPECT_NE(out.find(whole), std::string::npos) << u << "\n" << out;
+  }
+}
+
 TEST_F(AsciiRead, FilesWithoutDatasets) {
   // A list whose count comes back 0 is left as it was; callers go by the counts.
   std::vector<SCALDATTYPE> scal(1);

@@ -344,6 +344,30 @@ TEST_F(AsciiWrite, DatasetOutsideTheSolutionFolderTakesTheFolderOfTheLastEntry) 
   EXPECT_EQ(lines[4], "DATA    \"" + old + "_vel.dat\"");
 }
 
+TEST_F(AsciiWrite, DatasetOutsideTheSolutionFolderTakesTheWholeFolderOfTheLastName) {
+  const std::string longer = std::string(60, 'r') + "/ASCII results/";
+  struct Case {
+    std::string last;    // the super file's last line
+    std::string folder;  // the folder the new file's entry starts with
+  };
+  const Case cases[] = {
+      {"DATA    \"" + longer + "old_eta.dat\"", longer},
+      {"DATA \"runs\\spring\\old_eta.dat\"", "runs\\spring\\"},
+      {"SCAT2D    \"" + longer + "old.xy\"", longer},
+      {"DATA    \"old_eta.dat\"", ""},
+      {"SUPER", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    const std::string old = (dir.path() / "old").string();
+    fs::remove(old + "_depth.dat");
+    { std::ofstream(old + "_sol.sup") << c.last << "\n"; }
+    g_time.timehrs = 0.0f;
+    WRITE_SCAL_DAT_FILE(old, "Depth_Debug", "depth", field({1, 2, 3}));
+    EXPECT_EQ(tqrtest::read_file(old + "_sol.sup"), c.last + "\nDATA    \"" + c.folder + old + "_depth.dat\"\n");
+  }
+}
+
 TEST_F(AsciiWrite, MissingSuperFileStopsBeforeTheDatasetFileIsMade) {
   std::string out = expect_stop([&] { write_scal_at(0.0f, {1, 2, 3}); });
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Could not find super file:",

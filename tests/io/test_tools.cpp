@@ -241,6 +241,24 @@ TEST_F(ToolsTest, MaximumWaterLevelOfAnAsciiFile) {
   EXPECT_EQ(v, (std::vector<float>{2.5f, -1000.0f, 0.25f}));
   EXPECT_NE(read_file(dir.path() / "run/bay_sol.sup").find("bay_maxeta.dat"), std::string::npos);
 
+  // Run in the folder of a solution whose super file names its files by a long folder: the new
+  // file is listed under that folder, whole, as the files before it.
+  const std::string folder(40, 'f');
+  dir.write(folder + "/bay_eta.dat", dat);
+  const std::string listed = "SUPER\nSCAT2D    \"" + folder + "/bay.xy\"\nDATA    \"" + folder + "/bay_eta.dat\"\n";
+  dir.write(folder + "/bay_sol.sup", listed);
+  r = tqrtest::run_tqr2d(path(folder), {"tools"}, "3\nbay_eta.dat\n\n9\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read_file(dir.path() / folder / "bay_sol.sup"), listed + "DATA    \"" + folder + "/bay_maxeta.dat\"\n");
+
+  // A file name of 150 characters is taken whole.
+  const std::string longname = "run/" + std::string(146, 'b');
+  dir.write(longname + "_eta.dat", dat);
+  dir.write(longname + "_sol.sup", "SUPER\n");
+  r = tools("3\n" + longname + "_eta.dat\n\n9\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir.path() / (longname + "_maxeta.dat"))) << r.out;
+
   // Without the solution's super file nothing is written, and the menu comes back.
   dir.write("lone_eta.dat", dat);
   r = tools("3\nlone_eta.dat\n\n9\n");

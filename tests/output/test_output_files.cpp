@@ -200,6 +200,87 @@ TEST(OutputNames, NoOutputOverwritesAnInput) {
   EXPECT_NE(r.out.find("Reading wind-to-flow interpolation coefficients"), std::string::npos) << r.out;
 }
 
+// The files of a folder, by name.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+  std::map<std::string, std::string> m;
+  if (!fs::is_directory(folder)) return m;
+  for (const auto& e : fs::directory_iterator(folder)) m[e.path().filename().string()] = tqrtest::read_file(e.path());
+  return m;
+}
+
+// Statistics as text files (without model-data output) go to the folder "Statistics" of the
+// output folder, as the other outputs do; without OUTPUT_PATH they stay in the working folder.
+// One of them named as an input stops the run naming it.
+TEST(OutputPath, StatisticsTextFilesGoToTheOutputFolder) {
+  std::string text = kOutputs;
+  text.replace(text.find("OUTPUT_FILE_TYPE BOTH"), 21, "OUTPUT_FILE_TYPE ASCII");
+  Basin plain;
+  auto r = plain.run(text);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::map<std::string, std::string> stats = files_in(plain.folder / "Statistics");
+  ASSERT_TRUE(stats.count("basin_stat_WSE_Max.txt")) << r.out;
+  EXPECT_NE(r.out.find(tqrtest::summary_value_line("Statistics File:", "Statistics/")), std::string::npos) << r.out;
+
+  for (const std::string& value : {std::string("outdir"), std::string(240, 'p')}) {
+    Basin b;
+    r = b.run(text + "OUTPUT_PATH \"" + value + "\"\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(files_in(b.folder / value / "Statistics"), stats);
+    EXPECT_FALSE(fs::exists(b.folder / "Statistics"));
+    EXPECT_EQ(b.outputs_here(), std::vector<std::string>{value}) << r.out;
+    EXPECT_NE(r.out.find(tqrtest::summary_value_line("Statistics File:", value + "/Statistics/")), std::string::npos)
+        << r.out;
+    b.expect_inputs_kept();
+  }
+
+  // An initial condition that lists the statistics file of the output folder as a dataset file.
+  Basin in;
+  const std::string member = "outdir/Statistics/basin_stat_WSE_Max.txt";
+  in.inputs["ic.sup"] = ic_sup(member);
+  fs::create_directories(in.folder / "outdir/Statistics");
+  in.inputs[member] = "kept\n";
+  r = in.run(text + "OUTPUT_PATH \"outdir\"\nINITIAL_CONDITION_FILE ic.sup\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"ERROR: Output file would overwrite an input file: " + member,
+                                                 "The statistics file of this run"}))
+      << r.out;
+  EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
+  in.expect_inputs_kept();
+}
+
+// An initial condition whose ASCII dataset has a 300-character name runs, and a stop names the
+// dataset whole; a time unit whose first ten characters alone would be a unit stops naming the
+// file and line.
+TEST(OutputNames, AsciiDatasetNamesAndUnitsAreReadWhole) {
+  const std::string name = "Water_Elevation_" + std::string(284, 'n');
+  auto dataset = [&](const std::string& units, const std::string& last) {
+    std::string d = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 9\nNC 9\nNAME \"" + name + "\"\nTIMEUNITS " + units +
+                    "\nTS 0 0.0\n";
+    for (int k = 0; k < 8; ++k) d += "0.01\n";
+    return d + last + "\nENDDS\n";
+  };
+  struct Case {
+    std::string units, last;
+    int status;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"hours", "0.01", 0, {"Read Initial Water Level:", "START OF SIMULATION"}},
+      {"hours", "1e10", 1, {"ERROR: Initial condition value out of range: ic_eta.dat", "Dataset: " + name + "\n"}},
+      {"\"hours      later\"", "0.01", 1, {"ERROR:", "hours      later", "File: ic_eta.dat, line 7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units + " " + c.last);
+    Basin b;
+    b.inputs["ic_eta.dat"] = dataset(c.units, c.last);
+    b.inputs["ic.sup"] = ic_sup("ic_eta.dat");
+    const auto r = b.run("INITIAL_CONDITION_FILE ic.sup\n");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.expected)) << r.out;
+    b.expect_inputs_kept();
+  }
+}
+
 // The times of the records of an ASCII dataset file.
 std::vector<std::string> record_times(const fs::path& file) {
   std::vector<std::string> t;

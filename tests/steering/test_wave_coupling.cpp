@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +150,52 @@ TEST_F(Coupled, StartUpRunsTheWaveModelAndHandsItsHeightsToTheFlowCells) {
   const int c = cell_at(5, 4);
   EXPECT_EQ(g_wave.Whgt(c), 0.0f);
   EXPECT_GT(g_wave.Wper(c), 5.0f);
+}
+
+TEST_F(Coupled, AFileThatIsNoCacheUnderACacheNameIsKeptAndStopsTheRun) {
+  // The first start writes both caches; a second start reads them back.
+  start_coupled();
+  // The case runs in its own folder, the caches' folder.
+  const std::string fl = "Intpcoef_flwav.bin", wf = "Intpcoef_wavfl.bin";
+  auto put = [&](const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const std::string flcache = tqrtest::read_file(fl), wfcache = tqrtest::read_file(wf);
+  ASSERT_FALSE(flcache.empty());
+  ASSERT_FALSE(wfcache.empty());
+  EXPECT_TRUE(contains_in_order(start_coupled(), {"Reading flow-to-wave interpolation coefficients",
+                                                  "Reading wave-to-flow interpolation coefficients"}));
+
+  // A cache whose grids no longer fit is rebuilt in its place; a file this program did not write
+  // under a cache's name (a text, a few bytes, another binary) stays as it was.
+  const std::string foreign[] = {"notes on the survey\n", "ab", std::string("\x04\0\0\0\x07\0\0\0\x08\0\0\0", 12)};
+  for (const std::string& name : {fl, wf})
+    for (const std::string& text : foreign) {
+      put(fl, flcache);
+      put(wf, wfcache);
+      put(name, text);
+      write_case("");
+      g_run = RUN_DEF{};
+      STEERING_DEFAULT();
+      tqrtest::keep_cartesian_grid("run.tqcards");
+      std::istringstream in;
+      const std::string out = tqrtest::stop_text([&] {
+        GET_COM_ARG({"run.tqcards", "--non-interactive"}, in);
+        g_run.flowon = true;
+        SOLUTION_SCHEME_OPTION();
+        PRESTART();
+      });
+      EXPECT_TRUE(contains_in_order(out, {"The interpolation coefficient file would overwrite a file this program did not write: " + name,
+                                          "it is kept"}))
+          << out;
+      EXPECT_EQ(tqrtest::read_file(name), text) << name;
+    }
+  // An empty file, left by an interrupted write, is rebuilt.
+  put(fl, "");
+  put(wf, wfcache);
+  EXPECT_TRUE(contains_in_order(start_coupled(), {"Calculating flow-to-wave interpolation coefficients",
+                                                  "Reading wave-to-flow interpolation coefficients"}));
+  EXPECT_EQ(tqrtest::read_file(fl), flcache);
 }
 
 TEST_F(Coupled, SteeringCyclesRunAtEachIntervalAndTheHeightsBlendBetweenRuns) {
