@@ -157,7 +157,7 @@ void HOT_WRITE(HotFileWriter writer) {
       writer(h.hotsinglefile, h.hotsinglepath);
     }
     if (recur) {
-      DIAG_PRINT_MESSAGE(" ", "Writing " + fixed(h.hotrecurfile, 14) + " File at: " + when);
+      DIAG_PRINT_MESSAGE(" ", "Writing " + padded_to(h.hotrecurfile, 14) + " File at: " + when);
       writer(h.hotrecurfile, h.hotrecurpath);
     }
   }
