@@ -197,7 +197,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
       if (is_parameter_file(file)) {
         if (path.find("Lats") != std::string::npos || path.find("Lons") != std::string::npos)
           ADDVOQADATASET2LIST(file, path, kind);
-      } else if (fixed(path, 10) != "Datasets/ ") {
+      } else if (!padded_equal(path, "Datasets/")) {
         ADDVOQADATASET2LIST(file, path, kind);
       }
     }
