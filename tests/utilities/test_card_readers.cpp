@@ -271,6 +271,7 @@ TEST_F(CardReaders, DatasetFilesPathsAndRegistration) {
   dir_.write("data.txt", "");
   dir_.write("strings.bid", "");
   dir_.write("sub/mesh.2dm", "");
+  dir_.write("sub/mesh.2dm_of_the_northern_bay", "");
   dir_.write("temp/ic.h5", "");
   struct Case {
     const char* line;
@@ -297,6 +298,8 @@ TEST_F(CardReaders, DatasetFilesPathsAndRegistration) {
       {"BID_DATASET strings.bid \"Boundary 3\"", "strings.bid", "Boundary 3", false},
       // the last folder separator is written as a backslash
       {"MESH_FILE \"sub/mesh.2dm\"", "sub\\mesh.2dm", "", false},
+      // ... and the extension is kept whole
+      {"MESH_FILE \"sub/mesh.2dm_of_the_northern_bay\"", "sub\\mesh.2dm_of_the_northern_bay", "", false},
   };
   int listed = 0;
   for (const Case& c : cases) {
