@@ -97,7 +97,7 @@ void FLUX_BLOCK(BndBlockValues& w) {
       const std::vector<std::string> words = bndcards::card_words();
       w.qvalue = card_real();
       if (words.size() > 2 && !is_comment_word(words[2])) {
-        units = words[2].substr(0, 40);
+        units = words[2];
         unitsplace = card_place(c);
       }
       w.typecode = 1;
@@ -110,7 +110,7 @@ void FLUX_BLOCK(BndBlockValues& w) {
       const std::vector<std::string> words = bndcards::card_words();
       if (words.size() < 2 || is_comment_word(words[1]))
         card_value_error(reread_card_line(), "  Missing Card Value");
-      units = words[1].substr(0, 40);
+      units = words[1];
       unitsplace = card_place(c);
     } else if (is_one_of(c, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                              "POSITIVE_FLOW_DIRECTION"})) {

@@ -93,7 +93,7 @@ float depth_card(bool negative) {
 std::string method_word() {
   const std::vector<std::string> w = blockcards::card_words();
   if (w.size() < 2) card_value_error(reread_card_line(), "  Missing Card Value");
-  g_dredge.methodword = w[1].substr(0, 32);
+  g_dredge.methodword = w[1];
   return rtrim(g_dredge.methodword);
 }
 
@@ -203,7 +203,7 @@ void DREDGE_OP_BLOCK() {
     if (c == "NAME") {
       const std::vector<std::string> w = blockcards::card_words();
       if (w.size() < 2) card_value_error(reread_card_line(), "  Missing Card Value");
-      op.name = w[1].substr(0, 32);
+      op.name = w[1];
     } else if (c == "DREDGE_BEGIN") {
       DREDGE_SOURCE_BLOCK();
     } else if (c == "PLACEMENT_BEGIN") {

@@ -164,7 +164,10 @@ void HOT_WRITE(HotFileWriter writer) {
       writer(h.hotsinglefile, h.hotsinglepath);
     }
     if (recur) {
-      DIAG_PRINT_MESSAGE(" ", "Writing " + fixed(h.hotrecurfile, 14) + " File at: " + when);
+      // Named without its extension, whole: "Writing AutoHotStart_1 File at: ...".
+      std::string shown = h.hotrecurfile;
+      if (shown.size() > 3 && shown.compare(shown.size() - 3, 3, ".h5") == 0) shown.resize(shown.size() - 3);
+      DIAG_PRINT_MESSAGE(" ", "Writing " + shown + " File at: " + when);
       writer(h.hotrecurfile, h.hotrecurpath);
     }
   }

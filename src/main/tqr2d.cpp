@@ -137,7 +137,7 @@ void classify_file_argument(const std::string& argument) {
   const std::string arg = rtrim(argument);
   std::string folder, name, ext;
   FILEPARTS(arg, folder, name, ext);
-  ext = rtrim(fixed(ext, 10));
+  ext = rtrim(ext);
   const std::string larg = TOLOWER(arg);
   std::string lext = TOLOWER(ext);
   if (larg == "tools") lext = "tools";
@@ -173,7 +173,7 @@ void classify_file_argument(const std::string& argument) {
 std::string argument_kind(const std::string& argument) {
   std::string folder, name, ext;
   FILEPARTS(rtrim(argument), folder, name, ext);
-  return TOLOWER(rtrim(fixed(ext, 10)));
+  return TOLOWER(rtrim(ext));
 }
 
 // A coupled run takes one card file and one wave simulation file, in either order.
@@ -313,7 +313,7 @@ void settle_file_names() {
   // The telescoping file named after the case: looked for with every grid but a Cartesian one,
   // and taken with a Cartesian one too when it exists (the run is then telescoping).
   const std::string tel = g_run.flowpath + g_run.casename + ".tel";
-  if (!padded_equal(fixed(ext, 10), "cart") || file_exists(tel)) g_run.telfile = tel;
+  if (!padded_equal(ext, "cart") || file_exists(tel)) g_run.telfile = tel;
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ void READ_PARENT_TQCARDS(const std::string& ctlfile, double& start, std::string&
     const std::string c = rtrim(card);
     int status = 0;
     if (c == "SIMULATION_LABEL") {
-      label = text_value(f, c).substr(0, 100);
+      label = text_value(f, c);
     } else if (c == "GRID_CELL_TYPES") {
       ctypepath = text_value(f, c);
     } else if (c == "GRID_FILE") {

@@ -51,7 +51,7 @@ void savept_lines(std::vector<std::string>& L, const SAVE_PT_GROUP& s) {
   L.push_back(int_line("   Number of variables:", s.nvar));
   L.push_back(label_line("    Variable,   File,                                   Units"));
   for (int k = 1; k <= s.nvar; ++k)
-    L.push_back(" " + std::string(4, ' ') + fmt::A(fixed(s.varname(k), 10), 12) +
+    L.push_back(" " + std::string(6, ' ') + padded_to(rtrim(s.varname(k)) + " ", 10) +
                 fixed(name_ext(s.filename(k)), std::max<size_t>(40, name_ext(s.filename(k)).size() + 1)) + "'" + rtrim(s.units(k)) + "'");
   L.push_back(int_line("   Number of Points:", s.npoints));
   L.push_back(label_line(

@@ -67,7 +67,7 @@ std::string header(const SAVE_PT_GROUP& s, int k, bool describe_projection) {
   line("VERT_DATUM          " + (describe_projection ? rtrim(g.vprojdesc) : std::string()));
   line("OUTPUT_INTERVAL     " + no_blanks(s.interval, "(f0.2)") + " sec");
   line("TIME_UNITS          hrs");
-  line("OUTPUT_UNITS        " + fixed(s.units(k), 10));
+  line("OUTPUT_UNITS        " + padded_to(s.units(k), 10));
   line("NUMBER_POINTS       " + n);
   line(" ");
   line("NAME_BEGIN");
@@ -166,7 +166,7 @@ void assign_cells(SAVE_PT_GROUP& s) {
     const int given = s.cellid(p);
     if (active_of_full(given) != 0 && given != a) {
       std::string names;
-      for (int k = 1; k <= s.nvar; ++k) names += fixed(s.varname(k), 10);
+      for (int k = 1; k <= s.nvar; ++k) names += padded_to(rtrim(s.varname(k)) + " ", 10);
       DIAG_PRINT_WARNING(
           "Specific cell ID for Save Point may be incorrect",
           " Save point ID:          " + fixed(s.ptname(p), std::max<size_t>(37, s.ptname(p).size())), " Save point type names:  " + names,

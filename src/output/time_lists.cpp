@@ -138,7 +138,7 @@ void READ_TIME_LIST(int n) {
       segs.push_back({v[0], v[1], v[2]});
     }
     std::string word;
-    if (r.text(word, 10) && !rtrim(word).empty()) units = rtrim(word);
+    if (r.text(word) && !rtrim(word).empty()) units = rtrim(word);
   }
 
   float factor = 1.0f, offset = 0.0f;

@@ -50,10 +50,10 @@ void card_int(int& out, int lo, int hi) {
   out = std::clamp(v, lo, hi);
 }
 
-// The value word against the choice words (20-character entries); no match keeps the setting.
+// The whole value word against the choice words; no match keeps the setting.
 template <size_t N>
 void card_choice(int& out, const char* const (&words)[N]) {
-  const std::string w = rtrim(card_word().substr(0, 20));
+  const std::string w = rtrim(card_word());
   for (size_t k = 0; k < N; ++k)
     if (w == words[k]) {
       out = static_cast<int>(k);

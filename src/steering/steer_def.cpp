@@ -97,7 +97,7 @@ void STEERING_CARDS(const std::string& card) {
     FILEPARTS(value, folder, name, ext);
     g_run.wavepath = folder;
     g_run.wavesimname = name;
-    g_run.wavesimfile = rtrim(name) + "." + rtrim(fixed(ext, 10));
+    g_run.wavesimfile = rtrim(name) + "." + rtrim(ext);
     g_run.waveon = true;
     g_run.couplingmode = 3;
   } else if (is_padded_one_of(card, {"STEERING_INTERVAL", "TQR-STEERING_INTERVAL"})) {

@@ -41,7 +41,7 @@ std::string sched_name(int type) {
                   : type == 3 ? "Open on Ebb"
                   : type == 4 ? "Uncontrolled"
                               : "";
-  return fixed(n, 12);
+  return padded_to(n, 12);
 }
 
 // The id a cell card gives active cell c: its full-grid id, or on a mesh its element id.
@@ -565,7 +565,7 @@ void STRUCT_INIT() {
   if (s.ntgstruct > 0) TG_INIT();
   // Summary words of the gates of every format.
   s.orientnametg.resize(s.ntg, "     ");
-  s.schednametg.resize(s.ntg, fixed("", 12));
+  s.schednametg.resize(s.ntg, std::string(12, ' '));
   for (int k = 1; k <= s.ntg; ++k) {
     s.orientnametg(k) = gate_orient_name(s.orienttg(k));
     s.schednametg(k) = sched_name(s.schedtypetg.size() >= k ? s.schedtypetg(k) : 0);

@@ -195,7 +195,7 @@ void TIDE_FES(const std::string& tdbname, const std::string& tdbpath, int npts,
   if (ntcreq != 0) {
     ntc = ntcreq;
     tcname.resize(ntc);
-    for (int k = 1; k <= ntc; ++k) tcname(k) = rtrim(tcreq(k).substr(0, 10));
+    for (int k = 1; k <= ntc; ++k) tcname(k) = rtrim(tcreq(k));
   } else {
     const std::vector<std::string>* list = nullptr;
     if (tdbname.compare(0, 5, "FES95") == 0) list = &fes95;

@@ -32,16 +32,12 @@ void TIDE_FAC(int year, int month, int day, float hour, float rundays, int n,
   f.resize(m);
   vu.resize(m);
   for (int i = 1; i <= m; ++i) {
-    // Names compare on their first 8 characters, blanks included.
-    std::string want = req[static_cast<size_t>(i - 1)].substr(0, 8);
-    want.resize(8, ' ');
+    // Names compare whole, trailing blanks aside: a longer name is another constituent.
+    const std::string want = rtrim(req[static_cast<size_t>(i - 1)]);
     int found = 0;
-    for (int k = 0; k < tides::kNumConstituents && found == 0; ++k) {
-      std::string listed = tides::kAstroNames[k];
-      listed.resize(8, ' ');
-      if (listed == want) found = k + 1;
-    }
-    if (found == 0) DIAG_PRINT_ERROR("Constituent not found");
+    for (int k = 0; k < tides::kNumConstituents && found == 0; ++k)
+      if (rtrim(tides::kAstroNames[k]) == want) found = k + 1;
+    if (found == 0) DIAG_PRINT_ERROR("Constituent not found", "  " + want);
     names(i) = rtrim(std::string(tides::kAstroNames[found - 1]));
     speed(i) = tides::kSpeeds[found - 1];
     f(i) = nf[found - 1];

@@ -22,7 +22,6 @@ namespace {
 
 constexpr size_t kLineWidth = 200;     // what the number, date and unknown-card readers see
 constexpr size_t kNameWidth = 37;      // a card name
-constexpr size_t kUnitsWidth = 10;     // a units word
 
 std::string cut(std::string_view s, size_t w) {
   return std::string(s.substr(0, std::min(s.size(), w)));
@@ -83,10 +82,10 @@ void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modun
   const std::string line = cut(reread_line(f), kLineWidth);
 
   float v = -9999.0f;
-  std::string name, units(kUnitsWidth, ' ');
+  std::string name, units;  // the units word whole: a longer word is unknown, not cut to a known one
   char extra = ' ';
   ListReader r{std::string_view(line)};
-  if (r.text(name, kNameWidth) && r.real(v) && r.unit_word(units, kUnitsWidth)) {
+  if (r.text(name, kNameWidth) && r.real(v) && r.unit_word(units)) {
     std::string tok;
     if (r.text(tok) && !tok.empty()) extra = tok[0];
   }
@@ -100,7 +99,7 @@ void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modun
   status = 0;
   // A second word adds its first letter: "deg F", "deg Celsius" -> "deg C".
   if (extra != ' ' && extra != '!' && extra != '#')
-    units = cut(rtrim(units) + " " + extra, kUnitsWidth);
+    units = rtrim(units) + " " + extra;
   if (trim(units).empty() || units[0] == '!' || units[0] == '#') units = defunits;
   // A value that fits its units may not fit the model's (3e38 km in metres): checked in double
   // precision before the conversion, which would otherwise overflow.
@@ -169,7 +168,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
 
   std::string folder, fname, ext;
   FILEPARTS(file, folder, fname, ext);
-  ext = rtrim(cut(ext, kUnitsWidth));
+  ext = rtrim(ext);
   if (ext.empty()) {  // a dataset path in the default file
     path = file;
     file = deffile;
@@ -198,7 +197,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
       if (is_parameter_file(file)) {
         if (path.find("Lats") != std::string::npos || path.find("Lons") != std::string::npos)
           ADDVOQADATASET2LIST(file, path, kind);
-      } else if (fixed(path, 10) != "Datasets/ ") {
+      } else if (!padded_equal(path, "Datasets/")) {
         ADDVOQADATASET2LIST(file, path, kind);
       }
     }
@@ -304,7 +303,7 @@ void CARD_BID(const std::string& flowpath, std::string& file, std::string& path,
 
   std::string folder, fname, ext;
   FILEPARTS(file, folder, fname, ext);
-  ext = rtrim(cut(ext, kUnitsWidth));
+  ext = rtrim(ext);
   if (folder.size() >= 2) file = backslash_last_separator(folder, fname, ext);
 
   // A relative name (with or without a folder part) is also looked for below the card folder.

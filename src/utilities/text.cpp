@@ -45,6 +45,12 @@ std::string fixed(std::string_view s, size_t w) {
   return r;
 }
 
+std::string padded_to(std::string_view s, size_t w) {
+  std::string r(s);
+  if (r.size() < w) r.resize(w, ' ');
+  return r;
+}
+
 std::string native_path(std::string_view p) {
   std::string r = rtrim(p);
   for (char& c : r)

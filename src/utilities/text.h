@@ -17,6 +17,9 @@ bool iequals(std::string_view a, std::string_view b);   // ASCII case-insensitiv
 bool padded_equal(std::string_view a, std::string_view b);
 // Fixed-width text as stored in a character variable: cut or blank-padded to w.
 std::string fixed(std::string_view s, size_t w);
+// Text blank-padded to at least w characters, never cut: a printed column that a longer text
+// widens.
+std::string padded_to(std::string_view s, size_t w);
 // Card-file paths may use '\' or '/'; every file-system call goes through this.
 std::string native_path(std::string_view p);
 bool file_exists(std::string_view p);

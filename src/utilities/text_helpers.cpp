@@ -249,9 +249,8 @@ void CHECK_TIDALCONSTITUENT(std::string& name) {
     name = "Lda2";
     return;
   }
-  std::string t = fixed(name, 10);
-  size_t p = t.find('(');
-  if (p == std::string::npos) return;  // the parenthesis lies beyond the name's first 10 characters
+  const std::string t = name;
+  const size_t p = t.find('(');
   std::string r = rtrim(t.substr(0, p));
   if (p + 1 < t.size() && t[p + 1] != ' ') r += t[p + 1];
   name = r;

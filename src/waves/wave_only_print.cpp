@@ -38,7 +38,7 @@ std::vector<std::string> wave_only_report(const std::string& simfile, int iprp, 
 
   std::string folder, name, ext;
   FILEPARTS(simfile, folder, name, ext);
-  value("TQR-Wave Sim File:", rtrim(name) + "." + rtrim(ext.substr(0, 10)));
+  value("TQR-Wave Sim File:", rtrim(name) + "." + rtrim(ext));
   plain("  Mode: Waves Only");
   const Codes view = {{0, "  Half-Plane Spectral Forcing"},
                       {1, "  Full-Plane Spectral Forcing (ignore 'wave.spc')"},

@@ -338,6 +338,15 @@ TEST_F(BndBlocks, ErrorsStopTheRun) {
        "   m^3/s m^3/s/boundary m^3/sec m^3/sec/boundary CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
        "   ft^3/s ft^3/sec ft^3/s/boundary ft^3/sec/boundary CUBIC_FEET_PER_SECOND_PER_BOUNDARY\n"
        "   ft^3/s/cell ft^3/sec/cell CUBIC_FEET_PER_SECOND_PER_CELL\n"},
+      // A units word is named whole: one that begins like a known form is no form.
+      {block("  FLUX_BEGIN\n    FLUX_UNITS \"CUBIC_METERS_PER_SECOND_PER_BOUNDARY_OF_THE_NORTH_INLET\"\n"
+             "    FLUX_VALUE 3\n  FLUX_END\n"),
+       "\n ERROR: Unrecognized Flux Units: CUBIC_METERS_PER_SECOND_PER_BOUNDARY_OF_THE_NORTH_INLET\n"
+       "   FLUX_UNITS on line 4 of case.tqcards\n"
+       "  Optional units are:\n   m^3/s/cell m^3/sec/cell CUBIC_METERS_PER_SECOND_PER_CELL\n"
+       "   m^3/s m^3/s/boundary m^3/sec m^3/sec/boundary CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+       "   ft^3/s ft^3/sec ft^3/s/boundary ft^3/sec/boundary CUBIC_FEET_PER_SECOND_PER_BOUNDARY\n"
+       "   ft^3/s/cell ft^3/sec/cell CUBIC_FEET_PER_SECOND_PER_CELL\n"},
       {block("  WSE_BEGIN\n    WSE_CONSTITUENTS TIDES\n  WSE_END\n"),
        "\n ERROR: Invalid value for card WSE_CONSTITUENTS\n   Valid options are:\n"
        "     TIDAL_CONSTITUENTS\n     HARMONIC_CONSTITUENTS\n     TIDAL_DATABASE\n"

@@ -51,7 +51,7 @@ TEST(DredgeCards, ValuesOfTheCards) {
        0.0f, 0.0f, 8640.0f, {}, 1},
       {op_block("TRIGGER_METHOD PERCENT\nTRIGGER_DEPTH 3\nTRIGGER_PERCENT 40\n",
                 "NAME " + name40 + "\n"),
-       5.0f, std::string(32, 'N'), 3, 3.0f, 40.0f, 0.0f, {}, 1},
+       5.0f, name40, 3, 3.0f, 40.0f, 0.0f, {}, 1},  // kept whole
       {op_block("TRIGGER_METHOD PERCENT\nTRIGGER_PERCENT 40\nTRIGGER_DEPTH 3\n"), 5.0f, "no_name",
        1, 3.0f, 40.0f, 0.0f, {}, 1},
       {op_block("TRIGGER_METHOD TIME_PERIODS\nTRIGGER_TIME_PERIODS 2 1 5 10 12\n"), 5.0f,

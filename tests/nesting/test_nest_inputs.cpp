@@ -117,6 +117,12 @@ TEST_F(NestInputs, ParentCardFileNamesFromItsFolder) {
   // Without the velocity names no velocity default is made.
   const CardResult w = read_cards("D:\\runs\\bay.tqcards", false);
   EXPECT_EQ(w.vel, "");
+  // A long label names the parent's datasets whole, as the parent run writes them.
+  const std::string label(300, 'L');
+  dir.write("D:/runs/bay.tqcards", "SIMULATION_LABEL \"" + label + "\"\nGRID_FILE grid.tel\n");
+  const CardResult l = read_cards("D:\\runs\\bay.tqcards");
+  EXPECT_EQ(l.wsepath, label + "/Water_Elevation");
+  EXPECT_EQ(l.velpath, label + "/Current_Velocity");
 }
 
 TEST_F(NestInputs, ParentCardFileStops) {

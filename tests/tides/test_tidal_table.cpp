@@ -172,11 +172,15 @@ TEST(TideFac, HourAndRunLengthPlaceV0AndTheNodalPart) {
 
 TEST(TideFac, UnknownNameStops) {
   tqrtest::StopGuard guard;
-  Array1<std::string> names(1, std::string("LDA2"));
-  Array1<float> s, f, vu;
-  const std::string out =
-      tqrtest::stop_text([&] { tqr::TIDE_FAC(2000, 1, 1, 0.0f, 0.0f, 1, names, s, f, vu); });
-  EXPECT_NE(out.find("Constituent not found"), std::string::npos) << out;
+  // Names compare whole: one that only begins like a listed name (blanks included) is unknown.
+  for (const char* name : {"LDA2", "M2      X", "LAMBDA2_NORTH"}) {
+    SCOPED_TRACE(name);
+    Array1<std::string> names(1, std::string(name));
+    Array1<float> s, f, vu;
+    const std::string out =
+        tqrtest::stop_text([&] { tqr::TIDE_FAC(2000, 1, 1, 0.0f, 0.0f, 1, names, s, f, vu); });
+    EXPECT_NE(out.find("Constituent not found\n   " + std::string(name) + "\n"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -196,12 +196,19 @@ TEST_F(CardReaders, ScalarErrors) {
   v = 0.0f;
   CARD_SCALAR(77, "kg/m^3", "kg/m^3", v, status);
   EXPECT_FLOAT_EQ(v, 1000.0f);
-  // A units word is cut to ten characters.
+  // A units word is read whole: a long known word converts, and a word that only begins like a
+  // known unit is unknown.
   card({"SPEED 5 \"millimeter/second\""});
+  v = 0.0f;
+  CARD_SCALAR(77, "m/s", "m/s", v, status);
+  EXPECT_FLOAT_EQ(v, 0.005f);
+  card({"SPEED 5 \"millimeter/second/more\""});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "m/s", "m/s", v, status); }),
-            "\n ERROR:  Unit conversion error: \"To\" and \"from\" units do not match\n"
-            "     \"To\" Units:   m/s\n"
-            "     \"From\" Units: millimeter\n"
+            "\n ERROR:  Unit conversion error: Unknown \"from\" unit type: millimeter/second/more\n"
+            "   SPEED on line 1 of case.tqcards\n");
+  card({"SPEED 5 \"m/s       and more\""});
+  EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "m/s", "m/s", v, status); }),
+            "\n ERROR:  Unit conversion error: Unknown \"from\" unit type: m/s       and more\n"
             "   SPEED on line 1 of case.tqcards\n");
   card({"SPEED 5 furlongs"});
   EXPECT_EQ(stop_output([&] { CARD_SCALAR(77, "m/s", "m/s", v, status); }),
@@ -264,6 +271,7 @@ TEST_F(CardReaders, DatasetFilesPathsAndRegistration) {
   dir_.write("data.txt", "");
   dir_.write("strings.bid", "");
   dir_.write("sub/mesh.2dm", "");
+  dir_.write("sub/mesh.2dm_of_the_northern_bay", "");
   dir_.write("temp/ic.h5", "");
   struct Case {
     const char* line;
@@ -290,6 +298,8 @@ TEST_F(CardReaders, DatasetFilesPathsAndRegistration) {
       {"BID_DATASET strings.bid \"Boundary 3\"", "strings.bid", "Boundary 3", false},
       // the last folder separator is written as a backslash
       {"MESH_FILE \"sub/mesh.2dm\"", "sub\\mesh.2dm", "", false},
+      // ... and the extension is kept whole
+      {"MESH_FILE \"sub/mesh.2dm_of_the_northern_bay\"", "sub\\mesh.2dm_of_the_northern_bay", "", false},
   };
   int listed = 0;
   for (const Case& c : cases) {

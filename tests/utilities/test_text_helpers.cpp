@@ -166,7 +166,8 @@ TEST(TextHelpers, RoundingSplittingAndNames) {
     const char* out;
   };
   const Tide tides[] = {{"M2", "M2"},          {"Rho(1)", "Rho1"},  {"Mu(2)", "Mu2"},
-                        {"Lambda(2)", "Lda2"}, {"Nu(2)xyz", "Nu2"}, {"Ab( )", "Ab"}};
+                        {"Lambda(2)", "Lda2"}, {"Nu(2)xyz", "Nu2"}, {"Ab( )", "Ab"},
+                        {"LongerName(2)", "LongerName2"}};
   for (const auto& t : tides) {
     std::string s = t.in;
     CHECK_TIDALCONSTITUENT(s);
