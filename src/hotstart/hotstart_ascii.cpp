@@ -302,8 +302,15 @@ void HOT_READ_SUP(const std::string& supfile) {
   if (!file_exists(sup) || !in.open(sup)) DIAG_PRINT_ERROR("Could not open file: " + sup);
   console_line(" Starting Hot Start");
 
-  const long n = g_diag.debugmode ? g.ncellsD : g.ncells;
   const long nD = g.ncellsD;
+  // A dataset holds the active cells, or the active and dummy cells as a debug-mode run writes
+  // them: either is read, whatever this run's debug switch, with as many values as it holds (0:
+  // any other count).
+  auto held = [&](long nd) { return nd == g.ncells || nd == nD ? nd : 0L; };
+  auto sizes = [&](long nd) {
+    return "  Values in the file: " + std::to_string(nd) + "; the grid has " + std::to_string(g.ncells) +
+           " active cells, " + std::to_string(nD) + " with its dummy cells";
+  };
   Array1<float> work(nD, 0.0f), work2(nD, 0.0f);
   bool firstconc = false;
   Numbers last;  // the last class, layer and face numbers read from a file name
@@ -366,8 +373,9 @@ void HOT_READ_SUP(const std::string& supfile) {
       std::vector<SCALDATTYPE> scal;
       std::vector<VECDATTYPE> vec;
       READ_DAT(file, nscal, scal, nvec, vec);
-      if (nscal != 1 || scal[0].nts < 1 || scal[0].nd != n)
-        DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
+      if (nscal != 1 || scal[0].nts < 1) DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
+      const long n = held(scal[0].nd);
+      if (n == 0) DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file, sizes(scal[0].nd));
       check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
       work.fill(0.0f);
       for (long i = 1; i <= n; ++i) work(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
@@ -420,9 +428,10 @@ void HOT_READ_SUP(const std::string& supfile) {
       if (nscal >= 1 && nts >= 1) time_check();
       continue;
     }
-    if (count >= 1 && nd != n)
+    const long n = held(nd);
+    if (count >= 1 && n == 0)
       DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
-                       "  File: " + file);
+                       "  File: " + file, sizes(nd));
     if (count != 1 || nts < 1) DIAG_PRINT_ERROR(row->problem + file);
     time_check();
 

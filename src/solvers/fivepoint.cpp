@@ -47,6 +47,31 @@ inline float ax5(const Array2<float>& acoef, const Array1<float>& ap, const Arra
          acoef(4, i) * x(nb(4, i));
 }
 
+// Coupling of row i's lower face k (3 or 4) times the coupling back from the lower neighbour j
+// (its upper face 1 or 2 that leads to i); 0 when j is a dummy cell.
+inline float lower_product(const Array2<float>& acoef, int k, int i) {
+  const int j = nb(k, i);
+  if (j > g_geo.ncells) return 0.0f;
+  const float back = nb(1, j) == i ? acoef(1, j) : nb(2, j) == i ? acoef(2, j) : 0.0f;
+  return acoef(k, i) * back;
+}
+
+// Inverse pivots d (0 at the dummy cells, which the caller has set) of the incomplete
+// factorisation: d(i) = 1 / max(ap(i) - sum over the lower neighbours j of a(i,j) a(j,i) d(j),
+// 0.001) + eps. The product of the two couplings, not the square of the row's own, keeps the
+// pivots those of the matrix where its rows and columns differ: a dry cell's row takes its wet (or
+// nearer) neighbours while theirs leave it out, and the square would take from its pivot what the
+// neighbour's elimination never passes on, down to zero or below along a chain of such cells.
+// On a symmetric matrix both forms are the same number. The floor guards the pivot of a closed
+// block of dry cells, whose rows sum to zero.
+void factor5(const Array2<float>& acoef, const Array1<float>& ap, float eps, Array1<float>& d) {
+  const int n = g_geo.ncells;
+  for (int i = 1; i <= n; ++i)
+    d(i) = 1.0f / std::max(ap(i) - lower_product(acoef, 4, i) * d(nb(4, i)) - lower_product(acoef, 3, i) * d(nb(3, i)),
+                           0.001f) +
+           eps;
+}
+
 // w = M^-1 v with the incomplete Cholesky factor of inverse pivots d; `eps` is added to d in the
 // scaling step (0 for ICCG5, 1e-20 for ICCGSTAB5).
 void precond5(const Array2<float>& acoef, const Array1<float>& d, float eps, const Array1<float>& v,
@@ -96,10 +121,7 @@ void ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const A
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nD; ++i) d(i) = z(i) = p(i) = 0.0f;
   const float r0 = residual5(acoef, ap, su, phi, r);
-  for (int i = 1; i <= n; ++i)
-    d(i) = 1.0f / std::max(ap(i) - acoef(4, i) * acoef(4, i) * d(nb(4, i)) -
-                               acoef(3, i) * acoef(3, i) * d(nb(3, i)),
-                           0.001f);
+  factor5(acoef, ap, 0.0f, d);
   if (nit < 1) return;
   float rho_old = 1.0e20f;
   for (int L = 1;; ++L) {
@@ -140,9 +162,7 @@ void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
   const float r0 = residual5(acoef, ap, su, phi, r);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nD; ++i) d(i) = 0.0f;
-  for (int i = 1; i <= n; ++i)
-    d(i) = 1.0f / (ap(i) - acoef(4, i) * acoef(4, i) * d(nb(4, i)) - acoef(3, i) * acoef(3, i) * d(nb(3, i))) +
-           1.0e-20f;
+  factor5(acoef, ap, 1.0e-20f, d);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nD; ++i) {
     rhat(i) = i <= n ? r(i) : 0.0f;

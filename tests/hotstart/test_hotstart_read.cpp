@@ -285,18 +285,84 @@ struct HotReadSup : HotRead {
   }
 };
 
+// The debug switch as it was, back when the test ends.
+struct KeepDebugSwitch {
+  bool saved = g_diag.debugmode;
+  ~KeepDebugSwitch() { g_diag.debugmode = saved; }
+};
+
+// A dataset holds the active cells, or the active and dummy cells (as a debug-mode run writes
+// it); any other count stops, naming the count found and the two the grid takes, whatever the
+// debug switch.
 TEST_F(HotReadSup, WrongValueCountStops) {
-  const long n = g_geo.ncells;
-  for (long count : {n - 1, n + 1}) {
-    std::ofstream("ic_eta.dat") << dat_text(count, 1.0f);
-    super({"ic_eta.dat"});
-    const std::string out = tqrtest::stop_text(HOT_READ);
-    EXPECT_NE(out.find("ERROR: Invalid initial conditions size\n   Size of dataset does not match grid.\n"),
-              std::string::npos)
-        << count << out;
-    EXPECT_NE(out.find("Size of dataset does not match grid.\n   File: ic_eta.dat\n"), std::string::npos)
-        << count << out;
+  const long n = g_geo.ncells, nD = g_geo.ncellsD;
+  ASSERT_GT(nD, n + 1);
+  const KeepDebugSwitch keep;
+  for (bool debug : {false, true}) {
+    g_diag.debugmode = debug;
+    for (long count : {n - 1, n + 1, nD - 1, nD + 1}) {
+      SCOPED_TRACE(std::to_string(count) + " values, debug mode " + (debug ? "on" : "off"));
+      std::ofstream("ic_eta.dat") << dat_text(count, 1.0f);
+      super({"ic_eta.dat"});
+      const std::string out = tqrtest::stop_text(HOT_READ);
+      EXPECT_NE(out.find("ERROR: Invalid initial conditions size\n   Size of dataset does not match grid.\n"
+                         "   File: ic_eta.dat\n   Values in the file: " +
+                         std::to_string(count) + "; the grid has " + std::to_string(n) + " active cells, " +
+                         std::to_string(nD) + " with its dummy cells\n"),
+                std::string::npos)
+          << out;
+    }
   }
+}
+
+// An initial condition is read the same way whatever the debug switch: a file of the active cells
+// fills them (the dummy cells take 0), one that holds the dummy cells too fills those as well.
+TEST_F(HotReadSup, EitherSizeIsReadInEitherMode) {
+  const long n = g_geo.ncells, nD = g_geo.ncellsD;
+  const KeepDebugSwitch keep;
+  for (bool debug : {false, true}) {
+    for (long count : {n, nD}) {
+      SCOPED_TRACE(std::to_string(count) + " values, debug mode " + (debug ? "on" : "off"));
+      g_diag.debugmode = debug;
+      g_hot.icwse = g_hot.icpres = false;
+      g_hot.ictime = -999.0f;
+      std::ofstream("ic_eta.dat") << dat_text(count, 1.0f, false, 0.375f);
+      super({"ic_eta.dat"});
+      g_flow.eta.fill(-5.0f);
+      (void)tqrtest::capture_stdout(HOT_READ);
+      EXPECT_TRUE(g_hot.icwse);
+      for (long i = 1; i <= nD; ++i) {
+        ASSERT_EQ(g_flow.eta(i), i <= count ? 0.375f : 0.0f) << i;
+        ASSERT_FLOAT_EQ(g_flow.p(i), g_flow.grav * g_flow.eta(i)) << i;
+      }
+    }
+  }
+}
+
+// The bundled example starts from an ASCII water level of its active cells: with the debug switch
+// on it runs as without it, every cell's maximum level the same (the debug run's file lists the
+// dummy cells after them).
+TEST(AsciiInitialConditionProgram, BasicExampleRunsAlikeInDebugMode) {
+  const fs::path example = fs::path(TQR_SOURCE_DIR) / "examples" / "basic";
+  std::vector<std::string> maxima[2];
+  for (int debug = 0; debug < 2; ++debug) {
+    SCOPED_TRACE(debug ? "debug mode" : "plain");
+    tqrtest::TempDir dir;
+    fs::copy(example, dir.path(), fs::copy_options::recursive);
+    if (debug) {
+      std::string cards = tqrtest::read_file(dir.path() / "basic.tqcards");
+      cards.insert(cards.find("END_PARAMETERS"), "DEBUG_MODE ON\n");
+      dir.write("basic.tqcards", cards);
+    }
+    const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"basic.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Read Initial Water Level:            basic_ic_eta.dat"), std::string::npos) << r.out;
+    for (const std::string& line : tqrtest::read_lines(dir.path() / "ASCII_Solutions" / "basic_maxeta.dat"))
+      if (line.starts_with(" ") && line.find('E') != std::string::npos) maxima[debug].push_back(line);
+  }
+  ASSERT_GT(maxima[0].size(), 100u);
+  ASSERT_GT(maxima[1].size(), maxima[0].size());
+  for (size_t i = 0; i < maxima[0].size(); ++i) ASSERT_EQ(maxima[1][i], maxima[0][i]) << "cell " << i + 1;
 }
 
 TEST_F(HotReadSup, VelocityAtAnotherTimeThanTheLevelStops) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "solver_test_util.h"
@@ -414,6 +416,76 @@ TEST_F(FivePoint, DivergenceAboveRatioTen) {
     s(200, e.acoef, small, e.su, p);
     EXPECT_EQ(g_solv.convstat, 0);
     EXPECT_LT(g_solv_iterations, 200);
+  }
+}
+
+// A pressure-correction equation while a flat dries: wet cells coupled among themselves only
+// (symmetric, with a storage term), a dry cell next to wet ones takes the mean of its wet
+// neighbours, and a dry cell with no wet neighbour the mean of all its active neighbours. Dry
+// rows sum to zero and reach cells whose rows leave them out, so the matrix is not symmetric.
+// The incomplete factorisation must take the couplings as they are: the square of a dry row's own
+// coupling drove the pivots along a dry strip on a wall to the floor and the substitutions to
+// overflow. Both solvers reach the known solution, finite in every cell.
+TEST_F(FivePoint, DryRowsKeepTheFactorisationFinite) {
+  omp_set_num_threads(2);
+  constexpr int ni = 16, nj = 14;
+  // Dry: strips two cells wide along the east and north walls and a pocket inland; the wet cells
+  // are shallow (weak couplings).
+  auto dry_at = [](int i, int j) { return i >= ni - 1 || j >= nj - 1 || (i >= 5 && i <= 7 && j >= 6 && j <= 8); };
+  cart_grid(ni, nj, [](int, int) { return false; });
+  const GEO_DEF& g = g_geo;
+  ASSERT_TRUE(fivepoint_grid());
+  const int n = g.ncells;
+  Array1<int> wet(g.ncellsD, 0);
+  for (int c = 1; c <= n; ++c) {
+    const int i = static_cast<int>(g.x(c) / 10.0f) + 1, j = static_cast<int>(g.y(c) / 10.0f) + 1;
+    wet(c) = dry_at(i, j) ? 0 : 1;
+  }
+  Equation q;
+  q.acoef.resize(g.nfacemax, g.ncellsD, 0.0f);
+  q.su.resize(g.ncellsD, 0.0f);
+  q.exact.resize(g.ncellsD, 0.0f);
+  Array1<float> a(g.ncellsD, 0.0f);
+  for (int c = 1; c <= g.ncellsD; ++c) q.exact(c) = 0.3f * std::sin(0.05f * g.x(c)) + 0.01f * g.y(c);
+  int dry = 0, deep = 0;
+  for (int c = 1; c <= n; ++c) {
+    int nwet = 0;
+    for (int k = 1; k <= 4; ++k) nwet += g.cell2cell(k, c) <= n ? wet(g.cell2cell(k, c)) : 0;
+    float S = 0.0f;
+    for (int k = 1; k <= 4; ++k) {
+      const int j = g.cell2cell(k, c);
+      // The same coupling seen from either side of a wet face.
+      const float pair = static_cast<float>(std::min(c, j) + 2 * std::max(c, j));
+      float v = 0.0f;
+      if (j > n) v = 0.0f;
+      else if (wet(c)) v = wet(j) ? 5.0f + 0.5f * std::sin(0.3f * pair) : 0.0f;
+      else v = nwet > 0 ? static_cast<float>(wet(j)) : 1.0f;
+      q.acoef(k, c) = v;
+      S += v;
+    }
+    a(c) = wet(c) ? S + 2.0f : S;
+    dry += 1 - wet(c);
+    deep += !wet(c) && nwet == 0;
+    float T = 0.0f;
+    for (int k = 1; k <= 4; ++k) T += q.acoef(k, c) * q.exact(g.cell2cell(k, c));
+    q.su(c) = a(c) * q.exact(c) - T;
+  }
+  ASSERT_GT(deep, 10);  // cells with dry neighbours only
+  ASSERT_GT(dry - deep, 10);
+  using Named = std::pair<const char*, Solver5>;
+  for (const auto& [name, solve] : {Named{"ICCG5", &ICCG5}, Named{"ICCGSTAB5", &ICCGSTAB5}}) {
+    SCOPED_TRACE(name);
+    Array1<float> phi = solvtest::start_vector(q);
+    g_solv.convstat = 1;
+    solve(200, q.acoef, a, q.su, phi);
+    EXPECT_EQ(g_solv.convstat, 1);
+    float worst = 0.0f;
+    for (int c = 1; c <= n; ++c) {
+      ASSERT_TRUE(std::isfinite(phi(c))) << "cell " << c;
+      worst = std::max(worst, std::fabs(phi(c) - q.exact(c)));
+    }
+    EXPECT_LT(worst, 5.0e-3f);
+    for (int c = n + 1; c <= g.ncellsD; ++c) ASSERT_EQ(phi(c), q.exact(c));
   }
 }
 
