@@ -390,9 +390,10 @@ void HOT_READ_SUP(const std::string& supfile) {
       std::vector<SCALDATTYPE> scal;
       std::vector<VECDATTYPE> vec;
       READ_DAT(file, nscal, scal, nvec, vec);
-      if (nscal != 1 || scal[0].nts < 1 || scal[0].nd != n) DIAG_PRINT_ERROR("Problem reading Face_Start_Node from " + file);
+      if (nscal != 1 || scal[0].nts < 1 || held(scal[0].nd) == 0)
+        DIAG_PRINT_ERROR("Problem reading Face_Start_Node from " + file, sizes(nscal == 1 ? scal[0].nd : 0));
       facestart.resize(nD, 0.0f);
-      for (long i = 1; i <= n; ++i) facestart(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
+      for (long i = 1; i <= g.ncells; ++i) facestart(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
       continue;
     }
 
