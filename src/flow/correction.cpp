@@ -110,15 +110,11 @@ void polygon_face_pressure() {
 
 // Polygonal grids: the corrections of the dry cells, which the solve leaves out (BND_PP_DRYCELLS
 // gives their rows no source). A dry cell beside wet cells takes its correction from its row with
-// its wet neighbours' solved corrections and the distance of its level from theirs: it takes the
-// mean of their new levels, each carried on to its centre along the neighbour's surface slope (a
-// shore follows the water; with the neighbours' own levels alone a dry cell sat as far below the
-// water's surface as that slope climbs over the centre distance, and on a rising shore wetted
-// late). A level at rest has no slope: nothing changes there. A dry cell with no wet neighbour
-// keeps its level: no water reaches it, and the mean of its dry neighbours' levels (which lie just
-// above their beds) would lift it above its own bed wherever they lie higher, in a hollow or on a
-// slope whose neighbour centres are uneven, and wet it with water from nowhere that then runs down
-// the flats.
+// its wet neighbours' solved corrections and the distance of its level from theirs: it takes their
+// mean new level (a shore follows the water). A dry cell with no wet neighbour keeps its level: no
+// water reaches it, and the mean of its dry neighbours' levels (which lie just above their beds)
+// would lift it above its own bed wherever they lie higher, in a hollow or on a slope whose
+// neighbour centres are uneven, and wet it with water from nowhere that then runs down the flats.
 // In the solve the dry rows' level differences, far larger than anything in the wet cells, would
 // leave the solver's error of those rows in the wet cells (it stops on the residual of all rows),
 // setting a lake at rest moving; the wet rows do not read the dry cells, so their corrections are
@@ -134,32 +130,9 @@ void dry_cell_corrections() {
   const float* __restrict p = raw1(std::as_const(f.p));
   const float* __restrict sp = raw1(std::as_const(f.sp));
   const float* __restrict su = raw1(std::as_const(f.su));
-  const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-  const Raw2<const float> acoef = raw2(std::as_const(f.acoef)), rx = raw2(g.rx), ry = raw2(g.ry);
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
   float* __restrict pp = raw1(f.pp);
-  // The gradient of the new level p + pp of wet cell j by least squares over its wet active
-  // neighbours (inverse squared distance weights), nil where they do not span the plane.
-  auto wet_level_gradient = [&](int j, const float* q, const float* dq, float& gx, float& gy) {
-    float sxx = 0.0f, sxy = 0.0f, syy = 0.0f, bx = 0.0f, by = 0.0f;
-    const float qj = q[j] + dq[j];
-    for (int k = 1, nk = ncface[j]; k <= nk; ++k) {
-      const int l = c2c(k, j);
-      if (l > n || iwet[l] == 0) continue;
-      const int m = nbr(k, j);
-      const float dx = rx(k, j) - rx(m, l), dy = ry(k, j) - ry(m, l);
-      const float w = 1.0f / (dx * dx + dy * dy);
-      const float d = q[l] + dq[l] - qj;
-      sxx += w * dx * dx, sxy += w * dx * dy, syy += w * dy * dy;
-      bx += w * dx * d, by += w * dy * d;
-    }
-    const float det = sxx * syy - sxy * sxy;
-    if (!(det > 1.0e-3f * (sxx * syy))) {
-      gx = gy = 0.0f;
-      return;
-    }
-    gx = (syy * bx - sxy * by) / det;
-    gy = (sxx * by - sxy * bx) / det;
-  };
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
@@ -174,13 +147,6 @@ void dry_cell_corrections() {
         if (iwet[nb] == 0) continue;  // open faces' wet ghosts count
         wetnb = true;
         src += p[nb] - p[i];
-        if (nb <= n) {
-          // The wet neighbour's new level carried on to this cell's centre along its slope.
-          const int m = nbr(k, i);
-          float gx, gy;
-          wet_level_gradient(nb, p, pp, gx, gy);
-          src += (rx(m, nb) - rx(k, i)) * gx + (ry(m, nb) - ry(k, i)) * gy;
-        }
         sum += acoef(k, i) * pp[nb];
         diag += acoef(k, i);
       }
