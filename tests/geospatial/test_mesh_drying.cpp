@@ -516,7 +516,13 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
 // neighbours' mean level, which lifted cells on the bowl's side above their beds) and the centre
 // 0.35-0.39 m; the centre's error is the same on 71 m and 106 m cells and at 1 s, and no advection
 // scheme or eddy viscosity changes it: the aim of 0.2 m is not reached, 0.45 m holds it to what it
-// does today. Water added to drying cells is 2e-9 to 3e-9 of the exchanged water (3e-5 at 5 s;
+// does today. The centre follows the solution to 0.015 m while the water runs out and up the
+// sides, then leads it as the water returns, to a crest about 0.3 m low and early; the rising
+// shore stops 90 m short of its highest reach (a dry cell beside the water takes its wet
+// neighbours' mean level, below the surface where it rises towards the shore). The shoreline's
+// largest error comes while the shore climbs fastest, 85 m behind it on 71 m triangles too (1.2
+// cells there). On a Cartesian grid of the same spacing the centre is 1.1 m off (0.7 m on half
+// the spacing). Water added to drying cells is 2e-9 to 3e-9 of the exchanged water (3e-5 at 5 s;
 // 7e-4 to 1.4e-2 before a wet cell's overdraft went back to the cells it flowed to).
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshDryingBowl,
                          testing::Values(BowlCase{1u, 8000.0, 400.0, 5, 1.0, 1.0, 1.0e-4},
