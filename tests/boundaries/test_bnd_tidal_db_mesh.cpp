@@ -8,12 +8,10 @@
 //
 // Measured (gmsh, 200 m elements, 1398 triangles; twin of 200 m cells, 600 cells; 60 s steps,
 // 26 h from 2000-01-01 06:00, 1 h ramp, Manning 0.025): the largest level difference between
-// the mesh and the grid over the two tides after the ramp is 5.5 mm at the sea, 2.9 mm in the
-// middle and 9.4 mm at the head, against tidal ranges of 1.28 to 1.35 m (0.43, 0.22 and 0.70 %).
+// the mesh and the grid over the two tides after the ramp is 5.5 mm at the sea, 3.3 mm in the
+// middle and 9.3 mm at the head, against tidal ranges of 1.28 to 1.35 m (0.43, 0.25 and 0.69 %).
 // The same bays forced by one harmonic constant differ by 0.1 % at most: the rest comes from the
-// level's change along the string, which on a mesh enters at the string's mean inflow velocity
-// (it grows with that change: 1.9 % at the head with 18.5 degrees along the edge). Both runs take
-// about 13 s together.
+// level's change along the string. Both runs take about 13 s together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
