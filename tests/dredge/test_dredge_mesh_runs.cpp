@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geospatial/mesh_gen.h"
+#include "dredge/dredge_test_util.h"
 #include "modeldata/voqa_calls.h"
 #include "support/test_support.h"
 
@@ -47,24 +48,7 @@ void write_element_h5(const fs::path& file, const std::string& path, const std::
 
 // The last values of a hot-start dataset (one per element on a mesh).
 std::vector<float> hot_values(const fs::path& file, const std::string& name) {
-  std::vector<float> v;
-  VqStatus st = 0;
-  VqId f = -1, g = -1;
-  VQ_OPEN_FILE(file.string(), true, f, st);
-  EXPECT_GE(st, 0) << file;
-  if (st < 0) return v;
-  VQ_OPEN_GROUP(f, "Datasets/" + name, g, st);
-  EXPECT_GE(st, 0) << name;
-  if (st >= 0) {
-    int nt = 0, n = 0;
-    VQ_GET_DATASET_NUM_TIMES(g, nt, st);
-    VQ_GET_DATASET_NUMVALS(g, n, st);
-    v.assign(static_cast<size_t>(n), 0.0f);
-    VQ_READ_SCALAR_VALUES_TIMESTEP(g, nt, n, v.data(), st);
-    VQ_CLOSE_GROUP(g, st);
-  }
-  VQ_CLOSE_FILE(f, st);
-  return v;
+  return dredgetest::scalar_step(file, "Datasets/" + name);
 }
 
 std::vector<double> row_values(const std::string& row) {

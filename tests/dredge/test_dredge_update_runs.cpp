@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "hotstart/hot_files.h"
+#include "dredge/dredge_test_util.h"
 #include "modeldata/voqa_calls.h"
 #include "support/test_support.h"
 
@@ -59,24 +60,7 @@ std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.siz
 
 // Last time step of a scalar dataset of a model-data file.
 std::vector<float> last_step(const fs::path& file, const std::string& name, int step = 0) {
-  std::vector<float> v;
-  VqStatus st = 0;
-  VqId f = -1, g = -1;
-  VQ_OPEN_FILE(file.string(), true, f, st);
-  EXPECT_GE(st, 0) << file;
-  if (st < 0) return v;
-  VQ_OPEN_GROUP(f, "Simulation/" + name, g, st);
-  EXPECT_GE(st, 0) << name;
-  if (st >= 0) {
-    int nt = 0, n = 0;
-    VQ_GET_DATASET_NUM_TIMES(g, nt, st);
-    VQ_GET_DATASET_NUMVALS(g, n, st);
-    v.assign(static_cast<size_t>(n), 0.0f);
-    VQ_READ_SCALAR_VALUES_TIMESTEP(g, step > 0 ? step : nt, n, v.data(), st);
-    VQ_CLOSE_GROUP(g, st);
-  }
-  VQ_CLOSE_FILE(f, st);
-  return v;
+  return dredgetest::scalar_step(file, "Simulation/" + name, step);
 }
 
 int num_times(const fs::path& file, const std::string& name) {
