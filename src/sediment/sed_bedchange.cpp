@@ -97,6 +97,55 @@ void BEDCHANGESORT() {
   s.rspbk = res;
 }
 
+// BEDCHANGESORT couples the class changes to the mixing layer's next composition, while each class
+// equation exchanged with the bed at the composition of the iteration before; booking those
+// changes would make or lose sediment in every class. The bed change of class k is instead the
+// exchange of its last solve, (Ctk - Ctkstar) alphat ws + Sb, and what that solve left unbalanced
+// in the row (ctkrow, made or lost within the solver's tolerance); the total is their sum.
+void BEDCHANGE_CLASSES() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed;
+  const float F = ((s.morfac * g_time.dtime) / s.solidfrac) / s.rhosed;
+  const bool rows = s.ctkrow.extent(1) >= n && s.ctkrow.extent(2) >= ns;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;  // BEDCHANGESORT left it no change
+    float sum = 0.0f;
+    for (int k = 1; k <= ns; ++k) {
+      const double row = rows ? s.ctkrow(i, k) / g.areap(i) : 0.0;
+      const float d = static_cast<float>(
+          (static_cast<double>((s.Ctk(i, k) - s.Ctkstar(i, k)) * s.alphat(i) * s.wsfall(k) + s.Sb(i, k)) + row) * F);
+      s.dzbk(i, k) = d;
+      sum += d;
+    }
+    s.dzb(i) = sum;
+  }
+}
+
+// The mixing layer's fractions from the mass of each class in it: what it held, its class change
+// and what crossed its bottom, d p = d1 pbk1 + dzbk - pbkstar (dzb - d + d1), divided by their sum
+// (1 but for round-off) so that they add up to 1.
+void MIXING_LAYER_TAKES() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells, ns = s.nsed;
+  Array2<float>& p1 = s.pbk(1);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;
+    const float d = s.db(i, 1), d1 = s.db1(i, 1);
+    const float e = s.dzb(i) - d + d1;
+    float sum = 0.0f;
+    for (int k = 1; k <= ns; ++k) {
+      p1(i, k) = (s.pbk1(i, k) * d1 + s.dzbk(i, k) - s.pbkstar(i, k) * e) / d;
+      sum += std::max(p1(i, k), 1.0e-20f);
+    }
+    for (int k = 1; k <= ns; ++k) p1(i, k) /= sum;
+  }
+}
+
 void CHECK_HARDBOTTOM() {
   SED_DEF& s = g_sed;
   const Array1<float>& zb1 = s.zb1;

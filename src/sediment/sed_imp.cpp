@@ -254,6 +254,10 @@ void SED_STEP_ALLOC() {
   for (Array1<float>* a : {&s.wphi, &s.wdphix, &s.wdphiy})
     if (a->size() != nD) a->resize(nD, 0.0f);
   if (s.ctkclip.extent(1) != nD || s.ctkclip.extent(2) != s.nsed) s.ctkclip.resize(nD, s.nsed, 0.0f);
+  if (s.nsed > 1) {
+    if (s.ctkrow.extent(1) != nD || s.ctkrow.extent(2) != s.nsed) s.ctkrow.resize(nD, s.nsed, 0.0);
+    if (s.wsu.size() != nD) s.wsu.resize(nD, 0.0f);
+  }
 }
 
 namespace {
@@ -288,6 +292,37 @@ void mark_structure_rows() {
       const int c = st.cellcv(i, e);
       if (c >= 1 && c <= g.ncells) g_structrow[static_cast<size_t>(c)] = 1;
     }
+}
+
+// The class row's source before the solve, which relaxes it in place.
+void save_source() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) s.wsu(i) = f.su(i);
+}
+
+// What the solved concentrations leave unbalanced in each wet row of class ks (kg/s, in double):
+// the source and the neighbours' inflow less the cell's outflow, storage and settling. The solve
+// stops within its tolerance, so this is sediment the water gained from nothing; the class's bed
+// gives it (BEDCHANGE_CLASSES), and what the water, the bed and the boundaries hold adds up.
+void row_imbalance(int ks) {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double r = 0.0;
+    if (f.iwet(i) != 0) {
+      const double x = s.wphi(i);
+      r = static_cast<double>(s.wsu(i)) + static_cast<double>(f.sp(i)) * x;
+      for (int k = 1; k <= g.ncface(i); ++k)
+        r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
+    }
+    s.ctkrow(i, ks) = r;
+  }
 }
 
 }  // namespace
@@ -505,8 +540,10 @@ void SED_IMP() {
       BOUND_C(ks);
       to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
       if (g_diag.debugmode) CHECK_VARIABLES(4);
+      if (!single) save_source();
       SOLVE(f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
       if (g_solv.convstat == 0) WRITE_DEBUG();
+      if (!single) row_imbalance(ks);
       s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
       if (!single) at_roundoff = at_roundoff && f.ressolv(4) <= s.ctkround(ks);
       const float cmax = s.cmax;
@@ -558,6 +595,11 @@ void SED_IMP() {
     }
   }
   f.ressolv(4) = s.rsctmax;
+  if (!single) {
+    BEDCHANGE_CLASSES();
+    STRUCT_DZB();
+    MIXING_LAYER_TAKES();
+  }
   if (!single && s.calcbedcomp) BEDGRAD();
 
   {

@@ -238,6 +238,10 @@ struct SED_DEF {
   Array2<float> bndsedcoef;
   // Per cell and class: the change the limits 0 and cmax made to the last solved concentration.
   Array2<float> ctkclip;
+  // Per cell and class of a mixture: what the last solve's row left unbalanced (kg/s), sediment
+  // the solver's tolerance made or lost, which the class's bed takes; and the row's source.
+  Array2<double> ctkrow;
+  Array1<float> wsu;
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)
@@ -359,6 +363,11 @@ void BOUND_C(int ks);
 // cut of the capacity.
 void BEDCHANGE();
 void BEDCHANGESORT();
+// After the iterations of a mixture: each class's bed change is what its last solve exchanged
+// with the bed (BEDCHANGE_CLASSES, the total their sum), and the mixing layer's composition is
+// the one that change leaves (MIXING_LAYER_TAKES).
+void BEDCHANGE_CLASSES();
+void MIXING_LAYER_TAKES();
 void CHECK_HARDBOTTOM();
 // Wave-induced transport Qws of every class and its divergence added to Sb.
 void SED_WAVE();

@@ -57,15 +57,24 @@ void write_wind(const tqrtest::TempDir& dir, const std::string& sub, double spee
   dir.write(sub + "/speed.xys", v);
 }
 
-std::string sediment_cards() {
-  return "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.15 mm\nTRANSPORT_FORMULA VAN_RIJN\n"
-         "GLOBAL_SEDIMENT_BALANCE ON\nMORPH_OUTPUT ON\n";
+// The sediment cards: one grain size of 0.15 mm, or size classes of the given diameters (mm) in
+// equal shares in every bed layer.
+std::string sediment_cards(const std::vector<double>& classes = {}) {
+  std::string s = "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\nMORPH_OUTPUT ON\n";
+  if (classes.empty()) return s + "CONSTANT_GRAIN_SIZE 0.15 mm\n";
+  std::string f = "  FRACTIONS " + std::to_string(classes.size());
+  for (double d : classes) {
+    s += "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER " + figure(d) + " mm\nSEDIMENT_SIZE_CLASS_END\n";
+    f += " " + figure(1.0 / static_cast<double>(classes.size()));
+  }
+  return s + "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n" + f + "\nBED_LAYER_END\n";
 }
 
 // Writes the case into dir/sub: the grid (a gmsh mesh, or the Cartesian grid), the wind and the cards.
 // `areas` receives the cell areas in the order of the grid file (the order of the hot-start file).
 std::string write_case(const tqrtest::TempDir& dir, const std::string& sub, const Basin& b, bool mesh,
-                       double hours, double period, const std::string& extra, std::vector<double>& areas) {
+                       double hours, double period, const std::string& extra, std::vector<double>& areas,
+                       const std::vector<double>& classes = {}) {
   areas.clear();
   fs::create_directories(dir.path() / sub);
   write_wind(dir, sub, 30.0, period, hours);
@@ -92,7 +101,7 @@ std::string write_case(const tqrtest::TempDir& dir, const std::string& sub, cons
   }
   return grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSIMULATION_DURATION " + figure(hours) +
          " hrs\nMANNINGS_N_CONSTANT 0.025\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
-         sediment_cards() + extra;
+         sediment_cards(classes) + extra;
 }
 
 tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
@@ -275,6 +284,91 @@ TEST(SedDryingBalance, ReversingWindOverAFlatKeepsTheSediment) {
     ASSERT_EQ(r.status, 0) << tail(r.out);
     const double eroded = expect_sediment_kept(dir.path() / "a", r.out, area, 0.4);
     EXPECT_GT(eroded, 10.0);
+  }
+}
+
+namespace {
+
+std::string two_digits(size_t k) { return (k < 10 ? "0" : "") + std::to_string(k); }
+
+// The table of a run with size classes: the balance of all classes and of each class on its own,
+// in every step and over the run, against the eroded volume of the run (the printed figures).
+// The classes' rows add up to the total's. Returns the eroded volume of each class.
+std::vector<double> expect_classes_balanced(const std::string& out, size_t nclass, double run_limit,
+                                            double step_limit) {
+  std::vector<double> eroded;
+  const auto cur = sedtest::balance_rows(out, " Current       ");
+  const auto cum = sedtest::balance_rows(out, " Cumulative    ");
+  EXPECT_FALSE(cur.empty());
+  if (cur.empty() || cum.size() != cur.size()) return eroded;
+  const double total = -cum.back().v[2];
+  EXPECT_LE(std::fabs(cum.back().v[4]), run_limit * total) << "all classes";
+  for (size_t s = 0; s < cur.size(); ++s)
+    EXPECT_LE(std::fabs(cur[s].v[4]), step_limit * total) << "all classes, step " << s + 1;
+  double storage = 0.0, erosion = 0.0, deposition = 0.0;
+  for (size_t k = 1; k <= nclass; ++k) {
+    SCOPED_TRACE("class " + std::to_string(k));
+    const auto ck = sedtest::balance_rows(out, " Current_" + two_digits(k) + "    ");
+    const auto mk = sedtest::balance_rows(out, " Cummulative_" + two_digits(k));
+    EXPECT_EQ(ck.size(), cur.size());
+    EXPECT_EQ(mk.size(), cur.size());
+    if (mk.empty() || ck.empty()) continue;
+    const double e = -mk.back().v[2];
+    eroded.push_back(e);
+    EXPECT_LE(std::fabs(mk.back().v[4]), run_limit * e);
+    for (size_t s = 0; s < ck.size(); ++s) EXPECT_LE(std::fabs(ck[s].v[4]), step_limit * e) << "step " << s + 1;
+    storage += mk.back().v[0];
+    erosion += mk.back().v[2];
+    deposition += mk.back().v[3];
+  }
+  // Three figures per class against the total's three.
+  EXPECT_NEAR(storage, cum.back().v[0], 0.006 * std::fabs(cum.back().v[0]) + 1.0e-9 * total);
+  EXPECT_NEAR(erosion, cum.back().v[2], 0.006 * total);
+  EXPECT_NEAR(deposition, cum.back().v[3], 0.006 * total);
+  return eroded;
+}
+
+}  // namespace
+
+// Two and three sand classes in the closed basin, with the flat and all wet, on a gmsh mesh and the
+// Cartesian grid: every class keeps its own sediment. The bed change of a class was taken from
+// the mixing layer's new composition while its concentration equation had exchanged with the
+// bed at the composition of the iteration before, so the fine sand gained about 1e-4 of the
+// eroded volume and the coarse lost about 4e-4.
+TEST(SedDryingBalance, SandClassesEachKeepTheirSediment) {
+  const bool gmsh = meshgen::gmsh_available();
+  struct Case {
+    const char* name;
+    bool mesh;
+    double flat;  // height of the north sixth above datum; below it the basin is all wet
+    std::vector<double> classes;
+  } cases[] = {{"gmsh triangles, flat, two classes", true, 0.4, {0.15, 0.4}},
+               {"gmsh triangles, all wet, two classes", true, -0.5, {0.15, 0.4}},
+               {"Cartesian, flat, two classes", false, 0.4, {0.15, 0.4}},
+               {"Cartesian, all wet, two classes", false, -0.5, {0.15, 0.4}},
+               {"Cartesian, flat, three classes", false, 0.4, {0.1, 0.2, 0.4}},
+               {"gmsh triangles, flat, three classes", true, 0.4, {0.1, 0.2, 0.4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.mesh && !gmsh) {
+      std::printf("%s: gmsh not installed\n", c.name);
+      continue;
+    }
+    const Basin b{1000.0, 2000.0, 0.5, c.flat, 2000.0 / 24.0};
+    tqrtest::TempDir dir;
+    std::vector<double> area;
+    const auto r = run(dir, "a", write_case(dir, "a", b, c.mesh, 1.5, 0.5, "HYDRO_TIMESTEP 60 sec\n", area, c.classes));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const auto eroded = expect_classes_balanced(r.out, c.classes.size(), 1.0e-5, 1.0e-4);
+    ASSERT_EQ(eroded.size(), c.classes.size());
+    // Every class is stirred up, the finest most.
+    for (size_t k = 0; k < eroded.size(); ++k) {
+      EXPECT_GT(eroded[k], 0.1) << "class " << k + 1;
+      if (k > 0) {
+        EXPECT_GT(eroded[k - 1], eroded[k]) << "class " << k + 1;
+      }
+    }
+    if (std::getenv("TQR_SED_CLASS_TABLE")) std::printf("%s\n%s\n", c.name, tail(r.out).c_str());
   }
 }
 
