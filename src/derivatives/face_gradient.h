@@ -6,8 +6,8 @@
 // along the face, from the cell centre to the point of the normal line (rpx, rpy: the face
 // centre's tangential offset from the centre's normal line), with the side's cell gradient. The
 // face pressures of the pressure gradient, the predicted face flux, the flux correction of the
-// pressure correction (PVFC) and the cell-to-face interpolation run their faces through
-// polygon_owned_faces. The face pressures and the interpolation take the bounded face values and
+// pressure correction (PVFC), the cell-to-face interpolation and the deferred corrections of the
+// convection schemes run their faces through polygon_owned_faces. The face pressures and the interpolation take the bounded face values and
 // the values beside dry cells from here, the predicted flux the skewed difference; the flux
 // correction takes the compact difference alone and leaves faces with a dry side closed.
 #pragma once
@@ -55,8 +55,9 @@ inline void polygon_owned_faces(const PolygonFaces& v, Face face) {
   }
 }
 
-// A side's value moved from its cell centre to the face centre (offset rx, ry) with its gradient.
-inline float centre_value(float p, float rx, float ry, float gx, float gy) { return p + rx * gx + ry * gy; }
+// The value at the face centre of a side: its cell-centre value p moved by the face centre's
+// offset (rx, ry) with its gradient.
+inline float face_centre_value(float p, float rx, float ry, float gx, float gy) { return p + rx * gx + ry * gy; }
 
 // The value on a face with a dry side: the wet side's value at the face (ei(), ej(): only the wet
 // side's is taken), or between two dry cells the mean of their values pi, pj. A dry cell's value

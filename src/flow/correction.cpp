@@ -100,8 +100,8 @@ void polygon_face_pressure() {
       v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
     } else {
       v = der::one_sided_value(
-          e.wi, e.wj, [&] { return der::centre_value(p[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
-          [&] { return der::centre_value(p[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, p[i], p[j]);
+          e.wi, e.wj, [&] { return der::face_centre_value(p[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
+          [&] { return der::face_centre_value(p[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, p[i], p[j]);
     }
     pk(k, i) = v;
     pk(m, j) = v;

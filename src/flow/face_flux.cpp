@@ -94,34 +94,39 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
   set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi));
 }
 
-// Polygonal cells: both sides move along their own offsets; dcoef is interpolated plainly. A
-// ghost face scales its pressure term with the cell depth.
-void polygon_face(int i, int k, int j, int m, float w) {
+// Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
+// interpolated normal pressure gradient. The values of either side come through `side`, which
+// may move them along the face.
+struct RcSide {
+  float u, v, d, p, gx, gy;
+};
+inline float rc_flux(int k, int i, const RcSide& a, const RcSide& b, float w) {
   const GEO_DEF& g = g_geo;
+  const float nx = g.fnx(k, i), ny = g.fny(k, i);
+  const float un = nx * ((1.0f - w) * a.u + w * b.u) + ny * ((1.0f - w) * a.v + w * b.v);
+  const float gn = (1.0f - w) * (nx * a.gx + ny * a.gy) + w * (nx * b.gx + ny * b.gy);
+  const float df = (1.0f - w) * a.d + w * b.d;
+  const float hk = g_flow.hk(k, i);
+  return (un + df * hk * (gn - (b.p - a.p) / g.dn(k, i))) * g.ds(k, i) * hk;
+}
+inline RcSide rc_plain(int i) {
   const FLOW_DEF& f = g_flow;
-  if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
-  if (j > g.ncells) {
-    const float un = g.fnx(k, i) * f.uhat(i) + g.fny(k, i) * f.vhat(i);
-    const float q = (un - f.dcoef(i) * f.h(i) * (f.p(j) - f.p(i)) / g.dn(k, i)) * g.ds(k, i) * f.hk(k, i);
-    return set_flux(k, i, m, j, q);
-  }
-  const float ui = f.uhat(i) + der::skew_change(g.rpx(k, i), g.rpy(k, i), f.duhatx(i), f.duhaty(i));
-  const float uj = f.uhat(j) + der::skew_change(g.rpx(m, j), g.rpy(m, j), f.duhatx(j), f.duhaty(j));
-  const float vi = f.vhat(i) + der::skew_change(g.rpx(k, i), g.rpy(k, i), f.dvhatx(i), f.dvhaty(i));
-  const float vj = f.vhat(j) + der::skew_change(g.rpx(m, j), g.rpy(m, j), f.dvhatx(j), f.dvhaty(j));
-  const int* iwet = raw1(std::as_const(f.iwet));
-  const int* ncface = raw1(g.ncface);
-  const Raw2<const int> c2c = raw2(g.cell2cell);
-  const bool front = beside_dry(iwet, ncface, c2c, g.ncells, i) || beside_dry(iwet, ncface, c2c, g.ncells, j);
-  const float dp = der::skew_difference(f.p(i), f.p(j), der::skew_change(g.rpx(k, i), g.rpy(k, i), f.dpx(i), f.dpy(i)),
-                                     der::skew_change(g.rpx(m, j), g.rpy(m, j), f.dpx(j), f.dpy(j)), front);
-  const float un = g.fnx(k, i) * ((1.0f - w) * ui + w * uj) + g.fny(k, i) * ((1.0f - w) * vi + w * vj);
-  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * f.dcoef(i) + w * f.dcoef(j), dp));
+  return {f.u(i), f.v(i), f.dcoef(i), f.p(i), f.dpx(i), f.dpy(i)};
 }
 
-// polygon_face over every owned face of polygonal cells 1..npoly, on raw views of the arrays
-// (same values, same arithmetic); a work-sharing loop of the enclosing parallel region.
-void polygon_faces(int npoly) {
+void rc_plain_face(int i, int k, int j, int m, float w) {
+  if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
+  RcSide a = rc_plain(i), b = j > g_geo.ncells ? a : rc_plain(j);
+  if (j > g_geo.ncells) b.p = g_flow.p(j);
+  set_flux(k, i, m, j, rc_flux(k, i, a, b, j > g_geo.ncells ? 0.0f : w));
+}
+
+// The flux of every owned face of polygonal cells 1..npoly, on raw views of the arrays; a
+// work-sharing loop of the enclosing parallel region. Both sides move along their own offsets
+// and dcoef is interpolated plainly; a ghost face scales its pressure term with the cell depth,
+// and a face with a dry side is closed. With `rc` the faces between two wet active cells take
+// the Rhie-Chow form, u, v, dcoef and p of both sides moved along their offsets.
+void polygon_faces(int npoly, bool rc) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
@@ -155,6 +160,17 @@ void polygon_faces(int npoly) {
       if (j > n) {
         const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
         q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
+      } else if (rc) {
+        const GEO_DEF& g = g_geo;
+        auto moved = [&](int c, int kc) {
+          RcSide s = rc_plain(c);
+          s.u += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dux(c), f.duy(c));
+          s.v += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dvx(c), f.dvy(c));
+          s.d += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.ddcoefx(c), f.ddcoefy(c));
+          s.p += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dpx(c), f.dpy(c));
+          return s;
+        };
+        q = rc_flux(k, i, moved(i, k), moved(j, m), e.w);
       } else {
         const float w = e.w;
         const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(m, j), by = rpy(m, j);
@@ -172,48 +188,6 @@ void polygon_faces(int npoly) {
     flux(k, i) = q;
     flux(m, j) = -q;
   });
-}
-
-// Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
-// interpolated normal pressure gradient. The values of either side come through `side`, which
-// may move them along the face.
-struct RcSide {
-  float u, v, d, p, gx, gy;
-};
-inline float rc_flux(int k, int i, const RcSide& a, const RcSide& b, float w) {
-  const GEO_DEF& g = g_geo;
-  const float nx = g.fnx(k, i), ny = g.fny(k, i);
-  const float un = nx * ((1.0f - w) * a.u + w * b.u) + ny * ((1.0f - w) * a.v + w * b.v);
-  const float gn = (1.0f - w) * (nx * a.gx + ny * a.gy) + w * (nx * b.gx + ny * b.gy);
-  const float df = (1.0f - w) * a.d + w * b.d;
-  const float hk = g_flow.hk(k, i);
-  return (un + df * hk * (gn - (b.p - a.p) / g.dn(k, i))) * g.ds(k, i) * hk;
-}
-inline RcSide rc_plain(int i) {
-  const FLOW_DEF& f = g_flow;
-  return {f.u(i), f.v(i), f.dcoef(i), f.p(i), f.dpx(i), f.dpy(i)};
-}
-
-void rc_plain_face(int i, int k, int j, int m, float w) {
-  if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
-  RcSide a = rc_plain(i), b = j > g_geo.ncells ? a : rc_plain(j);
-  if (j > g_geo.ncells) b.p = g_flow.p(j);
-  set_flux(k, i, m, j, rc_flux(k, i, a, b, j > g_geo.ncells ? 0.0f : w));
-}
-
-void rc_polygon_face(int i, int k, int j, int m, float w) {
-  const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
-  if (dry_face(i, j) || j > g.ncells) return polygon_face(i, k, j, m, w);
-  auto moved = [&](int c, int kc) {
-    RcSide s = rc_plain(c);
-    s.u += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dux(c), f.duy(c));
-    s.v += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dvx(c), f.dvy(c));
-    s.d += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.ddcoefx(c), f.ddcoefy(c));
-    s.p += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dpx(c), f.dpy(c));
-    return s;
-  };
-  set_flux(k, i, m, j, rc_flux(k, i, moved(i, k), moved(j, m), w));
 }
 
 // Gradients of the pseudo-velocities and of dcoef for the offset corrections (read on joint and
@@ -258,12 +232,7 @@ void skew_kernel(bool rc) {
         directional_face(i, k, j, m, w, false, true);
       });
     }
-    if (rc) {
-#pragma omp for schedule(static)
-      for (int i = 1; i <= npoly; ++i) owned(g.nuface, g.kuface, i, rc_polygon_face);
-    } else {
-      polygon_faces(npoly);
-    }
+    polygon_faces(npoly, rc);
   }
 }
 
@@ -290,6 +259,7 @@ void FLOW_IMP_FLUX_NOSKEW_RC() {
 }
 
 void FLOW_IMP_FLUX_SKEW_RC() {
+  if (polygon_grid(g_geo)) FLOW_WORK_SIZE();
   hat_gradients();
   skew_kernel(true);
 }

@@ -110,8 +110,8 @@ void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Ar
                                   der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]), f);
     } else {
       v = der::one_sided_value(
-          e.wi, e.wj, [&] { return der::centre_value(phi[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
-          [&] { return der::centre_value(phi[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, phi[i], phi[j]);
+          e.wi, e.wj, [&] { return der::face_centre_value(phi[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
+          [&] { return der::face_centre_value(phi[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, phi[i], phi[j]);
     }
     phik(k, i) = v;
     phik(m, j) = v;
@@ -138,9 +138,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
       active_faces(phik, [&](int i, int, int j, int, float f) {
         const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
         if (wi && wj) return linear(i, j, f);
-        if (wi) return phi(i);
-        if (wj) return phi(j);
-        return (phi(i) + phi(j)) * 0.5f;
+        return der::one_sided_value(wi, wj, [&] { return phi(i); }, [&] { return phi(j); }, phi(i), phi(j));
       });
       break;
     case 2:
@@ -158,12 +156,10 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
       active_faces(phik, [&](int i, int k, int j, int m, float f) {
         const Array1<float>&gx = *dphix, &gy = *dphiy;
         const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
-        const float ei = phi(i) + g.rx(k, i) * gx(i) + g.ry(k, i) * gy(i);
-        const float ej = phi(j) + g.rx(m, j) * gx(j) + g.ry(m, j) * gy(j);
+        const float ei = der::face_centre_value(phi(i), g.rx(k, i), g.ry(k, i), gx(i), gy(i));
+        const float ej = der::face_centre_value(phi(j), g.rx(m, j), g.ry(m, j), gx(j), gy(j));
         if (wi && wj) return clip((1.0f - f) * ei + f * ej, phi(i), phi(j));
-        if (wi) return ei;
-        if (wj) return ej;
-        return (phi(i) + phi(j)) * 0.5f;
+        return der::one_sided_value(wi, wj, [&] { return ei; }, [&] { return ej; }, phi(i), phi(j));
       });
       break;
     default:
@@ -210,8 +206,8 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
                                   der::skew_change(g.rpx(m, j), g.rpy(m, j), gx(j), gy(j)), f);
     else
       v = der::one_sided_value(
-          wi, wj, [&] { return der::centre_value(pk, g.rx(k, i), g.ry(k, i), gx(i), gy(i)); },
-          [&] { return der::centre_value(pk, g.rx(m, j), g.ry(m, j), gx(j), gy(j)); }, pk, pk);
+          wi, wj, [&] { return der::face_centre_value(pk, g.rx(k, i), g.ry(k, i), gx(i), gy(i)); },
+          [&] { return der::face_centre_value(pk, g.rx(m, j), g.ry(m, j), gx(j), gy(j)); }, pk, pk);
     phik(k, i) = v;
     phik(m, j) = v;
   });

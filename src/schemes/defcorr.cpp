@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "derivatives/derivatives.h"
 #include "derivatives/face_gradient.h"
@@ -217,6 +218,13 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
   }
 }
 
+// The face loop's view of polygonal cells 1..npoly and their wet flags.
+der::PolygonFaces polygon_view(int npoly, const Array1<int>& iwet) {
+  const GEO_DEF& g = g_geo;
+  return {npoly,           raw1(iwet),        raw1(g.nuface), raw2(g.kuface),
+          raw2(g.cell2cell), raw2(g.nbrface), raw2(std::as_const(g_interp.fintp))};
+}
+
 // The skewness-only members on a grid of polygonal cells only: the three phases of defcor_grad
 // on raw views (the same faces, values and sums).
 template <int NF>
@@ -224,10 +232,9 @@ void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool
   const GEO_DEF& g = g_geo;
   const FLOW_FACES f = flow_faces();
   const int ncells = g.ncells, npoly = g.ncellpoly;
-  const int* __restrict iwet = raw1(f.iwet);
   const int* __restrict ncface = raw1(g.ncface);
-  const int* __restrict nuface = raw1(g.nuface);
-  const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const der::PolygonFaces faces = polygon_view(npoly, f.iwet);
   const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), flux = raw2(f.flux), acoef = raw2(f.acoef);
   Raw2<float> cor[NF];
   const float *gx[NF], *gy[NF], *bound[NF];
@@ -245,31 +252,27 @@ void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool
     for (int i = 1; i <= npoly; ++i)
       for (int q = 0; q < NF; ++q)
         for (int k = 1, nk = ncface[i]; k <= nk; ++k) cor[q](k, i) = 0.0f;
-#pragma omp for schedule(static)
-    for (int i = 1; i <= npoly; ++i) {
-      if (iwet[i] == 0) continue;
+    // Each face once, by its owner, between two wet active cells; with skip_open_polygons a cell
+    // with an open face corrects none of its own.
+    der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+      const int i = e.i, k = e.k, nb = e.j, kk = e.m;
+      if (!e.wi || nb > ncells || !e.wj) return;
       if (skip_open_polygons) {
         bool open = false;
-        for (int k = 1, nk = ncface[i]; k <= nk; ++k) open = open || c2c(k, i) > ncells;
-        if (open) continue;
+        for (int l = 1, nk = ncface[i]; l <= nk; ++l) open = open || c2c(l, i) > ncells;
+        if (open) return;
       }
-      for (int n = 1, nu = nuface[i]; n <= nu; ++n) {
-        const int k = kuface(n, i);
-        const int nb = c2c(k, i);
-        if (nb > ncells || iwet[nb] == 0) continue;
-        const int kk = nbr(k, i);
-        const float F = flux(k, i), a = acoef(k, i);
-        const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(kk, nb), by = rpy(kk, nb);
-        for (int q = 0; q < NF; ++q) {
-          const float si = ax * gx[q][i] + ay * gy[q][i];
-          const float sn = bx * gx[q][nb] + by * gy[q][nb];
-          float corr = (a + F) * si - a * sn;
-          if (bound[q]) corr = bounded_correction(corr, bound[q][i], bound[q][nb], a, acoef(kk, nb));
-          cor[q](k, i) = corr;
-          cor[q](kk, nb) = -corr;
-        }
+      const float F = flux(k, i), a = acoef(k, i);
+      const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(kk, nb), by = rpy(kk, nb);
+      for (int q = 0; q < NF; ++q) {
+        const float si = ax * gx[q][i] + ay * gy[q][i];
+        const float sn = bx * gx[q][nb] + by * gy[q][nb];
+        float corr = (a + F) * si - a * sn;
+        if (bound[q]) corr = bounded_correction(corr, bound[q][i], bound[q][nb], a, acoef(kk, nb));
+        cor[q](k, i) = corr;
+        cor[q](kk, nb) = -corr;
       }
-    }
+    });
 #pragma omp for schedule(static)
     for (int i = 1; i <= npoly; ++i)
       for (int q = 0; q < NF; ++q) {
@@ -296,6 +299,12 @@ void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip
     if (!skew_only) return n;
     return n <= njoint ? g.idcelljoint(n) : n - njoint;
   };
+  const der::PolygonFaces faces = polygon_view(npoly, f.iwet);
+  auto open_cell = [&](int i) {
+    bool open = false;
+    for (int k = 1; k <= g.ncface(i); ++k) open = open || g.cell2cell(k, i) > ncells;
+    return open;
+  };
   auto xy_faces = [&](int i, bool joint) {
     for (int n = 1; n <= g.nxface(i); ++n)
       grad_face<NF>(fl, cor, scheme, fn, i, g.kxface(n, i), FaceKind::kX, joint);
@@ -318,17 +327,11 @@ void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip
       const int i = g.idcelljoint(n);
       if (f.iwet(i) != 0) xy_faces(i, true);
     }
-#pragma omp for schedule(static)
-    for (int i = 1; i <= npoly; ++i) {
-      if (f.iwet(i) == 0) continue;
-      if (skip_open_polygons) {
-        bool open = false;
-        for (int k = 1; k <= g.ncface(i); ++k) open = open || g.cell2cell(k, i) > ncells;
-        if (open) continue;
-      }
-      for (int n = 1; n <= g.nuface(i); ++n)
-        grad_face<NF>(fl, cor, scheme, fn, i, g.kuface(n, i), FaceKind::kPoly, false);
-    }
+    der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+      const int i = e.i;
+      if (!e.wi || (skip_open_polygons && open_cell(i))) return;
+      grad_face<NF>(fl, cor, scheme, fn, i, e.k, FaceKind::kPoly, false);
+    });
     sum_phase<NF>(fl, cor, nset, set_cell);
   }
 }
