@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "derivatives/face_gradient.h"
+#include "utilities/array_views.h"
 #include "geospatial/mesh_families.h"
 #include "geospatial/mesh_test_util.h"
 
@@ -50,7 +52,7 @@ TEST_P(FaceGradient, LinearFieldGivesExactGradientsFaceDifferencesAndFaceValues)
     // Wall dummies count as the mirror of their cell (dry), as they do in a run.
     for (int i = n + 1; i <= g.ncellsD; ++i) g_flow.iwet(i) = 0;
     der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
-    double worst_g = 0.0, worst_d = 0.0, worst_v = 0.0, skewed = 0.0;
+    double worst_g = 0.0, worst_d = 0.0, worst_v = 0.0, worst_c = 0.0, moved = 0.0, skewed = 0.0;
     for (int i = 1; i <= n; ++i) {
       bool wall = false;
       for (int k = 1; k <= g.ncface(i); ++k) wall = wall || g.cell2cell(k, i) > n;
@@ -75,6 +77,11 @@ TEST_P(FaceGradient, LinearFieldGivesExactGradientsFaceDifferencesAndFaceValues)
         const double exact = level(g.x(i) + g.rx(k, i), g.y(i) + g.ry(k, i));
         const float w = g_interp.fintp(k, i);
         worst_v = std::max(worst_v, std::fabs(der::skew_value_wide(phi(i), phi(j), ci, cj, w) - exact));
+        // Each side's own value moved to the face centre (the value beside a dry cell).
+        const double exact_j = level(g.x(j) + g.rx(m, j), g.y(j) + g.ry(m, j));
+        worst_c = std::max({worst_c, std::fabs(der::face_centre_value(phi(i), g.rx(k, i), g.ry(k, i), kGx, kGy) - exact),
+                            std::fabs(der::face_centre_value(phi(j), g.rx(m, j), g.ry(m, j), kGx, kGy) - exact_j)});
+        moved = std::max(moved, std::fabs(exact - phi(i)));
         const float lin = (1.0f - w) * phi(i) + w * phi(j);
         const float b = der::skew_value_bounded(lin, phi(i), phi(j), ci, cj, w);
         EXPECT_GE(b, std::min(phi(i), phi(j)));
@@ -86,7 +93,41 @@ TEST_P(FaceGradient, LinearFieldGivesExactGradientsFaceDifferencesAndFaceValues)
     EXPECT_LT(worst_g, 2.0e-6) << "gradient";
     EXPECT_LT(worst_d, 2.0e-6) << "normal difference over normal distance";
     EXPECT_LT(worst_v, 5.0e-6) << "face value";
+    EXPECT_GT(moved, 1.0e-2) << "largest change from a cell centre to a face centre";
+    EXPECT_LT(worst_c, 5.0e-6) << "one side's value at the face centre";
   }
+}
+
+// The owned-face loop, run by three threads: every face slot of every active cell once, as its
+// owner's slot or its neighbour's, with the neighbour's slot pointing back, the neighbour's weight
+// and both wet flags; a face to a dummy cell once from its cell.
+TEST_P(FaceGradient, OwnedFacesVisitEverySlotOnce) {
+  build_family(false);
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  for (int i = n + 1; i <= g.ncellsD; ++i) g_flow.iwet(i) = 0;
+  for (int i = 1; i <= n; i += 5) g_flow.iwet(i) = 0;
+  const der::PolygonFaces v{n, raw1(std::as_const(g_flow.iwet)), raw1(g.nuface), raw2(g.kuface),
+                            raw2(g.cell2cell), raw2(g.nbrface), raw2(std::as_const(g_interp.fintp))};
+  Array2<int> seen(g.nfacemax, g.ncellsD, 0);
+  int bad = 0;
+#pragma omp parallel num_threads(3) reduction(+ : bad)
+  der::polygon_owned_faces(v, [&](const der::PolygonFace& e) {
+    ++seen(e.k, e.i);
+    if (e.j <= n) ++seen(e.m, e.j);
+    const bool right = e.j == g.cell2cell(e.k, e.i) && e.m == g.nbrface(e.k, e.i) &&
+                       (e.j > n || g.cell2cell(e.m, e.j) == e.i) && e.w == g_interp.fintp(e.k, e.i) &&
+                       e.wi == (g_flow.iwet(e.i) != 0) && e.wj == (g_flow.iwet(e.j) != 0);
+    if (!right) ++bad;
+  });
+  EXPECT_EQ(bad, 0);
+  int faces = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      EXPECT_EQ(seen(k, i), 1) << "cell " << i << ", face " << k;
+      ++faces;
+    }
+  EXPECT_GT(faces, 2 * n);
 }
 
 // A dry neighbour drops out of the wet cell's gradient; a dry cell gets none.
@@ -128,6 +169,29 @@ TEST_P(FaceGradient, KeptWeightsGiveTheFullLeastSquares) {
   }
   EXPECT_GT(scale, 1.0e-3);
   EXPECT_LT(worst, 1.0e-5 * scale);
+}
+
+// The value on a face with a dry side: the wet side's own (only its value is formed), or between
+// two dry cells the mean of the two.
+TEST(FaceValue, DrySideTakesTheWetSidesValue) {
+  struct Case {
+    bool wi, wj;
+    float want;
+    int formed_i, formed_j;
+  } cases[] = {{true, false, 10.0f, 1, 0}, {false, true, 20.0f, 0, 1}, {false, false, 2.0f, 0, 0},
+               {true, true, 10.0f, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.wi ? "wet" : "dry") + "/" + (c.wj ? "wet" : "dry"));
+    int ni = 0, nj = 0;
+    const float v = der::one_sided_value(
+        c.wi, c.wj, [&] { return ++ni, 10.0f; }, [&] { return ++nj, 20.0f; }, 1.0f, 3.0f);
+    EXPECT_EQ(v, c.want);
+    EXPECT_EQ(ni, c.formed_i);
+    EXPECT_EQ(nj, c.formed_j);
+  }
+  // The face-centre value: the centre value moved by the offset along the gradient, both ways.
+  EXPECT_FLOAT_EQ(der::face_centre_value(1.0f, 2.0f, -1.0f, 0.5f, 0.25f), 1.75f);
+  EXPECT_FLOAT_EQ(der::face_centre_value(1.0f, -2.0f, 1.0f, 0.5f, 0.25f), 0.25f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, FaceGradient, testing::ValuesIn(meshgen::all_families()),

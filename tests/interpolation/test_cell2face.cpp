@@ -126,6 +126,23 @@ TEST_F(CellToFace, WetDryModesOnTheFaceBetweenTwoCells) {
     EXPECT_FLOAT_EQ(phik(2, 1), c.want);
     EXPECT_FLOAT_EQ(phik(4, 2), c.want);
   }
+  // The gradient mode with a gradient: beside a dry cell the wet side's value moved to the face
+  // centre along its own gradient, between two dry cells the mean of their centre values.
+  Array1<float> gx(g_geo.ncellsD, 0.0f), gy(g_geo.ncellsD, 0.0f);
+  gx(1) = 0.5f, gx(2) = -0.25f;
+  const float from1 = 2.0f + g_geo.rx(2, 1) * 0.5f, from2 = 6.0f + g_geo.rx(4, 2) * -0.25f;
+  ASSERT_NE(from1, 2.0f);
+  ASSERT_NE(from2, 6.0f);
+  const std::vector<Case> moved = {{-1, 1, 0, from1}, {-1, 0, 1, from2}, {-1, 0, 0, 4.0f}};
+  for (const Case& c : moved) {
+    SCOPED_TRACE("gradient mode, wet " + std::to_string(c.wet1) + std::to_string(c.wet2));
+    g_flow.iwet(1) = c.wet1;
+    g_flow.iwet(2) = c.wet2;
+    Array2<float> phik = faces();
+    INTERP_SCAL_CELL2FACE(phi, -1, phik, gx, gy);
+    EXPECT_FLOAT_EQ(phik(2, 1), c.want);
+    EXPECT_FLOAT_EQ(phik(4, 2), c.want);
+  }
 }
 
 TEST_F(CellToFace, FacesToDryDummyCells) {

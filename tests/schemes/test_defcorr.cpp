@@ -10,6 +10,8 @@
 
 #include "../flow/wetdry_test_util.h"
 #include "../geospatial/tel_test_util.h"
+#include "geospatial/mesh_families.h"
+#include "geospatial/mesh_test_util.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "schemes/conv_coef.h"
@@ -264,5 +266,129 @@ TEST_F(DefCor, PolygonalFaceSkewnessAndOpenPolygons) {
     }
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The deferred corrections on the meshes a mesh generator makes: every face between two wet
+// active cells corrected once, by its owner, with opposite signs on its two sides.
+struct DefCorMesh : meshtest::MeshTest, testing::WithParamInterface<meshgen::Family> {
+  Array1<float> su, sv, phi, gx, gy;
+  void SetUp() override {
+    meshtest::MeshTest::SetUp();
+    meshgen::Options o;
+    o.lx = 600.0;
+    o.ly = 400.0;
+    o.spacing = GetParam() == meshgen::Family::kGraded ? 25.0 : 50.0;
+    o.seed = 5;
+    build(meshgen::to_2dm(meshgen::generate(GetParam(), o)));
+    const GEO_DEF& g = g_geo;
+    const int n = g.ncells;
+    g_flow.flux.resize(g.nfacemax, g.ncellsD, 0.0f);
+    g_flow.acoef.resize(g.nfacemax, g.ncellsD, 0.0f);
+    for (Array1<float>* a : {&su, &sv, &phi, &gx, &gy}) a->resize(g.ncellsD, 0.0f);
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      g_flow.iwet(i) = i <= n && i % 7 != 0 ? 1 : 0;
+      phi(i) = std::sin(0.01f * g.x(i)) + 0.5f * std::cos(0.017f * g.y(i));
+      gx(i) = 0.01f * std::cos(0.01f * g.x(i));
+      gy(i) = -0.0085f * std::sin(0.017f * g.y(i));
+    }
+    // Fluxes that leave the owner one way and come back the other, coefficients alike on both sides.
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (j <= n && j < i) continue;
+        const float F = 0.3f * std::sin(0.7f * static_cast<float>(i + 3 * k)), a = 0.4f + 0.1f * std::cos(0.3f * i);
+        g_flow.flux(k, i) = F, g_flow.acoef(k, i) = a;
+        if (j <= n) g_flow.flux(m, j) = -F, g_flow.acoef(m, j) = a;
+      }
+  }
+  // The skewness correction of each cell from its owned faces, summed in face order as a cell's
+  // source takes it: -(sum of its faces' corrections).
+  std::vector<float> skew_reference(const Array1<float>& ax, const Array1<float>& ay, bool skip_open) const {
+    const GEO_DEF& g = g_geo;
+    const int n = g.ncells;
+    Array2<float> cor(g.nfacemax, g.ncellsD, 0.0f);
+    for (int i = 1; i <= n; ++i) {
+      bool open = false;
+      for (int k = 1; k <= g.ncface(i); ++k) open = open || g.cell2cell(k, i) > n;
+      if (g_flow.iwet(i) == 0 || (skip_open && open)) continue;
+      for (int q = 1; q <= g.nuface(i); ++q) {
+        const int k = g.kuface(q, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (j > n || g_flow.iwet(j) == 0) continue;
+        const float si = g.rpx(k, i) * ax(i) + g.rpy(k, i) * ay(i), sn = g.rpx(m, j) * ax(j) + g.rpy(m, j) * ay(j);
+        const float a = g_flow.acoef(k, i), c = (a + g_flow.flux(k, i)) * si - a * sn;
+        cor(k, i) = c;
+        cor(m, j) = -c;
+      }
+    }
+    std::vector<float> r(static_cast<size_t>(n) + 1, 0.0f);
+    for (int i = 1; i <= n; ++i) {
+      float s = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) s += cor(k, i);
+      r[static_cast<size_t>(i)] = 0.0f - s;
+    }
+    return r;
+  }
+};
+
+// The skewness-only members against each face corrected by hand once by its owner (the vector
+// member skips the cells with an open face), bit for bit: a face left out, taken twice or taken
+// from the wrong side changes its two cells.
+TEST_P(DefCorMesh, SkewnessCorrectsEachFaceOnceByItsOwner) {
+  ASSERT_EQ(g_geo.ncellpoly, g_geo.ncells);
+  for (bool vec : {false, true}) {
+    SCOPED_TRACE(vec ? "DEFCORPARAGRADVEC" : "DEFCORPARAGRAD");
+    su.fill(0.0f), sv.fill(0.0f);
+    if (vec) DEFCORPARAGRADVEC(gx, gy, gy, gx, su, sv);
+    else DEFCORPARAGRAD(gx, gy, su);
+    const auto ru = skew_reference(gx, gy, vec), rv = skew_reference(gy, gx, vec);
+    int moved = 0;
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      EXPECT_EQ(su(i), ru[static_cast<size_t>(i)]) << "cell " << i;
+      if (vec) {
+        EXPECT_EQ(sv(i), rv[static_cast<size_t>(i)]) << "cell " << i;
+      }
+      if (g_flow.iwet(i) == 0) {
+        EXPECT_EQ(su(i), 0.0f) << "dry cell " << i;
+      }
+      moved += su(i) != 0.0f;
+    }
+    EXPECT_GT(moved, g_geo.ncells / 2);
+  }
+}
+
+// The scheme members with gradients move the field between cells only (the corrections add up to
+// nothing but round-off), leave dry cells alone and give the same sources for any thread count.
+TEST_P(DefCorMesh, SchemeCorrectionsMoveBetweenCellsForAnyThreadCount) {
+  const int n = g_geo.ncells;
+  std::vector<float> first;
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    omp_set_num_threads(threads);
+    su.fill(0.0f);
+    DEFCORGAMMAGRAD(GAMMADEFCOR, phi, gx, gy, su);
+    double sum = 0.0, size = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      sum += su(i);
+      size += std::fabs(su(i));
+      if (g_flow.iwet(i) == 0) {
+        EXPECT_EQ(su(i), 0.0f) << "dry cell " << i;
+      }
+    }
+    EXPECT_GT(size, 1.0e-3);
+    EXPECT_LE(std::fabs(sum), 1.0e-6 * size);
+    std::vector<float> now(su.data() + 1, su.data() + 1 + n);
+    if (first.empty()) first = now;
+    else EXPECT_TRUE(now == first);
+  }
+  omp_set_num_threads(omp_get_num_procs());
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, DefCorMesh, testing::ValuesIn(meshgen::all_families()),
+                         [](const testing::TestParamInfo<meshgen::Family>& i) {
+                           return std::string(meshgen::family_name(i.param));
+                         });
 
 }  // namespace
