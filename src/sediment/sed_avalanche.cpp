@@ -1,7 +1,8 @@
 // Avalanching: after the bed update of a step, faces steeper than the repose angle (plus a margin
 // of 1e-4) are relaxed in repeated sweeps that move sediment from the higher to the lower cell,
 // volume for volume, until no face is steep or the iteration limit is reached. The result goes
-// into zb, dzb and the class changes dzbk.
+// into zb, dzb and the class changes dzbk; what slides carries the composition of the cell it
+// leaves.
 //
 // Each sweep visits every face between two active cells once, so every entry of the exchange
 // array has one writer per sweep: a regular cell its faces 3 and 4 towards regular neighbours
@@ -29,6 +30,7 @@ struct AvalancheWork {
   Array1<double> dz;
   Array2<float> W;
   Array1<int> regular;  // 1 for the cells of the regular-cell list
+  Array2<double> dzk;   // (cell, class) with size classes: each class's share of dz
 };
 AvalancheWork g_aval;
 
@@ -68,11 +70,20 @@ void AVALANCHE() {
   const float tanphi = s.reposeangle, T = tanphi + 1.0e-4f, R = s.avalrelax;
   const int nmax = s.avalmaxiter;
 
+  // With size classes the material that slides has the mixing-layer composition of the cell it
+  // leaves, so that no class gains what another loses.
+  const bool classes = ns >= 2 && s.dzbk.allocated();
+  const Array2<float>& p1 = s.pbk(1);
+  Array2<double>& dzk = g_aval.dzk;
+  if (classes && (dzk.extent(1) != nD || dzk.extent(2) != ns)) dzk.resize(nD, ns, 0.0);
+
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     z(i) = g.zb(i);
     dz(i) = 0.0;
     for (int k = 1; k <= g.ncface(i); ++k) W(k, i) = 0.0f;
+    if (classes)
+      for (int c = 1; c <= ns; ++c) dzk(i, c) = 0.0;
   }
   if (nmax < 1) return;
 
@@ -142,7 +153,13 @@ void AVALANCHE() {
     for (int i = 1; i <= n; ++i) {
       double sum = 0.0;
       for (int k = 1; k <= g.ncface(i); ++k) {
-        sum += W(k, i);
+        const float w = W(k, i);
+        sum += w;
+        if (classes && w != 0.0f) {
+          const int from = w < 0.0f ? i : g.cell2cell(k, i);
+          for (int c = 1; c <= ns; ++c)
+            dzk(i, c) += static_cast<double>(R) * w * static_cast<double>(p1(from, c));
+        }
         W(k, i) = 0.0f;
       }
       dz(i) += static_cast<double>(R) * sum;
@@ -157,8 +174,6 @@ void AVALANCHE() {
   if (early && last % 50 != 0 && last < nmax) DIAG_PRINT_MESSAGE(iteration_line(last, 0));
   int cmaxch = 0;
   float maxch = 0.0f;
-  const bool classes = ns >= 2 && s.dzbk.allocated();
-  const Array2<float>& p1 = s.pbk(1);
   for (int i = 1; i <= n; ++i) {
     const float ch = static_cast<float>(dz(i));
     s.dzb(i) += ch;
@@ -168,7 +183,7 @@ void AVALANCHE() {
       cmaxch = i;
     }
     if (classes)
-      for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += p1(i, k) * ch;
+      for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += static_cast<float>(dzk(i, k));
   }
   const int id = cmaxch > 0 && g.cell2full.size() >= cmaxch ? g.cell2full(cmaxch) : cmaxch;
   DIAG_PRINT_MESSAGE("  dzbav(" + fmt::I(id, 6) + ") = " + fmt::F(maxch, 9, 5));

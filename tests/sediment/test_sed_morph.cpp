@@ -202,8 +202,10 @@ TEST_F(SedMorph, AvalanchingBetweenJointCellsOfDifferentAreasKeepsTheVolume) {
   EXPECT_EQ(s.dzb(4), 0.0f);
 }
 
-// Two size classes: the avalanching change is shared by the mixing-layer fractions, and the bed
-// stays the previous bed plus the step's change.
+// Two size classes: the bed stays the previous bed plus the step's change, the class changes add
+// up to it, and what slides down carries the composition of the cell it leaves, so that neither
+// class gains what the other loses (the lower cells took their own composition, and the finer
+// class gained a fifth of the slid volume).
 TEST_F(SedMorph, AvalanchingKeepsTheBedAndClassChangesConsistent) {
   start("USE_AVALANCHING ON\n"
         "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
@@ -215,8 +217,9 @@ TEST_F(SedMorph, AvalanchingKeepsTheBedAndClassChangesConsistent) {
   ASSERT_TRUE(s.dzbk.allocated());
   for (int i = 1; i <= n(); ++i) {
     s.zb1(i) = g_geo.x(i) > 25.0f ? 9.0f : 0.0f;
-    s.pbk(1)(i, 1) = 0.25f;
-    s.pbk(1)(i, 2) = 0.75f;
+    const bool high = g_geo.x(i) > 25.0f;
+    s.pbk(1)(i, 1) = high ? 0.8f : 0.1f;
+    s.pbk(1)(i, 2) = high ? 0.2f : 0.9f;
     s.dzbk(i, 1) = -0.004f;
     s.dzbk(i, 2) = -0.006f;
     s.dzb(i) = -0.01f;
@@ -225,12 +228,23 @@ TEST_F(SedMorph, AvalanchingKeepsTheBedAndClassChangesConsistent) {
   const std::string out = tqrtest::capture_stdout([] { AVALANCHE(); });
   EXPECT_NE(out.find("dzbav("), std::string::npos);
   bool changed = false;
+  double cls[3] = {}, slid = 0.0;
   for (int i = 1; i <= n(); ++i) {
     EXPECT_NEAR(g_geo.zb(i), s.zb1(i) + s.dzb(i), 1e-6f) << i;
     EXPECT_NEAR(s.dzbk(i, 1) + s.dzbk(i, 2), s.dzb(i), 1e-6f) << i;
     changed = changed || std::fabs(s.dzb(i) + 0.01f) > 1e-3f;
+    const double a = g_geo.areap(i);
+    cls[1] += (s.dzbk(i, 1) + 0.004) * a;
+    cls[2] += (s.dzbk(i, 2) + 0.006) * a;
+    if (g_geo.x(i) <= 25.0f) slid += (s.dzb(i) + 0.01) * a;
   }
   EXPECT_TRUE(changed);
+  EXPECT_GT(slid, 1.0);
+  for (int k = 1; k <= 2; ++k) EXPECT_NEAR(cls[k], 0.0, 1.0e-5 * slid) << "class " << k;
+  double fine_below = 0.0;
+  for (int i = 1; i <= n(); ++i)
+    if (g_geo.x(i) <= 25.0f) fine_below += (s.dzbk(i, 1) + 0.004) * g_geo.areap(i);
+  EXPECT_NEAR(fine_below, 0.8 * slid, 1.0e-4 * slid);
 }
 
 // Avalanching, the wave transport divergence and the Wu and DUN2MAR capacities give the same bits
