@@ -380,7 +380,8 @@ namespace {
 // flats beside the channel dry at low water. A tide of 1 m and `period` hours through the mouth,
 // a river of 20 m3/s through the head.
 std::string write_flats(const tqrtest::TempDir& dir, const std::string& sub, double lx, double ly, double cell,
-                        double period, double hours, const std::string& extra) {
+                        double period, double hours, const std::string& extra,
+                        const std::vector<double>& classes = {}) {
   fs::create_directories(dir.path() / sub);
   const std::string geo = "lc = " + figure(cell) + ";\nPoint(1) = {0, 0, 0, lc};\nPoint(2) = {" + figure(lx) +
                           ", 0, 0, lc};\nPoint(3) = {" + figure(lx) + ", " + figure(ly) +
@@ -395,7 +396,7 @@ std::string write_flats(const tqrtest::TempDir& dir, const std::string& sub, dou
   dir.write(sub + "/flats.2dm", meshgen::to_2dm(m));
   return "GRID_FILE \"flats.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " +
          figure(hours) + " hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_LIST_1 1 0 " + figure(hours) + " " + figure(period / 2.0) +
-         " hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n" + sediment_cards() +
+         " hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n" + sediment_cards(classes) +
          "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"flats.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC " +
          figure(360.0 / period) + " 1.0 0\n  HARMONIC_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n  NAME \"River\"\n"
          "  NODESTRING \"flats.2dm\" 2\n  FLUX_BEGIN\n    FLUX_VALUE 20 m^3/s\n  FLUX_END\nBOUNDARY_END\n" + extra;
@@ -464,6 +465,23 @@ void expect_flats_kept_and_restarted(double lx, double ly, double cell, double p
 TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
   expect_flats_kept_and_restarted(2000.0, 1000.0, 100.0, 1.5);
+}
+
+// Two sand classes over the tidal flats for two tides: with the sea and the river carrying each
+// class in and out, every class keeps its own sediment in every step and over the run.
+TEST(SedDryingBalance, TidalFlatsWithSandClassesKeepEachClass) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
+  tqrtest::TempDir dir;
+  const auto r = run_flats(dir, "a", write_flats(dir, "a", 2000.0, 1000.0, 100.0, 1.5, 3.0, "", {0.15, 0.4}));
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  const auto eroded = expect_classes_balanced(r.out, 2, 1.0e-5, 1.0e-4);
+  ASSERT_EQ(eroded.size(), 2u);
+  EXPECT_GT(eroded[1], 1.0);
+  EXPECT_GT(eroded[0], eroded[1]);
+  const auto cum = sedtest::balance_rows(r.out, " Cummulative_02");
+  ASSERT_FALSE(cum.empty());
+  EXPECT_NE(cum.back().v[1], 0.0) << "the coarse sand crosses the open boundaries";
+  if (std::getenv("TQR_SED_CLASS_TABLE")) std::printf("%s\n", tail(r.out).c_str());
 }
 
 // Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h and the tidal
