@@ -303,8 +303,13 @@ std::vector<double> expect_classes_balanced(const std::string& out, size_t nclas
   if (cur.empty() || cum.size() != cur.size()) return eroded;
   const double total = -cum.back().v[2];
   EXPECT_LE(std::fabs(cum.back().v[4]), run_limit * total) << "all classes";
-  for (size_t s = 0; s < cur.size(); ++s)
+  double worst_step = 0.0;
+  for (size_t s = 0; s < cur.size(); ++s) {
     EXPECT_LE(std::fabs(cur[s].v[4]), step_limit * total) << "all classes, step " << s + 1;
+    worst_step = std::max(worst_step, std::fabs(cur[s].v[4]) / total);
+  }
+  std::printf("all classes: eroded %.4g m3, run %.3g, worst step %.3g of it\n", total,
+              std::fabs(cum.back().v[4]) / total, worst_step);
   double storage = 0.0, erosion = 0.0, deposition = 0.0;
   for (size_t k = 1; k <= nclass; ++k) {
     SCOPED_TRACE("class " + std::to_string(k));
@@ -316,7 +321,13 @@ std::vector<double> expect_classes_balanced(const std::string& out, size_t nclas
     const double e = -mk.back().v[2];
     eroded.push_back(e);
     EXPECT_LE(std::fabs(mk.back().v[4]), run_limit * e);
-    for (size_t s = 0; s < ck.size(); ++s) EXPECT_LE(std::fabs(ck[s].v[4]), step_limit * e) << "step " << s + 1;
+    double worst = 0.0;
+    for (size_t s = 0; s < ck.size(); ++s) {
+      EXPECT_LE(std::fabs(ck[s].v[4]), step_limit * e) << "step " << s + 1;
+      worst = std::max(worst, std::fabs(ck[s].v[4]) / e);
+    }
+    std::printf("class %zu: eroded %.4g m3, run %.3g, worst step %.3g of it\n", k, e, std::fabs(mk.back().v[4]) / e,
+                worst);
     storage += mk.back().v[0];
     erosion += mk.back().v[2];
     deposition += mk.back().v[3];
@@ -350,6 +361,7 @@ TEST(SedDryingBalance, SandClassesEachKeepTheirSediment) {
                {"gmsh triangles, flat, three classes", true, 0.4, {0.1, 0.2, 0.4}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::printf("%s\n", c.name);
     if (c.mesh && !gmsh) {
       std::printf("%s: gmsh not installed\n", c.name);
       continue;
@@ -484,8 +496,9 @@ TEST(SedDryingBalance, TidalFlatsWithSandClassesKeepEachClass) {
   if (std::getenv("TQR_SED_CLASS_TABLE")) std::printf("%s\n", tail(r.out).c_str());
 }
 
-// Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h and the tidal
-// flats 4 km x 2 km over two tides of 3 h, their runs kept in TQR_SED_DRY_CASE when that is set.
+// Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h (one grain
+// size, then two sand classes with the flat and all wet) and the tidal flats 4 km x 2 km over two
+// tides of 3 h, their runs kept in TQR_SED_DRY_CASE when that is set.
 TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
   const Basin b{4000.0, 2000.0, 0.5, 0.4, 2000.0 / 24.0};
   tqrtest::TempDir dir;
@@ -502,6 +515,18 @@ TEST(SedDryingBalance, DISABLED_FullSizeBasin) {
       fs::copy(dir.path() / sub, fs::path(where) / sub,
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
+  // Two sand classes, with the flat and all wet.
+  for (bool mesh : {true, false})
+    for (double flat : {0.4, -0.5}) {
+      const std::string sub = std::string(mesh ? "mesh" : "cart") + (flat > 0.0 ? "-flat" : "-wet") + "-classes";
+      SCOPED_TRACE(sub);
+      std::printf("%s\n", sub.c_str());
+      std::vector<double> area;
+      const Basin c{b.lx, b.ly, b.depth, flat, b.cell};
+      const auto r = run(dir, sub, write_case(dir, sub, c, mesh, 3.0, 1.0, "HYDRO_TIMESTEP 60 sec\n", area, {0.15, 0.4}));
+      ASSERT_EQ(r.status, 0) << tail(r.out);
+      expect_classes_balanced(r.out, 2, 1.0e-5, 1.0e-4);
+    }
   // The tidal flats 4 km x 2 km over two tides of 3 h.
   expect_flats_kept_and_restarted(4000.0, 2000.0, 100.0, 3.0);
 }
