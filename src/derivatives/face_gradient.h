@@ -6,8 +6,9 @@
 // along the face, from the cell centre to the point of the normal line (rpx, rpy: the face
 // centre's tangential offset from the centre's normal line), with the side's cell gradient. The
 // face pressures of the pressure gradient, the predicted face flux, the flux correction of the
-// pressure correction (PVFC), the cell-to-face interpolation and the deferred corrections of the
-// convection schemes run their faces through polygon_owned_faces. The face pressures and the interpolation take the bounded face values and
+// pressure correction (PVFC), the cell-to-face interpolation, the deferred corrections of the
+// convection schemes, and the sediment's bed-slope transport and avalanching run their faces
+// through polygon_owned_faces (over the owned faces of cells 1..n of any grid). The face pressures and the interpolation take the bounded face values and
 // the values beside dry cells from here, the predicted flux the skewed difference; the flux
 // correction takes the compact difference alone and leaves faces with a dry side closed.
 #pragma once

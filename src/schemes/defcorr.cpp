@@ -101,14 +101,21 @@ void sum_phase(const Fields<NF>& fl, Array2<float>* const* cor, int count, CellO
   }
 }
 
+// The face loop's view of cells 1..n (their owned faces) and their wet flags.
+der::PolygonFaces polygon_view(int n, const Array1<int>& iwet) {
+  const GEO_DEF& g = g_geo;
+  return {n,                 raw1(iwet),      raw1(g.nuface), raw2(g.kuface),
+          raw2(g.cell2cell), raw2(g.nbrface), raw2(std::as_const(g_interp.fintp))};
+}
+
 // Members without gradients: the far-upwind cell lies behind the upwind cell in the face's
 // direction. `farup_test` passes over faces whose far-upwind cell is a dummy or dry cell.
 template <int NF>
 void defcor_plain(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool farup_test) {
   const GEO_DEF& g = g_geo;
   const FLOW_FACES f = flow_faces();
-  const Array2<float>& fintp = g_interp.fintp;
   const int ncells = g.ncells;
+  const der::PolygonFaces faces = polygon_view(ncells, f.iwet);
   Array2<float>* cor[NF];
   for (int q = 0; q < NF; ++q) cor[q] = &face_buffer(q);
   auto all = [](int n) { return n; };
@@ -116,38 +123,32 @@ void defcor_plain(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool far
 #pragma omp parallel
   {
     clear_phase<NF>(cor, ncells, all);
-#pragma omp for schedule(static)
-    for (int i = 1; i <= ncells; ++i) {
-      if (f.iwet(i) == 0) continue;
-      for (int n = 1; n <= g.nuface(i); ++n) {
-        const int k = g.kuface(n, i);
-        const int nb = g.cell2cell(k, i);
-        if (nb > ncells || f.iwet(nb) == 0) continue;
-        const int kk = g.nbrface(k, i);
-        const float F = f.flux(k, i);
-        int c, d, u;
-        if (F > 0.0f) {
-          c = i, d = nb, u = g.cell2cell(g.idiropp(k), i);
-        } else {
-          c = nb, d = i, u = g.cell2cell(k, nb);
-        }
-        if (farup_test && (u > ncells || f.iwet(u) == 0)) continue;
-        for (int q = 0; q < NF; ++q) {
-          const Array1<float>& phi = *fl.phi[q];
-          const float pu = phi(u), pc = phi(c), pd = phi(d);
-          float corr = 0.0f;
-          if (std::fabs(pd - pu) > 1.0e-20f) {
-            const float x = (pc - pu) / (pd - pu);
-            if (x > 0.0f && x < 1.0f) {
-              const float w = fintp(k, i);
-              corr = scheme_flux(scheme, fn, F, pc, pd, x, (1.0f - w) * phi(i) + w * phi(nb));
-            }
-          }
-          (*cor[q])(k, i) = corr;
-          (*cor[q])(kk, nb) = -corr;
-        }
+    der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+      const int i = e.i, k = e.k, nb = e.j, kk = e.m;
+      if (!e.wi || nb > ncells || !e.wj) return;
+      const float F = f.flux(k, i);
+      int c, d, u;
+      if (F > 0.0f) {
+        c = i, d = nb, u = g.cell2cell(g.idiropp(k), i);
+      } else {
+        c = nb, d = i, u = g.cell2cell(k, nb);
       }
-    }
+      if (farup_test && (u > ncells || f.iwet(u) == 0)) return;
+      for (int q = 0; q < NF; ++q) {
+        const Array1<float>& phi = *fl.phi[q];
+        const float pu = phi(u), pc = phi(c), pd = phi(d);
+        float corr = 0.0f;
+        if (std::fabs(pd - pu) > 1.0e-20f) {
+          const float x = (pc - pu) / (pd - pu);
+          if (x > 0.0f && x < 1.0f) {
+            const float w = e.w;
+            corr = scheme_flux(scheme, fn, F, pc, pd, x, (1.0f - w) * phi(i) + w * phi(nb));
+          }
+        }
+        (*cor[q])(k, i) = corr;
+        (*cor[q])(kk, nb) = -corr;
+      }
+    });
     sum_phase<NF>(fl, cor, ncells, all);
   }
 }
@@ -216,13 +217,6 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
     (*cor[q])(k, i) = corr;
     (*cor[q])(kk, nb) = -corr;
   }
-}
-
-// The face loop's view of polygonal cells 1..npoly and their wet flags.
-der::PolygonFaces polygon_view(int npoly, const Array1<int>& iwet) {
-  const GEO_DEF& g = g_geo;
-  return {npoly,           raw1(iwet),        raw1(g.nuface), raw2(g.kuface),
-          raw2(g.cell2cell), raw2(g.nbrface), raw2(std::as_const(g_interp.fintp))};
 }
 
 // The skewness-only members on a grid of polygonal cells only: the three phases of defcor_grad

@@ -12,9 +12,14 @@
 // the faces they own.
 #include <cmath>
 #include <string>
+#include <utility>
 
+#include "derivatives/face_gradient.h"
+#include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
 #include "sediment/sediment.h"
+#include "utilities/array_views.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 
@@ -69,6 +74,11 @@ void AVALANCHE() {
   const Array1<float>& hz = s.hardzb;
   const float tanphi = s.reposeangle, T = tanphi + 1.0e-4f, R = s.avalrelax;
   const int nmax = s.avalmaxiter;
+  // The owned faces of the polygonal cells (the wet flags are not read).
+  const GEO_DEF& cg = g;
+  const der::PolygonFaces polys{cg.ncellpoly,       raw1(std::as_const(g_flow.iwet)), raw1(cg.nuface),
+                                raw2(cg.kuface),    raw2(cg.cell2cell),               raw2(cg.nbrface),
+                                raw2(std::as_const(g_interp.fintp))};
 
   // With size classes the material that slides has the mixing-layer composition of the cell it
   // leaves, so that no class gains what another loses.
@@ -137,12 +147,9 @@ void AVALANCHE() {
         }
       }
       // Polygonal cells: the faces each owns.
-#pragma omp for schedule(static)
-      for (int c = 1; c <= g.ncellpoly; ++c)
-        for (int m = 1; m <= g.nuface(c); ++m) {
-          const int k = g.kuface(m, c), nb = g.cell2cell(k, c);
-          if (nb <= n) face(c, k, nb);
-        }
+      der::polygon_owned_faces(polys, [&](const der::PolygonFace& e) {
+        if (e.j <= n) face(e.i, e.k, e.j);
+      });
     }
     if (count == 0) {
       if (it == 1) return;

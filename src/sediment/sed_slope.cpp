@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "boundaries/boundaries.h"
+#include "derivatives/face_gradient.h"
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
 #include "sediment/sediment.h"
+#include "utilities/array_views.h"
 
 namespace tqr {
 
@@ -75,30 +78,28 @@ void BEDSLOPE() {
   FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
   const BND_DEF& b = g_bnd;
-  const Array2<float>& fintp = g_interp.fintp;
   const int n = g.ncells, ns = s.nsed;
   const float coef = s.slopecoef;
+  const der::PolygonFaces faces{n,                 raw1(std::as_const(f.iwet)), raw1(g.nuface), raw2(g.kuface),
+                                raw2(g.cell2cell), raw2(g.nbrface),             raw2(std::as_const(g_interp.fintp))};
   for (int ks = 1; ks <= ns; ++ks) {
 #pragma omp parallel
     {
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) s.qbk(i, ks) = (1.0f - s.rsk(i, ks)) * f.h(i) * f.uv(i) * s.Ctk(i, ks);
       // Each face once, from the cell that owns it, written on both sides.
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        for (int l = 1; l <= g.nuface(i); ++l) {
-          const int k = g.kuface(l, i), nb = g.cell2cell(k, i);
-          const float qi = s.qbk(i, ks), qn = s.qbk(nb, ks);
-          float q = 0.0f;
-          if (qi > 1.0e-10f && qn > 1.0e-10f) {
-            const float w = fintp(k, i);
-            q = 1.0f / ((1.0f - w) / qi + w / qn);
-          }
-          const float a = static_cast<float>(f.iwet(i) * f.iwet(nb)) * g.dsxy(k, i) * q;
-          f.acoef(k, i) = a;
-          f.acoef(g.nbrface(k, i), nb) = a;
+      der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+        const int i = e.i, k = e.k, nb = e.j;
+        const float qi = s.qbk(i, ks), qn = s.qbk(nb, ks);
+        float q = 0.0f;
+        if (qi > 1.0e-10f && qn > 1.0e-10f) {
+          const float w = e.w;
+          q = 1.0f / ((1.0f - w) / qi + w / qn);
         }
-      }
+        const float a = static_cast<float>(f.iwet(i) * f.iwet(nb)) * g.dsxy(k, i) * q;
+        f.acoef(k, i) = a;
+        f.acoef(e.m, nb) = a;
+      });
     }
     // No slope transport through open boundaries.
     for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
