@@ -276,13 +276,151 @@ float mean_over(const Array1<int>& cells, long from, long to, const Array1<float
   return to >= from ? sum / static_cast<float>(to - from + 1) : 0.0f;
 }
 
+// Water the structures draw from each cell within a step, by cell (ncellsD): what the draws in
+// force (the discharges the levels now reflect) take, and what the new discharges would take.
+struct DrawWork {
+  Array1<double> inforce, demand;
+  Array1<float> ratio;
+};
+DrawWork g_draw;
+
+// Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell j of discharge q
+// draws from: its bay-side neighbours when q > 0, its sea-side ones when q < 0, each as wide as
+// the face between them (the rows STRUCT_PP gives the discharge).
+template <class Fn>
+void bypass_draws(int c, float q, int dirbay, int dirsea, Fn&& fn) {
+  const GEO_DEF& g = g_geo;
+  if (q == 0.0f) return;
+  const int from = q > 0.0f ? dirbay : dirsea;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c);
+    if (nb < 1 || nb > g.ncells || face_dir(k, c) != from) continue;
+    fn(nb, std::fabs(q) * face_width(k, c));
+  }
+}
+
+// Every draw of the present discharges, structure by structure in list order (each structure's
+// cells stand in cell order from initialisation), culverts last.
+template <class Fn>
+void all_draws(Fn&& fn) {
+  const STRUCT_DEF& s = g_struct;
+  const int n = g_geo.ncells;
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
+      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i), fn);
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
+      bypass_draws(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i), fn);
+  }
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (b < 1 || b > n || e < 1 || e > n || s.qcv(i) == 0.0f) continue;
+    fn(s.qcv(i) > 0.0f ? b : e, std::fabs(s.qcv(i)));
+  }
+}
+
+// The smallest ratio over the cells that gate or weir cell c (a whole gate or weir on a mesh,
+// whose cells pass one discharge per metre) draws from at discharge q.
+float bypass_ratio(long from, long to, const Array1<int>& cells, float q, int dirbay, int dirsea,
+                   const Array1<int>* open) {
+  float r = 1.0f;
+  for (long j = from; j <= to; ++j) {
+    if (open && (*open)(j) != 1) continue;
+    bypass_draws(cells(j), q, dirbay, dirsea, [&](int nb, float) { r = std::min(r, g_draw.ratio(nb)); });
+  }
+  return r;
+}
+
+// Holds each structure's discharge to the water its giving cells have: within a step a cell can
+// give no more than the water above its bed at the step's start and what reaches it during the
+// step, shared among all structures that draw from it. The levels now reflect the draws in force,
+// so that water is the cell's water above its bed now (over the weight of the new level in the
+// time derivative) plus what those draws took. Each structure passes the share that its scarcest
+// giving cell allows; a dry cell gives nothing. The sums run in a fixed order (cells by index,
+// structures in list order), so the limit depends neither on the order of a structure's cell list
+// nor on the thread count.
+void limit_draws() {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  DrawWork& w = g_draw;
+  if (w.ratio.size() < g.ncells) return;
+  bool any = false;
+  all_draws([&](int c, float rate) {
+    w.demand(c) += static_cast<double>(rate) * t.dtime;
+    any = true;
+  });
+  if (!any) return;
+  const float c1 = t.ntsch == 1 ? 1.0f : t.ctime1;
+  for (int c = 1; c <= g.ncells; ++c) {
+    if (w.demand(c) <= 0.0) continue;
+    double supply = 0.0;
+    if (f.iwet(c) == 1) {
+      const double depth = static_cast<double>(f.p(c)) * f.gravinv - g.zb(c);
+      supply = std::max(0.0, c1 * depth * g.areap(c) * STRUCT_PORE_SHARE(c) + w.inforce(c));
+    }
+    if (supply < w.demand(c)) w.ratio(c) = static_cast<float>(supply / w.demand(c));
+  }
+  const bool mesh = grouped_sides();
+  auto limit = [&](const Array1<int>& ptr, int i, const Array1<int>& cells, Array1<float>& q, int dirbay,
+                   int dirsea, const Array1<int>* open) {
+    const long from = ptr(i - 1) + 1, to = ptr(i);
+    if (mesh) {
+      // One discharge per metre for the whole structure (that of its first open cell).
+      long j0 = from;
+      while (open && j0 <= to && (*open)(j0) != 1) ++j0;
+      if (j0 > to) return;
+      const float r = bypass_ratio(from, to, cells, q(j0), dirbay, dirsea, open);
+      if (r < 1.0f)
+        for (long j = from; j <= to; ++j) q(j) *= r;
+      return;
+    }
+    for (long j = from; j <= to; ++j) {
+      if (open && (*open)(j) != 1) continue;
+      const float r = bypass_ratio(j, j, cells, q(j), dirbay, dirsea, open);
+      if (r < 1.0f) q(j) *= r;
+    }
+  };
+  for (int i = 1; i <= s.ntg; ++i)
+    if (s.methtg(i) == 1) limit(s.idtg, i, s.celltg, s.qtg, s.dirbaytg(i), s.dirseatg(i), &s.opentg);
+  for (int i = 1; i <= s.nwr; ++i)
+    if (s.methwr(i) == 1) limit(s.idwr, i, s.cellwr, s.qwr, s.dirbaywr(i), s.dirseawr(i), nullptr);
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (b < 1 || b > g.ncells || e < 1 || e > g.ncells || s.qcv(i) == 0.0f) continue;
+    s.qcv(i) *= w.ratio(s.qcv(i) > 0.0f ? b : e);
+  }
+}
+
+// The draws in force, before the discharges are recomputed; the work arrays cleared.
+void draws_in_force() {
+  DrawWork& w = g_draw;
+  const int n = g_geo.ncells;
+  if (w.ratio.size() < n) return;
+  for (int c = 1; c <= n; ++c) w.inforce(c) = w.demand(c) = 0.0, w.ratio(c) = 1.0f;
+  all_draws([&](int c, float rate) { w.inforce(c) += static_cast<double>(rate) * g_time.dtime; });
+}
+
 }  // namespace
+
+void structhooks::prepare_draw_limits() {
+  DrawWork& w = g_draw;
+  const int n = std::max(g_geo.ncellsD, 0);
+  w.inforce.resize(n, 0.0);
+  w.demand.resize(n, 0.0);
+  w.ratio.resize(n, 1.0f);
+}
 
 void STRUCT_FLUX() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   const bool mesh = grouped_sides();
+  draws_in_force();
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     const long first = s.idtg(i - 1) + 1;
@@ -378,6 +516,7 @@ void STRUCT_FLUX() {
     s.dqcv2(i) = q.dq2;
     s.velcv(i) = q.vel;
   }
+  limit_draws();
 }
 
 void FLUXTHRUSTRUCTURE() {

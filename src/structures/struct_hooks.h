@@ -87,6 +87,10 @@ void for_side_cells(int c, Fn&& fn) {
 // `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry.
 float side_level(int c, int dir, int& count, bool& wet);
 
+// Sizes the work arrays of the limit on the water a structure draws from a cell (once, at
+// initialisation: the time loop allocates nothing).
+void prepare_draw_limits();
+
 // The structure report lines of the step (without DIAG_PRINT_MESSAGE), in print order.
 std::vector<std::string> report_lines();
 
