@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "flow/flow.h"
+#include "hotstart/hot_files.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "geospatial/mesh_gen.h"
@@ -300,6 +302,45 @@ TEST_F(StripRun, ReversedCellListsGiveTheSameRunBitForBit) {
     // The weir carried water (the comparison is of a run that moved).
     EXPECT_GT(std::fabs(g_struct.qtotwr(1)), 1.0f);
   }
+}
+
+// The program on the shelf drained by the gate, where the limit acts in most steps: one thread and
+// four give the same solution bit for bit, and a run restarted from its hot-start file at 15 min
+// equals the continuous run (what the limit reads is in the file).
+TEST(StripProgramRuns, LimitedDrawsRestartAndThreadExactly) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  const Layout l = column_gate();
+  const Channel c = channel(false, {2.5f, 1.0f}, l);
+  std::string ic = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND " + std::to_string(kNx * kNy) + "\nNC " +
+                   std::to_string(kNx * kNy) + "\nNAME \"Water_Elevation\"\nTS 0 0.0\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i) ic += i > kMid ? "-0.8\n" : "-2.4\n";
+  ic += "ENDDS\n";
+  auto run = [&](const std::string& sub, int threads, const std::string& extra) {
+    dir.write(sub + "/case_grid.cart", c.text);
+    dir.write(sub + "/ic_eta.dat", ic);
+    dir.write(sub + "/ic.sup", "SUPER\nSCAT2D \"case.xy\"\nDATA \"ic_eta.dat\"\n");
+    dir.write(sub + "/case.tqcards",
+              "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS " +
+                  std::to_string(threads) +
+                  "\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\n"
+                  "MANNINGS_N_CONSTANT 0.025\nTIME_LIST_1 1 0 0.5 0.05 hrs\nWSE_OUT_TIMES_LIST 1\n"
+                  "VEL_OUT_TIMES_LIST 1\n" +
+                  structures(c, l, false) + extra + "END_PARAMETERS\n");
+    return tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
+  };
+  const tqrtest::RunResult one = run("one", 1, "SIMULATION_DURATION 0.5 hrs\n");
+  ASSERT_EQ(one.status, 0) << one.out;
+  const tqrtest::RunResult four = run("four", 4, "SIMULATION_DURATION 0.5 hrs\n");
+  ASSERT_EQ(four.status, 0) << four.out;
+  const tqrtest::RunResult b1 = run("b", 1, "SIMULATION_DURATION 0.25 hrs\nHOT_START_TIME 0.25 hrs\n");
+  ASSERT_EQ(b1.status, 0) << b1.out;
+  const tqrtest::RunResult b2 =
+      run("b", 4, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.5 hrs\n");
+  ASSERT_EQ(b2.status, 0) << b2.out;
+  hottest::expect_same_file(dir.path() / "one" / "case_sol.h5", dir.path() / "four" / "case_sol.h5", 2);
+  hottest::expect_same_file(dir.path() / "one" / "case_sol.h5", dir.path() / "b" / "case_sol.h5", 2);
 }
 
 }  // namespace
