@@ -418,6 +418,7 @@ void limit_draws() {
   });
   if (!any) return;
   const float c1 = t.ntsch == 1 ? 1.0f : t.ctime1;
+#pragma omp parallel for schedule(static)
   for (int c = 1; c <= g.ncells; ++c) {
     if (w.demand(c) <= 0.0) continue;
     double supply = 0.0;
@@ -435,6 +436,7 @@ void draws_in_force() {
   DrawWork& w = g_draw;
   const int n = g_geo.ncells;
   if (w.ratio.size() < n) return;
+#pragma omp parallel for schedule(static)
   for (int c = 1; c <= n; ++c) w.inforce(c) = w.demand(c) = 0.0, w.ratio(c) = 1.0f;
   // Before the first assembly of an attempt at the step the levels are those of its start; the
   // water that reaches a cell during the step is then taken as what sustained the present draws.
@@ -454,6 +456,7 @@ void structhooks::return_overdraft() {
   const int n = g.ncells;
   if (w.ratio.size() < n) return;
   const Discharges moved = assembled(), now = present();
+#pragma omp parallel for schedule(static)
   for (int c = 1; c <= n; ++c) w.demand(c) = 0.0, w.ratio(c) = 1.0f;
   bool any = false;
   all_draws(moved, [&](int c, float rate) {
@@ -465,6 +468,7 @@ void structhooks::return_overdraft() {
   // (the new level's weight in the time derivative), at most all of them.
   const float c1 = t.ntsch == 1 ? 1.0f : t.ctime1;
   bool lacking = false;
+#pragma omp parallel for schedule(static) reduction(|| : lacking)
   for (int c = 1; c <= n; ++c) {
     if (w.demand(c) <= 0.0) continue;
     const double depth = static_cast<double>(f.p(c)) * f.gravinv - g.zb(c);
@@ -476,6 +480,7 @@ void structhooks::return_overdraft() {
   if (!lacking) return;
   // The water the draws moved, before and after: each cell's level moves by the change of what
   // the structures took from it and gave to it.
+#pragma omp parallel for schedule(static)
   for (int c = 1; c <= n; ++c) w.inforce(c) = 0.0;
   auto book = [&](double sign) {
     const STRUCT_DEF& ss = g_struct;
@@ -509,13 +514,14 @@ void structhooks::return_overdraft() {
   book(-1.0);
   scale_draws(moved, &now);
   book(1.0);
+#pragma omp parallel for schedule(static)
   for (int c = 1; c <= n; ++c) {
     if (w.inforce(c) == 0.0) continue;
     const double a = c1 * static_cast<double>(g.areap(c)) * STRUCT_PORE_SHARE(c);
     f.p(c) += static_cast<float>(f.grav * w.inforce(c) / a);
     const float depth = f.p(c) * f.gravinv - g.zb(c);
     f.h(c) = std::max(f.hmin, depth);
-    if (f.eta.size() >= c && f.iwet(c) == 1 && f.h(c) > f.hmin) f.eta(c) = f.p(c) * f.gravinv;
+    if (f.eta.size() >= c) f.eta(c) = f.iwet(c) == 1 && f.h(c) > f.hmin ? f.p(c) * f.gravinv : -999.0f;
   }
 }
 
