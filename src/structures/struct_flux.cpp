@@ -400,7 +400,7 @@ void scale_draws(const Discharges& q, const Discharges* also) {
 // Holds each structure's discharge to the water its giving cells have: within a step a cell can
 // give no more than the water above its bed at the step's start and what reaches it during the
 // step, shared among all structures that draw from it. The levels now reflect the draws in force,
-// so that water is the cell's water above its bed now (over the weight of the new level in the
+// so that water is the cell's water above its bed now (times the weight of the new level in the
 // time derivative) plus what those draws took. Each structure passes the share that its scarcest
 // giving cell allows; a dry cell gives nothing. The sums run in a fixed order (cells by index,
 // structures in list order), so the limit depends neither on the order of a structure's cell list
