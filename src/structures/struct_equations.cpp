@@ -198,6 +198,7 @@ void STRUCT_UV() {
 }
 
 void STRUCT_PP() {
+  note_assembly();
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
@@ -293,6 +294,7 @@ void STRUCT_PP() {
 }
 
 void STRUCT_VELBND() {
+  return_overdraft();
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;

@@ -276,13 +276,275 @@ float mean_over(const Array1<int>& cells, long from, long to, const Array1<float
   return to >= from ? sum / static_cast<float>(to - from + 1) : 0.0f;
 }
 
+// Water the structures draw from each cell within a step, by cell (ncellsD): what the draws in
+// force (the discharges the levels now reflect) take, and what the new discharges would take.
+struct DrawWork {
+  Array1<double> inforce, demand;
+  Array1<float> ratio;
+  // Model time and step size of the last pressure-correction assembly: the levels reflect the
+  // assembled discharges only from an assembly of the present attempt at the step on.
+  double assembled_time = -1.0, assembled_dt = -1.0;
+};
+DrawWork g_draw;
+
+// Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell j of discharge q
+// draws from: its bay-side neighbours when q > 0, its sea-side ones when q < 0, each as wide as
+// the face between them (the rows STRUCT_PP gives the discharge).
+template <class Fn>
+void bypass_draws(int c, float q, int dirbay, int dirsea, Fn&& fn) {
+  const GEO_DEF& g = g_geo;
+  if (q == 0.0f) return;
+  const int from = q > 0.0f ? dirbay : dirsea;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c);
+    if (nb < 1 || nb > g.ncells || face_dir(k, c) != from) continue;
+    fn(nb, std::fabs(q) * face_width(k, c));
+  }
+}
+
+// Every draw of the present discharges, structure by structure in list order (each structure's
+// cells stand in cell order from initialisation), culverts last.
+// The discharges of gate cells, weir cells and culverts: the present ones, or those the last
+// pressure-correction assembly took (the water the step's continuity moved).
+struct Discharges {
+  Array1<float>&tg, &wr, &cv;
+};
+Discharges present() {
+  STRUCT_DEF& s = g_struct;
+  return {s.qtg, s.qwr, s.qcv};
+}
+Discharges assembled() {
+  STRUCT_DEF& s = g_struct;
+  const bool tg = s.ntg <= 0 || s.qtgpp.size() >= s.idtg(s.ntg);
+  const bool wr = s.nwr <= 0 || s.qwrpp.size() >= s.idwr(s.nwr);
+  return {tg ? s.qtgpp : s.qtg, wr ? s.qwrpp : s.qwr, s.qcvpp.size() >= s.ncv ? s.qcvpp : s.qcv};
+}
+
+template <class Fn>
+void all_draws(const Discharges& q, Fn&& fn) {
+  const STRUCT_DEF& s = g_struct;
+  const int n = g_geo.ncells;
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
+      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), fn);
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
+      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), fn);
+  }
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (b < 1 || b > n || e < 1 || e > n || q.cv(i) == 0.0f) continue;
+    fn(q.cv(i) > 0.0f ? b : e, std::fabs(q.cv(i)));
+  }
+}
+
+// Scales every structure's discharges in `q` by the factor `factor` gives it from its giving
+// cells' ratios: a gate or weir cell (a whole gate or weir on a mesh, whose cells pass one
+// discharge per metre) by the ratio of its scarcest giving cell, a culvert by its giving end's.
+// `also` (may be null) is scaled alike.
+void scale_draws(const Discharges& q, const Discharges* also) {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  const DrawWork& w = g_draw;
+  const bool mesh = grouped_sides();
+  auto limit = [&](const Array1<int>& ptr, int i, const Array1<int>& cells, Array1<float>& qs,
+                   Array1<float>* qa, int dirbay, int dirsea, const Array1<int>* open) {
+    const long from = ptr(i - 1) + 1, to = ptr(i);
+    auto ratio = [&](long a, long b, float qq) {
+      float r = 1.0f;
+      for (long j = a; j <= b; ++j) {
+        if (open && (*open)(j) != 1) continue;
+        bypass_draws(cells(j), qq, dirbay, dirsea, [&](int nb, float) { r = std::min(r, w.ratio(nb)); });
+      }
+      return r;
+    };
+    if (mesh) {
+      long j0 = from;
+      while (open && j0 <= to && (*open)(j0) != 1) ++j0;
+      if (j0 > to) return;
+      const float r = ratio(from, to, qs(j0));
+      if (r < 1.0f)
+        for (long j = from; j <= to; ++j) {
+          qs(j) *= r;
+          if (qa) (*qa)(j) *= r;
+        }
+      return;
+    }
+    for (long j = from; j <= to; ++j) {
+      if (open && (*open)(j) != 1) continue;
+      const float r = ratio(j, j, qs(j));
+      if (r < 1.0f) {
+        qs(j) *= r;
+        if (qa) (*qa)(j) *= r;
+      }
+    }
+  };
+  for (int i = 1; i <= s.ntg; ++i)
+    if (s.methtg(i) == 1)
+      limit(s.idtg, i, s.celltg, q.tg, also ? &also->tg : nullptr, s.dirbaytg(i), s.dirseatg(i), &s.opentg);
+  for (int i = 1; i <= s.nwr; ++i)
+    if (s.methwr(i) == 1)
+      limit(s.idwr, i, s.cellwr, q.wr, also ? &also->wr : nullptr, s.dirbaywr(i), s.dirseawr(i), nullptr);
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (b < 1 || b > g.ncells || e < 1 || e > g.ncells || q.cv(i) == 0.0f) continue;
+    const float r = w.ratio(q.cv(i) > 0.0f ? b : e);
+    q.cv(i) *= r;
+    if (also) also->cv(i) *= r;
+  }
+}
+
+// Holds each structure's discharge to the water its giving cells have: within a step a cell can
+// give no more than the water above its bed at the step's start and what reaches it during the
+// step, shared among all structures that draw from it. The levels now reflect the draws in force,
+// so that water is the cell's water above its bed now (times the weight of the new level in the
+// time derivative) plus what those draws took. Each structure passes the share that its scarcest
+// giving cell allows; a dry cell gives nothing. The sums run in a fixed order (cells by index,
+// structures in list order), so the limit depends neither on the order of a structure's cell list
+// nor on the thread count.
+void limit_draws() {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  DrawWork& w = g_draw;
+  if (w.ratio.size() < g.ncells) return;
+  bool any = false;
+  all_draws(present(), [&](int c, float rate) {
+    w.demand(c) += static_cast<double>(rate) * t.dtime;
+    any = true;
+  });
+  if (!any) return;
+  const float c1 = t.ntsch == 1 ? 1.0f : t.ctime1;
+#pragma omp parallel for schedule(static)
+  for (int c = 1; c <= g.ncells; ++c) {
+    if (w.demand(c) <= 0.0) continue;
+    double supply = 0.0;
+    if (f.iwet(c) == 1) {
+      const double depth = static_cast<double>(f.p(c)) * f.gravinv - g.zb(c);
+      supply = std::max(0.0, c1 * depth * g.areap(c) * STRUCT_PORE_SHARE(c) + w.inforce(c));
+    }
+    if (supply < w.demand(c)) w.ratio(c) = static_cast<float>(supply / w.demand(c));
+  }
+  scale_draws(present(), nullptr);
+}
+
+// The draws in force, before the discharges are recomputed; the work arrays cleared.
+void draws_in_force() {
+  DrawWork& w = g_draw;
+  const int n = g_geo.ncells;
+  if (w.ratio.size() < n) return;
+#pragma omp parallel for schedule(static)
+  for (int c = 1; c <= n; ++c) w.inforce(c) = w.demand(c) = 0.0, w.ratio(c) = 1.0f;
+  // Before the first assembly of an attempt at the step the levels are those of its start; the
+  // water that reaches a cell during the step is then taken as what sustained the present draws.
+  const TIME_DEF& t = g_time;
+  const bool now = w.assembled_time == t.timesec8 && w.assembled_dt == t.dtime8;
+  all_draws(now ? assembled() : present(),
+            [&](int c, float rate) { w.inforce(c) += static_cast<double>(rate) * t.dtime; });
+}
+
 }  // namespace
+
+void structhooks::return_overdraft() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  DrawWork& w = g_draw;
+  const int n = g.ncells;
+  if (w.ratio.size() < n) return;
+  const Discharges moved = assembled(), now = present();
+#pragma omp parallel for schedule(static)
+  for (int c = 1; c <= n; ++c) w.demand(c) = 0.0, w.ratio(c) = 1.0f;
+  bool any = false;
+  all_draws(moved, [&](int c, float rate) {
+    w.demand(c) += static_cast<double>(rate) * t.dtime;
+    any = true;
+  });
+  if (!any) return;
+  // The share of its draws each cell below its bed takes back: the water that lifts it to its bed
+  // (the new level's weight in the time derivative), at most all of them.
+  const float c1 = t.ntsch == 1 ? 1.0f : t.ctime1;
+  bool lacking = false;
+#pragma omp parallel for schedule(static) reduction(|| : lacking)
+  for (int c = 1; c <= n; ++c) {
+    if (w.demand(c) <= 0.0) continue;
+    const double depth = static_cast<double>(f.p(c)) * f.gravinv - g.zb(c);
+    if (!(depth < 0.0)) continue;
+    const double need = -depth * c1 * g.areap(c) * STRUCT_PORE_SHARE(c);
+    w.ratio(c) = static_cast<float>(std::max(0.0, 1.0 - need / w.demand(c)));
+    lacking = true;
+  }
+  if (!lacking) return;
+  // The water the draws moved, before and after: each cell's level moves by the change of what
+  // the structures took from it and gave to it.
+#pragma omp parallel for schedule(static)
+  for (int c = 1; c <= n; ++c) w.inforce(c) = 0.0;
+  auto book = [&](double sign) {
+    const STRUCT_DEF& ss = g_struct;
+    auto faces = [&](int cell, float q, int dirbay, int dirsea) {
+      for (int k = 1; k <= g.ncface(cell); ++k) {
+        const int nb = g.cell2cell(k, cell), dir = face_dir(k, cell);
+        if (nb < 1 || nb > n) continue;
+        const double v = static_cast<double>(q) * face_width(k, cell) * t.dtime;
+        if (dir == dirbay) w.inforce(nb) -= sign * v;
+        else if (dir == dirsea) w.inforce(nb) += sign * v;
+      }
+    };
+    for (int i = 1; i <= ss.ntg; ++i) {
+      if (ss.methtg(i) != 1) continue;
+      for (long j = ss.idtg(i - 1) + 1; j <= ss.idtg(i); ++j)
+        if (ss.opentg(j) == 1) faces(ss.celltg(j), moved.tg(j), ss.dirbaytg(i), ss.dirseatg(i));
+    }
+    for (int i = 1; i <= ss.nwr; ++i) {
+      if (ss.methwr(i) != 1) continue;
+      for (long j = ss.idwr(i - 1) + 1; j <= ss.idwr(i); ++j)
+        faces(ss.cellwr(j), moved.wr(j), ss.dirbaywr(i), ss.dirseawr(i));
+    }
+    for (int i = 1; i <= ss.ncv; ++i) {
+      const int b = ss.cellcv(i, 1), e = ss.cellcv(i, 2);
+      if (b < 1 || b > n || e < 1 || e > n) continue;
+      const double v = static_cast<double>(moved.cv(i)) * t.dtime;
+      w.inforce(b) -= sign * v;
+      w.inforce(e) += sign * v;
+    }
+  };
+  book(-1.0);
+  scale_draws(moved, &now);
+  book(1.0);
+#pragma omp parallel for schedule(static)
+  for (int c = 1; c <= n; ++c) {
+    if (w.inforce(c) == 0.0) continue;
+    const double a = c1 * static_cast<double>(g.areap(c)) * STRUCT_PORE_SHARE(c);
+    f.p(c) += static_cast<float>(f.grav * w.inforce(c) / a);
+    const float depth = f.p(c) * f.gravinv - g.zb(c);
+    f.h(c) = std::max(f.hmin, depth);
+    if (f.eta.size() >= c) f.eta(c) = f.iwet(c) == 1 && f.h(c) > f.hmin ? f.p(c) * f.gravinv : -999.0f;
+  }
+}
+
+void structhooks::note_assembly() {
+  g_draw.assembled_time = g_time.timesec8;
+  g_draw.assembled_dt = g_time.dtime8;
+}
+
+void structhooks::prepare_draw_limits() {
+  DrawWork& w = g_draw;
+  const int n = std::max(g_geo.ncellsD, 0);
+  w.inforce.resize(n, 0.0);
+  w.demand.resize(n, 0.0);
+  w.ratio.resize(n, 1.0f);
+  w.assembled_time = w.assembled_dt = -1.0;
+}
 
 void STRUCT_FLUX() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   const bool mesh = grouped_sides();
+  draws_in_force();
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     const long first = s.idtg(i - 1) + 1;
@@ -378,6 +640,7 @@ void STRUCT_FLUX() {
     s.dqcv2(i) = q.dq2;
     s.velcv(i) = q.vel;
   }
+  limit_draws();
 }
 
 void FLUXTHRUSTRUCTURE() {

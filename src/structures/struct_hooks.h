@@ -87,6 +87,17 @@ void for_side_cells(int c, Fn&& fn) {
 // `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry.
 float side_level(int c, int dir, int& count, bool& wet);
 
+// Sizes the work arrays of the limit on the water a structure draws from a cell (once, at
+// initialisation: the time loop allocates nothing).
+void prepare_draw_limits();
+// Records that the pressure-correction rows now carry the discharges of this attempt at the step.
+void note_assembly();
+
+// After a completed step: a cell that ends it below its bed because structures drew from it takes
+// back the share of those draws that lifts it to its bed; the structures' discharges of the step
+// (and the levels of the cells they gave to) are reduced to match, so the water is kept.
+void return_overdraft();
+
 // The structure report lines of the step (without DIAG_PRINT_MESSAGE), in print order.
 std::vector<std::string> report_lines();
 

@@ -329,6 +329,49 @@ void map_mound_cells() {
                          s.source[kMounds].place);
 }
 
+// Puts the cells of every gate, weir and rubble mound in cell order (with the values that go with
+// each cell), so that a structure's sums run in an order set by the geometry: its results are the
+// same whatever the order of its cell list.
+void canonical_cell_order() {
+  STRUCT_DEF& s = g_struct;
+  std::vector<long> order;
+  auto sort_range = [&](long from, long to, const Array1<int>& cells, const std::vector<Array1<float>*>& reals,
+                        const std::vector<Array1<int>*>& ints) {
+    if (to <= from) return;
+    order.resize(static_cast<size_t>(to - from + 1));
+    for (long j = from; j <= to; ++j) order[static_cast<size_t>(j - from)] = j;
+    std::stable_sort(order.begin(), order.end(), [&](long a, long b) { return cells(a) < cells(b); });
+    for (Array1<float>* a : reals) {
+      if (a->size() < to) continue;
+      std::vector<float> v;
+      for (long j : order) v.push_back((*a)(j));
+      for (long j = from; j <= to; ++j) (*a)(j) = v[static_cast<size_t>(j - from)];
+    }
+    for (Array1<int>* a : ints) {
+      if (a->size() < to) continue;
+      std::vector<int> v;
+      for (long j : order) v.push_back((*a)(j));
+      for (long j = from; j <= to; ++j) (*a)(j) = v[static_cast<size_t>(j - from)];
+    }
+  };
+  for (int i = 1; i <= s.ntg; ++i)
+    sort_range(s.idtg(i - 1) + 1, s.idtg(i), Array1<int>(s.celltg),
+               {&s.distcoeftg, &s.qtg, &s.dqtg1, &s.dqtg2}, {&s.opentg, &s.celltg});
+  for (int i = 1; i <= s.nwr; ++i)
+    sort_range(s.idwr(i - 1) + 1, s.idwr(i), Array1<int>(s.cellwr), {&s.distcoefwr, &s.qwr, &s.dqwr1, &s.dqwr2},
+               {&s.cellwr});
+  // Mound entries hold one cell each; the entries of one record (one mound) are sorted among
+  // themselves, the one-line card's entries (one mound each) stay.
+  const long n = s.nrm > 0 ? s.idrm(s.nrm) : 0;
+  long o = 0;
+  for (int r = 1; r <= s.nrmstr && o < n; ++r) {
+    const long count = std::min<long>(std::max(0, s.rm_str(r).numcells), n - o);
+    sort_range(o + 1, o + count, Array1<int>(s.cellrm),
+               {&s.diamrm, &s.porrm, &s.baserm, &s.forcharm, &s.forchbrm}, {&s.methrm, &s.cellrm});
+    o += count;
+  }
+}
+
 }  // namespace
 
 void NEW_STRUCT_INIT() {
@@ -581,6 +624,7 @@ void STRUCT_INIT() {
       s.cellcv(k, j) = end;
     }
   if (s.nrm > 0) map_mound_cells();
+  canonical_cell_order();
   structhooks::classify_mesh_faces();
   check_structure_places();
 
@@ -599,6 +643,7 @@ void STRUCT_INIT() {
     for (int k = 1; k <= s.nrm; ++k)
       for (long c = s.idrm(k - 1) + 1; c <= s.idrm(k); ++c) g.zb(s.cellrm(c)) = -s.baserm(k);
 
+  structhooks::prepare_draw_limits();
   s.qtgpp.resize(s.ntg > 0 ? s.idtg(s.ntg) : 0, 0.0f);
   s.qwrpp.resize(s.nwr > 0 ? s.idwr(s.nwr) : 0, 0.0f);
   s.qcvpp.resize(s.ncv, 0.0f);

@@ -214,11 +214,14 @@ void STRUCT_WETDRY();
 void STRUCT_POND(const Array1<int>& source, Array1<int>& target);
 // Closes every face of the rubble-mound cells to mixing (visk = 0 on both sides).
 void STRUCT_VIS();
-// Doubles the velocity of the neighbours across the faces of open tide gates and weirs.
+// After a completed implicit step: gives back to a cell left below its bed the share of the
+// structures' draws that lifts it to its bed; then doubles the velocity of the neighbours across
+// the faces of open tide gates and weirs.
 void STRUCT_VELBND();
 // Raises the sediment hard bottom at tide-gate cells to at least the gate's bottom elevation.
 void STRUCT_HARDZB();
-// Sets the face fluxes through the structures from their current state.
+// Sets the face fluxes through the structures from their current state, each structure's
+// discharge held to the water of the cells it draws from.
 void STRUCT_FLUX();
 // Terms of the structures in the momentum rows (acoef, su, sv, spu, spv) and in the
 // pressure-correction rows (su, sp), added after every boundary term.
