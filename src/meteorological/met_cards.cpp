@@ -171,6 +171,7 @@ void read_block(const std::string& begin, Inner&& inner, bool* proj_given = null
     const std::string c = rtrim(name);
     if (!c.empty() && (c[0] == '!' || c[0] == '#')) continue;
     if (is_one_of(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+      g_met.projmetplace = card_place(c);
       PROJ_HORIZ_BLOCK(77, g_met.projmet);
       if (proj_given) *proj_given = true;
       --n;
