@@ -351,6 +351,25 @@ TEST(MetMeshProjections, MetGridsLandWhereTheMeshZonePutsThemAndOtherDatumsStop)
       EXPECT_NEAR(y, n0 + 10000.0, 0.6);  // float northings: 0.5 m apart
     }
   }
+  // A station by latitude and longitude whose block names another datum stops alike.
+  tqrtest::TempDir dir;
+  dir.write("mesh.2dm", meshgen::to_2dm(m));
+  dir.write("speed.xys", xys(10.0));
+  dir.write("dir.xys", xys(270.0));
+  dir.write("case.tqcards",
+            "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\n"
+            "HORIZONTAL_PROJECTION_BEGIN\n  HORIZONTAL_COORDINATE_SYSTEM UTM\n  COORDINATE_ZONE 32\n"
+            "  HORIZONTAL_DATUM NAD83\n  HORIZONTAL_UNITS METERS\nHORIZONTAL_PROJECTION_END\n"
+            "MET_STATION_BEGIN\n  NAME \"s\"\n  HORIZONTAL_PROJECTION_BEGIN\n    HORIZONTAL_COORDINATE_SYSTEM GEOGRAPHIC\n"
+            "    HORIZONTAL_DATUM NAD27\n    HORIZONTAL_UNITS DEGREES\n  HORIZONTAL_PROJECTION_END\n"
+            "  WIND_SPEED_CURVE speed.xys\n  WIND_DIRECTION_CURVE dir.xys\n  LATITUDE_LONGITUDE 56.1 351\n"
+            "MET_STATION_END\nEND_PARAMETERS\n");
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.path().string(), {"case.tqcards", "--non-interactive"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"The met stations' horizontal datum differs from the flow grid's", "Met stations: NAD27 GEOGRAPHIC",
+              "Flow grid: NAD83 UTM", "HORIZONTAL_PROJECTION_BEGIN on line 14 of"}))
+      << r.out;
 }
 
 }  // namespace
