@@ -368,8 +368,9 @@ void BND_BLOCK() {
     w.typecode = w.velseen ? kBndNestWseVel : kBndNestWse;
     iparsim = parent_record(w, w.typecode);
   }
+  // A database gives the string its level (a water-level block giving one stops above): a
+  // string without a WSE block needs nothing more.
   if (w.tdbseen) {
-    if (!w.wseseen) DIAG_PRINT_WARNING("WARNING: WSE block not specified for tidal database BC");
     w.typecode = w.velseen ? kBndTdbWseVel : kBndTdbWse;
   }
   create_record(w, iparsim);

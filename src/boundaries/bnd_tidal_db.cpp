@@ -89,8 +89,8 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
 
   // 2. A database without its own projection is geographic NAD83 in degrees.
   if (tdbproj.hdatum == 2) {
-    DIAG_PRINT_WARNING("Tidal Database Horizontal Projection not specified",
-                       " Assuming Projection: Geographic, NAD83, degrees");
+    DIAG_PRINT_WARNING("Tidal Database Horizontal Projection not specified: taken as geographic NAD83 degrees; "
+                       "give a HORIZONTAL_PROJECTION_BEGIN block in TIDAL_DATABASE_BEGIN for any other");
     tdbproj.hdatum = 1;
     tdbproj.hcoordsys = 0;
     tdbproj.hunits = 4;

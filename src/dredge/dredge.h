@@ -29,12 +29,14 @@ struct DREDGE_OPERATIONS_TYPE {
   int startmethod = 1;                // 1 shallow, 2 specified cell
   float rate = 0.0f;                  // m^3/day as read, m^3/s after set-up
   int startcell = 1;                  // full-grid id as read, active id after set-up (method 2)
+  std::string startcellplace;         // "  START_CELL on line N of <file>"; empty when not given
   int icur = 1;
   int npa = 0;
   int distmethod = 1;  // 1 sequential, 2 percent
   std::vector<int> pamethod;     // (npa) 1 uniform, 2 specified cell
   Array1<int> paicur;            // (npa)
   std::vector<int> pastartcell;  // (npa)
+  std::vector<std::string> pastartcellplace;  // (npa) the START_CELL card line; empty when not given
   Array2<int> pacell;            // (npa, largest npacell)
   Array1<int> npacell;           // (npa)
   double totdredged = 0.0, totplaced = 0.0, voldredged = 0.0, totexcess = 0.0;

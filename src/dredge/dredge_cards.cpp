@@ -188,6 +188,7 @@ void PLACEMENT_AREA_INCREMENT() {
   op.papath.resize(n);
   op.pamethod.resize(n, 1);
   op.pastartcell.resize(n, 1);
+  op.pastartcellplace.resize(n);
   op.pathick.resize(n, -999.0f);
   op.padepth.resize(n, -999.0f);
   op.pctpa.resize(n, -999.0f);
@@ -233,6 +234,8 @@ void DREDGE_SOURCE_BLOCK() {
       else DIAG_PRINT_ERROR(" Incorrect value entered for Start method " + w, card_place(c));
     } else if (c == "START_CELL") {
       op.startcell = blockcards::card_int();
+      card_value_check(op.startcell >= 1, "an element id (1 or more)");
+      op.startcellplace = card_place(c);
     } else if (c == "DREDGE_RATE") {
       op.rate = scalar("m^3/day", "m^3/day");
       card_value_check(op.rate >= 0.0f, "0 or more");
@@ -296,6 +299,8 @@ void PLACEMENT_BLOCK() {
       else DIAG_PRINT_ERROR("PLACEMENT_METHOD CARD INPUT NOT RECOGNIZED", card_place(c));
     } else if (c == "START_CELL") {
       op.pastartcell[k] = blockcards::card_int();
+      card_value_check(op.pastartcell[k] >= 1, "an element id (1 or more)");
+      op.pastartcellplace[k] = card_place(c);
     } else if (c == "DISTRIBUTION_PERCENTAGE") {
       op.pctpa[k] = blockcards::card_real();
     } else if (c == "THICKNESS_LIMIT") {

@@ -153,15 +153,17 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
 // Full-grid id of active cell c, as datasets and START_CELL give it (a mesh's element id).
 int full_id(int c) { return g_geo.cell2full(c); }
 
-// Active id of full-grid cell `full`; stops naming the operation when it is not an active cell.
-int active_cell(int full, const std::string& opname, const std::string& what) {
+// Active id of full-grid cell `full`; stops naming the operation and the card line `place` when
+// it is not an active cell.
+int active_cell(int full, const std::string& opname, const std::string& what, const std::string& place) {
   const GEO_DEF& g = g_geo;
   // A mesh's element ids translate through full2cell as a grid's full-grid ids do.
   const long nfull = g.ncellpoly > 0 ? g.ncells : g.ncellsfull;
   const int c = full >= 1 && full <= nfull && full <= g.full2cell.size() ? g.full2cell(full) : 0;
   if (c <= 0)
-    DIAG_PRINT_ERROR("The " + what + " START_CELL " + fmt::I0(full) +
-                     " of dredge operation " + opname + " is not an active cell of the grid");
+    DIAG_PRINT_ERROR("The " + what + " START_CELL " + fmt::I0(full) + " of dredge operation " + opname +
+                         " is not an active cell of the grid",
+                     place.empty() ? std::string("  START_CELL not given: the default cell 1 is no active cell") : place);
   return c;
 }
 
@@ -375,14 +377,16 @@ void init_operation(int n) {
   // Specified-cell orderings.
   if (op.startmethod == 2) {
     if (diag) dredgelog::line("srt cell " + fmt::I0(n) + " " + fmt::I0(op.startcell));
-    op.startcell = active_cell(op.startcell, opname, "source");
+    op.startcell = active_cell(op.startcell, opname, "source", op.startcellplace);
     sort_by_distance(op.startcell, op.srccell, op.dredgedepth, op.nsrccell);
   }
   op.paicur.resize(op.npa, 0);
   for (int i = 1; i <= op.npa; ++i) {
     if (op.pamethod[static_cast<size_t>(i - 1)] != 2) continue;
     int& start = op.pastartcell[static_cast<size_t>(i - 1)];
-    start = active_cell(start, opname, "placement");
+    start = active_cell(start, opname, "placement",
+                        i <= static_cast<int>(op.pastartcellplace.size()) ? op.pastartcellplace[static_cast<size_t>(i - 1)]
+                                                                           : std::string());
     const long nc = op.npacell(i);
     Array1<int> cells(nc);
     Array1<float> lims(nc);

@@ -1,7 +1,9 @@
 // Horizontal coordinate conversion (see coord_convert.h).
 #include "geospatial/coord_convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ constexpr int kDatumNad27 = 0;
 constexpr int kDatumNad83 = 1;
 constexpr int kUtmEllipsoid = 3;  // a = 6378137 m, b = 6356752.31425 m
 constexpr int kGctpClarke1866 = 0;
+// Half width (degrees of longitude) of a UTM zone, with a margin for grids just over the edge.
+constexpr double kUtmHalfWidth = 3.05;
 // Degrees per radian of the state-plane results, as a float constant.
 constexpr double kStatePlaneDeg = static_cast<double>(57.29578f);
 
@@ -48,6 +52,12 @@ std::string& conversion_asker() {
 
 [[noreturn]] void cannot_convert(const PROJ_TYPE& from, const PROJ_TYPE& to) {
   fail({"Cannot convert from ", system_name(from.hcoordsys), " to ", system_name(to.hcoordsys)});
+}
+
+std::string degrees_text(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
 }
 
 bool gctp_system_supported(int sys) { return sys == kGeographic || sys == kUtm || sys == kStatePlane; }
@@ -154,13 +164,13 @@ void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, f
 void REPROJECT83(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
   const int s = from.hcoordsys, t = to.hcoordsys;
   const double avglat = g_geo.avglat;
+  // UTM both ways about the grid's own zone (its central meridian whatever the latitude), in the
+  // hemisphere of the grid's average latitude, so that the two directions invert each other.
+  const bool south = avglat < 0.0;
   if (s == kGeographic && t == kUtm) {
-    int zone = 0, band = 0;
-    double cm = 0.0;
-    UTMZONE_LL((to.hzone - 1) * 6.0 - 177.0, avglat, zone, band, cm);
     for (int i = 0; i < n; ++i) {
       double e = 0.0, nn = 0.0;
-      if (!LL2UTM(xp[i], yp[i], zone, band, cm, kUtmEllipsoid, e, nn)) continue;
+      if (!LL2TM(xp[i], yp[i], to.hzone, south, kUtmEllipsoid, e, nn)) continue;
       xp[i] = static_cast<float>(e);
       yp[i] = static_cast<float>(nn);
     }
@@ -173,25 +183,26 @@ void REPROJECT83(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, f
       yp[i] = static_cast<float>(nn);
     }
   } else if (s == kUtm && t == kGeographic) {
-    DIAG_PRINT_WARNING("Potential Issues with UTM to LL mapping.", "- Use State Plane for grid, if needed.");
-    int zone = 0, band = 0;
-    double cm = 0.0;
-    UTMZONE_LL((from.hzone - 1) * 6.0 - 177.0, avglat, zone, band, cm);
-    if (n <= 0) return;
-    int status = 0;
-    UTMZONE_CM(zone, band, cm, status);
-    if (status != 0) {
+    if (from.hzone < 0 || from.hzone > 60) {
+      console_line("Invalid grid zone format: " + fmt::I0(from.hzone));
       console_line("Unable to translate UTM to LL");
       return;
     }
-    // The hemisphere of the points is that of the grid's average latitude.
-    const int hemisphere = avglat < 0.0 ? -1 : 1;
+    const double cm = UTM_ZONE_CM(from.hzone);
+    double far = 0.0;
     for (int i = 0; i < n; ++i) {
       double lon = 0.0, lat = 0.0;
-      if (!UTM2LL(xp[i], yp[i], zone, band, kUtmEllipsoid, lon, lat, hemisphere)) continue;
+      if (!TM2LL(xp[i], yp[i], from.hzone, south, kUtmEllipsoid, lon, lat)) continue;
+      far = std::max(far, std::fabs(lon - cm));
       xp[i] = static_cast<float>(lon);
       yp[i] = static_cast<float>(lat);
     }
+    // The series stay within a millimetre of the exact projection inside the zone's 6-degree strip
+    // and drift beyond it.
+    if (far > kUtmHalfWidth)
+      DIAG_PRINT_WARNING("UTM zone " + fmt::I0(std::max(from.hzone, 1)) + " grid reaches " + degrees_text(far, 2) +
+                         " degrees from the zone's central meridian " + degrees_text(cm, 1) +
+                         "; its geographic positions lose accuracy beyond 3 degrees: give the grid the UTM zone it lies in.");
   } else if (s == kStatePlane && t == kGeographic) {
     if (n <= 0 || !state_zone_usable(from.hzone)) return;
     for (int i = 0; i < n; ++i) {

@@ -19,5 +19,12 @@ bool LL2UTM(double lon, double lat, int zone, int band, double cm, int datum, do
 // `hemisphere` is given (+1 north, -1 south), the hemisphere.
 bool UTM2LL(double easting, double northing, int zone, int band, int datum, double& lon,
             double& lat, int hemisphere = 0);
+// Central meridian (degrees) of UTM zone `zone`; zone 0 and below take zone 1's.
+double UTM_ZONE_CM(int zone);
+// Transverse Mercator of a UTM zone about the zone's own central meridian at any latitude (no
+// widened zones, no polar switch); `south` adds the southern false northing to every point.
+// TM2LL inverts LL2TM to far below a millimetre.
+bool LL2TM(double lon, double lat, int zone, bool south, int datum, double& easting, double& northing);
+bool TM2LL(double easting, double northing, int zone, bool south, int datum, double& lon, double& lat);
 
 }  // namespace tqr

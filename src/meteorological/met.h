@@ -86,6 +86,7 @@ struct MET_DEF {
   float presundef = -9999.0f, presmin = 85000.0f, presmax = 110000.0f, presdefault = -9999.0f;
   int wndsmoothiter = 0, pressmoothiter = 5;
   PROJ_TYPE projmet;  // horizontal projection of every wind, pressure and station input
+  std::string projmetplace;  // the projection block's begin card, with its line
   // Met grid nodes (nmetrow, nmetcol) in the flow grid's projection, and per flow cell
   // (1..ncellsD) the met cell holding it (intpidx(1..2, cell): row and column, the `metij`) and
   // its corner weights (intpwgt(1..4, cell): nodes (i,j), (i+1,j), (i,j+1), (i+1,j+1), the

@@ -47,13 +47,13 @@ constexpr int kBlockLineLimit = 100;
 bool is_h5(const std::string& file) { return FILEEXT(rtrim(file)).substr(0, 2) == "h5"; }
 
 // The file name of the card line just read, as written.
-std::string file_value() { return CardItems().text(200); }
+std::string file_value() { return CardItems().text(0); }
 
 // The file and dataset path of the card line just read (both as written).
 void file_and_path(std::string& file, std::string& path) {
   CardItems items;
-  file = items.text(200);
-  path = items.text(200);
+  file = items.text(0);
+  path = items.text(0);
 }
 
 // A speed or direction curve card: a text file goes into `text`; a model-data file names file
@@ -171,6 +171,7 @@ void read_block(const std::string& begin, Inner&& inner, bool* proj_given = null
     const std::string c = rtrim(name);
     if (!c.empty() && (c[0] == '!' || c[0] == '#')) continue;
     if (is_one_of(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+      g_met.projmetplace = card_place(c);
       PROJ_HORIZ_BLOCK(77, g_met.projmet);
       if (proj_given) *proj_given = true;
       --n;
@@ -400,7 +401,7 @@ void METSTA_BLOCK() {
   read_block("MET_STATION_BEGIN", [&](const std::string& c) {
     if (is_one_of(c, {"MET_STATION_END", "METEOROLOGICAL_STATION_END", "MET_STA_END", "END"})) return true;
     if (is_one_of(c, {"NAME", "STATION_NAME"})) {
-      s.staname = CardItems().text(100);
+      s.staname = CardItems().text(0);
     } else if (is_one_of(c, {"MET_FILE", "METEOROLOGICAL_FILE", "FILE", "WIND_DATASET", "WIND_DATA"})) {
       s.stafile = file_value();
       wind_on();

@@ -634,18 +634,25 @@ void WINDPRES_GRID() {
     m.projmet.hunits = g.projfl.hunits;
     ASSIGN_PROJ_NAMES(m.projmet);
   }
+  auto proj_text = [](const PROJ_TYPE& p) {
+    PROJ_TYPE q = p;
+    ASSIGN_PROJ_NAMES(q);
+    return q.hdatumname + " " + q.hcoordsysname + (p.hzone != 0 ? " zone " + fmt::I0(p.hzone) : std::string()) +
+           " (" + q.hunitsname + ")";
+  };
+  const std::string card = trim(m.metgridcard.empty() ? m.windfieldcard : m.metgridcard);
+  // No datum shift is made: a met grid on another datum than the flow grid's would land tens of
+  // metres off, whatever its coordinate system.
+  if (m.projmet.hdatum != g.projfl.hdatum)
+    DIAG_PRINT_ERROR("The met grid's horizontal datum differs from the flow grid's",
+                     "  Met grid: " + proj_text(m.projmet), "  Flow grid: " + proj_text(g.projfl),
+                     m.projmetplace.empty() ? "  " + card : m.projmetplace,
+                     "  Give the met grid in the flow grid's datum");
   if (m.projmet.hcoordsys != g.projfl.hcoordsys) {
     // Rows in turn, one call over all nodes.
     std::vector<float> xs, ys;
     for (int i = 1; i <= m.nmetrow; ++i)
       for (int j = 1; j <= m.nmetcol; ++j) xs.push_back(m.xmet(i, j)), ys.push_back(m.ymet(i, j));
-    auto proj_text = [](const PROJ_TYPE& p) {
-      PROJ_TYPE q = p;
-      ASSIGN_PROJ_NAMES(q);
-      return q.hdatumname + " " + q.hcoordsysname + (p.hzone != 0 ? " zone " + fmt::I0(p.hzone) : std::string()) +
-             " (" + q.hunitsname + ")";
-    };
-    const std::string card = trim(m.metgridcard.empty() ? m.windfieldcard : m.metgridcard);
     PROJ_HORIZ_CONV(m.projmet, g.projfl, static_cast<int>(xs.size()), xs.data(), ys.data(),
                     "the met grid of " + card + ", from " + proj_text(m.projmet) + " to the flow grid's " +
                         proj_text(g.projfl));

@@ -56,6 +56,17 @@ void station_positions() {
     }
     return;
   }
+  // Latitudes and longitudes are taken on the grid's datum; a projection block that names another
+  // one would need a datum shift, which is not made.
+  if (!m.projmetplace.empty() && m.projmet.hdatum != 2 && m.projmet.hdatum != g_geo.projfl.hdatum) {
+    PROJ_TYPE a = m.projmet, b = g_geo.projfl;
+    ASSIGN_PROJ_NAMES(a);
+    ASSIGN_PROJ_NAMES(b);
+    DIAG_PRINT_ERROR("The met stations' horizontal datum differs from the flow grid's",
+                     "  Met stations: " + rtrim(a.hdatumname) + " " + rtrim(a.hcoordsysname),
+                     "  Flow grid: " + rtrim(b.hdatumname) + " " + rtrim(b.hcoordsysname), m.projmetplace,
+                     "  Give the stations in the flow grid's datum");
+  }
   m.projmet.hdatum = g_geo.projfl.hdatum;
   for (int k = 1; k <= m.nmetsta; ++k) {
     METSTA_TYPE& s = m.metsta(k);

@@ -1,6 +1,7 @@
 // Inputs of a parent run of this model: its card file, and its telescoping or model-data grid or
 // its mesh.
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -23,6 +24,9 @@ namespace tqr {
 namespace {
 
 constexpr int kParentUnit = 88;  // card-format unit of a card file a module opens itself
+constexpr const char* kParentGridKinds =
+    "  A parent grid is a model-data grid (.h5), a Cartesian grid text file (.cart), a telescoping grid (.tel) "
+    "or a mesh (.2dm)";
 
 bool blank(const std::string& s) { return rtrim(s).empty(); }
 
@@ -315,7 +319,10 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
   if (!file_exists(name))
     DIAG_PRINT_ERROR("Could not find parent grid: ", name, "   Make sure path is assigned to parent grid.");
   const size_t last = path.rfind('/');
-  if (last == std::string::npos) DIAG_PRINT_ERROR("Grid structure is not understood by this code");
+  if (last == std::string::npos)
+    DIAG_PRINT_ERROR("Grid structure is not understood by this code", "  Parent grid: " + name,
+                     "  A model-data parent grid needs GRID_CELL_TYPES (its cell-type path) in the parent's card file",
+                     std::string(kParentGridKinds));
   const std::string typegroup = path.substr(0, last + 1), gridgroup = path.substr(0, path.find('/'));
 
   VqStatus st = 0;
@@ -347,7 +354,9 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
     VQ_GET_PROPERTY_NUMBER(g.get(), "CoordsJ", nj, st);
     check(st, "Could not find property " + gridgroup + "/CoordsJ");
     if (ni < 1 || nj < 1 || static_cast<long>(ni) * nj != ncells)
-      DIAG_PRINT_ERROR("Grid structure is not understood by this code");
+      DIAG_PRINT_ERROR("Grid structure is not understood by this code", "  Parent grid: " + name,
+                       "  " + std::to_string(ncells) + " cell types for " + std::to_string(ni) + " x " +
+                           std::to_string(nj) + " cells");
     ci.resize(static_cast<size_t>(ni));
     cj.resize(static_cast<size_t>(nj));
     VQ_READ_PROPERTY_FLOAT(g.get(), "CoordsI", ni, ci.data(), st);
@@ -378,6 +387,235 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
       active(k) = t <= 0 ? t : 1;
     }
   nactive = count_active(active);
+}
+
+namespace {
+
+// Reader of a Cartesian grid text file as a parent grid: keyword lines (orientation, origin,
+// counts, uniform widths) and blocks of widths, edges, depths and activity closed by an _END
+// line, in the layout the flow grid's own reader takes.
+class ParentCart {
+ public:
+  explicit ParentCart(const std::string& name) : name_(name), f_(card_unit(kParentUnit)) {
+    if (!file_exists(name) || !f_.open(native_path(name)))
+      DIAG_PRINT_ERROR("Could not find parent grid: ", name, "   Make sure path is assigned to parent grid.");
+  }
+  ~ParentCart() { f_.close(); }
+  ParentCart(const ParentCart&) = delete;
+  ParentCart& operator=(const ParentCart&) = delete;
+
+  [[noreturn]] void fail(const std::string& what) const {
+    DIAG_PRINT_ERROR("Problem reading parent grid: " + what,
+                     "  File: " + name_ + ", line " + std::to_string(f_.line_number()));
+  }
+  [[noreturn]] void fail_file(const std::string& what) const {
+    DIAG_PRINT_ERROR("Problem reading parent grid: " + what, "  File: " + name_);
+  }
+
+  void scan() {
+    std::string line;
+    while (f_.read_line(line)) {
+      ListReader r{std::string_view(line)};
+      std::string word;
+      if (!r.text(word)) continue;
+      const std::string key = upper(rtrim(word));
+      int status = 0;
+      if (key == "GRID_ANGLE") {
+        CARD_SCALAR(kParentUnit, "deg", "deg", rawangle, status);
+        hasangle = true;
+      } else if (key == "GRID_ORIGIN_X") {
+        CARD_SCALAR(kParentUnit, "m", "m", xorg, status);
+        hasxorg = true;
+      } else if (key == "GRID_ORIGIN_Y") {
+        CARD_SCALAR(kParentUnit, "m", "m", yorg, status);
+        hasyorg = true;
+      } else if (key == "GRID_NUMBER_CELLS_X" || key == "GRID_NUMBER_CELLS_Y") {
+        int n = 0;
+        if (!r.integer(n) || n < 1) fail("the number of cells must be 1 or more");
+        (key == "GRID_NUMBER_CELLS_X" ? ni : nj) = n;
+      } else if (key == "GRID_RESOLUTION_X" || key == "GRID_RESOLUTION_Y") {
+        const bool x = key == "GRID_RESOLUTION_X";
+        float w = 0.0f;
+        if (!r.real(w) || !(w > 0.0f) || !std::isfinite(w)) fail("a cell width must be a positive number");
+        (x ? xres : yres) = w;
+      } else if (key == "GRID_RESOLUTION_X_BEGIN" || key == "GRID_RESOLUTION_Y_BEGIN") {
+        widths(key == "GRID_RESOLUTION_X_BEGIN");
+      } else if (key == "GRID_COORDSI_BEGIN" || key == "GRID_COORDS_I_BEGIN" || key == "GRID_COORDSJ_BEGIN" ||
+                 key == "GRID_COORDS_J_BEGIN") {
+        edges(key == "GRID_COORDSI_BEGIN" || key == "GRID_COORDS_I_BEGIN");
+      } else if (key == "GRID_DEPTHS_BEGIN") {
+        depths_block();
+      } else if (key == "GRID_ACTIVITY_BEGIN" || key == "GRID_ACTIVE_BEGIN") {
+        activity_block();
+      }
+    }
+  }
+
+  // Far edges of the columns (x) or rows, from the blocks or the uniform width.
+  std::vector<float> far_edges(bool x) const {
+    const int n = x ? ni : nj;
+    std::vector<float> e = x ? xedge : yedge;
+    const float res = x ? xres : yres;
+    if (e.empty() && res > 0.0f)
+      for (int i = 1; i <= n; ++i) e.push_back(static_cast<float>(i) * res);
+    if (static_cast<int>(e.size()) != n)
+      fail_file("no " + std::string(x ? "column" : "row") + " widths for its " + std::to_string(n) +
+                (x ? " columns" : " rows"));
+    return e;
+  }
+
+  int ni = 0, nj = 0;
+  float xres = 0.0f, yres = 0.0f, rawangle = 0.0f, xorg = 0.0f, yorg = 0.0f;
+  bool hasangle = false, hasxorg = false, hasyorg = false, hasactivity = false;
+  std::vector<float> xedge, yedge, depth;
+  std::vector<int> activity;
+
+ private:
+  long long cells_needed() const {
+    if (ni < 1 || nj < 1) fail("GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y must come before the grid's blocks");
+    return static_cast<long long>(ni) * nj;
+  }
+  void widths(bool x) {
+    cells_needed();
+    const int n = x ? ni : nj;
+    std::vector<float>& e = x ? xedge : yedge;
+    e.clear();
+    std::string line;
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      float w = 0.0f;
+      if (!f_.read_line(line)) fail("the file ends inside a block of cell widths");
+      ListReader r{std::string_view(line)};
+      if (!r.real(w) || !(w > 0.0f) || !std::isfinite(w)) fail("a cell width must be a positive number");
+      sum += w;
+      e.push_back(static_cast<float>(sum));
+    }
+    closing_line();
+  }
+  void edges(bool x) {
+    cells_needed();
+    const int n = x ? ni : nj;
+    std::vector<float>& e = x ? xedge : yedge;
+    e.clear();
+    ListReader r(f_);
+    for (int i = 1; i <= n; ++i) {
+      float v = 0.0f;
+      if (!r.real(v) || !std::isfinite(v) || v <= (e.empty() ? 0.0f : e.back()))
+        fail("cell edges must be numbers increasing from 0");
+      e.push_back(v);
+    }
+    closing_line();
+  }
+  void depths_block() {
+    const long long n = cells_needed();
+    depth.clear();
+    ListReader r(f_);
+    for (long long k = 1; k <= n; ++k) {
+      float d = 0.0f;
+      if (!r.real(d) || !(std::fabs(d) <= 1.0e5f)) fail("a depth must be a number within 100000 m");
+      depth.push_back(d);
+    }
+    closing_line();
+  }
+  void activity_block() {
+    const long long n = cells_needed();
+    activity.clear();
+    ListReader r(f_);
+    for (long long k = 1; k <= n; ++k) {
+      int t = 0;
+      if (!r.integer(t)) fail("cell activity must be whole numbers");
+      activity.push_back(t);
+    }
+    hasactivity = true;
+    closing_line();
+  }
+  // Blank lines, then the block's closing line (a word ending in END).
+  void closing_line() {
+    std::string line;
+    while (f_.read_line(line)) {
+      if (trim(line).empty()) continue;
+      ListReader r{std::string_view(line)};
+      std::string key;
+      r.text(key);
+      if (upper(rtrim(key)).ends_with("END")) return;
+      fail("a block holds more values than the grid's cells, or lost its closing _END line");
+    }
+  }
+
+  std::string name_;
+  CardFile& f_;
+};
+
+}  // namespace
+
+void READ_PARENT_GRID_CART(const std::string& file, float version, int& nactive, int& ncells, Array1<float>& x,
+                           Array1<float>& y, Array1<float>& dx, Array1<float>& dy, Array2<int>& cell2cell,
+                           Array2<int>& dirface, Array1<int>& ncface, Array1<int>& active, float& xorg, float& yorg,
+                           float& angle) {
+  const std::string name = rtrim(file);
+  std::vector<float> ci, cj, depth;
+  std::vector<int> types;
+  {
+    ParentCart c(name);
+    c.scan();
+    if (c.ni < 1 || c.nj < 1) c.fail_file("GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y are missing");
+    const long long n = static_cast<long long>(c.ni) * c.nj;
+    if (n > INT_MAX) c.fail_file("more cells than a grid can hold");
+    ci = c.far_edges(true);
+    cj = c.far_edges(false);
+    if (static_cast<long long>(c.depth.size()) != n)
+      c.fail_file("no depths for its " + std::to_string(n) + " cells (GRID_DEPTHS_BEGIN)");
+    if (c.hasactivity && static_cast<long long>(c.activity.size()) != n)
+      c.fail_file("the activity block does not cover its " + std::to_string(n) + " cells");
+    depth = c.depth;
+    types = c.activity;
+    // The file's orientation and origin replace the card file's, as for the flow grid.
+    if (c.hasangle) angle = version <= 13.0f ? 360.0f - c.rawangle : c.rawangle;
+    if (c.hasxorg) xorg = c.xorg;
+    if (c.hasyorg) yorg = c.yorg;
+  }
+  const int ni = static_cast<int>(ci.size()), nj = static_cast<int>(cj.size());
+  ncells = ni * nj;
+  allocate_grid(ncells, 4, x, y, dx, dy, cell2cell, dirface, ncface);
+  active.resize(ncells, 0);
+  auto edge = [](const std::vector<float>& e, int k) { return k == 0 ? 0.0f : e[static_cast<size_t>(k - 1)]; };
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i) {
+      const int k = (j - 1) * ni + i;
+      dx(k) = edge(ci, i) - edge(ci, i - 1);
+      x(k) = edge(ci, i) - dx(k) / 2.0f;
+      dy(k) = edge(cj, j) - edge(cj, j - 1);
+      y(k) = edge(cj, j) - dy(k) / 2.0f;
+      cell2cell(1, k) = j < nj ? k + ni : 0;
+      cell2cell(2, k) = i < ni ? k + 1 : 0;
+      cell2cell(3, k) = j > 1 ? k - ni : 0;
+      cell2cell(4, k) = i > 1 ? k - 1 : 0;
+      for (int s = 1; s <= 4; ++s) dirface(s, k) = s;
+      ncface(k) = 4;
+      // Without an activity block a depth of -999 marks an inactive cell.
+      const size_t at = static_cast<size_t>(k - 1);
+      active(k) = types.empty() ? (std::fabs(depth[at] + 999.0f) < 1.0f ? 0 : 1) : (types[at] > 0 ? 1 : 0);
+    }
+  nactive = count_active(active);
+}
+
+float PARENT_TQCARDS_VERSION(const std::string& ctlfile) {
+  const std::string name = rtrim(ctlfile);
+  CardFile f;
+  float version = -1.0f;
+  if (name.empty() || !file_exists(name) || !f.open(native_path(name))) return version;
+  std::string card;
+  while (f.read_card_name(card)) {
+    if (rtrim(card) != "KWB_VERSION") continue;
+    f.backspace();
+    ListReader r(f);
+    std::string n;
+    float v = 0.0f;
+    r.text(n);
+    if (r.real(v)) version = v;
+  }
+  f.close();
+  return version;
 }
 
 void READ_PARENT_MESH_2DM(const std::string& file, int& nnodes, Array1<float>& x, Array1<float>& y, int& ntri,

@@ -44,7 +44,11 @@ void read_parent_grid(PARSIM_TYPE& p) {
     return;
   }
   p.parnslots = p.partel ? 6 : 4;
-  if (p.partel)
+  if (!p.partel && upper(FILEEXT(rtrim(p.pargridfile))) == "CART")
+    READ_PARENT_GRID_CART(p.pargridfile, PARENT_TQCARDS_VERSION(p.parctlfile), p.parnactive, p.parncells, p.parx,
+                          p.pary, p.pardx, p.pardy, p.parcell2cell, p.pardirface, p.parncface, p.paractive, p.parxorg,
+                          p.paryorg, p.parangle);
+  else if (p.partel)
     READ_PARENT_GRID_TEL(p.pargridfile, p.parnactive, p.parncells, p.parx, p.pary, p.pardx, p.pardy,
                          p.parcell2cell, p.pardirface, p.parncface, p.paractive);
   else

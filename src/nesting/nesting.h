@@ -68,6 +68,16 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
                            Array1<float>& dy, Array2<int>& cell2cell, Array2<int>& dirface,
                            Array1<int>& ncface, Array1<int>& active);
 
+// Cartesian grid text file (.cart) parent grid: cells numbered and linked as the model-data form;
+// the file's GRID_ANGLE (read by the parent card file's KWB `version` rule) and GRID_ORIGIN_X/Y,
+// where it gives them, replace `angle`, `xorg` and `yorg` (the card file's).
+void READ_PARENT_GRID_CART(const std::string& file, float version, int& nactive, int& ncells, Array1<float>& x,
+                           Array1<float>& y, Array1<float>& dx, Array1<float>& dy, Array2<int>& cell2cell,
+                           Array2<int>& dirface, Array1<int>& ncface, Array1<int>& active, float& xorg, float& yorg,
+                           float& angle);
+// The KWB_VERSION of a parent card file; -1 without one.
+float PARENT_TQCARDS_VERSION(const std::string& ctlfile);
+
 // Polygonal mesh (.2dm) parent grid: its nodes in file id order and its elements as triangles (a
 // quadrilateral a, b, c, d as a, b, c and a, c, d). Solutions of a mesh run hold one value per
 // node, which the triangles interpolate.

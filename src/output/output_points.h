@@ -43,6 +43,7 @@ struct SAVE_PT_GROUP {
   Array1<int> cellid;        // (npoints) cell given on the card; the nearest active cell after set-up
   Array1<std::string> ptname;  // (npoints) the label between double quotes, 37 characters
   Array1<float> xpt, ypt;      // (npoints) world coordinates, m
+  Array1<std::string> place;   // (npoints) "  Line N of <file>" that gave the point's cell; may be empty
 };
 
 // The five save-point groups with their names and variables, off and without points.
@@ -59,9 +60,11 @@ void READ_OBS_CELLS(int group);
 // Reads the lines of a save-point block that follow SAVE_POINT_BEGIN.
 void SAVEPT_BLOCK();
 // Adds a point to every group named by groups(1..ngroups); words that name no group are ignored.
+// `place` names the line that gave the cell.
 void SAVEPT_ADD(const std::string& label, int cell, float x, float y, int ngroups,
-                std::array<std::string, nsaveptgroups>& groups);
-void SAVEPT_ADD_GROUP(int group, const std::string& label, int cell, float x, float y);
+                std::array<std::string, nsaveptgroups>& groups, const std::string& place = "");
+void SAVEPT_ADD_GROUP(int group, const std::string& label, int cell, float x, float y,
+                      const std::string& place = "");
 // Group number of a group word ("HYDRO", "FLOW", "SED", ...); 0 for none.
 int SAVEPT_GROUP(const std::string& word);
 

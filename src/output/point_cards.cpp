@@ -1,6 +1,7 @@
 // Card side of observation cells and save points: the group contents, the block readers, the
 // one-line and file forms of save points, and the increment, interval and label cards.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <iostream>
@@ -143,7 +144,7 @@ PointDef parse_point_line(const std::string& full, const std::string& where) {
 void add_line_point(PointDef& p, const std::string& where) {
   if (!p.labelled) return;
   require_coordinates(p, where);
-  SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups);
+  SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups, where);
 }
 
 void read_savept_file(const std::string& name, const std::string& place) {
@@ -220,38 +221,38 @@ bool OBS_CELL_CARDS(const std::string& card) {
 void READ_OBS_CELLS(int group) {
   CardFile& cf = card_unit(77);
   const size_t beginline = cf.line_number();
-  bool closed = false;  // a line that is not a cell line ended the block
+  bool closed = false;  // the block's end card was read
   std::vector<int> ids;
   std::vector<std::string> labels, places;
-  while (static_cast<int>(ids.size()) < maxobscells && !cf.at_end()) {
-    ListReader r(cf);
-    int id = 0;
+  // One cell a line: an element id and an optional label. Blank and comment lines are passed
+  // over; a word ending in _END (or END) closes the block; any other line stops the run, as a
+  // line that is no element id would otherwise drop the series it asks for.
+  std::string line;
+  while (static_cast<int>(ids.size()) < maxobscells && cf.read_line(line)) {
+    const std::string text = trim(rtrim(line));
+    if (text.empty() || text[0] == '!' || text[0] == '#') continue;
+    ListReader r{std::string_view(text)};
+    std::string first;
+    r.text(first);
+    const std::string word = upper(rtrim(first));
+    if (word == "END" || (word.size() >= 4 && word.compare(word.size() - 4, 4, "_END") == 0)) {
+      closed = true;
+      break;
+    }
+    const std::string at = fmt::I0(static_cast<long long>(cf.line_number())) + " of " + cf.name();
+    const std::string place = "line " + at;
+    long id = 0;
+    if (!parse_int(rtrim(first), id) || id < 1 || id > INT_MAX)
+      DIAG_PRINT_ERROR("Observation cell line is not an element id: " + text, "  Line " + at,
+                       "  Observation block " + rtrim(g_out.obsgroup(group).name) + " begun on line " +
+                           fmt::I0(static_cast<long long>(beginline)) + " of " + cf.name(),
+                       "  A cell line holds an element id (1 or more) and an optional label; the block ends with "
+                       "its _END card");
     std::string label;
-    r.integer(id);
     r.text(label);
-    if (!r.ok()) {  // not a cell line: the block ends here, the line is consumed
-      const size_t at = cf.line_number();
-      const std::string text = at >= 1 && at <= cf.lines().size() ? rtrim(cf.lines()[at - 1]) : "";
-      ListReader w{std::string_view(text)};
-      std::string word;
-      w.text(word, 37);
-      word = rtrim(word);
-      if (!(word.size() >= 4 && word.compare(word.size() - 4, 4, "_END") == 0))
-        DIAG_PRINT_WARNING("Observation cell block without its end card: " + g_out.obsgroup(group).name,
-                           "  Block begun on line " + fmt::I0(static_cast<long long>(beginline)) + " of " + cf.name(),
-                           "  Block closed at line " + fmt::I0(static_cast<long long>(at)) + ": " + text,
-                           "  That line ends the block and is not read as a card");
-      closed = true;
-      break;
-    }
-    if (id == 0) {       // the line is read again as a card
-      cf.backspace();
-      closed = true;
-      break;
-    }
-    ids.push_back(id);
+    ids.push_back(static_cast<int>(id));
     labels.push_back(label);
-    places.push_back("line " + fmt::I0(static_cast<long long>(cf.line_number())) + " of " + cf.name());
+    places.push_back(place);
   }
   if (!closed && cf.at_end() && static_cast<int>(ids.size()) < maxobscells)
     DIAG_PRINT_WARNING("Observation cell block without its end card: " + g_out.obsgroup(group).name,
@@ -301,6 +302,7 @@ bool SAVEPT_CARDS(const std::string& card) {
 void SAVEPT_BLOCK() {
   CardFile& cf = card_unit(77);
   PointDef p;
+  std::string cellplace;  // the CELL card's line
   const long beginline = static_cast<long>(cf.line_number());
   long lastline = beginline;
   bool ended = false;
@@ -324,6 +326,7 @@ void SAVEPT_BLOCK() {
       r.integer(p.cell);
       if (r.failed()) card_value_error(line, "  Invalid Card Value");
       if (!r.ok()) card_value_error(line, "  Missing Card Value");
+      cellplace = line_of(lastline, cf.name());
     } else if (n == "COORDINATES") {
       r.real(p.x);
       r.real(p.y);
@@ -350,23 +353,23 @@ void SAVEPT_BLOCK() {
                        "  Block closed at line " + fmt::I0(lastline));
   // A block point is stored only for the groups it names; one it would store needs coordinates.
   if (names_a_group(p)) require_coordinates(p, line_of(lastline, cf.name()));
-  SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups);
+  SAVEPT_ADD(p.label, p.cell, p.x, p.y, nsaveptgroups, p.groups, cellplace);
 }
 
 void SAVEPT_ADD(const std::string& label, int cell, float x, float y, int ngroups,
-                std::array<std::string, nsaveptgroups>& groups) {
+                std::array<std::string, nsaveptgroups>& groups, const std::string& place) {
   for (int k = 0; k < ngroups && k < nsaveptgroups; ++k) {
     std::string& w = groups[static_cast<size_t>(k)];
     if (rtrim(w).empty()) continue;
     const int g = SAVEPT_GROUP(w);
     if (g == 0) continue;
-    SAVEPT_ADD_GROUP(g, label, cell, x, y);
+    SAVEPT_ADD_GROUP(g, label, cell, x, y, place);
     w.clear();
     g_out.saveptout = true;
   }
 }
 
-void SAVEPT_ADD_GROUP(int group, const std::string& label, int cell, float x, float y) {
+void SAVEPT_ADD_GROUP(int group, const std::string& label, int cell, float x, float y, const std::string& place) {
   SAVE_PT_GROUP& s = g_out.saveptgroup(group);
   if (s.npoints >= g_out.maxsavept)
     DIAG_PRINT_ERROR("Number of Save Points exceeds the present limit of " + fmt::I0(g_out.maxsavept));
@@ -375,6 +378,7 @@ void SAVEPT_ADD_GROUP(int group, const std::string& label, int cell, float x, fl
   append(s.cellid, cell);
   append(s.xpt, x);
   append(s.ypt, y);
+  append(s.place, place);
   s.on = true;
   s.npoints = static_cast<int>(s.ptname.size());
 }

@@ -397,9 +397,17 @@ void READ_RUBBLE_MOUND(bool& found) {
       listed = true;
       note_cell_place(kMounds, s.nrmstr, b.place());
     } else if (c == "NAME") {
-      // The name stands from column 35 on; only the first 100 columns count.
+      // The name is the whole rest of the line after the card name, at any length; one pair of
+      // enclosing quotes is dropped.
       const std::string line = reread_card_line();
-      m.name = line.size() > 34 ? trim(line.substr(34, 66)) : std::string();
+      const size_t card = line.find_first_not_of(" \t");
+      const size_t after = card == std::string::npos ? std::string::npos : line.find_first_of(" \t", card);
+      const size_t from = after == std::string::npos ? std::string::npos : line.find_first_not_of(" \t\r", after);
+      std::string name;
+      if (from != std::string::npos) name = line.substr(from, line.find_last_not_of(" \t\r") + 1 - from);
+      if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+      m.name = name;
     } else if (c == "ROCK_DIAMETER_CONSTANT") {
       m.rockdiam = b.one_real();
       value_check_at(m.rockdiam >= 0.0f, b.line(), "0 (from the dataset) or more");

@@ -307,23 +307,25 @@ void READ_HEAT_SOLAR_VOQA() {
     if (n < h.nhfx)
       DIAG_PRINT_ERROR("A heat-exchange series is shorter than its time list", where(prop));
   // Values that are no numbers, or temperatures beyond any air, would trap in the surface
-  // exchange terms (powers and exponentials of them).
+  // exchange terms (powers and exponentials of them); cloud cover is a fraction of the sky.
   struct Series {
     const char* prop;
     const Array1<float>* v;
-    float limit;
+    float lo, hi;
   };
-  const Series series[] = {{"Times", &h.hfxtimes, 1.0e6f},       {"AirTemp", &h.hfxair, 100.0f},
-                           {"CloudCover", &h.hfxcloud, 1.0e6f}, {"DewPoint", &h.hfxdew, 100.0f},
-                           {"SolarRadiation", &h.hfxsolar, 1.0e6f}};
+  const Series series[] = {{"Times", &h.hfxtimes, -1.0e6f, 1.0e6f},      {"AirTemp", &h.hfxair, -100.0f, 100.0f},
+                           {"CloudCover", &h.hfxcloud, 0.0f, 1.0f},        {"DewPoint", &h.hfxdew, -100.0f, 100.0f},
+                           {"SolarRadiation", &h.hfxsolar, -1.0e6f, 1.0e6f}};
   for (const Series& s : series)
-    for (int i = 1; i <= h.nhfx; ++i)
-      if (!std::isfinite((*s.v)(i)) || std::fabs((*s.v)(i)) > s.limit) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%g", static_cast<double>((*s.v)(i)));
-        DIAG_PRINT_ERROR("Heat-exchange value out of range: " + std::string(b) + " at entry " + std::to_string(i),
-                         where(s.prop), "  Values must be finite and within " + std::to_string(static_cast<long>(s.limit)));
-      }
+    for (int i = 1; i <= h.nhfx; ++i) {
+      const float v = (*s.v)(i);
+      if (std::isfinite(v) && v >= s.lo && v <= s.hi) continue;
+      char b[32], range[64];
+      std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+      std::snprintf(range, sizeof range, "%g to %g", static_cast<double>(s.lo), static_cast<double>(s.hi));
+      DIAG_PRINT_ERROR("Heat-exchange value out of range: " + std::string(b) + " at entry " + std::to_string(i),
+                       where(s.prop), "  Values must be finite and within " + std::string(range));
+    }
   // The series is searched forward in time: a time list that goes back would pick the wrong entry.
   for (int i = 2; i <= h.nhfx; ++i)
     if (h.hfxtimes(i) < h.hfxtimes(i - 1)) {

@@ -413,10 +413,9 @@ TEST_F(BndBlocks, WarningsLetTheRunGoOn) {
   EXPECT_EQ(created_code(), 8);
 
   SetUp();
+  // A database gives the string its level: no water-level block is asked for.
   out = cards_output(block(database("EC2015")));
-  EXPECT_NE(out.find("WARNING: WARNING: WSE block not specified for tidal database BC\n"),
-            std::string::npos)
-      << out;
+  EXPECT_EQ(out.find("WSE block not specified"), std::string::npos) << out;
   EXPECT_EQ(created_code(), 10);
 
   // A block without forcing, or whose last water-level sub-block has no type card, makes no

@@ -87,9 +87,10 @@ TEST_F(TdbSetUp, MeshDatabaseGivesCellConstantsInRadiansWithTheStartYearFactors)
   database(tdbtest::three());
   tqr::NTH_TYPE& r = wse("EC2001A");
   const std::string out = tqrtest::capture_stdout([] { tqr::bnd_setup_tdb(1); });
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Tidal Database Horizontal Projection not specified",
-                                               "  Assuming Projection: Geographic, NAD83, degrees",
-                                               " Reading Tidal Database file: "}))
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"WARNING: Tidal Database Horizontal Projection not specified: taken as geographic NAD83 degrees; give "
+            "a HORIZONTAL_PROJECTION_BEGIN block in TIDAL_DATABASE_BEGIN for any other\n",
+            " Reading Tidal Database file: "}))
       << out;
   EXPECT_EQ(r.tdbproj.hdatum, 1);
   EXPECT_EQ(r.tdbproj.hcoordsys, 0);

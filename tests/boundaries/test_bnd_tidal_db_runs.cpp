@@ -206,7 +206,6 @@ struct BlockForm {
   std::string stop;                    // empty: the run forces the string as kDb beside; else the headline
   std::vector<std::string> cards = {};  // cards whose places the stop names, in this order
   std::vector<std::string> also = {};   // further texts of the stop, in this order after the places
-  bool nolevelblock = false;           // a run that warns of the missing water-level block
   bool flat = false;                   // `forcing` is flat cards in place of the boundary block
 };
 
@@ -241,7 +240,7 @@ TEST(BndTidalDbRuns, EveryWayOfWritingTheDatabaseForcesTheSeaOrStops) {
       {"DatabaseInsideTheTidalBlock", "  TIDAL_BEGIN\n" + kDb + "  TIDAL_END\n", ""},
       {"DatabaseWithItsWaterLevelBlock",
        "  WSE_BEGIN\n    WSE_CONSTITUENTS TIDAL_DATABASE\n    WSE_OUTPUT OFF\n  WSE_END\n" + kDb, ""},
-      {"DatabaseBesideAnEmptyTidalBlock", kDb + "  TIDAL_BEGIN\n  TIDAL_END\n", "", {}, {}, true},
+      {"DatabaseBesideAnEmptyTidalBlock", kDb + "  TIDAL_BEGIN\n  TIDAL_END\n", ""},
       // Constituents and a database in one harmonic block.
       {"HarmonicsAndDatabaseInTheHarmonicBlock",
        "  HARMONIC_BEGIN\n    HARMONIC 28.98 0.4 10\n" + kDb + "  HARMONIC_END\n",
@@ -296,11 +295,11 @@ TEST(BndTidalDbRuns, EveryWayOfWritingTheDatabaseForcesTheSeaOrStops) {
       // A database block in a flat constituent block: the flat cards give no database string.
       {"DatabaseInAFlatHarmonicBlock", "HARMONIC_CELLSTRING \"sea.bid\" 1\nHARMONIC_BEGIN\n" + kDb + "HARMONIC_END\n",
        "A tidal database block cannot be given in a flat harmonic block", {"TIDAL_DATABASE_BEGIN"},
-       {"BOUNDARY_BEGIN block"}, false, true},
+       {"BOUNDARY_BEGIN block"}, true},
       {"DatabaseInAFlatTidalBlock",
        "TIDAL_CONSTITUENTS_BEGIN\n" + kDbEnd + "TIDAL_CONSTITUENTS_END\nTIDAL_CELLSTRING \"sea.bid\" 1\n",
        "A tidal database block cannot be given in a flat tidal constituent block", {"DATABASE_BEGIN"},
-       {"BOUNDARY_BEGIN block"}, false, true},
+       {"BOUNDARY_BEGIN block"}, true},
   };
   for (const BlockForm& f : forms) {
     SCOPED_TRACE(f.name);
@@ -308,7 +307,8 @@ TEST(BndTidalDbRuns, EveryWayOfWritingTheDatabaseForcesTheSeaOrStops) {
     const auto r = run(cards);
     if (f.stop.empty()) {
       ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
-      EXPECT_EQ(r.out.find("WSE block not specified") != std::string::npos, f.nolevelblock);
+      // The database gives the level: no run asks for a water-level block.
+      EXPECT_EQ(r.out.find("WSE block not specified"), std::string::npos) << r.out;
       EXPECT_EQ(r.out.find("Unrecognized Card"), std::string::npos) << r.out;
       const Levels got = levels(dir.path() / "tdb_eta.txt");
       double glo = 1e30, ghi = -1e30;

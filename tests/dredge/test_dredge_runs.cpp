@@ -172,9 +172,13 @@ TEST(DredgeRuns, ErrorsStopTheRun) {
       {op(src, area("p.txt", "    PLACEMENT_METHOD HEAP\n")),
        "ERROR: PLACEMENT_METHOD CARD INPUT NOT RECOGNIZED"},
       {op(src + "    START_METHOD CELL\n    START_CELL 17\n", area("p.txt")),
-       "START_CELL 17 of dredge operation op is not an active cell"},
+       "START_CELL 17 of dredge operation op is not an active cell of the grid\n"
+       "   START_CELL on line 12 of case.tqcards"},
+      {op(src, area("p.txt", "    PLACEMENT_METHOD CELL\n    START_CELL 17\n")),
+       "placement START_CELL 17 of dredge operation op is not an active cell of the grid\n"
+       "   START_CELL on line 15 of case.tqcards"},
       {op(src, area("p.txt", "    PLACEMENT_METHOD CELL\n    START_CELL 0\n")),
-       "START_CELL 0 of dredge operation op is not an active cell"},
+       "   The value must be an element id (1 or more)\n   Line 15 of case.tqcards"},
       {op(src + "    DISTRIBUTION PERCENT\n",
           area("p.txt", "    DISTRIBUTION_PERCENTAGE 60\n") +
               area("p.txt", "    DISTRIBUTION_PERCENTAGE 30\n")),

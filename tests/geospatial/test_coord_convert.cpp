@@ -1,6 +1,7 @@
 // Conversion of point lists between projection records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "geospatial/coord_convert.h"
 #include "geospatial/gctp_wrap.h"
 #include "geospatial/geo.h"
+#include "geospatial/utm83.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
 
@@ -113,22 +115,30 @@ TEST_F(CoordConvert, Nad83GeographicAndUtm) {
   EXPECT_NEAR(p.x[1], 500000.0f, 0.05f);
   EXPECT_NEAR(p.y[1], 0.0f, 0.01f);
 
-  // Back: always the warning, even with no points; longitudes come out east-positive.
+  // Back: longitudes come out east-positive; a grid inside its zone converts without a word.
   std::string out;
   out = tqrtest::capture_stdout([&] {
     PROJ_HORIZ_CONV(proj(kNad83, kUtm, 18, kMetres), proj(kNad83, kGeographic, 0, kDegrees), p.n(), p.x.data(),
                     p.y.data());
   });
-  EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"WARNING: Potential Issues with UTM to LL mapping.", "- Use State Plane for grid, if needed."}));
+  EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
   EXPECT_NEAR(p.x[0], -75.0f, 1e-5f);
   EXPECT_NEAR(p.y[0], 40.0f, 1e-5f);
+
+  // A grid reaching 5 degrees past its zone's central meridian: one line saying how far and what to do.
+  Points wide{{-75, 40}, {-80, 41}};
+  PROJ_HORIZ_CONV(proj(kNad83, kGeographic, 0, kDegrees), proj(kNad83, kUtm, 18, kMetres), wide.n(), wide.x.data(),
+                  wide.y.data());
   out = tqrtest::capture_stdout([&] {
-    PROJ_HORIZ_CONV(proj(kNad83, kUtm, 18, kMetres), proj(kNad83, kGeographic, 0, kDegrees), 0, p.x.data(),
-                    p.y.data());
+    PROJ_HORIZ_CONV(proj(kNad83, kUtm, 18, kMetres), proj(kNad83, kGeographic, 0, kDegrees), wide.n(),
+                    wide.x.data(), wide.y.data());
   });
-  EXPECT_NE(out.find("Potential Issues with UTM to LL mapping."), std::string::npos);
-  EXPECT_NE(tqrtest::read_file(g_diag.dgfile).find("- Use State Plane for grid, if needed."), std::string::npos);
+  EXPECT_NE(out.find("WARNING: UTM zone 18 grid reaches 5.00 degrees from the zone's central meridian -75.0; its "
+                     "geographic positions lose accuracy beyond 3 degrees: give the grid the UTM zone it lies in."),
+            std::string::npos)
+      << out;
+  EXPECT_NEAR(wide.x[1], -80.0f, 1e-5f);
+  EXPECT_NEAR(wide.y[1], 41.0f, 1e-5f);
 
   // Target zone 0 uses the central meridian of zone 1.
   Points z{{-177, 10}};
@@ -157,6 +167,62 @@ TEST_F(CoordConvert, UtmPointsSouthOfTheEquatorFollowTheGridsHemisphere) {
       EXPECT_NEAR(p.y[i], start.y[i], 1e-5f);
     }
   }
+}
+
+TEST_F(CoordConvert, UtmUsesTheGridsOwnZoneAtEveryLatitude) {
+  // The widened-zone latitudes (56-64 N around zones 31-32, 72-84 N around 31-37) and ordinary
+  // ones: a point on the zone's central meridian lands on the false easting, and the inverse
+  // brings every point back where it was.
+  struct Case {
+    int zone;
+    float avglat, lon, lat;
+  };
+  const std::vector<Case> cases = {{32, 56.1f, 9.0f, 57.0f},  {31, 60.0f, 3.0f, 60.0f},  {32, 63.9f, 9.0f, 63.0f},
+                                   {31, 75.0f, 3.0f, 76.0f},  {32, 80.0f, 9.0f, 80.0f},  {33, 78.0f, 15.0f, 78.0f},
+                                   {35, 80.0f, 27.0f, 80.0f}, {37, 83.5f, 39.0f, 83.9f}, {18, 40.0f, -75.0f, 40.0f},
+                                   {60, -40.0f, 177.0f, -40.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("zone " + std::to_string(c.zone) + " lat " + std::to_string(c.lat));
+    g_geo.avglat = c.avglat;
+    Points p{{c.lon, c.lat}, {c.lon - 2.5f, c.lat + 0.5f}, {c.lon + 2.9f, c.lat - 0.5f}};
+    const Points start = p;
+    PROJ_HORIZ_CONV(proj(kNad83, kGeographic, 0, kDegrees), proj(kNad83, kUtm, c.zone, kMetres), p.n(), p.x.data(),
+                    p.y.data());
+    EXPECT_NEAR(p.x[0], 500000.0f, 0.05f);
+    EXPECT_LT(p.x[1], 500000.0f);
+    EXPECT_GT(p.x[2], 500000.0f);
+    const std::string out = tqrtest::capture_stdout([&] {
+      PROJ_HORIZ_CONV(proj(kNad83, kUtm, c.zone, kMetres), proj(kNad83, kGeographic, 0, kDegrees), p.n(), p.x.data(),
+                      p.y.data());
+    });
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    for (int i = 0; i < p.n(); ++i) {
+      EXPECT_NEAR(p.x[i], start.x[i], 2e-5f);
+      EXPECT_NEAR(p.y[i], start.y[i], 2e-5f);
+    }
+  }
+}
+
+TEST(UtmZoneProjection, BothDirectionsAgreeToAMillimetre) {
+  // In double precision, over whole zones and beyond (widened zones reach 6 degrees from the
+  // central meridian), both hemispheres and up to 84 N.
+  double worst = 0.0;
+  for (int zone : {1, 18, 31, 32, 33, 37, 60})
+    for (double lat = -80.0; lat <= 84.0; lat += 4.0)
+      for (double dlon = -6.0; dlon <= 6.0; dlon += 0.75) {
+        const bool south = lat < 0.0;
+        const double lon = UTM_ZONE_CM(zone) + dlon;
+        double e = 0, n = 0, lon2 = 0, lat2 = 0, e2 = 0, n2 = 0;
+        ASSERT_TRUE(LL2TM(lon, lat, zone, south, 3, e, n));
+        ASSERT_TRUE(TM2LL(e, n, zone, south, 3, lon2, lat2));
+        ASSERT_TRUE(LL2TM(lon2, lat2, zone, south, 3, e2, n2));
+        worst = std::max(worst, std::hypot(e2 - e, n2 - n));
+        EXPECT_NEAR(lat2, lat, 1e-8);
+        EXPECT_NEAR((lon2 - lon) * std::cos(lat * 0.017453292519943295), 0.0, 1e-8);
+      }
+  EXPECT_LT(worst, 1e-3);
+  EXPECT_DOUBLE_EQ(UTM_ZONE_CM(32), 9.0);
+  EXPECT_DOUBLE_EQ(UTM_ZONE_CM(0), -177.0);
 }
 
 TEST_F(CoordConvert, Nad83GeographicAndStatePlane) {

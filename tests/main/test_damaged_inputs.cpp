@@ -203,11 +203,11 @@ TEST(DamagedInputs, HeatExchangeParameterFile) {
       const hid_t g = make_groups(f, grp);
       for (const char* p : {"AirTemp", "CloudCover", "DewPoint", "SolarRadiation"}) {
         if (change.name != p) {
-          numbers(g, p, H5T_IEEE_F32LE, {times.size()}, 10.0);
+          numbers(g, p, H5T_IEEE_F32LE, {times.size()}, std::string(p) == "CloudCover" ? 0.5 : 10.0);
         } else if (change.type == H5T_C_S1) {
           text_dataset(g, p, "15 deg");
         } else if (change.type >= 0) {
-          numbers(g, p, change.type, change.dims, 10.0);
+          numbers(g, p, change.type, change.dims, std::string(p) == "CloudCover" ? 0.5 : 10.0);
         }
       }
       const hsize_t n = times.size();
@@ -413,9 +413,9 @@ TEST(DamagedInputs, MetGridProjection) {
       {"one-line cards on a UTM mesh", "utm mesh", utm + one_line, {{"met.txt", met}}, nullptr, 0,
        {"Calculating wind-to-flow interpolation coefficients"}},
       {"geographic met grid on a local mesh", "mesh", block, {{"met.txt", met}}, nullptr, 1,
-       {" ERROR: Cannot convert between different Horizontal Projections\n",
-        "   Asked for by: the met grid of GRID_PARAMETERS on line 13 of case.tqcards, from NAD83 GEOGRAPHIC "
-        "(DEGREES) to the flow grid's LOCAL LOCAL (METERS)\n"}},
+       {" ERROR: The met grid's horizontal datum differs from the flow grid's\n",
+        "   Met grid: NAD83 GEOGRAPHIC (DEGREES)\n", "   Flow grid: LOCAL LOCAL (METERS)\n",
+        "   HORIZONTAL_PROJECTION_BEGIN on line 7 of case.tqcards\n"}},
   });
   // No element of the UTM mesh lies outside the met grid.
   tqrtest::TempDir dir;

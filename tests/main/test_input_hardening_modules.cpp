@@ -794,6 +794,21 @@ TEST(ModuleInputHardening, TemperatureParameterFileSaysWhatIsMissing) {
        {"Temperature parameter file is not an HDF5 file: ", "chan_mp.h5", need}},
       {"other group", [](const std::string& f) { bndtest::write_h5(f, {{"PROPERTIES/Other", "Times", {0}}}); }, 1,
        {"Temperature parameter file without the group " + grp + ": ", "chan_mp.h5", need}},
+      // Cloud cover is a fraction of the sky: 5 and -0.1 stop naming the file and the dataset.
+      {"cloud cover 5",
+       [&grp](const std::string& f) {
+         bndtest::write_h5(f, {{grp, "AirTemp", {15, 15}}, {grp, "CloudCover", {0.5f, 5}}, {grp, "DewPoint", {12, 12}},
+                               {grp, "SolarRadiation", {0, 0}}, {grp, "Times", {0, 10}}});
+       },
+       1,
+       {"Heat-exchange value out of range: 5 at entry 2", "chan_mp.h5", "property CloudCover",
+        "Values must be finite and within 0 to 1"}},
+      {"cloud cover below 0",
+       [&grp](const std::string& f) {
+         bndtest::write_h5(f, {{grp, "AirTemp", {15}}, {grp, "CloudCover", {-0.1f}}, {grp, "DewPoint", {12}},
+                               {grp, "SolarRadiation", {0}}, {grp, "Times", {0}}});
+       },
+       1, {"Heat-exchange value out of range: -0.1 at entry 1", "chan_mp.h5", "property CloudCover"}},
       {"complete",
        [&grp](const std::string& f) {
          bndtest::write_h5(f, {{grp, "AirTemp", {15}}, {grp, "CloudCover", {0.5f}}, {grp, "DewPoint", {12}},

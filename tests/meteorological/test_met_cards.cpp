@@ -137,7 +137,9 @@ TEST_F(MetCards, CardsSetTheirSettings) {
        }},
       {{"MET_STATION_BEGIN", "  NAME \"North pier\"", "  FILE 42035", "  PATH \"met/\"", "  LONGITUDE 75.5",
         "  LATITUDE 35.2", "  SMOOTHING_WIDTH 4", "  POWER_PARAMETER 0.5", "  WIND_FACTOR 1.1", "MET_STATION_END",
-        "MET_STA_BEGIN", "  LATITUDE_LONGITUDE 30 200", "  SMOOTHING_WIDTH 5", "  POWER_PARAMETER 9", "END"},
+        // Names and file names are kept whole, however long.
+        "MET_STA_BEGIN", "  NAME \"" + std::string(150, 'n') + "\"", "  FILE \"far/" + std::string(240, 'f') + ".xys\"",
+        "  LATITUDE_LONGITUDE 30 200", "  SMOOTHING_WIDTH 5", "  POWER_PARAMETER 9", "END"},
        [](const MET_DEF& m) {
          ASSERT_EQ(m.nmetsta, 2);
          EXPECT_TRUE(m.metstawind);
@@ -151,6 +153,8 @@ TEST_F(MetCards, CardsSetTheirSettings) {
          EXPECT_EQ(a.power, 1.0f);
          EXPECT_EQ(a.wfac, 1.1f);
          const METSTA_TYPE& b = m.metsta(2);
+         EXPECT_EQ(b.staname, std::string(150, 'n'));
+         EXPECT_EQ(b.stafile, "far/" + std::string(240, 'f') + ".xys");
          EXPECT_EQ(b.lon, 200.0f);
          EXPECT_EQ(b.lat, 30.0f);
          EXPECT_EQ(b.smoothwidth, 5);

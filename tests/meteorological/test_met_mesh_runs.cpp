@@ -222,11 +222,8 @@ namespace {
 TEST(MetMeshSeparateFiles, InverseBarometerOfAnOceanweatherPressureFieldOnAProjectedMesh) {
   tqrtest::TempDir dir;
   constexpr double kLat = 56.15, kLon = 10.2, kDegPa = 1000.0 / 0.16;
-  int zone = 0, band = 0;
-  double cm = 0.0, e0 = 0.0, n0 = 0.0;
-  tqr::UTMZONE_LL(kLon, kLat, zone, band, cm);
-  ASSERT_EQ(zone, 32);
-  ASSERT_TRUE(tqr::LL2UTM(kLon, kLat, zone, band, cm, 3, e0, n0));
+  double e0 = 0.0, n0 = 0.0;
+  ASSERT_TRUE(tqr::LL2TM(kLon, kLat, 32, false, 3, e0, n0));
   Mesh m = meshgen::rectangle(kL, kW, 100, 10, Cut::kMixed, [](double, double) { return kDepth; });
   for (meshgen::Node& p : m.nodes) p.x += e0 - kL / 2, p.y += n0 - kW / 2;
   dir.write("mesh.2dm", meshgen::to_2dm(m));
@@ -241,8 +238,8 @@ TEST(MetMeshSeparateFiles, InverseBarometerOfAnOceanweatherPressureFieldOnAProje
   }
   // The longitudes of the two centres.
   double lonw = 0.0, lone = 0.0, lat = 0.0;
-  ASSERT_TRUE(tqr::UTM2LL(xw, n0 - 50.0, zone, band, 3, lonw, lat, 1));
-  ASSERT_TRUE(tqr::UTM2LL(xe, n0 - 50.0, zone, band, 3, lone, lat, 1));
+  ASSERT_TRUE(tqr::TM2LL(xw, n0 - 50.0, 32, false, 3, lonw, lat));
+  ASSERT_TRUE(tqr::TM2LL(xe, n0 - 50.0, 32, false, 3, lone, lat));
   ASSERT_GT(lone - lonw, 0.15);
   ASSERT_LT(lone - lonw, 0.17);
 
@@ -287,6 +284,92 @@ TEST(MetMeshSeparateFiles, InverseBarometerOfAnOceanweatherPressureFieldOnAProje
   EXPECT_NEAR(d, expected, 0.01 * std::fabs(expected)) << "mesh " << d << " analytic " << expected;
   RecordProperty("mesh_difference_m", figure(d));
   RecordProperty("analytic_difference_m", figure(expected));
+}
+
+// A met grid in geographic coordinates or UTM on a UTM zone 32 mesh at 56.1 N, where zone 32's
+// wider Norwegian strip lies: the met nodes land where zone 32 itself puts them (node 57 N, 9 E on
+// the false easting, and nodes of a met grid in the mesh's own projection unmoved); a met grid on
+// another datum than the mesh's stops naming its projection block and both projections.
+TEST(MetMeshProjections, MetGridsLandWhereTheMeshZonePutsThemAndOtherDatumsStop) {
+  constexpr double kLat = 56.1, kLon = 9.0;
+  double e0 = 0.0, n0 = 0.0;
+  ASSERT_TRUE(tqr::LL2TM(kLon, kLat, 32, false, 3, e0, n0));
+  ASSERT_NEAR(e0, 500000.0, 1e-6);
+  Mesh m = meshgen::rectangle(2000.0, 1000.0, 4, 2, Cut::kMixed, [](double, double) { return kDepth; });
+  for (meshgen::Node& p : m.nodes) p.x += e0 - 1000.0, p.y += n0 - 500.0;
+  struct Case {
+    const char* name;
+    const char* system;
+    const char* datum;
+    const char* units;
+    double ytop, x0, dy, dx;  // grid parameters in the met grid's own system
+    bool stops;
+  };
+  const std::vector<Case> cases = {
+      {"geographic", "GEOGRAPHIC", "NAD83", "DEGREES", 57.0, 8.0, 1.0, 1.0, false},
+      {"utm", "UTM", "NAD83", "METERS", n0 + 10000.0, e0 - 10000.0, 20000.0, 20000.0, false},
+      {"utm_nad27", "UTM", "NAD27", "METERS", n0 + 10000.0, e0 - 10000.0, 20000.0, 20000.0, true},
+      {"geographic_nad27", "GEOGRAPHIC", "NAD27", "DEGREES", 57.0, 8.0, 1.0, 1.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqrtest::TempDir dir;
+    dir.write("mesh.2dm", meshgen::to_2dm(m));
+    std::string met;
+    for (int r = 0; r < 3; ++r) met += "5.0 0.0 101325.0\n5.0 0.0 101325.0\n5.0 0.0 101325.0\n5.0 0.0 101325.0\n";
+    dir.write("met.txt", met);
+    const std::string cards =
+        "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\n"
+        "HORIZONTAL_PROJECTION_BEGIN\n  HORIZONTAL_COORDINATE_SYSTEM UTM\n  COORDINATE_ZONE 32\n"
+        "  HORIZONTAL_DATUM NAD83\n  HORIZONTAL_UNITS METERS\nHORIZONTAL_PROJECTION_END\n"
+        "WIND_PRESSURE_BEGIN\n  HORIZONTAL_PROJECTION_BEGIN\n    HORIZONTAL_COORDINATE_SYSTEM " +
+        std::string(c.system) + "\n    COORDINATE_ZONE 32\n    HORIZONTAL_DATUM " + c.datum +
+        "\n    HORIZONTAL_UNITS " + c.units + "\n  HORIZONTAL_PROJECTION_END\n  FILE met.txt\n  GRID_PARAMETERS 2 2 " +
+        figure(c.ytop) + " " + figure(c.x0) + " " + figure(c.dy) + " " + figure(c.dx) +
+        "\n  TIME_INCREMENT 3600\n  OUTPUT_GRID_FILE nodes.xyz\nWIND_PRESSURE_END\nEND_PARAMETERS\n";
+    dir.write("case.tqcards", cards);
+    const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.path().string(), {"case.tqcards", "--non-interactive"});
+    if (c.stops) {
+      EXPECT_NE(r.status, 0);
+      EXPECT_TRUE(tqrtest::contains_in_order(
+          r.out, {"The met grid's horizontal datum differs from the flow grid's", "Met grid: NAD27", c.system,
+                  "Flow grid: NAD83", "UTM", "HORIZONTAL_PROJECTION_BEGIN on line 13 of"}))
+          << r.out;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Nodes row by row from the top: (ytop, x0), (ytop, x0 + dx), (ytop - dy, x0), ...
+    const std::vector<std::string> lines = tqrtest::read_lines(dir.path() / "nodes.xyz");
+    ASSERT_GE(lines.size(), 4u);
+    double x = 0.0, y = 0.0;
+    std::istringstream(lines[1]) >> x >> y;
+    if (std::string(c.system) == "GEOGRAPHIC") {
+      EXPECT_NEAR(x, 500000.0, 0.1);  // 9 E, 57 N: on zone 32's central meridian
+      EXPECT_GT(y, n0 + 99000.0);
+      EXPECT_LT(y, n0 + 101000.0);
+    } else {
+      EXPECT_NEAR(x, e0 + 10000.0, 0.1);
+      EXPECT_NEAR(y, n0 + 10000.0, 0.6);  // float northings: 0.5 m apart
+    }
+  }
+  // A station by latitude and longitude whose block names another datum stops alike.
+  tqrtest::TempDir dir;
+  dir.write("mesh.2dm", meshgen::to_2dm(m));
+  dir.write("speed.xys", xys(10.0));
+  dir.write("dir.xys", xys(270.0));
+  dir.write("case.tqcards",
+            "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\n"
+            "HORIZONTAL_PROJECTION_BEGIN\n  HORIZONTAL_COORDINATE_SYSTEM UTM\n  COORDINATE_ZONE 32\n"
+            "  HORIZONTAL_DATUM NAD83\n  HORIZONTAL_UNITS METERS\nHORIZONTAL_PROJECTION_END\n"
+            "MET_STATION_BEGIN\n  NAME \"s\"\n  HORIZONTAL_PROJECTION_BEGIN\n    HORIZONTAL_COORDINATE_SYSTEM GEOGRAPHIC\n"
+            "    HORIZONTAL_DATUM NAD27\n    HORIZONTAL_UNITS DEGREES\n  HORIZONTAL_PROJECTION_END\n"
+            "  WIND_SPEED_CURVE speed.xys\n  WIND_DIRECTION_CURVE dir.xys\n  LATITUDE_LONGITUDE 56.1 351\n"
+            "MET_STATION_END\nEND_PARAMETERS\n");
+  const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.path().string(), {"case.tqcards", "--non-interactive"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"The met stations' horizontal datum differs from the flow grid's", "Met stations: NAD27 GEOGRAPHIC",
+              "Flow grid: NAD83 UTM", "HORIZONTAL_PROJECTION_BEGIN on line 14 of"}))
+      << r.out;
 }
 
 }  // namespace

@@ -266,6 +266,82 @@ TEST_F(NestInputs, CartesianParentGrid) {
   }
 }
 
+TEST_F(NestInputs, CartesianTextParentGrid) {
+  // Columns of 10, 20, 30 (edges), rows of 15; the second cell inactive by its activity; the
+  // file's angle (clockwise for a card file of version 13 or less) and origin replace the card
+  // file's.
+  const std::string head = "GRID_TYPE RECTILINEAR\nGRID_ANGLE 30 'deg'\nGRID_ORIGIN_X 100 'm'\nGRID_ORIGIN_Y 200 'm'\n"
+                           "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\n";
+  dir.write("g.cart", head + "GRID_COORDSI_BEGIN\n10 30 60\nGRID_COORDSI_END\nGRID_RESOLUTION_Y 15 m\n"
+                             "GRID_DEPTHS_BEGIN\n1\n2\n3\n4\n5\n6\nGRID_DEPTHS_END\n"
+                             "GRID_ACTIVITY_BEGIN\n1 0 1 1 1 1\nGRID_ACTIVITY_END\n");
+  int nact = 0, n = 0;
+  Array1<float> x, y, dx, dy;
+  Array2<int> c2c, dirs;
+  Array1<int> ncf, act;
+  float xorg = 1, yorg = 2, angle = 3;
+  READ_PARENT_GRID_CART("g.cart", -1.0f, nact, n, x, y, dx, dy, c2c, dirs, ncf, act, xorg, yorg, angle);
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(nact, 5);
+  EXPECT_EQ((std::vector<float>{xorg, yorg, angle}), (std::vector<float>{100, 200, 330}));
+  const float widths[] = {10, 20, 30}, centres[] = {5, 20, 45};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(dx(i), widths[i - 1]);
+    EXPECT_FLOAT_EQ(x(i), centres[i - 1]);
+    EXPECT_FLOAT_EQ(dy(i + 3), 15.0f);
+    EXPECT_FLOAT_EQ(y(i + 3), 22.5f);
+  }
+  const int slots3[] = {6, 0, 0, 2}, slots4[] = {0, 5, 1, 0};
+  for (int s = 1; s <= 4; ++s) {
+    EXPECT_EQ(c2c(s, 3), slots3[s - 1]);
+    EXPECT_EQ(c2c(s, 4), slots4[s - 1]);
+    EXPECT_EQ(dirs(s, 4), s);
+  }
+  EXPECT_EQ(act(2), 0);
+  // Without an activity block a depth of -999 marks an inactive cell; without angle and origin
+  // lines the card file's stand.
+  dir.write("g.cart", "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X 50\nGRID_RESOLUTION_Y 50\n"
+                      "GRID_DEPTHS_BEGIN\n-999 4\nGRID_DEPTHS_END\n");
+  READ_PARENT_GRID_CART("g.cart", 14.0f, nact, n, x, y, dx, dy, c2c, dirs, ncf, act, xorg, yorg, angle);
+  EXPECT_EQ((std::vector<int>{n, nact, act(1), act(2)}), (std::vector<int>{2, 1, 0, 1}));
+  EXPECT_EQ((std::vector<float>{xorg, yorg, angle, x(2)}), (std::vector<float>{100, 200, 330, 75}));
+
+  // Damaged files stop naming the file (and the line where there is one).
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  } stops[] = {
+      {"no counts", "GRID_RESOLUTION_X 50\n", {"Problem reading parent grid: GRID_NUMBER_CELLS_X", "File: g.cart"}},
+      {"block before the counts", "GRID_DEPTHS_BEGIN\n1\nGRID_DEPTHS_END\nGRID_NUMBER_CELLS_X 1\n",
+       {"must come before the grid's blocks", "File: g.cart, line 1"}},
+      {"short depths", head + "GRID_RESOLUTION_X 5\nGRID_RESOLUTION_Y 5\nGRID_DEPTHS_BEGIN\n1 2 3\nGRID_DEPTHS_END\n",
+       {"a depth must be a number", "File: g.cart, line 11"}},
+      {"more depths than cells",
+       head + "GRID_RESOLUTION_X 5\nGRID_RESOLUTION_Y 5\nGRID_DEPTHS_BEGIN\n1 2 3\n4 5 6\n7\nGRID_DEPTHS_END\n",
+       {"lost its closing _END line", "File: g.cart, line 12"}},
+      {"no row widths", head + "GRID_RESOLUTION_X 5\nGRID_DEPTHS_BEGIN\n1 2 3 4 5 6\nGRID_DEPTHS_END\n",
+       {"no row widths for its 2 rows", "File: g.cart"}},
+      {"huge count, few values", "GRID_NUMBER_CELLS_X 2000000000\nGRID_NUMBER_CELLS_Y 2000000000\nGRID_DEPTHS_BEGIN\n1\n",
+       {"a depth must be a number", "File: g.cart, line 4"}},
+      {"missing", "", {"Could not find parent grid:", "gone.cart"}},
+  };
+  for (const auto& c : stops) {
+    SCOPED_TRACE(c.name);
+    dir.write("g.cart", c.text);
+    const std::string file = c.text.empty() ? "gone.cart" : "g.cart";
+    const std::string out = expect_stop(
+        [&] { READ_PARENT_GRID_CART(file, -1.0f, nact, n, x, y, dx, dy, c2c, dirs, ncf, act, xorg, yorg, angle); });
+    EXPECT_TRUE(tqrtest::contains_in_order(out, c.lines)) << out;
+  }
+  // A model-data parent grid without its cell-type path names the file and the kinds a parent may have.
+  const std::string out = expect_stop(
+      [&] { READ_PARENT_GRID_VOQA("g.cart", "", nact, n, x, y, dx, dy, c2c, dirs, ncf, act); });
+  EXPECT_TRUE(tqrtest::contains_in_order(out, {"Grid structure is not understood by this code", "Parent grid: g.cart",
+                                               "GRID_CELL_TYPES", "(.cart)", "(.tel)", "(.2dm)"}))
+      << out;
+}
+
 namespace {
 
 // A parent record of this model on a telescoping grid of 3 x 2 cells of 100 m (file order row by

@@ -171,3 +171,73 @@ TEST(NestRuns, ChildFollowsParentAlignedAndTurned) {
     EXPECT_GT(checked, 60);
   }
 }
+
+// A parent on a Cartesian grid text file (.cart) gives a child what the same parent described as
+// a telescoping grid (.tel) gives: one parent run on the .cart grid (its origin in the grid file,
+// which replaces the card file's), then the child twice, its parent card file naming the .cart
+// grid or the same cells as a .tel file (origin in the card file), both reading the one solution.
+TEST(NestRuns, ParentOnACartesianTextGridNestsAsOnATelescopingGrid) {
+  tqrtest::TempDir dir;
+  constexpr int kNi = 30, kNj = 4;
+  std::string cart = "GRID_TYPE REGULAR\nGRID_ANGLE 0 'deg'\nGRID_ORIGIN_X 1000 'm'\nGRID_ORIGIN_Y 2000 'm'\n"
+                     "GRID_NUMBER_CELLS_X " + std::to_string(kNi) + "\nGRID_NUMBER_CELLS_Y " + std::to_string(kNj) +
+                     "\nGRID_RESOLUTION_X 500 m\nGRID_RESOLUTION_Y 500 m\nGRID_DEPTHS_BEGIN\n";
+  for (int k = 0; k < kNi * kNj; ++k) cart += "10\n";
+  cart += "GRID_DEPTHS_END\n";
+  dir.write("parent_grid.cart", cart);
+  std::string tel = "title\n0 0 0 " + std::to_string(kNi * kNj) + "\n";
+  for (int k = 1; k <= kNi * kNj; ++k) {
+    const int i = (k - 1) % kNi + 1, j = (k - 1) / kNi + 1;
+    const int n = j < kNj ? k + kNi : 0, e = i < kNi ? k + 1 : 0, s = j > 1 ? k - kNi : 0, w = i > 1 ? k - 1 : 0;
+    tel += std::to_string(k) + " " + std::to_string(500 * i - 250) + " " + std::to_string(500 * j - 250) +
+           " 500 500 " + std::to_string(n) + " 0 " + std::to_string(e) + " 0 " + std::to_string(s) + " 0 " +
+           std::to_string(w) + " 0 10\n";
+  }
+  dir.write("parent.tel", tel);
+  dir.write("parent.bid", "1\n4\n1 31 61 91\n");
+  const std::string outputs = "TIME_LIST_1 1 0 8 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+                              "STARTING_DATE_TIME 2008-05-02 00:00:00\n";
+  dir.write("parent.tqcards", "GRID_FILE \"parent_grid.cart\"\n" + tqrtest::run_cards("8") + outputs +
+                                  "RAMP_DURATION 2 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
+                                  "BOUNDARY_BEGIN\n  CELLSTRING \"parent.bid\" 1\n  HARMONIC_BEGIN\n"
+                                  "    HARMONIC 30 0.1 0\n  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  // The .tel description names the solution the parent run wrote (parent_sol.h5).
+  dir.write("parent_tel.tqcards", "TELESCOPING \"parent.tel\"\nGRID_ORIGIN_X 1000\nGRID_ORIGIN_Y 2000\n" + outputs +
+                                      "GLOBAL_WATER_LEVEL_OUTPUT \"parent_sol.h5\"\n"
+                                      "GLOBAL_VELOCITY_OUTPUT \"parent_sol.h5\"\n");
+  const auto rp = tqrtest::run_tqr2d(dir.str(), {"parent.tqcards", "--non-interactive"});
+  ASSERT_EQ(rp.status, 0) << rp.out.substr(rp.out.size() > 3000 ? rp.out.size() - 3000 : 0);
+  ASSERT_TRUE(fs::exists(dir.path() / "parent_sol.h5"));
+
+  // The child: 16 x 4 cells of 500 m over the parent's columns 8 to 23, forced at both ends.
+  dir.write("child_grid.cart", tqrtest::cart_grid_text(16, 4, 500.0f, 10.0f));
+  dir.write("child.bid", "2\n4\n1 17 33 49\n4\n16 32 48 64\n");
+  Series eta[2];
+  const char* parents[2] = {"parent.tqcards", "parent_tel.tqcards"};
+  for (int v = 0; v < 2; ++v) {
+    SCOPED_TRACE(parents[v]);
+    const std::string name = v == 0 ? "child_cart" : "child_tel";
+    dir.write(name + ".tqcards",
+              "GRID_FILE \"child_grid.cart\"\nGRID_ORIGIN_X 4500\nGRID_ORIGIN_Y 2000\nHYDRO_TIMESTEP 60 sec\n"
+              "SIMULATION_DURATION 7 hrs\nSTARTING_DATE_TIME 2008-05-02 00:00:00\nRAMP_DURATION 0.01 hrs\n"
+              "BOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\nTIME_SERIES_INCREMENT 600\n"
+              "ELEV_OBS_CELLS_BEGIN\n  20 a\n  24 b\n  28 c\nELEV_OBS_CELLS_END\n"
+              "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+              "  PARENT_BEGIN\n    CONTROL_FILE \"" + std::string(parents[v]) + "\"\n  PARENT_END\nBOUNDARY_END\n"
+              "BOUNDARY_BEGIN\n  CELLSTRING \"child.bid\" 2\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+              "  PARENT_BEGIN\n    CONTROL_FILE \"" + std::string(parents[v]) + "\"\n  PARENT_END\nBOUNDARY_END\n"
+              "END_PARAMETERS\n");
+    const auto rc = tqrtest::run_tqr2d(dir.str(), {name + ".tqcards", "--non-interactive"});
+    ASSERT_EQ(rc.status, 0) << rc.out.substr(rc.out.size() > 3000 ? rc.out.size() - 3000 : 0);
+    eta[v] = read_obs(dir.path() / (name + "_eta.txt"));
+    ASSERT_EQ(eta[v].v.size(), 3u);
+  }
+  ASSERT_EQ(eta[0].t.size(), eta[1].t.size());
+  ASSERT_GT(eta[0].t.size(), 30u);
+  for (size_t c = 0; c < 3; ++c) {
+    // A tide is running in the child, and the two parents give it the same one.
+    EXPECT_GT(range(eta[0], c, 3.0), 0.05);
+    EXPECT_LT(range(eta[0], c, 3.0), 0.4);
+    EXPECT_LT(max_diff(eta[0], eta[1], c, 0.0), 1e-6) << "cell " << c;
+  }
+}

@@ -313,11 +313,9 @@ TEST_F(PointCards, ObservationBlocksEndWhereTheirLinesStop) {
       // The end card is consumed by the block; the increment card after it is read.
       {"ELEV_OBS_CELLS_BEGIN\n1 a\n 2, \"b c\"\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 300\n",
        {1, 2}, {"a", "b c"}, {}},
-      // Id 0 ends the block and is read again as a card; so is anything after a comment line.
-      {"ELEV_OBS_CELLS_BEGIN\n3 a\n0 zero\n", {3}, {"a"}, {"0"}},
-      {"HYDRO_OBS_CELLS_BEGIN\n3 a\n! note\n4 b\n", {3}, {"a"}, {"4"}},
-      // A line without its label takes the next line's first item as the label.
-      {"TIME_SERIES_OBS_CELLS_BEGIN\n7\n8 b\nELEV_OBS_CELLS_END\n", {7}, {"8"}, {}},
+      // Comment and blank lines are passed over; a line without a label has an empty one.
+      {"HYDRO_OBS_CELLS_BEGIN\n3 a\n! note\n\n4 b\nHYDRO_OBS_CELLS_END\n", {3, 4}, {"a", "b"}, {}},
+      {"TIME_SERIES_OBS_CELLS_BEGIN\n7\n8 b\nELEV_OBS_CELLS_END\n", {7, 8}, {"", "b"}, {}},
       // At most 1000 cells; the 1001st line is a card.
       {"ELEV_OBS_CELLS_BEGIN\n" + thousand, {}, {}, {"1001"}},
       // A second block replaces the first.

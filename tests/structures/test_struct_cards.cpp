@@ -383,7 +383,7 @@ const char* const kPerStructureCards =
     "RUBBLE_MOUND_END\n"
     "RUBBLE_MOUND_ID_DATASET \"mound ids.h5\" 'Datasets/ID'\n"
     "RUBBLE_MOUND_BEGIN\n"
-    "  NAME   Lost name\n"
+    "  NAME   \"A breakwater whose name runs past a hundred columns of the card file, all of it kept: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n"
     "  STRUCTURE_POROSITY_DATASET other.h5 \"Datasets/other\"\n"
     "END\n"
     "CULVERT_STRUCT_BEGIN\n"
@@ -448,7 +448,8 @@ TEST_F(StructCards, PerStructureBlocksMakeRecords) {
   EXPECT_EQ(m1.porosityfile, "por.h5");
   EXPECT_EQ(m1.porositypath, "Datasets/por");
   const RM_TYPE& m2 = s.rm_str(2);
-  EXPECT_EQ(m2.name, "");
+  EXPECT_EQ(m2.name, "A breakwater whose name runs past a hundred columns of the card file, all of it kept: " +
+                         std::string(240, 'x'));
   EXPECT_EQ((VI{m2.numcells, m2.method}), (VI{0, 0}));
   EXPECT_EQ(m2.porosityfile, "other.h5");
   EXPECT_EQ(s.rmporfile, "other.h5");  // the last card names the dataset for all mounds

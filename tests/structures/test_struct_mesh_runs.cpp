@@ -452,7 +452,7 @@ TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
       {"weir", [](const Basins& b, bool m) { return weir_block("1 " + std::to_string(west_cell(b, m, 1)), 1, 0.0f); },
        {"Weir 1 has a cell on open boundary string 1", "Weir 1: CELL_IDS on line 21 of"}},
       {"rubble mound", [](const Basins& b, bool m) { return mound_block("2 " + std::to_string(west_cell(b, m, 1)) + " " + std::to_string(west_cell(b, m, 2))); },
-       {"Rubble mound 1 has a cell on open boundary string 1", "Rubble mound 1: CELL_IDS on line 22 of"}},
+       {"Rubble mound 1: Mound has a cell on open boundary string 1", "Rubble mound 1: CELL_IDS on line 22 of"}},
   };
   for (const auto& c : cases)
     for (const bool mesh : {false, true}) {
