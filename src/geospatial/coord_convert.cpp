@@ -83,7 +83,10 @@ void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* x
     ~Asker() { conversion_asker() = before; }
   } asker(what);
   if (from.hdatum != to.hdatum) fail({"Cannot convert between different Horizontal Projections"});
-  if (from.hcoordsys == to.hcoordsys && from.hunits == to.hunits) return;
+  // Zoned systems are the same projection only in the same zone: a UTM grid in another zone lies
+  // hundreds of kilometres off if taken as is.
+  const bool same_zone = !PROJ_HAS_ZONE(from) || from.hzone == to.hzone;
+  if (from.hcoordsys == to.hcoordsys && from.hunits == to.hunits && same_zone) return;
   if (from.hdatum == kDatumNad27)
     REPROJECT27(from, to, n, xp, yp);
   else if (from.hdatum == kDatumNad83)
@@ -167,7 +170,14 @@ void REPROJECT83(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, f
   // UTM both ways about the grid's own zone (its central meridian whatever the latitude), in the
   // hemisphere of the grid's average latitude, so that the two directions invert each other.
   const bool south = avglat < 0.0;
-  if (s == kGeographic && t == kUtm) {
+  if (s == kUtm && t == kUtm && from.hunits == to.hunits) {
+    // From one zone to another through geographic positions.
+    PROJ_TYPE geo = from;
+    geo.hcoordsys = kGeographic;
+    geo.hzone = 0;
+    REPROJECT83(from, geo, n, xp, yp);
+    REPROJECT83(geo, to, n, xp, yp);
+  } else if (s == kGeographic && t == kUtm) {
     for (int i = 0; i < n; ++i) {
       double e = 0.0, nn = 0.0;
       if (!LL2TM(xp[i], yp[i], to.hzone, south, kUtmEllipsoid, e, nn)) continue;

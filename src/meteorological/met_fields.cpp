@@ -648,7 +648,7 @@ void WINDPRES_GRID() {
                      "  Met grid: " + proj_text(m.projmet), "  Flow grid: " + proj_text(g.projfl),
                      m.projmetplace.empty() ? "  " + card : m.projmetplace,
                      "  Give the met grid in the flow grid's datum");
-  if (m.projmet.hcoordsys != g.projfl.hcoordsys) {
+  if (m.projmet.hcoordsys != g.projfl.hcoordsys || (PROJ_HAS_ZONE(m.projmet) && m.projmet.hzone != g.projfl.hzone)) {
     // Rows in turn, one call over all nodes.
     std::vector<float> xs, ys;
     for (int i = 1; i <= m.nmetrow; ++i)

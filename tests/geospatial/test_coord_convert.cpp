@@ -59,11 +59,11 @@ TEST_F(CoordConvert, DifferentDatumsStop) {
 }
 
 TEST_F(CoordConvert, NothingToDo) {
-  // Local records, equal systems and units in other zones, and a local datum with other systems.
+  // Local records, equal systems, zones and units, and a local datum with other systems.
   const std::vector<std::pair<PROJ_TYPE, PROJ_TYPE>> pairs = {
       {PROJ_TYPE{}, PROJ_TYPE{}},
-      {proj(kNad83, kUtm, 17, kMetres), proj(kNad83, kUtm, 18, kMetres)},
-      {proj(kNad27, kStatePlane, 101, kFeet), proj(kNad27, kStatePlane, 102, kFeet)},
+      {proj(kNad83, kUtm, 17, kMetres), proj(kNad83, kUtm, 17, kMetres)},
+      {proj(kNad27, kStatePlane, 101, kFeet), proj(kNad27, kStatePlane, 101, kFeet)},
       {proj(kLocal, kGeographic, 0, kDegrees), proj(kLocal, kUtm, 18, kMetres)}};
   for (const auto& [from, to] : pairs) {
     Points p{{1234.5f, 6789.25f}};
@@ -201,6 +201,26 @@ TEST_F(CoordConvert, UtmUsesTheGridsOwnZoneAtEveryLatitude) {
       EXPECT_NEAR(p.y[i], start.y[i], 2e-5f);
     }
   }
+}
+
+TEST_F(CoordConvert, UtmInAnotherZoneIsConvertedNotTakenAsIs) {
+  // A point given in UTM 33 lands in UTM 32 where the geographic position puts it: not at its
+  // zone-33 easting (hundreds of kilometres off).
+  g_geo.avglat = 57.0;
+  Points geo{{12.0f, 57.0f}};
+  PROJ_HORIZ_CONV(proj(kNad83, kGeographic, 0, kDegrees), proj(kNad83, kUtm, 32, kMetres), geo.n(), geo.x.data(),
+                  geo.y.data());
+  Points z33{{12.0f, 57.0f}};
+  PROJ_HORIZ_CONV(proj(kNad83, kGeographic, 0, kDegrees), proj(kNad83, kUtm, 33, kMetres), z33.n(), z33.x.data(),
+                  z33.y.data());
+  EXPECT_LT(z33.x[0], 400000.0f);  // west of zone 33's meridian (15 E)
+  tqrtest::capture_stdout([&] {
+    PROJ_HORIZ_CONV(proj(kNad83, kUtm, 33, kMetres), proj(kNad83, kUtm, 32, kMetres), z33.n(), z33.x.data(),
+                    z33.y.data());
+  });
+  EXPECT_GT(geo.x[0], 650000.0f);  // east of zone 32's meridian (9 E)
+  EXPECT_NEAR(z33.x[0], geo.x[0], 0.5f);
+  EXPECT_NEAR(z33.y[0], geo.y[0], 0.5f);
 }
 
 TEST(UtmZoneProjection, BothDirectionsAgreeToAMillimetre) {
