@@ -49,6 +49,43 @@ void close_face(int k, int i, float a) {
   g_flow.acoef(k, i) = 0.0f;
 }
 
+// True when face k of cell i is closed (a coast): the closed-face list is in cell order.
+bool closed_face(int k, int i) {
+  const BND_DEF& b = g_bnd;
+  int lo = 1, hi = b.nbndcf;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (b.ibndcell(mid) < i) lo = mid + 1;
+    else hi = mid;
+  }
+  for (int m = lo; m <= b.nbndcf && b.ibndcell(m) == i; ++m)
+    if (b.ibndface(m) == k) return true;
+  return false;
+}
+
+// True when the string ends at a coast that turns away from the water (an obtuse corner) on a
+// grid of axis-aligned cells: a string cell has a closed face across the string, and the cell
+// behind it, away from the string, has an active neighbour beyond that coast. The staircase of
+// such a coast widens the basin beside the string's end.
+bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  const GEO_DEF& g = g_geo;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), ks = faces(j);
+    const float sx = g.fnx(ks, i), sy = g.fny(ks, i);
+    for (int kw = 1; kw <= g.ncface(i); ++kw) {
+      const float wx = g.fnx(kw, i), wy = g.fny(kw, i);
+      if (std::fabs(wx * sx + wy * sy) > 1.0f - kAxisOpen || !closed_face(kw, i)) continue;
+      for (int kb = 1; kb <= g.ncface(i); ++kb) {
+        const int c = g.cell2cell(kb, i);
+        if (c > g.ncells || g.fnx(kb, i) * sx + g.fny(kb, i) * sy > -kAxisOpen) continue;
+        for (int k2 = 1; k2 <= g.ncface(c); ++k2)
+          if (g.cell2cell(k2, c) <= g.ncells && g.fnx(k2, c) * wx + g.fny(k2, c) * wy > kAxisOpen) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The face treatment shared by the water-level strings; `damped` gives the normal ghost velocity
 // of an axis-aligned face when it returns true.
 //
@@ -64,10 +101,10 @@ template <class Damped>
 void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  const bool mesh = g.ncellpoly > 0;
+  const bool bounded = g.ncellpoly > 0 || obtuse_end(n, cells, faces);
   double vmean = 0.0;  // mean inflow velocity of the string, outward normal (negative)
   double vconv = 0.0;  // inflow per unit conveyance: a face's share is vconv * hk^(2/3)
-  if (mesh) {
+  if (bounded) {
     double q = 0.0, area = 0.0, conv = 0.0;
     for (int j = 1; j <= n; ++j) {
       const int i = cells(j), k = faces(j);
@@ -84,7 +121,7 @@ void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool obl
     const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
     const float a = bnd_coef(k, i);
     float fn = flux_velocity(k, i);
-    if (mesh && f.flux(k, i) < 0.0f) {
+    if (bounded && f.flux(k, i) < 0.0f) {
       const double hk = f.hk(k, i);
       const double bound = std::min(vmean, vconv * std::cbrt(hk * hk));  // both inflows: the faster
       fn = std::max(fn, static_cast<float>(bound));
