@@ -63,10 +63,26 @@ bool closed_face(int k, int i) {
   return false;
 }
 
+// Cells along the coast searched for a step away from the water beside a string's end.
+constexpr int kCoastReach = 10;
+
+// The active cell behind cell c seen from its face of outward normal (sx, sy), the one nearest
+// the coast of outward normal (wx, wy) where several share that side; 0 when there is none.
+int cell_behind(int c, float sx, float sy, float wx, float wy) {
+  const GEO_DEF& g = g_geo;
+  int best = 0;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int d = g.cell2cell(k, c);
+    if (d > g.ncells || g.fnx(k, c) * sx + g.fny(k, c) * sy > -kAxisOpen) continue;
+    if (best == 0 || g.x(d) * wx + g.y(d) * wy > g.x(best) * wx + g.y(best) * wy) best = d;
+  }
+  return best;
+}
+
 // True when the string ends at a coast that turns away from the water (an obtuse corner) on a
-// grid of axis-aligned cells: a string cell has a closed face across the string, and the cell
-// behind it, away from the string, has an active neighbour beyond that coast. The staircase of
-// such a coast widens the basin beside the string's end.
+// grid of axis-aligned cells: a string cell has a closed face across the string, and within
+// kCoastReach cells along that coast, away from the string, the staircase steps outwards (a cell
+// there has an active neighbour beyond the coast's line). The basin so widens beside the end.
 bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
   const GEO_DEF& g = g_geo;
   for (int j = 1; j <= n; ++j) {
@@ -75,11 +91,17 @@ bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
     for (int kw = 1; kw <= g.ncface(i); ++kw) {
       const float wx = g.fnx(kw, i), wy = g.fny(kw, i);
       if (std::fabs(wx * sx + wy * sy) > 1.0f - kAxisOpen || !closed_face(kw, i)) continue;
-      for (int kb = 1; kb <= g.ncface(i); ++kb) {
-        const int c = g.cell2cell(kb, i);
-        if (c > g.ncells || g.fnx(kb, i) * sx + g.fny(kb, i) * sy > -kAxisOpen) continue;
-        for (int k2 = 1; k2 <= g.ncface(c); ++k2)
-          if (g.cell2cell(k2, c) <= g.ncells && g.fnx(k2, c) * wx + g.fny(k2, c) * wy > kAxisOpen) return true;
+      int c = i;
+      for (int step = 1; step <= kCoastReach; ++step) {
+        c = cell_behind(c, sx, sy, wx, wy);
+        if (c == 0) break;
+        bool coast = false;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+          if (g.fnx(k, c) * wx + g.fny(k, c) * wy < kAxisOpen) continue;
+          if (g.cell2cell(k, c) <= g.ncells) return true;
+          coast = coast || closed_face(k, c);
+        }
+        if (!coast) break;
       }
     }
   }
