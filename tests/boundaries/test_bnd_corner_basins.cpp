@@ -9,9 +9,10 @@
 //
 // While every inflow face brought its own flux velocity, the obtuse corners grew a flood jet in
 // the string's last cells from tide to tide: on 25 m cells 13.8 m/s at 150 degrees within 4 h
-// (the step cut 8 times), 15.8 m/s at 120 degrees one row up after 16 h. Measured now (largest
-// speed / right-angle speed scaled by the area, 16 h): 100 m cells 0.96 (150, one row up) at
-// most; 50 m 1.74 (150, one row up); 25 m 1.85 (150). Acute corners stay near the right angle's.
+// (the step cut 4 times), 15.8 m/s at 120 degrees one row up after 16 h. Measured now (largest
+// speed over the right-angle basin's scaled by the area, 16 h): on 100 m cells 1.07 to 1.59 (150
+// degrees one row up the most), on 50 m cells up to 1.73, on 25 m cells up to 1.85 (150 degrees);
+// the telescoping grid gives the Cartesian grid's figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
