@@ -12,10 +12,13 @@
 // (the step cut 4 times), 15.8 m/s at 120 degrees one row up after 16 h. Measured now (largest
 // speed over the right-angle basin's scaled by the area, 16 h): on 100 m cells 1.07 to 1.59 (150
 // degrees one row up the most), on 50 m cells up to 1.73, on 25 m cells up to 1.85 (150 degrees);
-// the telescoping grid gives the Cartesian grid's figures.
+// an even telescoping grid gives the Cartesian grid's figures, one with the cells east of 3 km
+// halved up to 1.75 (150 degrees one row up). Unbounded, 100 m cells already reached 2.7 to 3.2
+// times at 150 degrees and 50 m cells 7.5 times.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,7 @@ struct Basin {
   double cell = 100.0;  // cell size, m
   bool tel = false;     // telescoping grid file instead of a Cartesian one
   double hours = 16.0;
+  bool refined = false;  // telescoping: cells halved east of x = 3 km, the corner among them
 };
 
 // Wet cells of each row, from the south.
@@ -77,6 +81,64 @@ std::vector<double> obs_values(const fs::path& file) {
   return s;
 }
 
+// A telescoping basin: squares of the cell size, halved east of x = 3 km when refined; a
+// square is wet when its centre lies west of the coast at the height of its top (shift 0) or
+// bottom (shift 1), which gives the Cartesian rows on an even grid. Records numbered row by row;
+// neighbours are the wet squares sharing a side with a square, two on a side of a larger one.
+struct TelBasin {
+  std::vector<teltest::TelRec> recs;
+  std::vector<int> sea;  // the wet squares of the south row, west to east
+  int corner = 0;        // the string's east end
+};
+
+TelBasin tel_basin(const Basin& b) {
+  const double a = b.angle * std::numbers::pi / 180.0;
+  auto wall = [&](double y) { return kLx - std::min(y, kSlant) * std::cos(a) / std::sin(a); };
+  struct Sq {
+    double x0, y0, s;
+  };
+  std::vector<Sq> sq;
+  const double c = b.cell;
+  const int ny = static_cast<int>(std::lround(kLy / c)), nx = static_cast<int>(std::ceil(wall(kSlant) / c)) + 1;
+  auto wet = [&](const Sq& q) { return q.x0 + 0.5 * q.s < wall(q.y0 + (1 - b.shift) * q.s); };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const Sq q{i * c, j * c, c};
+      if (b.refined && q.x0 >= 3000.0) {
+        for (int h = 0; h < 4; ++h) {
+          const Sq f{q.x0 + (h % 2) * 0.5 * c, q.y0 + (h / 2) * 0.5 * c, 0.5 * c};
+          if (wet(f)) sq.push_back(f);
+        }
+      } else if (wet(q)) {
+        sq.push_back(q);
+      }
+    }
+  std::sort(sq.begin(), sq.end(), [](const Sq& p, const Sq& q) { return p.y0 != q.y0 ? p.y0 < q.y0 : p.x0 < q.x0; });
+  TelBasin t;
+  const double eps = 1e-6;
+  for (size_t k = 0; k < sq.size(); ++k) {
+    const Sq& q = sq[k];
+    std::array<int, 8> s{};
+    // Side slots: +y (-x, +x halves), +x (+y, -y), -y (+x, -x), -x (-y, +y).
+    for (size_t m = 0; m < sq.size(); ++m) {
+      const Sq& o = sq[m];
+      const int id = static_cast<int>(m) + 1;
+      const bool xs = o.x0 < q.x0 + q.s - eps && o.x0 + o.s > q.x0 + eps;  // overlap along x
+      const bool ys = o.y0 < q.y0 + q.s - eps && o.y0 + o.s > q.y0 + eps;
+      const bool half_hi_x = o.s < q.s - eps && o.x0 > q.x0 + eps, half_hi_y = o.s < q.s - eps && o.y0 > q.y0 + eps;
+      if (xs && std::fabs(o.y0 - (q.y0 + q.s)) < eps) s[half_hi_x ? 1 : 0] = id;
+      if (ys && std::fabs(o.x0 - (q.x0 + q.s)) < eps) s[o.s < q.s - eps && !half_hi_y ? 3 : 2] = id;
+      if (xs && std::fabs(o.y0 + o.s - q.y0) < eps) s[o.s < q.s - eps && !half_hi_x ? 5 : 4] = id;
+      if (ys && std::fabs(o.x0 + o.s - q.x0) < eps) s[half_hi_y ? 7 : 6] = id;
+    }
+    t.recs.push_back({static_cast<float>(q.x0 + 0.5 * q.s), static_cast<float>(q.y0 + 0.5 * q.s), static_cast<float>(q.s),
+                      static_cast<float>(q.s), s, 10.0f});
+    if (q.y0 < eps) t.sea.push_back(static_cast<int>(k) + 1);
+  }
+  t.corner = t.sea.back();
+  return t;
+}
+
 // Writes the grid, the string and the cards of basin b into dir/sub and runs tqr2d there.
 BasinRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const Basin& b) {
   const std::vector<int> w = row_widths(b);
@@ -96,23 +158,16 @@ BasinRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const Ba
     corner = w[0];
     gridcard = "GRID_FILE \"basin.cart\"\n";
   } else {
-    // Only the wet cells are records, numbered row by row.
-    std::vector<int> first(static_cast<size_t>(ny) + 1, 1);
-    for (int j = 0; j < ny; ++j) first[static_cast<size_t>(j) + 1] = first[static_cast<size_t>(j)] + w[static_cast<size_t>(j)];
-    auto id = [&](int i, int j) {
-      return j >= 0 && j < ny && i >= 0 && i < w[static_cast<size_t>(j)] ? first[static_cast<size_t>(j)] + i : 0;
-    };
-    std::vector<teltest::TelRec> recs;
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < w[static_cast<size_t>(j)]; ++i)
-        recs.push_back({(i + 0.5f) * c, (j + 0.5f) * c, c, c,
-                        {id(i, j + 1), 0, id(i + 1, j), 0, id(i, j - 1), 0, id(i - 1, j), 0}, 10.0f});
-    dir.write(sub + "/basin.tel", teltest::tel_text(recs));
-    for (int i = 0; i < w[0]; ++i) sea.push_back(id(i, 0));
-    corner = id(w[0] - 1, 0);
+    const TelBasin t = tel_basin(b);
+    dir.write(sub + "/basin.tel", teltest::tel_text(t.recs));
+    sea = t.sea;
+    corner = t.corner;
     gridcard = "TELESCOPING_FILE \"basin.tel\"\n";
   }
-  for (int k : w) r.area += k * b.cell * b.cell;
+  if (!b.tel)
+    for (int k : w) r.area += k * b.cell * b.cell;
+  else
+    for (const teltest::TelRec& rec : tel_basin(b).recs) r.area += static_cast<double>(rec.dx) * rec.dy;
   std::string ids;
   for (int k : sea) ids += " " + std::to_string(k);
   dir.write(sub + "/sea.bid", "1\n" + std::to_string(sea.size()) + "\n" + ids + "\n");
@@ -168,7 +223,7 @@ double right_angle_speed(double cell, double hours) {
 
 std::string case_name(const testing::TestParamInfo<Basin>& i) {
   const Basin& b = i.param;
-  return std::string(b.tel ? "Tel" : "Cart") + "Deg" + std::to_string(static_cast<int>(b.angle)) +
+  return std::string(b.refined ? "TelRefined" : b.tel ? "Tel" : "Cart") + "Deg" + std::to_string(static_cast<int>(b.angle)) +
          (b.shift == 0 ? "AtEnd" : "RowUp") + "Cell" + std::to_string(static_cast<int>(b.cell)) + "Hours" +
          std::to_string(static_cast<int>(b.hours));
 }
@@ -224,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cells100, CornerBasinRun,
     testing::Values(Basin{60, 0}, Basin{60, 1}, Basin{80, 0}, Basin{80, 1}, Basin{100, 0}, Basin{100, 1},
                     Basin{120, 0}, Basin{120, 1}, Basin{135, 0}, Basin{135, 1}, Basin{150, 0}, Basin{150, 1},
-                    Basin{150, 1, 100.0, true}),
+                    Basin{150, 1, 100.0, true}, Basin{150, 1, 100.0, true, 16.0, true},
+                    Basin{120, 0, 100.0, true, 16.0, true}, Basin{90, 1, 100.0, true, 16.0, true}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(Cells50, CornerBasinRun,
