@@ -13,8 +13,8 @@
 // speed over the right-angle basin's scaled by the area, 16 h): on 100 m cells 1.07 to 1.59 (150
 // degrees one row up the most), on 50 m cells up to 1.73, on 25 m cells up to 1.85 (150 degrees);
 // an even telescoping grid gives the Cartesian grid's figures, one with the cells east of 3 km
-// halved up to 1.75 (150 degrees one row up). Unbounded, 100 m cells already reached 2.7 to 3.2
-// times at 150 degrees and 50 m cells 7.5 times.
+// halved up to 1.75 (150 degrees one row up). Unbounded, 100 m cells already reached 2.3 to 2.7
+// times at 150 degrees and 50 m cells 6.2 to 8.5 times.
 #include <gtest/gtest.h>
 
 #include <algorithm>
