@@ -9,12 +9,13 @@
 //
 // While every inflow face brought its own flux velocity, the obtuse corners grew a flood jet in
 // the string's last cells from tide to tide: on 25 m cells 13.8 m/s at 150 degrees within 4 h
-// (the step cut 4 times), 15.8 m/s at 120 degrees one row up after 16 h. Measured now (largest
-// speed over the right-angle basin's scaled by the area, 16 h): on 100 m cells 1.07 to 1.59 (150
-// degrees one row up the most), on 50 m cells up to 1.73, on 25 m cells up to 1.85 (150 degrees);
-// an even telescoping grid gives the Cartesian grid's figures, one with the cells east of 3 km
-// halved up to 1.75 (150 degrees one row up). Unbounded, 100 m cells already reached 2.3 to 2.7
-// times at 150 degrees and 50 m cells 6.2 to 8.5 times.
+// (the step cut 4 times), 15.8 m/s at 120 degrees one row up after 16 h; 100 m cells reached 2.3
+// to 2.7 times the scaled right-angle speed at 150 degrees, 50 m cells 6.2 to 8.5 times. Measured
+// now (largest speed over the right-angle basin's scaled by the area, 16 h): on 100 m cells 1.07
+// to 1.59 (150 degrees one row up the most), on 50 m cells up to 1.73, on 25 m cells up to 1.85
+// (150 degrees). An even telescoping grid gives the Cartesian grid's figures; with the cells east
+// of 3 km halved, 1.75 at 150 degrees one row up on 100 m cells, and 1.85 with 50 m cells halved
+// to 25 m and the staircase from the string's end (the suite runs its first 7 h: 1.77).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(Cells50, CornerBasinRun,
                          testing::Values(Basin{100, 0, 50.0}, Basin{120, 0, 50.0}, Basin{120, 1, 50.0},
-                                         Basin{150, 1, 50.0}, Basin{150, 0, 50.0, true}),
+                                         Basin{150, 1, 50.0}, Basin{150, 0, 50.0, true},
+                                         Basin{150, 0, 50.0, true, 7.0, true}),
                          case_name);
 
 // On 25 m cells the jet grew fastest at 150 degrees with the staircase from the string's end
