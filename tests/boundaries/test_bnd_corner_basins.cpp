@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,12 @@ struct Basin {
   double hours = 16.0;
   bool refined = false;  // telescoping: cells halved east of x = 3 km, the corner among them
 };
+
+void PrintTo(const Basin& b, std::ostream* os) {
+  *os << b.angle << " degrees, staircase " << (b.shift == 0 ? "from the string's end" : "one row up") << ", "
+      << b.cell << " m cells" << (b.refined ? " halved east of 3 km" : "") << (b.tel ? ", telescoping" : "") << ", "
+      << b.hours << " h";
+}
 
 // Wet cells of each row, from the south.
 std::vector<int> row_widths(const Basin& b) {
