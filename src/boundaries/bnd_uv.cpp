@@ -111,14 +111,16 @@ bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
 // The face treatment shared by the water-level strings; `damped` gives the normal ghost velocity
 // of an axis-aligned face when it returns true.
 //
-// On a polygonal mesh an inflow face brings its own flux velocity, as every face does on other
-// grids, bounded by the faster of two shares of its string's inflow: the mean velocity over the
-// wetted area of the inflow faces, and the velocity the face would carry were the inflow spread
-// by conveyance (h^5/3 per unit width, so h^2/3 as a velocity). A deep channel across the string
-// so brings its own, faster flood, and the shoals beside it their own, slower one. Unbounded, the
-// flux of a face beside a string end at an obtuse wall follows the level of the cell beside it,
-// which the inflow lowers: the momentum it brought drove more inflow, a jet that grew from tide
-// to tide. Outflow faces, and every face of other grids, bring their own flux velocity.
+// Every face brings its own flux velocity. On a polygonal mesh, and on other grids along a string
+// that ends at an obtuse coast, an inflow face's is bounded by the faster of two shares of its
+// string's inflow: the mean velocity over the wetted area of the inflow faces, and the velocity
+// the face would carry were the inflow spread by conveyance (h^5/3 per unit width, so h^2/3 as a
+// velocity). A deep channel across the string so brings its own, faster flood, and the shoals
+// beside it their own, slower one. Unbounded, the flux of a face beside a string end at an obtuse
+// coast follows the level of the cell beside it, which the inflow lowers: the momentum it brought
+// drove more inflow, a jet that grew from tide to tide. Other strings of Cartesian and
+// telescoping grids keep their faces' own flux velocities: there the bound slowed a deep
+// channel's flood by 4 % (100 m cells), away from the same inlet's on a mesh.
 template <class Damped>
 void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
   const GEO_DEF& g = g_geo;
