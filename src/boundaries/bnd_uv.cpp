@@ -49,25 +49,86 @@ void close_face(int k, int i, float a) {
   g_flow.acoef(k, i) = 0.0f;
 }
 
+// True when face k of cell i is closed (a coast): the closed-face list is in cell order.
+bool closed_face(int k, int i) {
+  const BND_DEF& b = g_bnd;
+  int lo = 1, hi = b.nbndcf;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (b.ibndcell(mid) < i) lo = mid + 1;
+    else hi = mid;
+  }
+  for (int m = lo; m <= b.nbndcf && b.ibndcell(m) == i; ++m)
+    if (b.ibndface(m) == k) return true;
+  return false;
+}
+
+// Cells along the coast searched for a step away from the water beside a string's end.
+constexpr int kCoastReach = 10;
+
+// The active cell behind cell c seen from its face of outward normal (sx, sy), the one nearest
+// the coast of outward normal (wx, wy) where several share that side; 0 when there is none.
+int cell_behind(int c, float sx, float sy, float wx, float wy) {
+  const GEO_DEF& g = g_geo;
+  int best = 0;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int d = g.cell2cell(k, c);
+    if (d > g.ncells || g.fnx(k, c) * sx + g.fny(k, c) * sy > -kAxisOpen) continue;
+    if (best == 0 || g.x(d) * wx + g.y(d) * wy > g.x(best) * wx + g.y(best) * wy) best = d;
+  }
+  return best;
+}
+
+// True when the string ends at a coast that turns away from the water (an obtuse corner) on a
+// grid of axis-aligned cells: a string cell has a closed face across the string, and within
+// kCoastReach cells along that coast, away from the string, the staircase steps outwards (a cell
+// there has an active neighbour beyond the coast's line). The basin so widens beside the end.
+bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  const GEO_DEF& g = g_geo;
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j), ks = faces(j);
+    const float sx = g.fnx(ks, i), sy = g.fny(ks, i);
+    for (int kw = 1; kw <= g.ncface(i); ++kw) {
+      const float wx = g.fnx(kw, i), wy = g.fny(kw, i);
+      if (std::fabs(wx * sx + wy * sy) > 1.0f - kAxisOpen || !closed_face(kw, i)) continue;
+      int c = i;
+      for (int step = 1; step <= kCoastReach; ++step) {
+        c = cell_behind(c, sx, sy, wx, wy);
+        if (c == 0) break;
+        bool coast = false;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+          if (g.fnx(k, c) * wx + g.fny(k, c) * wy < kAxisOpen) continue;
+          if (g.cell2cell(k, c) <= g.ncells) return true;
+          coast = coast || closed_face(k, c);
+        }
+        if (!coast) break;
+      }
+    }
+  }
+  return false;
+}
+
 // The face treatment shared by the water-level strings; `damped` gives the normal ghost velocity
 // of an axis-aligned face when it returns true.
 //
-// On a polygonal mesh an inflow face brings its own flux velocity, as every face does on other
-// grids, bounded by the faster of two shares of its string's inflow: the mean velocity over the
-// wetted area of the inflow faces, and the velocity the face would carry were the inflow spread
-// by conveyance (h^5/3 per unit width, so h^2/3 as a velocity). A deep channel across the string
-// so brings its own, faster flood, and the shoals beside it their own, slower one. Unbounded, the
-// flux of a face beside a string end at an obtuse wall follows the level of the cell beside it,
-// which the inflow lowers: the momentum it brought drove more inflow, a jet that grew from tide
-// to tide. Outflow faces, and every face of other grids, bring their own flux velocity.
+// Every face brings its own flux velocity. On a polygonal mesh, and on other grids along a string
+// that ends at an obtuse coast, an inflow face's is bounded by the faster of two shares of its
+// string's inflow: the mean velocity over the wetted area of the inflow faces, and the velocity
+// the face would carry were the inflow spread by conveyance (h^5/3 per unit width, so h^2/3 as a
+// velocity). A deep channel across the string so brings its own, faster flood, and the shoals
+// beside it their own, slower one. Unbounded, the flux of a face beside a string end at an obtuse
+// coast follows the level of the cell beside it, which the inflow lowers: the momentum it brought
+// drove more inflow, a jet that grew from tide to tide. Other strings of Cartesian and
+// telescoping grids keep their faces' own flux velocities: there the bound slowed a deep
+// channel's flood by 4 % (100 m cells), away from the same inlet's on a mesh.
 template <class Damped>
 void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  const bool mesh = g.ncellpoly > 0;
+  const bool bounded = g.ncellpoly > 0 || obtuse_end(n, cells, faces);
   double vmean = 0.0;  // mean inflow velocity of the string, outward normal (negative)
   double vconv = 0.0;  // inflow per unit conveyance: a face's share is vconv * hk^(2/3)
-  if (mesh) {
+  if (bounded) {
     double q = 0.0, area = 0.0, conv = 0.0;
     for (int j = 1; j <= n; ++j) {
       const int i = cells(j), k = faces(j);
@@ -84,7 +145,7 @@ void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool obl
     const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
     const float a = bnd_coef(k, i);
     float fn = flux_velocity(k, i);
-    if (mesh && f.flux(k, i) < 0.0f) {
+    if (bounded && f.flux(k, i) < 0.0f) {
       const double hk = f.hk(k, i);
       const double bound = std::min(vmean, vconv * std::cbrt(hk * hk));  // both inflows: the faster
       fn = std::max(fn, static_cast<float>(bound));

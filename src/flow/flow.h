@@ -167,6 +167,13 @@ struct TIME_DEF {
   // Run clocks of the start block and the progress report
   double cpustart = 0.0, clockstart = 0.0, clocklast = 0.0;
   float timesecprt = 0.0f;
+
+  // Step cuts of this run, for the end summary: how many, and the first one's model time (hrs),
+  // step, equation (1 water level, 2 U, 3 V velocity) and cell (active number) of the largest
+  // residual. Nothing of the flow reads them.
+  int ncuts = 0;
+  float cut1hrs = 0.0f;
+  int cut1step = 0, cut1eq = 0, cut1cell = 0;
 };
 extern TIME_DEF g_time;
 
@@ -191,6 +198,11 @@ void DISTANCE2WALL(Array1<float>& diswall);
 // Extremes of water level and velocity over the wet cells; lprint != 0 also prints the line.
 void FLOW_STEP_STAT(int lprint);
 void FLOW_IMP();
+// Counts a cut of the time step; the first one keeps its time, step and the cell of the largest
+// residual of the last solves.
+void FLOW_NOTE_CUT();
+// The end summary's line on the step cuts of the run, empty when there were none.
+std::string flow_cut_summary();
 void FLOW_CLEANUP();
 
 // ---- One outer iteration of the implicit step ----

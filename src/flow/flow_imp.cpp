@@ -69,13 +69,47 @@ int step_header() {
   return nwet;
 }
 
+// The equation with the largest residual of the last solves (one that is not a number first) and
+// the wet cell where its normalised residual is largest (the first that is not a number; 0 when
+// no cell is wet).
+void worst_residual(int& k, int& cell) {
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  k = 1;
+  for (int e = 1; e <= 3; ++e) {
+    if (!std::isfinite(f.ressolv(e))) {
+      k = e;
+      break;
+    }
+    if (f.ressolv(e) > f.ressolv(k)) k = e;
+  }
+  const Array1<float>& rs = k == 1 ? f.rsp : k == 2 ? f.rsu : f.rsv;
+  cell = 0;
+  float worst = -1.0f;
+  for (int i = 1; i <= g.ncells && i <= rs.size(); ++i) {
+    if (f.iwet(i) != 1) continue;
+    if (!std::isfinite(rs(i))) {
+      cell = i;
+      break;
+    }
+    if (std::fabs(rs(i)) > worst) worst = std::fabs(rs(i)), cell = i;
+  }
+}
+
+const char* const kEquationNames[3] = {"water level", "U velocity", "V velocity"};
+
+// The user's number of an active cell (the mesh file's element id on meshes).
+int user_cell(int cell) {
+  const GEO_DEF& g = g_geo;
+  return g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
+}
+
 // Where a diverged step went wrong: in debug mode a level or velocity beyond its bound (the
 // step's extreme, its cell and the bound); otherwise the equation with the largest residual (one
 // that is not a number first), the wet cell where its normalised residual is largest (the first
 // that is not a number) and the value of its variable there.
 std::string divergence_place() {
   const FLOW_DEF& f = g_flow;
-  const GEO_DEF& g = g_geo;
   const std::string when = "  Time " + trim(fmt::F(g_time.timehrs, 14, 4)) + " hrs, ";
   if (g_diag.debugmode) {
     auto beyond = [&](const char* what, float value, int cell, float bound, const char* unit) {
@@ -88,30 +122,12 @@ std::string divergence_place() {
     if (!(std::fabs(f.ustat) <= f.velmax)) return beyond("U velocity", f.ustat, f.iustat, f.velmax, " m/s");
     if (!(std::fabs(f.vstat) <= f.velmax)) return beyond("V velocity", f.vstat, f.ivstat, f.velmax, " m/s");
   }
-  int k = 1;
-  for (int e = 1; e <= 3; ++e) {
-    if (!std::isfinite(f.ressolv(e))) {
-      k = e;
-      break;
-    }
-    if (f.ressolv(e) > f.ressolv(k)) k = e;
-  }
-  const Array1<float>& rs = k == 1 ? f.rsp : k == 2 ? f.rsu : f.rsv;
-  int cell = 0;
-  float worst = -1.0f;
-  for (int i = 1; i <= g.ncells && i <= rs.size(); ++i) {
-    if (f.iwet(i) != 1) continue;
-    if (!std::isfinite(rs(i))) {
-      cell = i;
-      break;
-    }
-    if (std::fabs(rs(i)) > worst) worst = std::fabs(rs(i)), cell = i;
-  }
-  const char* const names[3] = {"water level", "U velocity", "V velocity"};
-  std::string place = when + names[k - 1];
+  int k = 0, cell = 0;
+  worst_residual(k, cell);
+  std::string place = when + kEquationNames[k - 1];
   if (cell < 1) return place + " (no wet cell)";
   const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
-  const int id = g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
+  const int id = user_cell(cell);
   return place + " " + trim(fmt::list_real(value)) + (k == 1 ? " m" : " m/s") + " in cell " + fmt::I0(id) +
          " (residual " + trim(fmt::list_real(f.ressolv(k))) + ")";
 }
@@ -304,10 +320,29 @@ void FLOW_IMP() {
   if (g_flow.volbalance) FLOW_BALANCE();
 }
 
+void FLOW_NOTE_CUT() {
+  TIME_DEF& t = g_time;
+  if (t.ncuts++ > 0) return;
+  t.cut1hrs = t.timehrs;
+  t.cut1step = t.ntime;
+  worst_residual(t.cut1eq, t.cut1cell);
+}
+
+std::string flow_cut_summary() {
+  const TIME_DEF& t = g_time;
+  if (t.ncuts == 0) return "";
+  std::string s = "  - Time step reduced " + fmt::I0(t.ncuts) + (t.ncuts == 1 ? " time" : " times") +
+                  ", the first at " + trim(fmt::F(t.cut1hrs, 14, 4)) + " hrs (step " + fmt::I0(t.cut1step) + ")";
+  if (t.cut1cell > 0)
+    s += ", largest residual: " + std::string(kEquationNames[t.cut1eq - 1]) + " in cell " + fmt::I0(user_cell(t.cut1cell));
+  return s;
+}
+
 void FLOW_RECALCULATE() {
   TIME_DEF& t = g_time;
   FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
+  FLOW_NOTE_CUT();
   t.ntsch = 1;
   t.nstep = 1;
   ++t.ndtred;

@@ -52,6 +52,7 @@ void TIMING() {
     // The solver could not converge: halve the step (at most four halvings here).
     console_line("Time Step Reduced");
     DIAG_PRINT_MESSAGE("Time Step Reduced");
+    FLOW_NOTE_CUT();
     ++t.ndtred;
     t.dtime8 = t.dtime0 / std::ldexp(1.0, t.ndtred);
     t.dtime = static_cast<float>(t.dtime8);

@@ -157,6 +157,8 @@ void SIM_END_PRINT() {
                                 "  - Clock time: " + rtrim(clock)};
   if (g_run.flowon) L.push_back("  - Computational Speed: " + fmt::F0(speed, 2));
   L.push_back("  - CPU time:   " + rtrim(cpu));
+  // A run that had to cut its step says so: how often, and where it first struggled.
+  if (const std::string cuts = flow_cut_summary(); !cuts.empty()) L.push_back(cuts);
   L.push_back(stars);
   write_block(L);
 }
