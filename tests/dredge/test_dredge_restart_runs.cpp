@@ -25,6 +25,7 @@ struct Case {
   const char* name;
   bool mesh;    // triangles (cells reconstruct their gradients) or the Cartesian grid
   int classes;  // 0 sediment off, 1 one grain size, 2 two sand classes in layers
+  bool ascii = false;  // ASCII outputs and hot-start set instead of model-data files
 };
 
 std::string num(double v) {
@@ -116,6 +117,7 @@ tqrtest::RunResult run_case(const tqrtest::TempDir& dir, const std::string& sub,
         "BED_LAYER_BEGIN\n  LAYER 2\n  THICKNESS 0.2\n  FRACTIONS 2 0.3 0.7\nBED_LAYER_END\n"
         "BED_LAYER_BEGIN\n  LAYER 3\n  THICKNESS 0.3\n  FRACTIONS 2 0.5 0.5\nBED_LAYER_END\n"
         "BED_LAYER_BEGIN\n  LAYER 4\n  THICKNESS 5.0\n  FRACTIONS 2 0.5 0.5\nBED_LAYER_END\n";
+  if (c.ascii) cards += "OUTPUT_FILE_TYPE ASCII\n";
   cards += extra +
            "DREDGE_UPDATE_INTERVAL 5\nOUTPUT_DREDGE_DIAGNOSTICS ON\nDREDGE_OPERATION_BEGIN\n  DREDGE_BEGIN\n"
            "    DEPTH_DATASET \"sill.txt\" \"none\"\n    TRIGGER_METHOD DEPTH\n    TRIGGER_DEPTH 2\n"
@@ -127,16 +129,24 @@ tqrtest::RunResult run_case(const tqrtest::TempDir& dir, const std::string& sub,
 
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
 
+std::string without_creation_date(const fs::path& file) {
+  std::string out;
+  for (const std::string& l : tqrtest::read_lines(file))
+    if (l.rfind("CREATION_DATE", 0) != 0) out += l + "\n";
+  return out;
+}
+
 }  // namespace
 
 // Stopped at 0.75 h (the ninth update) and continued to 1.5 h, every dataset of the solution file
 // (depths, currents, levels, concentrations, grain sizes, bed change) and every row of the dredging
 // series equal the uninterrupted run's bit for bit; on the grid and on the mesh, with sediment off,
-// one grain size and two classes.
+// one grain size and two classes, from model-data and from ASCII hot-start sets.
 TEST(DredgeRestartRuns, ContinuedFromAnUpdateStepEqualsTheUninterruptedRun) {
   const Case cases[] = {{"grid, sediment off", false, 0}, {"grid, one grain size", false, 1},
                         {"grid, two classes", false, 2},  {"mesh, sediment off", true, 0},
-                        {"mesh, one grain size", true, 1}, {"mesh, two classes", true, 2}};
+                        {"mesh, one grain size", true, 1}, {"mesh, two classes", true, 2},
+                        {"mesh, two classes, ASCII", true, 2, true}, {"mesh, sediment off, ASCII", true, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tqrtest::TempDir dir;
@@ -144,11 +154,26 @@ TEST(DredgeRestartRuns, ContinuedFromAnUpdateStepEqualsTheUninterruptedRun) {
     ASSERT_EQ(ra.status, 0) << tail(ra.out);
     const auto r1 = run_case(dir, "b", c, "HOT_START_TIME 0.75 hrs\n", "0.75");
     ASSERT_EQ(r1.status, 0) << tail(r1.out);
-    const auto r2 = run_case(dir, "b", c, "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n", "1.5");
+    const std::string from = c.ascii ? "INITIAL_CONDITION_FILE \"ASCII_HotStart/SingleHotStart.sup\"\n"
+                                     : "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n";
+    const auto r2 = run_case(dir, "b", c, from, "1.5");
     ASSERT_EQ(r2.status, 0) << tail(r2.out);
     EXPECT_EQ(r2.out.find("WARNING: Dredging state"), std::string::npos) << tail(r2.out);
     const fs::path a = dir.path() / "a", b = dir.path() / "b";
-    hottest::expect_same_file(a / "chan_sol.h5", b / "chan_sol.h5", c.classes > 0 ? 8 : 4);
+    if (c.ascii) {
+      // Every ASCII solution file of the continued run equals the uninterrupted run's.
+      size_t compared = 0;
+      for (const auto& e : fs::directory_iterator(a / "ASCII_Solutions")) {
+        if (e.path().extension() != ".dat") continue;
+        const fs::path other = b / "ASCII_Solutions" / e.path().filename();
+        ASSERT_TRUE(fs::exists(other)) << other;
+        EXPECT_EQ(without_creation_date(other), without_creation_date(e.path())) << e.path().filename();
+        ++compared;
+      }
+      EXPECT_GE(compared, c.classes > 0 ? 4u : 2u);
+    } else {
+      hottest::expect_same_file(a / "chan_sol.h5", b / "chan_sol.h5", c.classes > 0 ? 8 : 4);
+    }
     const auto series = tqrtest::read_lines(a / "DredgeDetailsOpNum_1.csv");
     EXPECT_EQ(tqrtest::read_lines(b / "DredgeDetailsOpNum_1.csv"), series);
     // 18 updates of at most 4000/288 m^3 each; the first update after the restart still dredged.
