@@ -179,9 +179,13 @@ void face_beds() {
   // this evaluation are kept (as the sediment step keeps its own), so a restart from this state
   // evaluates the same gradients.
   SED_DEF& s = g_sed;
-  if (s.dzbxentry.size() == g.dzbx.size() && s.dzbyentry.size() == g.dzby.size()) {
-    for (long i = 1; i <= g.dzbx.size(); ++i) s.dzbxentry(i) = g.dzbx(i);
-    for (long i = 1; i <= g.dzby.size(); ++i) s.dzbyentry(i) = g.dzby(i);
+  if (s.dzbxentry.size() == g.dzbx.size() && s.dzbyentry.size() == g.dzbx.size() && g.dzby.size() == g.dzbx.size()) {
+    const long n = g.dzbx.size();
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= n; ++i) {
+      s.dzbxentry(i) = g.dzbx(i);
+      s.dzbyentry(i) = g.dzby(i);
+    }
   }
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
   INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
