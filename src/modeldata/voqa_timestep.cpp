@@ -291,12 +291,13 @@ VqStatus initialize_step(hid_t dataset, double time, int n, int ncomp, float min
   if (!has_mins) {
     st = create_series(dataset, kMins, compression, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, &min);
     if (st < 0) return st;
-    return create_series(dataset, kMaxs, compression, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, &max);
+    st = create_series(dataset, kMaxs, compression, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, &max);
+  } else {
+    st = vqpAppend1DFloat(dataset, kMins, 1, &min);
+    if (st < 0) return st;
+    settle(dataset);
+    st = vqpAppend1DFloat(dataset, kMaxs, 1, &max);
   }
-  st = vqpAppend1DFloat(dataset, kMins, 1, &min);
-  if (st < 0) return st;
-  settle(dataset);
-  st = vqpAppend1DFloat(dataset, kMaxs, 1, &max);
   settle(dataset);
   kill_point(dataset, time, 4);
   return st;
