@@ -813,7 +813,12 @@ void HOT_CHECK_CONTINUATION() {
     // an uninterrupted run has at the hot-start time (datasets left without a step removed) and
     // every dataset read back in full. A record that a killed run left half written after the
     // hot-start time goes with the cut and is written again; one at or before it stops the run.
-    if (!rebuild(file, keep, bad))
+    const bool rebuilt = rebuild(file, keep, bad);
+    if (!rebuilt && bad == "/")
+      DIAG_PRINT_ERROR("Cannot continue the output file: " + file,
+                       "  It cannot be opened whole, or a copy of it cannot be written beside it",
+                       later ? "  The file as it was is kept in: " + copy : std::string("  The file is left as it was"));
+    if (!rebuilt)
       DIAG_PRINT_ERROR("Damaged record in the output file: " + file, "  Dataset: " + bad,
                        "  It lies at or before the hot-start time (" + trim(fmt::F(start, 14, 4)) +
                            " hrs), which this run does not write again",
