@@ -348,6 +348,12 @@ void DREDGE_WORK_ALLOC() {
   d.wmk.resize(nsd, 0.0f);
   d.wp.resize(nsd, nl, 0.0f);
   d.wdb.resize(nl, 0.0f);
+  // The start values of the bed-gradient evaluation (the sediment set-up keeps them when
+  // sediment is on): the gradients as the set-up left them.
+  SED_DEF& sw = g_sed;
+  const GEO_DEF& g = g_geo;
+  if (sw.dzbxentry.size() != g.dzbx.size()) sw.dzbxentry = g.dzbx;
+  if (sw.dzbyentry.size() != g.dzby.size()) sw.dzbyentry = g.dzby;
 }
 
 }  // namespace tqr

@@ -76,6 +76,12 @@ void DREDGE_OP() {
     if (d.dredgediag) WRITEDREDGETS(n);
     if (g_sed.hardbottom) DREDGE_HARDBOTTOM();
   }
+  // The next step's friction, hiding and adaptation read the percentile diameters of the mixing
+  // layer: they follow the layers the update sorted, as a restart from this state derives them.
+  if (d.bedchanged && dredgebed::layered()) {
+    SEDPERCENTILE(50, g_sed.d50);
+    SEDPERCENTILE(90, g_sed.d90);
+  }
 }
 
 void TRIGGER_IT(int n) {
@@ -169,6 +175,18 @@ void dummy_beds() {
 void face_beds() {
   GEO_DEF& g = g_geo;
   if (g.zbk.size() == 0) return;  // a grid without faces (no flow set up)
+  // Cells that reconstruct their gradients start from the ones they hold: the start values of
+  // this evaluation are kept (as the sediment step keeps its own), so a restart from this state
+  // evaluates the same gradients.
+  SED_DEF& s = g_sed;
+  if (s.dzbxentry.size() == g.dzbx.size() && s.dzbyentry.size() == g.dzbx.size() && g.dzby.size() == g.dzbx.size()) {
+    const long n = g.dzbx.size();
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= n; ++i) {
+      s.dzbxentry(i) = g.dzbx(i);
+      s.dzbyentry(i) = g.dzby(i);
+    }
+  }
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
   INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
 }

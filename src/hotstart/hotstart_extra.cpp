@@ -731,22 +731,6 @@ std::vector<HotExtraField> hot_extra_fields() {
     if (sd.btkprofile > 0)
       for (int k = 1; k <= sd.nsed && k <= sd.btk.extent(2); ++k)
         column("Correction_Factor" + class_label(k), "sed-btk" + class_label(k), "none", &sd.btk, k);
-    // The bed gradients the last evaluation started from, where cells reconstruct their
-    // gradients from them: the start-up's evaluation then gives the gradients of the last step.
-    if (g_geo.ncellsimple < g_geo.ncells)
-      for (int d = 0; d < 2; ++d) {
-        Array1<float>* entry = d == 0 ? &sd.dzbxentry : &sd.dzbyentry;
-        Array1<float>* grad = d == 0 ? &g_geo.dzbx : &g_geo.dzby;
-        list.push_back({d == 0 ? "Bed_Gradient_Entry_X" : "Bed_Gradient_Entry_Y", d == 0 ? "sed-dzbx0" : "sed-dzby0",
-                        "none",
-                        [entry](Array1<float>& w) {
-                          for (long i = 1; i <= w.size(); ++i) w(i) = i <= entry->size() ? (*entry)(i) : 0.0f;
-                        },
-                        [entry, grad](const Array1<float>& w) {
-                          for (long i = 1; i <= w.size() && i <= grad->size(); ++i) (*grad)(i) = w(i);
-                          *entry = *grad;
-                        }});
-      }
     if (sd.bedslope)
       for (int k = 1; k <= sd.nsed && k <= sd.Sb.extent(2); ++k)
         column("Bed_Source" + class_label(k), "sed-sb" + class_label(k), "kg/m^2/s", &sd.Sb, k);
@@ -769,6 +753,23 @@ std::vector<HotExtraField> hot_extra_fields() {
                    &g_prev_btk, k);
     }
   }
+  // The bed gradients the last evaluation started from, where cells reconstruct their
+  // gradients from them: the start-up's evaluation then gives the gradients of the last step.
+  // The sediment step and the dredging update evaluate them; each keeps its start values.
+  if (g_geo.ncellsimple < g_geo.ncells && ((sd.sedtrans && sd.dzb.size() > 0) || g_dredge.dredgeon))
+    for (int d = 0; d < 2; ++d) {
+      Array1<float>* entry = d == 0 ? &sd.dzbxentry : &sd.dzbyentry;
+      Array1<float>* grad = d == 0 ? &g_geo.dzbx : &g_geo.dzby;
+      list.push_back({d == 0 ? "Bed_Gradient_Entry_X" : "Bed_Gradient_Entry_Y", d == 0 ? "sed-dzbx0" : "sed-dzby0",
+                      "none",
+                      [entry](Array1<float>& w) {
+                        for (long i = 1; i <= w.size(); ++i) w(i) = i <= entry->size() ? (*entry)(i) : 0.0f;
+                      },
+                      [entry, grad](const Array1<float>& w) {
+                        for (long i = 1; i <= w.size() && i <= grad->size(); ++i) (*grad)(i) = w(i);
+                        *entry = *grad;
+                      }});
+    }
   if (three_levels()) {
     auto previous = [&list](const std::string& name, const std::string& label, const char* units,
                             const Array1<float>* now, Array1<float>* stage) {

@@ -676,11 +676,13 @@ bool end_of_run_record(const std::string& file, const std::string& path) {
 
 // Number of steps of each dataset of a model-data output file that an uninterrupted run has at
 // `start` (hours): those at or before it, less an end-of-run record at it. An empty list when the
-// file cannot be read. `keep` receives, per dataset path, that number.
+// file cannot be read. `keep` receives, per dataset path, that number; `bad` the path of a
+// dataset whose times cannot be read.
 bool steps_up_to(const std::string& file, double start, std::vector<std::pair<std::string, int>>& keep,
-                 bool& shorter) {
+                 bool& shorter, std::string& bad) {
   keep.clear();
   shorter = false;
+  bad.clear();
   VqStatus st = 0;
   VqId f = -1;
   VQ_OPEN_FILE(native_path(file), true, f, st);
@@ -702,13 +704,20 @@ bool steps_up_to(const std::string& file, double start, std::vector<std::pair<st
       VQ_OPEN_GROUP(f, p, g, st);
       if (st < 0) {
         ok = false;
+        bad = p;
         break;
       }
       int nt = 0;
       VQ_GET_DATASET_NUM_TIMES(g, nt, st);
-      std::vector<double> times(static_cast<size_t>(std::max(nt, 0)));
-      if (st >= 0 && nt > 0) VQ_GET_DATASET_TIMES(g, nt, times.data(), st);
-      if (st < 0) ok = false;
+      std::vector<double> times;
+      if (st >= 0 && nt > 0) {
+        times.resize(static_cast<size_t>(nt));
+        VQ_GET_DATASET_TIMES(g, nt, times.data(), st);
+      }
+      if (st < 0) {
+        ok = false;
+        bad = p;
+      }
       // The maximum water level holds nothing an uninterrupted run has before its end.
       const bool endrecord = end_of_run_record(file, p);
       const bool maxlevel = endrecord && g_out.wsemaxout && p == rtrim(g_out.simlabel) + "/Maximum Water_Elevation";
@@ -726,33 +735,22 @@ bool steps_up_to(const std::string& file, double start, std::vector<std::pair<st
   return ok;
 }
 
-// Cuts every dataset of the file back to its steps at or before the hot-start time.
-bool cut_steps(const std::string& file, const std::vector<std::pair<std::string, int>>& keep) {
+// Rebuilds the file whole from its steps in `keep` (see vqRebuildFile) and puts the copy in its
+// place. The copy is written under a name of its own beside the file, so a failure leaves the
+// file as it was; `bad` then names what could not be copied, cut or read back.
+bool rebuild(const std::string& file, const std::vector<std::pair<std::string, int>>& keep, std::string& bad) {
+  std::string tmp = file + ".rebuild";
+  for (int k = 2; file_exists(tmp); ++k) tmp = file + ".rebuild-" + std::to_string(k);
   VqStatus st = 0;
-  VqId f = -1;
-  VQ_OPEN_FILE(native_path(file), false, f, st);
-  if (st < 0) return false;
-  bool ok = true;
-  for (const auto& [p, n] : keep) {
-    VqId g = -1;
-    VQ_OPEN_GROUP(f, p, g, st);
-    if (st < 0) {
-      ok = false;
-      continue;
-    }
-    int nt = 0;
-    VQ_GET_DATASET_NUM_TIMES(g, nt, st);
-    if (st >= 0 && nt > n && n > 0) VQ_SET_DATASET_NUM_TIMES(g, n, st);
-    if (st < 0) ok = false;
-    VQ_CLOSE_GROUP(g, st);
-    // A count of 0 steps reads as "all": a dataset left without steps is removed.
-    if (ok && nt > 0 && n == 0) {
-      VQ_DELETE_GROUP(f, p, st);
-      if (st < 0) ok = false;
-    }
+  VQ_REBUILD_FILE(native_path(file), native_path(tmp), keep, bad, st);
+  std::error_code ec;
+  if (st >= 0) std::filesystem::rename(native_path(tmp), native_path(file), ec);
+  if (st < 0 || ec) {
+    std::filesystem::remove(native_path(tmp), ec);
+    if (bad.empty()) bad = "/";
+    return false;
   }
-  VQ_CLOSE_FILE(f, st);
-  return ok;
+  return true;
 }
 
 }  // namespace
@@ -790,39 +788,53 @@ void HOT_CHECK_CONTINUATION() {
     // hot-start time would get this run's times after later ones (or twice).
     std::vector<std::pair<std::string, int>> keep;
     bool shorter = false;
-    const bool readable = found > 0 && steps_up_to(file, start, keep, shorter);
-    if (found > 0 && !readable && last > static_cast<double>(start) + 1.0e-4)
-      DIAG_PRINT_ERROR("Output file already holds times after the hot-start time: " + file,
+    std::string bad;
+    const bool readable = found == 0 || steps_up_to(file, start, keep, shorter, bad);
+    const bool later = found > 0 && last > static_cast<double>(start) + 1.0e-4;
+    if (!readable)
+      DIAG_PRINT_ERROR("Damaged output file found at hot start: " + file,
+                       "  Dataset whose times cannot be read: " + (bad.empty() ? std::string("(the list of datasets)") : bad),
                        "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
                        "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
-                       "  Its datasets cannot be read; move or remove the file");
-    if (readable && shorter && !(last > static_cast<double>(start) + 1.0e-4)) {
-      // The earlier run ended at the hot-start time: its end-of-run records (the maximum water
-      // level, the statistics of windows still open) give way to those of this run's end.
-      if (!cut_steps(file, keep))
-        DIAG_PRINT_ERROR("Cannot remove the earlier run's end-of-run records from the output file: " + file);
-      DIAG_PRINT_MESSAGE("Continuing output file: " + file,
-                         "  The earlier run's end-of-run records are replaced at this run's end");
-    } else if (readable && last > static_cast<double>(start) + 1.0e-4) {
-      // An earlier run went on past the hot-start time (it stopped or crashed later). Its file
-      // is kept whole under a name of its own; the live file is cut back to the hot-start time
-      // (datasets left without a step are removed) and continued.
+                       "  Move or remove the file to start it afresh");
+    // An earlier run that went on past the hot-start time (it stopped or crashed later) leaves
+    // its file whole under a name of its own.
+    std::string copy;
+    if (later) {
       char tag[48];
       std::snprintf(tag, sizeof tag, ".after-%.4fh", static_cast<double>(start));
-      std::string copy = file + tag;
+      copy = file + tag;
       for (int k = 2; file_exists(copy); ++k) copy = file + tag + "-" + std::to_string(k);
       std::error_code ec;
       std::filesystem::copy_file(native_path(file), native_path(copy), ec);
       if (ec) DIAG_PRINT_ERROR("Cannot keep a copy of the output file: " + file, "  Copy: " + copy, "  " + ec.message());
-      if (!cut_steps(file, keep))
-        DIAG_PRINT_ERROR("Cannot cut the output file back to the hot-start time: " + file,
-                         "  Its whole content is kept in: " + copy);
+    }
+    // The run continues in a copy of the file rebuilt whole: each dataset cut back to the steps
+    // an uninterrupted run has at the hot-start time (datasets left without a step removed) and
+    // every dataset read back in full. A record that a killed run left half written after the
+    // hot-start time goes with the cut and is written again; one at or before it stops the run.
+    const bool rebuilt = rebuild(file, keep, bad);
+    if (!rebuilt && bad == "/")
+      DIAG_PRINT_ERROR("Cannot continue the output file: " + file,
+                       "  It cannot be opened whole, or a copy of it cannot be written beside it",
+                       later ? "  The file as it was is kept in: " + copy : std::string("  The file is left as it was"));
+    if (!rebuilt)
+      DIAG_PRINT_ERROR("Damaged record in the output file: " + file, "  Dataset: " + bad,
+                       "  It lies at or before the hot-start time (" + trim(fmt::F(start, 14, 4)) +
+                           " hrs), which this run does not write again",
+                       later ? "  The file as it was is kept in: " + copy : std::string("  The file is left as it was"),
+                       "  Move or remove the file to start it afresh");
+    if (later)
       DIAG_PRINT_WARNING("Output file held times after the hot-start time: " + file,
                          "  Last time in the file: " + trim(fmt::F(last, 14, 4)) + " hrs",
                          "  Hot-start time:        " + trim(fmt::F(start, 14, 4)) + " hrs",
                          "  The file as it was is kept in: " + copy,
                          "  The file continues from the hot-start time");
-    }
+    else if (shorter)
+      // The earlier run ended at the hot-start time: its end-of-run records (the maximum water
+      // level, the statistics of windows still open) give way to those of this run's end.
+      DIAG_PRINT_MESSAGE("Continuing output file: " + file,
+                         "  The earlier run's end-of-run records are replaced at this run's end");
   }
   if (!any)
     DIAG_PRINT_MESSAGE(

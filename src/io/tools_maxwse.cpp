@@ -156,7 +156,7 @@ void TQR_MAXWSE_H5(const std::string& file) {
     return;
   }
   VqHandle output(fid);
-  OPEN_CREATE_DATASET(fid, outpath, gid, 1, "m", st);
+  OPEN_CREATE_DATASET(fid, outpath, gid, 1, "m", st, outfile);
   VqHandle created(gid);
   plain("");
   formatted(" Writing Maximum elevations to file: '" + rtrim(outfile) + "'");

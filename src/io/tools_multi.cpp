@@ -283,7 +283,7 @@ void MULTIDATASETS_TOONE() {
     SourceDataset src;
     if (!src.open(d, true)) continue;
     VqId ds = -1;
-    OPEN_CREATE_DATASET(out, d.path, ds, d.kind == 1 ? 1 : 2, "", st);
+    OPEN_CREATE_DATASET(out, d.path, ds, d.kind == 1 ? 1 : 2, "", st, name);
     VqHandle copy(ds);
     plain("");
     formatted(" Copying dataset: " + rtrim(d.path));

@@ -200,7 +200,7 @@ void write_step(const std::string& file, const std::string& path, const std::str
              fresh || mesh);
   if (mesh) write_mesh(of.file, file, path, ncomp);
   st = 0;
-  OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st);
+  OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st, file);
   if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
   const int nfull = g_geo.ncellsfull;
   if (ncomp == 1)
@@ -564,7 +564,7 @@ void WRITE_H5_GENERAL_CF_INFO(VqId dataset, const std::string& name) {
 // ---- Writing ------------------------------------------------------------------------------------
 
 void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, int kind, const std::string& units,
-                         VqStatus& status) {
+                         VqStatus& status, const std::string& file) {
   if (kind != 1 && kind != 2) return;
   VqStatus st = 0;
   VqId id = -1;
@@ -578,8 +578,11 @@ void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, in
     VQ_CREATE_SCALAR_DATASET(parent, path, units, "Hours", *g_view.voqacomp, id, st);
   else
     VQ_CREATE_VECTOR_DATASET(parent, path, units, "Hours", *g_view.voqacomp, id, st);
-  if (st <= 0)
-    DIAG_PRINT_ERROR(kind == 1 ? "Could not create scalar dataset:" : "Could not create vector dataset:", rtrim(path));
+  if (st <= 0) {
+    const char* what = kind == 1 ? "Could not create scalar dataset:" : "Could not create vector dataset:";
+    if (file.empty()) DIAG_PRINT_ERROR(what, rtrim(path));
+    DIAG_PRINT_ERROR(what, rtrim(path), file_line(file));
+  }
   dataset = id;
   VQ_DATASET_REFTIME(id, *g_view.reftime, st);
   VqId props = -1;

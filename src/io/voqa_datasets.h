@@ -55,9 +55,9 @@ inline constexpr VqStatus kDatasetCreated = -666;
 // Opens the dataset group at path under parent (status >= 0) or creates it (kind 1 scalar,
 // 2 vector) with units, time units "Hours", the output compression, the run's reference time,
 // "PROPERTIES/nullvalue" -999 and data location 0 (status kDatasetCreated). A failed creation
-// stops the run. Any other kind does nothing.
+// stops the run naming `file` (the file of parent) and the path. Any other kind does nothing.
 void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, int kind,
-                         const std::string& units, VqStatus& status);
+                         const std::string& units, VqStatus& status, const std::string& file = "");
 
 // One step of a scalar field (extent ncellsD, active cells used) at `time` hours. mode 1 writes
 // every active cell, other modes only wet cells. With cf set, a dataset that this call creates

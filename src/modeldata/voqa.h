@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tqr {
@@ -115,6 +116,12 @@ VqStatus vqClose();       // shuts HDF5 down (every open identifier is released)
 VqStatus vqCreateFile(const std::string& name, bool overwrite, VqId& file);
 VqStatus vqOpenFile(const std::string& name, bool read_only, VqId& file);  // -4001, -4002
 VqStatus vqCloseFile(VqId file);
+// Copies file `from` into the new file `to` (refused when it exists), cuts each dataset group of
+// `keep` (path, steps) to its first steps (0 steps: the group is removed) and reads every dataset
+// of the copy whole. On failure `bad` names the object that could not be copied, cut or read
+// ("/" for the file itself) and the copy is left for the caller to remove.
+VqStatus vqRebuildFile(const std::string& from, const std::string& to,
+                       const std::vector<std::pair<std::string, int>>& keep, std::string& bad);
 VqStatus vqGetLibraryVersion(float& version);                   // 2.0, status 1
 VqStatus vqGetLibraryVersionFile(VqId file, float& version);    // root "File Version"
 VqStatus vqCreateGenericGroup(VqId parent, const std::string& path, VqId& group);

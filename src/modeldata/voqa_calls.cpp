@@ -28,6 +28,11 @@ void VQ_CLOSE_FILE(VqId file, VqStatus& status) {
   status = vqCloseFile(file);
 }
 
+void VQ_REBUILD_FILE(const std::string& from, const std::string& to,
+                     const std::vector<std::pair<std::string, int>>& keep, std::string& bad, VqStatus& status) {
+  status = vqRebuildFile(vqpText(from), vqpText(to), keep, bad);
+}
+
 void VQ_GET_LIBRARY_VERSION_FILE(VqId file, float& version, VqStatus& status) {
   status = vqGetLibraryVersionFile(file, version);
 }

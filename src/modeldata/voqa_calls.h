@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modeldata/voqa.h"
@@ -27,6 +28,8 @@ void VQ_CLOSE(VqStatus& status);
 void VQ_CREATE_FILE(const std::string& name, bool overwrite, VqId& file, VqStatus& status);
 void VQ_OPEN_FILE(const std::string& name, bool read_only, VqId& file, VqStatus& status);
 void VQ_CLOSE_FILE(VqId file, VqStatus& status);
+void VQ_REBUILD_FILE(const std::string& from, const std::string& to,
+                     const std::vector<std::pair<std::string, int>>& keep, std::string& bad, VqStatus& status);
 void VQ_GET_LIBRARY_VERSION_FILE(VqId file, float& version, VqStatus& status);
 void VQ_CREATE_PROPERTY_GROUP(VqId group, VqId& prop_group, VqStatus& status);
 void VQ_WRITE_PROPERTY_INT(VqId prop_group, const std::string& name, int n, const std::int32_t* values,

@@ -1,7 +1,11 @@
 // VOQA time steps: appending scalar, vector and activity steps to a dataset group and reading
 // steps, locations and activity back, with the "NumTimes" rule and the per-step min/max.
 #include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "modeldata/voqa_private.h"
 
@@ -45,6 +49,31 @@ bool open_member(hid_t location, const std::string& name, Member& m) {
   if (m.cls == H5T_FLOAT && !vqpIsIeeeFloat(type.get())) return false;
   return true;
 }
+
+// Test hook: TQR_KILL_IN_RECORD="<dataset group path>@<hours>#<stage>" kills the process
+// (SIGKILL) at that stage of the write of that record, as a run killed in the middle of a record
+// leaves its file: 1 after "NumTimes" is raised, 2 after "Times", 3 after "Values" is extended,
+// 4 after "Mins" and "Maxs", 5 after the values. Unset, it costs one lookup per process.
+void kill_point(hid_t dataset, double time, int stage) {
+  static const std::string spec = [] {
+    const char* v = std::getenv("TQR_KILL_IN_RECORD");
+    return std::string(v ? v : "");
+  }();
+  if (spec.empty()) return;
+  const size_t at = spec.rfind('@'), hash = spec.rfind('#');
+  if (at == std::string::npos || hash == std::string::npos || hash < at) return;
+  if (std::atoi(spec.c_str() + hash + 1) != stage) return;
+  if (std::fabs(std::atof(spec.substr(at + 1, hash - at - 1).c_str()) - time) > 1.0e-4) return;
+  std::string path = vqpObjectPath(dataset);
+  if (!path.empty() && path[0] == '/') path.erase(0, 1);
+  if (path == spec.substr(0, at)) std::raise(SIGKILL);
+}
+
+// Writes the library's records of the file to it. A member whose chunk grows moves to new space
+// and frees the old; unflushed, the file still points there, and the next member's chunk can be
+// put in that space: a run killed then leaves an earlier step unreadable. Flushed after each
+// member, a kill can only cut off the member being written.
+void settle(hid_t dataset) { H5Fflush(dataset, H5F_SCOPE_LOCAL); }
 
 bool fits(hsize_t extent, hsize_t maximum) { return maximum == H5S_UNLIMITED || extent <= maximum; }
 
@@ -197,6 +226,7 @@ VqStatus initialize_step(hid_t dataset, double time, int n, int ncomp, float min
   if (st < 0) return st;
 
   vqpBumpNumTimes(dataset);
+  kill_point(dataset, time, 1);
   int num_times = -1;
   vqpReadNumTimes(dataset, num_times);
   int new_step = num_times >= 0 ? num_times : 0;  // 0: not decided yet
@@ -217,6 +247,8 @@ VqStatus initialize_step(hid_t dataset, double time, int n, int ncomp, float min
     if (new_step == 0) new_step = static_cast<int>(dims[0]);
   }
 
+  settle(dataset);
+  kill_point(dataset, time, 2);
   // Values
   if (!has_values) {
     VqDatasetLayout layout;
@@ -252,16 +284,23 @@ VqStatus initialize_step(hid_t dataset, double time, int n, int ncomp, float min
     if (st < 0) return st;
   }
 
+  settle(dataset);
+  kill_point(dataset, time, 3);
   // Mins and Maxs (their pairing was checked above)
   step = new_step;
   if (!has_mins) {
     st = create_series(dataset, kMins, compression, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, &min);
     if (st < 0) return st;
-    return create_series(dataset, kMaxs, compression, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, &max);
+    st = create_series(dataset, kMaxs, compression, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, &max);
+  } else {
+    st = vqpAppend1DFloat(dataset, kMins, 1, &min);
+    if (st < 0) return st;
+    settle(dataset);
+    st = vqpAppend1DFloat(dataset, kMaxs, 1, &max);
   }
-  st = vqpAppend1DFloat(dataset, kMins, 1, &min);
-  if (st < 0) return st;
-  return vqpAppend1DFloat(dataset, kMaxs, 1, &max);
+  settle(dataset);
+  kill_point(dataset, time, 4);
+  return st;
 }
 
 VqStatus write_scalar_step(hid_t dataset, double time, int n, const float* values, float min, float max) {
@@ -269,8 +308,10 @@ VqStatus write_scalar_step(hid_t dataset, double time, int n, const float* value
   int step = 0;
   VqStatus st = initialize_step(dataset, time, n, 0, min, max, step);
   if (st < 0) return st;
-  return vqpWrite2DPortion(dataset, kValues, H5T_NATIVE_FLOAT, static_cast<hsize_t>(step - 1), 1, 0,
-                           static_cast<hsize_t>(n), values);
+  st = vqpWrite2DPortion(dataset, kValues, H5T_NATIVE_FLOAT, static_cast<hsize_t>(step - 1), 1, 0,
+                         static_cast<hsize_t>(n), values);
+  kill_point(dataset, time, 5);
+  return st;
 }
 
 VqStatus write_vector_step(hid_t dataset, double time, int n, int ncomp, const float* values, float min,
@@ -279,8 +320,10 @@ VqStatus write_vector_step(hid_t dataset, double time, int n, int ncomp, const f
   int step = 0;
   VqStatus st = initialize_step(dataset, time, n, ncomp, min, max, step);
   if (st < 0) return st;
-  return vqpWrite3DPortion(dataset, kValues, H5T_NATIVE_FLOAT, static_cast<hsize_t>(step - 1), 1, 0,
-                           static_cast<hsize_t>(n), 0, static_cast<hsize_t>(ncomp), values);
+  st = vqpWrite3DPortion(dataset, kValues, H5T_NATIVE_FLOAT, static_cast<hsize_t>(step - 1), 1, 0,
+                         static_cast<hsize_t>(n), 0, static_cast<hsize_t>(ncomp), values);
+  kill_point(dataset, time, 5);
+  return st;
 }
 
 // Reads row `row` (0-based) of "Values" through "Indices": each stored value goes to its listed

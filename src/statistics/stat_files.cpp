@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -36,6 +37,42 @@ int STAT_GROUP_OF_DATASET(const std::string& name) {
   return kStatFlow;
 }
 
+namespace {
+
+std::string g_stat_final;  // the statistics file while its records go to a copy
+
+void stat_file_start() {
+  STAT_DEF& s = g_stat;
+  if (!g_stat_final.empty()) return;
+  const std::string final_name = rtrim(s.statfile);
+  std::string part = final_name + ".part";
+  for (int k = 2; file_exists(part); ++k) part = final_name + ".part-" + std::to_string(k);
+  if (file_exists(final_name)) {
+    std::error_code ec;
+    std::filesystem::copy_file(native_path(final_name), native_path(part), ec);
+    if (ec)
+      DIAG_PRINT_ERROR("Cannot copy the statistics file to write its records", "  File: " + final_name,
+                       "  Copy: " + part, "  " + ec.message());
+  }
+  g_stat_final = final_name;
+  s.statfile = part;
+}
+
+}  // namespace
+
+void stat_file_commit() {
+  if (g_stat_final.empty()) return;
+  STAT_DEF& s = g_stat;
+  const std::string part = s.statfile;
+  s.statfile = g_stat_final;
+  g_stat_final.clear();
+  std::error_code ec;
+  std::filesystem::rename(native_path(part), native_path(s.statfile), ec);
+  if (ec)
+    DIAG_PRINT_ERROR("Cannot put the statistics records written in place", "  File: " + s.statfile,
+                     "  Records written to: " + part, "  " + ec.message());
+}
+
 bool stat_write_begin(const std::string& group) {
   const bool voqa = g_out.voqaout;
   const float th = g_time.timehrs;
@@ -45,6 +82,7 @@ bool stat_write_begin(const std::string& group) {
   g_diag.msg2 = text + fmt::F(th, 7, 2) + " hrs";
   const bool write = voqa || th != 0.0f;
   if (write) DIAG_PRINT_MESSAGE(g_diag.msg2);
+  if (write && voqa) stat_file_start();
   return write;
 }
 

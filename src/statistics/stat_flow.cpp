@@ -87,6 +87,7 @@ void STAT_UPDATE() {
   if (gr(kStatSed).on) STAT_UPDATE_SED();
   if (gr(kStatSal).on) STAT_UPDATE_SAL();
   if (gr(kStatWave).on) STAT_UPDATE_WAVE();
+  stat_file_commit();
 }
 
 namespace {

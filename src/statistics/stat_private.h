@@ -36,5 +36,9 @@ void stat_write_vector(const std::string& name, const Array1<float>& x, const Ar
 // The window-end message of a group ("Flow", "Sediment", ...); false when nothing is written
 // (text form at time 0).
 bool stat_write_begin(const std::string& group);
+// A window's records go to a copy of the statistics file (model-data output) that takes the
+// file's place once all groups are written: a run killed while writing leaves the file as it
+// was. The first write of an update starts the copy; STAT_UPDATE ends it.
+void stat_file_commit();
 
 }  // namespace tqr

@@ -235,6 +235,14 @@ TEST_F(VoqaDatasets, FailedWritesStopAndLoseNothing) {
   EXPECT_EQ(nsteps, 1);
   EXPECT_EQ(time, 0.5f);
 
+  // A dataset group that cannot be made (its parent is a dataset): the stop names the file.
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(WRITESCALH5(f, "Sim/WSE/Times/", "X", field(0.0f), "m", 1.0f, 1), StopRequest);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(contains_in_order(out, {" ERROR: Could not create scalar dataset:\n", " Sim/WSE/Times/X\n",
+                                      "   File: " + f + "\n"}))
+      << out;
+
   // The file is closed before the stop.
   int open = -1;
   vqGetNumOpenIdentifiers(kVqAllOpenFiles, open);

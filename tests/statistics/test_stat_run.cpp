@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,3 +144,30 @@ TEST(StatRun, WithoutModelDataOutputTextFilesHoldTheLastWindow) {
 }
 
 }  // namespace
+
+// A run killed in the middle of a window's records (here the second window's "Hydroperiod", the
+// writer's TQR_KILL_IN_RECORD hook, after its values and before the file is closed): the records
+// of a window go to a copy of the file that takes its place only once they are all written, so
+// the file holds the first window's records, every dataset whole, and the copy stays beside it.
+TEST(StatRun, KilledInsideAWindowsRecordsLeavesTheFileAsItWas) {
+  tqrtest::TempDir dir;
+  ::setenv("TQR_KILL_IN_RECORD", "Simulation/Hydroperiod@1#5", 1);
+  const auto r = run_basin(dir, "GLOBAL_STATISTICS 0 0.5 0 hrs\n");
+  ::unsetenv("TQR_KILL_IN_RECORD");
+  ASSERT_NE(r.status, 0) << "the run was not killed\n" << r.out;
+  EXPECT_NE(r.out.find(message("VOQA", "   1.00")), std::string::npos) << r.out;
+  const fs::path file = dir.path() / "basin_stat.h5";
+  EXPECT_TRUE(fs::exists(dir.path() / "basin_stat.h5.part"));
+  const auto paths = stattest::dataset_paths(file.string());
+  EXPECT_EQ(paths.size(), 33u);
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p);
+    const Record rec = read_record(file, p);
+    EXPECT_EQ(rec.times, std::vector<double>{0.5});
+  }
+  // Every dataset of the file reads back whole (the rebuild reads each one).
+  std::string bad;
+  VqStatus st = 0;
+  VQ_REBUILD_FILE(file.string(), (dir.path() / "check.h5").string(), {}, bad, st);
+  EXPECT_GE(st, 0) << bad;
+}
