@@ -422,6 +422,80 @@ TEST_F(Outer, MeshGhostFacesTakeTheCellsOwnValuesInEveryPredictedFluxKernel) {
   }
 }
 
+// The face loops of the flow on a mesh with dry cells and walls: each writes both slots of every
+// face (the same value, or a flux with its sign turned), a face between wet cells gets a value
+// between its two sides' (or of the right sign), and a face with a dry side the value of its rule.
+TEST_F(Outer, MeshFaceLoopsWriteBothSlotsOfEveryFace) {
+  mesh(meshtest::skewed_mesh(4));
+  prepare();
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  f.skewcor = false;
+  for (int c = 1; c <= g.ncellsD; ++c) {
+    f.p(c) = 0.03f * static_cast<float>(c % 5) - 0.04f;
+    f.u(c) = 0.2f + 0.03f * static_cast<float>(c % 4);
+    f.v(c) = -0.1f + 0.05f * static_cast<float>(c % 3);
+    f.sp(c) = -2.0f;
+  }
+  for (int c : {5, 6, 17}) f.iwet(c) = 0;                         // a dry patch inside
+  for (int c = n + 2; c <= g.ncellsD; c += 4) f.iwet(c) = 0;     // and some walls
+  DER_INIT();
+
+  enum Kind { kSame, kFlux };
+  const struct {
+    const char* name;
+    void (*run)();
+    Array2<float>& a;
+    Kind kind;
+  } cases[] = {
+      {"eddy viscosity", FLOW_EDDYVIS, f.visk, kSame},
+      {"face pressures", FLOW_GRAD_INTERP, f.pk, kSame},
+      {"start fluxes", FLOW_CONVFLUX, f.flux, kFlux},
+      {"pressure-correction coefficients", COEFSOURCESINK_PP, f.acoef, kSame},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.a.fill(1.0e9f);
+    c.run();
+    const bool pressures = &c.a == &f.pk, viscosity = &c.a == &f.visk;
+    int wet = 0, dry = 0;
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        const float v = c.a(k, i);
+        ASSERT_EQ(c.a(m, j), c.kind == kFlux ? -v : v) << i << " " << k;
+        const bool wi = f.iwet(i) != 0, wj = f.iwet(j) != 0;
+        if (wi && wj) {
+          ++wet;
+          if (c.kind == kFlux) {
+            if (j <= n) {
+              ASSERT_NE(v, 0.0f) << i << " " << k;  // walls are closed afterwards
+            }
+            ASSERT_LT(std::fabs(v), 10.0f) << i << " " << k;
+          } else if (pressures || viscosity) {
+            const Array1<float>& cv = pressures ? f.p : f.vis;
+            const float lo = std::min(cv(i), cv(j)), hi = std::max(cv(i), cv(j));
+            ASSERT_GE(v, lo - 1.0e-6f) << i << " " << k;
+            ASSERT_LE(v, hi + 1.0e-6f) << i << " " << k;
+          } else {
+            ASSERT_GT(v, 0.0f) << i << " " << k;
+            ASSERT_LT(v, 1.0e8f) << i << " " << k;
+          }
+          continue;
+        }
+        ++dry;
+        if (pressures) {
+          ASSERT_EQ(v, wi ? f.p(i) : wj ? f.p(j) : (f.p(i) + f.p(j)) * 0.5f) << i << " " << k;
+        } else {
+          ASSERT_EQ(v, 0.0f) << i << " " << k;
+        }
+      }
+    EXPECT_GT(wet, 0);
+    EXPECT_GT(dry, 0);
+  }
+}
+
 TEST_F(Outer, JointFaceOffsetRule) {
   struct Case {
     float owner, neighbour;
