@@ -4,13 +4,17 @@
 //
 // A face whose two cell centres do not lie on its normal line takes each side's value moved
 // along the face, from the cell centre to the point of the normal line (rpx, rpy: the face
-// centre's tangential offset from the centre's normal line), with the side's cell gradient. The
-// face pressures of the pressure gradient, the predicted face flux, the flux correction of the
-// pressure correction (PVFC), the cell-to-face interpolation, the deferred corrections of the
-// convection schemes, and the sediment's bed-slope transport and avalanching run their faces
-// through polygon_owned_faces (over the owned faces of cells 1..n of any grid). The face pressures and the interpolation take the bounded face values and
-// the values beside dry cells from here, the predicted flux the skewed difference; the flux
-// correction takes the compact difference alone and leaves faces with a dry side closed.
+// centre's tangential offset from the centre's normal line), with the side's cell gradient.
+// The flow's owned-face loops run through polygon_owned_faces (over the owned faces of cells 1..n
+// of any grid): the face pressures of the pressure gradient, the face eddy viscosity, the
+// pressure-correction coefficients and the predicted face fluxes (plain, and skewed on polygonal
+// cells), the flux correction of the pressure correction (PVFC), the start fluxes and the closing
+// of faces with a dry side after wetting and drying; so do the polygonal faces of the cell-to-face
+// interpolation, the deferred corrections of the convection schemes, and the sediment's bed-slope
+// transport and avalanching.
+// The face pressures and the interpolation take the bounded face values and the values beside
+// dry cells from here, the predicted flux the skewed difference; the flux correction takes the
+// compact difference alone and leaves faces with a dry side closed.
 #pragma once
 
 #include <algorithm>

@@ -176,7 +176,7 @@ void PVFC() {
   const int n = g.ncells, nD = g.ncellsD;
   const bool mesh = polygon_grid(g);
   if (mesh) dry_cell_corrections();
-  const der::PolygonFaces faces = mesh ? polygon_face_views() : der::PolygonFaces{};
+  const der::PolygonFaces faces = polygon_face_views();
 
   // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
   // so nothing is corrected through those faces (their fluxes come from the ghost velocities).
@@ -206,7 +206,6 @@ void PVFC() {
     // Raw views for the correction loop (same elements, same arithmetic), scoped to it.
     {
       const int* __restrict iwet = raw1(std::as_const(f.iwet));
-      const int* __restrict nuface = raw1(g.nuface);
       const float* __restrict h = raw1(std::as_const(f.h));
       const float* __restrict dcoef = raw1(std::as_const(f.dcoef));
       const float* __restrict anbratio = raw1(std::as_const(f.anbratio));
@@ -215,11 +214,9 @@ void PVFC() {
       float* __restrict dppy = raw1(f.dppy);
       float* __restrict u = raw1(f.u);
       float* __restrict v = raw1(f.v);
-      const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
       const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
       const Raw2<float> flux = raw2(f.flux);
-      // The flux through every face between wet cells: on a mesh in the polygon face loop, on
-      // other grids with the cell's velocities.
+      // The velocities of the wet cells, then the flux through every face between wet cells.
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
         if (inline_grad) der::plain_gradient(op, i, f.pp, dppx[i], dppy[i]);
@@ -227,26 +224,13 @@ void PVFC() {
         const float m = h[i] * dcoef[i] / (1.0f - anbratio[i] + 1.0e-15f);
         u[i] -= m * dppx[i];
         v[i] -= m * dppy[i];
-        if (mesh) continue;
-        const float ppi = pp[i];
-        const int nu = nuface[i];
-        for (int l = 1; l <= nu; ++l) {
-          const int k = kuface(l, i);
-          const int j = c2c(k, i);
-          if (iwet[j] == 0) continue;
-          const float q = flux(k, i) - acoef(k, i) * (pp[j] - ppi);
-          flux(k, i) = q;
-          flux(nbr(k, i), j) = -q;
-        }
       }
-      if (mesh) {
-        der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
-          if (!e.wi || !e.wj) return;  // a face with a dry side stays closed
-          const float q = flux(e.k, e.i) - acoef(e.k, e.i) * (pp[e.j] - pp[e.i]);
-          flux(e.k, e.i) = q;
-          flux(e.m, e.j) = -q;
-        });
-      }
+      der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+        if (!e.wi || !e.wj) return;  // a face with a dry side stays closed
+        const float q = flux(e.k, e.i) - acoef(e.k, e.i) * (pp[e.j] - pp[e.i]);
+        flux(e.k, e.i) = q;
+        flux(e.m, e.j) = -q;
+      });
     }
     // Joint faces add the correction's change along the face on their offset side. Polygonal
     // faces add none: the corrected fluxes keep the continuity the compact correction was solved
@@ -323,14 +307,10 @@ void FLOW_GRAD_INTERP() {
   FLOW_DEF& f = g_flow;
   const GRADCOEF_TYPE& op = g_der.gow;
   if (!f.skewcor && DER_GRAD_PLAIN(op, g_der.nlim)) {
-    // One pass over the cells: velocity gradients, face pressures (linear between wet cells,
-    // else the wet side's value), face depths and the pressure gradient. Each cell writes only its
-    // own faces (and the slot of a dummy neighbour), taking every face value as its owner (the
-    // lower-numbered cell, or the active cell beside a dummy) computes it, so the values are those
-    // of the separate passes.
-    const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp)), zbk = raw2(g.zbk);
-    const Raw2<const float> dsx = raw2(g.dsx), dsy = raw2(g.dsy);
-    const Raw2<const int> c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+    // Face pressures (linear between wet cells, else the wet side's value), written by each
+    // face's owner to both its slots, then one pass over the cells: velocity gradients, face
+    // depths and the pressure gradient.
+    const Raw2<const float> zbk = raw2(g.zbk), dsx = raw2(g.dsx), dsy = raw2(g.dsy);
     const Raw2<float> pkf = raw2(f.pk), hkf = raw2(f.hk);
     const int* __restrict iwet = raw1(std::as_const(f.iwet));
     const int* __restrict ncface = raw1(g.ncface);
@@ -340,39 +320,41 @@ void FLOW_GRAD_INTERP() {
     float* __restrict dpy = raw1(f.dpy);
     const float hmin = f.hmin, gravinv = f.gravinv;
     const int n = g.ncells;
+    const der::PolygonFaces faces = polygon_face_views();
     // On a mesh a face between wet cells takes p_i + w (p_j - p_i), which is p_i for a level at
     // rest (the weighted sum of two equal values need not give back the value).
     const bool mesh = polygon_grid(g);
-    auto face_p = [&](int i, int j, float w) {
-      const bool wi = iwet[i] == 1, wj = iwet[j] == 1;
-      if (wi && wj) return mesh ? p[i] + w * (p[j] - p[i]) : (1.0f - w) * p[i] + w * p[j];
-      if (wi) return p[i];
-      if (wj) return p[j];
-      return (p[i] + p[j]) * 0.5f;
-    };
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      der::plain_gradient2(op, i, f.u, f.v, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
-      float sx = 0.0f, sy = 0.0f;
-      const float pi = mesh ? p[i] : 0.0f;  // face pressures as differences on a mesh
-      const int nk = ncface[i];
-      for (int k = 1; k <= nk; ++k) {
-        const int j = c2c(k, i);
+#pragma omp parallel
+    {
+      der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+        const int i = e.i, j = e.j;
+        const float w = e.w;
+        const bool wi = iwet[i] == 1, wj = iwet[j] == 1;
         float pk;
-        if (j > i) {
-          pk = face_p(i, j, fintp(k, i));
-          if (j > n) pkf(nbr(k, i), j) = pk;
+        if (wi && wj) {
+          pk = mesh ? p[i] + w * (p[j] - p[i]) : (1.0f - w) * p[i] + w * p[j];
         } else {
-          pk = face_p(j, i, fintp(nbr(k, i), j));
+          pk = der::one_sided_value(wi, wj, [&] { return p[i]; }, [&] { return p[j]; }, p[i], p[j]);
         }
-        pkf(k, i) = pk;
-        hkf(k, i) = std::max(hmin, pk * gravinv - zbk(k, i));
-        sx += (pk - pi) * dsx(k, i);
-        sy += (pk - pi) * dsy(k, i);
+        pkf(e.k, i) = pk;
+        pkf(e.m, j) = pk;
+      });
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        der::plain_gradient2(op, i, f.u, f.v, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
+        float sx = 0.0f, sy = 0.0f;
+        const float pi = mesh ? p[i] : 0.0f;  // face pressures as differences on a mesh
+        const int nk = ncface[i];
+        for (int k = 1; k <= nk; ++k) {
+          const float pk = pkf(k, i);
+          hkf(k, i) = std::max(hmin, pk * gravinv - zbk(k, i));
+          sx += (pk - pi) * dsx(k, i);
+          sy += (pk - pi) * dsy(k, i);
+        }
+        const float A = areap[i];
+        dpx[i] = sx / A;
+        dpy[i] = sy / A;
       }
-      const float A = areap[i];
-      dpx[i] = sx / A;
-      dpy[i] = sy / A;
     }
     return;
   }

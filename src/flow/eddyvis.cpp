@@ -181,7 +181,7 @@ void FLOW_EDDYVIS() {
   const int n = g.ncells;
   if (g_drymark.size() != static_cast<size_t>(n) + 1) g_drymark.assign(static_cast<size_t>(n) + 1, 0);
   keep_pass_order();
-  const Array2<float>& fintp = g_interp.fintp;
+  const der::PolygonFaces faces = polygon_face_views();
 
   // One parallel region: cell viscosity, the ordered corrections next to dry cells and walls on
   // one thread, then the face viscosity (linear between two wet cells, 0 at any other face; each
@@ -209,26 +209,14 @@ void FLOW_EDDYVIS() {
       near_wall_cells();
     }
     {
-      // Raw views of the face loop (same elements, same arithmetic).
-      const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
-      const Raw2<const float> fw = raw2(fintp);
       const Raw2<float> visk = raw2(f.visk);
-      const int* __restrict iwet = raw1(std::as_const(f.iwet));
-      const int* __restrict nuface = raw1(g.nuface);
       const float* __restrict vis = raw1(std::as_const(f.vis));
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        const bool weti = iwet[i] == 1;
-        const float visi = vis[i];
-        const int nu = nuface[i];
-        for (int q = 1; q <= nu; ++q) {
-          const int k = kuface(q, i), j = c2c(k, i), m = nbr(k, i);
-          const float w = fw(k, i);
-          const float vk = weti && iwet[j] == 1 ? (1.0f - w) * visi + w * vis[j] : 0.0f;
-          visk(k, i) = vk;
-          visk(m, j) = vk;
-        }
-      }
+      const int* __restrict iwet = raw1(std::as_const(f.iwet));
+      der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+        const float vk = iwet[e.i] == 1 && iwet[e.j] == 1 ? (1.0f - e.w) * vis[e.i] + e.w * vis[e.j] : 0.0f;
+        visk(e.k, e.i) = vk;
+        visk(e.m, e.j) = vk;
+      });
     }
   }
   STRUCT_VIS();

@@ -19,7 +19,7 @@ namespace tqr {
 
 namespace {
 
-// Calls body(i, k, j, m, f) for every owned face of cell i.
+// Calls body(i, k, j, m, f) for every owned x or y face of regular or joint cell i.
 template <class Body>
 inline void owned(const Array1<int>& nface, const Array2<int>& kface, int i, Body body) {
   const GEO_DEF& g = g_geo;
@@ -239,10 +239,9 @@ void skew_kernel(bool rc) {
 }  // namespace
 
 void FLOW_IMP_FLUX_NOSKEW() {
-  const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) owned(g.nuface, g.kuface, i, noskew_face);
+  const der::PolygonFaces faces = polygon_face_views();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [](const der::PolygonFace& e) { noskew_face(e.i, e.k, e.j, e.m, e.w); });
 }
 
 void FLOW_IMP_FLUX_SKEW() {
@@ -252,10 +251,9 @@ void FLOW_IMP_FLUX_SKEW() {
 }
 
 void FLOW_IMP_FLUX_NOSKEW_RC() {
-  const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) owned(g.nuface, g.kuface, i, rc_plain_face);
+  const der::PolygonFaces faces = polygon_face_views();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [](const der::PolygonFace& e) { rc_plain_face(e.i, e.k, e.j, e.m, e.w); });
 }
 
 void FLOW_IMP_FLUX_SKEW_RC() {

@@ -65,16 +65,15 @@ void FLOW_POND() {
 void FLOW_CONVFLUX() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  const Array2<float>& fintp = g_interp.fintp;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= g.ncells; ++i)
-    for (int n = 1; n <= g.nuface(i); ++n) {
-      const int k = g.kuface(n, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
-      const float w = fintp(k, i), nx = g.fnx(k, i), ny = g.fny(k, i);
-      const float un = (1.0f - w) * (nx * f.u(i) + ny * f.v(i)) + w * (nx * f.u(j) + ny * f.v(j));
-      f.flux(k, i) = un * static_cast<float>(f.iwet(i) * f.iwet(j)) * g.ds(k, i) * f.hk(k, i);
-      f.flux(m, j) = -f.flux(k, i);
-    }
+  const der::PolygonFaces faces = polygon_face_views();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+    const int i = e.i, k = e.k, j = e.j;
+    const float w = e.w, nx = g.fnx(k, i), ny = g.fny(k, i);
+    const float un = (1.0f - w) * (nx * f.u(i) + ny * f.v(i)) + w * (nx * f.u(j) + ny * f.v(j));
+    f.flux(k, i) = un * static_cast<float>(f.iwet(i) * f.iwet(j)) * g.ds(k, i) * f.hk(k, i);
+    f.flux(e.m, j) = -f.flux(k, i);
+  });
   BNDFLUX();
 }
 

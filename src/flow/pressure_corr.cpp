@@ -26,10 +26,8 @@ void COEFSOURCESINK_PP() {
     const Raw2<float> acoef = raw2(f.acoef), flux = raw2(f.flux);
     const Raw2<const float> hkf = raw2(std::as_const(f.hk)), ds = raw2(g.ds), dn = raw2(g.dn);
     const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny);
-    const Raw2<const float> fintp = raw2(std::as_const(g_interp.fintp));
-    const Raw2<const int> kuface = raw2(g.kuface), c2c = raw2(g.cell2cell), nbr = raw2(g.nbrface);
+    const der::PolygonFaces faces = polygon_face_views();
     const int* __restrict ncface = raw1(g.ncface);
-    const int* __restrict nuface = raw1(g.nuface);
     const int* __restrict iwet = raw1(std::as_const(f.iwet));
     const float* __restrict areap = raw1(g.areap);
     const float* __restrict sp = raw1(std::as_const(f.sp));
@@ -60,48 +58,40 @@ void COEFSOURCESINK_PP() {
       }
       // Without the skewness correction the predicted flux of each face is set with its
       // coefficient (it reads the hat velocities of both sides, complete after the loop above).
-#pragma omp for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        const bool weti = iwet[i] != 0;
-        const float di = dcoef[i], ri = anbratio[i];
-        const float ui = uhat[i], vi = vhat[i], pi = pres[i];
-        const int nu = nuface[i];
-        for (int l = 1; l <= nu; ++l) {
-          const int k = kuface(l, i);
-          const int j = c2c(k, i);
-          const int m = nbr(k, i);
-          const float w = fintp(k, i);
-          const bool wet = weti && iwet[j] != 0;
-          float a = 0.0f, q = 0.0f;
-          if (wet) {
-            const float hk = hkf(k, i);
-            const float dsk = ds(k, i), dnk = dn(k, i);
-            float uf, vf, df;
-            if (j > n) {
-              a = hk * hk * dsk * di / (1.0f - ri) / dnk;
-              uf = ui, vf = vi, df = di;
-            } else {
-              const float dj = dcoef[j];
-              const float d = (1.0f - w) * di + w * dj;
-              const float r = (1.0f - w) * ri + w * anbratio[j];
-              a = hk * hk * dsk * d / (1.0f - r) / dnk;
-              uf = (1.0f - w) * ui + w * uhat[j];
-              vf = (1.0f - w) * vi + w * vhat[j];
-              df = d;
-            }
-            if (!skew) {
-              const float un = fnx(k, i) * uf + fny(k, i) * vf;
-              q = predicted_flux(un, df, hk, pres[j] - pi, dnk, dsk);
-            }
+      der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+        const int i = e.i, k = e.k, j = e.j, m = e.m;
+        const float w = e.w;
+        float a = 0.0f, q = 0.0f;
+        if (e.wi && e.wj) {
+          const float di = dcoef[i], ri = anbratio[i];
+          const float ui = uhat[i], vi = vhat[i];
+          const float hk = hkf(k, i);
+          const float dsk = ds(k, i), dnk = dn(k, i);
+          float uf, vf, df;
+          if (j > n) {
+            a = hk * hk * dsk * di / (1.0f - ri) / dnk;
+            uf = ui, vf = vi, df = di;
+          } else {
+            const float dj = dcoef[j];
+            const float d = (1.0f - w) * di + w * dj;
+            const float r = (1.0f - w) * ri + w * anbratio[j];
+            a = hk * hk * dsk * d / (1.0f - r) / dnk;
+            uf = (1.0f - w) * ui + w * uhat[j];
+            vf = (1.0f - w) * vi + w * vhat[j];
+            df = d;
           }
-          acoef(k, i) = a;
-          acoef(m, j) = a;
           if (!skew) {
-            flux(k, i) = q;
-            flux(m, j) = -q;
+            const float un = fnx(k, i) * uf + fny(k, i) * vf;
+            q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk);
           }
         }
-      }
+        acoef(k, i) = a;
+        acoef(m, j) = a;
+        if (!skew) {
+          flux(k, i) = q;
+          flux(m, j) = -q;
+        }
+      });
     }
   }
 

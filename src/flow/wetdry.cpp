@@ -337,16 +337,13 @@ void FLOW_WETDRY(int mode) {
   if (f.turbmodel == 4) wall_distance();
 
   // No flux and no mixing through a face with a dry side.
-  for (int i = 1; i <= ncells; ++i)
-    for (int n = 1; n <= g.nuface(i); ++n) {
-      const int k = g.kuface(n, i), j = g.cell2cell(k, i);
-      if (f.iwet(i) != 0 && f.iwet(j) != 0) continue;
-      const int m = g.nbrface(k, i);
-      f.flux(k, i) = 0.0f;
-      f.visk(k, i) = 0.0f;
-      f.flux(m, j) = 0.0f;
-      f.visk(m, j) = 0.0f;
-    }
+  der::polygon_owned_faces(polygon_face_views(), [&](const der::PolygonFace& e) {
+    if (e.wi && e.wj) return;
+    f.flux(e.k, e.i) = 0.0f;
+    f.visk(e.k, e.i) = 0.0f;
+    f.flux(e.m, e.j) = 0.0f;
+    f.visk(e.m, e.j) = 0.0f;
+  });
 }
 
 }  // namespace tqr

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geospatial/mesh_test_util.h"
 #include "geospatial/skew_offset.h"
 #include "meteorological/met.h"
 #include "io/voqa_datasets.h"
@@ -333,6 +334,166 @@ TEST_F(Outer, FaceFluxesZeroAtDryFacesMirroredAndAlikeWithAndWithoutSkewnessOnRe
   const int i = cell(1, 1), k = face(i, 4), j = g_geo.cell2cell(k, i);
   const float h = f.hk(k, i);
   EXPECT_FLOAT_EQ(f.flux(k, i), (-f.uhat(i) - f.dcoef(i) * h * (f.p(j) - f.p(i)) / 10.0f) * 10.0f * h);
+}
+
+// Every predicted-flux kernel on a mesh of skewed triangles: a ghost face (the face to a dummy
+// cell) takes the cell's own values and the dummy's pressure, a dry dummy closes its face, and the
+// dummy's slot holds the flux with its sign turned. The skewed kernels, with or without the
+// Rhie-Chow form of the faces between cells, scale the pressure term with the cell depth; the
+// plain kernel with the face depth, its Rhie-Chow form adds the cell's normal pressure gradient.
+TEST_F(Outer, MeshGhostFacesTakeTheCellsOwnValuesInEveryPredictedFluxKernel) {
+  mesh(meshtest::skewed_mesh(3));
+  prepare();
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  ASSERT_GT(g.ncellsD, n);
+  for (int c = 1; c <= g.ncellsD; ++c) {
+    f.p(c) = 0.02f * static_cast<float>(c % 7) - 0.05f;
+    f.h(c) = 1.0f + 0.01f * static_cast<float>(c % 5);
+    f.uhat(c) = 0.1f + 0.01f * static_cast<float>(c % 4);
+    f.vhat(c) = -0.05f + 0.02f * static_cast<float>(c % 3);
+    f.u(c) = -0.3f + 0.015f * static_cast<float>(c % 6);  // far from uhat: a kernel mixing them up shows
+    f.v(c) = 0.25f;
+    f.dcoef(c) = 0.5f + 0.01f * static_cast<float>(c % 9);
+    f.dpx(c) = 0.03f, f.dpy(c) = -0.02f;
+    f.dux(c) = 0.01f, f.duy(c) = -0.01f, f.dvx(c) = 0.02f, f.dvy(c) = 0.005f;
+    for (int k = 1; k <= g.nfacemax; ++k) f.hk(k, c) = 1.5f * f.h(c);  // face depth apart from the cell's
+  }
+  for (int c = n + 1; c <= g.ncellsD; c += 3) f.iwet(c) = 0;  // every third dummy a wall
+  DER_INIT();
+
+  using Ghost = double (*)(int k, int i, int j);
+  // (un - df d dp/dn) ds hk with d the cell depth or the face depth.
+  auto skewed = [](int k, int i, int j) {
+    const FLOW_DEF& f = g_flow;
+    const GEO_DEF& g = g_geo;
+    const double un = double(g.fnx(k, i)) * f.uhat(i) + double(g.fny(k, i)) * f.vhat(i);
+    return (un - double(f.dcoef(i)) * f.h(i) * (double(f.p(j)) - f.p(i)) / g.dn(k, i)) * g.ds(k, i) * f.hk(k, i);
+  };
+  auto plain = [](int k, int i, int j) {
+    const FLOW_DEF& f = g_flow;
+    const GEO_DEF& g = g_geo;
+    const double un = double(g.fnx(k, i)) * f.uhat(i) + double(g.fny(k, i)) * f.vhat(i);
+    return (un - double(f.dcoef(i)) * f.hk(k, i) * (double(f.p(j)) - f.p(i)) / g.dn(k, i)) * g.ds(k, i) *
+           f.hk(k, i);
+  };
+  auto rhie_chow = [](int k, int i, int j) {
+    const FLOW_DEF& f = g_flow;
+    const GEO_DEF& g = g_geo;
+    const double nx = g.fnx(k, i), ny = g.fny(k, i);
+    const double un = nx * f.u(i) + ny * f.v(i), gn = nx * f.dpx(i) + ny * f.dpy(i);
+    return (un + double(f.dcoef(i)) * f.hk(k, i) * (gn - (double(f.p(j)) - f.p(i)) / g.dn(k, i))) * g.ds(k, i) *
+           f.hk(k, i);
+  };
+  const struct {
+    const char* name;
+    void (*kernel)();
+    Ghost ghost;
+  } cases[] = {
+      {"skewed", FLOW_IMP_FLUX_SKEW, skewed},
+      {"skewed, Rhie-Chow between cells", FLOW_IMP_FLUX_SKEW_RC, skewed},
+      {"plain", FLOW_IMP_FLUX_NOSKEW, plain},
+      {"plain, Rhie-Chow", FLOW_IMP_FLUX_NOSKEW_RC, rhie_chow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.flux.fill(7.0f);
+    c.kernel();
+    int open = 0, walls = 0;
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        if (j <= n) continue;
+        ASSERT_EQ(f.flux(m, j), -f.flux(k, i)) << i << " " << k;
+        if (f.iwet(j) == 0) {
+          ++walls;
+          ASSERT_EQ(f.flux(k, i), 0.0f) << i << " " << k;
+          continue;
+        }
+        ++open;
+        const double want = c.ghost(k, i, j);
+        const double tol = 1.0e-5 * (std::fabs(want) + 1.0e-3);
+        ASSERT_GE(f.flux(k, i), want - tol) << i << " " << k;
+        ASSERT_LE(f.flux(k, i), want + tol) << i << " " << k;
+      }
+    EXPECT_GT(open, 0);
+    EXPECT_GT(walls, 0);
+  }
+}
+
+// The face loops of the flow on a mesh with dry cells and walls: each writes both slots of every
+// face (the same value, or a flux with its sign turned), a face between wet cells gets a value
+// between its two sides' (or of the right sign), and a face with a dry side the value of its rule.
+TEST_F(Outer, MeshFaceLoopsWriteBothSlotsOfEveryFace) {
+  mesh(meshtest::skewed_mesh(4));
+  prepare();
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  f.skewcor = false;
+  for (int c = 1; c <= g.ncellsD; ++c) {
+    f.p(c) = 0.03f * static_cast<float>(c % 5) - 0.04f;
+    f.u(c) = 0.2f + 0.03f * static_cast<float>(c % 4);
+    f.v(c) = -0.1f + 0.05f * static_cast<float>(c % 3);
+    f.sp(c) = -2.0f;
+  }
+  for (int c : {5, 6, 17}) f.iwet(c) = 0;                         // a dry patch inside
+  for (int c = n + 2; c <= g.ncellsD; c += 4) f.iwet(c) = 0;     // and some walls
+  DER_INIT();
+
+  enum Kind { kSame, kFlux };
+  const struct {
+    const char* name;
+    void (*run)();
+    Array2<float>& a;
+    Kind kind;
+  } cases[] = {
+      {"eddy viscosity", FLOW_EDDYVIS, f.visk, kSame},
+      {"face pressures", FLOW_GRAD_INTERP, f.pk, kSame},
+      {"start fluxes", FLOW_CONVFLUX, f.flux, kFlux},
+      {"pressure-correction coefficients", COEFSOURCESINK_PP, f.acoef, kSame},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.a.fill(1.0e9f);
+    c.run();
+    const bool pressures = &c.a == &f.pk, viscosity = &c.a == &f.visk;
+    int wet = 0, dry = 0;
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i), m = g.nbrface(k, i);
+        const float v = c.a(k, i);
+        ASSERT_EQ(c.a(m, j), c.kind == kFlux ? -v : v) << i << " " << k;
+        const bool wi = f.iwet(i) != 0, wj = f.iwet(j) != 0;
+        if (wi && wj) {
+          ++wet;
+          if (c.kind == kFlux) {
+            if (j <= n) {
+              ASSERT_NE(v, 0.0f) << i << " " << k;  // walls are closed afterwards
+            }
+            ASSERT_LT(std::fabs(v), 10.0f) << i << " " << k;
+          } else if (pressures || viscosity) {
+            const Array1<float>& cv = pressures ? f.p : f.vis;
+            const float lo = std::min(cv(i), cv(j)), hi = std::max(cv(i), cv(j));
+            ASSERT_GE(v, lo - 1.0e-6f) << i << " " << k;
+            ASSERT_LE(v, hi + 1.0e-6f) << i << " " << k;
+          } else {
+            ASSERT_GT(v, 0.0f) << i << " " << k;
+            ASSERT_LT(v, 1.0e8f) << i << " " << k;
+          }
+          continue;
+        }
+        ++dry;
+        if (pressures) {
+          ASSERT_EQ(v, wi ? f.p(i) : wj ? f.p(j) : (f.p(i) + f.p(j)) * 0.5f) << i << " " << k;
+        } else {
+          ASSERT_EQ(v, 0.0f) << i << " " << k;
+        }
+      }
+    EXPECT_GT(wet, 0);
+    EXPECT_GT(dry, 0);
+  }
 }
 
 TEST_F(Outer, JointFaceOffsetRule) {

@@ -78,6 +78,15 @@ struct FlowStateTest : ::testing::Test {
     tqr::READ_GRID_CART();
     finish_grid();
   }
+  // A mesh from the text of a .2dm file, read through its own reader.
+  void mesh(const std::string& text) {
+    tqr::g_geo = tqr::GEO_DEF{};
+    tqr::GEO_DEFAULT();
+    ni = 0;
+    tqr::g_run.gridfile = dir.write("case.2dm", text);
+    tqr::READ_2DM();
+    finish_grid();
+  }
   // ni x nj cells of `size` metres with the given depths (row by row), or all `depth` deep.
   void uniform(int nx, int ny, float size, const std::vector<float>& depths) {
     cart(std::vector<float>(static_cast<size_t>(nx), size), std::vector<float>(static_cast<size_t>(ny), size),
