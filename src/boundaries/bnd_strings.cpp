@@ -201,7 +201,7 @@ void CELLSTR_BND(int& n, Array1<int>& cells, Array1<int>& faces) {
       if (open(inner, k)) {
         const int m = face_of_direction(c, g.idirface(k, inner));
         if (m == 0)
-          string_error(" Problem at boundary cell: " + std::to_string(g.cell2full(c)),
+          string_error(" Problem at boundary cell: " + std::to_string(CELL_ID(c)),
                            "  No face of the direction of the string's open side");
         add(c, m);
       }
@@ -398,9 +398,8 @@ void BND_CHECK_SHARED_FACES() {
       if (c < 1 || c > g.ncells || k < 1 || k > maxface) continue;
       const int o = owner(k, c);
       if (o != 0 && o != s && b.bnd_str(o).idtype != str.idtype) {
-        const bool full = c <= g.cell2full.size();
         std::vector<std::string> lines{
-            "Two boundary strings share a cell: " + std::to_string(full ? g.cell2full(c) : c),
+            "Two boundary strings share a cell: " + std::to_string(CELL_ID(c)),
             "  The " + kind(b.bnd_str(o)) + " and the " + kind(str) + " open the same face",
             "  A cell face takes its boundary condition from one string only"};
         for (const int t : {o, s})
@@ -423,10 +422,7 @@ void BND_CLOSED_FACES() {
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int c = str.cells(j), k = str.faces(j);
       const int gc = c >= 1 && c <= g.ncells && k >= 1 && k <= g.ncface(c) ? g.cell2cell(k, c) : 0;
-      if (gc == 0) {
-        const bool full = c >= 1 && c <= g.cell2full.size();
-        DIAG_PRINT_ERROR(" Problem at boundary cell: " + std::to_string(full ? g.cell2full(c) : c));
-      }
+      if (gc == 0) DIAG_PRINT_ERROR(" Problem at boundary cell: " + std::to_string(CELL_ID(c)));
       flag(gc) = 0;
     }
   }

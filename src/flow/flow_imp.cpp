@@ -111,7 +111,7 @@ std::string divergence_place() {
   std::string place = when + names[k - 1];
   if (cell < 1) return place + " (no wet cell)";
   const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
-  const int id = g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
+  const int id = CELL_ID(cell);
   return place + " " + trim(fmt::list_real(value)) + (k == 1 ? " m" : " m/s") + " in cell " + fmt::I0(id) +
          " (residual " + trim(fmt::list_real(f.ressolv(k))) + ")";
 }

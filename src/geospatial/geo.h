@@ -188,6 +188,25 @@ void area_statistics();
 // gridangle about the origin and shifted by (xorigin, yorigin), in single precision.
 void grid_to_global(float x, float y, float& gx, float& gy);
 
+// Ids a user reads and gives: every message, card, input and output names a cell by the grid
+// file's id (the full-grid id of a Cartesian or telescoping cell, the element id of a mesh) and a
+// mesh node by the mesh file's node id. These functions are the one translation between those
+// ids and the program's own numbers; nothing else reads cell2full or full2cell for that.
+//
+// The file's id of cell i; a number that is no active cell (a dummy cell, 0) is returned as it is.
+int CELL_ID(long i);
+// The active cell the file's id names; 0 when it names none (outside the file's numbering, a
+// land cell).
+int CELL_OF_ID(long id);
+// The same, stopping the run naming `where` (the file and line or card the id came from) when the
+// id names no active cell.
+int CELL_OF_ID(long id, const std::string& where);
+// How many ids the file's numbering has: the full grid's cell count, a mesh's element count.
+int CELL_ID_COUNT();
+// The mesh file's id of node n, and the node of a file's node id (0 when it names none).
+int NODE_ID(long n);
+int NODE_OF_ID(long id);
+
 // Replaces each of the n full-grid cell ids of `cells` by its active cell number; the first id
 // that is not an active cell (or not a cell of the grid) stops the run, naming `where` (the
 // file and string the ids came from) when given.

@@ -67,19 +67,13 @@ std::string at_line(long line) {
   return line > 0 ? " (line " + fmt::I0(line) + " of " + s.file + ")" : " (" + s.file + ")";
 }
 
-// The file's id of active cell i (i itself before the cells are ordered or for other cells).
-int element_id(int i) {
-  const GEO_DEF& g = g_geo;
-  return i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
-}
-
 // One message line naming cell i: an element with its line and corner nodes, or a dummy cell
 // as the node-string segment or open element edge it stands for.
 std::string cell_text(int i) {
   const GEO_DEF& g = g_geo;
   const MeshSource& s = source();
   if (i >= 1 && i <= g.ncells) {
-    std::string t = "  Element " + fmt::I0(element_id(i));
+    std::string t = "  Element " + fmt::I0(CELL_ID(i));
     t += at_line(static_cast<size_t>(i) < s.elemline.size() ? s.elemline[static_cast<size_t>(i)] : 0);
     t += ", nodes";
     for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(g.cell2node(k, i));
@@ -89,7 +83,7 @@ std::string cell_text(int i) {
     const size_t seg = static_cast<size_t>(i - g.ncells);
     const std::string nodes = " from node " + fmt::I0(g.cell2node(1, i)) + " to node " + fmt::I0(g.cell2node(2, i));
     if (seg < s.segline.size()) return "  Node-string segment" + nodes + at_line(s.segline[seg]);
-    return "  Open edge" + nodes + " of element " + fmt::I0(element_id(g.cell2cell(1, i))) + at_line(0);
+    return "  Open edge" + nodes + " of element " + fmt::I0(CELL_ID(g.cell2cell(1, i))) + at_line(0);
   }
   return "  Cell " + fmt::I0(i);
 }
@@ -665,7 +659,7 @@ void BACKWARDS_CELL_TO_CELL() {
         if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
       if (g.nbrface(k, i) == 0)
         DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
-                         "  Cell: " + fmt::I0(element_id(i)), "  Neighbor: " + fmt::I0(element_id(nb)), "  File: " + source().file,
+                         "  Cell: " + fmt::I0(CELL_ID(i)), "  Neighbor: " + fmt::I0(CELL_ID(nb)), "  File: " + source().file,
                          cell_text(i), cell_text(nb),
                          "  An edge is shared by more than two elements or node-string segments");
     }
@@ -677,8 +671,7 @@ std::string GRID_CELL_TEXT(int i) {
   const GEO_DEF& g = g_geo;
   if (g.igridtype == 2) return cell_text(i);
   const std::string file = rtrim(g_run.telfile).empty() ? rtrim(g_run.gridfile) : rtrim(g_run.telfile);
-  const int id = i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
-  return "  Cell " + fmt::I0(id) + " of " + file;
+  return "  Cell " + fmt::I0(CELL_ID(i)) + " of " + file;
 }
 
 void CHECK_2DM_DOMAIN() {

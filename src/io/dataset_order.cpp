@@ -16,10 +16,7 @@ bool on_nodes() { return g_geo.ncellpoly > 0 && !g_cell_order; }
 bool in_cell_order() { return g_geo.ncellpoly > 0 && g_cell_order; }
 
 // Place in a file of cell values of active cell i: the mesh file's element id.
-long file_place(long i) {
-  const Array1<int>& ids = g_geo.cell2full;
-  return i <= ids.size() ? ids(i) : i;
-}
+long file_place(long i) { return CELL_ID(i); }
 
 }  // namespace
 

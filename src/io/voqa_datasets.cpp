@@ -156,7 +156,7 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
   }
   std::vector<std::int32_t> types(static_cast<size_t>(ne)), ids(static_cast<size_t>(ne) * width, 0);
   for (int e = 1; e <= ne; ++e) {
-    const int i = e <= g.full2cell.size() ? g.full2cell(e) : e;
+    const int i = CELL_OF_ID(e);
     types[static_cast<size_t>(e - 1)] = g.ncface(i);
     for (int k = 1; k <= g.ncface(i) && k <= width; ++k)
       ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = g.cell2node(k, i);

@@ -524,7 +524,7 @@ void READ_LATLON_DATASET(Array1<float>& values, const std::string& kind) {
   // corners.
   if (g_geo.ncellpoly > 0) return INTERP_SCAL_NODE2CELL(vals, values);
   for (int i = 1; i <= nfull; ++i) {
-    const int c = g_geo.full2cell(i);
+    const int c = CELL_OF_ID(i);
     if (c != 0) values(c) = vals(i);
   }
 }

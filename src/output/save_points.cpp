@@ -162,9 +162,9 @@ void assign_cells(SAVE_PT_GROUP& s) {
   const Array1<float>& cy = poly ? g.y : g.lat;
   for (int p = 1; p <= s.npoints; ++p) {
     const int w = nearest_cell(s.xpt(p), s.ypt(p), cx, cy);
-    const int a = full_of_active(w);
+    const int a = CELL_ID(w);
     const int given = s.cellid(p);
-    if (active_of_full(given) != 0 && given != a) {
+    if (CELL_OF_ID(given) != 0 && given != a) {
       std::string names;
       for (int k = 1; k <= s.nvar; ++k) names += padded_to(rtrim(s.varname(k)) + " ", 10);
       DIAG_PRINT_WARNING(
