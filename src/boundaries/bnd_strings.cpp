@@ -254,8 +254,8 @@ void NODESTR_BND(int nnodes, const Array1<int>& nodes, int& n, Array1<int>& cell
     }
     if (!found)
       string_error("No cell face joins the nodes of a node string segment",
-                       "  String: " + where, "  Segment " + std::to_string(i) + ": nodes " + std::to_string(a) +
-                                                 " and " + std::to_string(b),
+                       "  String: " + where, "  Segment " + std::to_string(i) + ": nodes " + std::to_string(NODE_ID(a)) +
+                                                 " and " + std::to_string(NODE_ID(b)),
                        "  Check the input and rerun");
   }
 }

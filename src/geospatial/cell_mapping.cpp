@@ -38,9 +38,33 @@ int CELL_OF_ID(long id, const std::string& where) {
   return 0;
 }
 
-int NODE_ID(long n) { return static_cast<int>(n); }
+int NODE_ID(long n) {
+  const GEO_DEF& g = g_geo;
+  if (n < 1 || n > g.nnodes || n > g.node2full.size()) return static_cast<int>(n);
+  return g.node2full(n);
+}
 
-int NODE_OF_ID(long id) { return id >= 1 && id <= g_geo.nnodes ? static_cast<int>(id) : 0; }
+int NODE_OF_ID(long id) {
+  const GEO_DEF& g = g_geo;
+  if (id < 1 || id > g.nnodes) return 0;
+  return id <= g.full2node.size() ? g.full2node(id) : static_cast<int>(id);
+}
+
+void NODES_TO_FILE_ORDER(const float* nodes, float* file, int ncomp) {
+  const long nn = g_geo.nnodes;
+  for (long n = 1; n <= nn; ++n) {
+    const long p = NODE_ID(n);
+    for (int c = 0; c < ncomp; ++c) file[(p - 1) * ncomp + c] = nodes[(n - 1) * ncomp + c];
+  }
+}
+
+void NODES_FROM_FILE_ORDER(const float* file, float* nodes, int ncomp) {
+  const long nn = g_geo.nnodes;
+  for (long n = 1; n <= nn; ++n) {
+    const long p = NODE_ID(n);
+    for (int c = 0; c < ncomp; ++c) nodes[(n - 1) * ncomp + c] = file[(p - 1) * ncomp + c];
+  }
+}
 
 void MAP_CELL_FULL2ACTIVE(int n, int* cells, const std::string& where) {
   for (int m = 0; m < n; ++m) cells[m] = CELL_OF_ID(cells[m], where);

@@ -119,7 +119,7 @@ struct IcReader {
 
   void check_size(const std::string& path) const {
     const int n = stored_values(file, path);
-    if (n >= 0 && n != g_geo.ncellsfull)
+    if (n >= 0 && n != dataset_value_count())
       DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
                        "  File: " + file, "  Path: " + path);
   }
@@ -486,10 +486,10 @@ void HOT_CHECK_FACE_START(const std::string& file, const Array1<float>* start) {
                      "elements were counted from their lowest corner",
                      "  Start from a hot start written by this version, or from a solution file (node values)");
   for (int i = 1; i <= g.ncells; ++i)
-    if (i > start->size() || (*start)(i) != static_cast<float>(g.cell2node(1, i)))
+    if (i > start->size() || (*start)(i) != static_cast<float>(NODE_ID(g.cell2node(1, i))))
       DIAG_PRINT_ERROR("Hot-start file was written for another mesh or another numbering of it: " + file,
                        "  Element " + std::to_string(CELL_ID(i)) + ": its faces start at node " +
-                           std::to_string(g.cell2node(1, i)) + ", the file's at node " +
+                           std::to_string(NODE_ID(g.cell2node(1, i))) + ", the file's at node " +
                            (i > start->size() ? std::string("(none)") : std::to_string(static_cast<long long>((*start)(i)))));
 }
 

@@ -10,6 +10,7 @@
 
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
+#include "io/dataset_order.h"
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
@@ -255,7 +256,7 @@ void STAT_READ() {
     if (st < 0) continue;  // the reader reports it
     int n = -1;
     VQ_GET_DATASET_NUMVALS(grp, n, st);
-    const bool other_grid = st >= 0 && n != g_geo.ncellsfull;
+    const bool other_grid = st >= 0 && n != dataset_value_count();
     VQ_CLOSE_GROUP(grp, st);
     if (other_grid) {
       VQ_CLOSE_FILE(file, st);

@@ -1,8 +1,9 @@
-// Element ids on a mesh numbered in reverse of its row order. The program orders the cells by
-// position, so a basin of squares numbered row by row gives cells in the file's order, and the same
-// basin with its elements numbered backwards gives the same results on the same cells: every id a
-// console line or an output names must then be N + 1 minus the first run's id. A run that leaked
-// the program's own numbers would print the same ids in both.
+// Element and node ids on a mesh numbered in reverse of its row order. The program orders the
+// cells by position and the nodes as the cells use them, so a basin of squares numbered row by row
+// gives cells and nodes in the file's order, and the same basin with its elements and nodes
+// numbered backwards gives the same results on the same cells: every id a console line or an
+// output names must then be N + 1 minus the first run's id, and every node dataset must come out
+// reversed. A run that leaked the program's own numbers would print the same ids in both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "boundaries/bnd_h5_util.h"
 #include "geospatial/mesh_gen.h"
+#include "hotstart/hot_files.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -36,12 +38,22 @@ meshgen::Mesh basin() {
   return m;
 }
 
-// Element e (1-based) of the row-ordered mesh has id e there and id rev(e) in the reversed one.
+// Element e (1-based) of the row-ordered mesh has id e there and id rev(e) in the reversed one;
+// node n has id rev_node(n).
+constexpr int kNodes = (kNx + 1) * (kNy + 1);
 int rev(int e) { return kN + 1 - e; }
+int rev_node(int n) { return kNodes + 1 - n; }
 
 meshgen::Mesh reversed(const meshgen::Mesh& m) {
   meshgen::Mesh r = m;
-  for (int e = 1; e <= kN; ++e) r.elems[static_cast<size_t>(rev(e) - 1)] = m.elems[static_cast<size_t>(e - 1)];
+  for (int n = 1; n <= kNodes; ++n) r.nodes[static_cast<size_t>(rev_node(n) - 1)] = m.nodes[static_cast<size_t>(n - 1)];
+  for (int e = 1; e <= kN; ++e) {
+    std::vector<int>& c = r.elems[static_cast<size_t>(rev(e) - 1)];
+    c.clear();
+    for (int n : m.elems[static_cast<size_t>(e - 1)]) c.push_back(rev_node(n));
+  }
+  for (std::vector<int>& s : r.strings)
+    for (int& n : s) n = rev_node(n);
   return r;
 }
 
@@ -56,7 +68,7 @@ std::string element_dataset(bool back, F&& value) {
   return s.str();
 }
 
-// One value per node: `value(x, y)`; the nodes keep their ids in both meshes.
+// One value per node of mesh m in its node order: `value(x, y)`.
 template <class F>
 std::string node_dataset(const meshgen::Mesh& m, const char* name, F&& value) {
   std::ostringstream s;
@@ -107,8 +119,8 @@ struct CaseRun {
 
 CaseRun run(const tqrtest::TempDir& dir, bool back) {
   const std::string sub = back ? "reversed" : "rows";
-  const meshgen::Mesh m = basin();
-  dir.write(sub + "/mesh.2dm", meshgen::to_2dm(back ? reversed(m) : m));
+  const meshgen::Mesh m = back ? reversed(basin()) : basin();
+  dir.write(sub + "/mesh.2dm", meshgen::to_2dm(m));
   std::string met;
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 4; ++k) met += "15.0 5.0 101325.0\n";
@@ -203,17 +215,33 @@ TEST(MeshIds, EveryIdOfAMeshNumberedInReverseIsTheFilesId) {
 
   // Tecplot element list: element e's corners on line e, in each file's numbering.
   const meshgen::Mesh m = basin();
-  std::vector<std::string> corners(kN + 1);
-  for (int e = 1; e <= kN; ++e)
-    for (int n : m.elems[static_cast<size_t>(e - 1)]) corners[static_cast<size_t>(e)] += " " + std::to_string(n);
   std::string rows, back;
   for (int e = 1; e <= kN; ++e) {
-    rows += corners[static_cast<size_t>(e)] + "\n";
-    back += corners[static_cast<size_t>(rev(e))] + "\n";
+    for (int n : m.elems[static_cast<size_t>(e - 1)]) rows += " " + std::to_string(n);
+    for (int n : m.elems[static_cast<size_t>(rev(e) - 1)]) back += " " + std::to_string(rev_node(n));
+    rows += "\n";
+    back += "\n";
   }
   const std::string ta = tqrtest::read_file(a.dir / "case_tecplot.dat"), tb = tqrtest::read_file(b.dir / "case_tecplot.dat");
   const size_t zones = tqrtest::count_of(ta, rows);
   EXPECT_GE(zones, 1u);
   EXPECT_EQ(tqrtest::count_of(tb, back), zones);
   EXPECT_EQ(tqrtest::count_of(tb, rows), 0u);
+
+  // Node datasets of the solution file: node n of one file is node rev_node(n) of the other.
+  const hottest::FileData sa = hottest::read_all(a.dir / "case_sol.h5"), sb = hottest::read_all(b.dir / "case_sol.h5");
+  int compared = 0;
+  for (const auto& [path, da] : sa) {
+    if (path.find("Water_Elevation") == std::string::npos) continue;
+    ASSERT_TRUE(sb.count(path)) << path;
+    const std::vector<float>& va = da.values;
+    const std::vector<float>& vb = sb.at(path).values;
+    ASSERT_EQ(va.size(), vb.size()) << path;
+    ASSERT_EQ(va.size() % kNodes, 0u) << path;
+    for (size_t s = 0; s < va.size(); s += kNodes)
+      for (int n = 1; n <= kNodes; ++n)
+        ASSERT_EQ(vb[s + static_cast<size_t>(rev_node(n) - 1)], va[s + static_cast<size_t>(n - 1)]) << path << " node " << n;
+    ++compared;
+  }
+  EXPECT_GE(compared, 1);
 }
