@@ -290,6 +290,15 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
       BND_READ_STR_BID(file, id, n, cells);
     else
       BND_READ_STR_BID(file, id, nnodes, nodes);
+    // The file names a mesh's nodes by the mesh file's ids.
+    if (strtype == 2 && polygon_grid(g_geo))
+      for (int j = 1; j <= nnodes; ++j) {
+        const int node = NODE_OF_ID(nodes(j));
+        if (node == 0)
+          string_error("Boundary string names node " + std::to_string(nodes(j)) + ", not a node of the mesh",
+                       "  Boundary ID file: " + rtrim(file) + ", string " + std::to_string(id));
+        nodes(j) = node;
+      }
   } else if (ext == "2dm") {
     if (strtype == 1) string_error("Only nodestrings allowed in *.2dm files");
     id_from_path();
