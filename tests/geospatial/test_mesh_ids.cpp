@@ -87,7 +87,7 @@ std::string cards(bool back) {
   auto id = [&](int e) { return std::to_string(back ? rev(e) : e); };
   std::string c =
       "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n"
-      "RAMP_DURATION 0.25 hrs\nNUM_THREADS 2\n"
+      "RAMP_DURATION 0.25 hrs\nNUM_THREADS 2\nHOT_START_TIME 1 hrs\n"
       "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 1300 m^3/s\n  FLUX_END\nBOUNDARY_END\n"
       "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n"
       "WIND_PRESSURE_SINGLE_FILE \"met.txt\"\nWIND_GRID_PARAMETERS 2 2 900.0 -100.0 1000.0 750.0\n"
@@ -244,4 +244,24 @@ TEST(MeshIds, EveryIdOfAMeshNumberedInReverseIsTheFilesId) {
     ++compared;
   }
   EXPECT_GE(compared, 1);
+
+  // Hot start: element values in element id order, each element's first corner by its node id.
+  const hottest::FileData ha = hottest::read_all(a.dir / "SingleHotStart.h5"), hb = hottest::read_all(b.dir / "SingleHotStart.h5");
+  compared = 0;
+  for (const auto& [path, da] : ha) {
+    const bool corner = path.find("Face_Start_Node") != std::string::npos;
+    if (!corner && path.find("Water_Elevation") == std::string::npos) continue;
+    ASSERT_TRUE(hb.count(path)) << path;
+    const std::vector<float>& va = da.values;
+    const std::vector<float>& vb = hb.at(path).values;
+    ASSERT_EQ(va.size(), static_cast<size_t>(kN)) << path;
+    ASSERT_EQ(vb.size(), va.size()) << path;
+    for (int e = 1; e <= kN; ++e) {
+      const float want = va[static_cast<size_t>(rev(e) - 1)];
+      ASSERT_EQ(vb[static_cast<size_t>(e - 1)], corner ? static_cast<float>(rev_node(static_cast<int>(want))) : want)
+          << path << " element " << e;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2);
 }
