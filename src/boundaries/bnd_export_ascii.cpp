@@ -124,7 +124,6 @@ void WRITE_DATASETS_TO_ASCII() {
 
 void WRITE_BOUNDARY_TO_ASCII() {
   const BND_DEF& b = g_bnd;
-  const GEO_DEF& g = g_geo;
   make_folder();
   const std::string base = std::string(kFolder) + "/" + case_base();
   const std::string bidfile = base + ".bid";
@@ -140,7 +139,7 @@ void WRITE_BOUNDARY_TO_ASCII() {
       if (j > 1 && c == last) continue;
       last = c;
       ++m;
-      ids += " " + stripped(c <= g.cell2full.size() ? g.cell2full(c) : c, 7) + "\n";
+      ids += " " + stripped(CELL_ID(c), 7) + "\n";
     }
     text += " " + stripped(m, 5) + " !# of cells in this cellstring\n" + ids;
     if (s.idtype != kBndFlux && s.idtype != kBndSingleWse) continue;

@@ -98,12 +98,6 @@ void worst_residual(int& k, int& cell) {
 
 const char* const kEquationNames[3] = {"water level", "U velocity", "V velocity"};
 
-// The user's number of an active cell (the mesh file's element id on meshes).
-int user_cell(int cell) {
-  const GEO_DEF& g = g_geo;
-  return g.full2cell.size() > 0 && g.cell2full.size() >= cell ? g.cell2full(cell) : cell;
-}
-
 // Where a diverged step went wrong: in debug mode a level or velocity beyond its bound (the
 // step's extreme, its cell and the bound); otherwise the equation with the largest residual (one
 // that is not a number first), the wet cell where its normalised residual is largest (the first
@@ -127,7 +121,7 @@ std::string divergence_place() {
   std::string place = when + kEquationNames[k - 1];
   if (cell < 1) return place + " (no wet cell)";
   const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
-  const int id = user_cell(cell);
+  const int id = CELL_ID(cell);
   return place + " " + trim(fmt::list_real(value)) + (k == 1 ? " m" : " m/s") + " in cell " + fmt::I0(id) +
          " (residual " + trim(fmt::list_real(f.ressolv(k))) + ")";
 }
@@ -334,7 +328,7 @@ std::string flow_cut_summary() {
   std::string s = "  - Time step reduced " + fmt::I0(t.ncuts) + (t.ncuts == 1 ? " time" : " times") +
                   ", the first at " + trim(fmt::F(t.cut1hrs, 14, 4)) + " hrs (step " + fmt::I0(t.cut1step) + ")";
   if (t.cut1cell > 0)
-    s += ", largest residual: " + std::string(kEquationNames[t.cut1eq - 1]) + " in cell " + fmt::I0(user_cell(t.cut1cell));
+    s += ", largest residual: " + std::string(kEquationNames[t.cut1eq - 1]) + " in cell " + fmt::I0(CELL_ID(t.cut1cell));
   return s;
 }
 

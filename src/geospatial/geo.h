@@ -96,6 +96,8 @@ struct GEO_DEF {
   Array2<int> cell2node;               // (nfacemax, ncellsD)
   Array2<int> node2cell;               // (nncellmax, nnodes)
   Array1<int> nncell;                  // (nnodes)
+  Array1<int> node2full;               // (nnodes) mesh file's id of each node
+  Array1<int> full2node;               // (nnodes) node of each mesh file's node id
 
   // Working arrays of the Cartesian readers (released once the cells are numbered), and the
   // column and row edges: distance from the origin to the far edge of column i / row j.
@@ -128,7 +130,8 @@ void GEO_CARDS(const std::string& card, bool& found, bool fullpass);
 void READ_TEL();
 void READ_GRID_VOQA();  // model-data grid file g_run.gridfile
 void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
-// Polygonal mesh file g_run.gridfile (.2dm): nodes, elements (the active cells, ordered by position
+// Polygonal mesh file g_run.gridfile (.2dm): nodes (numbered in the order the cells first use them;
+// node2full / full2node translate the node ids), elements (the active cells, ordered by position
 // row by row, corners from the lowest; cell2full / full2cell translate the element ids) and node
 // strings (appended to the boundary record's, through g_bndstrings); then the connectivity below,
 // in this order.
@@ -187,6 +190,29 @@ void area_statistics();
 // Position (gx, gy) in the projection of projfl of the grid-frame point (x, y): rotated by
 // gridangle about the origin and shifted by (xorigin, yorigin), in single precision.
 void grid_to_global(float x, float y, float& gx, float& gy);
+
+// Ids a user reads and gives: every message, card, input and output names a cell by the grid
+// file's id (the full-grid id of a Cartesian or telescoping cell, the element id of a mesh) and a
+// mesh node by the mesh file's node id. These functions are the one translation between those
+// ids and the program's own numbers; nothing else reads cell2full or full2cell for that.
+//
+// The file's id of cell i; a number that is no active cell (a dummy cell, 0) is returned as it is.
+int CELL_ID(long i);
+// The active cell the file's id names; 0 when it names none (outside the file's numbering, a
+// land cell).
+int CELL_OF_ID(long id);
+// The same, stopping the run naming `where` (the file and line or card the id came from) when the
+// id names no active cell.
+int CELL_OF_ID(long id, const std::string& where);
+// How many ids the file's numbering has: the full grid's cell count, a mesh's element count.
+int CELL_ID_COUNT();
+// The mesh file's id of node n, and the node of a file's node id (0 when it names none).
+int NODE_ID(long n);
+int NODE_OF_ID(long id);
+// Node values (ncomp interleaved components a node) from the program's node order into the mesh
+// file's (`file` and `nodes` both hold ncomp * nnodes values), and back.
+void NODES_TO_FILE_ORDER(const float* nodes, float* file, int ncomp = 1);
+void NODES_FROM_FILE_ORDER(const float* file, float* nodes, int ncomp = 1);
 
 // Replaces each of the n full-grid cell ids of `cells` by its active cell number; the first id
 // that is not an active cell (or not a cell of the grid) stops the run, naming `where` (the

@@ -15,7 +15,7 @@
 // Node values are held to the ranges of the grid files: depths within 100000 m, positions and
 // element sizes whose geometry stays finite in single precision. The cells are the elements in
 // an order taken from their positions (order_elements), so that the results do not depend on the
-// file's numbering; nodes keep the file's ids.
+// file's numbering; the nodes are numbered in the order the cells use them (order_nodes).
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -55,6 +55,7 @@ struct MeshSource {
   std::string file;
   std::vector<long> elemline;  // line of element i at index i; 0 when unknown
   std::vector<long> segline;   // line of the last id of node-string segment s at index s; 0 unknown
+  int firststring = 1;         // the first of the boundary record's node strings read from the file
 };
 MeshSource& source() {
   static MeshSource s;
@@ -67,29 +68,23 @@ std::string at_line(long line) {
   return line > 0 ? " (line " + fmt::I0(line) + " of " + s.file + ")" : " (" + s.file + ")";
 }
 
-// The file's id of active cell i (i itself before the cells are ordered or for other cells).
-int element_id(int i) {
-  const GEO_DEF& g = g_geo;
-  return i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
-}
-
 // One message line naming cell i: an element with its line and corner nodes, or a dummy cell
 // as the node-string segment or open element edge it stands for.
 std::string cell_text(int i) {
   const GEO_DEF& g = g_geo;
   const MeshSource& s = source();
   if (i >= 1 && i <= g.ncells) {
-    std::string t = "  Element " + fmt::I0(element_id(i));
+    std::string t = "  Element " + fmt::I0(CELL_ID(i));
     t += at_line(static_cast<size_t>(i) < s.elemline.size() ? s.elemline[static_cast<size_t>(i)] : 0);
     t += ", nodes";
-    for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(g.cell2node(k, i));
+    for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(NODE_ID(g.cell2node(k, i)));
     return t;
   }
   if (i > g.ncells && i <= g.ncellsD) {
     const size_t seg = static_cast<size_t>(i - g.ncells);
-    const std::string nodes = " from node " + fmt::I0(g.cell2node(1, i)) + " to node " + fmt::I0(g.cell2node(2, i));
+    const std::string nodes = " from node " + fmt::I0(NODE_ID(g.cell2node(1, i))) + " to node " + fmt::I0(NODE_ID(g.cell2node(2, i)));
     if (seg < s.segline.size()) return "  Node-string segment" + nodes + at_line(s.segline[seg]);
-    return "  Open edge" + nodes + " of element " + fmt::I0(element_id(g.cell2cell(1, i))) + at_line(0);
+    return "  Open edge" + nodes + " of element " + fmt::I0(CELL_ID(g.cell2cell(1, i))) + at_line(0);
   }
   return "  Cell " + fmt::I0(i);
 }
@@ -304,6 +299,7 @@ void count_records(MeshFile& f, int& nseg) {
         f.fail(s.lines[k], "node string id " + fmt::I0(s.ids[k]) + " is not a node of the mesh (1 to " +
                                fmt::I0(nnodes) + ")");
 
+  source().firststring = b.nnodestr + 1;
   Array1<NODESTR_TYPE> all(b.nnodestr + static_cast<long>(strings.size()));
   for (int k = 1; k <= b.nnodestr; ++k) all(k) = std::move(b.nodestr(k));
   // Segment lines: unknown for strings the boundary record held before this file.
@@ -522,6 +518,39 @@ void order_elements() {
   source().elemline = std::move(lines);
 }
 
+// Renumbers the nodes in the order the cells (already in their order) first use them, so that the
+// corners of neighbouring cells lie close in memory; nodes in no element follow in the file's
+// order. node2full holds the file's id of each node, full2node the node of each file id; the
+// corners and the node strings read from the file take the new numbers.
+void order_nodes() {
+  GEO_DEF& g = g_geo;
+  const int nn = g.nnodes;
+  g.node2full.resize(nn, 0);
+  g.full2node.resize(nn, 0);
+  int next = 0;
+  auto take = [&](int p) {
+    if (g.full2node(p) != 0) return;
+    g.full2node(p) = ++next;
+    g.node2full(next) = p;
+  };
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) take(g.cell2node(k, i));
+  for (int p = 1; p <= nn; ++p) take(p);
+  for (Array1<float>* a : {&g.xnode, &g.ynode, &g.zbnode}) {
+    Array1<float> v(nn, 0.0f);
+    for (int n = 1; n <= nn; ++n) v(n) = (*a)(g.node2full(n));
+    *a = std::move(v);
+  }
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) g.cell2node(k, i) = g.full2node(g.cell2node(k, i));
+  const NODE_STRINGS b = node_strings();
+  for (int s = source().firststring; s <= b.nnodestr; ++s)
+    for (int k = 1; k <= b.nodestr(s).nnode; ++k) {
+      int& p = b.nodestr(s).inode(k);
+      if (p >= 1 && p <= nn) p = g.full2node(p);
+    }
+}
+
 }  // namespace
 
 void READ_2DM() {
@@ -530,7 +559,7 @@ void READ_2DM() {
   g.nfacemax = 3;
   g.nncellmax = kMinNodeCells;
   MeshFile f(rtrim(g_run.gridfile));
-  source() = MeshSource{f.name(), {}, {}};
+  source() = MeshSource{f.name(), {}, {}, 1};
 
   int nseg = 0;
   count_records(f, nseg);
@@ -542,6 +571,7 @@ void READ_2DM() {
   read_elements_and_nodes(f);
   check_element_ranges(f);
   order_elements();
+  order_nodes();
 
   ASSIGNED_BND();
   CONNECT_NODE_TO_CELL();
@@ -575,7 +605,7 @@ void CONNECT_NODE_TO_CELL() {
       const int n = g.cell2node(k, i);
       if (++g.nncell(n) > kMaxNodeCells)
         DIAG_PRINT_ERROR("Problem calculating node to cell connectivity",
-                         "  Node:                           " + fmt::I0(n),
+                         "  Node:                           " + fmt::I0(NODE_ID(n)),
                          "  Neighboring cells:              " + fmt::I0(g.nncell(n)),
                          "  Maximum # of neighboring cells: " + fmt::I0(kMaxNodeCells),
                          "  File: " + source().file, cell_text(i));
@@ -658,14 +688,14 @@ void BACKWARDS_CELL_TO_CELL() {
         // Only a node-string dummy cell can be left without a neighbour: its two nodes are not
         // the ends of any element edge.
         DIAG_PRINT_ERROR("Node string segment is not an element edge", string_segment_text(i),
-                         "  Nodes: " + fmt::I0(g.cell2node(1, i)) + " " + fmt::I0(g.cell2node(2, i)),
+                         "  Nodes: " + fmt::I0(NODE_ID(g.cell2node(1, i))) + " " + fmt::I0(NODE_ID(g.cell2node(2, i))),
                          "  File: " + source().file, cell_text(i));
       }
       for (int m = 1; m <= g.ncface(nb); ++m)
         if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
       if (g.nbrface(k, i) == 0)
         DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
-                         "  Cell: " + fmt::I0(element_id(i)), "  Neighbor: " + fmt::I0(element_id(nb)), "  File: " + source().file,
+                         "  Cell: " + fmt::I0(CELL_ID(i)), "  Neighbor: " + fmt::I0(CELL_ID(nb)), "  File: " + source().file,
                          cell_text(i), cell_text(nb),
                          "  An edge is shared by more than two elements or node-string segments");
     }
@@ -677,8 +707,7 @@ std::string GRID_CELL_TEXT(int i) {
   const GEO_DEF& g = g_geo;
   if (g.igridtype == 2) return cell_text(i);
   const std::string file = rtrim(g_run.telfile).empty() ? rtrim(g_run.gridfile) : rtrim(g_run.telfile);
-  const int id = i >= 1 && i <= g.cell2full.size() ? g.cell2full(i) : i;
-  return "  Cell " + fmt::I0(id) + " of " + file;
+  return "  Cell " + fmt::I0(CELL_ID(i)) + " of " + file;
 }
 
 void CHECK_2DM_DOMAIN() {
@@ -701,8 +730,8 @@ void CHECK_2DM_DOMAIN() {
         const int hang = rshort ? r : q, edge = rshort ? q : r;
         DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + source().file,
                          cell_text(g.cell2cell(1, d)), cell_text(g.cell2cell(1, e)),
-                         "  Node " + fmt::I0(hang) + " lies on the edge from node " + fmt::I0(p) + " to node " +
-                             fmt::I0(edge) + " without being one of its nodes, or the elements overlap",
+                         "  Node " + fmt::I0(NODE_ID(hang)) + " lies on the edge from node " + fmt::I0(NODE_ID(p)) +
+                             " to node " + fmt::I0(NODE_ID(edge)) + " without being one of its nodes, or the elements overlap",
                          "  Elements must meet edge to edge");
       }
     }

@@ -55,12 +55,6 @@ struct Curv {
   }
 };
 
-// The id a message gives point p: a mesh's element id (its cells are ordered by position).
-int mesh_id(int p) {
-  const GEO_DEF& g = g_geo;
-  return g.ncellpoly > 0 && p >= 1 && p <= g.cell2full.size() ? g.cell2full(p) : p;
-}
-
 void set_row(INTPCOEF& c, int p, int i, int j, float s, float t) {
   c.intpidx(1, p) = i;
   c.intpidx(2, p) = j;
@@ -108,7 +102,7 @@ void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array
     }
     if (nwarn < 0 || p <= nwarn)
       DIAG_PRINT_WARNING("No wind grid cell found for: ",
-                         "  Cell=" + fmt::list_int(mesh_id(p)) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
+                         "  Cell=" + fmt::list_int(CELL_ID(p)) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
                          "  Using nearest neighbor");
     float dmin = 1.0e20f;
     for (int i = 1; i <= nwx - 1; ++i) {
@@ -153,7 +147,7 @@ void INTERP_COEF_CURV2TEL(int nwx, int nwy, const Array2<float>& xw, const Array
       }
       if (found) break;
       if (i1 <= 1 && i2 >= imax && j1 <= 1 && j2 >= jmax) {
-        DIAG_PRINT_MESSAGE("  No wind grid cell found for TQR cell i,x,y = " + fmt::list_int(p) +
+        DIAG_PRINT_MESSAGE("  No wind grid cell found for TQR cell i,x,y = " + fmt::list_int(CELL_ID(p)) +
                            fmt::list_real(gx) + fmt::list_real(gy));
         break;
       }

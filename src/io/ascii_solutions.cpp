@@ -26,8 +26,8 @@ constexpr float kMissing = -999.0f;
 // Points per file: the active cells, or active and dummy cells in debug mode.
 long point_count() { return g_diag.debugmode ? g_geo.ncellsD : g_geo.ncells; }
 
-// Meshes number their files' points by element id.
-bool by_element_id() { return g_geo.ncellpoly > 0 && g_geo.full2cell.size() == g_geo.ncells; }
+// Meshes number their files' points by element id; other grids by cell.
+bool by_element_id() { return polygon_grid(g_geo); }
 
 bool contains(const std::string& s, const std::string& sub) {
   return s.find(sub) != std::string::npos;
@@ -191,11 +191,11 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
 }  // namespace
 
 long ASCII_POINT_CELL(long e) {
-  return by_element_id() && e >= 1 && e <= g_geo.ncells ? g_geo.full2cell(e) : e;
+  return by_element_id() && e >= 1 && e <= g_geo.ncells ? CELL_OF_ID(e) : e;
 }
 
 long ASCII_CELL_POINT(long i) {
-  return by_element_id() && i >= 1 && i <= g_geo.ncells ? g_geo.cell2full(i) : i;
+  return by_element_id() ? CELL_ID(i) : i;
 }
 
 void WRITE_SUP_FILE(const std::string& base) {

@@ -15,11 +15,20 @@ bool g_cell_order = false;
 bool on_nodes() { return g_geo.ncellpoly > 0 && !g_cell_order; }
 bool in_cell_order() { return g_geo.ncellpoly > 0 && g_cell_order; }
 
-// Place in a file of cell values of active cell i: the mesh file's element id.
-long file_place(long i) {
-  const Array1<int>& ids = g_geo.cell2full;
-  return i <= ids.size() ? ids(i) : i;
+// Node values in the program's node order, sized once for the mesh (scalars; vector pairs).
+Array1<float>& node_work(int) {
+  static Array1<float> w;
+  if (w.size() != g_geo.nnodes) w.resize(g_geo.nnodes, 0.0f);
+  return w;
 }
+Array2<float>& node_work2() {
+  static Array2<float> w;
+  if (w.size() != 2L * g_geo.nnodes) w.resize(2, g_geo.nnodes, 0.0f);
+  return w;
+}
+
+// Place in a file of cell values of active cell i: the mesh file's element id.
+long file_place(long i) { return CELL_ID(i); }
 
 }  // namespace
 
@@ -29,15 +38,14 @@ DatasetCellOrder::DatasetCellOrder(bool on) {
   if (!on || g_geo.ncellpoly <= 0 || g_cell_order) return;
   active_ = true;
   g_cell_order = true;
-  saved_full_ = g_geo.ncellsfull;
-  g_geo.ncellsfull = g_geo.ncells;
 }
 
 DatasetCellOrder::~DatasetCellOrder() {
   if (!active_) return;
   g_cell_order = false;
-  g_geo.ncellsfull = saved_full_;
 }
+
+long dataset_value_count() { return in_cell_order() ? g_geo.ncells : g_geo.ncellsfull; }
 
 void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode) {
   if (in_cell_order()) {
@@ -47,7 +55,9 @@ void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode)
   }
   if (!on_nodes()) return MAP_SCAL_ACTIVE2FULL(cells, file, mode);
   file.resize(g_geo.nnodes, 0.0f);
-  INTERP_SCAL_CELL2NODE(cells, file, mode);
+  Array1<float>& node = node_work(1);
+  INTERP_SCAL_CELL2NODE(cells, node, mode);
+  NODES_TO_FILE_ORDER(node.data(), file.data());
 }
 
 void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<float>& file, int mode) {
@@ -62,10 +72,10 @@ void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<flo
     return;
   }
   if (!on_nodes()) return MAP_VEC_ACTIVE2FULL(x, y, file, mode);
-  Array2<float> node(2, g_geo.nnodes, 0.0f);
+  Array2<float>& node = node_work2();
   INTERP_VEC_CELL2NODE(x, y, node, mode);
   file.resize(2L * g_geo.nnodes, 0.0f);
-  std::copy(node.begin(), node.end(), file.begin());
+  NODES_TO_FILE_ORDER(node.data(), file.data(), 2);
 }
 
 void dataset_to_cells(const Array1<float>& file, Array1<float>& cells) {
@@ -77,7 +87,10 @@ void dataset_to_cells(const Array1<float>& file, Array1<float>& cells) {
     return;
   }
   if (!on_nodes()) return MAP_SCAL_FULL2ACTIVE(file, cells);
-  INTERP_SCAL_NODE2CELL(file, cells);
+  Array1<float>& node = node_work(1);
+  if (file.size() < g_geo.nnodes) return;
+  NODES_FROM_FILE_ORDER(file.data(), node.data());
+  INTERP_SCAL_NODE2CELL(node, cells);
 }
 
 void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>& y) {
@@ -91,8 +104,9 @@ void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>
     return;
   }
   if (!on_nodes()) return MAP_VEC_FULL2ACTIVE(file, x, y);
-  Array2<float> node(2, g_geo.nnodes, 0.0f);
-  std::copy(file.begin(), file.begin() + std::min(file.size(), node.size()), node.begin());
+  Array2<float>& node = node_work2();
+  if (file.size() < node.size()) return;
+  NODES_FROM_FILE_ORDER(file.data(), node.data(), 2);
   INTERP_VEC_NODE2CELL(node, x, y);
 }
 

@@ -2,7 +2,7 @@
 // a file holds one value per full-grid cell (mapped through full2cell); on polygonal grids one
 // value per mesh node (cell-node interpolation). Vectors are stored as interleaved (x, y) pairs.
 // While a DatasetCellOrder is in force on a polygonal grid, files hold one value per element in
-// the mesh file's element order instead (ncellsfull reads ncells meanwhile).
+// the mesh file's element order instead.
 #pragma once
 
 #include "utilities/array.h"
@@ -13,6 +13,9 @@ namespace tqr {
 // every active cell; any other mode the wet cells only.
 void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode);
 void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<float>& file, int mode);
+// Values per component of a dataset file: the full grid's cells, a mesh's nodes, or its elements
+// while a DatasetCellOrder is in force.
+long dataset_value_count();
 // True when files hold one value per mesh node (a polygonal grid, no DatasetCellOrder in force).
 bool dataset_on_nodes();
 // Gives the active cells their values from the file's; other entries keep theirs.
@@ -31,7 +34,6 @@ class DatasetCellOrder {
 
  private:
   bool active_ = false;
-  int saved_full_ = 0;
 };
 
 }  // namespace tqr

@@ -39,7 +39,7 @@ void open_text_dataset(TextInFile& f, const std::string& file, int ndim) {
   r.integer(dims);
   if (!r.good()) DIAG_PRINT_ERROR("Problem reading header of text dataset: ", file);
   if (dims != ndim) DIAG_PRINT_ERROR("Wrong number of dimensions listed for file: ", file);
-  if (count != g_geo.ncellsfull) DIAG_PRINT_ERROR("Wrong number of cells in file: ", file);
+  if (count != dataset_value_count()) DIAG_PRINT_ERROR("Wrong number of cells in file: ", file);
 }
 
 // Reads `n` numbers following line 1 into `out`, in free format over any lines.
@@ -102,7 +102,7 @@ void READSCALTXT(const std::string& file, Array1<float>& values, int& status) {
   TextInFile f;
   open_text_dataset(f, file, 1);
   Array1<float> full;
-  read_numbers(f, file, g_geo.ncellsfull, full);
+  read_numbers(f, file, dataset_value_count(), full);
   f.close();
   require_full_grid_map(file);
   check_cells(values, file);
@@ -114,7 +114,7 @@ void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int
   TextInFile f;
   open_text_dataset(f, file, 2);
   Array1<float> full;
-  read_numbers(f, file, 2L * g_geo.ncellsfull, full);
+  read_numbers(f, file, 2L * dataset_value_count(), full);
   f.close();
   require_full_grid_map(file);
   check_cells(x, file);
@@ -130,7 +130,7 @@ void WRITESCALTXT(const std::string& file, const std::string& subdir, const std:
   check_wet_flags(mode, out);
   Array1<float> full;
   cells_to_dataset(values, full, mode);
-  const long n = g_geo.ncellsfull;
+  const long n = dataset_value_count();
   std::string text = header(n, 1);
   text.reserve(text.size() + static_cast<size_t>(n) * 12 + static_cast<size_t>(n / kPerLine) + 2);
   for (long j = 1; j <= n; ++j) {
@@ -149,7 +149,7 @@ void WRITEVECTXT(const std::string& file, const std::string& subdir, const std::
   check_wet_flags(mode, out);
   Array1<float> full;
   cells_to_dataset(x, y, full, mode);
-  const long n = g_geo.ncellsfull;
+  const long n = dataset_value_count();
   std::string text = header(n, 2);
   text.reserve(text.size() + static_cast<size_t>(n) * 23 + static_cast<size_t>(n / kPerLine) + 2);
   for (long j = 1; j <= n; ++j) {

@@ -332,8 +332,9 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
     return;
   }
   plain("");
-  const int cell = ask_number("Enter Cell ID for which to extract data: ", 1, g_geo.ncells);
-  const int index = g_geo.cell2full(cell);
+  // The id is the grid file's (a mesh's element id), which is also the place in the file.
+  const int cell = ask_number("Enter Cell ID for which to extract data: ", 1, CELL_ID_COUNT());
+  const int index = cell;
   plain("");
   const int c = ask_number("How many datasets to extract information for? ", 1, 9999);
   std::vector<Chosen> chosen;

@@ -150,16 +150,17 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
   for (int i = 1; i <= ne; ++i) width = std::max(width, g.ncface(i));
   std::vector<double> x(static_cast<size_t>(nn)), y(x.size()), z(x.size());
   for (int j = 1; j <= nn; ++j) {
-    x[static_cast<size_t>(j - 1)] = g.xnode(j);
-    y[static_cast<size_t>(j - 1)] = g.ynode(j);
-    z[static_cast<size_t>(j - 1)] = g.zbnode(j);
+    const size_t p = static_cast<size_t>(NODE_ID(j) - 1);
+    x[p] = g.xnode(j);
+    y[p] = g.ynode(j);
+    z[p] = g.zbnode(j);
   }
   std::vector<std::int32_t> types(static_cast<size_t>(ne)), ids(static_cast<size_t>(ne) * width, 0);
   for (int e = 1; e <= ne; ++e) {
-    const int i = e <= g.full2cell.size() ? g.full2cell(e) : e;
+    const int i = CELL_OF_ID(e);
     types[static_cast<size_t>(e - 1)] = g.ncface(i);
     for (int k = 1; k <= g.ncface(i) && k <= width; ++k)
-      ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = g.cell2node(k, i);
+      ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = NODE_ID(g.cell2node(k, i));
   }
   const int comp = g_view.voqacomp ? *g_view.voqacomp : -1;
   VqStatus st = 0, worst = 0;
@@ -202,7 +203,7 @@ void write_step(const std::string& file, const std::string& path, const std::str
   st = 0;
   OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st, file);
   if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
-  const int nfull = g_geo.ncellsfull;
+  const int nfull = static_cast<int>(dataset_value_count());
   if (ncomp == 1)
     VQ_WRITE_SCALAR_TIMESTEP(of.group, static_cast<double>(time), nfull, full.data(), st);
   else
@@ -223,7 +224,7 @@ void write_step(const std::string& file, const std::string& path, const std::str
 void write_scalar(const std::string& file, const std::string& group, const std::string& name,
                   const Array1<float>& values, const std::string& units, float time, int mode, bool cf) {
   const std::string path = rtrim(group) + rtrim(name);
-  Array1<float> full(g_geo.ncellsfull);
+  Array1<float> full(dataset_value_count());
   cells_to_dataset(values, full, mode);
   write_step(file, path, name, units, time, cf, 1, full);
 }
@@ -232,7 +233,7 @@ void write_vector(const std::string& file, const std::string& group, const std::
                   const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
                   bool cf) {
   const std::string path = rtrim(group) + rtrim(name);
-  Array1<float> full(2L * g_geo.ncellsfull);
+  Array1<float> full(2L * dataset_value_count());
   cells_to_dataset(x, y, full, mode);
   write_step(file, path, name, units, time, cf, 2, full);
 }
@@ -273,9 +274,9 @@ bool read_times(VqId dataset, std::vector<double>& times) {
 VqStatus read_values(VqId dataset, int step, int ncomp, Array1<float>& full) {
   VqStatus st = 0;
   if (ncomp == 1)
-    VQ_READ_SCALAR_VALUES_TIMESTEP(dataset, step, g_geo.ncellsfull, full.data(), st);
+    VQ_READ_SCALAR_VALUES_TIMESTEP(dataset, step, static_cast<int>(dataset_value_count()), full.data(), st);
   else
-    VQ_READ_VECTOR_VALUES_TIMESTEP(dataset, step, g_geo.ncellsfull, 2, full.data(), st);
+    VQ_READ_VECTOR_VALUES_TIMESTEP(dataset, step, static_cast<int>(dataset_value_count()), 2, full.data(), st);
   return st;
 }
 
@@ -295,7 +296,7 @@ void hand_back(const Array1<float>& full, int ncomp, Array1<float>& x, Array1<fl
     dataset_to_cells(full, x, *y);
 }
 
-Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(ncomp) * g_geo.ncellsfull); }
+Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(ncomp) * dataset_value_count()); }
 
 // A dataset whose group or values do not have the layout the reader needs stops the run naming the
 // file, the path and what was found: a wrong type or rank would otherwise read as a missing
@@ -340,7 +341,7 @@ void read_first(const std::string& file, const std::string& path_in, int ncomp, 
   OpenFile of;
   open_for_reading(file, of);
   if (!open_dataset(of, path)) DIAG_PRINT_ERROR("Could not open dataset from", file_line(file), path_line(path));
-  check_layout(of.group, file, path, ncomp, g_geo.ncellsfull);
+  check_layout(of.group, file, path, ncomp, static_cast<int>(dataset_value_count()));
   VqStatus st = read_values(of.group, 1, ncomp, full);
   if (st < 0) {
     of.close();

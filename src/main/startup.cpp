@@ -520,11 +520,15 @@ void READ_LATLON_DATASET(Array1<float>& values, const std::string& kind) {
                      "  Cell latitudes and longitudes are read from .h5 or .txt files");
   }
   if (nfull >= 2 && vals(1) == 0.0f) vals(1) = vals(2);
-  // A mesh's file holds node values (its full grid is its nodes): each cell takes the mean of its
-  // corners.
-  if (g_geo.ncellpoly > 0) return INTERP_SCAL_NODE2CELL(vals, values);
+  // A mesh's file holds node values in its node order (its full grid is its nodes): each cell
+  // takes the mean of its corners.
+  if (g_geo.ncellpoly > 0) {
+    Array1<float> nodes(nfull, 0.0f);
+    NODES_FROM_FILE_ORDER(vals.data(), nodes.data());
+    return INTERP_SCAL_NODE2CELL(nodes, values);
+  }
   for (int i = 1; i <= nfull; ++i) {
-    const int c = g_geo.full2cell(i);
+    const int c = CELL_OF_ID(i);
     if (c != 0) values(c) = vals(i);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "flow/flow.h"
 #include "hotstart/hotstart.h"
+#include "geospatial/geo.h"
 #include "output/output.h"
 #include "output/schedule.h"
 #include "salinity/salinity.h"
@@ -101,7 +102,7 @@ void OBS_CELL_INIT() {
                            grp.place.size() > 0 ? "  Observation cells from " + grp.place(1) : std::string());
     // A cell that is not active would be read at no cell: refuse it before any file is touched.
     for (int i = 1; i <= grp.npoints; ++i)
-      if (active_of_full(grp.cellid(i)) == 0)
+      if (CELL_OF_ID(grp.cellid(i)) == 0)
         DIAG_PRINT_ERROR("Observation cell is not an active cell: " + fmt::I0(grp.cellid(i)),
                          "  Observation group: " + rtrim(grp.name),
                          i <= grp.place.size() ? "  Cell line: " + grp.place(i) : std::string("  Cell line unknown"));
@@ -131,7 +132,7 @@ void OBS_CELL_INIT() {
   for (int g = 1; g <= nobsgroups; ++g) {
     OBS_CELL_GROUP& grp = o.obsgroup(g);
     if (!grp.on) continue;
-    for (int i = 1; i <= grp.npoints; ++i) grp.cellid(i) = active_of_full(grp.cellid(i));
+    for (int i = 1; i <= grp.npoints; ++i) grp.cellid(i) = CELL_OF_ID(grp.cellid(i));
   }
 }
 

@@ -89,9 +89,5 @@ void replace_text(const std::string& file, const std::string& text);
 enum class SeriesText { kObservation, kSavePoint };  // header: "%" lines, or up to "..._TS_BEGIN"
 bool series_up_to(const std::string& file, SeriesText kind, long need, double restart, double tolerance,
                   std::string& kept);
-// Active cell number of a full-grid id (0 for an inactive or unknown id) and the full-grid id of
-// an active cell; on grids without a full-grid numbering both are the identity.
-int active_of_full(int id);
-int full_of_active(int cell);
 
 }  // namespace tqr

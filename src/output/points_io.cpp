@@ -22,10 +22,6 @@ void write_text(const std::string& file, const std::string& text, std::ios::open
   close_or_stop(out, file);
 }
 
-// Grids whose cells carry file numbers: full-grid ids of Cartesian and telescoping grids, element
-// ids of a mesh.
-bool has_full_numbers() { return g_geo.full2cell.allocated(); }
-
 }  // namespace
 
 float point_value(const Array1<float>& field, int i) {
@@ -97,20 +93,6 @@ bool series_up_to(const std::string& file, SeriesText kind, long need, double re
     }
   }
   return true;
-}
-
-int active_of_full(int id) {
-  const GEO_DEF& g = g_geo;
-  if (!has_full_numbers()) return id >= 1 && id <= g.ncells ? id : 0;
-  if (id < 1 || id > g.full2cell.size()) return 0;
-  const int a = g.full2cell(id);
-  return a >= 1 && a <= g.ncells ? a : 0;
-}
-
-int full_of_active(int cell) {
-  const GEO_DEF& g = g_geo;
-  if (!has_full_numbers() || cell < 1 || cell > g.cell2full.size()) return cell;
-  return g.cell2full(cell);
 }
 
 }  // namespace tqr

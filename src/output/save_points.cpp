@@ -162,15 +162,15 @@ void assign_cells(SAVE_PT_GROUP& s) {
   const Array1<float>& cy = poly ? g.y : g.lat;
   for (int p = 1; p <= s.npoints; ++p) {
     const int w = nearest_cell(s.xpt(p), s.ypt(p), cx, cy);
-    const int a = full_of_active(w);
+    const int a = CELL_ID(w);
     const int given = s.cellid(p);
     // Cell 0 leaves the point to its coordinates; any other id must be an active cell.
-    if (given != 0 && active_of_full(given) == 0)
+    if (given != 0 && CELL_OF_ID(given) == 0)
       DIAG_PRINT_WARNING("Save point cell is not an active cell: " + fmt::I0(given),
                          " Save point ID:          " + rtrim(s.ptname(p)),
                          p <= s.place.size() && !s.place(p).empty() ? s.place(p) : std::string("  Cell line unknown"),
                          "  The point lies by its coordinates in cell " + fmt::I0(a));
-    if (active_of_full(given) != 0 && given != a) {
+    if (CELL_OF_ID(given) != 0 && given != a) {
       std::string names;
       for (int k = 1; k <= s.nvar; ++k) names += padded_to(rtrim(s.varname(k)) + " ", 10);
       DIAG_PRINT_WARNING(

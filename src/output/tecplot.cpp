@@ -89,10 +89,19 @@ void float_block(std::string& out, const Array1<float>& a, const char* variable,
 // weighted by the inverse of the cell areas; with `wet` only the wet cells of the record count and
 // a node without one holds -999). Kept between calls so that later writes reuse the storage.
 Array1<float>& node_values(const Array1<float>& cells, bool wet) {
-  static Array1<float> node;
+  static Array1<float> node, file;
   if (node.size() != g_geo.nnodes) node.resize(g_geo.nnodes, 0.0f);
+  if (file.size() != g_geo.nnodes) file.resize(g_geo.nnodes, 0.0f);
   INTERP_SCAL_CELL2NODE(cells, node, wet ? 0 : 1);
-  return node;
+  NODES_TO_FILE_ORDER(node.data(), file.data());
+  return file;
+}
+
+// Node coordinates in the mesh file's order, kept between calls like node_values'.
+const Array1<float>& file_order(const Array1<float>& nodes, Array1<float>& file) {
+  if (file.size() != g_geo.nnodes) file.resize(g_geo.nnodes, 0.0f);
+  NODES_TO_FILE_ORDER(nodes.data(), file.data());
+  return file;
 }
 
 // Text of the last section, kept so that later writes of the run reuse its storage.
@@ -123,8 +132,9 @@ const std::string& mesh_zone(std::string& s, bool history, const std::string& fi
     require_extent(cells.size(), g.ncells, variable, file);
     float_block(s, node_values(cells, wet), variable, nn, file);
   };
-  float_block(s, g.xnode, "x", nn, file);
-  float_block(s, g.ynode, "y", nn, file);
+  static Array1<float> xfile, yfile;
+  float_block(s, file_order(g.xnode, xfile), "x", nn, file);
+  float_block(s, file_order(g.ynode, yfile), "y", nn, file);
   nodes(f.u, "u", true);
   nodes(f.v, "v", true);
   nodes(f.uv, "uv", true);
@@ -165,11 +175,11 @@ const std::string& mesh_zone(std::string& s, bool history, const std::string& fi
   if (pres) nodes(g_met.pressatm, "pressatm", false);
   // Connectivity: one line per element in the mesh file's order, its corner nodes in order around it.
   for (int e = 1; e <= g.ncells; ++e) {
-    const int i = e <= g.full2cell.size() ? g.full2cell(e) : e;
+    const int i = CELL_OF_ID(e);
     const int nc = g.ncface(i);
     for (int k = 1; k <= (quads ? 4 : 3); ++k) {
       s += ' ';
-      s += std::to_string(g.cell2node(std::min(k, nc), i));
+      s += std::to_string(NODE_ID(g.cell2node(std::min(k, nc), i)));
     }
     s += '\n';
   }

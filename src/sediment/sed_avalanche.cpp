@@ -192,7 +192,7 @@ void AVALANCHE() {
     if (classes)
       for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += static_cast<float>(dzk(i, k));
   }
-  const int id = cmaxch > 0 && g.cell2full.size() >= cmaxch ? g.cell2full(cmaxch) : cmaxch;
+  const int id = CELL_ID(cmaxch);
   DIAG_PRINT_MESSAGE("  dzbav(" + fmt::I(id, 6) + ") = " + fmt::F(maxch, 9, 5));
 }
 

@@ -185,7 +185,7 @@ void BED_PERDIAM(int j) {
   std::ofstream out("fraction_warning.txt", std::ios::trunc);
   size_t c = 0;
   for (long i : shortcells) {
-    const long id = g_geo.cell2full.size() >= i ? g_geo.cell2full(i) : i;
+    const long id = CELL_ID(i);
     out << fmt::I0(id) << ' ';
     if (++c % 15 == 0) out << '\n';
   }

@@ -89,9 +89,8 @@ void SED_STEP_STAT() {
     }
   }
   if (ns < 2) return;
-  auto id = [&g](int i) { return g.ncellsimple > 0 && g.cell2full.size() >= i ? g.cell2full(i) : i; };
-  g_diag.msg = "   Ct(" + fmt::I(id(ict), 6) + ")=" + fmt::F(ctmax, 9, 5) + ", dzb(" + fmt::I(id(idz), 6) +
-               ")=" + fmt::F(dzmax, 9, 5) + ", dpbk(" + fmt::I(id(idp), 6) + ")=" + fmt::F(dpmax, 9, 5);
+  g_diag.msg = "   Ct(" + fmt::I(CELL_ID(ict), 6) + ")=" + fmt::F(ctmax, 9, 5) + ", dzb(" + fmt::I(CELL_ID(idz), 6) +
+               ")=" + fmt::F(dzmax, 9, 5) + ", dpbk(" + fmt::I(CELL_ID(idp), 6) + ")=" + fmt::F(dpmax, 9, 5);
 }
 
 void PRINT_SEDVAR(int i, int ks) {
@@ -102,7 +101,7 @@ void PRINT_SEDVAR(int i, int ks) {
   auto r = [](float v) { return fmt::list_real(v); };
   std::vector<std::string> lines;
   lines.emplace_back();
-  const int id = g.cell2full.size() >= i ? g.cell2full(i) : i;
+  const int id = CELL_ID(i);
   lines.push_back(" id =" + fmt::list_int(id) + " ks =" + fmt::list_int(ks));
   if (g.igridtype == 0 && g.jrow.size() >= i)
     lines.push_back("  Column =" + fmt::list_int(g.jrow(i)) + "  Row =" + fmt::list_int(g.icol(i)));

@@ -405,6 +405,15 @@ TEST_F(BndNodeStrings, KNodesGiveKMinusOnePairsFromTheMeshOrAnIdentityFile) {
       << out;
   out = tqrtest::stop_text([&] { read(bid, "2", 1); });
   EXPECT_NE(out.find("Cell strings are not available on polygonal grids"), std::string::npos) << out;
+  // A node id beyond the mesh's stops naming the id and the file.
+  for (const char* node : {"9", "99"}) {
+    SCOPED_TRACE(node);
+    const std::string bad = dir.write("bad.bid", std::string("1\n3\n1 2 ") + node + "\n");
+    out = tqrtest::stop_text([&] { read(bad, "1"); });
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {"Boundary string names node " + std::string(node) + ", not a node of the mesh", "bad.bid, string 1"}))
+        << out;
+  }
 }
 
 }  // namespace

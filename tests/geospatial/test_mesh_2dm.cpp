@@ -183,8 +183,11 @@ TEST_F(MeshTest, NodeStringLayouts) {
     const GEO_DEF& g = g_geo;
     ASSERT_EQ(g_bnd.nnodestr, static_cast<int>(c.nodes.size()));
     for (size_t k = 0; k < c.nodes.size(); ++k) {
+      // The strings hold the program's node numbers; the file's ids translate back.
       const NODESTR_TYPE& s = g_bnd.nodestr(static_cast<int>(k) + 1);
-      EXPECT_EQ(std::vector<int>(s.inode.begin(), s.inode.end()), c.nodes[k]);
+      std::vector<int> ids;
+      for (int n : s.inode) ids.push_back(NODE_ID(n));
+      EXPECT_EQ(ids, c.nodes[k]);
     }
     if (c.nodes.size() != 1) continue;
     const NODESTR_TYPE& s = g_bnd.nodestr(1);
@@ -192,8 +195,8 @@ TEST_F(MeshTest, NodeStringLayouts) {
     const int nseg = s.nnode - 1;
     EXPECT_EQ(g.ncellsD - g.ncells, nseg + (2 * 12 + 2 - nseg));
     for (int k = 1; k <= nseg; ++k) {
-      const int d = g.ncells + k, a = s.inode(k), b = s.inode(k + 1);
-      const int cell = g.full2cell(2 * std::min(a, b) - 1);  // the strip's lower triangle over that segment
+      const int d = g.ncells + k, a = NODE_ID(s.inode(k)), b = NODE_ID(s.inode(k + 1));
+      const int cell = CELL_OF_ID(2 * std::min(a, b) - 1);  // the strip's lower triangle over that segment
       EXPECT_EQ(g.cell2cell(1, d), cell) << "dummy " << d;
       EXPECT_EQ(g.cell2cell(1, cell), d);
     }
@@ -304,17 +307,18 @@ TEST_F(MeshTest, NodeToCellTableIsAsWideAsTheMeshNeeds) {
     build(fan_mesh(n));
     const GEO_DEF& g = g_geo;
     EXPECT_EQ(g.nncellmax, n + 2);
-    ASSERT_EQ(g.nncell(1), n + 2);
+    const int centre = NODE_OF_ID(1);
+    ASSERT_EQ(g.nncell(centre), n + 2);
     EXPECT_EQ(g.node2cell.extent(1), n + 2);
-    V cells = column(g.node2cell, 1, n + 2);
+    V cells = column(g.node2cell, centre, n + 2);
     for (int k = 1; k <= n; ++k) EXPECT_EQ(cells[static_cast<size_t>(k - 1)], k);
     EXPECT_GT(cells[static_cast<size_t>(n)], n);  // then the two dummy cells
     // Inverse-area weights over the active cells only, summing to 1; none on the dummies.
     double sum = 0.0;
-    for (int k = 1; k <= n; ++k) sum += g_interp.wcellnode(k, 1);
+    for (int k = 1; k <= n; ++k) sum += g_interp.wcellnode(k, centre);
     EXPECT_NEAR(sum, 1.0, 1e-6);
-    EXPECT_EQ(g_interp.wcellnode(n + 1, 1), 0.0f);
-    EXPECT_EQ(g_interp.wcellnode(n + 2, 1), 0.0f);
+    EXPECT_EQ(g_interp.wcellnode(n + 1, centre), 0.0f);
+    EXPECT_EQ(g_interp.wcellnode(n + 2, centre), 0.0f);
     // Every other node lies in at most four cells; the table never gets narrower than 8.
     SetUp();
     build(meshtest::kTwoTriangles);

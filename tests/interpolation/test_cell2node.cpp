@@ -223,9 +223,10 @@ TEST_F(CellToNode, NodesInNineToTwelveCellsTakeEveryCell) {
   build(meshgen::to_2dm(m));
   const GEO_DEF& g = g_geo;
   ASSERT_GE(g.nncellmax, 12);
-  for (int node : crowded) {
-    SCOPED_TRACE("node " + std::to_string(node));
-    ASSERT_EQ(g.nncell(node), count[static_cast<size_t>(node - 1)]);
+  for (int id : crowded) {
+    SCOPED_TRACE("node " + std::to_string(id));
+    const int node = NODE_OF_ID(id);  // the program's number of the file's node
+    ASSERT_EQ(g.nncell(node), count[static_cast<size_t>(id - 1)]);
     Array1<float> cell(g.ncellsD, 1.0f), out(g.nnodes, 0.0f);
     double a = 0.0, b = 0.0;
     for (int c = 1; c <= g.nncell(node); ++c) {
