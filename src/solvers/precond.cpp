@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "geospatial/geo.h"
+#include "solvers/amg.h"
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 #include "utilities/model_view.h"
@@ -213,7 +215,8 @@ struct EqState {
   int builds = 0;
   long solves = 0, steps = 0;
   KeptFactors ilu;
-  Amg amg;
+  Amg amg;     // hypre's, when g_solv.pressure_hypre
+  SaAmg own;   // this program's threaded multigrid otherwise
   // The matrix the kept preconditioner was built from and the wet flags then: a hot-start file
   // carries them, and the continued run builds the same preconditioner from them.
   Array2<float> acoef;
@@ -262,7 +265,14 @@ void keep_matrix(EqState& e, const Array2<float>& acoef, const Array1<float>& ap
 // Builds e's preconditioner of the given kind for the matrix now in g_csr.
 void build_from_csr(EqState& e, PrecondKind kind, int n) {
   if (kind == PrecondKind::kAmg) {
-    e.amg.build();
+    e.amg.clear();
+    e.own.clear();
+    if (g_solv.pressure_hypre) {
+      e.amg.build();
+    } else {
+      const CSR_DEF& c = g_csr;
+      e.own.build(c.nrows, c.icsr.data(), c.jcsr.data(), c.acsr.data(), g_solv.iludroptol);
+    }
   } else {
     int ierr = 0;
     ILUTP(n, ierr);
@@ -282,6 +292,20 @@ void activate_factors(int ieq) {
   if (ieq > 0) g_pc.eq[ieq].ilu.swap_with_store();
   g_pc.active = ieq;
 }
+
+// With TQR2D_SOLVER_STATS set, the process reports at its end, per equation, the preconditioner
+// builds, the Krylov solves and their Krylov steps (for measurements; nothing else reads it).
+struct StatsAtExit {
+  ~StatsAtExit() {
+    if (!std::getenv("TQR2D_SOLVER_STATS")) return;
+    for (int ieq = 0; ieq <= 6; ++ieq) {
+      const EqState& e = g_pc.eq[ieq];
+      if (e.solves == 0 && e.builds == 0) continue;
+      std::fprintf(stderr, "solver stats: equation %d builds %d solves %ld Krylov steps %ld\n", ieq, e.builds,
+                   e.solves, e.steps);
+    }
+  }
+} g_stats_at_exit;
 
 }  // namespace
 
@@ -325,6 +349,7 @@ void PRECOND_RESET() {
   activate_factors(0);
   for (EqState& e : g_pc.eq) {
     e.amg.clear();
+    e.own.clear();
     e.ilu = KeptFactors{};
     e.built = false;
     e.pending = false;
@@ -405,9 +430,12 @@ void precond_apply(int n, float s, std::conditional_t<kStore, float*, const floa
       g_pc.dinv_ready = true;
       break;
     }
-    case PrecondKind::kAmg:
-      g_pc.eq[g_solv_eq].amg.apply<kStore>(s, y, x);
+    case PrecondKind::kAmg: {
+      EqState& e = g_pc.eq[g_solv_eq];
+      if (e.own.built()) e.own.apply(s, const_cast<float*>(y), kStore, x);
+      else e.amg.apply<kStore>(s, y, x);
       break;
+    }
     case PrecondKind::kIlutp:
       if constexpr (kStore) {
 #pragma omp for schedule(static)

@@ -1,4 +1,5 @@
 // Linear-solver settings: defaults, the solver name table and the solver settings block.
+#include <cstdlib>
 #include <string>
 
 #include "solvers/solvers.h"
@@ -32,6 +33,9 @@ void SOLV_DEFAULT() {
   g_solv.ilufill = 8;
   g_solv.iludroptol = 0.001f;
   g_solv.ilupermtol = 0.5f;
+  // hypre's multigrid for the pressure correction where the environment asks for it (to compare).
+  const char* amg = std::getenv("TQR2D_PRESSURE_AMG");
+  g_solv.pressure_hypre = amg != nullptr && std::string(amg) == "hypre";
   const float relax[5] = {0.8f, 1.0f, 0.8f, 0.8f, 0.8f};
   for (int i = 0; i < 5; ++i) g_solv.solvset[i] = SOLV_TYPE{0, 0.0f, 0, 0, relax[i]};
   PRECOND_RESET();

@@ -25,6 +25,9 @@ struct SOLV_DEF {
   float iludroptol = 0.001f;   // drop tolerance
   float ilupermtol = 0.5f;     // column-pivoting tolerance
   std::array<SOLV_TYPE, 5> solvset{};  // indices 0..4
+  // Pressure-correction preconditioner: hypre's BoomerAMG V-cycle (serial inside) instead of this
+  // program's threaded smoothed-aggregation V-cycle.
+  bool pressure_hypre = false;
 };
 extern SOLV_DEF g_solv;
 
