@@ -8,7 +8,9 @@
 # outer iterations a step and, per pressure-correction solve, the Krylov steps
 # (TQR2D_SOLVER_STATS). The levels of the west-end cell are compared with the one-thread run's:
 # "same" when every written value is the same. With -p hypre the pressure correction runs on
-# hypre's multigrid instead (TQR2D_PRESSURE_AMG=hypre), for comparison. Not part of `make test`.
+# hypre's multigrid instead (TQR2D_PRESSURE_AMG=hypre), for comparison. The runs keep the thread
+# team they ask for (TQR2D_FIXED_TEAM: the program otherwise shrinks its team to the processors
+# other programs leave free). Not part of `make test`.
 #
 #   bench/thread_scaling.sh [-b build-dir] [-s side] [-d dt] [-a steps] [-z steps]
 #                           [-t "1 2 4 8"] [-r repeats] [-p own|hypre] [-c cpu-list]
@@ -63,7 +65,7 @@ run() {
   local d=$1 steps=$2 t=$3
   rm -rf "$d"
   seiche_case "$d" "$side" "$dt" "$steps" "$t" THREE-LEVEL 1
-  (cd "$d" && TQR2D_SOLVER_STATS=1 TQR2D_PRESSURE_AMG=$amg "${pin[@]}" /usr/bin/time -f "TIME %e %U %S" \
+  (cd "$d" && TQR2D_FIXED_TEAM=1 TQR2D_SOLVER_STATS=1 TQR2D_PRESSURE_AMG=$amg "${pin[@]}" /usr/bin/time -f "TIME %e %U %S" \
     "$exe" basin.tqcards >run.log 2>err.log)
   python3 - "$d" <<'PY'
 import re, sys

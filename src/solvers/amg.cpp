@@ -14,7 +14,10 @@ namespace {
 constexpr int kDenseMax = 400;      // rows of a coarsest level solved by dense LU
 constexpr int kMinBlockRows = 4096;  // rows of a smoothing block at least (fewer: one block)
 constexpr int kMaxBlocks = 64;       // smoothing blocks of a level at most
-constexpr float kTheta0 = 0.08f;     // strength threshold of the finest level, halved per level
+constexpr float kTheta = 0.25f;      // strength threshold against a row's largest off-diagonal
+// Damping of the prolongation smoother times the bound of rho(D^-1 A): fewer Krylov steps on the
+// seiche than the usual 4/3 (42 against 48 in 12 pressure solves at 10^6 cells).
+constexpr float kOmega = 1.6f;
 
 int block_count(int n) { return std::clamp(n / kMinBlockRows, 1, kMaxBlocks); }
 inline int block_start(int b, int n, int nb) {
@@ -87,10 +90,13 @@ void SaAmg::build(int n, const int* ia, const int* ja, const float* a, float dro
     if (nf <= kDenseMax || l + 1 >= 32) break;
     const Level& L = lv_[l];
     // Strong connections and aggregates.
-    const float theta = kTheta0 * std::pow(0.5f, static_cast<float>(l));
+    const float theta = kTheta;
+    std::vector<float> amax(nf, 0.0f);
+    for (int i = 0; i < nf; ++i)
+      for (int k = L.ia[i]; k < L.ia[i + 1]; ++k) amax[i] = std::max(amax[i], std::fabs(L.a[k]));
     auto strong = [&](int i, int k) {
-      const int j = L.ja[k];
-      return std::fabs(L.a[k]) >= theta * std::sqrt(std::fabs(L.d[i] * L.d[j]));
+      const float v = std::fabs(L.a[k]);
+      return v > 0.0f && v >= theta * amax[i];
     };
     std::vector<int> agg(nf, -1);
     for (int i = 0; i < nf; ++i) {
@@ -137,7 +143,7 @@ void SaAmg::build(int n, const int* ia, const int* ja, const float* a, float dro
       for (int k = L.ia[i]; k < L.ia[i + 1]; ++k) s += std::fabs(L.a[k]);
       rho = std::max(rho, 1.0f + s / std::fabs(L.d[i]));
     }
-    const float omega = 4.0f / (3.0f * rho);
+    const float omega = kOmega / rho;
     // P = (I - omega D^-1 A) P0; row i has at most one entry per neighbour plus its own.
     Level C;
     C.n = nc;

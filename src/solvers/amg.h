@@ -2,10 +2,10 @@
 // OpenMP and giving the same bits for any thread count.
 //
 // Set-up (from a compressed-row matrix, 1-based, diagonal present): strength of connection
-// |a_ij| >= theta sqrt(|a_ii a_jj|); greedy aggregation in row order (a root with all its strong
+// |a_ij| >= theta max_k |a_ik| over the row's off-diagonals; greedy aggregation in row order (a root with all its strong
 // neighbours free takes them, left-over cells join the aggregate of their strongest aggregated
 // neighbour, the rest form aggregates of their own); the piecewise-constant prolongation smoothed
-// by one damped Jacobi step, omega = 4 / (3 rho), rho bounded by the largest row sum of
+// by one damped Jacobi step, omega = 1.6 / rho, rho bounded by the largest row sum of
 // |D^-1 A|; restriction its transpose and the coarse matrix the Galerkin product R A P. Levels
 // are added until at most kDenseMax rows remain, solved by dense LU with partial pivoting.
 //

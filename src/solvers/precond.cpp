@@ -214,6 +214,8 @@ struct EqState {
   int last_steps = 0;
   int builds = 0;
   long solves = 0, steps = 0;
+  double seconds = 0.0, build_seconds = 0.0;  // in its Krylov solves, in its builds (wall clock)
+  double started = 0.0;
   KeptFactors ilu;
   Amg amg;     // hypre's, when g_solv.pressure_hypre
   SaAmg own;   // this program's threaded multigrid otherwise
@@ -301,8 +303,8 @@ struct StatsAtExit {
     for (int ieq = 0; ieq <= 6; ++ieq) {
       const EqState& e = g_pc.eq[ieq];
       if (e.solves == 0 && e.builds == 0) continue;
-      std::fprintf(stderr, "solver stats: equation %d builds %d solves %ld Krylov steps %ld\n", ieq, e.builds,
-                   e.solves, e.steps);
+      std::fprintf(stderr, "solver stats: equation %d builds %d (%.3f s) solves %ld Krylov steps %ld (%.3f s)\n", ieq,
+                   e.builds, e.build_seconds, e.solves, e.steps, e.seconds);
     }
   }
 } g_stats_at_exit;
@@ -365,6 +367,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   const PrecondKind kind = ieq == 0 ? PrecondKind::kIlutp : kind_for(ieq);
   g_pc.kind = kind;
   EqState& e = g_pc.eq[ieq];
+  e.started = omp_get_wtime();
   if (kind == PrecondKind::kJacobi) {
     // The inverted diagonal is taken by the first application's pass (no pass of its own).
     ensure_size(g_pc.dinv, n);
@@ -393,8 +396,10 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
               e.last_steps > kRebuildSteps;
   }
   if (!rebuild) return;
+  const double t0 = omp_get_wtime();
   COEF2CSR(acoef, ap);
   build_from_csr(e, kind, n);
+  e.build_seconds += omp_get_wtime() - t0;
   // The matrix is kept for the hot-start file alone: a run that writes none keeps nothing.
   if (ieq != 0 && *g_view.hotout) keep_matrix(e, acoef, ap, n);
   e.built = true;
@@ -458,6 +463,7 @@ void PRECOND_DONE(int krylov_steps) {
   e.last_steps = g_solv_continuing ? e.last_steps + krylov_steps : krylov_steps;
   e.solves += g_solv_continuing ? 0 : 1;
   e.steps += krylov_steps;
+  e.seconds += omp_get_wtime() - e.started;
 }
 
 std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations) {
