@@ -9,8 +9,8 @@
 // |D^-1 A|; restriction its transpose and the coarse matrix the Galerkin product R A P. Levels
 // are added until at most kDenseMax rows remain, solved by dense LU with partial pivoting.
 //
-// Cycle: one forward Gauss-Seidel sweep from zero before the coarse correction and one backward
-// sweep after it. Each level's rows are split into fixed blocks that depend on the row count
+// Cycle: two Gauss-Seidel sweeps before the coarse correction (forward from zero, then backward)
+// and two after it (backward, then forward). Each level's rows are split into fixed blocks that depend on the row count
 // alone; a sweep runs Gauss-Seidel within a block and reads other blocks' values from before the
 // sweep, so blocks can be swept by any thread in any order and the result does not depend on
 // the thread count. Every loop is an `omp for` (rows or blocks); sums are per row, never across
@@ -51,7 +51,7 @@ class SaAmg {
     // Prolongation P (n x nc) and restriction R = P^T (nc x n).
     std::vector<int> pia, pja, ria, rja;
     std::vector<float> pa, ra;
-    std::vector<float> b, x, r, t;
+    std::vector<float> b, x, r, t, u;
     int nblk = 1;
   };
   std::vector<Level> lv_;
