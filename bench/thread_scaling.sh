@@ -72,7 +72,7 @@ import re, sys
 d = sys.argv[1]
 err = open(d + "/err.log").read()
 w, u, s = map(float, re.search(r"TIME (\S+) (\S+) (\S+)", err).groups())
-m = re.search(r"equation 1 builds \d+ solves (\d+) Krylov steps (\d+)", err)
+m = re.search(r"equation 1 builds \d+ \([^)]*\) solves (\d+) Krylov steps (\d+)", err)
 log = open(d + "/run.log").read()
 steps = len(re.findall(r"Flow: iter", log))
 its = len(re.findall(r"^\s+\d+\s+\S+E\S+\s+\S+E\S+\s+\S+E\S+\s*$", log, re.M))
