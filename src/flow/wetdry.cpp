@@ -336,7 +336,9 @@ void FLOW_WETDRY(int mode) {
 
   if (f.turbmodel == 4) wall_distance();
 
-  // No flux and no mixing through a face with a dry side.
+  // No flux and no mixing through a face with a dry side. Each face is owned by one of its cells,
+  // so no two cells write the same face side.
+#pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i)
     for (int n = 1; n <= g.nuface(i); ++n) {
       const int k = g.kuface(n, i), j = g.cell2cell(k, i);
