@@ -251,11 +251,14 @@ void keep_water_of_dried_cells() {
     const float s1 = f.p1(i) * f.gravinv - g.zb(i);
     return three ? t.ctime1 * s1 - t.ctime3 * (f.p2(i) * f.gravinv - g.zb(i)) : s1;
   };
-#pragma omp parallel for schedule(static)
+  int ndried = 0;
+#pragma omp parallel for schedule(static) reduction(+ : ndried)
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
     f.hheld(i) = std::max(kept(i), 0.0f);
+    ++ndried;
   }
+  if (ndried == 0) return;
   // The film volume in cell order, the same for any thread count.
   double added = 0.0;
   for (int i = 1; i <= g.ncells; ++i) {
