@@ -15,6 +15,7 @@ namespace {
 constexpr int kDenseMax = 400;      // rows of a coarsest level solved by dense LU
 constexpr int kMinBlockRows = 4096;  // rows of a smoothing block at least (fewer: one block)
 constexpr int kMaxBlocks = 64;       // smoothing blocks of a level at most
+constexpr double kNullPivot = 1.0e-6;  // dense pivots below this times the largest entry are null
 constexpr float kTheta = 0.25f;      // strength threshold against a row's largest off-diagonal
 // Damping of the prolongation smoother times the bound of rho(D^-1 A): fewer Krylov steps on the
 // seiche than the usual 4/3 (42 against 48 in 12 pressure solves at 10^6 cells).
@@ -305,7 +306,11 @@ void SaAmg::build(int n, const int* ia, const int* ja, const float* a, float dro
       for (int k = Lc.ia[i]; k < Lc.ia[i + 1]; ++k) lu_[static_cast<size_t>(i) * m + Lc.ja[k]] += Lc.a[k];
       for (int j = 0; j < m; ++j) amax = std::max(amax, std::fabs(lu_[static_cast<size_t>(i) * m + j]));
     }
-    const double tiny = 1.0e-12 * (amax > 0.0 ? amax : 1.0);
+    // A pivot below float round-off of the largest entry means a singular system (such as a
+    // domain where every cell is dry and no storage term holds the level): an exact solve would
+    // give huge values, so the level is smoothed instead, as a level whose coarsening stalled.
+    const double tiny = kNullPivot * (amax > 0.0 ? amax : 1.0);
+    bool singular = false;
     for (int c = 0; c < m; ++c) {
       int p = c;
       for (int i = c + 1; i < m; ++i)
@@ -314,13 +319,21 @@ void SaAmg::build(int n, const int* ia, const int* ja, const float* a, float dro
       if (p != c)
         for (int j = 0; j < m; ++j) std::swap(lu_[static_cast<size_t>(c) * m + j], lu_[static_cast<size_t>(p) * m + j]);
       double& pv = lu_[static_cast<size_t>(c) * m + c];
-      if (std::fabs(pv) < tiny) pv = pv < 0.0 ? -tiny : tiny;
+      if (!(std::fabs(pv) >= tiny)) {
+        singular = true;
+        break;
+      }
       for (int i = c + 1; i < m; ++i) {
         double& f = lu_[static_cast<size_t>(i) * m + c];
         if (f == 0.0) continue;
         f /= pv;
         for (int j = c + 1; j < m; ++j) lu_[static_cast<size_t>(i) * m + j] -= f * lu_[static_cast<size_t>(c) * m + j];
       }
+    }
+    if (singular) {
+      lu_.clear();
+      cw_.clear();
+      piv_.clear();
     }
   }
 }

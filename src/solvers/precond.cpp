@@ -217,8 +217,8 @@ struct EqState {
   double seconds = 0.0, build_seconds = 0.0;  // in its Krylov solves, in its builds (wall clock)
   double started = 0.0;
   KeptFactors ilu;
-  Amg amg;     // hypre's, when g_solv.pressure_hypre
-  SaAmg own;   // this program's threaded multigrid otherwise
+  Amg amg;     // hypre's multigrid
+  SaAmg own;   // or this program's threaded one (g_solv.pressure_amg)
   // The matrix the kept preconditioner was built from and the wet flags then: a hot-start file
   // carries them, and the continued run builds the same preconditioner from them.
   Array2<float> acoef;
@@ -269,7 +269,8 @@ void build_from_csr(EqState& e, PrecondKind kind, int n) {
   if (kind == PrecondKind::kAmg) {
     e.amg.clear();
     e.own.clear();
-    if (g_solv.pressure_hypre) {
+    const bool own = g_solv.pressure_amg == 1 || (g_solv.pressure_amg == 0 && g_csr.nrows >= kOwnAmgMinRows);
+    if (!own) {
       e.amg.build();
     } else {
       const CSR_DEF& c = g_csr;

@@ -169,8 +169,8 @@ TEST(SaAmgCycle, SmallAndDegenerateMatrices) {
   for (float v : cycle(amg, rhs(z.n), 2)) ASSERT_TRUE(std::isfinite(v));
 }
 
-// The inlet example (wetting and drying, a tide and a river) with this multigrid and with
-// hypre's: the same number of outer iterations within a few in a thousand, the observed levels
+// The inlet example (wetting and drying, a tide and a river) with this multigrid (asked for: the
+// grid is below the size from which it is the default) and with hypre's: the same number of outer iterations within a few in a thousand, the observed levels
 // within 1e-4 m, and the pressure solves' Krylov steps reported for both.
 TEST(SaAmgProgram, InletExampleAgreesWithHypresCycle) {
   namespace fs = std::filesystem;
