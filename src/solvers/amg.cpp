@@ -363,38 +363,9 @@ void SaAmg::coarse_solve(Level& L, float* xout) {
     }
     return;
   }
-  // Coarsening stalled: a forward and a backward sweep.
-  const int nb = L.nblk;
-  const int* ia = L.ia.data();
-  const int* ja = L.ja.data();
-  const float* a = L.a.data();
-  const float* b = L.b.data();
-  const float* dinv = L.dinv.data();
-  float* x = L.x.data();
-#pragma omp for schedule(static)
-  for (int blk = 0; blk < nb; ++blk) {
-    const int b0 = block_start(blk, m, nb), b1 = block_start(blk + 1, m, nb);
-    for (int i = b0; i < b1; ++i) {
-      float s = b[i];
-      for (int k = ia[i]; k < ia[i + 1]; ++k) {
-        const int j = ja[k];
-        if (j >= b0 && j < i) s -= a[k] * x[j];
-      }
-      x[i] = s * dinv[i];
-    }
-  }
-#pragma omp for schedule(static)
-  for (int blk = 0; blk < nb; ++blk) {
-    const int b0 = block_start(blk, m, nb), b1 = block_start(blk + 1, m, nb);
-    for (int i = b1 - 1; i >= b0; --i) {
-      float s = b[i];
-      for (int k = ia[i]; k < ia[i + 1]; ++k) {
-        const int j = ja[k];
-        s -= a[k] * (j > i && j < b1 ? xout[j] : x[j]);
-      }
-      xout[i] = s * dinv[i];
-    }
-  }
+  // Coarsening stalled or the level is singular: a forward and a backward sweep.
+  block_sweep<true>(m, L.nblk, L.ia.data(), L.ja.data(), L.a.data(), L.dinv.data(), L.b.data(), nullptr, L.x.data());
+  block_sweep<false>(m, L.nblk, L.ia.data(), L.ja.data(), L.a.data(), L.dinv.data(), L.b.data(), L.x.data(), xout);
 }
 
 void SaAmg::cycle(int l, float* xout) {

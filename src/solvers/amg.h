@@ -7,7 +7,8 @@
 // neighbour, the rest form aggregates of their own); the piecewise-constant prolongation smoothed
 // by one damped Jacobi step, omega = 1.6 / rho, rho bounded by the largest row sum of
 // |D^-1 A|; restriction its transpose and the coarse matrix the Galerkin product R A P. Levels
-// are added until at most kDenseMax rows remain, solved by dense LU with partial pivoting.
+// are added until at most kDenseMax rows remain, solved by dense LU with partial pivoting (or,
+// when that level is singular or coarsening stalls above it, smoothed by two sweeps).
 //
 // Cycle: two Gauss-Seidel sweeps before the coarse correction (forward from zero, then backward)
 // and two after it (backward, then forward). Each level's rows are split into fixed blocks that depend on the row count
@@ -56,7 +57,7 @@ class SaAmg {
   };
   std::vector<Level> lv_;
   // Dense LU of the coarsest level (row-major) and its row exchanges; empty when the coarsest
-  // level is smoothed instead (coarsening stalled above kDenseMax rows).
+  // level is smoothed instead (coarsening stalled above kDenseMax rows, or the level is singular).
   std::vector<double> lu_, cw_;
   std::vector<int> piv_;
 
