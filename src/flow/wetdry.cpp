@@ -3,6 +3,8 @@
 // shallow narrow channels, ponds), the start values of cells that have just become wet, and the
 // closing of every face with a dry side.
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -55,25 +57,105 @@ bool dry_two_steps(int i, int dir) {
   return true;
 }
 
-// Narrow channels not allowed (Cartesian and telescoping grids): one serial pass in ascending
-// cell order, each rule reading the flags as the pass has left them so far.
+// Narrow channels not allowed (Cartesian and telescoping grids): one pass in ascending cell order,
+// each rule reading the flags as the pass has left them so far.
+//
+// Only some cells can dry: a wet cell with no face, fewer than two wet neighbours at the start,
+// or shallower than a channel depth (the direction rules), and a cell one of whose neighbours
+// numbered below it dried earlier in the pass. The candidates are found by a parallel loop in
+// fixed blocks; the pass then visits them, and the neighbours each drying adds, in ascending order
+// (a min-heap), so a grid without shallow or isolated cells costs no serial pass over its cells.
+// Any other cell keeps its flag exactly as a visit of every cell would leave it.
+struct DirectionalWork {
+  std::vector<int> count, cand, heap;
+  std::vector<unsigned> seen;  // pass stamp of the cells already queued
+  unsigned stamp = 0;
+};
+DirectionalWork g_dirwork;
+constexpr int kDirBlock = 4096;
+
+bool dries(int i) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  int nwet = 0;
+  for (int k = 1; k <= g.ncface(i); ++k) nwet += f.iwet(g.cell2cell(k, i)) == 1 ? 1 : 0;
+  bool dry = g.ncface(i) == 0 || nwet < 2;
+  if (!dry && f.h(i) < f.hdryone)
+    dry = (dry_towards(i, 1) && dry_towards(i, 3)) || (dry_towards(i, 2) && dry_towards(i, 4));
+  if (!dry && f.h(i) < f.hdrytwo)
+    dry = (dry_towards(i, 1) && dry_two_steps(i, 3)) || (dry_towards(i, 3) && dry_two_steps(i, 1)) ||
+          (dry_towards(i, 2) && dry_two_steps(i, 4)) || (dry_towards(i, 4) && dry_two_steps(i, 2));
+  return dry;
+}
+
 int directional_pass() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  int ndried = 0;
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet(i) == 0) continue;
+  DirectionalWork& w = g_dirwork;
+  const int n = g.ncells;
+  const int nb = (n + kDirBlock - 1) / kDirBlock;
+  // Sized once per grid.
+  if (static_cast<int>(w.seen.size()) != n + 1) {
+    w.seen.assign(n + 1, 0u);
+    w.cand.assign(n, 0);
+    w.heap.assign(n, 0);
+    w.stamp = 0;
+  }
+  if (static_cast<int>(w.count.size()) < nb + 1) w.count.assign(nb + 1, 0);
+  const float shallow = std::max(f.hdryone, f.hdrytwo);
+  auto candidate = [&](int i) {
+    if (f.iwet(i) == 0) return false;
+    if (g.ncface(i) == 0 || f.h(i) < shallow) return true;
     int nwet = 0;
-    for (int k = 1; k <= g.ncface(i); ++k) nwet += f.iwet(g.cell2cell(k, i)) == 1 ? 1 : 0;
-    bool dry = g.ncface(i) == 0 || nwet < 2;
-    if (!dry && f.h(i) < f.hdryone)
-      dry = (dry_towards(i, 1) && dry_towards(i, 3)) || (dry_towards(i, 2) && dry_towards(i, 4));
-    if (!dry && f.h(i) < f.hdrytwo)
-      dry = (dry_towards(i, 1) && dry_two_steps(i, 3)) || (dry_towards(i, 3) && dry_two_steps(i, 1)) ||
-            (dry_towards(i, 2) && dry_two_steps(i, 4)) || (dry_towards(i, 4) && dry_two_steps(i, 2));
-    if (dry) {
-      f.iwet(i) = 0;
-      ++ndried;
+    for (int k = 1; k <= g.ncface(i) && nwet < 2; ++k) nwet += f.iwet(g.cell2cell(k, i)) == 1 ? 1 : 0;
+    return nwet < 2;
+  };
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+      int c = 0;
+      for (int i = b * kDirBlock + 1, e = std::min(n, (b + 1) * kDirBlock); i <= e; ++i) c += candidate(i) ? 1 : 0;
+      w.count[b + 1] = c;
+    }
+#pragma omp single
+    for (int b = 0; b < nb; ++b) w.count[b + 1] += w.count[b];
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+      int p = w.count[b];
+      for (int i = b * kDirBlock + 1, e = std::min(n, (b + 1) * kDirBlock); i <= e; ++i)
+        if (candidate(i)) w.cand[p++] = i;
+    }
+  }
+  const int ncand = nb > 0 ? w.count[nb] : 0;
+  if (ncand == 0) return 0;
+  if (++w.stamp == 0) {  // the stamps wrapped: start them afresh
+    std::fill(w.seen.begin(), w.seen.end(), 0u);
+    w.stamp = 1;
+  }
+  auto later = std::greater<int>();
+  int nheap = 0, next = 0, ndried = 0;
+  int* heap = w.heap.data();
+  for (int p = 0; p < ncand; ++p) w.seen[w.cand[p]] = w.stamp;
+  for (;;) {
+    int i;
+    if (nheap > 0 && (next >= ncand || heap[0] < w.cand[next])) {
+      std::pop_heap(heap, heap + nheap, later);
+      i = heap[--nheap];
+    } else if (next < ncand) {
+      i = w.cand[next++];
+    } else {
+      break;
+    }
+    if (f.iwet(i) == 0 || !dries(i)) continue;
+    f.iwet(i) = 0;
+    ++ndried;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int j = g.cell2cell(k, i);
+      if (j <= i || j > n || w.seen[j] == w.stamp || f.iwet(j) == 0) continue;
+      w.seen[j] = w.stamp;
+      heap[nheap++] = j;
+      std::push_heap(heap, heap + nheap, later);
     }
   }
   return ndried;
@@ -169,11 +251,14 @@ void keep_water_of_dried_cells() {
     const float s1 = f.p1(i) * f.gravinv - g.zb(i);
     return three ? t.ctime1 * s1 - t.ctime3 * (f.p2(i) * f.gravinv - g.zb(i)) : s1;
   };
-#pragma omp parallel for schedule(static)
+  int ndried = 0;
+#pragma omp parallel for schedule(static) reduction(+ : ndried)
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
     f.hheld(i) = std::max(kept(i), 0.0f);
+    ++ndried;
   }
+  if (ndried == 0) return;
   // The film volume in cell order, the same for any thread count.
   double added = 0.0;
   for (int i = 1; i <= g.ncells; ++i) {
@@ -336,8 +421,11 @@ void FLOW_WETDRY(int mode) {
 
   if (f.turbmodel == 4) wall_distance();
 
-  // No flux and no mixing through a face with a dry side.
-  der::polygon_owned_faces(polygon_face_views(), [&](const der::PolygonFace& e) {
+  // No flux and no mixing through a face with a dry side. Each face is owned by one of its cells,
+  // so no two cells write the same face side.
+  const der::PolygonFaces faces = polygon_face_views();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
     if (e.wi && e.wj) return;
     f.flux(e.k, e.i) = 0.0f;
     f.visk(e.k, e.i) = 0.0f;

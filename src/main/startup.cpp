@@ -20,6 +20,7 @@
 #include "interpolation/interpolation.h"
 #include "main/driver.h"
 #include "main/registry.h"
+#include "main/team.h"
 #include "boundaries/boundaries.h"
 #include "modeldata/voqa.h"
 #include "output/output.h"
@@ -386,6 +387,12 @@ void start_up(bool expl) {
   WAVE_INIT();
   if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
   if (expl) console_line("NTHR = " + fmt::I0(f.nthreads));
+  // Below some tens of thousands of cells a step's loops are too short for a team to share:
+  // the threads' meeting points cost as much as the work they split.
+  if (omp_get_max_threads() > 1 && g_geo.ncells < kThreadsPayCells)
+    console_line("Threads: " + fmt::I0(omp_get_max_threads()) + " asked for a grid of " + fmt::I0(g_geo.ncells) +
+                 " cells; below about " + fmt::I0(kThreadsPayCells) +
+                 " cells more threads do not make a step faster (NUM_THREADS 1 uses one processor)");
   if (!g_hot.coldstart) HOT_INIT();
 
   // First wet state; a model that is dry everywhere runs with ponding.

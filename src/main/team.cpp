@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -255,6 +256,9 @@ void TEAM_ADAPT() {
   t.wanted = 0;
   const int wanted = omp_get_max_threads();
   if (wanted <= 1 || !team_independent_solver(g_solv.isolv)) return;
+  // Measurements of the thread scaling keep the team they asked for whatever the load.
+  static const bool fixed = std::getenv("TQR2D_FIXED_TEAM") != nullptr;
+  if (fixed) return;
   const auto now = std::chrono::steady_clock::now();
   if (!t.sampled || std::chrono::duration<double>(now - t.last).count() >= kSampleSeconds) {
     const int found = sample_team(t, wanted, now);

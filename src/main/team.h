@@ -20,6 +20,10 @@
 
 namespace tqr {
 
+// Grids below this many cells gain nothing from a second thread (the 100 x 100 seiche's step is as
+// fast on one thread as on two or more); the start-up says so when more are asked for.
+constexpr int kThreadsPayCells = 50000;
+
 // Threads to use when `wanted` are asked for on `ncpu` processors of which `busy` processors'
 // worth are in use, `own` of them by this program (counts or averages over a sample). Unknown
 // values (negative) leave `wanted`.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "geospatial/geo.h"
+#include "solvers/amg.h"
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 #include "utilities/model_view.h"
@@ -212,8 +214,11 @@ struct EqState {
   int last_steps = 0;
   int builds = 0;
   long solves = 0, steps = 0;
+  double seconds = 0.0, build_seconds = 0.0;  // in its Krylov solves, in its builds (wall clock)
+  double started = 0.0;
   KeptFactors ilu;
-  Amg amg;
+  Amg amg;     // hypre's multigrid
+  SaAmg own;   // or this program's threaded one (g_solv.pressure_amg)
   // The matrix the kept preconditioner was built from and the wet flags then: a hot-start file
   // carries them, and the continued run builds the same preconditioner from them.
   Array2<float> acoef;
@@ -262,7 +267,15 @@ void keep_matrix(EqState& e, const Array2<float>& acoef, const Array1<float>& ap
 // Builds e's preconditioner of the given kind for the matrix now in g_csr.
 void build_from_csr(EqState& e, PrecondKind kind, int n) {
   if (kind == PrecondKind::kAmg) {
-    e.amg.build();
+    e.amg.clear();
+    e.own.clear();
+    const bool own = g_solv.pressure_amg == 1 || (g_solv.pressure_amg == 0 && g_csr.nrows >= kOwnAmgMinRows);
+    if (!own) {
+      e.amg.build();
+    } else {
+      const CSR_DEF& c = g_csr;
+      e.own.build(c.nrows, c.icsr.data(), c.jcsr.data(), c.acsr.data(), g_solv.iludroptol);
+    }
   } else {
     int ierr = 0;
     ILUTP(n, ierr);
@@ -282,6 +295,20 @@ void activate_factors(int ieq) {
   if (ieq > 0) g_pc.eq[ieq].ilu.swap_with_store();
   g_pc.active = ieq;
 }
+
+// With TQR2D_SOLVER_STATS set, the process reports at its end, per equation, the preconditioner
+// builds, the Krylov solves and their Krylov steps (for measurements; nothing else reads it).
+struct StatsAtExit {
+  ~StatsAtExit() {
+    if (!std::getenv("TQR2D_SOLVER_STATS")) return;
+    for (int ieq = 0; ieq <= 6; ++ieq) {
+      const EqState& e = g_pc.eq[ieq];
+      if (e.solves == 0 && e.builds == 0) continue;
+      std::fprintf(stderr, "solver stats: equation %d builds %d (%.3f s) solves %ld Krylov steps %ld (%.3f s)\n", ieq,
+                   e.builds, e.build_seconds, e.solves, e.steps, e.seconds);
+    }
+  }
+} g_stats_at_exit;
 
 }  // namespace
 
@@ -325,6 +352,7 @@ void PRECOND_RESET() {
   activate_factors(0);
   for (EqState& e : g_pc.eq) {
     e.amg.clear();
+    e.own.clear();
     e.ilu = KeptFactors{};
     e.built = false;
     e.pending = false;
@@ -340,6 +368,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   const PrecondKind kind = ieq == 0 ? PrecondKind::kIlutp : kind_for(ieq);
   g_pc.kind = kind;
   EqState& e = g_pc.eq[ieq];
+  e.started = omp_get_wtime();
   if (kind == PrecondKind::kJacobi) {
     // The inverted diagonal is taken by the first application's pass (no pass of its own).
     ensure_size(g_pc.dinv, n);
@@ -368,8 +397,10 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
               e.last_steps > kRebuildSteps;
   }
   if (!rebuild) return;
+  const double t0 = omp_get_wtime();
   COEF2CSR(acoef, ap);
   build_from_csr(e, kind, n);
+  e.build_seconds += omp_get_wtime() - t0;
   // The matrix is kept for the hot-start file alone: a run that writes none keeps nothing.
   if (ieq != 0 && *g_view.hotout) keep_matrix(e, acoef, ap, n);
   e.built = true;
@@ -405,9 +436,12 @@ void precond_apply(int n, float s, std::conditional_t<kStore, float*, const floa
       g_pc.dinv_ready = true;
       break;
     }
-    case PrecondKind::kAmg:
-      g_pc.eq[g_solv_eq].amg.apply<kStore>(s, y, x);
+    case PrecondKind::kAmg: {
+      EqState& e = g_pc.eq[g_solv_eq];
+      if (e.own.built()) e.own.apply(s, const_cast<float*>(y), kStore, x);
+      else e.amg.apply<kStore>(s, y, x);
       break;
+    }
     case PrecondKind::kIlutp:
       if constexpr (kStore) {
 #pragma omp for schedule(static)
@@ -430,6 +464,7 @@ void PRECOND_DONE(int krylov_steps) {
   e.last_steps = g_solv_continuing ? e.last_steps + krylov_steps : krylov_steps;
   e.solves += g_solv_continuing ? 0 : 1;
   e.steps += krylov_steps;
+  e.seconds += omp_get_wtime() - e.started;
 }
 
 std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations) {

@@ -1,4 +1,5 @@
 // Linear-solver settings: defaults, the solver name table and the solver settings block.
+#include <cstdlib>
 #include <string>
 
 #include "solvers/solvers.h"
@@ -32,6 +33,10 @@ void SOLV_DEFAULT() {
   g_solv.ilufill = 8;
   g_solv.iludroptol = 0.001f;
   g_solv.ilupermtol = 0.5f;
+  // The pressure correction's multigrid chosen by the environment (to compare), else by grid size.
+  const char* amg = std::getenv("TQR2D_PRESSURE_AMG");
+  const std::string choice = amg != nullptr ? amg : "";
+  g_solv.pressure_amg = choice == "own" ? 1 : choice == "hypre" ? 2 : 0;
   const float relax[5] = {0.8f, 1.0f, 0.8f, 0.8f, 0.8f};
   for (int i = 0; i < 5; ++i) g_solv.solvset[i] = SOLV_TYPE{0, 0.0f, 0, 0, relax[i]};
   PRECOND_RESET();

@@ -267,6 +267,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   }
   g_solv_eq = 0;
   g_solv_wetkey_ready = false;
+  g_solv_reltarget = kSolvRelTarget;  // direct solver calls outside SOLVE keep the default
   // Ended under its floor: the residual reached is under it in the mean and in every cell. A NaN
   // never is. An unrelaxed Krylov solve that reached the floor in the mean and within ten times
   // it in every cell goes on once more, reducing its residual a tenth with the same
@@ -286,6 +287,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
       else PGMRES(nit(ieq), acoef, ap, su, phi);
       g_solv_continuing = false;
       g_solv_eq = 0;
+      g_solv_reltarget = kSolvRelTarget;  // direct solver calls outside SOLVE keep the default
       g_solv_iterations += first;
       if (g_solv.convstat != 0) reached_pass(acoef, su, phi, ap, rms, largest);
     }

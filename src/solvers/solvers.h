@@ -25,6 +25,10 @@ struct SOLV_DEF {
   float iludroptol = 0.001f;   // drop tolerance
   float ilupermtol = 0.5f;     // column-pivoting tolerance
   std::array<SOLV_TYPE, 5> solvset{};  // indices 0..4
+  // Pressure-correction multigrid: 0 by grid size (this program's threaded smoothed-aggregation
+  // V-cycle from kOwnAmgMinRows cells on, hypre's BoomerAMG V-cycle, serial inside, below), 1 this
+  // program's always, 2 hypre's always (environment TQR2D_PRESSURE_AMG=own or hypre).
+  int pressure_amg = 0;
 };
 extern SOLV_DEF g_solv;
 

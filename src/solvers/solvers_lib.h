@@ -71,7 +71,8 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 // ---- Preconditioners ----------------------------------------------------------------------------
 // SOLVE names the equation in hand (g_solv_eq, 1..6) for the duration of its solver call; 0
 // outside SOLVE (a direct call gets ILUTP refactorised at every call). Per equation:
-//   1 pressure correction: one V-cycle of algebraic multigrid (hypre BoomerAMG);
+//   1 pressure correction: one V-cycle of algebraic multigrid (SaAmg, threaded, or hypre's
+//     BoomerAMG: g_solv.pressure_amg);
 //   2, 3 momentum: Jacobi (the inverted diagonal, taken fresh at every solve);
 //   4, 5, 6 transport: ILUTP.
 // The multigrid hierarchy and the ILUTP factors are kept between solves of the same equation and
@@ -79,6 +80,10 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 // or the grid, the wet/dry set or the time step changed since they were built. The rule reads
 // the solve history only, never the thread count or timing.
 enum class PrecondKind { kIlutp, kJacobi, kAmg };
+// Cells from which the pressure correction uses this program's threaded multigrid (SaAmg) by
+// default: below them a step is too short for threads to pay, and hypre's cycle keeps the
+// answers of small wetting-and-drying cases as they were.
+constexpr int kOwnAmgMinRows = 50000;
 constexpr int kRebuildSteps = 12;
 extern int g_solv_eq;
 // Settles and, when the rule asks, rebuilds the preconditioner of g_solv_eq for the matrix
