@@ -337,11 +337,14 @@ void HOT_CHECK_OUTPUT_NAMES() {
     for (const std::string& base : {rtrim(h.hotsinglebase), rtrim(h.hotrecurbase)}) {
       const std::string set = kAsciiHotFolder + "/" + base;
       others.insert(others.end(), {set + ".sup", set + ".xy", set + "_writing.sup"});
-      // Dataset files of the set, <set>_<label>.dat (and <set>_writing_<label>.dat while written).
+      // Dataset files of the set: everything in its two set folders, and the files an earlier
+      // build wrote beside the super file (<set>_<label>.dat), which a write removes.
       for (const auto& [what, file] : inputs) {
         const std::filesystem::path p(native_path(file));
-        if (same_file_name(p.parent_path().string(), kAsciiHotFolder) && p.extension() == ".dat" &&
-            p.filename().string().rfind(base + "_", 0) == 0)
+        const std::string folder = p.parent_path().string();
+        if ((same_file_name(folder, kAsciiHotFolder) && p.extension() == ".dat" &&
+             p.filename().string().rfind(base + "_", 0) == 0) ||
+            same_file_name(folder, hot_ascii_slot(set, 1)) || same_file_name(folder, hot_ascii_slot(set, 2)))
           others.push_back(file);
       }
     }
@@ -442,7 +445,7 @@ void hot_file_lines(std::vector<std::string>& L, const HOT_DEF& h, bool recurrin
   if (HOT_ASCII_FORM()) {
     const std::string b = kAsciiHotFolder + "/" + base;
     L.push_back(summary_line("  File:", b + ".sup " + b + ".xy"));
-    L.push_back(summary_line("  Datasets:", any ? b + "_*.dat" : none));
+    L.push_back(summary_line("  Datasets:", any ? hot_ascii_slot(b, 1) + "/ or " + hot_ascii_slot(b, 2) + "/" : none));
   } else if (!any) {
     L.push_back(summary_line("  File:", none));
   } else if (recurring) {

@@ -12,6 +12,9 @@ namespace tqr {
 
 // Folder of the ASCII hot-start files, relative to the working folder.
 inline const std::string kAsciiHotFolder = "ASCII_HotStart";
+// Folder k (1 or 2) of the two that the sets of an ASCII hot-start base (folder and base name,
+// "ASCII_HotStart/AutoHotStart") are written into in turn: "<base>_<k>".
+std::string hot_ascii_slot(const std::string& base, int k);
 
 // Deletes a file when it exists; a file that cannot be deleted is reported as a warning naming
 // it. True when no file of that name is left.
