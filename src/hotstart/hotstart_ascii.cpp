@@ -184,6 +184,11 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
   scal("Water_Elevation", "eta", f.eta);
   WRITE_VEC_DAT_FILE(setbase, "Current_Velocity", "vel", f.u, f.v);
   labels.push_back("vel");
+  // The velocity file holds world axes; turned there and back the components lose their last
+  // bits (a grid angle of 360 degrees turns by a little in single precision). The grid-axis
+  // components are kept as they are, for a continuation bit for bit.
+  scal("Velocity_Grid_U", "vel-u", f.u);
+  scal("Velocity_Grid_V", "vel-v", f.v);
   for (long i = 1; i <= nD; ++i) work(i) = static_cast<float>(f.iwet(i));
   scal("Wet", "wet", work);
   for (int k = 1; k <= f.flux.extent(1); ++k) {
@@ -399,6 +404,7 @@ void HOT_READ_SUP(const std::string& supfile) {
   std::vector<std::string> extras_found, passed_over;
   int nread = 0;
   Array1<float> facestart;  // a mesh's face start nodes, when the set holds them
+  Array1<float> gridvel[2];  // the grid-axis velocity components, when the set holds them
   std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
 
   // Every file of a set holds the set's time: a set torn by a stop while it was written (some
@@ -465,6 +471,22 @@ void HOT_READ_SUP(const std::string& supfile) {
       check_finite_ic(file, scal[0].name, work, n);
       extra->set(work);
       extras_found.push_back(extra->name);
+      continue;
+    }
+
+    const int gv = file.ends_with("_vel-u.dat") ? 0 : file.ends_with("_vel-v.dat") ? 1 : -1;
+    if (gv >= 0) {
+      int nscal = 0, nvec = 0;
+      std::vector<SCALDATTYPE> scal;
+      std::vector<VECDATTYPE> vec;
+      READ_DAT(file, nscal, scal, nvec, vec);
+      const long n = nscal == 1 && scal[0].nts >= 1 ? held(scal[0].nd) : 0;
+      if (n == 0) DIAG_PRINT_ERROR("Problem reading Velocity_Grid_" + std::string(gv == 0 ? "U" : "V") + " from " + file,
+                                   sizes(nscal == 1 ? scal[0].nd : 0));
+      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
+      gridvel[gv] = Array1<float>(nD, 0.0f);
+      for (long i = 1; i <= n; ++i) gridvel[gv](i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
+      check_finite_ic(file, scal[0].name, gridvel[gv], n, nullptr, kIcLimitVelocity);
       continue;
     }
 
@@ -620,6 +642,11 @@ void HOT_READ_SUP(const std::string& supfile) {
     }
   }
   in.close();
+  // The grid-axis components replace the velocity file's turned ones.
+  if (h.icvel && gridvel[0].size() == nD && gridvel[1].size() == nD) {
+    f.u = gridvel[0];
+    f.v = gridvel[1];
+  }
   if (!passed_over.empty()) {
     std::vector<std::string> lines = {"Initial condition files passed over: step state of a process this run does not have",
                                       "  Super file: " + shown};
