@@ -499,8 +499,10 @@ TEST_F(HotReadSup, WrittenSetOfAMultiClassRunOnARotatedGridReadsBack) {
     for (int l = 1; l <= 2; ++l) EXPECT_NEAR(s.db(i, l), sw.db(i, l), 1e-6f) << i;
   }
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"ASCII_HotStart/SingleHotStart_conc_01.dat\n", "ASCII_HotStart/SingleHotStart_conc_02.dat\n",
-            "ASCII_HotStart/SingleHotStart_thick (1).dat\n", "ASCII_HotStart/SingleHotStart_frac_02 (2).dat\n"}))
+      out, {"ASCII_HotStart/SingleHotStart_1/SingleHotStart_conc_01.dat\n",
+            "ASCII_HotStart/SingleHotStart_1/SingleHotStart_conc_02.dat\n",
+            "ASCII_HotStart/SingleHotStart_1/SingleHotStart_thick (1).dat\n",
+            "ASCII_HotStart/SingleHotStart_1/SingleHotStart_frac_02 (2).dat\n"}))
       << out;
 }
 

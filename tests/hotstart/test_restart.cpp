@@ -158,8 +158,8 @@ TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAnAsciiHotStart) {
   EXPECT_TRUE(fs::exists("ASCII_HotStart/InitialCondition.sup"));
   EXPECT_FALSE(fs::exists("SingleHotStart.h5"));
   EXPECT_TRUE(tqrtest::contains_in_order(
-      r.out_b2, {"   Read Initial Water Pressure :        ASCII_HotStart/SingleHotStart_p.dat\n",
-                 "   Read Initial Current Velocities:     ASCII_HotStart/SingleHotStart_vel.dat\n",
+      r.out_b2, {"   Read Initial Water Pressure :        ASCII_HotStart/SingleHotStart_1/SingleHotStart_p.dat\n",
+                 "   Read Initial Current Velocities:     ASCII_HotStart/SingleHotStart_1/SingleHotStart_vel.dat\n",
                  "   Hot Start Time:        1.000 hours\n"}))
       << r.out_b2;
   expect_continuation(r);
