@@ -264,7 +264,7 @@ const KindRow kRows[] = {
 // solution used as an initial condition lists them, and they are not read.
 const char* const kDerivedKinds[] = {
     "rsp", "h", "detax", "detay", "dpx", "dpy", "pp", "dppx", "dppy", "totvel", "dux", "duy", "dvx", "dvy",
-    "d2udx2", "d2udy2", "d2vdx2", "d2vdy2", "curv", "rsu", "rsv", "Ctstar", "Qt", "rs", "dzb", "Hs", "Tp", "wav",
+    "d2udx2", "d2udy2", "d2vdx2", "d2vdy2", "curv", "rsu", "rsv", "Ctstar", "Qt", "rs", "Hs", "Tp", "wav",
     "wdiss", "rad", "wOrb", "wLen", "wvel", "rolenergy", "rolstress", "roldiss", "wind", "wndstr", "area"};
 
 bool derived_kind(const std::string& kind) {
@@ -405,6 +405,7 @@ void HOT_READ_SUP(const std::string& supfile) {
   int nread = 0;
   Array1<float> facestart;  // a mesh's face start nodes, when the set holds them
   Array1<float> gridvel[2];  // the grid-axis velocity components, when the set holds them
+  Array1<float> bedchange;   // the solution's bed change since the start, when it holds it
   std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
 
   // Every file of a set holds the set's time: a set torn by a stop while it was written (some
@@ -471,6 +472,25 @@ void HOT_READ_SUP(const std::string& supfile) {
       check_finite_ic(file, scal[0].name, work, n);
       extra->set(work);
       extras_found.push_back(extra->name);
+      continue;
+    }
+
+    // The solution's bed change: with the start's bed it gives the bed to more places than the
+    // solution's depth holds.
+    if (kind_of(file) == "dzb") {
+      if (!s.sedtrans) continue;
+      int nscal = 0, nvec = 0;
+      std::vector<SCALDATTYPE> scal;
+      std::vector<VECDATTYPE> vec;
+      READ_DAT(file, nscal, scal, nvec, vec);
+      const long n = nscal == 1 && scal[0].nts >= 1 ? held(scal[0].nd) : 0;
+      if (n == 0) DIAG_PRINT_ERROR("Problem reading Morphology_Change from " + file, sizes(nscal == 1 ? scal[0].nd : 0));
+      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
+      bedchange = Array1<float>(std::min(n, static_cast<long>(g.ncells)), 0.0f);
+      for (long i = 1; i <= bedchange.size(); ++i) bedchange(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
+      check_finite_ic(file, scal[0].name, bedchange, bedchange.size(), nullptr, kIcLimitLevel);
+      DIAG_PRINT_MESSAGE("   Read Bed Change:                     " + file);
+      ++nread;
       continue;
     }
 
@@ -646,6 +666,19 @@ void HOT_READ_SUP(const std::string& supfile) {
   if (h.icvel && gridvel[0].size() == nD && gridvel[1].size() == nD) {
     f.u = gridvel[0];
     f.v = gridvel[1];
+  }
+  // The bed from the start's bed and the change since, in double as the bed is carried.
+  if (bedchange.size() > 0 && g.zb0.size() >= bedchange.size()) {
+    if (s.zbd.size() != g.ncells) {
+      s.zbd.resize(g.ncells, 0.0);
+      for (long i = 1; i <= g.ncells; ++i) s.zbd(i) = static_cast<double>(g.zb(i));
+    }
+    for (long i = 1; i <= bedchange.size(); ++i) {
+      s.zbd(i) = static_cast<double>(g.zb0(i)) + static_cast<double>(bedchange(i));
+      g.zb(i) = static_cast<float>(s.zbd(i));
+    }
+    s.zbd1 = s.zbd;
+    s.zb1 = g.zb;
   }
   if (!passed_over.empty()) {
     std::vector<std::string> lines = {"Initial condition files passed over: step state of a process this run does not have",

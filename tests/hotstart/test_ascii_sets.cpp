@@ -8,6 +8,8 @@
 // continued run equal those of the run made in one go, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -258,6 +260,95 @@ TEST_F(AsciiSets, FullDiskContinuesFromTheNewestWholeSet) {
   const auto r = run(b, kContinue);
   ASSERT_EQ(r.status, 0) << r.out;
   expect_same_end(whole(), b);
+}
+
+}  // namespace
+
+namespace {
+
+// The last record of an ASCII dataset file: the text after its time line up to its end keyword.
+std::string last_record(const std::string& text) {
+  const size_t ts = text.rfind("\nTS ");
+  if (ts == std::string::npos) return "";
+  const size_t from = text.find('\n', ts + 1) + 1;
+  return text.substr(from, text.find("ENDDS", from) - from);
+}
+
+// A run started from the ASCII solution of another run (its last record, the time set to 0 so
+// the run writes its first record from what it read) reads every field the solution holds:
+// levels, currents, salinity, temperature, concentration and bed. Its first record of each equals
+// the other run's last one; the fields the model derives (capacity, transport) are not read.
+TEST(SolutionAsInitialCondition, FirstRecordEqualsTheLastOneItWasStartedFrom) {
+  tqrtest::TempDir dir;
+  const fs::path a = dir.path() / "a", c = dir.path() / "c";
+  const std::string cards =
+      "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.2 hrs\n"
+      "TIME_LIST_1 1 0 2 0.1 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
+      "SALT_OUT_TIMES_LIST 1\nHEAT_OUT_TIMES_LIST 1\nMORPH_OUTPUT ON\nCONCENTRATION_OUTPUT ON\nCAPACITY_OUTPUT ON\n"
+      "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2 mm\nTRANSPORT_FORMULA LUND-VANT\nMORPH_ACCEL_FACTOR 20\n"
+      "CALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\nCALC_HEAT ON\nHEAT_IC 10\nOUTPUT_FILE_TYPE ASCII\n";
+  for (const fs::path& f : {a, c}) {
+    write_inputs(f);
+    // A grid without a turn: the velocities go through the files unchanged.
+    std::ofstream(f / "basin_grid.cart") << tqrtest::cart_grid_text(kNx, kNy, 100.0f, 2.0f);
+    const char* const params = "PROPERTIES/Model Params/TemperatureParameters";
+    bndtest::write_h5((f / "basin_mp.h5").string(),
+                      {{params, "AirTemp", {20.0f}}, {params, "CloudCover", {0.0f}}, {params, "DewPoint", {10.0f}},
+                       {params, "SolarRadiation", {500.0f}}, {params, "Times", {0.0f}}});
+  }
+  // The first run starts from a seiche of 0.5 m in the closed basin: currents near 1 m/s.
+  std::ostringstream dat;
+  dat << "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND " << kNx * kNy << "\nNC " << kNx * kNy
+      << "\nNAME \"Water_Elevation\"\nTS 0 0.0\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i) dat << 0.5 * std::cos(3.14159265 * (i + 0.5) / kNx) << "\n";
+  std::ofstream(a / "seiche_eta.dat") << dat.str() << "ENDDS\n";
+  std::ofstream(a / "seiche.sup") << "SUPER\nSCAT2D \"basin.xy\"\nDATA \"seiche_eta.dat\"\n";
+  std::ofstream(a / "basin.tqcards") << cards << "INITIAL_CONDITION_FILE \"seiche.sup\"\nSIMULATION_DURATION 0.5 hrs\nEND_PARAMETERS\n";
+  auto r = tqrtest::run_tqr2d(a.string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  // The solution's files, each cut to its last record at time 0.
+  fs::create_directories(c / "ic");
+  std::string sup = "SUPER\nSCAT2D \"basin.xy\"\n";
+  std::vector<std::string> files;
+  for (const std::string& m : members(a / "ASCII_Solutions/basin_sol.sup")) {
+    const std::string text = tqrtest::read_file(a / m);
+    const size_t first = text.find("\nTS "), last = text.rfind("\nTS ");
+    ASSERT_NE(first, std::string::npos) << m;
+    const std::string name = fs::path(m).filename().string();
+    std::ofstream(c / "ic" / name) << text.substr(0, first) << "\nTS 0       0.0000"
+                                   << text.substr(text.find('\n', last + 1));
+    sup += "DATA \"ic/" + name + "\"\n";
+    files.push_back(name);
+  }
+  for (const char* f : {"basin_eta.dat", "basin_vel.dat", "basin_sal.dat", "basin_temp.dat", "basin_Ct.dat",
+                        "basin_Ctstar.dat", "basin_Qt.dat", "basin_dep.dat", "basin_dzb.dat"})
+    EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
+  std::ofstream(c / "ic" / "ic.sup") << sup;
+  std::ofstream(c / "basin.tqcards") << cards << "INITIAL_CONDITION_FILE \"ic/ic.sup\"\nSIMULATION_DURATION 0.05 hrs\nEND_PARAMETERS\n";
+  r = tqrtest::run_tqr2d(c.string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"Read Initial Water Level:            ic/basin_eta.dat", "Read Initial Current Velocities:     ic/basin_vel.dat",
+              "Read Initial Sediment Concentration: ic/basin_Ct.dat", "Read Initial Water Depths:           ic/basin_dep.dat",
+              "Read Initial Salinity Concentration: ic/basin_sal.dat", "Read Initial Temperatures:           ic/basin_temp.dat"}))
+      << r.out;
+  EXPECT_EQ(r.out.find("passed over"), std::string::npos) << r.out;
+
+  // The fields moved in the first run: their last records differ from their first.
+  for (const char* f : {"basin_eta.dat", "basin_vel.dat", "basin_sal.dat", "basin_temp.dat", "basin_Ct.dat",
+                        "basin_dep.dat", "basin_dzb.dat"}) {
+    SCOPED_TRACE(f);
+    const std::string ta = tqrtest::read_file(a / "ASCII_Solutions" / f);
+    const std::string tc = tqrtest::read_file(c / "ASCII_Solutions" / f);
+    const size_t second = ta.find("\nTS ", ta.find("\nTS ") + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(last_record(ta), last_record(ta.substr(0, second))) << "unchanged through the run";
+    ASSERT_NE(tc.find("\nTS 0       0.0000\n"), std::string::npos) << tc.substr(0, 400);
+    const size_t cut = tc.find("\nTS ", tc.find("\nTS ") + 1);
+    EXPECT_EQ(last_record(tc.substr(0, cut == std::string::npos ? tc.size() : cut)), last_record(ta));
+  }
 }
 
 }  // namespace
