@@ -407,6 +407,7 @@ namespace {
 struct HotWrites {
   bool single = false;
   bool recurring[2] = {false, false};  // the recurring name ending 1 / 2 was written
+  int nrecurring = 0;                  // recurring writes
 };
 HotWrites hot_writes(const HOT_DEF& h) {
   const TIME_DEF& t = g_time;
@@ -429,6 +430,7 @@ HotWrites hot_writes(const HOT_DEF& h) {
     if (!s1 && !r) continue;
     w.single = w.single || s1;
     if (r) w.recurring[writes % 2] = true;
+    if (r) ++w.nrecurring;
     ++writes;
   }
   return w;
@@ -445,7 +447,14 @@ void hot_file_lines(std::vector<std::string>& L, const HOT_DEF& h, bool recurrin
   if (HOT_ASCII_FORM()) {
     const std::string b = kAsciiHotFolder + "/" + base;
     L.push_back(summary_line("  File:", b + ".sup " + b + ".xy"));
-    L.push_back(summary_line("  Datasets:", any ? hot_ascii_slot(b, 1) + "/ or " + hot_ascii_slot(b, 2) + "/" : none));
+    // The sets alternate between the base's two folders, starting with the one its super file
+    // does not list.
+    const int sets = recurring ? w.nrecurring : (w.single ? 1 : 0);
+    const int first = hot_ascii_next_slot(b);
+    std::string names;
+    for (int k = 0; k < std::min(sets, 2); ++k)
+      names += (k == 0 ? "" : " ") + hot_ascii_slot(b, k == 0 ? first : 3 - first) + "/" + base + "_*.dat";
+    L.push_back(summary_line("  Datasets:", any ? names : none));
   } else if (!any) {
     L.push_back(summary_line("  File:", none));
   } else if (recurring) {

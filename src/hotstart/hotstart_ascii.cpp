@@ -63,28 +63,6 @@ std::vector<std::string> listed_files(const std::string& sup) {
   return files;
 }
 
-// Copies a super file line by line, trailing blanks dropped. The copy lies in another folder:
-// a relative dataset name that is found beside the original (not from the working folder) is
-// written with the original's folder, so the copy lists the same files.
-void copy_super_file(const std::string& from, const std::string& to) {
-  TextInFile in;
-  if (!in.open(from)) DIAG_PRINT_ERROR("Could not open file: " + from);
-  const std::string folder = FILEPATH(from);
-  std::string text, line;
-  while (in.read_line(line)) {
-    std::string out = rtrim(line);
-    ListReader r{std::string_view(out)};
-    std::string keyword, file;
-    if (r.text(keyword) && keyword.substr(0, 4) == "DATA" && r.text(file)) {
-      file = rtrim(file);
-      if (!file_exists(file) && !is_absolute_path(file) && file_exists(folder + file))
-        out = keyword + "    \"" + folder + file + "\"";
-    }
-    text += out + "\n";
-  }
-  write_text_or_stop(to, text, std::ios::trunc);
-}
-
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   return fs::equivalent(native_path(a), native_path(b), ec) && !ec;
@@ -117,6 +95,17 @@ std::string ascii_ic() {
 
 std::string hot_ascii_slot(const std::string& base, int k) { return rtrim(base) + "_" + std::to_string(k); }
 
+int hot_ascii_next_slot(const std::string& base_in) {
+  const std::string base = rtrim(base_in);
+  int listed = listed_slot(base + ".sup", base);
+  if (listed == 0) {
+    // A fresh super file: the folder an initial condition of this base lists is kept too.
+    const std::string ic = ascii_ic();
+    if (!ic.empty()) listed = listed_slot(ic, base);
+  }
+  return listed == 1 ? 2 : 1;
+}
+
 void HOTSTART_FILE_INIT() {
   HOT_DEF& h = g_hot;
   h.hotrecurfile = rtrim(h.hotrecurbase) + ".sup";
@@ -128,14 +117,11 @@ void HOTSTART_FILE_INIT() {
     if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + kAsciiHotFolder);
   }
 
-  // A record of the initial condition the run started from; the run reads the file the card
-  // names, so its messages name that file.
+  // The run reads the initial condition the card names (its set is kept until the first set of
+  // this run replaces it), and its messages name that file. The copy an earlier build read it
+  // from is dropped, unless it is the initial condition itself.
   const std::string ic = ascii_ic();
-  if (h.coldstart) {
-    remove_or_warn(kIcCopy);
-  } else if (!ic.empty() && file_exists(ic) && !same_file(ic, kIcCopy)) {
-    copy_super_file(ic, kIcCopy);
-  }
+  if (h.coldstart || ic.empty() || !file_exists(ic) || !same_file(ic, kIcCopy)) remove_or_warn(kIcCopy);
 
   for (int set = 0; set < 2; ++set) {
     if (!(set == 0 ? h.hotsingle : h.hotrecur)) continue;
@@ -157,19 +143,14 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
   // Two set folders, <base>_1 and <base>_2, take turns: the set is written whole into the folder
   // the super file does not list, and the super file is then replaced in one step (a rename) to
   // list it. A stop at any moment (kill, full disk) leaves the super file listing a whole set.
-  int listed = listed_slot(sup, base);
-  if (listed == 0) {
-    // A fresh super file: the folder an initial condition of this base lists is kept too.
-    const std::string ic = ascii_ic();
-    if (!ic.empty()) listed = listed_slot(ic, base);
-  }
-  const std::string folder = hot_ascii_slot(base, listed == 1 ? 2 : 1);
+  const std::string folder = hot_ascii_slot(base, hot_ascii_next_slot(base));
   std::error_code ec;
   fs::remove_all(native_path(folder), ec);
   if (!ec) fs::create_directories(native_path(folder), ec);
   if (ec) DIAG_PRINT_ERROR("Could not write hot-start folder: " + folder, "  " + ec.message());
   const std::string setbase = folder + "/" + fs::path(native_path(base)).filename().string();
-  // The folder's own super file, which the dataset writer lists each file in as it is written.
+  // A super file of the folder, which the dataset writer lists each file in as it is written; it
+  // is removed when the set is whole.
   write_text_or_stop(setbase + ".sup", super_header(base), std::ios::trunc);
   std::vector<std::string> labels;
 
@@ -215,6 +196,7 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
     const std::string entry = "DATA    \"" + setbase + "_" + label + ".dat\"\n";
     if (text.find(entry) == std::string::npos) text += entry;
   }
+  remove_or_warn(setbase + ".sup");
   const std::vector<std::string> before = listed_files(sup);
   const std::string writing = base + "_writing.sup";
   write_text_or_stop(writing, text, std::ios::trunc);
