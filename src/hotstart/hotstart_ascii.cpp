@@ -258,7 +258,8 @@ bool derived_kind(const std::string& kind) {
 // A label of the step state beyond the primary fields (hyphenated, or one of a few single
 // words): a set written by a run with a process this run lacks holds such fields for it.
 bool step_state_kind(const std::string& kind) {
-  if (kind.find('-') != std::string::npos || kind == "vis" || kind == "maxeta" || kind == "ntime" || kind == "zbd")
+  if (kind.find('-') != std::string::npos || kind == "vis" || kind == "maxeta" || kind == "ntime" || kind == "zbd" ||
+      kind == "facenode")
     return true;
   return kind.size() > 4 && kind.rfind("visk", 0) == 0 &&
          kind.find_first_not_of("0123456789", 4) == std::string::npos;
