@@ -331,7 +331,7 @@ void HOT_CHECK_OUTPUT_NAMES() {
   // them is read whole before the first hot-start write.
   std::vector<std::string> others;
   if (h.hotrecur) others = {rtrim(h.hotrecurbase) + "_1.h5", rtrim(h.hotrecurbase) + "_2.h5"};
-  // The copy an ASCII initial condition is read from.
+  // The working copy of an ASCII initial condition an earlier build read, which start-up removes.
   if (h.hotout && g_out.asciiout) others.push_back(kAsciiHotFolder + "/InitialCondition.sup");
   if (h.hotout && g_out.asciiout)
     for (const std::string& base : {rtrim(h.hotsinglebase), rtrim(h.hotrecurbase)}) {
