@@ -436,6 +436,7 @@ void HOT_READ_SUP(const std::string& supfile) {
     // A relative dataset name not found from the working folder is taken beside the super file,
     // so a case runs from any folder.
     if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
+    file = shown_name(file);  // messages name it with forward slashes, which open it as well
 
     // The step state beyond the primary fields (viscosities, maximum level, statistics).
     const HotExtraField* extra = nullptr;

@@ -578,6 +578,21 @@ TEST(AsciiInitialCondition, UnknownFilesEmptyReadsAndNonNumbersAreReported) {
       << r.out;
   EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
 
+  // A card naming the super file with a backslash: the messages name it, and the files it lists,
+  // with forward slashes.
+  fs::create_directories(e / "sub");
+  fs::copy_file(e / "ic_velocity.dat", e / "sub" / "ic_speed.dat");
+  dir.write("e/sub/ic.sup", "SUPER\nDATA \"ic_speed.dat\"\n");
+  dir.write("e/basin.tqcards",
+            rerun_cards("INITIAL_CONDITION_FILE \"sub\\ic.sup\"\nSIMULATION_DURATION 0.05 hrs\nEND_PARAMETERS\n"));
+  r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"ERROR: Initial condition file of a kind this program does not read: sub/ic_speed.dat",
+              "  Line 2 of super file sub/ic.sup"}))
+      << r.out;
+  dir.write("e/basin.tqcards", cards);
+
   // Salinity in a run without it and a field the model derives (the solution's transport) are
   // known and not read: nothing is left.
   dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_sal.dat\"\nDATA \"ic_Qt.dat\"\n");
