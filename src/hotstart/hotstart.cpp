@@ -331,17 +331,20 @@ void HOT_CHECK_OUTPUT_NAMES() {
   // them is read whole before the first hot-start write.
   std::vector<std::string> others;
   if (h.hotrecur) others = {rtrim(h.hotrecurbase) + "_1.h5", rtrim(h.hotrecurbase) + "_2.h5"};
-  // The copy an ASCII initial condition is read from.
+  // The working copy of an ASCII initial condition an earlier build read, which start-up removes.
   if (h.hotout && g_out.asciiout) others.push_back(kAsciiHotFolder + "/InitialCondition.sup");
   if (h.hotout && g_out.asciiout)
     for (const std::string& base : {rtrim(h.hotsinglebase), rtrim(h.hotrecurbase)}) {
       const std::string set = kAsciiHotFolder + "/" + base;
       others.insert(others.end(), {set + ".sup", set + ".xy", set + "_writing.sup"});
-      // Dataset files of the set, <set>_<label>.dat (and <set>_writing_<label>.dat while written).
+      // Dataset files of the set: everything in its two set folders, and the files an earlier
+      // build wrote beside the super file (<set>_<label>.dat), which a write removes.
       for (const auto& [what, file] : inputs) {
         const std::filesystem::path p(native_path(file));
-        if (same_file_name(p.parent_path().string(), kAsciiHotFolder) && p.extension() == ".dat" &&
-            p.filename().string().rfind(base + "_", 0) == 0)
+        const std::string folder = p.parent_path().string();
+        if ((same_file_name(folder, kAsciiHotFolder) && p.extension() == ".dat" &&
+             p.filename().string().rfind(base + "_", 0) == 0) ||
+            same_file_name(folder, hot_ascii_slot(set, 1)) || same_file_name(folder, hot_ascii_slot(set, 2)))
           others.push_back(file);
       }
     }
@@ -404,6 +407,7 @@ namespace {
 struct HotWrites {
   bool single = false;
   bool recurring[2] = {false, false};  // the recurring name ending 1 / 2 was written
+  int nrecurring = 0;                  // recurring writes
 };
 HotWrites hot_writes(const HOT_DEF& h) {
   const TIME_DEF& t = g_time;
@@ -426,6 +430,7 @@ HotWrites hot_writes(const HOT_DEF& h) {
     if (!s1 && !r) continue;
     w.single = w.single || s1;
     if (r) w.recurring[writes % 2] = true;
+    if (r) ++w.nrecurring;
     ++writes;
   }
   return w;
@@ -442,7 +447,14 @@ void hot_file_lines(std::vector<std::string>& L, const HOT_DEF& h, bool recurrin
   if (HOT_ASCII_FORM()) {
     const std::string b = kAsciiHotFolder + "/" + base;
     L.push_back(summary_line("  File:", b + ".sup " + b + ".xy"));
-    L.push_back(summary_line("  Datasets:", any ? b + "_*.dat" : none));
+    // The sets alternate between the base's two folders, starting with the one its super file
+    // does not list.
+    const int sets = recurring ? w.nrecurring : (w.single ? 1 : 0);
+    const int first = hot_ascii_next_slot(b);
+    std::string names;
+    for (int k = 0; k < std::min(sets, 2); ++k)
+      names += (k == 0 ? "" : " ") + hot_ascii_slot(b, k == 0 ? first : 3 - first) + "/" + base + "_*.dat";
+    L.push_back(summary_line("  Datasets:", any ? names : none));
   } else if (!any) {
     L.push_back(summary_line("  File:", none));
   } else if (recurring) {

@@ -66,8 +66,8 @@ void GET_IC_START_DATE(std::string& date);
 // Hot-start files in the ASCII form: with ASCII output in implicit runs. Explicit runs write the
 // model-data form whatever the output form (their state group has no ASCII counterpart).
 bool HOT_ASCII_FORM();
-// ASCII hot-start output: the folder ASCII_HotStart, its super and scatter-point files and the
-// working copy of an ASCII initial condition. Start-up calls it when hot-start files take the
+// ASCII hot-start output: the folder ASCII_HotStart and its super and scatter-point files (a super
+// file that is the initial condition is kept). Start-up calls it when hot-start files take the
 // ASCII form.
 void HOTSTART_FILE_INIT();
 // Reads the initial condition named by icfile (".h5" model-data file or ".sup" super file).
@@ -98,7 +98,9 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path);
 // Adds the wave-coupling state of a coupled run (the "Wave_" fields HOT_WRITE_VOQA writes too) to
 // a model-data file being written; nothing for other runs.
 void HOT_WRITE_WAVE_VOQA(const std::string& file, const std::string& path);
-// One complete ASCII hot-start set base + "_" + label + ".dat", listed in base + ".sup".
+// One complete ASCII hot-start set, written into the folder of base (base + "_1" or base + "_2")
+// that base + ".sup" does not list, as <folder>/<name of base>_<label>.dat; base + ".sup" is then
+// replaced to list it.
 void WRITE_HOTSTART_SUP(const std::string& base);
 
 // Puts back the end-of-step state that the initial condition supplied and the start-up has

@@ -48,26 +48,19 @@ std::string super_header(const std::string& base) {
   return "SUPER\nSCAT2D  \"" + base + ".xy\"\n";
 }
 
-// Copies a super file line by line, trailing blanks dropped. The copy lies in another folder:
-// a relative dataset name that is found beside the original (not from the working folder) is
-// written with the original's folder, so the copy lists the same files.
-void copy_super_file(const std::string& from, const std::string& to) {
+// The dataset file names on the DATA lines of a super file, as written; empty when it cannot be
+// read.
+std::vector<std::string> listed_files(const std::string& sup) {
+  std::vector<std::string> files;
   TextInFile in;
-  if (!in.open(from)) DIAG_PRINT_ERROR("Could not open file: " + from);
-  const std::string folder = FILEPATH(from);
-  std::string text, line;
+  if (!file_exists(sup) || !in.open(sup)) return files;
+  std::string line;
   while (in.read_line(line)) {
-    std::string out = rtrim(line);
-    ListReader r{std::string_view(out)};
+    ListReader r{std::string_view(line)};
     std::string keyword, file;
-    if (r.text(keyword) && keyword.substr(0, 4) == "DATA" && r.text(file)) {
-      file = rtrim(file);
-      if (!file_exists(file) && !is_absolute_path(file) && file_exists(folder + file))
-        out = keyword + "    \"" + folder + file + "\"";
-    }
-    text += out + "\n";
+    if (r.text(keyword) && keyword.substr(0, 4) == "DATA" && r.text(file)) files.push_back(rtrim(file));
   }
-  write_text_or_stop(to, text, std::ios::trunc);
+  return files;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -75,7 +68,43 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::equivalent(native_path(a), native_path(b), ec) && !ec;
 }
 
+// A file name with forward slashes, as messages show it.
+std::string shown_name(std::string file) {
+  std::replace(file.begin(), file.end(), '\\', '/');
+  return file;
+}
+
+// The set folder (1 or 2) of a hot-start base whose files a super file lists; 0 for none.
+int listed_slot(const std::string& sup, const std::string& base) {
+  for (const std::string& f : listed_files(sup)) {
+    const std::string name = shown_name(f);
+    for (int k = 1; k <= 2; ++k)
+      if (name.rfind(hot_ascii_slot(base, k) + "/", 0) == 0) return k;
+  }
+  return 0;
+}
+
+// The ASCII initial condition of a hot start, as the card names it; empty otherwise.
+std::string ascii_ic() {
+  const HOT_DEF& h = g_hot;
+  if (h.coldstart || lower(rtrim(FILEEXT(h.icfile))) != "sup") return "";
+  return rtrim(h.icfile);
+}
+
 }  // namespace
+
+std::string hot_ascii_slot(const std::string& base, int k) { return rtrim(base) + "_" + std::to_string(k); }
+
+int hot_ascii_next_slot(const std::string& base_in) {
+  const std::string base = rtrim(base_in);
+  int listed = listed_slot(base + ".sup", base);
+  if (listed == 0) {
+    // A fresh super file: the folder an initial condition of this base lists is kept too.
+    const std::string ic = ascii_ic();
+    if (!ic.empty()) listed = listed_slot(ic, base);
+  }
+  return listed == 1 ? 2 : 1;
+}
 
 void HOTSTART_FILE_INIT() {
   HOT_DEF& h = g_hot;
@@ -88,21 +117,20 @@ void HOTSTART_FILE_INIT() {
     if (ec) DIAG_PRINT_ERROR("Failed to create subdirectory- " + kAsciiHotFolder);
   }
 
-  if (h.coldstart) {
-    remove_or_warn(kIcCopy);
-  } else if (lower(rtrim(FILEEXT(h.icfile))) == "sup" && file_exists(rtrim(h.icfile))) {
-    // The hot-start super files below are started afresh, and the initial condition may be one
-    // of them: it is read from a copy taken first. A model-data initial condition is read
-    // directly.
-    if (!same_file(rtrim(h.icfile), kIcCopy)) copy_super_file(rtrim(h.icfile), kIcCopy);
-    h.icfile = kIcCopy;
-  }
+  // The run reads the initial condition the card names (its set is kept until the first set of
+  // this run replaces it), and its messages name that file. The copy an earlier build read it
+  // from is dropped, unless it is the initial condition itself.
+  const std::string ic = ascii_ic();
+  if (h.coldstart || ic.empty() || !file_exists(ic) || !same_file(ic, kIcCopy)) remove_or_warn(kIcCopy);
 
   for (int set = 0; set < 2; ++set) {
     if (!(set == 0 ? h.hotsingle : h.hotrecur)) continue;
     const std::string base =
         kAsciiHotFolder + "/" + rtrim(set == 0 ? h.hotsinglebase : h.hotrecurbase);
     WRITE_XY_FILE(base, rtrim(g_run.casename));
+    // The super file starts with its header only, unless it is the initial condition: that one
+    // stays whole (and readable) until the run's first set replaces it.
+    if (!ic.empty() && file_exists(ic) && same_file(ic, base + ".sup")) continue;
     write_text_or_stop(base + ".sup", super_header(base), std::ios::trunc);
   }
 }
@@ -111,15 +139,23 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
   const FLOW_DEF& f = g_flow;
   const SED_DEF& s = g_sed;
   const std::string base = rtrim(base_in);
-  // The set is written under a temporary base name (with its own super file, which the dataset
-  // writer needs); each finished file is then renamed into place and listed in the real super
-  // file, so an interrupted write leaves the previous set readable.
-  const std::string tmpbase = base + "_writing";
-  write_text_or_stop(tmpbase + ".sup", super_header(base), std::ios::trunc);
+  const std::string sup = base + ".sup";
+  // Two set folders, <base>_1 and <base>_2, take turns: the set is written whole into the folder
+  // the super file does not list, and the super file is then replaced in one step (a rename) to
+  // list it. A stop at any moment (kill, full disk) leaves the super file listing a whole set.
+  const std::string folder = hot_ascii_slot(base, hot_ascii_next_slot(base));
+  std::error_code ec;
+  fs::remove_all(native_path(folder), ec);
+  if (!ec) fs::create_directories(native_path(folder), ec);
+  if (ec) DIAG_PRINT_ERROR("Could not write hot-start folder: " + folder, "  " + ec.message());
+  const std::string setbase = folder + "/" + fs::path(native_path(base)).filename().string();
+  // A super file of the folder, which the dataset writer lists each file in as it is written; it
+  // is removed when the set is whole.
+  write_text_or_stop(setbase + ".sup", super_header(base), std::ios::trunc);
   std::vector<std::string> labels;
 
   auto scal = [&](const std::string& name, const std::string& label, const Array1<float>& v) {
-    WRITE_SCAL_DAT_FILE(tmpbase, name, label, v);
+    WRITE_SCAL_DAT_FILE(setbase, name, label, v);
     labels.push_back(label);
   };
   const long nD = g_geo.ncellsD;
@@ -127,8 +163,13 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
 
   scal("Water_Pressure", "p", f.p);
   scal("Water_Elevation", "eta", f.eta);
-  WRITE_VEC_DAT_FILE(tmpbase, "Current_Velocity", "vel", f.u, f.v);
+  WRITE_VEC_DAT_FILE(setbase, "Current_Velocity", "vel", f.u, f.v);
   labels.push_back("vel");
+  // The velocity file holds world axes; turned there and back the components lose their last
+  // bits (a grid angle of 360 degrees turns by a little in single precision). The grid-axis
+  // components are kept as they are, for a continuation bit for bit.
+  scal("Velocity_Grid_U", "vel-u", f.u);
+  scal("Velocity_Grid_V", "vel-v", f.v);
   for (long i = 1; i <= nD; ++i) work(i) = static_cast<float>(f.iwet(i));
   scal("Wet", "wet", work);
   for (int k = 1; k <= f.flux.extent(1); ++k) {
@@ -149,26 +190,26 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
   if (g_sal.saltrans) scal("Salinity", "sal", g_sal.sal);
   if (g_heat.heattrans) scal("Heat", "heat", g_heat.heat);
 
-  // Files into place, each listed once in the super file.
-  const std::string sup = base + ".sup";
-  if (!file_exists(sup)) write_text_or_stop(sup, super_header(base), std::ios::trunc);
-  std::vector<std::string> listed;
-  {
-    TextInFile in;
-    std::string line;
-    if (in.open(sup))
-      while (in.read_line(line)) listed.push_back(line);
-  }
-  std::string entries;
+  // The super file of the whole set, each file once, replaces the earlier one.
+  std::string text = super_header(base);
   for (const std::string& label : labels) {
-    const std::string file = base + "_" + label + ".dat";
-    rename_or_stop(tmpbase + "_" + label + ".dat", file);
-    bool found = false;
-    for (const std::string& l : listed) found = found || l.find(file) != std::string::npos;
-    if (!found) entries += "DATA    \"" + file + "\"\n";
+    const std::string entry = "DATA    \"" + setbase + "_" + label + ".dat\"\n";
+    if (text.find(entry) == std::string::npos) text += entry;
   }
-  if (!entries.empty()) write_text_or_stop(sup, entries, std::ios::app);
-  remove_or_warn(tmpbase + ".sup");
+  remove_or_warn(setbase + ".sup");
+  const std::vector<std::string> before = listed_files(sup);
+  const std::string writing = base + "_writing.sup";
+  write_text_or_stop(writing, text, std::ios::trunc);
+  rename_or_stop(writing, sup);
+
+  // The files of a set written in place by an earlier build (<base>_<label>.dat beside the super
+  // file, and <base>_writing_<label>.dat of a write it did not finish) are listed by no super
+  // file of this base any more.
+  for (const std::string& f : before) {
+    const std::string name = shown_name(f);
+    if (name.rfind(base + "_", 0) == 0 && name.find('/', base.size()) == std::string::npos) remove_or_warn(f);
+  }
+  for (const std::string& label : labels) remove_or_warn(base + "_writing_" + label + ".dat");
 }
 
 namespace {
@@ -190,12 +231,39 @@ const KindRow kRows[] = {
     {"wet ", Kind::Wet, "   Read wet/dry states:                 ", "Problem reading Wet/Dry states from "},
     {"Flux", Kind::Flux, "   Read cell-face fluxes:               ", "Problem reading cell-face fluxes from "},
     {"dept", Kind::Depth, "   Read Initial Water Depths:           ", "Problem reading Depth from "},
+    {"dep ", Kind::Depth, "   Read Initial Water Depths:           ", "Problem reading Depth from "},
     {"conc", Kind::Conc, "   Read Initial Sediment Concentration: ", "Problem reading Initial Sediment Concentrations from "},
+    {"Ct  ", Kind::Conc, "   Read Initial Sediment Concentration: ", "Problem reading Initial Sediment Concentrations from "},
     {"thic", Kind::Thick, "   Read Initial Layer Thicknesses:      ", "Problem reading Initial Layer Thicknesses from "},
     {"frac", Kind::Frac, "   Read Initial Bed Composition:        ", "Problem reading Bed Composition from "},
     {"sal ", Kind::Sal, "   Read Initial Salinity Concentration: ", "Problem reading Salinity Concentration from "},
     {"heat", Kind::Heat, "   Read Initial Temperatures:           ", "Problem reading Temperature from "},
+    {"temp", Kind::Heat, "   Read Initial Temperatures:           ", "Problem reading Temperature from "},
 };
+
+// Kinds of the ASCII solution that the model derives from the fields above (gradients,
+// residuals, depths, transport, capacity, waves and wind from their own inputs, cell areas): a
+// solution used as an initial condition lists them, and they are not read.
+const char* const kDerivedKinds[] = {
+    "rsp", "h", "detax", "detay", "dpx", "dpy", "pp", "dppx", "dppy", "totvel", "dux", "duy", "dvx", "dvy",
+    "d2udx2", "d2udy2", "d2vdx2", "d2vdy2", "curv", "rsu", "rsv", "Ctstar", "Qt", "rs", "Hs", "Tp", "wav",
+    "wdiss", "rad", "wOrb", "wLen", "wvel", "rolenergy", "rolstress", "roldiss", "wind", "wndstr", "area"};
+
+bool derived_kind(const std::string& kind) {
+  for (const char* k : kDerivedKinds)
+    if (kind == k) return true;
+  return false;
+}
+
+// A label of the step state beyond the primary fields (hyphenated, or one of a few single
+// words): a set written by a run with a process this run lacks holds such fields for it.
+bool step_state_kind(const std::string& kind) {
+  if (kind.find('-') != std::string::npos || kind == "vis" || kind == "maxeta" || kind == "ntime" || kind == "zbd" ||
+      kind == "facenode")
+    return true;
+  return kind.size() > 4 && kind.rfind("visk", 0) == 0 &&
+         kind.find_first_not_of("0123456789", 4) == std::string::npos;
+}
 
 // The kind of a dataset file: the text between its last "_" and its last ".".
 std::string kind_of(const std::string& file) {
@@ -298,8 +366,9 @@ void HOT_READ_SUP(const std::string& supfile) {
   GEO_DEF& g = g_geo;
   SED_DEF& s = g_sed;
   const std::string sup = rtrim(supfile);
+  const std::string shown = shown_name(sup);
   TextInFile in;
-  if (!file_exists(sup) || !in.open(sup)) DIAG_PRINT_ERROR("Could not open file: " + sup);
+  if (!file_exists(sup) || !in.open(sup)) DIAG_PRINT_ERROR("Could not open file: " + shown);
   console_line(" Starting Hot Start");
 
   const long nD = g.ncellsD;
@@ -318,6 +387,8 @@ void HOT_READ_SUP(const std::string& supfile) {
   std::vector<std::string> extras_found, passed_over;
   int nread = 0;
   Array1<float> facestart;  // a mesh's face start nodes, when the set holds them
+  Array1<float> gridvel[2];  // the grid-axis velocity components, when the set holds them
+  Array1<float> bedchange;   // the solution's bed change since the start, when it holds it
   std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
 
   // Every file of a set holds the set's time: a set torn by a stop while it was written (some
@@ -354,7 +425,9 @@ void HOT_READ_SUP(const std::string& supfile) {
   };
 
   std::string line;
+  long lineno = 0;
   while (in.read_line(line)) {
+    ++lineno;
     ListReader r{std::string_view(line)};
     std::string keyword, file;
     if (!r.text(keyword) || keyword.substr(0, 4) != "DATA") continue;
@@ -363,6 +436,7 @@ void HOT_READ_SUP(const std::string& supfile) {
     // A relative dataset name not found from the working folder is taken beside the super file,
     // so a case runs from any folder.
     if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
+    file = shown_name(file);  // messages name it with forward slashes, which open it as well
 
     // The step state beyond the primary fields (viscosities, maximum level, statistics).
     const HotExtraField* extra = nullptr;
@@ -385,6 +459,41 @@ void HOT_READ_SUP(const std::string& supfile) {
       continue;
     }
 
+    // The solution's bed change: with the start's bed it gives the bed to more places than the
+    // solution's depth holds.
+    if (kind_of(file) == "dzb") {
+      if (!s.sedtrans) continue;
+      int nscal = 0, nvec = 0;
+      std::vector<SCALDATTYPE> scal;
+      std::vector<VECDATTYPE> vec;
+      READ_DAT(file, nscal, scal, nvec, vec);
+      const long n = nscal == 1 && scal[0].nts >= 1 ? held(scal[0].nd) : 0;
+      if (n == 0) DIAG_PRINT_ERROR("Problem reading Morphology_Change from " + file, sizes(nscal == 1 ? scal[0].nd : 0));
+      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
+      bedchange = Array1<float>(std::min(n, static_cast<long>(g.ncells)), 0.0f);
+      for (long i = 1; i <= bedchange.size(); ++i) bedchange(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
+      check_finite_ic(file, scal[0].name, bedchange, bedchange.size(), nullptr, kIcLimitLevel);
+      DIAG_PRINT_MESSAGE("   Read Bed Change:                     " + file);
+      ++nread;
+      continue;
+    }
+
+    const int gv = file.ends_with("_vel-u.dat") ? 0 : file.ends_with("_vel-v.dat") ? 1 : -1;
+    if (gv >= 0) {
+      int nscal = 0, nvec = 0;
+      std::vector<SCALDATTYPE> scal;
+      std::vector<VECDATTYPE> vec;
+      READ_DAT(file, nscal, scal, nvec, vec);
+      const long n = nscal == 1 && scal[0].nts >= 1 ? held(scal[0].nd) : 0;
+      if (n == 0) DIAG_PRINT_ERROR("Problem reading Velocity_Grid_" + std::string(gv == 0 ? "U" : "V") + " from " + file,
+                                   sizes(nscal == 1 ? scal[0].nd : 0));
+      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
+      gridvel[gv] = Array1<float>(nD, 0.0f);
+      for (long i = 1; i <= n; ++i) gridvel[gv](i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
+      check_finite_ic(file, scal[0].name, gridvel[gv], n, nullptr, kIcLimitVelocity);
+      continue;
+    }
+
     if (file.ends_with("_facenode.dat") && g.ncellpoly > 0) {
       int nscal = 0, nvec = 0;
       std::vector<SCALDATTYPE> scal;
@@ -397,12 +506,20 @@ void HOT_READ_SUP(const std::string& supfile) {
       continue;
     }
 
+    // The solution's derived fields, and its total concentration of several classes.
+    const std::string exact = kind_of(file);
+    if (derived_kind(exact) || (exact == "Ct" && s.nsed > 1)) continue;
     Numbers num = last;
     const KindRow* row = match_row(file, num);
-    if (!row) {
+    if (!row && step_state_kind(exact)) {
       passed_over.push_back(file);
       continue;
     }
+    if (!row)
+      DIAG_PRINT_ERROR("Initial condition file of a kind this program does not read: " + file,
+                       "  Line " + std::to_string(lineno) + " of super file " + shown,
+                       "  Names end in _eta, _p, _vel, _wet, _Flux<n>, _depth, _dep, _conc, _Ct, _thick, _frac, _sal,",
+                       "  _heat or _temp, in a hot-start field's label, or in a label of the solution's derived fields");
     const Kind kind = row->kind;
     if ((kind == Kind::Depth || kind == Kind::Conc || kind == Kind::Thick || kind == Kind::Frac) &&
         !s.sedtrans)
@@ -439,6 +556,7 @@ void HOT_READ_SUP(const std::string& supfile) {
     // Class, layer and face numbers must name an existing class, layer or face.
     if (kind == Kind::Flux) check_number("face", num.face, g.nfacemax, file);
     if (kind == Kind::Conc) {
+      if (kind_of(file) == "Ct") num.cls = 1;  // the solution's concentration of a single class
       if (s.nsed == 1 && !firstconc) {
         num.cls = 1;
         firstconc = true;
@@ -528,18 +646,35 @@ void HOT_READ_SUP(const std::string& supfile) {
     }
   }
   in.close();
+  // The grid-axis components replace the velocity file's turned ones.
+  if (h.icvel && gridvel[0].size() == nD && gridvel[1].size() == nD) {
+    f.u = gridvel[0];
+    f.v = gridvel[1];
+  }
+  // The bed from the start's bed and the change since, in double as the bed is carried.
+  if (bedchange.size() > 0 && g.zb0.size() >= bedchange.size()) {
+    if (s.zbd.size() != g.ncells) {
+      s.zbd.resize(g.ncells, 0.0);
+      for (long i = 1; i <= g.ncells; ++i) s.zbd(i) = static_cast<double>(g.zb(i));
+    }
+    for (long i = 1; i <= bedchange.size(); ++i) {
+      s.zbd(i) = static_cast<double>(g.zb0(i)) + static_cast<double>(bedchange(i));
+      g.zb(i) = static_cast<float>(s.zbd(i));
+    }
+    s.zbd1 = s.zbd;
+    s.zb1 = g.zb;
+  }
   if (!passed_over.empty()) {
-    std::vector<std::string> lines = {"Initial condition files passed over: their names match no dataset kind",
-                                      "  Super file: " + sup};
+    std::vector<std::string> lines = {"Initial condition files passed over: step state of a process this run does not have",
+                                      "  Super file: " + shown};
     for (const std::string& f : passed_over) lines.push_back("  " + f);
-    lines.push_back("  Names end in _eta, _p, _vel, _wet, _Flux<n>, _depth, _conc, _thick, _frac, _sal or _heat");
     diag_warning_lines(lines);
   }
   if (nread == 0)
-    DIAG_PRINT_ERROR("No initial condition read from super file: " + sup,
+    DIAG_PRINT_ERROR("No initial condition read from super file: " + shown,
                      "  It lists no dataset file of a kind this run reads");
   // Face fluxes of a mesh count the faces from the corner the set names.
-  if (h.icflux && g.ncellpoly > 0) HOT_CHECK_FACE_START(sup, facestart.size() > 0 ? &facestart : nullptr);
+  if (h.icflux && g.ncellpoly > 0) HOT_CHECK_FACE_START(shown, facestart.size() > 0 ? &facestart : nullptr);
   if (h.icflux) mirror_open_face_fluxes();
   // The percentile diameters of the restored bed, for the first step's hiding, adaptation and
   // friction.

@@ -12,6 +12,12 @@ namespace tqr {
 
 // Folder of the ASCII hot-start files, relative to the working folder.
 inline const std::string kAsciiHotFolder = "ASCII_HotStart";
+// Folder k (1 or 2) of the two that the sets of an ASCII hot-start base (folder and base name,
+// "ASCII_HotStart/AutoHotStart") are written into in turn: "<base>_<k>".
+std::string hot_ascii_slot(const std::string& base, int k);
+// The folder (1 or 2) the next set of a base goes to: the one its super file does not list (nor,
+// while the super file lists none, the initial condition).
+int hot_ascii_next_slot(const std::string& base);
 
 // Deletes a file when it exists; a file that cannot be deleted is reported as a warning naming
 // it. True when no file of that name is left.

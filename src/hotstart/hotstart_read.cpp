@@ -121,7 +121,9 @@ struct IcReader {
     const int n = stored_values(file, path);
     if (n >= 0 && n != dataset_value_count())
       DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
-                       "  File: " + file, "  Path: " + path);
+                       "  File: " + file, "  Path: " + path,
+                       "  Values in the file: " + std::to_string(n) + "; the grid has " +
+                           std::to_string(g_geo.ncellsfull) + " cells");
   }
   bool scalar(const std::string& path, Array1<float>& values, float limit = kIcLimitOther) {
     check_size(path);

@@ -76,7 +76,11 @@ TEST(AsciiHotStartSet, AFileOfAnotherTimeMissingOrCutStopsNamingIt) {
   const std::vector<std::string> members = set_members(late / "ASCII_HotStart/AutoHotStart.sup");
   // Levels, currents, wet flags, face fluxes and the step state beyond them.
   ASSERT_GE(members.size(), 8u);
-  EXPECT_EQ(set_members(early / "ASCII_HotStart/AutoHotStart.sup"), members);
+  // The set of 0.1 h lies in the first folder, that of 0.2 h in the second: the same files.
+  const std::vector<std::string> early_members = set_members(early / "ASCII_HotStart/AutoHotStart.sup");
+  ASSERT_EQ(early_members.size(), members.size());
+  for (size_t k = 0; k < members.size(); ++k)
+    EXPECT_EQ(fs::path(early_members[k]).filename(), fs::path(members[k]).filename()) << members[k];
 
   const fs::path trial = dir.path() / "trial";
   auto fresh = [&] {
@@ -96,7 +100,8 @@ TEST(AsciiHotStartSet, AFileOfAnotherTimeMissingOrCutStopsNamingIt) {
       const fs::path file = trial / m;
       ASSERT_TRUE(fs::exists(file));
       if (fault == kEarlier) {
-        fs::copy_file(early / m, file, fs::copy_options::overwrite_existing);
+        fs::copy_file(early / "ASCII_HotStart/AutoHotStart_1" / fs::path(m).filename(), file,
+                      fs::copy_options::overwrite_existing);
       } else if (fault == kMissing) {
         fs::remove(file);
       } else {

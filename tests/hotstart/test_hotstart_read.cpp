@@ -238,9 +238,12 @@ TEST_F(HotRead, InitialConditionOfAnotherGridStops) {
     start(c.small_grid);
     g_hot.icfile = c.file;
     const std::string out = tqrtest::stop_text(HOT_READ);
+    // Both counts: the file's and the grid's.
+    const std::string counts = c.small_grid ? "   Values in the file: 1000; the grid has 9 cells\n"
+                                            : "   Values in the file: 9; the grid has 1000 cells\n";
     EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Invalid initial conditions size\n",
                                                  "   Size of dataset does not match grid.\n",
-                                                 "   File: " + c.file + "\n", "   Path: " + c.path + "\n"}))
+                                                 "   File: " + c.file + "\n", "   Path: " + c.path + "\n", counts}))
         << c.file << out;
   }
 }
@@ -499,8 +502,10 @@ TEST_F(HotReadSup, WrittenSetOfAMultiClassRunOnARotatedGridReadsBack) {
     for (int l = 1; l <= 2; ++l) EXPECT_NEAR(s.db(i, l), sw.db(i, l), 1e-6f) << i;
   }
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"ASCII_HotStart/SingleHotStart_conc_01.dat\n", "ASCII_HotStart/SingleHotStart_conc_02.dat\n",
-            "ASCII_HotStart/SingleHotStart_thick (1).dat\n", "ASCII_HotStart/SingleHotStart_frac_02 (2).dat\n"}))
+      out, {"ASCII_HotStart/SingleHotStart_1/SingleHotStart_conc_01.dat\n",
+            "ASCII_HotStart/SingleHotStart_1/SingleHotStart_conc_02.dat\n",
+            "ASCII_HotStart/SingleHotStart_1/SingleHotStart_thick (1).dat\n",
+            "ASCII_HotStart/SingleHotStart_1/SingleHotStart_frac_02 (2).dat\n"}))
       << out;
 }
 

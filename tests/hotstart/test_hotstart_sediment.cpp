@@ -342,7 +342,7 @@ TEST_F(HotSed, AsciiInitialConditionRecomputesThePercentileDiameters) {
     throw;
   }
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("   Read Initial Bed Composition:        ASCII_HotStart/hs_frac_03 (1).dat\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   Read Initial Bed Composition:        ASCII_HotStart/hs_1/hs_frac_03 (1).dat\n"), std::string::npos) << out;
   Array1<float> d50(g_geo.ncellsD, 0.0f), d90(g_geo.ncellsD, 0.0f);
   SEDPERCENTILE(50, d50);
   SEDPERCENTILE(90, d90);

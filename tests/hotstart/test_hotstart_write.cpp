@@ -154,44 +154,48 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_FALSE(fs::exists("AutoHotStart_1.h5"));
   EXPECT_FALSE(fs::exists("AutoHotStart_2.h5"));
   EXPECT_FALSE(fs::exists("ASCII_HotStart/InitialCondition.sup"));  // a cold start drops it
-  // Each super file lists its datasets once, after its two header lines: the primary fields,
-  // then the step state (a flux and a face viscosity per face slot, the cell viscosity, a face
-  // pressure and depth per face slot, the four velocity and two pressure gradients, the bed drag
-  // and bed-stress velocity), then the kept
+  // Each super file lists its datasets once, after its two header lines: the primary fields
+  // with the velocity's grid-axis components, then the step state (a flux and a face viscosity
+  // per face slot, the cell viscosity, a face pressure and depth per face slot, the four velocity
+  // and two pressure gradients, the bed drag and bed-stress velocity), then the kept
   // pressure-correction preconditioner (rule state, wet flags, diagonal, a coefficient per face
   // slot), then the step counter, the clock and step-size control (three parts of double values)
-  // and the water the dry cells keep.
+  // and the water the dry cells keep. The single set, written once, lies in the first of its
+  // two folders.
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   const int nf = g_geo.nfacemax;
-  ASSERT_EQ(single.size(), 6u + 4u * nf + 1u + 8u + 6u + nf + 2u + 3u);
-  EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 6),
-            (std::vector<std::string>{
-                "SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"",
-                "DATA    \"ASCII_HotStart/SingleHotStart_p.dat\"",
-                "DATA    \"ASCII_HotStart/SingleHotStart_eta.dat\"",
-                "DATA    \"ASCII_HotStart/SingleHotStart_vel.dat\"",
-                "DATA    \"ASCII_HotStart/SingleHotStart_wet.dat\""}));
-  EXPECT_EQ(single[6], "DATA    \"ASCII_HotStart/SingleHotStart_Flux1.dat\"");
-  EXPECT_EQ(single[6 + nf], "DATA    \"ASCII_HotStart/SingleHotStart_vis.dat\"");
-  EXPECT_EQ(single[6 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_visk" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[7 + 2 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_face-p1.dat\"");
-  EXPECT_EQ(single[6 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_face-h" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[7 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_grad-ux.dat\"");
-  EXPECT_EQ(single[14 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_fric-vel.dat\"");
-  EXPECT_EQ(single[15 + 4 * nf], "DATA    \"ASCII_HotStart/SingleHotStart_precond1-built.dat\"");
-  EXPECT_EQ(single[single.size() - 6],
-            "DATA    \"ASCII_HotStart/SingleHotStart_precond1-coef" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[single.size() - 5], "DATA    \"ASCII_HotStart/SingleHotStart_ntime.dat\"");
+  const std::string set = "DATA    \"ASCII_HotStart/SingleHotStart_1/SingleHotStart_";
+  ASSERT_EQ(single.size(), 8u + 4u * nf + 1u + 8u + 6u + nf + 2u + 3u);
+  EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 8),
+            (std::vector<std::string>{"SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"", set + "p.dat\"",
+                                      set + "eta.dat\"", set + "vel.dat\"", set + "vel-u.dat\"",
+                                      set + "vel-v.dat\"", set + "wet.dat\""}));
+  EXPECT_EQ(single[8], set + "Flux1.dat\"");
+  EXPECT_EQ(single[8 + nf], set + "vis.dat\"");
+  EXPECT_EQ(single[8 + 2 * nf], set + "visk" + std::to_string(nf) + ".dat\"");
+  EXPECT_EQ(single[9 + 2 * nf], set + "face-p1.dat\"");
+  EXPECT_EQ(single[8 + 4 * nf], set + "face-h" + std::to_string(nf) + ".dat\"");
+  EXPECT_EQ(single[9 + 4 * nf], set + "grad-ux.dat\"");
+  EXPECT_EQ(single[16 + 4 * nf], set + "fric-vel.dat\"");
+  EXPECT_EQ(single[17 + 4 * nf], set + "precond1-built.dat\"");
+  EXPECT_EQ(single[single.size() - 6], set + "precond1-coef" + std::to_string(nf) + ".dat\"");
+  EXPECT_EQ(single[single.size() - 5], set + "ntime.dat\"");
   for (int p = 1; p <= 3; ++p)
-    EXPECT_EQ(single[single.size() - 5 + p],
-              "DATA    \"ASCII_HotStart/SingleHotStart_time-step-state-part" + std::to_string(p) + ".dat\"");
-  EXPECT_EQ(single.back(), "DATA    \"ASCII_HotStart/SingleHotStart_held-depth.dat\"");
-  EXPECT_EQ(tqrtest::read_lines("ASCII_HotStart/AutoHotStart.sup").size(), single.size());
+    EXPECT_EQ(single[single.size() - 5 + p], set + "time-step-state-part" + std::to_string(p) + ".dat\"");
+  EXPECT_EQ(single.back(), set + "held-depth.dat\"");
+  EXPECT_FALSE(fs::exists("ASCII_HotStart/SingleHotStart_2"));
   EXPECT_TRUE(fs::exists("ASCII_HotStart/AutoHotStart.xy"));
-  // The recurring set holds only the last time.
-  const std::string eta = tqrtest::read_file("ASCII_HotStart/AutoHotStart_eta.dat");
+  // The recurring sets of 1 h and 2 h went to the two folders in turn; the super file lists the
+  // last one only, whose files hold that time only.
+  const std::vector<std::string> recurring = tqrtest::read_lines("ASCII_HotStart/AutoHotStart.sup");
+  ASSERT_EQ(recurring.size(), single.size());
+  for (size_t k = 2; k < recurring.size(); ++k)
+    EXPECT_EQ(recurring[k].rfind("DATA    \"ASCII_HotStart/AutoHotStart_2/AutoHotStart_", 0), 0u) << recurring[k];
+  const std::string eta = tqrtest::read_file("ASCII_HotStart/AutoHotStart_2/AutoHotStart_eta.dat");
   EXPECT_EQ(count_of(eta, "\nTS "), 1u);
   EXPECT_NE(eta.find("TS 0       2.0000\n"), std::string::npos) << eta;
+  EXPECT_NE(tqrtest::read_file("ASCII_HotStart/AutoHotStart_1/AutoHotStart_eta.dat").find("TS 0       1.0000\n"),
+            std::string::npos);
   for (const auto& e : fs::directory_iterator("ASCII_HotStart"))
     EXPECT_EQ(e.path().string().find("_writing"), std::string::npos) << e.path();
 }

@@ -155,11 +155,11 @@ TEST_F(HotCase, RestartedRunContinuesTheSeicheFromAnAsciiHotStart) {
   // Hot-start files in ASCII form; the solutions also go to model-data files for comparison.
   const Restart r = restart_runs(*this, kPoints + "OUTPUT_FILE_TYPE BOTH\n",
                                  "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n");
-  EXPECT_TRUE(fs::exists("ASCII_HotStart/InitialCondition.sup"));
+  EXPECT_FALSE(fs::exists("ASCII_HotStart/InitialCondition.sup"));  // read where the card names it
   EXPECT_FALSE(fs::exists("SingleHotStart.h5"));
   EXPECT_TRUE(tqrtest::contains_in_order(
-      r.out_b2, {"   Read Initial Water Pressure :        ASCII_HotStart/SingleHotStart_p.dat\n",
-                 "   Read Initial Current Velocities:     ASCII_HotStart/SingleHotStart_vel.dat\n",
+      r.out_b2, {"   Read Initial Water Pressure :        ASCII_HotStart/SingleHotStart_1/SingleHotStart_p.dat\n",
+                 "   Read Initial Current Velocities:     ASCII_HotStart/SingleHotStart_1/SingleHotStart_vel.dat\n",
                  "   Hot Start Time:        1.000 hours\n"}))
       << r.out_b2;
   expect_continuation(r);

@@ -559,25 +559,43 @@ TEST(WriteFailure, StatisticsAtTheEndLeaveEveryFileReadableAtAnyRoom) {
 
 namespace {
 
-// An ASCII initial condition: files whose names match no kind are listed in a warning, a super
-// file from which nothing is read stops naming it, and a value that is not a number stops
-// naming the file and its line.
-TEST(AsciiInitialCondition, PassedOverFilesEmptyReadsAndNonNumbersAreReported) {
+// An ASCII initial condition: a file whose name matches no kind stops naming it and its line of
+// the super file, a super file from which nothing is read stops naming it, and a value that is
+// not a number stops naming the file and its line.
+TEST(AsciiInitialCondition, UnknownFilesEmptyReadsAndNonNumbersAreReported) {
   tqrtest::TempDir dir;
   write_case_inputs(dir, "e");
   const fs::path e = dir.path() / "e";
   const std::string cards = rerun_cards("INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.05 hrs\nEND_PARAMETERS\n");
   dir.write("e/basin.tqcards", cards);
-  fs::copy_file(e / "ic_eta.dat", e / "ic_velocity.dat");
+  for (const char* copy : {"ic_velocity.dat", "ic_sal.dat", "ic_Qt.dat"}) fs::copy_file(e / "ic_eta.dat", e / copy);
   dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_eta.dat\"\nDATA \"ic_velocity.dat\"\n");
   auto r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(tqrtest::contains_in_order(
-      r.out, {"WARNING: Initial condition files passed over: their names match no dataset kind",
-              "  Super file: ic.sup", "  ic_velocity.dat"}))
+      r.out, {"ERROR: Initial condition file of a kind this program does not read: ic_velocity.dat",
+              "  Line 4 of super file ic.sup"}))
       << r.out;
+  EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
 
-  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_velocity.dat\"\n");
+  // A card naming the super file with a backslash: the messages name it, and the files it lists,
+  // with forward slashes.
+  fs::create_directories(e / "sub");
+  fs::copy_file(e / "ic_velocity.dat", e / "sub" / "ic_speed.dat");
+  dir.write("e/sub/ic.sup", "SUPER\nDATA \"ic_speed.dat\"\n");
+  dir.write("e/basin.tqcards",
+            rerun_cards("INITIAL_CONDITION_FILE \"sub\\ic.sup\"\nSIMULATION_DURATION 0.05 hrs\nEND_PARAMETERS\n"));
+  r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"ERROR: Initial condition file of a kind this program does not read: sub/ic_speed.dat",
+              "  Line 2 of super file sub/ic.sup"}))
+      << r.out;
+  dir.write("e/basin.tqcards", cards);
+
+  // Salinity in a run without it and a field the model derives (the solution's transport) are
+  // known and not read: nothing is left.
+  dir.write("e/ic.sup", "SUPER\nSCAT2D \"basin.xy\"\nDATA \"ic_sal.dat\"\nDATA \"ic_Qt.dat\"\n");
   r = tqrtest::run_tqr2d(e.string(), {"basin.tqcards", "--non-interactive"});
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("ERROR: No initial condition read from super file: ic.sup"), std::string::npos) << r.out;

@@ -197,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
               " Read sediment concentration: Datasets/Concentration_01\n",
               " Read sediment concentration: Datasets/Concentration_03\n"}},
         Form{"Ascii", "OUTPUT_FILE_TYPE BOTH\n", "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n",
-             {"   Read Initial Water Depths:           ASCII_HotStart/SingleHotStart_depth.dat\n",
-              "   Read Initial Sediment Concentration: ASCII_HotStart/SingleHotStart_conc_01.dat\n",
-              "   Read Initial Layer Thicknesses:      ASCII_HotStart/SingleHotStart_thick (1).dat\n",
-              "   Read Initial Bed Composition:        ASCII_HotStart/SingleHotStart_frac_03 (5).dat\n"}}),
+             {"   Read Initial Water Depths:           ASCII_HotStart/SingleHotStart_1/SingleHotStart_depth.dat\n",
+              "   Read Initial Sediment Concentration: ASCII_HotStart/SingleHotStart_1/SingleHotStart_conc_01.dat\n",
+              "   Read Initial Layer Thicknesses:      ASCII_HotStart/SingleHotStart_1/SingleHotStart_thick (1).dat\n",
+              "   Read Initial Bed Composition:        ASCII_HotStart/SingleHotStart_1/SingleHotStart_frac_03 (5).dat\n"}}),
     [](const testing::TestParamInfo<Form>& i) { return std::string(i.param.name); });
 
 // The lines of a console output that hold one of the keys, in order.
