@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake make pkg-config libhdf5-dev zlib1g-dev libaec-dev libgctp-dev hdf5-tools
       libgtest-dev libbenchmark-dev libomp-dev libhypre-dev libopenmpi-dev gmsh
-      python3-numpy python3-h5py python3-matplotlib)
+      python3-numpy python3-h5py python3-matplotlib strace)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
