@@ -395,7 +395,7 @@ TEST_F(HandGrid, SideWithoutAFaceOrWithThreeStopsNamingTheCell) {
   for (const V& dirs : {V{1, 2, 3}, V{1, 2, 2, 2, 3, 4}}) {
     build(dirs);
     const std::string out = tqrtest::stop_text([] { INITIALIZE_FLOW_ARRAYS_TEL(); });
-    EXPECT_NE(out.find("Cell 1 (full-grid id 42) has " + std::string(dirs.size() == 3 ? "0 faces on its west side"
+    EXPECT_NE(out.find("Cell 42 has " + std::string(dirs.size() == 3 ? "0 faces on its west side"
                                                                                          : "3 faces on its east side")),
               std::string::npos)
         << out;
