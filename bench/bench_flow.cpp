@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/initial_level_hook.h"
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
 #include "flow/flow.h"

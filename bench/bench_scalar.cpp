@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/initial_level_hook.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/initial_level_hook.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
