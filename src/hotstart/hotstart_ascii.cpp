@@ -384,7 +384,7 @@ void HOT_READ_SUP(const std::string& supfile) {
   bool firstconc = false;
   Numbers last;  // the last class, layer and face numbers read from a file name
   const std::vector<HotExtraField> extras = hot_extra_fields();
-  std::vector<std::string> extras_found, passed_over;
+  std::vector<std::string> extras_found, passed_over, class_totals;
   int nread = 0;
   Array1<float> facestart;  // a mesh's face start nodes, when the set holds them
   Array1<float> gridvel[2];  // the grid-axis velocity components, when the set holds them
@@ -508,7 +508,11 @@ void HOT_READ_SUP(const std::string& supfile) {
 
     // The solution's derived fields, and its total concentration of several classes.
     const std::string exact = kind_of(file);
-    if (derived_kind(exact) || (exact == "Ct" && s.nsed > 1)) continue;
+    if (derived_kind(exact)) continue;
+    if (exact == "Ct" && s.nsed > 1) {
+      class_totals.push_back(file);
+      continue;
+    }
     Numbers num = last;
     const KindRow* row = match_row(file, num);
     if (!row && step_state_kind(exact)) {
@@ -668,6 +672,15 @@ void HOT_READ_SUP(const std::string& supfile) {
     std::vector<std::string> lines = {"Initial condition files passed over: step state of a process this run does not have",
                                       "  Super file: " + shown};
     for (const std::string& f : passed_over) lines.push_back("  " + f);
+    diag_warning_lines(lines);
+  }
+  // A solution of several sand classes holds only their total concentration, which says nothing
+  // of how it divides among the classes.
+  if (!class_totals.empty()) {
+    std::vector<std::string> lines = {"Total concentration of several sand classes not read: it cannot be divided among the classes",
+                                      "  Super file: " + shown};
+    for (const std::string& f : class_totals) lines.push_back("  " + f);
+    lines.push_back("  Suspended sediment starts from its initial condition; continue from a hot start to keep it");
     diag_warning_lines(lines);
   }
   if (nread == 0)
