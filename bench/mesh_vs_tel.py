@@ -13,8 +13,9 @@ two meshes of the mesh generator in its own node and element numbering (not row 
 Each case runs twice with the given program (NUM_THREADS as asked), for a short and a long
 duration; the difference of the two wall-clock times over the difference of the step counts is
 the cost of a step (start-up and output left out), by wall clock and by the CPU time of the run
-(the fairer figure on a shared machine). Prints the cost per step and per cell-step and the ratio
-of each grid to the Cartesian grid.
+(the fairer figure on a shared machine). Prints the cost per step and per cell-step, the pressure
+correction's solves a step and Krylov steps a solve (from the program's solver statistics,
+TQR2D_SOLVER_STATS), and the ratio of each grid to the Cartesian grid.
 
 Usage: bench/mesh_vs_tel.py path/to/tqr2d [threads]
 """
@@ -212,11 +213,17 @@ def run(exe, folder, gridcard, steps, threads):
         return u.ru_utime + u.ru_stime
     t0, c0 = time.perf_counter(), cpu()
     r = subprocess.run([exe, "case.tqcards", "--non-interactive"], cwd=folder, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+                       stderr=subprocess.PIPE, text=True, env=dict(os.environ, TQR2D_SOLVER_STATS="1"))
     t1, c1 = time.perf_counter(), cpu()
     if r.returncode != 0:
         sys.exit("run failed in " + folder)
-    return t1 - t0, c1 - c0
+    # The pressure correction's solves and Krylov steps (equation 1 of the solver statistics).
+    solves = steps = 0
+    for line in r.stderr.splitlines():
+        w = line.split()
+        if line.startswith("solver stats: equation 1 ") and "solves" in w and "steps" in w:
+            solves, steps = int(w[w.index("solves") + 1]), int(w[w.index("steps") + 1])
+    return t1 - t0, c1 - c0, solves, steps
 
 
 def main():
@@ -244,8 +251,11 @@ def main():
             step = (long_[0] - short[0]) / (LONG - SHORT)
             cost[name] = step
             cpu[name] = (long_[1] - short[1]) / (LONG - SHORT)
-            print("%-32s %7d cells  %8.1f ms/step  %6.3f us/cell-step  %8.1f ms CPU/step"
-                  % (name, cells, 1e3 * step, 1e6 * step / cells, 1e3 * cpu[name]), flush=True)
+            solves, krylov = long_[2] - short[2], long_[3] - short[3]
+            print("%-32s %7d cells  %8.1f ms/step  %6.3f us/cell-step  %8.1f ms CPU/step  "
+                  "%.2f pressure solves/step  %.2f Krylov steps/solve"
+                  % (name, cells, 1e3 * step, 1e6 * step / cells, 1e3 * cpu[name],
+                     solves / (LONG - SHORT), krylov / max(solves, 1)), flush=True)
         base, basecpu = cost[cases[0][0]], cpu[cases[0][0]]
         for name, _ in cases[1:]:
             print("%-32s %.2f x the Cartesian step (CPU %.2f x)" % (name, cost[name] / base, cpu[name] / basecpu))
