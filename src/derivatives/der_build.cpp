@@ -1,9 +1,13 @@
 // Gradient operator build: the final method, the two operators, the wet-cell update, the
 // limiter spacing ratios, and the cell-based Green-Gauss weights with and without cell
-// reconstruction. Everything here runs on the calling thread, outside parallel regions.
+// reconstruction. Called outside parallel regions; the per-step wet-cell update (DER_UPDATE)
+// opens its own, the builds run on the calling thread.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "derivatives/der_private.h"
 #include "derivatives/derivatives.h"
@@ -45,6 +49,7 @@ void record_wet_flags() {
   DER_DEF& d = g_der;
   const Array1<int>& iwet = view_iwet();
   const long n = std::min(d.iwetbuilt.size(), iwet.size());
+#pragma omp parallel for schedule(static)
   for (long i = 1; i <= n; ++i) d.iwetbuilt(i) = iwet(i);
 }
 
@@ -117,16 +122,42 @@ void DER_UPDATE() {
   // least squares on polygonal grids, its extended stencil.
   const long n = std::min(d.iwetbuilt.size(), iwet.size());
   d.iupdate.fill(0);
-  for (long i = 1; i <= n; ++i) d.iupdate(i) = iwet(i) != d.iwetbuilt(i) ? 1 : 0;
   auto changed = [&](int c) { return c >= 1 && c <= n && d.iupdate(c) == 1; };
   const bool ext = d.ngradmeth == 6 && polygon_grid(g);
-  d.ncellgrad = 0;
-  for (int i = 1; i <= g.ncells; ++i) {
-    bool redo = changed(i);
-    for (int k = 1; !redo && k <= g.ncface(i); ++k) redo = changed(g.cell2cell(k, i));
-    for (int e = 1; ext && !redo && e <= g.ncellext(i); ++e) redo = changed(g.cellext(e, i));
-    if (redo) d.idcellgrad(++d.ncellgrad) = i;
+  auto redo = [&](int i) {
+    bool r = changed(i);
+    for (int k = 1; !r && k <= g.ncface(i); ++k) r = changed(g.cell2cell(k, i));
+    for (int e = 1; ext && !r && e <= g.ncellext(i); ++e) r = changed(g.cellext(e, i));
+    return r;
+  };
+  // The cells to rebuild in ascending order whatever the team: each thread counts the cells of
+  // its own contiguous range, then writes them behind the counts of the ranges before it.
+  static std::vector<int> counts;
+  const int nt_max = omp_get_max_threads();
+  if (static_cast<int>(counts.size()) < nt_max + 1) counts.resize(static_cast<size_t>(nt_max) + 1);
+  const int ncells = g.ncells;
+  int total = 0;
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (long i = 1; i <= n; ++i) d.iupdate(i) = iwet(i) != d.iwetbuilt(i) ? 1 : 0;
+    const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+    const int i0 = 1 + static_cast<int>(static_cast<long>(t) * ncells / nt);
+    const int i1 = static_cast<int>(static_cast<long>(t + 1) * ncells / nt);
+    int c = 0;
+    for (int i = i0; i <= i1; ++i) c += redo(i) ? 1 : 0;
+    counts[static_cast<size_t>(t)] = c;
+#pragma omp barrier
+    int p = 0;
+    for (int q = 0; q < t; ++q) p += counts[static_cast<size_t>(q)];
+    for (int i = i0; c > 0 && i <= i1; ++i)
+      if (redo(i)) {
+        d.idcellgrad(++p) = i;
+        --c;
+      }
+    if (t == nt - 1) total = p;
   }
+  d.ncellgrad = total;
   if (d.ncellgrad > 0) build(d.gow);
   record_wet_flags();
 }

@@ -14,11 +14,13 @@
 // An exception that reaches this point would otherwise end the program through std::terminate
 // with nothing in the diagnostic file; it becomes an error stop like any other.
 int main(int argc, char** argv) {
-  // Threads that spin at a barrier hold a core a descheduled thread of the same region needs: on
-  // a shared machine that makes many threads far slower than one. Threads that sleep cost little
-  // on an idle machine.
+  // A thread that reaches a barrier spins briefly (about 0.15 ms) and then sleeps. A step has some
+  // 300 barriers and region starts: waking a sleeping thread at each costs a virtual machine tens
+  // of microseconds and made two threads barely faster than one; a long spin would hold a core
+  // a descheduled thread of the same region needs, which on a shared machine makes many threads
+  // far slower than one.
   bool again = !std::getenv("OMP_WAIT_POLICY") && !std::getenv("GOMP_SPINCOUNT") &&
-               setenv("OMP_WAIT_POLICY", "passive", 0) == 0;
+               setenv("GOMP_SPINCOUNT", "10000", 0) == 0;
   // The model's arrays are written first at start-up: on 4 KiB pages each page is a fault of its
   // own, which on a virtual machine can be most of the start-up; the heap on transparent huge
   // pages takes one fault per 2 MiB (no result changes, only where the arrays lie). A program
