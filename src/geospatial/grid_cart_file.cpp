@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "geospatial/cart_grid.h"
 #include "geospatial/geo.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
@@ -36,7 +37,8 @@ enum class Widths { None, Uniform, Block };
 
 class CartReader {
  public:
-  explicit CartReader(std::string file) : file_(std::move(file)), f_(card_unit(kGridUnit)) {
+  CartReader(std::string file, CART_GRID& grid, const CART_READ_OPTIONS& options)
+      : file_(std::move(file)), f_(card_unit(kGridUnit)), g_(grid), opt_(options) {
     if (!f_.open(file_)) DIAG_PRINT_ERROR("Could not open grid file: ", file_);
   }
   ~CartReader() { f_.close(); }
@@ -51,15 +53,25 @@ class CartReader {
     return "  Line " + fmt::I0(static_cast<long long>(f_.line_number())) + " of " + file_;
   }
   [[noreturn]] void fail(const std::string& first) const { DIAG_PRINT_ERROR(first, where()); }
+  [[noreturn]] void fail(const std::string& first, const std::string& what) const {
+    DIAG_PRINT_ERROR(first, "  " + what, where());
+  }
   [[noreturn]] void fail_missing(const std::string& first, const std::string& what) const {
     DIAG_PRINT_ERROR(first, "  Grid file: " + file_, "  " + what);
   }
   static std::string direction_error(bool x) {
     return std::string("Problem reading grid resolution in ") + (x ? "x" : "y") + "-direction";
   }
+  static constexpr const char* kStructure = "Grid structure is not understood by this code";
+  static constexpr const char* kCountsFirst =
+      "GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y must give the number of columns and rows before "
+      "the grid's blocks";
 
-  void angle();
-  void origin(const char* card, float& value);
+  void count(ListReader& r, bool x);
+  void origin(const char* card, bool x);
+  void width(bool x, float w) const {
+    if (opt_.strict && !(w > 0.0f && std::isfinite(w))) fail(direction_error(x), "Cell widths must be positive numbers");
+  }
   void width_block(bool x);
   void edge_block(bool x);
   void depth_block();
@@ -68,48 +80,50 @@ class CartReader {
   // other line means the block holds more values than the counts say or lost its closing line;
   // reading on would take that line (perhaps the next block's keyword) as part of this block.
   void closing_line(const std::string& problem, bool counted);
+  // A block needs the counts before it: without them a strict read stops at the block.
+  void need_counts(long long n) const {
+    if (n <= 0 && opt_.strict) fail(kStructure, kCountsFirst);
+  }
 
   std::string file_;
   CardFile& f_;
+  CART_GRID& g_;
+  const CART_READ_OPTIONS& opt_;
   Widths xwidths_ = Widths::None, ywidths_ = Widths::None;
   float xres_ = 0.0f, yres_ = 0.0f;
-  static void assign(Array1<float>& a, const std::vector<float>& v) {
-    a.resize(static_cast<long>(v.size()), 0.0f);
-    std::copy(v.begin(), v.end(), a.data());
-  }
   bool depths_ = false, activity_ = false;
 };
 
 void CartReader::scan() {
-  GEO_DEF& g = g_geo;
   std::string line;
   while (f_.read_line(line)) {
     ListReader r{std::string_view(line)};
     std::string key;
     if (!r.text(key, 37)) continue;
     auto is = [&](std::string_view k) { return padded_equal(key, k); };
+    int status = 0;
     if (is("GRID_TYPE")) {
       std::string type;
       if (!r.text(type) || trim(type).empty()) fail("Problem reading grid type");
     } else if (is("GRID_MODIFICATION_NUMBER")) {
       // Read for the record only; an unreadable value is passed over.
     } else if (is("GRID_ANGLE")) {
-      angle();
+      CARD_SCALAR(kGridUnit, "deg", "deg", g_.angle, status);
+      g_.hasangle = true;
     } else if (is("GRID_ORIGIN_X")) {
-      origin("GRID_ORIGIN_X", g.xorigin);
+      origin("GRID_ORIGIN_X", true);
     } else if (is("GRID_ORIGIN_Y")) {
-      origin("GRID_ORIGIN_Y", g.yorigin);
+      origin("GRID_ORIGIN_Y", false);
     } else if (is("GRID_NUMBER_CELLS_X")) {
-      int n = 0;
-      if (r.integer(n)) g.ni = n;
+      count(r, true);
     } else if (is("GRID_NUMBER_CELLS_Y")) {
-      int n = 0;
-      if (r.integer(n)) g.nj = n;
+      count(r, false);
     } else if (is("GRID_RESOLUTION_X") || is("GRID_RESOLUTION_Y")) {
       // One width for every column (row): the form this program writes for regular grids.
       const bool x = is("GRID_RESOLUTION_X");
       float w = 0.0f;
       if (!r.real(w)) fail(direction_error(x));
+      width(x, w);
       (x ? xres_ : yres_) = w;
       (x ? xwidths_ : ywidths_) = Widths::Uniform;
     } else if (is("GRID_RESOLUTION_X_BEGIN")) {
@@ -128,18 +142,42 @@ void CartReader::scan() {
   }
 }
 
-void CartReader::angle() {
-  GEO_DEF& g = g_geo;
+// An unreadable count is passed over (the grid is refused later for lacking it) unless strict.
+void CartReader::count(ListReader& r, bool x) {
+  int n = 0;
+  const bool read = r.integer(n);
+  if (opt_.strict && (!read || n < 1))
+    fail(kStructure, std::string(x ? "GRID_NUMBER_CELLS_X" : "GRID_NUMBER_CELLS_Y") + " must be 1 or more");
+  if (read) (x ? g_.ni : g_.nj) = n;
+}
+
+// The grid file's origin replaces the card file's: a different one moves every georeferenced
+// input off the grid, so both values are named.
+void CartReader::origin(const char* card, bool x) {
+  float& value = x ? g_.xorigin : g_.yorigin;
+  bool& has = x ? g_.hasxorigin : g_.hasyorigin;
+  const float given = has ? value : (x ? opt_.card_xorigin : opt_.card_yorigin);
   int status = 0;
-  CARD_SCALAR(kGridUnit, "deg", "deg", g.gridangle, status);
-  if (*g_view.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
+  CARD_SCALAR(kGridUnit, "m", "m", value, status);
+  has = true;
+  if (opt_.warn_origin && value != given) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "%.9g", static_cast<double>(value));
+    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(given));
+    DIAG_PRINT_WARNING(std::string("Grid file origin differs from the card file: ") + card,
+                       "  Grid file: " + std::string(a) + " m (line " +
+                           fmt::I0(static_cast<long long>(f_.line_number())) + " of " + file_ + ")",
+                       "  Card file: " + std::string(b) + " m", "  The grid file's origin is used");
+  }
 }
 
 // One width per line (anything after it ignored), summed into the edges; then the closing line.
 // The edges grow as the widths are read: the cell count alone never sizes the table.
 void CartReader::width_block(bool x) {
-  const int n = std::max(x ? g_geo.ni : g_geo.nj, 0);
-  std::vector<float> edges;
+  const int n = std::max(x ? g_.ni : g_.nj, 0);
+  need_counts(static_cast<long long>(g_.ni) * g_.nj);
+  std::vector<float>& edges = x ? g_.xedge : g_.yedge;
+  edges.clear();
   std::string line;
   double sum = 0.0;
   for (int i = 1; i <= n; ++i) {
@@ -147,37 +185,42 @@ void CartReader::width_block(bool x) {
     ListReader r{std::string_view(line)};
     float w = 0.0f;
     if (!r.real(w)) fail(direction_error(x));
+    width(x, w);
     sum = i == 1 ? w : static_cast<double>(edges.back()) + w;
     if (std::fabs(sum) > FLT_MAX)
       DIAG_PRINT_ERROR(direction_error(x), "  The summed widths exceed the range of single precision",
                        where());
     edges.push_back(static_cast<float>(sum));
   }
-  assign(x ? g_geo.xedge : g_geo.yedge, edges);
   (x ? xwidths_ : ywidths_) = Widths::Block;
   closing_line(direction_error(x), n > 0);
 }
 
 // Edge positions as one free-format list over any number of lines; then the closing line.
 void CartReader::edge_block(bool x) {
-  const int n = std::max(x ? g_geo.ni : g_geo.nj, 0);
-  std::vector<float> edges;
+  const int n = std::max(x ? g_.ni : g_.nj, 0);
+  need_counts(static_cast<long long>(g_.ni) * g_.nj);
+  std::vector<float>& edges = x ? g_.xedge : g_.yedge;
+  edges.clear();
   if (n > 0) {
     ListReader r(f_);
     for (int i = 1; i <= n; ++i) {
       float e = 0.0f;
       if (!r.real(e)) fail(direction_error(x));
+      if (opt_.strict && !(std::isfinite(e) && e > (edges.empty() ? 0.0f : edges.back())))
+        fail(direction_error(x), "Cell edges must be numbers increasing from 0");
       edges.push_back(e);
     }
   }
-  assign(x ? g_geo.xedge : g_geo.yedge, edges);
   (x ? xwidths_ : ywidths_) = Widths::Block;
   closing_line(direction_error(x), n > 0);
 }
 
 void CartReader::depth_block() {
-  const long long n = std::max(static_cast<long long>(g_geo.ni) * g_geo.nj, 0LL);
-  std::vector<float> depths;
+  const long long n = std::max(static_cast<long long>(g_.ni) * g_.nj, 0LL);
+  need_counts(n);
+  std::vector<float>& depths = g_.depthfull;
+  depths.clear();
   if (n > 0) {
     ListReader r(f_);
     for (long long k = 1; k <= n; ++k) {
@@ -193,14 +236,15 @@ void CartReader::depth_block() {
       depths.push_back(d);
     }
   }
-  assign(g_geo.depthfull, depths);
   depths_ = true;
   closing_line("Problem reading water depths", n > 0);
 }
 
 void CartReader::activity_block() {
-  const long long n = std::max(static_cast<long long>(g_geo.ni) * g_geo.nj, 0LL);
-  std::vector<int> types;
+  const long long n = std::max(static_cast<long long>(g_.ni) * g_.nj, 0LL);
+  need_counts(n);
+  std::vector<int>& types = g_.celltype;
+  types.clear();
   if (n > 0) {
     ListReader r(f_);
     for (long long k = 1; k <= n; ++k) {
@@ -209,8 +253,6 @@ void CartReader::activity_block() {
       types.push_back(t);
     }
   }
-  g_geo.celltype.resize(static_cast<long>(types.size()), 0);
-  std::copy(types.begin(), types.end(), g_geo.celltype.data());
   activity_ = true;
   closing_line("Problem reading cell activity", n > 0);
 }
@@ -236,27 +278,25 @@ void CartReader::closing_line(const std::string& problem, bool counted) {
 // A file without the widths of a direction or without its depths stops here, as does a block
 // read before the cell counts it needs.
 void CartReader::finish() {
-  GEO_DEF& g = g_geo;
-  if (g.ni < 1 || g.nj < 1)
-    fail_missing("Grid structure is not understood by this code",
-                 "GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y must give the number of columns "
-                 "and rows before the grid's blocks");
+  CART_GRID& g = g_;
+  if (g.ni < 1 || g.nj < 1) fail_missing(kStructure, kCountsFirst);
   const long long nfull = static_cast<long long>(g.ni) * g.nj;
   for (bool x : {true, false}) {
     const int n = x ? g.ni : g.nj;
     const Widths w = x ? xwidths_ : ywidths_;
-    if (w == Widths::None || (w == Widths::Block && (x ? g.xedge : g.yedge).size() != n))
+    if (w == Widths::None ||
+        (w == Widths::Block && static_cast<long long>((x ? g.xedge : g.yedge).size()) != n))
       fail_missing(direction_error(x), "The file gives no " + std::string(x ? "column" : "row") +
                                            " widths for its " + fmt::I0(n) + (x ? " columns" : " rows"));
   }
-  if (!depths_ || g.depthfull.size() != nfull)
+  if (!depths_ || static_cast<long long>(g.depthfull.size()) != nfull)
     fail_missing("Problem reading water depths",
                  "The file gives no depths for its " + fmt::I0(nfull) + " cells");
-  if (activity_ && g.celltype.size() != nfull)
+  if (activity_ && static_cast<long long>(g.celltype.size()) != nfull)
     fail_missing("Problem reading cell activity",
                  "The activity block does not cover the grid's " + fmt::I0(nfull) + " cells");
   if (nfull > INT_MAX)  // every block was read, so this can only be a grid too large to number
-    fail_missing("Grid structure is not understood by this code",
+    fail_missing(kStructure,
                  fmt::I0(nfull) + " cells are more than a grid can hold (" + fmt::I0(INT_MAX) + ")");
   // Uniform widths are laid out only now that the depths have shown the counts to be real.
   for (bool x : {true, false}) {
@@ -265,16 +305,15 @@ void CartReader::finish() {
     const float res = x ? xres_ : yres_;
     if (std::fabs(static_cast<double>(n) * res) > FLT_MAX)
       fail_missing(direction_error(x), "The summed widths exceed the range of single precision");
-    Array1<float>& edge = x ? g.xedge : g.yedge;
-    edge.resize(n, 0.0f);
-    for (int i = 1; i <= n; ++i) edge(i) = static_cast<float>(i) * res;
+    std::vector<float>& edge = x ? g.xedge : g.yedge;
+    edge.resize(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) edge[static_cast<size_t>(i - 1)] = static_cast<float>(i) * res;
   }
-  g.ncellsfull = static_cast<int>(nfull);
+  g.ncellsfull = nfull;
   if (!activity_) {
-    // Without an activity block a depth of -999 marks an inactive cell.
-    g.celltype.resize(g.ncellsfull, 0);
-    for (long k = 1; k <= g.ncellsfull; ++k)
-      g.celltype(k) = std::fabs(g.depthfull(k) + 999.0f) < 1.0f ? 0 : 1;
+    g.celltype.resize(static_cast<size_t>(nfull));
+    for (size_t k = 0; k < g.celltype.size(); ++k)
+      g.celltype[k] = std::fabs(g.depthfull[k] + 999.0f) < 1.0f ? 0 : 1;
   }
 }
 
@@ -282,28 +321,20 @@ std::string key(const std::string& k, size_t w) { return fmt::pad(k, w); }
 std::string num(float v) { return fmt::ES(v, 13, 4); }
 std::string origin(float v) { return fmt::ES(v, 17, 8); }
 
-}  // namespace
-
-namespace {
-
-// The grid file's origin replaces the card file's: a different one moves every georeferenced
-// input off the grid, so both values are named.
-void CartReader::origin(const char* card, float& value) {
-  const float given = value;
-  int status = 0;
-  CARD_SCALAR(kGridUnit, "m", "m", value, status);
-  if (g_geo.ngridorigin > 0 && value != given) {
-    char a[32], b[32];
-    std::snprintf(a, sizeof a, "%.9g", static_cast<double>(value));
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(given));
-    DIAG_PRINT_WARNING(std::string("Grid file origin differs from the card file: ") + card,
-                       "  Grid file: " + std::string(a) + " m (line " +
-                           fmt::I0(static_cast<long long>(f_.line_number())) + " of " + file_ + ")",
-                       "  Card file: " + std::string(b) + " m", "  The grid file's origin is used");
-  }
+template <class T>
+void assign(Array1<T>& a, const std::vector<T>& v) {
+  a.resize(static_cast<long>(v.size()), T{});
+  std::copy(v.begin(), v.end(), a.data());
 }
 
 }  // namespace
+
+void READ_CART_FILE(const std::string& file, CART_GRID& grid, const CART_READ_OPTIONS& options) {
+  grid = CART_GRID{};
+  CartReader reader(file, grid, options);
+  reader.scan();
+  reader.finish();
+}
 
 void READ_GRID_CART() {
   GEO_DEF& g = g_geo;
@@ -312,16 +343,23 @@ void READ_GRID_CART() {
   const std::string file = rtrim(g_run.gridfile);
   if (!file_exists(file)) DIAG_PRINT_ERROR("Grid file: ", file, "  not found.");
   // Everything the grid is built from comes from this file.
-  g.ni = g.nj = 0;
-  g.xedge.clear();
-  g.yedge.clear();
-  g.depthfull.clear();
-  g.celltype.clear();
-  {
-    CartReader reader(file);
-    reader.scan();
-    reader.finish();
-  }
+  CART_GRID cart;
+  CART_READ_OPTIONS options;
+  options.warn_origin = g.ngridorigin > 0;
+  options.card_xorigin = g.xorigin;
+  options.card_yorigin = g.yorigin;
+  READ_CART_FILE(file, cart, options);
+  g.ni = cart.ni;
+  g.nj = cart.nj;
+  g.ncellsfull = static_cast<int>(cart.ncellsfull);
+  assign(g.xedge, cart.xedge);
+  assign(g.yedge, cart.yedge);
+  assign(g.depthfull, cart.depthfull);
+  assign(g.celltype, cart.celltype);
+  // A card file of version 13 or less gives the angle clockwise.
+  if (cart.hasangle) g.gridangle = *g_view.kwbversion <= 13.0f ? 360.0f - cart.angle : cart.angle;
+  if (cart.hasxorigin) g.xorigin = cart.xorigin;
+  if (cart.hasyorigin) g.yorigin = cart.yorigin;
   GEO_CART();
 }
 

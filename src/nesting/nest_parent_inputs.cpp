@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geospatial/cart_grid.h"
 #include "geospatial/geo.h"
 #include "io/ascii_textfile.h"
 #include "modeldata/voqa_calls.h"
@@ -308,6 +309,39 @@ void READ_PARENT_GRID_TEL(const std::string& file, int& nactive, int& ncells, Ar
   nactive = count_active(active);
 }
 
+namespace {
+
+// Cells of a rectangular grid, row by row (i fastest), from the far edges of its columns (ci)
+// and rows (cj); activity(k) gives the activity of cell k.
+template <class Activity>
+void rectangular_grid(const std::vector<float>& ci, const std::vector<float>& cj, Activity activity, int& nactive,
+                      int& ncells, Array1<float>& x, Array1<float>& y, Array1<float>& dx, Array1<float>& dy,
+                      Array2<int>& cell2cell, Array2<int>& dirface, Array1<int>& ncface, Array1<int>& active) {
+  const int ni = static_cast<int>(ci.size()), nj = static_cast<int>(cj.size());
+  ncells = ni * nj;
+  allocate_grid(ncells, 4, x, y, dx, dy, cell2cell, dirface, ncface);
+  active.resize(ncells, 0);
+  auto edge = [](const std::vector<float>& e, int k) { return k == 0 ? 0.0f : e[static_cast<size_t>(k - 1)]; };
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i) {
+      const int k = (j - 1) * ni + i;
+      dx(k) = edge(ci, i) - edge(ci, i - 1);
+      x(k) = edge(ci, i) - dx(k) / 2.0f;
+      dy(k) = edge(cj, j) - edge(cj, j - 1);
+      y(k) = edge(cj, j) - dy(k) / 2.0f;
+      cell2cell(1, k) = j < nj ? k + ni : 0;
+      cell2cell(2, k) = i < ni ? k + 1 : 0;
+      cell2cell(3, k) = j > 1 ? k - ni : 0;
+      cell2cell(4, k) = i > 1 ? k - 1 : 0;
+      for (int s = 1; s <= 4; ++s) dirface(s, k) = s;
+      ncface(k) = 4;
+      active(k) = activity(k);
+    }
+  nactive = count_active(active);
+}
+
+}  // namespace
+
 void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath, int& nactive,
                            int& ncells, Array1<float>& x, Array1<float>& y, Array1<float>& dx,
                            Array1<float>& dy, Array2<int>& cell2cell, Array2<int>& dirface,
@@ -366,237 +400,30 @@ void READ_PARENT_GRID_VOQA(const std::string& file, const std::string& ctypepath
   }
   fh.reset();
 
-  const int ni = static_cast<int>(ci.size()), nj = static_cast<int>(cj.size());
-  allocate_grid(ncells, 4, x, y, dx, dy, cell2cell, dirface, ncface);
-  active.resize(ncells, 0);
-  auto edge = [](const std::vector<float>& e, int k) { return k == 0 ? 0.0f : e[static_cast<size_t>(k - 1)]; };
-  for (int j = 1; j <= nj; ++j)
-    for (int i = 1; i <= ni; ++i) {
-      const int k = (j - 1) * ni + i;
-      dx(k) = edge(ci, i) - edge(ci, i - 1);
-      x(k) = edge(ci, i) - dx(k) / 2.0f;
-      dy(k) = edge(cj, j) - edge(cj, j - 1);
-      y(k) = edge(cj, j) - dy(k) / 2.0f;
-      cell2cell(1, k) = j < nj ? k + ni : 0;
-      cell2cell(2, k) = i < ni ? k + 1 : 0;
-      cell2cell(3, k) = j > 1 ? k - ni : 0;
-      cell2cell(4, k) = i > 1 ? k - 1 : 0;
-      for (int s = 1; s <= 4; ++s) dirface(s, k) = s;
-      ncface(k) = 4;
-      const int t = types[static_cast<size_t>(k - 1)];
-      active(k) = t <= 0 ? t : 1;
-    }
-  nactive = count_active(active);
+  rectangular_grid(ci, cj, [&](int k) {
+    const int t = types[static_cast<size_t>(k - 1)];
+    return t <= 0 ? t : 1;
+  }, nactive, ncells, x, y, dx, dy, cell2cell, dirface, ncface, active);
 }
-
-namespace {
-
-// Reader of a Cartesian grid text file as a parent grid: keyword lines (orientation, origin,
-// counts, uniform widths) and blocks of widths, edges, depths and activity closed by an _END
-// line, in the layout the flow grid's own reader takes.
-class ParentCart {
- public:
-  explicit ParentCart(const std::string& name) : name_(name), f_(card_unit(kParentUnit)) {
-    if (!file_exists(name) || !f_.open(native_path(name)))
-      DIAG_PRINT_ERROR("Could not find parent grid: ", name, "   Make sure path is assigned to parent grid.");
-  }
-  ~ParentCart() { f_.close(); }
-  ParentCart(const ParentCart&) = delete;
-  ParentCart& operator=(const ParentCart&) = delete;
-
-  [[noreturn]] void fail(const std::string& what) const {
-    DIAG_PRINT_ERROR("Problem reading parent grid: " + what,
-                     "  File: " + name_ + ", line " + std::to_string(f_.line_number()));
-  }
-  [[noreturn]] void fail_file(const std::string& what) const {
-    DIAG_PRINT_ERROR("Problem reading parent grid: " + what, "  File: " + name_);
-  }
-
-  void scan() {
-    std::string line;
-    while (f_.read_line(line)) {
-      ListReader r{std::string_view(line)};
-      std::string word;
-      if (!r.text(word)) continue;
-      const std::string key = upper(rtrim(word));
-      int status = 0;
-      if (key == "GRID_ANGLE") {
-        CARD_SCALAR(kParentUnit, "deg", "deg", rawangle, status);
-        hasangle = true;
-      } else if (key == "GRID_ORIGIN_X") {
-        CARD_SCALAR(kParentUnit, "m", "m", xorg, status);
-        hasxorg = true;
-      } else if (key == "GRID_ORIGIN_Y") {
-        CARD_SCALAR(kParentUnit, "m", "m", yorg, status);
-        hasyorg = true;
-      } else if (key == "GRID_NUMBER_CELLS_X" || key == "GRID_NUMBER_CELLS_Y") {
-        int n = 0;
-        if (!r.integer(n) || n < 1) fail("the number of cells must be 1 or more");
-        (key == "GRID_NUMBER_CELLS_X" ? ni : nj) = n;
-      } else if (key == "GRID_RESOLUTION_X" || key == "GRID_RESOLUTION_Y") {
-        const bool x = key == "GRID_RESOLUTION_X";
-        float w = 0.0f;
-        if (!r.real(w) || !(w > 0.0f) || !std::isfinite(w)) fail("a cell width must be a positive number");
-        (x ? xres : yres) = w;
-      } else if (key == "GRID_RESOLUTION_X_BEGIN" || key == "GRID_RESOLUTION_Y_BEGIN") {
-        widths(key == "GRID_RESOLUTION_X_BEGIN");
-      } else if (key == "GRID_COORDSI_BEGIN" || key == "GRID_COORDS_I_BEGIN" || key == "GRID_COORDSJ_BEGIN" ||
-                 key == "GRID_COORDS_J_BEGIN") {
-        edges(key == "GRID_COORDSI_BEGIN" || key == "GRID_COORDS_I_BEGIN");
-      } else if (key == "GRID_DEPTHS_BEGIN") {
-        depths_block();
-      } else if (key == "GRID_ACTIVITY_BEGIN" || key == "GRID_ACTIVE_BEGIN") {
-        activity_block();
-      }
-    }
-  }
-
-  // Far edges of the columns (x) or rows, from the blocks or the uniform width.
-  std::vector<float> far_edges(bool x) const {
-    const int n = x ? ni : nj;
-    std::vector<float> e = x ? xedge : yedge;
-    const float res = x ? xres : yres;
-    if (e.empty() && res > 0.0f)
-      for (int i = 1; i <= n; ++i) e.push_back(static_cast<float>(i) * res);
-    if (static_cast<int>(e.size()) != n)
-      fail_file("no " + std::string(x ? "column" : "row") + " widths for its " + std::to_string(n) +
-                (x ? " columns" : " rows"));
-    return e;
-  }
-
-  int ni = 0, nj = 0;
-  float xres = 0.0f, yres = 0.0f, rawangle = 0.0f, xorg = 0.0f, yorg = 0.0f;
-  bool hasangle = false, hasxorg = false, hasyorg = false, hasactivity = false;
-  std::vector<float> xedge, yedge, depth;
-  std::vector<int> activity;
-
- private:
-  long long cells_needed() const {
-    if (ni < 1 || nj < 1) fail("GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y must come before the grid's blocks");
-    return static_cast<long long>(ni) * nj;
-  }
-  void widths(bool x) {
-    cells_needed();
-    const int n = x ? ni : nj;
-    std::vector<float>& e = x ? xedge : yedge;
-    e.clear();
-    std::string line;
-    double sum = 0.0;
-    for (int i = 1; i <= n; ++i) {
-      float w = 0.0f;
-      if (!f_.read_line(line)) fail("the file ends inside a block of cell widths");
-      ListReader r{std::string_view(line)};
-      if (!r.real(w) || !(w > 0.0f) || !std::isfinite(w)) fail("a cell width must be a positive number");
-      sum += w;
-      e.push_back(static_cast<float>(sum));
-    }
-    closing_line();
-  }
-  void edges(bool x) {
-    cells_needed();
-    const int n = x ? ni : nj;
-    std::vector<float>& e = x ? xedge : yedge;
-    e.clear();
-    ListReader r(f_);
-    for (int i = 1; i <= n; ++i) {
-      float v = 0.0f;
-      if (!r.real(v) || !std::isfinite(v) || v <= (e.empty() ? 0.0f : e.back()))
-        fail("cell edges must be numbers increasing from 0");
-      e.push_back(v);
-    }
-    closing_line();
-  }
-  void depths_block() {
-    const long long n = cells_needed();
-    depth.clear();
-    ListReader r(f_);
-    for (long long k = 1; k <= n; ++k) {
-      float d = 0.0f;
-      if (!r.real(d) || !(std::fabs(d) <= 1.0e5f)) fail("a depth must be a number within 100000 m");
-      depth.push_back(d);
-    }
-    closing_line();
-  }
-  void activity_block() {
-    const long long n = cells_needed();
-    activity.clear();
-    ListReader r(f_);
-    for (long long k = 1; k <= n; ++k) {
-      int t = 0;
-      if (!r.integer(t)) fail("cell activity must be whole numbers");
-      activity.push_back(t);
-    }
-    hasactivity = true;
-    closing_line();
-  }
-  // Blank lines, then the block's closing line (a word ending in END).
-  void closing_line() {
-    std::string line;
-    while (f_.read_line(line)) {
-      if (trim(line).empty()) continue;
-      ListReader r{std::string_view(line)};
-      std::string key;
-      r.text(key);
-      if (upper(rtrim(key)).ends_with("END")) return;
-      fail("a block holds more values than the grid's cells, or lost its closing _END line");
-    }
-  }
-
-  std::string name_;
-  CardFile& f_;
-};
-
-}  // namespace
 
 void READ_PARENT_GRID_CART(const std::string& file, float version, int& nactive, int& ncells, Array1<float>& x,
                            Array1<float>& y, Array1<float>& dx, Array1<float>& dy, Array2<int>& cell2cell,
                            Array2<int>& dirface, Array1<int>& ncface, Array1<int>& active, float& xorg, float& yorg,
                            float& angle) {
   const std::string name = rtrim(file);
-  std::vector<float> ci, cj, depth;
-  std::vector<int> types;
-  {
-    ParentCart c(name);
-    c.scan();
-    if (c.ni < 1 || c.nj < 1) c.fail_file("GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y are missing");
-    const long long n = static_cast<long long>(c.ni) * c.nj;
-    if (n > INT_MAX) c.fail_file("more cells than a grid can hold");
-    ci = c.far_edges(true);
-    cj = c.far_edges(false);
-    if (static_cast<long long>(c.depth.size()) != n)
-      c.fail_file("no depths for its " + std::to_string(n) + " cells (GRID_DEPTHS_BEGIN)");
-    if (c.hasactivity && static_cast<long long>(c.activity.size()) != n)
-      c.fail_file("the activity block does not cover its " + std::to_string(n) + " cells");
-    depth = c.depth;
-    types = c.activity;
-    // The file's orientation and origin replace the card file's, as for the flow grid.
-    if (c.hasangle) angle = version <= 13.0f ? 360.0f - c.rawangle : c.rawangle;
-    if (c.hasxorg) xorg = c.xorg;
-    if (c.hasyorg) yorg = c.yorg;
-  }
-  const int ni = static_cast<int>(ci.size()), nj = static_cast<int>(cj.size());
-  ncells = ni * nj;
-  allocate_grid(ncells, 4, x, y, dx, dy, cell2cell, dirface, ncface);
-  active.resize(ncells, 0);
-  auto edge = [](const std::vector<float>& e, int k) { return k == 0 ? 0.0f : e[static_cast<size_t>(k - 1)]; };
-  for (int j = 1; j <= nj; ++j)
-    for (int i = 1; i <= ni; ++i) {
-      const int k = (j - 1) * ni + i;
-      dx(k) = edge(ci, i) - edge(ci, i - 1);
-      x(k) = edge(ci, i) - dx(k) / 2.0f;
-      dy(k) = edge(cj, j) - edge(cj, j - 1);
-      y(k) = edge(cj, j) - dy(k) / 2.0f;
-      cell2cell(1, k) = j < nj ? k + ni : 0;
-      cell2cell(2, k) = i < ni ? k + 1 : 0;
-      cell2cell(3, k) = j > 1 ? k - ni : 0;
-      cell2cell(4, k) = i > 1 ? k - 1 : 0;
-      for (int s = 1; s <= 4; ++s) dirface(s, k) = s;
-      ncface(k) = 4;
-      // Without an activity block a depth of -999 marks an inactive cell.
-      const size_t at = static_cast<size_t>(k - 1);
-      active(k) = types.empty() ? (std::fabs(depth[at] + 999.0f) < 1.0f ? 0 : 1) : (types[at] > 0 ? 1 : 0);
-    }
-  nactive = count_active(active);
+  if (!file_exists(name))
+    DIAG_PRINT_ERROR("Could not find parent grid: ", name, "   Make sure path is assigned to parent grid.");
+  // No later step checks a parent grid's widths: the reader refuses them at their line.
+  CART_GRID c;
+  CART_READ_OPTIONS options;
+  options.strict = true;
+  READ_CART_FILE(name, c, options);
+  // The file's orientation and origin replace the card file's, as for the flow grid.
+  if (c.hasangle) angle = version <= 13.0f ? 360.0f - c.angle : c.angle;
+  if (c.hasxorigin) xorg = c.xorigin;
+  if (c.hasyorigin) yorg = c.yorigin;
+  rectangular_grid(c.xedge, c.yedge, [&](int k) { return c.celltype[static_cast<size_t>(k - 1)] > 0 ? 1 : 0; },
+                   nactive, ncells, x, y, dx, dy, cell2cell, dirface, ncface, active);
 }
 
 float PARENT_TQCARDS_VERSION(const std::string& ctlfile) {

@@ -312,18 +312,24 @@ TEST_F(NestInputs, CartesianTextParentGrid) {
     std::string text;
     std::vector<std::string> lines;
   } stops[] = {
-      {"no counts", "GRID_RESOLUTION_X 50\n", {"Problem reading parent grid: GRID_NUMBER_CELLS_X", "File: g.cart"}},
+      {"no counts", "GRID_RESOLUTION_X 50\n", {"Grid structure is not understood by this code", "Grid file: g.cart", "GRID_NUMBER_CELLS_X"}},
       {"block before the counts", "GRID_DEPTHS_BEGIN\n1\nGRID_DEPTHS_END\nGRID_NUMBER_CELLS_X 1\n",
-       {"must come before the grid's blocks", "File: g.cart, line 1"}},
+       {"before the grid's blocks", "Line 1 of g.cart"}},
       {"short depths", head + "GRID_RESOLUTION_X 5\nGRID_RESOLUTION_Y 5\nGRID_DEPTHS_BEGIN\n1 2 3\nGRID_DEPTHS_END\n",
-       {"a depth must be a number", "File: g.cart, line 11"}},
+       {"Problem reading water depths", "Line 11 of g.cart"}},
       {"more depths than cells",
        head + "GRID_RESOLUTION_X 5\nGRID_RESOLUTION_Y 5\nGRID_DEPTHS_BEGIN\n1 2 3\n4 5 6\n7\nGRID_DEPTHS_END\n",
-       {"lost its closing _END line", "File: g.cart, line 12"}},
+       {"closing _END line is missing; found: 7", "Line 12 of g.cart"}},
       {"no row widths", head + "GRID_RESOLUTION_X 5\nGRID_DEPTHS_BEGIN\n1 2 3 4 5 6\nGRID_DEPTHS_END\n",
-       {"no row widths for its 2 rows", "File: g.cart"}},
+       {"Grid file: g.cart", "no row widths for its 2 rows"}},
       {"huge count, few values", "GRID_NUMBER_CELLS_X 2000000000\nGRID_NUMBER_CELLS_Y 2000000000\nGRID_DEPTHS_BEGIN\n1\n",
-       {"a depth must be a number", "File: g.cart, line 4"}},
+       {"Problem reading water depths", "Line 4 of g.cart"}},
+      {"no columns", "GRID_NUMBER_CELLS_X 0\n", {"GRID_NUMBER_CELLS_X must be 1 or more", "Line 1 of g.cart"}},
+      {"zero width", head + "GRID_RESOLUTION_X 0\n", {"x-direction", "Cell widths must be positive", "Line 7 of g.cart"}},
+      {"negative width in a block", head + "GRID_RESOLUTION_Y_BEGIN\n5\n-5\nGRID_RESOLUTION_Y_END\n",
+       {"y-direction", "Cell widths must be positive", "Line 9 of g.cart"}},
+      {"edges going back", head + "GRID_COORDSI_BEGIN\n10\n30 20\nGRID_COORDSI_END\n",
+       {"x-direction", "Cell edges must be numbers increasing from 0", "Line 9 of g.cart"}},
       {"missing", "", {"Could not find parent grid:", "gone.cart"}},
   };
   for (const auto& c : stops) {
