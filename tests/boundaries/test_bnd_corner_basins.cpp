@@ -33,6 +33,7 @@
 
 #include "geospatial/tel_test_util.h"
 #include "hotstart/hot_files.h"
+#include "support/corner_speed.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -76,18 +77,6 @@ struct BasinRun {
   double area = 0.0;   // wet area, m^2
   std::string out;
 };
-
-// The first column of an observation-cell file from kFrom on.
-std::vector<double> obs_values(const fs::path& file) {
-  std::vector<double> s;
-  for (const std::string& l : tqrtest::read_lines(file)) {
-    if (l.empty() || l[0] == '%') continue;
-    std::istringstream in(l);
-    double t = 0.0, v = 0.0;
-    if (in >> t >> v && t >= kFrom - 1e-9) s.push_back(v);
-  }
-  return s;
-}
 
 // A telescoping basin: squares of the cell size, halved east of x = 3 km when refined; a
 // square is wet when its centre lies west of the coast at the height of its top (shift 0) or
@@ -192,19 +181,9 @@ BasinRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const Ba
   r.status = res.status;
   r.out = res.out;
   r.cuts = tqrtest::count_of(res.out, "Time Step Reduced");
-  const std::vector<double> u = obs_values(dir.path() / sub / "case_u.txt");
-  const std::vector<double> v = obs_values(dir.path() / sub / "case_v.txt");
-  EXPECT_GE(std::min(u.size(), v.size()), static_cast<size_t>(12.0 * (b.hours - kFrom))) << sub << ": the corner cell's series";
-  for (size_t k = 0; k < std::min(u.size(), v.size()); ++k) r.speed = std::max(r.speed, std::hypot(u[k], v[k]));
-  const hottest::FileData d = hottest::read_all(dir.path() / sub / "case_sol.h5");
-  const auto it = d.find("Simulation/Current_Magnitude");
-  EXPECT_NE(it, d.end()) << sub;
-  if (it != d.end() && !it->second.times.empty()) {
-    const size_t n = it->second.values.size() / it->second.times.size();
-    for (size_t t = 0; t < it->second.times.size(); ++t)
-      if (it->second.times[t] >= kFrom - 1e-9)
-        for (size_t k = 0; k < n; ++k) r.speed = std::max(r.speed, static_cast<double>(it->second.values[t * n + k]));
-  }
+  size_t series = 0;
+  r.speed = tqrtest::largest_speed_from(dir.path() / sub, kFrom, series);
+  EXPECT_GE(series, static_cast<size_t>(12.0 * (b.hours - kFrom))) << sub << ": the corner cell's series";
   return r;
 }
 

@@ -20,6 +20,7 @@
 
 #include "geospatial/corner_basin.h"
 #include "hotstart/hot_files.h"
+#include "support/corner_speed.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -58,18 +59,6 @@ struct CornerRun {
 
 constexpr double kFrom = 1.0;  // hours of start-up left out of the speeds
 
-// The first column of an observation-cell file from kFrom on.
-std::vector<double> obs_values(const fs::path& file) {
-  std::vector<double> s;
-  for (const std::string& l : tqrtest::read_lines(file)) {
-    if (l.empty() || l[0] == '%') continue;
-    std::istringstream in(l);
-    double t = 0.0, v = 0.0;
-    if (in >> t >> v && t >= kFrom - 1e-9) s.push_back(v);
-  }
-  return s;
-}
-
 CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const CornerBasin& b) {
   const Mesh m = meshgen::corner_basin(b);
   dir.write(sub + "/mesh.2dm", meshgen::to_2dm(m));
@@ -87,19 +76,9 @@ CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const C
   r.status = res.status;
   r.out = res.out;
   for (size_t p = 0; (p = res.out.find("Time Step Reduced", p)) != std::string::npos; ++p) ++r.cuts;
-  const std::vector<double> u = obs_values(dir.path() / sub / "case_u.txt");
-  const std::vector<double> v = obs_values(dir.path() / sub / "case_v.txt");
-  EXPECT_GT(std::min(u.size(), v.size()), 170u) << sub << ": the corner cell's series";
-  for (size_t k = 0; k < std::min(u.size(), v.size()); ++k) r.speed = std::max(r.speed, std::hypot(u[k], v[k]));
-  const hottest::FileData d = hottest::read_all(dir.path() / sub / "case_sol.h5");
-  const auto it = d.find("Simulation/Current_Magnitude");
-  EXPECT_NE(it, d.end()) << sub;
-  if (it != d.end() && !it->second.times.empty()) {
-    const size_t n = it->second.values.size() / it->second.times.size();
-    for (size_t t = 0; t < it->second.times.size(); ++t)
-      if (it->second.times[t] >= kFrom - 1e-9)
-        for (size_t k = 0; k < n; ++k) r.speed = std::max(r.speed, static_cast<double>(it->second.values[t * n + k]));
-  }
+  size_t series = 0;
+  r.speed = tqrtest::largest_speed_from(dir.path() / sub, kFrom, series);
+  EXPECT_GT(series, 170u) << sub << ": the corner cell's series";
   return r;
 }
 
