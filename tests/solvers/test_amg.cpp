@@ -169,6 +169,99 @@ TEST(SaAmgCycle, SmallAndDegenerateMatrices) {
   for (float v : cycle(amg, rhs(z.n), 2)) ASSERT_TRUE(std::isfinite(v));
 }
 
+// The set-up's parts on a matrix small enough to work by hand: the 1-D Laplacian of six rows
+// (diagonal 2, neighbours -1).
+tqr::sa::OffDiag laplace_1d(int n) {
+  Csr m;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) m.add(i - 1, -1.0f);
+    m.add(i, 2.0f);
+    if (i + 1 < n) m.add(i + 1, -1.0f);
+    m.end_row();
+  }
+  return tqr::sa::split_diagonal(m.n, m.ia.data(), m.ja.data(), m.a.data(), 0.001f);
+}
+
+// Dense values of a compressed-row matrix (0-based rows of ncol columns).
+std::vector<std::vector<float>> dense(const tqr::sa::Rows& p, int nrow, int ncol) {
+  std::vector<std::vector<float>> d(nrow, std::vector<float>(ncol, 0.0f));
+  for (int i = 0; i < nrow; ++i)
+    for (int q = p.ia[i]; q < p.ia[i + 1]; ++q) d[i][p.ja[q]] += p.a[q];
+  return d;
+}
+
+TEST(SaAmgParts, SweepsAreGaussSeidelWithinABlockAndJacobiAcrossBlocks) {
+  // Three rows of [2 -1 0; -1 2 -1; 0 -1 2], b = 1: the values worked by hand.
+  const tqr::sa::OffDiag A = laplace_1d(3);
+  const std::vector<float> b(3, 1.0f), dinv(3, 0.5f), ones(3, 1.0f);
+  struct Case {
+    const char* what;
+    bool forward;
+    int blocks;
+    const float* in;
+    float want[3];
+  };
+  const Case cases[] = {
+      {"forward from zero", true, 1, nullptr, {0.5f, 0.75f, 0.875f}},
+      {"backward from zero", false, 1, nullptr, {0.875f, 0.75f, 0.5f}},
+      {"forward from one", true, 1, ones.data(), {1.0f, 1.5f, 1.25f}},
+      {"backward from one", false, 1, ones.data(), {1.25f, 1.5f, 1.0f}},
+      // A block of each row: every row reads the others from before the sweep (Jacobi).
+      {"one row a block", true, 3, ones.data(), {1.0f, 1.5f, 1.0f}},
+      {"one row a block, backward", false, 3, ones.data(), {1.0f, 1.5f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> out(3, -9.0f);
+    tqr::sa::sweep(c.forward, 3, c.blocks, A.ia.data(), A.ja.data(), A.a.data(), dinv.data(), b.data(), c.in,
+                   out.data());
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], c.want[i]) << "row " << i;
+  }
+}
+
+TEST(SaAmgParts, AggregatesAndSmoothedProlongationOfTheLaplacian) {
+  tqr::sa::OffDiag A = laplace_1d(6);
+  std::vector<int> agg;
+  const int nc = tqr::sa::aggregate(A, agg);
+  ASSERT_EQ(nc, 2);
+  EXPECT_EQ(agg, (std::vector<int>{0, 0, 1, 1, 1, 1}));
+  // rho = 2 (interior rows), omega = 0.8: P = (I - 0.4 A) P0.
+  const float want[6][2] = {{0.6f, 0.0f}, {0.6f, 0.4f}, {0.4f, 0.6f}, {0.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, 0.6f}};
+  const tqr::sa::Rows P = tqr::sa::smoothed_prolongation(A, agg, nc);
+  const auto p = dense(P, 6, 2);
+  for (int i = 0; i < 6; ++i)
+    for (int c = 0; c < 2; ++c) EXPECT_NEAR(p[i][c], want[i][c], 1.0e-6) << i << "," << c;
+  // R = P^T and the coarse matrix is R A P.
+  const tqr::sa::Rows R = tqr::sa::transpose(P, 6, nc);
+  const auto r = dense(R, 2, 6);
+  for (int i = 0; i < 6; ++i)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(r[c][i], p[i][c]);
+  const tqr::sa::OffDiag C = tqr::sa::galerkin(A, P, R, nc);
+  ASSERT_EQ(C.n, 2);
+  for (int I = 0; I < 2; ++I)
+    for (int J = 0; J < 2; ++J) {
+      double s = 0.0;  // sum over i, j of P_iI A_ij P_jJ
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+          const double aij = i == j ? 2.0 : (std::abs(i - j) == 1 ? -1.0 : 0.0);
+          s += p[i][I] * aij * p[j][J];
+        }
+      double got = I == J ? C.d[I] : 0.0;
+      for (int k = C.ia[I]; k < C.ia[I + 1]; ++k)
+        if (C.ja[k] == J) got += C.a[k];
+      EXPECT_NEAR(got, s, 1.0e-5) << I << "," << J;
+    }
+  // A degenerate row (its diagonal a tiny pivot) keeps its piecewise-constant row; every other
+  // row is smoothed as before (the damping does not see the degenerate row).
+  A.d[3] = 0.01f;
+  const auto q = dense(tqr::sa::smoothed_prolongation(A, agg, nc), 6, 2);
+  for (int i = 0; i < 6; ++i)
+    for (int c = 0; c < 2; ++c) {
+      const float expect = i == 3 ? (c == agg[3] ? 1.0f : 0.0f) : want[i][c];
+      EXPECT_NEAR(q[i][c], expect, 1.0e-6) << i << "," << c;
+    }
+}
+
 // The inlet example (wetting and drying, a tide and a river) with this multigrid (asked for: the
 // grid is below the size from which it is the default) and with hypre's: the same number of outer iterations within a few in a thousand, the observed levels
 // within 1e-4 m, and the pressure solves' Krylov steps reported for both.
