@@ -38,28 +38,13 @@ float side_level(int c, int dir, int& count, bool& wet) {
   return count > 0 ? sum / static_cast<float>(count) : 0.0f;
 }
 
-float own_side_level(int c, int dir, int& count, bool& wet) {
-  const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
-  float sum = 0.0f;
-  count = 0;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    if (face_dir(k, c) != dir) continue;
-    const int nb = g.cell2cell(k, c);
-    if (nb < 1 || nb > g.ncellsD) continue;
-    sum += f.p(nb) / f.grav;
-    if (f.iwet(nb) == 0) wet = false;
-    ++count;
-  }
-  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
-}
-
-float own_side_width(int c, int dir) {
+float own_side_width(int c, int dir, bool wet) {
   const GEO_DEF& g = g_geo;
   float w = 0.0f;
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c);
-    if (face_dir(k, c) == dir && nb >= 1 && nb <= g.ncells) w += face_width(k, c);
+    if (face_dir(k, c) == dir && nb >= 1 && nb <= g.ncells && (!wet || g_flow.iwet(nb) == 1))
+      w += face_width(k, c);
   }
   return w;
 }
@@ -69,16 +54,36 @@ BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Arr
   BypassSplit s;
   s.grouped = grouped_sides();
   if (!s.grouped) return s;
+  float allbay = 0.0f, allsea = 0.0f;
   for (long j = from; j <= to; ++j) {
     const int c = cells(j);
     const float wb = own_side_width(c, dirbay), ws = own_side_width(c, dirsea);
-    s.wbay += wb;
-    s.wsea += ws;
+    allbay += wb;
+    allsea += ws;
+    s.wbay += own_side_width(c, dirbay, true);
+    s.wsea += own_side_width(c, dirsea, true);
     if (open && (*open)(j) != 1) continue;
     if (q(j) > 0.0f) s.qp += q(j) * wb;
     else if (q(j) < 0.0f) s.qm += q(j) * ws;
   }
+  s.bayall = !(s.wbay > 0.0f);
+  s.seaall = !(s.wsea > 0.0f);
+  if (s.bayall) s.wbay = allbay;
+  if (s.seaall) s.wsea = allsea;
   return s;
+}
+
+float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s) {
+  const int dir = face_dir(k, c);
+  if (dir != dirbay && dir != dirsea) return 0.0f;
+  const float w = face_width(k, c);
+  if (!s.grouped) return q * w;
+  const int nb = g_geo.cell2cell(k, c);
+  const bool dry = nb < 1 || nb > g_geo.ncellsD || g_flow.iwet(nb) != 1;
+  if (dir == dirbay)
+    return (q > 0.0f ? q * w : 0.0f) +
+           (s.wbay > 0.0f && (s.bayall || !dry) ? s.qm * (w / s.wbay) : 0.0f);
+  return (q < 0.0f ? q * w : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
 }
 
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
@@ -288,8 +293,9 @@ namespace {
 // discharge in force towards the computed one is at most half of it and no more than the two
 // sides' storage absorbs, 1 / (1 + D b), with D the level derivative of the discharge over the
 // cell's width and b the level change per discharge over a step in the neighbours of the two
-// sides. Near equal levels (D large) the discharge then settles instead of swinging. On a mesh
-// the cell's own sides count, its structure's where the cell has no face on a side.
+// sides (a mound cell's pores only). Near equal levels (D large) the discharge then settles
+// instead of swinging. On a mesh the cell's own sides count, its structure's where the cell has no
+// face on a side.
 float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   float width = 0.0f, abay = 0.0f, asea = 0.0f;
@@ -297,8 +303,8 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
     for (int k = 1; k <= g.ncface(cc); ++k) {
       const int nb = g.cell2cell(k, cc), dir = face_dir(k, cc);
       if (nb < 1 || nb > g.ncells) continue;
-      if (dir == dirbay && bay) width += face_width(k, cc), abay += g.areap(nb);
-      else if (dir == dirsea && sea) asea += g.areap(nb);
+      if (dir == dirbay && bay) width += face_width(k, cc), abay += g.areap(nb) * STRUCT_PORE_SHARE(nb);
+      else if (dir == dirsea && sea) asea += g.areap(nb) * STRUCT_PORE_SHARE(nb);
     }
   };
   if (grouped_sides()) {
@@ -579,26 +585,20 @@ void STRUCT_FLUX() {
   const FLOW_DEF& f = g_flow;
   const bool mesh = grouped_sides();
   draws_in_force();
-  // The two side levels of gate or weir cell c: its own sides; on a mesh, the whole structure's
-  // (held in `whole`) for a side on which the cell has no face.
+  // The two side levels of gate or weir cell c: its own sides; on a mesh those of its whole
+  // structure (`whole`), the means over all its cells' sides.
   struct Sides {
     float bay = 0.0f, sea = 0.0f;
     int nbay = 0, nsea = 0;
     bool wetbay = true, wetsea = true;
   };
   auto sides_of = [&](int c, int dirbay, int dirsea, const Sides* whole) {
+    if (mesh && whole) return *whole;
     Sides r;
-    if (!mesh) {
-      bool wet = true;
-      r.bay = side_level(c, dirbay, r.nbay, wet);
-      r.sea = side_level(c, dirsea, r.nsea, wet);
-      r.wetbay = r.wetsea = wet;
-      return r;
-    }
-    r.bay = own_side_level(c, dirbay, r.nbay, r.wetbay);
-    r.sea = own_side_level(c, dirsea, r.nsea, r.wetsea);
-    if (whole && r.nbay == 0) r.bay = whole->bay, r.nbay = whole->nbay, r.wetbay = whole->wetbay;
-    if (whole && r.nsea == 0) r.sea = whole->sea, r.nsea = whole->nsea, r.wetsea = whole->wetsea;
+    bool wet = true;
+    r.bay = side_level(c, dirbay, r.nbay, wet);
+    r.sea = side_level(c, dirsea, r.nsea, wet);
+    r.wetbay = r.wetsea = wet;
     return r;
   };
   auto whole_sides = [&](int c, int dirbay, int dirsea) {
@@ -650,6 +650,23 @@ void STRUCT_FLUX() {
       s.dqwr2(j) = q.dup;
       s.dqwr1(j) = q.ddown;
     }
+  }
+  // On a mesh a gate or weir none of whose faces on a side meets a wet cell passes nothing
+  // towards that side (on other grids each cell's own dry neighbour stops it).
+  auto nowhere = [&](const Array1<int>& cells, long from, long to, Array1<float>& q, int dirbay, int dirsea) {
+    float wbay = 0.0f, wsea = 0.0f;
+    for (long j = from; j <= to; ++j)
+      wbay += own_side_width(cells(j), dirbay, true), wsea += own_side_width(cells(j), dirsea, true);
+    for (long j = from; j <= to; ++j) {
+      if (!(wsea > 0.0f)) q(j) = std::min(q(j), 0.0f);
+      if (!(wbay > 0.0f)) q(j) = std::max(q(j), 0.0f);
+    }
+  };
+  if (mesh) {
+    for (int i = 1; i <= s.ntg; ++i)
+      if (s.methtg(i) == 1) nowhere(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, s.dirbaytg(i), s.dirseatg(i));
+    for (int i = 1; i <= s.nwr; ++i)
+      if (s.methwr(i) == 1) nowhere(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, s.dirbaywr(i), s.dirseawr(i));
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
