@@ -294,7 +294,8 @@ namespace {
 // sides' storage absorbs, 1 / (1 + D b), with D the level derivative of the discharge over the
 // cell's width and b the level change per discharge over a step in the neighbours of the two
 // sides (a mound cell's pores only). Near equal levels (D large) the discharge then settles
-// instead of swinging. On a mesh the whole structure's sides count.
+// instead of swinging. On a mesh the cell's own sides count (its structure's where the cell has
+// no face on a side): each cell draws from its own neighbours.
 float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   float width = 0.0f, abay = 0.0f, asea = 0.0f;
@@ -306,7 +307,18 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
       else if (dir == dirsea && sea) asea += g.areap(nb) * STRUCT_PORE_SHARE(nb);
     }
   };
-  for_side_cells(c, [&](int cc) { sides(cc, true, true); });
+  if (grouped_sides()) {
+    // The cell's own sides; its structure's for a side on which the cell has no face.
+    sides(c, true, true);
+    const bool nobay = !(abay > 0.0f), nosea = !(asea > 0.0f);
+    if (nobay || nosea) {
+      const float own = nobay ? own_side_width(c, dirsea) : width;
+      for_side_cells(c, [&](int cc) { sides(cc, nobay, nosea); });
+      width = own;
+    }
+  } else {
+    for_side_cells(c, [&](int cc) { sides(cc, true, true); });
+  }
   if (!(abay > 0.0f) || !(asea > 0.0f)) return full;
   const float beta = g_time.dtime * (1.0f / abay + 1.0f / asea);
   const float omega = std::min(0.5f, 1.0f / (1.0f + std::fabs(dq) * width * beta));

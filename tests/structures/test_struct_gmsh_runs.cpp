@@ -360,9 +360,9 @@ Physical Surface(1) = {1, 2};
       if (g_struct.nwr > 0) weir[0] = std::min(weir[0], g_struct.qtotwr(1)), weir[1] = std::max(weir[1], g_struct.qtotwr(1));
       if (g_struct.ntg > 0) gate[0] = std::min(gate[0], g_struct.qtottg(1)), gate[1] = std::max(gate[1], g_struct.qtottg(1));
     });
-    // One step is cut where the weir's discharge turns at high water (measured); each cut is
+    // Two steps are cut where the weir's discharge turns at high water (measured); each cut is
     // printed twice.
-    EXPECT_LE(t.cuts, with ? 2 : 0);
+    EXPECT_LE(t.cuts, with ? 4 : 0);
     EXPECT_GE(t.lowest, -1e-5f);
     // The channel fills through the gaps between the structures: up to about 0.3 m of head across
     // the strip, 2.4 m/s (measured 2.55; 0.62 without the structures).
