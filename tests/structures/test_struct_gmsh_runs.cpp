@@ -281,6 +281,9 @@ TEST_F(GmshStructureRun, WeirGateAndCulvertAcrossAChannelPassWhatTheirCartesianT
     }
     RecordProperty(std::string(c.name) + "_peak_m3_s", std::to_string(peak));
     RecordProperty(std::string(c.name) + "_mesh_speed_m_s", std::to_string(mesh.fastest));
+    RecordProperty(std::string(c.name) + "_cartesian_speed_m_s", std::to_string(cart.fastest));
+    RecordProperty(std::string(c.name) + "_worst_share_of_tolerance", std::to_string(worst));
+    RecordProperty(std::string(c.name) + "_cuts_cartesian_mesh", std::to_string(cart.cuts / 2) + " " + std::to_string(mesh.cuts / 2));
   }
 }
 
