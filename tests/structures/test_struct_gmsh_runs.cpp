@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -137,7 +136,7 @@ struct Trace {
   std::vector<float> q;  // the structure's discharge, m3/s, bay to sea positive
   std::vector<double> time;  // model time, s
   float fastest = 0.0f, lowest = 1e9f;
-  int cuts = 0;
+  int cuts = 0;  // "Time Step Reduced" lines (the console shows each cut twice)
 };
 
 struct GmshStructureRun : tqrtest::FlowStepTest {
@@ -219,14 +218,6 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
       }
       if (each) each();
     });
-    if (getenv("TRACE_OUT")) {
-      static int n = 0;
-      std::ofstream(std::string(getenv("TRACE_OUT")) + std::to_string(++n) + ".txt") << out;
-      for (const char* f : {"case.2dm", "case.tqcards", "case_grid.cart", "west.bid"})
-        if (std::filesystem::exists(f))
-          std::filesystem::copy_file(f, std::string(getenv("TRACE_OUT")) + std::to_string(n) + "_" + f,
-                                     std::filesystem::copy_options::overwrite_existing);
-    }
     for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
       ++t.cuts;
     return t;
