@@ -20,15 +20,34 @@ bool active(int c) { return c >= 1 && c <= g_geo.ncells; }
 bool xface(int dir) { return dir == 2 || dir == 4; }
 
 // Method-1 gate or weir cell c with discharge q: momentum brought into the receiving
-// neighbours, the cell a wall along it, its links removed.
-void uv_bypass(int c, float q, int dirbay, int dirsea) {
+// neighbours, the cell a wall along it, its links removed. On a mesh each face takes the water it
+// moves in structure `sp` (the water arriving spread over the structure's receiving side).
+void uv_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
     if (!active(nb) || kk < 1 || dir < 1 || dir > 4) continue;
-    const float qin = dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f;
     const float ds = face_width(k, c);
+    if (sp.grouped) {
+      // Water through the face, out of nb positive.
+      const float R = bypass_face_flow(k, c, q, dirbay, dirsea, sp) * (dir == dirbay ? 1.0f : -1.0f);
+      const float in = std::max(-R, 0.0f);
+      const float src = ds > 0.0f ? g.signface(dir) * in * in / (ds * f.h(nb)) : 0.0f;
+      const float a = f.acoef(kk, nb);
+      if (xface(dir)) {
+        f.su(nb) += src;
+        f.spu(nb) -= std::fabs(R);
+        f.spv(nb) -= a;
+      } else {
+        f.sv(nb) += src;
+        f.spv(nb) -= std::fabs(R);
+        f.spu(nb) -= a;
+      }
+      f.acoef(kk, nb) = 0.0f;
+      continue;
+    }
+    const float qin = dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f;
     const float src = g.signface(dir) * qin * qin * ds / f.h(nb);
     const float a = f.acoef(kk, nb);
     if (xface(dir)) {
@@ -69,20 +88,20 @@ void uv_resistance(int c, float coefbay, float coefsea, float dist, int dirbay, 
 }
 
 // The pressure-correction terms of the faces of a method-1 gate or weir cell c: the discharge
-// leaves the bay-side neighbours and enters the sea-side ones, the same discharge in both rows, so
+// leaves the bay-side neighbours and enters the sea-side ones (on a mesh as `sp` spreads it), the same discharge in both rows, so
 // the water leaving one side is the water arriving at the other in every outer iteration. The
 // neighbours are not linked in the matrix: a level derivative in each row alone would move
 // different water on the two sides until the iterations settle. The discharge's dependence on the
 // levels is taken through its recomputation after each correction (STRUCT_FLUX).
-void pp_bypass(int c, float q, int dirbay, int dirsea) {
+void pp_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
     if (!active(nb)) continue;
-    const float ds = face_width(k, c);
-    if (dir == dirbay) f.su(nb) -= q * ds;
-    else if (dir == dirsea) f.su(nb) += q * ds;
+    const float Q = bypass_face_flow(k, c, q, dirbay, dirsea, sp);
+    if (dir == dirbay) f.su(nb) -= Q;
+    else if (dir == dirsea) f.su(nb) += Q;
   }
 }
 
@@ -136,23 +155,31 @@ void STRUCT_UV() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
-  for (int i = 1; i <= s.ntg; ++i)
+  for (int i = 1; i <= s.ntg; ++i) {
+    const BypassSplit sp = s.methtg(i) == 1 ? bypass_split(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, &s.opentg,
+                                                           s.dirbaytg(i), s.dirseatg(i))
+                                            : BypassSplit{};
     for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
       if (s.opentg(j) != 1) continue;
       if (s.methtg(i) == 1)
-        uv_bypass(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i));
+        uv_bypass(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i), sp);
       else if (s.methtg(i) == 2)
         uv_resistance(s.celltg(j), s.coeftg(i, 1), s.coeftg(i, 2), s.distcoeftg(j), s.dirbaytg(i),
                       s.dirseatg(i));
     }
-  for (int i = 1; i <= s.nwr; ++i)
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    const BypassSplit sp = s.methwr(i) == 1 ? bypass_split(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, nullptr,
+                                                           s.dirbaywr(i), s.dirseawr(i))
+                                            : BypassSplit{};
     for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
       if (s.methwr(i) == 1)
-        uv_bypass(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i));
+        uv_bypass(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i), sp);
       else if (s.methwr(i) == 2)
         uv_resistance(s.cellwr(j), s.coefwr(i, 1), s.coefwr(i, 2), s.distcoefwr(j), s.dirbaywr(i),
                       s.dirseawr(i));
     }
+  }
   constexpr float kPi = 3.1415927f;
   for (int i = 1; i <= s.ncv; ++i) {
     const float Q = s.qcv(i), QV = std::fabs(Q * s.velcv(i));
@@ -205,17 +232,21 @@ void STRUCT_PP() {
   const TIME_DEF& t = g_time;
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
-    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+    const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
+    const BypassSplit sp = bypass_split(s.celltg, from, to, s.qtg, &s.opentg, s.dirbaytg(i), s.dirseatg(i));
+    for (long j = from; j <= to; ++j) {
       s.qtgpp(j) = s.opentg(j) == 1 ? s.qtg(j) : 0.0f;
       if (s.opentg(j) == 1)
-        pp_bypass(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i));
+        pp_bypass(s.celltg(j), s.qtg(j), s.dirbaytg(i), s.dirseatg(i), sp);
     }
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
-    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
+    const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
+    const BypassSplit sp = bypass_split(s.cellwr, from, to, s.qwr, nullptr, s.dirbaywr(i), s.dirseawr(i));
+    for (long j = from; j <= to; ++j) {
       s.qwrpp(j) = s.qwr(j);
-      pp_bypass(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i));
+      pp_bypass(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i), sp);
     }
   }
   // Culverts: both end rows take the one discharge of the assembly, so the water leaving the
@@ -295,6 +326,11 @@ void STRUCT_PP() {
 
 void STRUCT_VELBND() {
   return_overdraft();
+  // The end of a step on a Cartesian or telescoping grid bounds each cell velocity by the normal
+  // velocities of its faces, and a structure's face carries none, so the velocity of the cells
+  // beside a gate or weir is doubled back. A mesh keeps the velocities the momentum equations gave
+  // (they are not bounded by the faces): doubled, they would grow step after step.
+  if (grouped_sides()) return;
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;

@@ -34,7 +34,9 @@ void classify_cell(int c, int dirsea) {
     const float nx = g.fnx(k, c), ny = g.fny(k, c);
     const float along = nx * ex + ny * ey;
     const int nb = g.cell2cell(k, c);
-    const bool inner = nb >= 1 && nb <= g.ncells && m.group(nb) == m.group(c);
+    // A face onto a cell of the same structure is inner; one onto another gate or weir (a dry
+    // cell) is a wall to both.
+    const bool inner = nb >= 1 && nb <= g.ncells && m.group(nb) != 0;
     if (inner) {
       m.dir(k, c) = xaxis ? (ny >= 0.0f ? 1 : 3) : (nx >= 0.0f ? 2 : 4);
       m.width(k, c) = 0.0f;

@@ -38,6 +38,54 @@ float side_level(int c, int dir, int& count, bool& wet) {
   return count > 0 ? sum / static_cast<float>(count) : 0.0f;
 }
 
+float own_side_width(int c, int dir, bool wet) {
+  const GEO_DEF& g = g_geo;
+  float w = 0.0f;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c);
+    if (face_dir(k, c) == dir && nb >= 1 && nb <= g.ncells && (!wet || g_flow.iwet(nb) == 1))
+      w += face_width(k, c);
+  }
+  return w;
+}
+
+BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,
+                         const Array1<int>* open, int dirbay, int dirsea) {
+  BypassSplit s;
+  s.grouped = grouped_sides();
+  if (!s.grouped) return s;
+  float allbay = 0.0f, allsea = 0.0f;
+  for (long j = from; j <= to; ++j) {
+    const int c = cells(j);
+    const float wb = own_side_width(c, dirbay), ws = own_side_width(c, dirsea);
+    allbay += wb;
+    allsea += ws;
+    s.wbay += own_side_width(c, dirbay, true);
+    s.wsea += own_side_width(c, dirsea, true);
+    if (open && (*open)(j) != 1) continue;
+    if (q(j) > 0.0f) s.qp += q(j) * wb;
+    else if (q(j) < 0.0f) s.qm += q(j) * ws;
+  }
+  s.bayall = !(s.wbay > 0.0f);
+  s.seaall = !(s.wsea > 0.0f);
+  if (s.bayall) s.wbay = allbay;
+  if (s.seaall) s.wsea = allsea;
+  return s;
+}
+
+float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s) {
+  const int dir = face_dir(k, c);
+  if (dir != dirbay && dir != dirsea) return 0.0f;
+  const float w = face_width(k, c);
+  if (!s.grouped) return q * w;
+  const int nb = g_geo.cell2cell(k, c);
+  const bool dry = nb < 1 || nb > g_geo.ncellsD || g_flow.iwet(nb) != 1;
+  if (dir == dirbay)
+    return (q > 0.0f ? q * w : 0.0f) +
+           (s.wbay > 0.0f && (s.bayall || !dry) ? s.qm * (w / s.wbay) : 0.0f);
+  return (q < 0.0f ? q * w : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
+}
+
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
                         float dist, float openhgt, float elevbot, float grav) {
   GateFlow r;
@@ -245,35 +293,36 @@ namespace {
 // discharge in force towards the computed one is at most half of it and no more than the two
 // sides' storage absorbs, 1 / (1 + D b), with D the level derivative of the discharge over the
 // cell's width and b the level change per discharge over a step in the neighbours of the two
-// sides. Near equal levels (D large) the discharge then settles instead of swinging.
+// sides (a mound cell's pores only). Near equal levels (D large) the discharge then settles
+// instead of swinging. On a mesh the cell's own sides count (its structure's where the cell has
+// no face on a side): each cell draws from its own neighbours.
 float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   float width = 0.0f, abay = 0.0f, asea = 0.0f;
-  for_side_cells(c, [&](int cc) {
+  auto sides = [&](int cc, bool bay, bool sea) {
     for (int k = 1; k <= g.ncface(cc); ++k) {
       const int nb = g.cell2cell(k, cc), dir = face_dir(k, cc);
       if (nb < 1 || nb > g.ncells) continue;
-      if (dir == dirbay) width += face_width(k, cc), abay += g.areap(nb);
-      else if (dir == dirsea) asea += g.areap(nb);
+      if (dir == dirbay && bay) width += face_width(k, cc), abay += g.areap(nb) * STRUCT_PORE_SHARE(nb);
+      else if (dir == dirsea && sea) asea += g.areap(nb) * STRUCT_PORE_SHARE(nb);
     }
-  });
+  };
+  if (grouped_sides()) {
+    // The cell's own sides; its structure's for a side on which the cell has no face.
+    sides(c, true, true);
+    const bool nobay = !(abay > 0.0f), nosea = !(asea > 0.0f);
+    if (nobay || nosea) {
+      const float own = nobay ? own_side_width(c, dirsea) : width;
+      for_side_cells(c, [&](int cc) { sides(cc, nobay, nosea); });
+      width = own;
+    }
+  } else {
+    for_side_cells(c, [&](int cc) { sides(cc, true, true); });
+  }
   if (!(abay > 0.0f) || !(asea > 0.0f)) return full;
   const float beta = g_time.dtime * (1.0f / abay + 1.0f / asea);
   const float omega = std::min(0.5f, 1.0f / (1.0f + std::fabs(dq) * width * beta));
   return qold + omega * (full - qold);
-}
-
-// Means over the entries from .. to of a structure: of a per-entry value, and of a per-cell field
-// at the entries' cells.
-float mean_of(const Array1<float>& a, long from, long to) {
-  float sum = 0.0f;
-  for (long j = from; j <= to; ++j) sum += a(j);
-  return to >= from ? sum / static_cast<float>(to - from + 1) : 0.0f;
-}
-float mean_over(const Array1<int>& cells, long from, long to, const Array1<float>& field) {
-  float sum = 0.0f;
-  for (long j = from; j <= to; ++j) sum += field(cells(j));
-  return to >= from ? sum / static_cast<float>(to - from + 1) : 0.0f;
 }
 
 // Water the structures draw from each cell within a step, by cell (ncellsD): what the draws in
@@ -341,15 +390,14 @@ void all_draws(const Discharges& q, Fn&& fn) {
   }
 }
 
-// Scales every structure's discharges in `q` by the factor `factor` gives it from its giving
-// cells' ratios: a gate or weir cell (a whole gate or weir on a mesh, whose cells pass one
-// discharge per metre) by the ratio of its scarcest giving cell, a culvert by its giving end's.
+// Scales every structure's discharges in `q` by the ratios of their giving cells: a gate or weir
+// cell by the ratio of its scarcest giving cell (on a mesh too: each cell draws by its own
+// discharge, and its structure passes on what its cells draw), a culvert by its giving end's.
 // `also` (may be null) is scaled alike.
 void scale_draws(const Discharges& q, const Discharges* also) {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   const DrawWork& w = g_draw;
-  const bool mesh = grouped_sides();
   auto limit = [&](const Array1<int>& ptr, int i, const Array1<int>& cells, Array1<float>& qs,
                    Array1<float>* qa, int dirbay, int dirsea, const Array1<int>* open) {
     const long from = ptr(i - 1) + 1, to = ptr(i);
@@ -361,18 +409,6 @@ void scale_draws(const Discharges& q, const Discharges* also) {
       }
       return r;
     };
-    if (mesh) {
-      long j0 = from;
-      while (open && j0 <= to && (*open)(j0) != 1) ++j0;
-      if (j0 > to) return;
-      const float r = ratio(from, to, qs(j0));
-      if (r < 1.0f)
-        for (long j = from; j <= to; ++j) {
-          qs(j) *= r;
-          if (qa) (*qa)(j) *= r;
-        }
-      return;
-    }
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;
       const float r = ratio(j, j, qs(j));
@@ -484,24 +520,29 @@ void structhooks::return_overdraft() {
   for (int c = 1; c <= n; ++c) w.inforce(c) = 0.0;
   auto book = [&](double sign) {
     const STRUCT_DEF& ss = g_struct;
-    auto faces = [&](int cell, float q, int dirbay, int dirsea) {
+    auto faces = [&](int cell, float q, int dirbay, int dirsea, const BypassSplit& sp) {
       for (int k = 1; k <= g.ncface(cell); ++k) {
         const int nb = g.cell2cell(k, cell), dir = face_dir(k, cell);
         if (nb < 1 || nb > n) continue;
-        const double v = static_cast<double>(q) * face_width(k, cell) * t.dtime;
+        const double v = (sp.grouped ? static_cast<double>(bypass_face_flow(k, cell, q, dirbay, dirsea, sp))
+                                     : static_cast<double>(q) * face_width(k, cell)) *
+                         t.dtime;
         if (dir == dirbay) w.inforce(nb) -= sign * v;
         else if (dir == dirsea) w.inforce(nb) += sign * v;
       }
     };
     for (int i = 1; i <= ss.ntg; ++i) {
       if (ss.methtg(i) != 1) continue;
-      for (long j = ss.idtg(i - 1) + 1; j <= ss.idtg(i); ++j)
-        if (ss.opentg(j) == 1) faces(ss.celltg(j), moved.tg(j), ss.dirbaytg(i), ss.dirseatg(i));
+      const long from = ss.idtg(i - 1) + 1, to = ss.idtg(i);
+      const BypassSplit sp = bypass_split(ss.celltg, from, to, moved.tg, &ss.opentg, ss.dirbaytg(i), ss.dirseatg(i));
+      for (long j = from; j <= to; ++j)
+        if (ss.opentg(j) == 1) faces(ss.celltg(j), moved.tg(j), ss.dirbaytg(i), ss.dirseatg(i), sp);
     }
     for (int i = 1; i <= ss.nwr; ++i) {
       if (ss.methwr(i) != 1) continue;
-      for (long j = ss.idwr(i - 1) + 1; j <= ss.idwr(i); ++j)
-        faces(ss.cellwr(j), moved.wr(j), ss.dirbaywr(i), ss.dirseawr(i));
+      const long from = ss.idwr(i - 1) + 1, to = ss.idwr(i);
+      const BypassSplit sp = bypass_split(ss.cellwr, from, to, moved.wr, nullptr, ss.dirbaywr(i), ss.dirseawr(i));
+      for (long j = from; j <= to; ++j) faces(ss.cellwr(j), moved.wr(j), ss.dirbaywr(i), ss.dirseawr(i), sp);
     }
     for (int i = 1; i <= ss.ncv; ++i) {
       const int b = ss.cellcv(i, 1), e = ss.cellcv(i, 2);
@@ -545,28 +586,44 @@ void STRUCT_FLUX() {
   const FLOW_DEF& f = g_flow;
   const bool mesh = grouped_sides();
   draws_in_force();
+  // The two side levels of gate or weir cell c: its own sides; on a mesh those of its whole
+  // structure (`whole`), the means over all its cells' sides.
+  struct Sides {
+    float bay = 0.0f, sea = 0.0f;
+    int nbay = 0, nsea = 0;
+    bool wetbay = true, wetsea = true;
+  };
+  auto sides_of = [&](int c, int dirbay, int dirsea, const Sides* whole) {
+    if (mesh && whole) return *whole;
+    Sides r;
+    bool wet = true;
+    r.bay = side_level(c, dirbay, r.nbay, wet);
+    r.sea = side_level(c, dirsea, r.nsea, wet);
+    r.wetbay = r.wetsea = wet;
+    return r;
+  };
+  auto whole_sides = [&](int c, int dirbay, int dirsea) {
+    Sides r;
+    r.bay = side_level(c, dirbay, r.nbay, r.wetbay);
+    r.sea = side_level(c, dirsea, r.nsea, r.wetsea);
+    return r;
+  };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     const long first = s.idtg(i - 1) + 1;
+    Sides whole;
+    if (mesh && first <= s.idtg(i)) whole = whole_sides(s.celltg(first), s.dirbaytg(i), s.dirseatg(i));
     for (long j = first; j <= s.idtg(i); ++j) {
       if (s.opentg(j) != 1) {
         s.qtg(j) = s.dqtg1(j) = s.dqtg2(j) = 0.0f;
         continue;
       }
-      if (mesh && j > first) {  // one discharge for the whole gate
-        s.qtg(j) = s.qtg(first), s.dqtg1(j) = s.dqtg1(first), s.dqtg2(j) = s.dqtg2(first);
-        continue;
-      }
       const int c = s.celltg(j);
-      int nbay = 0, nsea = 0;
-      bool wet = true;
-      const float bay = side_level(c, s.dirbaytg(i), nbay, wet);
-      const float sea = side_level(c, s.dirseatg(i), nsea, wet);
-      if (nbay == 0 || nsea == 0) continue;  // no side level: the values are kept
-      const float zb = mesh ? mean_over(s.celltg, first, s.idtg(i), g.zb) : g.zb(c);
-      const float dist = mesh ? mean_of(s.distcoeftg, first, s.idtg(i)) : s.distcoeftg(j);
-      const GateFlow q = gate_discharge(bay, sea, wet ? 1.0f : 0.0f, zb, s.coeftg(i, 1),
-                                        s.coeftg(i, 2), dist, s.openhgttg(i),
+      const Sides sd = sides_of(c, s.dirbaytg(i), s.dirseatg(i), &whole);
+      if (sd.nbay == 0 || sd.nsea == 0) continue;  // no side level: the values are kept
+      const bool wet = sd.wetbay && sd.wetsea;
+      const GateFlow q = gate_discharge(sd.bay, sd.sea, wet ? 1.0f : 0.0f, g.zb(c), s.coeftg(i, 1),
+                                        s.coeftg(i, 2), s.distcoeftg(j), s.openhgttg(i),
                                         s.elevtg(i), f.grav);
       // A gate open on ebb lets water out only: once the sea stands higher (the levels have
       // crossed within the step) it passes nothing. The derivatives stay, so that the outer
@@ -580,26 +637,37 @@ void STRUCT_FLUX() {
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     const long first = s.idwr(i - 1) + 1;
+    Sides whole;
+    if (mesh && first <= s.idwr(i)) whole = whole_sides(s.cellwr(first), s.dirbaywr(i), s.dirseawr(i));
     for (long j = first; j <= s.idwr(i); ++j) {
-      if (mesh && j > first) {  // one discharge for the whole weir
-        s.qwr(j) = s.qwr(first), s.dqwr1(j) = s.dqwr1(first), s.dqwr2(j) = s.dqwr2(first);
-        continue;
-      }
       const int c = s.cellwr(j);
-      int nbay = 0, nsea = 0;
-      bool wet = true;
-      const float bay = side_level(c, s.dirbaywr(i), nbay, wet);
-      const float sea = side_level(c, s.dirseawr(i), nsea, wet);
-      if (nbay == 0 || nsea == 0) continue;
-      const float zb = mesh ? mean_over(s.cellwr, first, s.idwr(i), g.zb) : g.zb(c);
-      const float dist = mesh ? mean_of(s.distcoefwr, first, s.idwr(i)) : s.distcoefwr(j);
-      const GateFlow q = weir_discharge(bay, sea, wet ? 1.0f : 0.0f, zb, s.coefwr(i, 1),
-                                        s.coefwr(i, 2), dist, f.sqrtgrav);
+      const Sides sd = sides_of(c, s.dirbaywr(i), s.dirseawr(i), &whole);
+      if (sd.nbay == 0 || sd.nsea == 0) continue;
+      const bool wet = sd.wetbay && sd.wetsea;
+      const GateFlow q = weir_discharge(sd.bay, sd.sea, wet ? 1.0f : 0.0f, g.zb(c), s.coefwr(i, 1),
+                                        s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
       s.qwr(j) = bypass_relaxed(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c,
                                 s.dirbaywr(i), s.dirseawr(i));
       s.dqwr2(j) = q.dup;
       s.dqwr1(j) = q.ddown;
     }
+  }
+  // On a mesh a gate or weir none of whose faces on a side meets a wet cell passes nothing
+  // towards that side (on other grids each cell's own dry neighbour stops it).
+  auto nowhere = [&](const Array1<int>& cells, long from, long to, Array1<float>& q, int dirbay, int dirsea) {
+    float wbay = 0.0f, wsea = 0.0f;
+    for (long j = from; j <= to; ++j)
+      wbay += own_side_width(cells(j), dirbay, true), wsea += own_side_width(cells(j), dirsea, true);
+    for (long j = from; j <= to; ++j) {
+      if (!(wsea > 0.0f)) q(j) = std::min(q(j), 0.0f);
+      if (!(wbay > 0.0f)) q(j) = std::max(q(j), 0.0f);
+    }
+  };
+  if (mesh) {
+    for (int i = 1; i <= s.ntg; ++i)
+      if (s.methtg(i) == 1) nowhere(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, s.dirbaytg(i), s.dirseatg(i));
+    for (int i = 1; i <= s.nwr; ++i)
+      if (s.methwr(i) == 1) nowhere(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, s.dirbaywr(i), s.dirseawr(i));
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
@@ -649,15 +717,16 @@ void FLUXTHRUSTRUCTURE() {
   const FLOW_DEF& f = g_flow;
   // Totals over the bay faces: method 1 from the structure discharge, method 2 from the face
   // fluxes into the structure cells (positive out of a cell, so the sign is turned).
-  auto total = [&](int meth, int dirbay, long from, long to, const Array1<int>& cells,
+  auto total = [&](int meth, int dirbay, int dirsea, long from, long to, const Array1<int>& cells,
                    const Array1<float>& q, const Array1<int>* open) {
+    const BypassSplit sp = meth == 1 ? bypass_split(cells, from, to, q, open, dirbay, dirsea) : BypassSplit{};
     float t = 0.0f;
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;
       const int c = cells(j);
       for (int k = 1; k <= g.ncface(c); ++k) {
         if (face_dir(k, c) != dirbay) continue;
-        if (meth == 1) t += q(j) * face_width(k, c);
+        if (meth == 1) t += sp.grouped ? bypass_face_flow(k, c, q(j), dirbay, dirsea, sp) : q(j) * face_width(k, c);
         else if (meth == 2) t -= f.flux(k, c);
       }
     }
@@ -667,10 +736,10 @@ void FLUXTHRUSTRUCTURE() {
   const Array1<float>& qtg = s.ntg > 0 && s.qtgpp.size() >= s.idtg(s.ntg) ? s.qtgpp : s.qtg;
   const Array1<float>& qwr = s.nwr > 0 && s.qwrpp.size() >= s.idwr(s.nwr) ? s.qwrpp : s.qwr;
   for (int i = 1; i <= s.ntg; ++i)
-    s.qtottg(i) = total(s.methtg(i), s.dirbaytg(i), s.idtg(i - 1) + 1, s.idtg(i), s.celltg, qtg,
+    s.qtottg(i) = total(s.methtg(i), s.dirbaytg(i), s.dirseatg(i), s.idtg(i - 1) + 1, s.idtg(i), s.celltg, qtg,
                         &s.opentg);
   for (int i = 1; i <= s.nwr; ++i)
-    s.qtotwr(i) = total(s.methwr(i), s.dirbaywr(i), s.idwr(i - 1) + 1, s.idwr(i), s.cellwr, qwr,
+    s.qtotwr(i) = total(s.methwr(i), s.dirbaywr(i), s.dirseawr(i), s.idwr(i - 1) + 1, s.idwr(i), s.cellwr, qwr,
                         nullptr);
   for (const std::string& line : report_lines()) DIAG_PRINT_MESSAGE(line);
 }

@@ -55,16 +55,15 @@ CulvertFlow culvert_discharge(const CulvertData& c, float bay, float sea, float 
 // Cartesian and telescoping grids these are the grid's own face direction and face length. On a
 // polygonal mesh a gate or weir cell's faces are classed by the structure's axis: a face whose
 // outward normal points towards the sea side is a sea face, one pointing away a bay face, each
-// as wide as its length projected across the axis (the projections of the two sides of a closed
-// polygon are equal, so what leaves one side arrives at the other); a face along the axis takes
-// the code of the side of the axis it faces and no width. Other cells' faces have code 0.
+// as wide as its length projected across the axis; a face along the axis, and a face onto a cell
+// of its own or another gate or weir, takes the code of the side of the axis it faces and no
+// width. Other cells' faces have code 0.
 int face_dir(int k, int c);
 float face_width(int k, int c);
 // Classes the faces of the gate and weir cells of a polygonal mesh (nothing on other grids). On a
-// mesh a gate or weir acts as a whole: the faces between its own cells belong to neither side, its
-// side levels and concentrations are taken over all its cells' sides and one discharge per unit
-// width passes every cell (so that what leaves the bay side arrives at the sea side even where a
-// triangle of the structure touches only one side).
+// mesh a gate or weir acts as a whole: the faces between its own cells belong to neither side, and
+// what its cells draw from one side arrives spread over its whole other side (see BypassSplit), so
+// that water passes even where a triangle of the structure touches only one side.
 void classify_mesh_faces();
 // True when the gate and weir cells are grouped by structure (a polygonal mesh).
 bool grouped_sides();
@@ -84,8 +83,33 @@ void for_side_cells(int c, Fn&& fn) {
 }
 
 // Mean level (p / grav) of the neighbours of active cell c across its faces of direction `dir`;
-// `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry.
+// `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry. On a
+// mesh a gate or weir cell's sides are those of its whole structure.
 float side_level(int c, int dir, int& count, bool& wet);
+// Width (sum of face_width) of the faces of direction `dir` of active cell c onto active cells
+// (with `wet`, onto wet ones).
+float own_side_width(int c, int dir, bool wet = false);
+
+// How a method-1 gate or weir spreads its water over its faces. On Cartesian and telescoping grids
+// every cell passes its own discharge per metre q straight across. On a mesh each cell draws from
+// its own upstream faces by its own discharge per metre (the structure's, from the mean levels of
+// its two sides, less where a giving cell runs short), and the water all its cells draw arrives
+// spread over the whole structure's downstream faces onto wet cells by their widths (over all its
+// downstream faces when none is wet): qp is the structure's discharge towards the sea (the cells of q > 0 times their bay
+// widths), qm the one towards the bay (q < 0 times their sea widths, <= 0), wbay and wsea the
+// receiving widths of its two sides.
+struct BypassSplit {
+  bool grouped = false;
+  bool bayall = false, seaall = false;  // a side receives on all its faces (none of them wet)
+  float qp = 0.0f, qm = 0.0f, wbay = 0.0f, wsea = 0.0f;
+};
+// The split of the structure whose cells are cells(from .. to) with discharges q (cells whose
+// `open` flag is not 1 pass nothing; `open` may be null).
+BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,
+                         const Array1<int>* open, int dirbay, int dirsea);
+// The discharge, m3/s, bay to sea positive, through face k of gate or weir cell c of discharge per
+// metre q in the structure of split `s` (0 on a face of neither side).
+float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s);
 
 // Sizes the work arrays of the limit on the water a structure draws from a cell (once, at
 // initialisation: the time loop allocates nothing).

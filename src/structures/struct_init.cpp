@@ -241,27 +241,31 @@ void check_structure_places() {
       if (c >= 1 && c <= g.ncells && open[static_cast<size_t>(c)] == 0)
         open[static_cast<size_t>(c)] = std::max(1, g_bnd.bnd_str(i).idnum);
   const bool faces = g.ncface.size() >= g.ncells && g.ncells > 0;
-  // The structure of the same kind that listed each cell first (its label and card), so that a cell
-  // listed twice, in one structure or in two of a kind, stops the run: its discharge or resistance
-  // would act twice.
+  // The structure that listed each cell first (its label and card), so that a cell listed twice, in
+  // one structure or in two of any kinds, stops the run: its discharges or resistances would act
+  // twice, or a dry gate or weir cell would be a mound's pores or a culvert's end. Two culverts
+  // may share an end.
   std::vector<int> owner(static_cast<size_t>(g.ncells) + 1, 0);
   std::vector<std::pair<std::string, std::string>> owners;
+  std::vector<bool> culvert(1, false);
   auto check = [&](const std::string& who, const std::string& card, const std::vector<int>& cells,
-                   int dirsea, int dirbay) {
+                   int dirsea, int dirbay, bool isculvert = false) {
     owners.emplace_back(who, card);
+    culvert.push_back(isculvert);
     const int me = static_cast<int>(owners.size());
     for (int c : cells) {
       if (c < 1 || c > g.ncells) continue;
       const int o = owner[static_cast<size_t>(c)];
       const std::string id = fmt::I0(CELL_ID(c));
-      if (o == me)
+      if (o == me && !isculvert)
         DIAG_PRINT_ERROR(who + " lists cell " + id + " twice", card);
-      if (o > 0)
+      if (o > 0 && o != me && !(isculvert && culvert[static_cast<size_t>(o)]))
         DIAG_PRINT_ERROR("Cell " + id + " is in " + owners[static_cast<size_t>(o - 1)].first + " and in " + who,
                          owners[static_cast<size_t>(o - 1)].second, card,
-                         "  Two structures of a kind cannot share a cell");
+                         "  Two structures cannot share a cell");
       owner[static_cast<size_t>(c)] = me;
     }
+    if (isculvert) return;
     for (int c : cells) {
       const std::string cell = "  Cell: " + fmt::I0(CELL_ID(c));
       if (c >= 1 && c <= g.ncells && open[static_cast<size_t>(c)] != 0)
@@ -269,6 +273,20 @@ void check_structure_places() {
                          cell, card,
                          "  Move the structure inside the open boundary: the string sets the level or"
                          " flow of its cells");
+    }
+    // On a mesh a gate or weir passes water from the elements with a neighbour on its upstream side
+    // to all elements with one on its downstream side: a structure none of whose elements has a
+    // neighbour on one side stops the run.
+    if (faces && dirsea > 0 && structhooks::grouped_sides() && !cells.empty()) {
+      float wbay = 0.0f, wsea = 0.0f;
+      for (int c : cells)
+        if (c >= 1 && c <= g.ncells)
+          wbay += structhooks::own_side_width(c, dirbay), wsea += structhooks::own_side_width(c, dirsea);
+      if (!(wbay > 0.0f) || !(wsea > 0.0f))
+        DIAG_PRINT_ERROR(who + " has no element with a neighbour on its " + (wsea > 0.0f ? "bay" : "sea") +
+                             " side: its sea and bay sides cannot be found",
+                         "  Element: " + fmt::I0(CELL_ID(cells.front())), card,
+                         "  Give elements that lie across the flow between the two sides, or turn its orientation");
     }
     for (int c : cells) {
       if (faces && dirsea > 0 && (!has_neighbour(c, dirsea) || !has_neighbour(c, dirbay))) {
@@ -287,13 +305,11 @@ void check_structure_places() {
   for (int k = 1; k <= s.ntg; ++k)
     check("Tide gate " + fmt::I0(k), cell_card(kTideGates, "Tide gate", k),
           list(s.celltg, s.idtg(k - 1) + 1, s.idtg(k)), s.dirseatg(k), s.dirbaytg(k));
-  std::fill(owner.begin(), owner.end(), 0);
   for (int k = 1; k <= s.nwr; ++k)
     check("Weir " + fmt::I0(k), cell_card(kWeirs, "Weir", k), list(s.cellwr, s.idwr(k - 1) + 1, s.idwr(k)),
           s.dirseawr(k), s.dirbaywr(k));
   // Mounds by the record that gave their list positions (the one-line card's entries follow the
   // records, one structure each).
-  std::fill(owner.begin(), owner.end(), 0);
   const long n = s.nrm > 0 ? s.idrm(s.nrm) : 0;
   long o = 0;
   for (int r = 1; r <= s.nrmstr && o < n; ++r) {
@@ -303,6 +319,8 @@ void check_structure_places() {
   }
   for (long e = o + 1; e <= n; ++e)
     check("Rubble mound entry " + fmt::I0(e), "  " + ltrim(s.source[kMounds].place), list(s.cellrm, e, e), 0, 0);
+  for (int k = 1; k <= s.ncv; ++k)
+    check("Culvert " + fmt::I0(k), cell_card(kCulverts, "Culvert", k), {s.cellcv(k, 1), s.cellcv(k, 2)}, 0, 0, true);
 }
 
 // The mound entries' cells: those of a RUBBLE_MOUND_BEGIN record name its block, those of the

@@ -35,20 +35,40 @@ float culvert_q(int i) {
   return s.qcvpp.size() >= i ? s.qcvpp(i) : s.qcv(i);
 }
 
-// Calls fn(c, q, dirbay, dirsea) for every cell of an open method-1 gate and of a method-1 weir.
+// Calls fn(c, q, dirbay, dirsea, split) for every cell of an open method-1 gate and of a method-1
+// weir, with the split of the water its structure moved over its faces.
 template <class Fn>
 void for_bypass_cells(Fn fn) {
   const STRUCT_DEF& s = g_struct;
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
-    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
-      if (s.opentg(j) == 1) fn(s.celltg(j), gate_q(j), s.dirbaytg(i), s.dirseatg(i));
+    const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
+    const Array1<float>& q = s.qtgpp.size() >= to ? s.qtgpp : s.qtg;
+    const BypassSplit sp = bypass_split(s.celltg, from, to, q, &s.opentg, s.dirbaytg(i), s.dirseatg(i));
+    for (long j = from; j <= to; ++j)
+      if (s.opentg(j) == 1) fn(s.celltg(j), gate_q(j), s.dirbaytg(i), s.dirseatg(i), sp);
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
-    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
-      fn(s.cellwr(j), weir_q(j), s.dirbaywr(i), s.dirseawr(i));
+    const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
+    const Array1<float>& q = s.qwrpp.size() >= to ? s.qwrpp : s.qwr;
+    const BypassSplit sp = bypass_split(s.cellwr, from, to, q, nullptr, s.dirbaywr(i), s.dirseawr(i));
+    for (long j = from; j <= to; ++j) fn(s.cellwr(j), weir_q(j), s.dirbaywr(i), s.dirseawr(i), sp);
   }
+}
+
+// The water face k of bypass cell c brings into its neighbour and takes out of it, m3/s.
+struct FaceWater {
+  float in = 0.0f, out = 0.0f;
+};
+FaceWater face_water(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
+  const float ds = face_width(k, c);
+  const bool bayside = face_dir(k, c) == dirbay;
+  if (!sp.grouped)
+    return {(bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds,
+            (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds};
+  const float R = bypass_face_flow(k, c, q, dirbay, dirsea, sp) * (bayside ? 1.0f : -1.0f);
+  return {std::max(-R, 0.0f), std::max(R, 0.0f)};
 }
 
 // Sums over the neighbours of c across the faces of direction dir: count, sum of C, sum of C r.
@@ -123,7 +143,7 @@ void STRUCT_CTK(int ks) {
   // sending side, whose water leaves with only the share r of its concentration, keeps the rest,
   // (1 - r) C Q. Both sides take the same discharge, so what leaves one side arrives at the
   // other.
-  for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
+  for_bypass_cells([&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
     const SideSums B = side_sums(c, dirbay, C, r, ks), S = side_sums(c, dirsea, C, r, ks);
     // Concentration passed per unit of water: the side's mean of r C.
     const float pb = B.n > 0 ? B.cr / static_cast<float>(B.n) : 0.0f;
@@ -131,10 +151,9 @@ void STRUCT_CTK(int ks) {
     for (int k = 1; k <= g.ncface(c); ++k) {
       const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const float ds = face_width(k, c);
       const bool bayside = dir == dirbay;
-      const float qin = (bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds;
-      const float qout = (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds;
+      const FaceWater fw = face_water(k, c, q, dirbay, dirsea, sp);
+      const float qin = fw.in, qout = fw.out;
       // Receiving: r C of the other side in, diluted by the water.
       f.su(nb) += qin * (bayside ? ps : pb);
       f.sp(nb) -= qin;
@@ -178,12 +197,11 @@ void STRUCT_SCALAR() {
   // The transport rows keep a cell's concentration when water leaves it (the storage term takes
   // the previous depth, the outflow is not in the row): only the receiving side gets terms, the
   // dilution by the water here, the inflow's concentration in STRUCT_SCALAR_INFLOW.
-  for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
+  for_bypass_cells([&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
     for (int k = 1; k <= g.ncface(c); ++k) {
       const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const float qin = dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f);
-      f.sp(nb) -= qin * face_width(k, c);
+      f.sp(nb) -= face_water(k, c, q, dirbay, dirsea, sp).in;
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
     }
   });
@@ -203,13 +221,12 @@ void STRUCT_SCALAR_INFLOW(const Array1<float>& phi, Array1<float>& su) {
   // mean of its cells), the concentration at which the sending cells lose the water: evaluated
   // in every outer iteration, the salt leaving one side is the salt arriving at the other once the
   // iterations have settled.
-  for_bypass_cells([&](int c, float q, int dirbay, int dirsea) {
+  for_bypass_cells([&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
     const float pb = side_mean(c, dirbay, phi), ps = side_mean(c, dirsea, phi);
     for (int k = 1; k <= g.ncface(c); ++k) {
       const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const float qin = dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f);
-      su(nb) += qin * face_width(k, c) * (dir == dirbay ? ps : pb);
+      su(nb) += face_water(k, c, q, dirbay, dirsea, sp).in * (dir == dirbay ? ps : pb);
     }
   });
   // Culverts: the receiving end takes the water both continuity rows moved, at the

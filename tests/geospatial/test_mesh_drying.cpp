@@ -280,6 +280,19 @@ std::string placed_cards(const Mesh& m, const std::function<int(size_t)>& id) {
          " culvert\n  " + at(600.0, 500.0) + " mound\nHYDRO_OBS_CELLS_END\n";
 }
 
+// The largest speed (m/s) of the console's per-step lines "U(  id)=  u, V(  id)=  v".
+double largest_printed_speed(const std::string& out) {
+  double most = 0.0;
+  for (size_t at = out.find(" U("); at != std::string::npos; at = out.find(" U(", at + 1)) {
+    const size_t u = out.find(")=", at), v = out.find("V(", at);
+    if (u == std::string::npos || v == std::string::npos || v - at > 40) continue;
+    const size_t w = out.find(")=", v);
+    if (w == std::string::npos) continue;
+    most = std::max({most, std::fabs(std::atof(out.c_str() + u + 2)), std::fabs(std::atof(out.c_str() + w + 2))});
+  }
+  return most;
+}
+
 // Every dataset of a and b holds the same bits, value j of a standing at place[j] in b: the
 // element (or node) of a's file numbering carries the values of the same one in b's. `nodes` maps
 // the node ids of the face start nodes.
@@ -357,6 +370,17 @@ TEST(MeshDryingNumbering, RenumberedBeachWithStructuresWritesTheSameFilesBitForB
   int lo, hi;
   active_range(ra.out, lo, hi);
   EXPECT_LT(lo + 20, hi);
+  // The files compared hold a sound flow: no speed beyond what the 1 m tide's head allows.
+  double fastest = largest_printed_speed(ra.out);
+  for (const fs::path& f : {pa / "case_sol.h5", pa / "SingleHotStart.h5"})
+    for (const auto& [path, s] : hottest::read_all(f))
+      if (path.find("Velocity") != std::string::npos)
+        for (size_t k = 0; k + 1 < s.values.size(); k += 2)
+          if (s.values[k] > -900.0f && s.values[k + 1] > -900.0f)  // dry cells hold -999
+            fastest = std::max(fastest, std::hypot(static_cast<double>(s.values[k]), static_cast<double>(s.values[k + 1])));
+  EXPECT_GT(fastest, 0.1);
+  EXPECT_LT(fastest, 3.0);
+  RecordProperty("largest_speed_m_s", std::to_string(fastest));
   expect_same_values(pa / "SingleHotStart.h5", pc / "SingleHotStart.h5", moved, nodes);
   expect_same_values(pa / "case_sol.h5", pc / "case_sol.h5", nodes, nodes);
   expect_same_values(pa / "case_sol.h5", pb / "case_sol.h5", nodes, nodes);

@@ -212,31 +212,30 @@ TEST_F(StructInit, GateRecordsGiveCellsSchedulesAndNames) {
   }
 }
 
-TEST_F(StructInit, BedUnderStructuresLaterKindWins) {
+TEST_F(StructInit, BedUnderEachKindOfStructure) {
   STRUCT_DEF& s = g_struct;
-  // Gate on cells 1 2 3 (bottom -1.5), weir on 3 4 (crest -0.5), culvert ends 4 and 5 (inverts
-  // -3 and -1), mound on 1 and 6 (base 4 m). Cell 5 lies below its culvert end's invert and keeps
-  // its bed; cell 7 has no structure.
+  // Gate on cells 1 2 (bottom -1.5), weir on 3 (crest -0.5), culvert ends 4 and 5 (inverts -3 and
+  // -1), mound on 6 (base 4 m). Cell 5 lies below its culvert end's invert and keeps its bed; cell 7
+  // has no structure.
   TG_ALLOC();
-  s.tgstruct(1).ncell = 3;
-  s.tgstruct(1).icell = Array1<int>(3, 0);
-  for (int k = 1; k <= 3; ++k) s.tgstruct(1).icell(k) = k;
+  s.tgstruct(1).ncell = 2;
+  s.tgstruct(1).icell = Array1<int>(2, 0);
+  for (int k = 1; k <= 2; ++k) s.tgstruct(1).icell(k) = k;
   s.tgstruct(1).elevbot = -1.5f;
   WEIR_ALLOC();
-  s.wr_str(1).numcells = 2;
-  s.wr_str(1).cells = Array1<int>(2, 0);
+  s.wr_str(1).numcells = 1;
+  s.wr_str(1).cells = Array1<int>(1, 0);
   s.wr_str(1).cells(1) = 3;
-  s.wr_str(1).cells(2) = 4;
   s.wr_str(1).crestelev = -0.5f;
   CULVERT_ALLOC();
   s.cv_str(1).cellids(1) = 4;
   s.cv_str(1).cellids(2) = 5;
   s.cv_str(1).invelev(1) = -3.0f;
   s.cv_str(1).invelev(2) = -1.0f;
-  mound(2, {1, 6}, 0.5f, 0.4f, 4.0f, 3);
+  mound(1, {6}, 0.5f, 0.4f, 4.0f, 3);
   STRUCT_INIT();
   expect_floats({bed(1), bed(2), bed(3), bed(4), bed(5), bed(6), bed(7)},
-                {-4.0f, -1.5f, -0.5f, -3.0f, -2.0f, -4.0f, -2.0f}, "zb");
+                {-1.5f, -1.5f, -0.5f, -3.0f, -2.0f, -4.0f, -2.0f}, "zb");
 }
 
 // A culvert end on an open string is allowed (the string makes good what it takes); a gate, weir or

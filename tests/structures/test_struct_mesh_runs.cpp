@@ -348,9 +348,9 @@ TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
     }
 }
 
-// A structure element id beyond the mesh, or listed twice in a structure or in two of a kind, stops
-// naming the structure and its card line; a mound id dataset (node values on a mesh) stops naming its
-// card.
+// A structure element id beyond the mesh, listed twice in a structure or in two structures of any
+// kinds, or a gate or weir without a neighbour on one side stops naming the structures and their card
+// lines; a mound id dataset (node values on a mesh) stops naming its card.
 TEST_F(MeshStructRun, CellsThatNameNoElementStopNamingTheCard) {
   g_bay = g_sea = 0.0f;
   const struct {
@@ -373,7 +373,23 @@ TEST_F(MeshStructRun, CellsThatNameNoElementStopNamingTheCard) {
       {"two weirs share an element", true,
        [](const Basins&) { return weir_block("2 3 31", 1, 0.0f) + weir_block("1 31", 1, 0.0f); },
        {"Cell 31 is in Weir 1 and in Weir 2", "Weir 1: CELL_IDS on line 9 of", "Weir 2: CELL_IDS on line 19 of",
-        "Two structures of a kind cannot share a cell"}},
+        "Two structures cannot share a cell"}},
+      // Structures of two kinds on one element: before, accepted (20.5 m/s beside a gate and a weir
+      // sharing rows of a column).
+      {"a gate and a weir share an element", true,
+       [](const Basins&) { return weir_block("1 31", 1, 0.0f) + gate_block("1 31", kAlwaysOpen); },
+       {"Cell 31 is in Tide gate 1 and in Weir 1", "Tide gate 1: CELL_IDS on line 19 of",
+        "Weir 1: CELL_IDS on line 9 of", "Two structures cannot share a cell"}},
+      {"a gate and a mound share an element", false,
+       [](const Basins&) { return gate_block("2 25 26", kAlwaysOpen) + mound_block("1 25"); },
+       {"Cell 25 is in Tide gate 1 and in Rubble mound 1", "Tide gate 1: CELL_IDS on line 9 of",
+        "Rubble mound 1: CELL_IDS on line 21 of"}},
+      {"a culvert ends in a weir element", true,
+       [](const Basins&) { return weir_block("1 31", 1, 0.0f) + culvert_block(31, 5, kCircle); },
+       {"Cell 31 is in Weir 1 and in Culvert 1", "Weir 1: CELL_IDS on line 9 of", "Culvert 1: CELLS on line 19 of"}},
+      // A weir of one triangle whose sea side is a wall: no side to pass water to.
+      {"a weir without a sea side", false, [](const Basins&) { return weir_block("1 7", 1, 0.0f); },
+       {"Weir 1 has no element with a neighbour on its sea side", "Element: 7", "Weir 1: CELL_IDS on line 9 of"}},
       {"mound lists an element twice", false, [](const Basins&) { return mound_block("3 7 8 7"); },
        {"Rubble mound 1", "lists cell 7 twice", "CELL_IDS on line 10 of"}},
       {"mound id dataset", false,

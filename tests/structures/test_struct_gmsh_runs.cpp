@@ -1,0 +1,381 @@
+// Structures on gmsh meshes, their elements picked by position as a modeller picks them with a
+// polygon (the elements whose centres lie in a strip), with plain elements around and between them:
+//  - a weir, a tide gate and a culvert across a 940 x 560 m channel (20 m cells, a 1 m tide of 2 h
+//    at its west end, a flat east of x = 480 m that the structures keep wet) pass what the same
+//    structures pass on the Cartesian grid of 20 m cells, step by step;
+//  - a weir, a gate and a rubble mound picked from one slanting strip of an irregular mesh of
+//    triangles and quadrilaterals, plain elements between them, run a tide with bounded speeds,
+//    every level at or above its bed and the water kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "boundaries/boundaries.h"
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "geospatial/geo.h"
+#include "geospatial/gmsh_mesh.h"
+#include "structures/structures.h"
+#include "support/test_support.h"
+
+using namespace tqr;
+
+namespace {
+
+constexpr int kNx = 47, kNy = 28;
+constexpr double kDx = 20.0, kCol0 = 460.0, kCol1 = 480.0;  // the structure's column
+
+// Bed depth (m, positive down): 2.5 m west of x = 480 m, a flat 0.6 m deep at datum east of it,
+// 0.1 m below the crest, sill and inverts of the structures (the flat keeps water at low tide).
+double depth(double x, double) { return x < kCol1 - 0.01 ? 2.5 : 0.6; }
+
+// Drops the elements that `keep` refuses and the nodes no element uses (ids renumbered in order).
+meshgen::Mesh kept(const meshgen::Mesh& m, const std::function<bool(size_t)>& keep) {
+  meshgen::Mesh r;
+  std::vector<int> id(m.nodes.size() + 1, 0);
+  for (size_t e = 0; e < m.elems.size(); ++e)
+    if (keep(e))
+      for (int n : m.elems[e]) id[static_cast<size_t>(n)] = 1;
+  for (size_t n = 1; n <= m.nodes.size(); ++n)
+    if (id[n]) {
+      r.nodes.push_back(m.nodes[n - 1]);
+      id[n] = static_cast<int>(r.nodes.size());
+    }
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    if (!keep(e)) continue;
+    std::vector<int> c;
+    for (int n : m.elems[e]) c.push_back(id[static_cast<size_t>(n)]);
+    r.elems.push_back(c);
+  }
+  for (const std::vector<int>& s : m.strings) {
+    std::vector<int> c;
+    for (int n : s) c.push_back(id[static_cast<size_t>(n)]);
+    r.strings.push_back(c);
+  }
+  return r;
+}
+
+// The channel meshed by gmsh in three parts (west of the column, the column, east of it) with
+// triangles of about 20 m; the west side is node string 1.
+meshgen::Mesh gmsh_channel(const std::string& dir) {
+  const std::string geo = R"(h = 20;
+Point(1) = {0, 0, 0, h}; Point(2) = {460, 0, 0, h}; Point(3) = {480, 0, 0, h}; Point(4) = {940, 0, 0, h};
+Point(5) = {940, 560, 0, h}; Point(6) = {480, 560, 0, h}; Point(7) = {460, 560, 0, h}; Point(8) = {0, 560, 0, h};
+Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5}; Line(5) = {5, 6}; Line(6) = {6, 7};
+Line(7) = {7, 8}; Line(8) = {8, 1}; Line(9) = {2, 7}; Line(10) = {3, 6};
+Curve Loop(1) = {1, 9, 7, 8}; Plane Surface(1) = {1};
+Curve Loop(2) = {2, 10, 6, -9}; Plane Surface(2) = {2};
+Curve Loop(3) = {3, 4, 5, -10}; Plane Surface(3) = {3};
+Physical Line(1) = {8};
+Physical Surface(1) = {1, 2, 3};
+)";
+  return meshgen::gmsh_mesh(geo, dir, depth);
+}
+
+// Element ids (1-based) whose centres lie in x0 <= x <= x1.
+std::vector<int> centres_in(const meshgen::Mesh& m, double x0, double x1) {
+  std::vector<int> v;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx = 0.0, cy = 0.0, a = 0.0;
+    m.centroid(e, cx, cy, a);
+    if (cx >= x0 && cx <= x1) v.push_back(static_cast<int>(e) + 1);
+  }
+  return v;
+}
+// Element id (1-based) whose centre is nearest (x, y).
+int nearest(const meshgen::Mesh& m, double x, double y) {
+  size_t best = 0;
+  double d = 1e300;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx = 0.0, cy = 0.0, a = 0.0;
+    m.centroid(e, cx, cy, a);
+    if (std::hypot(cx - x, cy - y) < d) d = std::hypot(cx - x, cy - y), best = e;
+  }
+  return static_cast<int>(best) + 1;
+}
+
+std::string id_list(const std::vector<int>& ids) {
+  std::string s = std::to_string(ids.size());
+  for (int i : ids) s += " " + std::to_string(i);
+  return s;
+}
+
+enum class Kind { kWeir, kGate, kCulvert };
+
+std::string structure(Kind k, const std::string& cells, int bay, int sea) {
+  switch (k) {
+    case Kind::kWeir:
+      return "WEIR_STRUCT_BEGIN\n  CELL_IDS " + cells +
+             "\n  ORIENTATION_SEA WEST\n  CREST_TYPE BROAD\n  DISTRIBUTION_COEFFICIENT 1\n"
+             "  FLOW_COEFFICIENT_FROM_BAY 0.55\n  FLOW_COEFFICIENT_FROM_SEA 0.55\n  CREST_ELEVATION -0.5\n"
+             "  METHOD 1\nWEIR_STRUCT_END\n";
+    case Kind::kGate:
+      return "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + cells +
+             "\n  ORIENTATION_SEA WEST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+             "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 0.5\n  BOTTOM_ELEVATION -0.5\n  METHOD 1\n"
+             "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n";
+    case Kind::kCulvert:
+      return "CULVERT_STRUCT_BEGIN\n  CELLS " + std::to_string(bay) + " " + std::to_string(sea) +
+             "\n  TYPE BOX\n  WIDTH 3\n  HEIGHT 1\n  LENGTH 40\n  DARCY_FRICTION_FACTOR 0.02\n"
+             "  INVERT_ELEVATIONS -0.5 -0.5\n  ENTRY_HEAD_LOSS_BAY 0.5\n  ENTRY_HEAD_LOSS_SEA 0.5\n"
+             "  EXIT_HEAD_LOSS_BAY 1.0\n  EXIT_HEAD_LOSS_SEA 1.0\n  OUTFLOW_ANGLES 0 180\nCULVERT_STRUCT_END\n";
+  }
+  return "";
+}
+
+float zero_level(float, float) { return 0.0f; }
+
+// What a run of the channel gives at the end of each step.
+struct Trace {
+  std::vector<float> q;  // the structure's discharge, m3/s, bay to sea positive
+  std::vector<double> time;  // model time, s
+  float fastest = 0.0f, lowest = 1e9f;
+  int cuts = 0;  // "Time Step Reduced" lines (the console shows each cut twice)
+};
+
+struct GmshStructureRun : tqrtest::FlowStepTest {
+  // The boundary and structure records the runs leave are put back for the tests that follow.
+  BND_DEF saved_bnd = g_bnd;
+  STRUCT_DEF saved_struct = g_struct;
+  void SetUp() override {
+    tqrtest::FlowStepTest::SetUp();
+    std::filesystem::remove(dir.path() / "case.tel");
+  }
+  void TearDown() override {
+    g_bnd = saved_bnd;
+    g_struct = saved_struct;
+    tqrtest::FlowStepTest::TearDown();
+  }
+  // 2 h of the 1 m tide of 2 h period on the west edge, 60 s steps.
+  Trace run(bool mesh, Kind kind) {
+    std::string cards, grid;
+    if (mesh) {
+      std::filesystem::create_directories(dir.path() / "gmsh");
+      meshgen::Mesh m = gmsh_channel((dir.path() / "gmsh").string());
+      if (kind == Kind::kCulvert) {
+        // A wall where the column stands: the culvert is the only way across.
+        const std::vector<int> col = centres_in(m, kCol0, kCol1);
+        m = kept(m, [&](size_t e) { return std::find(col.begin(), col.end(), static_cast<int>(e) + 1) == col.end(); });
+        cards = structure(kind, "", nearest(m, 490.0, 290.0), nearest(m, 450.0, 290.0));
+      } else {
+        cards = structure(kind, id_list(centres_in(m, kCol0, kCol1)), 0, 0);
+      }
+      dir.write("case.2dm", meshgen::to_2dm(m));
+      grid = "case.2dm";
+      cards += "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 1\n";
+    } else {
+      std::vector<float> d;
+      std::vector<int> col;
+      for (int j = 0; j < kNy; ++j)
+        for (int i = 0; i < kNx; ++i) {
+          const bool wall = i == 23 && kind == Kind::kCulvert;
+          d.push_back(wall ? -999.0f : static_cast<float>(depth(kDx * (i + 0.5), 0.0)));
+          if (i == 23) col.push_back(j * kNx + i + 1);
+        }
+      dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, kDx), std::vector<float>(kNy, kDx), d));
+      grid = "case_grid.cart";
+      cards = structure(kind, id_list(col), 14 * kNx + 24 + 1, 14 * kNx + 22 + 1);
+      std::string bid = "1\n" + std::to_string(kNy) + "\n";
+      for (int j = 0; j < kNy; ++j) bid += std::to_string(j * kNx + 1) + " ";
+      dir.write("west.bid", bid + "\n");
+      cards += "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n";
+    }
+    cards += "  HARMONIC_BEGIN\n    HARMONIC 180 1.0 0\n  HARMONIC_END\nBOUNDARY_END\n";
+    const std::string log = start(grid, cards);
+    EXPECT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+    return go(120, [kind](const STRUCT_DEF& s) {
+      return kind == Kind::kWeir ? s.qtotwr(1) : kind == Kind::kGate ? s.qtottg(1) : s.qcv(1);
+    });
+  }
+  std::string start(const std::string& grid, const std::string& cards, int step = 60) {
+    return start_run("case.tqcards",
+                     "GRID_FILE \"" + grid +
+                         "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+                         "SIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP " + std::to_string(step) +
+                         " sec\nRAMP_DURATION 0.25 hrs\n"
+                         "MANNINGS_N_CONSTANT 0.025\n" +
+                         cards,
+                     zero_level);
+  }
+  // n steps: the discharge `q` gives after each, the largest speed and the lowest depth of the wet
+  // cells (structure cells are dry), the step cuts; `each` (may be empty) is called after each step.
+  static Trace go(int n, const std::function<float(const STRUCT_DEF&)>& q, const std::function<void()>& each = {}) {
+    Trace t;
+    const std::string out = steps(n, [&] {
+      const FLOW_DEF& f = g_flow;
+      t.q.push_back(q(g_struct));
+      t.time.push_back(g_time.timesec8);
+      for (int i = 1; i <= g_geo.ncells; ++i) {
+        if (f.iwet(i) != 1) continue;
+        t.fastest = std::max(t.fastest, std::hypot(f.u(i), f.v(i)));
+        t.lowest = std::min(t.lowest, f.p(i) / f.grav - g_geo.zb(i));
+      }
+      if (each) each();
+    });
+    for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
+      ++t.cuts;
+    return t;
+  }
+};
+
+// The weir, the gate and the culvert on the mesh pass what they pass on the Cartesian grid: at every
+// step within a tenth of the Cartesian discharge (and a hundredth of its largest), with no speed
+// above the 4.4 m/s that a 1 m head allows, no level below its bed and no step cut. Before, the
+// weir on the mesh passed at most 0.00 m3/s and 10.2 m/s went through the gaps beside it.
+TEST_F(GmshStructureRun, WeirGateAndCulvertAcrossAChannelPassWhatTheirCartesianTwinsPass) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
+  const struct {
+    const char* name;
+    Kind kind;
+    float least;  // the largest Cartesian discharge is at least this, m3/s
+  } cases[] = {{"weir", Kind::kWeir, 100.0f}, {"gate", Kind::kGate, 50.0f}, {"culvert", Kind::kCulvert, 3.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Trace cart = run(false, c.kind);
+    const Trace mesh = run(true, c.kind);
+    ASSERT_EQ(cart.q.size(), mesh.q.size());
+    // Compared at the times both runs reached (a run that cut a step reaches others in between).
+    // Where the discharge turns, a step's Cartesian value may lie a step apart: the mesh's value is
+    // compared with the Cartesian values of the step and of its neighbours.
+    float peak = 0.0f, worst = 0.0f;
+    size_t at = 0, compared = 0;
+    for (float q : cart.q) peak = std::max(peak, std::fabs(q));
+    EXPECT_GT(peak, c.least);
+    std::map<double, float> onmesh;
+    for (size_t k = 0; k < mesh.q.size(); ++k) onmesh[mesh.time[k]] = mesh.q[k];
+    for (size_t k = 0; k < cart.q.size(); ++k) {
+      const auto it = onmesh.find(cart.time[k]);
+      if (it == onmesh.end()) continue;
+      const float m = it->second;
+      float off = 1e9f;
+      for (size_t n = k > 0 ? k - 1 : 0; n <= std::min(k + 1, cart.q.size() - 1); ++n) {
+        off = std::min(off, std::fabs(m - cart.q[n]) / (0.1f * std::fabs(cart.q[n]) + 0.01f * peak));
+        const float lo = std::min(cart.q[n], cart.q[k]), hi = std::max(cart.q[n], cart.q[k]);
+        if (n != k && m >= lo && m <= hi) off = 0.0f;
+      }
+      ++compared;
+      if (off > worst) worst = off, at = k;
+    }
+    EXPECT_GE(compared, 60u);
+    EXPECT_LE(worst, 1.0f) << "at " << cart.time[at] << " s: mesh " << onmesh[cart.time[at]] << ", Cartesian "
+                           << cart.q[at] << " m3/s";
+    for (const Trace* t : {&cart, &mesh}) {
+      EXPECT_LT(t->fastest, 4.4f);
+      EXPECT_GT(t->fastest, 0.2f);
+      EXPECT_GE(t->lowest, -1e-5f);
+    }
+    RecordProperty(std::string(c.name) + "_peak_m3_s", std::to_string(peak));
+    RecordProperty(std::string(c.name) + "_mesh_speed_m_s", std::to_string(mesh.fastest));
+    RecordProperty(std::string(c.name) + "_cartesian_speed_m_s", std::to_string(cart.fastest));
+    RecordProperty(std::string(c.name) + "_worst_share_of_tolerance", std::to_string(worst));
+    RecordProperty(std::string(c.name) + "_cuts_cartesian_mesh", std::to_string(cart.cuts / 2) + " " + std::to_string(mesh.cuts / 2));
+  }
+}
+
+// The water of the model, m3: wet cells their depth, dry cells what they keep, mound cells their
+// pores only.
+double water() {
+  const FLOW_DEF& f = g_flow;
+  double v = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    const double d = f.iwet(i) == 1 ? static_cast<double>(f.p(i)) / f.grav - g_geo.zb(i) : f.hheld(i);
+    v += d * g_geo.areap(i) * STRUCT_PORE_SHARE(i);
+  }
+  return v;
+}
+
+// A weir, a tide gate and a rubble mound picked from one slanting strip of an irregular gmsh mesh
+// (triangles west of x = 470 m, quadrilaterals east of it, about 40 m): the elements whose centres
+// lie within 20 m of the line x = 470 + 0.25 (y - 280), south to north a third each, the plain
+// elements between them left as water. 2 h of the 1 m tide of 2 h (30 s steps): no speed above
+// 3 m/s, no level below its bed, the water that entered is the water the model gained, and the
+// weir and the gate pass water both ways. Before, the cells
+// beside the gate and the weir had their velocity doubled at the end of every step and reached
+// 19-25 m/s within an hour.
+TEST_F(GmshStructureRun, StructuresPickedFromAStripWithPlainElementsBetweenRunSoundly) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
+  std::filesystem::create_directories(dir.path() / "gmsh");
+  const std::string geo = R"(h = 40;
+Point(1) = {0, 0, 0, h}; Point(2) = {470, 0, 0, h}; Point(3) = {940, 0, 0, h};
+Point(4) = {940, 560, 0, h}; Point(5) = {470, 560, 0, h}; Point(6) = {0, 560, 0, h};
+Point(7) = {400, 280, 0, h / 2};
+Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5}; Line(5) = {5, 6}; Line(6) = {6, 1};
+Line(7) = {2, 5};
+Curve Loop(1) = {1, 7, 5, 6}; Plane Surface(1) = {1}; Point{7} In Surface{1};
+Curve Loop(2) = {2, 3, 4, -7}; Plane Surface(2) = {2}; Recombine Surface{2};
+Physical Line(1) = {6};
+Physical Surface(1) = {1, 2};
+)";
+  const meshgen::Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / "gmsh").string(), [](double, double) { return 2.5; });
+  dir.write("case.2dm", meshgen::to_2dm(m));
+  std::vector<std::pair<double, int>> strip;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx = 0.0, cy = 0.0, a = 0.0;
+    m.centroid(e, cx, cy, a);
+    if (std::fabs(cx - (470.0 + 0.25 * (cy - 280.0))) <= 20.0) strip.push_back({cy, static_cast<int>(e) + 1});
+  }
+  std::sort(strip.begin(), strip.end());
+  ASSERT_GE(strip.size(), 9u);
+  std::vector<int> part[3];
+  for (size_t k = 0; k < strip.size(); ++k) part[3 * k / strip.size()].push_back(strip[k].second);
+  const std::string structures =
+      "WEIR_STRUCT_BEGIN\n  CELL_IDS " + id_list(part[0]) +
+      "\n  ORIENTATION_SEA WEST\n  CREST_TYPE BROAD\n  DISTRIBUTION_COEFFICIENT 1\n"
+      "  FLOW_COEFFICIENT_FROM_BAY 0.55\n  FLOW_COEFFICIENT_FROM_SEA 0.55\n  CREST_ELEVATION -1.5\n  METHOD 1\n"
+      "WEIR_STRUCT_END\nTIDEGATE_STRUCT_BEGIN\n  CELL_IDS " +
+      id_list(part[1]) +
+      "\n  ORIENTATION_SEA WEST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+      "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION -2\n  METHOD 1\n"
+      "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\nRUBBLE_MOUND_BEGIN\n  NAME \"Mound\"\n  CELL_IDS " +
+      id_list(part[2]) +
+      "\n  ROCK_DIAMETER_CONSTANT 0.5\n  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT 2.5\n"
+      "  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n";
+  const std::string tide =
+      "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC 180 1.0 0\n  HARMONIC_END\n"
+      "BOUNDARY_END\n";
+  for (const bool with : {false, true}) {
+    SCOPED_TRACE(with ? "structures" : "plain channel");
+    const std::string log = start("case.2dm", tide + (with ? structures : ""), 30);
+    ASSERT_GT(g_geo.ncellpoly, 0) << log;
+    const double w0 = water();
+    double entered = 0.0;
+    float weir[2] = {0.0f, 0.0f}, gate[2] = {0.0f, 0.0f};  // least and largest discharge
+    const Trace t = go(240, [](const STRUCT_DEF&) { return 0.0f; }, [&] {
+      const FLOW_DEF& f = g_flow;
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        for (int k = 1; k <= g_geo.ncface(i); ++k)
+          if (g_geo.cell2cell(k, i) > g_geo.ncells) entered -= f.flux(k, i) * g_time.dtime;
+      if (g_struct.nwr > 0) weir[0] = std::min(weir[0], g_struct.qtotwr(1)), weir[1] = std::max(weir[1], g_struct.qtotwr(1));
+      if (g_struct.ntg > 0) gate[0] = std::min(gate[0], g_struct.qtottg(1)), gate[1] = std::max(gate[1], g_struct.qtottg(1));
+    });
+    // Two steps are cut where the weir's discharge turns at high water (measured); each cut is
+    // printed twice.
+    EXPECT_LE(t.cuts, with ? 4 : 0);
+    EXPECT_GE(t.lowest, -1e-5f);
+    // The channel fills through the gaps between the structures: up to about 0.3 m of head across
+    // the strip, 2.4 m/s (measured 2.55; 0.62 without the structures).
+    EXPECT_LT(t.fastest, with ? 3.0f : 1.0f);
+    EXPECT_GT(t.fastest, 0.4f);
+    // Half the tide's rise over the channel's 526,400 m2 and back: the water gained is what entered.
+    EXPECT_NEAR(water() - w0, entered, 1e-3 * std::max(std::fabs(entered), 1e5));
+    RecordProperty(with ? "speed_structures_m_s" : "speed_plain_m_s", std::to_string(t.fastest));
+    if (!with) continue;
+    // The sea side rises first (into the bay) and falls first (out of it).
+    EXPECT_LT(weir[0], -20.0f);
+    EXPECT_GT(weir[1], 20.0f);
+    EXPECT_LT(gate[0], -10.0f);
+    EXPECT_GT(gate[1], 10.0f);
+    EXPECT_GT(weir[0], -2000.0f);
+    EXPECT_LT(weir[1], 2000.0f);
+    EXPECT_GT(gate[0], -2000.0f);
+    EXPECT_LT(gate[1], 2000.0f);
+  }
+}
+
+}  // namespace
