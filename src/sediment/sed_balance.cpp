@@ -12,6 +12,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "sediment/sediment.h"
+#include "structures/structures.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 
@@ -97,10 +98,12 @@ void implicit_terms() {
   const bool multi = ns >= 2 && s.dzbk.allocated();
   for (int i = 1; i <= n; ++i) {
     const double a = g.areap(i);
+    // The sediment of a rubble-mound cell's bed change fills its pores only.
+    const double sfa = sf * a * STRUCT_PORE_SHARE(i);
     const double zb = s.zbd.size() >= n ? s.zbd(i) : static_cast<double>(g.zb(i));
-    add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sf * a);
+    add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sfa);
     for (int k = 1; k <= ns; ++k) {
-      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sf * a;
+      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sfa;
       add_bed(s.sedbalcur(0), d);
       add_bed(s.sedbalcur(k), d);
       const double now = stored(i, f.iwet(i), s.Ctk(i, k), f.h(i), s.btk(i, k));

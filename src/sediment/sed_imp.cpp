@@ -156,6 +156,10 @@ void bed_apply() {
   }
 }
 
+// The bed of a rubble-mound cell moves by its sediment over the pores' share (STRUCT_DZB): the
+// bed changes added after it take the same factor.
+double pore_bed(int i) { return 1.0 / static_cast<double>(STRUCT_PORE_SHARE(i)); }
+
 // The limits 0 and cmax on the solved concentrations of wet cells make or destroy sediment: what
 // the cell stores (with the new level's weight in the time derivative, as the row and the balance
 // count it) and what its bed exchange takes at the limited value. The bed gives or takes it, with
@@ -177,8 +181,8 @@ void bed_takes_clipped() {
     for (int k = 1; k <= ns; ++k) {
       const double c = s.ctkclip(i, k);
       if (c == 0.0) continue;
-      const double d = -r * c * (c1 * static_cast<double>(f.h(i)) / s.btk(i, k) +
-                                 static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
+      const double d = -r * pore_bed(i) * c *
+                       (c1 * static_cast<double>(f.h(i)) / s.btk(i, k) + static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
       if (multi) s.dzbk(i, k) += static_cast<float>(d);
       sum += d;
     }
@@ -199,7 +203,7 @@ void settle_dried_cells() {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
     double sum = 0.0;
     for (int k = 1; k <= ns; ++k) {
-      const double d = r * SED_HELD(i, k);
+      const double d = r * pore_bed(i) * SED_HELD(i, k);
       if (multi) s.dzbk(i, k) += static_cast<float>(d);
       sum += d;
     }
