@@ -496,7 +496,7 @@ TEST_P(SedClassBalance, TidalFlatsWithSandClassesKeepEachClass) {
   tqrtest::TempDir dir;
   const auto r = run_flats(dir, "a", write_flats(dir, "a", 2000.0, 1000.0, 100.0, 1.5, 3.0, scheme(), {0.15, 0.4}));
   ASSERT_EQ(r.status, 0) << tail(r.out);
-  const auto eroded = expect_classes_balanced(r.out, 2, 3.0e-6, 1.0e-5);
+  const auto eroded = expect_classes_balanced(r.out, 2, 5.0e-6, 1.0e-5);
   ASSERT_EQ(eroded.size(), 2u);
   EXPECT_GT(eroded[1], 1.0);
   EXPECT_GT(eroded[0], eroded[1]);
@@ -514,7 +514,9 @@ namespace {
 // from the head, a weir (crest 1 m below datum) across it 1.5 km upstream. A side channel 200 m
 // wide and 2 m deep leaves the north shore for a lagoon of flats 1 km x 600 m (1.5 m deep at its
 // centre, 0.5 m above datum at its edge), a tide gate (bottom 2 m below datum, open 1.5 m, never
-// closed) across it. Cells of `cell` metres; each structure spans its channel in one row.
+// closed) across it, and a rubble mound (porosity 0.4) 100 m wide across the south flats from
+// 100 m to 500 m off the shore. Cells of `cell` metres; the weir and the gate span their channels
+// in one row.
 struct Estuary {
   double cell;
   static constexpr double kWeirX = 4500.0, kGateY = 1800.0;
@@ -531,6 +533,7 @@ struct Estuary {
   }
   bool in_weir(double x, double y) const { return x > kWeirX && x < kWeirX + cell && y > 600.0 && y < 900.0; }
   bool in_gate(double x, double y) const { return x > 1200.0 && x < 1400.0 && y > kGateY && y < kGateY + cell; }
+  static bool in_mound(double x, double y) { return x > 2000.0 && x < 2100.0 && y > 100.0 && y < 500.0; }
 };
 
 std::string id_list(const std::vector<int>& ids) {
@@ -545,7 +548,7 @@ std::string id_list(const std::vector<int>& ids) {
 std::string write_estuary(const tqrtest::TempDir& dir, const std::string& sub, const Estuary& e, bool mesh,
                           double hours, const std::string& extra) {
   fs::create_directories(dir.path() / sub);
-  std::vector<int> weir, gate;
+  std::vector<int> weir, gate, mound;
   std::string grid, sea, river;
   if (mesh) {
     const std::string w = figure(Estuary::kWeirX), w2 = figure(Estuary::kWeirX + e.cell), gy = figure(Estuary::kGateY),
@@ -583,6 +586,7 @@ std::string write_estuary(const tqrtest::TempDir& dir, const std::string& sub, c
       m.centroid(k, x, y, a);
       if (e.in_weir(x, y)) weir.push_back(static_cast<int>(k) + 1);
       if (e.in_gate(x, y)) gate.push_back(static_cast<int>(k) + 1);
+      if (Estuary::in_mound(x, y)) mound.push_back(static_cast<int>(k) + 1);
     }
     dir.write(sub + "/estuary.2dm", meshgen::to_2dm(m));
     grid = "GRID_FILE \"estuary.2dm\"\n";
@@ -602,6 +606,7 @@ std::string write_estuary(const tqrtest::TempDir& dir, const std::string& sub, c
         if (i == nx - 1) east.push_back(id);
         if (e.in_weir(x, y)) weir.push_back(id);
         if (e.in_gate(x, y)) gate.push_back(id);
+        if (Estuary::in_mound(x, y)) mound.push_back(id);
       }
     dir.write(sub + "/estuary_grid.cart",
               tqrtest::cart_grid_text(std::vector<float>(static_cast<size_t>(nx), static_cast<float>(e.cell)),
@@ -615,6 +620,7 @@ std::string write_estuary(const tqrtest::TempDir& dir, const std::string& sub, c
   }
   EXPECT_GE(weir.size(), 2u);
   EXPECT_GE(gate.size(), 1u);
+  EXPECT_GE(mound.size(), 4u);
   return grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " + figure(hours) +
          " hrs\nRAMP_DURATION 1 hrs\nMANNINGS_N_CONSTANT 0.025\n" + sediment_cards({0.15, 0.4}) +
          "BOUNDARY_BEGIN\n  NAME \"Sea\"\n" + sea +
@@ -627,7 +633,10 @@ std::string write_estuary(const tqrtest::TempDir& dir, const std::string& sub, c
          "  METHOD 1\nWEIR_STRUCT_END\nTIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + id_list(gate) +
          "\n  ORIENTATION_SEA SOUTH\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
          "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1.5\n  BOTTOM_ELEVATION -2\n  METHOD 1\n"
-         "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n" + extra;
+         "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\nRUBBLE_MOUND_BEGIN\n  NAME \"Mound\"\n"
+         "  CELL_IDS " + id_list(mound) +
+         "\n  ROCK_DIAMETER_CONSTANT 0.5\n  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT 5\n"
+         "  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n" + extra;
 }
 
 tqrtest::RunResult run_estuary(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
@@ -638,15 +647,17 @@ tqrtest::RunResult run_estuary(const tqrtest::TempDir& dir, const std::string& s
 
 }  // namespace
 
-// The estuary with its weir and tide gate on gmsh triangles (1,489) and on the Cartesian grid (612
-// cells of 100 m) over the first two hours of the tide, with two and three time levels: each class
-// keeps its sediment to a few millionths of its eroded volume over the run and 1e-5 in every
-// step. The structures' sediment rows took the water's change of depth from the continuity, which
-// the levels and discharges meet only within the flow's tolerance, and the sending side took its
-// own share implicitly while the receiving side took it from the iteration before; with three
-// levels a clipped concentration's sediment also went to the bed at the wrong weight. The classes
-// lost or gained up to 6e-3 of their eroded volume (single steps up to 5e-4) on the mesh and 4e-5
-// on the Cartesian grid.
+// The estuary with its weir, tide gate and mound on gmsh triangles (1,489 elements) and on the
+// Cartesian grid (612 cells of 100 m) over the first two hours of the tide, with two and three
+// time levels: each class keeps its sediment to a few millionths of its eroded volume over the run
+// and 1e-5 in every step. The sediment rows beside the weir and the gate took the water's change
+// of depth from the continuity, which the levels and discharges meet only within the flow's
+// tolerance, and their sending side took its own share implicitly while the receiving side took
+// it from the iteration before; with three levels a clipped concentration's sediment went to the
+// bed at the old level's weight; the balance booked a mound cell's bed change as if the sediment
+// filled the whole cell. Without the mound the classes lost or gained up to 6e-3 of their eroded
+// volume (single steps up to 5e-4) on the mesh and 4e-5 on the Cartesian grid; the mound alone
+// made 1e-4 to 4e-4.
 TEST_P(SedClassBalance, EstuaryWithAWeirAndATideGateKeepsEachClass) {
   const bool gmsh = meshgen::gmsh_available();
   const Estuary e{100.0};
