@@ -583,6 +583,7 @@ void SED_IMP() {
     SEDPERCENTILE(90, s.d90);
   }
 
+  if (s.sedbalance && s.calcmorph) SED_BALANCE_EFFLUX();
   if (s.calcmorph) {
     bed_takes_clipped();
     settle_dried_cells();
