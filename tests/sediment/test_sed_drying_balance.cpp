@@ -489,14 +489,16 @@ TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
 }
 
 // Two sand classes over the tidal flats for two tides, with two and three time levels: with the
-// sea and the river carrying each class in and out, every class keeps its own sediment in every
-// step and over the run (a few millionths of its eroded volume).
+// sea and the river carrying each class in and out, every class keeps its own sediment to a
+// millionth of its eroded volume in every step and over the run. The efflux took the boundary
+// cells' concentrations after the bed change had rescaled them to the new depths, and after the
+// limits 0 and cmax: the classes lost 2.5e-6 (two levels) and up to 1.4e-3 (three levels).
 TEST_P(SedClassBalance, TidalFlatsWithSandClassesKeepEachClass) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
   tqrtest::TempDir dir;
   const auto r = run_flats(dir, "a", write_flats(dir, "a", 2000.0, 1000.0, 100.0, 1.5, 3.0, scheme(), {0.15, 0.4}));
   ASSERT_EQ(r.status, 0) << tail(r.out);
-  const auto eroded = expect_classes_balanced(r.out, 2, 5.0e-6, 1.0e-5);
+  const auto eroded = expect_classes_balanced(r.out, 2, 1.0e-6, 1.0e-6);
   ASSERT_EQ(eroded.size(), 2u);
   EXPECT_GT(eroded[1], 1.0);
   EXPECT_GT(eroded[0], eroded[1]);
