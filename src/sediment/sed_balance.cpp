@@ -12,6 +12,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "sediment/sediment.h"
+#include "structures/structures.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 
@@ -80,13 +81,12 @@ void SED_BALANCE_START() {
 namespace {
 
 // Storage change, bed change and boundary efflux of an implicit step, from its time levels and
-// the face fluxes of the open boundary strings.
+// the efflux SED_BALANCE_EFFLUX took.
 void implicit_terms() {
   SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
-  const BND_DEF& b = g_bnd;
   const int n = g.ncells, ns = s.nsed;
   SED_BALANCE_START();
 
@@ -97,10 +97,12 @@ void implicit_terms() {
   const bool multi = ns >= 2 && s.dzbk.allocated();
   for (int i = 1; i <= n; ++i) {
     const double a = g.areap(i);
+    // The sediment of a rubble-mound cell's bed change fills its pores only.
+    const double sfa = sf * a * STRUCT_PORE_SHARE(i);
     const double zb = s.zbd.size() >= n ? s.zbd(i) : static_cast<double>(g.zb(i));
-    add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sf * a);
+    add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sfa);
     for (int k = 1; k <= ns; ++k) {
-      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sf * a;
+      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sfa;
       add_bed(s.sedbalcur(0), d);
       add_bed(s.sedbalcur(k), d);
       const double now = stored(i, f.iwet(i), s.Ctk(i, k), f.h(i), s.btk(i, k));
@@ -113,11 +115,29 @@ void implicit_terms() {
   }
   for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);
 
+  // The efflux the step took after its last solve.
+  const bool taken = s.sedbaleff.size() == ns + 1;
+  for (int k = 0; k <= ns; ++k) s.sedbalcur(k).efflux += taken ? s.sedbaleff(k) : 0.0;
+}
+
+}  // namespace
+
+void SED_BALANCE_EFFLUX() {
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const BND_DEF& b = g_bnd;
+  const int ns = s.nsed;
+  s.sedbaleff.resize_bounds(0, ns, 0.0);
+  for (int k = 0; k <= ns; ++k) s.sedbaleff(k) = 0.0;
   // Through the open faces of wet boundary cells, what the class equation carries across them:
   // where the water flows out, the face flux times the cell's value; where it flows in, the
   // imposed ghost value with the face coefficient a of the solve (advection and mixing), which
-  // takes a (ghost - cell) less the flux times the cell's value.
-  const double dt = t.dtime;
+  // takes a (ghost - cell) less the flux times the cell's value. The cell's value is the one its
+  // row solved for, before the limits 0 and cmax (whose change its bed takes) and before the bed
+  // update rescales it to the new depth.
+  const bool clipped = s.ctkclip.extent(1) >= g.ncells && s.ctkclip.extent(2) >= ns;
+  const double dt = g_time.dtime;
   long at = 0;
   for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
     const BND_TYPE& str = b.bnd_str(m);
@@ -127,17 +147,20 @@ void implicit_terms() {
       if (f.iwet(c) != 1) continue;
       const double q = f.flux(k, c), w = dt / s.rhosed;
       for (int ks = 1; ks <= ns; ++ks) {
-        double e = q * w * s.Ctk(c, ks);
+        const double cc = static_cast<double>(s.Ctk(c, ks)) - (clipped ? s.ctkclip(c, ks) : 0.0f);
+        double e = q * w * cc;
         if (q < 0.0) {
           const double a = at <= s.bndsedcoef.extent(1) && ks <= s.bndsedcoef.extent(2) ? s.bndsedcoef(at, ks) : -q;
-          e = w * ((a + q) * s.Ctk(c, ks) - a * s.Ctk(gh, ks));
+          e = w * ((a + q) * cc - a * s.Ctk(gh, ks));
         }
-        s.sedbalcur(0).efflux += e;
-        s.sedbalcur(ks).efflux += e;
+        s.sedbaleff(0) += e;
+        s.sedbaleff(ks) += e;
       }
     }
   }
 }
+
+namespace {
 
 // The same for a step that keeps its own budget: over the cells it computes, the change of what
 // it stores, the bed change it applied, and what its boundary faces and values carried in and out.

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "boundaries/boundaries.h"
 #include "derivatives/derivatives.h"
@@ -157,15 +156,23 @@ void bed_apply() {
   }
 }
 
+// The bed of a rubble-mound cell moves by its sediment over the pores' share (STRUCT_DZB): the
+// bed changes added after it take the same factor.
+double pore_bed(int i) { return 1.0 / static_cast<double>(STRUCT_PORE_SHARE(i)); }
+
 // The limits 0 and cmax on the solved concentrations of wet cells make or destroy sediment: what
-// the cell stores and what its bed exchange takes at the limited value. The bed gives or takes it,
-// with the morphological factor of every bed change, so the step keeps the mass it solved for.
+// the cell stores (with the new level's weight in the time derivative, as the row and the balance
+// count it) and what its bed exchange takes at the limited value. The bed gives or takes it, with
+// the morphological factor of every bed change, so the step keeps the mass it solved for.
 void bed_takes_clipped() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
   const int n = g_geo.ncells, ns = s.nsed;
   const bool multi = ns > 1 && s.dzbk.allocated();
-  const double dt = g_time.dtime;
+  const double dt = t.dtime;
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const double c1 = two ? 1.0 : static_cast<double>(t.ctime1);
   const double r = static_cast<double>(s.morfac) / (static_cast<double>(s.rhosed) * s.solidfrac);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
@@ -174,8 +181,8 @@ void bed_takes_clipped() {
     for (int k = 1; k <= ns; ++k) {
       const double c = s.ctkclip(i, k);
       if (c == 0.0) continue;
-      const double d = -r * c * (static_cast<double>(f.h(i)) / s.btk(i, k) +
-                                 static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
+      const double d = -r * pore_bed(i) * c *
+                       (c1 * static_cast<double>(f.h(i)) / s.btk(i, k) + static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
       if (multi) s.dzbk(i, k) += static_cast<float>(d);
       sum += d;
     }
@@ -196,7 +203,7 @@ void settle_dried_cells() {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
     double sum = 0.0;
     for (int k = 1; k <= ns; ++k) {
-      const double d = r * SED_HELD(i, k);
+      const double d = r * pore_bed(i) * SED_HELD(i, k);
       if (multi) s.dzbk(i, k) += static_cast<float>(d);
       sum += d;
     }
@@ -262,38 +269,6 @@ void SED_STEP_ALLOC() {
 
 namespace {
 
-// Cells whose rows the structures complete for the water they move outside the face fluxes
-// (culvert ends, the cells of method-1 gates and weirs and their neighbours): their time term
-// keeps the form that takes the water's change of depth from the continuity.
-std::vector<char> g_structrow;
-
-void mark_structure_rows() {
-  const STRUCT_DEF& st = g_struct;
-  const GEO_DEF& g = g_geo;
-  const size_t n = static_cast<size_t>(g.ncellsD) + 1;
-  if (g_structrow.size() != n) g_structrow.assign(n, 0);
-  else std::fill(g_structrow.begin(), g_structrow.end(), 0);
-  auto mark = [&](int c) {
-    if (c < 1 || c > g.ncells) return;
-    g_structrow[static_cast<size_t>(c)] = 1;
-    for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c);
-      if (nb >= 1 && nb <= g.ncells) g_structrow[static_cast<size_t>(nb)] = 1;
-    }
-  };
-  for (int i = 1; i <= st.ntg && i <= st.methtg.size(); ++i)
-    if (st.methtg(i) == 1)
-      for (long j = st.idtg(i - 1) + 1; j <= st.idtg(i); ++j) mark(st.celltg(j));
-  for (int i = 1; i <= st.nwr && i <= st.methwr.size(); ++i)
-    if (st.methwr(i) == 1)
-      for (long j = st.idwr(i - 1) + 1; j <= st.idwr(i); ++j) mark(st.cellwr(j));
-  for (int i = 1; i <= st.ncv && i <= st.cellcv.extent(1); ++i)
-    for (int e = 1; e <= 2; ++e) {
-      const int c = st.cellcv(i, e);
-      if (c >= 1 && c <= g.ncells) g_structrow[static_cast<size_t>(c)] = 1;
-    }
-}
-
 // The class row's source before the solve, which relaxes it in place.
 void save_source() {
   SED_DEF& s = g_sed;
@@ -342,8 +317,6 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   const double rhos = static_cast<double>(s.rhosed) * (1.0 - static_cast<double>(s.poros));
   const double dtm = static_cast<double>(dt) * std::max(s.morfac, 1.0f);
   int bad = n + 1;  // lowest cell with an unusable coefficient
-  const bool structrows = g_struct.ntg + g_struct.nwr + g_struct.ncv > 0;
-  if (structrows) mark_structure_rows();
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
@@ -351,9 +324,9 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
       // The time term in conservative form: the new level's sediment less what the cell held
       // (nothing when it was dry), and the net outflow of water carrying the cell's own value,
       // which the face coefficients count back for the faces that bring water in. The face
-      // fluxes alone carry sediment between cells, so the step keeps the mass also where the
-      // levels and fluxes do not meet the continuity exactly (cells that wet or dry, a flow
-      // stopped before its tolerance).
+      // fluxes and the structures (STRUCT_CTK) alone carry sediment between cells, so the step
+      // keeps the mass also where the levels and fluxes do not meet the continuity exactly (cells
+      // that wet or dry, a flow stopped before its tolerance, the water a structure moved).
       const float W = static_cast<float>(f.iwet(i)) * g.areap(i) / dt;
       float q = 0.0f;
       for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
@@ -364,14 +337,7 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
       else
         f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
                        c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
-      if (structrows && g_structrow[static_cast<size_t>(i)] != 0) {
-        // Two time levels keep no h2.
-        const float d1 = f.iwet1(i) == 0 ? f.h(i) : f.h1(i), d2 = two || f.iwet1(i) == 0 ? d1 : f.h2(i);
-        const float e = 1.0f / s.btk(i, ks) - 1.0f;
-        f.sp(i) = two ? -W * (e * f.h(i) + d1) : -W * (c2 * d1 + e * c1 * f.h(i) - c3 * d2);
-      } else {
-        f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
-      }
+      f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
     }
 #pragma omp for schedule(static) reduction(min : bad)
     for (int i = 1; i <= n; ++i) {
@@ -617,6 +583,7 @@ void SED_IMP() {
     SEDPERCENTILE(90, s.d90);
   }
 
+  if (s.sedbalance && s.calcmorph) SED_BALANCE_EFFLUX();
   if (s.calcmorph) {
     bed_takes_clipped();
     settle_dried_cells();

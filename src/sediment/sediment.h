@@ -238,6 +238,9 @@ struct SED_DEF {
   Array2<float> bndsedcoef;
   // Per cell and class: the change the limits 0 and cmax made to the last solved concentration.
   Array2<float> ctkclip;
+  // Per class (0 all): the implicit step's efflux through the open boundaries, m3, taken from the
+  // solved concentrations before the bed update rescales them to the new depths.
+  Array1<double> sedbaleff;
   // Per cell and class of a mixture: what the last solve's row left unbalanced (kg/s), sediment
   // the solver's tolerance made or lost, which the class's bed takes; and the row's source.
   Array2<double> ctkrow;
@@ -406,6 +409,8 @@ void BEDSLOPE();
 void SED_BALANCE(const SEDBAL_HOOK* own = nullptr);
 // Keeps the bed and stored sediment that the balance's net row measures against (once per run).
 void SED_BALANCE_START();
+// The implicit step's efflux through the open boundaries (sedbaleff), after its last solve.
+void SED_BALANCE_EFFLUX();
 // Sediment of class ks that active cell i held at the earlier time levels, kg/m2, as the time term
 // of its class equation counts it: its depth x concentration / correction factor of the previous
 // level (with three levels, ctime2 of it less ctime3 of the level before) when the cell was wet

@@ -137,12 +137,12 @@ void STRUCT_CTK(int ks) {
   FLOW_DEF& f = g_flow;
   const SED_DEF& d = g_sed;
   const Array2<float>&C = d.Ctk, &r = d.rsk;
-  // The class rows take the water's continuity out of the storage term (a cell's concentration
-  // is kept when water leaves it): a structure passes the suspended share r C of the water it
-  // moves. The receiving side gains r C Q and its concentration is diluted by the water Q; the
-  // sending side, whose water leaves with only the share r of its concentration, keeps the rest,
-  // (1 - r) C Q. Both sides take the same discharge, so what leaves one side arrives at the
-  // other.
+  // A structure passes the suspended share r C of the water it moves. The class rows are
+  // conservative (the storage term counts the water a cell holds, whatever moved it), so the
+  // structure adds only what it carries: the sending side's mean r C times the discharge leaves
+  // each sending cell and enters each receiving cell. Both take it at the concentrations of the
+  // outer iteration, the same values on both sides, so what leaves one side is what arrives at the
+  // other in every solve, not only once the iterations have settled.
   for_bypass_cells([&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
     const SideSums B = side_sums(c, dirbay, C, r, ks), S = side_sums(c, dirsea, C, r, ks);
     // Concentration passed per unit of water: the side's mean of r C.
@@ -154,17 +154,7 @@ void STRUCT_CTK(int ks) {
       const bool bayside = dir == dirbay;
       const FaceWater fw = face_water(k, c, q, dirbay, dirsea, sp);
       const float qin = fw.in, qout = fw.out;
-      // Receiving: r C of the other side in, diluted by the water.
-      f.su(nb) += qin * (bayside ? ps : pb);
-      f.sp(nb) -= qin;
-      // Sending: the side's mean r C leaves with the water, the cell's own share implicit.
-      if (qout > 0.0f) {
-        const int n = bayside ? B.n : S.n;
-        const float own = C(nb, ks) * r(nb, ks);
-        const float mean = bayside ? pb : ps;
-        f.sp(nb) += qout * (1.0f - r(nb, ks) / static_cast<float>(n));
-        f.su(nb) -= qout * (mean - own / static_cast<float>(n));
-      }
+      f.su(nb) += qin * (bayside ? ps : pb) - qout * (bayside ? pb : ps);
       if (kk >= 1) f.acoef(kk, nb) = 0.0f;
     }
   });
@@ -173,10 +163,9 @@ void STRUCT_CTK(int ks) {
     if (!active(b) || !active(e)) continue;
     const float Q = culvert_q(i);
     const int from = Q > 0.0f ? b : e, to = Q > 0.0f ? e : b;
-    const float aQ = std::fabs(Q), rr = r(from, ks);
-    f.su(to) += C(from, ks) * rr * aQ;
-    f.sp(to) -= aQ;
-    f.sp(from) += aQ * (1.0f - rr);
+    const float m = C(from, ks) * r(from, ks) * std::fabs(Q);
+    f.su(to) += m;
+    f.su(from) -= m;
   }
 }
 

@@ -643,8 +643,10 @@ struct Balance : SedBnd {
     s.btk1 = s.btk;
     g_flow.flux.fill(0.0f);
   }
+  // As the implicit step does: the efflux after its last solve, then the table.
   std::string run() {
     SED_BALANCE_START();
+    SED_BALANCE_EFFLUX();
     return tqrtest::capture_stdout([] { SED_BALANCE(); });
   }
 };

@@ -341,12 +341,20 @@ std::vector<double> expect_classes_balanced(const std::string& out, size_t nclas
 
 }  // namespace
 
+// The time scheme of a run: two or three time levels.
+class SedClassBalance : public testing::TestWithParam<const char*> {
+ protected:
+  std::string scheme() const { return std::string("TEMPORAL_SCHEME ") + GetParam() + "\n"; }
+};
+
 // Two and three sand classes in the closed basin, with the flat and all wet, on a gmsh mesh and the
-// Cartesian grid: every class keeps its own sediment. The bed change of a class was taken from
-// the mixing layer's new composition while its concentration equation had exchanged with the
-// bed at the composition of the iteration before, so the fine sand gained about 1e-4 of the
-// eroded volume and the coarse lost about 4e-4.
-TEST(SedDryingBalance, SandClassesEachKeepTheirSediment) {
+// Cartesian grid, with two and three time levels: every class keeps its own sediment, to a
+// millionth of its eroded volume over the run. The bed change of a class was taken from the mixing
+// layer's new composition while its concentration equation had exchanged with the bed at the
+// composition of the iteration before, so the fine sand gained about 1e-4 of the eroded volume
+// and the coarse lost about 4e-4; with three levels the bed took a clipped concentration's
+// sediment at the old level's weight in the time derivative (up to 8e-6 per class).
+TEST_P(SedClassBalance, SandClassesEachKeepTheirSediment) {
   const bool gmsh = meshgen::gmsh_available();
   struct Case {
     const char* name;
@@ -369,9 +377,10 @@ TEST(SedDryingBalance, SandClassesEachKeepTheirSediment) {
     const Basin b{1000.0, 2000.0, 0.5, c.flat, 2000.0 / 24.0};
     tqrtest::TempDir dir;
     std::vector<double> area;
-    const auto r = run(dir, "a", write_case(dir, "a", b, c.mesh, 1.5, 0.5, "HYDRO_TIMESTEP 60 sec\n", area, c.classes));
+    const auto r =
+        run(dir, "a", write_case(dir, "a", b, c.mesh, 1.5, 0.5, "HYDRO_TIMESTEP 60 sec\n" + scheme(), area, c.classes));
     ASSERT_EQ(r.status, 0) << tail(r.out);
-    const auto eroded = expect_classes_balanced(r.out, c.classes.size(), 1.0e-5, 1.0e-4);
+    const auto eroded = expect_classes_balanced(r.out, c.classes.size(), 1.0e-6, 1.0e-5);
     ASSERT_EQ(eroded.size(), c.classes.size());
     // Every class is stirred up, the finest most.
     for (size_t k = 0; k < eroded.size(); ++k) {
@@ -479,14 +488,17 @@ TEST(SedDryingBalance, TidalFlatsWithARiverKeepTheSedimentAndRestartExactly) {
   expect_flats_kept_and_restarted(2000.0, 1000.0, 100.0, 1.5);
 }
 
-// Two sand classes over the tidal flats for two tides: with the sea and the river carrying each
-// class in and out, every class keeps its own sediment in every step and over the run.
-TEST(SedDryingBalance, TidalFlatsWithSandClassesKeepEachClass) {
+// Two sand classes over the tidal flats for two tides, with two and three time levels: with the
+// sea and the river carrying each class in and out, every class keeps its own sediment to a
+// millionth of its eroded volume in every step and over the run. The efflux took the boundary
+// cells' concentrations after the bed change had rescaled them to the new depths, and after the
+// limits 0 and cmax: the classes lost 2.5e-6 (two levels) and up to 1.4e-3 (three levels).
+TEST_P(SedClassBalance, TidalFlatsWithSandClassesKeepEachClass) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh not installed";
   tqrtest::TempDir dir;
-  const auto r = run_flats(dir, "a", write_flats(dir, "a", 2000.0, 1000.0, 100.0, 1.5, 3.0, "", {0.15, 0.4}));
+  const auto r = run_flats(dir, "a", write_flats(dir, "a", 2000.0, 1000.0, 100.0, 1.5, 3.0, scheme(), {0.15, 0.4}));
   ASSERT_EQ(r.status, 0) << tail(r.out);
-  const auto eroded = expect_classes_balanced(r.out, 2, 1.0e-5, 1.0e-4);
+  const auto eroded = expect_classes_balanced(r.out, 2, 1.0e-6, 1.0e-6);
   ASSERT_EQ(eroded.size(), 2u);
   EXPECT_GT(eroded[1], 1.0);
   EXPECT_GT(eroded[0], eroded[1]);
@@ -495,6 +507,192 @@ TEST(SedDryingBalance, TidalFlatsWithSandClassesKeepEachClass) {
   EXPECT_NE(cum.back().v[1], 0.0) << "the coarse sand crosses the open boundaries";
   if (std::getenv("TQR_SED_CLASS_TABLE")) std::printf("%s\n", tail(r.out).c_str());
 }
+
+namespace {
+
+// ---- An estuary with a weir and a tide gate ------------------------------------------------------
+// The estuary 3 km x 1.5 km: a channel along its axis from 5 m deep at the sea (west) to 3 m at
+// its head, flats rising 4.5 m towards both shores. A river 300 m wide and 3 m deep runs 3 km east
+// from the head, a weir (crest 1 m below datum) across it 1.5 km upstream. A side channel 200 m
+// wide and 2 m deep leaves the north shore for a lagoon of flats 1 km x 600 m (1.5 m deep at its
+// centre, 0.5 m above datum at its edge), a tide gate (bottom 2 m below datum, open 1.5 m, never
+// closed) across it, and a rubble mound (porosity 0.4) 100 m wide across the south flats from
+// 100 m to 500 m off the shore. Cells of `cell` metres; the weir and the gate span their channels
+// in one row.
+struct Estuary {
+  double cell;
+  static constexpr double kWeirX = 4500.0, kGateY = 1800.0;
+  static double depth(double x, double y) {
+    if (x <= 3000.0 && y <= 1500.0) {
+      const double t = std::fabs(y - 750.0) / 750.0;
+      return 5.0 - 2.0 * x / 3000.0 - 4.5 * t * t;
+    }
+    if (x > 3000.0 && y >= 600.0 && y <= 900.0) return 3.0;
+    if (x >= 1200.0 && x <= 1400.0 && y >= 1500.0 && y <= 2100.0) return 2.0;
+    if (x >= 800.0 && x <= 1800.0 && y >= 2100.0 && y <= 2700.0)
+      return 1.5 - 2.0 * std::max(std::fabs(x - 1300.0) / 500.0, std::fabs(y - 2400.0) / 300.0);
+    return -999.0;
+  }
+  bool in_weir(double x, double y) const { return x > kWeirX && x < kWeirX + cell && y > 600.0 && y < 900.0; }
+  bool in_gate(double x, double y) const { return x > 1200.0 && x < 1400.0 && y > kGateY && y < kGateY + cell; }
+  static bool in_mound(double x, double y) { return x > 2000.0 && x < 2100.0 && y > 100.0 && y < 500.0; }
+};
+
+std::string id_list(const std::vector<int>& ids) {
+  std::string s = std::to_string(ids.size());
+  for (int i : ids) s += " " + std::to_string(i);
+  return s;
+}
+
+// The estuary in dir/sub on gmsh triangles (each structure's row quadrilaterals across its
+// channel) or on the Cartesian grid; a tide of 1.5 m and 12.42 h at the sea, 200 m3/s down the
+// river, two sand classes, `hours` of steps of 60 s. Returns the cards.
+std::string write_estuary(const tqrtest::TempDir& dir, const std::string& sub, const Estuary& e, bool mesh,
+                          double hours, const std::string& extra) {
+  fs::create_directories(dir.path() / sub);
+  std::vector<int> weir, gate, mound;
+  std::string grid, sea, river;
+  if (mesh) {
+    const std::string w = figure(Estuary::kWeirX), w2 = figure(Estuary::kWeirX + e.cell), gy = figure(Estuary::kGateY),
+                      gy2 = figure(Estuary::kGateY + e.cell);
+    const int across_river = static_cast<int>(std::lround(300.0 / e.cell)) + 1,
+              across_side = static_cast<int>(std::lround(200.0 / e.cell)) + 1;
+    const std::string geo =
+        "lc = " + figure(e.cell) +
+        ";\nPoint(1) = {0,0,0,lc}; Point(2) = {3000,0,0,lc}; Point(3) = {3000,600,0,lc}; Point(4) = {" + w +
+        ",600,0,lc};\nPoint(5) = {" + w + ",900,0,lc}; Point(6) = {3000,900,0,lc}; Point(7) = {3000,1500,0,lc};\n"
+        "Point(8) = {1400,1500,0,lc}; Point(9) = {1400," + gy + ",0,lc}; Point(10) = {1200," + gy +
+        ",0,lc}; Point(11) = {1200,1500,0,lc};\nPoint(12) = {0,1500,0,lc}; Point(13) = {" + w2 +
+        ",600,0,lc}; Point(14) = {" + w2 + ",900,0,lc}; Point(15) = {6000,600,0,lc};\n"
+        "Point(16) = {6000,900,0,lc}; Point(17) = {1400," + gy2 + ",0,lc}; Point(18) = {1200," + gy2 +
+        ",0,lc};\nPoint(19) = {1400,2100,0,lc}; Point(20) = {1800,2100,0,lc}; Point(21) = {1800,2700,0,lc};\n"
+        "Point(22) = {800,2700,0,lc}; Point(23) = {800,2100,0,lc}; Point(24) = {1200,2100,0,lc};\n"
+        "Line(1) = {1,2}; Line(2) = {2,3}; Line(3) = {3,4}; Line(4) = {4,5}; Line(5) = {5,6}; Line(6) = {6,7};\n"
+        "Line(7) = {7,8}; Line(8) = {8,9}; Line(9) = {9,10}; Line(10) = {10,11}; Line(11) = {11,12};\n"
+        "Line(12) = {12,1}; Line(13) = {4,13}; Line(14) = {13,14}; Line(15) = {14,5}; Line(16) = {13,15};\n"
+        "Line(17) = {15,16}; Line(18) = {16,14}; Line(19) = {9,17}; Line(20) = {17,18}; Line(21) = {18,10};\n"
+        "Line(22) = {17,19}; Line(23) = {19,20}; Line(24) = {20,21}; Line(25) = {21,22}; Line(26) = {22,23};\n"
+        "Line(27) = {23,24}; Line(28) = {24,18};\n"
+        "Curve Loop(1) = {1,2,3,4,5,6,7,8,9,10,11,12}; Plane Surface(1) = {1};\n"
+        "Curve Loop(2) = {13,14,15,-4}; Plane Surface(2) = {2};\n"
+        "Curve Loop(3) = {16,17,18,-14}; Plane Surface(3) = {3};\n"
+        "Curve Loop(4) = {19,20,21,-9}; Plane Surface(4) = {4};\n"
+        "Curve Loop(5) = {22,23,24,25,26,27,28,-20}; Plane Surface(5) = {5};\n"
+        "Transfinite Line{13,15} = 2; Transfinite Line{4,14} = " + std::to_string(across_river) +
+        ";\nTransfinite Line{19,21} = 2; Transfinite Line{9,20} = " + std::to_string(across_side) +
+        ";\nTransfinite Surface{2}; Transfinite Surface{4}; Recombine Surface{2,4};\n"
+        "Physical Line(1) = {12}; Physical Line(2) = {17}; Physical Surface(1) = {1,2,3,4,5};\n";
+    const meshgen::Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / sub).string(), Estuary::depth);
+    for (size_t k = 0; k < m.elems.size(); ++k) {
+      double x = 0.0, y = 0.0, a = 0.0;
+      m.centroid(k, x, y, a);
+      if (e.in_weir(x, y)) weir.push_back(static_cast<int>(k) + 1);
+      if (e.in_gate(x, y)) gate.push_back(static_cast<int>(k) + 1);
+      if (Estuary::in_mound(x, y)) mound.push_back(static_cast<int>(k) + 1);
+    }
+    dir.write(sub + "/estuary.2dm", meshgen::to_2dm(m));
+    grid = "GRID_FILE \"estuary.2dm\"\n";
+    sea = "  NODESTRING \"estuary.2dm\" 1\n";
+    river = "  NODESTRING \"estuary.2dm\" 2\n";
+  } else {
+    const int nx = static_cast<int>(std::lround(6000.0 / e.cell)), ny = static_cast<int>(std::lround(2700.0 / e.cell));
+    std::vector<float> d;
+    std::vector<int> west, east;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const double x = (i + 0.5) * e.cell, y = (j + 0.5) * e.cell;
+        d.push_back(static_cast<float>(Estuary::depth(x, y)));
+        const int id = j * nx + i + 1;
+        if (d.back() < -900.0f) continue;
+        if (i == 0) west.push_back(id);
+        if (i == nx - 1) east.push_back(id);
+        if (e.in_weir(x, y)) weir.push_back(id);
+        if (e.in_gate(x, y)) gate.push_back(id);
+        if (Estuary::in_mound(x, y)) mound.push_back(id);
+      }
+    dir.write(sub + "/estuary_grid.cart",
+              tqrtest::cart_grid_text(std::vector<float>(static_cast<size_t>(nx), static_cast<float>(e.cell)),
+                                      std::vector<float>(static_cast<size_t>(ny), static_cast<float>(e.cell)), d));
+    // Each string: its count, then its cells.
+    auto cells = [](std::string s) { return s.replace(s.find(' '), 1, "\n"); };
+    dir.write(sub + "/estuary.bid", "2\n" + cells(id_list(west)) + "\n" + cells(id_list(east)) + "\n");
+    grid = "GRID_FILE \"estuary_grid.cart\"\n";
+    sea = "  CELLSTRING estuary.bid 1\n";
+    river = "  CELLSTRING estuary.bid 2\n";
+  }
+  EXPECT_GE(weir.size(), 2u);
+  EXPECT_GE(gate.size(), 1u);
+  EXPECT_GE(mound.size(), 4u);
+  return grid + "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " + figure(hours) +
+         " hrs\nRAMP_DURATION 1 hrs\nMANNINGS_N_CONSTANT 0.025\n" + sediment_cards({0.15, 0.4}) +
+         "BOUNDARY_BEGIN\n  NAME \"Sea\"\n" + sea +
+         "  HARMONIC_BEGIN\n    HARMONIC 28.984 1.5 0\n  HARMONIC_END\nBOUNDARY_END\n"
+         "BOUNDARY_BEGIN\n  NAME \"River\"\n" + river +
+         "  FLUX_BEGIN\n    FLUX_VALUE 200 m^3/s\n  FLUX_END\nBOUNDARY_END\n"
+         "WEIR_STRUCT_BEGIN\n  CELL_IDS " + id_list(weir) +
+         "\n  ORIENTATION_SEA WEST\n  CREST_TYPE BROAD\n  DISTRIBUTION_COEFFICIENT 1\n"
+         "  FLOW_COEFFICIENT_FROM_BAY 0.5443\n  FLOW_COEFFICIENT_FROM_SEA 0.5443\n  CREST_ELEVATION -1.0\n"
+         "  METHOD 1\nWEIR_STRUCT_END\nTIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + id_list(gate) +
+         "\n  ORIENTATION_SEA SOUTH\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+         "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1.5\n  BOTTOM_ELEVATION -2\n  METHOD 1\n"
+         "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\nRUBBLE_MOUND_BEGIN\n  NAME \"Mound\"\n"
+         "  CELL_IDS " + id_list(mound) +
+         "\n  ROCK_DIAMETER_CONSTANT 0.5\n  STRUCTURE_POROSITY_CONSTANT 0.4\n  STRUCTURE_BASE_DEPTH_CONSTANT 5\n"
+         "  FORCHHEIMER_COEFF_METHOD 3\nRUBBLE_MOUND_END\n" + extra;
+}
+
+tqrtest::RunResult run_estuary(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards) {
+  dir.write(sub + "/estuary.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  return tqrtest::run_tqr2d((dir.path() / sub).string(), {"estuary.tqcards", "--non-interactive"});
+}
+
+}  // namespace
+
+// The estuary with its weir, tide gate and mound on gmsh triangles (1,489 elements) and on the
+// Cartesian grid (612 cells of 100 m) over the first two hours of the tide, with two and three
+// time levels: each class keeps its sediment to a few millionths of its eroded volume over the run
+// and 1e-5 in every step. The sediment rows beside the weir and the gate took the water's change
+// of depth from the continuity, which the levels and discharges meet only within the flow's
+// tolerance, and their sending side took its own share implicitly while the receiving side took
+// it from the iteration before; with three levels a clipped concentration's sediment went to the
+// bed at the old level's weight; the balance booked a mound cell's bed change as if the sediment
+// filled the whole cell. Without the mound the classes lost or gained up to 6e-3 of their eroded
+// volume (single steps up to 5e-4) on the mesh and 4e-5 on the Cartesian grid; the mound alone
+// made 1e-4 to 4e-4.
+TEST_P(SedClassBalance, EstuaryWithAWeirAndATideGateKeepsEachClass) {
+  const bool gmsh = meshgen::gmsh_available();
+  const Estuary e{100.0};
+  for (const bool mesh : {true, false}) {
+    SCOPED_TRACE(mesh ? "gmsh triangles" : "Cartesian");
+    if (mesh && !gmsh) {
+      std::printf("gmsh not installed\n");
+      continue;
+    }
+    tqrtest::TempDir dir;
+    const auto r = run_estuary(dir, "a", write_estuary(dir, "a", e, mesh, 2.0, scheme()));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const auto eroded = expect_classes_balanced(r.out, 2, 3.0e-6, 1.0e-5);
+    ASSERT_EQ(eroded.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE("class " + std::to_string(k + 1));
+      EXPECT_GT(eroded[k], 100.0);
+      const auto cum = sedtest::balance_rows(r.out, " Cummulative_" + two_digits(k + 1));
+      ASSERT_FALSE(cum.empty());
+      EXPECT_NE(cum.back().v[1], 0.0) << "the class crosses the open boundaries";
+    }
+    // The weir passes the river's water and more.
+    const size_t at = r.out.rfind("Weir 1 Flow, ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::fabs(std::stod(r.out.substr(at + 13))), 50.0);
+    if (std::getenv("TQR_SED_CLASS_TABLE")) std::printf("%s\n", tail(r.out).c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeSchemes, SedClassBalance, testing::Values("TWO-LEVEL", "THREE-LEVEL"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "TWO-LEVEL" ? "TwoLevels" : "ThreeLevels";
+                         });
 
 // Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h (one grain
 // size, then two sand classes with the flat and all wet) and the tidal flats 4 km x 2 km over two
