@@ -71,10 +71,9 @@ void polygon_lsq_gradient(const Array1<float>& phi, Array1<float>& gx, Array1<fl
 // and the two moved values together. Bounding by the centre values alone would drop the
 // correction wherever the pressure changes along the face (the two centres of a face of sheared
 // cells hold the same pressure) and leave a cell pressure gradient across the flow; gradients
-// from the face pressures themselves would feed back on them and grow on obtuse cells. A face
-// with a dry side is closed, a wall like a dry dummy cell's: it takes the wet cell's value moved
-// along the face only. Moved to the face centre, a level falling towards the dry side (water
-// running over a drop whose lower cells are dry) would push the cell into the closed face.
+// from the face pressures themselves would feed back on them and grow on obtuse cells. At a wall
+// (a dry dummy cell) the face takes the cell's value moved along the face only; a wet cell
+// beside a dry one gives its own value moved to the face centre.
 void polygon_face_pressure() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
@@ -85,7 +84,7 @@ void polygon_face_pressure() {
   const float* __restrict p = raw1(std::as_const(f.p));
   const float* __restrict gx = raw1(std::as_const(wk.pgx));
   const float* __restrict gy = raw1(std::as_const(wk.pgy));
-  const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy);
+  const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), rx = raw2(g.rx), ry = raw2(g.ry);
   const Raw2<float> pk = raw2(f.pk);
   const der::PolygonFaces faces = polygon_face_views();
 #pragma omp parallel
@@ -97,12 +96,12 @@ void polygon_face_pressure() {
       // A dummy cell mirrors its cell: the same change along the face.
       const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
       v = der::skew_value_wide(p[i], p[j], ci, cj, e.w);
-    } else if (e.wi) {
+    } else if (e.wi && j > n) {
       v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
-    } else if (e.wj) {
-      v = p[j] + der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
     } else {
-      v = 0.5f * (p[i] + p[j]);
+      v = der::one_sided_value(
+          e.wi, e.wj, [&] { return der::face_centre_value(p[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
+          [&] { return der::face_centre_value(p[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, p[i], p[j]);
     }
     pk(k, i) = v;
     pk(m, j) = v;
@@ -120,6 +119,7 @@ void polygon_face_pressure() {
 // leave the solver's error of those rows in the wet cells (it stops on the residual of all rows),
 // setting a lake at rest moving; the wet rows do not read the dry cells, so their corrections are
 // the same either way.
+// The depth over its bed, in drying depths, up to which a dry cell below a drop rises.
 constexpr float kWetStart = 2.0f;
 void dry_cell_corrections() {
   const GEO_DEF& g = g_geo;
@@ -136,7 +136,8 @@ void dry_cell_corrections() {
   const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
   float* __restrict pp = raw1(f.pp);
   const float* __restrict zb = raw1(g.zb);
-  const float grav = f.grav, hdry = f.hdry, prelax = f.relaxsolv(8);
+  const float* __restrict p1 = f.p1.size() >= n ? raw1(std::as_const(f.p1)) : nullptr;
+  const float grav = f.grav, gravinv = f.gravinv, hdry = f.hdry, prelax = f.relaxsolv(8);
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
@@ -162,8 +163,10 @@ void dry_cell_corrections() {
       // Below a drop (its bed lower than the water beside it) the cell rises no higher than a
       // wetting depth above its bed: it wets, and then fills with what flows in over the edge,
       // instead of starting its wet steps at its neighbours' level with water it never held.
-      const float top = grav * (zb[i] + kWetStart * hdry);
-      out[i] = std::min(out[i], (top - p[i]) / prelax);
+      // Only a cell dry for want of water (at the previous time level too): cells that a
+      // structure, a pond or a channel rule keeps dry follow their neighbours as before.
+      if (p1 != nullptr && p1[i] * gravinv - zb[i] < hdry)
+        out[i] = std::min(out[i], (grav * (zb[i] + kWetStart * hdry) - p[i]) / prelax);
     }
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i)
