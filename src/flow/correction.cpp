@@ -119,6 +119,8 @@ void polygon_face_pressure() {
 // leave the solver's error of those rows in the wet cells (it stops on the residual of all rows),
 // setting a lake at rest moving; the wet rows do not read the dry cells, so their corrections are
 // the same either way.
+// The depth over its bed, in drying depths, up to which a dry cell below a drop rises.
+constexpr float kWetStart = 2.0f;
 void dry_cell_corrections() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
@@ -133,6 +135,9 @@ void dry_cell_corrections() {
   const Raw2<const int> c2c = raw2(g.cell2cell);
   const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
   float* __restrict pp = raw1(f.pp);
+  const float* __restrict zb = raw1(g.zb);
+  const float* __restrict p1 = f.p1.size() >= n ? raw1(std::as_const(f.p1)) : nullptr;
+  const float grav = f.grav, gravinv = f.gravinv, hdry = f.hdry, prelax = f.relaxsolv(8);
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
@@ -155,6 +160,13 @@ void dry_cell_corrections() {
         continue;
       }
       if (diag > 0.0f) out[i] = (sum + su[i] + src) / diag;
+      // Below a drop (its bed lower than the water beside it) the cell rises no higher than a
+      // wetting depth above its bed: it wets, and then fills with what flows in over the edge,
+      // instead of starting its wet steps at its neighbours' level with water it never held.
+      // Only a cell dry for want of water (at the previous time level too): cells that a
+      // structure, a pond or a channel rule keeps dry follow their neighbours as before.
+      if (p1 != nullptr && p1[i] * gravinv - zb[i] < hdry)
+        out[i] = std::min(out[i], (grav * (zb[i] + kWetStart * hdry) - p[i]) / prelax);
     }
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i)
