@@ -79,10 +79,6 @@ int cell_behind(int c, float sx, float sy, float wx, float wy) {
   return best;
 }
 
-// Water cells along the string's line, beyond its end, searched for the coast: a string is often
-// drawn a cell or two short of the corner.
-constexpr int kLineReach = 2;
-
 // True when every face of cell c of outward normal (sx, sy) is closed: the coast runs along c's
 // side toward the sea.
 bool closed_toward(int c, float sx, float sy) {
@@ -94,21 +90,6 @@ bool closed_toward(int c, float sx, float sy) {
     any = true;
   }
   return any;
-}
-
-// The active cell beyond cell c across its side of outward normal (wx, wy), the one nearest the
-// sea of outward normal (sx, sy) where several share that side; 0 when a face of that side is
-// closed, -1 when one is open (another string).
-int cell_beside(int c, float wx, float wy, float sx, float sy) {
-  const GEO_DEF& g = g_geo;
-  int best = 0;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    if (g.fnx(k, c) * wx + g.fny(k, c) * wy < kAxisOpen) continue;
-    const int d = g.cell2cell(k, c);
-    if (d > g.ncells) return closed_face(k, c) ? 0 : -1;
-    if (best == 0 || g.x(d) * sx + g.y(d) * sy > g.x(best) * sx + g.y(best) * sy) best = d;
-  }
-  return best;
 }
 
 // True when cell e, at the end of a string of sea normal (sx, sy), has a closed face of normal
@@ -133,10 +114,10 @@ bool coast_steps_out(int e, float sx, float sy, float wx, float wy) {
 }
 
 // True when the string ends at a coast that turns away from the water (an obtuse corner) on a
-// grid of axis-aligned cells. The coast across the string's line is found at a string cell's
-// closed side face, or beyond the string's end: up to kLineReach water cells on the string's line
-// whose sides toward the sea are closed (the coast continues the string) lead to it. The
-// staircase of that coast is then searched for a step outwards.
+// grid of axis-aligned cells: either a string cell has a closed face across the string and the
+// staircase of that coast steps outwards, or the string stops short of the coast, the water cell
+// beyond its end closed toward the sea (the coast continues the string's line: a straight angle
+// at the end, which fed the same jet whatever the coast did further on).
 bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
   const GEO_DEF& g = g_geo;
   for (int j = 1; j <= n; ++j) {
@@ -149,16 +130,8 @@ bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
         if (coast_steps_out(i, sx, sy, wx, wy)) return true;
         continue;
       }
-      // Beyond the string's end (a string cell's neighbour has open faces toward the sea).
-      int e = g.cell2cell(kw, i);
-      for (int step = 1; step <= kLineReach && e >= 1 && e <= g.ncells && closed_toward(e, sx, sy); ++step) {
-        const int d = cell_beside(e, wx, wy, sx, sy);
-        if (d == 0) {
-          if (coast_steps_out(e, sx, sy, wx, wy)) return true;
-          break;
-        }
-        e = d;
-      }
+      const int e = g.cell2cell(kw, i);  // another string cell, open toward the sea, or water beyond the end
+      if (e <= g.ncells && closed_toward(e, sx, sy)) return true;
     }
   }
   return false;

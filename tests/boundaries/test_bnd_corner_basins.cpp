@@ -43,6 +43,7 @@ namespace {
 constexpr double kLx = 4000.0, kLy = 3000.0, kSlant = 500.0;
 constexpr double kFrom = 1.0;  // hours of start-up surge left out of the speeds
 constexpr double kM2 = 12.4206;  // the tide's period, hours
+constexpr double kGrowth = 1.15;  // the end cell's speed a tide later over its speed from kFrom on, at most
 
 struct Basin {
   double angle = 90.0;
@@ -262,6 +263,12 @@ TEST_P(CornerBasinRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
   const double scaled = square * r.area / (kLx * kLy);
   EXPECT_GT(r.speed, 0.5 * scaled);
   EXPECT_LE(r.speed, 2.0 * scaled) << "largest speed " << r.speed << " m/s, right angle " << square << " m/s";
+  // A tide later the end cell runs no faster than it did, or slowly (a jet gains from tide to tide;
+  // an acute corner's end cell barely moves).
+  if (b.hours >= kFrom + kM2 + 2.0) {
+    EXPECT_LE(r.late, std::max(kGrowth * r.early, 0.5 * scaled))
+        << "the end cell's largest speed from " << kFrom << " h " << r.early << " m/s, a tide later " << r.late << " m/s";
+  }
   RecordProperty("right_angle_speed", figure(square));
   RecordProperty("speed", figure(r.speed));
   RecordProperty("ratio", figure(r.speed / scaled));
@@ -284,6 +291,20 @@ INSTANTIATE_TEST_SUITE_P(Cells50, CornerBasinRun,
                          testing::Values(Basin{100, 0, 50.0}, Basin{120, 0, 50.0}, Basin{120, 1, 50.0},
                                          Basin{150, 1, 50.0}, Basin{150, 0, 50.0, true},
                                          Basin{150, 0, 50.0, true, 7.0, true}),
+                         case_name);
+
+// Strings that stop one or two water cells short of the coast, the coast's cells on the string's
+// line closed toward the sea. Before the end was looked for beyond the string, none was bounded:
+// on 100 m cells 2.1 to 5.5 times the scaled right-angle speed (120 to 170 degrees), the end
+// cell's flood a tide later 1.3 to 1.8 times the first; on 50 m cells 16 to 167 times, the step
+// cut up to 42 times (150 and 170 degrees, one cell short).
+INSTANTIATE_TEST_SUITE_P(ShortOfTheCoast, CornerBasinRun,
+                         testing::Values(Basin{60, 1, 100.0, false, 16.0, false, 1}, Basin{80, 0, 100.0, false, 16.0, false, 2},
+                                         Basin{100, 0, 100.0, false, 16.0, false, 1}, Basin{120, 1, 100.0, false, 16.0, false, 1},
+                                         Basin{120, 0, 100.0, false, 16.0, false, 2}, Basin{135, 1, 100.0, false, 16.0, false, 2},
+                                         Basin{150, 0, 100.0, false, 16.0, false, 1}, Basin{150, 1, 100.0, false, 16.0, false, 2},
+                                         Basin{170, 0, 100.0, false, 16.0, false, 2}, Basin{170, 1, 100.0, false, 16.0, false, 1},
+                                         Basin{150, 1, 100.0, true, 16.0, true, 1}, Basin{170, 0, 100.0, true, 16.0, true, 2}),
                          case_name);
 
 // On 25 m cells the jet grew fastest at 150 degrees with the staircase from the string's end

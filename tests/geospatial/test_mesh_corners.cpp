@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
                     CornerCase{135, 500, true}, CornerCase{150, 500, true}, CornerCase{108, 500, false},
                     CornerCase{120, 500, false}, CornerCase{150, 500, false}, CornerCase{120, 100, true},
-                    CornerCase{150, 100, true}, CornerCase{120, 500, false, 50.0}),
+                    CornerCase{150, 100, true}, CornerCase{120, 500, false, 50.0},
+                    CornerCase{100, 500, true, 100.0, 2}, CornerCase{120, 500, true, 100.0, 1}),
     case_name);
 
 // The sweep outside the suite: every angle, the string reaching the corner or one or two nodes
