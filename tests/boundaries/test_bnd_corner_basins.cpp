@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Cells25, CornerBasinRun, testing::Values(Basin{150, 0, 
 
 // The whole sweep (every angle, both staircases, the string reaching the coast or one or two cells
 // short, 100, 50 and 25 m cells, Cartesian and telescoping with the corner's cells halved, 16 h), run outside the suite:
-//   test_bnd_corner_basins --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Sweep/*'
+//   test_boundaries --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Sweep/*'
 namespace {
 std::vector<Basin> sweep() {
   std::vector<Basin> v;

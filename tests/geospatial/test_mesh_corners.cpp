@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The sweep outside the suite: every angle, the string reaching the corner or one or two nodes
 // short, 100, 50 and 25 m triangles, 16 h:
-//   test_mesh_corners --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Sweep/*'
+//   test_geospatial --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Sweep/*'
 namespace {
 std::vector<CornerCase> sweep() {
   std::vector<CornerCase> v;
