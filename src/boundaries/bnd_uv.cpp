@@ -79,10 +79,45 @@ int cell_behind(int c, float sx, float sy, float wx, float wy) {
   return best;
 }
 
+// True when every face of cell c of outward normal (sx, sy) is closed: the coast runs along c's
+// side toward the sea.
+bool closed_toward(int c, float sx, float sy) {
+  const GEO_DEF& g = g_geo;
+  bool any = false;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    if (g.fnx(k, c) * sx + g.fny(k, c) * sy < kAxisOpen) continue;
+    if (!closed_face(k, c)) return false;
+    any = true;
+  }
+  return any;
+}
+
+// True when cell e, at the end of a string of sea normal (sx, sy), has a closed face of normal
+// (wx, wy) and within kCoastReach cells along that coast, away from the sea, the staircase steps
+// outwards (a cell there has an active neighbour beyond the coast's line): the basin widens
+// beside the end.
+bool coast_steps_out(int e, float sx, float sy, float wx, float wy) {
+  const GEO_DEF& g = g_geo;
+  int c = e;
+  for (int step = 1; step <= kCoastReach; ++step) {
+    c = cell_behind(c, sx, sy, wx, wy);
+    if (c == 0) return false;
+    bool coast = false;
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      if (g.fnx(k, c) * wx + g.fny(k, c) * wy < kAxisOpen) continue;
+      if (g.cell2cell(k, c) <= g.ncells) return true;
+      coast = coast || closed_face(k, c);
+    }
+    if (!coast) return false;
+  }
+  return false;
+}
+
 // True when the string ends at a coast that turns away from the water (an obtuse corner) on a
-// grid of axis-aligned cells: a string cell has a closed face across the string, and within
-// kCoastReach cells along that coast, away from the string, the staircase steps outwards (a cell
-// there has an active neighbour beyond the coast's line). The basin so widens beside the end.
+// grid of axis-aligned cells: either a string cell has a closed face across the string and the
+// staircase of that coast steps outwards, or the string stops short of the coast, the water cell
+// beyond its end closed toward the sea (the coast continues the string's line: a straight angle
+// at the end, which fed the same jet whatever the coast did further on).
 bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
   const GEO_DEF& g = g_geo;
   for (int j = 1; j <= n; ++j) {
@@ -90,19 +125,13 @@ bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
     const float sx = g.fnx(ks, i), sy = g.fny(ks, i);
     for (int kw = 1; kw <= g.ncface(i); ++kw) {
       const float wx = g.fnx(kw, i), wy = g.fny(kw, i);
-      if (std::fabs(wx * sx + wy * sy) > 1.0f - kAxisOpen || !closed_face(kw, i)) continue;
-      int c = i;
-      for (int step = 1; step <= kCoastReach; ++step) {
-        c = cell_behind(c, sx, sy, wx, wy);
-        if (c == 0) break;
-        bool coast = false;
-        for (int k = 1; k <= g.ncface(c); ++k) {
-          if (g.fnx(k, c) * wx + g.fny(k, c) * wy < kAxisOpen) continue;
-          if (g.cell2cell(k, c) <= g.ncells) return true;
-          coast = coast || closed_face(k, c);
-        }
-        if (!coast) break;
+      if (std::fabs(wx * sx + wy * sy) > 1.0f - kAxisOpen) continue;
+      if (closed_face(kw, i)) {
+        if (coast_steps_out(i, sx, sy, wx, wy)) return true;
+        continue;
       }
+      const int e = g.cell2cell(kw, i);  // another string cell, open toward the sea, or water beyond the end
+      if (e <= g.ncells && closed_toward(e, sx, sy)) return true;
     }
   }
   return false;

@@ -42,6 +42,8 @@ namespace {
 
 constexpr double kLx = 4000.0, kLy = 3000.0, kSlant = 500.0;
 constexpr double kFrom = 1.0;  // hours of start-up surge left out of the speeds
+constexpr double kM2 = 12.4206;  // the tide's period, hours
+constexpr double kGrowth = 1.15;  // the end cell's speed a tide later over its speed from kFrom on, at most
 
 struct Basin {
   double angle = 90.0;
@@ -50,12 +52,13 @@ struct Basin {
   bool tel = false;     // telescoping grid file instead of a Cartesian one
   double hours = 16.0;
   bool refined = false;  // telescoping: cells halved east of x = 3 km, the corner among them
+  int short_by = 0;      // water cells of the south row left east of the string's end
 };
 
 void PrintTo(const Basin& b, std::ostream* os) {
   *os << b.angle << " degrees, staircase " << (b.shift == 0 ? "from the string's end" : "one row up") << ", "
       << b.cell << " m cells" << (b.refined ? " halved east of 3 km" : "") << (b.tel ? ", telescoping" : "") << ", "
-      << b.hours << " h";
+      << b.hours << " h" << (b.short_by > 0 ? ", string " + std::to_string(b.short_by) + " cell(s) short" : "");
 }
 
 // Wet cells of each row, from the south.
@@ -75,6 +78,7 @@ struct BasinRun {
   size_t cuts = 0;
   double speed = 0.0;  // largest speed from kFrom on, m/s
   double area = 0.0;   // wet area, m^2
+  double early = 0.0, late = 0.0;  // the end cell's largest speed from kFrom on and a tide later, as long
   std::string out;
 };
 
@@ -151,14 +155,14 @@ BasinRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const Ba
       for (int i = 0; i < nx; ++i) depths.push_back(i < w[static_cast<size_t>(j)] ? 10.0f : -999.0f);
     dir.write(sub + "/basin.cart", tqrtest::cart_grid_text(std::vector<float>(static_cast<size_t>(nx), c),
                                                            std::vector<float>(static_cast<size_t>(ny), c), depths));
-    for (int i = 1; i <= w[0]; ++i) sea.push_back(i);  // full-grid ids, row by row from the south
-    corner = w[0];
+    for (int i = 1; i <= w[0] - b.short_by; ++i) sea.push_back(i);  // full-grid ids, row by row from the south
+    corner = sea.back();
     gridcard = "GRID_FILE \"basin.cart\"\n";
   } else {
     const TelBasin t = tel_basin(b);
     dir.write(sub + "/basin.tel", teltest::tel_text(t.recs));
-    sea = t.sea;
-    corner = t.corner;
+    sea.assign(t.sea.begin(), t.sea.end() - b.short_by);
+    corner = sea.back();
     gridcard = "TELESCOPING_FILE \"basin.tel\"\n";
   }
   if (!b.tel)
@@ -183,6 +187,8 @@ BasinRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const Ba
   r.cuts = tqrtest::count_of(res.out, "Time Step Reduced");
   size_t series = 0;
   r.speed = tqrtest::largest_speed_from(dir.path() / sub, kFrom, series);
+  r.early = tqrtest::observed_peak(dir.path() / sub, kFrom, b.hours - kM2);
+  r.late = tqrtest::observed_peak(dir.path() / sub, kFrom + kM2, b.hours + 1.0);
   EXPECT_GE(series, static_cast<size_t>(12.0 * (b.hours - kFrom))) << sub << ": the corner cell's series";
   return r;
 }
@@ -212,7 +218,7 @@ std::string case_name(const testing::TestParamInfo<Basin>& i) {
   const Basin& b = i.param;
   return std::string(b.refined ? "TelRefined" : b.tel ? "Tel" : "Cart") + "Deg" + std::to_string(static_cast<int>(b.angle)) +
          (b.shift == 0 ? "AtEnd" : "RowUp") + "Cell" + std::to_string(static_cast<int>(b.cell)) + "Hours" +
-         std::to_string(static_cast<int>(b.hours));
+         std::to_string(static_cast<int>(b.hours)) + (b.short_by > 0 ? "Short" + std::to_string(b.short_by) : "");
 }
 
 }  // namespace
@@ -257,9 +263,20 @@ TEST_P(CornerBasinRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
   const double scaled = square * r.area / (kLx * kLy);
   EXPECT_GT(r.speed, 0.5 * scaled);
   EXPECT_LE(r.speed, 2.0 * scaled) << "largest speed " << r.speed << " m/s, right angle " << square << " m/s";
+  // A tide later the end cell runs no faster than it did, or slowly (a jet gains from tide to tide;
+  // an acute corner's end cell barely moves).
+  if (b.hours >= kFrom + kM2 + 2.0) {
+    EXPECT_LE(r.late, std::max(kGrowth * r.early, 0.5 * scaled))
+        << "the end cell's largest speed from " << kFrom << " h " << r.early << " m/s, a tide later " << r.late << " m/s";
+  }
   RecordProperty("right_angle_speed", figure(square));
   RecordProperty("speed", figure(r.speed));
   RecordProperty("ratio", figure(r.speed / scaled));
+  RecordProperty("early", figure(r.early));
+  RecordProperty("late", figure(r.late));
+  std::printf("SWEEP %-48s ratio %6.3f speed %8.4f square %7.4f early %7.4f late %7.4f cuts %zu\n",
+              case_name(testing::TestParamInfo<Basin>(b, 0)).c_str(), r.speed / scaled, r.speed, square, r.early, r.late,
+              r.cuts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +293,37 @@ INSTANTIATE_TEST_SUITE_P(Cells50, CornerBasinRun,
                                          Basin{150, 0, 50.0, true, 7.0, true}),
                          case_name);
 
+// Strings that stop one or two water cells short of the coast, the coast's cells on the string's
+// line closed toward the sea. Before the end was looked for beyond the string, none was bounded:
+// on 100 m cells 2.1 to 5.5 times the scaled right-angle speed (120 to 170 degrees), the end
+// cell's flood a tide later 1.3 to 1.8 times the first; on 50 m cells 16 to 167 times, the step
+// cut up to 42 times (150 and 170 degrees, one cell short).
+INSTANTIATE_TEST_SUITE_P(ShortOfTheCoast, CornerBasinRun,
+                         testing::Values(Basin{60, 1, 100.0, false, 16.0, false, 1}, Basin{80, 0, 100.0, false, 16.0, false, 2},
+                                         Basin{100, 0, 100.0, false, 16.0, false, 1}, Basin{120, 1, 100.0, false, 16.0, false, 1},
+                                         Basin{120, 0, 100.0, false, 16.0, false, 2}, Basin{135, 1, 100.0, false, 16.0, false, 2},
+                                         Basin{150, 0, 100.0, false, 16.0, false, 1}, Basin{150, 1, 100.0, false, 16.0, false, 2},
+                                         Basin{170, 0, 100.0, false, 16.0, false, 2}, Basin{170, 1, 100.0, false, 16.0, false, 1},
+                                         Basin{150, 1, 100.0, true, 16.0, true, 1}, Basin{170, 0, 100.0, true, 16.0, true, 2}),
+                         case_name);
+
 // On 25 m cells the jet grew fastest at 150 degrees with the staircase from the string's end
 // (13.8 m/s after 3.3 h); the first 7 h show it (the right-angle basin's peak comes after 6 h).
 // The whole 16 h are checked outside the suite.
 INSTANTIATE_TEST_SUITE_P(Cells25, CornerBasinRun, testing::Values(Basin{150, 0, 25.0, false, 7.0}), case_name);
+
+// The whole sweep (every angle, both staircases, the string reaching the coast or one or two cells
+// short, 100, 50 and 25 m cells, Cartesian and telescoping with the corner's cells halved, 16 h), run outside the suite:
+//   test_boundaries --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Sweep/*'
+namespace {
+std::vector<Basin> sweep() {
+  std::vector<Basin> v;
+  for (double cell : {100.0, 50.0, 25.0})
+    for (bool tel : {false, true})
+      for (double angle : {60.0, 80.0, 100.0, 120.0, 135.0, 150.0, 170.0})
+        for (int shift : {0, 1})
+          for (int s = 0; s <= 2; ++s) v.push_back(Basin{angle, shift, cell, tel, 16.0, tel, s});
+  return v;
+}
+}  // namespace
+INSTANTIATE_TEST_SUITE_P(DISABLED_Sweep, CornerBasinRun, testing::ValuesIn(sweep()), case_name);

@@ -20,6 +20,7 @@ struct CornerBasin {
   double angle = 90.0;  // degrees between the string and the wall at the string's end node
   double lx = 4000.0, ly = 3000.0, spacing = 100.0, slant = 500.0, depth = 10.0;
   bool one_corner_cell = true;
+  int short_by = 0;  // nodes of y = 0 left east of the string's end node (0: it ends at the corner)
 };
 
 // x of the east wall at height y.
@@ -72,7 +73,7 @@ inline Mesh corner_basin(const CornerBasin& b) {
     m.elems.push_back(e);
   }
   std::vector<int> sea;
-  for (int v : rows[0]) sea.push_back(v + 1);
+  for (size_t k = 0; k + static_cast<size_t>(b.short_by) < rows[0].size(); ++k) sea.push_back(rows[0][k] + 1);
   m.strings.push_back(sea);
   return m;
 }

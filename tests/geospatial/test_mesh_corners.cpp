@@ -52,12 +52,14 @@ double end_angle(const Mesh& m, size_t e) {
 
 struct CornerRun {
   double speed = 0.0;  // largest speed, m/s
+  double early = 0.0, late = 0.0;  // the end cell's largest speed from kFrom on and a tide later, as long
   int cuts = 0;        // steps cut
   int status = -1;
   std::string out;
 };
 
 constexpr double kFrom = 1.0;  // hours of start-up left out of the speeds
+constexpr double kM2 = 12.4206;  // the tide's period, hours
 
 CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const CornerBasin& b) {
   const Mesh m = meshgen::corner_basin(b);
@@ -78,6 +80,8 @@ CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const C
   for (size_t p = 0; (p = res.out.find("Time Step Reduced", p)) != std::string::npos; ++p) ++r.cuts;
   size_t series = 0;
   r.speed = tqrtest::largest_speed_from(dir.path() / sub, kFrom, series);
+  r.early = tqrtest::observed_peak(dir.path() / sub, kFrom, 16.0 - kM2);
+  r.late = tqrtest::observed_peak(dir.path() / sub, kFrom + kM2, 17.0);
   EXPECT_GT(series, 170u) << sub << ": the corner cell's series";
   return r;
 }
@@ -87,12 +91,14 @@ struct CornerCase {
   double slant;  // height up to which the wall keeps the angle
   bool one_cell;
   double spacing = 100.0;  // triangle size, m
+  int short_by = 0;        // nodes of y = 0 left beyond the string's end node
 };
 
 std::string case_name(const testing::TestParamInfo<CornerCase>& i) {
   return "Deg" + std::to_string(static_cast<int>(i.param.angle)) + "Slant" + std::to_string(static_cast<int>(i.param.slant)) +
          (i.param.one_cell ? "OneCell" : "Shared") +
-         (i.param.spacing == 100.0 ? "" : "Size" + std::to_string(static_cast<int>(i.param.spacing)));
+         (i.param.spacing == 100.0 ? "" : "Size" + std::to_string(static_cast<int>(i.param.spacing))) +
+         (i.param.short_by > 0 ? "Short" + std::to_string(i.param.short_by) : "");
 }
 
 // The right-angle basin's figure for a triangle size, run once for all cases of the program.
@@ -166,12 +172,18 @@ TEST_P(MeshCornerRun, LargestSpeedWithinTwiceTheRightAngleBasins) {
   b.slant = GetParam().slant;
   b.one_corner_cell = GetParam().one_cell;
   b.spacing = GetParam().spacing;
+  b.short_by = GetParam().short_by;
   const CornerRun r = run_basin(dir, "a", b);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.cuts, 0);
   EXPECT_GT(r.speed, 0.5 * square);
   EXPECT_LE(r.speed, 2.0 * square) << "largest speed " << r.speed << " m/s, right angle " << square;
   RecordProperty("speed", figure(r.speed));
+  RecordProperty("early", figure(r.early));
+  RecordProperty("late", figure(r.late));
+  std::printf("SWEEP %-40s ratio %6.3f speed %8.4f square %7.4f early %7.4f late %7.4f cuts %d\n",
+              case_name(testing::TestParamInfo<CornerCase>(GetParam(), 0)).c_str(), r.speed / square, r.speed, square,
+              r.early, r.late, r.cuts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,5 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CornerCase{100, 500, true}, CornerCase{108, 500, true}, CornerCase{120, 500, true},
                     CornerCase{135, 500, true}, CornerCase{150, 500, true}, CornerCase{108, 500, false},
                     CornerCase{120, 500, false}, CornerCase{150, 500, false}, CornerCase{120, 100, true},
-                    CornerCase{150, 100, true}, CornerCase{120, 500, false, 50.0}),
+                    CornerCase{150, 100, true}, CornerCase{120, 500, false, 50.0},
+                    CornerCase{100, 500, true, 100.0, 2}, CornerCase{120, 500, true, 100.0, 1}),
     case_name);
+
+// The sweep outside the suite: every angle, the string reaching the corner or one or two nodes
+// short, 100, 50 and 25 m triangles, 16 h:
+//   test_geospatial --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Sweep/*'
+namespace {
+std::vector<CornerCase> sweep() {
+  std::vector<CornerCase> v;
+  for (double size : {100.0, 50.0, 25.0})
+    for (double angle : {60.0, 80.0, 100.0, 120.0, 135.0, 150.0, 170.0})
+      for (int s = 0; s <= 2; ++s) v.push_back(CornerCase{angle, 500, true, size, s});
+  return v;
+}
+}  // namespace
+INSTANTIATE_TEST_SUITE_P(DISABLED_Sweep, MeshCornerRun, testing::ValuesIn(sweep()), case_name);

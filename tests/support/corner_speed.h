@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hotstart/hot_files.h"
@@ -27,6 +28,25 @@ inline std::vector<double> observed_from(const std::filesystem::path& file, doub
     if (in >> t >> v && t >= from - 1e-9) s.push_back(v);
   }
   return s;
+}
+
+// The observed cell's largest speed (m/s) in `dir` over [from, to) hours: its rise from one window
+// to a later one shows a jet growing from tide to tide.
+inline double observed_peak(const std::filesystem::path& dir, double from, double to) {
+  std::vector<std::pair<double, double>> u, v;
+  for (const char* c : {"u", "v"}) {
+    std::vector<std::pair<double, double>>& s = c[0] == 'u' ? u : v;
+    for (const std::string& l : read_lines(dir / ("case_" + std::string(c) + ".txt"))) {
+      if (l.empty() || l[0] == '%') continue;
+      std::istringstream in(l);
+      double t = 0.0, x = 0.0;
+      if (in >> t >> x) s.emplace_back(t, x);
+    }
+  }
+  double peak = 0.0;
+  for (size_t k = 0; k < std::min(u.size(), v.size()); ++k)
+    if (u[k].first >= from - 1e-9 && u[k].first < to - 1e-9) peak = std::max(peak, std::hypot(u[k].second, v[k].second));
+  return peak;
 }
 
 // The largest speed (m/s) in `dir` from `from` hours on; `series` is the length of the shorter
