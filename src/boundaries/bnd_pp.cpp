@@ -15,7 +15,6 @@ void BND_PP_DRYCELLS() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  const bool mesh = polygon_grid(g);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) != 0) continue;
@@ -26,20 +25,18 @@ void BND_PP_DRYCELLS() {
     // Wet ghost cells of open faces count: a dry boundary cell follows the forced level.
     int nwet = 0;
     for (int k = 1; k <= nf; ++k) nwet += f.iwet(g.cell2cell(k, i));
-    float s = 0.0f, sa = 0.0f;
     for (int k = 1; k <= nf; ++k) {
       const int nb = g.cell2cell(k, i);
       float a;
       if (nwet > 0) a = static_cast<float>(f.iwet(nb));
       else a = nb <= n ? g.dsxy(k, i) : 0.0f;
       f.acoef(k, i) = a;
-      s += a * f.p(nb);
-      sa += a;
     }
-    // On a mesh the row has no source in the solve: the dry cell's correction is taken from its
-    // row after the solve (PVFC), so that its level difference leaves no solver error in the wet
-    // cells.
-    f.su(i) = mesh ? 0.0f : s - sa * f.p(i);
+    // The row has no source in the solve: the dry cell's correction is taken from its row after
+    // the solve (PVFC), so that its level difference leaves no solver error in the wet cells and
+    // a dry region with no wet cell (a whole flat dried) gives the solver no singular system
+    // whose answer would depend on the preconditioner.
+    f.su(i) = 0.0f;
   }
 }
 

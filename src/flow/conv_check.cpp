@@ -59,8 +59,12 @@ void CHECK_CONV(bool at_floors) {
     convstat = 2;
     return reason(5, {resp, resuv});
   }
+  // The velocity is one field: its residual (the larger component's) against its reference (the
+  // larger component's at the second iteration). A component at rest by symmetry (V along a
+  // channel in x) starts at rounding, which differs with the pressure preconditioner by orders of
+  // magnitude; a ratio to it would call a step diverged as one preconditioner's rounding fell.
   f.ratp = resp / f.resref(1);
-  f.ratuv = std::max(f.ressolv(2) / f.resref(2), f.ressolv(3) / f.resref(3));
+  f.ratuv = resuv / std::max(f.resref(2), f.resref(3));
   const float ratp = f.ratp, ratuv = f.ratuv;
   const bool last = iter == maxit;
   const int reduce = g_time.adaptdt ? 3 : 0;

@@ -108,7 +108,7 @@ void polygon_face_pressure() {
   });
 }
 
-// Polygonal grids: the corrections of the dry cells, which the solve leaves out (BND_PP_DRYCELLS
+// The corrections of the dry cells, which the solve leaves out (BND_PP_DRYCELLS
 // gives their rows no source). A dry cell beside wet cells takes its correction from its row with
 // its wet neighbours' solved corrections and the distance of its level from theirs: it takes their
 // mean new level (a shore follows the water). A dry cell with no wet neighbour keeps its level: no
@@ -187,7 +187,7 @@ void PVFC() {
   FLOW_DEF& f = g_flow;
   const int n = g.ncells, nD = g.ncellsD;
   const bool mesh = polygon_grid(g);
-  if (mesh) dry_cell_corrections();
+  dry_cell_corrections();
   const der::PolygonFaces faces = polygon_face_views();
 
   // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
@@ -267,9 +267,9 @@ void PVFC() {
     for (int i = 1; i <= nD; ++i) {
       f.p(i) += prelax * f.pp(i);
       f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
-      // A dry cell of a mesh starts the next solve from nil, as its row has no source: a start
-      // away from its row's answer would put the solver's error back into the wet cells.
-      f.pp(i) = mesh && i <= n && f.iwet(i) == 0 ? 0.0f : pcorfac * f.pp(i);
+      // A dry cell starts the next solve from nil, as its row has no source: a start away from
+      // its row's answer would put the solver's error back into the wet cells.
+      f.pp(i) = i <= n && f.iwet(i) == 0 ? 0.0f : pcorfac * f.pp(i);
     }
   }
 

@@ -481,7 +481,7 @@ void FLOW_WORK_SIZE() {
   if (g_flow.skewcor && polygon_grid(g))
     for (auto* a : {&w.pgx, &w.pgy})
       if (a->size() != n) a->resize(n, 0.0f);
-  if (polygon_grid(g) && w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
+  if (w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
   if (polygon_grid(g) && w.front.size() != n) w.front.resize(n, 0);
 }
 

@@ -562,12 +562,17 @@ void FLOW_BALANCE() {
   auto five = [&](double a1, double a2, double a3, double a4, double a5) {
     return " " + es(a1) + "  " + es(a2) + "  " + es(a3) + "    " + es(a4) + "  " + es(a5);
   };
+  // A closed basin's storage change is round-off, and so are the percentages taken of it: its
+  // lines give beside them the water made, m3 (the balance with the water drying added counted
+  // as made, not as a source).
+  const bool closed = g_bnd.nbndstr == 0;
+  auto made = [&](double v) { return closed ? "   Water Made:  " + es(v) + " m3" : std::string(); };
   DIAG_PRINT_MESSAGE(" ", "              Storage, Net Efflux, Evaporation, Precipitation, Balance    ",
                      " Current   " + five(dv, q, e, r, b),
                      " Cumulative" + five(f.volstore, f.volbndout, f.volevap, f.volprecip, cb) + "   (boundary efflux)",
                      " Cumulative" + five(f.volstore, f.volnetout, f.volevap, f.volprecip, c) + "   (net efflux)",
-                     " Current Water Percent Mass Error:  " + es(cur),
-                     " Cumulative Water Percent Mass Error:  " + es(cum));
+                     " Current Water Percent Mass Error:  " + es(cur) + made(bb + film),
+                     " Cumulative Water Percent Mass Error:  " + es(cum) + made(cb + filmrun));
   if (f.volfilm != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Added to Drying Cells:  " + es(filmrun));
 }
 

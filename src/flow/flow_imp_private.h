@@ -20,12 +20,12 @@ struct FLOW_WORK {
                                      // pressures (polygonal grids with the skewness correction on)
   Array2<float> lsqwx, lsqwy;        // their weights where every face neighbour is wet
   Array1<int> front;                 // cells beside a dry active cell (polygonal grids)
-  Array1<float> ppdry;               // the dry cells' pressure corrections (polygonal grids)
+  Array1<float> ppdry;               // the dry cells' pressure corrections
 };
 extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();
 
-// Polygonal grids: a wet cell that ends the step too shallow to keep water for its drying (its
+// Every grid kind: a wet cell that ends the step too shallow to keep water for its drying (its
 // kept water below nil) takes the lacking water back from the cells its outflow of the step went
 // to, so the drying that follows adds none. Each pass is computed from the state at its start,
 // so the result depends neither on the numbering of the cells nor on the thread count.

@@ -298,7 +298,7 @@ void FLOW_RETURN_OVERDRAFT() {
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   const int n = g.ncells;
-  if (!polygon_grid(g) || f.p1.size() < n || f.hheld.size() < n) return;
+  if (f.p1.size() < n || f.hheld.size() < n) return;
   // The water a cell keeps when it dries at the next step (keep_water_of_dried_cells): its depth
   // now, with three time levels (the next step has them unless its size changes) less the share
   // of the depth before that the time derivative carries; nil at the depth `target`. The

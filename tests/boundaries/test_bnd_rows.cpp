@@ -283,13 +283,13 @@ TEST_F(Rows, DryCellPressureRowsAverageTheirWetNeighbours) {
   f.p(8) = 2.0f;
   f.p(10) = 4.0f;
   BND_PP_DRYCELLS();
-  EXPECT_FLOAT_EQ(f.su(9), 6.0f);
+  // No source in the solve: the level difference enters when the correction is taken from the
+  // row after it (PVFC), so the dry row leaves no solver error in the wet cells.
+  EXPECT_EQ(f.su(9), 0.0f);
   EXPECT_EQ(f.sp(9), 0.0f);
   EXPECT_EQ(f.acoef(face(9, 4), 9), 1.0f);
   EXPECT_EQ(f.acoef(face(9, 2), 9), 1.0f);
   EXPECT_EQ(f.acoef(face(9, 1), 9), 0.0f);
-  // (p + pp) with zero neighbour corrections: su / (sum acoef - sp) = 3.
-  EXPECT_FLOAT_EQ(f.su(9) / 2.0f, 3.0f);
   // A wet cell keeps its row.
   EXPECT_EQ(f.su(8), 1.0f + 8.0f);
 
@@ -307,20 +307,18 @@ TEST_F(Rows, DryCellPressureRowsAverageTheirWetNeighbours) {
     if (k == kw) continue;
     EXPECT_EQ(f.acoef(k, 7), 0.0f) << k;
   }
-  EXPECT_FLOAT_EQ(f.su(7), f.p(gw) - f.p(7));
+  EXPECT_EQ(f.su(7), 0.0f);
 
   // With the ghost dry too, no neighbour is wet: the dsxy branch over the active neighbours.
   f.iwet(gw) = 0;
   BND_PP_DRYCELLS();
   EXPECT_EQ(f.acoef(kw, 7), 0.0f);
-  float su = 0.0f;
   for (int k = 1; k <= g.ncface(7); ++k) {
     const int nb = g.cell2cell(k, 7);
     if (nb > g.ncells) continue;
     EXPECT_EQ(f.acoef(k, 7), g.dsxy(k, 7));
-    su += g.dsxy(k, 7) * (f.p(nb) - f.p(7));
   }
-  EXPECT_FLOAT_EQ(f.su(7), su);
+  EXPECT_EQ(f.su(7), 0.0f);
 }
 
 TEST_F(Rows, WaterLevelFacesMoveTheirCoefficientOnceAndKeepTheDiagonal) {

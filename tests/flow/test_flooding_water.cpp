@@ -104,7 +104,14 @@ struct FloodCase {
 //    3 h and held 1 h takes in 250 m x (600 m x 1.2 m + 36 m2) = 189,000 m3 and floods the 30
 //    cells of beds 0.1 to 1.1 m (before, 9,000 m3 of it was lost: their bed heights times their
 //    area).
-TEST(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
+// Each run with hypre's multigrid and with the program's own as the pressure preconditioner
+// (the parameter): the water is the same, only the solves' path differs.
+struct FloodingRun : ::testing::TestWithParam<const char*> {
+  void SetUp() override { setenv("TQR2D_PRESSURE_AMG", GetParam(), 1); }
+  void TearDown() override { unsetenv("TQR2D_PRESSURE_AMG"); }
+};
+
+TEST_P(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
   const Beach small{40, 3, 25.0f, 25.0f, -5.0f, 0.02f};
   const Beach wide{74, 5, 10.0f, 50.0f, -11.9f, 0.02f};
   const FloodCase cases[] = {
@@ -145,9 +152,9 @@ TEST(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
     const double scale = std::max(std::fabs(inflow), b.start_water());
     EXPECT_GE(inflow, c.min_inflow);
     EXPECT_LE(inflow, c.max_inflow);
-    // Water is added only to cells that dried below their bed, and little of it.
+    // No drying cell gave more water than it held: none was added.
     EXPECT_GE(film, 0.0);
-    EXPECT_LT(film, 1.0e-3 * scale);
+    EXPECT_LE(film, 1.0e-9 * scale);
     EXPECT_NEAR(gained, inflow + film, 1.0e-4 * scale) << "gained against the inflow";
     EXPECT_NEAR(cum[0], gained, 1.0e-4 * scale) << "printed storage against the stored water";
 
@@ -179,5 +186,8 @@ TEST(FloodingRun, BeachGainsExactlyWhatCrossedTheBoundary) {
                 c.name, inflow, gained, cum[0], film, flooded);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothMultigrids, FloodingRun, ::testing::Values("hypre", "own"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

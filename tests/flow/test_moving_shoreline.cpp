@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <sstream>
@@ -28,7 +29,17 @@ using namespace tqr;
 
 namespace {
 
-struct Shore : tqrtest::FlowStepTest {
+// Every case runs with hypre's multigrid and with the program's own as the pressure
+// preconditioner (the parameter).
+struct Shore : tqrtest::FlowStepTest, ::testing::WithParamInterface<const char*> {
+  void SetUp() override {
+    tqrtest::FlowStepTest::SetUp();
+    setenv("TQR2D_PRESSURE_AMG", GetParam(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TQR2D_PRESSURE_AMG");
+    tqrtest::FlowStepTest::TearDown();
+  }
   void start(const std::string& grid, float (*eta0)(float, float), const std::string& cards) {
     dir.write("shore_grid.cart", grid);
     start_run("shore.tqcards", "GRID_FILE \"shore_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards, eta0);
@@ -131,17 +142,17 @@ void expect_bowl(const BowlRun& r, float cell) {
   // a film it never held gained 1.1 %; one that took its neighbours' level as its own, 2.6 %).
   EXPECT_GT(r.volume_start, 1.0e8);
   EXPECT_LT(r.volume_drift_max, 1.0e-4 * r.volume_start);
-  // Cells that dry with their level below the bed keep no water, never less: the model adds what
-  // they lacked (measured 9.2e-4 of the bowl's water over two periods of the 200 m grid).
+  // No drying cell gives more water than it holds: none is added (9.2e-4 of the bowl's water
+  // over two periods of the 200 m grid while drying cells overdrew and were given the lack).
   EXPECT_GE(r.film, 0.0);
-  EXPECT_LT(r.film, 2.0e-3 * r.volume_start);
+  EXPECT_LE(r.film, 1.0e-9 * r.volume_start);
 }
 
 // Cells of 200 m (half the resolution of the reference case of 100 m cells, whose run takes
 // 15 s) with 10 s steps. The reference case gives 0.20 and 0.28 m over the two periods, the
 // shoreline within 122 m and the water within 7.5e-5 of the bowl's (0.24 and 0.37 m while wetting
 // cells created the film they never held).
-TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
+TEST_P(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
   const BowlRun r = run_bowl(*this, 200.0f, 10);
   expect_bowl(r, 200.0f);
   // Measured 0.32 and 0.61 m (0.33 and 0.47 m while wetting cells created the film they never
@@ -158,7 +169,7 @@ TEST_F(Shore, ParaboloidBowlShorelineAndCentreLevelFollowTheAnalyticSolution) {
 // rises from 0 to 0.6 m over 2 h, falls to -0.3 m at 4 h and is held there ----
 float flat_zero(float, float) { return 0.0f; }
 
-TEST_F(Shore, SlopingBeachFloodsWithTheRisingLevelAndDriesWithTheFallingOne) {
+TEST_P(Shore, SlopingBeachFloodsWithTheRisingLevelAndDriesWithTheFallingOne) {
   std::vector<float> depths;
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 10; ++i) depths.push_back(0.9f - 0.2f * static_cast<float>(i));
@@ -201,5 +212,8 @@ TEST_F(Shore, SlopingBeachFloodsWithTheRisingLevelAndDriesWithTheFallingOne) {
       EXPECT_NEAR(g_flow.p(i) / g_flow.grav, -0.3f, 0.02f) << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothMultigrids, Shore, ::testing::Values("hypre", "own"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

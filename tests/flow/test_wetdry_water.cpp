@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
+#include "../geospatial/tel_test_util.h"
+#include "structures/structures.h"
 #include "support/stored_water.h"
 #include "support/test_support.h"
 
@@ -45,7 +48,17 @@ std::string west_string(int nx, int ny) {
   return s + "\n";
 }
 
-struct Water : tqrtest::FlowStepTest {
+// Every case runs with hypre's multigrid and with the program's own as the pressure
+// preconditioner (the parameter): a preconditioner changes the path of the solves, not the water.
+struct Water : tqrtest::FlowStepTest, ::testing::WithParamInterface<const char*> {
+  void SetUp() override {
+    tqrtest::FlowStepTest::SetUp();
+    setenv("TQR2D_PRESSURE_AMG", GetParam(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TQR2D_PRESSURE_AMG");
+    tqrtest::FlowStepTest::TearDown();
+  }
   std::string start(int nx, int ny, float size, float (*bed)(int), float (*eta0)(float, float),
                     const std::string& cards) {
     dir.write("case_grid.cart", grid(nx, ny, size, bed));
@@ -72,7 +85,7 @@ struct WaterCase {
 
 // The beach of 20 x 4 cells of 100 m: driven through its west edge by a harmonic level of 1 m,
 // and closed with its water tilted. Cells dry and wet again in both.
-TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
+TEST_P(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
   const WaterCase cases[] = {
       {"harmonic tide over the beach", kProgramStart,
        "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 6 hrs\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n"
@@ -111,7 +124,8 @@ TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
     const double scale = std::max(exchanged, 0.1 * w0);
     EXPECT_GT(scale, 1.0e4);
     EXPECT_LT(std::fabs(g_flow.volstore + g_flow.volbndout - g_flow.volfilm), 1.0e-4 * scale);
-    EXPECT_LT(g_flow.volfilm, 1.0e-3 * scale);
+    // No drying cell gave more water than it held: none was added.
+    EXPECT_LE(g_flow.volfilm, 1.0e-9 * w0);
     EXPECT_LT(std::fabs(water() - w0 - g_flow.volstore), 1.0e-4 * scale);
     EXPECT_LT(worst, 1.0e-4 * scale);
   }
@@ -122,7 +136,7 @@ TEST_F(Water, DryingAndWettingKeepTheWaterTheBoundariesBring) {
 // drained through the boundary and dried; at high water (12 h) it is flooded again.
 float flat_bed(int) { return -0.5f; }
 
-TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
+TEST_P(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
   dir.write("west.bid", west_string(10, 4));
   start(10, 4, 100.0f, flat_bed, kProgramStart,
         "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 19 hrs\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n"
@@ -153,15 +167,22 @@ TEST_F(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
   EXPECT_EQ(high.wet, 40);
   EXPECT_GT(high.lo, 0.8f);
   EXPECT_LT(high.hi, 1.1f);
-  // The balance holds through the draining too.
+  // The balance holds through the draining too, and no drying cell gave more than it held (the
+  // own multigrid added 1.1e5 m3: the dried flat's rows, with no wet cell, were a singular system
+  // whose answer the preconditioner chose, and the flat wetted and dried at every other step).
   EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout), 1.0e-4 * 4.0e5);
+  EXPECT_LE(g_flow.volfilm, 1.0e-9 * 4.0e5);
+  // No step cut beyond the sudden start's (the own multigrid cut four times: a velocity
+  // component at rest by symmetry started at its rounding, and a ratio to it called the step
+  // diverged).
+  EXPECT_LE(g_time.ncuts, 1);
 }
 
 // A river of 5 m3/s entering 20 x 3 cells of 100 m whose bed falls from +0.44 m (west) to
 // -1.94 m (east) into still water at 0 m held by a level string on the east edge.
 float river_bed(int c) { return 0.44f - 0.125f * static_cast<float>(c); }
 
-TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
+TEST_P(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
   dir.write("west.bid", west_string(20, 3));
   dir.write("east.bid", "1\n3\n20 40 60\n");
   const std::string log = start(20, 3, 100.0f, river_bed, kProgramStart,
@@ -221,8 +242,71 @@ TEST_F(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
   // The balance counts the river: the water gained is what came in less what left east, and the
   // little the drying of the sheet's cells added (booked by the balance).
   EXPECT_LT(std::fabs(water() - w0 + g_flow.volbndout - g_flow.volfilm), 1.0e-4 * 5.0 * 9.0 * 3600.0);
-  EXPECT_LT(g_flow.volfilm, 2.0e-3 * 5.0 * 9.0 * 3600.0);
+  EXPECT_LE(g_flow.volfilm, 1.0e-9 * w0);
   EXPECT_GT(water() - w0, 0.0);
 }
+
+// A closed basin of 40 x 20 cells of 25 m: the west half a channel (bed -2.5 m) holding 0.1 m,
+// the east half a shelf (bed -1.0 m) holding 0.2 m, an uncontrolled tide gate (sea west, bottom
+// -2.5 m) on six cells of the shelf's west column; 30 minutes of 60 s steps. The shelf drains
+// through the gate and over its edge: no cell ends a step below its bed and drying adds no water
+// (before, 161 m3 on the Cartesian grid and 3,995 m3 on the telescoping one, whose channel's west
+// fifth is refined to 12.5 m).
+float shelf_level(float x, float) { return x > 500.0f ? -0.8f : -2.4f; }
+
+TEST_P(Water, ShelfDrainedByAGateKeepsItsWater) {
+  const std::string gate =
+      "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 6 $CELLS\n  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION_SEA WEST\n"
+      "  FLOW_COEFFICIENT_FROM_BAY 1.0\n  FLOW_COEFFICIENT_FROM_SEA 1.0\n  OPENING_HEIGHT 2.0\n"
+      "  BOTTOM_ELEVATION -2.5\n  METHOD 1\n  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n";
+  const std::string common = "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\nWATER_VOLUME_BALANCE ON\n";
+  for (const bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
+    std::string cells, grid;
+    if (tel) {
+      std::vector<teltest::TelRec> recs = teltest::refined_recs(
+          40, 20, 25.0f, 2.5f, [](int ci, int) { return ci < 8; }, teltest::by_rows);
+      for (size_t k = 0; k < recs.size(); ++k) {
+        teltest::TelRec& r = recs[k];
+        r.depth = r.x > 500.0f ? 1.0f : 2.5f;
+        if (r.x == 512.5f && r.y > 175.0f && r.y < 325.0f) cells += " " + std::to_string(k + 1);
+      }
+      dir.write("case.tel", teltest::tel_text(recs));
+      grid = "TELESCOPING_FILE \"case.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n";
+    } else {
+      std::vector<float> depths;
+      for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 40; ++i) depths.push_back(i >= 20 ? 1.0f : 2.5f);
+      dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(40, 25.0f),
+                                                          std::vector<float>(20, 25.0f), depths));
+      for (int j = 7; j < 13; ++j) cells += " " + std::to_string(j * 40 + 21);
+      grid = "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n";
+    }
+    std::string g = gate;
+    g.replace(g.find("$CELLS"), 6, cells.substr(1));
+    const std::string log = start_run("case.tqcards", grid + common + g, shelf_level);
+    ASSERT_EQ(g_struct.ntg, 1) << log;
+    const double w0 = water();
+    int wet_min = g_geo.ncells;
+    float lowest = 1.0e9f;  // the least depth of a wet cell at the end of a step
+    const std::string out = steps(30, [&] {
+      wet_min = std::min(wet_min, wet_count());
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_flow.iwet(i) == 1) lowest = std::min(lowest, g_flow.p(i) / g_flow.grav - g_geo.zb(i));
+    });
+    // Cells dried (the shelf's edge), none ended a step below its bed, none was given water.
+    EXPECT_LT(wet_min, g_geo.ncells - 6);
+    EXPECT_GE(lowest, -1.0e-5f);
+    EXPECT_LE(g_flow.volfilm, 1.0e-9 * w0);
+    // The closed basin's water: what it holds is what it started with, and the balance line says
+    // how much was made, in m3.
+    EXPECT_LT(std::fabs(water() - w0), 1.0e-5 * w0);
+    EXPECT_NE(out.find("Cumulative Water Percent Mass Error:"), std::string::npos);
+    EXPECT_NE(out.find("Water Made:"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMultigrids, Water, ::testing::Values("hypre", "own"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

@@ -521,8 +521,8 @@ TEST(BasinProgram, StepReportFrictionSummaryAndBalanceBlock) {
       "  Current     0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00\n"
       "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00   (boundary efflux)\n"
       "  Cumulative  0.000E+00   0.000E+00   0.000E+00     0.000E+00   0.000E+00   (net efflux)\n"
-      "  Current Water Percent Mass Error:   0.000E+00\n"
-      "  Cumulative Water Percent Mass Error:   0.000E+00\n";
+      "  Current Water Percent Mass Error:   0.000E+00   Water Made:   0.000E+00 m3\n"
+      "  Cumulative Water Percent Mass Error:   0.000E+00   Water Made:   0.000E+00 m3\n";
   for (int n = 1; n <= 3; ++n) {
     const std::string head = "\n ntime=" + fmt::I(n, 8) + ",  dt=  10.000, time=" + fmt::ES(10.0 * n, 12, 5) +
                              ", Active Cells=1000\n  Flow: iter  P Residual     U Residual     V Residual\n";
