@@ -44,12 +44,14 @@ void write_met(const tqrtest::TempDir& dir, const std::string& sub) {
                   15 + h / 24, h % 24);
     win += head;
     pre += head;
-    for (int k = 0; k < 2 * nr * nc; ++k) win += k % 8 == 7 ? "0.0\n" : "0.0 ";
-    win += "\n";
+    for (int b = 0; b < 2; ++b) {  // u, then v: eight values a line, each block on lines of its own
+      for (int k = 0; k < nr * nc; ++k) win += k % 8 == 7 ? "0.0\n" : "0.0 ";
+      win += "\n";
+    }
     for (int i = 0; i < nr; ++i)
       for (int j = 0; j < nc; ++j) {
         char b[40];
-        std::snprintf(b, sizeof b, "%.4f\n", pressure(60.40 + 0.05 * i) / 100.0);
+        std::snprintf(b, sizeof b, "%.4f\n", pressure(60.60 - 0.05 * i) / 100.0);  // rows from the north
         pre += b;
       }
   }
@@ -137,6 +139,7 @@ TEST_P(StringBarometer, EndToEndLevelDifferenceIsTheBarometerOnce) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("Unknown cards"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("lie outside the wind grid"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
 
   double lon = 0.0, lat_s = 0.0, lat_n = 0.0;
   ASSERT_TRUE(tqr::TM2LL(cs_x, cs_y, 32, false, 3, lon, lat_s));
