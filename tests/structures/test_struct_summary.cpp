@@ -78,11 +78,12 @@ TEST(StructSummary, SectionAfterTheBoundariesOnConsoleAndDiagnosticFile) {
 // asterisks: 30 m as before, 200 m, 1234.5 m and the longest barrel taken, 100 km.
 TEST(StructSummary, CulvertLengthsArePrintedWhole) {
   const std::string grid = tqrtest::cart_grid_text(4, 4, 100.0f, 2.0f);
-  std::string cards;
+  std::string cards = "CULVERT 4";  // all culverts on one card
   const char* lengths[] = {"30.0", "200.0", "1234.5", "100000"};
   for (int k = 0; k < 4; ++k)
-    cards += "CULVERT " + std::to_string(k + 1) + " " + std::to_string(4 * k + 1) + " " + std::to_string(4 * k + 2) +
-             " 1 0 1.0 1.0 -1.0 -1.5 " + lengths[k] + " 0.5 1.0 0.4 0.8 0.02 0.015 180 90\n";
+    cards += " " + std::to_string(4 * k + 1) + " " + std::to_string(4 * k + 2) + " 1 0 1.0 1.0 -1.0 -1.5 " + lengths[k] +
+             " 0.5 1.0 0.4 0.8 0.02 0.015 180 90";
+  cards += "\n";
   const CaseRun run(cards, grid);
   ASSERT_EQ(run.r.status, 0) << run.r.out;
   EXPECT_EQ(run.r.out.find("*****"), std::string::npos) << run.r.out;
