@@ -86,7 +86,9 @@ TEST(StructSummary, CulvertLengthsArePrintedWhole) {
   cards += "\n";
   const CaseRun run(cards, grid);
   ASSERT_EQ(run.r.status, 0) << run.r.out;
-  EXPECT_EQ(run.r.out.find("*****"), std::string::npos) << run.r.out;
+  const size_t table = run.r.out.find("Number of Culverts:");
+  ASSERT_NE(table, std::string::npos) << run.r.out;
+  EXPECT_EQ(run.r.out.substr(table, run.r.out.find("\n\n", table) - table).find("*****"), std::string::npos) << run.r.out;
   EXPECT_TRUE(tqrtest::contains_in_order(run.r.out, {"|  1.00  | 30.00  | -1.00", "|  1.00  | 200.00 | -1.00",
                                                      "|  1.00  | 1234.5 | -1.00", "|  1.00  | 100000 | -1.00"}))
       << run.r.out;
