@@ -31,7 +31,8 @@ struct Component {
   const Array1<float>& pressgrad;
 };
 
-float force(int i, const Component& c) {
+// pressure: whether the atmospheric pressure gradient counts.
+float force(int i, const Component& c, bool pressure = true) {
   const FLOW_DEF& f = g_flow;
   const MET_DEF& m = g_met;
   const FRIC_DEF& r = g_fric;
@@ -51,35 +52,48 @@ float force(int i, const Component& c) {
     if (m.windcurveon) s += c.tauconst;
     if (m.windfieldon) s += c.tau(i);
   }
-  if (m.presfieldon) s -= c.pressgrad(i) * f.h(i) / f.rhow;
+  if (m.presfieldon && pressure) s -= c.pressgrad(i) * f.h(i) / f.rhow;
   return s;
+}
+
+Component component_x() {
+  const FLOW_DEF& f = g_flow;
+  const MET_DEF& m = g_met;
+  const WAVE_DEF& w = g_wave;
+  return Component{w.wavestrx, w.wunitx, f.u, f.us, m.wndconstx, m.wndx, m.tauwindconstx, m.tauwindx, m.pressgradx};
+}
+
+Component component_y() {
+  const FLOW_DEF& f = g_flow;
+  const MET_DEF& m = g_met;
+  const WAVE_DEF& w = g_wave;
+  return Component{w.wavestry, w.wunity, f.v, f.vs, m.wndconsty, m.wndy, m.tauwindconsty, m.tauwindy, m.pressgrady};
+}
+
+// One trapezoidal step of the set-up from cell j to cell i along one axis. Where the string's
+// levels already carry each cell's inverse barometer of the gridded pressure, the pressure
+// gradient is left out: integrated here as well it would raise the levels by the barometer twice.
+float setup_part(int i, int j, const Component& c, float di, float dj) {
+  const FLOW_DEF& f = g_flow;
+  const bool pressure = !g_met.presbndfield;
+  return (force(i, c, pressure) + force(j, c, pressure)) * (di - dj) / (f.h(i) + f.h(j)) * f.gravinv;
 }
 
 // Set-up step from cell p to the outer cell q, whose open face is k.
 float setup_step(int p, int q, int k) {
   const GEO_DEF& g = g_geo;
-  if (std::fabs(g.fny(k, q)) >= 0.999f) return WSESETUPX(q, p);
-  if (std::fabs(g.fnx(k, q)) >= 0.999f) return WSESETUPY(q, p);
-  return WSESETUPX(q, p) + WSESETUPY(q, p);
+  const auto sx = [&] { return setup_part(q, p, component_x(), g.x(q), g.x(p)); };
+  const auto sy = [&] { return setup_part(q, p, component_y(), g.y(q), g.y(p)); };
+  if (std::fabs(g.fny(k, q)) >= 0.999f) return sx();
+  if (std::fabs(g.fnx(k, q)) >= 0.999f) return sy();
+  return sx() + sy();
 }
 
 }  // namespace
 
-float FORCEX(int i) {
-  const FLOW_DEF& f = g_flow;
-  const MET_DEF& m = g_met;
-  const WAVE_DEF& w = g_wave;
-  return force(i, Component{w.wavestrx, w.wunitx, f.u, f.us, m.wndconstx, m.wndx, m.tauwindconstx, m.tauwindx,
-                            m.pressgradx});
-}
+float FORCEX(int i) { return force(i, component_x()); }
 
-float FORCEY(int i) {
-  const FLOW_DEF& f = g_flow;
-  const MET_DEF& m = g_met;
-  const WAVE_DEF& w = g_wave;
-  return force(i, Component{w.wavestry, w.wunity, f.v, f.vs, m.wndconsty, m.wndy, m.tauwindconsty, m.tauwindy,
-                            m.pressgrady});
-}
+float FORCEY(int i) { return force(i, component_y()); }
 
 float WSESETUPX(int i, int j) {
   const FLOW_DEF& f = g_flow;

@@ -128,6 +128,8 @@ std::vector<std::string> flow_print_lines() {
     }
     val("    Advection Scheme:", name_of(advnames.data(), kNumAdvSchemes, f.advscheme));
     val("    Matrix Solver:", solver_name(g_solv.isolv));
+    const std::string pressure = pressure_solver_name(g_solv.isolv, g_geo.ncells);
+    if (!pressure.empty()) val("    Pressure Preconditioner:", pressure);
     if (g_solv.isolv == 2 || g_solv.isolv == 5) val("    SOR Constant:", three_dec(f.sorconst));
     val("    Maximum Solver Iterations:", integer(f.maxit));
     val("    Pressure Iterations:", integer(f.maxitsolv(1)));

@@ -164,6 +164,23 @@ void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, f
   }
 }
 
+bool PROJ_WARN_UTM_REACH(int zone, bool south, int n, const float* x, const float* y) {
+  if (zone < 0 || zone > 60) return false;
+  const double cm = UTM_ZONE_CM(zone);
+  double far = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double lon = 0.0, lat = 0.0;
+    if (TM2LL(x[i], y[i], zone, south, kUtmEllipsoid, lon, lat)) far = std::max(far, std::fabs(lon - cm));
+  }
+  // The series stay within a millimetre of the exact projection inside the zone's 6-degree strip
+  // and drift beyond it.
+  if (!(far > kUtmHalfWidth)) return false;
+  DIAG_PRINT_WARNING("UTM zone " + fmt::I0(std::max(zone, 1)) + " grid reaches " + degrees_text(far, 2) +
+                     " degrees from the zone's central meridian " + degrees_text(cm, 1) +
+                     "; its geographic positions lose accuracy beyond 3 degrees: give the grid the UTM zone it lies in.");
+  return true;
+}
+
 void REPROJECT83(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp) {
   const int s = from.hcoordsys, t = to.hcoordsys;
   const double avglat = g_geo.avglat;
@@ -198,21 +215,15 @@ void REPROJECT83(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, f
       console_line("Unable to translate UTM to LL");
       return;
     }
-    const double cm = UTM_ZONE_CM(from.hzone);
-    double far = 0.0;
+    // Points of the grid's own zone: the grid's reach was warned about at start-up.
+    const PROJ_TYPE& grid = g_geo.projfl;
+    if (!(grid.hcoordsys == kUtm && grid.hzone == from.hzone)) PROJ_WARN_UTM_REACH(from.hzone, south, n, xp, yp);
     for (int i = 0; i < n; ++i) {
       double lon = 0.0, lat = 0.0;
       if (!TM2LL(xp[i], yp[i], from.hzone, south, kUtmEllipsoid, lon, lat)) continue;
-      far = std::max(far, std::fabs(lon - cm));
       xp[i] = static_cast<float>(lon);
       yp[i] = static_cast<float>(lat);
     }
-    // The series stay within a millimetre of the exact projection inside the zone's 6-degree strip
-    // and drift beyond it.
-    if (far > kUtmHalfWidth)
-      DIAG_PRINT_WARNING("UTM zone " + fmt::I0(std::max(from.hzone, 1)) + " grid reaches " + degrees_text(far, 2) +
-                         " degrees from the zone's central meridian " + degrees_text(cm, 1) +
-                         "; its geographic positions lose accuracy beyond 3 degrees: give the grid the UTM zone it lies in.");
   } else if (s == kStatePlane && t == kGeographic) {
     if (n <= 0 || !state_zone_usable(from.hzone)) return;
     for (int i = 0; i < n; ++i) {

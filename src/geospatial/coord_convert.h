@@ -33,6 +33,11 @@ bool PROJ_HAS_ZONE(const PROJ_TYPE& p);
 // reason in `why`, when the system has no zone or GCTP cannot convert the point.
 bool PROJ_POINT_LATITUDE(const PROJ_TYPE& p, double x, double y, double& lat, std::string& why);
 
+// The farthest of n points of a UTM system (x easting, y northing, metres; south: the southern
+// hemisphere) lies beyond the zone's 3 degrees of longitude from its central meridian: warns
+// once, in one line, how far they reach. Returns whether it warned.
+bool PROJ_WARN_UTM_REACH(int zone, bool south, int n, const float* x, const float* y);
+
 // NAD27 through GCTP (geographic, UTM and state plane; units codes 0..4). A point GCTP cannot
 // convert stops the run with GCTP's error code.
 void REPROJECT27(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp);

@@ -26,6 +26,16 @@ void GEO_INIT() {
   }
   if (g_geo.bathyupdate) GEO_INIT_BATHYDATA();
   GEO_LATITUDE_FROM_PROJECTION();
+  // A UTM grid reaching beyond its zone's strip loses accuracy in every geographic position the
+  // run takes of it (met grids, tidal databases, nesting parents): said once at start-up, whatever
+  // the inputs. The grid's centres: the global centres, or a mesh's own centres.
+  const GEO_DEF& g = g_geo;
+  if (g.projfl.hcoordsys == 1 && g.ncells > 0) {
+    const bool poly = g.ncellpoly > 0;
+    const Array1<float>& cx = poly ? g.x : g.lon;
+    const Array1<float>& cy = poly ? g.y : g.lat;
+    PROJ_WARN_UTM_REACH(g.projfl.hzone, g.avglat < 0.0f, g.ncells, cx.data(), cy.data());
+  }
 }
 
 void GEO_LATITUDE_FROM_PROJECTION() {

@@ -84,7 +84,9 @@ void HOT_CARDS(const std::string& card, bool& found) {
       }
     }
     h.coldstart = false;
-    h.icfile = with_flowpath(h.icfile);
+    // Held with forward slashes, as a model-data name is: the name the messages and the summary
+    // show is the card's, not one with a backslash before its base name.
+    h.icfile = native_path(with_flowpath(h.icfile));
   } else if (c == "INITIAL_CONDITION_TIME") {
     CARD_SCALAR(77, "hrs", "hrs", h.ictime, status);
     // Beyond this a single-precision clock in seconds no longer advances by a time step.

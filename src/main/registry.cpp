@@ -126,8 +126,9 @@ const std::vector<StageStep>& init_stage() {
       {"BND_CHECK_SHARED_FACES", BND_CHECK_SHARED_FACES, nullptr},
       {"STRUCT_INIT", STRUCT_INIT, nullptr},
       {"SOLV_INIT", SOLV_INIT, nullptr},
-      {"FLOW_INIT", FLOW_INIT, nullptr},
+      // The face weights first: the flow's first wet/dry pass runs the owned-face loops.
       {"INTERP_INIT", INTERP_INIT, nullptr},
+      {"FLOW_INIT", FLOW_INIT, nullptr},
       {"DER_INIT", DER_INIT, nullptr},
       {"FRIC_INIT", FRIC_INIT, nullptr},
       {"HOTSTART_FILE_INIT", HOTSTART_FILE_INIT, hot_ascii_on},

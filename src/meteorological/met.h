@@ -55,6 +55,9 @@ struct MET_DEF {
   // Water-level, tidal and harmonic strings take the inverse barometer of the pressure (curve or
   // field) at their cells.
   bool presbndon = true;
+  // Set by PRESFIELD_BND_EVAL: the strings' levels of this step already carry each cell's inverse
+  // barometer of the gridded pressure, so the set-up along a string leaves the pressure out.
+  bool presbndfield = false;
   static constexpr float rhoratio = 0.0012f;  // air-to-water density ratio
 
   // ---- Curve inputs ----

@@ -244,7 +244,8 @@ void PRESCURVE_EVAL() {
 
 void PRESFIELD_BND_EVAL() {
   MET_DEF& m = g_met;
-  if (!m.presbndon || m.pressatm.size() < g_geo.ncells) return;
+  m.presbndfield = m.presbndon && m.pressatm.size() >= g_geo.ncells;
+  if (!m.presbndfield) return;
   const FLOW_DEF& f = g_flow;
   // The held field already carries the ramp: ambient - pressatm = ramp (ambient - p).
   const float amb = m.presambient, fac = 1.0f / (f.rhow * f.grav);

@@ -101,7 +101,7 @@ void SAL_CARDS(const std::string& card, bool& found) {
     CARD_DATASET(77, g_run.mpfile, g_run.flowpath, s.salicfile, s.salicpath, 1);
     s.icsal = 2;
   } else if (is_one_of(c, {"SALINITY_IC_SCATTERSET", "SALINITY_IC_ASCII"})) {
-    s.salscatfile = scalar::card_file_name(scalar::CardItems().text(200));
+    s.salscatfile = scalar::card_file_name(scalar::CardItems().text(0));
     s.icsal = 3;
   } else if (is_one_of(c, {"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"})) {
     s.maxitsal = scalar::CardItems().integer();
@@ -116,8 +116,8 @@ void SAL_CARDS(const std::string& card, bool& found) {
     g_out.outlist(kSALT).listno = n;
   } else if (c == "SALINITY_CELLSTRING") {
     scalar::CardItems items;
-    items.text(200);
-    s.salcellstr.push_back(items.text(200));
+    items.text(0);
+    s.salcellstr.push_back(items.text(0));
   } else if (is_one_of(c, {"SALINITY_BOUNDARY_BEGIN", "SALT_BOUNDARY_BEGIN"})) {
     SAL_BND_BLOCK();
   } else if (c == "SALINITY_CALC_INTERVAL") {

@@ -269,8 +269,7 @@ void build_from_csr(EqState& e, PrecondKind kind, int n) {
   if (kind == PrecondKind::kAmg) {
     e.amg.clear();
     e.own.clear();
-    const bool own = g_solv.pressure_amg == 1 || (g_solv.pressure_amg == 0 && g_csr.nrows >= kOwnAmgMinRows);
-    if (!own) {
+    if (!pressure_own_multigrid(g_csr.nrows)) {
       e.amg.build();
     } else {
       const CSR_DEF& c = g_csr;

@@ -42,6 +42,15 @@ void SOLV_DEFAULT() {
   PRECOND_RESET();
 }
 
+bool pressure_own_multigrid(int nrows) {
+  return g_solv.pressure_amg == 1 || (g_solv.pressure_amg == 0 && nrows >= kOwnAmgMinRows);
+}
+
+std::string pressure_solver_name(int isolv, int nrows) {
+  if (isolv < 3 || isolv > 5) return "";
+  return pressure_own_multigrid(nrows) ? "OWN MULTIGRID" : "HYPRE BOOMERAMG";
+}
+
 std::string solver_name(int i) { return i >= 0 && i <= 8 ? kSolverNames[i] : ""; }
 
 int solver_index(const std::string& word) {

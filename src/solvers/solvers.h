@@ -32,6 +32,13 @@ struct SOLV_DEF {
 };
 extern SOLV_DEF g_solv;
 
+// Whether the pressure correction's multigrid is this program's own for a matrix of nrows rows
+// (by pressure_amg, else by size); otherwise it is hypre's BoomerAMG.
+bool pressure_own_multigrid(int nrows);
+// The pressure correction's solver as the start-up summary names it: the multigrid that
+// preconditions the Krylov solvers (BICGSTAB, GMRES, HYBRID), empty for the others.
+std::string pressure_solver_name(int isolv, int nrows);
+
 void SOLV_DEFAULT();
 // Start-up of the solvers (after the grid and boundaries, before FLOW_INIT): settles the solver
 // type (the five-point types SIP, ICCG and ICCGSTAB fall back to GMRES with a warning on grids

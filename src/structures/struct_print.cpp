@@ -1,5 +1,6 @@
 // Structure section of the start-up summary: the rubble-mound blocks, then one table each for
 // tide gates, weirs and culverts.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,23 @@ namespace {
 void tab(std::string& line, size_t col, const std::string& text) {
   line.resize(col - 1, ' ');
   line += rtrim(text);
+}
+
+// v in Fw.d when it fits; otherwise in up to `room` more characters (taken from the blanks that
+// follow the field), with fewer decimals where needed, left-aligned: a culvert of 200 m shows
+// "200.00", not asterisks.
+std::string fitted(float v, int w, int d, int room) {
+  const std::string s = fmt::F(v, w, d);
+  if (s.find('*') == std::string::npos) return s + std::string(static_cast<size_t>(room), ' ');
+  const int most = w + room;
+  for (int k = d; k >= 1; --k) {
+    const std::string t = trim(fmt::F(v, most, k));
+    if (t.find('*') == std::string::npos && static_cast<int>(t.size()) <= most)
+      return t + std::string(static_cast<size_t>(most) - t.size(), ' ');
+  }
+  std::string t = std::to_string(std::lround(v));
+  if (static_cast<int>(t.size()) > most) t = std::string(static_cast<size_t>(most), '*');
+  return t + std::string(static_cast<size_t>(most) - t.size(), ' ');
 }
 
 struct Lines {
@@ -117,7 +135,7 @@ void culvert_table(Lines& s) {
   for (int k = 1; k <= d.ncv; ++k) {
     s.raw(fmt::I(k, 7) + " |  " + fmt::A(d.typenamecv(k), 3) + " |  " +
           fmt::F(d.widthcv(k), 6, 2) + "   | " + fmt::F(d.hgtcv(k), 5, 2) + "  | " +
-          fmt::F(d.lengthcv(k), 5, 2) + "  | " + fmt::F(d.elevbaycv(k), 5, 2) + " " +
+          fitted(d.lengthcv(k), 5, 2, 1) + " | " + fmt::F(d.elevbaycv(k), 5, 2) + " " +
           fmt::F(d.elevseacv(k), 5, 2) + " | " + fmt::F(d.exitbaycv(k), 4, 2) + " " +
           fmt::F(d.exitseacv(k), 4, 2) + " | " + fmt::F(d.entrybaycv(k), 4, 2) + " " +
           fmt::F(d.entryseacv(k), 4, 2) + " | " + fmt::F(d.darcycv(k), 5, 2) + "   " +

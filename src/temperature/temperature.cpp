@@ -128,7 +128,7 @@ void HEAT_CARDS(const std::string& card, bool& found) {
     CARD_DATASET(77, g_run.mpfile, g_run.flowpath, h.heaticfile, h.heaticpath, 1);
     h.icheat = 2;
   } else if (is_one_of(c, {"HEAT_IC_SCATTERSET", "HEAT_IC_ASCII", "TEMPERATURE_IC_ASCII"})) {
-    h.heatscatfile = scalar::card_file_name(scalar::CardItems().text(200));
+    h.heatscatfile = scalar::card_file_name(scalar::CardItems().text(0));
     h.icheat = 3;
   } else if (is_one_of(c, {"HEAT_MAX_ITERATIONS", "HEAT_MAX_ITER", "TEMPERATURE_MAX_ITER"})) {
     h.maxitheat = scalar::CardItems().integer();
@@ -143,8 +143,8 @@ void HEAT_CARDS(const std::string& card, bool& found) {
     g_out.outlist(kTEMPERATURE).listno = n;
   } else if (is_one_of(c, {"HEAT_CELLSTRING", "TEMPERATURE_CELLSTRING"})) {
     scalar::CardItems items;
-    items.text(200);
-    h.heatcellstr.push_back(items.text(200));
+    items.text(0);
+    h.heatcellstr.push_back(items.text(0));
   } else if (is_one_of(c, {"HEAT_BOUNDARY_BEGIN", "TEMPERATURE_BEGIN"})) {
     HEAT_BND_BLOCK();
   } else if (c == "TEMPERATURE_CALC_INTERVAL") {

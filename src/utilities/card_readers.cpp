@@ -165,6 +165,7 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
   }
   if (!ok && trim(file).empty()) DIAG_PRINT_ERROR("Could not read dataset card: ", name);
   file = rtrim(file);
+  const std::string given = file;  // the name as the card gives it
 
   std::string folder, fname, ext;
   FILEPARTS(file, folder, fname, ext);
@@ -221,7 +222,9 @@ void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowp
   if (file_exists(file)) return;
   file = rtrim(flowpath) + file;
   if (file_exists(file)) return;
-  card_error(f, f.line_number(), {"Could not find file: " + file});
+  // The name looked for last, with the card's own separators (not the backslash put before the
+  // base name above).
+  card_error(f, f.line_number(), {"Could not find file: " + rtrim(flowpath) + given});
 }
 
 // ---------------------------------------------------------------- CARD_DATETIME

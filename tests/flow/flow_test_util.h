@@ -8,6 +8,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "interpolation/interpolation.h"
 #include "roller/roller.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
@@ -97,6 +98,8 @@ struct FlowTest : ::testing::Test {
       g.kuface(++g.nuface(i), i) = 1;
       if (i == 1) g.kuface(++g.nuface(i), i) = 2;
     }
+    // The face weights, as the start-up makes them before FLOW_INIT (its wet/dry pass reads them).
+    tqr::INTERP_INIT();
   }
 };
 

@@ -51,6 +51,7 @@ TEST(FlowPrintProgram, DefaultsOnTheConsoleAndInTheDiagnosticFile) {
        line("    Temporal Scheme:", "TWO-LEVEL"),
        line("    Advection Scheme:", "EXPONENTIAL"),
        line("    Matrix Solver:", "GMRES"),
+       line("    Pressure Preconditioner:", "HYPRE BOOMERAMG"),
        line("    Maximum Solver Iterations:", "20"),
        line("    Pressure Iterations:", "20"),
        line("    Velocity Iterations:", "5"),
@@ -99,6 +100,39 @@ TEST_F(FlowPrint, ValueRenderingsAndDurations) {
   EXPECT_NE(s.find(line("    Density:", "**** kg/m^3")), std::string::npos) << s;
   EXPECT_NE(s.find(line("    Drying Depth: ", "**** m")), std::string::npos) << s;
   EXPECT_NE(s.find(line("    Simulation Start Time: ", "2007-05-03 06:00:09 UTC")), std::string::npos);
+}
+
+// The pressure correction's multigrid, named after the matrix solver: by the grid size (this
+// program's own from 50000 cells on), or as TQR2D_PRESSURE_AMG chose it (pressure_amg 1 own,
+// 2 hypre's); no line for the solvers without one.
+TEST_F(FlowPrint, PressurePreconditionerByGridSizeAndChoice) {
+  struct Case {
+    int isolv, amg, ncells;
+    const char* shown;  // empty: no line
+  };
+  const Case cases[] = {
+      {4, 0, 49999, "HYPRE BOOMERAMG"}, {4, 0, 50000, "OWN MULTIGRID"},  {3, 0, 120000, "OWN MULTIGRID"},
+      {5, 0, 100, "HYPRE BOOMERAMG"},   {4, 1, 100, "OWN MULTIGRID"},    {4, 2, 200000, "HYPRE BOOMERAMG"},
+      {1, 0, 100, ""},                  {6, 1, 100000, ""},
+  };
+  const int ncells = g_geo.ncells;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "isolv " << c.isolv << ", choice " << c.amg << ", " << c.ncells << " cells");
+    g_solv.isolv = c.isolv;
+    g_solv.pressure_amg = c.amg;
+    g_geo.ncells = c.ncells;
+    const std::string s = text();
+    g_geo.ncells = ncells;
+    if (*c.shown) {
+      EXPECT_TRUE(tqrtest::contains_in_order(s, {"    Matrix Solver:", line("    Pressure Preconditioner:", c.shown),
+                                                 "    Maximum Solver Iterations:"}))
+          << s;
+    } else {
+      EXPECT_EQ(s.find("Pressure Preconditioner"), std::string::npos) << s;
+    }
+  }
+  g_solv.isolv = 4;
+  g_solv.pressure_amg = 0;
 }
 
 TEST_F(FlowPrint, ConditionalLines) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "main/tel_fixture.h"
 #include "solvers/solvers.h"
 #include "support/flow_step_hook.h"
@@ -20,6 +21,7 @@ namespace {
 
 std::set<int> g_failing_steps;  // steps whose solves do not converge
 int g_worst_eq = 1, g_worst_cell = 1;
+int g_worst_id = 0;  // when set, the cell is the one of this grid-file id
 
 // A step that converges unless listed; a failing one leaves its largest residual in the chosen
 // equation and cell.
@@ -33,6 +35,7 @@ void scripted_step() {
     return;
   }
   g_solv.convstat = 3;
+  if (g_worst_id > 0) g_worst_cell = CELL_OF_ID(g_worst_id);
   f.ressolv(g_worst_eq) = 0.5f;
   Array1<float>& rs = g_worst_eq == 1 ? f.rsp : g_worst_eq == 2 ? f.rsu : f.rsv;
   rs(g_worst_cell) = 0.3f;
@@ -69,6 +72,26 @@ TEST_F(StepCuts, EndSummaryCountsTheCutsAndNamesTheFirst) {
       EXPECT_EQ(tqrtest::count_of(out, "Time step reduced"), 1u) << out;
     }
   }
+}
+
+// The line names the cell by its id in the grid file: on a 4 x 3 Cartesian grid whose first two
+// cells are land, file id 7 is the program's cell 5.
+TEST_F(StepCuts, FirstCutNamesTheCellByItsFileId) {
+  std::vector<float> depths(12, 1.0f);
+  depths[0] = depths[1] = -999.0f;
+  dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(4, 1.0f), std::vector<float>(3, 1.0f), depths));
+  g_failing_steps = {2};
+  g_worst_eq = 2;
+  g_worst_id = 7;
+  g_flow_imp_test_hook = scripted_step;
+  const std::string out = run_case("GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+                                   "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.2 hrs\n");
+  g_worst_id = 0;
+  EXPECT_EQ(g_geo.ncells, 10);
+  EXPECT_EQ(g_worst_cell, 5);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"END OF SIMULATION", "largest residual: U velocity in cell 7\n", " ****"}))
+      << out;
 }
 
 }  // namespace

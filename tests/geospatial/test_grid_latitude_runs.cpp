@@ -169,3 +169,51 @@ TEST(GridLatitude, UnknownDatumWordStopsNamingTheCardAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTM zone 32 grid (central meridian 9 E) at 60.5 N, its centre `off` degrees of longitude
+// east or west of the meridian, as a mesh and as the Cartesian grid: one warning line at start-up,
+// with no other input asking for geographic positions, when its cells reach more than 3 degrees
+// from the meridian (3.3 to 3.7 degrees at either side), none inside the strip.
+struct ReachCase {
+  const char* name;
+  double off;
+  bool mesh;
+  bool warns;
+};
+
+class UtmReach : public testing::TestWithParam<ReachCase> {};
+
+TEST_P(UtmReach, GridBeyondItsZoneStripWarnsOnce) {
+  const ReachCase c = GetParam();
+  tqrtest::TempDir dir;
+  const Place p{9.0 + c.off, 60.5, "UTM", 32};
+  double e = 0.0, n = 0.0;
+  projected(p, e, n);
+  const std::string grid = c.mesh ? mesh_grid(dir, Cut::kMixed, e, n) : cartesian_grid(dir, e, n);
+  const tqrtest::RunResult r = run(dir, grid, projection_block(p, "NAD83"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string head = "WARNING: UTM zone 32 grid reaches ";
+  EXPECT_EQ(tqrtest::count_of(r.out, head), c.warns ? 1u : 0u) << r.out;
+  if (c.warns) {
+    const size_t at = r.out.find(head) + head.size();
+    const double far = std::stod(r.out.substr(at, 5));
+    EXPECT_GT(far, 3.25);
+    EXPECT_LT(far, 3.75);
+    EXPECT_NE(r.out.find("degrees from the zone's central meridian 9.0; its geographic positions lose accuracy beyond "
+                         "3 degrees: give the grid the UTM zone it lies in."),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, UtmReach,
+                         testing::Values(ReachCase{"MeshWest", -3.5, true, true},
+                                         ReachCase{"CartesianEast", 3.5, false, true},
+                                         ReachCase{"CartesianWest", -3.5, false, true},
+                                         ReachCase{"MeshInside", 2.5, true, false},
+                                         ReachCase{"CartesianInside", -0.3, false, false}),
+                         [](const testing::TestParamInfo<ReachCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

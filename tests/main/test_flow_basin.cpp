@@ -392,6 +392,41 @@ TEST_F(Basin, DivergedStepWithoutVariableTimeStepStops) {
             std::string::npos);
 }
 
+// The divergence stop names a cell by its id in the grid file, not by the program's own number:
+// the basin's first three cells are land, so every file id runs three ahead. A level that is not
+// a number in the first active cell dries it, and its neighbour (file id 5, the program's cell 2)
+// is the first wet cell whose residual is not a number; in debug mode the tilted level passes a
+// 1 cm bound, highest in the north-east corner (file id 1000, the program's cell 997).
+TEST_F(Basin, DivergenceStopNamesTheCellByItsFileId) {
+  struct Case {
+    const char* name;
+    bool debug;
+    const char* where;
+  };
+  for (const Case& c : {Case{"residual", false, " m in cell 5 (residual "},
+                        Case{"debug bound", true, " m in cell 1000 (beyond the debug bound "}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> depths(1000, 10.0f);
+    depths[0] = depths[1] = depths[2] = -999.0f;
+    start(c.debug ? tilted : flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP OFF\n", depths);
+    ASSERT_EQ(g_geo.ncells, 997);
+    ASSERT_EQ(CELL_ID(2), 5);
+    ASSERT_EQ(CELL_ID(997), 1000);
+    const DIAG_DEF saved_diag = g_diag;
+    if (c.debug) {
+      g_diag.debugmode = true;
+      g_flow.wsemax = 0.01f * g_flow.grav;
+      g_flow.pminres = g_flow.vminres = 0.0f;
+    } else {
+      g_flow.p1(1) = g_flow.p(1) = std::numeric_limits<float>::quiet_NaN();
+    }
+    const std::string out = tqrtest::stop_text(step);
+    g_diag = saved_diag;
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {"ERROR: Model is divergent\n", "   Time ", " hrs, water level ", c.where}))
+        << out;
+  }
+}
+
 // The program itself stopped by a diverged step: a level string rising 1 m an hour over a basin
 // of 10 x 3 cells, in debug mode with the level bounded at 0.5 m and without the variable time
 // step. The message names the time, the variable, its value and its cell (the bound it passed),

@@ -22,10 +22,10 @@ struct Cards : saltest::ScalarTest {
 
 TEST_F(Cards, CardTable) {
   struct Case {
-    const char* text;
+    std::string text;
     std::function<void()> check;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"HEAT_IC_DATASET temp.h5 \"Datasets/T0\"\nCALC_HEAT ON\n",
        [] {
          EXPECT_TRUE(g_heat.heattrans);
@@ -94,6 +94,16 @@ TEST_F(Cards, CardTable) {
          EXPECT_EQ(g_sal.nsalstr, 0);
        }},
   };
+  // Names longer than 200 characters are kept whole.
+  static const std::string folder = "deep/" + std::string(230, 'f') + "/";
+  cases.push_back({"SALINITY_IC_ASCII \"" + folder + "pts.xyz\"\nTEMPERATURE_IC_ASCII \"" + folder + "t pts.xyz\"\n"
+                   "SALINITY_CELLSTRING bay.bid \"" + folder + "s\"\nTEMPERATURE_CELLSTRING bay.bid \"" + folder + "t\"\n",
+                   [] {
+                     EXPECT_EQ(g_sal.salscatfile, folder + "pts.xyz");
+                     EXPECT_EQ(g_heat.heatscatfile, folder + "t pts.xyz");
+                     EXPECT_EQ(g_sal.salcellstr, std::vector<std::string>{folder + "s"});
+                     EXPECT_EQ(g_heat.heatcellstr, std::vector<std::string>{folder + "t"});
+                   }});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     SetUp();

@@ -74,6 +74,26 @@ TEST(StructSummary, SectionAfterTheBoundariesOnConsoleAndDiagnosticFile) {
   }
 }
 
+// Culvert lengths too long for the column's two decimals are printed with fewer, never as
+// asterisks: 30 m as before, 200 m, 1234.5 m and the longest barrel taken, 100 km.
+TEST(StructSummary, CulvertLengthsArePrintedWhole) {
+  const std::string grid = tqrtest::cart_grid_text(4, 4, 100.0f, 2.0f);
+  std::string cards = "CULVERT 4";  // all culverts on one card
+  const char* lengths[] = {"30.0", "200.0", "1234.5", "100000"};
+  for (int k = 0; k < 4; ++k)
+    cards += " " + std::to_string(4 * k + 1) + " " + std::to_string(4 * k + 2) + " 1 0 1.0 1.0 -1.0 -1.5 " + lengths[k] +
+             " 0.5 1.0 0.4 0.8 0.02 0.015 180 90";
+  cards += "\n";
+  const CaseRun run(cards, grid);
+  ASSERT_EQ(run.r.status, 0) << run.r.out;
+  const size_t table = run.r.out.find("Number of Culverts:");
+  ASSERT_NE(table, std::string::npos) << run.r.out;
+  EXPECT_EQ(run.r.out.substr(table, run.r.out.find("\n\n", table) - table).find("*****"), std::string::npos) << run.r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(run.r.out, {"|  1.00  | 30.00  | -1.00", "|  1.00  | 200.00 | -1.00",
+                                                     "|  1.00  | 1234.5 | -1.00", "|  1.00  | 100000 | -1.00"}))
+      << run.r.out;
+}
+
 TEST(StructSummary, StructureCellsOutsideTheActiveGridStopTheRun) {
   // Full-grid cell 6 is land.
   std::vector<float> depths(16, 2.0f);
