@@ -132,10 +132,8 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
         DIAG_PRINT_ERROR("The " + what + " area dataset does not hold one value per mesh element",
                          "  File: " + file, "  Values: " + fmt::I0(held) + ", elements: " + fmt::I0(g.ncells));
     }
-    {
-      const DatasetCellOrder by_element(mesh);
-      READSCALTXT(with_flowpath(file), v, status);
-    }
+    // One value per element of a mesh, in the mesh file's element order.
+    READSCALTXT(with_flowpath(file), v, status, DatasetLayout::cells);
     for (long c = 1; c <= g.ncells; ++c) {
       if (v(c) < 0.0f) a.negative.push_back(static_cast<int>(c));
       if (v(c) > kAreaMin) {

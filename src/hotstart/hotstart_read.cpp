@@ -116,10 +116,11 @@ struct IcReader {
   std::string timeplace;  // the card giving the time of the initial condition; empty without one
   float want = 0.0f;      // hours: that time
   int picked = 0;         // the step read at that time by the last read; 0 for the last step
+  DatasetLayout layout = DatasetLayout::grid;  // cells for a hot-start file of a polygonal grid
 
   void check_size(const std::string& path) const {
     const int n = stored_values(file, path);
-    if (n >= 0 && n != dataset_value_count())
+    if (n >= 0 && n != dataset_value_count(layout))
       DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
                        "  File: " + file, "  Path: " + path,
                        "  Values in the file: " + std::to_string(n) + "; the grid has " +
@@ -131,8 +132,8 @@ struct IcReader {
     double reftime = 0.0;
     const int step = timeplace.empty() ? 0 : step_at_time(file, path, want, timeplace);
     picked = step;
-    if (step > 0) READSCALSTEPH5(file, path, step, time, values, status);
-    else READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
+    if (step > 0) READSCALSTEPH5(file, path, step, time, values, status, layout);
+    else READSCALLASTH5(file, path, nsteps, values, reftime, time, status, layout);
     if (status >= 0) {
       check_time_ic(file, path, time);
       check_finite_ic(file, path, values, g_geo.ncells, nullptr, limit);
@@ -145,8 +146,8 @@ struct IcReader {
     double reftime = 0.0;
     const int step = timeplace.empty() ? 0 : step_at_time(file, path, want, timeplace);
     picked = step;
-    if (step > 0) READVECSTEPH5(file, path, step, time, x, y, status);
-    else READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
+    if (step > 0) READVECSTEPH5(file, path, step, time, x, y, status, layout);
+    else READVECLASTH5(file, path, nsteps, x, y, reftime, time, status, layout);
     if (status >= 0) {
       check_time_ic(file, path, time);
       check_finite_ic(file, path, x, g_geo.ncells, &y, kIcLimitVelocity);
@@ -503,14 +504,15 @@ void HOT_READ_VOQA() {
   // The file is read in place, read-only: no working copy is made.
   IcReader rd{rtrim(h.icfile), 0, -999.0f, -2, h.ictimeplace, h.ictime, 0};
   const std::string base = rtrim(h.icpath);
-  const DatasetCellOrder cellorder(holds_cell_values(rd.file, base));
+  if (holds_cell_values(rd.file, base)) rd.layout = DatasetLayout::cells;
   if (g.ncellpoly > 0 && holds_cell_values(rd.file, base)) {
     const std::string path = base + "Face_Start_Node";
     Array1<float> start(g.ncellsD, 0.0f);
     int nsteps = 0, status = -2;
     double reftime = 0.0;
     float time = 0.0f;
-    if (stored_values(rd.file, path) == g.ncells) READSCALLASTH5(rd.file, path, nsteps, start, reftime, time, status);
+    if (stored_values(rd.file, path) == g.ncells)
+      READSCALLASTH5(rd.file, path, nsteps, start, reftime, time, status, rd.layout);
     HOT_CHECK_FACE_START(rd.file, status >= 0 ? &start : nullptr);
   }
 

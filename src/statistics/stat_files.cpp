@@ -294,7 +294,7 @@ void STAT_READ() {
     if (st < 0) continue;  // the reader reports it
     int n = -1;
     VQ_GET_DATASET_NUMVALS(grp, n, st);
-    const bool other_grid = st >= 0 && n != dataset_value_count();
+    const bool other_grid = st >= 0 && n != dataset_value_count(DatasetLayout::grid);
     VQ_CLOSE_GROUP(grp, st);
     if (other_grid) {
       VQ_CLOSE_FILE(file, st);
