@@ -177,7 +177,7 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
     scal("Flux" + std::to_string(k), "Flux" + std::to_string(k), work);
   }
   if (g_geo.ncellpoly > 0) {  // the corner each element's faces start from
-    for (long i = 1; i <= nD; ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo.cell2node(1, i))) : 0.0f;
+    for (long i = 1; i <= nD; ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo, g_geo.cell2node(1, i))) : 0.0f;
     scal("Face_Start_Node", "facenode", work);
   }
   for (const HotExtraField& e : hot_extra_fields()) {

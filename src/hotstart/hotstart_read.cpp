@@ -393,7 +393,7 @@ void check_sediment_range(const std::string& file, const std::string& dataset, c
   for (long i = 1; i <= g_geo.ncells && i <= values.size(); ++i) {
     if (values(i) >= lo && values(i) <= hi) continue;
     DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
-                     "  First cell: " + std::to_string(CELL_ID(i)) + ", value " + short_number(values(i)),
+                     "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " + short_number(values(i)),
                      "  Values must lie between " + short_number(lo) + " and " + short_number(hi));
   }
 }
@@ -404,10 +404,10 @@ void check_finite_ic(const std::string& file, const std::string& dataset, const 
     const float a = values(i), b = y && i <= y->size() ? (*y)(i) : 0.0f;
     if (!std::isfinite(a) || !std::isfinite(b))
       DIAG_PRINT_ERROR("Initial condition value is not a number: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(i)));
+                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)));
     if (std::fabs(a) > limit || std::fabs(b) > limit)
       DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(i)) + ", value " +
+                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " +
                            short_number(std::fabs(a) > limit ? a : b),
                        "  Values must be at most " + short_number(limit) + " in size");
   }
@@ -418,7 +418,7 @@ void check_wet_flags_ic(const std::string& file, const std::string& dataset, con
   for (long i = 1; i <= n && i <= values.size(); ++i)
     if (!(std::isfinite(values(i)) && std::fabs(values(i)) <= 1.0e6f))
       DIAG_PRINT_ERROR("Initial condition wet flag out of range: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(i)) + ", value " + short_number(values(i)),
+                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " + short_number(values(i)),
                        "  Wet flags are 0 (dry) or 1 (wet)");
 }
 
@@ -489,10 +489,10 @@ void HOT_CHECK_FACE_START(const std::string& file, const Array1<float>* start) {
                      "elements were counted from their lowest corner",
                      "  Start from a hot start written by this version, or from a solution file (node values)");
   for (int i = 1; i <= g.ncells; ++i)
-    if (i > start->size() || (*start)(i) != static_cast<float>(NODE_ID(g.cell2node(1, i))))
+    if (i > start->size() || (*start)(i) != static_cast<float>(NODE_ID(g_geo, g.cell2node(1, i))))
       DIAG_PRINT_ERROR("Hot-start file was written for another mesh or another numbering of it: " + file,
-                       "  Element " + std::to_string(CELL_ID(i)) + ": its faces start at node " +
-                           std::to_string(NODE_ID(g.cell2node(1, i))) + ", the file's at node " +
+                       "  Element " + std::to_string(CELL_ID(g_geo, i)) + ": its faces start at node " +
+                           std::to_string(NODE_ID(g_geo, g.cell2node(1, i))) + ", the file's at node " +
                            (i > start->size() ? std::string("(none)") : std::to_string(static_cast<long long>((*start)(i)))));
 }
 

@@ -101,7 +101,7 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   // then leftmost): the faces of the fluxes and other face values, whatever corner the mesh file
   // lists first.
   if (g_geo.ncellpoly > 0) {
-    for (long i = 1; i <= work.size(); ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo.cell2node(1, i))) : 0.0f;
+    for (long i = 1; i <= work.size(); ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo, g_geo.cell2node(1, i))) : 0.0f;
     WRITESCALH5(tmp, path, "Face_Start_Node", work, "none", t, 1, cells);
   }
   for (int k = 1; k <= f.flux.extent(1); ++k) {

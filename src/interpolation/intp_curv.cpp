@@ -102,7 +102,7 @@ void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array
     }
     if (nwarn < 0 || p <= nwarn)
       DIAG_PRINT_WARNING("No wind grid cell found for: ",
-                         "  Cell=" + fmt::list_int(CELL_ID(p)) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
+                         "  Cell=" + fmt::list_int(CELL_ID(g_geo, p)) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
                          "  Using nearest neighbor");
     float dmin = 1.0e20f;
     for (int i = 1; i <= nwx - 1; ++i) {
@@ -147,7 +147,7 @@ void INTERP_COEF_CURV2TEL(int nwx, int nwy, const Array2<float>& xw, const Array
       }
       if (found) break;
       if (i1 <= 1 && i2 >= imax && j1 <= 1 && j2 >= jmax) {
-        DIAG_PRINT_MESSAGE("  No wind grid cell found for TQR cell i,x,y = " + fmt::list_int(CELL_ID(p)) +
+        DIAG_PRINT_MESSAGE("  No wind grid cell found for TQR cell i,x,y = " + fmt::list_int(CELL_ID(g_geo, p)) +
                            fmt::list_real(gx) + fmt::list_real(gy));
         break;
       }

@@ -26,7 +26,7 @@ Array2<float>& node_work2() {
 }
 
 // Place in a file of cell values of active cell i: the mesh file's element id.
-long file_place(long i) { return CELL_ID(i); }
+long file_place(long i) { return CELL_ID(g_geo, i); }
 
 }  // namespace
 

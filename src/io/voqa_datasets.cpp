@@ -149,17 +149,17 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
   for (int i = 1; i <= ne; ++i) width = std::max(width, g.ncface(i));
   std::vector<double> x(static_cast<size_t>(nn)), y(x.size()), z(x.size());
   for (int j = 1; j <= nn; ++j) {
-    const size_t p = static_cast<size_t>(NODE_ID(j) - 1);
+    const size_t p = static_cast<size_t>(NODE_ID(g_geo, j) - 1);
     x[p] = g.xnode(j);
     y[p] = g.ynode(j);
     z[p] = g.zbnode(j);
   }
   std::vector<std::int32_t> types(static_cast<size_t>(ne)), ids(static_cast<size_t>(ne) * width, 0);
   for (int e = 1; e <= ne; ++e) {
-    const int i = CELL_OF_ID(e);
+    const int i = CELL_OF_ID(g_geo, e);
     types[static_cast<size_t>(e - 1)] = g.ncface(i);
     for (int k = 1; k <= g.ncface(i) && k <= width; ++k)
-      ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = NODE_ID(g.cell2node(k, i));
+      ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = NODE_ID(g_geo, g.cell2node(k, i));
   }
   const int comp = g_view.voqacomp ? *g_view.voqacomp : -1;
   VqStatus st = 0, worst = 0;

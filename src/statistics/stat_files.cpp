@@ -247,7 +247,7 @@ void read_last(const Restored& r) {
   for (long i = 1; i <= n; ++i)
     if (!std::isfinite((*r.x)(i)) || (r.y && i <= r.y->size() && !std::isfinite((*r.y)(i))))
       DIAG_PRINT_ERROR("Simulation statistics value is not a number", "  File: " + s.statfile, "  Path: " + path,
-                       "  First cell: " + std::to_string(CELL_ID(i)));
+                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)));
 }
 
 }  // namespace
