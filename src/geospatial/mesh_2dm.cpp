@@ -695,7 +695,8 @@ void BACKWARDS_CELL_TO_CELL() {
         if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
       if (g.nbrface(k, i) == 0)
         DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
-                         "  Cell: " + fmt::I0(CELL_ID(g_geo, i)), "  Neighbor: " + fmt::I0(CELL_ID(g_geo, nb)), "  File: " + source().file,
+                         "  Cell: " + fmt::I0(i <= g.ncells ? CELL_ID(g, i) : i),
+                         "  Neighbor: " + fmt::I0(nb <= g.ncells ? CELL_ID(g, nb) : nb), "  File: " + source().file,
                          cell_text(i), cell_text(nb),
                          "  An edge is shared by more than two elements or node-string segments");
     }

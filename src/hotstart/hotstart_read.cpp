@@ -398,16 +398,20 @@ void check_sediment_range(const std::string& file, const std::string& dataset, c
   }
 }
 
+// A cell of an initial condition file as messages name it: an active cell by its file id; a dummy
+// cell (a debug-mode set holds them) by its program number.
+long shown_cell(long i) { return i <= g_geo.ncells ? CELL_ID(g_geo, i) : i; }
+
 void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
                      long n, const Array1<float>* y, float limit) {
   for (long i = 1; i <= n && i <= values.size(); ++i) {
     const float a = values(i), b = y && i <= y->size() ? (*y)(i) : 0.0f;
     if (!std::isfinite(a) || !std::isfinite(b))
       DIAG_PRINT_ERROR("Initial condition value is not a number: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)));
+                       "  First cell: " + std::to_string(shown_cell(i)));
     if (std::fabs(a) > limit || std::fabs(b) > limit)
       DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " +
+                       "  First cell: " + std::to_string(shown_cell(i)) + ", value " +
                            short_number(std::fabs(a) > limit ? a : b),
                        "  Values must be at most " + short_number(limit) + " in size");
   }
@@ -418,7 +422,7 @@ void check_wet_flags_ic(const std::string& file, const std::string& dataset, con
   for (long i = 1; i <= n && i <= values.size(); ++i)
     if (!(std::isfinite(values(i)) && std::fabs(values(i)) <= 1.0e6f))
       DIAG_PRINT_ERROR("Initial condition wet flag out of range: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " + short_number(values(i)),
+                       "  First cell: " + std::to_string(shown_cell(i)) + ", value " + short_number(values(i)),
                        "  Wet flags are 0 (dry) or 1 (wet)");
 }
 
