@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Layering check: the numerics, grid and file libraries include no header of a process module.
-# Prints every offending "file:line: include" and exits 1; exits 0 when the lower libraries are
-# clean. Usage: scripts/check_layering.sh [source root, default: the repository's src/]
+# Layering check: the numerics, grid and file libraries include no header of a process module,
+# and read the model view (g_view and its helpers view_iwet, flow_faces, solve_controls) only in
+# the files listed in view_readers below, which still take those values from it rather than as
+# arguments: a read in any other file of a lower library fails the check, so the list only
+# shrinks. Prints every offending line and exits 1; exits 0 when the lower libraries are clean.
+# Usage: scripts/check_layering.sh [source root, default: the repository's src/]
 set -u
 
 src=${1:-$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)/src}
 lower="utilities modeldata io geospatial interpolation derivatives schemes solvers"
 upper="flow|boundaries|sediment|salinity|temperature|meteorological|friction|steering|waves|hotstart|output|statistics|structures|dredge|nesting|explicit|roller|quasi3d|main"
+
+# Lower-library files that still read the model view (relative to the source root).
+view_readers="utilities/model_view.h utilities/model_view.cpp utilities/diag_var.cpp
+  io/ascii_solutions.cpp io/text_datasets.cpp io/tools.cpp io/tools_common.cpp io/tools_maxwse.cpp
+  io/tools_multi.cpp io/voqa_datasets.cpp
+  geospatial/bathy_update.cpp geospatial/geo.cpp geospatial/geo_poly.cpp geospatial/geo_print.cpp
+  geospatial/grid_cart_file.cpp geospatial/grid_mapping.cpp geospatial/mesh_2dm.cpp
+  interpolation/cell2face.cpp interpolation/cell2node.cpp derivatives/der_build.cpp derivatives/der_fd_ls.cpp
+  schemes/defcorr.cpp solvers/precond.cpp solvers/solve.cpp"
 
 status=0
 for lib in $lower; do
@@ -19,6 +31,14 @@ for lib in $lower; do
     status=1
   done < <(grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($upper)/" \
              "$src/$lib"/*.cpp "$src/$lib"/*.h 2>/dev/null)
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    case " $(echo $view_readers) " in
+      *" ${file#"$src"/} "*) continue ;;
+    esac
+    echo "$hit  <- $lib/ reads the model view: take the value as an argument"
+    status=1
+  done < <(grep -nHwE "g_view|view_iwet|flow_faces|solve_controls" "$src/$lib"/*.cpp "$src/$lib"/*.h 2>/dev/null)
 done
-[ $status -eq 0 ] && echo "check_layering: the lower libraries include no process-module header"
+[ $status -eq 0 ] && echo "check_layering: the lower libraries include no process-module header and read the model view only where listed"
 exit $status

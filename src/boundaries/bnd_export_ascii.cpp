@@ -139,7 +139,7 @@ void WRITE_BOUNDARY_TO_ASCII() {
       if (j > 1 && c == last) continue;
       last = c;
       ++m;
-      ids += " " + stripped(CELL_ID(c), 7) + "\n";
+      ids += " " + stripped(CELL_ID(g_geo, c), 7) + "\n";
     }
     text += " " + stripped(m, 5) + " !# of cells in this cellstring\n" + ids;
     if (s.idtype != kBndFlux && s.idtype != kBndSingleWse) continue;

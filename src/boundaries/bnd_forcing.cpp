@@ -220,7 +220,7 @@ void READ_MULTIWSEH5(const std::string& file, const std::string& path, int ncell
   std::vector<float> col(static_cast<size_t>(std::max(n, 1)), 0.0f);
   for (int k = 1; k <= ncells; ++k) {
     s = wse >= 0 ? 0 : -1;
-    if (s == 0 && n > 0) VQ_READ_PROPERTY_FLOAT(wse, "WaterLevel_" + std::to_string(CELL_ID(cells(k))), n, col.data(), s);
+    if (s == 0 && n > 0) VQ_READ_PROPERTY_FLOAT(wse, "WaterLevel_" + std::to_string(CELL_ID(g_geo, cells(k))), n, col.data(), s);
     if (s < 0) {
       VqStatus c = 0;
       if (wse >= 0) VQ_CLOSE_GROUP(wse, c);
@@ -266,7 +266,7 @@ void READ_MULTIVELH5(const std::string& file, const std::string& path, int ncell
   };
   std::vector<std::vector<float>> face(4, std::vector<float>(static_cast<size_t>(std::max(n, 1)), 0.0f));
   for (int k = 1; k <= ncells; ++k) {
-    const std::string name = "Velocity_" + std::to_string(CELL_ID(cells(k)));
+    const std::string name = "Velocity_" + std::to_string(CELL_ID(g_geo, cells(k)));
     for (int f = 0; f < 4; ++f) {
       s = grp[f] >= 0 ? 0 : -1;
       if (s == 0 && n > 0) VQ_READ_PROPERTY_FLOAT(grp[f], name, n, face[static_cast<size_t>(f)].data(), s);

@@ -201,7 +201,7 @@ void CELLSTR_BND(int& n, Array1<int>& cells, Array1<int>& faces) {
       if (open(inner, k)) {
         const int m = face_of_direction(c, g.idirface(k, inner));
         if (m == 0)
-          string_error(" Problem at boundary cell: " + std::to_string(CELL_ID(c)),
+          string_error(" Problem at boundary cell: " + std::to_string(CELL_ID(g_geo, c)),
                            "  No face of the direction of the string's open side");
         add(c, m);
       }
@@ -254,8 +254,8 @@ void NODESTR_BND(int nnodes, const Array1<int>& nodes, int& n, Array1<int>& cell
     }
     if (!found)
       string_error("No cell face joins the nodes of a node string segment",
-                       "  String: " + where, "  Segment " + std::to_string(i) + ": nodes " + std::to_string(NODE_ID(a)) +
-                                                 " and " + std::to_string(NODE_ID(b)),
+                       "  String: " + where, "  Segment " + std::to_string(i) + ": nodes " + std::to_string(NODE_ID(g_geo, a)) +
+                                                 " and " + std::to_string(NODE_ID(g_geo, b)),
                        "  Check the input and rerun");
   }
 }
@@ -293,7 +293,7 @@ void READ_BNDSTR(const std::string& file, const std::string& path, int strtype, 
     // The file names a mesh's nodes by the mesh file's ids.
     if (strtype == 2 && polygon_grid(g_geo))
       for (int j = 1; j <= nnodes; ++j) {
-        const int node = NODE_OF_ID(nodes(j));
+        const int node = NODE_OF_ID(g_geo, nodes(j));
         if (node == 0)
           string_error("Boundary string names node " + std::to_string(nodes(j)) + ", not a node of the mesh",
                        "  Boundary ID file: " + rtrim(file) + ", string " + std::to_string(id));
@@ -408,7 +408,7 @@ void BND_CHECK_SHARED_FACES() {
       const int o = owner(k, c);
       if (o != 0 && o != s && b.bnd_str(o).idtype != str.idtype) {
         std::vector<std::string> lines{
-            "Two boundary strings share a cell: " + std::to_string(CELL_ID(c)),
+            "Two boundary strings share a cell: " + std::to_string(CELL_ID(g_geo, c)),
             "  The " + kind(b.bnd_str(o)) + " and the " + kind(str) + " open the same face",
             "  A cell face takes its boundary condition from one string only"};
         for (const int t : {o, s})
@@ -431,7 +431,7 @@ void BND_CLOSED_FACES() {
     for (int j = 1; j <= str.nbndcells; ++j) {
       const int c = str.cells(j), k = str.faces(j);
       const int gc = c >= 1 && c <= g.ncells && k >= 1 && k <= g.ncface(c) ? g.cell2cell(k, c) : 0;
-      if (gc == 0) DIAG_PRINT_ERROR(" Problem at boundary cell: " + std::to_string(CELL_ID(c)));
+      if (gc == 0) DIAG_PRINT_ERROR(" Problem at boundary cell: " + std::to_string(CELL_ID(g_geo, c)));
       flag(gc) = 0;
     }
   }

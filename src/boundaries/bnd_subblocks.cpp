@@ -3,6 +3,7 @@
 #include <string>
 
 #include "boundaries/bnd_private.h"
+#include "boundaries/bndpath2id.h"
 #include "geospatial/geo.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
@@ -25,6 +26,8 @@ namespace {
 
 // A data file and path card of a sub-block; the block's identity file and path are the presets.
 void block_dataset(std::string& file, std::string& path, int kind) {
+  file = g_bndblock.blockbidfile;
+  path = g_bndblock.blockbidpath;
   CARD_DATASET(77, g_run.mpfile, g_run.flowpath, file, path, kind, true);
 }
 

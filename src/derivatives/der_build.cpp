@@ -189,7 +189,7 @@ void SCREEN_WEIGHTS(int n, const float* wx, const float* wy, const int* idx, con
 namespace der {
 
 [[noreturn]] void stencil_overflow(int cell, int width) {
-  DIAG_PRINT_ERROR("Gradient stencil wider than its operator", "  Cell: " + fmt::I0(CELL_ID(cell)),
+  DIAG_PRINT_ERROR("Gradient stencil wider than its operator", "  Cell: " + fmt::I0(CELL_ID(g_geo, cell)),
                    "  Stencil width: " + fmt::I0(width));
 }
 

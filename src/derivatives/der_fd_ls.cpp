@@ -76,7 +76,7 @@ void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
     der::sum_and_max(d.wyt, nf, sy, my);
     if (der::unbalanced(sx, mx) || der::unbalanced(sy, my))
       DIAG_PRINT_ERROR("Problem calculating gradient coefficients using Cell-based Finite-Difference method",
-                       "Cell: " + fmt::list_int(CELL_ID(i)),
+                       "Cell: " + fmt::list_int(CELL_ID(g_geo, i)),
                        "sumwx,sumwy: " + fmt::list_real(sx) + fmt::list_real(sy),
                        "wcxt(0:ncface(i)):" + list_of(d.wxt, nf), "wcyt(0:ncface(i)):" + list_of(d.wyt, nf));
     der::store_stencils(op, i, 4);
@@ -122,7 +122,7 @@ void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
 
     const float det = sxx * syy - sxy * sxy;
     if (std::fabs(det) < 1.0e-10f) {
-      const int id = CELL_ID(i);
+      const int id = CELL_ID(g_geo, i);
       DIAG_PRINT_WARNING("Problem in Cell-based weighted least-squares method", "  Ill conditioned matrix",
                          "  Cell: " + fmt::list_int(id), "  Calculating using CBGG");
       der::cbgg_cell(op, i);

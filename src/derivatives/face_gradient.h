@@ -9,8 +9,8 @@
 // of any grid): the face pressures of the pressure gradient, the face eddy viscosity, the
 // pressure-correction coefficients and the predicted face fluxes (plain, and skewed on polygonal
 // cells), the flux correction of the pressure correction (PVFC), the start fluxes and the closing
-// of faces with a dry side after wetting and drying; so do the polygonal faces of the cell-to-face
-// interpolation, the deferred corrections of the convection schemes, and the sediment's bed-slope
+// of faces with a dry side after wetting and drying; so do the cell-to-face interpolation (every
+// grid, and the joint cells of a telescoping grid through the listed-cell form), the deferred corrections of the convection schemes, and the sediment's bed-slope
 // transport and avalanching.
 // The face pressures and the interpolation take the bounded face values and the values beside
 // dry cells from here, the predicted flux the skewed difference; the flux correction takes the
@@ -52,6 +52,22 @@ template <class Face>
 inline void polygon_owned_faces(const PolygonFaces& v, Face face) {
 #pragma omp for schedule(static)
   for (int i = 1; i <= v.n; ++i) {
+    const bool wi = v.iwet[i] != 0;
+    for (int q = 1, nu = v.nuface[i]; q <= nu; ++q) {
+      const int k = v.kuface(q, i), j = v.c2c(k, i);
+      face(PolygonFace{i, k, j, v.nbr(k, i), v.fintp(k, i), wi, v.iwet[j] != 0});
+    }
+  }
+}
+
+// The same over the owned faces of the cells listed in `cells` (the joint cells of a telescoping
+// grid, say) instead of cells 1..n.
+template <class Face>
+inline void polygon_owned_faces(const PolygonFaces& v, const Array1<int>& cells, Face face) {
+  const int count = static_cast<int>(cells.size());
+#pragma omp for schedule(static)
+  for (int l = 1; l <= count; ++l) {
+    const int i = cells(l);
     const bool wi = v.iwet[i] != 0;
     for (int q = 1, nu = v.nuface[i]; q <= nu; ++q) {
       const int k = v.kuface(q, i), j = v.c2c(k, i);

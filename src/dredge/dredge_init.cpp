@@ -75,7 +75,7 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
     // Full-grid values of the first time step; every call's status goes to the log, and a
     // failed call stops the run (the area would otherwise be built from unset values).
     const std::string name = native_path(with_flowpath(file));
-    const int nvals = CELL_ID_COUNT();
+    const int nvals = CELL_ID_COUNT(g_geo);
     std::vector<float> full(static_cast<size_t>(std::max(nvals, 0)), 0.0f);
     VqId f = -1, ds = -1;
     VqStatus sf = 0, sg = -1, sr = -1, sc = 0;
@@ -107,7 +107,7 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
     for (long j = 1; j <= nvals; ++j) {
       const float x = full[static_cast<size_t>(j - 1)];
       // Values stand in the file's id order (a mesh's element ids).
-      const int c = CELL_OF_ID(j);
+      const int c = CELL_OF_ID(g_geo, j);
       if (x < 0.0f && c > 0) a.negative.push_back(c);
       if (!(x > kAreaMin)) continue;
       if (c > 0) {
@@ -132,10 +132,8 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
         DIAG_PRINT_ERROR("The " + what + " area dataset does not hold one value per mesh element",
                          "  File: " + file, "  Values: " + fmt::I0(held) + ", elements: " + fmt::I0(g.ncells));
     }
-    {
-      const DatasetCellOrder by_element(mesh);
-      READSCALTXT(with_flowpath(file), v, status);
-    }
+    // One value per element of a mesh, in the mesh file's element order.
+    READSCALTXT(with_flowpath(file), v, status, DatasetLayout::cells);
     for (long c = 1; c <= g.ncells; ++c) {
       if (v(c) < 0.0f) a.negative.push_back(static_cast<int>(c));
       if (v(c) > kAreaMin) {
@@ -153,7 +151,7 @@ Area read_area(const std::string& file, const std::string& path, const std::stri
 // Active id of full-grid cell `full`; stops naming the operation and the card line `place` when
 // it is not an active cell.
 int active_cell(int full, const std::string& opname, const std::string& what, const std::string& place) {
-  const int c = CELL_OF_ID(full);
+  const int c = CELL_OF_ID(g_geo, full);
   if (c <= 0)
     DIAG_PRINT_ERROR("The " + what + " START_CELL " + fmt::I0(full) + " of dredge operation " + opname +
                          " is not an active cell of the grid",
@@ -286,7 +284,7 @@ void init_operation(int n) {
                        "  Dredge depths are metres below the datum, above 0; 0 or below marks a cell outside the area",
                        "  File: " + op.srcfile,
                        "  Cells: " + fmt::I0(static_cast<long long>(src.negative.size())) + ", the first cell " +
-                           fmt::I0(CELL_ID(src.negative.front())),
+                           fmt::I0(CELL_ID(g_geo, src.negative.front())),
                        "  Dredge operation: " + opname);
   op.nsrccell = static_cast<int>(src.cells.size());
   if (op.nsrccell == 0)
@@ -300,7 +298,7 @@ void init_operation(int n) {
     if (!(op.dredgedepth(k) <= kMostDredgeDepth))
       DIAG_PRINT_ERROR("Dredge depth out of range: " + trim(fmt::list_real(op.dredgedepth(k))),
                        "  Dredge depths must be at most 100000 m", "  File: " + op.srcfile,
-                       "  Cell: " + fmt::I0(CELL_ID(op.srccell(k))),
+                       "  Cell: " + fmt::I0(CELL_ID(g_geo, op.srccell(k))),
                        "  Dredge operation: " + opname);
   }
   if (diag) {
@@ -345,7 +343,7 @@ void init_operation(int n) {
       const int c = a.cells[static_cast<size_t>(j - 1)];
       op.pacell(i, j) = c;
       if (diag)
-        dredgelog::line(fmt::list_int(i) + fmt::list_int(CELL_ID(c)) + fmt::list_int(j) +
+        dredgelog::line(fmt::list_int(i) + fmt::list_int(CELL_ID(g_geo, c)) + fmt::list_int(j) +
                         fmt::list_int(c));
     }
     if (diag) {

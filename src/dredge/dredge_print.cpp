@@ -40,7 +40,7 @@ void DREDGE_PRINT() {
     val("                (m^3/sec):", f4(op.rate));
     if (op.startmethod == 2) {
       val("    Dredge Start method:", "SPECIFIED CELL");
-      val("    Starting cell number:", fmt::I0(CELL_ID(op.startcell)));
+      val("    Starting cell number:", fmt::I0(CELL_ID(g_geo, op.startcell)));
     } else {
       val("    Dredge Start method:", "SHALLOW");
     }
@@ -67,7 +67,7 @@ void DREDGE_PRINT() {
       val("        Number PA cells:", fmt::I0(op.npacell(k)));
       if (op.pamethod[i] == 2) {
         val("        Placement method:", "SPECIFIED CELL");
-        val("        Starting cell:", fmt::I0(CELL_ID(op.pastartcell[i])));
+        val("        Starting cell:", fmt::I0(CELL_ID(g_geo, op.pastartcell[i])));
       } else {
         val("        Placement method:", "UNIFORM");
       }

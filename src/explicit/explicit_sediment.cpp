@@ -375,7 +375,7 @@ void courant_check(F&& courant, float T) {
   float c = 0.0f;
   for (int j = 1; j <= n; ++j)
     if (const float cj = courant(j); cj > c) c = cj, cell = j;
-  const std::string id = fmt::I0(CELL_ID(cell));
+  const std::string id = fmt::I0(CELL_ID(g_geo, cell));
   DIAG_PRINT_ERROR("SED_TRAN_CALC_INTERVAL is too long for the currents: the explicit sediment update is unstable",
                    "  Cell " + id + ": sediment Courant number " + trim(fmt::list_real(c)) +
                        " over the interval of " + trim(fmt::list_real(T)) + " s",

@@ -24,7 +24,7 @@ namespace {
 // Active number of a full-grid cell given on a structure card; a cell outside the grid or
 // inactive stops the run.
 int active_cell(int full, const std::string& card) {
-  const int c = CELL_OF_ID(full);
+  const int c = CELL_OF_ID(g_geo, full);
   if (c == 0)
     DIAG_PRINT_ERROR("Cell " + std::to_string(full) + " on card " + card + " is not an active cell",
                      "  Give the full-grid number of a wet or dry active cell");
@@ -164,7 +164,7 @@ void culvert_transport(Conc conc, Vol vol, SetVol set_vol) {
     const float V = ((e.etanew(c) - g.zb(c)) * g.dx(c)) * g.dy(c);
     if (!(V > 0.0f)) {
       if (!e.culvolwarned)
-        DIAG_PRINT_WARNING("Culvert cell " + std::to_string(CELL_ID(c)) + " holds no water after the culvert flow",
+        DIAG_PRINT_WARNING("Culvert cell " + std::to_string(CELL_ID(g_geo, c)) + " holds no water after the culvert flow",
                            "  Its salinity and sediment concentration are kept");
       e.culvolwarned = true;
       continue;

@@ -80,7 +80,7 @@ void neighbours_by_slot() {
       if (count[d] < 1 || count[d] > 2) {
         static const char* kSide[5] = {"", "north", "east", "south", "west"};
         DIAG_PRINT_ERROR("The telescoping grid cannot be laid out for the explicit solver",
-                         "  Cell " + fmt::I0(CELL_ID(c)) + " has " +
+                         "  Cell " + fmt::I0(CELL_ID(g_geo, c)) + " has " +
                              fmt::I0(count[d]) + " faces on its " + kSide[d] + " side",
                          "  A side has one face, or two towards two smaller cells");
       }

@@ -124,9 +124,8 @@ void rc_plain_face(int i, int k, int j, int m, float w) {
 // The flux of every owned face of polygonal cells 1..npoly, on raw views of the arrays; a
 // work-sharing loop of the enclosing parallel region. Both sides move along their own offsets
 // and dcoef is interpolated plainly; a ghost face scales its pressure term with the cell depth,
-// and a face with a dry side is closed. With `rc` the faces between two wet active cells take
-// the Rhie-Chow form, u, v, dcoef and p of both sides moved along their offsets.
-void polygon_faces(int npoly, bool rc) {
+// and a face with a dry side is closed.
+void polygon_faces(int npoly) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
@@ -160,17 +159,6 @@ void polygon_faces(int npoly, bool rc) {
       if (j > n) {
         const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
         q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
-      } else if (rc) {
-        const GEO_DEF& g = g_geo;
-        auto moved = [&](int c, int kc) {
-          RcSide s = rc_plain(c);
-          s.u += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dux(c), f.duy(c));
-          s.v += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dvx(c), f.dvy(c));
-          s.d += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.ddcoefx(c), f.ddcoefy(c));
-          s.p += der::skew_change(g.rpx(kc, c), g.rpy(kc, c), f.dpx(c), f.dpy(c));
-          return s;
-        };
-        q = rc_flux(k, i, moved(i, k), moved(j, m), e.w);
       } else {
         const float w = e.w;
         const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(m, j), by = rpy(m, j);
@@ -205,9 +193,8 @@ void hat_gradients() {
   DER_GRAD_EVAL(g_der.gow, nlim, f.dcoef, f.ddcoefx, f.ddcoefy);
 }
 
-// One region, three loops: regular cells, joint cells, polygonal cells (in the Rhie-Chow form
-// with `rc`).
-void skew_kernel(bool rc) {
+// One region, three loops: regular cells, joint cells, polygonal cells.
+void skew_kernel() {
   const GEO_DEF& g = g_geo;
   const int nsimple = g.ncellsimple, njoint = g.ncelljoint, npoly = g.ncellpoly;
 #pragma omp parallel
@@ -232,7 +219,7 @@ void skew_kernel(bool rc) {
         directional_face(i, k, j, m, w, false, true);
       });
     }
-    polygon_faces(npoly, rc);
+    polygon_faces(npoly);
   }
 }
 
@@ -247,19 +234,13 @@ void FLOW_IMP_FLUX_NOSKEW() {
 void FLOW_IMP_FLUX_SKEW() {
   if (polygon_grid(g_geo)) FLOW_WORK_SIZE();
   hat_gradients();
-  skew_kernel(false);
+  skew_kernel();
 }
 
 void FLOW_IMP_FLUX_NOSKEW_RC() {
   const der::PolygonFaces faces = polygon_face_views();
 #pragma omp parallel
   der::polygon_owned_faces(faces, [](const der::PolygonFace& e) { rc_plain_face(e.i, e.k, e.j, e.m, e.w); });
-}
-
-void FLOW_IMP_FLUX_SKEW_RC() {
-  if (polygon_grid(g_geo)) FLOW_WORK_SIZE();
-  hat_gradients();
-  skew_kernel(true);
 }
 
 }  // namespace tqr

@@ -95,7 +95,7 @@ struct FLOW_DEF {
   float pfloor = 1.0e-8f, vfloor = 1.0e-7f;
 
   // Step statistics (FLOW_STEP_STAT): the kinematic pressure and the two velocity components of
-  // largest magnitude over the wet cells, with their cells (full-grid ids where the grid has them)
+  // largest magnitude over the wet cells, with their active cells
   float pstat = 0.0f, ustat = 0.0f, vstat = 0.0f;
   int ipstat = 1, iustat = 1, ivstat = 1;
 
@@ -215,11 +215,10 @@ void COEFFSOURCESINK_UV(float (*fn)(float, float));
 void MOMENTUM_DEFCOR();
 // Cross-derivative part of the eddy-viscosity stress (no run path calls it).
 void FLOW_CROSSDIFF();
-// Predicted face fluxes by momentum interpolation (and the Rhie-Chow variants no run path calls).
+// Predicted face fluxes by momentum interpolation (and the Rhie-Chow variant no run path calls).
 void FLOW_IMP_FLUX_NOSKEW();
 void FLOW_IMP_FLUX_SKEW();
 void FLOW_IMP_FLUX_NOSKEW_RC();
-void FLOW_IMP_FLUX_SKEW_RC();
 // Pressure-correction equation: coefficients, predicted fluxes and sources.
 void COEFSOURCESINK_PP();
 // Velocity, flux, pressure and depth correction from the solved pp.

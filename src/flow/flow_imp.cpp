@@ -108,7 +108,7 @@ std::string divergence_place() {
   if (g_diag.debugmode) {
     auto beyond = [&](const char* what, float value, int cell, float bound, const char* unit) {
       const std::string u = unit;
-      return when + what + " " + trim(fmt::list_real(value)) + u + " in cell " + fmt::I0(cell) +
+      return when + what + " " + trim(fmt::list_real(value)) + u + " in cell " + fmt::I0(CELL_ID(g_geo, cell)) +
              " (beyond the debug bound " + trim(fmt::list_real(bound)) + u + ")";
     };
     if (!(std::fabs(f.pstat) <= f.wsemax))
@@ -121,7 +121,7 @@ std::string divergence_place() {
   std::string place = when + kEquationNames[k - 1];
   if (cell < 1) return place + " (no wet cell)";
   const float value = k == 1 ? f.p(cell) * f.gravinv : k == 2 ? f.u(cell) : f.v(cell);
-  const int id = CELL_ID(cell);
+  const int id = CELL_ID(g_geo, cell);
   return place + " " + trim(fmt::list_real(value)) + (k == 1 ? " m" : " m/s") + " in cell " + fmt::I0(id) +
          " (residual " + trim(fmt::list_real(f.ressolv(k))) + ")";
 }
@@ -328,7 +328,7 @@ std::string flow_cut_summary() {
   std::string s = "  - Time step reduced " + fmt::I0(t.ncuts) + (t.ncuts == 1 ? " time" : " times") +
                   ", the first at " + trim(fmt::F(t.cut1hrs, 14, 4)) + " hrs (step " + fmt::I0(t.cut1step) + ")";
   if (t.cut1cell > 0)
-    s += ", largest residual: " + std::string(kEquationNames[t.cut1eq - 1]) + " in cell " + fmt::I0(CELL_ID(t.cut1cell));
+    s += ", largest residual: " + std::string(kEquationNames[t.cut1eq - 1]) + " in cell " + fmt::I0(CELL_ID(g_geo, t.cut1cell));
   return s;
 }
 

@@ -49,13 +49,10 @@ void FLOW_STEP_STAT(int lprint) {
   f.pstat = pres.val, f.ipstat = pres.cell;
   f.ustat = ures.val, f.iustat = ures.cell;
   f.vstat = vres.val, f.ivstat = vres.cell;
-  f.ipstat = CELL_ID(f.ipstat);
-  f.iustat = CELL_ID(f.iustat);
-  f.ivstat = CELL_ID(f.ivstat);
   if (lprint != 0)
-    DIAG_PRINT_MESSAGE("  WSE(" + fmt::I(f.ipstat, 6) + ")=" + fmt::F(f.pstat * f.gravinv, 9, 4) +
-                       ", U(" + fmt::I(f.iustat, 6) + ")=" + fmt::F(f.ustat, 7, 3) + ", V(" +
-                       fmt::I(f.ivstat, 6) + ")=" + fmt::F(f.vstat, 7, 3));
+    DIAG_PRINT_MESSAGE("  WSE(" + fmt::I(CELL_ID(g, f.ipstat), 6) + ")=" + fmt::F(f.pstat * f.gravinv, 9, 4) +
+                       ", U(" + fmt::I(CELL_ID(g, f.iustat), 6) + ")=" + fmt::F(f.ustat, 7, 3) + ", V(" +
+                       fmt::I(CELL_ID(g, f.ivstat), 6) + ")=" + fmt::F(f.vstat, 7, 3));
 }
 
 }  // namespace tqr

@@ -65,7 +65,7 @@ void check_dataset_values(const FRIC_DEF& f, const Array1<float>& values) {
                                       std::string("  The values must be ") + rule,
                                       "        File: " + rtrim(f.fricfile)};
     if (!trim(f.fricpath).empty()) lines.push_back("        Path: " + rtrim(f.fricpath));
-    lines.push_back("        Cell: " + std::to_string(CELL_ID(i)));
+    lines.push_back("        Cell: " + std::to_string(CELL_ID(g_geo, i)));
     if (!f.fricplace.empty()) lines.push_back(f.fricplace);
     diag_error_lines(lines);
   }

@@ -11,6 +11,7 @@
 // command-line processing sets them.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -196,19 +197,22 @@ void grid_to_global(float x, float y, float& gx, float& gy);
 // mesh node by the mesh file's node id. These functions are the one translation between those
 // ids and the program's own numbers; nothing else reads cell2full or full2cell for that.
 //
-// The file's id of cell i; a number that is no active cell (a dummy cell, 0) is returned as it is.
-int CELL_ID(long i);
+// Each takes the grid it translates for. The file's id of active cell i (1 to ncells); any other
+// number (a dummy cell, 0) is a fault of the caller and stops the run naming the caller's file
+// and line.
+int CELL_ID(const GEO_DEF& g, long i, std::source_location caller = std::source_location::current());
 // The active cell the file's id names; 0 when it names none (outside the file's numbering, a
 // land cell).
-int CELL_OF_ID(long id);
+int CELL_OF_ID(const GEO_DEF& g, long id);
 // The same, stopping the run naming `where` (the file and line or card the id came from) when the
 // id names no active cell.
-int CELL_OF_ID(long id, const std::string& where);
+int CELL_OF_ID(const GEO_DEF& g, long id, const std::string& where);
 // How many ids the file's numbering has: the full grid's cell count, a mesh's element count.
-int CELL_ID_COUNT();
-// The mesh file's id of node n, and the node of a file's node id (0 when it names none).
-int NODE_ID(long n);
-int NODE_OF_ID(long id);
+int CELL_ID_COUNT(const GEO_DEF& g);
+// The mesh file's id of node n (1 to nnodes; any other number stops the run naming the caller),
+// and the node of a file's node id (0 when it names none).
+int NODE_ID(const GEO_DEF& g, long n, std::source_location caller = std::source_location::current());
+int NODE_OF_ID(const GEO_DEF& g, long id);
 // Node values (ncomp interleaved components a node) from the program's node order into the mesh
 // file's (`file` and `nodes` both hold ncomp * nnodes values), and back.
 void NODES_TO_FILE_ORDER(const float* nodes, float* file, int ncomp = 1);

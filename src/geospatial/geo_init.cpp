@@ -133,8 +133,8 @@ void GEO_INIT_CART() {
       else if (d == 2 || d == 4) g.ds(k, i) = std::min(g.dy(i), g.dy(j));
       if (!(g.ds(k, i) >= 1e-20f))
         DIAG_PRINT_ERROR("Problem in calculating cell face length at: ",
-                         "  Cell: " + fmt::I0(CELL_ID(i)), "  Face: " + fmt::I0(k),
-                         "  Neighbor: " + fmt::I0(j > ncells ? 0 : CELL_ID(j)));
+                         "  Cell: " + fmt::I0(CELL_ID(g_geo, i)), "  Face: " + fmt::I0(k),
+                         "  Neighbor: " + fmt::I0(j > ncells ? 0 : CELL_ID(g_geo, j)));
     }
 
   // Straight distance between the two centres.
@@ -238,8 +238,8 @@ void GEO_INIT_CART() {
       // Coinciding centres (a damaged grid file) leave no distance to divide by.
       if (!(g.dn(k, i) > 0.0f))
         DIAG_PRINT_ERROR("Problem in calculating cell centre distance at: ",
-                         "  Cell: " + fmt::I0(CELL_ID(i)), "  Face: " + fmt::I0(k),
-                         "  Neighbor: " + fmt::I0(j > ncells ? 0 : CELL_ID(j)));
+                         "  Cell: " + fmt::I0(CELL_ID(g_geo, i)), "  Face: " + fmt::I0(k),
+                         "  Neighbor: " + fmt::I0(j > ncells ? 0 : CELL_ID(g_geo, j)));
     }
 
   // Derived face vectors.

@@ -31,13 +31,13 @@ void check_corners(int i, int n, const float* xv, const float* yv) {
   for (int k = 0; k < n; ++k) {
     const int l = (k + 1) % n;
     if (xv[k] == xv[l] && yv[k] == yv[l])
-      DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(CELL_ID(i)),
-                       "  Corner nodes " + fmt::I0(NODE_ID(g_geo.cell2node(k + 1, i))) + " and " +
-                           fmt::I0(NODE_ID(g_geo.cell2node(l + 1, i))) + " are at the same place",
+      DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(CELL_ID(g_geo, i)),
+                       "  Corner nodes " + fmt::I0(NODE_ID(g_geo, g_geo.cell2node(k + 1, i))) + " and " +
+                           fmt::I0(NODE_ID(g_geo, g_geo.cell2node(l + 1, i))) + " are at the same place",
                        MESH_ELEMENT_TEXT(i));
   }
   if (!(POLY_AREA(n, n, xv, yv) > 0.0f))
-    DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(CELL_ID(i)),
+    DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(CELL_ID(g_geo, i)),
                      "  The corner nodes enclose no area", MESH_ELEMENT_TEXT(i));
 }
 

@@ -74,17 +74,17 @@ std::string cell_text(int i) {
   const GEO_DEF& g = g_geo;
   const MeshSource& s = source();
   if (i >= 1 && i <= g.ncells) {
-    std::string t = "  Element " + fmt::I0(CELL_ID(i));
+    std::string t = "  Element " + fmt::I0(CELL_ID(g_geo, i));
     t += at_line(static_cast<size_t>(i) < s.elemline.size() ? s.elemline[static_cast<size_t>(i)] : 0);
     t += ", nodes";
-    for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(NODE_ID(g.cell2node(k, i)));
+    for (int k = 1; k <= g.ncface(i); ++k) t += " " + fmt::I0(NODE_ID(g_geo, g.cell2node(k, i)));
     return t;
   }
   if (i > g.ncells && i <= g.ncellsD) {
     const size_t seg = static_cast<size_t>(i - g.ncells);
-    const std::string nodes = " from node " + fmt::I0(NODE_ID(g.cell2node(1, i))) + " to node " + fmt::I0(NODE_ID(g.cell2node(2, i)));
+    const std::string nodes = " from node " + fmt::I0(NODE_ID(g_geo, g.cell2node(1, i))) + " to node " + fmt::I0(NODE_ID(g_geo, g.cell2node(2, i)));
     if (seg < s.segline.size()) return "  Node-string segment" + nodes + at_line(s.segline[seg]);
-    return "  Open edge" + nodes + " of element " + fmt::I0(CELL_ID(g.cell2cell(1, i))) + at_line(0);
+    return "  Open edge" + nodes + " of element " + fmt::I0(CELL_ID(g_geo, g.cell2cell(1, i))) + at_line(0);
   }
   return "  Cell " + fmt::I0(i);
 }
@@ -605,7 +605,7 @@ void CONNECT_NODE_TO_CELL() {
       const int n = g.cell2node(k, i);
       if (++g.nncell(n) > kMaxNodeCells)
         DIAG_PRINT_ERROR("Problem calculating node to cell connectivity",
-                         "  Node:                           " + fmt::I0(NODE_ID(n)),
+                         "  Node:                           " + fmt::I0(NODE_ID(g_geo, n)),
                          "  Neighboring cells:              " + fmt::I0(g.nncell(n)),
                          "  Maximum # of neighboring cells: " + fmt::I0(kMaxNodeCells),
                          "  File: " + source().file, cell_text(i));
@@ -688,14 +688,15 @@ void BACKWARDS_CELL_TO_CELL() {
         // Only a node-string dummy cell can be left without a neighbour: its two nodes are not
         // the ends of any element edge.
         DIAG_PRINT_ERROR("Node string segment is not an element edge", string_segment_text(i),
-                         "  Nodes: " + fmt::I0(NODE_ID(g.cell2node(1, i))) + " " + fmt::I0(NODE_ID(g.cell2node(2, i))),
+                         "  Nodes: " + fmt::I0(NODE_ID(g_geo, g.cell2node(1, i))) + " " + fmt::I0(NODE_ID(g_geo, g.cell2node(2, i))),
                          "  File: " + source().file, cell_text(i));
       }
       for (int m = 1; m <= g.ncface(nb); ++m)
         if (g.cell2cell(m, nb) == i) g.nbrface(k, i) = m;
       if (g.nbrface(k, i) == 0)
         DIAG_PRINT_ERROR("Problem calculating backwards cell to cell connectivity",
-                         "  Cell: " + fmt::I0(CELL_ID(i)), "  Neighbor: " + fmt::I0(CELL_ID(nb)), "  File: " + source().file,
+                         "  Cell: " + fmt::I0(i <= g.ncells ? CELL_ID(g, i) : i),
+                         "  Neighbor: " + fmt::I0(nb <= g.ncells ? CELL_ID(g, nb) : nb), "  File: " + source().file,
                          cell_text(i), cell_text(nb),
                          "  An edge is shared by more than two elements or node-string segments");
     }
@@ -707,7 +708,7 @@ std::string GRID_CELL_TEXT(int i) {
   const GEO_DEF& g = g_geo;
   if (g.igridtype == 2) return cell_text(i);
   const std::string file = rtrim(g_run.telfile).empty() ? rtrim(g_run.gridfile) : rtrim(g_run.telfile);
-  return "  Cell " + fmt::I0(CELL_ID(i)) + " of " + file;
+  return "  Cell " + fmt::I0(CELL_ID(g_geo, i)) + " of " + file;
 }
 
 void CHECK_2DM_DOMAIN() {
@@ -730,8 +731,8 @@ void CHECK_2DM_DOMAIN() {
         const int hang = rshort ? r : q, edge = rshort ? q : r;
         DIAG_PRINT_ERROR("Problem reading 2dm file", "  File: " + source().file,
                          cell_text(g.cell2cell(1, d)), cell_text(g.cell2cell(1, e)),
-                         "  Node " + fmt::I0(NODE_ID(hang)) + " lies on the edge from node " + fmt::I0(NODE_ID(p)) +
-                             " to node " + fmt::I0(NODE_ID(edge)) + " without being one of its nodes, or the elements overlap",
+                         "  Node " + fmt::I0(NODE_ID(g_geo, hang)) + " lies on the edge from node " + fmt::I0(NODE_ID(g_geo, p)) +
+                             " to node " + fmt::I0(NODE_ID(g_geo, edge)) + " without being one of its nodes, or the elements overlap",
                          "  Elements must meet edge to edge");
       }
     }

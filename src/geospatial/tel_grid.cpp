@@ -255,7 +255,7 @@ void READ_TEL() {
     for (int c : isolated) {
       float gx = 0.0f, gy = 0.0f;
       grid_to_global(g.x(c), g.y(c), gx, gy);
-      DIAG_PRINT_MESSAGE("  ID:" + fmt::I0(CELL_ID(c)) + "   X:" + fmt::F0(gx, 5) +
+      DIAG_PRINT_MESSAGE("  ID:" + fmt::I0(CELL_ID(g_geo, c)) + "   X:" + fmt::F0(gx, 5) +
                          "   Y:" + fmt::F0(gy, 5));
     }
     DIAG_PRINT_ERROR("Correct isolated cells before continuing");

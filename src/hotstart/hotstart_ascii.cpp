@@ -177,7 +177,7 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
     scal("Flux" + std::to_string(k), "Flux" + std::to_string(k), work);
   }
   if (g_geo.ncellpoly > 0) {  // the corner each element's faces start from
-    for (long i = 1; i <= nD; ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo.cell2node(1, i))) : 0.0f;
+    for (long i = 1; i <= nD; ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo, g_geo.cell2node(1, i))) : 0.0f;
     scal("Face_Start_Node", "facenode", work);
   }
   for (const HotExtraField& e : hot_extra_fields()) {
@@ -217,29 +217,63 @@ namespace {
 // One kind of dataset file that an ASCII initial condition may list.
 enum class Kind { None, Eta, Vel, P, Wet, Flux, Depth, Conc, Thick, Frac, Sal, Heat };
 
+// The process a field belongs to: a run without it passes the field over.
+enum class Needs { Flow, Sed, Sal, Heat };
+
+// The table of fields: one row per kind of dataset file, with how it is checked.
 struct KindRow {
   const char* key;      // first four characters of the kind, blank-padded
   Kind kind;
   const char* message;  // 40 characters, followed by the file name
   const char* problem;  // error when the file holds not exactly one dataset of the row's form
+  Needs needs;
+  float limit;          // largest magnitude taken
+  float rangemax;       // sediment fields: values lie between 0 and this (0: no such check)
 };
 
+constexpr float kNoRange = 0.0f;
+
 const KindRow kRows[] = {
-    {"eta ", Kind::Eta, "   Read Initial Water Level:            ", "Problem reading Water_Elevation data from "},
-    {"vel ", Kind::Vel, "   Read Initial Current Velocities:     ", "Problem reading Current_Velocity data from "},
-    {"p   ", Kind::P, "   Read Initial Water Pressure :        ", "Problem reading Water_Pressure data from "},
-    {"wet ", Kind::Wet, "   Read wet/dry states:                 ", "Problem reading Wet/Dry states from "},
-    {"Flux", Kind::Flux, "   Read cell-face fluxes:               ", "Problem reading cell-face fluxes from "},
-    {"dept", Kind::Depth, "   Read Initial Water Depths:           ", "Problem reading Depth from "},
-    {"dep ", Kind::Depth, "   Read Initial Water Depths:           ", "Problem reading Depth from "},
-    {"conc", Kind::Conc, "   Read Initial Sediment Concentration: ", "Problem reading Initial Sediment Concentrations from "},
-    {"Ct  ", Kind::Conc, "   Read Initial Sediment Concentration: ", "Problem reading Initial Sediment Concentrations from "},
-    {"thic", Kind::Thick, "   Read Initial Layer Thicknesses:      ", "Problem reading Initial Layer Thicknesses from "},
-    {"frac", Kind::Frac, "   Read Initial Bed Composition:        ", "Problem reading Bed Composition from "},
-    {"sal ", Kind::Sal, "   Read Initial Salinity Concentration: ", "Problem reading Salinity Concentration from "},
-    {"heat", Kind::Heat, "   Read Initial Temperatures:           ", "Problem reading Temperature from "},
-    {"temp", Kind::Heat, "   Read Initial Temperatures:           ", "Problem reading Temperature from "},
+    {"eta ", Kind::Eta, "   Read Initial Water Level:            ", "Problem reading Water_Elevation data from ",
+     Needs::Flow, kIcLimitLevel, kNoRange},
+    {"vel ", Kind::Vel, "   Read Initial Current Velocities:     ", "Problem reading Current_Velocity data from ",
+     Needs::Flow, kIcLimitVelocity, kNoRange},
+    {"p   ", Kind::P, "   Read Initial Water Pressure :        ", "Problem reading Water_Pressure data from ",
+     Needs::Flow, kIcLimitPressure, kNoRange},
+    {"wet ", Kind::Wet, "   Read wet/dry states:                 ", "Problem reading Wet/Dry states from ",
+     Needs::Flow, kIcLimitOther, kNoRange},
+    {"Flux", Kind::Flux, "   Read cell-face fluxes:               ", "Problem reading cell-face fluxes from ",
+     Needs::Flow, kIcLimitOther, kNoRange},
+    {"dept", Kind::Depth, "   Read Initial Water Depths:           ", "Problem reading Depth from ", Needs::Sed,
+     kIcLimitOther, kNoRange},
+    {"dep ", Kind::Depth, "   Read Initial Water Depths:           ", "Problem reading Depth from ", Needs::Sed,
+     kIcLimitOther, kNoRange},
+    {"conc", Kind::Conc, "   Read Initial Sediment Concentration: ", "Problem reading Initial Sediment Concentrations from ",
+     Needs::Sed, kIcLimitOther, kIcLimitOther},
+    {"Ct  ", Kind::Conc, "   Read Initial Sediment Concentration: ", "Problem reading Initial Sediment Concentrations from ",
+     Needs::Sed, kIcLimitOther, kIcLimitOther},
+    {"thic", Kind::Thick, "   Read Initial Layer Thicknesses:      ", "Problem reading Initial Layer Thicknesses from ",
+     Needs::Sed, kIcLimitOther, kIcLimitLevel},
+    {"frac", Kind::Frac, "   Read Initial Bed Composition:        ", "Problem reading Bed Composition from ",
+     Needs::Sed, kIcLimitOther, 1.001f},
+    {"sal ", Kind::Sal, "   Read Initial Salinity Concentration: ", "Problem reading Salinity Concentration from ",
+     Needs::Sal, kIcLimitOther, kNoRange},
+    {"heat", Kind::Heat, "   Read Initial Temperatures:           ", "Problem reading Temperature from ",
+     Needs::Heat, kIcLimitOther, kNoRange},
+    {"temp", Kind::Heat, "   Read Initial Temperatures:           ", "Problem reading Temperature from ",
+     Needs::Heat, kIcLimitOther, kNoRange},
 };
+
+// Whether this run has the process a row's field belongs to.
+bool row_wanted(const KindRow& r) {
+  switch (r.needs) {
+    case Needs::Sed: return g_sed.sedtrans;
+    case Needs::Sal: return g_sal.saltrans;
+    case Needs::Heat: return g_heat.heattrans;
+    case Needs::Flow: break;
+  }
+  return true;
+}
 
 // Kinds of the ASCII solution that the model derives from the fields above (gradients,
 // residuals, depths, transport, capacity, waves and wind from their own inputs, cell areas): a
@@ -360,334 +394,360 @@ bool ascii_ic_member(const std::string& file) {
   return match_row(file, num) != nullptr;
 }
 
-void HOT_READ_SUP(const std::string& supfile) {
-  HOT_DEF& h = g_hot;
-  FLOW_DEF& f = g_flow;
-  GEO_DEF& g = g_geo;
-  SED_DEF& s = g_sed;
-  const std::string sup = rtrim(supfile);
-  const std::string shown = shown_name(sup);
-  TextInFile in;
-  if (!file_exists(sup) || !in.open(sup)) DIAG_PRINT_ERROR("Could not open file: " + shown);
-  console_line(" Starting Hot Start");
+namespace {
 
-  const long nD = g.ncellsD;
-  // A dataset holds the active cells, or the active and dummy cells as a debug-mode run writes
-  // them: either is read, whatever this run's debug switch, with as many values as it holds (0:
-  // any other count).
-  auto held = [&](long nd) { return nd == g.ncells || nd == nD ? nd : 0L; };
-  auto sizes = [&](long nd) {
-    return "  Values in the file: " + std::to_string(nd) + "; the grid has " + std::to_string(g.ncells) +
-           " active cells, " + std::to_string(nD) + " with its dummy cells";
-  };
-  Array1<float> work(nD, 0.0f), work2(nD, 0.0f);
+// The state of one read of a super file: the work arrays, what was read so far and the set's time.
+struct SupRead {
+  std::string sup, shown;  // the super file, and its name as messages show it
+  long nD = 0;
+  Array1<float> work, work2;
   bool firstconc = false;
   Numbers last;  // the last class, layer and face numbers read from a file name
-  const std::vector<HotExtraField> extras = hot_extra_fields();
+  std::vector<HotExtraField> extras;
   std::vector<std::string> extras_found, passed_over, class_totals;
   int nread = 0;
-  Array1<float> facestart;  // a mesh's face start nodes, when the set holds them
+  Array1<float> facestart;   // a mesh's face start nodes, when the set holds them
   Array1<float> gridvel[2];  // the grid-axis velocity components, when the set holds them
   Array1<float> bedchange;   // the solution's bed change since the start, when it holds it
   std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
 
-  // Every file of a set holds the set's time: a set torn by a stop while it was written (some
-  // files of one time, some of another) is never continued. The first time read (or the time on
-  // a card) is the set's; a file of another time stops naming it. The same time in other units
-  // (3 min and 0.05 h) differs in the last places after the conversion: equal within a few
-  // units in the last place.
-  auto check_set_time = [&](const std::string& file, const std::string& dsname, float raw,
-                            const std::string& units) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7g ", static_cast<double>(raw));
-    const std::string written = buf + rtrim(units);
-    float t = raw;
-    UNITCONV_SCAL(units, "hrs", t);
-    check_time_ic(file, dsname, t);
-    const float tol = 8.0f * std::numeric_limits<float>::epsilon() * std::max(std::fabs(t), std::fabs(h.ictime));
-    if (h.ictime < 0.0f) {
-      h.ictime = t;
-      ictimefile = file;
-      ictimetext = written;
-    } else if (std::fabs(t - h.ictime) > tol) {
-      char a[40], b[40];
-      std::snprintf(a, sizeof a, "%.7g hrs", static_cast<double>(h.ictime));
-      std::snprintf(b, sizeof b, "%.7g hrs", static_cast<double>(t));
-      // A time given on a card is compared with the last step of each file.
-      if (ictimefile.empty())
-        DIAG_PRINT_ERROR("Initial condition file holds no record at the initial condition time: " + file,
-                         "  Its last time: " + written + " (" + b + ")",
-                         "  Initial condition time: " + std::string(a), h.ictimeplace);
-      DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file,
-                       "  Time: " + written + " (" + b + ")",
-                       "  Earlier time: " + ictimetext + " (" + a + ") in " + ictimefile);
+  // A dataset holds the active cells, or the active and dummy cells as a debug-mode run writes
+  // them: either is read, whatever this run's debug switch, with as many values as it holds (0:
+  // any other count).
+  long held(long nd) const { return nd == g_geo.ncells || nd == nD ? nd : 0L; }
+  std::string sizes(long nd) const {
+    return "  Values in the file: " + std::to_string(nd) + "; the grid has " + std::to_string(g_geo.ncells) +
+           " active cells, " + std::to_string(nD) + " with its dummy cells";
+  }
+  void check_set_time(const std::string& file, const std::string& dsname, float raw, const std::string& units);
+};
+
+// Every file of a set holds the set's time: a set torn by a stop while it was written (some
+// files of one time, some of another) is never continued. The first time read (or the time on
+// a card) is the set's; a file of another time stops naming it. The same time in other units
+// (3 min and 0.05 h) differs in the last places after the conversion: equal within a few
+// units in the last place.
+void SupRead::check_set_time(const std::string& file, const std::string& dsname, float raw,
+                             const std::string& units) {
+  HOT_DEF& h = g_hot;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g ", static_cast<double>(raw));
+  const std::string written = buf + rtrim(units);
+  float t = raw;
+  UNITCONV_SCAL(units, "hrs", t);
+  check_time_ic(file, dsname, t);
+  const float tol = 8.0f * std::numeric_limits<float>::epsilon() * std::max(std::fabs(t), std::fabs(h.ictime));
+  if (h.ictime < 0.0f) {
+    h.ictime = t;
+    ictimefile = file;
+    ictimetext = written;
+  } else if (std::fabs(t - h.ictime) > tol) {
+    char a[40], b[40];
+    std::snprintf(a, sizeof a, "%.7g hrs", static_cast<double>(h.ictime));
+    std::snprintf(b, sizeof b, "%.7g hrs", static_cast<double>(t));
+    // A time given on a card is compared with the last step of each file.
+    if (ictimefile.empty())
+      DIAG_PRINT_ERROR("Initial condition file holds no record at the initial condition time: " + file,
+                       "  Its last time: " + written + " (" + b + ")",
+                       "  Initial condition time: " + std::string(a), h.ictimeplace);
+    DIAG_PRINT_ERROR("Differing times in Hot Start files", "Cannot continue", "  File: " + file,
+                     "  Time: " + written + " (" + b + ")",
+                     "  Earlier time: " + ictimetext + " (" + a + ") in " + ictimefile);
+  }
+}
+
+// ---- Reader of a file of one scalar dataset (the step state's fields, the bed change, the
+// grid-axis velocities and the face start nodes) ------------------------------------------------
+
+// Reads the file's datasets and gives the cells its one scalar dataset holds; a file of another
+// form stops naming `what`. With `counted`, a file of several datasets or of no step is reported
+// with its sizes line as well.
+long one_scalar(const SupRead& r, const std::string& file, const std::string& what, bool counted,
+                std::vector<SCALDATTYPE>& scal) {
+  int nscal = 0, nvec = 0;
+  std::vector<VECDATTYPE> vec;
+  READ_DAT(file, nscal, scal, nvec, vec);
+  const std::string problem = "Problem reading " + what + " from " + file;
+  if (!counted && (nscal != 1 || scal[0].nts < 1)) DIAG_PRINT_ERROR(problem);
+  const long n = nscal == 1 && scal[0].nts >= 1 ? r.held(scal[0].nd) : 0;
+  if (n == 0) DIAG_PRINT_ERROR(problem, r.sizes(nscal == 1 ? scal[0].nd : 0));
+  return n;
+}
+
+// The last step of the dataset for cells 1..n into `to` (the file's cells by their ids).
+void last_step(const SCALDATTYPE& d, long n, Array1<float>& to) {
+  for (long i = 1; i <= n; ++i) to(i) = d.values(ASCII_CELL_POINT(i), d.nts);
+}
+
+// A field of the step state beyond the primary fields (viscosities, maximum level, statistics).
+bool read_extra(SupRead& r, const std::string& file) {
+  const HotExtraField* extra = nullptr;
+  for (const HotExtraField& e : r.extras)
+    if (file.ends_with("_" + e.label + ".dat")) extra = &e;
+  if (!extra) return false;
+  std::vector<SCALDATTYPE> scal;
+  const long n = one_scalar(r, file, extra->name, false, scal);
+  r.check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
+  r.work.fill(0.0f);
+  last_step(scal[0], n, r.work);
+  check_finite_ic(file, scal[0].name, r.work, n);
+  extra->set(r.work);
+  r.extras_found.push_back(extra->name);
+  return true;
+}
+
+// The solution's bed change: with the start's bed it gives the bed to more places than the
+// solution's depth holds.
+bool read_bed_change(SupRead& r, const std::string& file) {
+  if (kind_of(file) != "dzb") return false;
+  if (!g_sed.sedtrans) return true;
+  std::vector<SCALDATTYPE> scal;
+  const long n = one_scalar(r, file, "Morphology_Change", true, scal);
+  r.check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
+  r.bedchange = Array1<float>(std::min(n, static_cast<long>(g_geo.ncells)), 0.0f);
+  last_step(scal[0], r.bedchange.size(), r.bedchange);
+  check_finite_ic(file, scal[0].name, r.bedchange, r.bedchange.size(), nullptr, kIcLimitLevel);
+  DIAG_PRINT_MESSAGE("   Read Bed Change:                     " + file);
+  ++r.nread;
+  return true;
+}
+
+// A velocity component along a grid axis.
+bool read_grid_velocity(SupRead& r, const std::string& file) {
+  const int gv = file.ends_with("_vel-u.dat") ? 0 : file.ends_with("_vel-v.dat") ? 1 : -1;
+  if (gv < 0) return false;
+  std::vector<SCALDATTYPE> scal;
+  const long n = one_scalar(r, file, "Velocity_Grid_" + std::string(gv == 0 ? "U" : "V"), true, scal);
+  r.check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
+  r.gridvel[gv] = Array1<float>(r.nD, 0.0f);
+  last_step(scal[0], n, r.gridvel[gv]);
+  check_finite_ic(file, scal[0].name, r.gridvel[gv], n, nullptr, kIcLimitVelocity);
+  return true;
+}
+
+// The first corner of each element of a mesh, from which its face values count the faces.
+bool read_face_start(SupRead& r, const std::string& file) {
+  if (!file.ends_with("_facenode.dat") || g_geo.ncellpoly <= 0) return false;
+  std::vector<SCALDATTYPE> scal;
+  one_scalar(r, file, "Face_Start_Node", true, scal);
+  r.facestart.resize(r.nD, 0.0f);
+  last_step(scal[0], g_geo.ncells, r.facestart);
+  return true;
+}
+
+// ---- Reader of the table's fields (scalar files, and the vector file of velocities) ----------
+
+// Class, layer and face numbers must name an existing class, layer or face.
+void check_numbers(SupRead& r, Kind kind, const std::string& file, Numbers& num) {
+  const SED_DEF& s = g_sed;
+  if (kind == Kind::Flux) check_number("face", num.face, g_geo.nfacemax, file);
+  if (kind == Kind::Conc) {
+    if (kind_of(file) == "Ct") num.cls = 1;  // the solution's concentration of a single class
+    if (s.nsed == 1 && !r.firstconc) {
+      num.cls = 1;
+      r.firstconc = true;
     }
+    check_number("class", num.cls, s.nsed, file);
+  }
+  if (kind == Kind::Thick || kind == Kind::Frac) check_number("layer", num.layer, s.nlay, file);
+  if (kind == Kind::Frac) check_number("class", num.cls, s.nsed, file);
+}
+
+// Marks what the set gives and says so (the fluxes once, at their first face).
+void announce(const KindRow& row, const std::string& file) {
+  HOT_DEF& h = g_hot;
+  bool message = true;
+  switch (row.kind) {
+    case Kind::Eta: h.icwse = true; break;
+    case Kind::Vel: h.icvel = true; break;
+    case Kind::P: h.icpres = true; break;
+    case Kind::Wet: h.icwet = true; break;
+    case Kind::Flux:
+      message = !h.icflux;
+      h.icflux = true;
+      break;
+    default: break;
+  }
+  if (message) DIAG_PRINT_MESSAGE(std::string(row.message) + file);
+}
+
+// The checked values of `work` (and `work2`, velocities) into the model's fields.
+void store(SupRead& r, Kind kind, const Numbers& num, long n) {
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  SED_DEF& s = g_sed;
+  const long nD = r.nD;
+  const Array1<float>& work = r.work;
+  switch (kind) {
+    case Kind::Eta:
+      f.eta = work;
+      if (!g_hot.icpres)
+        for (long i = 1; i <= nD; ++i) f.p(i) = f.grav * f.eta(i);
+      break;
+    case Kind::Vel:
+      f.u = work;
+      f.v = r.work2;
+      break;
+    case Kind::P:
+      f.p = work;
+      for (long i = 1; i <= nD; ++i) f.eta(i) = f.p(i) * f.gravinv;
+      break;
+    case Kind::Wet:
+      for (long i = 1; i <= n; ++i) f.iwet(i) = static_cast<int>(work(i));
+      g_hot.icwet = true;
+      break;
+    case Kind::Flux:
+      for (long i = 1; i <= f.flux.extent(2) && i <= nD; ++i) f.flux(num.face, i) = work(i);
+      break;
+    case Kind::Depth:
+      // The cells the file holds; the dummy cells keep their bed.
+      for (long i = 1; i <= n; ++i) g.zb(i) = -work(i);
+      s.zb1 = g.zb;
+      break;
+    case Kind::Conc: set_column(s.Ctk, num.cls, work, n); break;
+    case Kind::Thick: set_column(s.db, num.layer, work, n); break;
+    case Kind::Frac:
+      if (num.layer <= s.pbk.size()) set_column(s.pbk(num.layer), num.cls, work, n);
+      break;
+    // The cells the file holds; the dummy cells keep their values, as a model-data initial
+    // condition leaves them.
+    case Kind::Sal: set_cells(g_sal.sal, work, n); break;
+    case Kind::Heat: set_cells(g_heat.heat, work, n); break;
+    case Kind::None: break;
+  }
+}
+
+// A file of the table: its one dataset's last step, checked and stored.
+void read_table_field(SupRead& r, const KindRow& row, const std::string& file, Numbers num) {
+  const Kind kind = row.kind;
+  int nscal = 0, nvec = 0;
+  std::vector<SCALDATTYPE> scal;
+  std::vector<VECDATTYPE> vec;
+  READ_DAT(file, nscal, scal, nvec, vec);
+  const bool vector = kind == Kind::Vel;
+  const int count = vector ? nvec : nscal;
+  const int nd = count >= 1 ? (vector ? vec[0].nd : scal[0].nd) : 0;
+  const int nts = count >= 1 ? (vector ? vec[0].nts : scal[0].nts) : 0;
+  const std::string dsname = count >= 1 ? (vector ? vec[0].name : scal[0].name) : std::string();
+  auto time_check = [&] {
+    r.check_set_time(file, dsname, vector ? vec[0].times(nts) : scal[0].times(nts),
+                     vector ? vec[0].timeunits : scal[0].timeunits);
   };
 
-  std::string line;
-  long lineno = 0;
-  while (in.read_line(line)) {
-    ++lineno;
-    ListReader r{std::string_view(line)};
-    std::string keyword, file;
-    if (!r.text(keyword) || keyword.substr(0, 4) != "DATA") continue;
-    if (!r.text(file)) continue;
-    file = rtrim(file);
-    // A relative dataset name not found from the working folder is taken beside the super file,
-    // so a case runs from any folder.
-    if (!file_exists(file) && file_exists(FILEPATH(sup) + file)) file = FILEPATH(sup) + file;
-    file = shown_name(file);  // messages name it with forward slashes, which open it as well
-
-    // The step state beyond the primary fields (viscosities, maximum level, statistics).
-    const HotExtraField* extra = nullptr;
-    for (const HotExtraField& e : extras)
-      if (file.ends_with("_" + e.label + ".dat")) extra = &e;
-    if (extra) {
-      int nscal = 0, nvec = 0;
-      std::vector<SCALDATTYPE> scal;
-      std::vector<VECDATTYPE> vec;
-      READ_DAT(file, nscal, scal, nvec, vec);
-      if (nscal != 1 || scal[0].nts < 1) DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file);
-      const long n = held(scal[0].nd);
-      if (n == 0) DIAG_PRINT_ERROR("Problem reading " + extra->name + " from " + file, sizes(scal[0].nd));
-      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
-      work.fill(0.0f);
-      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
-      check_finite_ic(file, scal[0].name, work, n);
-      extra->set(work);
-      extras_found.push_back(extra->name);
-      continue;
-    }
-
-    // The solution's bed change: with the start's bed it gives the bed to more places than the
-    // solution's depth holds.
-    if (kind_of(file) == "dzb") {
-      if (!s.sedtrans) continue;
-      int nscal = 0, nvec = 0;
-      std::vector<SCALDATTYPE> scal;
-      std::vector<VECDATTYPE> vec;
-      READ_DAT(file, nscal, scal, nvec, vec);
-      const long n = nscal == 1 && scal[0].nts >= 1 ? held(scal[0].nd) : 0;
-      if (n == 0) DIAG_PRINT_ERROR("Problem reading Morphology_Change from " + file, sizes(nscal == 1 ? scal[0].nd : 0));
-      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
-      bedchange = Array1<float>(std::min(n, static_cast<long>(g.ncells)), 0.0f);
-      for (long i = 1; i <= bedchange.size(); ++i) bedchange(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
-      check_finite_ic(file, scal[0].name, bedchange, bedchange.size(), nullptr, kIcLimitLevel);
-      DIAG_PRINT_MESSAGE("   Read Bed Change:                     " + file);
-      ++nread;
-      continue;
-    }
-
-    const int gv = file.ends_with("_vel-u.dat") ? 0 : file.ends_with("_vel-v.dat") ? 1 : -1;
-    if (gv >= 0) {
-      int nscal = 0, nvec = 0;
-      std::vector<SCALDATTYPE> scal;
-      std::vector<VECDATTYPE> vec;
-      READ_DAT(file, nscal, scal, nvec, vec);
-      const long n = nscal == 1 && scal[0].nts >= 1 ? held(scal[0].nd) : 0;
-      if (n == 0) DIAG_PRINT_ERROR("Problem reading Velocity_Grid_" + std::string(gv == 0 ? "U" : "V") + " from " + file,
-                                   sizes(nscal == 1 ? scal[0].nd : 0));
-      check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);
-      gridvel[gv] = Array1<float>(nD, 0.0f);
-      for (long i = 1; i <= n; ++i) gridvel[gv](i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
-      check_finite_ic(file, scal[0].name, gridvel[gv], n, nullptr, kIcLimitVelocity);
-      continue;
-    }
-
-    if (file.ends_with("_facenode.dat") && g.ncellpoly > 0) {
-      int nscal = 0, nvec = 0;
-      std::vector<SCALDATTYPE> scal;
-      std::vector<VECDATTYPE> vec;
-      READ_DAT(file, nscal, scal, nvec, vec);
-      if (nscal != 1 || scal[0].nts < 1 || held(scal[0].nd) == 0)
-        DIAG_PRINT_ERROR("Problem reading Face_Start_Node from " + file, sizes(nscal == 1 ? scal[0].nd : 0));
-      facestart.resize(nD, 0.0f);
-      for (long i = 1; i <= g.ncells; ++i) facestart(i) = scal[0].values(ASCII_CELL_POINT(i), scal[0].nts);
-      continue;
-    }
-
-    // The solution's derived fields, and its total concentration of several classes.
-    const std::string exact = kind_of(file);
-    if (derived_kind(exact)) continue;
-    if (exact == "Ct" && s.nsed > 1) {
-      class_totals.push_back(file);
-      continue;
-    }
-    Numbers num = last;
-    const KindRow* row = match_row(file, num);
-    if (!row && step_state_kind(exact)) {
-      passed_over.push_back(file);
-      continue;
-    }
-    if (!row)
-      DIAG_PRINT_ERROR("Initial condition file of a kind this program does not read: " + file,
-                       "  Line " + std::to_string(lineno) + " of super file " + shown,
-                       "  Names end in _eta, _p, _vel, _wet, _Flux<n>, _depth, _dep, _conc, _Ct, _thick, _frac, _sal,",
-                       "  _heat or _temp, in a hot-start field's label, or in a label of the solution's derived fields");
-    const Kind kind = row->kind;
-    if ((kind == Kind::Depth || kind == Kind::Conc || kind == Kind::Thick || kind == Kind::Frac) &&
-        !s.sedtrans)
-      continue;
-    if (kind == Kind::Sal && !g_sal.saltrans) continue;
-    if (kind == Kind::Heat && !g_heat.heattrans) continue;
-
-    int nscal = 0, nvec = 0;
-    std::vector<SCALDATTYPE> scal;
-    std::vector<VECDATTYPE> vec;
-    READ_DAT(file, nscal, scal, nvec, vec);
-    const bool vector = kind == Kind::Vel;
-    const int count = vector ? nvec : nscal;
-    const int nd = count >= 1 ? (vector ? vec[0].nd : scal[0].nd) : 0;
-    const int nts = count >= 1 ? (vector ? vec[0].nts : scal[0].nts) : 0;
-    const std::string dsname = count >= 1 ? (vector ? vec[0].name : scal[0].name) : std::string();
-    auto time_check = [&] {
-      check_set_time(file, dsname, vector ? vec[0].times(nts) : scal[0].times(nts),
-                     vector ? vec[0].timeunits : scal[0].timeunits);
-    };
-
-    // A pressure after a water level adds only its time check.
-    if (kind == Kind::P && h.icwse) {
-      if (nscal >= 1 && nts >= 1) time_check();
-      continue;
-    }
-    const long n = held(nd);
-    if (count >= 1 && n == 0)
-      DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
-                       "  File: " + file, sizes(nd));
-    if (count != 1 || nts < 1) DIAG_PRINT_ERROR(row->problem + file);
-    time_check();
-
-    // Class, layer and face numbers must name an existing class, layer or face.
-    if (kind == Kind::Flux) check_number("face", num.face, g.nfacemax, file);
-    if (kind == Kind::Conc) {
-      if (kind_of(file) == "Ct") num.cls = 1;  // the solution's concentration of a single class
-      if (s.nsed == 1 && !firstconc) {
-        num.cls = 1;
-        firstconc = true;
-      }
-      check_number("class", num.cls, s.nsed, file);
-    }
-    if (kind == Kind::Thick || kind == Kind::Frac) check_number("layer", num.layer, s.nlay, file);
-    if (kind == Kind::Frac) check_number("class", num.cls, s.nsed, file);
-    last = num;
-
-    bool message = true;
-    switch (kind) {
-      case Kind::Eta: h.icwse = true; break;
-      case Kind::Vel: h.icvel = true; break;
-      case Kind::P: h.icpres = true; break;
-      case Kind::Wet: h.icwet = true; break;
-      case Kind::Flux:
-        message = !h.icflux;
-        h.icflux = true;
-        break;
-      default: break;
-    }
-    if (message) DIAG_PRINT_MESSAGE(std::string(row->message) + file);
-
-    // The last step into the work array(s); cells beyond the file's values are 0.
-    work.fill(0.0f);
-    work2.fill(0.0f);
-    if (vector) {
-      // The file holds world axes; the model keeps grid axes.
-      const float a = -g.gridangle * 0.017453292f;
-      const float ca = std::cos(a), sa = std::sin(a);
-      for (long i = 1; i <= n; ++i) {
-        const float x = vec[0].value(ASCII_CELL_POINT(i), 1, nts), y = vec[0].value(ASCII_CELL_POINT(i), 2, nts);
-        work(i) = x * ca - y * sa;
-        work2(i) = x * sa + y * ca;
-      }
-    } else {
-      for (long i = 1; i <= n; ++i) work(i) = scal[0].values(ASCII_CELL_POINT(i), nts);
-    }
-    float limit = kIcLimitOther;
-    if (kind == Kind::Eta) limit = kIcLimitLevel;
-    if (kind == Kind::P) limit = kIcLimitPressure;
-    if (kind == Kind::Vel) limit = kIcLimitVelocity;
-    check_finite_ic(file, dsname, work, n, vector ? &work2 : nullptr, limit);
-    if (kind == Kind::Wet) check_wet_flags_ic(file, dsname, work, n);
-    if (kind == Kind::Conc) check_sediment_range(file, dsname, work, 0.0f, kIcLimitOther);
-    if (kind == Kind::Thick) check_sediment_range(file, dsname, work, 0.0f, kIcLimitLevel);
-    if (kind == Kind::Frac) check_sediment_range(file, dsname, work, 0.0f, 1.001f);
-    ++nread;
-
-    switch (kind) {
-      case Kind::Eta:
-        f.eta = work;
-        if (!h.icpres)
-          for (long i = 1; i <= nD; ++i) f.p(i) = f.grav * f.eta(i);
-        break;
-      case Kind::Vel:
-        f.u = work;
-        f.v = work2;
-        break;
-      case Kind::P:
-        f.p = work;
-        for (long i = 1; i <= nD; ++i) f.eta(i) = f.p(i) * f.gravinv;
-        break;
-      case Kind::Wet:
-        for (long i = 1; i <= n; ++i) f.iwet(i) = static_cast<int>(work(i));
-        g_hot.icwet = true;
-        break;
-      case Kind::Flux:
-        for (long i = 1; i <= f.flux.extent(2) && i <= nD; ++i) f.flux(num.face, i) = work(i);
-        break;
-      case Kind::Depth:
-        // The cells the file holds; the dummy cells keep their bed.
-        for (long i = 1; i <= n; ++i) g.zb(i) = -work(i);
-        s.zb1 = g.zb;
-        break;
-      case Kind::Conc: set_column(s.Ctk, num.cls, work, n); break;
-      case Kind::Thick: set_column(s.db, num.layer, work, n); break;
-      case Kind::Frac:
-        if (num.layer <= s.pbk.size()) set_column(s.pbk(num.layer), num.cls, work, n);
-        break;
-      // The cells the file holds; the dummy cells keep their values, as a model-data initial
-      // condition leaves them.
-      case Kind::Sal: set_cells(g_sal.sal, work, n); break;
-      case Kind::Heat: set_cells(g_heat.heat, work, n); break;
-      case Kind::None: break;
-    }
+  // A pressure after a water level adds only its time check.
+  if (kind == Kind::P && g_hot.icwse) {
+    if (nscal >= 1 && nts >= 1) time_check();
+    return;
   }
-  in.close();
+  const long n = r.held(nd);
+  if (count >= 1 && n == 0)
+    DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
+                     "  File: " + file, r.sizes(nd));
+  if (count != 1 || nts < 1) DIAG_PRINT_ERROR(row.problem + file);
+  time_check();
+  check_numbers(r, kind, file, num);
+  r.last = num;
+  announce(row, file);
+
+  // The last step into the work array(s); cells beyond the file's values are 0.
+  r.work.fill(0.0f);
+  r.work2.fill(0.0f);
+  if (vector) {
+    // The file holds world axes; the model keeps grid axes.
+    const float a = -g_geo.gridangle * 0.017453292f;
+    const float ca = std::cos(a), sa = std::sin(a);
+    for (long i = 1; i <= n; ++i) {
+      const float x = vec[0].value(ASCII_CELL_POINT(i), 1, nts), y = vec[0].value(ASCII_CELL_POINT(i), 2, nts);
+      r.work(i) = x * ca - y * sa;
+      r.work2(i) = x * sa + y * ca;
+    }
+  } else {
+    for (long i = 1; i <= n; ++i) r.work(i) = scal[0].values(ASCII_CELL_POINT(i), nts);
+  }
+  check_finite_ic(file, dsname, r.work, n, vector ? &r.work2 : nullptr, row.limit);
+  if (kind == Kind::Wet) check_wet_flags_ic(file, dsname, r.work, n);
+  if (row.rangemax != kNoRange) check_sediment_range(file, dsname, r.work, 0.0f, row.rangemax);
+  ++r.nread;
+  store(r, kind, num, n);
+}
+
+// One DATA line of the super file: the dataset file it names, read by the reader of its kind.
+void read_listed_file(SupRead& r, std::string file, long lineno) {
+  file = rtrim(file);
+  // A relative dataset name not found from the working folder is taken beside the super file,
+  // so a case runs from any folder.
+  if (!file_exists(file) && file_exists(FILEPATH(r.sup) + file)) file = FILEPATH(r.sup) + file;
+  file = shown_name(file);  // messages name it with forward slashes, which open it as well
+  if (read_extra(r, file) || read_bed_change(r, file) || read_grid_velocity(r, file) || read_face_start(r, file))
+    return;
+
+  // The solution's derived fields, and its total concentration of several classes.
+  const std::string exact = kind_of(file);
+  if (derived_kind(exact)) return;
+  if (exact == "Ct" && g_sed.nsed > 1) {
+    r.class_totals.push_back(file);
+    return;
+  }
+  Numbers num = r.last;
+  const KindRow* row = match_row(file, num);
+  if (!row && step_state_kind(exact)) {
+    r.passed_over.push_back(file);
+    return;
+  }
+  if (!row)
+    DIAG_PRINT_ERROR("Initial condition file of a kind this program does not read: " + file,
+                     "  Line " + std::to_string(lineno) + " of super file " + r.shown,
+                     "  Names end in _eta, _p, _vel, _wet, _Flux<n>, _depth, _dep, _conc, _Ct, _thick, _frac, _sal,",
+                     "  _heat or _temp, in a hot-start field's label, or in a label of the solution's derived fields");
+  if (!row_wanted(*row)) return;
+  read_table_field(r, *row, file, num);
+}
+
+// After the last file: the grid-axis velocities and the bed change put in place, what was passed
+// over reported, and the restored state completed.
+void finish_sup_read(SupRead& r) {
+  HOT_DEF& h = g_hot;
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  SED_DEF& s = g_sed;
   // The grid-axis components replace the velocity file's turned ones.
-  if (h.icvel && gridvel[0].size() == nD && gridvel[1].size() == nD) {
-    f.u = gridvel[0];
-    f.v = gridvel[1];
+  if (h.icvel && r.gridvel[0].size() == r.nD && r.gridvel[1].size() == r.nD) {
+    f.u = r.gridvel[0];
+    f.v = r.gridvel[1];
   }
   // The bed from the start's bed and the change since, in double as the bed is carried.
-  if (bedchange.size() > 0 && g.zb0.size() >= bedchange.size()) {
+  if (r.bedchange.size() > 0 && g.zb0.size() >= r.bedchange.size()) {
     if (s.zbd.size() != g.ncells) {
       s.zbd.resize(g.ncells, 0.0);
       for (long i = 1; i <= g.ncells; ++i) s.zbd(i) = static_cast<double>(g.zb(i));
     }
-    for (long i = 1; i <= bedchange.size(); ++i) {
-      s.zbd(i) = static_cast<double>(g.zb0(i)) + static_cast<double>(bedchange(i));
+    for (long i = 1; i <= r.bedchange.size(); ++i) {
+      s.zbd(i) = static_cast<double>(g.zb0(i)) + static_cast<double>(r.bedchange(i));
       g.zb(i) = static_cast<float>(s.zbd(i));
     }
     s.zbd1 = s.zbd;
     s.zb1 = g.zb;
   }
-  if (!passed_over.empty()) {
+  if (!r.passed_over.empty()) {
     std::vector<std::string> lines = {"Initial condition files passed over: step state of a process this run does not have",
-                                      "  Super file: " + shown};
-    for (const std::string& f : passed_over) lines.push_back("  " + f);
+                                      "  Super file: " + r.shown};
+    for (const std::string& name : r.passed_over) lines.push_back("  " + name);
     diag_warning_lines(lines);
   }
   // A solution of several sand classes holds only their total concentration, which says nothing
   // of how it divides among the classes.
-  if (!class_totals.empty()) {
+  if (!r.class_totals.empty()) {
     std::vector<std::string> lines = {"Total concentration of several sand classes not read: it cannot be divided among the classes",
-                                      "  Super file: " + shown};
-    for (const std::string& f : class_totals) lines.push_back("  " + f);
+                                      "  Super file: " + r.shown};
+    for (const std::string& name : r.class_totals) lines.push_back("  " + name);
     lines.push_back("  Suspended sediment starts from its initial condition; continue from a hot start to keep it");
     diag_warning_lines(lines);
   }
-  if (nread == 0)
-    DIAG_PRINT_ERROR("No initial condition read from super file: " + shown,
+  if (r.nread == 0)
+    DIAG_PRINT_ERROR("No initial condition read from super file: " + r.shown,
                      "  It lists no dataset file of a kind this run reads");
   // Face fluxes of a mesh count the faces from the corner the set names.
-  if (h.icflux && g.ncellpoly > 0) HOT_CHECK_FACE_START(shown, facestart.size() > 0 ? &facestart : nullptr);
+  if (h.icflux && g.ncellpoly > 0) HOT_CHECK_FACE_START(r.shown, r.facestart.size() > 0 ? &r.facestart : nullptr);
   if (h.icflux) mirror_open_face_fluxes();
   // The percentile diameters of the restored bed, for the first step's hiding, adaptation and
   // friction.
@@ -695,9 +755,37 @@ void HOT_READ_SUP(const std::string& supfile) {
     SEDPERCENTILE(50, s.d50);
     SEDPERCENTILE(90, s.d90);
   }
-  hot_extra_fields_done(extras_found);
+  hot_extra_fields_done(r.extras_found);
   // Output continues after the initial condition's time.
   h.hotstarttime = h.ictime;
+}
+
+}  // namespace
+
+void HOT_READ_SUP(const std::string& supfile) {
+  SupRead r;
+  r.sup = rtrim(supfile);
+  r.shown = shown_name(r.sup);
+  TextInFile in;
+  if (!file_exists(r.sup) || !in.open(r.sup)) DIAG_PRINT_ERROR("Could not open file: " + r.shown);
+  console_line(" Starting Hot Start");
+  r.nD = g_geo.ncellsD;
+  r.work = Array1<float>(r.nD, 0.0f);
+  r.work2 = Array1<float>(r.nD, 0.0f);
+  r.extras = hot_extra_fields();
+
+  std::string line;
+  long lineno = 0;
+  while (in.read_line(line)) {
+    ++lineno;
+    ListReader lr{std::string_view(line)};
+    std::string keyword, file;
+    if (!lr.text(keyword) || keyword.substr(0, 4) != "DATA") continue;
+    if (!lr.text(file)) continue;
+    read_listed_file(r, file, lineno);
+  }
+  in.close();
+  finish_sup_read(r);
 }
 
 }  // namespace tqr

@@ -116,10 +116,11 @@ struct IcReader {
   std::string timeplace;  // the card giving the time of the initial condition; empty without one
   float want = 0.0f;      // hours: that time
   int picked = 0;         // the step read at that time by the last read; 0 for the last step
+  DatasetLayout layout = DatasetLayout::grid;  // cells for a hot-start file of a polygonal grid
 
   void check_size(const std::string& path) const {
     const int n = stored_values(file, path);
-    if (n >= 0 && n != dataset_value_count())
+    if (n >= 0 && n != dataset_value_count(layout))
       DIAG_PRINT_ERROR("Invalid initial conditions size", "  Size of dataset does not match grid.",
                        "  File: " + file, "  Path: " + path,
                        "  Values in the file: " + std::to_string(n) + "; the grid has " +
@@ -131,8 +132,8 @@ struct IcReader {
     double reftime = 0.0;
     const int step = timeplace.empty() ? 0 : step_at_time(file, path, want, timeplace);
     picked = step;
-    if (step > 0) READSCALSTEPH5(file, path, step, time, values, status);
-    else READSCALLASTH5(file, path, nsteps, values, reftime, time, status);
+    if (step > 0) READSCALSTEPH5(file, path, step, time, values, status, layout);
+    else READSCALLASTH5(file, path, nsteps, values, reftime, time, status, layout);
     if (status >= 0) {
       check_time_ic(file, path, time);
       check_finite_ic(file, path, values, g_geo.ncells, nullptr, limit);
@@ -145,8 +146,8 @@ struct IcReader {
     double reftime = 0.0;
     const int step = timeplace.empty() ? 0 : step_at_time(file, path, want, timeplace);
     picked = step;
-    if (step > 0) READVECSTEPH5(file, path, step, time, x, y, status);
-    else READVECLASTH5(file, path, nsteps, x, y, reftime, time, status);
+    if (step > 0) READVECSTEPH5(file, path, step, time, x, y, status, layout);
+    else READVECLASTH5(file, path, nsteps, x, y, reftime, time, status, layout);
     if (status >= 0) {
       check_time_ic(file, path, time);
       check_finite_ic(file, path, x, g_geo.ncells, &y, kIcLimitVelocity);
@@ -392,10 +393,14 @@ void check_sediment_range(const std::string& file, const std::string& dataset, c
   for (long i = 1; i <= g_geo.ncells && i <= values.size(); ++i) {
     if (values(i) >= lo && values(i) <= hi) continue;
     DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
-                     "  First cell: " + std::to_string(CELL_ID(i)) + ", value " + short_number(values(i)),
+                     "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " + short_number(values(i)),
                      "  Values must lie between " + short_number(lo) + " and " + short_number(hi));
   }
 }
+
+// A cell of an initial condition file as messages name it: an active cell by its file id; a dummy
+// cell (a debug-mode set holds them) by its program number.
+long shown_cell(long i) { return i <= g_geo.ncells ? CELL_ID(g_geo, i) : i; }
 
 void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
                      long n, const Array1<float>* y, float limit) {
@@ -403,10 +408,10 @@ void check_finite_ic(const std::string& file, const std::string& dataset, const 
     const float a = values(i), b = y && i <= y->size() ? (*y)(i) : 0.0f;
     if (!std::isfinite(a) || !std::isfinite(b))
       DIAG_PRINT_ERROR("Initial condition value is not a number: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(i)));
+                       "  First cell: " + std::to_string(shown_cell(i)));
     if (std::fabs(a) > limit || std::fabs(b) > limit)
       DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(i)) + ", value " +
+                       "  First cell: " + std::to_string(shown_cell(i)) + ", value " +
                            short_number(std::fabs(a) > limit ? a : b),
                        "  Values must be at most " + short_number(limit) + " in size");
   }
@@ -417,7 +422,7 @@ void check_wet_flags_ic(const std::string& file, const std::string& dataset, con
   for (long i = 1; i <= n && i <= values.size(); ++i)
     if (!(std::isfinite(values(i)) && std::fabs(values(i)) <= 1.0e6f))
       DIAG_PRINT_ERROR("Initial condition wet flag out of range: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(CELL_ID(i)) + ", value " + short_number(values(i)),
+                       "  First cell: " + std::to_string(shown_cell(i)) + ", value " + short_number(values(i)),
                        "  Wet flags are 0 (dry) or 1 (wet)");
 }
 
@@ -488,10 +493,10 @@ void HOT_CHECK_FACE_START(const std::string& file, const Array1<float>* start) {
                      "elements were counted from their lowest corner",
                      "  Start from a hot start written by this version, or from a solution file (node values)");
   for (int i = 1; i <= g.ncells; ++i)
-    if (i > start->size() || (*start)(i) != static_cast<float>(NODE_ID(g.cell2node(1, i))))
+    if (i > start->size() || (*start)(i) != static_cast<float>(NODE_ID(g_geo, g.cell2node(1, i))))
       DIAG_PRINT_ERROR("Hot-start file was written for another mesh or another numbering of it: " + file,
-                       "  Element " + std::to_string(CELL_ID(i)) + ": its faces start at node " +
-                           std::to_string(NODE_ID(g.cell2node(1, i))) + ", the file's at node " +
+                       "  Element " + std::to_string(CELL_ID(g_geo, i)) + ": its faces start at node " +
+                           std::to_string(NODE_ID(g_geo, g.cell2node(1, i))) + ", the file's at node " +
                            (i > start->size() ? std::string("(none)") : std::to_string(static_cast<long long>((*start)(i)))));
 }
 
@@ -503,14 +508,15 @@ void HOT_READ_VOQA() {
   // The file is read in place, read-only: no working copy is made.
   IcReader rd{rtrim(h.icfile), 0, -999.0f, -2, h.ictimeplace, h.ictime, 0};
   const std::string base = rtrim(h.icpath);
-  const DatasetCellOrder cellorder(holds_cell_values(rd.file, base));
+  if (holds_cell_values(rd.file, base)) rd.layout = DatasetLayout::cells;
   if (g.ncellpoly > 0 && holds_cell_values(rd.file, base)) {
     const std::string path = base + "Face_Start_Node";
     Array1<float> start(g.ncellsD, 0.0f);
     int nsteps = 0, status = -2;
     double reftime = 0.0;
     float time = 0.0f;
-    if (stored_values(rd.file, path) == g.ncells) READSCALLASTH5(rd.file, path, nsteps, start, reftime, time, status);
+    if (stored_values(rd.file, path) == g.ncells)
+      READSCALLASTH5(rd.file, path, nsteps, start, reftime, time, status, rd.layout);
     HOT_CHECK_FACE_START(rd.file, status >= 0 ? &start : nullptr);
   }
 

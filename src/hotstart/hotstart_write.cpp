@@ -10,7 +10,6 @@
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
-#include "io/dataset_order.h"
 #include "io/voqa_datasets.h"
 #include "output/output.h"
 #include "output/schedule.h"
@@ -88,37 +87,37 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   const std::string tmp = target + ".writing";
   remove_or_warn(tmp);
   // On a polygonal grid the file holds the cell values themselves (no trip through the nodes).
-  const DatasetCellOrder cellorder;
+  const DatasetLayout cells = DatasetLayout::cells;
 
-  WRITESCALH5(tmp, path, "Water_Pressure", f.p, "m^2/s^2", t, 1);
-  WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1);
-  WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1);
+  WRITESCALH5(tmp, path, "Water_Pressure", f.p, "m^2/s^2", t, 1, cells);
+  WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1, cells);
+  WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1, cells);
   Array1<float> work(g_geo.ncellsD, 0.0f);
   // Wet flags, face fluxes and the rest of the step state, so a continued run takes up the step
   // exactly where this one leaves it.
   for (long i = 1; i <= work.size(); ++i) work(i) = static_cast<float>(f.iwet(i));
-  WRITESCALH5(tmp, path, "Wet", work, "none", t, 1);
+  WRITESCALH5(tmp, path, "Wet", work, "none", t, 1, cells);
   // On a mesh face k of an element runs from its k-th corner counted from this node (its lowest,
   // then leftmost): the faces of the fluxes and other face values, whatever corner the mesh file
   // lists first.
   if (g_geo.ncellpoly > 0) {
-    for (long i = 1; i <= work.size(); ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo.cell2node(1, i))) : 0.0f;
-    WRITESCALH5(tmp, path, "Face_Start_Node", work, "none", t, 1);
+    for (long i = 1; i <= work.size(); ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo, g_geo.cell2node(1, i))) : 0.0f;
+    WRITESCALH5(tmp, path, "Face_Start_Node", work, "none", t, 1, cells);
   }
   for (int k = 1; k <= f.flux.extent(1); ++k) {
     for (long i = 1; i <= work.size(); ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
-    WRITESCALH5(tmp, path, "Flux" + std::to_string(k), work, "m^3/s", t, 1);
+    WRITESCALH5(tmp, path, "Flux" + std::to_string(k), work, "m^3/s", t, 1, cells);
   }
   for (const HotExtraField& e : hot_extra_fields()) {
     e.get(work);
-    WRITESCALH5(tmp, path, e.name, work, e.units, t, 1);
+    WRITESCALH5(tmp, path, e.name, work, e.units, t, 1, cells);
   }
   if (s.sedtrans) {
     sediment_hot_fields(work, [&](const std::string& name, const std::string&, const Array1<float>& v,
-                                  const char* units) { WRITESCALH5(tmp, path, name, v, units, t, 1); });
+                                  const char* units) { WRITESCALH5(tmp, path, name, v, units, t, 1, cells); });
   }
-  if (g_sal.saltrans) WRITESCALH5(tmp, path, "Salinity", g_sal.sal, "ppt", t, 1);
-  if (g_heat.heattrans) WRITESCALH5(tmp, path, "Temperature", g_heat.heat, "c", t, 1);
+  if (g_sal.saltrans) WRITESCALH5(tmp, path, "Salinity", g_sal.sal, "ppt", t, 1, cells);
+  if (g_heat.heattrans) WRITESCALH5(tmp, path, "Temperature", g_heat.heat, "c", t, 1, cells);
 
   rename_or_stop(tmp, target);
 }

@@ -58,34 +58,36 @@ namespace {
 
 inline float clip(float w, float a, float b) { return std::clamp(w, std::min(a, b), std::max(a, b)); }
 
-// Runs face(i, k, j, m, f) for every owned face of the cells `cell(1..n)` in parallel and stores
-// its value in both slots of the face. Each face is written only by the thread of its owner.
-template <class CellOf, class Face>
-void owned_faces(int n, CellOf cell, Array2<float>& phik, Face face) {
-  const GEO_DEF& g = g_geo;
-  const Array2<float>& fintp = g_interp.fintp;
-#pragma omp parallel for schedule(static)
-  for (int l = 1; l <= n; ++l) {
-    const int i = cell(l);
-    for (int q = 1; q <= g.nuface(i); ++q) {
-      const int k = g.kuface(q, i), j = g.cell2cell(k, i), m = g.nbrface(k, i);
-      const float w = face(i, k, j, m, fintp(k, i));
-      phik(k, i) = w;
-      phik(m, j) = w;
-    }
-  }
-}
-
-template <class Face>
-void active_faces(Array2<float>& phik, Face face) {
-  owned_faces(g_geo.ncells, [](int l) { return l; }, phik, face);
-}
-
-// The polygon face loop's view of the grid and the wet flags.
+// The face loop's view of the grid and the wet flags.
 der::PolygonFaces polygon_faces() {
   const GEO_DEF& g = g_geo;
   return {g.ncells,          raw1(view_iwet()), raw1(g.nuface), raw2(g.kuface),
           raw2(g.cell2cell), raw2(g.nbrface),   raw2(std::as_const(g_interp.fintp))};
+}
+
+// Runs face(i, k, j, m, f) for every owned face of the active cells (or of the listed cells) in
+// parallel through the face unit and stores its value in both slots of the face. Each face is
+// written only by the thread of its owner.
+template <class Face>
+void active_faces(Array2<float>& phik, Face face) {
+  const der::PolygonFaces faces = polygon_faces();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+    const float w = face(e.i, e.k, e.j, e.m, e.w);
+    phik(e.k, e.i) = w;
+    phik(e.m, e.j) = w;
+  });
+}
+
+template <class Face>
+void listed_faces(const Array1<int>& cells, Array2<float>& phik, Face face) {
+  const der::PolygonFaces faces = polygon_faces();
+#pragma omp parallel
+  der::polygon_owned_faces(faces, cells, [&](const der::PolygonFace& e) {
+    const float w = face(e.i, e.k, e.j, e.m, e.w);
+    phik(e.k, e.i) = w;
+    phik(e.m, e.j) = w;
+  });
 }
 
 // Mode 1 with the skewness correction on a mesh: both stages of each face in one pass on raw
@@ -174,8 +176,8 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
   // moved values together: where the field changes mostly along the face, the correct face value
   // lies beyond the centre values, and cutting it back to them would give the two small cells
   // beside one large cell nearly the same face value (an odd-even pattern along the joint).
-  owned_faces(
-      static_cast<int>(g.idcelljoint.size()), [&](int l) { return g.idcelljoint(l); }, phik,
+  listed_faces(
+      g.idcelljoint, phik,
       [&](int i, int k, int j, int m, float f) {
         float ci, cj;
         if (std::fabs(g.fnx(k, i)) > 0.999f) {

@@ -15,6 +15,10 @@ namespace tqr {
 
 namespace {
 
+// How a message names point p of a list: by its cell's file id when the points are the grid's
+// cells, by its number in the list otherwise.
+long point_label(int p) { return p <= g_geo.ncells ? CELL_ID(g_geo, p) : p; }
+
 // Triangle area, formed after shifting the corners by their minima (projected coordinates of
 // millions of metres keep their precision).
 float tri_area(float x1, float y1, float x2, float y2, float x3, float y3) {
@@ -102,7 +106,7 @@ void INTERP_COEF_CURV2PTS(int nwx, int nwy, const Array2<float>& xw, const Array
     }
     if (nwarn < 0 || p <= nwarn)
       DIAG_PRINT_WARNING("No wind grid cell found for: ",
-                         "  Cell=" + fmt::list_int(CELL_ID(p)) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
+                         "  Cell=" + fmt::list_int(point_label(p)) + ", x=" + fmt::list_real(px) + "m, y=" + fmt::list_real(py) + "m",
                          "  Using nearest neighbor");
     float dmin = 1.0e20f;
     for (int i = 1; i <= nwx - 1; ++i) {
@@ -147,7 +151,7 @@ void INTERP_COEF_CURV2TEL(int nwx, int nwy, const Array2<float>& xw, const Array
       }
       if (found) break;
       if (i1 <= 1 && i2 >= imax && j1 <= 1 && j2 >= jmax) {
-        DIAG_PRINT_MESSAGE("  No wind grid cell found for TQR cell i,x,y = " + fmt::list_int(CELL_ID(p)) +
+        DIAG_PRINT_MESSAGE("  No wind grid cell found for TQR cell i,x,y = " + fmt::list_int(point_label(p)) +
                            fmt::list_real(gx) + fmt::list_real(gy));
         break;
       }

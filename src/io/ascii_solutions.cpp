@@ -191,11 +191,11 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
 }  // namespace
 
 long ASCII_POINT_CELL(long e) {
-  return by_element_id() && e >= 1 && e <= g_geo.ncells ? CELL_OF_ID(e) : e;
+  return by_element_id() && e >= 1 && e <= g_geo.ncells ? CELL_OF_ID(g_geo, e) : e;
 }
 
 long ASCII_CELL_POINT(long i) {
-  return by_element_id() ? CELL_ID(i) : i;
+  return by_element_id() && i >= 1 && i <= g_geo.ncells ? CELL_ID(g_geo, i) : i;
 }
 
 void WRITE_SUP_FILE(const std::string& base) {

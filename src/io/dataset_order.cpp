@@ -10,10 +10,8 @@ namespace tqr {
 
 namespace {
 
-bool g_cell_order = false;
-
-bool on_nodes() { return g_geo.ncellpoly > 0 && !g_cell_order; }
-bool in_cell_order() { return g_geo.ncellpoly > 0 && g_cell_order; }
+bool on_nodes(DatasetLayout layout) { return g_geo.ncellpoly > 0 && layout == DatasetLayout::grid; }
+bool in_cell_order(DatasetLayout layout) { return g_geo.ncellpoly > 0 && layout == DatasetLayout::cells; }
 
 // Node values in the program's node order, sized once for the mesh (scalars; vector pairs).
 Array1<float>& node_work(int) {
@@ -28,40 +26,30 @@ Array2<float>& node_work2() {
 }
 
 // Place in a file of cell values of active cell i: the mesh file's element id.
-long file_place(long i) { return CELL_ID(i); }
+long file_place(long i) { return CELL_ID(g_geo, i); }
 
 }  // namespace
 
-bool dataset_on_nodes() { return on_nodes(); }
+bool dataset_on_nodes(DatasetLayout layout) { return on_nodes(layout); }
 
-DatasetCellOrder::DatasetCellOrder(bool on) {
-  if (!on || g_geo.ncellpoly <= 0 || g_cell_order) return;
-  active_ = true;
-  g_cell_order = true;
-}
+long dataset_value_count(DatasetLayout layout) { return in_cell_order(layout) ? g_geo.ncells : g_geo.ncellsfull; }
 
-DatasetCellOrder::~DatasetCellOrder() {
-  if (!active_) return;
-  g_cell_order = false;
-}
-
-long dataset_value_count() { return in_cell_order() ? g_geo.ncells : g_geo.ncellsfull; }
-
-void cells_to_dataset(const Array1<float>& cells, Array1<float>& file, int mode) {
-  if (in_cell_order()) {
+void cells_to_dataset(DatasetLayout layout, const Array1<float>& cells, Array1<float>& file, int mode) {
+  if (in_cell_order(layout)) {
     file.resize(g_geo.ncells, 0.0f);
     for (long i = 1; i <= g_geo.ncells && i <= cells.size(); ++i) file(file_place(i)) = cells(i);
     return;
   }
-  if (!on_nodes()) return MAP_SCAL_ACTIVE2FULL(cells, file, mode);
+  if (!on_nodes(layout)) return MAP_SCAL_ACTIVE2FULL(cells, file, mode);
   file.resize(g_geo.nnodes, 0.0f);
   Array1<float>& node = node_work(1);
   INTERP_SCAL_CELL2NODE(cells, node, mode);
   NODES_TO_FILE_ORDER(node.data(), file.data());
 }
 
-void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<float>& file, int mode) {
-  if (in_cell_order()) {
+void cells_to_dataset(DatasetLayout layout, const Array1<float>& x, const Array1<float>& y, Array1<float>& file,
+                      int mode) {
+  if (in_cell_order(layout)) {
     const long n = g_geo.ncells;
     file.resize(2 * n, 0.0f);
     for (long i = 1; i <= n && i <= x.size() && i <= y.size(); ++i) {
@@ -71,30 +59,30 @@ void cells_to_dataset(const Array1<float>& x, const Array1<float>& y, Array1<flo
     }
     return;
   }
-  if (!on_nodes()) return MAP_VEC_ACTIVE2FULL(x, y, file, mode);
+  if (!on_nodes(layout)) return MAP_VEC_ACTIVE2FULL(x, y, file, mode);
   Array2<float>& node = node_work2();
   INTERP_VEC_CELL2NODE(x, y, node, mode);
   file.resize(2L * g_geo.nnodes, 0.0f);
   NODES_TO_FILE_ORDER(node.data(), file.data(), 2);
 }
 
-void dataset_to_cells(const Array1<float>& file, Array1<float>& cells) {
-  if (in_cell_order()) {
+void dataset_to_cells(DatasetLayout layout, const Array1<float>& file, Array1<float>& cells) {
+  if (in_cell_order(layout)) {
     for (long i = 1; i <= g_geo.ncells && i <= cells.size(); ++i) {
       const long e = file_place(i);
       if (e <= file.size()) cells(i) = file(e);
     }
     return;
   }
-  if (!on_nodes()) return MAP_SCAL_FULL2ACTIVE(file, cells);
+  if (!on_nodes(layout)) return MAP_SCAL_FULL2ACTIVE(file, cells);
   Array1<float>& node = node_work(1);
   if (file.size() < g_geo.nnodes) return;
   NODES_FROM_FILE_ORDER(file.data(), node.data());
   INTERP_SCAL_NODE2CELL(node, cells);
 }
 
-void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>& y) {
-  if (in_cell_order()) {
+void dataset_to_cells(DatasetLayout layout, const Array1<float>& file, Array1<float>& x, Array1<float>& y) {
+  if (in_cell_order(layout)) {
     for (long i = 1; i <= g_geo.ncells; ++i) {
       const long e = file_place(i);
       if (2 * e > file.size()) continue;
@@ -103,7 +91,7 @@ void dataset_to_cells(const Array1<float>& file, Array1<float>& x, Array1<float>
     }
     return;
   }
-  if (!on_nodes()) return MAP_VEC_FULL2ACTIVE(file, x, y);
+  if (!on_nodes(layout)) return MAP_VEC_FULL2ACTIVE(file, x, y);
   Array2<float>& node = node_work2();
   if (file.size() < node.size()) return;
   NODES_FROM_FILE_ORDER(file.data(), node.data(), 2);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "geospatial/geo.h"
-#include "io/dataset_order.h"
 #include "io/ascii_textfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -31,7 +30,7 @@ void require_full_grid_map(const std::string& file) {
 }
 
 // Opens a text dataset and checks its first line against the grid; `f` is left after line 1.
-void open_text_dataset(TextInFile& f, const std::string& file, int ndim) {
+void open_text_dataset(TextInFile& f, const std::string& file, int ndim, DatasetLayout layout) {
   if (!file_exists(file) || !f.open(file)) DIAG_PRINT_ERROR("Could not open file: ", file);
   TextListReader r(f);
   int count = 0, dims = 0;
@@ -39,7 +38,7 @@ void open_text_dataset(TextInFile& f, const std::string& file, int ndim) {
   r.integer(dims);
   if (!r.good()) DIAG_PRINT_ERROR("Problem reading header of text dataset: ", file);
   if (dims != ndim) DIAG_PRINT_ERROR("Wrong number of dimensions listed for file: ", file);
-  if (count != dataset_value_count()) DIAG_PRINT_ERROR("Wrong number of cells in file: ", file);
+  if (count != dataset_value_count(layout)) DIAG_PRINT_ERROR("Wrong number of cells in file: ", file);
 }
 
 // Reads `n` numbers following line 1 into `out`, in free format over any lines.
@@ -97,40 +96,40 @@ std::string header(long count, int ndim) {
 
 }  // namespace
 
-void READSCALTXT(const std::string& file, Array1<float>& values, int& status) {
+void READSCALTXT(const std::string& file, Array1<float>& values, int& status, DatasetLayout layout) {
   status = 0;
   TextInFile f;
-  open_text_dataset(f, file, 1);
+  open_text_dataset(f, file, 1, layout);
   Array1<float> full;
-  read_numbers(f, file, dataset_value_count(), full);
+  read_numbers(f, file, dataset_value_count(layout), full);
   f.close();
   require_full_grid_map(file);
   check_cells(values, file);
-  dataset_to_cells(full, values);
+  dataset_to_cells(layout, full, values);
 }
 
-void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int& status) {
+void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int& status, DatasetLayout layout) {
   status = 0;
   TextInFile f;
-  open_text_dataset(f, file, 2);
+  open_text_dataset(f, file, 2, layout);
   Array1<float> full;
-  read_numbers(f, file, 2L * dataset_value_count(), full);
+  read_numbers(f, file, 2L * dataset_value_count(layout), full);
   f.close();
   require_full_grid_map(file);
   check_cells(x, file);
   check_cells(y, file);
-  dataset_to_cells(full, x, y);
+  dataset_to_cells(layout, full, x, y);
 }
 
 void WRITESCALTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
-                  const Array1<float>& values, int mode) {
+                  const Array1<float>& values, int mode, DatasetLayout layout) {
   const std::string out = text_output_name(file, subdir, dsetname);
   require_full_grid_map(out);
   check_cells(values, out);
   check_wet_flags(mode, out);
   Array1<float> full;
-  cells_to_dataset(values, full, mode);
-  const long n = dataset_value_count();
+  cells_to_dataset(layout, values, full, mode);
+  const long n = dataset_value_count(layout);
   std::string text = header(n, 1);
   text.reserve(text.size() + static_cast<size_t>(n) * 12 + static_cast<size_t>(n / kPerLine) + 2);
   for (long j = 1; j <= n; ++j) {
@@ -141,15 +140,15 @@ void WRITESCALTXT(const std::string& file, const std::string& subdir, const std:
 }
 
 void WRITEVECTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
-                 const Array1<float>& x, const Array1<float>& y, int mode) {
+                 const Array1<float>& x, const Array1<float>& y, int mode, DatasetLayout layout) {
   const std::string out = text_output_name(file, subdir, dsetname);
   require_full_grid_map(out);
   check_cells(x, out);
   check_cells(y, out);
   check_wet_flags(mode, out);
   Array1<float> full;
-  cells_to_dataset(x, y, full, mode);
-  const long n = dataset_value_count();
+  cells_to_dataset(layout, x, y, full, mode);
+  const long n = dataset_value_count(layout);
   std::string text = header(n, 2);
   text.reserve(text.size() + static_cast<size_t>(n) * 23 + static_cast<size_t>(n / kPerLine) + 2);
   for (long j = 1; j <= n; ++j) {

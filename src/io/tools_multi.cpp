@@ -333,7 +333,7 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
   }
   plain("");
   // The id is the grid file's (a mesh's element id), which is also the place in the file.
-  const int cell = ask_number("Enter Cell ID for which to extract data: ", 1, CELL_ID_COUNT());
+  const int cell = ask_number("Enter Cell ID for which to extract data: ", 1, CELL_ID_COUNT(g_geo));
   const int index = cell;
   plain("");
   const int c = ask_number("How many datasets to extract information for? ", 1, 9999);

@@ -15,7 +15,6 @@
 
 #include "geospatial/geo.h"
 #include "geospatial/grid_mapping.h"
-#include "io/dataset_order.h"
 #include "io/h5_shape.h"
 #include "modeldata/voqa_calls.h"
 #include "utilities/diag_lib.h"
@@ -150,17 +149,17 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
   for (int i = 1; i <= ne; ++i) width = std::max(width, g.ncface(i));
   std::vector<double> x(static_cast<size_t>(nn)), y(x.size()), z(x.size());
   for (int j = 1; j <= nn; ++j) {
-    const size_t p = static_cast<size_t>(NODE_ID(j) - 1);
+    const size_t p = static_cast<size_t>(NODE_ID(g_geo, j) - 1);
     x[p] = g.xnode(j);
     y[p] = g.ynode(j);
     z[p] = g.zbnode(j);
   }
   std::vector<std::int32_t> types(static_cast<size_t>(ne)), ids(static_cast<size_t>(ne) * width, 0);
   for (int e = 1; e <= ne; ++e) {
-    const int i = CELL_OF_ID(e);
+    const int i = CELL_OF_ID(g_geo, e);
     types[static_cast<size_t>(e - 1)] = g.ncface(i);
     for (int k = 1; k <= g.ncface(i) && k <= width; ++k)
-      ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = NODE_ID(g.cell2node(k, i));
+      ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = NODE_ID(g_geo, g.cell2node(k, i));
   }
   const int comp = g_view.voqacomp ? *g_view.voqacomp : -1;
   VqStatus st = 0, worst = 0;
@@ -181,7 +180,8 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
 
 // One step of a full-grid field (ncomp 1 scalar, 2 vector) into file/path.
 void write_step(const std::string& file, const std::string& path, const std::string& name,
-                const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full) {
+                const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full,
+                DatasetLayout layout) {
   OpenFile of;
   open_for_writing(file, path, ncomp, of);
   VqStatus st = 0;
@@ -195,7 +195,7 @@ void write_step(const std::string& file, const std::string& path, const std::str
     }
   }
   // A file of node values carries the mesh they stand on, so that it can be read alone.
-  const bool mesh = dataset_on_nodes() && !has_group(of.file, kMeshGroup);
+  const bool mesh = dataset_on_nodes(layout) && !has_group(of.file, kMeshGroup);
   check_room(file, path, ncomp,
              static_cast<long>(full.size()) * static_cast<long>(sizeof(float)) + (mesh ? mesh_bytes() : 0L),
              fresh || mesh);
@@ -203,7 +203,7 @@ void write_step(const std::string& file, const std::string& path, const std::str
   st = 0;
   OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st, file);
   if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
-  const int nfull = static_cast<int>(dataset_value_count());
+  const int nfull = static_cast<int>(dataset_value_count(layout));
   if (ncomp == 1)
     VQ_WRITE_SCALAR_TIMESTEP(of.group, static_cast<double>(time), nfull, full.data(), st);
   else
@@ -222,20 +222,21 @@ void write_step(const std::string& file, const std::string& path, const std::str
 }
 
 void write_scalar(const std::string& file, const std::string& group, const std::string& name,
-                  const Array1<float>& values, const std::string& units, float time, int mode, bool cf) {
+                  const Array1<float>& values, const std::string& units, float time, int mode, bool cf,
+                  DatasetLayout layout) {
   const std::string path = rtrim(group) + rtrim(name);
-  Array1<float> full(dataset_value_count());
-  cells_to_dataset(values, full, mode);
-  write_step(file, path, name, units, time, cf, 1, full);
+  Array1<float> full(dataset_value_count(layout));
+  cells_to_dataset(layout, values, full, mode);
+  write_step(file, path, name, units, time, cf, 1, full, layout);
 }
 
 void write_vector(const std::string& file, const std::string& group, const std::string& name,
                   const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
-                  bool cf) {
+                  bool cf, DatasetLayout layout) {
   const std::string path = rtrim(group) + rtrim(name);
-  Array1<float> full(2L * dataset_value_count());
-  cells_to_dataset(x, y, full, mode);
-  write_step(file, path, name, units, time, cf, 2, full);
+  Array1<float> full(2L * dataset_value_count(layout));
+  cells_to_dataset(layout, x, y, full, mode);
+  write_step(file, path, name, units, time, cf, 2, full, layout);
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -271,12 +272,13 @@ bool read_times(VqId dataset, std::vector<double>& times) {
 }
 
 // One step's values into the full-grid buffer (ncomp 1 scalar, 2 vector).
-VqStatus read_values(VqId dataset, int step, int ncomp, Array1<float>& full) {
+VqStatus read_values(VqId dataset, int step, int ncomp, Array1<float>& full, DatasetLayout layout) {
   VqStatus st = 0;
+  const int n = static_cast<int>(dataset_value_count(layout));
   if (ncomp == 1)
-    VQ_READ_SCALAR_VALUES_TIMESTEP(dataset, step, static_cast<int>(dataset_value_count()), full.data(), st);
+    VQ_READ_SCALAR_VALUES_TIMESTEP(dataset, step, n, full.data(), st);
   else
-    VQ_READ_VECTOR_VALUES_TIMESTEP(dataset, step, static_cast<int>(dataset_value_count()), 2, full.data(), st);
+    VQ_READ_VECTOR_VALUES_TIMESTEP(dataset, step, n, 2, full.data(), st);
   return st;
 }
 
@@ -289,20 +291,23 @@ double read_reftime(VqId dataset, const std::string& file, const std::string& pa
   return kMissingReftime;
 }
 
-void hand_back(const Array1<float>& full, int ncomp, Array1<float>& x, Array1<float>* y) {
+void hand_back(DatasetLayout layout, const Array1<float>& full, int ncomp, Array1<float>& x, Array1<float>* y) {
   if (ncomp == 1)
-    dataset_to_cells(full, x);
+    dataset_to_cells(layout, full, x);
   else
-    dataset_to_cells(full, x, *y);
+    dataset_to_cells(layout, full, x, *y);
 }
 
-Array1<float> full_buffer(int ncomp) { return Array1<float>(static_cast<long>(ncomp) * dataset_value_count()); }
+Array1<float> full_buffer(int ncomp, DatasetLayout layout) {
+  return Array1<float>(static_cast<long>(ncomp) * dataset_value_count(layout));
+}
 
 // A dataset whose group or values do not have the layout the reader needs stops the run naming the
 // file, the path and what was found: a wrong type or rank would otherwise read as a missing
 // dataset, and a value count other than the grid's would be cut or padded without a word (a
 // mesh's element values read as node values).
-void check_layout(VqId group, const std::string& file, const std::string& path, int ncomp, long expected) {
+void check_layout(VqId group, const std::string& file, const std::string& path, int ncomp, DatasetLayout layout) {
+  const long expected = static_cast<int>(dataset_value_count(layout));
   const char* kind = ncomp == 1 ? kVqTypeScalar : kVqTypeVector;
   const std::string found = h5_group_type(group);
   if (found != kind)
@@ -326,7 +331,7 @@ void check_layout(VqId group, const std::string& file, const std::string& path, 
   // Values stored with their locations (an index list) may hold fewer than the grid.
   if (h5_member_shape(group, "Indices").exists) return;
   if (static_cast<long>(v.dims[1]) != expected) {
-    const std::string where = dataset_on_nodes() ? " (the mesh's nodes)" : " (the grid's cells)";
+    const std::string where = dataset_on_nodes(layout) ? " (the mesh's nodes)" : " (the grid's cells)";
     DIAG_PRINT_ERROR("Dataset length does not match the grid", file_line(file), path_line(path),
                      "  Expected " + std::to_string(expected) + " values" + where + ", found " +
                          std::to_string(v.dims[1]));
@@ -335,14 +340,14 @@ void check_layout(VqId group, const std::string& file, const std::string& path, 
 
 // Step 1 (READSCALH5, READVECH5).
 void read_first(const std::string& file, const std::string& path_in, int ncomp, Array1<float>& x,
-                Array1<float>* y, int& status) {
+                Array1<float>* y, int& status, DatasetLayout layout) {
   const std::string path = reader_path(path_in);
-  Array1<float> full = full_buffer(ncomp);
+  Array1<float> full = full_buffer(ncomp, layout);
   OpenFile of;
   open_for_reading(file, of);
   if (!open_dataset(of, path)) DIAG_PRINT_ERROR("Could not open dataset from", file_line(file), path_line(path));
-  check_layout(of.group, file, path, ncomp, static_cast<int>(dataset_value_count()));
-  VqStatus st = read_values(of.group, 1, ncomp, full);
+  check_layout(of.group, file, path, ncomp, layout);
+  VqStatus st = read_values(of.group, 1, ncomp, full, layout);
   if (st < 0) {
     of.close();
     if (ncomp == 2) DIAG_PRINT_ERROR("Could not read vector dataset from", file_line(file), path_line(path));
@@ -350,21 +355,21 @@ void read_first(const std::string& file, const std::string& path_in, int ncomp, 
     return;
   }
   status = static_cast<int>(of.close());
-  hand_back(full, ncomp, x, y);
+  hand_back(layout, full, ncomp, x, y);
 }
 
 // A given step and its time (READSCALSTEPH5, READVECSTEPH5).
 void read_step(const std::string& file, const std::string& path_in, int step, float& time, int ncomp,
-               Array1<float>& x, Array1<float>* y, int& status) {
+               Array1<float>& x, Array1<float>* y, int& status, DatasetLayout layout) {
   const std::string path = reader_path(path_in);
-  Array1<float> full = full_buffer(ncomp);
+  Array1<float> full = full_buffer(ncomp, layout);
   OpenFile of;
   open_for_reading(file, of);
   if (!open_dataset(of, path)) {
     status = -2;
     return;
   }
-  if (read_values(of.group, step, ncomp, full) < 0) {
+  if (read_values(of.group, step, ncomp, full, layout) < 0) {
     of.close();
     status = 3;
     return;
@@ -380,7 +385,7 @@ void read_step(const std::string& file, const std::string& path_in, int step, fl
       DIAG_PRINT_WARNING("Could not read time stamp from", file_line(file), path_line(path), step_line(step));
   }
   status = static_cast<int>(of.close());
-  hand_back(full, ncomp, x, y);
+  hand_back(layout, full, ncomp, x, y);
 }
 
 // The number of steps of an open dataset; stops the run when it cannot be read.
@@ -397,9 +402,9 @@ int step_count(OpenFile& of, const std::string& file, const std::string& path) {
 
 // The last step, its time, the step count and the reference time (READSCALLASTH5, READVECLASTH5).
 void read_last(const std::string& file, const std::string& path_in, int& nsteps, int ncomp, Array1<float>& x,
-               Array1<float>* y, double& reftime, float& time, int& status) {
+               Array1<float>* y, double& reftime, float& time, int& status, DatasetLayout layout) {
   const std::string path = reader_path(path_in);
-  Array1<float> full = full_buffer(ncomp);
+  Array1<float> full = full_buffer(ncomp, layout);
   OpenFile of;
   open_for_reading(file, of);
   if (!open_dataset(of, path)) {
@@ -407,7 +412,7 @@ void read_last(const std::string& file, const std::string& path_in, int& nsteps,
     return;
   }
   nsteps = step_count(of, file, path);
-  VqStatus st = read_values(of.group, nsteps, ncomp, full);
+  VqStatus st = read_values(of.group, nsteps, ncomp, full, layout);
   if (st < 0) {
     of.close();
     if (ncomp == 1)
@@ -433,14 +438,14 @@ void read_last(const std::string& file, const std::string& path_in, int& nsteps,
   }
   reftime = read_reftime(of.group, file, path);
   status = static_cast<int>(of.close());
-  hand_back(full, ncomp, x, y);
+  hand_back(layout, full, ncomp, x, y);
 }
 
 // The step nearest a time, and the reference time (READSCALTIMEH5, READVECTIMEH5).
 void read_at_time(const std::string& file, const std::string& path_in, float time, int ncomp, Array1<float>& x,
-                  Array1<float>* y, double& reftime, int& status) {
+                  Array1<float>* y, double& reftime, int& status, DatasetLayout layout) {
   const std::string path = reader_path(path_in);
-  Array1<float> full = full_buffer(ncomp);
+  Array1<float> full = full_buffer(ncomp, layout);
   OpenFile of;
   open_for_reading(file, of);
   if (!open_dataset(of, path)) {
@@ -464,7 +469,7 @@ void read_at_time(const std::string& file, const std::string& path_in, float tim
   } else {
     DIAG_PRINT_WARNING("Could not read times from", file_line(file), path_line(path), step_line(nsteps));
   }
-  VqStatus st = read_values(of.group, step, ncomp, full);
+  VqStatus st = read_values(of.group, step, ncomp, full, layout);
   if (st < 0) {
     of.close();
     if (ncomp == 1)
@@ -474,7 +479,7 @@ void read_at_time(const std::string& file, const std::string& path_in, float tim
   }
   reftime = read_reftime(of.group, file, path);
   status = static_cast<int>(of.close());
-  hand_back(full, ncomp, x, y);
+  hand_back(layout, full, ncomp, x, y);
 }
 
 }  // namespace
@@ -603,63 +608,69 @@ void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, in
 }
 
 void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
-                 const Array1<float>& values, const std::string& units, float time, int mode) {
-  write_scalar(file, group, name, values, units, time, mode, false);
+                 const Array1<float>& values, const std::string& units, float time, int mode,
+                 DatasetLayout layout) {
+  write_scalar(file, group, name, values, units, time, mode, false, layout);
 }
 
 void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
-                 const Array1<float>& values, const std::string& units, float time, int mode, bool cf) {
-  write_scalar(file, group, name, values, units, time, mode, cf);
+                 const Array1<float>& values, const std::string& units, float time, int mode, bool cf,
+                 DatasetLayout layout) {
+  write_scalar(file, group, name, values, units, time, mode, cf, layout);
 }
 
 void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name, const Array1<float>& x,
-                const Array1<float>& y, const std::string& units, float time, int mode) {
-  write_vector(file, group, name, x, y, units, time, mode, false);
+                const Array1<float>& y, const std::string& units, float time, int mode,
+                 DatasetLayout layout) {
+  write_vector(file, group, name, x, y, units, time, mode, false, layout);
 }
 
 void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name, const Array1<float>& x,
-                const Array1<float>& y, const std::string& units, float time, int mode, bool cf) {
-  write_vector(file, group, name, x, y, units, time, mode, cf);
+                const Array1<float>& y, const std::string& units, float time, int mode, bool cf,
+                 DatasetLayout layout) {
+  write_vector(file, group, name, x, y, units, time, mode, cf, layout);
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-void READSCALH5(const std::string& file, const std::string& path, Array1<float>& values, int& status) {
-  read_first(file, path, 1, values, nullptr, status);
+void READSCALH5(const std::string& file, const std::string& path, Array1<float>& values, int& status,
+                DatasetLayout layout) {
+  read_first(file, path, 1, values, nullptr, status, layout);
 }
 
-void READVECH5(const std::string& file, const std::string& path, Array1<float>& x, Array1<float>& y, int& status) {
-  read_first(file, path, 2, x, &y, status);
+void READVECH5(const std::string& file, const std::string& path, Array1<float>& x, Array1<float>& y, int& status,
+               DatasetLayout layout) {
+  read_first(file, path, 2, x, &y, status, layout);
 }
 
 void READSCALSTEPH5(const std::string& file, const std::string& path, int step, float& time, Array1<float>& values,
-                    int& status) {
-  read_step(file, path, step, time, 1, values, nullptr, status);
+                    int& status, DatasetLayout layout) {
+  read_step(file, path, step, time, 1, values, nullptr, status, layout);
 }
 
 void READVECSTEPH5(const std::string& file, const std::string& path, int step, float& time, Array1<float>& x,
-                   Array1<float>& y, int& status) {
-  read_step(file, path, step, time, 2, x, &y, status);
+                   Array1<float>& y, int& status, DatasetLayout layout) {
+  read_step(file, path, step, time, 2, x, &y, status, layout);
 }
 
 void READSCALLASTH5(const std::string& file, const std::string& path, int& nsteps, Array1<float>& values,
-                    double& reftime, float& time, int& status) {
-  read_last(file, path, nsteps, 1, values, nullptr, reftime, time, status);
+                    double& reftime, float& time, int& status, DatasetLayout layout) {
+  read_last(file, path, nsteps, 1, values, nullptr, reftime, time, status, layout);
 }
 
 void READVECLASTH5(const std::string& file, const std::string& path, int& nsteps, Array1<float>& x,
-                   Array1<float>& y, double& reftime, float& time, int& status) {
-  read_last(file, path, nsteps, 2, x, &y, reftime, time, status);
+                   Array1<float>& y, double& reftime, float& time, int& status, DatasetLayout layout) {
+  read_last(file, path, nsteps, 2, x, &y, reftime, time, status, layout);
 }
 
 void READSCALTIMEH5(const std::string& file, const std::string& path, float time, Array1<float>& values,
-                    double& reftime, int& status) {
-  read_at_time(file, path, time, 1, values, nullptr, reftime, status);
+                    double& reftime, int& status, DatasetLayout layout) {
+  read_at_time(file, path, time, 1, values, nullptr, reftime, status, layout);
 }
 
 void READVECTIMEH5(const std::string& file, const std::string& path, float time, Array1<float>& x,
-                   Array1<float>& y, double& reftime, int& status) {
-  read_at_time(file, path, time, 2, x, &y, reftime, status);
+                   Array1<float>& y, double& reftime, int& status, DatasetLayout layout) {
+  read_at_time(file, path, time, 2, x, &y, reftime, status, layout);
 }
 
 void READ_DATASETH5(const std::string& file, const std::string& group, const std::string& name, int& count,

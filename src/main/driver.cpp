@@ -248,7 +248,7 @@ void MAKEFLOW1D() {
   for (int i = 1; i <= g.ni; ++i) {
     float su = 0.0f, sv = 0.0f, sp = 0.0f;
     for (int j = 1; j <= g.nj; ++j) {
-      const int c = CELL_OF_ID((j - 1) * g.ni + i);
+      const int c = CELL_OF_ID(g_geo, (j - 1) * g.ni + i);
       if (c == 0) continue;
       su += f.u(c);
       sv += f.v(c);
@@ -256,7 +256,7 @@ void MAKEFLOW1D() {
     }
     const float ua = su / g.nj, va = sv / g.nj, pa = sp / g.nj;
     for (int j = 1; j <= g.nj; ++j) {
-      const int c = CELL_OF_ID((j - 1) * g.ni + i);
+      const int c = CELL_OF_ID(g_geo, (j - 1) * g.ni + i);
       if (c == 0) continue;
       f.u(c) = ua;
       f.v(c) = va;

@@ -535,7 +535,7 @@ void READ_LATLON_DATASET(Array1<float>& values, const std::string& kind) {
     return INTERP_SCAL_NODE2CELL(nodes, values);
   }
   for (int i = 1; i <= nfull; ++i) {
-    const int c = CELL_OF_ID(i);
+    const int c = CELL_OF_ID(g_geo, i);
     if (c != 0) values(c) = vals(i);
   }
 }

@@ -724,7 +724,7 @@ void INTERP_COEF_WINDPRES2FL() {
       }
       if (count > 0)
         DIAG_PRINT_WARNING(fmt::I0(count) + " mesh elements lie outside the wind grid; each takes its nearest met node",
-                           "  First: element " + fmt::I0(CELL_ID(first)) + " at x=" + fmt::list_real(cx(first)) +
+                           "  First: element " + fmt::I0(CELL_ID(g_geo, first)) + " at x=" + fmt::list_real(cx(first)) +
                                "m, y=" + fmt::list_real(cy(first)) + "m");
     }
     DIAG_PRINT_MESSAGE("Saving wind-to-flow interpolation coefficients", "");

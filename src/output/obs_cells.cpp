@@ -65,7 +65,7 @@ void write_obs_var(int g, int k, F&& value) {
   for (int i = 1; i <= grp.npoints; ++i) {
     if (i > 1 && (i - 1) % kPerLine == 0) s += '\n';
     s += ' ';
-    s += fmt::ES(value(grp.cellid(i)), 11, 4);
+    s += fmt::ES(value(grp.cell(i)), 11, 4);
   }
   s += '\n';
   append_text(grp.filename(k), s);
@@ -102,7 +102,7 @@ void OBS_CELL_INIT() {
                            grp.place.size() > 0 ? "  Observation cells from " + grp.place(1) : std::string());
     // A cell that is not active would be read at no cell: refuse it before any file is touched.
     for (int i = 1; i <= grp.npoints; ++i)
-      if (CELL_OF_ID(grp.cellid(i)) == 0)
+      if (CELL_OF_ID(g_geo, grp.cellid(i)) == 0)
         DIAG_PRINT_ERROR("Observation cell is not an active cell: " + fmt::I0(grp.cellid(i)),
                          "  Observation group: " + rtrim(grp.name),
                          i <= grp.place.size() ? "  Cell line: " + grp.place(i) : std::string("  Cell line unknown"));
@@ -132,7 +132,8 @@ void OBS_CELL_INIT() {
   for (int g = 1; g <= nobsgroups; ++g) {
     OBS_CELL_GROUP& grp = o.obsgroup(g);
     if (!grp.on) continue;
-    for (int i = 1; i <= grp.npoints; ++i) grp.cellid(i) = CELL_OF_ID(grp.cellid(i));
+    grp.cell.resize(grp.npoints);
+    for (int i = 1; i <= grp.npoints; ++i) grp.cell(i) = CELL_OF_ID(g_geo, grp.cellid(i));
   }
 }
 

@@ -26,7 +26,8 @@ struct OBS_CELL_GROUP {
   int nvar = 0;
   Array1<std::string> varname, filename;  // (nvar)
   int npoints = 0;
-  Array1<int> cellid;  // (npoints) full-grid id as read; the active cell number after set-up
+  Array1<int> cellid;  // (npoints) the grid file's cell id as read
+  Array1<int> cell;    // (npoints) the active cell of each id, set at set-up
   Array1<std::string> label;  // (npoints) as read (37 characters); shown nowhere in the files
   Array1<std::string> place;  // (npoints) "line n of <card file>" of each cell line
 };
@@ -40,7 +41,8 @@ struct SAVE_PT_GROUP {
   int nvar = 0;
   Array1<std::string> filename, units, varname;  // (nvar)
   Array1<int> kind;                              // (nvar) 1 scalar, 2 vector
-  Array1<int> cellid;        // (npoints) cell given on the card; the nearest active cell after set-up
+  Array1<int> cellid;        // (npoints) the grid file's cell id given on the card (0: none)
+  Array1<int> cell;          // (npoints) the nearest active cell, set at set-up
   Array1<std::string> ptname;  // (npoints) the label between double quotes, 37 characters
   Array1<float> xpt, ypt;      // (npoints) world coordinates, m
   Array1<std::string> place;   // (npoints) "  Line N of <file>" that gave the point's cell; may be empty

@@ -59,7 +59,7 @@ void savept_lines(std::vector<std::string>& L, const SAVE_PT_GROUP& s) {
       "  Point ID, Point Name,         Cell ID,   X-Coordinate (m),  Y-Coordinate (m)"));
   for (int p = 1; p <= s.npoints; ++p)
     L.push_back("  " + fmt::I(p, 6) + std::string(5, ' ') + fixed(s.ptname(p), std::max<size_t>(20, rtrim(s.ptname(p)).size() + 1)) +
-                fmt::I(CELL_ID(s.cellid(p)), 6) + std::string(6, ' ') +
+                fmt::I(p <= s.cell.size() ? CELL_ID(g_geo, s.cell(p)) : s.cellid(p), 6) + std::string(6, ' ') +
                 fmt::F(s.xpt(p), 12, 3) + std::string(8, ' ') + fmt::F(s.ypt(p), 12, 3));
 }
 

@@ -105,7 +105,7 @@ void data_line(const SAVE_PT_GROUP& s, int k, int ncomp, F&& values) {
   };
   for (int i = 1; i <= s.npoints; ++i) {
     float c[2] = {0.0f, 0.0f};
-    values(s.cellid(i), c);
+    values(s.cell(i), c);
     for (int m = 0; m < ncomp; ++m) put(c[m]);
   }
   line += '\n';
@@ -160,17 +160,18 @@ void assign_cells(SAVE_PT_GROUP& s) {
   const bool poly = g.ncellpoly > 0;
   const Array1<float>& cx = poly ? g.x : g.lon;
   const Array1<float>& cy = poly ? g.y : g.lat;
+  s.cell.resize(s.npoints);
   for (int p = 1; p <= s.npoints; ++p) {
     const int w = nearest_cell(s.xpt(p), s.ypt(p), cx, cy);
-    const int a = CELL_ID(w);
+    const int a = CELL_ID(g_geo, w);
     const int given = s.cellid(p);
     // Cell 0 leaves the point to its coordinates; any other id must be an active cell.
-    if (given != 0 && CELL_OF_ID(given) == 0)
+    if (given != 0 && CELL_OF_ID(g_geo, given) == 0)
       DIAG_PRINT_WARNING("Save point cell is not an active cell: " + fmt::I0(given),
                          " Save point ID:          " + rtrim(s.ptname(p)),
                          p <= s.place.size() && !s.place(p).empty() ? s.place(p) : std::string("  Cell line unknown"),
                          "  The point lies by its coordinates in cell " + fmt::I0(a));
-    if (CELL_OF_ID(given) != 0 && given != a) {
+    if (CELL_OF_ID(g_geo, given) != 0 && given != a) {
       std::string names;
       for (int k = 1; k <= s.nvar; ++k) names += padded_to(rtrim(s.varname(k)) + " ", 10);
       DIAG_PRINT_WARNING(
@@ -182,7 +183,7 @@ void assign_cells(SAVE_PT_GROUP& s) {
           " Calculated Coordinates: " + no_blanks(point_value(cx, w), "(f0.3)") + " " +
               no_blanks(point_value(cy, w), "(f0.3)") + " m");
     }
-    s.cellid(p) = w;
+    s.cell(p) = w;
   }
 }
 

@@ -175,11 +175,11 @@ const std::string& mesh_zone(std::string& s, bool history, const std::string& fi
   if (pres) nodes(g_met.pressatm, "pressatm", false);
   // Connectivity: one line per element in the mesh file's order, its corner nodes in order around it.
   for (int e = 1; e <= g.ncells; ++e) {
-    const int i = CELL_OF_ID(e);
+    const int i = CELL_OF_ID(g_geo, e);
     const int nc = g.ncface(i);
     for (int k = 1; k <= (quads ? 4 : 3); ++k) {
       s += ' ';
-      s += std::to_string(NODE_ID(g.cell2node(std::min(k, nc), i)));
+      s += std::to_string(NODE_ID(g_geo, g.cell2node(std::min(k, nc), i)));
     }
     s += '\n';
   }

@@ -516,7 +516,7 @@ void init_twin(const T& t, BcInit bc_init, Laplace laplace) {
     for (int i = 1; i <= g.ncells; ++i)
       if (!std::isfinite(phi(i)))
         DIAG_PRINT_ERROR(t.dsetcheck, "  File " + file + ": the value of cell " +
-                                          std::to_string(CELL_ID(i)) + " is not a number");
+                                          std::to_string(CELL_ID(g_geo, i)) + " is not a number");
     copy_to_dummy_cells(phi);
   } else {
     laplace();
@@ -758,8 +758,8 @@ inline StepStats step_stats(const Array1<float>& phi) {
     if (phi(i) < s.vmin) s.vmin = phi(i), kmin = i;
   }
   s.mean = sum / (count < 2 ? 1 : count);
-  s.imax = CELL_ID(kmax);
-  s.imin = CELL_ID(kmin);
+  s.imax = CELL_ID(g_geo, kmax);
+  s.imin = CELL_ID(g_geo, kmin);
   return s;
 }
 

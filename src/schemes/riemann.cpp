@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -13,8 +12,7 @@ namespace {
 struct FaceStates {
   float unL, unR, cL, cR, qL, qR;
   RiemannFlux FL, FR;
-  FaceStates(float hL, float hR, float uL, float uR, float vL, float vR, float nx, float ny) {
-    const float g = *g_view.grav;
+  FaceStates(float g, float hL, float hR, float uL, float uR, float vL, float vR, float nx, float ny) {
     unL = uL * nx + vL * ny;
     unR = uR * nx + vR * ny;
     cL = std::sqrt(g * hL);
@@ -39,10 +37,10 @@ struct FaceStates {
 
 }  // namespace
 
-void HLL(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
+void HLL(const RiemannSettings& rs, float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
          float ny, RiemannFlux& flux) {
-  const FaceStates f(hL, hR, uL, uR, vL, vR, nx, ny);
-  const float hdry = *g_view.hdry;
+  const FaceStates f(rs.grav, hL, hR, uL, uR, vL, vR, nx, ny);
+  const float hdry = rs.hdry;
   const bool wetL = hL > hdry, wetR = hR > hdry;
   float sL, sR;
   if (wetL && wetR) {
@@ -65,10 +63,10 @@ void HLL(float hL, float hR, float zL, float zR, float uL, float uR, float vL, f
   }
 }
 
-void HLLC(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
+void HLLC(const RiemannSettings& rs, float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
           float ny, RiemannFlux& flux) {
-  const FaceStates f(hL, hR, uL, uR, vL, vR, nx, ny);
-  const float hmin = *g_view.hmin;
+  const FaceStates f(rs.grav, hL, hR, uL, uR, vL, vR, nx, ny);
+  const float hmin = rs.hmin;
   const bool wetL = hL >= hmin, wetR = hR >= hmin;
   const float us = 0.5f * (f.unL + f.unR) + f.cL - f.cR;
   const float cs = 0.5f * (f.cL + f.cR) + 0.25f * (f.unL - f.unR);
@@ -98,10 +96,10 @@ void HLLC(float hL, float hR, float zL, float zR, float uL, float uR, float vL, 
   }
 }
 
-void ROE(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
+void ROE(const RiemannSettings& rs, float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
          float ny, RiemannFlux& flux) {
-  const FaceStates f(hL, hR, uL, uR, vL, vR, nx, ny);
-  const float g = *g_view.grav;
+  const FaceStates f(rs.grav, hL, hR, uL, uR, vL, vR, nx, ny);
+  const float g = rs.grav;
   const float sqL = std::sqrt(hL), sqR = std::sqrt(hR);
   const float uh = (sqR * uR + sqL * uL) / (sqL + sqR);
   const float vh = (sqR * vR + sqL * vL) / (sqL + sqR);

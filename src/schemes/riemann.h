@@ -4,7 +4,7 @@
 //
 // h: total depth; z: the mass variable whose jump enters the dissipative terms; u, v: velocity.
 // The physical fluxes carry no hydrostatic pressure term. Gravity, hdry (HLL) and hmin (HLLC)
-// come from the flow settings.
+// are the caller's (the flow settings).
 #pragma once
 
 #include <array>
@@ -13,12 +13,18 @@ namespace tqr {
 
 using RiemannFlux = std::array<float, 3>;  // mass, x-momentum, y-momentum
 
-void HLL(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
+struct RiemannSettings {
+  float grav = 9.81f;  // m/s2
+  float hdry = 0.0f;   // m: HLL takes a side at or below it as dry
+  float hmin = 0.0f;   // m: HLLC takes a side below it as dry
+};
+
+void HLL(const RiemannSettings& rs, float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
          float ny, RiemannFlux& flux);
-void HLLC(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
+void HLLC(const RiemannSettings& rs, float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
           float ny, RiemannFlux& flux);
 // No dry test: both depths 0 divide by zero.
-void ROE(float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
+void ROE(const RiemannSettings& rs, float hL, float hR, float zL, float zR, float uL, float uR, float vL, float vR, float nx,
          float ny, RiemannFlux& flux);
 
 }  // namespace tqr

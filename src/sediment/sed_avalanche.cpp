@@ -192,7 +192,7 @@ void AVALANCHE() {
     if (classes)
       for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += static_cast<float>(dzk(i, k));
   }
-  const int id = CELL_ID(cmaxch);
+  const int id = cmaxch > 0 ? CELL_ID(g_geo, cmaxch) : 0;  // 0: no cell changed
   DIAG_PRINT_MESSAGE("  dzbav(" + fmt::I(id, 6) + ") = " + fmt::F(maxch, 9, 5));
 }
 

@@ -185,7 +185,7 @@ void BED_PERDIAM(int j) {
   std::ofstream out("fraction_warning.txt", std::ios::trunc);
   size_t c = 0;
   for (long i : shortcells) {
-    const long id = CELL_ID(i);
+    const long id = CELL_ID(g_geo, i);
     out << fmt::I0(id) << ' ';
     if (++c % 15 == 0) out << '\n';
   }

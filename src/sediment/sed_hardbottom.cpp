@@ -55,7 +55,7 @@ void HARDBOTTOM_READ() {
     if (std::fabs(v + 999.0f) <= 1.0e-4f) continue;
     if (!std::isfinite(v))
       DIAG_PRINT_ERROR("Invalid hard bottom value", "  File: " + file,
-                       "  Cell: " + fmt::list_int(CELL_ID(i)));
+                       "  Cell: " + fmt::list_int(CELL_ID(g_geo, i)));
     ++s.nhardbottom;
     listed.push_back(i);
     if (-v > g.zb(i) + 0.001f) warned.push_back(i);
@@ -67,7 +67,7 @@ void HARDBOTTOM_READ() {
                        "Cell IDs written to file: \"hb_warning.txt\"", "");
     std::ofstream out("hb_warning.txt", std::ios::trunc);
     for (size_t j = 0; j < warned.size(); ++j) {
-      out << CELL_ID(warned[j]) << ' ';
+      out << CELL_ID(g_geo, warned[j]) << ' ';
       if ((j + 1) % 15 == 0 || j + 1 == warned.size()) out << '\n';
     }
     if (!out) DIAG_PRINT_WARNING("Could not write the file: hb_warning.txt");

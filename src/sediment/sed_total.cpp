@@ -89,8 +89,8 @@ void SED_STEP_STAT() {
     }
   }
   if (ns < 2) return;
-  g_diag.msg = "   Ct(" + fmt::I(CELL_ID(ict), 6) + ")=" + fmt::F(ctmax, 9, 5) + ", dzb(" + fmt::I(CELL_ID(idz), 6) +
-               ")=" + fmt::F(dzmax, 9, 5) + ", dpbk(" + fmt::I(CELL_ID(idp), 6) + ")=" + fmt::F(dpmax, 9, 5);
+  g_diag.msg = "   Ct(" + fmt::I(CELL_ID(g_geo, ict), 6) + ")=" + fmt::F(ctmax, 9, 5) + ", dzb(" + fmt::I(CELL_ID(g_geo, idz), 6) +
+               ")=" + fmt::F(dzmax, 9, 5) + ", dpbk(" + fmt::I(CELL_ID(g_geo, idp), 6) + ")=" + fmt::F(dpmax, 9, 5);
 }
 
 void PRINT_SEDVAR(int i, int ks) {
@@ -101,7 +101,7 @@ void PRINT_SEDVAR(int i, int ks) {
   auto r = [](float v) { return fmt::list_real(v); };
   std::vector<std::string> lines;
   lines.emplace_back();
-  const int id = CELL_ID(i);
+  const int id = CELL_ID(g_geo, i);
   lines.push_back(" id =" + fmt::list_int(id) + " ks =" + fmt::list_int(ks));
   if (g.igridtype == 0 && g.jrow.size() >= i)
     lines.push_back("  Column =" + fmt::list_int(g.jrow(i)) + "  Row =" + fmt::list_int(g.icol(i)));

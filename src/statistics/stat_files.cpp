@@ -247,7 +247,7 @@ void read_last(const Restored& r) {
   for (long i = 1; i <= n; ++i)
     if (!std::isfinite((*r.x)(i)) || (r.y && i <= r.y->size() && !std::isfinite((*r.y)(i))))
       DIAG_PRINT_ERROR("Simulation statistics value is not a number", "  File: " + s.statfile, "  Path: " + path,
-                       "  First cell: " + std::to_string(CELL_ID(i)));
+                       "  First cell: " + std::to_string(CELL_ID(g_geo, i)));
 }
 
 }  // namespace
@@ -294,7 +294,7 @@ void STAT_READ() {
     if (st < 0) continue;  // the reader reports it
     int n = -1;
     VQ_GET_DATASET_NUMVALS(grp, n, st);
-    const bool other_grid = st >= 0 && n != dataset_value_count();
+    const bool other_grid = st >= 0 && n != dataset_value_count(DatasetLayout::grid);
     VQ_CLOSE_GROUP(grp, st);
     if (other_grid) {
       VQ_CLOSE_FILE(file, st);

@@ -99,7 +99,7 @@ void distribute_mound_ids() {
     if (v <= 0.0f) continue;
     if (v != std::floor(v) || v > static_cast<float>(s.nrmstr))
       DIAG_PRINT_ERROR("Rubble mound id " + trim(fmt::list_real(v)) + " of cell " +
-                           fmt::I0(CELL_ID(k)) + " has no RUBBLE_MOUND_BEGIN block",
+                           fmt::I0(CELL_ID(g_geo, k)) + " has no RUBBLE_MOUND_BEGIN block",
                        "  Mound ids must be whole numbers from 1 to " + fmt::I0(s.nrmstr),
                        "  File: " + s.rmidfile);
     most = std::max(most, static_cast<int>(v));
@@ -129,7 +129,7 @@ void distribute_mound_ids() {
   for (long k = 1; k <= n; ++k) {
     if (s.rmidcell(k) <= 0.0f) continue;
     RM_TYPE& m = s.rm_str(static_cast<int>(s.rmidcell(k)));
-    m.cells(++m.numfilled) = CELL_ID(k);
+    m.cells(++m.numfilled) = CELL_ID(g_geo, k);
   }
 }
 
@@ -256,7 +256,7 @@ void check_structure_places() {
     for (int c : cells) {
       if (c < 1 || c > g.ncells) continue;
       const int o = owner[static_cast<size_t>(c)];
-      const std::string id = fmt::I0(CELL_ID(c));
+      const std::string id = fmt::I0(CELL_ID(g_geo, c));
       if (o == me && !isculvert)
         DIAG_PRINT_ERROR(who + " lists cell " + id + " twice", card);
       if (o > 0 && o != me && !(isculvert && culvert[static_cast<size_t>(o)]))
@@ -267,7 +267,7 @@ void check_structure_places() {
     }
     if (isculvert) return;
     for (int c : cells) {
-      const std::string cell = "  Cell: " + fmt::I0(CELL_ID(c));
+      const std::string cell = "  Cell: " + fmt::I0(CELL_ID(g_geo, c));
       if (c >= 1 && c <= g.ncells && open[static_cast<size_t>(c)] != 0)
         DIAG_PRINT_ERROR(who + " has a cell on open boundary string " + fmt::I0(open[static_cast<size_t>(c)]),
                          cell, card,
@@ -292,7 +292,7 @@ void check_structure_places() {
       if (faces && dirsea > 0 && (!has_neighbour(c, dirsea) || !has_neighbour(c, dirbay))) {
         DIAG_PRINT_WARNING(who + " has a cell without a neighbour on its sea or bay side and" +
                                " carries no water there",
-                           "  Cell: " + fmt::I0(CELL_ID(c)));
+                           "  Cell: " + fmt::I0(CELL_ID(g_geo, c)));
         return;
       }
     }
@@ -460,7 +460,7 @@ void TEST_NEW_STRUCT_INIT_V2() {
   allocate_mounds(count);
   long e = 0;
   for (long k = 1; k <= n; ++k)
-    if (s.rmidcell(k) > 0.0f) s.cellrm(++e) = CELL_ID(k);
+    if (s.rmidcell(k) > 0.0f) s.cellrm(++e) = CELL_ID(g_geo, k);
   distribute_mound_ids();
   e = 0;
   for (long k = 1; k <= n; ++k) {

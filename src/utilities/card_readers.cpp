@@ -10,7 +10,6 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -150,10 +149,6 @@ void CARD_BOOLEAN(int unit, bool& flag, int& status) {
 
 void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowpath,
                   std::string& file, std::string& path, int kind, bool useblockfile) {
-  if (useblockfile) {
-    file = *g_view.blockbidfile;
-    path = *g_view.blockbidpath;
-  }
   CardFile& f = card_unit(unit);
   std::string line = reread_line(f);
 

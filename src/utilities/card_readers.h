@@ -22,8 +22,8 @@ void CARD_SCALAR(int unit, const std::string& defunits, const std::string& modun
 void CARD_BOOLEAN(int unit, bool& flag, int& status);
 // Data file and dataset path; registers model-data datasets in g_run.dsetlist. A single token
 // without an extension is a path in `deffile`. A file not found as named is looked up in
-// `flowpath` (and returned with it). With `useblockfile` the current boundary block's identity
-// file and path (g_bndblock) are the presets.
+// `flowpath` (and returned with it). With `useblockfile` the file and path passed in (the current
+// boundary block's identity file and path) are the presets, and a card without a path is no fault.
 void CARD_DATASET(int unit, const std::string& deffile, const std::string& flowpath,
                   std::string& file, std::string& path, int kind, bool useblockfile = false);
 // Date and time written YYYY-MM-DD HH:MM:SS (a field may have a leading blank for a zero).

@@ -58,7 +58,7 @@ DiagBlock header_block(int i, int code) {
   b.lines.emplace_back();
   if (const char* h = equation_header(code)) b.add(h);
   b.add("Flow Iteration:" + fmt::list_int(*g_view.iter));
-  b.add("Cell ID:" + fmt::list_int(CELL_ID(i)));
+  b.add("Cell ID:" + fmt::list_int(i >= 1 && i <= g.ncells ? CELL_ID(g, i) : i));
   if (g.igridtype == 0) {
     b.add("Global Coordinates: " + diag_val(g.lon, i) + diag_val(g.lat, i));
     b.add(" i: " + diag_ival(g.icol, i) + ", j: " + diag_ival(g.jrow, i));

@@ -1,8 +1,7 @@
 // The model view: the parts of the process modules' state that the lower libraries read (the
-// wet flags, face fluxes and coefficients, gravity, depth limits, the skewness switch, the solve
-// controls and the clock of the flow record; output settings; the boundary block being read; the
-// hot-start switch). Each process module registers the members of its own record when the program
-// starts; the libraries read them here and so include no process module. The entries point into
+// wet flags, face fluxes and coefficients, the skewness switch, the solve
+// controls and the clock of the flow record; output settings; the hot-start switch). Each process
+// module registers the members of its own record when the program starts; the libraries read them here and so include no process module. The entries point into
 // the records, so they follow every reallocation and card; a library hoists what it reads once
 // per call, outside its cell loops. Routines that take their arrays as arguments (the polygon
 // face unit of derivatives/face_gradient.h among them) read nothing here.
@@ -20,9 +19,6 @@ struct MODEL_VIEW {
   const Array1<int>* iwet = nullptr;     // wet flag per cell, extent ncellsD
   const Array2<float>* flux = nullptr;   // face fluxes (nfacemax, ncellsD)
   const Array2<float>* acoef = nullptr;  // implicit coefficients (nfacemax, ncellsD)
-  const float* grav = nullptr;
-  const float* hmin = nullptr;
-  const float* hdry = nullptr;
   const bool* skewcor = nullptr;        // skewness correction of face values
   const float* kwbversion = nullptr;    // pre-processing interface version; -1 when not given
   const int* iter = nullptr;            // outer iteration of the current implicit step
@@ -49,9 +45,6 @@ struct MODEL_VIEW {
   std::string* simlabel = nullptr;
   const char* const* outvarnames = nullptr;       // the standard output dataset names
   int noutvarnames = 0;
-  // Boundary block being read (registered by the boundary module)
-  const std::string* blockbidfile = nullptr;  // its identity file and string path
-  const std::string* blockbidpath = nullptr;
   // Hot start (registered by the hot-start module)
   const bool* hotout = nullptr;         // a hot-start file is written
 };

@@ -338,9 +338,8 @@ TEST_F(Outer, FaceFluxesZeroAtDryFacesMirroredAndAlikeWithAndWithoutSkewnessOnRe
 
 // Every predicted-flux kernel on a mesh of skewed triangles: a ghost face (the face to a dummy
 // cell) takes the cell's own values and the dummy's pressure, a dry dummy closes its face, and the
-// dummy's slot holds the flux with its sign turned. The skewed kernels, with or without the
-// Rhie-Chow form of the faces between cells, scale the pressure term with the cell depth; the
-// plain kernel with the face depth, its Rhie-Chow form adds the cell's normal pressure gradient.
+// dummy's slot holds the flux with its sign turned. The skewed kernel scales the pressure term
+// with the cell depth; the plain kernel with the face depth, its Rhie-Chow form adds the cell's normal pressure gradient.
 TEST_F(Outer, MeshGhostFacesTakeTheCellsOwnValuesInEveryPredictedFluxKernel) {
   mesh(meshtest::skewed_mesh(3));
   prepare();
@@ -392,7 +391,6 @@ TEST_F(Outer, MeshGhostFacesTakeTheCellsOwnValuesInEveryPredictedFluxKernel) {
     Ghost ghost;
   } cases[] = {
       {"skewed", FLOW_IMP_FLUX_SKEW, skewed},
-      {"skewed, Rhie-Chow between cells", FLOW_IMP_FLUX_SKEW_RC, skewed},
       {"plain", FLOW_IMP_FLUX_NOSKEW, plain},
       {"plain, Rhie-Chow", FLOW_IMP_FLUX_NOSKEW_RC, rhie_chow},
   };

@@ -47,4 +47,28 @@ TEST_F(CellMapping, LandOrUnknownCellStopsWithItsFileNumber) {
   }
 }
 
+// Active cells give their file ids and back; a number that is no active cell (0, a dummy cell,
+// beyond the grid) is the caller's fault: the run stops naming the calling file and line.
+TEST_F(CellMapping, CellIdsTranslateActiveCellsAndStopNamingTheCallerOtherwise) {
+  const GEO_DEF& g = g_geo;
+  ASSERT_EQ(g.ncells, 5);
+  const int ids[] = {1, 3, 4, 5, 6};  // full cell 2 is land
+  for (int i = 1; i <= g.ncells; ++i) {
+    EXPECT_EQ(CELL_ID(g, i), ids[i - 1]);
+    EXPECT_EQ(CELL_OF_ID(g, ids[i - 1]), i);
+  }
+  EXPECT_EQ(CELL_OF_ID(g, 2), 0);
+  for (long bad : {0L, -1L, static_cast<long>(g.ncells) + 1, static_cast<long>(g.ncellsD) + 3}) {
+    SCOPED_TRACE(bad);
+    const int line = __LINE__ + 1;
+    const std::string out = stop_text([&] { CELL_ID(g, bad); });
+    EXPECT_NE(out.find("cell number " + std::to_string(bad) + " out of range (1 to 5)"), std::string::npos) << out;
+    EXPECT_NE(out.find("test_cell_mapping.cpp:" + std::to_string(line)), std::string::npos) << out;
+  }
+  const int line = __LINE__ + 1;
+  const std::string out = stop_text([&] { NODE_ID(g, g.nnodes + 1); });
+  EXPECT_NE(out.find("node number " + std::to_string(g.nnodes + 1) + " out of range"), std::string::npos) << out;
+  EXPECT_NE(out.find("test_cell_mapping.cpp:" + std::to_string(line)), std::string::npos) << out;
+}
+
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(MeshTest, NodeStringLayouts) {
       // The strings hold the program's node numbers; the file's ids translate back.
       const NODESTR_TYPE& s = g_bnd.nodestr(static_cast<int>(k) + 1);
       std::vector<int> ids;
-      for (int n : s.inode) ids.push_back(NODE_ID(n));
+      for (int n : s.inode) ids.push_back(NODE_ID(g_geo, n));
       EXPECT_EQ(ids, c.nodes[k]);
     }
     if (c.nodes.size() != 1) continue;
@@ -195,8 +195,8 @@ TEST_F(MeshTest, NodeStringLayouts) {
     const int nseg = s.nnode - 1;
     EXPECT_EQ(g.ncellsD - g.ncells, nseg + (2 * 12 + 2 - nseg));
     for (int k = 1; k <= nseg; ++k) {
-      const int d = g.ncells + k, a = NODE_ID(s.inode(k)), b = NODE_ID(s.inode(k + 1));
-      const int cell = CELL_OF_ID(2 * std::min(a, b) - 1);  // the strip's lower triangle over that segment
+      const int d = g.ncells + k, a = NODE_ID(g_geo, s.inode(k)), b = NODE_ID(g_geo, s.inode(k + 1));
+      const int cell = CELL_OF_ID(g_geo, 2 * std::min(a, b) - 1);  // the strip's lower triangle over that segment
       EXPECT_EQ(g.cell2cell(1, d), cell) << "dummy " << d;
       EXPECT_EQ(g.cell2cell(1, cell), d);
     }
@@ -307,7 +307,7 @@ TEST_F(MeshTest, NodeToCellTableIsAsWideAsTheMeshNeeds) {
     build(fan_mesh(n));
     const GEO_DEF& g = g_geo;
     EXPECT_EQ(g.nncellmax, n + 2);
-    const int centre = NODE_OF_ID(1);
+    const int centre = NODE_OF_ID(g_geo, 1);
     ASSERT_EQ(g.nncell(centre), n + 2);
     EXPECT_EQ(g.node2cell.extent(1), n + 2);
     V cells = column(g.node2cell, centre, n + 2);

@@ -225,7 +225,7 @@ TEST_F(CellToNode, NodesInNineToTwelveCellsTakeEveryCell) {
   ASSERT_GE(g.nncellmax, 12);
   for (int id : crowded) {
     SCOPED_TRACE("node " + std::to_string(id));
-    const int node = NODE_OF_ID(id);  // the program's number of the file's node
+    const int node = NODE_OF_ID(g_geo, id);  // the program's number of the file's node
     ASSERT_EQ(g.nncell(node), count[static_cast<size_t>(id - 1)]);
     Array1<float> cell(g.ncellsD, 1.0f), out(g.nnodes, 0.0f);
     double a = 0.0, b = 0.0;

@@ -94,4 +94,38 @@ TEST_F(PolygonDatasets, TextDatasetsHoldNodeValues) {
   EXPECT_NEAR(by(2), -8.0f / 3.0f, 1e-3);
 }
 
+// The cell layout, named at each call, holds the cell values themselves in the mesh file's element
+// order and gives them back exactly; a read of such a file in the grid layout (the default) stops
+// on the count instead of spreading element values over nodes. Writing and reading in the cell
+// layout leaves later grid-layout calls as they were: there is no switch left behind.
+TEST_F(PolygonDatasets, EachCallNamesItsLayout) {
+  const std::string file = dir.str() + "/cells.h5";
+  WRITESCALH5(file, "Datasets/", "wse", u, "m", 1.0f, 0, DatasetLayout::cells);  // every cell, any mode
+  WRITEVECH5(file, "Datasets/", "vel", u, v, "m/s", 1.0f, 1, DatasetLayout::cells);
+  EXPECT_EQ(dataset_value_count(DatasetLayout::cells), 2);
+  EXPECT_EQ(dataset_value_count(DatasetLayout::grid), 4);
+
+  Array1<float> back(g_geo.ncellsD, -5.0f), bx(g_geo.ncellsD, -5.0f), by(g_geo.ncellsD, -5.0f);
+  int status = -1, nsteps = 0;
+  double reftime = 0.0;
+  float time = 0.0f;
+  READSCALLASTH5(file, "Datasets/wse", nsteps, back, reftime, time, status, DatasetLayout::cells);
+  EXPECT_GE(status, 0);
+  EXPECT_EQ(back(1), 10.0f);
+  EXPECT_EQ(back(2), 40.0f);
+  EXPECT_EQ(back(3), -5.0f);
+  READVECH5(file, "Datasets/vel", bx, by, status, DatasetLayout::cells);
+  EXPECT_EQ(bx(2), 40.0f);
+  EXPECT_EQ(by(2), -4.0f);
+
+  const std::string out = tqrtest::capture_stdout(
+      [&] { EXPECT_THROW(READSCALH5(file, "Datasets/wse", back, status), StopRequest); });
+  EXPECT_NE(out.find("Dataset length does not match the grid"), std::string::npos) << out;
+  EXPECT_NE(out.find("Expected 4 values (the mesh's nodes), found 2"), std::string::npos) << out;
+
+  // A grid-layout write after the cell-layout calls holds node values again.
+  WRITESCALH5(file, "Datasets/", "wse2", u, "m", 1.0f, 1);
+  expect_near(stored(file, "Datasets/wse2", 1), {20, 10, 20, 40});
+}
+
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "flow/flow.h"
 #include "schemes/riemann.h"
 
 using namespace tqr;
@@ -12,21 +11,15 @@ using namespace tqr;
 namespace {
 
 struct Riemann : ::testing::Test {
-  FLOW_DEF saved = g_flow;
-  void SetUp() override {
-    g_flow.grav = 9.81f;
-    g_flow.hmin = 0.05f;
-    g_flow.hdry = 0.05f;
-  }
-  void TearDown() override { g_flow = saved; }
+  const RiemannSettings rs{9.81f, 0.05f, 0.05f};  // gravity, hdry, hmin
 };
 
-using Solver = void (*)(float, float, float, float, float, float, float, float, float, float, RiemannFlux&);
+using Solver = void (*)(const RiemannSettings&, float, float, float, float, float, float, float, float, float, float, RiemannFlux&);
 
 TEST_F(Riemann, StillWaterGivesNoFlux) {
   for (Solver s : {&HLL, &HLLC, &ROE}) {
     RiemannFlux f = {9, 9, 9};
-    s(2.0f, 2.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0.6f, 0.8f, f);
+    s(rs, 2.0f, 2.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0.6f, 0.8f, f);
     EXPECT_NEAR(f[0], 0.0f, 1e-6f);
     EXPECT_NEAR(f[1], 0.0f, 1e-6f);
     EXPECT_NEAR(f[2], 0.0f, 1e-6f);
@@ -35,12 +28,12 @@ TEST_F(Riemann, StillWaterGivesNoFlux) {
 
 TEST_F(Riemann, DryTestsOfHllAndHllc) {
   RiemannFlux f = {9, 9, 9};
-  HLL(0.05f, 0.05f, 0.0f, 1.0f, 1, 1, 0, 0, 1, 0, f);  // both at hdry: dry
+  HLL(rs, 0.05f, 0.05f, 0.0f, 1.0f, 1, 1, 0, 0, 1, 0, f);  // both at hdry: dry
   EXPECT_EQ(f, (RiemannFlux{0, 0, 0}));
   // HLLC treats depths equal to hmin as wet (a moving stream passes), below hmin as dry.
-  HLLC(0.05f, 0.05f, 0.05f, 0.05f, 0.2f, 0.2f, 0, 0, 1, 0, f);
+  HLLC(rs, 0.05f, 0.05f, 0.05f, 0.05f, 0.2f, 0.2f, 0, 0, 1, 0, f);
   EXPECT_NEAR(f[0], 0.05f * 0.2f, 1e-6f);
-  HLLC(0.04f, 0.04f, 0.04f, 0.04f, 0.2f, 0.2f, 0, 0, 1, 0, f);
+  HLLC(rs, 0.04f, 0.04f, 0.04f, 0.04f, 0.2f, 0.2f, 0, 0, 1, 0, f);
   EXPECT_EQ(f, (RiemannFlux{0, 0, 0}));
 }
 
@@ -49,7 +42,7 @@ TEST_F(Riemann, SupercriticalFlowTakesTheLeftFlux) {
   const float h = 1.0f, u = 10.0f, v = 0.5f;
   for (Solver s : {&HLL, &HLLC}) {
     RiemannFlux f;
-    s(h, 0.8f * h, h, 0.8f * h, u, u, v, v, 1, 0, f);
+    s(rs, h, 0.8f * h, h, 0.8f * h, u, u, v, v, 1, 0, f);
     EXPECT_EQ(f[0], h * u);
     EXPECT_EQ(f[1], u * h * u);
     EXPECT_EQ(f[2], v * h * u);
@@ -62,7 +55,7 @@ TEST_F(Riemann, UniformStreamGivesThePhysicalFlux) {
   const float q = h * (u * nx + v * ny);
   for (Solver s : {&HLL, &HLLC, &ROE}) {
     RiemannFlux f;
-    s(h, h, h, h, u, u, v, v, nx, ny, f);
+    s(rs, h, h, h, h, u, u, v, v, nx, ny, f);
     EXPECT_NEAR(f[0], q, 1e-5f);
     EXPECT_NEAR(f[1], u * q, 1e-5f);
     EXPECT_NEAR(f[2], v * q, 1e-5f);
@@ -75,7 +68,7 @@ TEST_F(Riemann, DamBreakMovesWaterTowardsTheLowSide) {
   const float hL = 2.0f, hR = 1.0f;
   for (Solver s : {&HLL, &HLLC, &ROE}) {
     RiemannFlux f;
-    s(hL, hR, hL, hR, 0, 0, 0, 0, 1, 0, f);
+    s(rs, hL, hR, hL, hR, 0, 0, 0, 0, 1, 0, f);
     EXPECT_GT(f[0], 0.1f);
     EXPECT_LT(f[0], std::sqrt(9.81f) * std::pow(hL, 1.5f));
     EXPECT_NEAR(f[2], 0.0f, 1e-6f);  // nothing along the face
@@ -87,7 +80,7 @@ TEST_F(Riemann, HllWetLeftDryRightUsesTheDryFrontSpeeds) {
   // dU = (zR - zL, 0, 0).
   const float hL = 1.0f, c = std::sqrt(9.81f);
   RiemannFlux f;
-  HLL(hL, 0.0f, 1.0f, 0.0f, 0, 0, 0, 0, 1, 0, f);
+  HLL(rs, hL, 0.0f, 1.0f, 0.0f, 0, 0, 0, 0, 1, 0, f);
   const float sL = -c, sR = 2 * c;
   EXPECT_NEAR(f[0], sL * sR * (0.0f - 1.0f) / (sR - sL), 1e-5f);
   EXPECT_NEAR(f[1], 0.0f, 1e-6f);

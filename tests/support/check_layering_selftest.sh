@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layering check fails on a lower library that includes a process-module header, naming the
-# file, line and include, and passes once the include is gone.
+# file, line and include, and passes once the include is gone; it fails on a model-view read in a
+# lower-library file outside its list of remaining readers, and passes on one inside that list.
 set -u
 check=$1
 dir=$(mktemp -d)
@@ -22,5 +23,14 @@ grep -qF "$dir/io/table.h:2:# include \"hotstart/hotstart.h\"" <<<"$out" || { ec
 printf '#include <vector>\n' > "$dir/solvers/solve.cpp"
 rm "$dir/io/table.h"
 "$check" "$dir" >/dev/null || { echo "a clean tree fails"; fail=1; }
-[ $fail -eq 0 ] || echo "$out"
+
+printf 'float g = *g_view.grav;\n' > "$dir/schemes/riemann.cpp"
+printf 'const auto& w = view_iwet();\n' > "$dir/solvers/solve.cpp"  # a listed reader
+view=$("$check" "$dir")
+[ $? -eq 1 ] || { echo "a model-view read in an unlisted file passes"; fail=1; }
+grep -qF "$dir/schemes/riemann.cpp:1:float g = *g_view.grav;" <<<"$view" || { echo "model-view read not named"; fail=1; }
+grep -qF "solvers/solve.cpp" <<<"$view" && { echo "a listed reader is reported"; fail=1; }
+rm "$dir/schemes/riemann.cpp"
+"$check" "$dir" >/dev/null || { echo "a listed reader fails"; fail=1; }
+[ $fail -eq 0 ] || echo "$out$view"
 exit $fail

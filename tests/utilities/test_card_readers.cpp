@@ -339,11 +339,11 @@ TEST_F(CardReaders, DatasetPathWarningsAndErrors) {
     EXPECT_EQ(file, flowpath + "ic.h5");
   }
 
-  // Boundary block presets: no tokens after the name take the block's file and path, silently.
-  g_bndblock.blockbidfile = flowpath + "ic.h5";
-  g_bndblock.blockbidpath = "Boundary/String (2)";
+  // Boundary block presets (the block's file and path, passed in by the caller): no tokens after
+  // the name take them, silently.
   card({"WSE_DATASET"});
-  file = path = "";
+  file = flowpath + "ic.h5";
+  path = "Boundary/String (2)";
   EXPECT_EQ(tqrtest::capture_stdout([&] { CARD_DATASET(77, "", flowpath, file, path, 1, true); }),
             "");
   EXPECT_EQ(file, dir_.str() + "\\ic.h5");  // last separator written as a backslash
