@@ -285,7 +285,7 @@ void check_structure_places() {
       if (!(wbay > 0.0f) || !(wsea > 0.0f))
         DIAG_PRINT_ERROR(who + " has no element with a neighbour on its " + (wsea > 0.0f ? "bay" : "sea") +
                              " side: its sea and bay sides cannot be found",
-                         "  Element: " + fmt::I0(CELL_ID(cells.front())), card,
+                         "  Element: " + fmt::I0(CELL_ID(g_geo, cells.front())), card,
                          "  Give elements that lie across the flow between the two sides, or turn its orientation");
     }
     for (int c : cells) {

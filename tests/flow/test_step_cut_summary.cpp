@@ -35,7 +35,7 @@ void scripted_step() {
     return;
   }
   g_solv.convstat = 3;
-  if (g_worst_id > 0) g_worst_cell = CELL_OF_ID(g_worst_id);
+  if (g_worst_id > 0) g_worst_cell = CELL_OF_ID(g_geo, g_worst_id);
   f.ressolv(g_worst_eq) = 0.5f;
   Array1<float>& rs = g_worst_eq == 1 ? f.rsp : g_worst_eq == 2 ? f.rsu : f.rsv;
   rs(g_worst_cell) = 0.3f;

@@ -410,8 +410,8 @@ TEST_F(Basin, DivergenceStopNamesTheCellByItsFileId) {
     depths[0] = depths[1] = depths[2] = -999.0f;
     start(c.debug ? tilted : flat, "HYDRO_TIMESTEP 30 sec\nSIMULATION_DURATION 1 hrs\nVARIABLE_TIMESTEP OFF\n", depths);
     ASSERT_EQ(g_geo.ncells, 997);
-    ASSERT_EQ(CELL_ID(2), 5);
-    ASSERT_EQ(CELL_ID(997), 1000);
+    ASSERT_EQ(CELL_ID(g_geo, 2), 5);
+    ASSERT_EQ(CELL_ID(g_geo, 997), 1000);
     const DIAG_DEF saved_diag = g_diag;
     if (c.debug) {
       g_diag.debugmode = true;
