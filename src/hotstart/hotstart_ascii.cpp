@@ -26,6 +26,7 @@
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
+#include "utilities/time_helpers.h"
 #include "utilities/units.h"
 
 namespace tqr {
@@ -442,6 +443,11 @@ void HOT_READ_SUP(const std::string& supfile) {
     const HotExtraField* extra = nullptr;
     for (const HotExtraField& e : extras)
       if (file.ends_with("_" + e.label + ".dat")) extra = &e;
+    // The ramp start values of a set at or after the ramp's end are not needed: a set of an
+    // earlier build may list those of an earlier set, at another time.
+    if (extra && extra->name.find("Ramp_Start_") != std::string::npos && h.peektime >= 0.0f &&
+        (g_time.rampdur <= 0.0f || RAMP_FUNC(h.peektime, g_time.rampdur) >= 1.0f))
+      continue;
     if (extra) {
       int nscal = 0, nvec = 0;
       std::vector<SCALDATTYPE> scal;
