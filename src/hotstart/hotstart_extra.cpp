@@ -112,6 +112,9 @@ struct WrittenState {
   Array1<int> wet;
   Array2<float> flux;
   std::vector<std::pair<int, int>> dummy_wet;  // open dummy cell, its wet flag
+  // Open dummy cell, its level: the start-up sets the levels of all cells from their pressure and
+  // wet flags, the step never sets a dummy cell's.
+  std::vector<std::pair<int, float>> dummy_eta;
 };
 WrittenState g_written;
 
@@ -1097,8 +1100,12 @@ void hot_keep_written_state() {
 void hot_keep_written_dummies() {
   WrittenState& w = g_written;
   w.dummy_wet.clear();
+  w.dummy_eta.clear();
   if (w.wet.size() == 0) return;
-  for (int gh : open_dummies()) w.dummy_wet.emplace_back(gh, g_flow.iwet(gh));
+  for (int gh : open_dummies()) {
+    w.dummy_wet.emplace_back(gh, g_flow.iwet(gh));
+    w.dummy_eta.emplace_back(gh, g_flow.eta(gh));
+  }
 }
 
 void HOT_RESTORE_STEP_STATE() {
@@ -1156,6 +1163,7 @@ void HOT_RESTORE_STEP_STATE() {
       // Cells and open dummies as written, closed dummies dry.
       for (long i = 1; i <= n; ++i) f.iwet(i) = w.wet(i);
       for (const auto& [gh, wet] : w.dummy_wet) f.iwet(gh) = wet;
+      for (const auto& [gh, eta] : w.dummy_eta) f.eta(gh) = eta;
       for (long i = 1; i <= nD; ++i) f.iwet1(i) = f.iwet(i);
       // The gradient operator of the wet cells as the last step left it.
       DER_REBUILD_WET();

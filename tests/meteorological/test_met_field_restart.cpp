@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,9 @@ void write_owi(const tqrtest::TempDir& dir, const std::string& sub) {
                   nr, nc, h);
     win += head;
     pre += head;
-    // Rows from the south, as the format stores them.
-    int k = 0;
-    for (int uv = 0; uv < 2; ++uv)
+    // Rows from the south, as the format stores them; u and v each from a line of their own.
+    for (int uv = 0; uv < 2; ++uv) {
+      int k = 0;
       for (int i = 0; i < nr; ++i)
         for (int j = 0; j < nc; ++j) {
           char b[40];
@@ -66,7 +67,8 @@ void write_owi(const tqrtest::TempDir& dir, const std::string& sub) {
           std::snprintf(b, sizeof b, "%.4f%s", v, ++k % 8 == 0 ? "\n" : " ");
           win += b;
         }
-    win += "\n";
+      if (k % 8 != 0) win += "\n";
+    }
     for (int i = 0; i < nr; ++i)
       for (int j = 0; j < nc; ++j) {
         char b[40];
@@ -144,7 +146,7 @@ TEST_P(MetFieldRestart, ContinuedRunEqualsTheUninterruptedRun) {
       "BOUNDARY_END\n"
       "TIME_LIST_1 1 0 3 0.25 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nWIND_OUT_TIMES_LIST 1\n"
       "OUTPUT_WIND_VELOCITY ON\nOUTPUT_ATMOSPHERIC_PRESSURE ON\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
-      "TIME_SERIES_INCREMENT 300\nELEV_OBS_CELLS_BEGIN\n  5 west\n  150 middle\n  250 east\nELEV_OBS_CELLS_END\n" +
+      "TIME_SERIES_INCREMENT 300\nELEV_OBS_CELLS_BEGIN\n  5 west\n  100 middle\n  180 east\nELEV_OBS_CELLS_END\n" +
       std::string(c.ascii ? "OUTPUT_FILE_TYPE BOTH\n" : "") + forcing;
   const std::string hot = c.ascii ? "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"
                                   : "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n";
@@ -164,17 +166,31 @@ TEST_P(MetFieldRestart, ContinuedRunEqualsTheUninterruptedRun) {
     SCOPED_TRACE(f.path().filename().string());
     hottest::expect_same_file(f.path(), b / f.path().filename(), 1);
   }
-  EXPECT_GE(files, 3);  // solutions, wind, the hot start at 3 h
+  EXPECT_GE(files, c.ascii ? 1 : 2);  // solutions (with the wind), the hot start at 3 h
   tqrtest::expect_same_text_outputs(a, b, 1);
   if (c.ascii) {
-    // The ASCII hot-start set written at the end, file by file.
-    int sets = 0;
-    for (const auto& f : fs::directory_iterator(a / "ASCII_HotStart")) {
-      ++sets;
-      EXPECT_EQ(tqrtest::read_file(f.path()), tqrtest::read_file(b / "ASCII_HotStart" / f.path().filename()))
-          << f.path().filename();
+    // The ASCII hot-start set written at the end, file by file through each run's super file (the
+    // two runs may hold it in different folders of the base).
+    const auto members = [](const fs::path& run) {
+      std::map<std::string, std::string> m;
+      for (const std::string& l : tqrtest::read_lines(run / "ASCII_HotStart" / "SingleHotStart.sup")) {
+        const size_t q = l.find('"');
+        if (l.rfind("DATA", 0) != 0 || q == std::string::npos) continue;
+        const fs::path f = run / l.substr(q + 1, l.rfind('"') - q - 1);
+        m[f.filename().string()] = tqrtest::read_file(f);
+      }
+      return m;
+    };
+    const auto ma = members(a), mb = members(b);
+    EXPECT_GE(ma.size(), 20u);
+    EXPECT_EQ(ma.size(), mb.size());
+    for (const auto& [name, bytes] : ma) {
+      const auto it = mb.find(name);
+      ASSERT_NE(it, mb.end()) << name;
+      EXPECT_TRUE(it->second == bytes) << name;
     }
-    EXPECT_GE(sets, 2);
+  } else {
+    EXPECT_TRUE(fs::exists(b / "SingleHotStart.h5"));
   }
 }
 
