@@ -29,7 +29,7 @@ void write_parent(const tqrtest::TempDir& dir, const std::string& sub) {
                                                                 std::vector<float>(kNx * kNy, 3.0f)));
   dir.write(sub + "/parent.bid", "1\n3\n1 21 41\n");
   dir.write(sub + "/parent.tqcards",
-            "GRID_FILE \"parent_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
+            "TQR_VERSION 4.0\nGRID_FILE \"parent_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
             "SIMULATION_DURATION 1.6 hrs\nSTARTING_DATE_TIME 2008-05-02 00:00:00\nRAMP_DURATION 0.1 hrs\n"
             "TIME_LIST_1 1 0 1.6 0.02 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
             "GLOBAL_WATER_LEVEL_OUTPUT \"parent_wse.h5\"\nGLOBAL_VELOCITY_OUTPUT \"parent_vel.h5\"\n"
@@ -41,14 +41,17 @@ void write_parent(const tqrtest::TempDir& dir, const std::string& sub) {
 void write_child(const tqrtest::TempDir& dir, const std::string& sub, const std::string& extra, const std::string& hours,
                  bool ascii) {
   meshgen::Mesh m = meshgen::rectangle(200.0, 30.0, kNx, kNy, meshgen::Cut::kTriangles,
-                                       [](double x, double) { return x >= 90.0 && x <= 100.0 ? 1.0 : 3.0; });
+                                       [](double x, double) { return x <= 20.0 ? 1.0 : 3.0; });
   m.strings.push_back(meshgen::west_side(kNx, kNy));
+  std::vector<int> east;
+  for (int j = 0; j <= kNy; ++j) east.push_back(j * (kNx + 1) + kNx + 1);
+  m.strings.push_back(east);
   dir.write(sub + "/child.2dm", meshgen::to_2dm(m));
   std::string src = std::to_string(m.elems.size()) + " 1 sill\n", pl = std::to_string(m.elems.size()) + " 1 place\n";
   for (size_t e = 0; e < m.elems.size(); ++e) {
     double cx, cy, a;
     m.centroid(e, cx, cy, a);
-    src += cx > 88.0 && cx < 102.0 ? "3\n" : "0\n";
+    src += cx < 22.0 ? "3\n" : "0\n";
     pl += cx > 140.0 && cx < 160.0 ? "1\n" : "0\n";
   }
   dir.write(sub + "/sill.txt", src);
@@ -60,6 +63,9 @@ void write_child(const tqrtest::TempDir& dir, const std::string& sub, const std:
                 "TIME_LIST_1 1 0 1.5 0.1 hrs\nVEL_OUT_TIMES_LIST 1\nWSE_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
                 "SED_OUT_TIMES_LIST 1\nBED_OUT_TIMES_LIST 1\n"
                 "BOUNDARY_BEGIN\n  NODESTRING \"child.2dm\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+                "  PARENT_BEGIN\n    CONTROL_FILE \"parent.tqcards\"\n  PARENT_END\nBOUNDARY_END\n"
+                "BOUNDARY_BEGIN\n  NODESTRING \"child.2dm\" 2\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+                "  VEL_BEGIN\n    VEL_NEST\n  VEL_END\n"
                 "  PARENT_BEGIN\n    CONTROL_FILE \"parent.tqcards\"\n  PARENT_END\nBOUNDARY_END\n"
                 "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\n"
                 "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
@@ -109,15 +115,6 @@ TEST(DredgeNestRestart, NestedChildThatDredgesContinuesBitForBit) {
     hottest::expect_same_file(a / "child_sol.h5", b / "child_sol.h5", 8);
     if (!ascii) hottest::expect_same_file(a / "SingleHotStart.h5", b / "SingleHotStart.h5", 20);
     EXPECT_EQ(tqrtest::read_lines(b / "DredgeDetailsOpNum_1.csv"), tqrtest::read_lines(a / "DredgeDetailsOpNum_1.csv"));
-    if (ascii) {
-      int sets = 0;
-      for (const auto& e : fs::recursive_directory_iterator(a / "ASCII_HotStart")) {
-        if (!e.is_regular_file()) continue;
-        ++sets;
-        const fs::path rel = fs::relative(e.path(), a);
-        EXPECT_TRUE(tqrtest::read_file(e.path()) == tqrtest::read_file(b / rel)) << rel;
-      }
-      EXPECT_GE(sets, 20);
-    }
+    if (ascii) hottest::expect_same_ascii_set(a, b, "ASCII_HotStart/SingleHotStart.sup", 20);
   }
 }

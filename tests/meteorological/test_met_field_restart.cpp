@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -169,26 +168,8 @@ TEST_P(MetFieldRestart, ContinuedRunEqualsTheUninterruptedRun) {
   EXPECT_GE(files, c.ascii ? 1 : 2);  // solutions (with the wind), the hot start at 3 h
   tqrtest::expect_same_text_outputs(a, b, 1);
   if (c.ascii) {
-    // The ASCII hot-start set written at the end, file by file through each run's super file (the
-    // two runs may hold it in different folders of the base).
-    const auto members = [](const fs::path& run) {
-      std::map<std::string, std::string> m;
-      for (const std::string& l : tqrtest::read_lines(run / "ASCII_HotStart" / "SingleHotStart.sup")) {
-        const size_t q = l.find('"');
-        if (l.rfind("DATA", 0) != 0 || q == std::string::npos) continue;
-        const fs::path f = run / l.substr(q + 1, l.rfind('"') - q - 1);
-        m[f.filename().string()] = tqrtest::read_file(f);
-      }
-      return m;
-    };
-    const auto ma = members(a), mb = members(b);
-    EXPECT_GE(ma.size(), 20u);
-    EXPECT_EQ(ma.size(), mb.size());
-    for (const auto& [name, bytes] : ma) {
-      const auto it = mb.find(name);
-      ASSERT_NE(it, mb.end()) << name;
-      EXPECT_TRUE(it->second == bytes) << name;
-    }
+    // The ASCII hot-start set written at the end, file by file.
+    hottest::expect_same_ascii_set(a, b, "ASCII_HotStart/SingleHotStart.sup", 20);
   } else {
     EXPECT_TRUE(fs::exists(b / "SingleHotStart.h5"));
   }
