@@ -652,6 +652,20 @@ void HOT_PEEK_START_TIME() {
       }
     }
     time = static_cast<float>(last);
+    // The other step datasets' last times too, as the reader checks them: a run that ends at its
+    // start stops before the reader and must still refuse such a file.
+    for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse",
+                             "Water_Pressure", "Current_Velocity"}) {
+      const std::string path = rtrim(h.icpath) + name;
+      double t = 0.0;
+      bool got = false;
+      with_dataset(file, path, [&](VqId d) { got = last_time(d, t); });
+      if (got && !(std::fabs(t) <= 1.0e30)) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.6g", t);
+        DIAG_PRINT_ERROR("Dataset time out of range: " + std::string(b) + " hrs", "  File: " + file, "  Path: " + path);
+      }
+    }
   } else if (!known && lower(rtrim(FILEEXT(file))) == "sup") {
     known = sup_start_time(file, time);
   }
