@@ -26,6 +26,7 @@
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
+#include "utilities/time_helpers.h"
 #include "utilities/units.h"
 
 namespace tqr {
@@ -485,6 +486,12 @@ bool read_extra(SupRead& r, const std::string& file) {
   for (const HotExtraField& e : r.extras)
     if (file.ends_with("_" + e.label + ".dat")) extra = &e;
   if (!extra) return false;
+  // The ramp start values of a set at or after the ramp's end are not needed: a set of an
+  // earlier build may list those of an earlier set, at another time.
+  const float tset = g_hot.peektime;
+  if (extra->name.find("Ramp_Start_") != std::string::npos && tset >= 0.0f &&
+      (g_time.rampdur <= 0.0f || RAMP_FUNC(tset, g_time.rampdur) >= 1.0f))
+    return true;
   std::vector<SCALDATTYPE> scal;
   const long n = one_scalar(r, file, extra->name, false, scal);
   r.check_set_time(file, scal[0].name, scal[0].times(scal[0].nts), scal[0].timeunits);

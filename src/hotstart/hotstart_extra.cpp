@@ -16,6 +16,7 @@
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
+#include "meteorological/met.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
@@ -33,7 +34,11 @@ namespace tqr {
 namespace {
 
 // Viscosities read from the initial condition, put back once the start-up has recomputed its own.
+// The dummy cells' viscosities too: a dry neighbour keeps the value a wet cell last gave it, and
+// the outputs that show dummy cells (Tecplot) show it.
 Array1<float> g_vis_read;
+Array1<float> g_dummy_vis_read[1];
+const char* const kDummyVisNames[1] = {"Eddy_Viscosity"};
 Array2<float> g_visk_read;
 
 // Face pressures and depths as the last outer iteration left them: the next step's first momentum
@@ -74,6 +79,18 @@ std::vector<StepField> step_fields() {
                            {"Flux_Velocity_Gradient_VY", "grad-vhy", "1/s", &f.dvhaty},
                            {"Flux_Coefficient_Gradient_X", "grad-dcx", "none", &f.ddcoefx},
                            {"Flux_Coefficient_Gradient_Y", "grad-dcy", "none", &f.ddcoefy}});
+  // The met forcing as the last step evaluated it: the next step's boundary set-up reads the wind,
+  // its stress and the pressure gradient before the step evaluates them again.
+  MET_DEF& m = g_met;
+  if (m.presfieldon || m.windfieldon || m.metstawind || m.metstapres)
+    all.insert(all.end(), {{"Met_Wind_X", "met-wind-x", "m/s", &m.wndx},
+                           {"Met_Wind_Y", "met-wind-y", "m/s", &m.wndy},
+                           {"Met_Wind_Stress_X", "met-tau-x", "m^2/s^2", &m.tauwindx},
+                           {"Met_Wind_Stress_Y", "met-tau-y", "m^2/s^2", &m.tauwindy},
+                           {"Met_Wind_Drag", "met-wind-drag", "none", &m.windcoef},
+                           {"Met_Atmospheric_Pressure", "met-pres", "Pa", &m.pressatm},
+                           {"Met_Pressure_Gradient_X", "met-pres-gx", "Pa/m", &m.pressgradx},
+                           {"Met_Pressure_Gradient_Y", "met-pres-gy", "Pa/m", &m.pressgrady}});
   std::vector<StepField> out;
   for (const StepField& s : all)
     if (s.a->size() >= g_geo.ncells) out.push_back(s);
@@ -95,6 +112,9 @@ struct WrittenState {
   Array1<int> wet;
   Array2<float> flux;
   std::vector<std::pair<int, int>> dummy_wet;  // open dummy cell, its wet flag
+  // Open dummy cell, its level: the start-up sets the levels of all cells from their pressure and
+  // wet flags, the step never sets a dummy cell's.
+  std::vector<std::pair<int, float>> dummy_eta;
 };
 WrittenState g_written;
 
@@ -620,6 +640,15 @@ std::vector<HotExtraField> hot_extra_fields() {
                         for (long i = 1; i <= w.size() && i <= g_visk_read.extent(2); ++i) g_visk_read(k, i) = w(i);
                       }});
   }
+  const long ndummy = static_cast<long>(g_geo.ncellsD) - g_geo.ncells;
+  if (f.vis.size() >= g_geo.ncellsD && ndummy > 0)
+    add_packed(list, "Dummy_", "dummy-", kDummyVisNames, 1, ndummy,
+               [](int) {
+                 std::vector<float> v;
+                 for (long i = g_geo.ncells + 1; i <= g_geo.ncellsD; ++i) v.push_back(g_flow.vis(i));
+                 return v;
+               },
+               g_dummy_vis_read);
   const int nfk = f.pk.extent(1);
   if (nfk > 0 && f.hk.extent(1) == nfk && f.pk.extent(2) == f.hk.extent(2)) {
     auto face = [&list](const std::string& name, const std::string& label, const char* units, Array2<float>& a,
@@ -1071,8 +1100,12 @@ void hot_keep_written_state() {
 void hot_keep_written_dummies() {
   WrittenState& w = g_written;
   w.dummy_wet.clear();
+  w.dummy_eta.clear();
   if (w.wet.size() == 0) return;
-  for (int gh : open_dummies()) w.dummy_wet.emplace_back(gh, g_flow.iwet(gh));
+  for (int gh : open_dummies()) {
+    w.dummy_wet.emplace_back(gh, g_flow.iwet(gh));
+    w.dummy_eta.emplace_back(gh, g_flow.eta(gh));
+  }
 }
 
 void HOT_RESTORE_STEP_STATE() {
@@ -1085,6 +1118,10 @@ void HOT_RESTORE_STEP_STATE() {
       for (long i = 1; i <= n && i <= g_visk_read.extent(2); ++i)
         for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
   }
+  const long nD = g_geo.ncellsD;
+  if (hot && g_dummy_vis_read[0].size() == nD - n && f.vis.size() >= nD)
+    for (long j = 1; j <= nD - n; ++j) f.vis(n + j) = g_dummy_vis_read[0](j);
+  g_dummy_vis_read[0].clear();
   // A file without them (written before they were kept) leaves the start-up's own.
   if (hot && g_face_ok && g_pk_read.extent(1) == f.pk.extent(1) && g_hk_read.extent(1) == f.hk.extent(1)) {
     const int nfk = f.pk.extent(1);
@@ -1118,7 +1155,6 @@ void HOT_RESTORE_STEP_STATE() {
       for (long i = 1; i <= n && i <= it->second.size(); ++i) (*e.a)(i) = it->second(i);
     }
     WrittenState& w = g_written;
-    const long nD = g_geo.ncellsD;
     for (long i = 1; i <= n && i <= w.u.size() && i <= w.v.size(); ++i) {
       f.u(i) = f.u1(i) = w.u(i);
       f.v(i) = f.v1(i) = w.v(i);
@@ -1127,6 +1163,7 @@ void HOT_RESTORE_STEP_STATE() {
       // Cells and open dummies as written, closed dummies dry.
       for (long i = 1; i <= n; ++i) f.iwet(i) = w.wet(i);
       for (const auto& [gh, wet] : w.dummy_wet) f.iwet(gh) = wet;
+      for (const auto& [gh, eta] : w.dummy_eta) f.eta(gh) = eta;
       for (long i = 1; i <= nD; ++i) f.iwet1(i) = f.iwet(i);
       // The gradient operator of the wet cells as the last step left it.
       DER_REBUILD_WET();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "io/ascii_textfile.h"
 #include "io/dataset_order.h"
 #include "io/voqa_datasets.h"
+#include "modeldata/voqa.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
@@ -656,6 +658,20 @@ void HOT_PEEK_START_TIME() {
       }
     }
     time = static_cast<float>(last);
+    // The other step datasets' last times too, as the reader checks them: a run that ends at its
+    // start stops before the reader and must still refuse such a file.
+    for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse",
+                             "Water_Pressure", "Current_Velocity"}) {
+      const std::string path = rtrim(h.icpath) + name;
+      double t = 0.0;
+      bool got = false;
+      with_dataset(file, path, [&](VqId d) { got = last_time(d, t); });
+      if (got && !(std::fabs(t) <= 1.0e30)) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.6g", t);
+        DIAG_PRINT_ERROR("Dataset time out of range: " + std::string(b) + " hrs", "  File: " + file, "  Path: " + path);
+      }
+    }
   } else if (!known && lower(rtrim(FILEEXT(file))) == "sup") {
     known = sup_start_time(file, time);
   }
@@ -743,22 +759,89 @@ bool steps_up_to(const std::string& file, double start, std::vector<std::pair<st
   return ok;
 }
 
+// Files beside `file` named `file` + `tag` or `file` + `tag` + "-<digits>": the copies a run of
+// this program leaves there.
+std::vector<std::string> numbered_siblings(const std::string& file, const std::string& tag) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  const fs::path p(native_path(file));
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string head = p.filename().string() + tag;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.compare(0, head.size(), head) != 0) continue;
+    const std::string rest = n.substr(head.size());
+    const bool numbered = rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (rest.empty() || numbered) out.push_back((dir / n).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool is_run_input(const std::string& file) {
+  for (const auto& [what, in] : run_input_files())
+    if (same_file_name(file, in)) return true;
+  return false;
+}
+
+// Whether two files hold the same bytes.
+bool same_bytes(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  const auto na = std::filesystem::file_size(native_path(a), ec1), nb = std::filesystem::file_size(native_path(b), ec2);
+  if (ec1 || ec2 || na != nb) return false;
+  std::ifstream fa(native_path(a), std::ios::binary), fb(native_path(b), std::ios::binary);
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (fa && fb) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
 // Rebuilds the file whole from its steps in `keep` (see vqRebuildFile) and puts the copy in its
 // place. The copy is written under a name of its own beside the file, so a failure leaves the
-// file as it was; `bad` then names what could not be copied, cut or read back.
+// file as it was; `bad` then names what could not be copied, cut or read back. A copy an earlier
+// run left there when it was killed part-way is removed first. A copy stopped from outside
+// stops the run saying so.
 bool rebuild(const std::string& file, const std::vector<std::pair<std::string, int>>& keep, std::string& bad) {
-  std::string tmp = file + ".rebuild";
+  std::error_code ec;
+  std::string tmp;
+  for (const std::string& stale : numbered_siblings(file, ".rebuild")) {
+    if (is_run_input(stale)) continue;
+    std::filesystem::remove(native_path(stale), ec);
+  }
+  tmp = file + ".rebuild";
   for (int k = 2; file_exists(tmp); ++k) tmp = file + ".rebuild-" + std::to_string(k);
   VqStatus st = 0;
   VQ_REBUILD_FILE(native_path(file), native_path(tmp), keep, bad, st);
-  std::error_code ec;
   if (st >= 0) std::filesystem::rename(native_path(tmp), native_path(file), ec);
   if (st < 0 || ec) {
     std::filesystem::remove(native_path(tmp), ec);
+    if (st == kVqStopped)
+      DIAG_PRINT_ERROR("The copy of the output file was stopped: " + file,
+                       "  The process copying it ended by " + bad + " (the out-of-memory killer or a user)",
+                       "  The file is left as it was; run again to continue it");
     if (bad.empty()) bad = "/";
     return false;
   }
   return true;
+}
+
+// The copy kept of a file that held times after the hot-start time: one an earlier attempt at
+// this continuation left with the same bytes is taken again, otherwise a new one is made.
+std::string keep_copy(const std::string& file, float start) {
+  char tag[48];
+  std::snprintf(tag, sizeof tag, ".after-%.4fh", static_cast<double>(start));
+  for (const std::string& c : numbered_siblings(file, tag))
+    if (same_bytes(file, c)) return c;
+  std::string copy = file + tag;
+  for (int k = 2; file_exists(copy); ++k) copy = file + tag + "-" + std::to_string(k);
+  std::error_code ec;
+  std::filesystem::copy_file(native_path(file), native_path(copy), ec);
+  if (ec) DIAG_PRINT_ERROR("Cannot keep a copy of the output file: " + file, "  Copy: " + copy, "  " + ec.message());
+  return copy;
 }
 
 }  // namespace
@@ -807,16 +890,7 @@ void HOT_CHECK_CONTINUATION() {
                        "  Move or remove the file to start it afresh");
     // An earlier run that went on past the hot-start time (it stopped or crashed later) leaves
     // its file whole under a name of its own.
-    std::string copy;
-    if (later) {
-      char tag[48];
-      std::snprintf(tag, sizeof tag, ".after-%.4fh", static_cast<double>(start));
-      copy = file + tag;
-      for (int k = 2; file_exists(copy); ++k) copy = file + tag + "-" + std::to_string(k);
-      std::error_code ec;
-      std::filesystem::copy_file(native_path(file), native_path(copy), ec);
-      if (ec) DIAG_PRINT_ERROR("Cannot keep a copy of the output file: " + file, "  Copy: " + copy, "  " + ec.message());
-    }
+    const std::string copy = later ? keep_copy(file, start) : std::string();
     // The run continues in a copy of the file rebuilt whole: each dataset cut back to the steps
     // an uninterrupted run has at the hot-start time (datasets left without a step removed) and
     // every dataset read back in full. A record that a killed run left half written after the

@@ -43,6 +43,13 @@ std::string count_line(const char* key, long n) { return std::string(key) + " " 
 // reads back the very values the run left.
 std::string value_field(float v, bool exact = false) {
   if (std::isnan(v)) return fmt::F(kMissing, 12, 0);
+  // A hot start keeps the sign of a zero too (a maximum taken from a velocity of -0 writes -0).
+  if (exact && v == 0.0f && std::signbit(v)) {
+    std::string z = fmt::ES(0.0f, 16, 8);
+    const size_t at = z.find_first_not_of(' ');
+    if (at != std::string::npos && at > 0) z[at - 1] = '-';
+    return z;
+  }
   return exact ? fmt::ES(v, 16, 8) : fmt::ES(v, 12, 5);
 }
 

@@ -34,6 +34,7 @@
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
+#include "utilities/stop.h"
 #include "utilities/time_helpers.h"
 
 namespace tqr {
@@ -363,6 +364,18 @@ void start_up(bool expl) {
 
   console_line("Initializing Modules");
   HOT_PEEK_START_TIME();
+  // A continuation that ends at or before its hot-start time runs no step: it stops before any
+  // module sets up its outputs, so every file of the earlier run stays as it was.
+  if (!g_hot.coldstart && g_hot.peektime >= 0.0f) {
+    const float start = g_hot.peektime;
+    const float duration = t.simdur + (g_hot.extendrun && !expl ? start * 3600.0f : 0.0f);
+    if (!run_time_left(3600.0 * static_cast<double>(start), duration)) {
+      DIAG_PRINT_WARNING("The run ends at or before its hot-start time of " + trim(fmt::F(start, 12, 3)) + " hours",
+                         "  No time step is run and no output is written");
+      SIM_END_PRINT();
+      stop_program(0);
+    }
+  }
   run_stage(expl ? explicit_init_stage() : init_stage());
 
   run_stage(summary_stage());

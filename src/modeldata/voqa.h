@@ -48,6 +48,7 @@ inline constexpr VqStatus kVqNotMesh = -4503;        // group is not a mesh
 inline constexpr VqStatus kVqMeshData = -4505;       // mesh dataset missing or malformed
 inline constexpr VqStatus kVqGridSetting = -4601;    // grid setting out of range
 inline constexpr VqStatus kVqGridDims = -4602;       // invalid number of grid dimensions
+inline constexpr VqStatus kVqStopped = -4701;        // the process doing the work was stopped from outside (a signal)
 inline constexpr VqStatus kVqExtrusionType = -4603;  // unsupported extrusion type
 inline constexpr VqStatus kVqExtrusionCount = -4604; // extrusion values do not fit the grid
 inline constexpr VqStatus kVqBufferTooSmall = -9901; // caller's path buffer too small; "Mins"/"Maxs" unpaired
@@ -119,7 +120,9 @@ VqStatus vqCloseFile(VqId file);
 // Copies file `from` into the new file `to` (refused when it exists), cuts each dataset group of
 // `keep` (path, steps) to its first steps (0 steps: the group is removed) and reads every dataset
 // of the copy whole. On failure `bad` names the object that could not be copied, cut or read
-// ("/" for the file itself) and the copy is left for the caller to remove.
+// ("/" for the file itself) and the copy is left for the caller to remove. A copy stopped from
+// outside (its process killed or interrupted by a signal: the out-of-memory killer, a user)
+// returns kVqStopped with `bad` naming the signal; the file itself is not in question.
 VqStatus vqRebuildFile(const std::string& from, const std::string& to,
                        const std::vector<std::pair<std::string, int>>& keep, std::string& bad);
 VqStatus vqGetLibraryVersion(float& version);                   // 2.0, status 1

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "modeldata/voqa_private.h"
@@ -229,6 +231,9 @@ VqStatus vqRebuildFile(const std::string& from, const std::string& to,
   }
   if (pid == 0) {
     ::close(fds[0]);
+    // Test hook: TQR_KILL_IN_REBUILD="<signal number>" ends the copying process by that signal
+    // before it copies, as the out-of-memory killer or a user would.
+    if (const char* v = std::getenv("TQR_KILL_IN_REBUILD"); v && std::atoi(v) > 0) std::raise(std::atoi(v));
     std::string where;
     const VqStatus result = rebuild_here(from, to, keep, where, fds[1]);
     if (result < 0) report(fds[1], "bad", where);
@@ -252,6 +257,17 @@ VqStatus vqRebuildFile(const std::string& from, const std::string& to,
   while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) return 0;
+  // Signals sent from outside stop the copy; the ones a fault raises (segmentation, bus, abort,
+  // arithmetic) come from the data being read.
+  if (WIFSIGNALED(wstatus)) {
+    const int sig = WTERMSIG(wstatus);
+    if (sig == SIGKILL || sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT) {
+      const char* name = sig == SIGKILL ? "SIGKILL" : sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT"
+                         : sig == SIGHUP ? "SIGHUP" : "SIGQUIT";
+      bad = name;
+      return kVqStopped;
+    }
+  }
   // The last line names the object: "bad" after a refusal, "at" when the child died on it.
   std::string last;
   for (size_t a = 0; a < log.size();) {

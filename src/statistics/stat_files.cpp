@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,21 @@ void stat_file_start() {
   STAT_DEF& s = g_stat;
   if (!g_stat_final.empty()) return;
   const std::string final_name = rtrim(s.statfile);
+  // A copy left by a run killed while it wrote its records is this program's own: it is
+  // removed, and the records go to a fresh copy of the file as it stands.
+  const std::filesystem::path fp(native_path(final_name));
+  const std::filesystem::path dir = fp.has_parent_path() ? fp.parent_path() : std::filesystem::path(".");
+  const std::string head = fp.filename().string() + ".part";
+  std::error_code lec;
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(dir, lec), end; !lec && it != end; it.increment(lec)) {
+    const std::string n = it->path().filename().string();
+    if (n.compare(0, head.size(), head) != 0) continue;
+    const std::string rest = n.substr(head.size());
+    if (rest.empty() || (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == std::string::npos))
+      stale.push_back(it->path());
+  }
+  for (const std::filesystem::path& f : stale) std::filesystem::remove(f, lec);
   std::string part = final_name + ".part";
   for (int k = 2; file_exists(part); ++k) part = final_name + ".part-" + std::to_string(k);
   if (file_exists(final_name)) {

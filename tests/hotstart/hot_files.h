@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +90,36 @@ inline void expect_same_file(const std::filesystem::path& a, const std::filesyst
         worst = std::max(worst, std::fabs(sa.values[i] - it->second.values[i]));
       }
     EXPECT_EQ(ndiff, 0u) << b << " " << path << ": largest difference " << worst;
+  }
+}
+
+// The files of an ASCII hot-start set as its super file lists them (folder/<base>.sup, names
+// relative to the folder): file name -> bytes. Two runs may hold the same set in different
+// folders of the base.
+inline std::map<std::string, std::string> ascii_set(const std::filesystem::path& folder, const std::string& sup) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(folder / sup);
+  std::string l;
+  while (std::getline(in, l)) {
+    const size_t q = l.find('"');
+    if (l.rfind("DATA", 0) != 0 || q == std::string::npos) continue;
+    const std::filesystem::path f = folder / l.substr(q + 1, l.rfind('"') - q - 1);
+    std::ifstream d(f, std::ios::binary);
+    out[f.filename().string()] = std::string(std::istreambuf_iterator<char>(d), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// The two runs' sets hold the same files with the same bytes, at least `min_files` of them.
+inline void expect_same_ascii_set(const std::filesystem::path& a, const std::filesystem::path& b, const std::string& sup,
+                                  size_t min_files) {
+  const auto sa = ascii_set(a, sup), sb = ascii_set(b, sup);
+  EXPECT_GE(sa.size(), min_files);
+  EXPECT_EQ(sa.size(), sb.size());
+  for (const auto& [name, bytes] : sa) {
+    const auto it = sb.find(name);
+    ASSERT_NE(it, sb.end()) << name;
+    EXPECT_TRUE(it->second == bytes) << name << " differs";
   }
 }
 

@@ -1,0 +1,191 @@
+// Continuations that must leave an earlier run's files as they are, or clean up after a run that
+// was stopped: a beach of 12 x 5 blocks of 100 m x 60 m (quadrilaterals and triangles, 78 nodes)
+// whose bed rises from 2 m below the datum in the west to 2 m above it in the east, flooded and
+// dried by a tide of 0.8 m at its west side.
+//
+// - A continuation that ends at its hot-start time runs no step and writes nothing: every file of
+//   the folder keeps its bytes (the maximum level among them).
+// - A copy of a continued output file stopped by a signal says so and leaves the file as it was;
+//   the copies such a stop (or a run killed while it copied, or while it wrote its statistics)
+//   leaves beside the files are removed or taken again by the next continuation, which then
+//   writes the uninterrupted run's files.
+// - An ASCII set written at or after the ramp's end by an earlier build, whose super file still
+//   lists the ramp start values of an earlier set, is continued.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geospatial/mesh_gen.h"
+#include "hotstart/hot_files.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using meshgen::Cut;
+using meshgen::Mesh;
+
+namespace {
+
+void write_mesh(const fs::path& folder) {
+  fs::create_directories(folder);
+  Mesh m = meshgen::rectangle(1200.0, 300.0, 12, 5, Cut::kMixed, [](double x, double) { return 2.0 - x / 300.0; });
+  m.strings.push_back(meshgen::west_side(12, 5));
+  std::ofstream(folder / "mesh.2dm") << meshgen::to_2dm(m);
+}
+
+std::string cards(bool ascii, const std::string& extra) {
+  return std::string("GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
+                     "RAMP_DURATION 0.25 hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_LIST_1 1 0 5400 300 sec\n"
+                     "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
+                     "GLOBAL_STATISTICS 0 1.5 0.5 hrs\nTIME_SERIES_INCREMENT 300\n"
+                     "ELEV_OBS_CELLS_BEGIN\n  3 sea\n  40 beach\nELEV_OBS_CELLS_END\n"
+                     "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC 2 0.8 0\n"
+                     "  HARMONIC_END\nBOUNDARY_END\n") +
+         (ascii ? "OUTPUT_FILE_TYPE BOTH\n" : "") + extra + "END_PARAMETERS\n";
+}
+
+tqrtest::RunResult run(const fs::path& folder, bool ascii, const std::string& extra) {
+  std::ofstream(folder / "case.tqcards") << cards(ascii, extra);
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  return tqrtest::run_tqr2d(folder.string(), {"case.tqcards", "--non-interactive"});
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+std::string hot_card(bool ascii, const std::string& set = "SingleHotStart") {
+  return ascii ? "HOT_START_SIMULATION \"ASCII_HotStart/" + set + ".sup\"\n"
+               : "HOT_START_SIMULATION " + set + ".h5 Datasets/\n";
+}
+
+// Every file under the folder (relative name -> bytes), the diagnostic log and the cards left out.
+std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = fs::relative(e.path(), folder).string();
+    if (name == "TQR_DIAG.txt" || name == "case.tqcards") continue;
+    out[name] = tqrtest::read_file(e.path());
+  }
+  return out;
+}
+
+std::vector<std::string> names_with(const fs::path& folder, const std::string& part) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(part) != std::string::npos) out.push_back(e.path().filename().string());
+  return out;
+}
+
+}  // namespace
+
+// A run of 1 h that wrote its hot start at its end, continued from it with the same duration:
+// the console says no step is run, and no file of the folder changes by a byte (model-data and
+// ASCII hot starts alike).
+TEST(ContinuationLeftovers, RunWithoutAStepWritesNothing) {
+  for (const bool ascii : {false, true}) {
+    SCOPED_TRACE(ascii ? "ASCII" : "model-data");
+    tqrtest::TempDir dir;
+    const fs::path a = dir.path() / "a";
+    write_mesh(a);
+    const auto r1 = run(a, ascii, "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n");
+    ASSERT_EQ(r1.status, 0) << tail(r1.out);
+    const auto before = folder_bytes(a);
+    ASSERT_TRUE(before.count("case_sol.h5"));
+    const auto r2 = run(a, ascii, hot_card(ascii) + "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n");
+    ASSERT_EQ(r2.status, 0) << tail(r2.out);
+    EXPECT_NE(r2.out.find("No time step is run and no output is written"), std::string::npos) << tail(r2.out);
+    const auto after = folder_bytes(a);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) {
+      const auto it = after.find(name);
+      ASSERT_NE(it, after.end()) << name;
+      EXPECT_TRUE(it->second == bytes) << name << " changed";
+    }
+  }
+}
+
+// Run A goes to 1.5 h; run B to 1.5 h as well with a hot start at 1 h, then continues from it
+// (its files hold times after the hot-start time, so each is kept in a copy and rebuilt). The
+// first continuation's copying process is killed (SIGKILL, then SIGTERM): the run stops saying the
+// copy was stopped, and every output file keeps its bytes. Stale copies of a run killed while it
+// copied and a statistics copy of a run killed while it wrote are left beside the files; the next
+// continuation removes them or takes them again (one kept copy of each file) and writes A's files.
+TEST(ContinuationLeftovers, StoppedCopyIsNamedAndItsLeftoversDoNotPileUp) {
+  tqrtest::TempDir dir;
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  write_mesh(a);
+  write_mesh(b);
+  const std::string span = "SIMULATION_DURATION 1.5 hrs\n";
+  ASSERT_EQ(run(a, false, span).status, 0);
+  const auto r1 = run(b, false, span + "HOT_START_TIME 1 hrs\n");
+  ASSERT_EQ(r1.status, 0) << tail(r1.out);
+  const std::string sol = tqrtest::read_file(b / "case_sol.h5"), stat = tqrtest::read_file(b / "case_stat.h5");
+  for (const char* sig : {"9", "15"}) {
+    SCOPED_TRACE(sig);
+    setenv("TQR_KILL_IN_REBUILD", sig, 1);
+    const auto r2 = run(b, false, hot_card(false) + span);
+    unsetenv("TQR_KILL_IN_REBUILD");
+    EXPECT_NE(r2.status, 0);
+    EXPECT_NE(r2.out.find("The copy of the output file was stopped"), std::string::npos) << tail(r2.out);
+    EXPECT_EQ(r2.out.find("Damaged record"), std::string::npos) << tail(r2.out);
+    EXPECT_TRUE(tqrtest::read_file(b / "case_sol.h5") == sol);
+    EXPECT_TRUE(tqrtest::read_file(b / "case_stat.h5") == stat);
+    EXPECT_TRUE(names_with(b, ".rebuild").empty());
+  }
+  // What a run killed while it copied leaves: its own half copy, and one of an earlier build
+  // (numbered); a statistics copy of a run killed while it wrote its records.
+  for (const char* f : {"case_sol.h5.rebuild", "case_sol.h5.rebuild-2", "case_stat.h5.part"})
+    std::ofstream(b / f) << "partial";
+  const auto r3 = run(b, false, hot_card(false) + span);
+  ASSERT_EQ(r3.status, 0) << tail(r3.out);
+  EXPECT_TRUE(names_with(b, ".rebuild").empty());
+  EXPECT_TRUE(names_with(b, ".part").empty());
+  // One kept copy per file, whatever the number of attempts: the stopped ones' copies were taken again.
+  EXPECT_EQ(names_with(b, "case_sol.h5.after-").size(), 1u);
+  EXPECT_EQ(names_with(b, "case_stat.h5.after-").size(), 1u);
+  EXPECT_TRUE(tqrtest::read_file(b / "case_sol.h5.after-1.0000h") == sol);
+  hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
+  hottest::expect_same_file(a / "case_stat.h5", b / "case_stat.h5", 3);
+}
+
+// A set written by an earlier build after the ramp: its super file lists, besides the set's own
+// files, the ramp start values of a set written inside the ramp (at another time). The
+// continuation passes over them and writes the uninterrupted run's files.
+TEST(ContinuationLeftovers, EarlierBuildsSetAfterTheRampIsContinued) {
+  tqrtest::TempDir dir;
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  write_mesh(a);
+  write_mesh(b);
+  const std::string span = "SIMULATION_DURATION 1.5 hrs\n";
+  ASSERT_EQ(run(a, true, span).status, 0);
+  // Sets at 0.1 h (inside the ramp) and at 1 h.
+  const auto r0 = run(b, true, "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n");
+  ASSERT_EQ(r0.status, 0) << tail(r0.out);
+  const fs::path set = b / "ASCII_HotStart";
+  std::vector<std::string> ramp_files;
+  for (const auto& e : fs::recursive_directory_iterator(set))
+    if (e.path().filename().string().find("ramp-start") != std::string::npos) ramp_files.push_back(e.path().string());
+  ASSERT_FALSE(ramp_files.empty());
+  const fs::path keep = dir.path() / "ramp";
+  fs::create_directories(keep);
+  for (const std::string& f : ramp_files) fs::copy_file(f, keep / fs::path(f).filename());
+  fs::remove_all(set);
+  for (const char* f : {"case_sol.h5", "case_stat.h5"}) fs::remove(b / f);
+  fs::remove_all(b / "ASCII_Solutions");
+  const auto r1 = run(b, true, "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n");
+  ASSERT_EQ(r1.status, 0) << tail(r1.out);
+  // The earlier build's super file: the ramp files of the set at 0.1 h listed beside the set's.
+  std::string sup = tqrtest::read_file(set / "SingleHotStart.sup");
+  for (const auto& e : fs::directory_iterator(keep)) {
+    fs::copy_file(e.path(), set / e.path().filename());
+    sup += "DATA    \"ASCII_HotStart/" + e.path().filename().string() + "\"\n";
+  }
+  std::ofstream(set / "SingleHotStart.sup") << sup;
+  const auto r2 = run(b, true, hot_card(true) + span);
+  ASSERT_EQ(r2.status, 0) << tail(r2.out);
+  hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
+}
