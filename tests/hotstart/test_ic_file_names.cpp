@@ -28,8 +28,9 @@ TEST(IcFileNames, MissingSuperFileIsNamedAsTheCardGivesIt) {
     const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
-    if (std::string(c.shown).find('\\') == std::string::npos)
+    if (std::string(c.shown).find('\\') == std::string::npos) {
       EXPECT_EQ(r.out.find("HotStart\\AutoHotStart"), std::string::npos) << r.out;
+    }
     EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << r.out;
   }
 }
