@@ -564,8 +564,15 @@ TEST_F(Outer, CorrectionKeepsAFifthUpdatesDryCellsLevelsOnlyAndFloorsTheDepth) {
   PVFC();
   EXPECT_FLOAT_EQ(f.p(wet), p0(wet) + ppwet);
   EXPECT_FLOAT_EQ(f.pp(wet), 0.2f * ppwet);
-  EXPECT_FLOAT_EQ(f.p(dry), p0(dry) + ppdry);
-  EXPECT_FLOAT_EQ(f.pp(dry), 0.2f * ppdry);
+  // The dry cell takes its wet neighbours' mean new level and starts the next solve from nil.
+  float mean = 0.0f;
+  for (int k = 1; k <= 4; ++k) {
+    const int nb = g_geo.cell2cell(k, dry);
+    mean += 0.25f * (p0(nb) + pp0(nb));
+  }
+  EXPECT_NEAR(f.p(dry), mean, 1.0e-5f);
+  EXPECT_NE(f.p(dry), p0(dry) + ppdry);
+  EXPECT_EQ(f.pp(dry), 0.0f);
   EXPECT_FLOAT_EQ(f.h(dry), f.p(dry) * f.gravinv + 2.0f);
   EXPECT_EQ(f.u(dry), 0.7f);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.flux(k, dry), flux0(k, dry));

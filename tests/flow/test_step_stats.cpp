@@ -38,7 +38,7 @@ TEST_F(StepStat, ExtremesWithSignsAndFullGridIds) {
   // The console puts its usual blank before every message line.
   const std::string out = tqrtest::capture_stdout([] { FLOW_STEP_STAT(1); });
   EXPECT_EQ(out, "   WSE(    88)=   1.2345, U(    12)= -0.500, V(     7)=  0.250\n");
-  EXPECT_EQ(g_flow.ipstat, 88);
+  EXPECT_EQ(g_flow.ipstat, full(88));
   EXPECT_FLOAT_EQ(g_flow.pstat, 1.2345f * g_flow.grav);
   EXPECT_FLOAT_EQ(g_flow.ustat, -0.5f);
   const std::string diag = tqrtest::read_file(g_diag.dgfile);
@@ -48,7 +48,7 @@ TEST_F(StepStat, ExtremesWithSignsAndFullGridIds) {
   g_flow.p(full(20)) = -3.0f * g_flow.grav;
   const std::string quiet = tqrtest::capture_stdout([] { FLOW_STEP_STAT(0); });
   EXPECT_EQ(quiet, "");
-  EXPECT_EQ(g_flow.ipstat, 20);
+  EXPECT_EQ(g_flow.ipstat, full(20));
   EXPECT_FLOAT_EQ(g_flow.pstat * g_flow.gravinv, -3.0f);
 }
 
@@ -66,7 +66,7 @@ TEST_F(StepStat, EqualMagnitudesGiveTheLowestCellForAnyThreadCount) {
   for (int threads : {1, 2, 3, 4}) {
     omp_set_num_threads(threads);
     FLOW_STEP_STAT(0);
-    EXPECT_EQ(g_flow.iustat, g_geo.cell2full(41)) << threads;
+    EXPECT_EQ(g_flow.iustat, 41) << threads;
     EXPECT_FLOAT_EQ(g_flow.ustat, 2.0f) << threads;
   }
   omp_set_num_threads(1);

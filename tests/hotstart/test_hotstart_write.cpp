@@ -165,7 +165,7 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   const int nf = g_geo.nfacemax;
   const std::string set = "DATA    \"ASCII_HotStart/SingleHotStart_1/SingleHotStart_";
-  ASSERT_EQ(single.size(), 8u + 4u * nf + 1u + 8u + 6u + nf + 2u + 3u);
+  ASSERT_EQ(single.size(), 8u + 4u * nf + 1u + 8u + 6u + nf + 2u + 3u + 2u);  // + the dummy cells' viscosities
   EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 8),
             (std::vector<std::string>{"SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"", set + "p.dat\"",
                                       set + "eta.dat\"", set + "vel.dat\"", set + "vel-u.dat\"",

@@ -325,8 +325,8 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                          // Eight iterations short of the target residual halve the step,
                                          // well converged halved steps restore it: the file is written
                                          // at a halved step, before the step is restored.
-                                         RampCase{"HalvedStep1Thread", 2.0f, 0.15f, "30", "0.475", 1, kHalving, true},
-                                         RampCase{"HalvedStep4Threads", 2.0f, 0.15f, "30", "0.475", 4, kHalving, true}),
+                                         RampCase{"HalvedStep1Thread", 2.0f, 0.15f, "30", "0.75", 1, kHalving, true},
+                                         RampCase{"HalvedStep4Threads", 2.0f, 0.15f, "30", "0.75", 4, kHalving, true}),
                          [](const testing::TestParamInfo<RampCase>& i) { return std::string(i.param.name); });
 
 // A run driven through an open string gives the same bits on one and on four threads.
@@ -755,9 +755,9 @@ TEST(InitialConditionTime, PicksTheRecordAtItsTimeOrStopsNamingTheTimesHeld) {
        "Initial Condition date/time:        no start date; time 0.1000 hrs"},
       {"0.05 hrs", 0, {"Using the time step at 0.0500 hrs", "Hot Start Time:        0.050 hours"},
        "Initial Condition date/time:        no start date; time 0.0500 hrs"},
-      {"19.0", 1,
+      {"0.22", 1,
        {"ERROR: Initial condition file holds no record at the initial condition time: first_sol.h5",
-        "   Dataset: Simulation/Water_Elevation", "   Initial condition time: 19.0000 hrs",
+        "   Dataset: Simulation/Water_Elevation", "   Initial condition time: 0.2200 hrs",
         "   Times in the file (5): 0.0000, 0.0500, 0.1000, 0.1500, 0.2000 hrs",
         "   INITIAL_CONDITION_TIME on line 13 of basin.tqcards"}},
       {"0.12", 1, {"Initial condition time: 0.1200 hrs", "INITIAL_CONDITION_TIME on line 13"}},

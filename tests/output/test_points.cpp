@@ -517,13 +517,14 @@ TEST_F(PointWriters, SavePointsTakeTheNearestCellAndWriteEastAndNorth) {
   EXPECT_EQ(out.find("Specific cell ID"), std::string::npos) << out;
   const SAVE_PT_GROUP& s = g_out.saveptgroup(1);
   ASSERT_EQ(s.npoints, 3);
-  EXPECT_EQ(s.cellid(2), 2);
-  EXPECT_EQ(s.cellid(3), 1000);
+  EXPECT_EQ(s.cell(2), 2);
+  EXPECT_EQ(s.cellid(3), 5000);  // as given
+  EXPECT_EQ(s.cell(3), 1000);
   // Equally near cells (centres made exact; the rotated centres carry rounding): the lower number.
   g_geo.lon(1) = 50.0f, g_geo.lon(2) = 150.0f, g_geo.lat(1) = g_geo.lat(2) = 50.0f;
   for (int i = 3; i <= g_geo.ncells; ++i) g_geo.lon(i) = 1e6f;
   SAVE_POINT_INIT();
-  EXPECT_EQ(s.cellid(1), 1);
+  EXPECT_EQ(s.cell(1), 1);
 
   // A grid turned by 90 degrees: a current along the grid's x axis is written northward.
   g_geo.gridangle = 90.0f;
