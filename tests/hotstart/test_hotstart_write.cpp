@@ -173,11 +173,13 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_EQ(single[8], set + "Flux1.dat\"");
   EXPECT_EQ(single[8 + nf], set + "vis.dat\"");
   EXPECT_EQ(single[8 + 2 * nf], set + "visk" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[9 + 2 * nf], set + "face-p1.dat\"");
-  EXPECT_EQ(single[8 + 4 * nf], set + "face-h" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[9 + 4 * nf], set + "grad-ux.dat\"");
-  EXPECT_EQ(single[16 + 4 * nf], set + "fric-vel.dat\"");
-  EXPECT_EQ(single[17 + 4 * nf], set + "precond1-built.dat\"");
+  // The dummy cells' viscosities, in datasets of the active cells' length.
+  EXPECT_EQ(single[9 + 2 * nf], set + "dummy-eddy_viscosity_1.dat\"");
+  EXPECT_EQ(single[11 + 2 * nf], set + "face-p1.dat\"");
+  EXPECT_EQ(single[10 + 4 * nf], set + "face-h" + std::to_string(nf) + ".dat\"");
+  EXPECT_EQ(single[11 + 4 * nf], set + "grad-ux.dat\"");
+  EXPECT_EQ(single[18 + 4 * nf], set + "fric-vel.dat\"");
+  EXPECT_EQ(single[19 + 4 * nf], set + "precond1-built.dat\"");
   EXPECT_EQ(single[single.size() - 6], set + "precond1-coef" + std::to_string(nf) + ".dat\"");
   EXPECT_EQ(single[single.size() - 5], set + "ntime.dat\"");
   for (int p = 1; p <= 3; ++p)
