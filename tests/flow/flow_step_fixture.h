@@ -3,6 +3,7 @@
 // them. The flow, time and meteorological records are put back after each test.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -66,5 +67,22 @@ struct FlowStepTest : CaseFolderTest {
     });
   }
 };
+
+// A flow-step test run with hypre's multigrid and with the program's own as the pressure
+// preconditioner (the parameter, `kBothMultigrids`): a preconditioner changes the path of the
+// solves, not the answer.
+struct BothMultigridsTest : FlowStepTest, ::testing::WithParamInterface<const char*> {
+  void SetUp() override {
+    FlowStepTest::SetUp();
+    setenv("TQR2D_PRESSURE_AMG", GetParam(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TQR2D_PRESSURE_AMG");
+    FlowStepTest::TearDown();
+  }
+};
+#define TQR_BOTH_MULTIGRIDS(suite)                                                  \
+  INSTANTIATE_TEST_SUITE_P(BothMultigrids, suite, ::testing::Values("hypre", "own"), \
+                           [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); })
 
 }  // namespace tqrtest

@@ -29,17 +29,8 @@ using namespace tqr;
 
 namespace {
 
-// Every case runs with hypre's multigrid and with the program's own as the pressure
-// preconditioner (the parameter).
-struct Shore : tqrtest::FlowStepTest, ::testing::WithParamInterface<const char*> {
-  void SetUp() override {
-    tqrtest::FlowStepTest::SetUp();
-    setenv("TQR2D_PRESSURE_AMG", GetParam(), 1);
-  }
-  void TearDown() override {
-    unsetenv("TQR2D_PRESSURE_AMG");
-    tqrtest::FlowStepTest::TearDown();
-  }
+// Every case runs under both multigrids.
+struct Shore : tqrtest::BothMultigridsTest {
   void start(const std::string& grid, float (*eta0)(float, float), const std::string& cards) {
     dir.write("shore_grid.cart", grid);
     start_run("shore.tqcards", "GRID_FILE \"shore_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n" + cards, eta0);
@@ -213,7 +204,6 @@ TEST_P(Shore, SlopingBeachFloodsWithTheRisingLevelAndDriesWithTheFallingOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothMultigrids, Shore, ::testing::Values("hypre", "own"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+TQR_BOTH_MULTIGRIDS(Shore);
 
 }  // namespace

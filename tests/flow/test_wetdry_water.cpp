@@ -48,17 +48,8 @@ std::string west_string(int nx, int ny) {
   return s + "\n";
 }
 
-// Every case runs with hypre's multigrid and with the program's own as the pressure
-// preconditioner (the parameter): a preconditioner changes the path of the solves, not the water.
-struct Water : tqrtest::FlowStepTest, ::testing::WithParamInterface<const char*> {
-  void SetUp() override {
-    tqrtest::FlowStepTest::SetUp();
-    setenv("TQR2D_PRESSURE_AMG", GetParam(), 1);
-  }
-  void TearDown() override {
-    unsetenv("TQR2D_PRESSURE_AMG");
-    tqrtest::FlowStepTest::TearDown();
-  }
+// Every case runs under both multigrids.
+struct Water : tqrtest::BothMultigridsTest {
   std::string start(int nx, int ny, float size, float (*bed)(int), float (*eta0)(float, float),
                     const std::string& cards) {
     dir.write("case_grid.cart", grid(nx, ny, size, bed));
@@ -306,7 +297,6 @@ TEST_P(Water, ShelfDrainedByAGateKeepsItsWater) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothMultigrids, Water, ::testing::Values("hypre", "own"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+TQR_BOTH_MULTIGRIDS(Water);
 
 }  // namespace
