@@ -365,8 +365,10 @@ void start_up(bool expl) {
   console_line("Initializing Modules");
   HOT_PEEK_START_TIME();
   // A continuation that ends at or before its hot-start time runs no step: it stops before any
-  // module sets up its outputs, so every file of the earlier run stays as it was.
-  if (!g_hot.coldstart && g_hot.peektime >= 0.0f) {
+  // module sets up its outputs, so every file of the earlier run stays as it was. A time no run
+  // can hold (not finite, or beyond what the clock steps) is left to the full read, which stops
+  // naming the file.
+  if (!g_hot.coldstart && g_hot.peektime >= 0.0f && std::isfinite(g_hot.peektime) && g_hot.peektime <= 1.0e6f) {
     const float start = g_hot.peektime;
     const float duration = t.simdur + (g_hot.extendrun && !expl ? start * 3600.0f : 0.0f);
     if (!run_time_left(3600.0 * static_cast<double>(start), duration)) {

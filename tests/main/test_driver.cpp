@@ -390,28 +390,25 @@ TEST_F(Driver, ColdStartWritesStartTimeOutputAndHotStartDoesNot) {
 
 int g_flow_steps = 0;
 
-// A hot start at the end of the run takes no step but still writes the maximum water level and
-// the end block (a run of zero duration stops at start-up instead).
-TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepButWritesTheMaximumAndTheEndBlock) {
-  run("SIMULATION_DURATION 0.05 hrs\nHOT_START_TIME 0.05 hrs\n");
+// A hot start at the end of the run takes no step and writes nothing: it stops at start-up with
+// status 0, the first run's outputs left byte for byte as they were.
+TEST_F(Driver, RunEndingAtTheStartTimeTakesNoStepAndWritesNothing) {
+  run("SIMULATION_DURATION 0.05 hrs\nHOT_START_TIME 0.05 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n");
   ASSERT_TRUE(fs::exists(dir.path() / "SingleHotStart.h5"));
+  const std::string before = tqrtest::read_file(dir.path() / "case_sol.h5");
+  ASSERT_FALSE(before.empty());
   g_flow_steps = 0;
   g_flow_imp_test_hook = [] { ++g_flow_steps; };
-  std::string out = run("SIMULATION_DURATION 0.05 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
-                        "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
-  EXPECT_EQ(g_flow_steps, 0);
-  int nsteps = 0;
-  float time = -1.0f;
-  double reftime = 0.0;
-  Array1<float> values(g_geo.ncellsD);
-  int status = 0;
-  READSCALLASTH5((dir.path() / "case_sol.h5").string(), "Simulation/Maximum Water_Elevation", nsteps,
-                 values, reftime, time, status);
+  int status = -1;
+  try {
+    run("SIMULATION_DURATION 0.05 hrs\nMAXIMUM_WATER_LEVEL_OUTPUT ON\nHOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
+  } catch (const StopRequest& e) {
+    status = e.status;
+  }
+  g_flow_imp_test_hook = nullptr;
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(nsteps, 1);
-  EXPECT_FLOAT_EQ(time, 0.05f);
-  EXPECT_NE(out.find("         END OF SIMULATION        \n"), std::string::npos);
-  EXPECT_NE(out.find("  - Computational Speed: "), std::string::npos);
+  EXPECT_EQ(g_flow_steps, 0);
+  EXPECT_EQ(tqrtest::read_file(dir.path() / "case_sol.h5"), before);
 }
 
 // The stand-in flow step raises the water level to 2 m at 10 min and lets it fall again.

@@ -265,10 +265,11 @@ TEST_F(StripRun, StripLayoutsKeepEveryLevelAboveItsBed) {
         EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * entered);
       } else {
         // The gate moved shelf water (measured 860 m3 on the grid, 2,700 m3 on the mesh) and none was
-        // made or lost.
+        // made or lost beyond what the outer iterations leave (7e-6 of it measured once drying cells
+        // return their overdraft instead of taking film water).
         EXPECT_GT(gated, 500.0);
         EXPECT_LT(gated, 1e5);
-        EXPECT_NEAR(water(), w0, 1e-6 * w0 + g_flow.volfilm);
+        EXPECT_NEAR(water(), w0, 1e-5 * w0 + g_flow.volfilm);
       }
     }
 }

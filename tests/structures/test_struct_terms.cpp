@@ -311,9 +311,8 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
 
   // Concentration rows. The gate given a second bay face (its north face) for the example: bay
   // concentrations 2 and 4 kg/m3 with suspended fractions 1 and 0.5 give C_B = 3, r_B = 0.667;
-  // the sea-side neighbour receives q ds C_B r_B and is diluted by q ds; each bay neighbour sends
-  // q ds C_B r_B (its own share, C r / 2, implicit) while its concentration stays with the
-  // water leaving it: sp += q ds (1 - r / 2), su -= q ds (C_B r_B - C r / 2).
+  // the sea-side neighbour receives q ds C_B r_B and each bay neighbour sends the same, all
+  // explicit (the rows' storage terms count the water each cell holds).
   const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
   const int knorth = face_to(g1, north);
   const int olddir = g_geo.idirface(knorth, g1);
@@ -328,11 +327,11 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   STRUCT_CTK(1);
   const float rb = 4.0f / 6.0f;
   EXPECT_NEAR(f.su(east), 0.5f * 10.0f * 3.0f * rb, 1e-5f);
-  EXPECT_NEAR(f.sp(east), -0.5f * 10.0f, 1e-6f);
-  EXPECT_NEAR(f.sp(west), 5.0f * (1.0f - 0.5f), 1e-5f);
-  EXPECT_NEAR(f.su(west), -5.0f * (3.0f * rb - 1.0f), 1e-5f);
-  EXPECT_NEAR(f.sp(north), 5.0f * (1.0f - 0.25f), 1e-5f);
-  EXPECT_NEAR(f.su(north), -5.0f * (3.0f * rb - 1.0f), 1e-5f);
+  EXPECT_EQ(f.sp(east), 0.0f);
+  EXPECT_EQ(f.sp(west), 0.0f);
+  EXPECT_NEAR(f.su(west), -5.0f * 3.0f * rb, 1e-5f);
+  EXPECT_EQ(f.sp(north), 0.0f);
+  EXPECT_NEAR(f.su(north), -5.0f * 3.0f * rb, 1e-5f);
   EXPECT_EQ(f.acoef(face_to(east, g1), east), 0.0f);
   // A closed gate passes nothing.
   f.su.fill(0.0f);
