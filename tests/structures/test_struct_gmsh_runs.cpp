@@ -22,6 +22,7 @@
 #include "geospatial/geo.h"
 #include "geospatial/gmsh_mesh.h"
 #include "structures/structures.h"
+#include "structures/struct_water.h"
 #include "support/test_support.h"
 
 using namespace tqr;
@@ -278,18 +279,6 @@ TEST_F(GmshStructureRun, WeirGateAndCulvertAcrossAChannelPassWhatTheirCartesianT
   }
 }
 
-// The water of the model, m3: wet cells their depth, dry cells what they keep, mound cells their
-// pores only.
-double water() {
-  const FLOW_DEF& f = g_flow;
-  double v = 0.0;
-  for (int i = 1; i <= g_geo.ncells; ++i) {
-    const double d = f.iwet(i) == 1 ? static_cast<double>(f.p(i)) / f.grav - g_geo.zb(i) : f.hheld(i);
-    v += d * g_geo.areap(i) * STRUCT_PORE_SHARE(i);
-  }
-  return v;
-}
-
 // A weir, a tide gate and a rubble mound picked from one slanting strip of an irregular gmsh mesh
 // (triangles west of x = 470 m, quadrilaterals east of it, about 40 m): the elements whose centres
 // lie within 20 m of the line x = 470 + 0.25 (y - 280), south to north a third each, the plain
@@ -343,7 +332,7 @@ Physical Surface(1) = {1, 2};
     SCOPED_TRACE(with ? "structures" : "plain channel");
     const std::string log = start("case.2dm", tide + (with ? structures : ""), 30);
     ASSERT_GT(g_geo.ncellpoly, 0) << log;
-    const double w0 = water();
+    const double w0 = tqrtest::held_water();
     double entered = 0.0;
     float weir[2] = {0.0f, 0.0f}, gate[2] = {0.0f, 0.0f};  // least and largest discharge
     const Trace t = go(240, [](const STRUCT_DEF&) { return 0.0f; }, [&] {
@@ -363,7 +352,7 @@ Physical Surface(1) = {1, 2};
     EXPECT_LT(t.fastest, with ? 3.0f : 1.0f);
     EXPECT_GT(t.fastest, 0.4f);
     // Half the tide's rise over the channel's 526,400 m2 and back: the water gained is what entered.
-    EXPECT_NEAR(water() - w0, entered, 1e-3 * std::max(std::fabs(entered), 1e5));
+    EXPECT_NEAR(tqrtest::held_water() - w0, entered, 1e-3 * std::max(std::fabs(entered), 1e5));
     RecordProperty(with ? "speed_structures_m_s" : "speed_plain_m_s", std::to_string(t.fastest));
     if (!with) continue;
     // The sea side rises first (into the bay) and falls first (out of it).

@@ -19,6 +19,7 @@
 #include "geospatial/geo.h"
 #include "geospatial/mesh_gen.h"
 #include "structures/structures.h"
+#include "structures/struct_water.h"
 #include "support/test_support.h"
 
 using namespace tqr;
@@ -135,18 +136,6 @@ std::string structures(const Channel& c, const Layout& l, bool reversed) {
 float g_west = 0.0f, g_east = 0.0f;
 float two_levels(float x, float) { return x > kDx * (kMid + 1) ? g_east : g_west; }
 
-// The water of the model, m3: wet cells their depth, dry cells what they keep, mound cells their
-// pores only.
-double water() {
-  const FLOW_DEF& f = g_flow;
-  double v = 0.0;
-  for (int i = 1; i <= g_geo.ncells; ++i) {
-    const double d = f.iwet(i) == 1 ? static_cast<double>(f.p(i)) / f.grav - g_geo.zb(i) : f.hheld(i);
-    v += d * g_geo.areap(i) * STRUCT_PORE_SHARE(i);
-  }
-  return v;
-}
-
 // Whether active cell c is a cell of one of the structures.
 bool structure_cell(int c) {
   const STRUCT_DEF& s = g_struct;
@@ -231,7 +220,7 @@ TEST_F(StripRun, StripLayoutsKeepEveryLevelAboveItsBed) {
       g_east = c.east;
       const std::string log = start(mesh, c.bed, c.tide, c.layout, false);
       ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
-      const double w0 = water();
+      const double w0 = tqrtest::held_water();
       double entered = 0.0, gated = 0.0;
       float lowest = 1e9f, lowest_giving = 1e9f;
       const std::string out = steps(c.steps, [&] {
@@ -261,15 +250,15 @@ TEST_F(StripRun, StripLayoutsKeepEveryLevelAboveItsBed) {
         EXPECT_LT(entered, 3.0e5);
         // What the outer iterations leave (1.5-1.7e-4 of it measured), as across the basins of the
         // mesh structure runs.
-        EXPECT_NEAR(water() - w0, entered, 3e-4 * entered);
-        EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * entered);
+        EXPECT_NEAR(tqrtest::held_water() - w0, entered, 3e-4 * entered);
+        EXPECT_NEAR(g_flow.volstore, tqrtest::held_water() - w0, 1e-6 * entered);
       } else {
         // The gate moved shelf water (measured 860 m3 on the grid, 2,700 m3 on the mesh) and none was
         // made or lost beyond what the outer iterations leave (7e-6 of it measured once drying cells
         // return their overdraft instead of taking film water).
         EXPECT_GT(gated, 500.0);
         EXPECT_LT(gated, 1e5);
-        EXPECT_NEAR(water(), w0, 1e-5 * w0 + g_flow.volfilm);
+        EXPECT_NEAR(tqrtest::held_water(), w0, 1e-5 * w0 + g_flow.volfilm);
       }
     }
 }
