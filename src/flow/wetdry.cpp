@@ -297,6 +297,8 @@ void FLOW_RETURN_OVERDRAFT() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
+  // The structures' draws first (a cell they left below its bed), then the faces' outflows.
+  STRUCT_RETURN_OVERDRAFT();
   const int n = g.ncells;
   if (f.p1.size() < n || f.hheld.size() < n) return;
   // The water a cell keeps when it dries at the next step (keep_water_of_dried_cells): its depth
@@ -402,6 +404,7 @@ void FLOW_WETDRY(int mode) {
   }
 
   inflow_cells_wet();
+  STRUCT_WET_RECEIVERS();
   if (!f.ponding) FLOW_POND();
   keep_water_of_dried_cells();
 

@@ -2,6 +2,7 @@
 // gates and weirs move their discharge from the bay-side to the sea-side neighbours past a dry
 // cell, method-2 gates and weirs resist like bottom friction, culvert jets enter their outflow
 // cell, rubble mounds are porous cells with Forchheimer resistance.
+#include <algorithm>
 #include <cmath>
 
 #include "flow/flow.h"
@@ -19,6 +20,14 @@ bool active(int c) { return c >= 1 && c <= g_geo.ncells; }
 // x faces (2 east, 4 west) carry the u equation, y faces (1 north, 3 south) the v equation.
 bool xface(int dir) { return dir == 2 || dir == 4; }
 
+// The fastest water beside gate or weir cell c: the speed of a fall from the higher side's level to
+// the sill the water passes (its crest or bottom, or the upstream bed where higher), sqrt(2 g dh).
+float jet_bound(int c, int dirbay, int dirsea) {
+  const PassLevels lv = pass_levels(side_state(c, dirbay), side_state(c, dirsea), g_geo.zb(c));
+  if (!lv.wet) return 0.0f;
+  return std::sqrt(2.0f * g_flow.grav * std::max(std::max(lv.bay, lv.sea) - lv.sill, 0.0f));
+}
+
 // Method-1 gate or weir cell c with discharge q: momentum brought into the receiving
 // neighbours, the cell a wall along it, its links removed. On a mesh each face takes the water it
 // moves in structure `sp` (the water arriving spread over the structure's receiving side).
@@ -33,7 +42,8 @@ void uv_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
       // Water through the face, out of nb positive.
       const float R = bypass_face_flow(k, c, q, dirbay, dirsea, sp) * (dir == dirbay ? 1.0f : -1.0f);
       const float in = std::max(-R, 0.0f);
-      const float src = ds > 0.0f ? g.signface(dir) * in * in / (ds * f.h(nb)) : 0.0f;
+      const float U = in > 0.0f && ds > 0.0f ? std::min(in / (ds * f.h(nb)), jet_bound(c, dirbay, dirsea)) : 0.0f;
+      const float src = g.signface(dir) * in * U;
       const float a = f.acoef(kk, nb);
       if (xface(dir)) {
         f.su(nb) += src;
@@ -48,7 +58,8 @@ void uv_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
       continue;
     }
     const float qin = dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f;
-    const float src = g.signface(dir) * qin * qin * ds / f.h(nb);
+    const float U = qin > 0.0f ? std::min(qin / f.h(nb), jet_bound(c, dirbay, dirsea)) : 0.0f;
+    const float src = g.signface(dir) * qin * ds * U;
     const float a = f.acoef(kk, nb);
     if (xface(dir)) {
       f.su(nb) += src;
@@ -324,8 +335,9 @@ void STRUCT_PP() {
     }
 }
 
+void STRUCT_RETURN_OVERDRAFT() { return_overdraft(); }
+
 void STRUCT_VELBND() {
-  return_overdraft();
   // The end of a step on a Cartesian or telescoping grid bounds each cell velocity by the normal
   // velocities of its faces, and a structure's face carries none, so the velocity of the cells
   // beside a gate or weir is doubled back. A mesh keeps the velocities the momentum equations gave
@@ -338,8 +350,10 @@ void STRUCT_VELBND() {
     for (int k = 1; k <= g.ncface(c); ++k) {
       const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
       if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      if (xface(dir)) f.u(nb) *= 2.0f;
-      else f.v(nb) *= 2.0f;
+      // No faster than the head across the structure allows.
+      const float cap = jet_bound(c, dirbay, dirsea);
+      if (xface(dir)) f.u(nb) = std::clamp(2.0f * f.u(nb), -std::max(cap, std::fabs(f.u(nb))), std::max(cap, std::fabs(f.u(nb))));
+      else f.v(nb) = std::clamp(2.0f * f.v(nb), -std::max(cap, std::fabs(f.v(nb))), std::max(cap, std::fabs(f.v(nb))));
     }
   };
   for (int i = 1; i <= s.ntg; ++i) {

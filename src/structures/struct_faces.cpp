@@ -36,7 +36,8 @@ void classify_cell(int c, int dirsea) {
     const int nb = g.cell2cell(k, c);
     // A face onto a cell of the same structure is inner; one onto another gate or weir (a dry
     // cell) is a wall to both.
-    const bool inner = nb >= 1 && nb <= g.ncells && m.group(nb) != 0;
+    // So is a face onto no active cell (land behind a boundary face, however it slants).
+    const bool inner = nb < 1 || nb > g.ncells || m.group(nb) != 0;
     if (inner) {
       m.dir(k, c) = xaxis ? (ny >= 0.0f ? 1 : 3) : (nx >= 0.0f ? 2 : 4);
       m.width(k, c) = 0.0f;

@@ -29,13 +29,51 @@ float side_level(int c, int dir, int& count, bool& wet) {
     for (int k = 1; k <= g.ncface(cc); ++k) {
       if (face_dir(k, cc) != dir) continue;
       const int nb = g.cell2cell(k, cc);
-      if (nb < 1 || nb > g.ncellsD) continue;
+      if (nb < 1 || nb > g.ncells) continue;  // a dummy cell behind a boundary face is land
       sum += f.p(nb) / f.grav;
       if (f.iwet(nb) == 0) wet = false;
       ++count;
     }
   });
   return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
+SideState side_state(int c, int dir) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  SideState r;
+  double level = 0.0, bed = 0.0;
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      if (face_dir(k, cc) != dir) continue;
+      const int nb = g.cell2cell(k, cc);
+      if (nb < 1 || nb > g.ncells) continue;
+      ++r.count;
+      bed += g.zb(nb);
+      if (f.iwet(nb) != 1) continue;
+      ++r.nwet;
+      level += f.p(nb) * f.gravinv;
+    }
+  });
+  if (r.count > 0) r.bed = static_cast<float>(bed / r.count);
+  if (r.nwet > 0) r.level = static_cast<float>(level / r.nwet);
+  return r;
+}
+
+PassLevels pass_levels(const SideState& bay, const SideState& sea, float zb) {
+  PassLevels r;
+  r.sides = bay.count > 0 && sea.count > 0;
+  if (!r.sides || (bay.nwet == 0 && sea.nwet == 0)) return r;
+  // A side with no wet cell receives nothing within the step (its rows keep their level); the
+  // wetting at the start of the next step takes its cells wet when the other side can spill
+  // onto them (STRUCT_WET_RECEIVERS).
+  r.wet = bay.nwet > 0 && sea.nwet > 0;
+  r.bay = bay.nwet > 0 ? bay.level : std::max(bay.bed, zb);
+  r.sea = sea.nwet > 0 ? sea.level : std::max(sea.bed, zb);
+  if (bay.nwet == 0) r.bay = std::min(r.bay, r.sea);
+  if (sea.nwet == 0) r.sea = std::min(r.sea, r.bay);
+  r.sill = std::max(zb, r.bay >= r.sea ? bay.bed : sea.bed);
+  return r;
 }
 
 float own_side_width(int c, int dir, bool wet) {
@@ -586,43 +624,25 @@ void STRUCT_FLUX() {
   const FLOW_DEF& f = g_flow;
   const bool mesh = grouped_sides();
   draws_in_force();
-  // The two side levels of gate or weir cell c: its own sides; on a mesh those of its whole
-  // structure (`whole`), the means over all its cells' sides.
-  struct Sides {
-    float bay = 0.0f, sea = 0.0f;
-    int nbay = 0, nsea = 0;
-    bool wetbay = true, wetsea = true;
-  };
-  auto sides_of = [&](int c, int dirbay, int dirsea, const Sides* whole) {
-    if (mesh && whole) return *whole;
-    Sides r;
-    bool wet = true;
-    r.bay = side_level(c, dirbay, r.nbay, wet);
-    r.sea = side_level(c, dirsea, r.nsea, wet);
-    r.wetbay = r.wetsea = wet;
-    return r;
-  };
-  auto whole_sides = [&](int c, int dirbay, int dirsea) {
-    Sides r;
-    r.bay = side_level(c, dirbay, r.nbay, r.wetbay);
-    r.sea = side_level(c, dirsea, r.nsea, r.wetsea);
-    return r;
+  // The two levels gate or weir cell c passes water between: from its own sides; on a mesh from
+  // those of its whole structure (the same for all its cells, taken once).
+  auto levels_of = [&](int c, int dirbay, int dirsea) {
+    return pass_levels(side_state(c, dirbay), side_state(c, dirsea), g.zb(c));
   };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     const long first = s.idtg(i - 1) + 1;
-    Sides whole;
-    if (mesh && first <= s.idtg(i)) whole = whole_sides(s.celltg(first), s.dirbaytg(i), s.dirseatg(i));
+    PassLevels whole;
+    if (mesh && first <= s.idtg(i)) whole = levels_of(s.celltg(first), s.dirbaytg(i), s.dirseatg(i));
     for (long j = first; j <= s.idtg(i); ++j) {
       if (s.opentg(j) != 1) {
         s.qtg(j) = s.dqtg1(j) = s.dqtg2(j) = 0.0f;
         continue;
       }
       const int c = s.celltg(j);
-      const Sides sd = sides_of(c, s.dirbaytg(i), s.dirseatg(i), &whole);
-      if (sd.nbay == 0 || sd.nsea == 0) continue;  // no side level: the values are kept
-      const bool wet = sd.wetbay && sd.wetsea;
-      const GateFlow q = gate_discharge(sd.bay, sd.sea, wet ? 1.0f : 0.0f, g.zb(c), s.coeftg(i, 1),
+      const PassLevels sd = mesh ? whole : levels_of(c, s.dirbaytg(i), s.dirseatg(i));
+      if (!sd.sides) continue;  // no side level: the values are kept
+      const GateFlow q = gate_discharge(sd.bay, sd.sea, sd.wet ? 1.0f : 0.0f, std::max(g.zb(c), sd.sill), s.coeftg(i, 1),
                                         s.coeftg(i, 2), s.distcoeftg(j), s.openhgttg(i),
                                         s.elevtg(i), f.grav);
       // A gate open on ebb lets water out only: once the sea stands higher (the levels have
@@ -637,14 +657,13 @@ void STRUCT_FLUX() {
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     const long first = s.idwr(i - 1) + 1;
-    Sides whole;
-    if (mesh && first <= s.idwr(i)) whole = whole_sides(s.cellwr(first), s.dirbaywr(i), s.dirseawr(i));
+    PassLevels whole;
+    if (mesh && first <= s.idwr(i)) whole = levels_of(s.cellwr(first), s.dirbaywr(i), s.dirseawr(i));
     for (long j = first; j <= s.idwr(i); ++j) {
       const int c = s.cellwr(j);
-      const Sides sd = sides_of(c, s.dirbaywr(i), s.dirseawr(i), &whole);
-      if (sd.nbay == 0 || sd.nsea == 0) continue;
-      const bool wet = sd.wetbay && sd.wetsea;
-      const GateFlow q = weir_discharge(sd.bay, sd.sea, wet ? 1.0f : 0.0f, g.zb(c), s.coefwr(i, 1),
+      const PassLevels sd = mesh ? whole : levels_of(c, s.dirbaywr(i), s.dirseawr(i));
+      if (!sd.sides) continue;
+      const GateFlow q = weir_discharge(sd.bay, sd.sea, sd.wet ? 1.0f : 0.0f, std::max(g.zb(c), sd.sill), s.coefwr(i, 1),
                                         s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
       s.qwr(j) = bypass_relaxed(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c,
                                 s.dirbaywr(i), s.dirseawr(i));
@@ -686,6 +705,8 @@ void STRUCT_FLUX() {
     c.entrysea = s.entryseacv(i);
     c.exitbay = s.exitbaycv(i);
     c.exitsea = s.exitseacv(i);
+    // A dry end takes no part in the step (its cell is taken wet at the start of the next step when
+    // the other end can spill into it).
     const float w = static_cast<float>(f.iwet(b) * f.iwet(e));
     const float qold = s.qcv(i);
     const CulvertFlow q = culvert_discharge(c, f.p(b) / f.grav, f.p(e) / f.grav, w, qold, f.grav, f.hmin);

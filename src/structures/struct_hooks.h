@@ -86,6 +86,28 @@ void for_side_cells(int c, Fn&& fn) {
 // `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry. On a
 // mesh a gate or weir cell's sides are those of its whole structure.
 float side_level(int c, int dir, int& count, bool& wet);
+
+// One side of gate or weir cell c (on a mesh of its whole structure): over its faces of direction
+// `dir` onto active cells (the dummy cells behind boundary faces are land, never water), their
+// number, the number onto wet cells, the mean level of the wet ones and the mean bed of all.
+struct SideState {
+  int count = 0, nwet = 0;
+  float level = 0.0f, bed = 0.0f;
+};
+SideState side_state(int c, int dir);
+// The two levels a gate or weir whose sill or crest stands at `zb` passes water between: each side
+// at the mean level of its wet cells (a side with no wet cell at its bed or `zb`, the higher, never
+// above the other side). `sides` is false when a side has no face (the discharge is then left as
+// it was), `wet` false when a side has no wet cell (nothing passes within the step: the cells of a
+// dry side that the other can spill onto are taken wet at the start of the next step).
+struct PassLevels {
+  bool sides = false, wet = false;
+  float bay = 0.0f, sea = 0.0f;
+  // The sill the water passes: `zb`, or the upstream side's bed where that stands higher (water
+  // on a flat above a low crest passes by its depth on the flat, not by its height over the crest).
+  float sill = 0.0f;
+};
+PassLevels pass_levels(const SideState& bay, const SideState& sea, float zb);
 // Width (sum of face_width) of the faces of direction `dir` of active cell c onto active cells
 // (with `wet`, onto wet ones).
 float own_side_width(int c, int dir, bool wet = false);

@@ -274,6 +274,22 @@ void check_structure_places() {
                          "  Move the structure inside the open boundary: the string sets the level or"
                          " flow of its cells");
     }
+    // A gate or weir whose sea or bay side is a cell of an open string draws from or spills into a
+    // cell whose level the string holds: the string makes good what the structure moves within the
+    // outer iterations and the two swing against each other (step cuts, jets beyond the head).
+    if (faces && dirsea > 0)
+      for (int c : cells) {
+        if (c < 1 || c > g.ncells) continue;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+          const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
+          if ((dir != dirsea && dir != dirbay) || nb < 1 || nb > g.ncells || open[static_cast<size_t>(nb)] == 0) continue;
+          DIAG_PRINT_ERROR(who + " stands beside open boundary string " + fmt::I0(open[static_cast<size_t>(nb)]) +
+                               " (cell " + fmt::I0(CELL_ID(g_geo, nb)) + " on its " + (dir == dirsea ? "sea" : "bay") +
+                               " side)",
+                           "  Cell: " + fmt::I0(CELL_ID(g_geo, c)), card,
+                           "  Keep at least one cell of plain water between the structure and the string");
+        }
+      }
     // On a mesh a gate or weir passes water from the elements with a neighbour on its upstream side
     // to all elements with one on its downstream side: a structure none of whose elements has a
     // neighbour on one side stops the run.

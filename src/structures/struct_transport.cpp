@@ -3,6 +3,8 @@
 // change of rubble mounds in their pores, and the hard bottom of gate cells.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -19,42 +21,12 @@ namespace {
 
 bool active(int c) { return c >= 1 && c <= g_geo.ncells; }
 
-// The discharges the step's continuity moved: those of the last pressure-correction assembly
-// (the discharges are recomputed after its correction, the culverts' relaxed once more), or the
-// current ones before any assembly.
-float gate_q(long j) {
-  const STRUCT_DEF& s = g_struct;
-  return s.qtgpp.size() >= j ? s.qtgpp(j) : s.qtg(j);
-}
-float weir_q(long j) {
-  const STRUCT_DEF& s = g_struct;
-  return s.qwrpp.size() >= j ? s.qwrpp(j) : s.qwr(j);
-}
+// The discharge of a culvert the step's continuity moved: that of the last pressure-correction
+// assembly (the discharges are recomputed after its correction, relaxed once more), or the
+// current one before any assembly. Gates and weirs likewise (for_units).
 float culvert_q(int i) {
   const STRUCT_DEF& s = g_struct;
   return s.qcvpp.size() >= i ? s.qcvpp(i) : s.qcv(i);
-}
-
-// Calls fn(c, q, dirbay, dirsea, split) for every cell of an open method-1 gate and of a method-1
-// weir, with the split of the water its structure moved over its faces.
-template <class Fn>
-void for_bypass_cells(Fn fn) {
-  const STRUCT_DEF& s = g_struct;
-  for (int i = 1; i <= s.ntg; ++i) {
-    if (s.methtg(i) != 1) continue;
-    const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
-    const Array1<float>& q = s.qtgpp.size() >= to ? s.qtgpp : s.qtg;
-    const BypassSplit sp = bypass_split(s.celltg, from, to, q, &s.opentg, s.dirbaytg(i), s.dirseatg(i));
-    for (long j = from; j <= to; ++j)
-      if (s.opentg(j) == 1) fn(s.celltg(j), gate_q(j), s.dirbaytg(i), s.dirseatg(i), sp);
-  }
-  for (int i = 1; i <= s.nwr; ++i) {
-    if (s.methwr(i) != 1) continue;
-    const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
-    const Array1<float>& q = s.qwrpp.size() >= to ? s.qwrpp : s.qwr;
-    const BypassSplit sp = bypass_split(s.cellwr, from, to, q, nullptr, s.dirbaywr(i), s.dirseawr(i));
-    for (long j = from; j <= to; ++j) fn(s.cellwr(j), weir_q(j), s.dirbaywr(i), s.dirseawr(i), sp);
-  }
 }
 
 // The water face k of bypass cell c brings into its neighbour and takes out of it, m3/s.
@@ -71,39 +43,60 @@ FaceWater face_water(int k, int c, float q, int dirbay, int dirsea, const Bypass
   return {std::max(-R, 0.0f), std::max(R, 0.0f)};
 }
 
-// Sums over the neighbours of c across the faces of direction dir: count, sum of C, sum of C r.
-struct SideSums {
-  int n = 0;
-  float c = 0.0f, cr = 0.0f;
+// One face of a structure unit: the neighbour nb across face k of structure cell c and the water
+// the structure brings into nb (in) and takes out of it (out) through that face, m3/s.
+struct UnitFace {
+  int c = 0, k = 0, nb = 0;
+  float in = 0.0f, out = 0.0f;
 };
-SideSums side_sums(int c, int dir, const Array2<float>& C, const Array2<float>& r, int ks) {
-  const GEO_DEF& g = g_geo;
-  SideSums s;
-  for_side_cells(c, [&](int cc) {
-    for (int k = 1; k <= g.ncface(cc); ++k) {
-      const int nb = g.cell2cell(k, cc);
-      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncellsD) continue;
-      ++s.n;
-      s.c += C(nb, ks);
-      s.cr += C(nb, ks) * r(nb, ks);
-    }
-  });
-  return s;
-}
+std::vector<UnitFace> g_unit;
+// Per cell: the sediment all structures draw from it in a step.
+Array1<double> g_want;
 
-float side_mean(int c, int dir, const Array1<float>& phi) {
+// Calls fn(faces) for every unit that passes water as a whole: each cell of an open method-1 gate
+// or method-1 weir on Cartesian and telescoping grids, each whole structure on a mesh (where its
+// cells draw from their own faces and the water arrives spread over the structure's receiving
+// side). Within a unit the water taken out of the sending cells is the water brought into the
+// receiving ones, so a scalar each sending cell gives at its own concentration arrives whole.
+template <class Fn>
+void for_units(Fn fn) {
   const GEO_DEF& g = g_geo;
-  int n = 0;
-  float sum = 0.0f;
-  for_side_cells(c, [&](int cc) {
-    for (int k = 1; k <= g.ncface(cc); ++k) {
-      const int nb = g.cell2cell(k, cc);
-      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncellsD) continue;
-      ++n;
-      sum += phi(nb);
+  auto add = [&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
+      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
+      const FaceWater fw = face_water(k, c, q, dirbay, dirsea, sp);
+      g_unit.push_back({c, k, nb, fw.in, fw.out});
     }
-  });
-  return n > 0 ? sum / static_cast<float>(n) : 0.0f;
+  };
+  const bool grouped = grouped_sides();
+  const STRUCT_DEF& s = g_struct;
+  auto structure = [&](const Array1<int>& cells, long from, long to, const Array1<float>& qa, const Array1<int>* open,
+                       int dirbay, int dirsea) {
+    const BypassSplit sp = bypass_split(cells, from, to, qa, open, dirbay, dirsea);
+    g_unit.clear();
+    for (long j = from; j <= to; ++j) {
+      if (open && (*open)(j) != 1) continue;
+      add(cells(j), qa(j), dirbay, dirsea, sp);
+      if (!grouped) {
+        fn(std::as_const(g_unit));
+        g_unit.clear();
+      }
+    }
+    if (grouped) fn(std::as_const(g_unit));
+  };
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    const long to = s.idtg(i);
+    structure(s.celltg, s.idtg(i - 1) + 1, to, s.qtgpp.size() >= to ? s.qtgpp : s.qtg, &s.opentg, s.dirbaytg(i),
+              s.dirseatg(i));
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    const long to = s.idwr(i);
+    structure(s.cellwr, s.idwr(i - 1) + 1, to, s.qwrpp.size() >= to ? s.qwrpp : s.qwr, nullptr, s.dirbaywr(i),
+              s.dirseawr(i));
+  }
 }
 
 }  // namespace
@@ -139,31 +132,48 @@ void STRUCT_CTK(int ks) {
   const Array2<float>&C = d.Ctk, &r = d.rsk;
   // A structure passes the suspended share r C of the water it moves. The class rows are
   // conservative (the storage term counts the water a cell holds, whatever moved it), so the
-  // structure adds only what it carries: the sending side's mean r C times the discharge leaves
-  // each sending cell and enters each receiving cell. Both take it at the concentrations of the
-  // outer iteration, the same values on both sides, so what leaves one side is what arrives at the
-  // other in every solve, not only once the iterations have settled.
-  for_bypass_cells([&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-    const SideSums B = side_sums(c, dirbay, C, r, ks), S = side_sums(c, dirsea, C, r, ks);
-    // Concentration passed per unit of water: the side's mean of r C.
-    const float pb = B.n > 0 ? B.cr / static_cast<float>(B.n) : 0.0f;
-    const float ps = S.n > 0 ? S.cr / static_cast<float>(S.n) : 0.0f;
-    for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
-      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const bool bayside = dir == dirbay;
-      const FaceWater fw = face_water(k, c, q, dirbay, dirsea, sp);
-      const float qin = fw.in, qout = fw.out;
-      f.su(nb) += qin * (bayside ? ps : pb) - qout * (bayside ? pb : ps);
-      if (kk >= 1) f.acoef(kk, nb) = 0.0f;
+  // structure adds only what it carries, explicitly: each sending cell loses its own r C times
+  // the water it gives (never more than it holds over the step), and the receiving cells share
+  // what all sending cells of the unit lost by the water each receives. What leaves one side is
+  // what arrives at the other in every solve.
+  const float dt = g_time.dtime;
+  // What a cell holds of the class per second of the step.
+  auto holds = [&](int c) {
+    return static_cast<double>(std::max(C(c, ks), 0.0f)) * std::max(f.h(c), 0.0f) * g.areap(c) *
+           STRUCT_PORE_SHARE(c) / dt;
+  };
+  Array1<double>& want = g_want;
+  if (want.size() < g.ncells) want.resize(g.ncells, 0.0);
+  // All the draws on each cell first (a cell may give to several faces and structures).
+  for_units([&](const std::vector<UnitFace>& faces) {
+    for (const UnitFace& u : faces) want(u.nb) += static_cast<double>(u.out) * std::max(C(u.nb, ks) * r(u.nb, ks), 0.0f);
+  });
+  auto sent = [&](const UnitFace& u) {
+    if (!(u.out > 0.0f)) return 0.0;
+    const double m = static_cast<double>(u.out) * std::max(C(u.nb, ks) * r(u.nb, ks), 0.0f);
+    const double all = want(u.nb), have = holds(u.nb);
+    return all > have ? m * (have / all) : m;
+  };
+  for_units([&](const std::vector<UnitFace>& faces) {
+    double mass = 0.0, water = 0.0;
+    for (const UnitFace& u : faces) mass += sent(u), water += u.in;
+    for (const UnitFace& u : faces) {
+      double d = -sent(u);
+      if (water > 0.0) d += mass * (u.in / water);
+      f.su(u.nb) += static_cast<float>(d);
+      const int kk = g.nbrface(u.k, u.c);
+      if (kk >= 1) f.acoef(kk, u.nb) = 0.0f;
     }
+  });
+  for_units([&](const std::vector<UnitFace>& faces) {
+    for (const UnitFace& u : faces) want(u.nb) = 0.0;
   });
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     if (!active(b) || !active(e)) continue;
     const float Q = culvert_q(i);
     const int from = Q > 0.0f ? b : e, to = Q > 0.0f ? e : b;
-    const float m = C(from, ks) * r(from, ks) * std::fabs(Q);
+    const float m = static_cast<float>(std::min<double>(std::max(C(from, ks) * r(from, ks), 0.0f) * std::fabs(Q), holds(from)));
     f.su(to) += m;
     f.su(from) -= m;
   }
@@ -186,12 +196,11 @@ void STRUCT_SCALAR() {
   // The transport rows keep a cell's concentration when water leaves it (the storage term takes
   // the previous depth, the outflow is not in the row): only the receiving side gets terms, the
   // dilution by the water here, the inflow's concentration in STRUCT_SCALAR_INFLOW.
-  for_bypass_cells([&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-    for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
-      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      f.sp(nb) -= face_water(k, c, q, dirbay, dirsea, sp).in;
-      if (kk >= 1) f.acoef(kk, nb) = 0.0f;
+  for_units([&](const std::vector<UnitFace>& faces) {
+    for (const UnitFace& u : faces) {
+      f.sp(u.nb) -= u.in;
+      const int kk = g.nbrface(u.k, u.c);
+      if (kk >= 1) f.acoef(kk, u.nb) = 0.0f;
     }
   });
   for (int i = 1; i <= s.ncv; ++i) {
@@ -205,18 +214,17 @@ void STRUCT_SCALAR() {
 
 void STRUCT_SCALAR_INFLOW(const Array1<float>& phi, Array1<float>& su) {
   const STRUCT_DEF& s = g_struct;
-  const GEO_DEF& g = g_geo;
-  // The receiving side takes the inflow at the present concentration of the sending side (the
-  // mean of its cells), the concentration at which the sending cells lose the water: evaluated
-  // in every outer iteration, the salt leaving one side is the salt arriving at the other once the
-  // iterations have settled.
-  for_bypass_cells([&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-    const float pb = side_mean(c, dirbay, phi), ps = side_mean(c, dirsea, phi);
-    for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
-      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      su(nb) += face_water(k, c, q, dirbay, dirsea, sp).in * (dir == dirbay ? ps : pb);
-    }
+  // The receiving side takes the inflow at the present concentration of the water the sending
+  // cells give (each at its own concentration, weighted by the water it gives), the
+  // concentration at which they lose it: evaluated in every outer iteration, the salt leaving one
+  // side is the salt arriving at the other once the iterations have settled.
+  for_units([&](const std::vector<UnitFace>& faces) {
+    double mass = 0.0, water = 0.0;
+    for (const UnitFace& u : faces) mass += static_cast<double>(u.out) * phi(u.nb), water += u.out;
+    if (!(water > 0.0)) return;
+    const double conc = mass / water;
+    for (const UnitFace& u : faces)
+      if (u.in > 0.0f) su(u.nb) += static_cast<float>(u.in * conc);
   });
   // Culverts: the receiving end takes the water both continuity rows moved, at the
   // concentration of the sending end.

@@ -1,6 +1,7 @@
 // Structures in the flow module's cell classification and mixing: gate schedules and the wet
 // flags of gate and weir cells, links through structures for the ponding check, and no mixing
 // across the faces of rubble-mound cells.
+#include <algorithm>
 #include <cmath>
 
 #include "flow/flow.h"
@@ -105,6 +106,62 @@ void STRUCT_WETDRY() {
       f.iwet(c) = 0;
       if (s.methwr(i) == 2) f.iwet(c) = reached_by_water(c);
     }
+}
+
+void STRUCT_WET_RECEIVERS() {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  auto wet = [&](int i) {
+    f.iwet(i) = 1;
+    f.p(i) = HELD_PRESSURE(f.p(i), g.zb(i), 0, i);
+    f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+  };
+  // A gate or weir cell (on a mesh its whole structure) with one side wet above its sill and the
+  // other with no wet cell: the dry side's cells whose beds lie below the wet side's level.
+  auto spill = [&](int c, int dirbay, int dirsea) {
+    const SideState bay = side_state(c, dirbay), sea = side_state(c, dirsea);
+    if (bay.count == 0 || sea.count == 0 || (bay.nwet > 0) == (sea.nwet > 0)) return;
+    const float up = bay.nwet > 0 ? bay.level : sea.level;
+    const int to = bay.nwet > 0 ? dirsea : dirbay;
+    if (!(up > g.zb(c) + f.hdry)) return;
+    for_side_cells(c, [&](int cc) {
+      for (int k = 1; k <= g.ncface(cc); ++k) {
+        const int nb = g.cell2cell(k, cc);
+        if (face_dir(k, cc) != to || nb < 1 || nb > n || f.iwet(nb) == 1) continue;
+        if (!(up > g.zb(nb) + f.hdry)) continue;
+        wet(nb);
+        // On a mesh the receiving elements along a structure may touch one another only at a
+        // corner: their dry neighbours below the level are taken wet too, so that the water the
+        // structure spreads over them levels out among them.
+        if (!grouped_sides()) continue;
+        for (int kk = 1; kk <= g.ncface(nb); ++kk) {
+          const int nb2 = g.cell2cell(kk, nb);
+          if (nb2 < 1 || nb2 > n || f.iwet(nb2) == 1 || side_group(nb2) != nullptr) continue;
+          if (up > g.zb(nb2) + f.hdry) wet(nb2);
+        }
+      }
+    });
+  };
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
+      if (s.opentg(j) == 1) spill(s.celltg(j), s.dirbaytg(i), s.dirseatg(i));
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) spill(s.cellwr(j), s.dirbaywr(i), s.dirseawr(i));
+  }
+  // A culvert with one end wet above both inverts: the other end, when its bed lies below.
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (b < 1 || b > n || e < 1 || e > n || f.iwet(b) == f.iwet(e)) continue;
+    const int from = f.iwet(b) == 1 ? b : e, to = from == b ? e : b;
+    if (from == e && s.flapcv(i) == 1) continue;  // the flap lets water out to sea only
+    const float up = f.p(from) * f.gravinv;
+    if (up > std::max(s.elevbaycv(i), s.elevseacv(i)) + f.hmin && up > g.zb(to) + f.hdry) wet(to);
+  }
 }
 
 void STRUCT_POND(const Array1<int>& wet, Array1<int>& conn) {

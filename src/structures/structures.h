@@ -209,14 +209,21 @@ bool forchheimer_coefs(int method, float d, float n, float& a, float& b);
 
 // Opens or closes the tide gates and sets the wet flags of tide-gate and weir cells to match.
 void STRUCT_WETDRY();
+// After the channel rules: the cells a structure spills onto from a wet side are wet, whatever
+// water they hold (as the cells a river enters), so that what the structure passes reaches them.
+// A dry cell taken wet starts at the level of the water it holds.
+void STRUCT_WET_RECEIVERS();
 // Connection seeds of the ponding search: target = source on the cells of tide gates, weirs and
 // culvert ends, and target = 1 on every wet (source = 1) neighbour of a tide-gate or weir cell.
 void STRUCT_POND(const Array1<int>& source, Array1<int>& target);
 // Closes every face of the rubble-mound cells to mixing (visk = 0 on both sides).
 void STRUCT_VIS();
-// After a completed implicit step: gives back to a cell left below its bed the share of the
-// structures' draws that lifts it to its bed; then doubles the velocity of the neighbours across
-// the faces of open tide gates and weirs.
+// After a completed implicit step, first of the end-of-step overdraft returns: gives back to a
+// cell left below its bed the share of the structures' draws that lifts it to its bed.
+void STRUCT_RETURN_OVERDRAFT();
+// After the cell velocities of a completed step (Cartesian and telescoping grids): doubles the
+// velocity of the neighbours across the faces of open method-1 tide gates and weirs, no faster
+// than the head across the structure allows.
 void STRUCT_VELBND();
 // Raises the sediment hard bottom at tide-gate cells to at least the gate's bottom elevation.
 void STRUCT_HARDZB();

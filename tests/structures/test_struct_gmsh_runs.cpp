@@ -22,6 +22,9 @@
 #include "geospatial/geo.h"
 #include "geospatial/gmsh_mesh.h"
 #include "structures/structures.h"
+#include "structures/struct_hooks.h"
+#include "main/tqr2d.h"
+#include "../geospatial/tel_test_util.h"
 #include "structures/struct_water.h"
 #include "support/test_support.h"
 
@@ -32,9 +35,12 @@ namespace {
 constexpr int kNx = 47, kNy = 28;
 constexpr double kDx = 20.0, kCol0 = 460.0, kCol1 = 480.0;  // the structure's column
 
-// Bed depth (m, positive down): 2.5 m west of x = 480 m, a flat 0.6 m deep at datum east of it,
-// 0.1 m below the crest, sill and inverts of the structures (the flat keeps water at low tide).
-double depth(double x, double) { return x < kCol1 - 0.01 ? 2.5 : 0.6; }
+// Depth (m, positive down) of the flat east of x = 480 m: 0.6 m at datum, 0.1 m below the crest,
+// sill and inverts of the structures (the flat keeps water at low tide), or -0.3 m for the flat
+// that is dry at the start and dries again at low water.
+double g_flat = 0.6;
+// Bed depth: 2.5 m west of x = 480 m, the flat east of it.
+double depth(double x, double) { return x < kCol1 - 0.01 ? 2.5 : g_flat; }
 
 // Drops the elements that `keep` refuses and the nodes no element uses (ids renumbered in order).
 meshgen::Mesh kept(const meshgen::Mesh& m, const std::function<bool(size_t)>& keep) {
@@ -138,7 +144,11 @@ struct Trace {
   std::vector<double> time;  // model time, s
   float fastest = 0.0f, lowest = 1e9f;
   int cuts = 0;  // "Time Step Reduced" lines (the console shows each cut twice)
+  std::vector<float> law;  // the structure's law for the levels beside it, m3/s
+  int wetflat = 0;  // the most wet cells east of the structure's column at the end of a step
 };
+
+enum class Grid { kCart, kTel, kMesh };
 
 struct GmshStructureRun : tqrtest::FlowStepTest {
   // The boundary and structure records the runs leave are put back for the tests that follow.
@@ -154,9 +164,10 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
     tqrtest::FlowStepTest::TearDown();
   }
   // 2 h of the 1 m tide of 2 h period on the west edge, 60 s steps.
-  Trace run(bool mesh, Kind kind) {
-    std::string cards, grid;
-    if (mesh) {
+  Trace run(bool mesh, Kind kind) { return run(mesh ? Grid::kMesh : Grid::kCart, kind); }
+  Trace run(Grid grid, Kind kind) {
+    std::string cards, file;
+    if (grid == Grid::kMesh) {
       std::filesystem::create_directories(dir.path() / "gmsh");
       meshgen::Mesh m = gmsh_channel((dir.path() / "gmsh").string());
       if (kind == Kind::kCulvert) {
@@ -168,8 +179,33 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
         cards = structure(kind, id_list(centres_in(m, kCol0, kCol1)), 0, 0);
       }
       dir.write("case.2dm", meshgen::to_2dm(m));
-      grid = "case.2dm";
+      file = "case.2dm";
       cards += "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 1\n";
+    } else if (grid == Grid::kTel) {
+      // The Cartesian grid's 20 m cells, those of the two columns east of the structure (the first
+      // to receive its water) and of two columns of the sea split 2:1.
+      std::vector<teltest::TelRec> recs = teltest::refined_recs(
+          kNx, kNy, static_cast<float>(kDx), 0.0f, [](int ci, int) { return ci == 24 || ci == 25 || ci == 10 || ci == 11; },
+          teltest::by_rows);
+      std::vector<int> col, west;
+      int bay = 0, sea = 0;
+      for (size_t k = 0; k < recs.size(); ++k) {
+        teltest::TelRec& r = recs[k];
+        const int id = static_cast<int>(k) + 1;
+        const bool wall = kind == Kind::kCulvert && r.x > kCol0 && r.x < kCol1;
+        r.depth = wall ? -999.0f : static_cast<float>(depth(r.x, r.y));
+        if (r.x > kCol0 && r.x < kCol1) col.push_back(id);
+        if (r.x < kDx) west.push_back(id);
+        if (std::fabs(r.x - 485.0f) < 1.0f && std::fabs(r.y - 285.0f) < 1.0f) bay = id;
+        if (std::fabs(r.x - 450.0f) < 1.0f && std::fabs(r.y - 290.0f) < 1.0f) sea = id;
+      }
+      dir.write("channel.tel", teltest::tel_text(recs));
+      file = "channel.tel";
+      cards = structure(kind, id_list(col), bay, sea);
+      std::string bid = "1\n" + std::to_string(west.size()) + "\n";
+      for (int id : west) bid += std::to_string(id) + " ";
+      dir.write("west.bid", bid + "\n");
+      cards += "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n";
     } else {
       std::vector<float> d;
       std::vector<int> col;
@@ -180,7 +216,7 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
           if (i == 23) col.push_back(j * kNx + i + 1);
         }
       dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, kDx), std::vector<float>(kNy, kDx), d));
-      grid = "case_grid.cart";
+      file = "case_grid.cart";
       cards = structure(kind, id_list(col), 14 * kNx + 24 + 1, 14 * kNx + 22 + 1);
       std::string bid = "1\n" + std::to_string(kNy) + "\n";
       for (int j = 0; j < kNy; ++j) bid += std::to_string(j * kNx + 1) + " ";
@@ -188,36 +224,96 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
       cards += "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n";
     }
     cards += "  HARMONIC_BEGIN\n    HARMONIC 180 1.0 0\n  HARMONIC_END\nBOUNDARY_END\n";
-    const std::string log = start(grid, cards);
-    EXPECT_EQ(g_geo.ncellpoly > 0, mesh) << log;
+    const std::string log = start(file, cards);
+    EXPECT_EQ(g_geo.ncellpoly > 0, grid == Grid::kMesh) << log;
     return go(120, [kind](const STRUCT_DEF& s) {
       return kind == Kind::kWeir ? s.qtotwr(1) : kind == Kind::kGate ? s.qtottg(1) : s.qcv(1);
-    });
+    }, [this, kind](Trace& t) { t.law.push_back(law(kind)); });
+  }
+  // The structure's law for the side levels that the step ends with, m3/s: the mean levels of the
+  // wet cells within a cell of the column on either side (the culvert's two cells); a side with no
+  // wet cell there stands at its bed or the crest, sill or invert, the higher (a dry side never
+  // gives water: then nothing passes).
+  static float law(Kind kind) {
+    const FLOW_DEF& f = g_flow;
+    const GEO_DEF& g = g_geo;
+    const STRUCT_DEF& s = g_struct;
+    if (kind == Kind::kCulvert) {
+      const int b = s.cellcv(1, 1), e = s.cellcv(1, 2);
+      auto level = [&](int c) { return f.iwet(c) == 1 ? f.p(c) / f.grav : std::max(g.zb(c), -0.5f); };
+      structhooks::CulvertData c;
+      c.type = 2, c.width = 3.0f, c.hgt = 1.0f, c.length = 40.0f, c.darcy = 0.02f;
+      c.elevbay = c.elevsea = -0.5f, c.entrybay = c.entrysea = 0.5f, c.exitbay = c.exitsea = 1.0f;
+      if (f.iwet(b) != 1 || f.iwet(e) != 1) return 0.0f;
+      const float bay = level(b), sea = level(e);
+      // The discharge relaxed by half from 0 is half the law's.
+      return 2.0f * structhooks::culvert_discharge(c, bay, sea, 1.0f, 0.0f, f.grav, f.hmin).q;
+    }
+    // The neighbours across the bay (0) and sea (1) faces of the structure's cells.
+    double lv[2] = {0.0, 0.0}, bed[2] = {0.0, 0.0};
+    int nwet[2] = {0, 0}, nall[2] = {0, 0};
+    const bool weir = kind == Kind::kWeir;
+    const long from = weir ? s.idwr(0) + 1 : s.idtg(0) + 1, to = weir ? s.idwr(1) : s.idtg(1);
+    const int dirbay = weir ? s.dirbaywr(1) : s.dirbaytg(1), dirsea = weir ? s.dirseawr(1) : s.dirseatg(1);
+    for (long j = from; j <= to; ++j) {
+      const int c = weir ? s.cellwr(j) : s.celltg(j);
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
+        const int side = dir == dirbay ? 0 : dir == dirsea ? 1 : -1;
+        if (side < 0 || nb < 1 || nb > g.ncells) continue;
+        bed[side] += g.zb(nb), ++nall[side];
+        if (f.iwet(nb) == 1) lv[side] += f.p(nb) / f.grav, ++nwet[side];
+      }
+    }
+    const float crest = -0.5f;
+    float level[2];
+    for (int k = 0; k < 2; ++k)
+      level[k] = nwet[k] > 0 ? static_cast<float>(lv[k] / nwet[k])
+                             : std::max(static_cast<float>(bed[k] / std::max(nall[k], 1)), crest);
+    // A side that is dry through the step receives nothing (it is taken wet at the start of the
+    // next step once the other side stands above its bed).
+    if (nwet[0] == 0 || nwet[1] == 0) return 0.0f;
+    const float width = static_cast<float>(kNy * kDx);
+    // Water on the flat passes by its depth there, not by its height over the crest below it.
+    const int up = level[0] >= level[1] ? 0 : 1;
+    const float sill = std::max(crest, static_cast<float>(bed[up] / std::max(nall[up], 1)));
+    if (kind == Kind::kWeir)
+      return width * structhooks::weir_discharge(level[0], level[1], 1.0f, sill, 0.55f, 0.55f, 1.0f, f.sqrtgrav).q;
+    return width * structhooks::gate_discharge(level[0], level[1], 1.0f, sill, 0.6f, 0.6f, 1.0f, 0.5f, crest, f.grav).q;
+  }
+  static std::string card_text(const std::string& grid, const std::string& cards, int step, const std::string& hours) {
+    return std::string(grid.ends_with(".tel") ? "TELESCOPING_FILE" : "GRID_FILE") + " \"" + grid +
+           "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+           "SIMULATION_DURATION " + hours + " hrs\nHYDRO_TIMESTEP " + std::to_string(step) +
+           " sec\nRAMP_DURATION 0.25 hrs\n"
+           "MANNINGS_N_CONSTANT 0.025\n" +
+           cards;
   }
   std::string start(const std::string& grid, const std::string& cards, int step = 60) {
-    return start_run("case.tqcards",
-                     "GRID_FILE \"" + grid +
-                         "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
-                         "SIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP " + std::to_string(step) +
-                         " sec\nRAMP_DURATION 0.25 hrs\n"
-                         "MANNINGS_N_CONSTANT 0.025\n" +
-                         cards,
-                     zero_level);
+    return start_run("case.tqcards", card_text(grid, cards, step, "100"), zero_level);
   }
   // n steps: the discharge `q` gives after each, the largest speed and the lowest depth of the wet
   // cells (structure cells are dry), the step cuts; `each` (may be empty) is called after each step.
   static Trace go(int n, const std::function<float(const STRUCT_DEF&)>& q, const std::function<void()>& each = {}) {
+    return go(n, q, [&](Trace&) {
+      if (each) each();
+    });
+  }
+  static Trace go(int n, const std::function<float(const STRUCT_DEF&)>& q, const std::function<void(Trace&)>& each) {
     Trace t;
     const std::string out = steps(n, [&] {
       const FLOW_DEF& f = g_flow;
       t.q.push_back(q(g_struct));
       t.time.push_back(g_time.timesec8);
+      int wetflat = 0;
+      for (int i = 1; i <= g_geo.ncells; ++i) wetflat += f.iwet(i) == 1 && g_geo.x(i) > kCol1 + 20.0f;
+      t.wetflat = std::max(t.wetflat, wetflat);
       for (int i = 1; i <= g_geo.ncells; ++i) {
         if (f.iwet(i) != 1) continue;
         t.fastest = std::max(t.fastest, std::hypot(f.u(i), f.v(i)));
         t.lowest = std::min(t.lowest, f.p(i) / f.grav - g_geo.zb(i));
       }
-      if (each) each();
+      each(t);
     });
     for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
       ++t.cuts;
@@ -364,6 +460,78 @@ Physical Surface(1) = {1, 2};
     EXPECT_LT(weir[1], 2000.0f);
     EXPECT_GT(gate[0], -2000.0f);
     EXPECT_LT(gate[1], 2000.0f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The channel with its flat east of the structure 0.3 m above datum, dry at the start and again
+// at low water: a weir, a tide gate and a culvert pass water onto it once the sea stands above its
+// bed and wet it, on the Cartesian, the telescoping and the gmsh grid, with no level below its bed.
+// The weir and the gate on the Cartesian grid and the mesh: the printed discharge at each step
+// follows the structure's law for the levels beside it (the flat's bed its sill while the water
+// comes off the flat), the two grids' largest within a tenth, no speed above the 4.4 m/s of 1 m
+// of head. Before, each printed 0.00 m3/s at every step and the flat never filled: the discharge
+// was 0 while any cell of the receiving side was dry.
+struct DryFlatRun : GmshStructureRun {
+  void SetUp() override {
+    GmshStructureRun::SetUp();
+    g_flat = -0.3;
+  }
+  void TearDown() override {
+    g_flat = 0.6;
+    GmshStructureRun::TearDown();
+  }
+};
+
+TEST_F(DryFlatRun, StructuresSpillOntoADryFlatByTheirLawOnEveryGrid) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
+  const struct {
+    const char* name;
+    Kind kind;
+    float least;  // the largest discharge on every grid is at least this, m3/s
+    bool lawful;  // held to its law on the Cartesian grid and the mesh
+  } cases[] = {{"weir", Kind::kWeir, 100.0f, true}, {"gate", Kind::kGate, 80.0f, true},
+               {"culvert", Kind::kCulvert, 0.1f, false}};
+  const char* grids[] = {"cartesian", "telescoping", "gmsh"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    float peaks[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(grids[k]);
+      const Trace t = run(static_cast<Grid>(k), c.kind);
+      float peak = 0.0f, lawpeak = 0.0f, worst = 0.0f;
+      size_t at = 0;
+      for (float q : t.q) peak = std::max(peak, std::fabs(q));
+      for (float q : t.law) lawpeak = std::max(lawpeak, std::fabs(q));
+      // Within 15 % of the law (the discharge of a step's last assembly lags the levels it ends with
+      // by up to 12 % while the tide rises fast), or a twentieth of its largest (where the flat
+      // drains to a film its giving cells hold less than the law for their mean level would draw).
+      for (size_t n = 0; n < t.q.size(); ++n) {
+        const float off = std::fabs(t.q[n] - t.law[n]) / (0.15f * std::fabs(t.law[n]) + 0.05f * lawpeak);
+        if (off > worst) worst = off, at = n;
+      }
+      peaks[k] = peak;
+      EXPECT_GT(peak, c.least);
+      EXPECT_GE(t.lowest, -1e-5f);
+      if (c.lawful && k != 1) {
+        EXPECT_GT(t.wetflat, 500);  // the flat east of the structure wets
+        EXPECT_LE(worst, 1.0f) << "at " << t.time[at] << " s: " << t.q[at] << " m3/s, the law " << t.law[at];
+        EXPECT_LT(t.fastest, 4.4f);
+        EXPECT_LE(t.cuts / 2, k == 0 ? 0 : 3);  // each cut printed twice; the mesh's flat cuts 1-3 steps as it wets
+      }
+      const std::string key = std::string(c.name) + "_" + grids[k];
+      RecordProperty(key + "_peak_m3_s", std::to_string(peak));
+      RecordProperty(key + "_worst_share_of_tolerance", std::to_string(worst));
+      RecordProperty(key + "_speed_m_s", std::to_string(t.fastest));
+      RecordProperty(key + "_cuts", std::to_string(t.cuts / 2));
+    }
+    // The Cartesian grid and the mesh pass the same largest discharge within a tenth.
+    if (c.lawful) {
+      EXPECT_NEAR(peaks[2], peaks[0], 0.1f * peaks[0]);
+    }
   }
 }
 

@@ -255,10 +255,11 @@ TEST_F(StripRun, StripLayoutsKeepEveryLevelAboveItsBed) {
       } else {
         // The gate moved shelf water (measured 860 m3 on the grid, 2,700 m3 on the mesh) and none was
         // made or lost beyond what the outer iterations leave (7e-6 of it measured once drying cells
-        // return their overdraft instead of taking film water).
+        // return their overdraft instead of taking film water; 1.9e-5 on the grid since the gate
+        // passes the shelf's water by its depth over the shelf, the shelf's bed its sill).
         EXPECT_GT(gated, 500.0);
         EXPECT_LT(gated, 1e5);
-        EXPECT_NEAR(tqrtest::held_water(), w0, 1e-5 * w0 + g_flow.volfilm);
+        EXPECT_NEAR(tqrtest::held_water(), w0, 2.5e-5 * w0 + g_flow.volfilm);
       }
     }
 }

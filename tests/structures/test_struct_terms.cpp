@@ -92,7 +92,8 @@ TEST_F(StructTerms, GateTermsInTheMomentumRows) {
   EXPECT_EQ(f.acoef(face_to(west, g1), west), 7.0f);
   EXPECT_EQ(f.spu(west), 0.0f);
   // Open, flow from bay to sea: the sea-side neighbour gets the momentum, every neighbour the
-  // normal discharge term and the wall along the cell, and loses its link.
+  // normal discharge term and the wall along the cell, and loses its link. The jet (0.1 m/s here)
+  // is below the 6.3 m/s of a fall from the levels (0) to the gate's bottom (-2 m).
   s.opentg(1) = 1;
   STRUCT_UV();
   const float h = f.h(east);
@@ -111,6 +112,14 @@ TEST_F(StructTerms, GateTermsInTheMomentumRows) {
   f.acoef.fill(7.0f);
   STRUCT_UV();
   EXPECT_FLOAT_EQ(f.su(west), -0.25f * 10.0f / f.h(west));
+  // Into a cell a film deep the jet is no faster than a fall from the levels to the gate's bottom:
+  // q / h would be 50 m/s, the 2 m fall gives sqrt(4 g) m/s.
+  f.su.fill(0.0f);
+  const float hwest = f.h(west);
+  f.h(west) = 0.01f;
+  STRUCT_UV();
+  EXPECT_FLOAT_EQ(f.su(west), -0.5f * 10.0f * std::sqrt(4.0f * f.grav));
+  f.h(west) = hwest;
 }
 
 TEST_F(StructTerms, CulvertJetAndMoundRows) {
@@ -234,6 +243,11 @@ TEST_F(StructTerms, VelocityViscosityPondingAndWetFlags) {
   EXPECT_FLOAT_EQ(f.u(west), 0.2f);
   EXPECT_FLOAT_EQ(f.u(mid), 0.4f);
   EXPECT_FLOAT_EQ(f.v(north), 0.1f);
+  // No faster than a fall from the levels (0) to the gates' bottom (-2 m) allows: 4 m/s doubled is
+  // held at sqrt(4 g) = 6.26 m/s.
+  f.u(west) = 4.0f;
+  STRUCT_VELBND();
+  EXPECT_FLOAT_EQ(f.u(west), std::sqrt(4.0f * f.grav));
 
   // No mixing across the faces of mound cells, from both sides.
   f.visk.fill(1.0f);
@@ -310,9 +324,10 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   EXPECT_EQ(d.hardzb(g2), 5.0f);
 
   // Concentration rows. The gate given a second bay face (its north face) for the example: bay
-  // concentrations 2 and 4 kg/m3 with suspended fractions 1 and 0.5 give C_B = 3, r_B = 0.667;
-  // the sea-side neighbour receives q ds C_B r_B and each bay neighbour sends the same, all
-  // explicit (the rows' storage terms count the water each cell holds).
+  // concentrations 2 and 4 kg/m3 with suspended fractions 1 and 0.5; each bay neighbour sends its
+  // own r C with the water it gives (q ds = 5 m3/s: 10 kg/s each) and the sea-side neighbour
+  // receives what both sent, all explicit (the rows' storage terms count the water each cell
+  // holds).
   const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
   const int knorth = face_to(g1, north);
   const int olddir = g_geo.idirface(knorth, g1);
@@ -325,13 +340,24 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   s.opentg(1) = 1;
   s.qtgpp(1) = 0.5f;
   STRUCT_CTK(1);
-  const float rb = 4.0f / 6.0f;
-  EXPECT_NEAR(f.su(east), 0.5f * 10.0f * 3.0f * rb, 1e-5f);
+  EXPECT_NEAR(f.su(east), 20.0f, 1e-5f);
   EXPECT_EQ(f.sp(east), 0.0f);
   EXPECT_EQ(f.sp(west), 0.0f);
-  EXPECT_NEAR(f.su(west), -5.0f * 3.0f * rb, 1e-5f);
+  EXPECT_NEAR(f.su(west), -10.0f, 1e-5f);
   EXPECT_EQ(f.sp(north), 0.0f);
-  EXPECT_NEAR(f.su(north), -5.0f * 3.0f * rb, 1e-5f);
+  EXPECT_NEAR(f.su(north), -10.0f, 1e-5f);
+  // A cell a film deep gives no more than it holds over the step: west, 2 kg/m3 and 1 mm deep,
+  // holds 0.2 kg; it sends that over the step (not the 10 kg/s its water would carry) and the
+  // sea side receives it.
+  f.su.fill(0.0f);
+  d.Ctk(north, 1) = 0.0f;
+  const float hw = f.h(west);
+  f.h(west) = 0.001f;
+  STRUCT_CTK(1);
+  const float holds = 2.0f * 0.001f * g_geo.areap(west) / g_time.dtime;
+  EXPECT_NEAR(f.su(west), -holds, 1e-6f * holds);
+  EXPECT_NEAR(f.su(east), holds, 1e-6f * holds);
+  f.h(west) = hw;
   EXPECT_EQ(f.acoef(face_to(east, g1), east), 0.0f);
   // A closed gate passes nothing.
   f.su.fill(0.0f);
