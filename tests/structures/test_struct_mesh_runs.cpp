@@ -95,6 +95,16 @@ int west_cell(const Basins& b, bool mesh, int row) {
   return mesh ? b.elems[static_cast<size_t>(row * kNx)].back() : row * kNx + 1;
 }
 
+// The cells beside the west string's cells in rows 0-2, as a count and a list: the Cartesian
+// column 1; on the mesh the triangle (p, q, r) of each block of column 0, whose diagonal faces the
+// string's triangle.
+std::string beside_west(const Basins& b, bool mesh) {
+  if (!mesh) return ids(b, false, 1, {0, 1, 2});
+  std::string s = "3";
+  for (int j = 0; j < 3; ++j) s += " " + std::to_string(b.elems[static_cast<size_t>(j * kNx)].front());
+  return s;
+}
+
 std::string held(const tqrtest::TempDir& dir, bool mesh, int ny, const char* name, int col, int string, float level) {
   std::string where;
   if (mesh) {
@@ -453,7 +463,8 @@ TEST_F(MeshStructRun, MoundWaterIsBalancedOverItsPores) {
 
 // A tide gate, weir or rubble mound with a cell on an open string stops at start-up naming the
 // structure, its card line and the string: the string sets the level in that cell, so the structure's
-// discharge was made good by the boundary and the balance showed 10-600 % of made water.
+// discharge was made good by the boundary and the balance showed 10-600 % of made water. So does a
+// gate or weir beside a string (its sea or bay neighbour a string cell).
 TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
   g_bay = 1.0f;
   g_sea = 0.5f;
@@ -469,6 +480,13 @@ TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
        {"Weir 1 has a cell on open boundary string 1", "Weir 1: CELL_IDS on line 21 of"}},
       {"rubble mound", [](const Basins& b, bool m) { return mound_block("2 " + std::to_string(west_cell(b, m, 1)) + " " + std::to_string(west_cell(b, m, 2))); },
        {"Rubble mound 1: Mound has a cell on open boundary string 1", "Rubble mound 1: CELL_IDS on line 22 of"}},
+      // Beside the string (the column next to it): the structure draws from or spills into the cells
+      // whose level the string holds, and the two swung against each other (step cuts, 5.5 m/s).
+      {"tide gate beside the string", [](const Basins& b, bool m) { return gate_block(beside_west(b, m), kAlwaysOpen); },
+       {"Tide gate 1 stands beside open boundary string 1", "on its bay side", "Tide gate 1: CELL_IDS on line 21 of",
+        "Keep at least one cell of plain water between the structure and the string"}},
+      {"weir beside the string", [](const Basins& b, bool m) { return weir_block(beside_west(b, m), 1, -1.0f); },
+       {"Weir 1 stands beside open boundary string 1", "Weir 1: CELL_IDS on line 21 of"}},
   };
   for (const auto& c : cases)
     for (const bool mesh : {false, true}) {
