@@ -10,6 +10,7 @@
 #include "hotstart/hotstart.h"
 #include "io/ascii_solutions.h"
 #include "io/voqa_datasets.h"
+#include "main/stage.h"
 #include "main/startup.h"
 #include "main/summary.h"
 #include "main/team.h"
@@ -209,30 +210,55 @@ void TQR_FLOW() {
   }
 
   while (run_time_left(t.timesec8, t.simdur)) {
+    STAGE_ENTER("TIMING");
     TIMING();
-    if (g_run.waveon) WAVE_EVAL();
+    STAGE_ENTER("TIMING", t.ntime, t.timesec8 / 3600.0);
+    if (g_run.waveon) {
+      STAGE_ENTER("WAVE_EVAL");
+      WAVE_EVAL();
+    }
     if (g_wave.wavesconst) WAVE_CONST_UPDATE();
     {
       // The flow and transport of the step, on the processors that other programs leave free.
       const LoadAdaptedTeam team;
+      STAGE_ENTER("FLOW_IMP");
       FLOW_IMP();
-      if (g_sed.sedtrans) SED_IMP();
-      if (g_sal.saltrans) SAL_IMP();
-      if (g_heat.heattrans) HEAT_IMP();
-      if (g_dredge.dredgeon) {
-        DREDGE_EVAL();
-        if (g_sed.sedtrans) SED_CONCDEPTHCHANGE();
+      if (g_sed.sedtrans) {
+        STAGE_ENTER("SED_IMP");
+        SED_IMP();
       }
+      if (g_sal.saltrans) {
+        STAGE_ENTER("SAL_IMP");
+        SAL_IMP();
+      }
+      if (g_heat.heattrans) {
+        STAGE_ENTER("HEAT_IMP");
+        HEAT_IMP();
+      }
+      if (g_dredge.dredgeon) {
+        STAGE_ENTER("DREDGE_EVAL");
+        DREDGE_EVAL();
+        if (g_sed.sedtrans) {
+          SED_CONCDEPTHCHANGE();
+          SED_CHECK_STATE("DREDGE_EVAL");
+        }
+      }
+      STAGE_ENTER("WRITE_OUTPUT");
       if (t.timehrs > g_hot.hotstarttime) {
         WRITE_OUTPUT();
         STAT_UPDATE();
       }
       // After the step's statistics sample, so the hot-start file holds the open windows as the
       // continued run must take them up.
-      if (g_hot.hotout) HOT_WRITE();
+      if (g_hot.hotout) {
+        STAGE_ENTER("HOT_WRITE");
+        HOT_WRITE();
+      }
+      STAGE_ENTER("FLOW_UPDATE");
       FLOW_UPDATE();
     }
   }
+  STAGE_ENTER("the end of the run");
 
   if (g_out.wsemaxout) write_max_water_level();
   if (g_out.saveptout) SAVE_POINT_CLOSE();

@@ -14,6 +14,7 @@
 #include "hotstart/hotstart.h"
 #include "io/tools.h"
 #include "main/driver.h"
+#include "main/stage.h"
 #include "steering/steer_def.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
@@ -46,11 +47,24 @@ void remember_named_wave_file() { g_named_wave = {true, g_run.wavepath, g_run.wa
 // reported like any other error stop: console and diagnostic file (lines still buffered for
 // either are written out, not dropped), the pause of an interactive run, exit status 1. Traps
 // are off for the report itself.
+// The report names the stage the run last entered, with its step and model time (the time
+// loop's marker; a run that has taken no step is in its start-up).
 extern "C" void on_arithmetic_trap(int, siginfo_t* info, void*) {
   fedisableexcept(FE_ALL_EXCEPT);
+  STAGE_MARK m = g_stage;
+  if (m.step == 0 && g_time.ntime > 0) {  // a loop that marks no steps: the step's own clock
+    m.step = g_time.ntime;
+    m.hours = g_time.timesec8 / 3600.0;
+  }
+  std::string where = "  In " + std::string(m.stage ? m.stage : "the start-up");
+  if (m.step > 0) {
+    char t[64];
+    std::snprintf(t, sizeof t, ", step %ld, time %.4f hrs", m.step, m.hours);
+    where += t;
+  }
   if (info && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF))
-    DIAG_PRINT_ERROR("Integer division by zero or overflow");
-  DIAG_PRINT_ERROR("Floating-point exception (invalid operation, division by zero or overflow)");
+    DIAG_PRINT_ERROR("Integer division by zero or overflow", where);
+  DIAG_PRINT_ERROR("Floating-point exception (invalid operation, division by zero or overflow)", where);
 }
 
 // Invalid operations, divisions by zero and overflows stop the program; underflow and inexact
@@ -468,10 +482,13 @@ void FLOW_SCHEME_DISPATCH(int nfsch) {
   if (static_cast<unsigned>(nfsch) > 1u)
     DIAG_PRINT_ERROR("Cannot determine flow mode (EXP or IMP)",
                      "Solution scheme option nfsch = " + INT2STR(nfsch));
-  if (nfsch == 1)
+  if (nfsch == 1) {
+    // The explicit time loop keeps its own stages: the trap names the step it was in.
+    STAGE_ENTER("the explicit time loop");
     TQR_FLOW_EXP_GRIDTYPE();
-  else
+  } else {
     TQR_FLOW();
+  }
 }
 
 std::string tunables_with_huge_pages(const char* given) {

@@ -5,6 +5,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
 #include "utilities/run_def.h"
@@ -50,11 +51,16 @@ void MIXING_LAYER() {
   }
 }
 
-// Layer 2 takes the movement e of the mixing-layer bottom, then is split when thicker than dbmax
-// (the two bottom layers merge) or merged with layer 3 when thinner than dbmin (the stack moves
-// up). A step that erodes all of layer 2 leaves layer 3's material as the merged layer 2; no
-// division by a thickness of zero or less happens.
-void BEDGRAD() {
+// Layer 2, which took the movement e of the mixing-layer bottom in MIXING_LAYER_TAKES (and the
+// layers beneath, what the mixing layer took from them), is split when thicker than dbmax (the
+// two bottom layers merge) or merged with layer 3 when thinner than dbmin (the stack moves up).
+// A step that erodes all of layer 2 leaves layer 3's material as the merged layer 2; no division
+// by a thickness of zero or less happens. A dry cell whose bed did not move keeps its layers.
+namespace {
+
+// With `take`, layer 2 first takes the movement e = dzb - db + db1 of the mixing layer's bottom
+// with the composition pbkstar (the explicit step); without, MIXING_LAYER_TAKES did.
+void bed_layers(bool take) {
   SED_DEF& s = g_sed;
   const long n = g_geo.ncells;
   const int nlay = s.nlay, nsed = s.nsed;
@@ -65,14 +71,14 @@ void BEDGRAD() {
   const auto& db1 = s.db1;
 #pragma omp parallel for schedule(static)
   for (long i = 1; i <= n; ++i) {
-    if (iwet(i) == 0) {
+    if (iwet(i) == 0 && (take || s.dzb(i) == 0.0f)) {
       for (int j = 1; j <= nlay; ++j) db(i, j) = db1(i, j);
       continue;
     }
-    const float e = s.dzb(i) - db(i, 1) + db1(i, 1);
-    db(i, 2) = db1(i, 2) + e;
+    const float e = take ? s.dzb(i) - db(i, 1) + db1(i, 1) : db(i, 2) - db1(i, 2);
+    if (take) db(i, 2) = db1(i, 2) + e;
     const bool emptied = !(db(i, 2) > 0.0f);
-    if (!emptied)
+    if (take && !emptied)
       for (int k = 1; k <= nsed; ++k)
         pbk(2)(i, k) = (s.pbkstar(i, k) * e + pbk(2)(i, k) * db1(i, 2)) / db(i, 2);
 
@@ -125,5 +131,11 @@ void BEDGRAD() {
     }
   }
 }
+
+}  // namespace
+
+void BEDGRAD() { bed_layers(true); }
+
+void sed::split_merge_layers() { bed_layers(false); }
 
 }  // namespace tqr

@@ -11,6 +11,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 
 namespace tqr {
@@ -81,7 +82,9 @@ void BEDCHANGESORT() {
       for (int k = 1; k <= ns; ++k) {
         s.dzbk(i, k) = (B[k] * dzb + A[k]) / D[k];
         q[k] = p1(i, k);
-        const float nk = (s.pbk1(i, k) * d1 + s.dzbk(i, k) - s.pbkstar(i, k) * e) / d;
+        // The estimate of the iteration takes no class below zero (MIXING_LAYER_TAKES finds what
+        // the layers beneath give a class that left more than the layer held).
+        const float nk = std::max((s.pbk1(i, k) * d1 + s.dzbk(i, k) - s.pbkstar(i, k) * e) / d, 0.0f);
         p1(i, k) = 0.5f * nk + 0.5f * q[k];
         sum += std::max(p1(i, k), 1.0e-20f);
       }
@@ -124,25 +127,107 @@ void BEDCHANGE_CLASSES() {
   }
 }
 
-// The mixing layer's fractions from the mass of each class in it: what it held, its class change
-// and what crossed its bottom, d p = d1 pbk1 + dzbk - pbkstar (dzb - d + d1), divided by their sum
-// (1 but for round-off) so that they add up to 1.
+// The mixing layer's composition from the volume of each class in it: what it held and its class
+// change, m_k = d1 pbk1_k + dzbk_k, and what crosses its bottom to keep its thickness d.
+// Where the bed rises the excess goes down with the previous composition (pbkstar = pbk1); where
+// it falls the layers beneath give what the layer lost, with their own composition, layer 2 first.
+// That keeps every class at or above zero unless one class took more than the layer held: then
+// the layers beneath give as much more as that class needs (a class cannot leave the bed faster
+// than the bed uncovers it) and the layer, mixed, sends its excess down; where the bed rises
+// while one class left more than its share would, the excess goes down mixed. The fractions are
+// those volumes over d. With the bed composition on, layer 2 takes what went down and every layer
+// beneath gives what was taken (BEDGRAD then splits or merges layer 2); a class that the whole
+// column cannot give stops the run naming the cell. Cells that dried in the step take the
+// sediment they held at the same thickness.
 void MIXING_LAYER_TAKES() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells, ns = s.nsed;
+  const int nl = static_cast<int>(std::min<long>(s.nlay, std::min<long>(s.pbk.size(), s.db.extent(2))));
+  const bool layers = s.calcbedcomp && nl >= 2;
   Array2<float>& p1 = s.pbk(1);
-#pragma omp parallel for schedule(static)
+  int bad = n + 1, badk = 0;
+  // Round-off of a class volume (m) below which a shortfall counts as none.
+  constexpr double kTiny = 1.0e-9;
+#pragma omp parallel for schedule(static) reduction(min : bad)
   for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) == 0) continue;
-    const float d = s.db(i, 1), d1 = s.db1(i, 1);
-    const float e = s.dzb(i) - d + d1;
-    float sum = 0.0f;
-    for (int k = 1; k <= ns; ++k) {
-      p1(i, k) = (s.pbk1(i, k) * d1 + s.dzbk(i, k) - s.pbkstar(i, k) * e) / d;
-      sum += std::max(p1(i, k), 1.0e-20f);
+    const bool wet = f.iwet(i) != 0;
+    if (!wet && s.dzb(i) == 0.0f) continue;
+    const double d1 = s.db1(i, 1);
+    if (!wet) s.db(i, 1) = s.db1(i, 1);
+    const double d = s.db(i, 1);
+    constexpr int kMax = 64;
+    double m[kMax + 1], star[kMax + 1];
+    const int nk = std::min(ns, kMax);
+    double M = 0.0;
+    bool shortfall = false;
+    for (int k = 1; k <= nk; ++k) {
+      m[k] = static_cast<double>(s.pbk1(i, k)) * d1 + s.dzbk(i, k);
+      M += m[k];
+      shortfall = shortfall || m[k] < -kTiny;
     }
-    for (int k = 1; k <= ns; ++k) p1(i, k) /= sum;
+    const double e = M - d;  // movement of the layer's bottom
+    double T = 0.0;          // taken from the layers beneath
+    if (e < 0.0 || shortfall) {
+      // Take from layer 2 down: at least -e, and what every short class needs.
+      for (int l = 2; l <= std::max(nl, 2); ++l) {
+        const double avail = layers ? static_cast<double>(s.db(i, l)) : (l == 2 ? 1.0e30 : 0.0);
+        double need = e < 0.0 ? -e - T : 0.0;
+        for (int k = 1; k <= nk; ++k) {
+          const double q = s.pbk(l)(i, k);
+          if (m[k] < -kTiny && q > 0.0) need = std::max(need, -m[k] / q);
+        }
+        if (!(need > 0.0)) break;
+        const double x = std::min(need, std::max(avail, 0.0));
+        if (!(x > 0.0)) continue;
+        for (int k = 1; k <= nk; ++k) m[k] += static_cast<double>(s.pbk(l)(i, k)) * x;
+        T += x;
+        if (layers) {
+          s.db(i, l) = static_cast<float>(avail - x);
+          if (l >= 3) s.db1(i, l) = s.db(i, l);  // BEDGRAD reads the layers beneath from db1
+        }
+      }
+      M = 0.0;
+      for (int k = 1; k <= nk; ++k) {
+        if (m[k] < 0.0) {
+          if (m[k] < -kTiny) bad = std::min(bad, i);
+          m[k] = 0.0;
+        }
+        M += m[k];
+      }
+    }
+    // What goes down: the previous composition, or the layer mixed where that would take more
+    // of a class than the layer holds (or the layer took from beneath).
+    const double down = M - d;
+    bool mixed = T > 0.0 && down > 0.0;
+    if (down > 0.0 && !mixed)
+      for (int k = 1; k <= nk; ++k) mixed = mixed || m[k] - s.pbk1(i, k) * down < 0.0;
+    double sum = 0.0;
+    for (int k = 1; k <= nk; ++k) {
+      star[k] = down > 0.0 ? (mixed ? m[k] / M : static_cast<double>(s.pbk1(i, k))) : 0.0;
+      const double v = std::max(m[k] - star[k] * std::max(down, 0.0), 0.0);
+      m[k] = v;
+      sum += v;
+    }
+    for (int k = 1; k <= nk; ++k) {
+      p1(i, k) = static_cast<float>(sum > 0.0 ? m[k] / sum : static_cast<double>(s.pbk1(i, k)));
+      s.pbkstar(i, k) = static_cast<float>(star[k]);
+    }
+    if (layers && down > 0.0) {
+      // Layer 2 takes what went down on top of what it kept.
+      const double t2 = std::max(static_cast<double>(s.db(i, 2)), 0.0), t = t2 + down;
+      for (int k = 1; k <= nk; ++k)
+        s.pbk(2)(i, k) = static_cast<float>((static_cast<double>(s.pbk(2)(i, k)) * t2 + star[k] * down) / t);
+      s.db(i, 2) = static_cast<float>(t);
+    }
+  }
+  if (bad <= n) {
+    for (int k = 1; k <= ns; ++k) {
+      double v = static_cast<double>(s.pbk1(bad, k)) * s.db1(bad, 1) + s.dzbk(bad, k);
+      for (int l = 2; l <= nl; ++l) v += static_cast<double>(s.pbk(l)(bad, k)) * s.db(bad, l);
+      if (v < 0.0 && badk == 0) badk = k;
+    }
+    sed::state_error("MIXING_LAYER_TAKES", "a class eroded beyond what the bed holds of it", bad, badk);
   }
 }
 

@@ -36,7 +36,9 @@ float HIDEXP_WU(int n, const float* diam, int k, const float* p, float m, long s
   float ph = 0.0f, pe = 0.0f;
   for (int j = 0; j < n; ++j) {
     const float s = dk + diam[j];
-    const float pj = p[j * stride];
+    // The fractions lie in [0, 1] and add up to 1 (MIXING_LAYER_TAKES), so both sums are positive;
+    // a round-off below zero counts as none.
+    const float pj = std::max(p[j * stride], 0.0f);
     ph += pj * diam[j] / s;
     pe += pj * dk / s;
   }

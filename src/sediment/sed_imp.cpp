@@ -17,6 +17,7 @@
 #include "output/output.h"
 #include "schemes/conv_coef.h"
 #include "schemes/defcorr.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
 #include "structures/structures.h"
@@ -316,6 +317,8 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   const float ws = s.wsfall(ks), dk = s.diam(ks), bl = s.bldisp;
   const double rhos = static_cast<double>(s.rhosed) * (1.0 - static_cast<double>(s.poros));
   const double dtm = static_cast<double>(dt) * std::max(s.morfac, 1.0f);
+  const int nlayers = static_cast<int>(std::min<long>(s.nlay, std::min<long>(s.pbk.size(), s.db.extent(2))));
+  const bool layered = !s.singlesize && s.nsed > 1 && nlayers >= 1 && s.pbk1.extent(1) >= n && s.db1.extent(1) >= n;
   int bad = n + 1;  // lowest cell with an unusable coefficient
 #pragma omp parallel
   {
@@ -342,13 +345,20 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
 #pragma omp for schedule(static) reduction(min : bad)
     for (int i = 1; i <= n; ++i) {
       // Capacity limited by what one step may erode: the class's share of the bed above the
-      // hard bottom, and no more than dzbmax.
+      // hard bottom, no more than dzbmax, and of a mixture no more than the mixing layer and
+      // the layers beneath hold of the class.
       const float a = s.alphat(i) * ws + 1.0e-20f;
       const float p = p1(i, ks);
       const float e = std::min(g.zb(i) - s.hardzb(i), s.dzbmax);
+      double held = rhos * p * e;
+      if (layered) {
+        double col = static_cast<double>(s.pbk1(i, ks)) * s.db1(i, 1);
+        for (int l = 2; l <= nlayers; ++l) col += static_cast<double>(s.pbk(l)(i, ks)) * s.db(i, l);
+        held = std::min(held, rhos * std::max(col, 0.0));
+      }
       const float cmaxv = static_cast<float>(
           static_cast<double>(s.Sb(i, ks)) / a + static_cast<double>(s.Ctk(i, ks)) +
-          rhos * p * e / (dtm * a));
+          held / (dtm * a));
       s.CtstarP(i, ks) = std::min(s.CtstarP(i, ks), std::max(cmaxv, 0.0f) / std::max(p, 1.0e-6f));
       s.Ctkstar(i, ks) = s.CtstarP(i, ks) * p;
 
@@ -564,9 +574,16 @@ void SED_IMP() {
   if (!single) {
     BEDCHANGE_CLASSES();
     STRUCT_DZB();
+    if (s.calcmorph) {
+      // The bed's share of the limits and of the cells that dried, before the layers take the
+      // class changes, so that the composition holds every class change of the step.
+      bed_takes_clipped();
+      settle_dried_cells();
+    }
     MIXING_LAYER_TAKES();
+    if (s.calcbedcomp) sed::split_merge_layers();
+    SED_CHECK_STATE("MIXING_LAYER_TAKES");
   }
-  if (!single && s.calcbedcomp) BEDGRAD();
 
   {
     DiagFile& d = diag_file();
@@ -585,8 +602,10 @@ void SED_IMP() {
 
   if (s.sedbalance && s.calcmorph) SED_BALANCE_EFFLUX();
   if (s.calcmorph) {
-    bed_takes_clipped();
-    settle_dried_cells();
+    if (single) {
+      bed_takes_clipped();
+      settle_dried_cells();
+    }
     bed_update();
     if (s.avalanche) {
       AVALANCHE();

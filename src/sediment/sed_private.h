@@ -91,4 +91,12 @@ void read_percentile_field(const std::string& file, const std::string& path, Arr
 // The transport iteration limit the start-up takes when none is given.
 int default_maxitersed(long ncells, int nsed, float morfac);
 
+// BEDGRAD after MIXING_LAYER_TAKES: layer 2 has taken the movement of the mixing layer's bottom;
+// it is split or merged to stay between dbmin and dbmax.
+void split_merge_layers();
+
+// Stops the run: `routine` left cell i (active-cell index) out of range, `what` says how; class
+// ks (0 none); names the cell's id, the class and the time.
+[[noreturn]] void state_error(const char* routine, const std::string& what, int i, int ks);
+
 }  // namespace tqr::sed

@@ -372,6 +372,10 @@ void BEDCHANGESORT();
 void BEDCHANGE_CLASSES();
 void MIXING_LAYER_TAKES();
 void CHECK_HARDBOTTOM();
+// Stops the run when a cell's state left its range after `routine` (a fraction of any bed layer
+// outside [0, 1] or a cell's fractions not adding up to 1, a negative or non-finite thickness,
+// depth or concentration), naming the routine, the cell's id, the class and the time.
+void SED_CHECK_STATE(const char* routine);
 // Wave-induced transport Qws of every class and its divergence added to Sb.
 void SED_WAVE();
 // Worb of every active cell from the constant wave height and period (no caller yet).

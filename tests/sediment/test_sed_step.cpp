@@ -3,7 +3,10 @@
 // settling in still water through the time loop.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "main/driver.h"
 #include "schemes/conv_coef.h"
 #include "sediment/sed_lib.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
 #include "steering/wave_fields.h"
@@ -380,6 +384,90 @@ TEST_F(SedStep, MixtureBedChangeAndSorting) {
   EXPECT_LT(s.pbk(1)(3, 1), 0.3f);  // the fine class leaves the mixing layer
   EXPECT_NEAR(s.pbk(1)(3, 1) + s.pbk(1)(3, 2), 1.0f, 1e-6f);
   EXPECT_NEAR(s.rspbk, 0.3f - s.pbk(1)(3, 1), 1e-6f);
+}
+
+// The mixing layer's composition after the class changes of a step: whatever a class took, every
+// fraction of every layer stays within [0, 1] and adds up to 1, and each class's volume in the
+// bed (mixing layer and layers beneath) changes by its class change alone. A class that left
+// more than the mixing layer held of it takes the rest from the layers beneath (the old update
+// gave it a negative fraction, on which Wu's hiding factor trapped).
+TEST_F(SedStep, MixingLayerTakesWhatAClassNeedsFromBeneath) {
+  start("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.4 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 2 1 1\nBED_LAYER_END\n",
+        "");
+  SED_DEF& s = g_sed;
+  ASSERT_EQ(s.nsed, 2);
+  ASSERT_GE(s.nlay, 3);
+  s.calcbedcomp = true;
+  flow(2.0f, 0.5f);
+  struct Case {
+    const char* name;
+    float dz1, dz2;  // class changes, m
+    float layer2;    // thickness of layer 2, m
+    int wet;
+  };
+  const Case cases[] = {
+      {"one class scoured beyond the mixing layer while the other settles", -0.03f, 0.03f, 0.3f, 1},
+      {"both classes eroded", -0.005f, -0.005f, 0.3f, 1},
+      {"the bed rises while one class leaves", -0.012f, 0.05f, 0.3f, 1},
+      {"one class scoured through a thin layer 2", -0.03f, 0.0f, 0.01f, 1},
+      {"deposition", 0.004f, 0.001f, 0.3f, 1},
+      {"a cell that dried leaves its sediment", 0.001f, 0.002f, 0.3f, 0},
+      {"no change", 0.0f, 0.0f, 0.3f, 1},
+  };
+  const int nc = static_cast<int>(std::size(cases));
+  ASSERT_LE(nc, n());
+  const int nl = s.nlay;
+  std::vector<std::array<double, 2>> before(static_cast<size_t>(nc));
+  for (int i = 1; i <= nc; ++i) {
+    const Case& c = cases[i - 1];
+    g_flow.iwet(i) = c.wet;
+    s.db(i, 1) = s.db1(i, 1) = 0.02f;
+    s.db(i, 2) = s.db1(i, 2) = c.layer2;
+    for (int l = 3; l <= nl; ++l) s.db(i, l) = s.db1(i, l) = 0.3f;
+    for (int l = 1; l <= nl; ++l) {
+      s.pbk(l)(i, 1) = l == 1 ? 0.5f : 0.4f;
+      s.pbk(l)(i, 2) = l == 1 ? 0.5f : 0.6f;
+    }
+    for (int k = 1; k <= 2; ++k) {
+      s.pbk1(i, k) = s.pbk(1)(i, k);
+      double v = 0.0;
+      for (int l = 1; l <= nl; ++l) v += static_cast<double>(s.db(i, l)) * s.pbk(l)(i, k);
+      before[size_t(i - 1)][size_t(k - 1)] = v;
+    }
+    s.dzbk(i, 1) = c.dz1;
+    s.dzbk(i, 2) = c.dz2;
+    s.dzb(i) = c.dz1 + c.dz2;
+  }
+  MIXING_LAYER_TAKES();
+  // The bed's volume of each class moved by its change (the split or merge of the layers that
+  // follows takes the stack below the last layer as that layer's material).
+  for (int i = 1; i <= nc; ++i)
+    for (int k = 1; k <= 2; ++k) {
+      double v = 0.0;
+      for (int l = 1; l <= nl; ++l) v += static_cast<double>(s.db(i, l)) * s.pbk(l)(i, k);
+      EXPECT_NEAR(v, before[size_t(i - 1)][size_t(k - 1)] + s.dzbk(i, k), 1e-6) << cases[i - 1].name << ", class " << k;
+    }
+  sed::split_merge_layers();
+  for (int i = 1; i <= nc; ++i) {
+    const Case& c = cases[i - 1];
+    SCOPED_TRACE(c.name);
+    for (int l = 1; l <= nl; ++l) {
+      EXPECT_GE(s.db(i, l), 0.0f) << "layer " << l;
+      for (int k = 1; k <= 2; ++k) {
+        EXPECT_GE(s.pbk(l)(i, k), 0.0f) << "layer " << l;
+        EXPECT_LE(s.pbk(l)(i, k), 1.0f) << "layer " << l;
+      }
+      EXPECT_NEAR(s.pbk(l)(i, 1) + s.pbk(l)(i, 2), 1.0f, 1e-6f) << "layer " << l;
+    }
+    EXPECT_FLOAT_EQ(s.db(i, 1), 0.02f);  // the mixing layer keeps its thickness
+  }
+  // The scoured class is gone from the mixing layer where it left more than the layer and what
+  // crossed its bottom held; with nothing taken the composition stays.
+  EXPECT_LT(s.pbk(1)(1, 1), 0.5f);
+  EXPECT_LT(s.pbk(1)(4, 1), s.pbk(1)(4, 2));
+  EXPECT_EQ(s.pbk(1)(7, 1), 0.5f);
 }
 
 // ---- Totals and status ----

@@ -1,0 +1,7 @@
+#include "main/stage.h"
+
+namespace tqr {
+
+STAGE_MARK g_stage;
+
+}  // namespace tqr

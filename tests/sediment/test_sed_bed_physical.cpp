@@ -1,0 +1,295 @@
+// Sand beds of several classes stay physical in runs of the program where the flow scours hard:
+// every bed layer's class fractions within [0, 1] and adding up to 1 at every step, the layers
+// not thinner than nothing, the bed not below its hard bottom, and each class's balance (storage,
+// efflux and bed change) closing to 1e-5 of the eroded volume at every step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hotstart/hot_files.h"
+#include "sediment/sed_test_util.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+// n sand classes of 0.15, 0.4 (and 1.0) mm, and a bed layer 1 of `thick` metres holding them in
+// equal shares (40/30/30 of three).
+std::string classes_cards(int n, const std::string& thick) {
+  static const char* const diam[] = {"0.15", "0.4", "1.0"};
+  std::string s, f = "  FRACTIONS " + std::to_string(n);
+  for (int k = 0; k < n; ++k) {
+    s += std::string("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER ") + diam[k] + " mm\nSEDIMENT_SIZE_CLASS_END\n";
+    f += n == 3 ? (k == 0 ? " 0.4" : " 0.3") : " 0.5";
+  }
+  return s + "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS " + thick + "\n" + f + "\nBED_LAYER_END\n";
+}
+
+tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& cards) {
+  dir.write("case.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  return tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+}
+
+// Every class's balance of every step within 1e-5 of the run's eroded volume (and the run's), and
+// some erosion (so that the limits were reached for). Returns the eroded volume.
+double expect_classes_balanced(const std::string& out, int nclasses, size_t steps) {
+  const auto cum = sedtest::balance_rows(out, " Cumulative    ");
+  EXPECT_GE(cum.size(), steps) << tail(out);
+  if (cum.empty()) return 0.0;
+  const double eroded = -cum.back().v[2];
+  EXPECT_GT(eroded, 0.0);
+  for (int k = 1; k <= nclasses; ++k) {
+    const std::string c = k < 10 ? "0" + std::to_string(k) : std::to_string(k);
+    const auto cur = sedtest::balance_rows(out, " Current_" + c + "    ");
+    const auto all = sedtest::balance_rows(out, " Cummulative_" + c);
+    EXPECT_EQ(cur.size(), cum.size()) << "class " << k;
+    for (size_t j = 0; j < cur.size(); ++j)
+      EXPECT_LE(std::fabs(cur[j].v[4]), 1.0e-5 * eroded) << "class " << k << ", step " << j + 1;
+    if (!all.empty()) {
+      EXPECT_LE(std::fabs(all.back().v[4]), 1.0e-5 * eroded) << "class " << k;
+    }
+  }
+  return eroded;
+}
+
+// The bed composition written at every step: every fraction within [0, 1] (round-off 1e-5), each
+// layer's fractions of a cell adding up to 1, the thicknesses not negative. Returns the records
+// seen.
+// The datasets of every solution file of a run's folder.
+hottest::FileData solutions(const fs::path& dir) {
+  hottest::FileData all;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".h5" && e.path().filename().string().find("hot") == std::string::npos)
+      for (auto& kv : hottest::read_all(e.path())) all.insert(kv);
+  return all;
+}
+
+size_t expect_fractions_physical(const fs::path& dir, int nclasses) {
+  const hottest::FileData d = solutions(dir);
+  size_t records = 0;
+  for (int lay = 1; lay <= 5; ++lay) {
+    std::vector<const hottest::Stored*> frac;
+    const hottest::Stored* thick = nullptr;
+    for (const auto& [path, st] : d) {
+      const std::string ls = " (" + std::to_string(lay) + ")";
+      if (path.find(ls) == std::string::npos || path.size() < ls.size() ||
+          path.compare(path.size() - ls.size(), ls.size(), ls) != 0)
+        continue;
+      if (path.find("Fraction") != std::string::npos) frac.push_back(&st);
+      if (path.find("Thickness") != std::string::npos) thick = &st;
+    }
+    if (frac.empty()) continue;
+    EXPECT_EQ(frac.size(), static_cast<size_t>(nclasses)) << "layer " << lay;
+    const size_t nv = frac[0]->values.size();
+    size_t bad = 0;
+    std::string first;
+    for (size_t v = 0; v < nv; ++v) {
+      if (frac[0]->values[v] < -998.0f) continue;  // a land cell's no-value
+      double sum = 0.0;
+      bool ok = true;
+      for (const auto* f : frac) {
+        const float x = f->values[v];
+        ok = ok && x >= -1.0e-5f && x <= 1.0f + 1.0e-5f;
+        sum += x;
+      }
+      ok = ok && std::fabs(sum - 1.0) <= 1.0e-5 * nclasses && (!thick || thick->values[v] >= 0.0f);
+      if (!ok && bad++ == 0) first = "value " + std::to_string(v) + ", sum " + std::to_string(sum);
+    }
+    EXPECT_EQ(bad, 0u) << "layer " << lay << ", first " << first;
+    records = std::max(records, frac[0]->times.size());
+  }
+  return records;
+}
+
+// The run's outputs of the bed composition at every step of `dt` seconds for `hours`.
+std::string every_step_outputs(double dt, double hours) {
+  std::ostringstream s;
+  s << "TIME_LIST_1 1 0 " << hours << " " << dt / 3600.0 << " hrs\nBEDCOMP_OUT_TIMES_LIST 1\n"
+    << "MORPH_OUT_TIMES_LIST 1\nBED_FRAC_OUTPUT ON\nTHICKNESS_OUTPUT ON\nMORPH_OUTPUT ON\n";
+  return s.str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A scouring jet beside a gate: two basins of 6 x 3 cells of 10 m, 2 m deep, joined by a tide
+// gate on the middle row of the wall between them; the west basin stands 1 m above the east. The
+// jet scours the cells east of the gate through a thin mixing layer and bed layer of 5 cm, over
+// a hard bottom 5 cm below the bed, which the scour reaches (morphological factor 100).
+constexpr int kNx = 13, kNy = 3, kWall = 6;
+constexpr float kDepth = 2.0f;
+
+int cell(int i, int j) { return j * kNx + i + 1; }
+bool shut(int i, int j) { return i == kWall && j != 1; }
+
+std::string jet_grid() {
+  std::vector<float> d;
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i) d.push_back(shut(i, j) ? -999.0f : kDepth);
+  return tqrtest::cart_grid_text(std::vector<float>(kNx, 10.0f), std::vector<float>(kNy, 10.0f), d);
+}
+
+std::string jet_levels() {
+  std::ostringstream d;
+  const int n = (kNx - 1) * kNy + 1;
+  d << "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND " << n << "\nNC " << n << "\nNAME \"Water_Elevation\"\nTS 0 0.0\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i)
+      if (!shut(i, j)) d << (i < kWall ? 1.0f : 0.0f) << "\n";
+  d << "ENDDS\n";
+  return d.str();
+}
+
+std::string jet_hard_bottom() {
+  std::string s = std::to_string(kNx * kNy) + " 1\n";
+  for (int j = 0; j < kNy; ++j)
+    for (int i = 0; i < kNx; ++i) s += shut(i, j) ? "-999\n" : std::to_string(kDepth + 0.05f) + "\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
+  for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
+    for (int nc : {2, 3}) {
+      SCOPED_TRACE(std::string(scheme) + ", " + std::to_string(nc) + " classes");
+      tqrtest::TempDir dir;
+      dir.write("jet_grid.cart", jet_grid());
+      dir.write("ic_eta.dat", jet_levels());
+      dir.write("ic.sup", "SUPER\nSCAT2D \"jet.xy\"\nDATA \"ic_eta.dat\"\n");
+      dir.write("hb.txt", jet_hard_bottom());
+      const double dt = 20.0, hours = 0.25;
+      const auto r = run(
+          dir, "GRID_FILE \"jet_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 20 sec\n"
+               "SIMULATION_DURATION 0.25 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\nTEMPORAL_SCHEME " +
+                   std::string(scheme) +
+                   "\nCALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\n"
+                   "MORPH_ACCEL_FACTOR 100\nHARDBOTTOM_DATASET \"hb.txt\"\n" +
+                   classes_cards(nc, "0.05") +
+                   "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 1 " +
+                   std::to_string(cell(kWall, 1)) +
+                   "\n  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION_SEA EAST\n  FLOW_COEFFICIENT_FROM_BAY 1.0\n"
+                   "  FLOW_COEFFICIENT_FROM_SEA 1.0\n  OPENING_HEIGHT 1.0\n  BOTTOM_ELEVATION -2.0\n  METHOD 1\n"
+                   "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n" +
+                   every_step_outputs(dt, hours));
+      ASSERT_EQ(r.status, 0) << tail(r.out);
+      EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
+      const size_t steps = static_cast<size_t>(std::lround(hours * 3600.0 / dt));
+      const double eroded = expect_classes_balanced(r.out, nc, steps);
+      // The jet scours: a measurable volume, in the cell east of the gate most.
+      EXPECT_GT(eroded, 0.5) << tail(r.out);
+      EXPECT_GE(expect_fractions_physical(dir.path(), nc), steps);
+      // Not below the hard bottom (a millimetre for the float bed).
+      const auto dz = solutions(dir.path());
+      bool seen = false;
+      for (const auto& [path, st] : dz)
+        if (path.find("Morphology_Change") != std::string::npos) {
+          seen = true;
+          float lowest = 0.0f;
+          for (float v : st.values)
+            if (v > -998.0f) lowest = std::min(lowest, v);  // -999: no value
+          EXPECT_GE(lowest, -0.051f);
+          EXPECT_LT(lowest, -0.01f);
+        }
+      EXPECT_TRUE(seen);
+    }
+}
+
+namespace {
+
+// The estuary: 4 by 3 km in cells of `dx`, the sea (12 m at the open south edge to 4 m) and a
+// barrier 200 m wide whose 800 m entrance (3 m) holds a weir (crest +0.2 m, the west half) and a
+// sluice gate (the east half) on its lagoon side; the lagoon, 2.5 m deep in the middle, has flats
+// from 0.5 m above to 0.3 m below the datum over its west and east thirds. A 1.5 m M2 tide. `tel`
+// writes the same cells as a telescoping grid.
+struct Estuary {
+  double dx;
+  bool tel;
+  int nx() const { return static_cast<int>(4000.0 / dx); }
+  int ny() const { return static_cast<int>(3000.0 / dx); }
+  int id(int i, int j) const { return j * nx() + i + 1; }
+  static double depth(double x, double y) {
+    if (y < 1000.0) return 12.0 - 8.0 * y / 1000.0;
+    if (y < 1200.0) return x >= 1600.0 && x < 2400.0 ? 3.0 : -999.0;
+    if (x < 1300.0 || x > 2700.0) return -0.5 + 0.8 * std::min(x, 4000.0 - x) / 1300.0;
+    return 2.5;
+  }
+  double depth(int i, int j) const { return depth((i + 0.5) * dx, (j + 0.5) * dx); }
+
+  std::string write(const tqrtest::TempDir& dir, int nclasses, const std::string& scheme, double hours) const {
+    std::vector<float> d;
+    for (int j = 0; j < ny(); ++j)
+      for (int i = 0; i < nx(); ++i) d.push_back(static_cast<float>(depth(i, j)));
+    std::string grid;
+    if (tel) {
+      std::ostringstream t;
+      t << "telescoping estuary\n0 0 0 " << nx() * ny() << "\n";
+      auto nb = [&](int i, int j) { return i >= 0 && i < nx() && j >= 0 && j < ny() ? id(i, j) : 0; };
+      for (int j = 0; j < ny(); ++j)
+        for (int i = 0; i < nx(); ++i)
+          t << id(i, j) << " " << (i + 0.5) * dx << " " << (j + 0.5) * dx << " " << dx << " " << dx << " "
+            << nb(i, j + 1) << " 0 " << nb(i + 1, j) << " 0 " << nb(i, j - 1) << " 0 " << nb(i - 1, j) << " 0 "
+            << depth(i, j) << "\n";
+      dir.write("est.tel", t.str());
+      grid = "TELESCOPING_FILE \"est.tel\"\n";
+    } else {
+      dir.write("est.cart", tqrtest::cart_grid_text(std::vector<float>(nx(), static_cast<float>(dx)),
+                                                    std::vector<float>(ny(), static_cast<float>(dx)), d));
+      grid = "GRID_FILE \"est.cart\"\n";
+    }
+    std::string south;
+    for (int i = 0; i < nx(); ++i) south += " " + std::to_string(id(i, 0));
+    dir.write("est.bid", "1\n" + std::to_string(nx()) + "\n" + south + "\n");
+    const int jw = static_cast<int>(1200.0 / dx) - 1;  // the barrier's lagoon-side row
+    std::vector<int> ent;
+    for (int i = 0; i < nx(); ++i)
+      if ((i + 0.5) * dx >= 1600.0 && (i + 0.5) * dx < 2400.0) ent.push_back(id(i, jw));
+    const size_t half = ent.size() / 2;
+    std::string weir = std::to_string(half), gate = std::to_string(ent.size() - half);
+    for (size_t k = 0; k < ent.size(); ++k) (k < half ? weir : gate) += " " + std::to_string(ent[k]);
+    std::ostringstream c;
+    c << grid << "GRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION " << hours
+      << " hrs\nRAMP_DURATION 1 hrs\nMANNINGS_N_CONSTANT 0.025\nTEMPORAL_SCHEME " << scheme
+      << "\nCALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\n"
+      << classes_cards(nclasses, "0.5") << "WEIR_STRUCT_BEGIN\n  CELL_IDS " << weir
+      << "\n  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION_SEA SOUTH\n  CREST_TYPE BROAD\n"
+         "  FLOW_COEFFICIENT_FROM_BAY 0.5443\n  FLOW_COEFFICIENT_FROM_SEA 0.5443\n  CREST_ELEVATION 0.2\n"
+         "  METHOD 1\nWEIR_STRUCT_END\nTIDEGATE_STRUCT_BEGIN\n  CELL_IDS "
+      << gate
+      << "\n  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION_SEA SOUTH\n  FLOW_COEFFICIENT_FROM_BAY 1.0\n"
+         "  FLOW_COEFFICIENT_FROM_SEA 1.0\n  OPENING_HEIGHT 1.5\n  BOTTOM_ELEVATION -3.0\n  METHOD 1\n"
+         "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\nBOUNDARY_BEGIN\n  NAME \"Sea\"\n"
+         "  CELLSTRING \"est.bid\" 1\n  HARMONIC_BEGIN\n    HARMONIC 28.984 1.5 0.0\n  HARMONIC_END\n"
+         "BOUNDARY_END\n";
+    return c.str();
+  }
+};
+
+}  // namespace
+
+// The estuary with a weir and a sluice gate across the lagoon entrance over drying flats, two sand
+// classes under THREE-LEVEL, on the Cartesian grid and its telescoping twin: the runs stopped at
+// step 50 on a floating-point trap in the hiding factor, fed by mixing-layer fractions gone
+// negative where the flood through the gate scoured one class out of the thin mixing layer. They
+// now pass that step (1.2 h) with the bed composition in range and every class balanced.
+TEST(SedBedPhysical, EstuaryWithWeirAndGateOverFlatsRunsPastTheOldStop) {
+  for (bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
+    tqrtest::TempDir dir;
+    const double hours = 1.2;
+    const auto r = run(dir, Estuary{200.0, tel}.write(dir, 2, "THREE-LEVEL", hours) + every_step_outputs(60.0, hours));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    EXPECT_EQ(r.out.find("Floating-point"), std::string::npos);
+    const size_t steps = static_cast<size_t>(std::lround(hours * 60.0));
+    expect_classes_balanced(r.out, 2, steps);
+    EXPECT_GE(expect_fractions_physical(dir.path(), 2), steps);
+  }
+}
