@@ -40,8 +40,11 @@ int XSHORE_SWEEPS(int iter);
 void BNDVELXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);
 
 // ---- Pressure-correction equation (BOUND_PP) ----
-// Rebuilds the row of every dry active cell: p + pp becomes the mean over its wet neighbours, or
-// the dsxy-weighted mean over its active neighbours when none of them is wet.
+// Rebuilds the row of every dry active cell without a source: its coefficients are 1 for each wet
+// neighbour (0 for the others), or the face lengths dsxy of its active neighbours when none is
+// wet, which keep the dry rows out of the solve's answer in the wet cells. The dry cells'
+// corrections are set after the solve (dry_cell_corrections in flow/correction.cpp): p + pp
+// becomes the mean level of the wet neighbours, and a cell with no wet neighbour keeps its level.
 void BND_PP_DRYCELLS();
 // Imposes the levels (m) at the string's faces through the ghost corrections.
 void BND_PP(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);

@@ -356,7 +356,7 @@ bool EXP_HOT_RESTORE() {
       a.fill(name == "WSE_Min" || name == "Salinity_Min" ? 1.0e20f : 0.0f);
     });
     DIAG_PRINT_WARNING("Statistics accumulators not found in initial condition: " + file,
-                       "  The open statistics windows start at the hot-start time");
+                       "  The open statistics windows start at the initial condition time");
   }
   // The rain file continues after the records the earlier run read.
   EXP_DEF& e = g_exp;

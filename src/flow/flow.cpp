@@ -246,11 +246,17 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     if (ok) t.simdur = 3600.0f * t.durhrs;
   } else if (is_one_of(c, {"RAMP_DURATION", "DURATION_RAMP"})) {
     CARD_SCALAR(77, "days", "hrs", t.rampdur, status);
+    // A ramp below 0 would run as one of no length while the summary gives the value read.
+    if (messages) card_value_check(t.rampdur >= 0.0f && t.rampdur <= kMaxDurationHours,
+                                   "at least 0 and at most 1000000 hrs");
   } else if (is_one_of(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
     if (card_int(t.nspinup, messages)) t.nspinup = std::max(t.nspinup, 0);
   } else if (is_one_of(c, {"NUM_THREADS", "OPENMP_THREADS"})) {
     int n = f.nthreads;
     if (card_int(n, messages)) {
+      // A count below 1 would leave the run on the run-time library's count while the summary
+      // gives the value read.
+      if (messages) card_value_check(n >= 1, "at least 1");
       f.maxthreads = omp_get_max_threads();
       f.nthreads = std::min(n, f.maxthreads);
     }

@@ -123,6 +123,14 @@ extern GEO_DEF g_geo;
 // Cartesian or telescoping grid no polygonal one.
 inline bool polygon_grid(const GEO_DEF& g) { return g.ncellpoly > 0; }
 
+// Depths a grid file may hold (m, positive down). No sea is deeper than about 11,000 m: a deeper
+// value is a typing or unit fault, and it would make the wave speed, and with it the time step,
+// absurd. Heights above the datum (negative depths; -999 marks land) are held to 100000 m.
+constexpr float kDeepestGridDepth = 11500.0f;
+constexpr float kHighestGridHeight = 1.0e5f;
+inline bool grid_depth_in_range(float d) { return d <= kDeepestGridDepth && d >= -kHighestGridHeight; }
+inline const char* grid_depth_rule() { return "depths must be at most 11500 m, heights at most 100000 m"; }
+
 void GEO_DEFAULT();
 // Grid card reader; `fullpass` is set in the start-up card pass and clear in the scheme pre-scan.
 void GEO_CARDS(const std::string& card, bool& found, bool fullpass);

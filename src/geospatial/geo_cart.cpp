@@ -224,14 +224,13 @@ void READ_GRID_VOQA() {
     VQ_READ_SCALAR_VALUES_TIMESTEP(depths.get(), 1, g.ncellsfull, g.depthfull.data(), st);
     file.check(st, "Could not read the depths of dataset ", bathypath);
   }
-  // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
   for (int k = 1; k <= g.ncellsfull; ++k)
-    if (!std::isfinite(g.depthfull(k)) || std::fabs(g.depthfull(k)) > 1.0e5f) {
+    if (!grid_depth_in_range(g.depthfull(k))) {
       char b[32];
       std::snprintf(b, sizeof b, "%g", static_cast<double>(g.depthfull(k)));
       DIAG_PRINT_ERROR("Problem reading grid file: " + rtrim(g_run.gridfile),
-                       "  Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) +
-                           " (depths must be within 100000 m)",
+                       "  Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) + " (" +
+                           grid_depth_rule() + ")",
                        "  Dataset: " + bathypath);
     }
   VQ_READ_PROPERTY_INT(types.get(), "CellTypes", g.ncellsfull, g.celltype.data(), st);

@@ -226,12 +226,11 @@ void CartReader::depth_block() {
     for (long long k = 1; k <= n; ++k) {
       float d = 0.0f;
       if (!r.real(d)) fail("Problem reading water depths");
-      // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
-      if (!(std::fabs(d) <= 1.0e5f)) {
+      if (!grid_depth_in_range(d)) {
         char b[32];
         std::snprintf(b, sizeof b, "%g", d);
-        fail("Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) +
-             " (depths must be within 100000 m)");
+        fail("Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) + " (" +
+             grid_depth_rule() + ")");
       }
       depths.push_back(d);
     }

@@ -12,7 +12,7 @@
 //                         ids after it on the same line begin the next string
 // Element ids must run over 1..ncells and node ids over 1..nnodes; nodes are expected in id
 // order. Other element cards (E6T, E8Q, ...) stop the reading: skipped, they would leave holes.
-// Node values are held to the ranges of the grid files: depths within 100000 m, positions and
+// Node values are held to the ranges of the grid files (grid_depth_in_range), positions and
 // element sizes whose geometry stays finite in single precision. The cells are the elements in
 // an order taken from their positions (order_elements), so that the results do not depend on the
 // file's numbering; the nodes are numbered in the order the cells use them (order_nodes).
@@ -48,7 +48,6 @@ constexpr int kMaxStringNodes = 1000;
 // thousands of elements) from sizing a table of nodes by thousands.
 constexpr int kMinNodeCells = 8;
 constexpr int kMaxNodeCells = 32;
-constexpr float kMaxDepth = 1.0e5f;  // as in the grid files
 
 // Where the mesh's records were read, for the messages of the checks that follow the reading.
 struct MeshSource {
@@ -362,9 +361,8 @@ void read_elements_and_nodes(MeshFile& f) {
                  " exceeds the range of single precision");
       }
       const float x = static_cast<float>(v[0]), y = static_cast<float>(v[1]), z = static_cast<float>(v[2]);
-      // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
-      if (!(std::fabs(z) <= kMaxDepth))
-        f.fail("water depth out of range: " + num_text(z) + " (depths must be within 100000 m)");
+      if (!grid_depth_in_range(z))
+        f.fail("water depth out of range: " + num_text(z) + " at node " + fmt::I0(id) + " (" + grid_depth_rule() + ")");
       if (id < 1 || id > g.nnodes)
         f.fail("node id " + fmt::I0(id) + " is not between 1 and the number of nodes (" +
                fmt::I0(g.nnodes) + ")");

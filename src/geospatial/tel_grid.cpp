@@ -79,11 +79,10 @@ class TelReader {
           fail_record(k, line, "neighbour " + fmt::I0(v) + " in slot " + fmt::I0(s) +
                                    " is the record itself");
       }
-      // Deeper than any sea, a depth makes the wave speed, and with it the time step, absurd.
-      if (!std::isfinite(depth) || std::fabs(depth) > 1.0e5f) {
+      if (!grid_depth_in_range(depth)) {
         char b[32];
         std::snprintf(b, sizeof b, "%g", static_cast<double>(depth));
-        fail_record(k, line, "water depth out of range: " + std::string(b) + " (depths must be within 100000 m)");
+        fail_record(k, line, "water depth out of range: " + std::string(b) + " (" + grid_depth_rule() + ")");
       }
       t.x.push_back(x);
       t.y.push_back(y);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -370,14 +372,46 @@ void HOT_CHECK_OUTPUT_NAMES() {
   }
 }
 
+namespace {
+
+// The reference date (Julian day) of an ASCII initial condition: the RT_JULIAN line of the first
+// dataset file its super file lists, read in double precision (a single-precision day number
+// is a quarter of a day coarse); 0 when that file has none before its first step.
+double sup_reference_julian(const std::string& sup) {
+  for (const std::string& file : super_file_members(sup)) {
+    if (!file_exists(file) || !ascii_ic_member(file)) continue;
+    std::ifstream in(native_path(file));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string card;
+      double day = 0.0;
+      if (!(words >> card) || card == "TS") break;
+      if (card == "RT_JULIAN" && words >> day && std::isfinite(day)) return day;
+    }
+    return 0.0;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
 void GET_IC_START_DATE(std::string& date) {
   date = "unknown";
+  const std::string file = rtrim(g_hot.icfile);
   const std::string path = rtrim(g_hot.icpath) + "Water_Elevation";
-  with_dataset(rtrim(g_hot.icfile), path, [&](VqId dataset) {
+  const bool ascii = lower(rtrim(FILEEXT(file))) == "sup";
+  auto dated = [&](VqId dataset) {
     double reftime = 0.0, last = 0.0;
     VqStatus st = 0;
-    VQ_READ_REFTIME(dataset, reftime, st);
-    if (!last_time(dataset, last)) return;
+    if (ascii) {
+      float t = 0.0f;
+      if (!sup_start_time(file, t)) return;
+      last = t;
+      reftime = sup_reference_julian(file);
+    } else {
+      VQ_READ_REFTIME(dataset, reftime, st);
+      if (!last_time(dataset, last)) return;
+    }
     // The record the run starts from: the one INITIAL_CONDITION_TIME takes, else the last.
     if (g_hot.ictime > -1.0e-20f) last = g_hot.ictime;
     // A file written by a run without a start date holds day 0 (4713 BC) as its reference: its
@@ -398,7 +432,9 @@ void GET_IC_START_DATE(std::string& date) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d UTC", mo, d, y, hh, mi, s);
     date = buf;
-  });
+  };
+  if (ascii) dated(-1);
+  else with_dataset(file, path, dated);
 }
 
 namespace {

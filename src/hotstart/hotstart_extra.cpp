@@ -938,7 +938,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   if (g_flow.volbalance && !g_balance_ok && !outputs_start_afresh()) {
     // Written before the sums were kept: the continued run balances from its start.
     DIAG_PRINT_WARNING("Water balance sums not found in initial condition: " + rtrim(h.icfile),
-                       "  The cumulative water balance starts at the hot-start time");
+                       "  The cumulative water balance starts at the initial condition time");
   }
   // Written before the salinity and temperature gradients were kept: the first step after the
   // restart starts their reconstruction terms afresh (a continued run then differs slightly). The
@@ -973,7 +973,22 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
       a.fill(name == "WSE_Min" || name == "Salinity_Min" ? 1.0e20f : 0.0f);
     });
     DIAG_PRINT_WARNING("Statistics accumulators not found in initial condition: " + rtrim(h.icfile),
-                       "  The open statistics windows start at the hot-start time");
+                       "  The open statistics windows start at the initial condition time");
+  }
+  // A hot start of an earlier build (or of a run set up otherwise) lacks fields this build
+  // writes: the run goes on without them and is not the exact continuation. A file holding none
+  // of them is an initial condition of another kind (a solution), which claims no such thing.
+  std::vector<std::string> missing;
+  for (const HotExtraField& e : all)
+    if (!has(e.name)) missing.push_back(e.name);
+  if (!found.empty() && !missing.empty()) {
+    std::string names;
+    const size_t shown = std::min<size_t>(missing.size(), 12);
+    for (size_t k = 0; k < shown; ++k) names += (k > 0 ? ", " : "") + missing[k];
+    if (missing.size() > shown) names += " and " + std::to_string(missing.size() - shown) + " more";
+    DIAG_PRINT_WARNING("Hot-start fields this version writes not found in initial condition: " + rtrim(h.icfile),
+                       "  Missing: " + names,
+                       "  The run continues without them: it is not the exact continuation of the run that wrote the file");
   }
 }
 

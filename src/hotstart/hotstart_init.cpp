@@ -62,7 +62,7 @@ void scalar_ramp_start(bool heat) {
     DIAG_PRINT_WARNING(std::string(heat ? "Temperature" : "Salinity") +
                            " ramp start values not found in initial condition: " + rtrim(g_hot.icfile),
                        std::string("  The boundary ramp continues from the restored ") +
-                           (heat ? "temperatures" : "salinities") + " at the hot-start time");
+                           (heat ? "temperatures" : "salinities") + " at the initial condition time");
 }
 
 }  // namespace

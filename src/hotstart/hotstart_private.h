@@ -141,4 +141,8 @@ void mirror_open_face_fluxes();
 // knows, or a hot-start field); others (cell areas, say) are passed over.
 bool ascii_ic_member(const std::string& file);
 
+// Time (hours) of the last step of the first dataset the reader takes from an ASCII initial
+// condition's super file; false when it holds none. A time no run holds stops the run.
+bool sup_start_time(const std::string& sup, float& time);
+
 }  // namespace tqr

@@ -19,6 +19,7 @@
 #include "modeldata/voqa.h"
 #include "modeldata/voqa_calls.h"
 #include "output/output.h"
+#include "output/own_copies.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "statistics/statistics.h"
@@ -205,8 +206,8 @@ int latest_time(const std::string& file, double& last) {
   return result;
 }
 
-// Time (hours) of the last step of the first dataset the reader takes from an ASCII initial
-// condition's super file.
+}  // namespace
+
 bool sup_start_time(const std::string& sup, float& time) {
   for (const std::string& file : super_file_members(sup)) {
     if (!file_exists(file) || !ascii_ic_member(file)) continue;
@@ -217,16 +218,20 @@ bool sup_start_time(const std::string& sup, float& time) {
     if (nscal >= 1 && scal[0].nts >= 1) {
       time = scal[0].times(scal[0].nts);
       UNITCONV_SCAL(scal[0].timeunits, "hrs", time);
+      check_time_ic(file, rtrim(scal[0].name), time);
       return true;
     }
     if (nvec >= 1 && vec[0].nts >= 1) {
       time = vec[0].times(vec[0].nts);
       UNITCONV_SCAL(vec[0].timeunits, "hrs", time);
+      check_time_ic(file, rtrim(vec[0].name), time);
       return true;
     }
   }
   return false;
 }
+
+namespace {
 
 // Bed composition of the mixing layer from grain-size datasets (mm): D35, D50 and D90, or D50
 // and the standard deviation of the first bed layer. False when neither could be formed (the
@@ -429,11 +434,15 @@ void check_wet_flags_ic(const std::string& file, const std::string& dataset, con
 }
 
 void check_time_ic(const std::string& file, const std::string& dataset, double hours) {
-  // Beyond about 4e6 hours a single-precision clock in seconds no longer advances by a step.
-  if (std::isfinite(hours) && std::fabs(hours) <= 1.0e6) return;
+  // Beyond about 4e6 hours a single-precision clock in seconds no longer advances by a step. A
+  // negative time is no time a run holds: the start would fall back to 0 and every continued
+  // output would get its records from 0 on a second time. -999 is the readers' mark of a dataset
+  // whose times cannot be read (they warn of it).
+  if (hours == -999.0) return;
+  if (std::isfinite(hours) && hours >= 0.0 && hours <= 1.0e6) return;
   DIAG_PRINT_ERROR("Initial condition time out of range: " + file, "  Dataset: " + dataset,
                    "  Time: " + short_number(hours) + " hrs",
-                   "  Times must be finite and at most 1000000 hrs in size");
+                   "  Times must be finite, not negative and at most 1000000 hrs");
 }
 
 bool with_dataset(const std::string& file, const std::string& path, const std::function<void(VqId)>& use) {
@@ -473,16 +482,37 @@ void mirror_open_face_fluxes() {
     }
 }
 
+// The initial condition is read by its extension: .h5 (model data) or .sup (an ASCII super file).
+// Any other stops the run saying so, and what the file holds when it is either kind, so that a
+// copy under another name (x.h5.part, say) is named for what it is.
+void check_ic_file_kind(const std::string& file) {
+  const std::string ext = rtrim(FILEEXT(file));
+  if (lower(ext) == "h5" || lower(ext) == "sup") return;
+  std::vector<std::string> lines = {"Unknown file type with extension, " + ext, "  Initial condition file: " + file,
+                                    "  An initial condition is a model-data file (.h5) or an ASCII super file (.sup)"};
+  std::ifstream in(native_path(file), std::ios::binary);
+  char head[8] = {};
+  in.read(head, sizeof head);
+  const std::string start(head, static_cast<size_t>(in.gcount()));
+  if (start == std::string("\x89HDF\r\n\x1a\n", 8))
+    lines.push_back("  The file holds model data: name it with the extension .h5");
+  else if (upper(start).rfind("SUPER", 0) == 0)
+    lines.push_back("  The file is an ASCII super file: name it with the extension .sup");
+  const std::string e = lower(ext);
+  if (e == "part" || e.rfind("part-", 0) == 0 || e == "rebuild" || e.rfind("rebuild-", 0) == 0)
+    lines.push_back("  A name ending ." + ext + " is that of a working copy this program writes beside a file it writes");
+  diag_error_lines(lines);
+}
+
 void HOT_READ() {
   const std::string file = rtrim(g_hot.icfile);
   if (!file_exists(file)) DIAG_PRINT_ERROR("Unable to find Initial Condition File: ", file);
+  check_ic_file_kind(file);
   const std::string ext = rtrim(FILEEXT(file));
   if (lower(ext) == "h5") {
     HOT_READ_VOQA();
-  } else if (lower(ext) == "sup") {
-    HOT_READ_SUP(file);
   } else {
-    DIAG_PRINT_ERROR("Unknown file type with extension, " + ext);
+    HOT_READ_SUP(file);
   }
   HOT_CHECK_CONTINUATION();
 }
@@ -644,6 +674,8 @@ void HOT_PEEK_START_TIME() {
   HOT_DEF& h = g_hot;
   h.freshout = false;
   if (h.coldstart) return;
+  // A file of an unknown kind stops the run before any output is set up.
+  if (file_exists(rtrim(h.icfile))) check_ic_file_kind(rtrim(h.icfile));
   float time = h.ictime;
   bool known = h.ictime > -1.0e-20f;
   const std::string file = rtrim(h.icfile);
@@ -779,12 +811,6 @@ std::vector<std::string> numbered_siblings(const std::string& file, const std::s
   return out;
 }
 
-bool is_run_input(const std::string& file) {
-  for (const auto& [what, in] : run_input_files())
-    if (same_file_name(file, in)) return true;
-  return false;
-}
-
 // Whether two files hold the same bytes.
 bool same_bytes(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
@@ -807,25 +833,24 @@ bool same_bytes(const std::string& a, const std::string& b) {
 // stops the run saying so.
 bool rebuild(const std::string& file, const std::vector<std::pair<std::string, int>>& keep, std::string& bad) {
   std::error_code ec;
-  std::string tmp;
-  for (const std::string& stale : numbered_siblings(file, ".rebuild")) {
-    if (is_run_input(stale)) continue;
-    std::filesystem::remove(native_path(stale), ec);
-  }
-  tmp = file + ".rebuild";
-  for (int k = 2; file_exists(tmp); ++k) tmp = file + ".rebuild-" + std::to_string(k);
+  std::vector<std::string> inputs;
+  for (const auto& [what, in] : run_input_files()) inputs.push_back(in);
+  own_copies_clean(file, ".rebuild", inputs);
+  const std::string tmp = own_copy_start(file, ".rebuild");
   VqStatus st = 0;
   VQ_REBUILD_FILE(native_path(file), native_path(tmp), keep, bad, st);
   if (st >= 0) std::filesystem::rename(native_path(tmp), native_path(file), ec);
   if (st < 0 || ec) {
     std::filesystem::remove(native_path(tmp), ec);
+    own_copy_done(tmp);
     if (st == kVqStopped)
       DIAG_PRINT_ERROR("The copy of the output file was stopped: " + file,
-                       "  The process copying it ended by " + bad + " (the out-of-memory killer or a user)",
+                       "  The process copying it: " + bad,
                        "  The file is left as it was; run again to continue it");
     if (bad.empty()) bad = "/";
     return false;
   }
+  own_copy_done(tmp);
   return true;
 }
 

@@ -6,7 +6,7 @@ namespace tqr {
 void SOLUTION_SCHEME_OPTION();  // card pre-scan: solution scheme and grid type
 void TQR_FLOW();                // implicit driver: start-up and time loop
 void SIM_START_PRINT();
-void SIM_END_PRINT();
+void SIM_END_PRINT(bool stepped = true);
 
 // Time-step control and time advance at the start of every implicit step.
 void TIMING();

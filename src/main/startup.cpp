@@ -334,6 +334,10 @@ void start_up(bool expl) {
     f.flowexp = flowexp;
     f.flowimp = flowimp;
   }
+  // The end summary's clocks run from here until the simulation's start sets them again: a run
+  // that stops before its first step reports what it took, not the time since day 0.
+  t.cpustart = TIME_CPU();
+  t.clockstart = t.clocklast = TIME_JUL();
   if (expl) EXP_DEFAULT();
 
   g_geo.ngridorigin = 0;
@@ -356,6 +360,11 @@ void start_up(bool expl) {
     for (const UNKNOWN_CARD& c : g_run.unknowncards) DIAG_PRINT_MESSAGE("  " + rtrim(c.name));
   }
 
+  if (!g_solv.pressure_amg_unknown.empty())
+    DIAG_PRINT_WARNING("Unknown value of the environment variable TQR2D_PRESSURE_AMG: " + g_solv.pressure_amg_unknown,
+                       "  Accepted values: own, hypre (either case)",
+                       "  The pressure correction's multigrid is chosen by the grid's size");
+
   startup_checks();
   HOT_CHECK_OUTPUT_NAMES();
   check_fixed_names_against_inputs();
@@ -374,7 +383,7 @@ void start_up(bool expl) {
     if (!run_time_left(3600.0 * static_cast<double>(start), duration)) {
       DIAG_PRINT_WARNING("The run ends at or before its hot-start time of " + trim(fmt::F(start, 12, 3)) + " hours",
                          "  No time step is run and no output is written");
-      SIM_END_PRINT();
+      SIM_END_PRINT(false);
       stop_program(0);
     }
   }

@@ -143,7 +143,7 @@ void SIM_START_PRINT() {
   write_block({"", stars, "    START OF SIMULATION   ", "  " + rtrim(date), stars});
 }
 
-void SIM_END_PRINT() {
+void SIM_END_PRINT(bool stepped) {
   const TIME_DEF& t = g_time;
   const LocalDateTime now = DATE_AND_TIME();
   const double elapsed = TIME_JUL(now.values) - t.clockstart;
@@ -155,7 +155,8 @@ void SIM_END_PRINT() {
   const std::string stars = " " + std::string(33, '*');
   std::vector<std::string> L = {"", stars, "         END OF SIMULATION        ", "  " + rtrim(date),
                                 "  - Clock time: " + rtrim(clock)};
-  if (g_run.flowon) L.push_back("  - Computational Speed: " + fmt::F0(speed, 2));
+  // A run that stopped before its first step simulated no time: it has no speed.
+  if (g_run.flowon && stepped) L.push_back("  - Computational Speed: " + fmt::F0(speed, 2));
   L.push_back("  - CPU time:   " + rtrim(cpu));
   // A run that had to cut its step says so: how often, and where it first struggled.
   if (const std::string cuts = flow_cut_summary(); !cuts.empty()) L.push_back(cuts);

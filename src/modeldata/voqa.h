@@ -121,8 +121,9 @@ VqStatus vqCloseFile(VqId file);
 // `keep` (path, steps) to its first steps (0 steps: the group is removed) and reads every dataset
 // of the copy whole. On failure `bad` names the object that could not be copied, cut or read
 // ("/" for the file itself) and the copy is left for the caller to remove. A copy stopped from
-// outside (its process killed or interrupted by a signal: the out-of-memory killer, a user)
-// returns kVqStopped with `bad` naming the signal; the file itself is not in question.
+// outside (its process killed or interrupted by a signal: the out-of-memory killer, a user), or
+// stopped (SIGSTOP) or hung (no progress for vqRebuildQuietLimit() seconds) and then ended,
+// returns kVqStopped with `bad` saying what ended it; the file itself is not in question.
 VqStatus vqRebuildFile(const std::string& from, const std::string& to,
                        const std::vector<std::pair<std::string, int>>& keep, std::string& bad);
 VqStatus vqGetLibraryVersion(float& version);                   // 2.0, status 1

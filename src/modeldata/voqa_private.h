@@ -235,4 +235,15 @@ bool vqpReadNullValue(hid_t dataset, float& null_value);
 // Unlinks every member of the group; status 1.
 VqStatus vqpRemoveGroupChildren(hid_t group);
 
+// ---- Points of the writer and the rebuild (voqa_points.cpp) ---------------------------------
+// They do nothing, or give the program's limit, and live in a file of their own so that a test
+// build can wrap them at link time (to end the process at a chosen stage of a record or of a
+// copy, or to shorten a limit); the program users run carries no test switch.
+// A stage of the write of a record of the dataset group at `time` hours.
+void vqRecordStagePoint(hid_t dataset, double time, int stage);
+// The start of the child process that copies a file, before it copies.
+void vqRebuildChildPoint();
+// Seconds the copying child may go without a sign of progress before it counts as hung.
+double vqRebuildQuietLimit();
+
 }  // namespace tqr

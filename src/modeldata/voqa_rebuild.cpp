@@ -2,10 +2,15 @@
 // steps, then every dataset of the new file read back in full. A continued run writes into such
 // a copy, never into a file whose last write may have been cut off (a killed run leaves chunks
 // or library records half written, and the free space it recorded may overlap data it wrote).
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -231,9 +236,7 @@ VqStatus vqRebuildFile(const std::string& from, const std::string& to,
   }
   if (pid == 0) {
     ::close(fds[0]);
-    // Test hook: TQR_KILL_IN_REBUILD="<signal number>" ends the copying process by that signal
-    // before it copies, as the out-of-memory killer or a user would.
-    if (const char* v = std::getenv("TQR_KILL_IN_REBUILD"); v && std::atoi(v) > 0) std::raise(std::atoi(v));
+    vqRebuildChildPoint();
     std::string where;
     const VqStatus result = rebuild_here(from, to, keep, where, fds[1]);
     if (result < 0) report(fds[1], "bad", where);
@@ -241,20 +244,68 @@ VqStatus vqRebuildFile(const std::string& from, const std::string& to,
     ::_exit(result < 0 ? 1 : 0);
   }
   ::close(fds[1]);
+  // The child's report is read as it comes, and the child watched meanwhile: one that is stopped
+  // (SIGSTOP, SIGTSTP) or shows no progress (no report, no growth of the copy) for the quiet
+  // limit is ended, and the copy counts as stopped from outside, naming why.
   std::string log;
   char chunk[4096];
-  for (;;) {
+  const double quiet = vqRebuildQuietLimit();
+  auto last_sign = std::chrono::steady_clock::now();
+  std::uintmax_t copied = 0;
+  int wstatus = 0;
+  bool reaped = false, open = true;
+  std::string why;
+  while (open || !reaped) {
+    if (!reaped) {
+      const pid_t w = ::waitpid(pid, &wstatus, WNOHANG | WUNTRACED);
+      if (w == pid && WIFSTOPPED(wstatus)) {
+        const int sig = WSTOPSIG(wstatus);
+        why = "it was stopped by " +
+              (sig == SIGSTOP ? std::string("SIGSTOP") : sig == SIGTSTP ? std::string("SIGTSTP") : "signal " + std::to_string(sig)) +
+              " and was ended (a stopped copy never finishes)";
+      } else if (w == pid) {
+        reaped = true;
+      }
+    }
+    if (why.empty()) {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(to, ec);
+      if (!ec && size != copied) {
+        copied = size;
+        last_sign = std::chrono::steady_clock::now();
+      }
+      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - last_sign).count() > quiet) {
+        char b[64];
+        std::snprintf(b, sizeof b, "it showed no progress for %.0f s and was ended as hung", quiet);
+        why = b;
+      }
+    }
+    if (!why.empty()) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      ::close(fds[0]);
+      bad = why;
+      return kVqStopped;
+    }
+    if (!open) {
+      ::usleep(20000);
+      continue;
+    }
+    pollfd pfd{fds[0], POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, 200);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     const ssize_t k = ::read(fds[0], chunk, sizeof chunk);
     if (k > 0) {
       log.append(chunk, static_cast<size_t>(k));
-      continue;
+      last_sign = std::chrono::steady_clock::now();
+    } else if (k == 0 || errno != EINTR) {
+      open = false;
     }
-    if (k < 0 && errno == EINTR) continue;
-    break;
   }
   ::close(fds[0]);
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  while (!reaped && ::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) return 0;
   // Signals sent from outside stop the copy; the ones a fault raises (segmentation, bus, abort,
@@ -264,7 +315,7 @@ VqStatus vqRebuildFile(const std::string& from, const std::string& to,
     if (sig == SIGKILL || sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT) {
       const char* name = sig == SIGKILL ? "SIGKILL" : sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT"
                          : sig == SIGHUP ? "SIGHUP" : "SIGQUIT";
-      bad = name;
+      bad = std::string("it was ended by ") + name + " (the out-of-memory killer or a user)";
       return kVqStopped;
     }
   }

@@ -2,7 +2,6 @@
 // steps, locations and activity back, with the "NumTimes" rule and the per-step min/max.
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -50,24 +49,10 @@ bool open_member(hid_t location, const std::string& name, Member& m) {
   return true;
 }
 
-// Test hook: TQR_KILL_IN_RECORD="<dataset group path>@<hours>#<stage>" kills the process
-// (SIGKILL) at that stage of the write of that record, as a run killed in the middle of a record
-// leaves its file: 1 after "NumTimes" is raised, 2 after "Times", 3 after "Values" is extended,
-// 4 after "Mins" and "Maxs", 5 after the values. Unset, it costs one lookup per process.
-void kill_point(hid_t dataset, double time, int stage) {
-  static const std::string spec = [] {
-    const char* v = std::getenv("TQR_KILL_IN_RECORD");
-    return std::string(v ? v : "");
-  }();
-  if (spec.empty()) return;
-  const size_t at = spec.rfind('@'), hash = spec.rfind('#');
-  if (at == std::string::npos || hash == std::string::npos || hash < at) return;
-  if (std::atoi(spec.c_str() + hash + 1) != stage) return;
-  if (std::fabs(std::atof(spec.substr(at + 1, hash - at - 1).c_str()) - time) > 1.0e-4) return;
-  std::string path = vqpObjectPath(dataset);
-  if (!path.empty() && path[0] == '/') path.erase(0, 1);
-  if (path == spec.substr(0, at)) std::raise(SIGKILL);
-}
+// The stages of the write of a record (1 after "NumTimes" is raised, 2 after "Times", 3 after
+// "Values" is extended, 4 after "Mins" and "Maxs", 5 after the values) pass through a point of
+// their own (voqa_points.cpp), where tests end the process as a kill in the middle of a record.
+void kill_point(hid_t dataset, double time, int stage) { vqRecordStagePoint(dataset, time, stage); }
 
 // Writes the library's records of the file to it. A member whose chunk grows moves to new space
 // and frees the old; unflushed, the file still points there, and the next member's chunk can be

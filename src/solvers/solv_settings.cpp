@@ -35,8 +35,9 @@ void SOLV_DEFAULT() {
   g_solv.ilupermtol = 0.5f;
   // The pressure correction's multigrid chosen by the environment (to compare), else by grid size.
   const char* amg = std::getenv("TQR2D_PRESSURE_AMG");
-  const std::string choice = amg != nullptr ? amg : "";
+  const std::string choice = lower(trim(amg != nullptr ? amg : ""));
   g_solv.pressure_amg = choice == "own" ? 1 : choice == "hypre" ? 2 : 0;
+  if (g_solv.pressure_amg == 0 && !choice.empty()) g_solv.pressure_amg_unknown = amg;
   const float relax[5] = {0.8f, 1.0f, 0.8f, 0.8f, 0.8f};
   for (int i = 0; i < 5; ++i) g_solv.solvset[i] = SOLV_TYPE{0, 0.0f, 0, 0, relax[i]};
   PRECOND_RESET();

@@ -27,8 +27,9 @@ struct SOLV_DEF {
   std::array<SOLV_TYPE, 5> solvset{};  // indices 0..4
   // Pressure-correction multigrid: 0 by grid size (this program's threaded smoothed-aggregation
   // V-cycle from kOwnAmgMinRows cells on, hypre's BoomerAMG V-cycle, serial inside, below), 1 this
-  // program's always, 2 hypre's always (environment TQR2D_PRESSURE_AMG=own or hypre).
+  // program's always, 2 hypre's always (environment TQR2D_PRESSURE_AMG=own or hypre, either case).
   int pressure_amg = 0;
+  std::string pressure_amg_unknown;  // a value of TQR2D_PRESSURE_AMG that is neither (warned at start-up)
 };
 extern SOLV_DEF g_solv;
 

@@ -82,7 +82,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 enum class PrecondKind { kIlutp, kJacobi, kAmg };
 // Cells from which the pressure correction uses this program's threaded multigrid (SaAmg) by
 // default: below them a step is too short for threads to pay, and hypre's cycle keeps the
-// answers of small wetting-and-drying cases as they were.
+// answers of small cases as they were (the two cycles' iterates differ in their last bits).
 constexpr int kOwnAmgMinRows = 50000;
 constexpr int kRebuildSteps = 12;
 extern int g_solv_eq;

@@ -16,7 +16,9 @@
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
+#include "hotstart/hotstart.h"
 #include "output/output.h"
+#include "output/own_copies.h"
 #include "sediment/sediment.h"
 #include "statistics/stat_private.h"
 #include "statistics/statistics.h"
@@ -47,23 +49,13 @@ void stat_file_start() {
   STAT_DEF& s = g_stat;
   if (!g_stat_final.empty()) return;
   const std::string final_name = rtrim(s.statfile);
-  // A copy left by a run killed while it wrote its records is this program's own: it is
-  // removed, and the records go to a fresh copy of the file as it stands.
-  const std::filesystem::path fp(native_path(final_name));
-  const std::filesystem::path dir = fp.has_parent_path() ? fp.parent_path() : std::filesystem::path(".");
-  const std::string head = fp.filename().string() + ".part";
-  std::error_code lec;
-  std::vector<std::filesystem::path> stale;
-  for (std::filesystem::directory_iterator it(dir, lec), end; !lec && it != end; it.increment(lec)) {
-    const std::string n = it->path().filename().string();
-    if (n.compare(0, head.size(), head) != 0) continue;
-    const std::string rest = n.substr(head.size());
-    if (rest.empty() || (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == std::string::npos))
-      stale.push_back(it->path());
-  }
-  for (const std::filesystem::path& f : stale) std::filesystem::remove(f, lec);
-  std::string part = final_name + ".part";
-  for (int k = 2; file_exists(part); ++k) part = final_name + ".part-" + std::to_string(k);
+  // A copy left by a run killed while it wrote its records is removed when it carries this
+  // program's marker (never a file the run reads), and the records go to a fresh copy of the
+  // file as it stands.
+  std::vector<std::string> inputs;
+  for (const auto& [what, in] : run_input_files()) inputs.push_back(in);
+  own_copies_clean(final_name, ".part", inputs);
+  const std::string part = own_copy_start(final_name, ".part");
   if (file_exists(final_name)) {
     std::error_code ec;
     std::filesystem::copy_file(native_path(final_name), native_path(part), ec);
@@ -85,6 +77,7 @@ void stat_file_commit() {
   g_stat_final.clear();
   std::error_code ec;
   std::filesystem::rename(native_path(part), native_path(s.statfile), ec);
+  if (!ec) own_copy_done(part);
   if (ec)
     DIAG_PRINT_ERROR("Cannot put the statistics records written in place", "  File: " + s.statfile,
                      "  Records written to: " + part, "  " + ec.message());

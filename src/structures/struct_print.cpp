@@ -129,7 +129,9 @@ void culvert_table(Lines& s) {
   s.raw("                                                           |   Loss Coefficients   |");
   s.raw("        |      |           |        |        |  Elevation  |   Exit    |   Entry   |"
         "    Friction     | Outflow Angles |");
-  s.raw("     ID | Type | Rad/Width | Height | Length |  Bay   Sea  | Bay   Sea | Bay   Sea |"
+  // A circle's size is its diameter, a box's its width; friction factors of a few hundredths take
+  // four decimals (a Manning coefficient of 0.025 reads 0.0250).
+  s.raw("     ID | Type | Dia/Width | Height | Length |  Bay   Sea  | Bay   Sea | Bay   Sea |"
         " Darcy  Mannings |   Bay    Sea   |");
   s.raw("     " + std::string(114, '-'));
   for (int k = 1; k <= d.ncv; ++k) {
@@ -138,8 +140,8 @@ void culvert_table(Lines& s) {
           fitted(d.lengthcv(k), 5, 2, 1) + " | " + fmt::F(d.elevbaycv(k), 5, 2) + " " +
           fmt::F(d.elevseacv(k), 5, 2) + " | " + fmt::F(d.exitbaycv(k), 4, 2) + " " +
           fmt::F(d.exitseacv(k), 4, 2) + " | " + fmt::F(d.entrybaycv(k), 4, 2) + " " +
-          fmt::F(d.entryseacv(k), 4, 2) + " | " + fmt::F(d.darcycv(k), 5, 2) + "   " +
-          fmt::F(d.manncv(k), 5, 2) + "   | " + fmt::F(d.anglebaycv(k) * 57.2958f, 6, 2) +
+          fmt::F(d.entryseacv(k), 4, 2) + " | " + fmt::F(d.darcycv(k), 6, 4) + "  " +
+          fmt::F(d.manncv(k), 6, 4) + "  | " + fmt::F(d.anglebaycv(k) * 57.2958f, 6, 2) +
           "  " + fmt::F(d.angleseacv(k) * 57.2958f, 6, 2));
   }
 }

@@ -70,7 +70,7 @@ TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
   huge_coords.coordsj = {5, 3.0e38f};
   // Depths beyond any sea, or no number, stop naming the cell and the dataset.
   GridContents deep;
-  deep.depths = {1, -999, 3, 4, 2.0e5f, 6};
+  deep.depths = {1, -999, 3, 4, 99999.0f, 6};
   GridContents nan_depth;
   nan_depth.depths = {1, -999, std::numeric_limits<float>::quiet_NaN(), 4, 5, 6};
   const std::vector<Case> cases = {
@@ -92,8 +92,8 @@ TEST_F(VoqaGrid, MissingOrInconsistentContentStopsNamingFileAndPath) {
       {"coordinate near the range limit", huge_coords, "Grid/PROPERTIES/CellTypes",
        "ERROR: Grid structure is not understood by this code\n"},
       {"depth beyond any sea", deep, "Grid/PROPERTIES/CellTypes",
-       "ERROR: Problem reading grid file: FILE\n   Water depth out of range: 200000 at cell 5 (depths must be "
-       "within 100000 m)\n   Dataset: Grid/Datasets/Depth\n"},
+       "ERROR: Problem reading grid file: FILE\n   Water depth out of range: 99999 at cell 5 (depths must be "
+       "at most 11500 m, heights at most 100000 m)\n   Dataset: Grid/Datasets/Depth\n"},
       {"depth not a number", nan_depth, "Grid/PROPERTIES/CellTypes",
        "ERROR: Problem reading grid file: FILE\n   Water depth out of range: nan at cell 3"},
   };

@@ -373,6 +373,11 @@ TEST_F(MeshTest, MalformedFilesStopNamingTheLine) {
        "  Line 1: water depth out of range: 1e+30"},
       {"depth just beyond the grid range", "ND 1 0 0 1\nND 2 10 0 100000.1\nND 3 0 10 1\nE3T 1 1 2 3\n",
        "  Line 2: water depth out of range: 100000"},
+      // Deeper than any sea: stopped at the node's line, naming the node.
+      {"depth beyond any sea", "ND 1 0 0 1\nND 2 10 0 99999\nND 3 0 10 1\nE3T 1 1 2 3\n",
+       "  Line 2: water depth out of range: 99999 at node 2 (depths must be at most 11500 m, heights at most 100000 m)"},
+      {"depth just beyond the deepest sea", "ND 1 0 0 11500.5\nND 2 10 0 1\nND 3 0 10 1\nE3T 1 1 2 3\n",
+       "  Line 1: water depth out of range: 11500.5 at node 1"},
       {"coordinate beyond single precision", "ND 1 0 -4e38 1\nND 2 10 0 1\nND 3 0 10 1\nE3T 1 1 2 3\n",
        "  Line 1: ND line: y -4e+38 exceeds the range of single precision"},
       {"element beyond single precision", "E3T 1 1 2 3\nND 1 0 0 1\nND 2 2e19 0 1\nND 3 0 10 1\n",

@@ -13,6 +13,7 @@
 //   lists the ramp start values of an earlier set, is continued.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 
 #include "geospatial/mesh_gen.h"
 #include "hotstart/hot_files.h"
+#include "output/own_copies.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -48,10 +50,12 @@ std::string cards(bool ascii, const std::string& extra) {
          (ascii ? "OUTPUT_FILE_TYPE BOTH\n" : "") + extra + "END_PARAMETERS\n";
 }
 
-tqrtest::RunResult run(const fs::path& folder, bool ascii, const std::string& extra) {
+// `test_build`: the test build of the program (its switches end it at a chosen stage).
+tqrtest::RunResult run(const fs::path& folder, bool ascii, const std::string& extra, bool test_build = false) {
   std::ofstream(folder / "case.tqcards") << cards(ascii, extra);
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-  return tqrtest::run_tqr2d(folder.string(), {"case.tqcards", "--non-interactive"});
+  return test_build ? tqrtest::run_tqr2d_test_build(folder.string(), {"case.tqcards", "--non-interactive"})
+                    : tqrtest::run_tqr2d(folder.string(), {"case.tqcards", "--non-interactive"});
 }
 
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
@@ -110,10 +114,13 @@ TEST(ContinuationLeftovers, RunWithoutAStepWritesNothing) {
 
 // Run A goes to 1.5 h; run B to 1.5 h as well with a hot start at 1 h, then continues from it
 // (its files hold times after the hot-start time, so each is kept in a copy and rebuilt). The
-// first continuation's copying process is killed (SIGKILL, then SIGTERM): the run stops saying the
-// copy was stopped, and every output file keeps its bytes. Stale copies of a run killed while it
-// copied and a statistics copy of a run killed while it wrote are left beside the files; the next
-// continuation removes them or takes them again (one kept copy of each file) and writes A's files.
+// first continuation's copying process is killed (SIGKILL, then SIGTERM), stopped (SIGSTOP) or
+// hangs (the test build's limit of a copy without progress set to 1 s): the run stops saying
+// what ended the copy, and every output file keeps its bytes. Stale copies of a run killed while
+// it copied and a statistics copy of a run killed while it wrote (each with the program's marker)
+// are left beside the files, and files of the user's with such names; the next continuation
+// removes the program's copies, saying so, keeps the user's files as they are, takes the kept
+// copies again (one of each file) and writes A's files.
 TEST(ContinuationLeftovers, StoppedCopyIsNamedAndItsLeftoversDoNotPileUp) {
   tqrtest::TempDir dir;
   const fs::path a = dir.path() / "a", b = dir.path() / "b";
@@ -124,13 +131,23 @@ TEST(ContinuationLeftovers, StoppedCopyIsNamedAndItsLeftoversDoNotPileUp) {
   const auto r1 = run(b, false, span + "HOT_START_TIME 1 hrs\n");
   ASSERT_EQ(r1.status, 0) << tail(r1.out);
   const std::string sol = tqrtest::read_file(b / "case_sol.h5"), stat = tqrtest::read_file(b / "case_stat.h5");
-  for (const char* sig : {"9", "15"}) {
-    SCOPED_TRACE(sig);
-    setenv("TQR_KILL_IN_REBUILD", sig, 1);
-    const auto r2 = run(b, false, hot_card(false) + span);
+  struct Stop {
+    const char* sig;
+    const char* said;
+  };
+  for (const Stop& s : {Stop{"9", "it was ended by SIGKILL"}, Stop{"15", "it was ended by SIGTERM"},
+                        Stop{"19", "it was stopped by SIGSTOP and was ended"},
+                        Stop{"hang", "it showed no progress for 1 s and was ended as hung"}}) {
+    SCOPED_TRACE(s.sig);
+    setenv("TQR_KILL_IN_REBUILD", s.sig, 1);
+    setenv("TQR_REBUILD_QUIET_LIMIT", "1", 1);
+    const auto r2 = run(b, false, hot_card(false) + span, true);
     unsetenv("TQR_KILL_IN_REBUILD");
+    unsetenv("TQR_REBUILD_QUIET_LIMIT");
     EXPECT_NE(r2.status, 0);
-    EXPECT_NE(r2.out.find("The copy of the output file was stopped"), std::string::npos) << tail(r2.out);
+    EXPECT_TRUE(tqrtest::contains_in_order(r2.out, {"The copy of the output file was stopped",
+                                                    std::string("  The process copying it: ") + s.said}))
+        << tail(r2.out);
     EXPECT_EQ(r2.out.find("Damaged record"), std::string::npos) << tail(r2.out);
     EXPECT_TRUE(tqrtest::read_file(b / "case_sol.h5") == sol);
     EXPECT_TRUE(tqrtest::read_file(b / "case_stat.h5") == stat);
@@ -138,12 +155,29 @@ TEST(ContinuationLeftovers, StoppedCopyIsNamedAndItsLeftoversDoNotPileUp) {
   }
   // What a run killed while it copied leaves: its own half copy, and one of an earlier build
   // (numbered); a statistics copy of a run killed while it wrote its records.
-  for (const char* f : {"case_sol.h5.rebuild", "case_sol.h5.rebuild-2", "case_stat.h5.part"})
-    std::ofstream(b / f) << "partial";
+  for (const auto& [copy, of] : {std::pair{"case_sol.h5.rebuild", "case_sol.h5"},
+                                 std::pair{"case_sol.h5.rebuild-2", "case_sol.h5"},
+                                 std::pair{"case_stat.h5.part", "case_stat.h5"}}) {
+    std::ofstream(b / copy) << "partial";
+    std::ofstream(tqr::own_copy_marker((b / copy).string())) << tqr::own_copy_marker_text(copy, of);
+  }
+  // The user's files with such names, without the marker (one with a marker of another copy).
+  const std::vector<std::string> user = {"case_sol.h5.rebuild-3", "case_stat.h5.part-1", "case_stat.h5.part-4"};
+  for (const std::string& n : user) std::ofstream(b / n) << "a file of the user's";
+  std::ofstream(tqr::own_copy_marker((b / "case_stat.h5.part-4").string()))
+      << tqr::own_copy_marker_text("case_stat.h5.part", "case_stat.h5");
   const auto r3 = run(b, false, hot_card(false) + span);
   ASSERT_EQ(r3.status, 0) << tail(r3.out);
-  EXPECT_TRUE(names_with(b, ".rebuild").empty());
-  EXPECT_TRUE(names_with(b, ".part").empty());
+  for (const char* removed : {"case_sol.h5.rebuild", "case_sol.h5.rebuild-2", "case_stat.h5.part"})
+    EXPECT_NE(r3.out.find(std::string("Removed the working copy an earlier run left when it was stopped: ") + removed),
+              std::string::npos)
+        << removed << "\n" << tail(r3.out);
+  std::vector<std::string> left = names_with(b, ".rebuild"), parts = names_with(b, ".part");
+  left.insert(left.end(), parts.begin(), parts.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"case_sol.h5.rebuild-3", "case_stat.h5.part-1", "case_stat.h5.part-4",
+                                            "case_stat.h5.part-4.made-by-tqr2d"}));
+  for (const std::string& n : user) EXPECT_EQ(tqrtest::read_file(b / n), "a file of the user's") << n;
   // One kept copy per file, whatever the number of attempts: the stopped ones' copies were taken again.
   EXPECT_EQ(names_with(b, "case_sol.h5.after-").size(), 1u);
   EXPECT_EQ(names_with(b, "case_stat.h5.after-").size(), 1u);

@@ -206,6 +206,17 @@ TEST_F(HotRead, MissingFileAndUnknownExtensionStop) {
   g_hot.icfile = "IC.DAT";
   out = tqrtest::stop_text(HOT_READ);
   EXPECT_NE(out.find("ERROR: Unknown file type with extension, DAT\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("An initial condition is a model-data file (.h5) or an ASCII super file (.sup)"), std::string::npos)
+      << out;
+  // A model-data file under a working copy's name: the reason, and what the file holds.
+  std::ofstream("hot.h5.part", std::ios::binary) << std::string("\x89HDF\r\n\x1a\n", 8) << "rest";
+  g_hot.icfile = "hot.h5.part";
+  out = tqrtest::stop_text(HOT_READ);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"ERROR: Unknown file type with extension, part", "Initial condition file: hot.h5.part",
+            "The file holds model data: name it with the extension .h5",
+            "A name ending .part is that of a working copy this program writes beside a file it writes"}))
+      << out;
   // The model-data extension is taken in any case: "IC.H5" is read (and found damaged).
   std::ofstream("IC.H5") << "x";
   g_hot.icfile = "IC.H5";

@@ -2,7 +2,7 @@
 // channel of 20 x 3 cells of 10 m with a sill, the level held 5 cm higher at its west end, sand in
 // motion; separate compressed files for levels, currents, sediment and morphology, and the
 // statistics of the whole run written at its end. The earlier run writes its hot start at 1.5 h
-// and is killed (SIGKILL, through the writer's TQR_KILL_IN_RECORD hook) at a chosen stage of one
+// and is killed (SIGKILL, through the TQR_KILL_IN_RECORD switch of the test build) at a chosen stage of one
 // record; the continuation must leave every dataset of every output file readable whole and equal
 // to the uninterrupted run's, or stop naming the file and the dataset.
 #include <gtest/gtest.h>
@@ -52,9 +52,9 @@ tqrtest::RunResult run(const fs::path& folder, const std::string& extra, const s
   write_case(folder, extra);
   std::vector<std::string> args = {"chan.tqcards", "--non-interactive"};
   if (kill.empty()) return tqrtest::run_tqr2d(folder.string(), args);
-  // The hook is read from the environment of the run only.
+  // The test build's switch, read from the environment of the run only.
   ::setenv("TQR_KILL_IN_RECORD", kill.c_str(), 1);
-  auto r = tqrtest::run_tqr2d(folder.string(), args);
+  auto r = tqrtest::run_tqr2d_test_build(folder.string(), args);
   ::unsetenv("TQR_KILL_IN_RECORD");
   return r;
 }

@@ -1015,7 +1015,7 @@ TEST(RestartBalance, FileWithoutTheSumsWarnsAndBalancesFromTheRestart) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(tqrtest::contains_in_order(
       r.out, {"WARNING: Water balance sums not found in initial condition: ASCII_HotStart", "SingleHotStart.sup\n",
-              "The cumulative water balance starts at the hot-start time"}))
+              "The cumulative water balance starts at the initial condition time"}))
       << r.out;
   EXPECT_NE(r.out.find("dt=  60.000"), std::string::npos) << r.out;
   // The first step's cumulative storage is its current storage.

@@ -284,9 +284,9 @@ TEST(ScalarRestartOldFile, InsideTheRampWithoutTheStartValuesNotesItAndContinues
   ASSERT_EQ(b2.status, 0) << b2.out;
   EXPECT_TRUE(tqrtest::contains_in_order(
       b2.out, {"WARNING: Salinity ramp start values not found in initial condition: ASCII_HotStart",
-               "The boundary ramp continues from the restored salinities at the hot-start time",
+               "The boundary ramp continues from the restored salinities at the initial condition time",
                "WARNING: Temperature ramp start values not found in initial condition: ASCII_HotStart",
-               "The boundary ramp continues from the restored temperatures at the hot-start time"}))
+               "The boundary ramp continues from the restored temperatures at the initial condition time"}))
       << b2.out;
   EXPECT_TRUE(tqrtest::contains_in_order(
       b2.out, {"WARNING: Salinity gradients not found in initial condition: ASCII_HotStart",

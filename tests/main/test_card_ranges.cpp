@@ -4,6 +4,7 @@
 // file, on the console and in TQR_DIAG.txt; values at the edge of the legal range still run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,15 @@ TEST(CardRanges, ValuesThatWouldTrapAreRefusedWhereTheyAreRead) {
       {"SAVE_POINT \"p\" 5 1e38 -1e38 HYDRO", 1,
        {"Invalid save point:", "SAVE_POINT \"p\" 5 1e38 -1e38 HYDRO",
         "  Coordinates must be at most 1e15 in size", "Line 6 of "}},
+      // Values that ran as something else than the summary gave (a ramp of one step, the
+      // run-time library's thread count).
+      {"RAMP_DURATION -1 'hrs'", 1, refused("RAMP_DURATION -1 'hrs'", "at least 0 and at most 1000000 hrs")},
+      {"RAMP_DURATION 1e38", 1, refused("RAMP_DURATION 1e38", "at least 0 and at most 1000000 hrs")},
+      {"NUM_THREADS 0", 1, refused("NUM_THREADS 0", "at least 1")},
+      {"OPENMP_THREADS -1", 1, refused("OPENMP_THREADS -1", "at least 1")},
       // The edges of the legal ranges run.
+      {"RAMP_DURATION 0 hrs", 0, {}},
+      {"NUM_THREADS 1", 0, {}},
       {"PRESSURE_RELAXATION 2", 0, {}},
       {"VELOCITY_RELAXATION 2", 0, {}},
       {"PRESSURE_CORRECTION_FACTOR 1", 0, {}},
@@ -89,6 +98,36 @@ TEST(CardRanges, ValuesThatWouldTrapAreRefusedWhereTheyAreRead) {
     EXPECT_TRUE(tqrtest::contains_in_order(r.out, expected)) << r.out;
     EXPECT_TRUE(tqrtest::contains_in_order(tqrtest::read_file(dir.path() / "TQR_DIAG.txt"), expected))
         << tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
+  }
+}
+
+// The pressure correction's multigrid asked for through the environment: either case of a known
+// name is taken (the summary names the multigrid), any other value is warned of, naming the
+// accepted ones, and the choice by grid size stands.
+TEST(CardRanges, PressureMultigridFromTheEnvironmentIsCheckedAndNamed) {
+  struct EnvCase {
+    const char* value;
+    const char* solver;  // as the summary names it
+    bool warned;
+  };
+  const std::vector<EnvCase> cases = {
+      {"OWN", "OWN MULTIGRID", false}, {"own", "OWN MULTIGRID", false}, {"Hypre", "HYPRE BOOMERAMG", false},
+      {"owm", "HYPRE BOOMERAMG", true},  // a 9-cell grid: hypre's by size
+  };
+  for (const EnvCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    tqrtest::TempDir dir;
+    dir.write("basin.tqcards", "GRID_FILE \"basin_grid.cart\"\n" + tqrtest::run_cards("0.05") + "END_PARAMETERS\n");
+    dir.write("basin_grid.cart", tqrtest::cart_grid_text(3, 3, 100.0f, 2.0f));
+    ::setenv("TQR2D_PRESSURE_AMG", c.value, 1);
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+    ::unsetenv("TQR2D_PRESSURE_AMG");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.solver), std::string::npos) << r.out;
+    const std::vector<std::string> warning = {"Unknown value of the environment variable TQR2D_PRESSURE_AMG: " +
+                                                  std::string(c.value),
+                                              "  Accepted values: own, hypre (either case)"};
+    EXPECT_EQ(tqrtest::contains_in_order(r.out, warning), c.warned) << r.out;
   }
 }
 

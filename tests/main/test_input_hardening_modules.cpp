@@ -216,7 +216,7 @@ TEST(ModuleInputHardening, BoundaryInputsThatMakeNoSenseAreRefused) {
 }
 
 TEST(ModuleInputHardening, GridDepthsBeyondAnySeaStopNamingTheLine) {
-  for (const char* depth : {"1e38", "-1e38", "2147483648", "1e9"}) {
+  for (const char* depth : {"1e38", "-1e38", "2147483648", "1e9", "99999", "11501"}) {
     SCOPED_TRACE(depth);
     Channel ch;
     std::string grid = ch.inputs["chan_grid.cart"];
@@ -388,7 +388,7 @@ TEST(ModuleInputHardening, TidalDatabaseReaderKeepsInputsAndChecksItsCounts) {
 
 // A telescoping grid whose depth is beyond any sea stops naming file, record and line.
 TEST(ModuleInputHardening, TelescopingGridDepthsBeyondAnySeaStopNamingTheRecord) {
-  for (const char* depth : {"1e38", "-2e5"}) {
+  for (const char* depth : {"1e38", "-2e5", "99999"}) {
     SCOPED_TRACE(depth);
     Channel ch;
     // Two cells side by side.

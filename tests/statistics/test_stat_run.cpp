@@ -2,6 +2,8 @@
 // the statistics summary, the window-end messages and the statistics file or text files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,11 +25,13 @@ std::string basin_grid() {
   return tqrtest::cart_grid_text(std::vector<float>(100, 100.0f), std::vector<float>(10, 100.0f), depths);
 }
 
-tqrtest::RunResult run_basin(const tqrtest::TempDir& dir, const std::string& extra) {
+// `test_build`: the test build of the program (its switches end it at a chosen stage).
+tqrtest::RunResult run_basin(const tqrtest::TempDir& dir, const std::string& extra, bool test_build = false) {
   dir.write("basin_grid.cart", basin_grid());
   dir.write("basin.tqcards",
             "GRID_FILE \"basin_grid.cart\"\n" + tqrtest::run_cards("1") + extra + "END_PARAMETERS\n");
-  return tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+  return test_build ? tqrtest::run_tqr2d_test_build(dir.str(), {"basin.tqcards", "--non-interactive"})
+                    : tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
 }
 
 struct Record {
@@ -146,13 +150,13 @@ TEST(StatRun, WithoutModelDataOutputTextFilesHoldTheLastWindow) {
 }  // namespace
 
 // A run killed in the middle of a window's records (here the second window's "Hydroperiod", the
-// writer's TQR_KILL_IN_RECORD hook, after its values and before the file is closed): the records
+// TQR_KILL_IN_RECORD switch of the test build, after its values and before the file is closed): the records
 // of a window go to a copy of the file that takes its place only once they are all written, so
 // the file holds the first window's records, every dataset whole, and the copy stays beside it.
 TEST(StatRun, KilledInsideAWindowsRecordsLeavesTheFileAsItWas) {
   tqrtest::TempDir dir;
   ::setenv("TQR_KILL_IN_RECORD", "Simulation/Hydroperiod@1#5", 1);
-  const auto r = run_basin(dir, "GLOBAL_STATISTICS 0 0.5 0 hrs\n");
+  const auto r = run_basin(dir, "GLOBAL_STATISTICS 0 0.5 0 hrs\n", true);
   ::unsetenv("TQR_KILL_IN_RECORD");
   ASSERT_NE(r.status, 0) << "the run was not killed\n" << r.out;
   EXPECT_NE(r.out.find(message("VOQA", "   1.00")), std::string::npos) << r.out;
@@ -170,4 +174,33 @@ TEST(StatRun, KilledInsideAWindowsRecordsLeavesTheFileAsItWas) {
   VqStatus st = 0;
   VQ_REBUILD_FILE(file.string(), (dir.path() / "check.h5").string(), {}, bad, st);
   EXPECT_GE(st, 0) << bad;
+}
+
+// The statistics' clean-up removes only the copy a killed run of this program left (it carries
+// the program's marker) and says so; files of the user that merely have such names
+// (basin_stat.h5.part-1, basin_stat.h5.part-7: a met field file, say) keep their bytes.
+TEST(StatRun, CleanUpRemovesOnlyTheCopiesTheProgramMade) {
+  tqrtest::TempDir dir;
+  const std::vector<std::string> user = {"basin_stat.h5.part-1", "basin_stat.h5.part-7"};
+  for (const std::string& n : user) dir.write(n, "a file of the user's: " + n);
+  ::setenv("TQR_KILL_IN_RECORD", "Simulation/Hydroperiod@1#5", 1);
+  const auto killed = run_basin(dir, "GLOBAL_STATISTICS 0 0.5 0 hrs\n", true);
+  ::unsetenv("TQR_KILL_IN_RECORD");
+  ASSERT_NE(killed.status, 0) << "the run was not killed\n" << killed.out;
+  ASSERT_TRUE(fs::exists(dir.path() / "basin_stat.h5.part"));
+  ASSERT_TRUE(fs::exists(dir.path() / "basin_stat.h5.part.made-by-tqr2d"));
+  const auto r = run_basin(dir, "GLOBAL_STATISTICS 0 0.5 0 hrs\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Removed the working copy an earlier run left when it was stopped: "), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "basin_stat.h5.part"));
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(n.find("made-by-tqr2d"), std::string::npos) << n;
+    if (n.rfind("basin_stat.h5.part", 0) == 0) {
+      EXPECT_NE(std::find(user.begin(), user.end(), n), user.end()) << n;
+    }
+  }
+  for (const std::string& n : user) EXPECT_EQ(tqrtest::read_file(dir.path() / n), "a file of the user's: " + n);
+  EXPECT_EQ(r.out.find("basin_stat.h5.part-1"), std::string::npos) << r.out;
 }

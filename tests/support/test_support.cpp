@@ -121,11 +121,13 @@ void expect_no_sanitizer_report(const std::string& out) {
     }
 }
 
-RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args,
-                    const std::string& stdin_text) {
+namespace {
+
+RunResult run_program(const std::string& exe, const std::string& cwd, const std::vector<std::string>& args,
+                      const std::string& stdin_text) {
   TempDir io;
   std::string in = io.write("stdin.txt", stdin_text);
-  std::string cmd = "cd " + shell_quote(cwd) + " && " + shell_quote(TQR2D_EXE);
+  std::string cmd = "cd " + shell_quote(cwd) + " && " + shell_quote(exe);
   for (const auto& a : args) cmd += " " + shell_quote(a);
   cmd += " < " + shell_quote(in) + " > " + shell_quote((io.path() / "out.txt").string()) + " 2>&1";
   int rc = std::system(cmd.c_str());
@@ -134,6 +136,17 @@ RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args
   r.out = read_file(io.path() / "out.txt");
   expect_no_sanitizer_report(r.out);
   return r;
+}
+
+}  // namespace
+
+RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args, const std::string& stdin_text) {
+  return run_program(TQR2D_EXE, cwd, args, stdin_text);
+}
+
+RunResult run_tqr2d_test_build(const std::string& cwd, const std::vector<std::string>& args,
+                               const std::string& stdin_text) {
+  return run_program(TQR2D_TEST_EXE, cwd, args, stdin_text);
 }
 
 std::string read_file(const fs::path& p) {

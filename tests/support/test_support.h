@@ -66,6 +66,10 @@ inline std::string run_cards(const std::string& hours) {
 // report in its output fails the calling test.
 RunResult run_tqr2d(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& stdin_text = "");
+// The same with the test build of the program (tqr2d_test, tests/support/kill_points.cpp), whose
+// environment switches end it at a chosen stage of a record or of a file's copy.
+RunResult run_tqr2d_test_build(const std::string& cwd, const std::vector<std::string>& args,
+                               const std::string& stdin_text = "");
 
 std::string read_file(const std::filesystem::path& p);
 std::vector<std::string> read_lines(const std::filesystem::path& p);
