@@ -395,8 +395,8 @@ TEST_F(MeshTest, MalformedFilesStopNamingTheLine) {
 }
 
 TEST_F(MeshTest, ValuesAtTheEdgesOfTheRangesAreRead) {
-  read("E3T 1 1 2 3\nND 1 0 0 100000\nND 2 1e18 0 -100000\nND 3 0 10 1\n");
-  EXPECT_FLOAT_EQ(g_geo.zbnode(1), -1.0e5f);
+  read("E3T 1 1 2 3\nND 1 0 0 11500\nND 2 1e18 0 -100000\nND 3 0 10 1\n");
+  EXPECT_FLOAT_EQ(g_geo.zbnode(1), -11500.0f);
   EXPECT_FLOAT_EQ(g_geo.zbnode(2), 1.0e5f);
   EXPECT_FLOAT_EQ(g_geo.xnode(2), 1.0e18f);
 }

@@ -586,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
     Mesh, MeshDamaged,
     testing::Values(
         DamagedCase{"DepthOf1e30", [](const std::string& t) { return with_line(t, 26, "ND 8 500 250 1e30"); }, "",
-                    read_stop("  Line 26: water depth out of range: 1e+30 (depths must be at most 11500 m, heights at most 100000 m)")},
+                    read_stop("  Line 26: water depth out of range: 1e+30 at node 8 (depths must be at most 11500 m, heights at most 100000 m)")},
         DamagedCase{"HeightBeyondTheGridRange",
                     [](const std::string& t) { return with_line(t, 26, "ND 8 500 250 -100001"); }, "",
                     read_stop("  Line 26: water depth out of range: -100001")},

@@ -102,6 +102,11 @@ TEST(ContinuationLeftovers, RunWithoutAStepWritesNothing) {
     const auto r2 = run(a, ascii, hot_card(ascii) + "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n");
     ASSERT_EQ(r2.status, 0) << tail(r2.out);
     EXPECT_NE(r2.out.find("No time step is run and no output is written"), std::string::npos) << tail(r2.out);
+    // The end block's clock counts from the program's start (not from day 0), and a run without
+    // a step has no speed.
+    EXPECT_NE(r2.out.find("END OF SIMULATION"), std::string::npos) << tail(r2.out);
+    EXPECT_EQ(r2.out.find("years"), std::string::npos) << tail(r2.out);
+    EXPECT_EQ(r2.out.find("Computational Speed"), std::string::npos) << tail(r2.out);
     const auto after = folder_bytes(a);
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, bytes] : before) {

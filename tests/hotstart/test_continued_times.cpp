@@ -42,7 +42,7 @@ std::string cards(bool ascii, const std::string& extra) {
                      "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nMAXIMUM_WATER_LEVEL_OUTPUT ON\n"
                      "GLOBAL_STATISTICS 0 0.5 0.1 hrs\nTIME_SERIES_INCREMENT 180\n"
                      "ELEV_OBS_CELLS_BEGIN\n  3 sea\n  40 beach\nELEV_OBS_CELLS_END\n"
-                     "SIMULATION_DURATION 0.5 hrs\n"
+                     "SIMULATION_DURATION 0.5 hrs\nSTARTING_DATE_TIME 2024-06-01 00:00:00\n"
                      "BOUNDARY_BEGIN\n  NODESTRING \"mesh.2dm\" 1\n  HARMONIC_BEGIN\n    HARMONIC 2 0.8 0\n"
                      "  HARMONIC_END\nBOUNDARY_END\n") +
          (ascii ? "OUTPUT_FILE_TYPE BOTH\n" : "") + extra + "END_PARAMETERS\n";
@@ -186,7 +186,7 @@ TEST(ContinuedTimes, ImpossibleHotStartTimeStopsNamingFileAndTimeLeavingEveryOut
 
 // The finished run continued from its hot start of 0.25 h in its own folder (model-data and
 // ASCII hot starts): every dataset of every model-data output holds its times strictly rising,
-// from the start to 0.5 h, each time once.
+// from the start to 0.5 h, each time once; the summary gives the start's date.
 TEST(ContinuedTimes, EveryContinuedOutputHoldsEachTimeOnce) {
   tqrtest::TempDir dir;
   for (const bool ascii : {false, true}) {
@@ -195,6 +195,11 @@ TEST(ContinuedTimes, EveryContinuedOutputHoldsEachTimeOnce) {
     fs::copy(finished(ascii), trial, fs::copy_options::recursive);
     const auto r = run(trial, ascii, hot_card(ascii));
     ASSERT_EQ(r.status, 0) << tail(r.out);
+    // The start's date, from the set's reference date in the ASCII form too.
+    EXPECT_NE(r.out.find("Initial Condition date/time:        06/01/2024 00:15:00 UTC"), std::string::npos)
+        << tail(r.out);
+    // A hot start of this version holds every field it writes.
+    EXPECT_EQ(r.out.find("Hot-start fields this version writes not found"), std::string::npos) << tail(r.out);
     int files = 0;
     size_t datasets = 0;
     for (const auto& e : fs::directory_iterator(trial)) {
@@ -215,4 +220,25 @@ TEST(ContinuedTimes, EveryContinuedOutputHoldsEachTimeOnce) {
     EXPECT_GE(files, 2);
     EXPECT_GE(datasets, 4u);
   }
+}
+
+// A hot start of an earlier version, which did not write the cells' eddy viscosities (the group
+// removed from the file): the continuation runs, and warns naming the missing field and that it
+// is not the exact continuation.
+TEST(ContinuedTimes, HotStartWithoutAFieldThisVersionWritesIsContinuedWithAWarning) {
+  tqrtest::TempDir dir;
+  const fs::path trial = dir.path() / "trial";
+  fs::copy(finished(false), trial, fs::copy_options::recursive);
+  {
+    const hid_t f = H5Fopen((trial / "SingleHotStart.h5").c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Datasets/Eddy_Viscosity", H5P_DEFAULT), 0);
+    H5Fclose(f);
+  }
+  const auto r = run(trial, false, hot_card(false));
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      r.out, {"WARNING: Hot-start fields this version writes not found in initial condition: SingleHotStart.h5",
+              "  Missing: Eddy_Viscosity\n", "  The run continues without them: it is not the exact continuation"}))
+      << tail(r.out);
 }

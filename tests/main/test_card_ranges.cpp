@@ -66,7 +66,7 @@ TEST(CardRanges, ValuesThatWouldTrapAreRefusedWhereTheyAreRead) {
       // Values that ran as something else than the summary gave (a ramp of one step, the
       // run-time library's thread count).
       {"RAMP_DURATION -1 'hrs'", 1, refused("RAMP_DURATION -1 'hrs'", "at least 0 and at most 1000000 hrs")},
-      {"RAMP_DURATION 1e38", 1, refused("RAMP_DURATION 1e38", "at least 0 and at most 1000000 hrs")},
+      {"RAMP_DURATION 2e6 hrs", 1, refused("RAMP_DURATION 2e6 hrs", "at least 0 and at most 1000000 hrs")},
       {"NUM_THREADS 0", 1, refused("NUM_THREADS 0", "at least 1")},
       {"OPENMP_THREADS -1", 1, refused("OPENMP_THREADS -1", "at least 1")},
       // The edges of the legal ranges run.
