@@ -81,8 +81,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 // they were built. The rule reads the solve history only, never the thread count or timing.
 enum class PrecondKind { kIlutp, kJacobi, kAmg };
 // Cells from which the pressure correction uses this program's threaded multigrid (SaAmg) by
-// default: below them a step is too short for threads to pay, and hypre's cycle keeps the
-// answers of small wetting-and-drying cases as they were.
+// default: below them a step is too short for threads to pay.
 constexpr int kOwnAmgMinRows = 50000;
 constexpr int kRebuildSteps = 12;
 // A multigrid hierarchy holds the coefficients of its build; where the wet set stays and the
