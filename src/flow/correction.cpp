@@ -108,17 +108,14 @@ void polygon_face_pressure() {
   });
 }
 
-// The corrections of the dry cells, which the solve leaves out (BND_PP_DRYCELLS
-// gives their rows no source). A dry cell beside wet cells takes its correction from its row with
-// its wet neighbours' solved corrections and the distance of its level from theirs: it takes their
-// mean new level (a shore follows the water). A dry cell with no wet neighbour keeps its level: no
-// water reaches it, and the mean of its dry neighbours' levels (which lie just above their beds)
-// would lift it above its own bed wherever they lie higher, in a hollow or on a slope whose
-// neighbour centres are uneven, and wet it with water from nowhere that then runs down the flats.
-// In the solve the dry rows' level differences, far larger than anything in the wet cells, would
-// leave the solver's error of those rows in the wet cells (it stops on the residual of all rows),
-// setting a lake at rest moving; the wet rows do not read the dry cells, so their corrections are
-// the same either way.
+// The corrections of the dry cells, whose rows PP_DRY_ROWS_OUT took out of the solve (kept as
+// assembled: BND_PP_DRYCELLS gives them no source). A dry cell beside wet cells takes its
+// correction from its row with its wet neighbours' solved corrections and the distance of its
+// level from theirs: it takes their mean new level (a shore follows the water). A dry cell with no
+// wet neighbour keeps its level: no water reaches it, and the mean of its dry neighbours' levels
+// (which lie just above their beds) would lift it above its own bed wherever they lie higher, in
+// a hollow or on a slope whose neighbour centres are uneven, and wet it with water from nowhere
+// that then runs down the flats.
 // The depth over its bed, in drying depths, up to which a dry cell below a drop rises.
 constexpr float kWetStart = 2.0f;
 void dry_cell_corrections() {
@@ -130,10 +127,10 @@ void dry_cell_corrections() {
   const int* __restrict iwet = raw1(std::as_const(f.iwet));
   const int* __restrict ncface = raw1(g.ncface);
   const float* __restrict p = raw1(std::as_const(f.p));
-  const float* __restrict sp = raw1(std::as_const(f.sp));
-  const float* __restrict su = raw1(std::as_const(f.su));
+  const float* __restrict sp = raw1(std::as_const(g_flow_work.drysp));
+  const float* __restrict su = raw1(std::as_const(g_flow_work.drysu));
   const Raw2<const int> c2c = raw2(g.cell2cell);
-  const Raw2<const float> acoef = raw2(std::as_const(f.acoef));
+  const Raw2<const float> acoef = raw2(std::as_const(g_flow_work.dryrow));
   float* __restrict pp = raw1(f.pp);
   const float* __restrict zb = raw1(g.zb);
   const float* __restrict p1 = f.p1.size() >= n ? raw1(std::as_const(f.p1)) : nullptr;
@@ -180,6 +177,52 @@ der::PolygonFaces polygon_face_views() {
   const GEO_DEF& g = g_geo;
   return {g.ncells,         raw1(std::as_const(g_flow.iwet)), raw1(g.nuface), raw2(g.kuface),
           raw2(g.cell2cell), raw2(g.nbrface),                  raw2(std::as_const(g_interp.fintp))};
+}
+
+// The wet rows of the pressure correction never read a dry cell (a face with a dry side has no
+// coefficient), so the dry rows only follow the wet ones; their corrections are taken from their
+// rows after the solve (dry_cell_corrections). In the solve they would cost Krylov work, and a
+// dried region would be a singular block (a dry cell with no wet neighbour keeps coefficients to
+// its dry neighbours and no storage) that weakens the multigrid of the wet cells. Each dry row is
+// kept as assembled and becomes an identity row (its start iterate nil): its source is the row's
+// own normalised residual at that start, as the solver's start pass would have found it, so that
+// the solver's skip and floor tests see the same residuals as with the row in the solve.
+void PP_DRY_ROWS_OUT() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  FLOW_WORK_SIZE();
+  FLOW_WORK& w = g_flow_work;
+  const int n = g.ncells;
+  const float alpha = f.relaxsolv(1), ralpha = 1.0f / alpha, oma = 1.0f - alpha;
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const int* __restrict ncface = raw1(g.ncface);
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const Raw2<float> acoef = raw2(f.acoef), row = raw2(w.dryrow);
+  float* __restrict su = raw1(f.su);
+  float* __restrict sp = raw1(f.sp);
+  float* __restrict dsu = raw1(w.drysu);
+  float* __restrict dsp = raw1(w.drysp);
+  float* __restrict x = raw1(f.pp);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (iwet[i] != 0) continue;
+    const int nf = ncface[i];
+    float* __restrict a = acoef.col(i);
+    const float S = face_total(a, nf);
+    const float T = face_sum(a, c2c.col(i), nf, x);
+    const float api = (S - sp[i]) * ralpha;
+    const float sui = su[i] + oma * x[i] * api;
+    const float own = api > 0.0f ? (T + sui - x[i] * api) / api : 0.0f;
+    for (int k = 1; k <= nf; ++k) {
+      row(k, i) = a[k - 1];
+      a[k - 1] = 0.0f;
+    }
+    dsu[i] = su[i];
+    dsp[i] = sp[i];
+    su[i] = own;
+    sp[i] = -alpha;
+    x[i] = 0.0f;
+  }
 }
 
 void PVFC() {

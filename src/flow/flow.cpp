@@ -485,6 +485,9 @@ void FLOW_WORK_SIZE() {
     for (auto* a : {&w.pgx, &w.pgy})
       if (a->size() != n) a->resize(n, 0.0f);
   if (w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
+  if (w.dryrow.extent(1) != g.nfacemax || w.dryrow.extent(2) != n) w.dryrow.resize(std::max(g.nfacemax, 0), n, 0.0f);
+  for (auto* a : {&w.drysu, &w.drysp})
+    if (a->size() != n) a->resize(n, 0.0f);
   if (polygon_grid(g) && w.front.size() != n) w.front.resize(n, 0);
 }
 

@@ -246,6 +246,7 @@ StepEnd attempt() {
     COEFSOURCESINK_PP();
     BOUND_PP();
     if (debug) CHECK_VARIABLES(1);
+    PP_DRY_ROWS_OUT();
     // Where the step's end is judged by the residuals reached, the first iteration's pressure
     // correction only starts the step (the next iteration's solves must reach their floors): it is
     // reduced a tenth instead of a thousandth.

@@ -21,9 +21,15 @@ struct FLOW_WORK {
   Array2<float> lsqwx, lsqwy;        // their weights where every face neighbour is wet
   Array1<int> front;                 // cells beside a dry active cell (polygonal grids)
   Array1<float> ppdry;               // the dry cells' pressure corrections
+  Array2<float> dryrow;              // the dry cells' rows of the pressure correction as
+  Array1<float> drysu, drysp;        // assembled (coefficients, source, sp), kept for PVFC
 };
 extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();
+// Takes the dry cells' rows out of the assembled pressure-correction equation: each keeps its
+// coefficients, source and sp in the work store (PVFC computes the dry corrections from them) and
+// becomes an identity row whose source is the row's own residual at the start of the solve.
+void PP_DRY_ROWS_OUT();
 
 // Every grid kind: a wet cell that ends the step too shallow to keep water for its drying (its
 // kept water below nil) takes the lacking water back from the cells its outflow of the step went

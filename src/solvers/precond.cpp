@@ -393,7 +393,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   if (ieq != 0) {
     key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(view_iwet(), n);
     rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != *g_view.dtime || e.isolv != g_solv.isolv ||
-              e.last_steps > kRebuildSteps;
+              e.last_steps > (kind == PrecondKind::kAmg ? kAmgRebuildSteps : kRebuildSteps);
   }
   if (!rebuild) return;
   const double t0 = omp_get_wtime();

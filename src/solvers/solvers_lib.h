@@ -76,15 +76,20 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 //   2, 3 momentum: Jacobi (the inverted diagonal, taken fresh at every solve);
 //   4, 5, 6 transport: ILUTP.
 // The multigrid hierarchy and the ILUTP factors are kept between solves of the same equation and
-// rebuilt only when that equation's previous solve needed more than kRebuildSteps Krylov steps,
-// or the grid, the wet/dry set or the time step changed since they were built. The rule reads
-// the solve history only, never the thread count or timing.
+// rebuilt only when that equation's previous solve needed more than kRebuildSteps Krylov steps
+// (the multigrid: kAmgRebuildSteps), or the grid, the wet/dry set or the time step changed since
+// they were built. The rule reads the solve history only, never the thread count or timing.
 enum class PrecondKind { kIlutp, kJacobi, kAmg };
 // Cells from which the pressure correction uses this program's threaded multigrid (SaAmg) by
-// default: below them a step is too short for threads to pay, and hypre's cycle keeps the
-// answers of small cases as they were (the two cycles' iterates differ in their last bits).
+// default: below them a step is too short for threads to pay.
 constexpr int kOwnAmgMinRows = 50000;
 constexpr int kRebuildSteps = 12;
+// A multigrid hierarchy holds the coefficients of its build; where the wet set stays and the
+// coefficients drift (a beach under a ramped wave forcing), the cycle of the old matrix weakens
+// until the solves take twice their fresh count, well short of kRebuildSteps (the coupled
+// example: 6-9 Krylov steps a solve with hypre's cycle, 2.5-3 with the hierarchy rebuilt). A
+// set-up costs a few V-cycles.
+constexpr int kAmgRebuildSteps = 6;
 extern int g_solv_eq;
 // Settles and, when the rule asks, rebuilds the preconditioner of g_solv_eq for the matrix
 // (acoef, ap). Serial code.

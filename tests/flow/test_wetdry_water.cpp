@@ -12,6 +12,7 @@
 
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "../geospatial/tel_test_util.h"
@@ -167,6 +168,54 @@ TEST_P(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
   // component at rest by symmetry started at its rounding, and a ratio to it called the step
   // diverged).
   EXPECT_LE(g_time.ncuts, 1);
+}
+
+// The pressure correction's dry rows leave the solve: after the assembly of a step with a dry
+// flat beside wet water, each dry row is an identity row (no coefficient, unit diagonal, start
+// nil) and no wet row couples to a dry cell, so the solve is the wet cells' system and a dried
+// region is no singular block; the dry rows as assembled are kept for their corrections after
+// the solve. The kept row of a dry cell beside wet water couples it to its wet neighbours only.
+TEST_P(Water, DryRowsLeaveThePressureSolve) {
+  dir.write("west.bid", west_string(20, 4));
+  start(20, 4, 100.0f, beach_bed, level_tilted, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\n");
+  steps(30);
+  const int n = g_geo.ncells;
+  ASSERT_GT(wet_count(), 8);
+  ASSERT_LT(wet_count(), n - 8);
+  COEFSOURCESINK_PP();
+  BOUND_PP();
+  PP_DRY_ROWS_OUT();
+  const FLOW_WORK& w = g_flow_work;
+  const float alpha = g_flow.relaxsolv(1);
+  int dry_beside_wet = 0;
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE("cell " + std::to_string(i));
+    bool wetnb = false;
+    for (int k = 1; k <= g_geo.ncface(i); ++k) {
+      const int j = g_geo.cell2cell(k, i);
+      wetnb = wetnb || (j <= n && g_flow.iwet(j) == 1);
+    }
+    for (int k = 1; k <= g_geo.ncface(i); ++k) {
+      const int j = g_geo.cell2cell(k, i);
+      if (j > n) continue;
+      const bool wj = g_flow.iwet(j) == 1;
+      if (g_flow.iwet(i) == 0) {
+        EXPECT_EQ(g_flow.acoef(k, i), 0.0f);
+        if (wetnb) {
+          EXPECT_EQ(w.dryrow(k, i) > 0.0f, wj);
+        }
+      } else if (!wj) {
+        EXPECT_EQ(g_flow.acoef(k, i), 0.0f);
+      }
+    }
+    if (g_flow.iwet(i) == 0) {
+      EXPECT_EQ(g_flow.sp(i), -alpha);
+      EXPECT_EQ(g_flow.pp(i), 0.0f);
+      EXPECT_TRUE(std::isfinite(g_flow.su(i)));
+      dry_beside_wet += wetnb;
+    }
+  }
+  EXPECT_GE(dry_beside_wet, 4);
 }
 
 // A river of 5 m3/s entering 20 x 3 cells of 100 m whose bed falls from +0.44 m (west) to

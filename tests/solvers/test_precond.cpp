@@ -154,6 +154,47 @@ TEST_F(Precond, ASolveNeedingManyStepsRebuildsBeforeTheNext) {
   EXPECT_EQ(precond_builds(4), 3);
 }
 
+// A multigrid hierarchy kept while the coefficients drift (same wet set, same step) weakens: the
+// pressure correction's is rebuilt once a solve takes more than kAmgRebuildSteps Krylov steps,
+// sooner than the other preconditioners (kRebuildSteps). Under both multigrids.
+TEST_F(Precond, ADriftedMultigridIsRebuiltAfterAFewMoreSteps) {
+  static_assert(kAmgRebuildSteps < kRebuildSteps);
+  for (const char* amg : {"hypre", "own"}) {
+    SCOPED_TRACE(amg);
+    setenv("TQR2D_PRESSURE_AMG", amg, 1);
+    cart_grid(60, 50, 50);
+    use(4);
+    g_solv.pressure_amg = std::strcmp(amg, "own") == 0 ? 1 : 2;
+    g_time.dtime = 60.0f;
+    Equation e = solvtest::manufactured(0.05f);
+    int fresh = 0;
+    solve(e, 1, 1, &fresh);
+    ASSERT_EQ(precond_builds(1), 1);
+    // The coefficients of every other column of cells a hundred times larger: the kept hierarchy
+    // now preconditions another matrix.
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      for (int k = 1; k <= g_geo.ncface(i); ++k)
+        if ((i / 3) % 2 == 0) e.acoef(k, i) *= 100.0f;
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      float S = 0.0f, T = 0.0f;
+      for (int k = 1; k <= g_geo.ncface(i); ++k) {
+        S += e.acoef(k, i);
+        T += e.acoef(k, i) * e.exact(g_geo.cell2cell(k, i));
+      }
+      e.su(i) = (S - e.sp(i)) * e.exact(i) - T;
+    }
+    int stale = 0;
+    solve(e, 1, 1, &stale);
+    EXPECT_EQ(precond_builds(1), 1);
+    ASSERT_GT(stale, kAmgRebuildSteps) << "fresh " << fresh;
+    int rebuilt = 0;
+    solve(e, 1, 1, &rebuilt);
+    EXPECT_EQ(precond_builds(1), 2);
+    EXPECT_LT(rebuilt, stale);
+  }
+  unsetenv("TQR2D_PRESSURE_AMG");
+}
+
 TEST_F(Precond, ThreadCountNeverChangesTheResult) {
   cart_grid(70, 45, 30);  // several blocks of the fixed-block sums
   ASSERT_GT(g_geo.ncells, 3 * kSumBlock);
