@@ -302,10 +302,11 @@ double salt() {
   return v;
 }
 
-// A closed pair of basins 5 m deep, levels 1 m apart, salinities 10 (bay) and 30 (sea), joined
-// through plain faces or one structure, on the Cartesian grid and on meshes whose wall blocks are
-// quadrilaterals or triangle pairs: over 3 h every kind keeps the water and the salt of the pair,
-// and bay water has reached the sea side.
+// A closed pair of basins 5 m deep, levels 1 m apart, salinities 10 (bay) and 30 (sea), or 10 to 30
+// from south to north along the structure, joined through plain faces or one structure, on the
+// Cartesian grid and on meshes whose wall blocks are quadrilaterals or triangle pairs: over 3 h
+// every kind keeps the water and the salt of the pair as plain faces do, and bay water has reached
+// the sea side.
 TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
   g_bay = 1.0f;
   g_sea = 0.0f;
@@ -322,16 +323,21 @@ TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
       {"rubble mound", all, [](const Basins& b, bool m) { return mound_block(ids(b, m, kWall, {0, 1, 2, 3, 4})); }},
   };
   for (const auto& c : cases)
-    for (const int grid : {0, 1, 2}) {
+    for (const int grid : {0, 1, 2})
+    for (const bool along : {false, true}) {
       const bool mesh = grid > 0, quads = grid == 1;
-      SCOPED_TRACE(std::string(c.name) + (grid == 0 ? ", Cartesian" : quads ? ", quadrilateral row" : ", triangles"));
+      SCOPED_TRACE(std::string(c.name) + (grid == 0 ? ", Cartesian" : quads ? ", quadrilateral row" : ", triangles") +
+                   (along ? ", salinity 10-30 along the structure" : ""));
       const Basins b = two_basins(5, 5.0f, c.open, quads);
       const std::string log = start(b, mesh, c.cards(b, mesh) + "CALC_SALINITY ON\nSALINITY_IC 30\n");
       ASSERT_EQ(g_geo.ncellpoly > 0, mesh) << log;
-      for (int i = 1; i <= g_geo.ncellsD; ++i)
-        if (g_geo.x(i) < kDx * kWall)
+      for (int i = 1; i <= g_geo.ncellsD; ++i) {
+        // 10 on the bay side and 30 on the sea side, or varying along the structure (south to north).
+        const float v = along ? 10.0f + 20.0f * std::clamp(g_geo.y(i) / (5.0f * kDx), 0.0f, 1.0f) : 10.0f;
+        if (along || g_geo.x(i) < kDx * kWall)
           for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
-            if (a->size() >= i) (*a)(i) = 10.0f;
+            if (a->size() >= i) (*a)(i) = v;
+      }
       const double w0 = water(), s0 = salt();
       double wworst = 0.0, sworst = 0.0;
       tqrtest::capture_stdout([&] {
@@ -347,14 +353,20 @@ TEST_F(MeshStructRun, ClosedPairsKeepTheirWaterAndSalt) {
       float least = 30.0f;  // the freshest sea-side cell
       for (int i = 1; i <= g_geo.ncells; ++i)
         if (g_geo.x(i) > kDx * (kWall + 1)) least = std::min(least, g_sal.sal(i));
-      EXPECT_LT(least, 29.9f);
-      EXPECT_GT(least, 10.0f);
-      // Measured: water 1e-8 to 7e-7 of the pair's; salt 3e-7 to 1.4e-6 through plain faces and a
-      // culvert, 7e-7 to 1.1e-6 through the Cartesian gate, weir and mound, 4.6e-6 to 1.5e-5
-      // through them on the meshes, where the skewness correction acts beside the structure
-      // cells (with SKEWNESS_CORRECTION OFF the meshes keep the salt to 1.8e-7 to 3.6e-7).
+      if (!along) {
+        EXPECT_LT(least, 29.9f);
+        EXPECT_GT(least, 10.0f);
+      }
+      RecordProperty(std::string(c.name) + (grid == 0 ? "_cart" : quads ? "_quads" : "_tri") + (along ? "_along" : "") +
+                         "_salt_share",
+                     std::to_string(sworst / s0));
+      // Measured: water 5e-9 to 7.5e-7 of the pair's; salt 6e-8 to 1.35e-6 through plain faces and
+      // every kind on every grid, 10 | 30 or 10-30 along the structure alike (each sending cell
+      // gives its own salt and the receiving cells take what all gave; before, the receiving side
+      // took the sending side's unweighted mean: 7.2e-6 through the Cartesian mound with 10-30
+      // along it, 4.6e-6 to 1.5e-5 through gates, weirs and mounds on the meshes).
       EXPECT_LT(wworst, 1e-6 * w0);
-      EXPECT_LT(sworst, (mesh ? 3e-5 : 2e-6) * s0);
+      EXPECT_LT(sworst, 2e-6 * s0);
     }
 }
 
