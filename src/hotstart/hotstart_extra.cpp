@@ -978,9 +978,14 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   // A hot start of an earlier build (or of a run set up otherwise) lacks fields this build
   // writes: the run goes on without them and is not the exact continuation. A file holding none
   // of them is an initial condition of another kind (a solution), which claims no such thing.
+  // The ramp's start values are written inside the ramp only: a file of a time at or after its
+  // end lacks them by right.
+  const bool after_ramp = h.ictime >= g_time.rampdur;
   std::vector<std::string> missing;
-  for (const HotExtraField& e : all)
-    if (!has(e.name)) missing.push_back(e.name);
+  for (const HotExtraField& e : all) {
+    const bool ramp_field = e.name.find("Ramp_Start_") != std::string::npos;
+    if (!has(e.name) && !(ramp_field && after_ramp)) missing.push_back(e.name);
+  }
   if (!found.empty() && !missing.empty()) {
     std::string names;
     const size_t shown = std::min<size_t>(missing.size(), 12);

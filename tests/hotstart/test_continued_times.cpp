@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -199,7 +200,8 @@ TEST(ContinuedTimes, EveryContinuedOutputHoldsEachTimeOnce) {
     EXPECT_NE(r.out.find("Initial Condition date/time:        06/01/2024 00:15:00 UTC"), std::string::npos)
         << tail(r.out);
     // A hot start of this version holds every field it writes.
-    EXPECT_EQ(r.out.find("Hot-start fields this version writes not found"), std::string::npos) << tail(r.out);
+    const size_t missing = r.out.find("Hot-start fields this version writes not found");
+    EXPECT_EQ(missing, std::string::npos) << r.out.substr(missing == std::string::npos ? 0 : missing, 600);
     int files = 0;
     size_t datasets = 0;
     for (const auto& e : fs::directory_iterator(trial)) {
@@ -240,5 +242,5 @@ TEST(ContinuedTimes, HotStartWithoutAFieldThisVersionWritesIsContinuedWithAWarni
   EXPECT_TRUE(tqrtest::contains_in_order(
       r.out, {"WARNING: Hot-start fields this version writes not found in initial condition: SingleHotStart.h5",
               "  Missing: Eddy_Viscosity\n", "  The run continues without them: it is not the exact continuation"}))
-      << tail(r.out);
+      << r.out.substr(std::min(r.out.size(), r.out.find("Hot-start fields")), 600);
 }
