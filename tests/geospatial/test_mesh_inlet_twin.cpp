@@ -66,23 +66,40 @@ bool in_triangle(const Mesh& m, size_t e, double x, double y) {
   return true;
 }
 
-std::string cards(const std::string& grid, const std::string& string_card, const std::vector<int>& obs) {
+std::string cards(const std::string& grid, const std::string& string_card, const std::vector<int>& obs, int dt) {
   std::string c = "GRID_FILE \"" + grid +
-                  "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP 60 sec\n"
-                  "SIMULATION_DURATION 12.5 hrs\nRAMP_DURATION 3 hrs\nMANNINGS_N_CONSTANT 0.025\n"
-                  "TIME_SERIES_INCREMENT 300\nELEV_OBS_CELLS_BEGIN\n";
-  for (size_t k = 0; k < obs.size(); ++k) c += "  " + std::to_string(obs[k]) + " " + kPoints[k].name + "\n";
-  return c + "ELEV_OBS_CELLS_END\nBOUNDARY_BEGIN\n  NAME \"Sea\"\n  " + string_card +
+                  "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP " + std::to_string(dt) +
+                  " sec\nSIMULATION_DURATION 12.5 hrs\nRAMP_DURATION 3 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+                  "TIME_SERIES_INCREMENT 300\nFLOW_RATE_INCREMENT 300\n";
+  std::string points;
+  for (size_t k = 0; k < obs.size(); ++k) points += "  " + std::to_string(obs[k]) + " " + kPoints[k].name + "\n";
+  c += "ELEV_OBS_CELLS_BEGIN\n" + points + "ELEV_OBS_CELLS_END\nFLOW_OBS_CELLS_BEGIN\n" + points + "FLOW_OBS_CELLS_END\n";
+  return c + "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  " + string_card +
          " 1\n  HARMONIC_BEGIN\n    HARMONIC 57.9682084 1.0 0.0\n  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n";
 }
 
-// Largest flood (v > 0) and ebb (v < 0) speeds at each point from kFrom on.
+// Largest flood (v > 0) and ebb (v < 0) speeds at each point from kFrom on, and the flood's
+// volume per metre of width there (the unit discharge's positive part over time, m3/m).
 struct InletRun {
   int status = -1;
   int cuts = 0;
   std::string out;
-  std::vector<double> flood, ebb;
+  std::vector<double> flood, ebb, volume;
 };
+
+// The rows of an observation series from kFrom on: time (h) and one value per point.
+std::vector<std::vector<double>> series(const fs::path& file) {
+  std::vector<std::vector<double>> rows;
+  for (const std::string& l : tqrtest::read_lines(file)) {
+    if (l.empty() || l[0] == '%') continue;
+    std::istringstream in(l);
+    std::vector<double> r(kNp + 1);
+    bool ok = true;
+    for (double& x : r) ok = ok && static_cast<bool>(in >> x);
+    if (ok && r[0] >= kFrom) rows.push_back(r);
+  }
+  return rows;
+}
 
 InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::string& text) {
   dir.write(sub + "/case.tqcards", text);
@@ -95,32 +112,30 @@ InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::
   if (r.status != 0) return r;
   r.flood.assign(kNp, 0.0);
   r.ebb.assign(kNp, 0.0);
-  size_t rows = 0;
-  for (const std::string& l : tqrtest::read_lines(dir.path() / sub / "case_v.txt")) {
-    if (l.empty() || l[0] == '%') continue;
-    std::istringstream in(l);
-    double t = 0.0, v[kNp];
-    bool ok = static_cast<bool>(in >> t);
-    for (double& x : v) ok = ok && static_cast<bool>(in >> x);
-    if (!ok || t < kFrom) continue;
-    ++rows;
-    for (size_t k = 0; k < kNp; ++k) r.flood[k] = std::max(r.flood[k], v[k]), r.ebb[k] = std::max(r.ebb[k], -v[k]);
-  }
-  EXPECT_GT(rows, 100u) << sub << ": the observation series";
+  r.volume.assign(kNp, 0.0);
+  const auto v = series(dir.path() / sub / "case_v.txt"), q = series(dir.path() / sub / "case_Qy.txt");
+  EXPECT_GT(v.size(), 100u) << sub << ": the observation series";
+  EXPECT_EQ(q.size(), v.size()) << sub << ": the unit discharges";
+  for (const auto& row : v)
+    for (size_t k = 0; k < kNp; ++k) r.flood[k] = std::max(r.flood[k], row[k + 1]), r.ebb[k] = std::max(r.ebb[k], -row[k + 1]);
+  for (size_t s = 1; s < q.size(); ++s)
+    for (size_t k = 0; k < kNp; ++k)
+      r.volume[k] += std::max(0.0, 0.5 * (q[s - 1][k + 1] + q[s][k + 1])) * (q[s][0] - q[s - 1][0]) * 3600.0;
   return r;
 }
 
-InletRun run_mesh(const tqrtest::TempDir& dir, double spacing) {
-  fs::create_directories(dir.path() / "mesh");
+InletRun run_mesh(const tqrtest::TempDir& dir, double spacing, int dt = 60) {
+  const std::string sub = "mesh" + std::to_string(dt);
+  fs::create_directories(dir.path() / sub);
   const std::string geo = "lc = " + figure(spacing) +
                           ";\nPoint(1) = {0, 0, 0, lc};\nPoint(2) = {2000, 0, 0, lc};\n"
                           "Point(3) = {2000, 4000, 0, lc};\nPoint(4) = {0, 4000, 0, lc};\n"
                           "Line(1) = {1, 2};\nLine(2) = {2, 3};\nLine(3) = {3, 4};\nLine(4) = {4, 1};\n"
                           "Curve Loop(1) = {1, 2, 3, 4};\nPlane Surface(1) = {1};\n"
                           "Physical Line(1) = {1};\nPhysical Surface(1) = {1};\n";
-  const Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / "mesh").string(), inlet_depth);
+  const Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / sub).string(), inlet_depth);
   EXPECT_EQ(m.strings.size(), 1u);
-  dir.write("mesh/inlet.2dm", meshgen::to_2dm(m));
+  dir.write(sub + "/inlet.2dm", meshgen::to_2dm(m));
   std::vector<int> obs;
   for (const Point& pt : kPoints) {
     int found = 0;
@@ -129,23 +144,24 @@ InletRun run_mesh(const tqrtest::TempDir& dir, double spacing) {
     EXPECT_GT(found, 0) << pt.name;
     obs.push_back(found);
   }
-  return run_in(dir, "mesh", cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", obs));
+  return run_in(dir, sub, cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", obs, dt));
 }
 
-InletRun run_grid(const tqrtest::TempDir& dir, double cell) {
+InletRun run_grid(const tqrtest::TempDir& dir, double cell, int dt = 60) {
+  const std::string sub = "grid" + std::to_string(dt);
   const int nx = static_cast<int>(std::lround(kLx / cell)), ny = static_cast<int>(std::lround(kLy / cell));
   std::vector<float> wx(static_cast<size_t>(nx), static_cast<float>(cell)), wy(static_cast<size_t>(ny), static_cast<float>(cell));
   std::vector<float> depths;
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) depths.push_back(static_cast<float>(inlet_depth((i + 0.5) * cell, (j + 0.5) * cell)));
-  dir.write("grid/inlet.cart", tqrtest::cart_grid_text(wx, wy, depths));
+  dir.write(sub + "/inlet.cart", tqrtest::cart_grid_text(wx, wy, depths));
   auto id = [&](int i, int j) { return j * nx + i + 1; };
   std::string sea;
   for (int i = 0; i < nx; ++i) sea += " " + std::to_string(id(i, 0));
-  dir.write("grid/inlet.bid", "1\n" + std::to_string(nx) + "\n" + sea + "\n");
+  dir.write(sub + "/inlet.bid", "1\n" + std::to_string(nx) + "\n" + sea + "\n");
   std::vector<int> obs;
   for (const Point& pt : kPoints) obs.push_back(id(static_cast<int>(pt.x / cell), static_cast<int>(pt.y / cell)));
-  return run_in(dir, "grid", cards("inlet.cart", "CELLSTRING \"inlet.bid\"", obs));
+  return run_in(dir, sub, cards("inlet.cart", "CELLSTRING \"inlet.bid\"", obs, dt));
 }
 
 class MeshInletTwin : public testing::TestWithParam<double> {};
@@ -178,6 +194,60 @@ TEST_P(MeshInletTwin, ChannelAndShoalCurrentsMatchTheCartesianTwin) {
   }
   EXPECT_GT(b.flood[0], 1.5 * b.flood[2]);
   EXPECT_GT(b.flood[1], 1.5 * b.flood[3]);
+}
+
+// The same inlet at 60 s and 15 s steps (100 m cells): a converging scheme keeps its currents as
+// the step shrinks. Each point's flood peak and the flood volume per metre at the channel points
+// should change by at most 2.5 % from 60 s to 15 s on either grid, and at both steps the mesh's
+// channel floods and the shoal's flood beside the string stay within 3 % of the twin's. Not met
+// yet, so run by hand (--gtest_also_run_disabled_tests). Measured (mesh / twin, 60 s -> 15 s):
+// shoal 150 m flood 0.1365 / 0.1331 -> 0.1385 / 0.1281 m/s (gap 2.6 % -> 8.1 %, the twin 3.8 %
+// slower; 6.5 % from 120 s to 7.5 s); channel 150 m flood volume 35,119 / 34,261 -> 34,551 /
+// 34,327 m3/m. Cause: the momentum interpolation's pressure smoothing (dcoef) holds the time term
+// in its diagonal, so it scales with the step; held at its 60 s value the twin's shoal flood at
+// 15 s is 0.1332 m/s and its channel volume 34,212. Adding the old face fluxes' departure from
+// the old cell velocities, weighted by the time term's share of the diagonal, made the twin's
+// currents independent of the step (volumes 35,526 / 35,529 / 35,532 at 60 / 30 / 15 s) but kept
+// spurious departures alive where the time term dominates: a basin filled to rest kept 3e-6 m/s
+// (bound 1e-6), the dam breaks and a telescoping joint's symmetry moved, and a triangle mesh at
+// 15 s grew a shoal circulation (limited by the departure's size it ran, 0.6 % / 1.9 % change).
+TEST(MeshInletSteps, DISABLED_CurrentsKeepAsTheStepShrinks) {
+  ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
+  tqrtest::TempDir dir;
+  InletRun mesh[2], grid[2];
+  const int steps[2] = {60, 15};
+  for (int s = 0; s < 2; ++s) {
+    mesh[s] = run_mesh(dir, 100.0, steps[s]);
+    ASSERT_EQ(mesh[s].status, 0) << mesh[s].out;
+    grid[s] = run_grid(dir, 100.0, steps[s]);
+    ASSERT_EQ(grid[s].status, 0) << grid[s].out;
+    EXPECT_EQ(mesh[s].cuts, 0);
+    EXPECT_EQ(grid[s].cuts, 0);
+  }
+  for (size_t k = 0; k < kNp; ++k) {
+    const std::string name = kPoints[k].name;
+    const bool channel = k < 2;
+    for (const InletRun* r : {mesh, grid}) {
+      const char* kind = r == mesh ? " mesh" : " grid";
+      EXPECT_GT(r[0].flood[k], 0.05) << name << kind;
+      EXPECT_NEAR(r[1].flood[k] / r[0].flood[k], 1.0, 0.025)
+          << name << kind << " flood at 60 s " << r[0].flood[k] << ", at 15 s " << r[1].flood[k];
+      if (channel) {
+        EXPECT_NEAR(r[1].volume[k] / r[0].volume[k], 1.0, 0.025)
+            << name << kind << " flood volume at 60 s " << r[0].volume[k] << ", at 15 s " << r[1].volume[k];
+      }
+    }
+    if (k == 3) continue;  // the shoal far from the string: its flood is the weakest, a few % apart
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_NEAR(mesh[s].flood[k] / grid[s].flood[k], 1.0, 0.03)
+          << name << " flood at " << steps[s] << " s: mesh " << mesh[s].flood[k] << ", grid " << grid[s].flood[k];
+      if (channel) {
+        EXPECT_NEAR(mesh[s].volume[k] / grid[s].volume[k], 1.0, 0.03)
+            << name << " flood volume at " << steps[s] << " s: mesh " << mesh[s].volume[k] << ", grid "
+            << grid[s].volume[k];
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(100.0),
