@@ -610,6 +610,7 @@ void SED_IMP() {
     if (s.avalanche) {
       AVALANCHE();
       bed_apply();  // the avalanche's share of dzb, in double
+      SED_CHECK_STATE("AVALANCHE");
     }
     BNDZB();  // the dummy cells' bed for the gradients and face values below
     SED_BED_REFRESH();
@@ -619,6 +620,7 @@ void SED_IMP() {
     // continued from a hot-start file here does.
     FLOW_GRAD_INTERP();
     FRIC_EVAL();
+    SED_CHECK_STATE("the bed update");
   } else {
     const bool multi = ns > 1 && s.dzbk.allocated();
 #pragma omp parallel for schedule(static)

@@ -470,6 +470,46 @@ TEST_F(SedStep, MixingLayerTakesWhatAClassNeedsFromBeneath) {
   EXPECT_EQ(s.pbk(1)(7, 1), 0.5f);
 }
 
+// A state out of range stops the run naming the routine, the cell's file id, the class and the
+// time: a fraction below 0, fractions not adding up to 1, a negative concentration, a layer
+// thickness that is not a number. A state in range passes.
+TEST_F(SedStep, StateOutOfRangeStopsNamingRoutineCellClassAndTime) {
+  start("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.4 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 2 1 1\nBED_LAYER_END\n",
+        "");
+  SED_DEF& s = g_sed;
+  g_time.timehrs = 1.5f;
+  g_time.ntime = 90;
+  EXPECT_NO_THROW(SED_CHECK_STATE("TEST"));
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::vector<std::string> said;
+  };
+  const int id = CELL_ID(g_geo, 7);
+  const std::string cell = "  Cell: " + std::to_string(id);
+  const Case cases[] = {
+      {"negative fraction", [&] { s.pbk(1)(7, 2) = -0.25f; s.pbk(1)(7, 1) = 0.75f; },
+       {"ERROR: Sediment state out of range after MIXING_LAYER_TAKES: fraction -2.5000E-01 of bed layer 1",
+        cell + ", class 2, time 1.5000 hrs (step 90)"}},
+      {"fractions not adding up", [&] { s.pbk(3)(7, 1) = 0.2f; },
+       {"out of range after MIXING_LAYER_TAKES: sum of fractions", "of bed layer 3", cell + ", time 1.5000 hrs"}},
+      {"negative concentration", [&] { s.Ctk(7, 1) = -1.0f; },
+       {"out of range after MIXING_LAYER_TAKES: concentration -1.0000E+00 kg/m^3", cell + ", class 1, time"}},
+      {"thickness not a number", [&] { s.db(7, 2) = std::nanf(""); },
+       {"out of range after MIXING_LAYER_TAKES: thickness", "of bed layer 2", cell + ", time"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SED_DEF kept = s;
+    c.spoil();
+    const std::string out = tqrtest::stop_text([] { SED_CHECK_STATE("MIXING_LAYER_TAKES"); });
+    EXPECT_TRUE(contains_in_order(out, c.said)) << out;
+    s = kept;
+  }
+}
+
 // ---- Totals and status ----
 
 TEST_F(SedStep, TotalsAndStepStatus) {
