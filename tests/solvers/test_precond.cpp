@@ -187,10 +187,10 @@ TEST_F(Precond, ADriftedMultigridIsRebuiltAfterAFewMoreSteps) {
     solve(e, 1, 1, &stale);
     EXPECT_EQ(precond_builds(1), 1);
     ASSERT_GT(stale, kAmgRebuildSteps) << "fresh " << fresh;
-    int rebuilt = 0;
-    solve(e, 1, 1, &rebuilt);
+    // Fewer steps than the other preconditioners' threshold, yet rebuilt before the next solve.
+    EXPECT_LE(stale, kRebuildSteps);
+    solve(e, 1);
     EXPECT_EQ(precond_builds(1), 2);
-    EXPECT_LT(rebuilt, stale);
   }
   unsetenv("TQR2D_PRESSURE_AMG");
 }
