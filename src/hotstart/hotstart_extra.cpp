@@ -69,7 +69,14 @@ std::vector<StepField> step_fields() {
                                 {"Pressure_Gradient_X", "grad-px", "m/s^2", &f.dpx},
                                 {"Pressure_Gradient_Y", "grad-py", "m/s^2", &f.dpy},
                                 {"Bed_Drag_Coefficient", "fric-drag", "none", &r.cfrict},
-                                {"Bed_Stress_Velocity", "fric-vel", "m/s", &r.uelwc}};
+                                {"Bed_Stress_Velocity", "fric-vel", "m/s", &r.uelwc},
+                                // The shear the last friction evaluation found: the next step's eddy
+                                // viscosity, sediment capacity and boundary profiles read it before the
+                                // friction is evaluated again, and a dredging update after the evaluation
+                                // leaves depths from which the start-up would derive other values.
+                                {"Bed_Shear_Stress", "fric-taub", "Pa", &r.taub},
+                                {"Bed_Shear_Velocity", "fric-ustar", "m/s", &r.ustar},
+                                {"Bed_Roughness_Length", "fric-rough", "m", &r.rough}};
   // On polygonal cells every gradient adds reconstruction terms formed from what its arrays held
   // before: the gradients the step evaluates carry over to the next step.
   if (g_geo.ncellpoly > 0)
@@ -951,6 +958,17 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
       DIAG_PRINT_WARNING(std::string(twin) + " gradients not found in initial condition: " + rtrim(h.icfile),
                          "  The first step after the restart evaluates them afresh");
   }
+  // Written before the bed shear was kept: the start-up derives it from the restored depths (a
+  // continued run then differs slightly where the bed moved after the last friction evaluation).
+  std::string noshear;
+  for (const char* name : {"Bed_Shear_Stress", "Bed_Shear_Velocity", "Bed_Roughness_Length"}) {
+    bool offered = false;
+    for (const HotExtraField& e : all) offered = offered || e.name == name;
+    if (offered && !has(name)) noshear += (noshear.empty() ? "" : ", ") + std::string(name);
+  }
+  if (!noshear.empty() && !outputs_start_afresh())
+    DIAG_PRINT_WARNING("Bed shear not found in initial condition: " + rtrim(h.icfile),
+                       "  Missing: " + noshear, "  The first step after the restart derives it afresh");
   if (g_dredge.dredgeon && !g_dredge_state_ok) {
     // Written before dredging was kept, or by a run with other operations.
     DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),
@@ -1139,7 +1157,8 @@ void HOT_RESTORE_STEP_STATE() {
         for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
   }
   const long nD = g_geo.ncellsD;
-  if (hot && g_dummy_vis_read[0].size() == nD - n && f.vis.size() >= nD)
+  const bool dummyvis = hot && g_dummy_vis_read[0].size() == nD - n && f.vis.size() >= nD;
+  if (dummyvis)
     for (long j = 1; j <= nD - n; ++j) f.vis(n + j) = g_dummy_vis_read[0](j);
   g_dummy_vis_read[0].clear();
   // A file without them (written before they were kept) leaves the start-up's own.
@@ -1152,7 +1171,9 @@ void HOT_RESTORE_STEP_STATE() {
       }
   }
   // Polygonal cells read their dummy neighbours' face pressure and viscosity (the skewness
-  // terms): the step left there the values of their active cells, which were just put back.
+  // terms): the step left there the values of their active cells, which were just put back. The
+  // dummy viscosities read from the file stay as read: the step sets only those beside wet
+  // cells, and a dry cell's dummy keeps what it held.
   const GEO_DEF& g = g_geo;
   if (hot && g.ncellpoly > 0 && f.pk.extent(2) >= g.ncellsD && f.vis.size() >= g.ncellsD)
     for (int i = 1; i <= n; ++i)
@@ -1160,7 +1181,7 @@ void HOT_RESTORE_STEP_STATE() {
         const int j = g.cell2cell(k, i);
         if (j <= n) continue;
         f.pk(g.nbrface(k, i), j) = f.pk(k, i);
-        f.vis(j) = f.vis(i);
+        if (!dummyvis) f.vis(j) = f.vis(i);
       }
   if (hot && g_clock.read) {
     // The verdict and residual of the last step, which decide the next step's size.

@@ -23,6 +23,7 @@
 #include "steering/wave_fields.h"
 #include "structures/structures.h"
 #include "temperature/temperature.h"
+#include "utilities/diag_lib.h"
 #include "utilities/diagnostics.h"
 
 namespace tqr {
@@ -61,7 +62,19 @@ bool obs_on() { return g_out.obsout; }
 bool savept_on() { return g_out.saveptout; }
 bool dredge_on() { return g_dredge.dredgeon; }
 
+// Names of the arrays in stage_arrays(), as the steps' read lists give them.
+constexpr const char* kGrid = "grid connectivity";
+constexpr const char* kFaceWeights = "face weights";
+
 }  // namespace
+
+const std::vector<StageArray>& stage_arrays() {
+  static const std::vector<StageArray> arrays = {
+      {kGrid, "GEO_INIT", [] { return g_geo.ncellsD <= 0 || g_geo.cell2cell.allocated(); }},
+      {kFaceWeights, "INTERP_INIT", [] { return g_geo.ncellsD <= 0 || g_interp.fintp.allocated(); }},
+  };
+  return arrays;
+}
 
 const std::vector<CardReader>& card_chain() {
   static const std::vector<CardReader> chain = {
@@ -122,14 +135,14 @@ const std::vector<StageStep>& defaults_stage() {
 const std::vector<StageStep>& init_stage() {
   static const std::vector<StageStep> stage = {
       {"GEO_INIT", GEO_INIT, nullptr},
-      {"BND_INIT", BND_INIT, nullptr},
-      {"BND_CHECK_SHARED_FACES", BND_CHECK_SHARED_FACES, nullptr},
-      {"STRUCT_INIT", STRUCT_INIT, nullptr},
+      {"BND_INIT", BND_INIT, nullptr, {kGrid}},
+      {"BND_CHECK_SHARED_FACES", BND_CHECK_SHARED_FACES, nullptr, {kGrid}},
+      {"STRUCT_INIT", STRUCT_INIT, nullptr, {kGrid}},
       {"SOLV_INIT", SOLV_INIT, nullptr},
-      // The face weights first: the flow's first wet/dry pass runs the owned-face loops.
-      {"INTERP_INIT", INTERP_INIT, nullptr},
-      {"FLOW_INIT", FLOW_INIT, nullptr},
-      {"DER_INIT", DER_INIT, nullptr},
+      {"INTERP_INIT", INTERP_INIT, nullptr, {kGrid}},
+      // The flow's first wet/dry pass runs the owned-face loops, which read the face weights.
+      {"FLOW_INIT", FLOW_INIT, nullptr, {kGrid, kFaceWeights}},
+      {"DER_INIT", DER_INIT, nullptr, {kGrid}},
       {"FRIC_INIT", FRIC_INIT, nullptr},
       {"HOTSTART_FILE_INIT", HOTSTART_FILE_INIT, hot_ascii_on},
       {"MET_INIT", MET_INIT, nullptr},
@@ -140,7 +153,7 @@ const std::vector<StageStep>& init_stage() {
       {"OBS_CELL_INIT", OBS_CELL_INIT, obs_on},
       {"SAVE_POINT_INIT", SAVE_POINT_INIT, savept_on},
       {"STAT_INIT", STAT_INIT, nullptr},
-      {"DREDGE_INIT", DREDGE_INIT, dredge_on},
+      {"DREDGE_INIT", DREDGE_INIT, dredge_on, {kGrid}},
   };
   return stage;
 }
@@ -176,9 +189,42 @@ bool offer_card(const std::vector<CardReader>& chain, const std::string& card) {
   return false;
 }
 
+namespace {
+
+const StageArray* find_array(std::string_view name) {
+  for (const StageArray& a : stage_arrays())
+    if (name == a.name) return &a;
+  return nullptr;
+}
+
+}  // namespace
+
 void run_stage(const std::vector<StageStep>& stage) {
-  for (const StageStep& s : stage)
-    if (!s.when || s.when()) s.run();
+  for (const StageStep& s : stage) {
+    if (s.when && !s.when()) continue;
+    for (const char* r : s.reads) {
+      const StageArray* a = find_array(r);
+      if (a && !a->allocated())
+        DIAG_PRINT_ERROR("Start-up order fault: " + std::string(s.name) + " reads the " + r + " before " + a->owner +
+                             " allocates them",
+                         "  This is a fault of the program, not of the input");
+    }
+    s.run();
+  }
+}
+
+std::string stage_order_fault(const std::vector<StageStep>& stage) {
+  for (size_t k = 0; k < stage.size(); ++k)
+    for (const char* r : stage[k].reads) {
+      const StageArray* a = find_array(r);
+      if (!a) return std::string(stage[k].name) + " reads an array no step owns: " + r;
+      size_t owner = stage.size();
+      for (size_t m = 0; m < stage.size(); ++m)
+        if (std::string_view(stage[m].name) == a->owner) owner = m;
+      if (owner != stage.size() && owner > k)
+        return std::string(stage[k].name) + " reads the " + r + " before " + a->owner + " allocates them";
+    }
+  return {};
 }
 
 }  // namespace tqr

@@ -6,6 +6,10 @@
 // 1.5 h in one go and as 0.75 h plus a continuation from the hot start, every dataset of the
 // child's solution file, every row of the dredging series and the hot start written at the end
 // equal the uninterrupted run's bit for bit, from model-data and ASCII hot starts.
+// A second layout adds a tidal flat 0.1 m deep at the east end, which dries at low water: the
+// dummy cells behind its dry cells keep the eddy viscosity a wet neighbour last gave them, which
+// the continued run must take from the file as written (the channel alone never dries, so it
+// cannot show a restart that gives them the cell's value instead).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,9 +43,10 @@ void write_parent(const tqrtest::TempDir& dir, const std::string& sub) {
 
 // The child mesh and its dredge and placement areas; returns nothing, writes child.tqcards.
 void write_child(const tqrtest::TempDir& dir, const std::string& sub, const std::string& extra, const std::string& hours,
-                 bool ascii) {
-  meshgen::Mesh m = meshgen::rectangle(200.0, 30.0, kNx, kNy, meshgen::Cut::kTriangles,
-                                       [](double x, double) { return x <= 20.0 ? 1.0 : 3.0; });
+                 bool ascii, bool flat) {
+  meshgen::Mesh m = meshgen::rectangle(200.0, 30.0, kNx, kNy, meshgen::Cut::kTriangles, [flat](double x, double) {
+    return x <= 20.0 ? 1.0 : flat && x >= 150.0 ? 0.1 : 3.0;
+  });
   m.strings.push_back(meshgen::west_side(kNx, kNy));
   std::vector<int> east;
   for (int j = 0; j <= kNy; ++j) east.push_back(j * (kNx + 1) + kNx + 1);
@@ -91,23 +96,27 @@ std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.siz
 }  // namespace
 
 TEST(DredgeNestRestart, NestedChildThatDredgesContinuesBitForBit) {
-  for (const bool ascii : {false, true}) {
-    SCOPED_TRACE(ascii ? "ASCII" : "model-data");
+  struct Case {
+    bool ascii, flat;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    const bool ascii = c.ascii;
+    SCOPED_TRACE(std::string(ascii ? "ASCII" : "model-data") + (c.flat ? ", tidal flat" : ""));
     tqrtest::TempDir dir;
     for (const char* sub : {"a", "b"}) {
       write_parent(dir, sub);
       const auto rp = run(dir, sub, "parent.tqcards");
       ASSERT_EQ(rp.status, 0) << tail(rp.out);
     }
-    write_child(dir, "a", "HOT_START_TIME 1.5 hrs\n", "1.5", ascii);
+    write_child(dir, "a", "HOT_START_TIME 1.5 hrs\n", "1.5", ascii, c.flat);
     const auto ra = run(dir, "a", "child.tqcards");
     ASSERT_EQ(ra.status, 0) << tail(ra.out);
-    write_child(dir, "b", "HOT_START_TIME 0.75 hrs\n", "0.75", ascii);
+    write_child(dir, "b", "HOT_START_TIME 0.75 hrs\n", "0.75", ascii, c.flat);
     const auto r1 = run(dir, "b", "child.tqcards");
     ASSERT_EQ(r1.status, 0) << tail(r1.out);
     const std::string from = ascii ? "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"
                                    : "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n";
-    write_child(dir, "b", from + "HOT_START_TIME 1.5 hrs\n", "1.5", ascii);
+    write_child(dir, "b", from + "HOT_START_TIME 1.5 hrs\n", "1.5", ascii, c.flat);
     const auto r2 = run(dir, "b", "child.tqcards");
     ASSERT_EQ(r2.status, 0) << tail(r2.out);
     EXPECT_EQ(r2.out.find("WARNING: Dredging state"), std::string::npos) << tail(r2.out);

@@ -179,7 +179,11 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_EQ(single[10 + 4 * nf], set + "face-h" + std::to_string(nf) + ".dat\"");
   EXPECT_EQ(single[11 + 4 * nf], set + "grad-ux.dat\"");
   EXPECT_EQ(single[18 + 4 * nf], set + "fric-vel.dat\"");
-  EXPECT_EQ(single[19 + 4 * nf], set + "precond1-built.dat\"");
+  // The bed shear of the last friction evaluation.
+  EXPECT_EQ(single[19 + 4 * nf], set + "fric-taub.dat\"");
+  EXPECT_EQ(single[20 + 4 * nf], set + "fric-ustar.dat\"");
+  EXPECT_EQ(single[21 + 4 * nf], set + "fric-rough.dat\"");
+  EXPECT_EQ(single[22 + 4 * nf], set + "precond1-built.dat\"");
   EXPECT_EQ(single[single.size() - 6], set + "precond1-coef" + std::to_string(nf) + ".dat\"");
   EXPECT_EQ(single[single.size() - 5], set + "ntime.dat\"");
   for (int p = 1; p <= 3; ++p)
