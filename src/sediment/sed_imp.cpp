@@ -379,7 +379,7 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
     }
   }
   if (bad <= n) {
-    DIAG_PRINT_VAR(bad, 4);
+    DIAG_PRINT_VAR(bad, 4, g_flow.iter);
     DIAG_PRINT_ERROR("Problem calculating transport capacity");
   }
 #pragma omp parallel for schedule(static)
