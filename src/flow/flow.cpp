@@ -11,6 +11,7 @@
 #include "flow/flow_diag.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "main/startup.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"
@@ -57,6 +58,13 @@ TIME_DEF g_time;
 }();
 
 const std::array<const char*, kNumAdvSchemes> advnames = {
+FLOW_FACES flow_faces() { return {g_flow.iwet, g_flow.flux, g_flow.acoef}; }
+
+SOLVE_CONTROLS flow_solve_controls() {
+  FLOW_DEF& f = g_flow;
+  return {f.iwet, f.relaxsolv, f.ressolv, f.maxitsolv, f.maxitsolv0, f.sorconst, f.iter, g_time.dtime, g_hot.hotout};
+}
+
     "NONE",  "UPWIND", "HYBRID", "POWERLAW", "EXPONENTIAL", "HLPA",  "GAMMA",
     "CUBISTA", "ALVSMART", "HOAB", "MINMOD", "MUSCL", "CHARM", "HCUS",
     "HQUICK", "OSPRE", "KOREN", "VAN_ALBADA", "SMART"};

@@ -239,9 +239,9 @@ StepEnd attempt() {
     const bool by_reached = all_wet && !(f.iter >= 4 && pstart > kNearFloorStart * f.pfloor &&
                                          pstart > kNonlinearRatio * pstart_before);
     const bool judged = f.iter >= 2 && by_reached;
-    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor, judged);
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor, judged);
     if (convstat == 0) return solve_failed();
-    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor, judged && flow_solves_near_floor() - near0 == 1);
+    SOLVE(flow_solve_controls(), f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor, judged && flow_solves_near_floor() - near0 == 1);
     if (convstat == 0) return solve_failed();
     COEFSOURCESINK_PP();
     BOUND_PP();
@@ -250,7 +250,7 @@ StepEnd attempt() {
     // correction only starts the step (the next iteration's solves must reach their floors): it is
     // reduced a tenth instead of a thousandth.
     const float first_reduction = f.iter == 1 && f.maxit > 1 && all_wet ? kSolvPolishTarget : 0.0f;
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2,
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2,
           first_reduction);
     if (convstat == 0) return solve_failed();
     const bool at_floors = f.iter >= 2 && flow_solves_near_floor() - near0 == 3;

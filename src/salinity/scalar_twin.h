@@ -474,7 +474,7 @@ void laplace_fill(const T& t, Eval eval, Reset reset, Fixed fixed) {
   for (int w = 1; w <= wmax; ++w) {
     reset();
     fixed();
-    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
     const float resid = f.ressolv(t.ieq);
     if (w % 5 == 0) std::cout << fill_iteration_line(w, resid) << '\n';
     if (!(resid > t.d.*t.tol)) break;
@@ -709,7 +709,7 @@ void step_iterations(const T& t, const std::string& header, Array1<float>& save,
     }
     // A field whose residual is already below the round-off floor of the stop rule (a hundredth
     // of the tolerance) keeps its values: the solve is skipped.
-    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, change, t.ieq, 0.01f * tol / scale);
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, t.d.*t.res, change, t.ieq, 0.01f * tol / scale);
     f.ressolv(t.ieq) *= scale;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) phi(i) += scale * change(i);

@@ -507,7 +507,7 @@ void SED_IMP() {
       to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
       if (g_diag.debugmode) CHECK_VARIABLES(4);
       if (!single) save_source();
-      SOLVE(f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+      SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
       if (g_solv.convstat == 0) WRITE_DEBUG();
       if (!single) row_imbalance(ks);
       s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
