@@ -16,6 +16,7 @@
 #include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "schemes/defcorr.h"
 #include "solvers/solvers.h"
 #include "temperature/temperature.h"
 #include "utilities/card_readers.h"

@@ -569,15 +569,15 @@ inline void scalar_defcor(const Array1<float>& phi, Array1<float>& dphix, Array1
     default: break;
   }
   if (regular) {
-    if (f.advscheme == 5) DEFCORHLPA(phi, su);
-    else if (nvf) DEFCORGAMMA(nvf, phi, su);
+    if (f.advscheme == 5) DEFCORHLPA(flow_faces(), phi, su);
+    else if (nvf) DEFCORGAMMA(flow_faces(), nvf, phi, su);
     return;
   }
   DER_GRAD_EVAL(g_der.gow, g_der.nlim, phi, dphix, dphiy);
   // The corrections of polygonal faces are bounded: they create no new extreme of the field.
-  if (f.advscheme == 5) DEFCORHLPAGRAD(phi, dphix, dphiy, su, true);
-  else if (nvf) DEFCORGAMMAGRAD(nvf, phi, dphix, dphiy, su, true);
-  else if (f.skewcor) DEFCORPARAGRAD(dphix, dphiy, su, &phi);
+  if (f.advscheme == 5) DEFCORHLPAGRAD(flow_faces(), phi, dphix, dphiy, su, true);
+  else if (nvf) DEFCORGAMMAGRAD(flow_faces(), nvf, phi, dphix, dphiy, su, true);
+  else if (f.skewcor) DEFCORPARAGRAD(flow_faces(), dphix, dphiy, su, &phi);
 }
 
 // Coefficients of the twin's equation for one step: the transient part (two- or three-level)

@@ -52,19 +52,19 @@ void class_defcor() {
   FaceFunction nvf = nullptr;
   switch (f.advscheme) {
     case 5:
-      if (regular) DEFCORHLPA(s.wphi, f.su);
-      else DEFCORHLPAGRAD(s.wphi, s.wdphix, s.wdphiy, f.su);
+      if (regular) DEFCORHLPA(flow_faces(), s.wphi, f.su);
+      else DEFCORHLPAGRAD(flow_faces(), s.wphi, s.wdphix, s.wdphiy, f.su);
       return;
     case 6: nvf = GAMMADEFCOR; break;
     case 7: nvf = CUBISTADEFCOR; break;
     case 8: nvf = ALVSMARTDEFCOR; break;
     case 9: nvf = HOABDEFCOR; break;
     default:
-      if (!regular && f.skewcor) DEFCORPARAGRAD(s.wdphix, s.wdphiy, f.su);
+      if (!regular && f.skewcor) DEFCORPARAGRAD(flow_faces(), s.wdphix, s.wdphiy, f.su);
       return;
   }
-  if (regular) DEFCORGAMMA(nvf, s.wphi, f.su);
-  else DEFCORGAMMAGRAD(nvf, s.wphi, s.wdphix, s.wdphiy, f.su);
+  if (regular) DEFCORGAMMA(flow_faces(), nvf, s.wphi, f.su);
+  else DEFCORGAMMAGRAD(flow_faces(), nvf, s.wphi, s.wdphix, s.wdphiy, f.su);
 }
 
 // Face diffusivity of the class equations from the flow's face eddy viscosity, kept apart from
