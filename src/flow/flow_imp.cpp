@@ -198,7 +198,7 @@ StepEnd attempt() {
 
   BND_EVAL();
   FLOW_WETDRY(0);
-  DER_UPDATE();
+  DER_UPDATE(f.iwet);
   extrapolated_start();
   if (g_run.waveon) WAVE_WETDRY();
   if (m.windcurveon) WINDCURVE_EVAL();

@@ -129,7 +129,7 @@ const std::vector<StageStep>& init_stage() {
       // The face weights first: the flow's first wet/dry pass runs the owned-face loops.
       {"INTERP_INIT", INTERP_INIT, nullptr},
       {"FLOW_INIT", FLOW_INIT, nullptr},
-      {"DER_INIT", DER_INIT, nullptr},
+      {"DER_INIT", [] { DER_INIT(g_flow.iwet, g_flow.skewcor); }, nullptr},
       {"FRIC_INIT", FRIC_INIT, nullptr},
       {"HOTSTART_FILE_INIT", HOTSTART_FILE_INIT, hot_ascii_on},
       {"MET_INIT", MET_INIT, nullptr},

@@ -428,7 +428,7 @@ void start_up(bool expl) {
 
   // The wet-cell gradient operator follows the first wet state before the flags become the
   // previous step's.
-  DER_REBUILD_WET();
+  DER_REBUILD_WET(g_flow.iwet);
   f.iwet1 = f.iwet;
   HOT_PREVIOUS_WET();
   for (long i = 1; i <= f.iwet.size(); ++i)
