@@ -399,7 +399,7 @@ void FLOW_RECALCULATE() {
   FLOW_WETDRY(0);
   BNDFLUX();
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
-  INTERP_SCAL_CELL2FACE(f.p, 1, f.pk);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, f.p, 1, f.pk);
   FACE_DEPTH_PRESSURE_GRADIENT();
   FRIC_EVAL();
   FLOW_EDDYVIS();

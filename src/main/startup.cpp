@@ -440,7 +440,7 @@ void start_up(bool expl) {
   }
 
   DER_GRAD_EVAL(g_der.goa, 0, g_geo.zb, g_geo.dzbx, g_geo.dzby);
-  INTERP_SCAL_CELL2FACE(g_geo.zb, 0, g_geo.zbk, g_geo.dzbx, g_geo.dzby);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g_geo.zb, 0, g_geo.zbk, g_geo.dzbx, g_geo.dzby);
 
   FLOW_GRAD_INTERP();
   if (g_hot.coldstart || !g_hot.icflux) FLOW_CONVFLUX();

@@ -238,7 +238,7 @@ void SED_BED_REFRESH() {
   for (long i = 1; i <= g.dzbx.size(); ++i) s.dzbxentry(i) = g.dzbx(i);
   for (long i = 1; i <= g.dzby.size(); ++i) s.dzbyentry(i) = g.dzby(i);
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
-  if (g.zbk.size() > 0) INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
+  if (g.zbk.size() > 0) INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g.zb, 0, g.zbk, g.dzbx, g.dzby);
 }
 
 std::string sed_iter_header() {

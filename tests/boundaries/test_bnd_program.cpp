@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "flow/flow.h"
+#include "output/output.h"
 #include "../geospatial/geo_test_util.h"
 #include "bnd_h5_util.h"
 #include "bnd_test_util.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
 #include "geospatial/mesh_test_util.h"
 #include "geospatial/skew_offset.h"
 #include "meteorological/met.h"

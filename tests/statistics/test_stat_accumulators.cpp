@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
+#include "output/output.h"
 #include "../derivatives/der_test_util.h"
 #include "../geospatial/mesh_test_util.h"
 #include "io/voqa_datasets.h"
