@@ -58,7 +58,6 @@ TIME_DEF g_time;
   return true;
 }();
 
-const std::array<const char*, kNumAdvSchemes> advnames = {
 FLOW_FACES flow_faces() { return {g_flow.iwet, g_flow.flux, g_flow.acoef}; }
 
 SOLVE_CONTROLS flow_solve_controls() {
@@ -66,6 +65,7 @@ SOLVE_CONTROLS flow_solve_controls() {
   return {f.iwet, f.relaxsolv, f.ressolv, f.maxitsolv, f.maxitsolv0, f.sorconst, f.iter, g_time.dtime, g_hot.hotout};
 }
 
+const std::array<const char*, kNumAdvSchemes> advnames = {
     "NONE",  "UPWIND", "HYBRID", "POWERLAW", "EXPONENTIAL", "HLPA",  "GAMMA",
     "CUBISTA", "ALVSMART", "HOAB", "MINMOD", "MUSCL", "CHARM", "HCUS",
     "HQUICK", "OSPRE", "KOREN", "VAN_ALBADA", "SMART"};

@@ -275,14 +275,14 @@ void read_grid(bool expl) {
     if (starts_with(ext, "h5")) {
       READ_GRID_VOQA();
     } else if (starts_with(ext, "cart")) {
-      READ_GRID_CART();
+      READ_GRID_CART(g_flow.kwbversion);
     } else if (starts_with(ext, "2dm")) {
       // The explicit solver steps Cartesian and telescoping grids only.
       if (expl)
         DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
                          "  The explicit solver (card SOLUTION_SCHEME EXPLICIT) cannot run on a polygonal mesh (.2dm)",
                          "  A mesh runs with the implicit solver");
-      READ_2DM();
+      READ_2DM(g_out.geooutsw);
       CHECK_2DM_DOMAIN();
     } else if (starts_with(ext, "tel")) {
       DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),

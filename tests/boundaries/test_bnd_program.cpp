@@ -373,8 +373,8 @@ struct BasinSides : BndProgram {
     GEO_DEFAULT();
     g_run.gridfile = folder + "basic_grid.cart";
     g_run.cardversion = 5.4f;
-    READ_GRID_CART();
-    GEO_INIT();
+    READ_GRID_CART(g_flow.kwbversion);
+    GEO_INIT(geo_run());
     g_bnd = BND_DEF{};
     BND_DEFAULT();
     EXPECT_TRUE(cards_output(text).empty());

@@ -384,7 +384,7 @@ TEST_F(ToolsTest, ExtractOneCellToText) {
     tqrtest::StopGuard guard;
     GEO_DEF saved = g_geo;
     g_run.gridfile = path("grid.cart");
-    READ_GRID_CART();
+    READ_GRID_CART(g_flow.kwbversion);
     full = g_geo.cell2full(2);
     g_geo = saved;
   }

@@ -194,8 +194,8 @@ TEST_F(StatCells, PolygonalGridsWriteNoGridQualityCourantOrFroude) {
   GEO_DEFAULT();
   BND_DEFAULT();
   g_run.gridfile = dir.write("mesh.2dm", meshtest::strip_mesh(3));
-  READ_2DM();
-  GEO_INIT();
+  READ_2DM(g_out.geooutsw);
+  GEO_INIT(geo_run());
   INTERP_INIT();
   DER_DEFAULT();
   flow_fields();
