@@ -27,7 +27,7 @@ bool read_record(int step, Array1<float>& values, float& hours) {
   const GEO_DEF& g = g_geo;
   float t = 0.0f;
   int status = 0;
-  READSCALSTEPH5(g.bathyupdfile, g.bathyupdpath, step, t, values, status);
+  READSCALSTEPH5(g.bathyupdfile, g.bathyupdpath, step, t, values, status, DatasetLayout::grid);
   if (status == 3) return false;
   if (status != 0 || t == kMissingTime)
     DIAG_PRINT_ERROR("Problem reading bathymetry update dataset", "  File: " + g.bathyupdfile,

@@ -509,8 +509,8 @@ void init_twin(const T& t, BcInit bc_init, Laplace laplace) {
     const std::string file = rtrim(t.d.*t.icfile);
     const std::string ext = FILEEXT(file);
     int status = 0;
-    if (ext == "h5") READSCALH5(file, rtrim(t.d.*t.icpath), phi, status);
-    else if (ext == "txt") READSCALTXT(file, phi, status);
+    if (ext == "h5") READSCALH5(file, rtrim(t.d.*t.icpath), phi, status, DatasetLayout::grid);
+    else if (ext == "txt") READSCALTXT(file, phi, status, DatasetLayout::grid);
     else status = -1;
     if (status != 0) DIAG_PRINT_ERROR(t.dsetcheck);
     for (int i = 1; i <= g.ncells; ++i)

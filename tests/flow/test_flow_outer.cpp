@@ -187,7 +187,7 @@ struct Outer : wdtest::FlowStateTest {
     int nsteps = 0, status = 0;
     double reftime = 0.0;
     float time = 0.0f;
-    READSCALLASTH5("case_diag.h5", "Simulation_diag/Depth_Debug", nsteps, v, reftime, time, status);
+    READSCALLASTH5("case_diag.h5", "Simulation_diag/Depth_Debug", nsteps, v, reftime, time, status, DatasetLayout::grid);
     return status == 0 ? nsteps : -1;
   }
   // Every array of the step filled with harmless values; time level 1 at rest.

@@ -37,7 +37,7 @@ struct BathyUpdate : geotest::GeoTest {
     READ_TEL();
     series = (dir.path() / "bathy.h5").string();
     for (auto [seconds, depth] : records)
-      WRITESCALH5(series, "Series/", "Depth", Array1<float>(g_geo.ncellsD, depth), "m", seconds, 1);
+      WRITESCALH5(series, "Series/", "Depth", Array1<float>(g_geo.ncellsD, depth), "m", seconds, 1, DatasetLayout::grid);
     g_geo.bathyupdate = true;
     g_geo.bathyupdfile = series;
     g_geo.bathyupdpath = "Series/Depth";
@@ -132,7 +132,7 @@ TEST(BathyUpdateProgram, SeriesIsReadAtStartUpAndABadPathStops) {
     READ_TEL();
     for (float s : {0.0f, 3600.0f})
       WRITESCALH5((dir.path() / "bathy.h5").string(), "Series/", "Depth", Array1<float>(g_geo.ncellsD, 2.0f),
-                  "m", s, 1);
+                  "m", s, 1, DatasetLayout::grid);
     g_geo = GEO_DEF{};
     g_run = saved_run;
   }

@@ -75,9 +75,9 @@ struct StatCells : dertest::DerTest {
     const std::string path = "Simulation/" + name;
     if (y) {
       y->resize(g_geo.ncellsD, -1.0f);
-      READVECLASTH5(g_stat.statfile, path, n, x, *y, reftime, time, status);
+      READVECLASTH5(g_stat.statfile, path, n, x, *y, reftime, time, status, DatasetLayout::grid);
     } else {
-      READSCALLASTH5(g_stat.statfile, path, n, x, reftime, time, status);
+      READSCALLASTH5(g_stat.statfile, path, n, x, reftime, time, status, DatasetLayout::grid);
     }
     EXPECT_GE(status, 0) << name;
     if (nsteps) *nsteps = n;
