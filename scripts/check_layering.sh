@@ -12,13 +12,10 @@ lower="utilities modeldata io geospatial interpolation derivatives schemes solve
 upper="flow|boundaries|sediment|salinity|temperature|meteorological|friction|steering|waves|hotstart|output|statistics|structures|dredge|nesting|explicit|roller|quasi3d|main"
 
 # Lower-library files that still read the model view (relative to the source root).
-view_readers="utilities/model_view.h utilities/model_view.cpp utilities/diag_var.cpp
+view_readers="utilities/model_view.h utilities/model_view.cpp
   io/ascii_solutions.cpp io/text_datasets.cpp io/tools.cpp io/tools_common.cpp io/tools_maxwse.cpp
   io/tools_multi.cpp io/voqa_datasets.cpp
-  geospatial/bathy_update.cpp geospatial/geo.cpp geospatial/geo_poly.cpp geospatial/geo_print.cpp
-  geospatial/grid_cart_file.cpp geospatial/grid_mapping.cpp geospatial/mesh_2dm.cpp
-  interpolation/cell2face.cpp interpolation/cell2node.cpp derivatives/der_build.cpp derivatives/der_fd_ls.cpp
-  schemes/defcorr.cpp solvers/precond.cpp solvers/solve.cpp"
+  geospatial/grid_mapping.cpp interpolation/cell2node.cpp"
 
 status=0
 for lib in $lower; do

@@ -107,17 +107,17 @@ void WRITE_DATASETS_TO_ASCII() {
     int status = 0;
     if (e.kind == 1) {
       Array1<float> values(g.ncellsD, 0.0f);
-      READSCALH5(rtrim(e.file), path, values, status);
+      READSCALH5(rtrim(e.file), path, values, status, DatasetLayout::grid);
       if (status < 0) DIAG_PRINT_ERROR("Could not read dataset " + path, "  File " + rtrim(e.file));
-      WRITESCALTXT(rtrim(e.file), kFolder, name, values, 1);
+      WRITESCALTXT(rtrim(e.file), kFolder, name, values, 1, DatasetLayout::grid);
     } else if (e.kind == 2) {
       Array1<float> x(g.ncellsD, 0.0f), y(g.ncellsD, 0.0f);
-      READVECH5(rtrim(e.file), path, x, y, status);
-      WRITEVECTXT(rtrim(e.file), kFolder, name, x, y, 1);
+      READVECH5(rtrim(e.file), path, x, y, status, DatasetLayout::grid);
+      WRITEVECTXT(rtrim(e.file), kFolder, name, x, y, 1, DatasetLayout::grid);
     } else if (e.kind == 0) {
       Array1<float> values(g.ncellsD, 0.0f);
       READ_LATLON_DATASET(values, name == "Lats" ? "Lats" : "Lons");
-      WRITESCALTXT(rtrim(e.file), kFolder, name, values, 1);
+      WRITESCALTXT(rtrim(e.file), kFolder, name, values, 1, DatasetLayout::grid);
     }
   }
 }

@@ -15,7 +15,6 @@
 #include "interpolation/interpolation.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -23,21 +22,21 @@ namespace {
 
 // Builds the stencils of op at the first ncellgrad cells of idcellgrad with the builder of the
 // method; false for a method without a builder.
-bool build(GRADCOEF_TYPE& op) {
+bool build(GRADCOEF_TYPE& op, const Array1<int>& iwet) {
   DER_DEF& d = g_der;
   switch (d.ngradmeth) {
     case 1:
-      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad, iwet);
       return true;
     case 2:
-      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad);
-      DER_GRAD_CBGGCR(op, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBGG(op, d.ncellgrad, d.idcellgrad, iwet);
+      DER_GRAD_CBGGCR(op, d.ncellgrad, d.idcellgrad, iwet);
       return true;
     case 6:
-      DER_GRAD_CBWLSFS(op, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBWLSFS(op, d.ncellgrad, d.idcellgrad, iwet);
       return true;
     case 8:
-      DER_GRAD_CBFD(op, d.ncellgrad, d.idcellgrad);
+      DER_GRAD_CBFD(op, d.ncellgrad, d.idcellgrad, iwet);
       return true;
     default:
       return false;
@@ -45,9 +44,8 @@ bool build(GRADCOEF_TYPE& op) {
 }
 
 // Keeps the wet flags gow now stands for.
-void record_wet_flags() {
+void record_wet_flags(const Array1<int>& iwet) {
   DER_DEF& d = g_der;
-  const Array1<int>& iwet = view_iwet();
   const long n = std::min(d.iwetbuilt.size(), iwet.size());
 #pragma omp parallel for schedule(static)
   for (long i = 1; i <= n; ++i) d.iwetbuilt(i) = iwet(i);
@@ -80,14 +78,14 @@ void limiter_ratios() {
 
 }  // namespace
 
-void DER_INIT() {
+void DER_INIT(const Array1<int>& iwet, bool skewcor) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
   d.goa.iwetonly = 0;
   d.gow.iwetonly = 1;
 
   // Cell reconstruction only pays where face centres leave the line between cell centres.
-  if (d.ngradmeth == 2 && (!*g_view.skewcor || (g.ncelljoint == 0 && !polygon_grid(g))))
+  if (d.ngradmeth == 2 && (!skewcor || (g.ncelljoint == 0 && !polygon_grid(g))))
     d.ngradmeth = 1;
 
   // Least-squares stencils may keep every candidate of a cell (the cell, its faces and its
@@ -104,19 +102,18 @@ void DER_INIT() {
   }
   DER_ALLOC();
 
-  if (!build(d.goa)) DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
-  build(d.gow);
-  record_wet_flags();
+  if (!build(d.goa, iwet)) DIAG_PRINT_ERROR("Choice must be CBGG, CBGGCR, CBWLSFS, or CBFS");
+  build(d.gow, iwet);
+  record_wet_flags(iwet);
 
-  DER_UPDATE();
+  DER_UPDATE(iwet);
 
   if (d.nlim != 0 && d.dxratio.allocated()) limiter_ratios();
 }
 
-void DER_UPDATE() {
+void DER_UPDATE(const Array1<int>& iwet) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
   // Cells (dummy cells too) whose flag differs from the one gow was built with. A cell's
   // stencils read its own flag and those of its candidates: its face neighbours and, for the
   // least squares on polygonal grids, its extended stencil.
@@ -158,16 +155,16 @@ void DER_UPDATE() {
     if (t == nt - 1) total = p;
   }
   d.ncellgrad = total;
-  if (d.ncellgrad > 0) build(d.gow);
-  record_wet_flags();
+  if (d.ncellgrad > 0) build(d.gow, iwet);
+  record_wet_flags(iwet);
 }
 
-void DER_REBUILD_WET() {
+void DER_REBUILD_WET(const Array1<int>& iwet) {
   DER_DEF& d = g_der;
   for (int i = 1; i <= g_geo.ncells; ++i) d.idcellgrad(i) = i;
   d.ncellgrad = g_geo.ncells;
-  build(d.gow);
-  record_wet_flags();
+  build(d.gow, iwet);
+  record_wet_flags(iwet);
 }
 
 // ---------------------------------------------------------------- screening
@@ -260,10 +257,9 @@ void recentre(Array2<float>& w, int n, int i) {
 
 namespace der {
 
-void cbgg_cell(GRADCOEF_TYPE& op, int i) {
+void cbgg_cell(GRADCOEF_TYPE& op, int i, const Array1<int>& iwet) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
   const Array2<float>& fintp = g_interp.fintp;
   const int nf = g.nfacemax;
   if (op.iwetonly == 1 && iwet(i) == 0) {
@@ -314,8 +310,8 @@ void cbgg_cell(GRADCOEF_TYPE& op, int i) {
 
 }  // namespace der
 
-void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
-  for (int l = 1; l <= n; ++l) der::cbgg_cell(op, cells(l));
+void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet) {
+  for (int l = 1; l <= n; ++l) der::cbgg_cell(op, cells(l), iwet);
 }
 
 // ---------------------------------------------------------------- with cell reconstruction
@@ -327,9 +323,8 @@ namespace {
 // its neighbours follow in face order. A neighbour whose four weights are zero (its offset on
 // the face is nil, as on orthogonal faces) adds nothing and gets no row; a cell whose rows are
 // all zero gets none (an orthogonal cell reconstructs nothing).
-void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet) {
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
   const Array2<float>& fintp = g_interp.fintp;
   for (int l = 1; l <= n; ++l) {
     const int i = cells(l);
@@ -371,15 +366,14 @@ void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
 
 }  // namespace
 
-void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
   const Array2<float>& fintp = g_interp.fintp;
   if (g.ncelljoint == 0) {
     // Without joint cells the grid is polygonal (a grid of regular cells has no offsets to
     // correct and gets no tables).
-    if (polygon_grid(g)) cbggcr_polygons(op, n, cells);
+    if (polygon_grid(g)) cbggcr_polygons(op, n, cells, iwet);
     return;
   }
   const int nf = g.nfacemax;

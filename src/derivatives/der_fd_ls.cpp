@@ -7,7 +7,6 @@
 #include "geospatial/geo.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -47,10 +46,9 @@ void fd_direction(Array1<float>& w, int i, int np, int nm, int kp, int km, bool 
 
 }  // namespace
 
-void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
   if (g.ncellsimple != g.ncells)
     DIAG_PRINT_ERROR("Cannot use CBFD scheme for Telescoping or Unstructured Grids",
                      std::string("  The grid is ") + (g.igridtype == 2 ? "a mesh of triangles and quadrilaterals"
@@ -85,10 +83,9 @@ void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
 
 // ---------------------------------------------------------------- weighted least squares
 
-void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
+void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet) {
   DER_DEF& d = g_der;
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
   const float power = static_cast<float>(d.idpow);
   for (int l = 1; l <= n; ++l) {
     const int i = cells(l);
@@ -125,7 +122,7 @@ void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells) {
       const int id = CELL_ID(g_geo, i);
       DIAG_PRINT_WARNING("Problem in Cell-based weighted least-squares method", "  Ill conditioned matrix",
                          "  Cell: " + fmt::list_int(id), "  Calculating using CBGG");
-      der::cbgg_cell(op, i);
+      der::cbgg_cell(op, i, iwet);
       continue;
     }
     const float inv = 1.0f / det;

@@ -42,6 +42,6 @@ void sum_and_max(const Array1<float>& w, int n, float& s, float& m);
 // face vectors of a Green-Gauss cell); m = 0 passes.
 bool unbalanced(float s, float m);
 // Cell-based Green-Gauss stencils of one cell.
-void cbgg_cell(GRADCOEF_TYPE& op, int i);
+void cbgg_cell(GRADCOEF_TYPE& op, int i, const Array1<int>& iwet);
 
 }  // namespace tqr::der

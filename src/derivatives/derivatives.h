@@ -78,7 +78,7 @@ void DER_CARDS(const std::string& card, bool& found);
 
 // Fixes the final method, allocates and builds goa and gow, brings gow up to the current wet
 // flags and computes the limiter spacing ratios.
-void DER_INIT();
+void DER_INIT(const Array1<int>& iwet, bool skewcor);
 void DER_ALLOC();
 void DER_GRAD_ALLOC(GRADCOEF_TYPE& op);
 void DER_LIM_ALLOC();
@@ -86,18 +86,18 @@ void DER_LIM_ALLOC();
 // neighbour's, a dummy cell's behind a face, or one of the extended least-squares stencil) that
 // differs from the flag gow was built with, so that gow always equals a full build from the
 // current flags.
-void DER_UPDATE();
+void DER_UPDATE(const Array1<int>& iwet);
 // Rebuilds gow at every active cell from the current wet flags. The start-up calls it once after
 // its first wetting-and-drying pass: gow was built from the wet state of the flow set-up, which
 // the initial condition or hot start (or ponding) may have changed while iwet1 still holds the
 // allocation's all-wet flags, so DER_UPDATE could not see those changes.
-void DER_REBUILD_WET();
+void DER_REBUILD_WET(const Array1<int>& iwet);
 
 // Builders: rewrite the stencils of the n listed active cells only.
-void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells);
-void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells);
-void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells);
-void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells);
+void DER_GRAD_CBGG(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet);
+void DER_GRAD_CBGGCR(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet);
+void DER_GRAD_CBWLSFS(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet);
+void DER_GRAD_CBFD(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet);
 
 // Appends every position 0..n whose x (y) weight exceeds 1e-8 in magnitude, with its id, to the
 // compact x (y) arrays from their first element on; the counts end as the number appended (both

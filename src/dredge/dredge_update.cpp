@@ -188,7 +188,7 @@ void face_beds() {
     }
   }
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
-  INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g.zb, 0, g.zbk, g.dzbx, g.dzby);
 }
 
 // Total depth over the new bed; class concentrations keep the suspended mass of a wet cell.

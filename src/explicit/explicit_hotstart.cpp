@@ -386,14 +386,14 @@ void EXP_HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   const long nD = g.ncellsD;
   Array1<float> work(nD, 0.0f);
   for (long i = 1; i <= nD; ++i) work(i) = f.eta(i) * f.grav;
-  WRITESCALH5(tmp, path, "Water_Pressure", work, "m^2/s^2", t, 1);
-  WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1);
-  WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1);
+  WRITESCALH5(tmp, path, "Water_Pressure", work, "m^2/s^2", t, 1, DatasetLayout::grid);
+  WRITESCALH5(tmp, path, "Water_Elevation", f.eta, "m", t, 1, DatasetLayout::grid);
+  WRITEVECH5(tmp, path, "Current_Velocity", f.u, f.v, "m/s", t, 1, DatasetLayout::grid);
   for (long i = 1; i <= nD; ++i) work(i) = static_cast<float>(f.iwet(i));
-  WRITESCALH5(tmp, path, "Wet", work, "none", t, 1);
+  WRITESCALH5(tmp, path, "Wet", work, "none", t, 1, DatasetLayout::grid);
   if (s.sedtrans) {
     for (long i = 1; i <= nD; ++i) work(i) = -g.zb(i);
-    WRITESCALH5(tmp, path, "Depth", work, "m", t, 1);
+    WRITESCALH5(tmp, path, "Depth", work, "m", t, 1, DatasetLayout::grid);
     for (int k = 1; k <= std::max(1, s.nsed); ++k) {
       for (long i = 1; i <= nD; ++i) {
         float c = 0.0f;
@@ -404,10 +404,10 @@ void EXP_HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
       }
       const std::string name = s.nsed <= 1 ? std::string("Concentration")
                                            : "Concentration_" + std::string(k < 10 ? "0" : "") + std::to_string(k);
-      WRITESCALH5(tmp, path, name, work, "kg/m^3", t, 1);
+      WRITESCALH5(tmp, path, name, work, "kg/m^3", t, 1, DatasetLayout::grid);
     }
   }
-  if (g_sal.saltrans) WRITESCALH5(tmp, path, "Salinity", g_sal.sal, "ppt", t, 1);
+  if (g_sal.saltrans) WRITESCALH5(tmp, path, "Salinity", g_sal.sal, "ppt", t, 1, DatasetLayout::grid);
   // A coupled run's wave fields and steering clock: the continued run takes them up instead of
   // running the wave model at its start.
   HOT_WRITE_WAVE_VOQA(tmp, path);

@@ -13,7 +13,7 @@ void GEO_FLOWDEPTH_UPDATE() {
   GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
-  INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g.zb, 0, g.zbk, g.dzbx, g.dzby);
   const float gravinv = 1.0f / f.grav;
   const int ncells = g.ncells;
 #pragma omp parallel for schedule(static)

@@ -137,7 +137,7 @@ void CHECK_MOMENTUM() {
   convstat = 1;
   auto fault = [&](int i, int ieq, const char* what, const char* eq) {
     DIAG_PRINT_WARNING(what, eq);
-    DIAG_PRINT_VAR(i, ieq);
+    DIAG_PRINT_VAR(i, ieq, f.iter);
     convstat = 0;
   };
   for (int i = 1; i <= g.ncells; ++i) {
@@ -151,12 +151,12 @@ void CHECK_MOMENTUM() {
       if (f.iwet(i) == 0 || f.iwet(g.cell2cell(k, i)) == 0) {
         if (std::fabs(f.flux(k, i)) > 1.0e-15f) {
           DIAG_PRINT_WARNING("Non-zero flux between at dry boundary");
-          DIAG_PRINT_VAR(i, 2);
+          DIAG_PRINT_VAR(i, 2, f.iter);
           convstat = 0;
         }
         if (std::fabs(f.acoef(k, i)) >= 1.0e-15f) {
           DIAG_PRINT_WARNING("Non-zero coefficient at dry boundary for velocity fields");
-          DIAG_PRINT_VAR(i, 2);
+          DIAG_PRINT_VAR(i, 2, f.iter);
           convstat = 0;
         }
       }
@@ -173,7 +173,7 @@ void CHECK_VARIABLES(int ieq) {
   bool dumped = false;
   auto fault = [&](int i, const char* what) {
     console_line(what);
-    DIAG_PRINT_VAR(i, ieq);
+    DIAG_PRINT_VAR(i, ieq, f.iter);
     convstat = 0;
   };
   for (int i = 1; i <= g.ncells; ++i) {

@@ -419,7 +419,7 @@ void FLOW_GRAD_INTERP() {
     polygon_face_pressure();
   } else {
     if (g_der.nlim > 0) SLOPELIM(f.p, g_der.nlim, f.dpx, f.dpy);
-    INTERP_SCAL_CELL2FACE(f.p, 1, f.pk, f.dpx, f.dpy);
+    INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, f.p, 1, f.pk, f.dpx, f.dpy);
   }
   FACE_DEPTH_PRESSURE_GRADIENT();
 }

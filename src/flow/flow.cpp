@@ -11,10 +11,12 @@
 #include "flow/flow_diag.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "main/startup.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "schemes/defcorr.h"
 #include "solvers/solvers.h"
 #include "temperature/temperature.h"
 #include "utilities/card_readers.h"
@@ -55,6 +57,13 @@ TIME_DEF g_time;
   g_diagvar.flow = flow_diag_block;
   return true;
 }();
+
+FLOW_FACES flow_faces() { return {g_flow.iwet, g_flow.flux, g_flow.acoef}; }
+
+SOLVE_CONTROLS flow_solve_controls() {
+  FLOW_DEF& f = g_flow;
+  return {f.iwet, f.relaxsolv, f.ressolv, f.maxitsolv, f.maxitsolv0, f.sorconst, f.iter, g_time.dtime, g_hot.hotout};
+}
 
 const std::array<const char*, kNumAdvSchemes> advnames = {
     "NONE",  "UPWIND", "HYBRID", "POWERLAW", "EXPONENTIAL", "HLPA",  "GAMMA",

@@ -182,6 +182,14 @@ void FLOW_DEFAULT();
 void FLOW_CARDS(const std::string& card, bool& found, bool messages);
 void FLOW_ALLOC();
 void FLOW_INIT();
+struct SOLVE_CONTROLS;
+// The controls of a linear solve (solvers/solvers.h) from the flow record, the clock and the
+// hot-start switch: every implicit equation of the run solves with them.
+SOLVE_CONTROLS flow_solve_controls();
+struct FLOW_FACES;
+// The flow's wet flags, face fluxes and coefficients for the deferred corrections
+// (schemes/defcorr.h).
+FLOW_FACES flow_faces();
 void FLOW_PRINT();
 // The lines FLOW_PRINT writes (console and diagnostic file alike).
 std::vector<std::string> flow_print_lines();

@@ -198,7 +198,7 @@ StepEnd attempt() {
 
   BND_EVAL();
   FLOW_WETDRY(0);
-  DER_UPDATE();
+  DER_UPDATE(f.iwet);
   extrapolated_start();
   if (g_run.waveon) WAVE_WETDRY();
   if (m.windcurveon) WINDCURVE_EVAL();
@@ -239,9 +239,9 @@ StepEnd attempt() {
     const bool by_reached = all_wet && !(f.iter >= 4 && pstart > kNearFloorStart * f.pfloor &&
                                          pstart > kNonlinearRatio * pstart_before);
     const bool judged = f.iter >= 2 && by_reached;
-    SOLVE(f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor, judged);
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.spu, f.rsu, f.u, 2, f.vfloor, judged);
     if (convstat == 0) return solve_failed();
-    SOLVE(f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor, judged && flow_solves_near_floor() - near0 == 1);
+    SOLVE(flow_solve_controls(), f.acoef, f.sv, f.spv, f.rsv, f.v, 3, f.vfloor, judged && flow_solves_near_floor() - near0 == 1);
     if (convstat == 0) return solve_failed();
     COEFSOURCESINK_PP();
     BOUND_PP();
@@ -251,7 +251,7 @@ StepEnd attempt() {
     // correction only starts the step (the next iteration's solves must reach their floors): it is
     // reduced a tenth instead of a thousandth.
     const float first_reduction = f.iter == 1 && f.maxit > 1 && all_wet ? kSolvPolishTarget : 0.0f;
-    SOLVE(f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2,
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2,
           first_reduction);
     if (convstat == 0) return solve_failed();
     const bool at_floors = f.iter >= 2 && flow_solves_near_floor() - near0 == 3;
@@ -400,7 +400,7 @@ void FLOW_RECALCULATE() {
   FLOW_WETDRY(0);
   BNDFLUX();
   DER_GRADVEC_EVAL(g_der.gow, g_der.nlim, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
-  INTERP_SCAL_CELL2FACE(f.p, 1, f.pk);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, f.p, 1, f.pk);
   FACE_DEPTH_PRESSURE_GRADIENT();
   FRIC_EVAL();
   FLOW_EDDYVIS();

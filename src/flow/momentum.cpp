@@ -178,19 +178,19 @@ void MOMENTUM_DEFCOR() {
   switch (f.advscheme) {
     case 0: return;
     case 5:
-      if (regular) DEFCORHLPAVEC(f.u, f.v, f.su, f.sv);
-      else DEFCORHLPAGRADVEC(f.u, f.v, f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
+      if (regular) DEFCORHLPAVEC(flow_faces(), f.u, f.v, f.su, f.sv);
+      else DEFCORHLPAGRADVEC(flow_faces(), f.u, f.v, f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
       return;
     case 6: nvf = GAMMADEFCOR; break;
     case 7: nvf = CUBISTADEFCOR; break;
     case 8: nvf = ALVSMARTDEFCOR; break;
     case 9: nvf = HOABDEFCOR; break;
     default:
-      if (!regular) DEFCORPARAGRADVEC(f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
+      if (!regular) DEFCORPARAGRADVEC(flow_faces(), f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
       return;
   }
-  if (regular) DEFCORGAMMAVEC(nvf, f.u, f.v, f.su, f.sv);
-  else DEFCORGAMMAGRADVEC(nvf, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
+  if (regular) DEFCORGAMMAVEC(flow_faces(), nvf, f.u, f.v, f.su, f.sv);
+  else DEFCORGAMMAGRADVEC(flow_faces(), nvf, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy, f.su, f.sv);
 }
 
 void FLOW_CROSSDIFF() {

@@ -79,10 +79,10 @@ void read_dataset(FRIC_DEF& f) {
   const std::string ext = TOLOWER(rtrim(FILEEXT(file)));
   int status = 0;
   if (ext == "h5") {
-    READSCALH5(file, f.fricpath, *target, status);
+    READSCALH5(file, f.fricpath, *target, status, DatasetLayout::grid);
     if (status < 0) ROUGH_READ_ERROR_MSG(file, f.fricpath);
   } else if (ext == "txt") {
-    READSCALTXT(file, *target, status);
+    READSCALTXT(file, *target, status, DatasetLayout::grid);
     if (status < 0) ROUGH_READ_ERROR_MSG2(file);
   } else {
     // Reading nothing would run the model silently without friction.

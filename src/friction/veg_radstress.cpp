@@ -73,7 +73,7 @@ void VEG_INIT() {
   VEG_DEF& v = g_veg;
   v.vegdens.resize(g_geo.ncellsD, 0.0f);
   int status = 0;
-  READSCALH5(v.vegdensfile, v.vegdenspath, v.vegdens, status);
+  READSCALH5(v.vegdensfile, v.vegdenspath, v.vegdens, status, DatasetLayout::grid);
   if (status < 0)
     DIAG_PRINT_ERROR("Could not read the vegetation stem density", "  File: " + v.vegdensfile,
                      "  Path: " + v.vegdenspath);

@@ -12,7 +12,6 @@
 #include "io/voqa_datasets.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -28,7 +27,7 @@ bool read_record(int step, Array1<float>& values, float& hours) {
   const GEO_DEF& g = g_geo;
   float t = 0.0f;
   int status = 0;
-  READSCALSTEPH5(g.bathyupdfile, g.bathyupdpath, step, t, values, status);
+  READSCALSTEPH5(g.bathyupdfile, g.bathyupdpath, step, t, values, status, DatasetLayout::grid);
   if (status == 3) return false;
   if (status != 0 || t == kMissingTime)
     DIAG_PRINT_ERROR("Problem reading bathymetry update dataset", "  File: " + g.bathyupdfile,
@@ -39,7 +38,7 @@ bool read_record(int step, Array1<float>& values, float& hours) {
 
 }  // namespace
 
-void GEO_INIT_BATHYDATA() {
+void GEO_INIT_BATHYDATA(float timehrs, float ramp) {
   GEO_DEF& g = g_geo;
   const long nD = g.ncellsD;
   if (g.zb0.size() != nD) g.zb0.resize(nD);
@@ -56,12 +55,12 @@ void GEO_INIT_BATHYDATA() {
   g.bathyt1 = g.bathyt2 = 0.0f;
   g.bathytend = FLT_MAX;
   g.bathy2 = g.bathy1;
-  GEO_BATHY_UPDATE(g.zb, -1);
+  GEO_BATHY_UPDATE(g.zb, -1, timehrs, ramp);
 }
 
-void GEO_BATHY_UPDATE(Array1<float>& field, int sign) {
+void GEO_BATHY_UPDATE(Array1<float>& field, int sign, float timehrs, float ramp) {
   GEO_DEF& g = g_geo;
-  const float now = *g_view.timehrs;
+  const float now = timehrs;
 
   // Back while the time lies before the earlier record; a missing earlier record holds the
   // earliest one in both places.
@@ -90,7 +89,7 @@ void GEO_BATHY_UPDATE(Array1<float>& field, int sign) {
   const float w = g.bathyt2 > g.bathyt1
                       ? std::clamp((now - g.bathyt1) / (g.bathyt2 - g.bathyt1), 0.0f, 1.0f)
                       : 0.0f;
-  const float s = static_cast<float>(sign), ramp = *g_view.ramp;
+  const float s = static_cast<float>(sign);
   const int ncells = g.ncells;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i)

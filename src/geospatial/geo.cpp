@@ -10,7 +10,6 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -69,7 +68,7 @@ void check_origin(float v) {
 }
 }  // namespace
 
-void GEO_CARDS(const std::string& card, bool& found, bool fullpass) {
+void GEO_CARDS(const std::string& card, bool& found, bool fullpass, float kwbversion) {
   GEO_DEF& g = g_geo;
   found = true;
   int status = 0;
@@ -102,7 +101,7 @@ void GEO_CARDS(const std::string& card, bool& found, bool fullpass) {
   } else if (is(card, "GRID_ANGLE")) {
     CARD_SCALAR(77, "deg", "deg", g.gridangle, status);
     // Card files of the pre-processing interface up to version 13 give the angle clockwise.
-    if (*g_view.kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
+    if (kwbversion <= 13.0f) g.gridangle = 360.0f - g.gridangle;
   } else if (is(card, "GRID_ORIGIN_X")) {
     CARD_SCALAR(77, "m", "m", g.xorigin, status);
     if (fullpass) check_origin(g.xorigin);

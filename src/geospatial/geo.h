@@ -11,6 +11,7 @@
 // command-line processing sets them.
 #pragma once
 
+#include <array>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -131,14 +132,28 @@ constexpr float kHighestGridHeight = 1.0e5f;
 inline bool grid_depth_in_range(float d) { return d <= kDeepestGridDepth && d >= -kHighestGridHeight; }
 inline const char* grid_depth_rule() { return "depths must be at most 11500 m, heights at most 100000 m"; }
 
+// Switches (1..6) of the grid listings the start-up writes beside the output (entry 2 cell2cell,
+// 4 cell2node, 5 node2cell, 6 the polygon grid's geometry).
+using GeoListings = std::array<bool, 7>;
+
+// What the grid start-up takes from the run besides its cards: the listings to write and the
+// model clock and ramp a bathymetry update series starts at.
+struct GEO_RUN {
+  GeoListings listings{};
+  float timehrs = 0.0f;
+  float ramp = 1.0f;
+};
+
 void GEO_DEFAULT();
 // Grid card reader; `fullpass` is set in the start-up card pass and clear in the scheme pre-scan.
-void GEO_CARDS(const std::string& card, bool& found, bool fullpass);
+// `kwbversion` is the card file's pre-processing interface version (-1 when not given): up to
+// version 13 the grid angle is given clockwise.
+void GEO_CARDS(const std::string& card, bool& found, bool fullpass, float kwbversion);
 
 // Grid readers. Each fills the cell arrays and the neighbour table of g_geo.
 void READ_TEL();
 void READ_GRID_VOQA();  // model-data grid file g_run.gridfile
-void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
+void READ_GRID_CART(float kwbversion);  // Cartesian grid text file g_run.gridfile (angle as GEO_CARDS)
 // Polygonal mesh file g_run.gridfile (.2dm): nodes (numbered in the order the cells first use them;
 // node2full / full2node translate the node ids), elements (the active cells, ordered by position
 // row by row, corners from the lowest; cell2full / full2cell translate the element ids) and node
@@ -147,11 +162,11 @@ void READ_GRID_CART();  // Cartesian grid text file g_run.gridfile
 // Dummy cells follow the active cells: first one per node-string segment, then one per element
 // edge that has no neighbour. Face k of a cell joins its corner nodes k and k + 1 (1 after the
 // last); a dummy cell has one face, whose two end nodes are its cell2node(1..2).
-void READ_2DM();
+void READ_2DM(const GeoListings& listings);
 void ASSIGNED_BND();            // dummy cells of the node-string segments
-void CONNECT_NODE_TO_CELL();    // node2cell, nncell: the cells holding each node, ascending
+void CONNECT_NODE_TO_CELL(const GeoListings& listings);  // node2cell, nncell: the cells holding each node, ascending
 void FORWARD_CELL_TO_CELL();    // cell2cell
-void UNASSIGNED_BND();          // dummy cells of the remaining open faces
+void UNASSIGNED_BND(const GeoListings& listings);        // dummy cells of the remaining open faces
 void BACKWARDS_CELL_TO_CELL();  // nbrface
 // Stops naming the mesh file, the element and its line when the mesh read by READ_2DM is not one
 // conforming domain: an element that shares no edge with another, or a node that hangs on
@@ -172,17 +187,17 @@ void GEO_CART();
 void GEO_CHECK_RANGE(double maxpos, double maxdx, double maxdy, long long ncells,
                      const std::string& file);
 // Writes the current Cartesian grid as <outbase>_grid.cart.
-void GRID_CART_WRITE_ASCII();
+void GRID_CART_WRITE_ASCII(const std::string& outbase);
 
 // Geometry step of start-up: face geometry, areas, regular and joint cells, owned faces and
 // global centres (GEO_INIT_CART on Cartesian and telescoping grids, GEO_INIT_POLY on polygonal
 // grids), then the bathymetry update series when one is set.
-void GEO_INIT();
+void GEO_INIT(const GEO_RUN& run);
 void GEO_INIT_CART();
-void GEO_INIT_POLY();
+void GEO_INIT_POLY(const GeoListings& listings);
 // Bathymetry update series: prepares the series (the first record, tied to model time 0) and
 // applies it to zb.
-void GEO_INIT_BATHYDATA();
+void GEO_INIT_BATHYDATA(float timehrs, float ramp);
 // Without AVERAGE_LATITUDE, on a grid in a projection with a zone (UTM, state plane): avglat
 // becomes the latitude of the centre of the active cells' extent, converted through the
 // projection (avglatsource 3). A centre the projection cannot convert stops the run.
@@ -190,8 +205,10 @@ void GEO_LATITUDE_FROM_PROJECTION();
 // Samples the series at timehrs: linear between the two records that bracket it, blended with
 // the start bed zb0 by the ramp; writes bed elevations (sign -1) or depths (sign +1) into the
 // active cells of `field` and into the dummy cells behind open boundary faces.
-void GEO_BATHY_UPDATE(Array1<float>& field, int sign);
-void GEO_PRINT();
+void GEO_BATHY_UPDATE(Array1<float>& field, int sign, float timehrs, float ramp);
+// The grid summary; with `write_ascii` (and a Cartesian grid) the grid is exported as text too
+// (GRID_CART_WRITE_ASCII to outbase).
+void GEO_PRINT(bool write_ascii, const std::string& outbase);
 // Mean, smallest and largest area of the active cells (areaavg, areamin, areamax); with no active
 // cell the smallest is FLT_MAX and the largest -FLT_MAX.
 void area_statistics();

@@ -18,13 +18,13 @@
 
 namespace tqr {
 
-void GEO_INIT() {
+void GEO_INIT(const GEO_RUN& run) {
   if (g_geo.igridtype > 1) {
-    GEO_INIT_POLY();
+    GEO_INIT_POLY(run.listings);
   } else {
     GEO_INIT_CART();
   }
-  if (g_geo.bathyupdate) GEO_INIT_BATHYDATA();
+  if (g_geo.bathyupdate) GEO_INIT_BATHYDATA(run.timehrs, run.ramp);
   GEO_LATITUDE_FROM_PROJECTION();
   // A UTM grid reaching beyond its zone's strip loses accuracy in every geographic position the
   // run takes of it (met grids, tidal databases, nesting parents): said once at start-up, whatever

@@ -15,7 +15,6 @@
 #include "io/ascii_textfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -67,7 +66,7 @@ void write_geo_listing() {
 
 }  // namespace
 
-void GEO_INIT_POLY() {
+void GEO_INIT_POLY(const GeoListings& listings) {
   GEO_DEF& g = g_geo;
   const int ncells = g.ncells, nD = g.ncellsD, nf = g.nfacemax;
 
@@ -176,7 +175,7 @@ void GEO_INIT_POLY() {
   g.ncellext.resize(nD, 0);
   for (int i = 1; i <= nD; ++i) each_ext(i, [&](int c) { g.cellext(++g.ncellext(i), i) = c; });
 
-  if ((*g_view.geooutsw)[6]) write_geo_listing();
+  if (listings[6]) write_geo_listing();
 }
 
 }  // namespace tqr

@@ -6,7 +6,6 @@
 #include "geospatial/geo.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -31,7 +30,7 @@ std::string name_and_ext(const std::string& file) {
 
 }  // namespace
 
-void GEO_PRINT() {
+void GEO_PRINT(bool write_ascii, const std::string& outbase) {
   const GEO_DEF& g = g_geo;
   const PROJ_TYPE& p = g.projfl;
   std::vector<std::string> L;
@@ -70,9 +69,9 @@ void GEO_PRINT() {
 
   summary_block(L);
 
-  if (*g_view.writeasciiinput && g.igridtype == 0) {
+  if (write_ascii && g.igridtype == 0) {
     DIAG_PRINT_MESSAGE("Writing ASCII grid file");
-    GRID_CART_WRITE_ASCII();
+    GRID_CART_WRITE_ASCII(outbase);
   }
 }
 

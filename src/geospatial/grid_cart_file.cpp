@@ -21,7 +21,6 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -335,7 +334,7 @@ void READ_CART_FILE(const std::string& file, CART_GRID& grid, const CART_READ_OP
   reader.finish();
 }
 
-void READ_GRID_CART() {
+void READ_GRID_CART(float kwbversion) {
   GEO_DEF& g = g_geo;
   g.nfacemax = 4;
   g.nstencilreg = 2;
@@ -356,15 +355,15 @@ void READ_GRID_CART() {
   assign(g.depthfull, cart.depthfull);
   assign(g.celltype, cart.celltype);
   // A card file of version 13 or less gives the angle clockwise.
-  if (cart.hasangle) g.gridangle = *g_view.kwbversion <= 13.0f ? 360.0f - cart.angle : cart.angle;
+  if (cart.hasangle) g.gridangle = kwbversion <= 13.0f ? 360.0f - cart.angle : cart.angle;
   if (cart.hasxorigin) g.xorigin = cart.xorigin;
   if (cart.hasyorigin) g.yorigin = cart.yorigin;
   GEO_CART();
 }
 
-void GRID_CART_WRITE_ASCII() {
+void GRID_CART_WRITE_ASCII(const std::string& outbase) {
   const GEO_DEF& g = g_geo;
-  const std::string file = rtrim(*g_view.outbase) + "_grid.cart";
+  const std::string file = rtrim(outbase) + "_grid.cart";
 
   // The export never replaces the grid file that this run read (it would lose its precision,
   // comments and edge blocks).

@@ -34,7 +34,6 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -551,7 +550,7 @@ void order_nodes() {
 
 }  // namespace
 
-void READ_2DM() {
+void READ_2DM(const GeoListings& listings) {
   GEO_DEF& g = g_geo;
   g.igridtype = 2;
   g.nfacemax = 3;
@@ -572,10 +571,10 @@ void READ_2DM() {
   order_nodes();
 
   ASSIGNED_BND();
-  CONNECT_NODE_TO_CELL();
+  CONNECT_NODE_TO_CELL(listings);
   FORWARD_CELL_TO_CELL();
-  UNASSIGNED_BND();
-  CONNECT_NODE_TO_CELL();
+  UNASSIGNED_BND(listings);
+  CONNECT_NODE_TO_CELL(listings);
   BACKWARDS_CELL_TO_CELL();
   g.ncellsfull = g.nnodes;
 }
@@ -594,7 +593,7 @@ void ASSIGNED_BND() {
     }
 }
 
-void CONNECT_NODE_TO_CELL() {
+void CONNECT_NODE_TO_CELL(const GeoListings& listings) {
   GEO_DEF& g = g_geo;
   // Counted first: the table is as wide as the node with the most cells (at least 8).
   g.nncell.resize(g.nnodes, 0);
@@ -617,7 +616,7 @@ void CONNECT_NODE_TO_CELL() {
       const int n = g.cell2node(k, i);
       g.node2cell(++g.nncell(n), n) = i;
     }
-  if ((*g_view.geooutsw)[5]) write_node2cell();
+  if (listings[5]) write_node2cell();
 }
 
 void FORWARD_CELL_TO_CELL() {
@@ -643,7 +642,7 @@ void FORWARD_CELL_TO_CELL() {
   }
 }
 
-void UNASSIGNED_BND() {
+void UNASSIGNED_BND(const GeoListings& listings) {
   GEO_DEF& g = g_geo;
   int nopen = 0;
   for (int i = 1; i <= g.ncells; ++i)
@@ -669,9 +668,9 @@ void UNASSIGNED_BND() {
         g.cell2node(2, d) = b;
       }
   }
-  if ((*g_view.geooutsw)[4])
+  if (listings[4])
     write_cell_listing("_cell2node.txt", "i,(cell2node(j,i),j=1,ncface(i))", g.cell2node, cell_nodes);
-  if ((*g_view.geooutsw)[2])
+  if (listings[2])
     write_cell_listing("_cell2cell.txt", "i,(cell2cell(j,i),j=1,ncface(i))", g.cell2cell,
                        [&](int i) { return g.ncface(i); });
 }

@@ -627,9 +627,33 @@ std::vector<HotExtraField> hot_wave_fields() {
   return list;
 }
 
-std::vector<HotExtraField> hot_extra_fields() {
+namespace {
+
+// The groups of hot_extra_fields, each adding its fields to the list in the order the files
+// hold them.
+
+// A cell field: active cells read back.
+void add_cells(std::vector<HotExtraField>& list, const std::string& name, const std::string& label, const char* units,
+               Array1<float>* a) {
+  list.push_back({name, label, units,
+                  [a](Array1<float>& w) {
+                    for (long i = 1; i <= w.size(); ++i) w(i) = i <= a->size() ? (*a)(i) : 0.0f;
+                  },
+                  [a](const Array1<float>& w) {
+                    for (long i = 1; i <= g_geo.ncells && i <= w.size() && i <= a->size(); ++i) (*a)(i) = w(i);
+                  }});
+}
+
+// Column k of a per-class field.
+void add_column(std::vector<HotExtraField>& list, const std::string& name, const std::string& label,
+                const char* units, Array2<float>* a, int k) {
+  list.push_back({name, label, units, [a, k](Array1<float>& w) { column_of(*a, k, w); },
+                  [a, k](const Array1<float>& w) { set_column(*a, k, w, g_geo.ncells); }});
+}
+
+// The eddy viscosity of the cells, their faces and the dummy cells.
+void add_viscosity(std::vector<HotExtraField>& list) {
   FLOW_DEF& f = g_flow;
-  std::vector<HotExtraField> list;
   const int nfaces = f.visk.extent(1);
   if (f.vis.size() > 0 && nfaces > 0) {
     list.push_back({"Eddy_Viscosity", "vis", "m^2/s", [&f](Array1<float>& w) {
@@ -656,6 +680,11 @@ std::vector<HotExtraField> hot_extra_fields() {
                  return v;
                },
                g_dummy_vis_read);
+}
+
+// The face pressures and depths.
+void add_face_values(std::vector<HotExtraField>& list) {
+  FLOW_DEF& f = g_flow;
   const int nfk = f.pk.extent(1);
   if (nfk > 0 && f.hk.extent(1) == nfk && f.pk.extent(2) == f.hk.extent(2)) {
     auto face = [&list](const std::string& name, const std::string& label, const char* units, Array2<float>& a,
@@ -674,6 +703,10 @@ std::vector<HotExtraField> hot_extra_fields() {
       face("Face_Depth", "face-h", "m", f.hk, g_hk_read, k);
     }
   }
+}
+
+// The step fields, then (three time levels) the flow's level before.
+void add_step_values(std::vector<HotExtraField>& list) {
   for (const StepField& e : step_fields()) {
     Array1<float>* a = e.a;
     const std::string name = e.name;
@@ -699,6 +732,11 @@ std::vector<HotExtraField> hot_extra_fields() {
     prev("Previous_Velocity_Y", "prev-v", "m/s", [](long i) { return g_flow.v1(i); });
     prev("Previous_Wet", "prev-wet", "none", [](long i) { return static_cast<float>(g_flow.iwet1(i)); });
   }
+}
+
+// The highest water level so far.
+void add_max_eta(std::vector<HotExtraField>& list) {
+  FLOW_DEF& f = g_flow;
   if (g_out.wsemaxout && f.etamax.size() > 0)
     list.push_back({"Maximum_Water_Elevation", "maxeta", "m",
                     [&f](Array1<float>& w) {
@@ -707,6 +745,10 @@ std::vector<HotExtraField> hot_extra_fields() {
                     [&f](const Array1<float>& w) {
                       for (long i = 1; i <= w.size() && i <= f.etamax.size(); ++i) f.etamax(i) = w(i);
                     }});
+}
+
+// The statistics windows open at the write.
+void add_stat_state(std::vector<HotExtraField>& list) {
   STAT_DEF& s = g_stat;
   for (int k = 1; k <= nstatgroups; ++k) {
     if (!s.statgroup(k).on) continue;
@@ -728,7 +770,14 @@ std::vector<HotExtraField> hot_extra_fields() {
                       for (long i = 1; i <= w.size() && i <= p->size(); ++i) (*p)(i) = w(i);
                     }});
   });
-  for (PrecondHotField& p : precond_hot_fields(kept_equations())) list.push_back({p.name, p.label, "none", p.get, p.set});
+}
+
+// The kept preconditioners.
+void add_precond_state(std::vector<HotExtraField>& list) {
+  for (PrecondHotField& p : precond_hot_fields(kept_equations(), g_flow.acoef.extent(1))) list.push_back({p.name, p.label, "none", p.get, p.set});
+}
+
+void add_step_count(std::vector<HotExtraField>& list) {
   // The step counter (the next step's time-level scheme and the step lines count on from it).
   list.push_back({"Step_Count", "ntime", "none",
                   [](Array1<float>& w) { w.fill(static_cast<float>(g_time.ntime)); },
@@ -736,40 +785,28 @@ std::vector<HotExtraField> hot_extra_fields() {
                     const float v = w.size() > 0 ? w(1) : 0.0f;
                     if (v >= 0.0f && v < 1.6e7f) g_time.ntime = static_cast<int>(v);
                   }});
-  add_double_fields(list);
+}
+
+void add_sediment_state(std::vector<HotExtraField>& list) {
   // The sediment step starts from the last step's bed change (which side of the mixing-layer
   // bottom the first iteration sorts from) and the class concentration gradients (the deferred
   // corrections of the first iteration).
   SED_DEF& sd = g_sed;
-  auto cells = [&list](const std::string& name, const std::string& label, const char* units, Array1<float>* a) {
-    list.push_back({name, label, units,
-                    [a](Array1<float>& w) {
-                      for (long i = 1; i <= w.size(); ++i) w(i) = i <= a->size() ? (*a)(i) : 0.0f;
-                    },
-                    [a](const Array1<float>& w) {
-                      for (long i = 1; i <= g_geo.ncells && i <= w.size() && i <= a->size(); ++i) (*a)(i) = w(i);
-                    }});
-  };
-  auto column = [&list](const std::string& name, const std::string& label, const char* units, Array2<float>* a,
-                        int k) {
-    list.push_back({name, label, units, [a, k](Array1<float>& w) { column_of(*a, k, w); },
-                    [a, k](const Array1<float>& w) { set_column(*a, k, w, g_geo.ncells); }});
-  };
   if (sd.sedtrans && sd.dzb.size() > 0) {
-    cells("Bed_Change", "sed-dzb", "m", &sd.dzb);
+    add_cells(list, "Bed_Change", "sed-dzb", "m", &sd.dzb);
     for (int k = 1; k <= sd.nsed && k <= sd.dCtkx.extent(2) && k <= sd.dCtky.extent(2); ++k) {
-      column("Concentration_Gradient_X" + class_label(k), "sed-dcx" + class_label(k), "kg/m^4", &sd.dCtkx, k);
-      column("Concentration_Gradient_Y" + class_label(k), "sed-dcy" + class_label(k), "kg/m^4", &sd.dCtky, k);
+      add_column(list, "Concentration_Gradient_X" + class_label(k), "sed-dcx" + class_label(k), "kg/m^4", &sd.dCtkx, k);
+      add_column(list, "Concentration_Gradient_Y" + class_label(k), "sed-dcy" + class_label(k), "kg/m^4", &sd.dCtky, k);
     }
     // The last step's correction factors (the next step's storage term divides by them; derived
     // again here they would see the friction and depths over the changed bed) and its bed source
     // (the first iteration's erosion limit reads it before the slope term is formed again).
     if (sd.btkprofile > 0)
       for (int k = 1; k <= sd.nsed && k <= sd.btk.extent(2); ++k)
-        column("Correction_Factor" + class_label(k), "sed-btk" + class_label(k), "none", &sd.btk, k);
+        add_column(list, "Correction_Factor" + class_label(k), "sed-btk" + class_label(k), "none", &sd.btk, k);
     if (sd.bedslope)
       for (int k = 1; k <= sd.nsed && k <= sd.Sb.extent(2); ++k)
-        column("Bed_Source" + class_label(k), "sed-sb" + class_label(k), "kg/m^2/s", &sd.Sb, k);
+        add_column(list, "Bed_Source" + class_label(k), "sed-sb" + class_label(k), "kg/m^2/s", &sd.Sb, k);
     if (three_levels() && sd.Ctk2.allocated()) {
       auto previous = [&list](const std::string& name, const std::string& label, const char* units,
                               const Array2<float>* now, Array2<float>* stage, int k) {
@@ -789,6 +826,10 @@ std::vector<HotExtraField> hot_extra_fields() {
                    &g_prev_btk, k);
     }
   }
+}
+
+void add_bed_gradient_entry(std::vector<HotExtraField>& list) {
+  SED_DEF& sd = g_sed;
   // The bed gradients the last evaluation started from, where cells reconstruct their
   // gradients from them: the start-up's evaluation then gives the gradients of the last step.
   // The sediment step and the dredging update evaluate them; each keeps its start values.
@@ -806,6 +847,10 @@ std::vector<HotExtraField> hot_extra_fields() {
                         *entry = *grad;
                       }});
     }
+}
+
+// Salinity and temperature: their level before and their gradients.
+void add_scalar_state(std::vector<HotExtraField>& list) {
   if (three_levels()) {
     auto previous = [&list](const std::string& name, const std::string& label, const char* units,
                             const Array1<float>* now, Array1<float>* stage) {
@@ -825,14 +870,19 @@ std::vector<HotExtraField> hot_extra_fields() {
   // iteration after a restart reads the last step's.
   if (g_geo.ncellsimple < g_geo.ncells) {
     if (g_sal.saltrans && g_sal.dsalx.size() >= g_geo.ncells && g_sal.dsaly.size() >= g_geo.ncells) {
-      cells("Salinity_Gradient_X", "sal-grad-x", "ppt/m", &g_sal.dsalx);
-      cells("Salinity_Gradient_Y", "sal-grad-y", "ppt/m", &g_sal.dsaly);
+      add_cells(list, "Salinity_Gradient_X", "sal-grad-x", "ppt/m", &g_sal.dsalx);
+      add_cells(list, "Salinity_Gradient_Y", "sal-grad-y", "ppt/m", &g_sal.dsaly);
     }
     if (g_heat.heattrans && g_heat.dheatx.size() >= g_geo.ncells && g_heat.dheaty.size() >= g_geo.ncells) {
-      cells("Temperature_Gradient_X", "heat-grad-x", "deg C/m", &g_heat.dheatx);
-      cells("Temperature_Gradient_Y", "heat-grad-y", "deg C/m", &g_heat.dheaty);
+      add_cells(list, "Temperature_Gradient_X", "heat-grad-x", "deg C/m", &g_heat.dheatx);
+      add_cells(list, "Temperature_Gradient_Y", "heat-grad-y", "deg C/m", &g_heat.dheaty);
     }
   }
+}
+
+void add_bed_and_held_water(std::vector<HotExtraField>& list) {
+  FLOW_DEF& f = g_flow;
+  SED_DEF& sd = g_sed;
   // Dredging moves the bed also without sediment transport, which then stores no depths.
   if (g_dredge.dredgeon && !sd.sedtrans)
     list.push_back({"Dredged_Bed_Elevation", "dredged-zb", "m",
@@ -843,7 +893,11 @@ std::vector<HotExtraField> hot_extra_fields() {
                       for (long i = 1; i <= g_geo.ncells && i <= w.size(); ++i) g_geo.zb(i) = w(i);
                     }});
   // The water the dry cells keep.
-  if (f.hheld.size() > 0) cells("Held_Depth", "held-depth", "m", &f.hheld);
+  if (f.hheld.size() > 0) add_cells(list, "Held_Depth", "held-depth", "m", &f.hheld);
+}
+
+// The structures, the open boundaries' dummy cells and the cross-shore state.
+void add_packed_states(std::vector<HotExtraField>& list) {
   add_packed(list, "Structure_", "structure-", kStructNames, 1, structhooks::state_size(),
              [](int) { return structhooks::state_values(); }, g_struct_read);
   add_packed(list, "Open_Dummy_", "open-dummy-", kDummyNames, kDummyArrays, static_cast<long>(open_dummies().size()),
@@ -855,7 +909,9 @@ std::vector<HotExtraField> hot_extra_fields() {
              g_dummy_read);
   add_packed(list, "Cross_Shore_", "cross-shore-", kXshoreNames, kXshoreArrays, static_cast<long>(xshore_values(2).size()),
              [](int a) { return xshore_values(a); }, g_xshore_read);
-  add_wave_pieces(list);
+}
+
+void add_ramp_starts(std::vector<HotExtraField>& list) {
   // Inside the ramp only (a file written after it does not carry them).
   if (g_time.ramp < 1.0f)
     add_packed(list, "Ramp_Start_", "ramp-start-", kRampNames, kRampArrays, static_cast<long>(ramp_slots().size()),
@@ -873,6 +929,20 @@ std::vector<HotExtraField> hot_extra_fields() {
     add_packed(list, "Temperature_Ramp_Start_", "heat-ramp-start-", kScalarRampNames, kScalarRampArrays,
                static_cast<long>(heat_ramp_slots().size()),
                [](int a) { return scalar_ramp_values(heat_ramp_slots(), a); }, g_heat_ramp_read);
+}
+
+using ExtraGroup = void (*)(std::vector<HotExtraField>&);
+constexpr ExtraGroup kExtraGroups[] = {
+    add_viscosity,     add_face_values,    add_step_values,        add_max_eta,      add_stat_state,
+    add_precond_state, add_step_count,     add_double_fields,      add_sediment_state, add_bed_gradient_entry,
+    add_scalar_state,  add_bed_and_held_water, add_packed_states,  add_wave_pieces,  add_ramp_starts,
+};
+
+}  // namespace
+
+std::vector<HotExtraField> hot_extra_fields() {
+  std::vector<HotExtraField> list;
+  for (ExtraGroup add : kExtraGroups) add(list);
   return list;
 }
 
@@ -1207,7 +1277,7 @@ void HOT_RESTORE_STEP_STATE() {
       for (const auto& [gh, eta] : w.dummy_eta) f.eta(gh) = eta;
       for (long i = 1; i <= nD; ++i) f.iwet1(i) = f.iwet(i);
       // The gradient operator of the wet cells as the last step left it.
-      DER_REBUILD_WET();
+      DER_REBUILD_WET(g_flow.iwet);
     }
     if (w.flux.extent(1) == f.flux.extent(1) && w.flux.extent(2) == f.flux.extent(2)) f.flux = f.flux1 = w.flux;
     for (long i = 1; i <= n && i <= w.hheld.size() && i <= f.hheld.size(); ++i) f.hheld(i) = w.hheld(i);

@@ -129,7 +129,7 @@ void HOT_WRITE_WAVE_VOQA(const std::string& file, const std::string& path) {
   Array1<float> work(g_geo.ncellsD, 0.0f);
   for (const HotExtraField& e : fields) {
     e.get(work);
-    WRITESCALH5(file, path, e.name, work, e.units, t, 1);
+    WRITESCALH5(file, path, e.name, work, e.units, t, 1, DatasetLayout::grid);
   }
 }
 

@@ -8,7 +8,6 @@
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
 #include "utilities/array_views.h"
-#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -59,9 +58,9 @@ namespace {
 inline float clip(float w, float a, float b) { return std::clamp(w, std::min(a, b), std::max(a, b)); }
 
 // The face loop's view of the grid and the wet flags.
-der::PolygonFaces polygon_faces() {
+der::PolygonFaces polygon_faces(const Array1<int>& iwet) {
   const GEO_DEF& g = g_geo;
-  return {g.ncells,          raw1(view_iwet()), raw1(g.nuface), raw2(g.kuface),
+  return {g.ncells,          raw1(iwet), raw1(g.nuface), raw2(g.kuface),
           raw2(g.cell2cell), raw2(g.nbrface),   raw2(std::as_const(g_interp.fintp))};
 }
 
@@ -69,8 +68,8 @@ der::PolygonFaces polygon_faces() {
 // parallel through the face unit and stores its value in both slots of the face. Each face is
 // written only by the thread of its owner.
 template <class Face>
-void active_faces(Array2<float>& phik, Face face) {
-  const der::PolygonFaces faces = polygon_faces();
+void active_faces(const Array1<int>& iwet, Array2<float>& phik, Face face) {
+  const der::PolygonFaces faces = polygon_faces(iwet);
 #pragma omp parallel
   der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
     const float w = face(e.i, e.k, e.j, e.m, e.w);
@@ -80,8 +79,8 @@ void active_faces(Array2<float>& phik, Face face) {
 }
 
 template <class Face>
-void listed_faces(const Array1<int>& cells, Array2<float>& phik, Face face) {
-  const der::PolygonFaces faces = polygon_faces();
+void listed_faces(const Array1<int>& iwet, const Array1<int>& cells, Array2<float>& phik, Face face) {
+  const der::PolygonFaces faces = polygon_faces(iwet);
 #pragma omp parallel
   der::polygon_owned_faces(faces, cells, [&](const der::PolygonFace& e) {
     const float w = face(e.i, e.k, e.j, e.m, e.w);
@@ -92,7 +91,7 @@ void listed_faces(const Array1<int>& cells, Array2<float>& phik, Face face) {
 
 // Mode 1 with the skewness correction on a mesh: both stages of each face in one pass on raw
 // views (the values of the two passes, the same arithmetic).
-void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Array1<float>& gxv,
+void polygon_wet_faces(const Array1<int>& iwet, const Array1<float>& phiv, Array2<float>& phikv, const Array1<float>& gxv,
                        const Array1<float>& gyv) {
   const GEO_DEF& g = g_geo;
   const float* __restrict phi = raw1(phiv);
@@ -100,7 +99,7 @@ void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Ar
   const float* __restrict gy = raw1(gyv);
   const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), rx = raw2(g.rx), ry = raw2(g.ry);
   const Raw2<float> phik = raw2(phikv);
-  const der::PolygonFaces faces = polygon_faces();
+  const der::PolygonFaces faces = polygon_faces(iwet);
 #pragma omp parallel
   der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
     const int i = e.i, k = e.k, j = e.j, m = e.m;
@@ -122,40 +121,39 @@ void polygon_wet_faces(const Array1<float>& phiv, Array2<float>& phikv, const Ar
 
 }  // namespace
 
-void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
-                           const Array1<float>* dphix, const Array1<float>* dphiy) {
+void INTERP_SCAL_CELL2FACE(const Array1<int>& iwet, bool skewcor, const Array1<float>& phi, int mode,
+                           Array2<float>& phik, const Array1<float>* dphix, const Array1<float>* dphiy) {
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
   auto linear = [&](int i, int j, float f) { return (1.0f - f) * phi(i) + f * phi(j); };
-  if (mode == 1 && *g_view.skewcor && dphix && dphiy && polygon_grid(g)) {
-    polygon_wet_faces(phi, phik, *dphix, *dphiy);
+  if (mode == 1 && skewcor && dphix && dphiy && polygon_grid(g)) {
+    polygon_wet_faces(iwet, phi, phik, *dphix, *dphiy);
     return;
   }
 
   switch (mode) {
     case 0:
-      active_faces(phik, [&](int i, int, int j, int, float f) { return linear(i, j, f); });
+      active_faces(iwet, phik, [&](int i, int, int j, int, float f) { return linear(i, j, f); });
       break;
     case 1:
-      active_faces(phik, [&](int i, int, int j, int, float f) {
+      active_faces(iwet, phik, [&](int i, int, int j, int, float f) {
         const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
         if (wi && wj) return linear(i, j, f);
         return der::one_sided_value(wi, wj, [&] { return phi(i); }, [&] { return phi(j); }, phi(i), phi(j));
       });
       break;
     case 2:
-      active_faces(phik, [&](int i, int, int j, int, float f) {
+      active_faces(iwet, phik, [&](int i, int, int j, int, float f) {
         return j > g.ncells && iwet(j) == 0 ? phi(i) : linear(i, j, f);
       });
       break;
     case 3:
-      active_faces(phik, [&](int i, int, int j, int, float f) {
+      active_faces(iwet, phik, [&](int i, int, int j, int, float f) {
         return iwet(i) == 1 && iwet(j) == 1 ? linear(i, j, f) : 0.0f;
       });
       break;
     case -1:
       if (!dphix || !dphiy) break;  // needs the gradients
-      active_faces(phik, [&](int i, int k, int j, int m, float f) {
+      active_faces(iwet, phik, [&](int i, int k, int j, int m, float f) {
         const Array1<float>&gx = *dphix, &gy = *dphiy;
         const bool wi = iwet(i) == 1, wj = iwet(j) == 1;
         const float ei = der::face_centre_value(phi(i), g.rx(k, i), g.ry(k, i), gx(i), gy(i));
@@ -168,7 +166,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
       break;
   }
 
-  if (!*g_view.skewcor || !dphix || !dphiy) return;
+  if (!skewcor || !dphix || !dphiy) return;
   const Array1<float>&gx = *dphix, &gy = *dphiy;
 
   // Joint cells: each side moves along the face by its offset (only the larger cell has one)
@@ -177,7 +175,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
   // lies beyond the centre values, and cutting it back to them would give the two small cells
   // beside one large cell nearly the same face value (an odd-even pattern along the joint).
   listed_faces(
-      g.idcelljoint, phik,
+      iwet, g.idcelljoint, phik,
       [&](int i, int k, int j, int m, float f) {
         float ci, cj;
         if (std::fabs(g.fnx(k, i)) > 0.999f) {
@@ -196,7 +194,7 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
   // grid and must not follow the wet state the start-up happens to meet. A face with a dry side
   // moves its first-stage value by the wet side's change to the face centre.
   if (!polygon_grid(g)) return;
-  const der::PolygonFaces faces = polygon_faces();
+  const der::PolygonFaces faces = polygon_faces(iwet);
 #pragma omp parallel
   der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
     const int i = e.i, k = e.k, j = e.j, m = e.m;
@@ -215,11 +213,10 @@ void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& ph
   });
 }
 
-void INTERP2FACEGRAD(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
+void INTERP2FACEGRAD(const Array1<int>& iwet, const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
                      Array2<float>& phik) {
   const GEO_DEF& g = g_geo;
-  const Array1<int>& iwet = view_iwet();
-  active_faces(phik, [&](int i, int, int j, int, float f) {
+  active_faces(iwet, phik, [&](int i, int, int j, int, float f) {
     return iwet(j) == 1 ? (1.0f - f) * phi(i) + f * phi(j) : phi(i);
   });
   const int ncells = g.ncells;

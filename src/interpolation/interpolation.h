@@ -81,20 +81,21 @@ void INTERP_SCAL_NODE2FACE(const Array1<float>& node, Array2<float>& face);
 //   mode  3  linear between wet cells, 0 on faces that touch a dry cell
 //   mode -1  linear between values extrapolated with the gradients (clipped to the two cell
 //            values); needs the gradients
-// Any other mode computes no face values. With the gradients (dphix, dphiy) given and the
-// skewness correction of the flow settings (skewcor) on, joint and polygonal faces then get a
+// Any other mode computes no face values. `iwet` holds the wet flags of the cells (extent
+// ncellsD). With the gradients (dphix, dphiy) given and the skewness correction `skewcor` on, joint and polygonal faces then get a
 // tangential correction (mode 0 takes every cell as wet there, the other modes follow the wet
 // flags); joint faces stay between the two cell values. Slots that no owned face reaches keep their values.
-void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
-                           const Array1<float>* dphix = nullptr, const Array1<float>* dphiy = nullptr);
-inline void INTERP_SCAL_CELL2FACE(const Array1<float>& phi, int mode, Array2<float>& phik,
-                                  const Array1<float>& dphix, const Array1<float>& dphiy) {
-  INTERP_SCAL_CELL2FACE(phi, mode, phik, &dphix, &dphiy);
+void INTERP_SCAL_CELL2FACE(const Array1<int>& iwet, bool skewcor, const Array1<float>& phi, int mode,
+                           Array2<float>& phik, const Array1<float>* dphix = nullptr,
+                           const Array1<float>* dphiy = nullptr);
+inline void INTERP_SCAL_CELL2FACE(const Array1<int>& iwet, bool skewcor, const Array1<float>& phi, int mode,
+                                  Array2<float>& phik, const Array1<float>& dphix, const Array1<float>& dphiy) {
+  INTERP_SCAL_CELL2FACE(iwet, skewcor, phi, mode, phik, &dphix, &dphiy);
 }
 
 // Face values (linear when the neighbour is wet, otherwise the cell's own value) and from them
 // the Green-Gauss gradient (dphix, dphiy) of every active cell.
-void INTERP2FACEGRAD(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
+void INTERP2FACEGRAD(const Array1<int>& iwet, const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
                      Array2<float>& phik);
 
 }  // namespace tqr

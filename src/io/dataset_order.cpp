@@ -14,15 +14,16 @@ bool on_nodes(DatasetLayout layout) { return g_geo.ncellpoly > 0 && layout == Da
 bool in_cell_order(DatasetLayout layout) { return g_geo.ncellpoly > 0 && layout == DatasetLayout::cells; }
 
 // Node values in the program's node order, sized once for the mesh (scalars; vector pairs).
-Array1<float>& node_work(int) {
-  static Array1<float> w;
-  if (w.size() != g_geo.nnodes) w.resize(g_geo.nnodes, 0.0f);
-  return w;
+Array1<float> g_node_work;
+Array2<float> g_node_work2;
+
+Array1<float>& node_work() {
+  if (g_node_work.size() != g_geo.nnodes) g_node_work.resize(g_geo.nnodes, 0.0f);
+  return g_node_work;
 }
 Array2<float>& node_work2() {
-  static Array2<float> w;
-  if (w.size() != 2L * g_geo.nnodes) w.resize(2, g_geo.nnodes, 0.0f);
-  return w;
+  if (g_node_work2.size() != 2L * g_geo.nnodes) g_node_work2.resize(2, g_geo.nnodes, 0.0f);
+  return g_node_work2;
 }
 
 // Place in a file of cell values of active cell i: the mesh file's element id.
@@ -42,7 +43,7 @@ void cells_to_dataset(DatasetLayout layout, const Array1<float>& cells, Array1<f
   }
   if (!on_nodes(layout)) return MAP_SCAL_ACTIVE2FULL(cells, file, mode);
   file.resize(g_geo.nnodes, 0.0f);
-  Array1<float>& node = node_work(1);
+  Array1<float>& node = node_work();
   INTERP_SCAL_CELL2NODE(cells, node, mode);
   NODES_TO_FILE_ORDER(node.data(), file.data());
 }
@@ -75,7 +76,7 @@ void dataset_to_cells(DatasetLayout layout, const Array1<float>& file, Array1<fl
     return;
   }
   if (!on_nodes(layout)) return MAP_SCAL_FULL2ACTIVE(file, cells);
-  Array1<float>& node = node_work(1);
+  Array1<float>& node = node_work();
   if (file.size() < g_geo.nnodes) return;
   NODES_FROM_FILE_ORDER(file.data(), node.data());
   INTERP_SCAL_NODE2CELL(node, cells);

@@ -1,6 +1,6 @@
 // Text datasets (".txt": one field over the full grid) and XYS curves (".xys": x, y pairs).
 //
-// Every reader and writer takes the file's layout (io/dataset_order.h), the grid's own by default.
+// Every reader and writer takes the file's layout (io/dataset_order.h); every caller names it.
 // Text dataset: line 1 holds the cell count (ncellsfull), the number of components (1 scalar,
 // 2 vector) and a comment; then the values in full-grid order, read in free format. The writers
 // put 25 values (or pairs) per line, each in an E10.3 field followed by two blanks.
@@ -18,19 +18,19 @@ namespace tqr {
 // a full-grid value keep theirs. Status is 0; every failure ends the run with a message naming
 // the file.
 void READSCALTXT(const std::string& file, Array1<float>& values, int& status,
-                 DatasetLayout layout = DatasetLayout::grid);
+                 DatasetLayout layout);
 void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int& status,
-                DatasetLayout layout = DatasetLayout::grid);
+                DatasetLayout layout);
 
 // Writes a cell field as a text dataset named after the name part of `file` (its folder is not
 // used): [subdir + "/"] + name + "_" + dsetname + ".txt", relative to the working folder. A
 // missing subfolder is created. Mode 1 writes every active cell; other modes write dry cells as
 // -999 (inactive cells are -999 always).
 void WRITESCALTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
-                  const Array1<float>& values, int mode, DatasetLayout layout = DatasetLayout::grid);
+                  const Array1<float>& values, int mode, DatasetLayout layout);
 void WRITEVECTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
                  const Array1<float>& x, const Array1<float>& y, int mode,
-                 DatasetLayout layout = DatasetLayout::grid);
+                 DatasetLayout layout);
 
 // Reads an XYS curve: n points into x and y (allocated here to n, empty when n is not positive).
 void READ_XYS(const std::string& file, int& n, Array1<float>& x, Array1<float>& y);

@@ -182,7 +182,7 @@ bool read_grid_from_cards(const std::string& cardfile) {
     bool found = false;
     while (cf.read_card_name(card)) {
       if (rtrim(card) == wanted) {
-        GEO_CARDS(card, found, false);
+        GEO_CARDS(card, found, false, *g_view.kwbversion);
         break;
       }
     }
@@ -195,7 +195,7 @@ bool read_grid_from_cards(const std::string& cardfile) {
   }
   cf.close();
   if (lower(rtrim(FILEEXT(g_run.gridfile))) == "cart")
-    READ_GRID_CART();
+    READ_GRID_CART(*g_view.kwbversion);
   else
     READ_GRID_VOQA();
   return true;

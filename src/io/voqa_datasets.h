@@ -1,6 +1,6 @@
 // Cell fields to and from VOQA (model-data) files.
 //
-// Every reader and writer takes the file's layout (io/dataset_order.h), the grid's own by default.
+// Every reader and writer takes the file's layout (io/dataset_order.h); every caller names it.
 //
 // Writers take a field over the active cells, map it to the full grid (-999 in inactive cells,
 // and in dry cells unless mode is 1; on polygonal grids to the mesh nodes), open the file (creating it on the first write), open the
@@ -69,53 +69,53 @@ void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, in
 // error naming the file and the path, the steps written before left readable.
 void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
                  const Array1<float>& values, const std::string& units, float time, int mode,
-                 DatasetLayout layout = DatasetLayout::grid);
+                 DatasetLayout layout);
 void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
                  const Array1<float>& values, const std::string& units, float time, int mode, bool cf,
-                 DatasetLayout layout = DatasetLayout::grid);
+                 DatasetLayout layout);
 // The same for a two-component vector field given as x and y arrays.
 void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name,
                 const Array1<float>& x, const Array1<float>& y, const std::string& units, float time,
                 int mode,
-                 DatasetLayout layout = DatasetLayout::grid);
+                 DatasetLayout layout);
 void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name,
                 const Array1<float>& x, const Array1<float>& y, const std::string& units, float time,
                 int mode, bool cf,
-                 DatasetLayout layout = DatasetLayout::grid);
+                 DatasetLayout layout);
 
 // ---- Reading --------------------------------------------------------------------------------
 // Step 1 of a dataset. A missing dataset stops the run; values that cannot be read give the
 // read's negative status (scalar) or stop the run (vector).
 void READSCALH5(const std::string& file, const std::string& path, Array1<float>& values, int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 void READVECH5(const std::string& file, const std::string& path, Array1<float>& x, Array1<float>& y,
                int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 // A given step (from 1) and its time (hours; -999 with a warning when the times cannot be
 // read). Status -2: no such dataset; 3: the step cannot be read. The arrays are then unchanged.
 void READSCALSTEPH5(const std::string& file, const std::string& path, int step, float& time,
                     Array1<float>& values, int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 void READVECSTEPH5(const std::string& file, const std::string& path, int step, float& time,
                    Array1<float>& x, Array1<float>& y, int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 // The last step, its time, the number of steps and the reference time (-999 with a warning when
 // missing). Status -2: no such dataset; the vector reader gives the read's negative status when
 // its values cannot be read.
 void READSCALLASTH5(const std::string& file, const std::string& path, int& nsteps, Array1<float>& values,
                     double& reftime, float& time, int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 void READVECLASTH5(const std::string& file, const std::string& path, int& nsteps, Array1<float>& x,
                    Array1<float>& y, double& reftime, float& time, int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 // The step nearest to `time` (hours; the earlier one on a tie), warning when none lies within
 // 0.001 h, and the reference time. Status -2: no such dataset.
 void READSCALTIMEH5(const std::string& file, const std::string& path, float time, Array1<float>& values,
                     double& reftime, int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 void READVECTIMEH5(const std::string& file, const std::string& path, float time, Array1<float>& x,
                    Array1<float>& y, double& reftime, int& status,
-                    DatasetLayout layout = DatasetLayout::grid);
+                    DatasetLayout layout);
 // The float property `name` of a group (e.g. a list of times); `array` is sized to its count.
 // Any failure stops the run.
 void READ_DATASETH5(const std::string& file, const std::string& group, const std::string& name, int& count,

@@ -187,7 +187,7 @@ void write_max_water_level() {
   const Array1<float>& etamax = g_flow.etamax;
   if (g_out.voqaout)
     WRITESCALH5(g_out.outlist(1).file, rtrim(g_out.simlabel) + "/", "Maximum Water_Elevation",
-                etamax, "m", g_time.timehrs, 0);
+                etamax, "m", g_time.timehrs, 0, DatasetLayout::grid);
   if (g_out.asciiout)
     WRITE_SCAL_DAT_FILE(ascii_prefix(), "Maximum_Water_Elevation", "maxeta", etamax);
 }

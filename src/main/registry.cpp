@@ -44,6 +44,14 @@ bool reader_msg(const std::string& card) {
   return found;
 }
 
+// The grid cards take the card file's interface version from the flow record.
+template <bool Messages>
+bool geo_reader(const std::string& card) {
+  bool found = false;
+  GEO_CARDS(card, found, Messages, g_flow.kwbversion);
+  return found;
+}
+
 // The boundary cards, then a note of the strings they created, so that the salinity and
 // temperature records can follow the card order of the strings.
 bool bnd_reader(const std::string& card) {
@@ -79,7 +87,7 @@ const std::vector<StageArray>& stage_arrays() {
 const std::vector<CardReader>& card_chain() {
   static const std::vector<CardReader> chain = {
       {"IGNR_CARDS", reader<IGNR_CARDS>},
-      {"GEO_CARDS", reader_msg<GEO_CARDS, true>},
+      {"GEO_CARDS", geo_reader<true>},
       {"FLOW_CARDS", reader_msg<FLOW_CARDS, true>},
       {"BND_CARDS", bnd_reader},
       {"STRUCT_CARDS", reader<STRUCT_CARDS>},
@@ -111,7 +119,7 @@ const std::vector<CardReader>& explicit_card_chain() {
 
 const std::vector<CardReader>& scheme_card_chain() {
   static const std::vector<CardReader> chain = {
-      {"GEO_CARDS", reader_msg<GEO_CARDS, false>},
+      {"GEO_CARDS", geo_reader<false>},
       {"FLOW_CARDS", reader_msg<FLOW_CARDS, false>},
   };
   return chain;
@@ -134,7 +142,7 @@ const std::vector<StageStep>& defaults_stage() {
 
 const std::vector<StageStep>& init_stage() {
   static const std::vector<StageStep> stage = {
-      {"GEO_INIT", GEO_INIT, nullptr},
+      {"GEO_INIT", [] { GEO_INIT(geo_run()); }, nullptr},
       {"BND_INIT", BND_INIT, nullptr, {kGrid}},
       {"BND_CHECK_SHARED_FACES", BND_CHECK_SHARED_FACES, nullptr, {kGrid}},
       {"STRUCT_INIT", STRUCT_INIT, nullptr, {kGrid}},
@@ -142,7 +150,7 @@ const std::vector<StageStep>& init_stage() {
       {"INTERP_INIT", INTERP_INIT, nullptr, {kGrid}},
       // The flow's first wet/dry pass runs the owned-face loops, which read the face weights.
       {"FLOW_INIT", FLOW_INIT, nullptr, {kGrid, kFaceWeights}},
-      {"DER_INIT", DER_INIT, nullptr, {kGrid}},
+      {"DER_INIT", [] { DER_INIT(g_flow.iwet, g_flow.skewcor); }, nullptr, {kGrid}},
       {"FRIC_INIT", FRIC_INIT, nullptr},
       {"HOTSTART_FILE_INIT", HOTSTART_FILE_INIT, hot_ascii_on},
       {"MET_INIT", MET_INIT, nullptr},
@@ -171,7 +179,7 @@ const std::vector<StageStep>& explicit_init_stage() {
 const std::vector<StageStep>& summary_stage() {
   static const std::vector<StageStep> stage = {
       {"TQR_PRINT", TQR_PRINT, nullptr},       {"DIAG_PRINT", DIAG_PRINT, nullptr},
-      {"GEO_PRINT", GEO_PRINT, nullptr},       {"FLOW_PRINT", FLOW_PRINT, nullptr},
+      {"GEO_PRINT", [] { GEO_PRINT(g_out.writeasciiinput, g_out.outbase); }, nullptr},       {"FLOW_PRINT", FLOW_PRINT, nullptr},
       {"BND_PRINT", BND_PRINT, nullptr},       {"STRUCT_PRINT", STRUCT_PRINT, nullptr},
       {"FRIC_PRINT", FRIC_PRINT, nullptr},     {"MET_PRINT", MET_PRINT, nullptr},
       {"SED_PRINT", SED_PRINT, nullptr},       {"SAL_PRINT", SAL_PRINT, nullptr},

@@ -275,14 +275,14 @@ void read_grid(bool expl) {
     if (starts_with(ext, "h5")) {
       READ_GRID_VOQA();
     } else if (starts_with(ext, "cart")) {
-      READ_GRID_CART();
+      READ_GRID_CART(g_flow.kwbversion);
     } else if (starts_with(ext, "2dm")) {
       // The explicit solver steps Cartesian and telescoping grids only.
       if (expl)
         DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
                          "  The explicit solver (card SOLUTION_SCHEME EXPLICIT) cannot run on a polygonal mesh (.2dm)",
                          "  A mesh runs with the implicit solver");
-      READ_2DM();
+      READ_2DM(g_out.geooutsw);
       CHECK_2DM_DOMAIN();
     } else if (starts_with(ext, "tel")) {
       DIAG_PRINT_ERROR("Unsupported Input Grid Type: " + rtrim(g_run.gridfile),
@@ -437,7 +437,7 @@ void start_up(bool expl) {
 
   // The wet-cell gradient operator follows the first wet state before the flags become the
   // previous step's.
-  DER_REBUILD_WET();
+  DER_REBUILD_WET(g_flow.iwet);
   f.iwet1 = f.iwet;
   HOT_PREVIOUS_WET();
   for (long i = 1; i <= f.iwet.size(); ++i)
@@ -449,7 +449,7 @@ void start_up(bool expl) {
   }
 
   DER_GRAD_EVAL(g_der.goa, 0, g_geo.zb, g_geo.dzbx, g_geo.dzby);
-  INTERP_SCAL_CELL2FACE(g_geo.zb, 0, g_geo.zbk, g_geo.dzbx, g_geo.dzby);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g_geo.zb, 0, g_geo.zbk, g_geo.dzbx, g_geo.dzby);
 
   FLOW_GRAD_INTERP();
   if (g_hot.coldstart || !g_hot.icflux) FLOW_CONVFLUX();

@@ -105,6 +105,10 @@ inline constexpr int noutvarnames = 74;
 extern const char* const outvarnames[noutvarnames];
 
 void OUT_DEFAULT();
+struct GEO_RUN;
+// The grid start-up's settings from the run: the grid listings of the output settings, the model
+// clock and ramp.
+GEO_RUN geo_run();
 void OUT_CARDS(const std::string& card, bool& found);
 // Reads the TIME_LIST_n card just read from the card file into timelist(n).
 void READ_TIME_LIST(int n);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "flow/flow.h"
+#include "geospatial/geo.h"
 #include "output/output.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
@@ -32,6 +33,8 @@ OUT_DEF g_out;
   v.noutvarnames = noutvarnames;
   return true;
 }();
+
+GEO_RUN geo_run() { return {g_out.geooutsw, g_time.timehrs, g_time.ramp}; }
 
 void OUT_DEFAULT() {
   // The groups and the time lists keep their values: they are not output settings.

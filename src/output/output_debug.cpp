@@ -41,11 +41,11 @@ struct DebugWriter {
   std::string group = rtrim(g_out.simlabel) + "_diag/";
   void scal(const std::string& name, const Array1<float>& v, const std::string& units,
             int mode) const {
-    if (held(v)) WRITESCALH5(file, group, name, v, units, g_time.timehrs, mode);
+    if (held(v)) WRITESCALH5(file, group, name, v, units, g_time.timehrs, mode, DatasetLayout::grid);
   }
   void vec(const std::string& name, const Array1<float>& x, const Array1<float>& y,
            const std::string& units, int mode) const {
-    if (held(x) && held(y)) WRITEVECH5(file, group, name, x, y, units, g_time.timehrs, mode);
+    if (held(x) && held(y)) WRITEVECH5(file, group, name, x, y, units, g_time.timehrs, mode, DatasetLayout::grid);
   }
 };
 

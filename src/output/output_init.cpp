@@ -385,7 +385,7 @@ void OUT_INIT() {
     // the solution file it continues.
     const std::string path = rtrim(o.simlabel) + "/Cell_Area";
     if (outputs_start_afresh() || !holds_dataset(o.solfile, path))
-      WRITESCALH5(o.solfile, rtrim(o.simlabel) + "/", "Cell_Area", g_geo.areap, "m^2", g_time.timehrs, 1);
+      WRITESCALH5(o.solfile, rtrim(o.simlabel) + "/", "Cell_Area", g_geo.areap, "m^2", g_time.timehrs, 1, DatasetLayout::grid);
   }
 
   INIT_CF_VAR_LIST();

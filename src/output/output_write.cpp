@@ -62,11 +62,11 @@ struct GroupWriter {
   std::string file, group;
   void scal(const std::string& name, const Array1<float>& v, const std::string& units, int mode,
             bool cf = false) const {
-    WRITESCALH5(file, group, name, v, units, g_time.timehrs, mode, cf);
+    WRITESCALH5(file, group, name, v, units, g_time.timehrs, mode, cf, DatasetLayout::grid);
   }
   void vec(const std::string& name, const Array1<float>& x, const Array1<float>& y,
            const std::string& units, int mode, bool cf = false) const {
-    WRITEVECH5(file, group, name, x, y, units, g_time.timehrs, mode, cf);
+    WRITEVECH5(file, group, name, x, y, units, g_time.timehrs, mode, cf, DatasetLayout::grid);
   }
 };
 

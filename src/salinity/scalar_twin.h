@@ -474,7 +474,7 @@ void laplace_fill(const T& t, Eval eval, Reset reset, Fixed fixed) {
   for (int w = 1; w <= wmax; ++w) {
     reset();
     fixed();
-    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, t.d.*t.res, phi, t.ieq);
     const float resid = f.ressolv(t.ieq);
     if (w % 5 == 0) std::cout << fill_iteration_line(w, resid) << '\n';
     if (!(resid > t.d.*t.tol)) break;
@@ -509,8 +509,8 @@ void init_twin(const T& t, BcInit bc_init, Laplace laplace) {
     const std::string file = rtrim(t.d.*t.icfile);
     const std::string ext = FILEEXT(file);
     int status = 0;
-    if (ext == "h5") READSCALH5(file, rtrim(t.d.*t.icpath), phi, status);
-    else if (ext == "txt") READSCALTXT(file, phi, status);
+    if (ext == "h5") READSCALH5(file, rtrim(t.d.*t.icpath), phi, status, DatasetLayout::grid);
+    else if (ext == "txt") READSCALTXT(file, phi, status, DatasetLayout::grid);
     else status = -1;
     if (status != 0) DIAG_PRINT_ERROR(t.dsetcheck);
     for (int i = 1; i <= g.ncells; ++i)
@@ -569,15 +569,15 @@ inline void scalar_defcor(const Array1<float>& phi, Array1<float>& dphix, Array1
     default: break;
   }
   if (regular) {
-    if (f.advscheme == 5) DEFCORHLPA(phi, su);
-    else if (nvf) DEFCORGAMMA(nvf, phi, su);
+    if (f.advscheme == 5) DEFCORHLPA(flow_faces(), phi, su);
+    else if (nvf) DEFCORGAMMA(flow_faces(), nvf, phi, su);
     return;
   }
   DER_GRAD_EVAL(g_der.gow, g_der.nlim, phi, dphix, dphiy);
   // The corrections of polygonal faces are bounded: they create no new extreme of the field.
-  if (f.advscheme == 5) DEFCORHLPAGRAD(phi, dphix, dphiy, su, true);
-  else if (nvf) DEFCORGAMMAGRAD(nvf, phi, dphix, dphiy, su, true);
-  else if (f.skewcor) DEFCORPARAGRAD(dphix, dphiy, su, &phi);
+  if (f.advscheme == 5) DEFCORHLPAGRAD(flow_faces(), phi, dphix, dphiy, su, true);
+  else if (nvf) DEFCORGAMMAGRAD(flow_faces(), nvf, phi, dphix, dphiy, su, true);
+  else if (f.skewcor) DEFCORPARAGRAD(flow_faces(), dphix, dphiy, su, &phi);
 }
 
 // Coefficients of the twin's equation for one step: the transient part (two- or three-level)
@@ -709,7 +709,7 @@ void step_iterations(const T& t, const std::string& header, Array1<float>& save,
     }
     // A field whose residual is already below the round-off floor of the stop rule (a hundredth
     // of the tolerance) keeps its values: the solve is skipped.
-    SOLVE(f.acoef, f.su, f.sp, t.d.*t.res, change, t.ieq, 0.01f * tol / scale);
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, t.d.*t.res, change, t.ieq, 0.01f * tol / scale);
     f.ressolv(t.ieq) *= scale;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) phi(i) += scale * change(i);

@@ -17,7 +17,6 @@
 #include "geospatial/skew_offset.h"
 #include "interpolation/interpolation.h"
 #include "utilities/array_views.h"
-#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -111,9 +110,8 @@ der::PolygonFaces polygon_view(int n, const Array1<int>& iwet) {
 // Members without gradients: the far-upwind cell lies behind the upwind cell in the face's
 // direction. `farup_test` passes over faces whose far-upwind cell is a dummy or dry cell.
 template <int NF>
-void defcor_plain(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool farup_test) {
+void defcor_plain(const FLOW_FACES& f, const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool farup_test) {
   const GEO_DEF& g = g_geo;
-  const FLOW_FACES f = flow_faces();
   const int ncells = g.ncells;
   const der::PolygonFaces faces = polygon_view(ncells, f.iwet);
   Array2<float>* cor[NF];
@@ -158,10 +156,9 @@ void defcor_plain(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool far
 // moved values. The grid stores the normal centre-to-centre vector crosswise: facevecy holds its
 // x component and facevecx its y component.
 template <int NF>
-void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, FaceFunction fn, int i,
+void grad_face(const FLOW_FACES& f, const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, FaceFunction fn, int i,
                int k, FaceKind kind, bool joint) {
   const GEO_DEF& g = g_geo;
-  const FLOW_FACES f = flow_faces();
   const int nb = g.cell2cell(k, i);
   if (nb > g.ncells || f.iwet(nb) == 0) return;
   const int kk = g.nbrface(k, i);
@@ -222,9 +219,8 @@ void grad_face(const Fields<NF>& fl, Array2<float>* const* cor, Scheme scheme, F
 // The skewness-only members on a grid of polygonal cells only: the three phases of defcor_grad
 // on raw views (the same faces, values and sums).
 template <int NF>
-void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool skip_open_polygons) {
+void defcor_skew_polygons(const FLOW_FACES& f, const Fields<NF>& fl, Array2<float>* const* corv, bool skip_open_polygons) {
   const GEO_DEF& g = g_geo;
-  const FLOW_FACES f = flow_faces();
   const int ncells = g.ncells, npoly = g.ncellpoly;
   const int* __restrict ncface = raw1(g.ncface);
   const Raw2<const int> c2c = raw2(g.cell2cell);
@@ -280,14 +276,13 @@ void defcor_skew_polygons(const Fields<NF>& fl, Array2<float>* const* corv, bool
 // Members with gradients: a regular phase (scheme members only), a joint phase and a polygon
 // phase. The skewness-only members clear and sum only the joint and polygonal cells.
 template <int NF>
-void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip_open_polygons) {
+void defcor_grad(const FLOW_FACES& f, const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip_open_polygons) {
   const GEO_DEF& g = g_geo;
-  const FLOW_FACES f = flow_faces();
   const int ncells = g.ncells, nsimple = g.ncellsimple, njoint = g.ncelljoint, npoly = g.ncellpoly;
   Array2<float>* cor[NF];
   for (int q = 0; q < NF; ++q) cor[q] = &face_buffer(q);
   const bool skew_only = scheme == Scheme::kSkewOnly;
-  if (skew_only && njoint == 0 && npoly == ncells) return defcor_skew_polygons<NF>(fl, cor, skip_open_polygons);
+  if (skew_only && njoint == 0 && npoly == ncells) return defcor_skew_polygons<NF>(f, fl, cor, skip_open_polygons);
   const int nset = skew_only ? njoint + npoly : ncells;
   auto set_cell = [&](int n) {
     if (!skew_only) return n;
@@ -301,9 +296,9 @@ void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip
   };
   auto xy_faces = [&](int i, bool joint) {
     for (int n = 1; n <= g.nxface(i); ++n)
-      grad_face<NF>(fl, cor, scheme, fn, i, g.kxface(n, i), FaceKind::kX, joint);
+      grad_face<NF>(f, fl, cor, scheme, fn, i, g.kxface(n, i), FaceKind::kX, joint);
     for (int n = 1; n <= g.nyface(i); ++n)
-      grad_face<NF>(fl, cor, scheme, fn, i, g.kyface(n, i), FaceKind::kY, joint);
+      grad_face<NF>(f, fl, cor, scheme, fn, i, g.kyface(n, i), FaceKind::kY, joint);
   };
 
 #pragma omp parallel
@@ -324,7 +319,7 @@ void defcor_grad(const Fields<NF>& fl, Scheme scheme, FaceFunction fn, bool skip
     der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
       const int i = e.i;
       if (!e.wi || (skip_open_polygons && open_cell(i))) return;
-      grad_face<NF>(fl, cor, scheme, fn, i, e.k, FaceKind::kPoly, false);
+      grad_face<NF>(f, fl, cor, scheme, fn, i, e.k, FaceKind::kPoly, false);
     });
     sum_phase<NF>(fl, cor, nset, set_cell);
   }
@@ -348,65 +343,65 @@ Fields<2> vec_fields(const Array1<float>* u, const Array1<float>* v, const Array
 
 }  // namespace
 
-void DEFCORPARA(const Array1<float>& phi, Array1<float>& su) {
+void DEFCORPARA(const FLOW_FACES& f, const Array1<float>& phi, Array1<float>& su) {
   DefcorWork& w = work();
   if (w.gx.size() != g_geo.ncellsD) {
     w.gx.resize(g_geo.ncellsD, 0.0f);
     w.gy.resize(g_geo.ncellsD, 0.0f);
   }
   DER_GRAD_EVAL_RECON(g_der.gow, g_der.nlim, phi, w.gx, w.gy);
-  DEFCORPARAGRAD(w.gx, w.gy, su);
+  DEFCORPARAGRAD(f, w.gx, w.gy, su);
 }
 
-void DEFCORPARAGRAD(const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su,
+void DEFCORPARAGRAD(const FLOW_FACES& f, const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su,
                     const Array1<float>* bounded) {
-  defcor_grad<1>(scalar(nullptr, &dphix, &dphiy, su, bounded), Scheme::kSkewOnly, nullptr, false);
+  defcor_grad<1>(f, scalar(nullptr, &dphix, &dphiy, su, bounded), Scheme::kSkewOnly, nullptr, false);
 }
 
-void DEFCORPARAGRADVEC(const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
+void DEFCORPARAGRADVEC(const FLOW_FACES& f, const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
                        const Array1<float>& dvy, Array1<float>& su, Array1<float>& sv) {
-  defcor_grad<2>(vec_fields(nullptr, nullptr, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kSkewOnly, nullptr,
+  defcor_grad<2>(f, vec_fields(nullptr, nullptr, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kSkewOnly, nullptr,
                  true);
 }
 
-void DEFCORHLPA(const Array1<float>& phi, Array1<float>& su) {
-  defcor_plain<1>(scalar(&phi, nullptr, nullptr, su), Scheme::kHlpa, nullptr, false);
+void DEFCORHLPA(const FLOW_FACES& f, const Array1<float>& phi, Array1<float>& su) {
+  defcor_plain<1>(f, scalar(&phi, nullptr, nullptr, su), Scheme::kHlpa, nullptr, false);
 }
 
-void DEFCORHLPAVEC(const Array1<float>& u, const Array1<float>& v, Array1<float>& su, Array1<float>& sv) {
-  defcor_plain<2>(vec_fields(&u, &v, nullptr, nullptr, nullptr, nullptr, su, sv), Scheme::kHlpa, nullptr,
+void DEFCORHLPAVEC(const FLOW_FACES& f, const Array1<float>& u, const Array1<float>& v, Array1<float>& su, Array1<float>& sv) {
+  defcor_plain<2>(f, vec_fields(&u, &v, nullptr, nullptr, nullptr, nullptr, su, sv), Scheme::kHlpa, nullptr,
                   true);
 }
 
-void DEFCORGAMMA(FaceFunction fn, const Array1<float>& phi, Array1<float>& su) {
-  defcor_plain<1>(scalar(&phi, nullptr, nullptr, su), Scheme::kNvf, fn, true);
+void DEFCORGAMMA(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& phi, Array1<float>& su) {
+  defcor_plain<1>(f, scalar(&phi, nullptr, nullptr, su), Scheme::kNvf, fn, true);
 }
 
-void DEFCORGAMMAVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>& v, Array1<float>& su,
+void DEFCORGAMMAVEC(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& u, const Array1<float>& v, Array1<float>& su,
                     Array1<float>& sv) {
-  defcor_plain<2>(vec_fields(&u, &v, nullptr, nullptr, nullptr, nullptr, su, sv), Scheme::kNvf, fn, false);
+  defcor_plain<2>(f, vec_fields(&u, &v, nullptr, nullptr, nullptr, nullptr, su, sv), Scheme::kNvf, fn, false);
 }
 
-void DEFCORHLPAGRAD(const Array1<float>& phi, const Array1<float>& dphix, const Array1<float>& dphiy,
+void DEFCORHLPAGRAD(const FLOW_FACES& f, const Array1<float>& phi, const Array1<float>& dphix, const Array1<float>& dphiy,
                     Array1<float>& su, bool bounded) {
-  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su, bounded ? &phi : nullptr), Scheme::kHlpa, nullptr, false);
+  defcor_grad<1>(f, scalar(&phi, &dphix, &dphiy, su, bounded ? &phi : nullptr), Scheme::kHlpa, nullptr, false);
 }
 
-void DEFCORGAMMAGRAD(FaceFunction fn, const Array1<float>& phi, const Array1<float>& dphix,
+void DEFCORGAMMAGRAD(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& phi, const Array1<float>& dphix,
                      const Array1<float>& dphiy, Array1<float>& su, bool bounded) {
-  defcor_grad<1>(scalar(&phi, &dphix, &dphiy, su, bounded ? &phi : nullptr), Scheme::kNvf, fn, false);
+  defcor_grad<1>(f, scalar(&phi, &dphix, &dphiy, su, bounded ? &phi : nullptr), Scheme::kNvf, fn, false);
 }
 
-void DEFCORHLPAGRADVEC(const Array1<float>& u, const Array1<float>& v, const Array1<float>& dux,
+void DEFCORHLPAGRADVEC(const FLOW_FACES& f, const Array1<float>& u, const Array1<float>& v, const Array1<float>& dux,
                        const Array1<float>& duy, const Array1<float>& dvx, const Array1<float>& dvy,
                        Array1<float>& su, Array1<float>& sv) {
-  defcor_grad<2>(vec_fields(&u, &v, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kHlpa, nullptr, false);
+  defcor_grad<2>(f, vec_fields(&u, &v, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kHlpa, nullptr, false);
 }
 
-void DEFCORGAMMAGRADVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>& v,
+void DEFCORGAMMAGRADVEC(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& u, const Array1<float>& v,
                         const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
                         const Array1<float>& dvy, Array1<float>& su, Array1<float>& sv) {
-  defcor_grad<2>(vec_fields(&u, &v, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kNvf, fn, false);
+  defcor_grad<2>(f, vec_fields(&u, &v, &dux, &duy, &dvx, &dvy, su, sv), Scheme::kNvf, fn, false);
 }
 
 }  // namespace tqr

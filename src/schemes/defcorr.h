@@ -22,36 +22,44 @@
 
 namespace tqr {
 
+// The faces a correction works on: the wet flags, face fluxes and implicit coefficients of the
+// equation being assembled (the flow module gives the flow's).
+struct FLOW_FACES {
+  const Array1<int>& iwet;
+  const Array2<float>& flux;
+  const Array2<float>& acoef;
+};
+
 // Skewness correction alone (joint and polygonal faces); DEFCORPARA evaluates the gradient of
 // phi itself (wet-cell operator and the slope limiter of the gradient settings).
-void DEFCORPARA(const Array1<float>& phi, Array1<float>& su);
+void DEFCORPARA(const FLOW_FACES& f, const Array1<float>& phi, Array1<float>& su);
 // With `bounded` (the corrected field's values), the corrections of polygonal faces are bounded so
 // that they create no new extreme of a transported scalar (no change on other faces).
-void DEFCORPARAGRAD(const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su,
+void DEFCORPARAGRAD(const FLOW_FACES& f, const Array1<float>& dphix, const Array1<float>& dphiy, Array1<float>& su,
                     const Array1<float>* bounded = nullptr);
 // Polygonal cells with a dummy neighbour are passed over in this one.
-void DEFCORPARAGRADVEC(const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
+void DEFCORPARAGRADVEC(const FLOW_FACES& f, const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
                        const Array1<float>& dvy, Array1<float>& su, Array1<float>& sv);
 
 // HLPA and normalised-variable schemes on grids of regular cells. DEFCORHLPA and DEFCORGAMMAVEC
 // take the far-upwind value of whatever cell lies there; DEFCORHLPAVEC and DEFCORGAMMA pass a
 // face over when its far-upwind cell is a dummy or a dry cell.
-void DEFCORHLPA(const Array1<float>& phi, Array1<float>& su);
-void DEFCORHLPAVEC(const Array1<float>& u, const Array1<float>& v, Array1<float>& su, Array1<float>& sv);
-void DEFCORGAMMA(FaceFunction fn, const Array1<float>& phi, Array1<float>& su);
-void DEFCORGAMMAVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>& v, Array1<float>& su,
+void DEFCORHLPA(const FLOW_FACES& f, const Array1<float>& phi, Array1<float>& su);
+void DEFCORHLPAVEC(const FLOW_FACES& f, const Array1<float>& u, const Array1<float>& v, Array1<float>& su, Array1<float>& sv);
+void DEFCORGAMMA(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& phi, Array1<float>& su);
+void DEFCORGAMMAVEC(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& u, const Array1<float>& v, Array1<float>& su,
                     Array1<float>& sv);
 
 // HLPA and normalised-variable schemes with supplied cell gradients, on any grid. `bounded`: the
 // polygonal faces' corrections are bounded as in DEFCORPARAGRAD.
-void DEFCORHLPAGRAD(const Array1<float>& phi, const Array1<float>& dphix, const Array1<float>& dphiy,
+void DEFCORHLPAGRAD(const FLOW_FACES& f, const Array1<float>& phi, const Array1<float>& dphix, const Array1<float>& dphiy,
                     Array1<float>& su, bool bounded = false);
-void DEFCORGAMMAGRAD(FaceFunction fn, const Array1<float>& phi, const Array1<float>& dphix,
+void DEFCORGAMMAGRAD(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& phi, const Array1<float>& dphix,
                      const Array1<float>& dphiy, Array1<float>& su, bool bounded = false);
-void DEFCORHLPAGRADVEC(const Array1<float>& u, const Array1<float>& v, const Array1<float>& dux,
+void DEFCORHLPAGRADVEC(const FLOW_FACES& f, const Array1<float>& u, const Array1<float>& v, const Array1<float>& dux,
                        const Array1<float>& duy, const Array1<float>& dvx, const Array1<float>& dvy,
                        Array1<float>& su, Array1<float>& sv);
-void DEFCORGAMMAGRADVEC(FaceFunction fn, const Array1<float>& u, const Array1<float>& v,
+void DEFCORGAMMAGRADVEC(const FLOW_FACES& f, FaceFunction fn, const Array1<float>& u, const Array1<float>& v,
                         const Array1<float>& dux, const Array1<float>& duy, const Array1<float>& dvx,
                         const Array1<float>& dvy, Array1<float>& su, Array1<float>& sv);
 

@@ -109,9 +109,9 @@ void read_cell_dataset(const std::string& file, const std::string& path, Array1<
   const std::string ext = TOLOWER(FILEEXT(rtrim(file)));
   status = 0;
   if (ext == "h5")
-    READSCALH5(file, path, field, status);
+    READSCALH5(file, path, field, status, DatasetLayout::grid);
   else if (ext == "txt")
-    READSCALTXT(file, field, status);
+    READSCALTXT(file, field, status, DatasetLayout::grid);
   else
     DIAG_PRINT_ERROR("Unknown file", "  File: " + rtrim(file));
 }
@@ -210,10 +210,10 @@ void READ_PBK(int j, const std::string& file, const std::string& path) {
     std::snprintf(cl, sizeof cl, "_%02d", k % 100);
     int status = 0;
     float time = 0.0f;
-    READSCALSTEPH5(file, rtrim(path) + cl + label, 1, time, work, status);
+    READSCALSTEPH5(file, rtrim(path) + cl + label, 1, time, work, status, DatasetLayout::grid);
     if (status != 0) {
       const std::string name = rtrim(path) + cl;
-      READSCALH5(file, name, work, status);
+      READSCALH5(file, name, work, status, DatasetLayout::grid);
       if (status != 0) DPER_READ_ERROR_MSG(file, name);
     }
     for (long i = 1; i <= g_geo.ncellsD; ++i) frac(i, k) = work(i);

@@ -31,11 +31,11 @@ void HARDBOTTOM_READ() {
       s.hardbottom = false;
       return;
     }
-    READSCALH5(file, path, s.hardzb, status);
+    READSCALH5(file, path, s.hardzb, status, DatasetLayout::grid);
     if (status != 0)
       DIAG_PRINT_ERROR("Could not open hardbottom dataset:", "  File: " + file, "  Path: " + path);
   } else if (ext == "txt") {
-    READSCALTXT(file, s.hardzb, status);
+    READSCALTXT(file, s.hardzb, status, DatasetLayout::grid);
     if (status != 0) DIAG_PRINT_ERROR("Could not open hardbottom dataset:", "  File: " + file);
   }
 

@@ -53,19 +53,19 @@ void class_defcor() {
   FaceFunction nvf = nullptr;
   switch (f.advscheme) {
     case 5:
-      if (regular) DEFCORHLPA(s.wphi, f.su);
-      else DEFCORHLPAGRAD(s.wphi, s.wdphix, s.wdphiy, f.su);
+      if (regular) DEFCORHLPA(flow_faces(), s.wphi, f.su);
+      else DEFCORHLPAGRAD(flow_faces(), s.wphi, s.wdphix, s.wdphiy, f.su);
       return;
     case 6: nvf = GAMMADEFCOR; break;
     case 7: nvf = CUBISTADEFCOR; break;
     case 8: nvf = ALVSMARTDEFCOR; break;
     case 9: nvf = HOABDEFCOR; break;
     default:
-      if (!regular && f.skewcor) DEFCORPARAGRAD(s.wdphix, s.wdphiy, f.su);
+      if (!regular && f.skewcor) DEFCORPARAGRAD(flow_faces(), s.wdphix, s.wdphiy, f.su);
       return;
   }
-  if (regular) DEFCORGAMMA(nvf, s.wphi, f.su);
-  else DEFCORGAMMAGRAD(nvf, s.wphi, s.wdphix, s.wdphiy, f.su);
+  if (regular) DEFCORGAMMA(flow_faces(), nvf, s.wphi, f.su);
+  else DEFCORGAMMAGRAD(flow_faces(), nvf, s.wphi, s.wdphix, s.wdphiy, f.su);
 }
 
 // Face diffusivity of the class equations from the flow's face eddy viscosity, kept apart from
@@ -239,7 +239,7 @@ void SED_BED_REFRESH() {
   for (long i = 1; i <= g.dzbx.size(); ++i) s.dzbxentry(i) = g.dzbx(i);
   for (long i = 1; i <= g.dzby.size(); ++i) s.dzbyentry(i) = g.dzby(i);
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, g.dzbx, g.dzby);
-  if (g.zbk.size() > 0) INTERP_SCAL_CELL2FACE(g.zb, 0, g.zbk, g.dzbx, g.dzby);
+  if (g.zbk.size() > 0) INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g.zb, 0, g.zbk, g.dzbx, g.dzby);
 }
 
 std::string sed_iter_header() {
@@ -389,7 +389,7 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
     }
   }
   if (bad <= n) {
-    DIAG_PRINT_VAR(bad, 4);
+    DIAG_PRINT_VAR(bad, 4, g_flow.iter);
     DIAG_PRINT_ERROR("Problem calculating transport capacity");
   }
 #pragma omp parallel for schedule(static)
@@ -517,7 +517,7 @@ void SED_IMP() {
       to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
       if (g_diag.debugmode) CHECK_VARIABLES(4);
       if (!single) save_source();
-      SOLVE(f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+      SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
       if (g_solv.convstat == 0) WRITE_DEBUG();
       if (!single) row_imbalance(ks);
       s.rsctmax = std::max(s.rsctmax, f.ressolv(4));

@@ -31,11 +31,11 @@
 #include "solvers/amg.h"
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
-#include "utilities/model_view.h"
 
 namespace tqr {
 
 int g_solv_eq = 0;
+const SOLVE_CONTROLS* g_solv_controls = nullptr;
 bool g_solv_wetkey_ready = false;
 std::uint64_t g_solv_wetkey = 0;
 
@@ -248,13 +248,12 @@ std::uint64_t wet_key(const Array1<T>& iwet, int n) {
 
 // Copies the matrix (acoef, ap) of the active cells and the wet flags into e's store; the store
 // grows only when the grid does.
-void keep_matrix(EqState& e, const Array2<float>& acoef, const Array1<float>& ap, int n) {
+void keep_matrix(EqState& e, const Array2<float>& acoef, const Array1<float>& ap, const Array1<int>& iwet, int n) {
   const int nf = acoef.extent(1);
   const long nD = std::max<long>(acoef.extent(2), n);
   if (e.acoef.extent(1) != nf || e.acoef.extent(2) != nD) e.acoef.resize(nf, nD, 0.0f);
   ensure_size(e.ap, nD);
   ensure_size(e.wet, nD);
-  const Array1<int>& iwet = view_iwet();
   const bool haswet = iwet.size() >= n;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
@@ -363,6 +362,7 @@ void PRECOND_RESET() {
 
 void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   const int ieq = g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0;
+  const SOLVE_CONTROLS* c = g_solv_controls;  // set by SOLVE whenever ieq is
   const int n = g_geo.ncells;
   const PrecondKind kind = ieq == 0 ? PrecondKind::kIlutp : kind_for(ieq);
   g_pc.kind = kind;
@@ -391,8 +391,8 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   bool rebuild = ieq == 0 || !e.built;
   std::uint64_t key = 0;
   if (ieq != 0) {
-    key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(view_iwet(), n);
-    rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != *g_view.dtime || e.isolv != g_solv.isolv ||
+    key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(c->iwet, n);
+    rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != c->dtime || e.isolv != g_solv.isolv ||
               e.last_steps > (kind == PrecondKind::kAmg ? kAmgRebuildSteps : kRebuildSteps);
   }
   if (!rebuild) return;
@@ -401,11 +401,11 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   build_from_csr(e, kind, n);
   e.build_seconds += omp_get_wtime() - t0;
   // The matrix is kept for the hot-start file alone: a run that writes none keeps nothing.
-  if (ieq != 0 && *g_view.hotout) keep_matrix(e, acoef, ap, n);
+  if (ieq != 0 && c->hotout) keep_matrix(e, acoef, ap, c->iwet, n);
   e.built = true;
   e.nrows = n;
   e.wetkey = key;
-  e.dt = *g_view.dtime;
+  e.dt = c ? c->dtime : 0.0f;
   e.isolv = g_solv.isolv;
   e.last_steps = 0;
   e.builds += 1;
@@ -466,10 +466,10 @@ void PRECOND_DONE(int krylov_steps) {
   e.seconds += omp_get_wtime() - e.started;
 }
 
-std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations) {
+std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations, int nfacemax) {
   std::vector<PrecondHotField> list;
   if (g_solv.isolv < 3 || g_solv.isolv > 5) return list;  // no Krylov solver, nothing kept
-  const int nf = g_view.acoef->extent(1);
+  const int nf = nfacemax;
   for (int ieq : equations) {
     // The momentum equations take a fresh Jacobi diagonal at every solve: nothing kept.
     if (ieq < 1 || ieq > 6 || ieq == 2 || ieq == 3) continue;
@@ -485,10 +485,9 @@ std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equation
         for (long i = 1; i <= w.size(); ++i) w(i) = i <= n ? value(i) : 0.0f;
       };
     };
-    auto into = [e](const std::function<void(long, float)>& put) {
-      return [e, put](const Array1<float>& w) {
+    auto into = [e, nf](const std::function<void(long, float)>& put) {
+      return [e, nf, put](const Array1<float>& w) {
         const long nD = std::max<long>(g_geo.ncellsD, w.size());
-        const int nf = g_view.acoef->extent(1);
         if (e->acoef.extent(1) != nf || e->acoef.extent(2) != nD) e->acoef.resize(nf, nD, 0.0f);
         ensure_size(e->ap, nD);
         ensure_size(e->wet, nD);

@@ -12,7 +12,6 @@
 #include "solvers/solvers.h"
 #include "solvers/solvers_lib.h"
 #include "utilities/diag_lib.h"
-#include "utilities/model_view.h"
 
 namespace tqr {
 
@@ -33,7 +32,7 @@ constexpr float kNearFloor = 0.1f / kSolvRelTarget;
 // also sums the wet-set key the preconditioner set-up compares (integer sums that wrap, so the
 // key does not depend on the blocks either).
 template <bool kKey>
-void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+void relax_pass(const Array1<int>& iwet, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
                 const Array1<float>& phi, Array1<float>& apa, float ralpha, float oma) {
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
@@ -41,7 +40,7 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
   const Raw2<const float> A = raw2(acoef);
   const Raw2<const int> C = raw2(g.cell2cell);
   const int* __restrict ncf = raw1(g.ncface);
-  const int* __restrict wet = raw1(view_iwet());
+  const int* __restrict wet = raw1(iwet);
   const float* spp = raw1(sp);
   const float* x = raw1(phi);
   float* sup = raw1(su);
@@ -84,7 +83,7 @@ void relax_pass(const Array2<float>& acoef, Array1<float>& su, const Array1<floa
 // The residual an unrelaxed solve reached, normalised as the start residual: its root mean square
 // over the wet cells and its largest value over every cell (a dry cell's own included, as in the
 // skip test), by fixed blocks.
-void reached_pass(const Array2<float>& acoef, const Array1<float>& su, const Array1<float>& phi,
+void reached_pass(const Array1<int>& iwet, const Array2<float>& acoef, const Array1<float>& su, const Array1<float>& phi,
                   const Array1<float>& apa, float& rms, float& largest) {
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
@@ -92,7 +91,7 @@ void reached_pass(const Array2<float>& acoef, const Array1<float>& su, const Arr
   const Raw2<const float> A = raw2(acoef);
   const Raw2<const int> C = raw2(g.cell2cell);
   const int* __restrict ncf = raw1(g.ncface);
-  const int* __restrict wet = raw1(view_iwet());
+  const int* __restrict wet = raw1(iwet);
   const float* x = raw1(phi);
   const float* sup = raw1(su);
   const float* __restrict ap = raw1(apa);
@@ -146,10 +145,9 @@ void SOLV_INIT() {
   CSR_ALLOC();
 }
 
-void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
            Array1<float>& phi, int ieq, float floor, bool judge, float reduction) {
   const GEO_DEF& g = g_geo;
-  const SOLVE_CONTROLS f = solve_controls();
   const int n = g.ncells;
   ensure_size(g_ap, n);
   Array1<float>& ap = g_ap;
@@ -165,8 +163,8 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   // the wet set; its key is taken by this pass.
   const int isolv = g_solv.isolv;
   const bool want_key = isolv >= 3 && isolv <= 5 && ieq != 2 && ieq != 3;
-  if (want_key) relax_pass<true>(acoef, su, sp, res, phi, ap, ralpha, oma);
-  else relax_pass<false>(acoef, su, sp, res, phi, ap, ralpha, oma);
+  if (want_key) relax_pass<true>(f.iwet, acoef, su, sp, res, phi, ap, ralpha, oma);
+  else relax_pass<false>(f.iwet, acoef, su, sp, res, phi, ap, ralpha, oma);
   if (want_key) {
     std::uint64_t key = 0;
     for (int b = 0; b < nb; ++b) key += g_keypart(b + 1);
@@ -223,6 +221,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   Array1<int>& nit = f.maxitsolv;
   const float sor = f.sorconst;
   g_solv_eq = ieq;  // the Krylov solvers keep a preconditioner per equation
+  g_solv_controls = &f;
   switch (g_solv.isolv) {
     case 1:
       GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
@@ -266,6 +265,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
       break;
   }
   g_solv_eq = 0;
+  g_solv_controls = nullptr;
   g_solv_wetkey_ready = false;
   g_solv_reltarget = kSolvRelTarget;  // direct solver calls outside SOLVE keep the default
   // Ended under its floor: the residual reached is under it in the mean and in every cell. A NaN
@@ -275,21 +275,23 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
   // iteration around it); further off, a tenth would not end it under the floor.
   if (judge && g_solv.convstat != 0) {
     float rms = 0.0f, largest = 0.0f;
-    reached_pass(acoef, su, phi, ap, rms, largest);
+    reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
     const int first = g_solv_iterations;
     const bool krylov = isolv == 3 || isolv == 4;
     if (krylov && std::isless(rms, floor) && !std::isless(largest, floor) &&
         std::isless(largest, floor / kSolvPolishTarget)) {
       g_solv_reltarget = kSolvPolishTarget;
       g_solv_eq = ieq;
+      g_solv_controls = &f;
       g_solv_continuing = true;
       if (isolv == 3) PBICGSTAB(nit(ieq), acoef, ap, su, phi);
       else PGMRES(nit(ieq), acoef, ap, su, phi);
       g_solv_continuing = false;
       g_solv_eq = 0;
+      g_solv_controls = nullptr;
       g_solv_reltarget = kSolvRelTarget;  // direct solver calls outside SOLVE keep the default
       g_solv_iterations += first;
-      if (g_solv.convstat != 0) reached_pass(acoef, su, phi, ap, rms, largest);
+      if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
     }
     if (g_solv.convstat != 0 && std::isless(largest, floor) && std::isless(rms, floor)) ++g_near[ieq - 1];
   }
@@ -298,7 +300,7 @@ void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& s
     for (int i = 1; i <= n; ++i) {
       if (ISNANKIND(phi(i))) {
         console_line("isnan(phi(i))");
-        DIAG_PRINT_VAR(i, ieq);
+        DIAG_PRINT_VAR(i, ieq, f.iter);
         g_solv.convstat = 0;
         return;
       }

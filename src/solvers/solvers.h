@@ -56,6 +56,23 @@ std::string solver_name(int i);
 // Index 0..8 of the solver named `word` (trailing blanks ignored), -1 when none matches.
 int solver_index(const std::string& word);
 
+// What a linear solve takes from the equation's owner besides the matrix: the wet flags, the
+// solve controls per equation index (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity,
+// 6 temperature), the outer iteration (named in a failure dump), the time step (a kept
+// preconditioner is rebuilt when it changes) and whether the kept preconditioners' matrices go
+// into a hot-start file. The process module that owns them fills it for each solve.
+struct SOLVE_CONTROLS {
+  const Array1<int>& iwet;
+  Array1<float>& relaxsolv;  // under-relaxation
+  Array1<float>& ressolv;    // normalised residual, set by each solve
+  Array1<int>& maxitsolv;    // solver sweeps
+  const Array1<int>& maxitsolv0;
+  float sorconst;            // over-relaxation of the SOR sweeps
+  int iter;
+  float dtime;
+  bool hotout;
+};
+
 // Solves the cell equation of every active cell i
 //   a_P(i) phi(i) = sum_k acoef(k, i) phi(cell2cell(k, i)) + su(i),  a_P = sum_k acoef(k, i) - sp(i)
 // for equation ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity, 6 temperature):
@@ -74,7 +91,7 @@ int solver_index(const std::string& word);
 // and counts as ended under its floor when that is under `floor` in the mean and in every cell.
 // `reduction` above 0 has a Krylov solve that runs stop at that fraction of its start residual
 // instead of a thousandth.
-void SOLVE(const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+void SOLVE(const SOLVE_CONTROLS& c, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
            Array1<float>& phi, int ieq, float floor = 0.0f, bool judge = false, float reduction = 0.0f);
 // Solves of equation ieq (1..6) skipped by their floor since the solvers were started.
 long solve_skips(int ieq);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "solvers/solvers.h"
 #include "utilities/array.h"
 #include "utilities/array_views.h"
 
@@ -91,6 +92,8 @@ constexpr int kRebuildSteps = 12;
 // set-up costs a few V-cycles.
 constexpr int kAmgRebuildSteps = 6;
 extern int g_solv_eq;
+// The controls of the solve in hand, set by SOLVE with g_solv_eq (null outside SOLVE).
+extern const SOLVE_CONTROLS* g_solv_controls;
 // Settles and, when the rule asks, rebuilds the preconditioner of g_solv_eq for the matrix
 // (acoef, ap). Serial code.
 void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap);
@@ -116,7 +119,8 @@ struct PrecondHotField {
   std::function<void(const Array1<float>& work)> set;
 };
 // The fields of the given equations (those among them that keep a preconditioner).
-std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations);
+// `nfacemax` is the face extent of the coefficient arrays the stored matrices take.
+std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equations, int nfacemax);
 // After a hot-start read, for each equation offered: `complete` when every field of the equation
 // was read; otherwise its preconditioner is built afresh at its first solve.
 void precond_hot_done(int ieq, bool complete);

@@ -99,18 +99,18 @@ bool stat_write_begin(const std::string& group) {
 void stat_write_scalar(const std::string& name, const Array1<float>& a, const std::string& units, int mode) {
   const STAT_DEF& s = g_stat;
   if (g_out.voqaout)
-    WRITESCALH5(s.statfile, s.statpath, name, a, units, g_time.timehrs, mode);
+    WRITESCALH5(s.statfile, s.statpath, name, a, units, g_time.timehrs, mode, DatasetLayout::grid);
   else
-    WRITESCALTXT(s.statfile, STAT_TEXT_FOLDER(), name, a, mode);
+    WRITESCALTXT(s.statfile, STAT_TEXT_FOLDER(), name, a, mode, DatasetLayout::grid);
 }
 
 void stat_write_vector(const std::string& name, const Array1<float>& x, const Array1<float>& y,
                        const std::string& units, int mode) {
   const STAT_DEF& s = g_stat;
   if (g_out.voqaout)
-    WRITEVECH5(s.statfile, s.statpath, name, x, y, units, g_time.timehrs, mode);
+    WRITEVECH5(s.statfile, s.statpath, name, x, y, units, g_time.timehrs, mode, DatasetLayout::grid);
   else
-    WRITEVECTXT(s.statfile, STAT_TEXT_FOLDER(), name, x, y, mode);
+    WRITEVECTXT(s.statfile, STAT_TEXT_FOLDER(), name, x, y, mode, DatasetLayout::grid);
 }
 
 namespace {
@@ -240,9 +240,9 @@ void read_last(const Restored& r) {
   double reftime = 0.0;
   float time = 0.0f;
   if (r.y)
-    READVECLASTH5(s.statfile, path, nsteps, *r.x, *r.y, reftime, time, status);
+    READVECLASTH5(s.statfile, path, nsteps, *r.x, *r.y, reftime, time, status, DatasetLayout::grid);
   else
-    READSCALLASTH5(s.statfile, path, nsteps, *r.x, reftime, time, status);
+    READSCALLASTH5(s.statfile, path, nsteps, *r.x, reftime, time, status, DatasetLayout::grid);
   if (status == -2) DIAG_PRINT_ERROR("Could not open dataset from", "  File: " + s.statfile, "  Path: " + path);
   if (status < 0) DIAG_PRINT_ERROR("Could not read dataset from", "  File: " + s.statfile, "  Path: " + path);
   // A time or value that is not a finite number would trap where the statistics go on.

@@ -132,8 +132,8 @@ int read_record(int k, int step, float& time, Array1<float>& a, Array1<float>* b
   }
   float t = time;
   int status = 0;
-  if (b) READVECSTEPH5(s.wavedatafile, dataset_path(k), step, t, a, *b, status);
-  else READSCALSTEPH5(s.wavedatafile, dataset_path(k), step, t, a, status);
+  if (b) READVECSTEPH5(s.wavedatafile, dataset_path(k), step, t, a, *b, status, DatasetLayout::grid);
+  else READSCALSTEPH5(s.wavedatafile, dataset_path(k), step, t, a, status, DatasetLayout::grid);
   if (status == 0) time = t * s.dstimefactor[k];
   return status;
 }

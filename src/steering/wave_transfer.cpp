@@ -109,7 +109,7 @@ void SETWAVE() {
 #pragma omp parallel for schedule(static)
       for (long c = 1; c <= n; ++c) s.workfl(c) = -g.zb(c);
     } else {
-      GEO_BATHY_UPDATE(s.workfl, 1);
+      GEO_BATHY_UPDATE(s.workfl, 1, g_time.timehrs, g_time.ramp);
     }
     INTERP_SCAL_FLWAV(s.workfl, s.depwav, 2);
   } else if (s.zbopt == 2) {

@@ -156,8 +156,8 @@ void apply_record_constants(bool cells) {
 bool read_cell_dataset(const std::string& file, const std::string& path, Array1<float>& cells,
                        int& status) {
   const std::string ext = dataset_ext(file);
-  if (ext == "h5") READSCALH5(with_flowpath(rtrim(file)), rtrim(path), cells, status);
-  else if (ext == "txt") READSCALTXT(with_flowpath(rtrim(file)), cells, status);
+  if (ext == "h5") READSCALH5(with_flowpath(rtrim(file)), rtrim(path), cells, status, DatasetLayout::grid);
+  else if (ext == "txt") READSCALTXT(with_flowpath(rtrim(file)), cells, status, DatasetLayout::grid);
   else return false;
   return true;
 }
@@ -460,12 +460,12 @@ void TEST_NEW_STRUCT_INIT_V2() {
                                                                   {&s.rmporpath, &s.rmporcell},
                                                                   {&s.rmbasepath, &s.rmbasecell}};
     for (const auto& [path, cells] : sets)
-      if (path->substr(0, 5) != "Empty") READSCALH5(file, rtrim(*path), *cells, status);
+      if (path->substr(0, 5) != "Empty") READSCALH5(file, rtrim(*path), *cells, status, DatasetLayout::grid);
   } else if (ext == "txt") {
-    READSCALTXT(with_flowpath(rtrim(s.rmidfile)), s.rmidcell, status);
-    READSCALTXT(with_flowpath(rtrim(s.rmdiamfile)), s.rmdiamcell, status);
-    READSCALTXT(with_flowpath(rtrim(s.rmporfile)), s.rmporcell, status);
-    READSCALTXT(with_flowpath(rtrim(s.rmbasefile)), s.rmbasecell, status);
+    READSCALTXT(with_flowpath(rtrim(s.rmidfile)), s.rmidcell, status, DatasetLayout::grid);
+    READSCALTXT(with_flowpath(rtrim(s.rmdiamfile)), s.rmdiamcell, status, DatasetLayout::grid);
+    READSCALTXT(with_flowpath(rtrim(s.rmporfile)), s.rmporcell, status, DatasetLayout::grid);
+    READSCALTXT(with_flowpath(rtrim(s.rmbasefile)), s.rmbasecell, status, DatasetLayout::grid);
   }
   s.nrm = 0;
   if (status < 0)

@@ -75,8 +75,9 @@ void summary_block(const std::vector<std::string>& lines);
 // 3 V-momentum, 4 sediment transport, 5 salinity, 6 temperature; any other code writes no
 // equation line): the cell's identity, its flow, face and neighbour values, then its sediment
 // values (code 4) and wave values (coupling modes above 2), to the console and the diagnostic
-// file. Returns normally; the caller decides how the run goes on.
-void DIAG_PRINT_VAR(int i, int code);
+// file, headed by the flow's outer iteration `iter`. Returns normally; the caller decides how the
+// run goes on.
+void DIAG_PRINT_VAR(int i, int code, int iter);
 
 // Free-format console line: one blank then the text (the frame's prompts and stage lines).
 void console_line(const std::string& text);

@@ -10,7 +10,6 @@
 #include "geospatial/geo.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/stop.h"
 
@@ -52,12 +51,12 @@ const char* equation_header(int code) {
   }
 }
 
-DiagBlock header_block(int i, int code) {
+DiagBlock header_block(int i, int code, int iter) {
   const GEO_DEF& g = g_geo;
   DiagBlock b;
   b.lines.emplace_back();
   if (const char* h = equation_header(code)) b.add(h);
-  b.add("Flow Iteration:" + fmt::list_int(*g_view.iter));
+  b.add("Flow Iteration:" + fmt::list_int(iter));
   b.add("Cell ID:" + fmt::list_int(i >= 1 && i <= g.ncells ? CELL_ID(g, i) : i));
   if (g.igridtype == 0) {
     b.add("Global Coordinates: " + diag_val(g.lon, i) + diag_val(g.lat, i));
@@ -80,10 +79,10 @@ std::mutex& dump_mutex() {
 
 }  // namespace
 
-void DIAG_PRINT_VAR(int i, int code) {
+void DIAG_PRINT_VAR(int i, int code, int iter) {
   const DIAG_VAR_SECTIONS& sec = g_diagvar;
   std::vector<DiagBlock> blocks;
-  blocks.push_back(header_block(i, code));
+  blocks.push_back(header_block(i, code, iter));
   if (sec.flow) blocks.push_back(sec.flow(i));
   if (code == 4 && sec.sediment) blocks.push_back(sec.sediment(i));
   if (g_run.couplingmode > 2 && sec.waves) blocks.push_back(sec.waves(i));

@@ -52,25 +52,4 @@ extern constinit MODEL_VIEW g_view;
 
 inline const Array1<int>& view_iwet() { return *g_view.iwet; }
 
-// The flow's wet flags, face fluxes and coefficients as references, taken once per call.
-struct FLOW_FACES {
-  const Array1<int>& iwet;
-  const Array2<float>& flux;
-  const Array2<float>& acoef;
-};
-inline FLOW_FACES flow_faces() { return {*g_view.iwet, *g_view.flux, *g_view.acoef}; }
-
-// The linear-solve controls as references, taken once per solve.
-struct SOLVE_CONTROLS {
-  Array1<float>& relaxsolv;
-  Array1<float>& ressolv;
-  Array1<int>& maxitsolv;
-  const Array1<int>& maxitsolv0;
-  float sorconst;
-};
-inline SOLVE_CONTROLS solve_controls() {
-  const MODEL_VIEW& v = g_view;
-  return {*v.relaxsolv, *v.ressolv, *v.maxitsolv, *v.maxitsolv0, *v.sorconst};
-}
-
 }  // namespace tqr

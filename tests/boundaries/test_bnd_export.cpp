@@ -200,16 +200,16 @@ TEST_F(Export, DatasetCardsBecomeTextDatasetsNamedAfterFileAndDataset) {
   for (int i = 1; i <= g.ncells; ++i) depth(i) = 0.5f * i, vx(i) = i, vy(i) = -i;
   const std::string h5 = (dir.path() / "case.h5").string();
   tqrtest::capture_stdout([&] {
-    WRITESCALH5(h5, "Datasets/", "Bathymetry", depth, "m", 0.0f, 1);
-    WRITEVECH5(h5, "Datasets/", "Current", vx, vy, "m/s", 0.0f, 1);
+    WRITESCALH5(h5, "Datasets/", "Bathymetry", depth, "m", 0.0f, 1, DatasetLayout::grid);
+    WRITEVECH5(h5, "Datasets/", "Current", vx, vy, "m/s", 0.0f, 1, DatasetLayout::grid);
   });
   g_run.dsetlist = {{h5, "Datasets/Bathymetry", 1}, {h5, "Datasets/Current", 2}};
   tqrtest::capture_stdout([] { WRITE_DATASETS_TO_ASCII(); });
   ASSERT_TRUE(exists("ASCII_Input/case_Bathymetry.txt"));
   Array1<float> back(g.ncellsD, -1.0f), bx(g.ncellsD, -1.0f), by(g.ncellsD, -1.0f);
   int status = -1;
-  READSCALTXT("ASCII_Input/case_Bathymetry.txt", back, status);
-  READVECTXT("ASCII_Input/case_Current.txt", bx, by, status);
+  READSCALTXT("ASCII_Input/case_Bathymetry.txt", back, status, DatasetLayout::grid);
+  READVECTXT("ASCII_Input/case_Current.txt", bx, by, status, DatasetLayout::grid);
   for (int i = 1; i <= g.ncells; ++i) {
     EXPECT_NEAR(back(i), depth(i), 1.0e-3f * depth(i)) << i;
     EXPECT_NEAR(bx(i), vx(i), 1.0e-3f * vx(i)) << i;

@@ -249,7 +249,7 @@ TEST_F(BndRiver, DryFacesWrongDirectionsAndZeroDischarge) {
 
 TEST_F(BndRiver, PressureCorrectionLeavesTheStringFacesAndCarriesTheLevelIntoItsGhosts) {
   tqr::FLOW_DEF& f = g_flow;
-  tqr::DER_INIT();
+  tqr::DER_INIT(tqr::g_flow.iwet, tqr::g_flow.skewcor);
   f.acoef.fill(1.0f);
   f.dcoef.fill(1.0f);
   f.anbratio.fill(0.5f);

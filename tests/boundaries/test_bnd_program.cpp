@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "flow/flow.h"
+#include "output/output.h"
 #include "../geospatial/geo_test_util.h"
 #include "bnd_h5_util.h"
 #include "bnd_test_util.h"
@@ -371,8 +373,8 @@ struct BasinSides : BndProgram {
     GEO_DEFAULT();
     g_run.gridfile = folder + "basic_grid.cart";
     g_run.cardversion = 5.4f;
-    READ_GRID_CART();
-    GEO_INIT();
+    READ_GRID_CART(g_flow.kwbversion);
+    GEO_INIT(geo_run());
     g_bnd = BND_DEF{};
     BND_DEFAULT();
     EXPECT_TRUE(cards_output(text).empty());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "../geospatial/geo_test_util.h"
 #include "../geospatial/tel_test_util.h"
 #include "derivatives/derivatives.h"
@@ -76,7 +77,7 @@ struct DerTest : ::testing::Test {
     tqr::g_der = tqr::DER_DEF{};
   }
   void finish_grid() {
-    tqr::GEO_INIT();
+    tqr::GEO_INIT(tqr::geo_run());
     tqr::INTERP_INIT();
     tqr::g_flow.iwet.resize(tqr::g_geo.ncellsD, 1);
     tqr::g_flow.iwet1.resize(tqr::g_geo.ncellsD, 1);
@@ -95,7 +96,7 @@ struct DerTest : ::testing::Test {
     tqr::GEO_DEFAULT();
     tqr::g_flow.skewcor = true;
     tqr::g_run.gridfile = file;
-    tqr::READ_GRID_CART();
+    tqr::READ_GRID_CART(tqr::g_flow.kwbversion);
     finish_grid();
   }
   void cart(const std::vector<float>& wx, const std::vector<float>& wy) {
@@ -105,7 +106,7 @@ struct DerTest : ::testing::Test {
   void init(int method = 2, int limiter = 0) {
     tqr::g_der.ngradmeth = method;
     tqr::g_der.nlim = limiter;
-    tqr::DER_INIT();
+    tqr::DER_INIT(tqr::g_flow.iwet, tqr::g_flow.skewcor);
   }
   tqr::Array1<float> field(const std::function<float(float, float)>& f) const {
     tqr::Array1<float> v(tqr::g_geo.ncellsD);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
 #include "der_test_util.h"
 
 using namespace tqr;
@@ -213,7 +214,7 @@ TEST_F(WetUpdate, OnlyChangedCellsAndTheirNeighboursAreRebuilt) {
   };
 
   // No change: nothing rebuilt.
-  DER_UPDATE();
+  DER_UPDATE(g_flow.iwet);
   EXPECT_EQ(g_der.ncellgrad, 0);
   EXPECT_TRUE(same_as_before());
 
@@ -227,7 +228,7 @@ TEST_F(WetUpdate, OnlyChangedCellsAndTheirNeighboursAreRebuilt) {
       if (g.cell2cell(k, i) == gh) front = i;
   ASSERT_GT(front, 0);
   g_flow.iwet(gh) = 0;
-  DER_UPDATE();
+  DER_UPDATE(g_flow.iwet);
   ASSERT_EQ(g_der.ncellgrad, 1);
   EXPECT_EQ(g_der.idcellgrad(1), front);
   // The dry dummy cell is no member of the stencils of the cell in front of it any more.
@@ -238,7 +239,7 @@ TEST_F(WetUpdate, OnlyChangedCellsAndTheirNeighboursAreRebuilt) {
   for (const auto& m : ystencil(before, front)) named = named || m.id == gh;
   EXPECT_TRUE(named);
   const GRADCOEF_TYPE updated = g_der.gow;
-  DER_REBUILD_WET();
+  DER_REBUILD_WET(g_flow.iwet);
   auto same = [](const auto& x, const auto& y) {
     return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
   };
@@ -248,16 +249,16 @@ TEST_F(WetUpdate, OnlyChangedCellsAndTheirNeighboursAreRebuilt) {
   // Flags that change and change back within a step (the previous step's flags unchanged) are
   // seen against the flags the operator was built with.
   g_flow.iwet(gh) = 1;
-  DER_UPDATE();
+  DER_UPDATE(g_flow.iwet);
   EXPECT_EQ(g_der.ncellgrad, 1);
   EXPECT_TRUE(same_as_before());
-  DER_UPDATE();
+  DER_UPDATE(g_flow.iwet);
   EXPECT_EQ(g_der.ncellgrad, 0);
 
   // A drying cell: it and its four neighbours, in ascending order.
   const int c = cell_at(15, 15), east = g.cell2cell(2, c);
   g_flow.iwet(c) = 0;
-  DER_UPDATE();
+  DER_UPDATE(g_flow.iwet);
   std::vector<int> listed, want = {c, g.cell2cell(1, c), g.cell2cell(2, c), g.cell2cell(3, c),
                                    g.cell2cell(4, c)};
   std::sort(want.begin(), want.end());

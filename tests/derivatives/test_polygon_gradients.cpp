@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
 #include "derivatives/derivatives.h"
 #include "geospatial/mesh_test_util.h"
 
@@ -30,7 +31,7 @@ struct PolygonGradients : MeshTest {
     build(mesh);
     DER_DEFAULT();
     g_der.ngradmeth = method;
-    DER_INIT();
+    DER_INIT(g_flow.iwet, g_flow.skewcor);
   }
   // Values of a field at every cell, dummy cells included.
   Array1<float> field(const std::function<float(float, float)>& f) const {
@@ -238,7 +239,7 @@ TEST_F(PolygonGradients, LeastSquaresFallBackToGreenGaussNamingTheActiveCell) {
   g_flow.iwet(2) = 0;
   for (int d = 3; d <= g_geo.ncellsD; ++d) g_flow.iwet(d) = 0;
   Array1<int> one(1, 1);
-  const std::string out = tqrtest::capture_stdout([&] { DER_GRAD_CBWLSFS(g_der.gow, 1, one); });
+  const std::string out = tqrtest::capture_stdout([&] { DER_GRAD_CBWLSFS(g_der.gow, 1, one, g_flow.iwet); });
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Problem in Cell-based weighted least-squares method",
                                                "  Ill conditioned matrix", "  Cell:            1",
                                                "  Calculating using CBGG"}))
@@ -252,7 +253,7 @@ TEST_F(PolygonGradients, FiniteDifferencesRefusePolygonalMeshes) {
   build(meshtest::kTwoTriangles);
   DER_DEFAULT();
   g_der.ngradmeth = 8;
-  const std::string out = tqrtest::capture_stdout([] { EXPECT_THROW(DER_INIT(), StopRequest); });
+  const std::string out = tqrtest::capture_stdout([] { EXPECT_THROW(DER_INIT(g_flow.iwet, g_flow.skewcor), StopRequest); });
   EXPECT_NE(out.find("ERROR: Cannot use CBFD scheme for Telescoping or Unstructured Grids"), std::string::npos)
       << out;
 }
@@ -271,7 +272,7 @@ TEST_F(PolygonGradients, WetCellOperatorDropsDryNeighbours) {
   while (!interior(dry) || !neighbours_keep_one(dry)) ++dry;
   ASSERT_LE(dry, g.ncells);
   g_flow.iwet(dry) = 0;
-  DER_UPDATE();
+  DER_UPDATE(g_flow.iwet);
   const GRADCOEF_TYPE& op = g_der.gow;
   EXPECT_EQ(op.ncx(dry), 0);
   EXPECT_EQ(op.ncy(dry), 0);
@@ -311,7 +312,7 @@ TEST_F(PolygonGradients, ValidMeshNeverStopsWhateverNeighboursDry) {
     for (int keep = 0; keep <= g.ncface(i); ++keep) {
       for (int k = 1; k <= g.ncface(i); ++k) g_flow.iwet(g.cell2cell(k, i)) = k == keep ? 1 : 0;
       one(1) = i;
-      ASSERT_NO_THROW(DER_GRAD_CBGG(g_der.gow, 1, one)) << "cell " << i << ", neighbour " << keep << " wet";
+      ASSERT_NO_THROW(DER_GRAD_CBGG(g_der.gow, 1, one, g_flow.iwet)) << "cell " << i << ", neighbour " << keep << " wet";
       worst = std::max({worst, std::fabs(der_plain(g_der.gow, i, phi, true)),
                         std::fabs(der_plain(g_der.gow, i, phi, false))});
       for (int k = 1; k <= g.ncface(i); ++k) g_flow.iwet(g.cell2cell(k, i)) = 1;
@@ -323,7 +324,7 @@ TEST_F(PolygonGradients, ValidMeshNeverStopsWhateverNeighboursDry) {
   // A face vector off by a thousandth of its length no longer closes the cell: the build stops.
   g_geo.dsy(1, 2) += 1e-3f * std::hypot(g_geo.dsx(1, 2), g_geo.dsy(1, 2));
   one(1) = 2;
-  const std::string out = tqrtest::capture_stdout([&] { EXPECT_THROW(DER_GRAD_CBGG(g_der.gow, 1, one), StopRequest); });
+  const std::string out = tqrtest::capture_stdout([&] { EXPECT_THROW(DER_GRAD_CBGG(g_der.gow, 1, one, g_flow.iwet), StopRequest); });
   EXPECT_TRUE(tqrtest::contains_in_order(
       out, {"ERROR: Problem calculating gradient coefficients using cell-based Green-Gauss method\n", " 2 ",
             "\n wcxt: ", "\n wcyt: "}))

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "derivatives/derivatives.h"
+#include "flow/flow.h"
 #include "dredge/dredge.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
@@ -58,7 +59,7 @@ TEST_F(DredgeFaces, FaceBedsGradientsAndDepthsFollowTheCut) {
   Array1<float> gx = g.dzbx, gy = g.dzby;
   Array2<float> zbk = g.zbk;
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, gx, gy);
-  INTERP_SCAL_CELL2FACE(g.zb, 0, zbk, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g.zb, 0, zbk, gx, gy);
   for (int c = 1; c <= g.ncells; ++c) {
     EXPECT_EQ(g.dzbx(c), gx(c)) << c;
     EXPECT_EQ(g.dzby(c), gy(c)) << c;
@@ -87,7 +88,7 @@ TEST_F(DredgeFaces, ImplicitUpdateBringsTheFlowStateToTheBed) {
   Array1<float> gx = g.dzbx, gy = g.dzby;
   Array2<float> zbk = g.zbk;
   DER_GRAD_EVAL(g_der.goa, 0, g.zb, gx, gy);
-  INTERP_SCAL_CELL2FACE(g.zb, 0, zbk, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, g.zb, 0, zbk, gx, gy);
   for (int c = 1; c <= n; ++c) {
     EXPECT_EQ(g.dzbx(c), gx(c)) << c;
     for (int k = 1; k <= g.zbk.extent(1); ++k) EXPECT_EQ(g.zbk(k, c), zbk(k, c)) << c;

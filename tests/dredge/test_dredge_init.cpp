@@ -42,7 +42,7 @@ struct DredgeInit : testing::Test {
     Array1<float> a(static_cast<long>(v.size()));
     for (size_t k = 0; k < v.size(); ++k) a(static_cast<long>(k) + 1) = v[k];
     const std::string file = dir.str() + "/area.h5";
-    WRITESCALH5(file, "Datasets/", name, a, "m", 0.0f, 1);
+    WRITESCALH5(file, "Datasets/", name, a, "m", 0.0f, 1, DatasetLayout::grid);
     return file;
   }
   static DREDGE_OPERATIONS_TYPE& add_op(const std::string& file, const std::string& path) {

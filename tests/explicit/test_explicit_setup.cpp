@@ -318,7 +318,7 @@ void read_grid(const tqrtest::TempDir& dir, int nx, int ny, const std::vector<fl
                              tqrtest::cart_grid_text(std::vector<float>(static_cast<size_t>(nx), 100.0f),
                                                      std::vector<float>(static_cast<size_t>(ny), 100.0f),
                                                      depths));
-  READ_GRID_CART();
+  READ_GRID_CART(g_flow.kwbversion);
 }
 
 TEST_F(ExplicitSetup, CartesianArraysStartAtTheDatumWithAFilmOnHighBeds) {

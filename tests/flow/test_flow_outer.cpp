@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
 #include "geospatial/mesh_test_util.h"
 #include "geospatial/skew_offset.h"
 #include "meteorological/met.h"
@@ -186,7 +187,7 @@ struct Outer : wdtest::FlowStateTest {
     int nsteps = 0, status = 0;
     double reftime = 0.0;
     float time = 0.0f;
-    READSCALLASTH5("case_diag.h5", "Simulation_diag/Depth_Debug", nsteps, v, reftime, time, status);
+    READSCALLASTH5("case_diag.h5", "Simulation_diag/Depth_Debug", nsteps, v, reftime, time, status, DatasetLayout::grid);
     return status == 0 ? nsteps : -1;
   }
   // Every array of the step filled with harmless values; time level 1 at rest.
@@ -319,7 +320,7 @@ TEST_F(Outer, FaceFluxesZeroAtDryFacesMirroredAndAlikeWithAndWithoutSkewnessOnRe
   FLOW_IMP_FLUX_NOSKEW();
   const Array2<float> plain = f.flux;
   f.flux.fill(7.0f);
-  DER_INIT();
+  DER_INIT(g_flow.iwet, g_flow.skewcor);
   FLOW_IMP_FLUX_SKEW();
   for (int c = 1; c <= g_geo.ncells; ++c)
     for (int k = 1; k <= g_geo.ncface(c); ++k) {
@@ -360,7 +361,7 @@ TEST_F(Outer, MeshGhostFacesTakeTheCellsOwnValuesInEveryPredictedFluxKernel) {
     for (int k = 1; k <= g.nfacemax; ++k) f.hk(k, c) = 1.5f * f.h(c);  // face depth apart from the cell's
   }
   for (int c = n + 1; c <= g.ncellsD; c += 3) f.iwet(c) = 0;  // every third dummy a wall
-  DER_INIT();
+  DER_INIT(g_flow.iwet, g_flow.skewcor);
 
   using Ghost = double (*)(int k, int i, int j);
   // (un - df d dp/dn) ds hk with d the cell depth or the face depth.
@@ -438,7 +439,7 @@ TEST_F(Outer, MeshFaceLoopsWriteBothSlotsOfEveryFace) {
   }
   for (int c : {5, 6, 17}) f.iwet(c) = 0;                         // a dry patch inside
   for (int c = n + 2; c <= g.ncellsD; c += 4) f.iwet(c) = 0;     // and some walls
-  DER_INIT();
+  DER_INIT(g_flow.iwet, g_flow.skewcor);
 
   enum Kind { kSame, kFlux };
   const struct {
@@ -546,7 +547,7 @@ TEST_F(Outer, CorrectionKeepsAFifthUpdatesDryCellsLevelsOnlyAndFloorsTheDepth) {
   uniform(4, 3, 10.0f, 2.0f);
   prepare();
   FLOW_DEF& f = g_flow;
-  DER_INIT();
+  DER_INIT(g_flow.iwet, g_flow.skewcor);
   f.acoef.fill(1.0f);
   f.dcoef.fill(1.0f);
   f.anbratio.fill(0.5f);

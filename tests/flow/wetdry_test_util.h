@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/output.h"
 #include "../geospatial/tel_test_util.h"
 #include "boundaries/bnd_strings.h"
 #include "boundaries/boundaries.h"
@@ -59,7 +60,7 @@ struct FlowStateTest : ::testing::Test {
   // Geometry, face factors, closed faces, and the flow state of a flow-only run with default
   // settings: every array allocated, water level 0, every cell wet.
   void finish_grid() {
-    tqr::GEO_INIT();
+    tqr::GEO_INIT(tqr::geo_run());
     tqr::INTERP_INIT();
     tqr::g_bnd = tqr::BND_DEF{};
     tqr::BND_INIT();
@@ -75,7 +76,7 @@ struct FlowStateTest : ::testing::Test {
     tqr::GEO_DEFAULT();
     ni = static_cast<int>(wx.size());
     tqr::g_run.gridfile = dir.write("case_grid.cart", cart_text(wx, wy, depths));
-    tqr::READ_GRID_CART();
+    tqr::READ_GRID_CART(tqr::g_flow.kwbversion);
     finish_grid();
   }
   // A mesh from the text of a .2dm file, read through its own reader.
@@ -84,7 +85,7 @@ struct FlowStateTest : ::testing::Test {
     tqr::GEO_DEFAULT();
     ni = 0;
     tqr::g_run.gridfile = dir.write("case.2dm", text);
-    tqr::READ_2DM();
+    tqr::READ_2DM(tqr::g_out.geooutsw);
     finish_grid();
   }
   // ni x nj cells of `size` metres with the given depths (row by row), or all `depth` deep.

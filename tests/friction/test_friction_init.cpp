@@ -85,7 +85,7 @@ TEST_F(FricInit, StartValuesAndConstants) {
 
 TEST_F(FricInit, ManningDatasetsFromModelDataAndTextFiles) {
   const std::string h5 = (dir.path() / "bay_n.h5").string();
-  WRITESCALH5(h5, "Datasets/", "Manning", field(), "s/m^(1/3)", 0.0f, 1);
+  WRITESCALH5(h5, "Datasets/", "Manning", field(), "s/m^(1/3)", 0.0f, 1, DatasetLayout::grid);
   const std::string txt = dir.write("bay_n.TXT", "9 1 ! Manning\n0.01 0.02 0.03 0.04 -5 0.06 0.07 0.08 0.09\n");
   for (const auto& [file, path] : {std::pair{h5, std::string("Datasets/Manning")},
                                    std::pair{txt, std::string("ASCII_Input")}}) {
@@ -106,7 +106,7 @@ TEST_F(FricInit, ManningDatasetsFromModelDataAndTextFiles) {
 
 TEST_F(FricInit, RoughnessHeightDatasetBecomesLengths) {
   const std::string h5 = (dir.path() / "ks.h5").string();
-  WRITESCALH5(h5, "Datasets/", "ks", field(), "m", 0.0f, 1);
+  WRITESCALH5(h5, "Datasets/", "ks", field(), "m", 0.0f, 1, DatasetLayout::grid);
   g_fric.fricmethod = 3;
   g_fric.fricfile = h5;
   g_fric.fricpath = "Datasets/ks";
@@ -118,7 +118,7 @@ TEST_F(FricInit, RoughnessHeightDatasetBecomesLengths) {
 
 TEST_F(FricInit, DatasetFailuresStopNamingTheFile) {
   const std::string h5 = (dir.path() / "vec.h5").string();
-  WRITEVECH5(h5, "Datasets/", "Vel", field(), field(), "m/s", 0.0f, 1);
+  WRITEVECH5(h5, "Datasets/", "Vel", field(), field(), "m/s", 0.0f, 1, DatasetLayout::grid);
   g_fric.fricmethod = 1;
   g_fric.fricfile = h5;
   g_fric.fricpath = "Datasets/Vel";  // a vector dataset: the stop says what the group is

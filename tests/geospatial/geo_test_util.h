@@ -52,7 +52,7 @@ struct GeoTest : ::testing::Test {
   // Reads a Cartesian grid text file as the run's grid.
   void read_cart(const std::string& file) {
     tqr::g_run.gridfile = file;
-    tqr::READ_GRID_CART();
+    tqr::READ_GRID_CART(tqr::g_flow.kwbversion);
   }
   std::string write(const std::string& name, const std::string& text) { return dir.write(name, text); }
 };
@@ -67,7 +67,7 @@ inline std::vector<std::string> geo_cards(const std::vector<std::string>& lines,
   while (cf.read_card_name(name)) {
     if (name[0] == '!' || name[0] == '#') continue;
     bool found = false;
-    tqr::GEO_CARDS(name, found, fullpass);
+    tqr::GEO_CARDS(name, found, fullpass, tqr::g_flow.kwbversion);
     if (!found) {
       size_t e = name.find_last_not_of(' ');
       unknown.push_back(e == std::string::npos ? std::string() : name.substr(0, e + 1));

@@ -154,12 +154,12 @@ struct MeshTest : ::testing::Test {
   // READ_2DM only.
   void read(const std::string& text) {
     tqr::g_run.gridfile = dir.write("mesh.2dm", text);
-    tqr::READ_2DM();
+    tqr::READ_2DM(tqr::g_out.geooutsw);
   }
   // READ_2DM, GEO_INIT and INTERP_INIT; all cells wet.
   void build(const std::string& text) {
     read(text);
-    tqr::GEO_INIT();
+    tqr::GEO_INIT(tqr::geo_run());
     tqr::g_flow.iwet.resize(tqr::g_geo.ncellsD, 1);
     tqr::g_flow.iwet1.resize(tqr::g_geo.ncellsD, 1);
     tqr::g_flow.skewcor = true;

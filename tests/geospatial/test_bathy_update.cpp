@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geo_test_util.h"
@@ -36,7 +37,7 @@ struct BathyUpdate : geotest::GeoTest {
     READ_TEL();
     series = (dir.path() / "bathy.h5").string();
     for (auto [seconds, depth] : records)
-      WRITESCALH5(series, "Series/", "Depth", Array1<float>(g_geo.ncellsD, depth), "m", seconds, 1);
+      WRITESCALH5(series, "Series/", "Depth", Array1<float>(g_geo.ncellsD, depth), "m", seconds, 1, DatasetLayout::grid);
     g_geo.bathyupdate = true;
     g_geo.bathyupdfile = series;
     g_geo.bathyupdpath = "Series/Depth";
@@ -45,13 +46,13 @@ struct BathyUpdate : geotest::GeoTest {
   void start() {
     g_time.timehrs = 0.0f;
     g_time.ramp = 0.0f;
-    GEO_INIT();
+    GEO_INIT(geo_run());
   }
   float bed_at(float hours, float ramp = 1.0f, int sign = -1) {
     g_time.timehrs = hours;
     g_time.ramp = ramp;
     Array1<float> field(g_geo.ncellsD, 0.0f);
-    GEO_BATHY_UPDATE(field, sign);
+    GEO_BATHY_UPDATE(field, sign, g_time.timehrs, g_time.ramp);
     return field(2);
   }
 };
@@ -101,7 +102,7 @@ TEST_F(BathyUpdate, DummyCellsBehindOpenFacesTakeTheirCellsValue) {
   s.faces.resize(1, 4);
   g_time.ramp = 1.0f;
   Array1<float> field(g_geo.ncellsD, 99.0f);
-  GEO_BATHY_UPDATE(field, -1);
+  GEO_BATHY_UPDATE(field, -1, g_time.timehrs, g_time.ramp);
   EXPECT_FLOAT_EQ(field(g_geo.cell2cell(4, 1)), -5.0f);
   EXPECT_FLOAT_EQ(field(g_geo.cell2cell(1, 1)), 99.0f);
   EXPECT_FLOAT_EQ(field(g_geo.cell2cell(2, 3)), 99.0f);
@@ -131,7 +132,7 @@ TEST(BathyUpdateProgram, SeriesIsReadAtStartUpAndABadPathStops) {
     READ_TEL();
     for (float s : {0.0f, 3600.0f})
       WRITESCALH5((dir.path() / "bathy.h5").string(), "Series/", "Depth", Array1<float>(g_geo.ncellsD, 2.0f),
-                  "m", s, 1);
+                  "m", s, 1, DatasetLayout::grid);
     g_geo = GEO_DEF{};
     g_run = saved_run;
   }

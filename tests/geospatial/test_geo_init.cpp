@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "geo_test_util.h"
 #include "geospatial/geo.h"
 #include "support/test_support.h"
@@ -23,7 +24,7 @@ struct Geometry : GeoTest {
   void build(const std::vector<TelRec>& recs) {
     g_run.telfile = write("case.tel", teltest::tel_text(recs));
     READ_TEL();
-    GEO_INIT();
+    GEO_INIT(geo_run());
   }
 };
 
@@ -196,7 +197,7 @@ TEST_F(Geometry, GridAngleRotatesTheGlobalCentresAndProjectionTextsAreSet) {
 
 TEST_F(Geometry, CartesianGridFromTheTextFileGetsItsGeometry) {
   read_cart(geotest::fixture("grid_3x2.cart"));
-  GEO_INIT();
+  GEO_INIT(geo_run());
   const GEO_DEF& g = g_geo;
   EXPECT_EQ(g.ncelljoint, 0);  // columns differ in width, but cells across a face share its extent
   int owned = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
+#include "output/output.h"
 #include "geo_test_util.h"
 #include "geospatial/geo.h"
 #include "support/test_support.h"
@@ -257,7 +259,7 @@ TEST_F(CartFile, UnreadableCountIsPassedOver) {
 struct CartWriter : GeoTest {
   std::string write_grid() {
     g_out.outbase = (dir.path() / "out").string();
-    GRID_CART_WRITE_ASCII();
+    GRID_CART_WRITE_ASCII(g_out.outbase);
     return g_out.outbase + "_grid.cart";
   }
 };
@@ -349,7 +351,7 @@ TEST_F(CartWriter, ExportNeverReplacesTheGridFileOfTheRun) {
   const std::string input = write("case_grid.cart", cart_3x2(kWidths + kDepths));
   read_cart(input);
   g_out.outbase = (dir.path() / "case").string();
-  const std::string out = tqrtest::capture_stdout([] { GRID_CART_WRITE_ASCII(); });
+  const std::string out = tqrtest::capture_stdout([] { GRID_CART_WRITE_ASCII(g_out.outbase); });
   EXPECT_NE(out.find("WARNING: ASCII grid file not written: "), std::string::npos) << out;
   EXPECT_EQ(tqrtest::read_file(input), cart_3x2(kWidths + kDepths));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
 #include "geo_test_util.h"
 #include "geospatial/geo.h"
 #include "support/test_support.h"
@@ -73,10 +74,10 @@ TEST(GridProgram, TextGridRunPrintsTheGridSummaryAndExportsTheGrid) {
   g_geo = GEO_DEF{};
   GEO_DEFAULT();
   g_run.gridfile = geotest::fixture("grid_3x2.cart");
-  READ_GRID_CART();
+  READ_GRID_CART(g_flow.kwbversion);
   const GEO_DEF original = g_geo;
   g_run.gridfile = (dir.path() / "case_grid.cart").string();
-  READ_GRID_CART();
+  READ_GRID_CART(g_flow.kwbversion);
   g_run = saved;
   ASSERT_EQ(g_geo.ncellsD, original.ncellsD);
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(g_geo.full2cell(k), original.full2cell(k));

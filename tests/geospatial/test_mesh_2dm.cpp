@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "geo_test_util.h"
 #include "mesh_test_util.h"
 #include "utilities/cardfile.h"
@@ -403,7 +404,7 @@ TEST_F(MeshTest, ValuesAtTheEdgesOfTheRangesAreRead) {
 
 TEST_F(MeshTest, MissingFileAndDegenerateCells) {
   g_run.gridfile = dir.str() + "/none.2dm";
-  std::string out = stop_text([] { READ_2DM(); });
+  std::string out = stop_text([] { READ_2DM(g_out.geooutsw); });
   EXPECT_TRUE(contains_in_order(out, {"ERROR: Could not open 2dm file:", dir.str() + "/none.2dm"})) << out;
 
   SetUp();

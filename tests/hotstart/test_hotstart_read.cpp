@@ -39,7 +39,7 @@ struct HotRead : HotCase {
     return a;
   }
   static void scalar(const std::string& name, float base, float time = 2.0f, const std::string& file = "ic.h5") {
-    WRITESCALH5(file, "Datasets/", name, field(base), "m", time, 1);
+    WRITESCALH5(file, "Datasets/", name, field(base), "m", time, 1, DatasetLayout::grid);
   }
   static std::string read() {
     testing::internal::CaptureStdout();
@@ -114,7 +114,7 @@ TEST_F(HotRead, WetFlagsAndFaceFluxes) {
   scalar("Water_Elevation", 0.5f);
   Array1<float> wet(g_geo.ncellsD, 1.0f);
   wet(2) = 0.9f;  // truncated: dry
-  WRITESCALH5("ic.h5", "Datasets/", "Wet", wet, "", 2.0f, 1);
+  WRITESCALH5("ic.h5", "Datasets/", "Wet", wet, "", 2.0f, 1, DatasetLayout::grid);
   for (int k = 1; k <= 3; ++k) scalar("Flux" + std::to_string(k), 10.0f * k);
   std::string out = read();
   EXPECT_TRUE(g_hot.icwet);
@@ -167,13 +167,13 @@ TEST_F(HotRead, HotStartTimeIsTheInitialConditionsAndLaterOutputsStop) {
   EXPECT_NE(out.find("Previous solution file(s) not found"), std::string::npos) << out;
   EXPECT_FLOAT_EQ(g_hot.hotstarttime, 4.0f);
   for (float t : {0.0f, 0.25f, 0.75f})
-    WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Water_Elevation", field(0.0f), "m", t, 1);
+    WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Water_Elevation", field(0.0f), "m", t, 1, DatasetLayout::grid);
   out = read();
   EXPECT_EQ(out.find("Previous solution file(s) not found"), std::string::npos) << out;
   EXPECT_FLOAT_EQ(g_hot.hotstarttime, 4.0f);
   EXPECT_FLOAT_EQ(g_hot.ictime, 4.0f);
   // A later time is kept in a copy of the file and cut from the file itself.
-  WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Water_Elevation", field(0.0f), "m", 5.0f, 1);
+  WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Water_Elevation", field(0.0f), "m", 5.0f, 1, DatasetLayout::grid);
   out = read();
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Output file held times after the hot-start time: " + sol,
                                                "  Last time in the file: 5.0000 hrs", "  Hot-start time:        4.0000 hrs",
@@ -182,7 +182,7 @@ TEST_F(HotRead, HotStartTimeIsTheInitialConditionsAndLaterOutputsStop) {
   out = read();
   EXPECT_EQ(out.find("held times after"), std::string::npos) << out;
   // A dataset with no step up to the hot-start time is removed (the copy keeps it).
-  WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Velocity_Late", field(0.0f), "m", 6.0f, 1);
+  WRITESCALH5(sol, rtrim(g_out.simlabel) + "/", "Velocity_Late", field(0.0f), "m", 6.0f, 1, DatasetLayout::grid);
   out = read();
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"WARNING: Output file held times after the hot-start time: " + sol,
                                                "  Last time in the file: 6.0000 hrs", "  Hot-start time:        4.0000 hrs",
@@ -236,7 +236,7 @@ TEST_F(HotRead, InitialConditionOfAnotherGridStops) {
     start(w.small_grid);
     scalar("Water_Elevation", 0.5f, 2.0f, w.name);
     WRITEVECH5("vel_" + std::string(w.name), "Datasets/", "Current_Velocity", field(0.1f), field(0.2f), "m/s",
-               2.0f, 1);
+               2.0f, 1, DatasetLayout::grid);
   }
   const struct {
     bool small_grid;

@@ -45,12 +45,12 @@ struct HotSed : HotCase {
     g_hot.iceqconc = false;
   }
   static int n() { return g_geo.ncells; }
-  static void put(const std::string& name, const Array1<float>& v) { WRITESCALH5("ic.h5", "Datasets/", name, v, "m", 1.0f, 1); }
+  static void put(const std::string& name, const Array1<float>& v) { WRITESCALH5("ic.h5", "Datasets/", name, v, "m", 1.0f, 1, DatasetLayout::grid); }
   static void put(const std::string& name, float value) { put(name, Array1<float>(g_geo.ncellsD, value)); }
   static void flow() {
     put("Water_Elevation", 0.0f);
     WRITEVECH5("ic.h5", "Datasets/", "Current_Velocity", Array1<float>(g_geo.ncellsD, 0.8f),
-               Array1<float>(g_geo.ncellsD, 0.0f), "m/s", 1.0f, 1);
+               Array1<float>(g_geo.ncellsD, 0.0f), "m/s", 1.0f, 1, DatasetLayout::grid);
   }
   static std::string read() {
     testing::internal::CaptureStdout();

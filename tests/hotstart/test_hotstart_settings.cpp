@@ -153,7 +153,7 @@ TEST_F(HotTest, InitialConditionDateFromTheLastWaterLevelStep) {
     std::string date;
   };
   for (const Step& s : {Step{0.0f, "03/07/2024 06:00:00 UTC"}, Step{30.0f, "03/08/2024 12:00:00 UTC"}}) {
-    tqrtest::capture_stdout([&] { WRITESCALH5(ic, "Datasets/", "Water_Elevation", eta, "m", s.hours, 0); });
+    tqrtest::capture_stdout([&] { WRITESCALH5(ic, "Datasets/", "Water_Elevation", eta, "m", s.hours, 0, DatasetLayout::grid); });
     GET_IC_START_DATE(date);
     EXPECT_EQ(date, s.date) << s.hours;
   }

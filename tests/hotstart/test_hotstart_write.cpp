@@ -80,7 +80,7 @@ TEST_F(HotCase, RecurringFilesAlternateAndHoldOneStepEach) {
   int nsteps = 0, status = 0;
   double reftime = 0.0;
   float time = 0.0f;
-  READSCALLASTH5("AutoHotStart_1.h5", "Datasets/Water_Elevation", nsteps, eta, reftime, time, status);
+  READSCALLASTH5("AutoHotStart_1.h5", "Datasets/Water_Elevation", nsteps, eta, reftime, time, status, DatasetLayout::grid);
   EXPECT_NEAR(eta(5), 0.18f, 1e-5f);
   // Nothing is left under the temporary name.
   for (const auto& e : fs::directory_iterator(fs::current_path()))
@@ -296,7 +296,7 @@ TEST_F(HotCase, ModelDataHotStartFileHoldsTheSedimentOfEveryClassAndLayer) {
     int nsteps = 0, status = 0;
     double reftime = 0.0;
     float time = 0.0f;
-    READSCALLASTH5("sed.h5", std::string("Datasets/") + c.name, nsteps, v, reftime, time, status);
+    READSCALLASTH5("sed.h5", std::string("Datasets/") + c.name, nsteps, v, reftime, time, status, DatasetLayout::grid);
     ASSERT_GE(status, 0) << c.name;
     EXPECT_EQ(nsteps, 1) << c.name;
     EXPECT_FLOAT_EQ(time, 2.0f) << c.name;

@@ -41,12 +41,12 @@ Steps read_steps(const fs::path& folder) {
   double reftime = 0.0;
   float time = 0.0f;
   Array1<float> e(n, 0.0f), x(n, 0.0f), y(n, 0.0f);
-  READSCALLASTH5(wse, "Simulation/Water_Elevation", nsteps, e, reftime, time, status);
+  READSCALLASTH5(wse, "Simulation/Water_Elevation", nsteps, e, reftime, time, status, DatasetLayout::grid);
   EXPECT_EQ(status, 0);
   for (int k = 1; k <= nsteps; ++k) {
     float tv = 0.0f;
-    READSCALSTEPH5(wse, "Simulation/Water_Elevation", k, time, e, status);
-    READVECSTEPH5(vel, "Simulation/Current_Velocity", k, tv, x, y, status);
+    READSCALSTEPH5(wse, "Simulation/Water_Elevation", k, time, e, status, DatasetLayout::grid);
+    READVECSTEPH5(vel, "Simulation/Current_Velocity", k, tv, x, y, status, DatasetLayout::grid);
     EXPECT_EQ(time, tv) << k;
     s.times.push_back(time);
     s.eta.emplace_back(e.begin(), e.begin() + g_geo.ncells);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "../geospatial/tel_test_util.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -39,7 +40,7 @@ struct CellToFace : ::testing::Test {
     GEO_DEFAULT();
     g_run.telfile = dir.write("case.tel", teltest::tel_text(recs));
     READ_TEL();
-    GEO_INIT();
+    GEO_INIT(geo_run());
     INTERP_INIT();
     g_flow.iwet.resize(g_geo.ncellsD, 1);
     g_flow.skewcor = true;
@@ -81,7 +82,7 @@ TEST_F(CellToFace, LinearModeGivesTheMeanOnAUniformGridAndIsExactAcrossAJoint) {
   grid(teltest::uniform_recs(3, 3, 1.0f, 1.0f));
   Array1<float> phi = field([](float x, float y) { return x * x + 10 * y; });
   Array2<float> phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, 0, phik);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik);
   const GEO_DEF& g = g_geo;
   for (int i = 1; i <= g.ncells; ++i)
     for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(phik(k, i), 0.5f * (phi(i) + phi(g.cell2cell(k, i))));
@@ -93,7 +94,7 @@ TEST_F(CellToFace, LinearModeGivesTheMeanOnAUniformGridAndIsExactAcrossAJoint) {
   phi = field([](float x, float) { return 3.0f + 0.5f * x; });
   Array1<float> gx(g_geo.ncellsD, 0.5f), gy(g_geo.ncellsD, 0.0f);
   phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
   EXPECT_FLOAT_EQ(phik(2, 1), 8.0f);
   EXPECT_FLOAT_EQ(phik(3, 1), 8.0f);
   EXPECT_FLOAT_EQ(phik(4, 2), 8.0f);
@@ -122,7 +123,7 @@ TEST_F(CellToFace, WetDryModesOnTheFaceBetweenTwoCells) {
     g_flow.iwet(2) = c.wet2;
     Array2<float> phik = faces();
     Array1<float> grad(g_geo.ncellsD, 0.0f);
-    INTERP_SCAL_CELL2FACE(phi, c.mode, phik, grad, grad);
+    INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, c.mode, phik, grad, grad);
     EXPECT_FLOAT_EQ(phik(2, 1), c.want);
     EXPECT_FLOAT_EQ(phik(4, 2), c.want);
   }
@@ -139,7 +140,7 @@ TEST_F(CellToFace, WetDryModesOnTheFaceBetweenTwoCells) {
     g_flow.iwet(1) = c.wet1;
     g_flow.iwet(2) = c.wet2;
     Array2<float> phik = faces();
-    INTERP_SCAL_CELL2FACE(phi, -1, phik, gx, gy);
+    INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, -1, phik, gx, gy);
     EXPECT_FLOAT_EQ(phik(2, 1), c.want);
     EXPECT_FLOAT_EQ(phik(4, 2), c.want);
   }
@@ -152,9 +153,9 @@ TEST_F(CellToFace, FacesToDryDummyCells) {
   g_flow.iwet(3) = 0;
   g_flow.iwet(2) = 0;
   Array2<float> m0 = faces(), m2 = faces(), m3 = faces();
-  INTERP_SCAL_CELL2FACE(phi, 0, m0);
-  INTERP_SCAL_CELL2FACE(phi, 2, m2);
-  INTERP_SCAL_CELL2FACE(phi, 3, m3);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, m0);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 2, m2);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 3, m3);
   // Mode 2 takes the cell's own value only towards the dry dummy.
   EXPECT_FLOAT_EQ(m2(1, 1), 2.0f);
   EXPECT_FLOAT_EQ(m2(3, 3), 2.0f);  // the dummy's back slot
@@ -173,7 +174,7 @@ TEST_F(CellToFace, FacesToDryDummyCells) {
   }
   // An unknown mode computes nothing.
   Array2<float> m7 = faces();
-  INTERP_SCAL_CELL2FACE(phi, 7, m7);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 7, m7);
   for (float v : m7) EXPECT_EQ(v, kUntouched);
 }
 
@@ -182,7 +183,7 @@ TEST_F(CellToFace, GradientModeExtrapolatesAndClipsBetweenWetCells) {
   Array1<float> phi = field([](float x, float) { return x; });
   Array1<float> gx(g_geo.ncellsD, 1.0f), gy(g_geo.ncellsD, 0.0f);
   Array2<float> phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, -1, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, -1, phik, gx, gy);
   EXPECT_FLOAT_EQ(phik(2, 1), 10.0f);  // exact for a linear field
   EXPECT_FLOAT_EQ(phik(2, 2), 20.0f);
   // A steep gradient in cell 1 overshoots: between wet cells the value is clipped to the two
@@ -190,16 +191,16 @@ TEST_F(CellToFace, GradientModeExtrapolatesAndClipsBetweenWetCells) {
   gx(1) = 3.0f;
   gx(2) = 0.0f;
   phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, -1, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, -1, phik, gx, gy);
   EXPECT_FLOAT_EQ(phik(2, 1), 15.0f);  // (5 + 5 * 3 + 15 + 0) / 2 = 17.5, clipped
   gx(2) = 3.0f;
   g_flow.iwet(3) = 0;
   phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, -1, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, -1, phik, gx, gy);
   EXPECT_FLOAT_EQ(phik(2, 2), 15.0f + 5.0f * 3.0f);  // cell 3 dry: cell 2's extrapolation, 30
   // Without gradients mode -1 computes nothing.
   phik = faces();
-  INTERP_SCAL_CELL2FACE(phi, -1, phik);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, -1, phik);
   for (float v : phik) EXPECT_EQ(v, kUntouched);
 }
 
@@ -232,7 +233,7 @@ TEST_F(CellToFace, SkewnessCorrectionOnJointFacesMovesTheLargerCellOnly) {
     gy(b) = 0.01f;
     gy(s1) = 0.02f;
     Array2<float> phik = faces();
-    INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+    INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
     EXPECT_NEAR(face(phik, s1), 2.0f / 3.0f + (1.0f / 3.0f) * 0.05f, 1e-6);
     EXPECT_NEAR(face(phik, s2), 2.0f / 3.0f - (1.0f / 3.0f) * 0.05f, 1e-6);
     expect_both_slots_equal(phik);
@@ -243,7 +244,7 @@ TEST_F(CellToFace, SkewnessCorrectionOnJointFacesMovesTheLargerCellOnly) {
     gx.fill(-0.1f);
     gy.fill(1.0f);
     phik = faces();
-    INTERP_SCAL_CELL2FACE(phi, 1, phik, gx, gy);
+    INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 1, phik, gx, gy);
     EXPECT_NEAR(face(phik, s1), 4.0f, 1e-5);
     EXPECT_NEAR(face(phik, s2), -6.0f, 1e-5);
 
@@ -255,7 +256,7 @@ TEST_F(CellToFace, SkewnessCorrectionOnJointFacesMovesTheLargerCellOnly) {
     gy(b) = 1.2f / 5.0f;
     g_flow.iwet(b) = 0;
     phik = faces();
-    INTERP_SCAL_CELL2FACE(phi, 1, phik, gx, gy);
+    INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 1, phik, gx, gy);
     EXPECT_FLOAT_EQ(face(phik, s1), 1.2f);
     g_flow.iwet(b) = 1;
 
@@ -263,8 +264,8 @@ TEST_F(CellToFace, SkewnessCorrectionOnJointFacesMovesTheLargerCellOnly) {
     for (bool off : {true, false}) {
       g_flow.skewcor = !off;
       phik = faces();
-      if (off) INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
-      else INTERP_SCAL_CELL2FACE(phi, 0, phik);
+      if (off) INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
+      else INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik);
       EXPECT_FLOAT_EQ(face(phik, s1), 2.0f / 3.0f);
       EXPECT_FLOAT_EQ(face(phik, s2), 0.0f);
     }
@@ -276,8 +277,8 @@ TEST_F(CellToFace, RegularCellsGetNoSkewnessCorrection) {
   Array1<float> phi = field([](float x, float y) { return x + y; });
   Array1<float> big(g_geo.ncellsD, 50.0f);
   Array2<float> with = faces(), without = faces();
-  INTERP_SCAL_CELL2FACE(phi, 1, with, big, big);
-  INTERP_SCAL_CELL2FACE(phi, 1, without);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 1, with, big, big);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 1, without);
   for (long n = 0; n < with.size(); ++n) EXPECT_EQ(with.data()[n], without.data()[n]);
 }
 
@@ -286,14 +287,14 @@ TEST_F(CellToFace, FaceGradientOfALinearField) {
   Array1<float> phi = field([](float x, float y) { return 2 * x + 3 * y; });
   Array1<float> gx(g_geo.ncellsD, 0.0f), gy(g_geo.ncellsD, 0.0f);
   Array2<float> phik = faces();
-  INTERP2FACEGRAD(phi, gx, gy, phik);
+  INTERP2FACEGRAD(g_flow.iwet, phi, gx, gy, phik);
   for (int i = 1; i <= g_geo.ncells; ++i) {
     EXPECT_NEAR(gx(i), 2.0f, 1e-5) << i;
     EXPECT_NEAR(gy(i), 3.0f, 1e-5) << i;
   }
   // A dry neighbour gives the cell's own value on the face.
   g_flow.iwet(2) = 0;
-  INTERP2FACEGRAD(phi, gx, gy, phik);
+  INTERP2FACEGRAD(g_flow.iwet, phi, gx, gy, phik);
   EXPECT_FLOAT_EQ(phik(2, 1), phi(1));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flow/flow.h"
 #include "geospatial/mesh_test_util.h"
 #include "interpolation/interpolation.h"
 
@@ -68,7 +69,7 @@ TEST_F(PolygonFaces, FactorsPutTheLinearValueOnTheFaceLine) {
 TEST_F(PolygonFaces, SkewnessCorrectionMovesInteriorFaceValuesToTheMidpoint) {
   const GEO_DEF& g = g_geo;
   g_flow.skewcor = false;
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
   float plainerr = 0.0f;
   for (int i = 1; i <= g.ncells; ++i)
     for (int k = 1; k <= g.ncface(i); ++k)
@@ -79,7 +80,7 @@ TEST_F(PolygonFaces, SkewnessCorrectionMovesInteriorFaceValuesToTheMidpoint) {
   // to the interval of the two cell values. This holds also where a tangential part was cut
   // short: the factor is formed from the same shortened normal parts.
   g_flow.skewcor = true;
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
   int nexact = 0;
   for (int i = 1; i <= g.ncells; ++i)
     for (int k = 1; k <= g.ncface(i); ++k) {
@@ -101,20 +102,20 @@ TEST_F(PolygonFaces, OneWetSideExtrapolatesFromTheWetCell) {
   const int i = 1, k = 2, j = g.cell2cell(k, i);
   ASSERT_LE(j, g.ncells);
   g_flow.skewcor = true;
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
   const float allwet = phik(k, i);
   g_flow.iwet(j) = 0;
-  INTERP_SCAL_CELL2FACE(phi, 2, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 2, phik, gx, gy);
   const float f = g_interp.fintp(k, i);
   const float l = (1.0f - f) * phi(i) + f * phi(j);
   EXPECT_NEAR(phik(k, i), l + g.rx(k, i) * 3.0f - g.ry(k, i) * 1.5f, 1e-4);
   // Mode 0 (values of the grid, such as the face beds) takes every cell as wet.
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
   EXPECT_EQ(phik(k, i), allwet);
   g_flow.iwet(i) = 0;
-  INTERP_SCAL_CELL2FACE(phi, 2, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 2, phik, gx, gy);
   EXPECT_NEAR(phik(k, i), l, 1e-5);
-  INTERP_SCAL_CELL2FACE(phi, 0, phik, gx, gy);
+  INTERP_SCAL_CELL2FACE(g_flow.iwet, g_flow.skewcor, phi, 0, phik, gx, gy);
   EXPECT_EQ(phik(k, i), allwet);
   EXPECT_GT(std::fabs(allwet - l), 0.1f);  // the correction moves this face
 }

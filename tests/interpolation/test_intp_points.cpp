@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "output/output.h"
 #include "../geospatial/tel_test_util.h"
 #include "intp_test_util.h"
 #include "geospatial/geo.h"
@@ -29,7 +30,7 @@ TEST_F(PointWeights, ParentGridToPoints) {
   GEO_DEFAULT();
   g_run.telfile = dir.write("case.tel", teltest::tel_text(teltest::uniform_recs(3, 3, 10.0f, 10.0f)));
   READ_TEL();
-  GEO_INIT();
+  GEO_INIT(geo_run());
   g_geo.xorigin = 100.0f;
   g_geo.yorigin = 200.0f;
   const FLOW_GRID_REF src = flow_grid_of_run();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "../geospatial/tel_test_util.h"
 #include "intp_test_util.h"
 #include "boundaries/boundaries.h"
@@ -27,7 +28,7 @@ struct WaveWeights : intptest::WeightsTest {
     GEO_DEFAULT();
     g_run.telfile = dir.write("case.tel", teltest::tel_text(teltest::uniform_recs(ni, nj, 10.0f, 10.0f)));
     READ_TEL();
-    GEO_INIT();
+    GEO_INIT(geo_run());
     g_geo.xorigin = xo;
     g_geo.yorigin = yo;
     g_geo.gridangle = angle;

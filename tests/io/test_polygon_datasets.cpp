@@ -53,22 +53,22 @@ void expect_near(const std::vector<float>& got, const std::vector<float>& want) 
 TEST_F(PolygonDatasets, VoqaFilesHoldNodeValues) {
   ASSERT_EQ(g_geo.ncellsfull, 4);
   const std::string file = dir.str() + "/out.h5";
-  WRITESCALH5(file, "Datasets/", "wse", u, "m", 1.0f, 1);
+  WRITESCALH5(file, "Datasets/", "wse", u, "m", 1.0f, 1, DatasetLayout::grid);
   expect_near(stored(file, "Datasets/wse", 1), {20, 10, 20, 40});
   // Wet cells only: node 4 has no wet cell.
   g_flow.iwet(2) = 0;
-  WRITEVECH5(file, "Datasets/", "vel", u, v, "m/s", 1.0f, 0);
+  WRITEVECH5(file, "Datasets/", "vel", u, v, "m/s", 1.0f, 0, DatasetLayout::grid);
   expect_near(stored(file, "Datasets/vel", 2), {10, -1, 10, -1, 10, -1, -999, -999});
 
   // Reading back gives each cell the mean of its corners: smoothed, not the values written.
   Array1<float> back(g_geo.ncellsD, -5.0f), bx(g_geo.ncellsD, -5.0f), by(g_geo.ncellsD, -5.0f);
   int status = -1;
-  READSCALH5(file, "Datasets/wse", back, status);
+  READSCALH5(file, "Datasets/wse", back, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_NEAR(back(1), 50.0f / 3.0f, 1e-4);
   EXPECT_NEAR(back(2), 80.0f / 3.0f, 1e-4);
   EXPECT_EQ(back(3), -5.0f);  // dummy cells keep their values
-  READVECH5(file, "Datasets/vel", bx, by, status);
+  READVECH5(file, "Datasets/vel", bx, by, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_FLOAT_EQ(bx(1), 10.0f);
   EXPECT_FLOAT_EQ(by(1), -1.0f);
@@ -77,19 +77,19 @@ TEST_F(PolygonDatasets, VoqaFilesHoldNodeValues) {
 
 TEST_F(PolygonDatasets, TextDatasetsHoldNodeValues) {
   const std::string sub = dir.str() + "/txt";
-  WRITESCALTXT("case.tqcards", sub, "wse", u, 1);
+  WRITESCALTXT("case.tqcards", sub, "wse", u, 1, DatasetLayout::grid);
   const auto lines = tqrtest::read_lines(sub + "/case_wse.txt");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "4 1     !Number of cells, Number of dimensions");
   Array1<float> back(g_geo.ncellsD, 0.0f);
   int status = -1;
-  READSCALTXT(sub + "/case_wse.txt", back, status);
+  READSCALTXT(sub + "/case_wse.txt", back, status, DatasetLayout::grid);
   EXPECT_NEAR(back(1), 50.0f / 3.0f, 1e-4);
   EXPECT_NEAR(back(2), 80.0f / 3.0f, 1e-4);
 
-  WRITEVECTXT("case.tqcards", sub, "vel", u, v, 1);
+  WRITEVECTXT("case.tqcards", sub, "vel", u, v, 1, DatasetLayout::grid);
   Array1<float> bx(g_geo.ncellsD, 0.0f), by(g_geo.ncellsD, 0.0f);
-  READVECTXT(sub + "/case_vel.txt", bx, by, status);
+  READVECTXT(sub + "/case_vel.txt", bx, by, status, DatasetLayout::grid);
   EXPECT_NEAR(bx(2), 80.0f / 3.0f, 1e-3);
   EXPECT_NEAR(by(2), -8.0f / 3.0f, 1e-3);
 }
@@ -119,12 +119,12 @@ TEST_F(PolygonDatasets, EachCallNamesItsLayout) {
   EXPECT_EQ(by(2), -4.0f);
 
   const std::string out = tqrtest::capture_stdout(
-      [&] { EXPECT_THROW(READSCALH5(file, "Datasets/wse", back, status), StopRequest); });
+      [&] { EXPECT_THROW(READSCALH5(file, "Datasets/wse", back, status, DatasetLayout::grid), StopRequest); });
   EXPECT_NE(out.find("Dataset length does not match the grid"), std::string::npos) << out;
   EXPECT_NE(out.find("Expected 4 values (the mesh's nodes), found 2"), std::string::npos) << out;
 
   // A grid-layout write after the cell-layout calls holds node values again.
-  WRITESCALH5(file, "Datasets/", "wse2", u, "m", 1.0f, 1);
+  WRITESCALH5(file, "Datasets/", "wse2", u, "m", 1.0f, 1, DatasetLayout::grid);
   expect_near(stored(file, "Datasets/wse2", 1), {20, 10, 20, 40});
 }
 

@@ -57,7 +57,7 @@ TEST_F(TextData, ScalarDatasetOf26CellsWrittenAndReadBack) {
   Array1<float> values(g_geo.ncellsD, 0.0f);
   for (long i = 1; i <= 26; ++i) values(i) = 1.234f * static_cast<float>(i);
   values(26) = -0.5f;
-  WRITESCALTXT("C:/runs/bay.tqcards", "", "WSE_Max", values, 1);
+  WRITESCALTXT("C:/runs/bay.tqcards", "", "WSE_Max", values, 1, DatasetLayout::grid);
 
   // Only the name part of the file argument is used: the file lands in the working folder.
   std::vector<std::string> lines = tqrtest::read_lines("bay_WSE_Max.txt");
@@ -69,7 +69,7 @@ TEST_F(TextData, ScalarDatasetOf26CellsWrittenAndReadBack) {
 
   Array1<float> back(g_geo.ncellsD, 7.0f);
   int status = -1;
-  READSCALTXT("bay_WSE_Max.txt", back, status);
+  READSCALTXT("bay_WSE_Max.txt", back, status, DatasetLayout::grid);
   EXPECT_EQ(status, 0);
   EXPECT_FLOAT_EQ(back(1), 1.23f);
   EXPECT_FLOAT_EQ(back(26), -0.5f);
@@ -81,14 +81,14 @@ TEST_F(TextData, ReaderTakesAnyLayoutAndMapsToActiveCells) {
   for (const char* text : {"4 1\n1\n2\n3\n4\n", "4 1 ! comment\n1.0, 2.0 3.0  4.0\n"}) {
     Array1<float> v(g_geo.ncellsD, -1.0f);
     int status = -1;
-    READSCALTXT(dir.write("s.txt", text), v, status);
+    READSCALTXT(dir.write("s.txt", text), v, status, DatasetLayout::grid);
     EXPECT_FLOAT_EQ(v(1), 1.0f) << text;
     EXPECT_FLOAT_EQ(v(2), 3.0f) << text;
     EXPECT_FLOAT_EQ(v(3), -1.0f) << text;
   }
   Array1<float> x(g_geo.ncellsD, 0.0f), y(g_geo.ncellsD, 0.0f);
   int status = -1;
-  READVECTXT(dir.write("v.txt", "4 2\n1 10 2 20\n3 30\n4 40\n"), x, y, status);
+  READVECTXT(dir.write("v.txt", "4 2\n1 10 2 20\n3 30\n4 40\n"), x, y, status, DatasetLayout::grid);
   EXPECT_EQ(status, 0);
   EXPECT_FLOAT_EQ(x(2), 3.0f);
   EXPECT_FLOAT_EQ(y(2), 30.0f);
@@ -112,7 +112,7 @@ TEST_F(TextData, ReaderErrorsNameTheFile) {
     std::error_code ec;
     fs::remove(dir.path() / "s.txt", ec);
     if (c.text) dir.write("s.txt", c.text);
-    std::string out = expect_stop([&] { READSCALTXT("s.txt", v, status); });
+    std::string out = expect_stop([&] { READSCALTXT("s.txt", v, status, DatasetLayout::grid); });
     EXPECT_TRUE(tqrtest::contains_in_order(out, c.expected)) << out;
   }
 }
@@ -127,17 +127,17 @@ TEST_F(TextData, WritersMapToTheFullGridAndCreateTheSubfolder) {
   x(2) = 2.0f;
   y(2) = -2.0f;
   // Wet cells only: the dry active cell 2 and the inactive full cell 2 are -999.
-  WRITEVECTXT("bay_stat.h5", "Statistics/deep", "Current_Vel_Max", x, y, 0);
+  WRITEVECTXT("bay_stat.h5", "Statistics/deep", "Current_Vel_Max", x, y, 0, DatasetLayout::grid);
   EXPECT_EQ(tqrtest::read_file("Statistics/deep/bay_stat_Current_Vel_Max.txt"),
             "3 2     !Number of cells, Number of dimensions\n"
             " 0.100E+01 -0.100E+01  -0.999E+03 -0.999E+03  -0.999E+03 -0.999E+03  \n");
-  WRITESCALTXT("bay_stat.h5", "Statistics", "Max", x, 1);
+  WRITESCALTXT("bay_stat.h5", "Statistics", "Max", x, 1, DatasetLayout::grid);
   EXPECT_EQ(tqrtest::read_lines("Statistics/bay_stat_Max.txt")[1],
             " 0.100E+01  -0.999E+03   0.200E+01  ");
 
   // A folder that cannot be made: a file stands where its parent should be.
   dir.write("blocked", "not a folder");
-  std::string out = expect_stop([&] { WRITESCALTXT("bay", "blocked/sub", "Max", x, 1); });
+  std::string out = expect_stop([&] { WRITESCALTXT("bay", "blocked/sub", "Max", x, 1, DatasetLayout::grid); });
   EXPECT_NE(out.find("ERROR: Failed to create subdirectory- blocked/sub"), std::string::npos)
       << out;
 }

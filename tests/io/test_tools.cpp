@@ -158,7 +158,7 @@ TEST_F(ToolsTest, MaximumWaterLevelOfAVoqaFile) {
     for (size_t k = 0; k < levels.size(); ++k) {
       Array1<float> a(10);
       std::copy(levels[k].begin(), levels[k].end(), a.begin());
-      WRITESCALH5(input, "Simulation/", "Water_Elevation", a, "m", static_cast<float>(k), 1);
+      WRITESCALH5(input, "Simulation/", "Water_Elevation", a, "m", static_cast<float>(k), 1, DatasetLayout::grid);
     }
   }
   const std::string before = read_file(input);
@@ -384,7 +384,7 @@ TEST_F(ToolsTest, ExtractOneCellToText) {
     tqrtest::StopGuard guard;
     GEO_DEF saved = g_geo;
     g_run.gridfile = path("grid.cart");
-    READ_GRID_CART();
+    READ_GRID_CART(g_flow.kwbversion);
     full = g_geo.cell2full(2);
     g_geo = saved;
   }

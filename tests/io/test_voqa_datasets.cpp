@@ -93,15 +93,15 @@ class VoqaDatasets : public ::testing::Test {
 TEST_F(VoqaDatasets, WritersBuildTheSolutionFilesStepByStep) {
   const std::string wse = file("case_wse.h5"), vel = file("case_vel.h5");
   EXPECT_FALSE(fs::exists(wse));
-  WRITESCALH5(wse, "Simulation/", "Water_Elevation", field(0.0f), "m", 0.5f, 1, true);
-  WRITESCALH5(wse, "Simulation/", "Water_Elevation", field(10.0f), "m", 1.0f, 1, true);
-  WRITEVECH5(vel, "Simulation/", "Current_Velocity", field(0.0f), field(100.0f), "m/s", 0.5f, 1, true);
+  WRITESCALH5(wse, "Simulation/", "Water_Elevation", field(0.0f), "m", 0.5f, 1, true, DatasetLayout::grid);
+  WRITESCALH5(wse, "Simulation/", "Water_Elevation", field(10.0f), "m", 1.0f, 1, true, DatasetLayout::grid);
+  WRITEVECH5(vel, "Simulation/", "Current_Velocity", field(0.0f), field(100.0f), "m/s", 0.5f, 1, true, DatasetLayout::grid);
 
   int nsteps = 0, status = -1;
   double reftime = 0.0;
   float time = 0.0f;
   Array1<float> back(10, -1.0f);
-  READSCALLASTH5(wse, "Simulation/Water_Elevation", nsteps, back, reftime, time, status);
+  READSCALLASTH5(wse, "Simulation/Water_Elevation", nsteps, back, reftime, time, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_EQ(nsteps, 2);
   EXPECT_EQ(time, 1.0f);
@@ -134,9 +134,9 @@ TEST_F(VoqaDatasets, WritersBuildTheSolutionFilesStepByStep) {
 
 TEST_F(VoqaDatasets, ModeZeroWritesOnlyWetCells) {
   const std::string f = file("m.h5");
-  WRITESCALH5(f, "Sim/", "Wet", field(0.0f), "m", 0.0f, 0);
-  WRITESCALH5(f, "Sim/", "All", field(0.0f), "m", 0.0f, 1);
-  WRITEVECH5(f, "Sim/", "WetVec", field(0.0f), field(10.0f), "m/s", 0.0f, 0);
+  WRITESCALH5(f, "Sim/", "Wet", field(0.0f), "m", 0.0f, 0, DatasetLayout::grid);
+  WRITESCALH5(f, "Sim/", "All", field(0.0f), "m", 0.0f, 1, DatasetLayout::grid);
+  WRITEVECH5(f, "Sim/", "WetVec", field(0.0f), field(10.0f), "m/s", 0.0f, 0, DatasetLayout::grid);
   EXPECT_EQ(stored(f, "Sim/Wet", 1), (std::vector<float>{1, -999, 3, 4, -999, 5, 6, 7, 8}));
   EXPECT_EQ(stored(f, "Sim/All", 1), (std::vector<float>{1, 2, 3, 4, -999, 5, 6, 7, 8}));
   const std::vector<float> pairs = stored(f, "Sim/WetVec", 1, 2);
@@ -146,10 +146,10 @@ TEST_F(VoqaDatasets, ModeZeroWritesOnlyWetCells) {
 TEST_F(VoqaDatasets, AttributesAndCfDescriptorsOnlyWhenTheDatasetIsCreated) {
   const std::string f = file("cf.h5");
   std::string out = capture_stdout([&] {
-    WRITESCALH5(f, "Sim/", "Concentration", field(0.0f), "kg/m^3", 0.0f, 1, true);
-    WRITESCALH5(f, "Sim/", "Concentration_2", field(0.0f), "kg/m^3", 0.0f, 1, true);
-    WRITESCALH5(f, "Sim/", "Concentration_2", field(0.0f), "g/l", 1.0f, 1, true);  // exists: no warning
-    WRITESCALH5(f, "Sim/", "Depth", field(0.0f), "m", 0.0f, 1);                   // no CF flag
+    WRITESCALH5(f, "Sim/", "Concentration", field(0.0f), "kg/m^3", 0.0f, 1, true, DatasetLayout::grid);
+    WRITESCALH5(f, "Sim/", "Concentration_2", field(0.0f), "kg/m^3", 0.0f, 1, true, DatasetLayout::grid);
+    WRITESCALH5(f, "Sim/", "Concentration_2", field(0.0f), "g/l", 1.0f, 1, true, DatasetLayout::grid);  // exists: no warning
+    WRITESCALH5(f, "Sim/", "Depth", field(0.0f), "m", 0.0f, 1, DatasetLayout::grid);                   // no CF flag
   });
   EXPECT_EQ(out, "\n WARNING: Could not find CF match to: Concentration_2\n");
   EXPECT_NE(diag().find(" WARNING: Could not find CF match to: Concentration_2"), std::string::npos);
@@ -184,10 +184,10 @@ TEST_F(VoqaDatasets, AttributesAndCfDescriptorsOnlyWhenTheDatasetIsCreated) {
 
 TEST_F(VoqaDatasets, DatasetPathJoinsGroupAndNameAndIsKeptWhole) {
   const std::string f = file("p.h5");
-  WRITESCALH5(f, "Sim", "WSE", field(0.0f), "m", 0.0f, 1);  // no separator is added
+  WRITESCALH5(f, "Sim", "WSE", field(0.0f), "m", 0.0f, 1, DatasetLayout::grid);  // no separator is added
   const std::string group(195, 'g');
-  WRITESCALH5(f, group + "/", "Water_Elevation", field(0.0f), "m", 0.0f, 1);
-  WRITEVECH5(f, std::string(95, 'v') + "/", "Current_Velocity", field(0.0f), field(0.0f), "m/s", 0.0f, 1);
+  WRITESCALH5(f, group + "/", "Water_Elevation", field(0.0f), "m", 0.0f, 1, DatasetLayout::grid);
+  WRITEVECH5(f, std::string(95, 'v') + "/", "Current_Velocity", field(0.0f), field(0.0f), "m/s", 0.0f, 1, DatasetLayout::grid);
   VqId fid = -1;
   ASSERT_GT(vqOpenFile(f, true, fid), 0);
   int count = 0, maxlen = 0;
@@ -209,7 +209,7 @@ TEST_F(VoqaDatasets, FailedWritesStopAndLoseNothing) {
   // A file of another kind under the name is neither opened nor replaced.
   const std::string text = dir.write("notes.h5", "my notes\n");
   testing::internal::CaptureStdout();
-  EXPECT_THROW(WRITESCALH5(text, "Sim/", "WSE", field(0.0f), "m", 0.5f, 1), StopRequest);
+  EXPECT_THROW(WRITESCALH5(text, "Sim/", "WSE", field(0.0f), "m", 0.5f, 1, DatasetLayout::grid), StopRequest);
   out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(contains_in_order(out, {" ERROR: Could not create scalar dataset:\n", " Sim/WSE\n",
                                       "   File: " + text + "\n",
@@ -219,9 +219,9 @@ TEST_F(VoqaDatasets, FailedWritesStopAndLoseNothing) {
 
   // A vector step into a scalar dataset is refused; the scalar dataset keeps its one step.
   const std::string f = file("mixed.h5");
-  WRITESCALH5(f, "Sim/", "WSE", field(0.0f), "m", 0.5f, 1);
+  WRITESCALH5(f, "Sim/", "WSE", field(0.0f), "m", 0.5f, 1, DatasetLayout::grid);
   testing::internal::CaptureStdout();
-  EXPECT_THROW(WRITEVECH5(f, "Sim/", "WSE", field(0.0f), field(0.0f), "m/s", 1.0f, 1), StopRequest);
+  EXPECT_THROW(WRITEVECH5(f, "Sim/", "WSE", field(0.0f), field(0.0f), "m/s", 1.0f, 1, DatasetLayout::grid), StopRequest);
   out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(contains_in_order(out, {" ERROR: Could not create vector dataset:\n", " Sim/WSE\n",
                                       "   File: " + f + "\n", "The time step could not be written",
@@ -231,13 +231,13 @@ TEST_F(VoqaDatasets, FailedWritesStopAndLoseNothing) {
   double reftime = 0.0;
   float time = 0.0f;
   Array1<float> back(10);
-  READSCALLASTH5(f, "Sim/WSE", nsteps, back, reftime, time, status);
+  READSCALLASTH5(f, "Sim/WSE", nsteps, back, reftime, time, status, DatasetLayout::grid);
   EXPECT_EQ(nsteps, 1);
   EXPECT_EQ(time, 0.5f);
 
   // A dataset group that cannot be made (its parent is a dataset): the stop names the file.
   testing::internal::CaptureStdout();
-  EXPECT_THROW(WRITESCALH5(f, "Sim/WSE/Times/", "X", field(0.0f), "m", 1.0f, 1), StopRequest);
+  EXPECT_THROW(WRITESCALH5(f, "Sim/WSE/Times/", "X", field(0.0f), "m", 1.0f, 1, DatasetLayout::grid), StopRequest);
   out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(contains_in_order(out, {" ERROR: Could not create scalar dataset:\n", " Sim/WSE/Times/X\n",
                                       "   File: " + f + "\n"}))
@@ -252,7 +252,7 @@ TEST_F(VoqaDatasets, FailedWritesStopAndLoseNothing) {
 TEST_F(VoqaDatasets, MaximumWaterLevelAsTheDriverWritesIt) {
   // The implicit driver's call at the end of a run: group "<simlabel>/", mode 0.
   const std::string f = file("case_wse.h5");
-  WRITESCALH5(f, rtrim(g_out.simlabel) + "/", "Maximum Water_Elevation", field(1.0f), "m", 3.0f, 0);
+  WRITESCALH5(f, rtrim(g_out.simlabel) + "/", "Maximum Water_Elevation", field(1.0f), "m", 3.0f, 0, DatasetLayout::grid);
   EXPECT_EQ(stored(f, "Simulation/Maximum Water_Elevation", 1), (std::vector<float>{2, -999, 4, 5, -999, 6, 7, 8, 9}));
 }
 
@@ -260,97 +260,97 @@ TEST_F(VoqaDatasets, MaximumWaterLevelAsTheDriverWritesIt) {
 
 TEST_F(VoqaDatasets, ReadersTakeTheStepTheyAreAskedFor) {
   const std::string f = file("in.h5");
-  for (int s = 0; s < 3; ++s) WRITESCALH5(f, "Datasets/", "Depth", field(10.0f * s), "m", float(s), 1);
-  WRITEVECH5(f, "Datasets/", "Vel", field(0.0f), field(50.0f), "m/s", 0.0f, 1);
+  for (int s = 0; s < 3; ++s) WRITESCALH5(f, "Datasets/", "Depth", field(10.0f * s), "m", float(s), 1, DatasetLayout::grid);
+  WRITEVECH5(f, "Datasets/", "Vel", field(0.0f), field(50.0f), "m/s", 0.0f, 1, DatasetLayout::grid);
 
   Array1<float> a(10, -7.0f), x(10, -7.0f), y(10, -7.0f);
   int status = -1;
-  READSCALH5(f, "Datasets\\Depth", a, status);  // card form with a backslash
+  READSCALH5(f, "Datasets\\Depth", a, status, DatasetLayout::grid);  // card form with a backslash
   EXPECT_GE(status, 0);
   EXPECT_EQ(a(1), 1.0f);
   EXPECT_EQ(a(8), 8.0f);
   EXPECT_EQ(a(10), -7.0f);
-  READVECH5(f, "Datasets\\Vel", x, y, status);
+  READVECH5(f, "Datasets\\Vel", x, y, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_EQ(x(5), 5.0f);
   EXPECT_EQ(y(5), 55.0f);
 
   float time = 0.0f;
-  READSCALSTEPH5(f, "Datasets/Depth", 2, time, a, status);
+  READSCALSTEPH5(f, "Datasets/Depth", 2, time, a, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_EQ(time, 1.0f);
   EXPECT_EQ(a(1), 11.0f);
-  READVECSTEPH5(f, "Datasets/Vel", 1, time, x, y, status);
+  READVECSTEPH5(f, "Datasets/Vel", 1, time, x, y, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_EQ(time, 0.0f);
 
   // Nearest time: exactly half-way takes the earlier step; further than 0.001 h warns.
   double reftime = 0.0;
-  std::string out = capture_stdout([&] { READSCALTIMEH5(f, "Datasets/Depth", 1.5f, a, reftime, status); });
+  std::string out = capture_stdout([&] { READSCALTIMEH5(f, "Datasets/Depth", 1.5f, a, reftime, status, DatasetLayout::grid); });
   EXPECT_EQ(a(1), 11.0f);
   EXPECT_EQ(reftime, 2451544.5);
   EXPECT_TRUE(contains_in_order(out, {" WARNING: Could not find time:\n", "   File: " + f + "\n",
                                       "   Path: Datasets/Depth\n", "   Time: 1.500000 hrs\n"}))
       << out;
-  out = capture_stdout([&] { READSCALTIMEH5(f, "Datasets/Depth", 2.0005f, a, reftime, status); });
+  out = capture_stdout([&] { READSCALTIMEH5(f, "Datasets/Depth", 2.0005f, a, reftime, status, DatasetLayout::grid); });
   EXPECT_EQ(out, "");
   EXPECT_EQ(a(1), 21.0f);
-  READVECTIMEH5(f, "Datasets/Vel", 0.0f, x, y, reftime, status);
+  READVECTIMEH5(f, "Datasets/Vel", 0.0f, x, y, reftime, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_EQ(y(1), 51.0f);
 }
 
 TEST_F(VoqaDatasets, PathWithTwoBackslashesKeepsTheSecond) {
   const std::string f = file("bs.h5");
-  WRITESCALH5(f, "A/", "B\\C", field(0.0f), "m", 0.0f, 1);
+  WRITESCALH5(f, "A/", "B\\C", field(0.0f), "m", 0.0f, 1, DatasetLayout::grid);
   Array1<float> a(10, 0.0f);
   int status = -1;
   float time = 0.0f;
-  READSCALSTEPH5(f, "A\\B\\C", 1, time, a, status);
+  READSCALSTEPH5(f, "A\\B\\C", 1, time, a, status, DatasetLayout::grid);
   EXPECT_GE(status, 0);
   EXPECT_EQ(a(3), 3.0f);
 }
 
 TEST_F(VoqaDatasets, MissingDatasetsAndFiles) {
   const std::string f = file("in.h5");
-  WRITESCALH5(f, "Datasets/", "Depth", field(0.0f), "m", 0.0f, 1);
+  WRITESCALH5(f, "Datasets/", "Depth", field(0.0f), "m", 0.0f, 1, DatasetLayout::grid);
   Array1<float> a(10, -7.0f), y(10, -7.0f);
   int status = 0, nsteps = -5;
   float time = -5.0f;
   double reftime = -5.0;
-  READSCALSTEPH5(f, "Datasets\\None", 1, time, a, status);
+  READSCALSTEPH5(f, "Datasets\\None", 1, time, a, status, DatasetLayout::grid);
   EXPECT_EQ(status, -2);
-  READSCALLASTH5(f, "Datasets\\None", nsteps, a, reftime, time, status);
+  READSCALLASTH5(f, "Datasets\\None", nsteps, a, reftime, time, status, DatasetLayout::grid);
   EXPECT_EQ(status, -2);
-  READVECLASTH5(f, "Datasets\\None", nsteps, a, y, reftime, time, status);
+  READVECLASTH5(f, "Datasets\\None", nsteps, a, y, reftime, time, status, DatasetLayout::grid);
   EXPECT_EQ(status, -2);
-  READSCALTIMEH5(f, "Datasets\\None", 0.0f, a, reftime, status);
+  READSCALTIMEH5(f, "Datasets\\None", 0.0f, a, reftime, status, DatasetLayout::grid);
   EXPECT_EQ(status, -2);
   EXPECT_EQ(nsteps, -5);
   EXPECT_EQ(time, -5.0f);
   for (int i = 1; i <= 10; ++i) ASSERT_EQ(a(i), -7.0f);
 
   // A step beyond the stored ones: status 3, arrays unchanged.
-  READSCALSTEPH5(f, "Datasets/Depth", 2, time, a, status);
+  READSCALSTEPH5(f, "Datasets/Depth", 2, time, a, status, DatasetLayout::grid);
   EXPECT_EQ(status, 3);
   EXPECT_EQ(a(1), -7.0f);
   // Values that are not a vector dataset: the vector last-step reader hands back the failure.
-  READVECLASTH5(f, "Datasets/Depth", nsteps, a, y, reftime, time, status);
+  READVECLASTH5(f, "Datasets/Depth", nsteps, a, y, reftime, time, status, DatasetLayout::grid);
   EXPECT_LT(status, 0);
   EXPECT_EQ(a(1), -7.0f);
 
   std::string out;
-  EXPECT_THROW(out = capture_stdout([&] { READSCALH5(f, "Datasets\\None", a, status); }), StopRequest);
+  EXPECT_THROW(out = capture_stdout([&] { READSCALH5(f, "Datasets\\None", a, status, DatasetLayout::grid); }), StopRequest);
   EXPECT_TRUE(contains_in_order(diag(), {" ERROR: Could not open dataset from\n", "   File: " + f + "\n",
                                          "   Path: Datasets/None\n"}))
       << diag();
   fs::remove(g_diag.dgfile);
-  EXPECT_THROW(capture_stdout([&] { READVECH5(f, "Datasets/Depth", a, y, status); }), StopRequest);
+  EXPECT_THROW(capture_stdout([&] { READVECH5(f, "Datasets/Depth", a, y, status, DatasetLayout::grid); }), StopRequest);
   EXPECT_TRUE(contains_in_order(diag(), {" ERROR: Dataset group of the wrong kind: Grouptype \"DATASET SCALAR\"\n",
                                          "   Path: Datasets/Depth\n", "   Expected Grouptype \"DATASET VECTOR\"\n"}))
       << diag();
   fs::remove(g_diag.dgfile);
-  EXPECT_THROW(capture_stdout([&] { READSCALH5(file("absent.h5"), "Datasets/Depth", a, status); }), StopRequest);
+  EXPECT_THROW(capture_stdout([&] { READSCALH5(file("absent.h5"), "Datasets/Depth", a, status, DatasetLayout::grid); }), StopRequest);
   EXPECT_NE(diag().find(" ERROR: Could not open file:\n " + file("absent.h5") + "\n"), std::string::npos)
       << diag();
   int open = -1;
@@ -360,7 +360,7 @@ TEST_F(VoqaDatasets, MissingDatasetsAndFiles) {
 
 TEST_F(VoqaDatasets, MissingTimesAndReferenceTimeAreReportedAndReadingGoesOn) {
   const std::string f = file("in.h5");
-  WRITESCALH5(f, "Datasets/", "Depth", field(0.0f), "m", 4.0f, 1);
+  WRITESCALH5(f, "Datasets/", "Depth", field(0.0f), "m", 4.0f, 1, DatasetLayout::grid);
   {
     // Take the stored times and the reference time away.
     VqId fid = -1, ds = -1;
@@ -374,7 +374,7 @@ TEST_F(VoqaDatasets, MissingTimesAndReferenceTimeAreReportedAndReadingGoesOn) {
   int status = -1, nsteps = 0;
   float time = 0.0f;
   double reftime = 0.0;
-  std::string out = capture_stdout([&] { READSCALLASTH5(f, "Datasets/Depth", nsteps, a, reftime, time, status); });
+  std::string out = capture_stdout([&] { READSCALLASTH5(f, "Datasets/Depth", nsteps, a, reftime, time, status, DatasetLayout::grid); });
   EXPECT_GE(status, 0);
   EXPECT_EQ(reftime, -999.0);
   EXPECT_EQ(time, 4.0f);
@@ -390,7 +390,7 @@ TEST_F(VoqaDatasets, MissingTimesAndReferenceTimeAreReportedAndReadingGoesOn) {
     vqCloseFile(fid);
   }
   a.fill(0.0f);
-  out = capture_stdout([&] { READSCALSTEPH5(f, "Datasets/Depth", 1, time, a, status); });
+  out = capture_stdout([&] { READSCALSTEPH5(f, "Datasets/Depth", 1, time, a, status, DatasetLayout::grid); });
   EXPECT_GE(status, 0);
   EXPECT_EQ(time, -999.0f);
   EXPECT_EQ(a(4), 4.0f);  // the values are still handed back
@@ -398,7 +398,7 @@ TEST_F(VoqaDatasets, MissingTimesAndReferenceTimeAreReportedAndReadingGoesOn) {
                                       "   Path: Datasets/Depth\n"}))
       << out;
   // Without times the step count cannot be read: the last-step reader stops.
-  EXPECT_THROW(capture_stdout([&] { READSCALLASTH5(f, "Datasets/Depth", nsteps, a, reftime, time, status); }),
+  EXPECT_THROW(capture_stdout([&] { READSCALLASTH5(f, "Datasets/Depth", nsteps, a, reftime, time, status, DatasetLayout::grid); }),
                StopRequest);
   EXPECT_NE(diag().find(" ERROR: Could not read number of times from\n"), std::string::npos) << diag();
 }

@@ -369,9 +369,9 @@ std::pair<int, float> written_steps(const fs::path& file) {
   int nsteps = 0, status = 0;
   float time = -1.0f, last = -1.0f;
   double reftime = 0.0;
-  READSCALLASTH5(file.string(), "Simulation/Water_Elevation", nsteps, v, reftime, last, status);
+  READSCALLASTH5(file.string(), "Simulation/Water_Elevation", nsteps, v, reftime, last, status, DatasetLayout::grid);
   if (status != 0) return {0, -1.0f};
-  READSCALSTEPH5(file.string(), "Simulation/Water_Elevation", 1, time, v, status);
+  READSCALSTEPH5(file.string(), "Simulation/Water_Elevation", 1, time, v, status, DatasetLayout::grid);
   return {nsteps, time};
 }
 
@@ -431,7 +431,7 @@ TEST_F(Driver, MaximumWaterLevelIsWrittenAfterTheLastStep) {
   double reftime = 0.0;
   Array1<float> v(g_geo.ncellsD, 0.0f);
   READSCALLASTH5((dir.path() / "case_sol.h5").string(), "Simulation/Maximum Water_Elevation", nsteps, v,
-                 reftime, time, status);
+                 reftime, time, status, DatasetLayout::grid);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(nsteps, 1);
   EXPECT_FLOAT_EQ(time, 0.5f);

@@ -37,9 +37,9 @@ Steps dumped(const std::string& file, const std::string& name, bool vector = fal
   double reftime = 0.0;
   const std::string path = "Simulation_diag/" + name;
   if (vector)
-    READVECLASTH5(file, path, s.nsteps, s.x, s.y, reftime, s.last, s.status);
+    READVECLASTH5(file, path, s.nsteps, s.x, s.y, reftime, s.last, s.status, DatasetLayout::grid);
   else
-    READSCALLASTH5(file, path, s.nsteps, s.x, reftime, s.last, s.status);
+    READSCALLASTH5(file, path, s.nsteps, s.x, reftime, s.last, s.status, DatasetLayout::grid);
   return s;
 }
 
@@ -330,7 +330,7 @@ TEST_F(DivergingRun, EveryRepeatedStepLeavesOneDumpInCallOrder) {
   Array1<float> v(g_geo.ncellsD, 0.0f);
   float first = -1.0f;
   int status = -1;
-  READSCALSTEPH5("case_diag.h5", "Simulation_diag/Water_Elevation_Debug", 1, first, v, status);
+  READSCALSTEPH5("case_diag.h5", "Simulation_diag/Water_Elevation_Debug", 1, first, v, status, DatasetLayout::grid);
   EXPECT_FLOAT_EQ(first, 3.0f / 60.0f);
   EXPECT_GT(level.last, first);
   EXPECT_LT(level.last, 10.0f / 60.0f);  // the tenth step, after a halved one

@@ -59,10 +59,10 @@ struct Plain {
 };
 const std::vector<Plain>& plain_members() {
   static const std::vector<Plain> m = {
-      {"DEFCORHLPA", [](DefCor& t) { DEFCORHLPA(t.phi, t.su); }, false, false},
-      {"DEFCORHLPAVEC", [](DefCor& t) { DEFCORHLPAVEC(t.phi, t.zero, t.su, t.sv); }, false, true},
-      {"DEFCORGAMMA", [](DefCor& t) { DEFCORGAMMA(GAMMADEFCOR, t.phi, t.su); }, true, true},
-      {"DEFCORGAMMAVEC", [](DefCor& t) { DEFCORGAMMAVEC(GAMMADEFCOR, t.phi, t.zero, t.su, t.sv); }, true, false},
+      {"DEFCORHLPA", [](DefCor& t) { DEFCORHLPA(flow_faces(), t.phi, t.su); }, false, false},
+      {"DEFCORHLPAVEC", [](DefCor& t) { DEFCORHLPAVEC(flow_faces(), t.phi, t.zero, t.su, t.sv); }, false, true},
+      {"DEFCORGAMMA", [](DefCor& t) { DEFCORGAMMA(flow_faces(), GAMMADEFCOR, t.phi, t.su); }, true, true},
+      {"DEFCORGAMMAVEC", [](DefCor& t) { DEFCORGAMMAVEC(flow_faces(), GAMMADEFCOR, t.phi, t.zero, t.su, t.sv); }, true, false},
   };
   return m;
 }
@@ -149,9 +149,9 @@ TEST_F(DefCor, DryCellsAndOpenFacesGetNothingAndTheChangesSumToZero) {
   };
   std::vector<std::pair<const char*, Member>> members;
   for (const Plain& m : plain_members()) members.push_back({m.name, m.run});
-  members.push_back({"DEFCORHLPAGRAD", [](DefCor& t) { DEFCORHLPAGRAD(t.phi, t.gx, t.gy, t.su); }});
+  members.push_back({"DEFCORHLPAGRAD", [](DefCor& t) { DEFCORHLPAGRAD(flow_faces(), t.phi, t.gx, t.gy, t.su); }});
   members.push_back({"DEFCORGAMMAGRADVEC", [](DefCor& t) {
-                       DEFCORGAMMAGRADVEC(GAMMADEFCOR, t.phi, t.phi, t.gx, t.gy, t.gx, t.gy, t.su, t.sv);
+                       DEFCORGAMMAGRADVEC(flow_faces(), GAMMADEFCOR, t.phi, t.phi, t.gx, t.gy, t.gx, t.gy, t.su, t.sv);
                      }});
   for (const auto& [name, run] : members) {
     SCOPED_TRACE(name);
@@ -193,7 +193,7 @@ TEST_F(DefCor, GradientFormTakesTheVirtualFarUpwindValue) {
     const float sign = k.d == 1 || k.d == 2 ? 1.0f : -1.0f;
     (k.d == 2 || k.d == 4 ? gx : gy)(c) = 1.5f * sign;
     flux(c, k.d, 3.0f);
-    DEFCORHLPAGRAD(phi, gx, gy, su);
+    DEFCORHLPAGRAD(flow_faces(), phi, gx, gy, su);
     EXPECT_FLOAT_EQ(su(c), -2.0f);
     EXPECT_FLOAT_EQ(su(d), 2.0f);
   }
@@ -228,7 +228,7 @@ TEST_F(DefCor, JointFaceSkewnessTakesOneSide) {
     g_flow.acoef(kk, 2) = acoef + F;
     g_flow.flux(k, 1) = F, g_flow.flux(kk, 2) = -F;
     gy(1) = g1, gy(2) = g2;
-    DEFCORPARAGRAD(gx, gy, su);
+    DEFCORPARAGRAD(flow_faces(), gx, gy, su);
     EXPECT_FLOAT_EQ(su(1), -c.want);
     EXPECT_FLOAT_EQ(su(2), c.want);
     EXPECT_EQ(su(3), 0.0f);
@@ -256,11 +256,11 @@ TEST_F(DefCor, PolygonalFaceSkewnessAndOpenPolygons) {
     gy(i) = 1.0f, gy(j) = 3.0f;
     const float want = acoef * (0.2f * 1.0f - (-0.1f) * 3.0f);
     if (pass < 2) {
-      DEFCORPARAGRAD(gx, gy, su);
+      DEFCORPARAGRAD(flow_faces(), gx, gy, su);
       EXPECT_FLOAT_EQ(su(i), -want) << pass;
       EXPECT_FLOAT_EQ(su(j), want) << pass;
     } else {
-      DEFCORPARAGRADVEC(gx, gy, gx, gy, su, sv);
+      DEFCORPARAGRADVEC(flow_faces(), gx, gy, gx, gy, su, sv);
       EXPECT_EQ(su(i), 0.0f);
       EXPECT_EQ(sv(j), 0.0f);
     }
@@ -341,8 +341,8 @@ TEST_P(DefCorMesh, SkewnessCorrectsEachFaceOnceByItsOwner) {
   for (bool vec : {false, true}) {
     SCOPED_TRACE(vec ? "DEFCORPARAGRADVEC" : "DEFCORPARAGRAD");
     su.fill(0.0f), sv.fill(0.0f);
-    if (vec) DEFCORPARAGRADVEC(gx, gy, gy, gx, su, sv);
-    else DEFCORPARAGRAD(gx, gy, su);
+    if (vec) DEFCORPARAGRADVEC(flow_faces(), gx, gy, gy, gx, su, sv);
+    else DEFCORPARAGRAD(flow_faces(), gx, gy, su);
     const auto ru = skew_reference(gx, gy, vec), rv = skew_reference(gy, gx, vec);
     int moved = 0;
     for (int i = 1; i <= g_geo.ncells; ++i) {
@@ -368,7 +368,7 @@ TEST_P(DefCorMesh, SchemeCorrectionsMoveBetweenCellsForAnyThreadCount) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     omp_set_num_threads(threads);
     su.fill(0.0f);
-    DEFCORGAMMAGRAD(GAMMADEFCOR, phi, gx, gy, su);
+    DEFCORGAMMAGRAD(flow_faces(), GAMMADEFCOR, phi, gx, gy, su);
     double sum = 0.0, size = 0.0;
     for (int i = 1; i <= n; ++i) {
       sum += su(i);

@@ -603,7 +603,7 @@ TEST_F(HardBottom, ModelDataDataset) {
   grid(4);
   const std::string file = (dir.path() / "hb.h5").string();
   Array1<float> v(4, 5.0f);
-  WRITESCALH5(file, "Datasets/", "Hard", v, "m", 0.0f, 1);
+  WRITESCALH5(file, "Datasets/", "Hard", v, "m", 0.0f, 1, DatasetLayout::grid);
   g_sed.hbfile = file;
   g_sed.hbpath = "Datasets/Hard";
   tqrtest::capture_stdout([] { HARDBOTTOM_READ(); });

@@ -738,8 +738,8 @@ TEST_F(SedInit, FractionDatasetPerClass) {
     b(i) = 3.0f;
   }
   const std::string file = (dir.path() / "frac.h5").string();
-  WRITESCALH5(file, "Datasets/", "Frac_01 (2)", a, "none", 0.0f, 1);
-  WRITESCALH5(file, "Datasets/", "Frac_02", b, "none", 0.0f, 1);
+  WRITESCALH5(file, "Datasets/", "Frac_01 (2)", a, "none", 0.0f, 1, DatasetLayout::grid);
+  WRITESCALH5(file, "Datasets/", "Frac_02", b, "none", 0.0f, 1, DatasetLayout::grid);
   READ_PBK(2, file, "Datasets/Frac");
   for (long i = 1; i <= 3; ++i) {
     EXPECT_NEAR(s.pbk(2)(i, 1), a(i) / (a(i) + 3.0f), 1e-6f);

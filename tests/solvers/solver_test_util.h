@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "solvers/solvers.h"
@@ -120,8 +121,8 @@ struct SolverTest : ::testing::Test {
   template <class Land>
   void cart_grid(int ni, int nj, Land land, int nit = 20) {
     tqr::g_run.gridfile = dir.write("case_grid.cart", cart_text(ni, nj, land));
-    tqr::READ_GRID_CART();
-    tqr::GEO_INIT();
+    tqr::READ_GRID_CART(tqr::g_flow.kwbversion);
+    tqr::GEO_INIT(tqr::geo_run());
     tqr::g_flow.iwet.resize(tqr::g_geo.ncellsD, 1);
     for (int q = 1; q <= 5; ++q) {
       tqr::g_flow.relaxsolv(q) = 1.0f;

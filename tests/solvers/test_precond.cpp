@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
 #include "solver_test_util.h"
 #include "support/test_support.h"
 
@@ -33,7 +34,7 @@ struct Precond : solvtest::SolverTest {
   Array1<float> solve(const Equation& e, int ieq, int threads = 1, int* steps = nullptr) {
     omp_set_num_threads(threads);
     Array1<float> phi = solvtest::start_vector(e), su = e.su, res(g_geo.ncellsD, 0.0f);
-    SOLVE(e.acoef, su, e.sp, res, phi, ieq);
+    SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, ieq);
     if (steps) *steps = g_solv_iterations;
     return phi;
   }

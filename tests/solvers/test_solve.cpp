@@ -13,6 +13,8 @@
 #include <utility>
 #include <algorithm>
 
+#include "flow/flow.h"
+#include "output/output.h"
 #include "geospatial/tel_test_util.h"
 #include "solver_test_util.h"
 #include "support/test_support.h"
@@ -27,7 +29,7 @@ struct Solve : solvtest::SolverTest {
   Array1<float> solve(const Equation& e, int ieq, int threads, Array1<float>* su_out = nullptr) {
     omp_set_num_threads(threads);
     Array1<float> phi = solvtest::start_vector(e), su = e.su, res(g_geo.ncellsD, 0.0f);
-    SOLVE(e.acoef, su, e.sp, res, phi, ieq);
+    SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, ieq);
     if (su_out) *su_out = su;
     return phi;
   }
@@ -104,9 +106,12 @@ TEST_F(Solve, DispatchByTypeEquationAndResidual) {
   auto bicg = [](int n) {
     return [n](const Equation& q, const Array1<float>& a, Array1<float>& p) {
       PRECOND_RESET();
+      const SOLVE_CONTROLS c = flow_solve_controls();
       g_solv_eq = 1;
+      g_solv_controls = &c;
       PBICGSTAB(n, q.acoef, a, q.su, p);
       g_solv_eq = 0;
+      g_solv_controls = nullptr;
     };
   };
   auto gs = [](int n) {
@@ -164,13 +169,13 @@ TEST_F(Solve, DispatchByTypeEquationAndResidual) {
     g_solv.isolv = 0;  // no solve: only the residual
     {
       Array1<float> phi = start(1.0f), su = e.su, res(g.ncellsD);
-      SOLVE(e.acoef, su, e.sp, res, phi, c.ieq);
+      SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, c.ieq);
     }
     const float t = c.resid / g_flow.ressolv(c.ieq);
     g_solv.isolv = saved;
 
     Array1<float> phi = start(t), su = e.su, res(g.ncellsD);
-    SOLVE(e.acoef, su, e.sp, res, phi, c.ieq);
+    SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, c.ieq);
     EXPECT_NEAR(g_flow.ressolv(c.ieq), c.resid, 1e-3f * c.resid);
     Array1<float> direct = start(t);
     c.run(e, ap, direct);
@@ -194,7 +199,7 @@ TEST_F(Solve, RelaxationResidualAndDryCells) {
   Array1<float> phi = e.exact, su = e.su, res(g.ncellsD, -1.0f);
   for (int i = 1; i <= g.ncells; ++i) phi(i) += 0.01f * float(i % 7);
   const Array1<float> phi0 = phi;
-  SOLVE(e.acoef, su, e.sp, res, phi, 1);
+  SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, 1);
   for (int i = 1; i <= g.ncellsD; ++i) ASSERT_TRUE(bit_equal(phi(i), phi0(i)));
   for (int i = 1; i <= g.ncells; ++i) ASSERT_TRUE(bit_equal(su(i), e.su(i))) << i;  // relaxation 1
   EXPECT_EQ(res(5), 0.0f);  // dry cell
@@ -213,7 +218,7 @@ TEST_F(Solve, RelaxationResidualAndDryCells) {
   // Relaxation 0.8: ap = S / 0.8 and su gains 0.2 phi ap, kept in the caller's array.
   g_flow.relaxsolv(2) = 0.8f;
   su = e.su;
-  SOLVE(e.acoef, su, e.sp, res, phi, 2);
+  SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, 2);
   for (int i = 1; i <= g.ncells; ++i) {
     const float apr = ap(i) * (1.0f / 0.8f);
     EXPECT_NEAR(su(i), e.su(i) + 0.2f * phi(i) * apr, 1e-5f * (1.0f + std::fabs(su(i)))) << i;
@@ -229,13 +234,13 @@ TEST_F(Solve, DebugModeReportsTheFirstNanCell) {
   phi(3) = phi(7) = std::numeric_limits<float>::quiet_NaN();
 
   // Debug switch off: nothing is reported and the solve counts as usable.
-  std::string out = tqrtest::capture_stdout([&] { SOLVE(e.acoef, su, e.sp, res, phi, 2); });
+  std::string out = tqrtest::capture_stdout([&] { SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, 2); });
   EXPECT_EQ(out.find("isnan"), std::string::npos);
   EXPECT_EQ(g_solv.convstat, 1);
 
   g_diag.debugmode = true;
   su = e.su;
-  out = tqrtest::capture_stdout([&] { SOLVE(e.acoef, su, e.sp, res, phi, 2); });
+  out = tqrtest::capture_stdout([&] { SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, 2); });
   EXPECT_EQ(g_solv.convstat, 0);
   EXPECT_EQ(out.find(" isnan(phi(i))\n"), 0u) << out;
   const size_t first = out.find("ERROR in solving the U-momentum equation");
@@ -251,7 +256,7 @@ TEST_F(Solve, FivePointTypesFallBackToGmresOffRegularCartesianGrids) {
     GEO_DEFAULT();
     g_run.telfile = dir.write("case.tel", teltest::tel_text(teltest::joint_recs()));
     READ_TEL();
-    GEO_INIT();
+    GEO_INIT(geo_run());
     ASSERT_GT(g_geo.ncelljoint, 0);
     SOLV_DEFAULT();
     g_solv.isolv = type;
@@ -268,7 +273,7 @@ TEST_F(Solve, FivePointTypesFallBackToGmresOffRegularCartesianGrids) {
   GEO_DEFAULT();
   g_run.telfile = dir.write("case.tel", teltest::tel_text(teltest::uniform_recs(4, 3, 10.0f, 10.0f)));
   READ_TEL();
-  GEO_INIT();
+  GEO_INIT(geo_run());
   SOLV_DEFAULT();
   g_solv.isolv = 6;
   const std::string out = tqrtest::capture_stdout([] { SOLV_INIT(); });
@@ -365,7 +370,7 @@ TEST_F(Solve, JudgedSolvesCountWhereTheirResidualEnded) {
       const float floor = c.floor > 0.0f ? static_cast<float>(c.floor * r0) : static_cast<float>(big0 / 50.0);
       Array1<float> phi = solvtest::start_vector(e), su = e.su, res(g_geo.ncellsD, 0.0f);
       const long before = solve_near_floor(ieq);
-      SOLVE(e.acoef, su, e.sp, res, phi, ieq, floor, c.judge);
+      SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, ieq, floor, c.judge);
       ASSERT_EQ(g_solv.convstat, 1);
       const long counted = solve_near_floor(ieq) - before;
       const auto [r, big] = normalised_residual(e, phi);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow.h"
+#include "output/output.h"
 #include "../derivatives/der_test_util.h"
 #include "../geospatial/mesh_test_util.h"
 #include "io/voqa_datasets.h"
@@ -73,9 +75,9 @@ struct StatCells : dertest::DerTest {
     const std::string path = "Simulation/" + name;
     if (y) {
       y->resize(g_geo.ncellsD, -1.0f);
-      READVECLASTH5(g_stat.statfile, path, n, x, *y, reftime, time, status);
+      READVECLASTH5(g_stat.statfile, path, n, x, *y, reftime, time, status, DatasetLayout::grid);
     } else {
-      READSCALLASTH5(g_stat.statfile, path, n, x, reftime, time, status);
+      READSCALLASTH5(g_stat.statfile, path, n, x, reftime, time, status, DatasetLayout::grid);
     }
     EXPECT_GE(status, 0) << name;
     if (nsteps) *nsteps = n;
@@ -192,8 +194,8 @@ TEST_F(StatCells, PolygonalGridsWriteNoGridQualityCourantOrFroude) {
   GEO_DEFAULT();
   BND_DEFAULT();
   g_run.gridfile = dir.write("mesh.2dm", meshtest::strip_mesh(3));
-  READ_2DM();
-  GEO_INIT();
+  READ_2DM(g_out.geooutsw);
+  GEO_INIT(geo_run());
   INTERP_INIT();
   DER_DEFAULT();
   flow_fields();

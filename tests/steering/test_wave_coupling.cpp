@@ -617,7 +617,7 @@ struct Datasets : tqrtest::FlowStepTest {
       const float k = static_cast<float>(r + 1);
       auto scal = [&](const std::string& name, float v) {
         a.fill(v);
-        WRITESCALH5(file, "Datasets/", name, a, "m", times[r], 1);
+        WRITESCALH5(file, "Datasets/", name, a, "m", times[r], 1, DatasetLayout::grid);
       };
       scal("Hs", 0.5f * k);
       if (with_period) scal("Tp", 0.5f);
@@ -625,7 +625,7 @@ struct Datasets : tqrtest::FlowStepTest {
       scal("Diss", -k * 0.3e-6f);
       a.fill(0.1f * k);
       b.fill(0.0f);
-      WRITEVECH5(file, "Datasets/", "Force", a, b, "m2/s2", times[r], 1);
+      WRITEVECH5(file, "Datasets/", "Force", a, b, "m2/s2", times[r], 1, DatasetLayout::grid);
     }
     VqId f = -1, g = -1;
     VqStatus st = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "../geospatial/tel_test_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
@@ -108,7 +109,7 @@ struct WaveGrid : ::testing::Test {
     GEO_DEFAULT();
     g_run.telfile = dir.write("case.tel", teltest::tel_text(teltest::uniform_recs(10, 8, 10.0f, 10.0f)));
     READ_TEL();
-    GEO_INIT();
+    GEO_INIT(geo_run());
     g_flow = FLOW_DEF{};
     g_flow.iwet.resize(g_geo.ncellsD, 1);
     g_bnd = BND_DEF{};

@@ -376,9 +376,9 @@ TEST_F(StructInit, DatasetsOfOneModelDataFileFromVersion13_3) {
     return a;
   };
   const std::string file = dir.str() + "/mounds.h5";
-  WRITESCALH5(file, "Datasets/", "ID", field({{2, 1}, {5, 1}, {9, 2}}), "", 0.0f, 1);
-  WRITESCALH5(file, "Datasets/", "Diam", field({{2, 0.5f}, {5, 0.6f}, {9, 0.7f}}), "m", 0.0f, 1);
-  WRITESCALH5(file, "Datasets/", "Base", field({{2, 3}, {5, 3}, {9, 4}}), "m", 0.0f, 1);
+  WRITESCALH5(file, "Datasets/", "ID", field({{2, 1}, {5, 1}, {9, 2}}), "", 0.0f, 1, DatasetLayout::grid);
+  WRITESCALH5(file, "Datasets/", "Diam", field({{2, 0.5f}, {5, 0.6f}, {9, 0.7f}}), "m", 0.0f, 1, DatasetLayout::grid);
+  WRITESCALH5(file, "Datasets/", "Base", field({{2, 3}, {5, 3}, {9, 4}}), "m", 0.0f, 1, DatasetLayout::grid);
   STRUCT_DEF& s = g_struct;
   s.rmidfile = "mounds.h5";
   s.rmidpath = "Datasets/ID";

@@ -25,11 +25,11 @@ rm "$dir/io/table.h"
 "$check" "$dir" >/dev/null || { echo "a clean tree fails"; fail=1; }
 
 printf 'float g = *g_view.grav;\n' > "$dir/schemes/riemann.cpp"
-printf 'const auto& w = view_iwet();\n' > "$dir/solvers/solve.cpp"  # a listed reader
+printf 'const auto& w = view_iwet();\n' > "$dir/io/tools.cpp"  # a listed reader
 view=$("$check" "$dir")
 [ $? -eq 1 ] || { echo "a model-view read in an unlisted file passes"; fail=1; }
 grep -qF "$dir/schemes/riemann.cpp:1:float g = *g_view.grav;" <<<"$view" || { echo "model-view read not named"; fail=1; }
-grep -qF "solvers/solve.cpp" <<<"$view" && { echo "a listed reader is reported"; fail=1; }
+grep -qF "io/tools.cpp" <<<"$view" && { echo "a listed reader is reported"; fail=1; }
 rm "$dir/schemes/riemann.cpp"
 "$check" "$dir" >/dev/null || { echo "a listed reader fails"; fail=1; }
 [ $fail -eq 0 ] || echo "$out$view"

@@ -141,7 +141,7 @@ TEST_F(DumpTest, EquationHeadersAndCartesianIdentity) {
       {0, nullptr}};
   for (const auto& [code, header] : codes) {
     std::filesystem::remove(g_diag.dgfile);
-    const std::string out = capture_stdout([&] { DIAG_PRINT_VAR(2, code); });
+    const std::string out = capture_stdout([&] { DIAG_PRINT_VAR(2, code, g_flow.iter); });
     const auto lines = split_lines(out);
     ASSERT_GE(lines.size(), 6u) << code;
     EXPECT_EQ(lines[0], "") << code;
@@ -162,7 +162,7 @@ TEST_F(DumpTest, EquationHeadersAndCartesianIdentity) {
 }
 
 TEST_F(DumpTest, FlowBlockWalksFacesAndNeighbours) {
-  const auto lines = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 2); }));
+  const auto lines = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 2, g_flow.iter); }));
   size_t labels = 0;
   for (const auto& l : lines) labels += l.find('(') != std::string::npos ? 1 : 0;
   EXPECT_EQ(labels, 19u);  // the nineteen label lines of the flow block, nothing else
@@ -186,7 +186,7 @@ TEST_F(DumpTest, FlowBlockWalksFacesAndNeighbours) {
   EXPECT_EQ(values_after(lines, "dux(i),duy(i),dvx(i),dvy(i)").size(), 4u);
   // A field this run never allocated is marked, not read.
   g_fric.uelwc.clear();
-  const auto again = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 2); }));
+  const auto again = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 2, g_flow.iter); }));
   EXPECT_EQ(values_after(again, "vis(i),uelwc(i)"), (std::vector<std::string>{"2.000000", "n/a"}));
 }
 
@@ -202,7 +202,7 @@ TEST_F(DumpTest, SixFacesAndOtherGridWithoutFileNumbers) {
   fill(g_flow.hk, 6, 8, 0.0f);
   fill(g_flow.visk, 6, 8, 0.0f);
   fill(g_geo.dsxy, 6, 8, 0.0f);
-  const std::string out = capture_stdout([] { DIAG_PRINT_VAR(2, 1); });
+  const std::string out = capture_stdout([] { DIAG_PRINT_VAR(2, 1, g_flow.iter); });
   const auto lines = split_lines(out);
   EXPECT_EQ(tokens(lines[3]), (std::vector<std::string>{"Cell", "ID:", "2"}));
   EXPECT_EQ(tokens(lines[4]), (std::vector<std::string>{"Global", "Coordinates:", "1002.000", "2002.000"}));
@@ -230,17 +230,17 @@ TEST_F(DumpTest, SedimentBlockForSingleAndSeveralClasses) {
   fill(s.db, 8, 2, 0.0f);
   fill(s.db1, 8, 2, 0.0f);
 
-  auto single = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 4); }));
+  auto single = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 4, g_flow.iter); }));
   EXPECT_EQ(tokens(single[single.size() - 11]), (std::vector<std::string>{"Sediment", "Iteration:", "7"}));
   EXPECT_EQ(values_after(single, "wsfall(1),varsigma(i,1),Sb(i,1)"),
             (std::vector<std::string>{"1.000000E-02", "21.00000", "21.00000"}));
   EXPECT_EQ(values_after(single, "Ctk(i,1),Ctk1(i,1)").size(), 2u);
   // Other codes write no sediment lines.
-  EXPECT_EQ(capture_stdout([] { DIAG_PRINT_VAR(2, 5); }).find("Sediment"), std::string::npos);
+  EXPECT_EQ(capture_stdout([] { DIAG_PRINT_VAR(2, 5, g_flow.iter); }).find("Sediment"), std::string::npos);
 
   s.singlesize = false;
   s.nsed = 3;
-  auto several = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 4); }));
+  auto several = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 4, g_flow.iter); }));
   for (const char* l : {"(wsfall(ks),ks=1,nsed)", "(Sb(i,ks),ks=1,nsed)", "(Ctk1(i,ks),ks=1,nsed)",
                         "(dzbk(i,ks),ks=1,nsed)", "(pbk1(i,ks),ks=1,nsed)", "(rsk(i,ks),ks=1,nsed)"})
     EXPECT_EQ(values_after(several, l).size(), 3u) << l;
@@ -260,7 +260,7 @@ TEST_F(DumpTest, WaveBlockOnlyWhenWavesActOnTheFlow) {
   fill(w.Wlen, 50.0f);
   for (int mode : {2, 3, 4, 5}) {
     g_run.couplingmode = mode;
-    const auto lines = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 4); }));
+    const auto lines = split_lines(capture_stdout([] { DIAG_PRINT_VAR(2, 4, g_flow.iter); }));
     const bool waves = std::find(lines.begin(), lines.end(), " Whgt(i),Wper(i),Wlen(i)") != lines.end();
     EXPECT_EQ(waves, mode > 2) << mode;
     if (!waves) continue;
@@ -275,15 +275,15 @@ TEST_F(DumpTest, WaveBlockOnlyWhenWavesActOnTheFlow) {
 
 TEST_F(DumpTest, DumpsFollowOneAnotherAndAHeldFileStaysOpen) {
   capture_stdout([] {
-    DIAG_PRINT_VAR(2, 1);
-    DIAG_PRINT_VAR(3, 2);
+    DIAG_PRINT_VAR(2, 1, g_flow.iter);
+    DIAG_PRINT_VAR(3, 2, g_flow.iter);
   });
   const std::string text = diag();
   EXPECT_TRUE(tqrtest::contains_in_order(text, {"pressure equation", "Cell ID:         102",
                                                 "U-momentum equation", "Cell ID:         103"}));
   // A summary holding the file open keeps it open across the dump.
   ASSERT_TRUE(diag_file().open_append());
-  capture_stdout([] { DIAG_PRINT_VAR(2, 3); });
+  capture_stdout([] { DIAG_PRINT_VAR(2, 3, g_flow.iter); });
   EXPECT_TRUE(diag_file().is_open());
   diag_file().close();
   EXPECT_NE(diag().find("V-momentum equation"), std::string::npos);
