@@ -1028,15 +1028,16 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
       DIAG_PRINT_WARNING(std::string(twin) + " gradients not found in initial condition: " + rtrim(h.icfile),
                          "  The first step after the restart evaluates them afresh");
   }
-  // Written before the bed shear was kept: the start-up derives it from the restored depths (a
-  // continued run then differs slightly where the bed moved after the last friction evaluation).
+  // A hot start of an older build (it has the bed-stress velocity) written before the bed shear
+  // was kept: the start-up derives it from the restored depths (a continued run then differs
+  // slightly where the bed moved after the last friction evaluation).
   std::string noshear;
   for (const char* name : {"Bed_Shear_Stress", "Bed_Shear_Velocity", "Bed_Roughness_Length"}) {
     bool offered = false;
     for (const HotExtraField& e : all) offered = offered || e.name == name;
     if (offered && !has(name)) noshear += (noshear.empty() ? "" : ", ") + std::string(name);
   }
-  if (!noshear.empty() && !outputs_start_afresh())
+  if (!noshear.empty() && has("Bed_Stress_Velocity") && !outputs_start_afresh())
     DIAG_PRINT_WARNING("Bed shear not found in initial condition: " + rtrim(h.icfile),
                        "  Missing: " + noshear, "  The first step after the restart derives it afresh");
   if (g_dredge.dredgeon && !g_dredge_state_ok) {
