@@ -59,7 +59,7 @@ TEST_F(ExpHotStart, DamBreaksStartFromTheInitialConditionFile) {
     tqr::Array1<float> eta(tqr::g_geo.ncellsD, 0.0f);
     for (int i = 1; i <= tqr::g_geo.ncells; ++i) eta(i) = tqr::g_geo.x(i) < 100.0f ? 0.0f : dry ? -1.0f : -0.9f;
     fs::remove("ic.h5");
-    tqr::WRITESCALH5("ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, 1, DatasetLayout::grid);
+    tqr::WRITESCALH5("ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, 1, tqr::DatasetLayout::grid);
     // The in-process start's diagnostics have no banner: the program would keep them as a file
     // it did not write.
     fs::remove(dir.path() / "TQR_DIAG.txt");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "geospatial/mesh_test_util.h"
 #include "geospatial/skew_offset.h"
 #include "meteorological/met.h"
@@ -562,6 +563,7 @@ TEST_F(Outer, CorrectionKeepsAFifthUpdatesDryCellsLevelsOnlyAndFloorsTheDepth) {
   const Array2<float> flux0 = f.flux;
   const Array1<float> pp0 = f.pp;
   const float ppwet = f.pp(wet), ppdry = f.pp(dry);
+  PP_DRY_ROWS_OUT();  // as the step does before its solve: the dry row kept for PVFC
   PVFC();
   EXPECT_FLOAT_EQ(f.p(wet), p0(wet) + ppwet);
   EXPECT_FLOAT_EQ(f.pp(wet), 0.2f * ppwet);
