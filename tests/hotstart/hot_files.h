@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "geospatial/mesh_gen.h"
 #include "modeldata/voqa_calls.h"
 
 namespace hottest {
@@ -26,6 +27,16 @@ struct Stored {
   std::vector<float> values;
 };
 using FileData = std::map<std::string, Stored>;
+
+// The continuation tests' mesh: 1200 x 300 m of mixed cells, a bed falling 1 m per 300 m
+// eastwards from 2 m, the west side an open string.
+inline void write_sloping_mesh(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  meshgen::Mesh m = meshgen::rectangle(1200.0, 300.0, 12, 5, meshgen::Cut::kMixed,
+                                       [](double x, double) { return 2.0 - x / 300.0; });
+  m.strings.push_back(meshgen::west_side(12, 5));
+  std::ofstream(folder / "mesh.2dm") << meshgen::to_2dm(m);
+}
 
 inline FileData read_all(const std::filesystem::path& file) {
   FileData out;

@@ -27,17 +27,8 @@
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
-using meshgen::Cut;
-using meshgen::Mesh;
 
 namespace {
-
-void write_mesh(const fs::path& folder) {
-  fs::create_directories(folder);
-  Mesh m = meshgen::rectangle(1200.0, 300.0, 12, 5, Cut::kMixed, [](double x, double) { return 2.0 - x / 300.0; });
-  m.strings.push_back(meshgen::west_side(12, 5));
-  std::ofstream(folder / "mesh.2dm") << meshgen::to_2dm(m);
-}
 
 std::string cards(bool ascii, const std::string& extra) {
   return std::string("GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
@@ -94,7 +85,7 @@ TEST(ContinuationLeftovers, RunWithoutAStepWritesNothing) {
     SCOPED_TRACE(ascii ? "ASCII" : "model-data");
     tqrtest::TempDir dir;
     const fs::path a = dir.path() / "a";
-    write_mesh(a);
+    hottest::write_sloping_mesh(a);
     const auto r1 = run(a, ascii, "SIMULATION_DURATION 1 hrs\nHOT_START_TIME 1 hrs\n");
     ASSERT_EQ(r1.status, 0) << tail(r1.out);
     const auto before = folder_bytes(a);
@@ -129,8 +120,8 @@ TEST(ContinuationLeftovers, RunWithoutAStepWritesNothing) {
 TEST(ContinuationLeftovers, StoppedCopyIsNamedAndItsLeftoversDoNotPileUp) {
   tqrtest::TempDir dir;
   const fs::path a = dir.path() / "a", b = dir.path() / "b";
-  write_mesh(a);
-  write_mesh(b);
+  hottest::write_sloping_mesh(a);
+  hottest::write_sloping_mesh(b);
   const std::string span = "SIMULATION_DURATION 1.5 hrs\n";
   ASSERT_EQ(run(a, false, span).status, 0);
   const auto r1 = run(b, false, span + "HOT_START_TIME 1 hrs\n");
@@ -197,8 +188,8 @@ TEST(ContinuationLeftovers, StoppedCopyIsNamedAndItsLeftoversDoNotPileUp) {
 TEST(ContinuationLeftovers, EarlierBuildsSetAfterTheRampIsContinued) {
   tqrtest::TempDir dir;
   const fs::path a = dir.path() / "a", b = dir.path() / "b";
-  write_mesh(a);
-  write_mesh(b);
+  hottest::write_sloping_mesh(a);
+  hottest::write_sloping_mesh(b);
   const std::string span = "SIMULATION_DURATION 1.5 hrs\n";
   ASSERT_EQ(run(a, true, span).status, 0);
   // Sets at 0.1 h (inside the ramp) and at 1 h.

@@ -25,17 +25,8 @@
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
-using meshgen::Cut;
-using meshgen::Mesh;
 
 namespace {
-
-void write_mesh(const fs::path& folder) {
-  fs::create_directories(folder);
-  Mesh m = meshgen::rectangle(1200.0, 300.0, 12, 5, Cut::kMixed, [](double x, double) { return 2.0 - x / 300.0; });
-  m.strings.push_back(meshgen::west_side(12, 5));
-  std::ofstream(folder / "mesh.2dm") << meshgen::to_2dm(m);
-}
 
 std::string cards(bool ascii, const std::string& extra) {
   return std::string("GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 30 sec\n"
@@ -134,7 +125,7 @@ const fs::path& finished(bool ascii) {
   static std::map<bool, fs::path> made;
   if (!made.count(ascii)) {
     const fs::path p = dir.path() / (ascii ? "ascii" : "voqa");
-    write_mesh(p);
+    hottest::write_sloping_mesh(p);
     const auto r = run(p, ascii, "HOT_START_TIME 0.25 hrs\n");
     EXPECT_EQ(r.status, 0) << tail(r.out);
     made[ascii] = p;
