@@ -57,17 +57,19 @@ void uv_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
       f.acoef(kk, nb) = 0.0f;
       continue;
     }
-    const float qin = dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f;
+    // The share of q the face carries (a dry giving cell gives nothing, its cell passes less).
+    const float share = face_share(k, c, q, dirbay, dirsea);
+    const float qin = (dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f) * share;
     const float U = qin > 0.0f ? std::min(qin / f.h(nb), jet_bound(c, dirbay, dirsea)) : 0.0f;
     const float src = g.signface(dir) * qin * ds * U;
     const float a = f.acoef(kk, nb);
     if (xface(dir)) {
       f.su(nb) += src;
-      f.spu(nb) -= std::fabs(q) * ds;
+      f.spu(nb) -= std::fabs(q) * ds * share;
       f.spv(nb) -= a;
     } else {
       f.sv(nb) += src;
-      f.spv(nb) -= std::fabs(q) * ds;
+      f.spv(nb) -= std::fabs(q) * ds * share;
       f.spu(nb) -= a;
     }
     f.acoef(kk, nb) = 0.0f;

@@ -87,6 +87,26 @@ float own_side_width(int c, int dir, bool wet) {
   return w;
 }
 
+namespace {
+bool wet_active(int nb) { return nb >= 1 && nb <= g_geo.ncells && g_flow.iwet(nb) == 1; }
+}  // namespace
+
+float face_share(int k, int c, float q, int dirbay, int dirsea) {
+  const GEO_DEF& g = g_geo;
+  const int dir = face_dir(k, c), from = q > 0.0f ? dirbay : dirsea;
+  if (q == 0.0f || (dir != dirbay && dir != dirsea)) return 1.0f;
+  if (dir == from) return wet_active(g.cell2cell(k, c)) ? 1.0f : 0.0f;
+  // The receiving faces pass what the wet giving faces take, shared by width.
+  float give = 0.0f, take = 0.0f;
+  for (int kk = 1; kk <= g.ncface(c); ++kk) {
+    const int nb = g.cell2cell(kk, c), d = face_dir(kk, c);
+    if (nb < 1 || nb > g.ncells) continue;
+    if (d == from && g_flow.iwet(nb) == 1) give += face_width(kk, c);
+    else if (d == dir) take += face_width(kk, c);
+  }
+  return give == take ? 1.0f : take > 0.0f ? give / take : 0.0f;
+}
+
 BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,
                          const Array1<int>* open, int dirbay, int dirsea) {
   BypassSplit s;
@@ -95,14 +115,15 @@ BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Arr
   float allbay = 0.0f, allsea = 0.0f;
   for (long j = from; j <= to; ++j) {
     const int c = cells(j);
-    const float wb = own_side_width(c, dirbay), ws = own_side_width(c, dirsea);
-    allbay += wb;
-    allsea += ws;
-    s.wbay += own_side_width(c, dirbay, true);
-    s.wsea += own_side_width(c, dirsea, true);
+    const float wbwet = own_side_width(c, dirbay, true), wswet = own_side_width(c, dirsea, true);
+    allbay += own_side_width(c, dirbay);
+    allsea += own_side_width(c, dirsea);
+    s.wbay += wbwet;
+    s.wsea += wswet;
     if (open && (*open)(j) != 1) continue;
-    if (q(j) > 0.0f) s.qp += q(j) * wb;
-    else if (q(j) < 0.0f) s.qm += q(j) * ws;
+    // Each cell draws from its wet giving faces only (a dry cell gives nothing).
+    if (q(j) > 0.0f) s.qp += q(j) * wbwet;
+    else if (q(j) < 0.0f) s.qm += q(j) * wswet;
   }
   s.bayall = !(s.wbay > 0.0f);
   s.seaall = !(s.wsea > 0.0f);
@@ -115,13 +136,12 @@ float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const Bypa
   const int dir = face_dir(k, c);
   if (dir != dirbay && dir != dirsea) return 0.0f;
   const float w = face_width(k, c);
-  if (!s.grouped) return q * w;
-  const int nb = g_geo.cell2cell(k, c);
-  const bool dry = nb < 1 || nb > g_geo.ncellsD || g_flow.iwet(nb) != 1;
+  if (!s.grouped) return q * w * face_share(k, c, q, dirbay, dirsea);
+  const bool dry = !wet_active(g_geo.cell2cell(k, c));
   if (dir == dirbay)
-    return (q > 0.0f ? q * w : 0.0f) +
+    return (q > 0.0f && !dry ? q * w : 0.0f) +
            (s.wbay > 0.0f && (s.bayall || !dry) ? s.qm * (w / s.wbay) : 0.0f);
-  return (q < 0.0f ? q * w : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
+  return (q < 0.0f && !dry ? q * w : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
 }
 
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
@@ -384,7 +404,7 @@ void bypass_draws(int c, float q, int dirbay, int dirsea, Fn&& fn) {
   const int from = q > 0.0f ? dirbay : dirsea;
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c);
-    if (nb < 1 || nb > g.ncells || face_dir(k, c) != from) continue;
+    if (!wet_active(nb) || face_dir(k, c) != from) continue;  // a dry cell gives nothing
     fn(nb, std::fabs(q) * face_width(k, c));
   }
 }
@@ -562,9 +582,7 @@ void structhooks::return_overdraft() {
       for (int k = 1; k <= g.ncface(cell); ++k) {
         const int nb = g.cell2cell(k, cell), dir = face_dir(k, cell);
         if (nb < 1 || nb > n) continue;
-        const double v = (sp.grouped ? static_cast<double>(bypass_face_flow(k, cell, q, dirbay, dirsea, sp))
-                                     : static_cast<double>(q) * face_width(k, cell)) *
-                         t.dtime;
+        const double v = static_cast<double>(bypass_face_flow(k, cell, q, dirbay, dirsea, sp)) * t.dtime;
         if (dir == dirbay) w.inforce(nb) -= sign * v;
         else if (dir == dirsea) w.inforce(nb) += sign * v;
       }
@@ -747,7 +765,7 @@ void FLUXTHRUSTRUCTURE() {
       const int c = cells(j);
       for (int k = 1; k <= g.ncface(c); ++k) {
         if (face_dir(k, c) != dirbay) continue;
-        if (meth == 1) t += sp.grouped ? bypass_face_flow(k, c, q(j), dirbay, dirsea, sp) : q(j) * face_width(k, c);
+        if (meth == 1) t += bypass_face_flow(k, c, q(j), dirbay, dirsea, sp);
         else if (meth == 2) t -= f.flux(k, c);
       }
     }

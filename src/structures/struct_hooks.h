@@ -125,6 +125,13 @@ struct BypassSplit {
   bool bayall = false, seaall = false;  // a side receives on all its faces (none of them wet)
   float qp = 0.0f, qm = 0.0f, wbay = 0.0f, wsea = 0.0f;
 };
+// On Cartesian and telescoping grids, the share of gate or weir cell c's discharge per metre q
+// that its face k carries: a giving face (upstream side) 1 onto a wet cell and 0 onto a dry one (a
+// dry cell gives nothing, the cell's other giving faces still draw by their own cells); a
+// receiving face the wet giving width over the receiving width, so that the cell passes what it
+// takes. Exactly 1 while all givers are wet and the two sides are equally wide, and on faces of
+// neither side.
+float face_share(int k, int c, float q, int dirbay, int dirsea);
 // The split of the structure whose cells are cells(from .. to) with discharges q (cells whose
 // `open` flag is not 1 pass nothing; `open` may be null).
 BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,

@@ -36,9 +36,11 @@ struct FaceWater {
 FaceWater face_water(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
   const float ds = face_width(k, c);
   const bool bayside = face_dir(k, c) == dirbay;
-  if (!sp.grouped)
-    return {(bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds,
-            (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds};
+  if (!sp.grouped) {
+    const float share = face_share(k, c, q, dirbay, dirsea);
+    return {(bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds * share,
+            (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds * share};
+  }
   const float R = bypass_face_flow(k, c, q, dirbay, dirsea, sp) * (bayside ? 1.0f : -1.0f);
   return {std::max(-R, 0.0f), std::max(R, 0.0f)};
 }
@@ -144,16 +146,29 @@ void STRUCT_CTK(int ks) {
   };
   Array1<double>& want = g_want;
   if (want.size() < g.ncells) want.resize(g.ncells, 0.0);
-  // All the draws on each cell first (a cell may give to several faces and structures).
+  // What cell c would send with water `out`, m3/s, at its own r C.
+  auto load = [&](int c, float out) { return static_cast<double>(out) * std::max(C(c, ks) * r(c, ks), 0.0f); };
+  // The giving end of culvert i (0 when it passes nothing) and the water it gives.
+  auto culvert_giver = [&](int i, float& out) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    out = std::fabs(culvert_q(i));
+    if (!active(b) || !active(e) || !(out > 0.0f)) return 0;
+    return culvert_q(i) > 0.0f ? b : e;
+  };
+  // All the draws on each cell first (a cell may give to several faces, gates, weirs and
+  // culverts): together they never take more than the cell holds.
   for_units([&](const std::vector<UnitFace>& faces) {
-    for (const UnitFace& u : faces) want(u.nb) += static_cast<double>(u.out) * std::max(C(u.nb, ks) * r(u.nb, ks), 0.0f);
+    for (const UnitFace& u : faces) want(u.nb) += load(u.nb, u.out);
   });
-  auto sent = [&](const UnitFace& u) {
-    if (!(u.out > 0.0f)) return 0.0;
-    const double m = static_cast<double>(u.out) * std::max(C(u.nb, ks) * r(u.nb, ks), 0.0f);
-    const double all = want(u.nb), have = holds(u.nb);
+  for (int i = 1; i <= s.ncv; ++i) {
+    float out = 0.0f;
+    if (const int from = culvert_giver(i, out)) want(from) += load(from, out);
+  }
+  auto share = [&](int c, float out) {
+    const double m = load(c, out), all = want(c), have = holds(c);
     return all > have ? m * (have / all) : m;
   };
+  auto sent = [&](const UnitFace& u) { return u.out > 0.0f ? share(u.nb, u.out) : 0.0; };
   for_units([&](const std::vector<UnitFace>& faces) {
     double mass = 0.0, water = 0.0;
     for (const UnitFace& u : faces) mass += sent(u), water += u.in;
@@ -165,17 +180,21 @@ void STRUCT_CTK(int ks) {
       if (kk >= 1) f.acoef(kk, u.nb) = 0.0f;
     }
   });
+  for (int i = 1; i <= s.ncv; ++i) {
+    float out = 0.0f;
+    const int from = culvert_giver(i, out);
+    if (!from) continue;
+    const int to = from == s.cellcv(i, 1) ? s.cellcv(i, 2) : s.cellcv(i, 1);
+    const float m = static_cast<float>(share(from, out));
+    f.su(to) += m;
+    f.su(from) -= m;
+  }
   for_units([&](const std::vector<UnitFace>& faces) {
     for (const UnitFace& u : faces) want(u.nb) = 0.0;
   });
   for (int i = 1; i <= s.ncv; ++i) {
-    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
-    if (!active(b) || !active(e)) continue;
-    const float Q = culvert_q(i);
-    const int from = Q > 0.0f ? b : e, to = Q > 0.0f ? e : b;
-    const float m = static_cast<float>(std::min<double>(std::max(C(from, ks) * r(from, ks), 0.0f) * std::fabs(Q), holds(from)));
-    f.su(to) += m;
-    f.su(from) -= m;
+    float out = 0.0f;
+    if (const int from = culvert_giver(i, out)) want(from) = 0.0;
   }
 }
 

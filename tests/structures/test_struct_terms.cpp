@@ -231,6 +231,73 @@ TEST_F(StructTerms, PressureCorrectionRows) {
   EXPECT_FLOAT_EQ(s.qcvpp(1), 2.0f);
 }
 
+// A gate cell with two giving cells (its west face and, for the example, its north face on the bay
+// side), one of them dry: the wet one still gives by the gate's law and the sea side receives
+// exactly what it gives, in the pressure-correction, momentum and scalar rows; the dry one gives
+// nothing. Both dry: nothing passes. Before, the dry giver's ratio 0 stopped the whole cell.
+TEST_F(StructTerms, EachGivingFaceDrawsByItsOwnCell) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
+  const int knorth = face_to(g1, north);
+  const int olddir = g_geo.idirface(knorth, g1);
+  g_geo.idirface(knorth, g1) = 4;
+  // The two bay faces half as wide as the sea face, as where a cell borders two half-size cells.
+  const float ds0 = g_geo.ds(knorth, g1), dsw = g_geo.ds(face_to(g1, west), g1);
+  g_geo.ds(knorth, g1) = g_geo.ds(face_to(g1, west), g1) = 5.0f;
+  const Array1<float> p0 = f.p;
+  const Array1<int> wet0 = f.iwet;
+  const struct {
+    const char* name;
+    int dry[2];  // cells taken dry (0: none)
+    bool passes;
+  } cases[] = {{"north dry", {north, 0}, true}, {"west dry", {west, 0}, true}, {"both dry", {west, north}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.p = p0;
+    f.iwet = wet0;
+    for (int x : c.dry)
+      if (x) f.iwet(x) = 0;
+    f.p(west) = f.p(north) = f.grav;  // 1 m above the sea side
+    s.opentg(1) = 1;
+    s.opentg(2) = 0;
+    s.qtg(1) = 0.0f;
+    for (Array1<float>* a : {&f.su, &f.sv, &f.spu, &f.spv}) a->fill(0.0f);
+    STRUCT_FLUX();
+    const float q = s.qtg(1);
+    if (!c.passes) {
+      EXPECT_EQ(q, 0.0f);
+      continue;
+    }
+    // A 1 m orifice under 1 m of head: 0.6 sqrt(2 g) = 2.66 m2/s, relaxed by at most half.
+    EXPECT_GT(q, 0.1f);
+    EXPECT_LT(q, 1.4f);
+    const int giver = c.dry[0] == north ? west : north, dry = c.dry[0];
+    STRUCT_PP();
+    EXPECT_NEAR(f.su(giver), -5.0f * q, 1e-5f);
+    EXPECT_EQ(f.su(dry), 0.0f);
+    EXPECT_NEAR(f.su(east), 5.0f * q, 1e-5f);
+    f.su.fill(0.0f);
+    f.acoef.fill(7.0f);
+    STRUCT_UV();
+    EXPECT_EQ(f.spu(dry), 0.0f);
+    EXPECT_NEAR(f.spu(giver), -5.0f * q, 1e-5f);
+    EXPECT_NEAR(f.spu(east), -5.0f * q, 1e-5f);
+    // Salt: the sea side receives the giving cell's concentration with the water it gives.
+    Array1<float> phi(g_geo.ncellsD, 0.0f), su(g_geo.ncellsD, 0.0f);
+    phi(giver) = 30.0f;
+    phi(dry) = 10.0f;
+    s.qtgpp(1) = q;
+    STRUCT_SCALAR_INFLOW(phi, su);
+    EXPECT_NEAR(su(east), 150.0f * q, 1e-3f);
+  }
+  f.p = p0;
+  f.iwet = wet0;
+  g_geo.idirface(knorth, g1) = olddir;
+  g_geo.ds(knorth, g1) = ds0;
+  g_geo.ds(face_to(g1, west), g1) = dsw;
+}
+
 TEST_F(StructTerms, VelocityViscosityPondingAndWetFlags) {
   STRUCT_DEF& s = g_struct;
   FLOW_DEF& f = g_flow;
@@ -357,6 +424,19 @@ TEST_F(StructTerms, SedimentSaltAndHeatTransfer) {
   const float holds = 2.0f * 0.001f * g_geo.areap(west) / g_time.dtime;
   EXPECT_NEAR(f.su(west), -holds, 1e-6f * holds);
   EXPECT_NEAR(f.su(east), holds, 1e-6f * holds);
+  // The same cell also feeding a culvert: the gate and the culvert together take what it holds,
+  // shared by the load each would carry (5 and 15 m3/s of water at 2 kg/m3), the rest of the
+  // grid untouched.
+  const int cvbay = s.cellcv(1, 1);
+  s.cellcv(1, 1) = west;
+  s.qcvpp(1) = 15.0f;
+  f.su.fill(0.0f);
+  STRUCT_CTK(1);
+  EXPECT_NEAR(f.su(west), -holds, 1e-5f * holds);
+  EXPECT_NEAR(f.su(east), 0.25f * holds, 1e-5f * holds);
+  EXPECT_NEAR(f.su(sea), 0.75f * holds, 1e-5f * holds);
+  s.cellcv(1, 1) = cvbay;
+  s.qcvpp(1) = 0.0f;
   f.h(west) = hw;
   EXPECT_EQ(f.acoef(face_to(east, g1), east), 0.0f);
   // A closed gate passes nothing.
