@@ -81,11 +81,8 @@ void uv_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
 void uv_resistance(int c, float coefbay, float coefsea, float dist, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  int nbay = 0, nsea = 0;
-  bool wet = true;
-  const float bay = side_level(c, dirbay, nbay, wet);
-  const float sea = side_level(c, dirsea, nsea, wet);
-  const float C = bay >= sea ? coefbay : coefsea;
+  const PassLevels lv = pass_levels(side_state(c, dirbay), side_state(c, dirsea), g.zb(c));
+  const float C = lv.bay >= lv.sea ? coefbay : coefsea;
   const float n2 = (C * dist) * (C * dist);
   auto loss = [&](int x) {
     const float F = static_cast<float>(f.iwet(x)) * n2 * f.grav / std::pow(f.h(x), 0.33333f) *

@@ -20,24 +20,6 @@ constexpr float kPi = 3.1415927f;
 constexpr float kSlope = 1.0f;
 }
 
-float side_level(int c, int dir, int& count, bool& wet) {
-  const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
-  float sum = 0.0f;
-  count = 0;
-  for_side_cells(c, [&](int cc) {
-    for (int k = 1; k <= g.ncface(cc); ++k) {
-      if (face_dir(k, cc) != dir) continue;
-      const int nb = g.cell2cell(k, cc);
-      if (nb < 1 || nb > g.ncells) continue;  // a dummy cell behind a boundary face is land
-      sum += f.p(nb) / f.grav;
-      if (f.iwet(nb) == 0) wet = false;
-      ++count;
-    }
-  });
-  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
-}
-
 SideState side_state(int c, int dir) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
@@ -55,6 +37,21 @@ SideState side_state(int c, int dir) {
       level += f.p(nb) * f.gravinv;
     }
   });
+  if (r.count > 0) r.bed = static_cast<float>(bed / r.count);
+  if (r.nwet > 0) r.level = static_cast<float>(level / r.nwet);
+  return r;
+}
+
+SideState structure_side(const Array1<int>& cells, long from, long to, int dir) {
+  SideState r;
+  double level = 0.0, bed = 0.0;
+  for (long j = from; j <= to; ++j) {
+    const SideState x = side_state(cells(j), dir);
+    r.count += x.count;
+    r.nwet += x.nwet;
+    level += static_cast<double>(x.level) * x.nwet;
+    bed += static_cast<double>(x.bed) * x.count;
+  }
   if (r.count > 0) r.bed = static_cast<float>(bed / r.count);
   if (r.nwet > 0) r.level = static_cast<float>(level / r.nwet);
   return r;

@@ -82,11 +82,6 @@ void for_side_cells(int c, Fn&& fn) {
   for (int cc : *group) fn(cc);
 }
 
-// Mean level (p / grav) of the neighbours of active cell c across its faces of direction `dir`;
-// `count` is the number of such faces, `wet` is cleared when one of those neighbours is dry. On a
-// mesh a gate or weir cell's sides are those of its whole structure.
-float side_level(int c, int dir, int& count, bool& wet);
-
 // One side of gate or weir cell c (on a mesh of its whole structure): over its faces of direction
 // `dir` onto active cells (the dummy cells behind boundary faces are land, never water), their
 // number, the number onto wet cells, the mean level of the wet ones and the mean bed of all.
@@ -95,6 +90,9 @@ struct SideState {
   float level = 0.0f, bed = 0.0f;
 };
 SideState side_state(int c, int dir);
+// The side of direction `dir` of the structure whose cells are cells(from .. to): the sides of
+// all its cells together (their faces counted as often as side_state counts them).
+SideState structure_side(const Array1<int>& cells, long from, long to, int dir);
 // The two levels a gate or weir whose sill or crest stands at `zb` passes water between: each side
 // at the mean level of its wet cells (a side with no wet cell at its bed or `zb`, the higher, never
 // above the other side). `sides` is false when a side has no face (the discharge is then left as

@@ -71,24 +71,15 @@ void STRUCT_WETDRY() {
       float bay = 0.0f, sea = 0.0f;
       bool sides = false;
       if (type == 3) {
-        // Levels over all the gate's cells together.
-        int nbay = 0, nsea = 0;
-        float sbay = 0.0f, ssea = 0.0f;
-        bool wet = true;
-        for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
-          int m = 0;
-          const float b = side_level(s.celltg(j), s.dirbaytg(i), m, wet);
-          sbay += b * static_cast<float>(m);
-          nbay += m;
-          const float e = side_level(s.celltg(j), s.dirseatg(i), m, wet);
-          ssea += e * static_cast<float>(m);
-          nsea += m;
-        }
-        sides = nbay > 0 && nsea > 0;
-        if (sides) {
-          bay = sbay / static_cast<float>(nbay);
-          sea = ssea / static_cast<float>(nsea);
-        }
+        // The levels of the gate's two sides, all its cells together, by the one rule of the
+        // levels a gate passes water between (a side with no wet cell at its bed or the gate's
+        // bottom, never above the other side).
+        const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
+        const PassLevels lv = pass_levels(structure_side(s.celltg, from, to, s.dirbaytg(i)),
+                                          structure_side(s.celltg, from, to, s.dirseatg(i)), s.elevtg(i));
+        sides = lv.sides;
+        bay = lv.bay;
+        sea = lv.sea;
       }
       if (schedule_open(type, vals, n, t.timehrs, t.timesec, bay, sea, sides))
         for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) s.opentg(j) = 1;

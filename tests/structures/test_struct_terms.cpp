@@ -298,6 +298,46 @@ TEST_F(StructTerms, EachGivingFaceDrawsByItsOwnCell) {
   g_geo.ds(face_to(g1, west), g1) = dsw;
 }
 
+// A gate open on ebb reads its two sides by the rule its discharge reads them: the mean level of
+// each side's wet cells (a side with none at its bed or the gate's bottom). With a dry cell on a
+// raised bed among the sea side's cells (its north face, for the example, a second sea face) the
+// gate opens once the bay stands above the wet sea cell, and stays shut while it stands below.
+// Before, the dry cell's level entered the sea side's mean and held the gate shut.
+TEST_F(StructTerms, EbbGateReadsItsSidesByTheDischargeRule) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
+  const int knorth = face_to(g1, north);
+  const int olddir = g.idirface(knorth, g1), oldtype = s.schedtypetg(1);
+  const float zb0 = g.zb(north);
+  const Array1<float> p0 = f.p;
+  const Array1<int> wet0 = f.iwet;
+  g.idirface(knorth, g1) = 2;
+  s.schedtypetg(1) = 3;
+  const struct {
+    float bay;
+    bool open;
+  } cases[] = {{0.3f, true}, {0.05f, true}, {-0.1f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bay);
+    f.p = p0;
+    g.zb(north) = 1.0f;
+    f.p(north) = 1.0f * f.grav;  // dry, standing on its raised bed
+    f.p(west) = c.bay * f.grav;
+    f.p(east) = 0.0f;
+    f.iwet.fill(1);
+    f.iwet(north) = 0;
+    STRUCT_WETDRY();
+    EXPECT_EQ(s.opentg(1), c.open ? 1 : 0);
+  }
+  f.p = p0;
+  f.iwet = wet0;
+  g.zb(north) = zb0;
+  g.idirface(knorth, g1) = olddir;
+  s.schedtypetg(1) = oldtype;
+}
+
 TEST_F(StructTerms, VelocityViscosityPondingAndWetFlags) {
   STRUCT_DEF& s = g_struct;
   FLOW_DEF& f = g_flow;
