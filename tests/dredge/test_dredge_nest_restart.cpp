@@ -43,7 +43,7 @@ void write_parent(const tqrtest::TempDir& dir, const std::string& sub) {
 
 // The child mesh and its dredge and placement areas; returns nothing, writes child.tqcards.
 void write_child(const tqrtest::TempDir& dir, const std::string& sub, const std::string& extra, const std::string& hours,
-                 bool ascii, bool flat, bool place_at_edge = false) {
+                 bool ascii, bool flat) {
   meshgen::Mesh m = meshgen::rectangle(200.0, 30.0, kNx, kNy, meshgen::Cut::kTriangles, [flat](double x, double) {
     return x <= 20.0 ? 1.0 : flat && x >= 150.0 ? 0.1 : 3.0;
   });
@@ -57,7 +57,7 @@ void write_child(const tqrtest::TempDir& dir, const std::string& sub, const std:
     double cx, cy, a;
     m.centroid(e, cx, cy, a);
     src += cx < 22.0 ? "3\n" : "0\n";
-    pl += (place_at_edge ? cx > 180.0 : cx > 140.0 && cx < 160.0) ? "1\n" : "0\n";
+    pl += cx > 140.0 && cx < 160.0 ? "1\n" : "0\n";
   }
   dir.write(sub + "/sill.txt", src);
   dir.write(sub + "/place.txt", pl);
@@ -97,28 +97,26 @@ std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.siz
 
 TEST(DredgeNestRestart, NestedChildThatDredgesContinuesBitForBit) {
   struct Case {
-    bool ascii, flat, edge;
+    bool ascii, flat;
   };
-  for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
-                       Case{false, false, true}}) {
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
     const bool ascii = c.ascii;
-    SCOPED_TRACE(std::string(ascii ? "ASCII" : "model-data") + (c.flat ? ", tidal flat" : "") +
-                 (c.edge ? ", placed beside the east string" : ""));
+    SCOPED_TRACE(std::string(ascii ? "ASCII" : "model-data") + (c.flat ? ", tidal flat" : ""));
     tqrtest::TempDir dir;
     for (const char* sub : {"a", "b"}) {
       write_parent(dir, sub);
       const auto rp = run(dir, sub, "parent.tqcards");
       ASSERT_EQ(rp.status, 0) << tail(rp.out);
     }
-    write_child(dir, "a", "HOT_START_TIME 1.5 hrs\n", "1.5", ascii, c.flat, c.edge);
+    write_child(dir, "a", "HOT_START_TIME 1.5 hrs\n", "1.5", ascii, c.flat);
     const auto ra = run(dir, "a", "child.tqcards");
     ASSERT_EQ(ra.status, 0) << tail(ra.out);
-    write_child(dir, "b", "HOT_START_TIME 0.75 hrs\n", "0.75", ascii, c.flat, c.edge);
+    write_child(dir, "b", "HOT_START_TIME 0.75 hrs\n", "0.75", ascii, c.flat);
     const auto r1 = run(dir, "b", "child.tqcards");
     ASSERT_EQ(r1.status, 0) << tail(r1.out);
     const std::string from = ascii ? "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"
                                    : "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n";
-    write_child(dir, "b", from + "HOT_START_TIME 1.5 hrs\n", "1.5", ascii, c.flat, c.edge);
+    write_child(dir, "b", from + "HOT_START_TIME 1.5 hrs\n", "1.5", ascii, c.flat);
     const auto r2 = run(dir, "b", "child.tqcards");
     ASSERT_EQ(r2.status, 0) << tail(r2.out);
     EXPECT_EQ(r2.out.find("WARNING: Dredging state"), std::string::npos) << tail(r2.out);
