@@ -19,6 +19,7 @@
 #include "io/dataset_order.h"
 #include "io/text_datasets.h"
 #include "modeldata/voqa_calls.h"
+#include "output/output.h"
 #include "sediment/sediment.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
@@ -254,10 +255,13 @@ void open_series(int n, const DREDGE_OPERATIONS_TYPE& op) {
   const std::string name = "DredgeDetailsOpNum_" + fmt::I0(n) + ".csv";
   console_line("Writing data into file: " + name);
   const std::string header = series_header(op);
-  const std::string text = outputs_start_afresh() ? header + "\n" : continued_series(name, header);
-  auto f = std::make_shared<std::ofstream>(name, std::ios::trunc);
+  const bool afresh = outputs_start_afresh();
+  const std::string text = afresh ? header + "\n" : continued_series(name, header);
+  // A continuation's series is cut once every start-up check has passed; the rows follow it.
+  auto f = std::make_shared<std::ofstream>(name, afresh ? std::ios::trunc : std::ios::app);
   if (!*f) DIAG_PRINT_ERROR("Cannot write the dredging series file", "  File: " + name);
-  *f << text;
+  if (afresh) *f << text;
+  else OUT_CONTINUE_REPLACE(name, text);
   f->flush();
   if (!*f) DIAG_PRINT_ERROR("Cannot write the dredging series file", "  File: " + name);
   g_dredge.dredgeunit[static_cast<size_t>(n - 1)] = f;

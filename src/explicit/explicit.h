@@ -352,6 +352,15 @@ void UPDATE_Q_AND_U_EXTRAPOLATIONS();
 void DERIVATIVEEXP();
 void DISWALLEXP();
 void UPDATE_MOMENTUM();
+// Whether a cell's level stops the step: not a number, or above 1000 m over a wet bed (a dry cell
+// keeps its bed's level, however high the bed lies).
+inline bool exp_level_out_of_range(float eta, float zb, float hdry) {
+  return eta != eta || (eta > 1000.0f && eta - zb > hdry);
+}
+// The first cell (lowest index) of cells 1..n whose level is out of range; n + 1 when none.
+int exp_first_level_out_of_range(int n);
+// Stops the run naming cell i, its level, bed and depth, the time and step, and the cause.
+[[noreturn]] void exp_stop_level_out_of_range(int i);
 void UPDATE_WETDRY();
 void UPDATE_WSE();
 // UPDATE_MOMENTUM, UPDATE_WETDRY and UPDATE_WSE in one parallel region (a pass for the momentum

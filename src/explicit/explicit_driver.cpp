@@ -98,6 +98,8 @@ void explicit_start_output() {
   g_exp.rfstart = t.timesec8;
   // A continued run has its ramp with its state; its start time was written by the run before.
   g_exp.continued = EXP_HOT_RESTORE();
+  // A continuation changes the earlier run's outputs only now, when no start-up check is left.
+  OUT_CONTINUE_COMMIT();
   if (g_exp.continued) return;
   t.ramp = RAMP_FUNC(t.timehrs, t.rampdur);
   if (t.timehrs <= g_hot.hotstarttime) return;

@@ -18,6 +18,8 @@
 #include "meteorological/met.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
+#include "utilities/fortfmt.h"
+#include "utilities/text.h"
 
 namespace tqr {
 
@@ -137,6 +139,13 @@ void UPDATE_WSE() {
 
 namespace {
 
+// Lowers `first` to `mine` when `mine` is smaller (the first cell any thread found).
+void lower_to(std::atomic<int>& first, int mine) {
+  for (int seen = first.load(std::memory_order_relaxed); mine < seen;)
+    if (first.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) break;
+}
+
+
 // The threads of the face and level pass meet at spinning barriers (the step's team has a
 // processor for each).
 TeamBarrier g_face_barrier;
@@ -219,19 +228,19 @@ void momentum(bool levels) {
   };
   const LevelUpdate lv(e, f, g);
 
-  std::atomic<bool> bad{false};
+  std::atomic<int> bad{nD + 1};
   TeamBarrier& bar = g_face_barrier;
 #pragma omp parallel
   {
     bar.join(omp_get_num_threads());
-    // A level out of range (or not a number) stops the run before any face is updated.
-    bool mine = false;
+    // A level out of range stops the run before any face is updated, naming the first such cell.
+    int mine = nD + 1;
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= nD; ++i)
-      if (!(eta[i] <= 1000.0f)) mine = true;
-    if (mine) bad.store(true, std::memory_order_relaxed);
+      if (i < mine && exp_level_out_of_range(eta[i], zb[i], hd)) mine = i;
+    lower_to(bad, mine);
     bar.wait();
-    const bool stop = bad.load(std::memory_order_relaxed);
+    const bool stop = bad.load(std::memory_order_relaxed) <= nD;
 
     if (!stop && flux) {
       // Viscous momentum fluxes at centres and south-west corners, then the advective ones added.
@@ -345,7 +354,7 @@ void momentum(bool levels) {
       }
     }
   }
-  if (bad.load()) DIAG_PRINT_ERROR("ETA values greater than 100 are evident. Reduce the timestep.");
+  if (bad.load() <= nD) exp_stop_level_out_of_range(bad.load());
   if (levels) UPDATEDUMMYCELLS(e.etanew);
 }
 
@@ -429,6 +438,29 @@ void EXP_ETAGRAD() {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) s[i] = iwet[i] == 1 ? eta[i] : zb[i];
   DER_GRAD_EVAL(g_der.goa, 0, e.etascratch, f.etagradx, f.etagrady);
+}
+
+int exp_first_level_out_of_range(int n) {
+  const float* eta = g_flow.eta.data() - 1;
+  const float* zb = g_geo.zb.data() - 1;
+  const float hd = g_exp.hdryexp;
+  int first = n + 1;
+#pragma omp parallel for schedule(static) reduction(min : first)
+  for (int i = 1; i <= n; ++i)
+    if (i < first && exp_level_out_of_range(eta[i], zb[i], hd)) first = i;
+  return first;
+}
+
+void exp_stop_level_out_of_range(int i) {
+  const GEO_DEF& g = g_geo;
+  const float eta = g_flow.eta(i), zb = g.zb(i);
+  auto num = [](float v) { return v != v ? std::string("not a number") : fmt::F0(v, 3) + " m"; };
+  const std::string cell = i <= g.ncells ? "cell " + fmt::I0(CELL_ID(g, i)) : "dummy cell " + fmt::I0(i) + " (beside an edge)";
+  DIAG_PRINT_ERROR("Water level out of range at " + cell + ": " + num(eta),
+                   "  Bed: " + num(zb) + ", depth " + num(eta - zb),
+                   "  Time: " + trim(fmt::F(g_time.timehrs, 14, 4)) + " hrs, step " + fmt::I0(g_time.ntime),
+                   "  A wet cell's level above 1000 m, or not a number, comes from a step that is not stable:",
+                   "  reduce the time step (or the forcing that drives the cell)");
 }
 
 }  // namespace tqr

@@ -207,15 +207,11 @@ void momentum_face(const MomDir& m, const TelView& v, int f, int pos, bool floor
   m.q[f] = (m.qo[f] + dt * S) / (1.0f + dt * C * U / H);
 }
 
-// A level out of range (or not a number) stops the run before any face is updated.
+// A level out of range stops the run before any face is updated.
 void check_levels() {
-  const float* eta = g_flow.eta.data() - 1;
   const int nD = g_geo.ncellsD;
-  bool bad = false;
-#pragma omp parallel for schedule(static) reduction(|| : bad)
-  for (int i = 1; i <= nD; ++i)
-    if (!(eta[i] <= 1000.0f)) bad = true;
-  if (bad) DIAG_PRINT_ERROR("ETA values greater than 100 are evident. Reduce the timestep.");
+  const int first = exp_first_level_out_of_range(nD);
+  if (first <= nD) exp_stop_level_out_of_range(first);
 }
 
 }  // namespace

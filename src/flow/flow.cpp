@@ -79,6 +79,7 @@ void FLOW_DEFAULT() {
   const float kwbversion = g_flow.kwbversion;
   g_flow = FLOW_DEF{};
   g_flow.kwbversion = kwbversion;
+  g_flow.maxthreads = omp_get_max_threads();
   g_flow.expprtint = -1.0f;  // explicit progress interval chosen from the step until the card gives one
   g_time = TIME_DEF{};
 }
@@ -249,9 +250,9 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     }
   } else if (is_one_of(c, {"SIMULATION_DURATION", "DURATION_RUN"})) {
     CARD_SCALAR(77, "hrs", "hrs", t.durhrs, status);
-    // Longer durations overflow the clock in seconds or the step count.
-    const bool ok = std::fabs(t.durhrs) <= kMaxDurationHours;
-    if (messages) card_value_check(ok, "at most 1000000 hrs");
+    // Longer durations overflow the clock or the step count; a negative one gives no step.
+    const bool ok = t.durhrs >= 0.0f && t.durhrs <= kMaxDurationHours;
+    if (messages) card_value_check(ok, "at least 0 and at most 1000000 hrs");
     if (ok) t.simdur = 3600.0f * t.durhrs;
   } else if (is_one_of(c, {"RAMP_DURATION", "DURATION_RAMP"})) {
     CARD_SCALAR(77, "days", "hrs", t.rampdur, status);
@@ -263,10 +264,10 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
   } else if (is_one_of(c, {"NUM_THREADS", "OPENMP_THREADS"})) {
     int n = f.nthreads;
     if (card_int(n, messages)) {
-      // A count below 1 would leave the run on the run-time library's count while the summary
-      // gives the value read.
+      // Below 1 the run would take the run-time library's count while the summary gives this one.
       if (messages) card_value_check(n >= 1, "at least 1");
       f.maxthreads = omp_get_max_threads();
+      f.nthreadscard = n;
       f.nthreads = std::min(n, f.maxthreads);
     }
 

@@ -99,8 +99,9 @@ struct FLOW_DEF {
   float pstat = 0.0f, ustat = 0.0f, vstat = 0.0f;
   int ipstat = 1, iustat = 1, ivstat = 1;
 
-  // Threads
-  int nthreads = 1, maxthreads = 0;
+  // Threads: those used, the most the run-time library allows (OMP_NUM_THREADS or the processors
+  // the program may run on) and NUM_THREADS as given (0 when not given)
+  int nthreads = 1, maxthreads = 0, nthreadscard = 0;
 
   // Files and versions
   std::string advfile = "advanced.tqcards";

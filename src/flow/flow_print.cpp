@@ -1,6 +1,8 @@
 // The "Hydrodynamics" block of the start-up summary.
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "derivatives/derivatives.h"
@@ -35,6 +37,16 @@ std::string three_dec(float v) {
 std::string sci(float v) { return fitted(trim(VSTRLZ4(v, "(1pe10.3)"))); }
 std::string integer(long long v) { return fitted(fmt::I0(v)); }
 std::string on_off(bool v) { return v ? "ON" : "OFF"; }
+
+// The most threads the run may use and those it uses, each with where its count comes from.
+std::pair<std::string, std::string> thread_counts(const FLOW_DEF& f) {
+  const char* env = std::getenv("OMP_NUM_THREADS");
+  const std::string most = integer(f.maxthreads) + (env && *env ? " (OMP_NUM_THREADS)" : " (processors available)");
+  std::string why = "NUM_THREADS not given";
+  if (f.nthreadscard > 0)
+    why = f.nthreadscard > f.nthreads ? "NUM_THREADS " + fmt::I0(f.nthreadscard) + " held to the maximum" : "NUM_THREADS";
+  return {most, integer(f.nthreads) + " (" + why + ")"};
+}
 
 std::string name_of(const char* const* table, int n, int i) {
   return i >= 0 && i < n ? rtrim(table[i]) : std::string();
@@ -154,8 +166,8 @@ std::vector<std::string> flow_print_lines() {
     val("    Spatial Derivative Scheme:", gradmeth);
     val("    Slope Limiter:", limiter);
   }
-  val("    Maximum Number of Threads:", integer(f.maxthreads));
-  val("    Number of Threads used:", integer(f.nthreads));
+  val("    Maximum Number of Threads:", thread_counts(f).first);
+  val("    Number of Threads used:", thread_counts(f).second);
   return L;
 }
 

@@ -113,6 +113,8 @@ void HOT_CARDS(const std::string& card, bool& found) {
     h.hotfileplace = card_place(c);
   } else if (c == "HOT_START_TIME") {
     CARD_SCALAR(77, "hrs", "hrs", h.hottime, status);
+    // A time the run's clock cannot reach would write no hot start.
+    card_value_check(h.hottime >= 0.0f && h.hottime <= 1.0e6f, "at least 0 and at most 1000000 hrs");
     h.hotsingle = h.hotout = true;
   } else if (c == "AUTO_HOT_START_INTERVAL" || c == "HOT_START_INTERVAL" ||
              c == "HOT_START_OUTPUT_INTERVAL") {

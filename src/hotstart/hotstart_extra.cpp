@@ -946,6 +946,73 @@ std::vector<HotExtraField> hot_extra_fields() {
   return list;
 }
 
+// Warnings of fields a hot start of an older build lacks: each field is named once, by the
+// warning of its own group when it has one, else in the list of the rest.
+static void warn_missing_fields(const std::vector<HotExtraField>& all, const std::vector<std::string>& found) {
+  const HOT_DEF& h = g_hot;
+  auto has = [&](const std::string& name) { return std::find(found.begin(), found.end(), name) != found.end(); };
+  if (g_flow.volbalance && !g_balance_ok && !outputs_start_afresh()) {
+    // Written before the sums were kept: the continued run balances from its start.
+    DIAG_PRINT_WARNING("Water balance sums not found in initial condition: " + rtrim(h.icfile),
+                       "  The cumulative water balance starts at the initial condition time");
+  }
+  std::vector<std::string> told;  // missing fields named by a warning of their own
+  // Written before the salinity and temperature gradients were kept: the first step after the
+  // restart starts their reconstruction terms afresh (a continued run then differs slightly). The
+  // explicit solver does not use them.
+  for (const char* twin : {"Salinity", "Temperature"}) {
+    const std::string x = std::string(twin) + "_Gradient_X", y = std::string(twin) + "_Gradient_Y";
+    bool offered = false;
+    for (const HotExtraField& e : all) offered = offered || e.name == x;
+    if (offered && g_flow.nfsch == 0 && !(has(x) && has(y)) && !outputs_start_afresh()) {
+      DIAG_PRINT_WARNING(std::string(twin) + " gradients not found in initial condition: " + rtrim(h.icfile),
+                         "  The first step after the restart evaluates them afresh");
+      told.insert(told.end(), {x, y});
+    }
+  }
+  // A hot start of an older build (it has the bed-stress velocity) written before the bed shear
+  // was kept: the start-up derives it from the restored depths (a continued run then differs
+  // slightly where the bed moved after the last friction evaluation).
+  std::string noshear;
+  for (const char* name : {"Bed_Shear_Stress", "Bed_Shear_Velocity", "Bed_Roughness_Length"}) {
+    bool offered = false;
+    for (const HotExtraField& e : all) offered = offered || e.name == name;
+    if (offered && !has(name)) noshear += (noshear.empty() ? "" : ", ") + std::string(name);
+  }
+  if (!noshear.empty() && has("Bed_Stress_Velocity") && !outputs_start_afresh()) {
+    DIAG_PRINT_WARNING("Bed shear not found in initial condition: " + rtrim(h.icfile),
+                       "  Missing: " + noshear, "  The first step after the restart derives it afresh");
+    told.insert(told.end(), {"Bed_Shear_Stress", "Bed_Shear_Velocity", "Bed_Roughness_Length"});
+  }
+  if (g_dredge.dredgeon && !g_dredge_state_ok) {
+    // Written before dredging was kept, or by a run with other operations.
+    DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),
+                       "  The dredge operations start afresh");
+  }
+  // A hot start of an earlier build (or of a run set up otherwise) lacks fields this build
+  // writes: the run goes on without them and is not the exact continuation. A file holding none
+  // of them is an initial condition of another kind (a solution), which claims no such thing.
+  // The ramp's start values are written inside the ramp only: a file of a time at or after its
+  // end lacks them by right.
+  const bool after_ramp = h.ictime >= g_time.rampdur;
+  std::vector<std::string> missing;
+  for (const HotExtraField& e : all) {
+    const bool ramp_field = e.name.find("Ramp_Start_") != std::string::npos;
+    // Fields a warning of their own has named are not named again.
+    const bool named = std::find(told.begin(), told.end(), e.name) != told.end();
+    if (!has(e.name) && !(ramp_field && after_ramp) && !named) missing.push_back(e.name);
+  }
+  if (!found.empty() && !missing.empty()) {
+    std::string names;
+    const size_t shown = std::min<size_t>(missing.size(), 12);
+    for (size_t k = 0; k < shown; ++k) names += (k > 0 ? ", " : "") + missing[k];
+    if (missing.size() > shown) names += " and " + std::to_string(missing.size() - shown) + " more";
+    DIAG_PRINT_WARNING("Hot-start fields this version writes not found in initial condition: " + rtrim(h.icfile),
+                       "  Missing: " + names,
+                       "  The run continues without them: it is not the exact continuation of the run that wrote the file");
+  }
+}
+
 void hot_extra_fields_done(const std::vector<std::string>& found) {
   HOT_DEF& h = g_hot;
   auto has = [&](const std::string& name) { return std::find(found.begin(), found.end(), name) != found.end(); };
@@ -1012,39 +1079,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   g_balance_ok = false;
   g_clock = ClockState{};
   double_groups_done(has);
-  if (g_flow.volbalance && !g_balance_ok && !outputs_start_afresh()) {
-    // Written before the sums were kept: the continued run balances from its start.
-    DIAG_PRINT_WARNING("Water balance sums not found in initial condition: " + rtrim(h.icfile),
-                       "  The cumulative water balance starts at the initial condition time");
-  }
-  // Written before the salinity and temperature gradients were kept: the first step after the
-  // restart starts their reconstruction terms afresh (a continued run then differs slightly). The
-  // explicit solver does not use them.
-  for (const char* twin : {"Salinity", "Temperature"}) {
-    const std::string x = std::string(twin) + "_Gradient_X", y = std::string(twin) + "_Gradient_Y";
-    bool offered = false;
-    for (const HotExtraField& e : all) offered = offered || e.name == x;
-    if (offered && g_flow.nfsch == 0 && !(has(x) && has(y)) && !outputs_start_afresh())
-      DIAG_PRINT_WARNING(std::string(twin) + " gradients not found in initial condition: " + rtrim(h.icfile),
-                         "  The first step after the restart evaluates them afresh");
-  }
-  // A hot start of an older build (it has the bed-stress velocity) written before the bed shear
-  // was kept: the start-up derives it from the restored depths (a continued run then differs
-  // slightly where the bed moved after the last friction evaluation).
-  std::string noshear;
-  for (const char* name : {"Bed_Shear_Stress", "Bed_Shear_Velocity", "Bed_Roughness_Length"}) {
-    bool offered = false;
-    for (const HotExtraField& e : all) offered = offered || e.name == name;
-    if (offered && !has(name)) noshear += (noshear.empty() ? "" : ", ") + std::string(name);
-  }
-  if (!noshear.empty() && has("Bed_Stress_Velocity") && !outputs_start_afresh())
-    DIAG_PRINT_WARNING("Bed shear not found in initial condition: " + rtrim(h.icfile),
-                       "  Missing: " + noshear, "  The first step after the restart derives it afresh");
-  if (g_dredge.dredgeon && !g_dredge_state_ok) {
-    // Written before dredging was kept, or by a run with other operations.
-    DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),
-                       "  The dredge operations start afresh");
-  }
+  warn_missing_fields(all, found);
   g_dummy_ok = dummyall;
   g_ramp_ok = ramp && rampall;
   g_sal_ramp_ok = salramp && salrampall;
@@ -1063,26 +1098,6 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     });
     DIAG_PRINT_WARNING("Statistics accumulators not found in initial condition: " + rtrim(h.icfile),
                        "  The open statistics windows start at the initial condition time");
-  }
-  // A hot start of an earlier build (or of a run set up otherwise) lacks fields this build
-  // writes: the run goes on without them and is not the exact continuation. A file holding none
-  // of them is an initial condition of another kind (a solution), which claims no such thing.
-  // The ramp's start values are written inside the ramp only: a file of a time at or after its
-  // end lacks them by right.
-  const bool after_ramp = h.ictime >= g_time.rampdur;
-  std::vector<std::string> missing;
-  for (const HotExtraField& e : all) {
-    const bool ramp_field = e.name.find("Ramp_Start_") != std::string::npos;
-    if (!has(e.name) && !(ramp_field && after_ramp)) missing.push_back(e.name);
-  }
-  if (!found.empty() && !missing.empty()) {
-    std::string names;
-    const size_t shown = std::min<size_t>(missing.size(), 12);
-    for (size_t k = 0; k < shown; ++k) names += (k > 0 ? ", " : "") + missing[k];
-    if (missing.size() > shown) names += " and " + std::to_string(missing.size() - shown) + " more";
-    DIAG_PRINT_WARNING("Hot-start fields this version writes not found in initial condition: " + rtrim(h.icfile),
-                       "  Missing: " + names,
-                       "  The run continues without them: it is not the exact continuation of the run that wrote the file");
   }
 }
 

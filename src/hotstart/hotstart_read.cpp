@@ -1,5 +1,6 @@
 // Reading an initial condition: the file check and the model-data reader.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,16 @@ std::string short_number(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7g", v);
   return buf;
+}
+
+// The shortest text that reads back as `v` (as the float it was when it fits one), so a value
+// just beyond a limit is not shown as the limit.
+std::string exact_number(double v) {
+  char buf[64];
+  const float f = static_cast<float>(v);
+  const auto r = static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f)
+                                             : std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 // Values per step of a dataset (points, for a vector); -1 when the file, the dataset or its
@@ -441,7 +452,7 @@ void check_time_ic(const std::string& file, const std::string& dataset, double h
   if (hours == -999.0) return;
   if (std::isfinite(hours) && hours >= 0.0 && hours <= 1.0e6) return;
   DIAG_PRINT_ERROR("Initial condition time out of range: " + file, "  Dataset: " + dataset,
-                   "  Time: " + short_number(hours) + " hrs",
+                   "  Time: " + exact_number(hours) + " hrs",
                    "  Times must be finite, not negative and at most 1000000 hrs");
 }
 
@@ -826,11 +837,11 @@ bool same_bytes(const std::string& a, const std::string& b) {
   return fa.eof() && fb.eof();
 }
 
-// Rebuilds the file whole from its steps in `keep` (see vqRebuildFile) and puts the copy in its
-// place. The copy is written under a name of its own beside the file, so a failure leaves the
-// file as it was; `bad` then names what could not be copied, cut or read back. A copy an earlier
-// run left there when it was killed part-way is removed first. A copy stopped from outside
-// stops the run saying so.
+// Rebuilds the file whole from its steps in `keep` (see vqRebuildFile); the copy takes its place
+// once every start-up check has passed (OUT_CONTINUE_COMMIT). The copy is written under a name of
+// its own beside the file, so a failure leaves the file as it was; `bad` then names what could
+// not be copied, cut or read back. A copy an earlier run left there when it was killed part-way
+// is removed first. A copy stopped from outside stops the run saying so.
 bool rebuild(const std::string& file, const std::vector<std::pair<std::string, int>>& keep, std::string& bad) {
   std::error_code ec;
   std::vector<std::string> inputs;
@@ -839,8 +850,7 @@ bool rebuild(const std::string& file, const std::vector<std::pair<std::string, i
   const std::string tmp = own_copy_start(file, ".rebuild");
   VqStatus st = 0;
   VQ_REBUILD_FILE(native_path(file), native_path(tmp), keep, bad, st);
-  if (st >= 0) std::filesystem::rename(native_path(tmp), native_path(file), ec);
-  if (st < 0 || ec) {
+  if (st < 0) {
     std::filesystem::remove(native_path(tmp), ec);
     own_copy_done(tmp);
     if (st == kVqStopped)
@@ -850,7 +860,7 @@ bool rebuild(const std::string& file, const std::vector<std::pair<std::string, i
     if (bad.empty()) bad = "/";
     return false;
   }
-  own_copy_done(tmp);
+  OUT_CONTINUE_RENAME(tmp, file, true);
   return true;
 }
 
@@ -862,7 +872,7 @@ std::string keep_copy(const std::string& file, float start) {
   for (const std::string& c : numbered_siblings(file, tag))
     if (same_bytes(file, c)) return c;
   std::string copy = file + tag;
-  for (int k = 2; file_exists(copy); ++k) copy = file + tag + "-" + std::to_string(k);
+  for (int k = 2; name_taken(copy); ++k) copy = file + tag + "-" + std::to_string(k);
   std::error_code ec;
   std::filesystem::copy_file(native_path(file), native_path(copy), ec);
   if (ec) DIAG_PRINT_ERROR("Cannot keep a copy of the output file: " + file, "  Copy: " + copy, "  " + ec.message());

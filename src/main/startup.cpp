@@ -311,6 +311,15 @@ void read_grid(bool expl) {
 
 namespace {
 
+// The step state a hot start carries; then a continuation changes the earlier run's outputs, no
+// start-up check being left (the explicit solver's set-up has its own and changes them after).
+void finish_start_up(bool expl) {
+  HOT_RESTORE_STEP_STATE();
+  HOT_RESTORE_STRUCTURES();
+  HOT_SED_RESTART();
+  if (!expl) OUT_CONTINUE_COMMIT();
+}
+
 // The start-up of both flow drivers. The explicit one also offers every card to the balance-check
 // reader, names the card files it reads, lists the cards nobody took as advanced cards, initialises
 // no matrix solver, does not extend the run for a hot start and reports the thread count. Its own
@@ -457,9 +466,7 @@ void start_up(bool expl) {
   if (f.flux1.extent(1) == f.flux.extent(1) && f.flux1.extent(2) == f.flux.extent(2)) f.flux1 = f.flux;
   FRIC_EVAL();
   FLOW_EDDYVIS();
-  HOT_RESTORE_STEP_STATE();
-  HOT_RESTORE_STRUCTURES();
-  HOT_SED_RESTART();
+  finish_start_up(expl);
 }
 
 }  // namespace

@@ -120,12 +120,15 @@ void OBS_CELL_INIT() {
       if (!has_file(g, grp.varname(k))) continue;
       const std::string& file = grp.filename(k);
       std::string kept;
-      // Times are written to 4 decimals.
-      if (outputs_start_afresh() || !file_exists(file) ||
-          !series_up_to(file, SeriesText::kObservation, 1 + grp.npoints, restart, 5.0e-5 + 1.0e-7, kept))
+      // Times are written to 4 decimals. A continuation's file changes once every start-up check
+      // has passed.
+      if (outputs_start_afresh())
         replace_text(file, text);
+      else if (!file_exists(file) ||
+               !series_up_to(file, SeriesText::kObservation, 1 + grp.npoints, restart, 5.0e-5 + 1.0e-7, kept))
+        OUT_CONTINUE_REPLACE(file, text);
       else
-        replace_text(file, kept.rfind('%', 0) == 0 ? kept : text + kept);
+        OUT_CONTINUE_REPLACE(file, kept.rfind('%', 0) == 0 ? kept : text + kept);
     }
   }
 

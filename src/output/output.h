@@ -42,6 +42,15 @@ enum OutGroup : int {
 };
 inline constexpr int noutgroups = 14;
 
+// One change a continuation makes to an earlier run's output file (OUT_CONTINUE_COMMIT).
+struct OUT_CONTINUE_CHANGE {
+  enum Kind { kRename, kReplace, kRemove } kind = kRename;
+  std::string file;
+  std::string copy;  // kRename: the file written beside it
+  std::string text;  // kReplace: the file's new text
+  bool own = false;  // kRename: the copy carries this program's marker
+};
+
 struct OUT_DEF {
   // Run-wide settings
   bool voqaout = true;    // model-data (VOQA) solution files
@@ -96,6 +105,10 @@ struct OUT_DEF {
   // Observation-cell and save-point groups (output_points.h)
   Array1<OBS_CELL_GROUP> obsgroup = Array1<OBS_CELL_GROUP>(nobsgroups);
   Array1<SAVE_PT_GROUP> saveptgroup = savept_standard_groups();
+
+  // A continuation's changes to the earlier run's output files, made at OUT_CONTINUE_COMMIT
+  std::vector<OUT_CONTINUE_CHANGE> continuechanges;
+  std::vector<std::string> continuelines;  // printed when they are made
 };
 extern OUT_DEF g_out;
 
@@ -147,8 +160,19 @@ std::vector<std::string> ascii_output_files();
 // A continuation from a hot start at `start` hours: the ASCII solution datasets and the Tecplot
 // history of an earlier run are cut back to that time (later records and a record cut short are
 // dropped; the maximum level, an end-of-run record, is removed), so each later time is written
-// once.
+// once. The cut files are written beside the files now and put in place by OUT_CONTINUE_COMMIT.
 void OUT_CUT_TEXT_OUTPUTS(double start);
+// A continuation changes the earlier run's output files only once every start-up check has
+// passed: until OUT_CONTINUE_COMMIT the changes wait, so a stop at start-up leaves every file as
+// it was. `copy` (written beside `file`) is renamed over it; `own` when the copy carries this
+// program's marker.
+void OUT_CONTINUE_RENAME(const std::string& copy, const std::string& file, bool own);
+// `file` is written with `text` in place.
+void OUT_CONTINUE_REPLACE(const std::string& file, std::string text);
+// `file` is removed.
+void OUT_CONTINUE_REMOVE(const std::string& file);
+// Makes the changes that wait, in the order they were asked for, and lists the files changed.
+void OUT_CONTINUE_COMMIT();
 // Stops the run when `file` (the run's `kind`, e.g. "statistics file") is one of the run's inputs,
 // naming both and `place` (a card line) when given; with `ic_allowed` the initial condition and
 // its dataset files are let through (read whole before this output is written).

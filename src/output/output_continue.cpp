@@ -12,6 +12,7 @@
 
 #include "geospatial/geo.h"
 #include "output/output.h"
+#include "output/own_copies.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/text.h"
@@ -46,19 +47,39 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-// Replaces a file by `text` through a file beside it renamed over it, so a stop part-way leaves
-// the file as it was.
+// Writes `text` to a file beside `file` that replaces it once every start-up check has passed
+// (renamed over it, so a stop part-way leaves the file as it was).
 void replace_whole(const std::string& file, const std::string& text) {
   const std::string tmp = file + ".cutting";
   {
     std::ofstream out(native_path(tmp), std::ios::binary | std::ios::trunc);
     if (out) out << text;
     if (out) out.close();
-    if (!out) DIAG_PRINT_ERROR("Could not write file: " + tmp, "  Cutting the output file back to the hot-start time: " + file);
+    if (!out) {
+      std::error_code ec;
+      fs::remove(native_path(tmp), ec);
+      DIAG_PRINT_ERROR("Could not write file: " + tmp, "  Cutting the output file back to the hot-start time: " + file,
+                       "  No output file has been changed");
+    }
   }
-  std::error_code ec;
-  fs::rename(native_path(tmp), native_path(file), ec);
-  if (ec) DIAG_PRINT_ERROR("Could not replace file: " + file, "  " + ec.message());
+  OUT_CONTINUE_RENAME(tmp, file, false);
+}
+
+// Copies written for changes that wait: removed when the program stops before it makes them.
+void remove_waiting_copies() {
+  for (const OUT_CONTINUE_CHANGE& c : g_out.continuechanges) {
+    if (c.kind != OUT_CONTINUE_CHANGE::kRename) continue;
+    std::error_code ec;
+    fs::remove(native_path(c.copy), ec);
+    if (c.own) own_copy_done(c.copy);
+  }
+  g_out.continuechanges.clear();
+}
+
+void add_change(OUT_CONTINUE_CHANGE c) {
+  static const bool registered = std::atexit(remove_waiting_copies) == 0;
+  (void)registered;
+  g_out.continuechanges.push_back(std::move(c));
 }
 
 bool starts_with_word(const std::string& line, const char* word) {
@@ -194,7 +215,7 @@ void OUT_CUT_TEXT_OUTPUTS(double start) {
       if (same_file_name(file, maxeta)) {
         // The maximum level is written at a run's end only: the earlier run's record gives way to
         // this run's.
-        delete_output_file(file);
+        OUT_CONTINUE_REMOVE(file);
         cut.push_back(file);
         continue;
       }
@@ -204,10 +225,47 @@ void OUT_CUT_TEXT_OUTPUTS(double start) {
   if (o.tecplotout && file_exists(rtrim(o.tecplothis)) && cut_tecplot_history(rtrim(o.tecplothis), start))
     cut.push_back(rtrim(o.tecplothis));
   if (cut.empty()) return;
-  std::vector<std::string> lines = {"Output files cut back to the hot-start time (" + trim(fmt::F(start, 14, 4)) +
-                                    " hrs) to continue:"};
+  std::vector<std::string>& lines = g_out.continuelines;
+  lines = {"Output files cut back to the hot-start time (" + trim(fmt::F(start, 14, 4)) + " hrs) to continue:"};
   for (const std::string& f : cut) lines.push_back("  " + f);
-  diag_message_lines(lines);
+}
+
+void OUT_CONTINUE_RENAME(const std::string& copy, const std::string& file, bool own) {
+  add_change({OUT_CONTINUE_CHANGE::kRename, file, copy, std::string(), own});
+}
+
+void OUT_CONTINUE_REPLACE(const std::string& file, std::string text) {
+  // A file that cannot be written stops the run now, before any other file is changed.
+  if (file_exists(file)) {
+    std::ofstream out(native_path(file), std::ios::binary | std::ios::app);
+    if (!out)
+      DIAG_PRINT_ERROR("Could not write file: " + file, "  Continuing the output file from the hot-start time",
+                       "  No output file has been changed");
+  }
+  add_change({OUT_CONTINUE_CHANGE::kReplace, file, std::string(), std::move(text), false});
+}
+
+void OUT_CONTINUE_REMOVE(const std::string& file) {
+  add_change({OUT_CONTINUE_CHANGE::kRemove, file, std::string(), std::string(), false});
+}
+
+void OUT_CONTINUE_COMMIT() {
+  std::vector<OUT_CONTINUE_CHANGE> changes = std::move(g_out.continuechanges);
+  g_out.continuechanges.clear();
+  for (OUT_CONTINUE_CHANGE& c : changes) {
+    if (c.kind == OUT_CONTINUE_CHANGE::kRemove) {
+      delete_output_file(c.file);
+    } else if (c.kind == OUT_CONTINUE_CHANGE::kReplace) {
+      replace_text(c.file, c.text);
+    } else {
+      std::error_code ec;
+      fs::rename(native_path(c.copy), native_path(c.file), ec);
+      if (ec) DIAG_PRINT_ERROR("Could not replace file: " + c.file, "  By: " + c.copy, "  " + ec.message());
+      if (c.own) own_copy_done(c.copy);
+    }
+  }
+  if (!g_out.continuelines.empty()) diag_message_lines(g_out.continuelines);
+  g_out.continuelines.clear();
 }
 
 }  // namespace tqr

@@ -40,9 +40,18 @@ bool is_one_of(const std::string& file, const std::vector<std::string>& inputs) 
 
 }  // namespace
 
+bool name_taken(const std::string& name) {
+  const std::string n = native_path(name);
+  if (n.empty()) return false;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(n, ec);
+  // A name that cannot be looked at is not taken as free.
+  return ec ? st.type() != fs::file_type::not_found : fs::exists(st);
+}
+
 std::string own_copy_start(const std::string& file, const std::string& tag) {
   std::string copy = file + tag;
-  for (int k = 2; file_exists(copy) || file_exists(own_copy_marker(copy)); ++k)
+  for (int k = 2; name_taken(copy) || name_taken(own_copy_marker(copy)); ++k)
     copy = file + tag + "-" + std::to_string(k);
   const std::string marker = own_copy_marker(copy);
   std::ofstream out(native_path(marker), std::ios::binary);

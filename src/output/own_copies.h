@@ -11,6 +11,8 @@
 
 namespace tqr {
 
+// Whether anything of that name exists: a file, a folder or a link (one to nothing too).
+bool name_taken(const std::string& name);
 // Name of a new working copy of `file`: `file` + `tag`, else `file` + `tag` + "-2", "-3", ...
 // (the first name free, its marker's name free too). Its marker is written; a marker that
 // cannot be written stops the run naming it.

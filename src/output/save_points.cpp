@@ -199,7 +199,7 @@ void continue_file(const SAVE_PT_GROUP& s, int k) {
   // Times are written with five significant digits.
   std::string kept;
   if (series_up_to(name, SeriesText::kSavePoint, need, restart, 1.0e-4 * std::fabs(restart) + 1.0e-6, kept))
-    replace_text(name, kept);
+    OUT_CONTINUE_REPLACE(name, kept);
 }
 
 }  // namespace
@@ -242,11 +242,12 @@ void SAVE_POINT_INIT() {
     }
   } else {
     // The earlier run's files go on in place of their end line; missing ones start with a header.
+    // Both once every start-up check has passed.
     for (const SAVE_PT_GROUP& s : sg) {
       if (!s.on) continue;
       for (int k = 1; k <= s.nvar; ++k) {
         if (!file_exists(s.filename(k)))
-          replace_text(s.filename(k), header(s, k, true));
+          OUT_CONTINUE_REPLACE(s.filename(k), header(s, k, true));
         else
           continue_file(s, k);
       }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -211,7 +212,7 @@ void multi_class_setup() {
   const long nD = g_geo.ncellsD, n = g_geo.ncells;
   // The class records must cover nsed classes; a class without a diameter stops below.
   SEDCLASS_RESIZE();
-  if (s.nlay <= 4) s.nlay = 5;
+  s.nlaygiven = std::exchange(s.nlay, std::max(s.nlay, 5));  // the summary shows the layers given
   BEDLAY_RESIZE();
   s.dbmax = std::max(s.dbmax, 5.0f * s.dbmin);
   if (s.dmconston) s.dmconst = std::max(s.dmconst, s.dmmin);

@@ -84,7 +84,10 @@ void distribution_summary(Report& r, const FracStats& st, int l) {
 void bed_layers(Report& r) {
   const SED_DEF& s = g_sed;
   const FracStats st = fraction_stats();
-  const int nl = s.nlay;
+  // The layers as the cards give them; those the bed keeps beneath them are counted apart.
+  const int nl = s.nlaygiven > 0 ? std::min(s.nlaygiven, s.nlay) : s.nlay;
+  r.val("  Number of Bed Layers:", fmt::I0(nl));
+  if (s.nlay > nl) r.val("  Layers Added Beneath:", fmt::I0(s.nlay - nl) + " (the bed keeps at least 5)");
   // A group is a layer with its own composition input and the layers below it without one
   // (those that took its composition at start-up).
   auto own = [&s](int l) { return s.bedlay(l).icompinput != 0 && s.bedlay(l).inheritedfrom == 0; };
@@ -304,7 +307,6 @@ std::vector<std::string> sed_print_lines() {
     }
     r.val("  Minimum Layer Thickness:", f2(s.dbmin));
     r.val("  Maximum Layer Thickness:", f2(s.dbmax));
-    r.val("  Number of Bed Layers:", fmt::I0(s.nlay));
     bed_layers(r);
   } else {
     r.val("  Variable D50:", on_off(s.vard50));

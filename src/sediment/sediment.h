@@ -155,6 +155,7 @@ struct SED_DEF {
 
   // ---- Bed layers and mixing layer ----
   int nlay = 0;
+  int nlaygiven = 0;            // layers the cards give (the bed keeps at least 5)
   int nlayspec = 0;             // layers specified so far (the bed-layer blocks count them)
   bool dmconston = false;
   float dmconst = 0.01f;        // mixing-layer thickness, m

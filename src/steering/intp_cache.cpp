@@ -11,6 +11,7 @@
 // it stale, and a stale cache is deleted and rebuilt.
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -340,7 +341,35 @@ void INTERP_COEF_FLWAV() {
   save_flwav(file, s.flwavextrapdist);
 }
 
-void INTERP_COEF_WAVFL() {
+namespace {
+
+// A flow grid the wave grid does not cover is warned once its coefficients are known, naming the
+// share of active cells outside: they take the waves of the wave grid's nearest edge cell,
+// fading to none at the extrapolation distance.
+void warn_wave_coverage() {
+  const WAVE_DEF& wv = g_wave;
+  const long n = g_geo.ncells;
+  if (n < 1 || wv.intpwavfl.extent(2) < n) return;
+  long outside = 0, none = 0;
+  for (long c = 1; c <= n; ++c) {
+    if (wv.intpwavfl(1, c) >= 1 && wv.intpwavfl(2, c) >= 1) continue;
+    ++outside;
+    if (wv.intpwavfl(1, c) == 0 || !(wv.coefwavfl(1, c) > 0.0f)) ++none;
+  }
+  if (outside == 0) return;
+  char share[32];
+  std::snprintf(share, sizeof share, "%.1f %%", 100.0 * static_cast<double>(outside) / static_cast<double>(n));
+  DIAG_PRINT_WARNING("The wave grid does not cover the flow grid: " + std::to_string(outside) + " of " +
+                         std::to_string(n) + " active cells (" + share + ") lie outside it",
+                     "  They take the waves of the wave grid's nearest edge cell, fading with distance to none at " +
+                         trim(fmt::F(g_steer.wavflextrapdist, 14, 1)) + " m",
+                     "  Cells that get no waves: " + std::to_string(none));
+}
+
+}  // namespace
+
+// The wave-to-flow coefficients, from the cache file when it fits the grids.
+static void wavfl_coefficients() {
   STEER_DEF& s = g_steer;
   WAVE_DEF& wv = g_wave;
   const GEO_DEF& g = g_geo;
@@ -373,6 +402,11 @@ void INTERP_COEF_WAVFL() {
   }
   DIAG_PRINT_MESSAGE(" ", "Saving wave-to-flow interpolation coefficients", " ");
   save_wavfl(file, s.wavflextrapdist);
+}
+
+void INTERP_COEF_WAVFL() {
+  wavfl_coefficients();
+  warn_wave_coverage();
 }
 
 void INTERP_SCAL_WAVFL(const Array2<float>& varwav, Array1<float>& varfl) {

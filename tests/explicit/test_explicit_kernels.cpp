@@ -316,16 +316,36 @@ TEST_F(ExpKernels, ContinuityFilmWetFlagsAndMoundPorosity) {
   EXPECT_FLOAT_EQ(e.etanew(b), 5e-3f);
 }
 
-TEST_F(ExpKernels, LevelCheckStopsAboveOneThousandMetresAndOnNotANumber) {
+// The level check stops a step on a wet cell above 1000 m or on a level that is not a number,
+// naming the cell, its level, bed and depth and the cause; a dry cell on a bed above 1000 m (which
+// the grid admits) keeps its bed's level and runs.
+TEST_F(ExpKernels, LevelCheckNamesTheCellAndPassesHighDryBeds) {
   start_uniform(3, 3, 10.0f, 2.0f, "");
   const int c = id(2, 2);
-  g_flow.eta(c) = 1000.0f;
-  tqrtest::capture_stdout([] { UPDATE_MOMENTUM(); });
-  for (float bad : {1000.0001f, std::numeric_limits<float>::quiet_NaN()}) {
-    g_flow.eta(c) = bad;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float zb, eta;
+    const char* said;  // nullptr: the step runs
+  } cases[] = {
+      {-2.0f, 1000.0f, nullptr},
+      {-2.0f, 1000.0001f, "Water level out of range at cell 5: 1000.000 m"},
+      {-2.0f, nan, "Water level out of range at cell 5: not a number"},
+      {5000.0f, 5000.0f, nullptr},
+      {100000.0f, 100000.0f + 0.5f * g_exp.hdryexp, nullptr},
+      {5000.0f, 5010.0f, "Water level out of range at cell 5: 5010.000 m"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE("bed " + std::to_string(k.zb) + ", level " + std::to_string(k.eta));
+    g_geo.zb(c) = k.zb;
+    g_flow.eta(c) = k.eta;
+    if (!k.said) {
+      EXPECT_NO_THROW(tqrtest::capture_stdout([] { UPDATE_MOMENTUM(); }));
+      continue;
+    }
     const std::string out = tqrtest::stop_text([] { UPDATE_MOMENTUM(); });
-    EXPECT_NE(out.find("ETA values greater than 100 are evident. Reduce the timestep."), std::string::npos)
-        << bad << "\n" << out;
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {k.said, "  Bed: ", "  Time: ", " hrs, step ",
+                                                 "comes from a step that is not stable"}))
+        << out;
   }
 }
 
@@ -375,11 +395,11 @@ TEST(ExplicitProgram, UnstableStepStopsTheRun) {
            "BOUNDARY_BEGIN\n  CELLSTRING \"b.bid\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 1000 m^3/s\n"
            "  FLUX_END\nBOUNDARY_END\nEND_PARAMETERS\n");
   EXPECT_NE(r.status, 0) << r.out;
-  const bool level = r.out.find("ERROR: ETA values greater than 100 are evident. Reduce the timestep.") != std::string::npos;
+  const bool level = r.out.find("ERROR: Water level out of range at cell ") != std::string::npos;
   const bool trap = r.out.find("ERROR: Floating-point exception") != std::string::npos;
   EXPECT_TRUE(level || trap) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
   const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
-  EXPECT_TRUE(diag.find("ETA values greater than 100") != std::string::npos ||
+  EXPECT_TRUE(diag.find("Water level out of range at cell ") != std::string::npos ||
               diag.find("Floating-point exception") != std::string::npos);
   std::cout << (level ? "stopped by the level check\n" : "stopped by the floating-point trap\n");
 }

@@ -168,6 +168,7 @@ TEST_F(FlowCards, ThreadCountIsCappedByTheRunTime) {
   flow_cards({"NUM_THREADS 64"});
   EXPECT_EQ(g_flow.nthreads, 8);
   EXPECT_EQ(g_flow.maxthreads, 8);
+  EXPECT_EQ(g_flow.nthreadscard, 64);
   flow_cards({"OPENMP_THREADS 3"});
   EXPECT_EQ(g_flow.nthreads, 3);
   omp_set_num_threads(saved);
@@ -250,7 +251,8 @@ TEST_F(FlowCards, DefaultsOfTheSettings) {
   EXPECT_EQ(f.advscheme, 4);
   EXPECT_EQ(f.turbmodel, 5);
   EXPECT_EQ(f.nthreads, 1);
-  EXPECT_EQ(f.maxthreads, 0);
+  EXPECT_GE(f.maxthreads, 1);
+  EXPECT_EQ(f.nthreadscard, 0);
   EXPECT_TRUE(f.skewcor);
   EXPECT_TRUE(g_time.adaptdt);
   EXPECT_FLOAT_EQ(g_time.elapsedint, 21600.0f);

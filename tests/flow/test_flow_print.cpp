@@ -1,4 +1,6 @@
 // The "Hydrodynamics" block: a real run with default settings, and the layout rules.
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +18,23 @@ std::string line(const std::string& label, const std::string& value) {
   return tqrtest::summary_value_line(label, value) + "\n";
 }
 
+// Sets OMP_NUM_THREADS (or unsets it for nullptr) for the programs started in its scope.
+struct ScopedThreadLimit {
+  std::string saved;
+  bool had = false;
+  explicit ScopedThreadLimit(const char* value) {
+    const char* old = std::getenv("OMP_NUM_THREADS");
+    had = old != nullptr;
+    if (had) saved = old;
+    if (value) setenv("OMP_NUM_THREADS", value, 1);
+    else unsetenv("OMP_NUM_THREADS");
+  }
+  ~ScopedThreadLimit() {
+    if (had) setenv("OMP_NUM_THREADS", saved.c_str(), 1);
+    else unsetenv("OMP_NUM_THREADS");
+  }
+};
+
 // The block from its first line up to the thread count.
 std::string block_of(const std::string& text) {
   const size_t a = text.find("\n Hydrodynamics\n");
@@ -30,6 +49,7 @@ TEST(FlowPrintProgram, DefaultsOnTheConsoleAndInTheDiagnosticFile) {
             "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
             "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\nEND_PARAMETERS\n");
   dir.write("basin_grid.cart", cart_grid_3x3());
+  const ScopedThreadLimit limit("3");
   const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string console = block_of(r.out);
@@ -58,10 +78,47 @@ TEST(FlowPrintProgram, DefaultsOnTheConsoleAndInTheDiagnosticFile) {
        line("    Water Level Max:", "20.000 m"),
        line("    Velocity Max:", "10.000 m/s"),
        line("    Skewness Correction:", "OFF"),
-       line("    Maximum Number of Threads:", "0"),
-       line("    Number of Threads used:", "1")}))
+       line("    Maximum Number of Threads:", "3 (OMP_NUM_THREADS)"),
+       line("    Number of Threads used:", "1 (NUM_THREADS not given)")}))
       << console;
   EXPECT_EQ(console.find("WARNING: Extremely small time step"), std::string::npos);
+}
+
+// The thread lines say what the run uses and where each count comes from: the card, the
+// environment's limit or the processors.
+TEST(FlowPrintProgram, ThreadLinesNameWhereTheirCountsComeFrom) {
+  const struct {
+    const char* card;
+    const char* env;  // nullptr: not set
+    const char* most;
+    const char* used;
+  } cases[] = {
+      {"", "3", "3 (OMP_NUM_THREADS)", "1 (NUM_THREADS not given)"},
+      {"NUM_THREADS 2\n", "3", "3 (OMP_NUM_THREADS)", "2 (NUM_THREADS)"},
+      {"NUM_THREADS 2\n", "1", "1 (OMP_NUM_THREADS)", "1 (NUM_THREADS 2 held to the maximum)"},
+      {"NUM_THREADS 1\n", nullptr, "(processors available)", "1 (NUM_THREADS)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.card) + " OMP_NUM_THREADS=" + (c.env ? c.env : "(not set)"));
+    tqrtest::TempDir dir;
+    dir.write("basin.tqcards", "GRID_FILE \"basin_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+                               "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.1 hrs\n" +
+                                   std::string(c.card) + "END_PARAMETERS\n");
+    dir.write("basin_grid.cart", cart_grid_3x3());
+    const ScopedThreadLimit limit(c.env);
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"basin.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string block = block_of(r.out) + "\n";
+    const size_t most = block.find("    Maximum Number of Threads:"), used = block.find("    Number of Threads used:");
+    ASSERT_NE(most, std::string::npos) << block;
+    ASSERT_NE(used, std::string::npos) << block;
+    const std::string most_line = block.substr(most, block.find('\n', most) - most);
+    const std::string used_line = block.substr(used, block.find('\n', used) - used);
+    EXPECT_TRUE(most_line.size() >= std::strlen(c.most) &&
+                most_line.compare(most_line.size() - std::strlen(c.most), std::string::npos, c.most) == 0)
+        << most_line;
+    EXPECT_NE(block.find(line("    Number of Threads used:", c.used)), std::string::npos) << used_line;
+  }
 }
 
 struct FlowPrint : flowtest::FlowTest {

@@ -11,6 +11,9 @@
 //   writes the uninterrupted run's files.
 // - An ASCII set written at or after the ramp's end by an earlier build, whose super file still
 //   lists the ramp start values of an earlier set, is continued.
+// - A continuation that stops at start-up (a folder where no copy can be made, a damaged output)
+//   leaves every file as it was, text series and save points included.
+// - A name a working copy or its marker would take, held by a folder or a link, is passed over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -73,6 +79,25 @@ std::vector<std::string> names_with(const fs::path& folder, const std::string& p
   for (const auto& e : fs::directory_iterator(folder))
     if (e.path().filename().string().find(part) != std::string::npos) out.push_back(e.path().filename().string());
   return out;
+}
+
+// The run as the user "nobody" when the tests run as root (for whom a folder's mode holds nothing
+// back), else as it is.
+tqrtest::RunResult run_unprivileged(const fs::path& folder, const std::string& extra) {
+  std::ofstream(folder / "case.tqcards") << cards(true, extra);
+  tqrtest::TempDir io;
+  const std::string who = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string cmd = "cd '" + folder.string() + "' && OMP_WAIT_POLICY=PASSIVE " + who + "'" + TQR2D_EXE +
+                          "' case.tqcards --non-interactive > '" + (io.path() / "out.txt").string() + "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, tqrtest::read_file(io.path() / "out.txt")};
+}
+
+// Gives every folder under `top` (itself included) the mode `dirs` and every file the mode `files`.
+void set_modes(const fs::path& top, fs::perms dirs, fs::perms files) {
+  fs::permissions(top, dirs);
+  for (const auto& e : fs::recursive_directory_iterator(top))
+    fs::permissions(e.path(), e.is_directory() ? dirs : files);
 }
 
 }  // namespace
@@ -218,4 +243,84 @@ TEST(ContinuationLeftovers, EarlierBuildsSetAfterTheRampIsContinued) {
   const auto r2 = run(b, true, hot_card(true) + span);
   ASSERT_EQ(r2.status, 0) << tail(r2.out);
   hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
+}
+
+// Run A goes to 1.5 h; run B as well with a hot start at 1 h (model-data and ASCII outputs,
+// observation cells, a save point), and its folder is then continued from 1 h. The continuation
+// stops at start-up: in a folder whose files are writable but which is not itself (no copy can
+// be made beside a file), and beside a damaged statistics file. Every file keeps its bytes, the
+// text series and save points among them. Once the cause is gone the continuation writes A's files.
+TEST(ContinuationLeftovers, StopAtStartUpCutsNothing) {
+  tqrtest::TempDir dir;
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  hottest::write_sloping_mesh(a);
+  hottest::write_sloping_mesh(b);
+  const std::string span = "SIMULATION_DURATION 1.5 hrs\nHYDRO_OUTPUT_INTERVAL 0.25 hrs\n"
+                           "SAVE_POINT \"Point B\" 0 650.0 150.0 HYDRO\n";
+  ASSERT_EQ(run(a, true, span).status, 0);
+  const auto r1 = run(b, true, span + "HOT_START_TIME 1 hrs\n");
+  ASSERT_EQ(r1.status, 0) << tail(r1.out);
+  ASSERT_FALSE(names_with(b, ".sp").empty());
+  const std::string stat = tqrtest::read_file(b / "case_stat.h5");
+  struct Cause {
+    const char* name;
+    const char* said;
+  };
+  for (const Cause& c : {Cause{"folder not writable", ""}, Cause{"damaged statistics file", "Damaged output file found at hot start: "}}) {
+    SCOPED_TRACE(c.name);
+    const bool folder = std::string(c.name) == "folder not writable";
+    if (folder) set_modes(b, fs::perms(0555), fs::perms(0666));
+    else std::ofstream(b / "case_stat.h5", std::ios::binary) << "not a model-data file";
+    const auto before = folder_bytes(b);
+    const auto r2 = folder ? run_unprivileged(b, hot_card(true) + span) : run(b, true, hot_card(true) + span);
+    const auto after = folder_bytes(b);
+    if (folder) set_modes(b, fs::perms(0755), fs::perms(0644));
+    else std::ofstream(b / "case_stat.h5", std::ios::binary) << stat;
+    EXPECT_EQ(r2.status, 1) << tail(r2.out);
+    EXPECT_NE(r2.out.find(c.said), std::string::npos) << tail(r2.out);
+    EXPECT_EQ(r2.out.find("cut back to the hot-start time"), std::string::npos) << tail(r2.out);
+    size_t changed = 0;
+    for (const auto& [name, bytes] : before) {
+      const auto it = after.find(name);
+      const bool same = it != after.end() && it->second == bytes;
+      changed += same ? 0 : 1;
+      EXPECT_TRUE(same) << name << " changed";
+    }
+    EXPECT_EQ(changed, 0u);
+  }
+  const auto r3 = run(b, true, hot_card(true) + span);
+  ASSERT_EQ(r3.status, 0) << tail(r3.out);
+  hottest::expect_same_file(a / "case_sol.h5", b / "case_sol.h5", 3);
+  for (const std::string& n : names_with(a, ".txt")) {
+    if (n == "TQR_DIAG.txt") continue;
+    EXPECT_EQ(tqrtest::read_file(b / n), tqrtest::read_file(a / n)) << n;
+  }
+}
+
+// The names the statistics file's working copy and its marker would take, held by a folder or a
+// link (one to nothing too): the copy takes the next free name, the run writes its statistics
+// file and leaves the thing in the way as it was.
+TEST(ContinuationLeftovers, NamesHeldByFoldersAndLinksAreNotTakenForCopies) {
+  enum Kind { kFolder, kLink };
+  struct InTheWay {
+    const char* name;
+    Kind kind;
+  };
+  for (const InTheWay& w : {InTheWay{"case_stat.h5.part.made-by-tqr2d", kFolder}, InTheWay{"case_stat.h5.part", kFolder},
+                            InTheWay{"case_stat.h5.part", kLink}, InTheWay{"case_stat.h5.part.made-by-tqr2d", kLink}}) {
+    SCOPED_TRACE(std::string(w.name) + (w.kind == kFolder ? " folder" : " link"));
+    tqrtest::TempDir dir;
+    const fs::path a = dir.path() / "a";
+    hottest::write_sloping_mesh(a);
+    if (w.kind == kFolder) fs::create_directory(a / w.name);
+    else fs::create_symlink("nothing-here", a / w.name);
+    const auto r = run(a, false, "SIMULATION_DURATION 1 hrs\n");
+    EXPECT_EQ(r.status, 0) << tail(r.out);
+    EXPECT_EQ(r.out.find("Could not write file"), std::string::npos) << tail(r.out);
+    const hottest::FileData stat = hottest::read_all(a / "case_stat.h5");
+    EXPECT_GE(stat.size(), 3u);
+    const fs::file_status st = fs::symlink_status(a / w.name);
+    EXPECT_EQ(st.type(), w.kind == kFolder ? fs::file_type::directory : fs::file_type::symlink);
+    EXPECT_EQ(names_with(a, ".part"), std::vector<std::string>{w.name});
+  }
 }

@@ -135,7 +135,8 @@ const fs::path& finished(bool ascii) {
 
 }  // namespace
 
-// Model-data and ASCII hot starts whose times are set to -0.5 h, -1 h or not a number: the
+// Model-data and ASCII hot starts whose times are set to -0.5 h, -1 h, not a number or just past
+// the 1000000 h limit (shown as given, not rounded to the limit): the
 // continuation stops (exit 1) naming the hot-start file and the time, before any output is
 // touched. Before, a negative time was continued from 0 h and every output held time 0 twice.
 TEST(ContinuedTimes, ImpossibleHotStartTimeStopsNamingFileAndTimeLeavingEveryOutput) {
@@ -145,7 +146,8 @@ TEST(ContinuedTimes, ImpossibleHotStartTimeStopsNamingFileAndTimeLeavingEveryOut
     const char* shown;
   };
   for (const bool ascii : {false, true})
-    for (const Case& c : {Case{"-0.5", "-0.5 hrs"}, Case{"-1", "-1 hrs"}, Case{"nan", "nan hrs"}}) {
+    for (const Case& c : {Case{"-0.5", "-0.5 hrs"}, Case{"-1", "-1 hrs"}, Case{"nan", "nan hrs"},
+                          Case{"1000000.1", "1000000.1 hrs"}}) {
       SCOPED_TRACE(std::string(ascii ? "ASCII " : "model-data ") + c.time);
       // An ASCII time that is not a number stops the dataset reader itself.
       if (ascii && std::string(c.time) == "nan") continue;
@@ -215,23 +217,45 @@ TEST(ContinuedTimes, EveryContinuedOutputHoldsEachTimeOnce) {
   }
 }
 
-// A hot start of an earlier version, which did not write the cells' eddy viscosities (the group
-// removed from the file): the continuation runs, and warns naming the missing field and that it
-// is not the exact continuation.
+// Hot starts of earlier versions (fields removed from the file): one without the cells' eddy
+// viscosities, and one of the last build, without the three bed-shear fields. Each continuation
+// runs and warns naming every missing field once: in the warning of its own group (the bed
+// shear) or in the list of the rest, saying the run is not the exact continuation.
 TEST(ContinuedTimes, HotStartWithoutAFieldThisVersionWritesIsContinuedWithAWarning) {
-  tqrtest::TempDir dir;
-  const fs::path trial = dir.path() / "trial";
-  fs::copy(finished(false), trial, fs::copy_options::recursive);
-  {
-    const hid_t f = H5Fopen((trial / "SingleHotStart.h5").c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
-    ASSERT_GE(f, 0);
-    EXPECT_GE(H5Ldelete(f, "Datasets/Eddy_Viscosity", H5P_DEFAULT), 0);
-    H5Fclose(f);
+  const struct {
+    std::vector<std::string> removed;
+    std::vector<std::string> said;
+    bool listed;  // in the warning of the fields without one of their own
+  } cases[] = {
+      {{"Eddy_Viscosity"},
+       {"WARNING: Hot-start fields this version writes not found in initial condition: SingleHotStart.h5",
+        "  Missing: Eddy_Viscosity\n", "  The run continues without them: it is not the exact continuation"},
+       true},
+      {{"Bed_Shear_Stress", "Bed_Shear_Velocity", "Bed_Roughness_Length"},
+       {"WARNING: Bed shear not found in initial condition: SingleHotStart.h5",
+        "  Missing: Bed_Shear_Stress, Bed_Shear_Velocity, Bed_Roughness_Length\n",
+        "  The first step after the restart derives it afresh"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed.front());
+    tqrtest::TempDir dir;
+    const fs::path trial = dir.path() / "trial";
+    fs::copy(finished(false), trial, fs::copy_options::recursive);
+    {
+      const hid_t f = H5Fopen((trial / "SingleHotStart.h5").c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+      ASSERT_GE(f, 0);
+      for (const std::string& name : c.removed) EXPECT_GE(H5Ldelete(f, ("Datasets/" + name).c_str(), H5P_DEFAULT), 0);
+      H5Fclose(f);
+    }
+    const auto r = run(trial, false, hot_card(false));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    EXPECT_TRUE(tqrtest::contains_in_order(r.out, c.said)) << tail(r.out);
+    EXPECT_EQ(r.out.find("Hot-start fields this version writes") != std::string::npos, c.listed) << tail(r.out);
+    for (const std::string& name : c.removed) {
+      size_t times = 0;
+      for (size_t at = r.out.find(name); at != std::string::npos; at = r.out.find(name, at + 1)) ++times;
+      EXPECT_EQ(times, 1u) << name << "\n" << tail(r.out);
+    }
   }
-  const auto r = run(trial, false, hot_card(false));
-  ASSERT_EQ(r.status, 0) << tail(r.out);
-  EXPECT_TRUE(tqrtest::contains_in_order(
-      r.out, {"WARNING: Hot-start fields this version writes not found in initial condition: SingleHotStart.h5",
-              "  Missing: Eddy_Viscosity\n", "  The run continues without them: it is not the exact continuation"}))
-      << r.out.substr(std::min(r.out.size(), r.out.find("Hot-start fields")), 600);
 }

@@ -10,6 +10,7 @@
 #include "hot_fixture.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
+#include "output/output.h"
 #include "utilities/text.h"
 
 using namespace tqr;
@@ -41,10 +42,13 @@ struct HotRead : HotCase {
   static void scalar(const std::string& name, float base, float time = 2.0f, const std::string& file = "ic.h5") {
     WRITESCALH5(file, "Datasets/", name, field(base), "m", time, 1, DatasetLayout::grid);
   }
+  // The read as the start-up does it: the continuation's changes to the outputs are made once it
+  // has passed.
   static std::string read() {
     testing::internal::CaptureStdout();
     try {
       HOT_READ();
+      OUT_CONTINUE_COMMIT();
     } catch (...) {
       ADD_FAILURE() << "the read stopped:\n" << testing::internal::GetCapturedStdout();
       throw;

@@ -122,8 +122,9 @@ TEST(SedSummary, OffPrintsOneLineAlsoWithClassesAndLayers) {
   EXPECT_EQ(count_of(r.out, "Sediment Transport:"), 1u);
 }
 
-// Three classes in five layers: layer 1 given by fractions, layer 4 by a median dataset and a
-// standard deviation; layers 2-3 and 5 inherit. The bed composition is written at 0 h.
+// Three classes in four layers: layer 1 given by fractions, layer 4 by a median dataset and a
+// standard deviation; layers 2-3 inherit. The summary shows the four layers as given and the one
+// the bed keeps beneath them apart. The bed composition is written at 0 h.
 TEST(SedSummary, LayerGroupsAndBedCompositionOutput) {
   tqrtest::TempDir dir;
   std::string d50 = "9 1\n";
@@ -148,14 +149,15 @@ TEST(SedSummary, LayerGroupsAndBedCompositionOutput) {
             "    Class   Diameter,mm   Velocity,m/s  Parameter   Stress,Pa     Factor\n",
             "      1        0.1000       0.0065       0.0839       0.1337       0.700\n", "  Hiding and Exposure\n", summary_value_line("    Formulation:", "WU"),
             summary_value_line("    Formulation:", "AUTOMATIC"),
-            summary_value_line("  Number of Bed Layers:", "5"),
+            summary_value_line("  Number of Bed Layers:", "4"),
+            summary_value_line("  Layers Added Beneath:", "1 (the bed keeps at least 5)"),
             summary_value_line("   Bed Layers: ", " 1 -  3"),
             summary_value_line("    Layer Thickness:", "0.50 m"),
             summary_value_line("    Composition Method:", "SIZE_CLASS_FRACTIONS"),
             "    Class  bound,mm  bound,mm  diameter,mm   Fraction,%\n",
             "        1     0.071     0.141     0.100          25.00\n",
             "        2     0.141     0.283     0.200          50.00\n",
-            summary_value_line("   Bed Layers: ", " 4 -  5"),
+            summary_value_line("   Bed Layer: ", "4"),
             summary_value_line("    Composition Method:", "D50_SIGMA"),
             summary_value_line("    D50 Dataset File/Path:", "d50.txt"),
             summary_value_line("    Geometric standard deviation:", "1.500 mm"),
@@ -164,6 +166,7 @@ TEST(SedSummary, LayerGroupsAndBedCompositionOutput) {
             "        2     0.141     0.283     0.200          50.00      50.00      50.00\n",
             summary_value_line("    Maximum bed iterations:", "10")}))
       << con;
+  EXPECT_EQ(con.find(" 4 -  5"), std::string::npos) << con;
 
   const fs::path h5 = dir.path() / "basin_bedcomp.h5";
   const auto d50out = tqrtest::read_dataset(h5, "Simulation/D50");

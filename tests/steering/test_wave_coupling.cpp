@@ -462,6 +462,20 @@ TEST_F(Coupled, TurnedGridsCoincideOnlyInTheSameAngleConvention) {
                                              "  Wave grid: origin 0.000, 0.000 m, azimuth 0.000 deg, 160.000 x 40.000 m"}))
       << longer.out;
   EXPECT_EQ(longer.out.find("read clockwise"), std::string::npos);
+  // Flow cells outside the wave grid are warned with their share; grids that cover the flow grid
+  // are not. A wave grid 5 columns (25 m) short leaves 40 of the 240 cells outside, the 32 of them
+  // beyond the extrapolation distance (two wave cells, 10 m) without waves; the grid turned the
+  // other way leaves all but the cells near the common origin outside.
+  const std::string outside = "WARNING: The wave grid does not cover the flow grid: ";
+  for (const Run* r : {&plain, &turned, &longer}) EXPECT_EQ(r->out.find(outside), std::string::npos) << r->out;
+  EXPECT_NE(old.out.find(outside), std::string::npos) << old.out;
+  const Run shorter = run("14", "0", "0", "0", "TQR       0.0 0.0 0.0", kNi - 5);
+  EXPECT_TRUE(contains_in_order(shorter.out, {outside + "40 of 240 active cells (16.7 %) lie outside it",
+                                              "  They take the waves of the wave grid's nearest edge cell, fading with "
+                                              "distance to none at 10.0 m",
+                                              "  Cells that get no waves: 32"}))
+      << shorter.out;
+  EXPECT_EQ(shorter.out.find(outside, shorter.out.find(outside) + 1), std::string::npos) << shorter.out;
 }
 
 TEST(WaveReorientation, LocalPointOfEachOriginCorner) {
