@@ -306,6 +306,38 @@ void check_hot_bed(const std::string& file, const std::vector<std::string>& thic
   }
 }
 
+// The bed layers' thicknesses of an initial condition; one missing layer sets every layer to the
+// default thicknesses. `paths` receives the dataset read for each layer (all empty then).
+void read_layer_thicknesses(IcReader& rd, const std::string& base, Array1<float>& work,
+                            std::vector<std::string>& paths) {
+  SED_DEF& s = g_sed;
+  for (int l = 1; l <= s.nlay; ++l) {
+    const std::string part = "(" + std::to_string(l) + ")";
+    bool found = false;
+    for (const char* sep : {"", " ", "_"}) {
+      const std::string path = base + "Thickness" + sep + part;
+      work.fill(0.0f);
+      if (!rd.scalar(path, work)) continue;
+      check_sediment_range(rd.file, path, work, 0.0f, kIcLimitLevel);
+      DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
+      set_column(s.db, l, work, g_geo.ncells);
+      paths[static_cast<size_t>(l)] = path;
+      found = true;
+      break;
+    }
+    if (found) continue;
+    DIAG_PRINT_WARNING("Unable to find initial bed layer thickness",
+                       "  Setting thickness of layers to maximum thickness except for mixing layer thickness");
+    s.db.fill(s.dbmax);
+    paths.assign(paths.size(), std::string());
+    const long rows = s.db.extent(1);
+    if (s.nlay >= 2)
+      for (long i = 1; i <= rows; ++i) s.db(i, 2) = s.db(i, 1) - s.dmconst;
+    for (long i = 1; i <= rows; ++i) s.db(i, 1) = s.dmconst;
+    break;
+  }
+}
+
 // The sediment state of a model-data initial condition: the depth, the class concentrations and,
 // with several classes, the bed layers (thickness and composition). Missing concentrations set
 // iceqconc, so the start-up puts the equilibrium concentrations in their place.
@@ -340,33 +372,8 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
     return;
   }
 
-  // Layer thicknesses; one missing layer sets every layer to the default thicknesses.
   std::vector<std::string> thickpaths(static_cast<size_t>(s.nlay) + 1), fracpaths(static_cast<size_t>(s.nlay) + 1);
-  for (int l = 1; l <= s.nlay; ++l) {
-    const std::string part = "(" + std::to_string(l) + ")";
-    bool found = false;
-    for (const char* sep : {"", " ", "_"}) {
-      const std::string path = base + "Thickness" + sep + part;
-      work.fill(0.0f);
-      if (!rd.scalar(path, work)) continue;
-      check_sediment_range(rd.file, path, work, 0.0f, kIcLimitLevel);
-      DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
-      set_column(s.db, l, work, g_geo.ncells);
-      thickpaths[static_cast<size_t>(l)] = path;
-      found = true;
-      break;
-    }
-    if (found) continue;
-    DIAG_PRINT_WARNING("Unable to find initial bed layer thickness",
-                       "  Setting thickness of layers to maximum thickness except for mixing layer thickness");
-    s.db.fill(s.dbmax);
-    thickpaths.assign(thickpaths.size(), std::string());
-    const long rows = s.db.extent(1);
-    if (s.nlay >= 2)
-      for (long i = 1; i <= rows; ++i) s.db(i, 2) = s.db(i, 1) - s.dmconst;
-    for (long i = 1; i <= rows; ++i) s.db(i, 1) = s.dmconst;
-    break;
-  }
+  read_layer_thicknesses(rd, base, work, thickpaths);
 
   // Bed composition, class by class in every layer; the first missing fraction turns to the
   // grain-size datasets.
