@@ -621,6 +621,29 @@ void add_wave_pieces(std::vector<HotExtraField>& list) {
 
 }  // namespace
 
+namespace {
+
+// A wave-grid piece offered before the wave grid was known (kWaveChunksMax fields) is as long as
+// the fields the file holds: a field m >= 2 of it past the last one found is no missing field.
+bool wave_chunk_past_end(const std::string& name, const std::vector<HotExtraField>& all,
+                         const std::function<bool(const std::string&)>& has) {
+  if (name.rfind("Wave_", 0) != 0) return false;
+  const size_t us = name.find_last_of('_');
+  if (us == std::string::npos || us + 1 >= name.size() ||
+      name.find_first_not_of("0123456789", us + 1) != std::string::npos)
+    return false;
+  const std::string base = name.substr(0, us);
+  const long m = std::stol(name.substr(us + 1));
+  bool open_ended = false;
+  for (const HotExtraField& e : all) open_ended = open_ended || e.name == base + "_" + std::to_string(kWaveChunksMax);
+  if (!open_ended || m < 2) return false;
+  for (long j = m + 1; j <= kWaveChunksMax; ++j)
+    if (has(base + "_" + std::to_string(j))) return false;
+  return true;
+}
+
+}  // namespace
+
 std::vector<HotExtraField> hot_wave_fields() {
   std::vector<HotExtraField> list;
   add_wave_pieces(list);
@@ -1000,7 +1023,8 @@ static void warn_missing_fields(const std::vector<HotExtraField>& all, const std
     const bool ramp_field = e.name.find("Ramp_Start_") != std::string::npos;
     // Fields a warning of their own has named are not named again.
     const bool named = std::find(told.begin(), told.end(), e.name) != told.end();
-    if (!has(e.name) && !(ramp_field && after_ramp) && !named) missing.push_back(e.name);
+    if (!has(e.name) && !(ramp_field && after_ramp) && !named && !wave_chunk_past_end(e.name, all, has))
+      missing.push_back(e.name);
   }
   if (!found.empty() && !missing.empty()) {
     std::string names;

@@ -287,6 +287,68 @@ bool composition_from_grain_sizes(IcReader& rd, const std::string& base) {
   return true;
 }
 
+// The bed an initial condition gave, checked as the cards' bed is: the mixing layer thicker than
+// 0 (the layers beneath may have been emptied), and the fractions of each cell's layer adding up
+// to 1 within 1e-3. A stop names the file, the dataset, the cell and the layer. `thick` and
+// `frac` name the datasets read for each layer (empty: not read from the file).
+void check_hot_bed(const std::string& file, const std::vector<std::string>& thick,
+                   const std::vector<std::string>& frac) {
+  const SED_DEF& s = g_sed;
+  const long n = g_geo.ncells;
+  const int ns = s.nsed;
+  auto cell = [](long i, int l) { return "  Cell: " + std::to_string(CELL_ID(g_geo, i)) + ", layer " + std::to_string(l); };
+  if (thick.size() > 1 && !thick[1].empty())
+    for (long i = 1; i <= n; ++i)
+      if (!(s.db(i, 1) > 0.0f))
+        DIAG_PRINT_ERROR("Initial condition bed layer thickness not greater than 0: " + file, "  Dataset: " + thick[1],
+                         cell(i, 1) + ", thickness " + short_number(s.db(i, 1)) + " m");
+  for (int l = 1; l < static_cast<int>(frac.size()) && l <= s.pbk.size(); ++l) {
+    if (frac[static_cast<size_t>(l)].empty()) continue;
+    const Array2<float>& p = s.pbk(l);
+    for (long i = 1; i <= n; ++i) {
+      double sum = 0.0;
+      for (int k = 1; k <= ns; ++k) sum += p(i, k);
+      if (!(std::fabs(sum - 1.0) <= 1.0e-3))
+        DIAG_PRINT_ERROR("Initial condition bed fractions do not add up to 1: " + file,
+                         "  Datasets: " + frac[static_cast<size_t>(l)],
+                         cell(i, l) + ", sum of fractions " + short_number(static_cast<float>(sum)),
+                         "  The fractions of a cell's layer must add up to 1 within 0.001");
+    }
+  }
+}
+
+// The bed layers' thicknesses of an initial condition; one missing layer sets every layer to the
+// default thicknesses. `paths` receives the dataset read for each layer (all empty then).
+void read_layer_thicknesses(IcReader& rd, const std::string& base, Array1<float>& work,
+                            std::vector<std::string>& paths) {
+  SED_DEF& s = g_sed;
+  for (int l = 1; l <= s.nlay; ++l) {
+    const std::string part = "(" + std::to_string(l) + ")";
+    bool found = false;
+    for (const char* sep : {"", " ", "_"}) {
+      const std::string path = base + "Thickness" + sep + part;
+      work.fill(0.0f);
+      if (!rd.scalar(path, work)) continue;
+      check_sediment_range(rd.file, path, work, 0.0f, kIcLimitLevel);
+      DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
+      set_column(s.db, l, work, g_geo.ncells);
+      paths[static_cast<size_t>(l)] = path;
+      found = true;
+      break;
+    }
+    if (found) continue;
+    DIAG_PRINT_WARNING("Unable to find initial bed layer thickness",
+                       "  Setting thickness of layers to maximum thickness except for mixing layer thickness");
+    s.db.fill(s.dbmax);
+    paths.assign(paths.size(), std::string());
+    const long rows = s.db.extent(1);
+    if (s.nlay >= 2)
+      for (long i = 1; i <= rows; ++i) s.db(i, 2) = s.db(i, 1) - s.dmconst;
+    for (long i = 1; i <= rows; ++i) s.db(i, 1) = s.dmconst;
+    break;
+  }
+}
+
 // The sediment state of a model-data initial condition: the depth, the class concentrations and,
 // with several classes, the bed layers (thickness and composition). Missing concentrations set
 // iceqconc, so the start-up puts the equilibrium concentrations in their place.
@@ -321,30 +383,8 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
     return;
   }
 
-  // Layer thicknesses; one missing layer sets every layer to the default thicknesses.
-  for (int l = 1; l <= s.nlay; ++l) {
-    const std::string part = "(" + std::to_string(l) + ")";
-    bool found = false;
-    for (const char* sep : {"", " ", "_"}) {
-      const std::string path = base + "Thickness" + sep + part;
-      work.fill(0.0f);
-      if (!rd.scalar(path, work)) continue;
-      check_sediment_range(rd.file, path, work, 0.0f, kIcLimitLevel);
-      DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
-      set_column(s.db, l, work, g_geo.ncells);
-      found = true;
-      break;
-    }
-    if (found) continue;
-    DIAG_PRINT_WARNING("Unable to find initial bed layer thickness",
-                       "  Setting thickness of layers to maximum thickness except for mixing layer thickness");
-    s.db.fill(s.dbmax);
-    const long rows = s.db.extent(1);
-    if (s.nlay >= 2)
-      for (long i = 1; i <= rows; ++i) s.db(i, 2) = s.db(i, 1) - s.dmconst;
-    for (long i = 1; i <= rows; ++i) s.db(i, 1) = s.dmconst;
-    break;
-  }
+  std::vector<std::string> thickpaths(static_cast<size_t>(s.nlay) + 1), fracpaths(static_cast<size_t>(s.nlay) + 1);
+  read_layer_thicknesses(rd, base, work, thickpaths);
 
   // Bed composition, class by class in every layer; the first missing fraction turns to the
   // grain-size datasets.
@@ -360,6 +400,8 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
         check_sediment_range(rd.file, path, work, 0.0f, 1.001f);
         DIAG_PRINT_MESSAGE("Read bed composition: " + path);
         if (l <= s.pbk.size()) set_column(s.pbk(l), k, work, g_geo.ncells);
+        std::string& named = fracpaths[static_cast<size_t>(l)];
+        named = k == 1 ? path : named.substr(0, named.find(" .. ")) + " .. " + path;
         found = true;
         break;
       }
@@ -370,6 +412,7 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
     }
   }
   if (!allfrac) composition_from_grain_sizes(rd, base);
+  check_hot_bed(rd.file, thickpaths, allfrac ? fracpaths : std::vector<std::string>());
 
   // Concentrations: the total split by the mixing-layer fractions, or one dataset per class.
   work.fill(0.0f);

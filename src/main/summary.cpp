@@ -160,6 +160,8 @@ void SIM_END_PRINT(bool stepped) {
   L.push_back("  - CPU time:   " + rtrim(cpu));
   // A run that had to cut its step says so: how often, and where it first struggled.
   if (const std::string cuts = flow_cut_summary(); !cuts.empty()) L.push_back(cuts);
+  if (g_sed.sedtrans)
+    for (const std::string& l : SED_END_LINES()) L.push_back(l);
   L.push_back(stars);
   write_block(L);
 }

@@ -1,7 +1,8 @@
 // Avalanching: after the bed update of a step, faces steeper than the repose angle (plus a margin
 // of 1e-4) are relaxed in repeated sweeps that move sediment from the higher to the lower cell,
 // volume for volume, until no face is steep or the iteration limit is reached. The result goes
-// into zb, dzb and the class changes dzbk; what slides carries the composition of the cell it
+// into zb, dzb and the class changes dzbk, and into the mixing layer's composition and the layers
+// beneath in the same step (AVALANCHE_LAYERS); what slides carries the composition of the cell it
 // leaves.
 //
 // Each sweep visits every face between two active cells once, so every entry of the exchange
@@ -192,6 +193,7 @@ void AVALANCHE() {
     if (classes)
       for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += static_cast<float>(dzk(i, k));
   }
+  if (classes) AVALANCHE_LAYERS(dzk);
   const int id = cmaxch > 0 ? CELL_ID(g_geo, cmaxch) : 0;  // 0: no cell changed
   DIAG_PRINT_MESSAGE("  dzbav(" + fmt::I(id, 6) + ") = " + fmt::F(maxch, 9, 5));
 }

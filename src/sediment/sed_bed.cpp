@@ -55,7 +55,8 @@ void MIXING_LAYER() {
 // layers beneath, what the mixing layer took from them), is split when thicker than dbmax (the
 // two bottom layers merge) or merged with layer 3 when thinner than dbmin (the stack moves up).
 // A step that erodes all of layer 2 leaves layer 3's material as the merged layer 2; no division
-// by a thickness of zero or less happens. A dry cell whose bed did not move keeps its layers.
+// by a thickness of zero or less happens. The column holds only what its layers hold: a column
+// eroded through runs out (MIXING_LAYER_TAKES). A dry cell whose bed did not move keeps its layers.
 namespace {
 
 // With `take`, layer 2 first takes the movement e = dzb - db + db1 of the mixing layer's bottom
@@ -123,11 +124,13 @@ void bed_layers(bool take) {
       db(i, nlay - 1) = db(i, nlay) = 0.5f * db1(i, nlay);
       for (int k = 1; k <= nsed; ++k) pbk(nlay - 1)(i, k) = pbk(nlay)(i, k);
     } else {
+      // The stack moves up; the freed bottom position holds nothing (the column is what the
+      // layers hold: repeating the bottom layer there would make sediment).
       for (int j = 3; j <= nlay - 1; ++j) {
         db(i, j) = db1(i, j + 1);
         for (int k = 1; k <= nsed; ++k) pbk(j)(i, k) = pbk(j + 1)(i, k);
       }
-      db(i, nlay) = db1(i, nlay);
+      db(i, nlay) = nlay >= 3 ? 0.0f : db1(i, nlay);
     }
   }
 }

@@ -200,6 +200,8 @@ void layer_card(int& L, const std::string& name) {
   } else if (n == "INITIAL_THICKNESS_VALUE" || n == "INITIAL_THICKNESS" || n == "THICKNESS_VALUE" ||
              n == "THICKNESS" || n == "THICKNESS_CONSTANT") {
     s.bedlay(L).thickconst = scalar("m", "m");
+    // A layer holds sediment: a zero or negative thickness would divide its fractions by zero.
+    card_value_check(s.bedlay(L).thickconst > 0.0f, "greater than 0 m (a bed layer's thickness)");
     s.bedlay(L).ithickinput = 1;
   } else if (n == "INITIAL_THICKNESS_DATASET" || n == "THICKNESS_DATASET") {
     BED_LAYER& b = s.bedlay(L);

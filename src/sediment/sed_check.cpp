@@ -86,15 +86,16 @@ void SED_CHECK_STATE(const char* routine) {
       item = "sum of fractions " + stripped(fmt::ES(sum, 12, 4)) + " of bed layer " + fmt::I0(lay);
     }
   }
-  sed::state_error(routine, item, bad, cls);
+  sed::state_error(routine, item, bad, cls, what >= 3 ? lay : 0);
 }
 
 namespace sed {
 
-void state_error(const char* routine, const std::string& what, int i, int ks) {
+void state_error(const char* routine, const std::string& what, int i, int ks, int lay) {
   DIAG_PRINT_ERROR("Sediment state out of range after " + std::string(routine) + ": " + what,
                    "  Cell: " + fmt::I0(CELL_ID(g_geo, i)) + (ks > 0 ? ", class " + fmt::I0(ks) : std::string()) +
-                       ", time " + stripped(fmt::F(g_time.timehrs, 10, 4)) + " hrs (step " + fmt::I0(g_time.ntime) + ")");
+                       (lay > 0 ? ", layer " + fmt::I0(lay) : std::string()) + ", time " +
+                       stripped(fmt::F(g_time.timehrs, 10, 4)) + " hrs (step " + fmt::I0(g_time.ntime) + ")");
 }
 
 }  // namespace sed

@@ -227,8 +227,38 @@ void bed_update() {
 }  // namespace
 
 void SED_LARGE_BED_CHANGE(int i) {
-  DIAG_PRINT_WARNING("Large bed change");
-  PRINT_SEDVAR(i, 1);
+  SED_DEF& s = g_sed;
+  const GEO_DEF& g = g_geo;
+  const double now = g_time.timehrs;
+  // At most one line a cell an hour; a cell not sized yet (a test's step) always warns.
+  const bool tracked = s.largebedlast.size() >= i;
+  if (tracked && now - s.largebedlast(i) < 1.0) return;
+  if (tracked) s.largebedlast(i) = now;
+  ++s.nlargebed;
+  const float dz = s.dzb(i), h = g_flow.h(i);
+  const bool bymax = !(std::fabs(dz) > 0.5f * h);
+  const float limit = bymax ? s.dzbmax : 0.5f * h;
+  auto num = [](double v, int d) {
+    std::string t = fmt::F(v, 16, d);
+    t.erase(0, t.find_first_not_of(' '));
+    return t;
+  };
+  DIAG_PRINT_WARNING("Large bed change: time " + sed::number4(now) + " hrs, cell " + fmt::I0(CELL_ID(g, i)) +
+                     " at (" + num(g.x(i), 1) + ", " + num(g.y(i), 1) + ") m: " + num(dz, 4) + " m in the step, limit " +
+                     num(limit, 4) + " m (" + (bymax ? "BED_CHANGE_MAX" : "half the depth") + ")");
+}
+
+std::vector<std::string> SED_END_LINES() {
+  const SED_DEF& s = g_sed;
+  std::vector<std::string> L;
+  if (s.nexhausted > 0) {
+    double v = 0.0;
+    for (long k = 1; k <= s.exhvol.size(); ++k) v += s.exhvol(k);
+    L.push_back("  - Exhausted bed columns (cell and class): " + fmt::I0(static_cast<int>(s.nexhausted)) +
+                "; bed they could not give: " + fmt::ES(v, 10, 3) + " m3");
+  }
+  if (s.nlargebed > 0) L.push_back("  - Large bed change warnings: " + fmt::I0(static_cast<int>(s.nlargebed)));
+  return L;
 }
 
 void SED_BED_REFRESH() {
@@ -265,7 +295,9 @@ void SED_STEP_ALLOC() {
   if (s.nsed > 1) {
     if (s.ctkrow.extent(1) != nD || s.ctkrow.extent(2) != s.nsed) s.ctkrow.resize(nD, s.nsed, 0.0);
     if (s.wsu.size() != nD) s.wsu.resize(nD, 0.0f);
+    if (s.exhausted.extent(1) != nD || s.exhausted.extent(2) != s.nsed) sed::column_flags_alloc();
   }
+  if (s.largebedlast.size() != nD) s.largebedlast.resize(nD, -1.0e30);
 }
 
 namespace {

@@ -273,6 +273,11 @@ void multi_class_setup() {
       int status = 0;
       sed::read_cell_dataset(b.thickfile, b.thickpath, t, status);
       if (status != 0) DIAG_PRINT_ERROR("Problem reading bed layer thickness dataset");
+      for (long c = 1; c <= g_geo.ncells; ++c)
+        if (!(t(c) > 0.0f))
+          DIAG_PRINT_ERROR("Bed layer thickness not greater than 0: " + b.thickfile, "  Dataset: " + b.thickpath,
+                           "  Cell: " + fmt::I0(CELL_ID(g_geo, static_cast<int>(c))) + ", layer " + fmt::I0(i) +
+                               ", thickness " + sed::number4(t(c)) + " m");
       for (long c = 1; c <= nD; ++c) s.db(c, i) = t(c);
     } else if (i == 1) {
       for (long c = 1; c <= nD; ++c) s.db(c, 1) = s.dbmax;

@@ -96,7 +96,15 @@ int default_maxitersed(long ncells, int nsed, float morfac);
 void split_merge_layers();
 
 // Stops the run: `routine` left cell i (active-cell index) out of range, `what` says how; class
-// ks (0 none); names the cell's id, the class and the time.
-[[noreturn]] void state_error(const char* routine, const std::string& what, int i, int ks);
+// ks and bed layer lay (0 none); names the cell's id, the class, the layer and the time.
+[[noreturn]] void state_error(const char* routine, const std::string& what, int i, int ks, int lay = 0);
+
+// Warns once for each cell and class whose column ran out in this step (flagged in `exhausted`),
+// books what the classes lacked (`exhshort`) and clears it.
+void report_exhausted_columns();
+// Sizes the exhausted-column flags, the classes' shortfalls and their totals for the grid.
+void column_flags_alloc();
+// A number as the messages write times and depths (four decimals, no leading blanks).
+std::string number4(double h);
 
 }  // namespace tqr::sed

@@ -305,6 +305,19 @@ struct SED_DEF {
   // One class at a time through the Array1 operators: concentration and its gradients.
   Array1<float> wphi, wdphix, wdphiy;
   Array1<float> wsort;          // per-thread work vectors of the mixture bed change
+  std::vector<double> wlayer;   // per-thread class volumes of the mixing-layer update
+
+  // ---- Exhausted columns and large bed changes (reported once, counted for the end) ----
+  // (cell, class): 1 the column ran out of the class in this step (its erosion stops there), 2
+  // once warned.
+  Array2<int> exhausted;
+  // (cell, class): what a class lacked after the whole column and the water gave it (m), this
+  // step only.
+  Array2<double> exhshort;
+  Array1<double> exhvol;        // per class: volume the exhausted columns could not give, m3
+  long nexhausted = 0;          // cells and classes warned of an exhausted column
+  long nlargebed = 0;           // "Large bed change" warnings printed
+  Array1<double> largebedlast;  // per cell: time of its last "Large bed change" warning, hrs
 };
 extern SED_DEF g_sed;
 
@@ -344,6 +357,9 @@ void SED_CONCDEPTHCHANGE();
 // The "Large bed change" warning for cell i (screen and diagnostic file) and the dump of its
 // class-1 variables; both sediment steps report an oversized bed change through it.
 void SED_LARGE_BED_CHANGE(int i);
+// The sediment lines of the end-of-run block: exhausted columns and large bed changes (none when
+// nothing happened).
+std::vector<std::string> SED_END_LINES();
 // What follows the bed after a bed change: the bed gradients and the face beds from zb.
 void SED_BED_REFRESH();
 
@@ -372,6 +388,9 @@ void BEDCHANGESORT();
 // the one that change leaves (MIXING_LAYER_TAKES).
 void BEDCHANGE_CLASSES();
 void MIXING_LAYER_TAKES();
+// The class volumes an avalanche moved (m, by cell and class) into the mixing layer and the
+// layers beneath, as MIXING_LAYER_TAKES takes a step's class changes.
+void AVALANCHE_LAYERS(const Array2<double>& dzk);
 void CHECK_HARDBOTTOM();
 // Stops the run when a cell's state left its range after `routine` (a fraction of any bed layer
 // outside [0, 1] or a cell's fractions not adding up to 1, a negative or non-finite thickness,

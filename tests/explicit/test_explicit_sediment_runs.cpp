@@ -291,8 +291,8 @@ TEST(ExplicitSedimentRuns, OneAndFourThreadsGiveTheSameResult) {
   }
 }
 
-// A bed change above half the depth is reported, screen and diagnostic file alike, with the dump
-// of the cell, and the run goes on; the balance lines reach the diagnostic file.
+// A bed change above half the depth is reported, screen and diagnostic file alike, in one line
+// naming the cell and the limit, and the run goes on; the balance lines reach the diagnostic file.
 TEST(ExplicitSedimentRuns, LargeBedChangeIsReportedAndTheRunGoesOn) {
   tqrtest::TempDir dir;
   Channel c;  // 0.5 m deep: clear water scours the inflow cell by more than 0.25 m in a step
@@ -306,12 +306,11 @@ TEST(ExplicitSedimentRuns, LargeBedChangeIsReportedAndTheRunGoesOn) {
   ASSERT_EQ(r.status, 0) << tail(r.out);
   const std::string diag = tqrtest::read_file(dir.path() / "TQR_DIAG.txt");
   for (const std::string* text : {&r.out, &diag}) {
-    const size_t at = text->find("\n\n WARNING: Large bed change\n");
+    const size_t at = text->find("\n\n WARNING: Large bed change: time ");
     ASSERT_NE(at, std::string::npos) << tail(*text);
-    // The dump of the cell follows: its id, then its values.
-    const size_t id = text->find(" id =", at);
-    ASSERT_NE(id, std::string::npos);
-    EXPECT_NE(text->find(" dzb(i) =", id), std::string::npos);
+    const size_t eol = text->find('\n', at + 2);
+    EXPECT_NE(text->substr(at, eol - at).find("(half the depth)"), std::string::npos) << text->substr(at, eol - at);
+    EXPECT_EQ(text->find(" dzb(i) =", at), std::string::npos);
   }
   EXPECT_NE(diag.find(" Sediment Balance Volumes, m^3"), std::string::npos);
   EXPECT_NE(diag.find("END OF SIMULATION"), std::string::npos);

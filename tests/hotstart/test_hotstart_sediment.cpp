@@ -138,7 +138,7 @@ TEST_F(HotSed, ThicknessAndFractionNameForms) {
   for (int l = 1; l <= 5; ++l) {
     put("Thickness" + std::string(seps[l % 3]) + "(" + std::to_string(l) + ")", 0.1f * l);
     for (int k = 1; k <= 3; ++k)
-      put("Fraction_0" + std::to_string(k) + seps[(l + k) % 3] + "(" + std::to_string(l) + ")", 0.1f * k);
+      put("Fraction_0" + std::to_string(k) + seps[(l + k) % 3] + "(" + std::to_string(l) + ")", k / 6.0f);
   }
   put("Concentration_01", 1.0f);
   put("Concentration_02", 2.0f);
@@ -154,7 +154,7 @@ TEST_F(HotSed, ThicknessAndFractionNameForms) {
   for (int i = 1; i <= n(); ++i) {
     for (int l = 1; l <= 5; ++l) {
       EXPECT_FLOAT_EQ(g_sed.db(i, l), 0.1f * l);
-      for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(g_sed.pbk(l)(i, k), 0.1f * k);
+      for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(g_sed.pbk(l)(i, k), k / 6.0f);
     }
     for (int k = 1; k <= 3; ++k) {
       EXPECT_FLOAT_EQ(g_sed.Ctk(i, k), static_cast<float>(k));
@@ -289,6 +289,55 @@ TEST_F(HotSed, NegativeConcentrationOrFractionAboveOneStops) {
     EXPECT_TRUE(tqrtest::contains_in_order(
         out, {"Initial condition value out of range: ic.h5", std::string("Dataset: Datasets/") + name, "First cell: 1"}))
         << out;
+  }
+}
+
+// A hot start's bed is checked at read as the cards' bed is: fractions of a cell's layer that do
+// not add up to 1 within 1e-3 (all 0, or 1.2) and a mixing layer of no thickness stop the read
+// naming the file, the datasets, the cell and the layer; fractions within 1e-3 of 1 are taken.
+TEST_F(HotSed, BedFractionsAndThicknessAreCheckedAtRead) {
+  struct Case {
+    const char* name;
+    int layer;
+    float scale;     // the layer's fractions times this
+    float thick1;    // thickness of layer 1
+    std::vector<std::string> said;  // empty: read
+  };
+  const std::string cell = "Cell: " + std::to_string(1);
+  const Case cases[] = {
+      {"fractions all 0", 2, 0.0f, 0.1f,
+       {"Initial condition bed fractions do not add up to 1: ic.h5",
+        "Datasets: Datasets/Fraction_01 (2) .. Datasets/Fraction_03 (2)",
+        cell + ", layer 2, sum of fractions 0"}},
+      {"fractions adding up to 1.2", 3, 1.2f, 0.1f,
+       {"Initial condition bed fractions do not add up to 1: ic.h5", "Datasets: Datasets/Fraction_01 (3)",
+        cell + ", layer 3, sum of fractions 1.2"}},
+      {"mixing layer of no thickness", 1, 1.0f, 0.0f,
+       {"Initial condition bed layer thickness not greater than 0: ic.h5", "Dataset: Datasets/Thickness (1)",
+        cell + ", layer 1, thickness 0 m"}},
+      {"fractions within 1e-3 of 1", 4, 1.0009f, 0.1f, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("ic.h5");
+    start(kThree);
+    flow();
+    put("Depth", 1.0f);
+    for (int l = 1; l <= 5; ++l) {
+      put("Thickness (" + std::to_string(l) + ")", l == 1 ? c.thick1 : 0.2f);
+      for (int k = 1; k <= 3; ++k)
+        put("Fraction_0" + std::to_string(k) + " (" + std::to_string(l) + ")", (l == c.layer ? c.scale : 1.0f) * k / 6.0f);
+    }
+    put("Concentration_01", 0.0f);
+    put("Concentration_02", 0.0f);
+    put("Concentration_03", 0.0f);
+    if (c.said.empty()) {
+      const std::string out = read();
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      continue;
+    }
+    const std::string out = tqrtest::stop_text([] { HOT_READ(); });
+    EXPECT_TRUE(tqrtest::contains_in_order(out, c.said)) << out;
   }
 }
 

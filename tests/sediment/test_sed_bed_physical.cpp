@@ -34,6 +34,13 @@ std::string classes_cards(int n, const std::string& thick) {
   return s + "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS " + thick + "\n" + f + "\nBED_LAYER_END\n";
 }
 
+// A second bed layer (the bottom one) of `thick` metres with layer 1's composition.
+std::string bottom_layer_card(int n, const std::string& thick) {
+  std::string f = "  FRACTIONS " + std::to_string(n);
+  for (int k = 0; k < n; ++k) f += n == 3 ? (k == 0 ? " 0.4" : " 0.3") : " 0.5";
+  return "BED_LAYER_BEGIN\n  LAYER 2\n  THICKNESS " + thick + "\n" + f + "\nBED_LAYER_END\n";
+}
+
 tqrtest::RunResult run(const tqrtest::TempDir& dir, const std::string& cards) {
   dir.write("case.tqcards", cards + "END_PARAMETERS\n");
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
@@ -155,6 +162,40 @@ std::string jet_hard_bottom() {
   return s;
 }
 
+// The jet's card file: `scheme`, `bed` the sediment cards of the bed, `extra` further cards.
+std::string jet_cards(const std::string& scheme, const std::string& bed, const std::string& extra) {
+  return "GRID_FILE \"jet_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 20 sec\n"
+         "SIMULATION_DURATION 0.25 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\nTEMPORAL_SCHEME " +
+         scheme +
+         "\nCALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\n"
+         "MORPH_ACCEL_FACTOR 100\n" +
+         bed + "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 1 " + std::to_string(cell(kWall, 1)) +
+         "\n  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION_SEA EAST\n  FLOW_COEFFICIENT_FROM_BAY 1.0\n"
+         "  FLOW_COEFFICIENT_FROM_SEA 1.0\n  OPENING_HEIGHT 1.0\n  BOTTOM_ELEVATION -2.0\n  METHOD 1\n"
+         "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n" +
+         extra;
+}
+
+void write_jet(const tqrtest::TempDir& dir) {
+  dir.write("jet_grid.cart", jet_grid());
+  dir.write("ic_eta.dat", jet_levels());
+  dir.write("ic.sup", "SUPER\nSCAT2D \"jet.xy\"\nDATA \"ic_eta.dat\"\n");
+  dir.write("hb.txt", jet_hard_bottom());
+}
+
+// The lowest bed change any solution file holds (0 when none), and whether one was seen.
+float lowest_bed_change(const fs::path& dir, bool& seen) {
+  float lowest = 0.0f;
+  seen = false;
+  for (const auto& [path, st] : solutions(dir))
+    if (path.find("Morphology_Change") != std::string::npos) {
+      seen = true;
+      for (float v : st.values)
+        if (v > -998.0f) lowest = std::min(lowest, v);  // -999: no value
+    }
+  return lowest;
+}
+
 }  // namespace
 
 TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
@@ -162,24 +203,10 @@ TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
     for (int nc : {2, 3}) {
       SCOPED_TRACE(std::string(scheme) + ", " + std::to_string(nc) + " classes");
       tqrtest::TempDir dir;
-      dir.write("jet_grid.cart", jet_grid());
-      dir.write("ic_eta.dat", jet_levels());
-      dir.write("ic.sup", "SUPER\nSCAT2D \"jet.xy\"\nDATA \"ic_eta.dat\"\n");
-      dir.write("hb.txt", jet_hard_bottom());
+      write_jet(dir);
       const double dt = 20.0, hours = 0.25;
-      const auto r = run(
-          dir, "GRID_FILE \"jet_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 20 sec\n"
-               "SIMULATION_DURATION 0.25 hrs\nINITIAL_CONDITION_FILE \"ic.sup\"\nTEMPORAL_SCHEME " +
-                   std::string(scheme) +
-                   "\nCALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\n"
-                   "MORPH_ACCEL_FACTOR 100\nHARDBOTTOM_DATASET \"hb.txt\"\n" +
-                   classes_cards(nc, "0.05") +
-                   "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 1 " +
-                   std::to_string(cell(kWall, 1)) +
-                   "\n  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION_SEA EAST\n  FLOW_COEFFICIENT_FROM_BAY 1.0\n"
-                   "  FLOW_COEFFICIENT_FROM_SEA 1.0\n  OPENING_HEIGHT 1.0\n  BOTTOM_ELEVATION -2.0\n  METHOD 1\n"
-                   "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n" +
-                   every_step_outputs(dt, hours));
+      const auto r = run(dir, jet_cards(scheme, "HARDBOTTOM_DATASET \"hb.txt\"\n" + classes_cards(nc, "0.05"),
+                                        every_step_outputs(dt, hours)));
       ASSERT_EQ(r.status, 0) << tail(r.out);
       EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
       const size_t steps = static_cast<size_t>(std::lround(hours * 3600.0 / dt));
@@ -188,18 +215,38 @@ TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
       EXPECT_GT(eroded, 0.5) << tail(r.out);
       EXPECT_GE(expect_fractions_physical(dir.path(), nc), steps);
       // Not below the hard bottom (a millimetre for the float bed).
-      const auto dz = solutions(dir.path());
       bool seen = false;
-      for (const auto& [path, st] : dz)
-        if (path.find("Morphology_Change") != std::string::npos) {
-          seen = true;
-          float lowest = 0.0f;
-          for (float v : st.values)
-            if (v > -998.0f) lowest = std::min(lowest, v);  // -999: no value
-          EXPECT_GE(lowest, -0.051f);
-          EXPECT_LT(lowest, -0.01f);
-        }
+      const float lowest = lowest_bed_change(dir.path(), seen);
       EXPECT_TRUE(seen);
+      EXPECT_GE(lowest, -0.051f);
+      EXPECT_LT(lowest, -0.01f);
+    }
+}
+
+// The jet without a hard bottom scours the cells east of the gate through their whole column (five
+// layers of 2 cm: the cards' two and the layers beneath that repeat the last card's thickness).
+// The column's bottom is a non-erodible bottom: the bed falls to it and no further (the layers'
+// merging no longer repeats the bottom layer), the run goes on to its end, every fraction stays in
+// range and every class balances.
+TEST(SedBedPhysical, JetErodesThroughTheColumnAndStopsAtItsBottom) {
+  for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
+    for (int nc : {2, 3}) {
+      SCOPED_TRACE(std::string(scheme) + ", " + std::to_string(nc) + " classes");
+      tqrtest::TempDir dir;
+      write_jet(dir);
+      const double dt = 20.0, hours = 0.25;
+      const auto r = run(dir, jet_cards(scheme, classes_cards(nc, "0.02") + bottom_layer_card(nc, "0.02"),
+                                        every_step_outputs(dt, hours)));
+      ASSERT_EQ(r.status, 0) << tail(r.out);
+      EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
+      const size_t steps = static_cast<size_t>(std::lround(hours * 3600.0 / dt));
+      expect_classes_balanced(r.out, nc, steps);
+      EXPECT_GE(expect_fractions_physical(dir.path(), nc), steps);
+      bool seen = false;
+      const float lowest = lowest_bed_change(dir.path(), seen);
+      EXPECT_TRUE(seen);
+      EXPECT_GE(lowest, -0.102f);   // the whole column, and no more
+      EXPECT_LT(lowest, -0.085f);   // the jet reached through it
     }
 }
 

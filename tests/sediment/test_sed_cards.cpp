@@ -77,6 +77,11 @@ TEST_F(SedCards, CardErrorsStopTheRun) {
       {{"! one", "SEDIMENT_SIZE_CLASS_LIMITS 0"}, "   Invalid Card Value\n" + where},
       {{"! one", "BED_LAYERS_THICKNESS 0"}, "   Invalid Card Value\n" + where},
       {{"! one", "BED_LAYERS_MAX_NUMBER -1"}, "   Invalid Card Value\n" + where},
+      // A bed layer of no thickness, or less: the block's card and its line.
+      {{"BED_LAYER_BEGIN", "  THICKNESS 0", "BED_LAYER_END"},
+       "\n ERROR: Invalid Card Specification:\n   THICKNESS 0\n   Invalid Card Value\n"
+       "   The value must be greater than 0 m (a bed layer's thickness)\n" + where},
+      {{"BED_LAYER_BEGIN", "  THICKNESS -0.5", "BED_LAYER_END"}, "greater than 0 m (a bed layer's thickness)\n" + where},
       {{"! one", "BED_LAYERS_NUMBER -1"}, "   Invalid Card Value\n" + where},
       // A list that runs into the next card, or off the end of the file: the card's own line.
       {{"! one", "MULTIPLE_GRAIN_SIZES 3 0.1 0.2", "CALC_SEDIMENT_TRANSPORT ON"},

@@ -470,8 +470,165 @@ TEST_F(SedStep, MixingLayerTakesWhatAClassNeedsFromBeneath) {
   EXPECT_EQ(s.pbk(1)(7, 1), 0.5f);
 }
 
-// A state out of range stops the run naming the routine, the cell's file id, the class and the
-// time: a fraction below 0, fractions not adding up to 1, a negative concentration, a layer
+// A short class is found in whichever layer beneath holds it: layer 2 without it (a dredged cell
+// whose cut left layer 2 of the other class) is passed over for layer 3. A class the whole column
+// cannot give is exhausted in the cell and the step goes on: the cell's water gives back what the
+// step took beyond the column (its concentration falls, its bed change rises by the same mass),
+// what the water cannot give is booked, and one warning names the cell, the class and the time.
+TEST_F(SedStep, ShortClassTakenFromAnyLayerAndAnExhaustedColumnGoesOn) {
+  start("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.4 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 2 1 1\nBED_LAYER_END\n",
+        "");
+  SED_DEF& s = g_sed;
+  ASSERT_GE(s.nlay, 3);
+  s.calcbedcomp = true;
+  s.calcmorph = true;
+  flow(2.0f, 0.5f);
+  SED_STEP_ALLOC();
+  g_time.timehrs = 2.5;
+  const int nl = s.nlay;
+  struct Case {
+    const char* name;
+    float p2;         // class-1 fraction of layer 2
+    float deep;       // thickness of layers 3 and beneath, m
+    float beyond;     // what class 1 takes beyond the whole column, m
+    float conc;       // class-1 concentration of the water, kg/m3
+    bool warned;
+  };
+  const Case cases[] = {
+      {"layer 2 without the class, layer 3 gives it", 0.0f, 0.3f, -0.02f, 0.1f, false},
+      {"the column runs out, the water gives the rest back", 0.4f, 0.01f, 0.004f, 5.0f, true},
+      {"the column runs out, the water holds none", 0.4f, 0.01f, 0.004f, 0.0f, true},
+  };
+  const int nc = static_cast<int>(std::size(cases));
+  std::vector<double> col(static_cast<size_t>(nc) + 1);
+  for (int i = 1; i <= nc; ++i) {
+    const Case& c = cases[i - 1];
+    g_flow.iwet(i) = 1;
+    s.db(i, 1) = s.db1(i, 1) = 0.02f;
+    s.db(i, 2) = s.db1(i, 2) = 0.01f;
+    for (int l = 3; l <= nl; ++l) s.db(i, l) = s.db1(i, l) = c.deep;
+    for (int l = 1; l <= nl; ++l) {
+      const float p = l == 1 ? 0.5f : l == 2 ? c.p2 : 0.5f;
+      s.pbk(l)(i, 1) = p;
+      s.pbk(l)(i, 2) = 1.0f - p;
+    }
+    double v = 0.0;
+    for (int l = 1; l <= nl; ++l) v += static_cast<double>(s.db(i, l)) * s.pbk(l)(i, 1);
+    col[size_t(i)] = v;
+    for (int k = 1; k <= 2; ++k) s.pbk1(i, k) = s.pbk(1)(i, k);
+    s.Ctk(i, 1) = c.conc;
+    s.btk(i, 1) = 1.0f;
+    s.ctkclip(i, 1) = 0.0f;
+    s.dzbk(i, 1) = static_cast<float>(c.beyond < 0.0f ? c.beyond : -(v + c.beyond));
+    s.dzbk(i, 2) = 0.0f;
+    s.dzb(i) = s.dzbk(i, 1);
+  }
+  const bool two = g_time.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const double per = static_cast<double>(s.morfac) / (static_cast<double>(s.rhosed) * s.solidfrac) *
+                     (two ? 1.0 : g_time.ctime1) * g_flow.h(2);  // bed (m) per kg/m3 (btk 1)
+  const std::string out = tqrtest::capture_stdout([] { MIXING_LAYER_TAKES(); });
+  for (int i = 1; i <= nc; ++i) {
+    const Case& c = cases[i - 1];
+    SCOPED_TRACE(c.name);
+    double v = 0.0;
+    for (int l = 1; l <= nl; ++l) {
+      EXPECT_GE(s.db(i, l), 0.0f) << "layer " << l;
+      for (int k = 1; k <= 2; ++k) {
+        EXPECT_GE(s.pbk(l)(i, k), 0.0f) << "layer " << l;
+        EXPECT_LE(s.pbk(l)(i, k), 1.0f) << "layer " << l;
+      }
+      EXPECT_NEAR(s.pbk(l)(i, 1) + s.pbk(l)(i, 2), 1.0f, 1e-6f) << "layer " << l;
+      v += static_cast<double>(s.db(i, l)) * s.pbk(l)(i, 1);
+    }
+    const std::string line =
+        "WARNING: Bed column exhausted: cell " + std::to_string(CELL_ID(g_geo, i)) + ", class 1, time 2.5000 hrs";
+    EXPECT_EQ(count_of(out, line), c.warned ? 1u : 0u) << out;
+    if (!c.warned) {
+      // Class 1 came from layer 3: the bed's class-1 volume moved by its change alone.
+      EXPECT_NEAR(v, col[size_t(i)] + c.beyond, 1e-7);
+      EXPECT_LT(s.db(i, 3), c.deep);
+      EXPECT_FLOAT_EQ(s.Ctk(i, 1), c.conc);
+      continue;
+    }
+    EXPECT_NEAR(v, 0.0, 1e-7);  // the column gave all it held of the class, and no more
+    const double given = std::min(static_cast<double>(c.beyond), c.conc * per);
+    EXPECT_NEAR(s.Ctk(i, 1), c.conc - given / per, 1e-5);
+    EXPECT_NEAR(s.dzbk(i, 1), -(col[size_t(i)] + c.beyond) + given, 1e-7);
+  }
+  // What neither the column nor the water held: the third cell's excess.
+  EXPECT_NEAR(s.exhvol(1), cases[2].beyond * g_geo.areap(3), 1e-6 * g_geo.areap(3));
+  EXPECT_EQ(s.nexhausted, 2);
+  ASSERT_EQ(SED_END_LINES().size(), 1u);
+  EXPECT_EQ(SED_END_LINES()[0].rfind("  - Exhausted bed columns (cell and class): 2; bed they could not give: ", 0), 0u);
+  // The same cells running out again are not warned again.
+  for (int i = 2; i <= nc; ++i) {
+    for (int k = 1; k <= 2; ++k) s.pbk1(i, k) = s.pbk(1)(i, k);
+    for (int l = 1; l <= nl; ++l) s.db1(i, l) = s.db(i, l);
+    s.dzbk(i, 1) = s.dzb(i) = -0.001f;
+  }
+  const std::string again = tqrtest::capture_stdout([] { MIXING_LAYER_TAKES(); });
+  EXPECT_EQ(count_of(again, "Bed column exhausted"), 0u) << again;
+}
+
+// Avalanched class volumes enter the bed layers in the same step: coarse sand slid onto a cell of
+// fine sand shows in its mixing layer (what exceeds the layer's thickness going down to layer 2
+// mixed), the cell it slid from takes from beneath what it gave, and each class's volume in each
+// cell's bed moves by the avalanche's class volume alone.
+TEST_F(SedStep, AvalancheEntersTheBedLayersInTheSameStep) {
+  start("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.8 mm\nSEDIMENT_SIZE_CLASS_END\n"
+        "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.5\n  FRACTIONS 2 1 1\nBED_LAYER_END\n",
+        "");
+  SED_DEF& s = g_sed;
+  ASSERT_GE(s.nlay, 3);
+  s.calcbedcomp = true;
+  flow(2.0f, 0.5f);
+  SED_STEP_ALLOC();
+  const int nl = s.nlay;
+  // Cell 1 all fine sand, cell 2 half and half; 0.05 m of cell 2's bed slides onto cell 1.
+  for (int i = 1; i <= 2; ++i) {
+    s.db(i, 1) = s.db1(i, 1) = 0.02f;
+    for (int l = 2; l <= nl; ++l) s.db(i, l) = s.db1(i, l) = 0.3f;
+    for (int l = 1; l <= nl; ++l) {
+      s.pbk(l)(i, 1) = i == 1 ? 1.0f : 0.5f;
+      s.pbk(l)(i, 2) = 1.0f - s.pbk(l)(i, 1);
+    }
+  }
+  Array2<double> dzk;
+  dzk.resize(g_geo.ncellsD, 2, 0.0);
+  dzk(1, 1) = 0.025;
+  dzk(1, 2) = 0.025;
+  dzk(2, 1) = -0.025;
+  dzk(2, 2) = -0.025;
+  auto volume = [&](int i, int k) {
+    double v = 0.0;
+    for (int l = 1; l <= nl; ++l) v += static_cast<double>(s.db(i, l)) * s.pbk(l)(i, k);
+    return v;
+  };
+  double before[3][3];
+  for (int i = 1; i <= 2; ++i)
+    for (int k = 1; k <= 2; ++k) before[i][k] = volume(i, k);
+  AVALANCHE_LAYERS(dzk);
+  // The receiving cell's mixing layer: 0.02 m fine and 0.05 m mixed, 0.05 m of it sent down.
+  EXPECT_NEAR(s.pbk(1)(1, 2), 0.025 / 0.07, 1e-6);
+  EXPECT_NEAR(s.pbk(2)(1, 2), 0.025 / 0.07 * 0.05 / 0.35, 1e-6);
+  EXPECT_FLOAT_EQ(s.db(1, 1), 0.02f);
+  for (int i = 1; i <= 2; ++i)
+    for (int k = 1; k <= 2; ++k) {
+      EXPECT_NEAR(volume(i, k), before[i][k] + dzk(i, k), 1e-7) << "cell " << i << ", class " << k;
+      for (int l = 1; l <= nl; ++l) {
+        EXPECT_GE(s.pbk(l)(i, k), 0.0f);
+        EXPECT_LE(s.pbk(l)(i, k), 1.0f);
+      }
+    }
+  EXPECT_NEAR(s.pbk(1)(2, 1), 0.5f, 1e-6f);  // the giver keeps its composition
+  EXPECT_NEAR(s.db(2, 2), 0.25f, 1e-6f);     // and layer 2 gave what it lost
+}
+
+// A state out of range stops the run naming the routine, the cell's file id, the class, the layer
+// and the time: a fraction below 0, fractions not adding up to 1, a negative concentration, a layer
 // thickness that is not a number. A state in range passes.
 TEST_F(SedStep, StateOutOfRangeStopsNamingRoutineCellClassAndTime) {
   start("SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"
@@ -492,13 +649,13 @@ TEST_F(SedStep, StateOutOfRangeStopsNamingRoutineCellClassAndTime) {
   const Case cases[] = {
       {"negative fraction", [&] { s.pbk(1)(7, 2) = -0.25f; s.pbk(1)(7, 1) = 0.75f; },
        {"ERROR: Sediment state out of range after MIXING_LAYER_TAKES: fraction -2.5000E-01 of bed layer 1",
-        cell + ", class 2, time 1.5000 hrs (step 90)"}},
+        cell + ", class 2, layer 1, time 1.5000 hrs (step 90)"}},
       {"fractions not adding up", [&] { s.pbk(3)(7, 1) = 0.2f; },
-       {"out of range after MIXING_LAYER_TAKES: sum of fractions", "of bed layer 3", cell + ", time 1.5000 hrs"}},
+       {"out of range after MIXING_LAYER_TAKES: sum of fractions", "of bed layer 3", cell + ", layer 3, time 1.5000 hrs"}},
       {"negative concentration", [&] { s.Ctk(7, 1) = -1.0f; },
        {"out of range after MIXING_LAYER_TAKES: concentration -1.0000E+00 kg/m^3", cell + ", class 1, time"}},
       {"thickness not a number", [&] { s.db(7, 2) = std::nanf(""); },
-       {"out of range after MIXING_LAYER_TAKES: thickness", "of bed layer 2", cell + ", time"}},
+       {"out of range after MIXING_LAYER_TAKES: thickness", "of bed layer 2", cell + ", layer 2, time"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -600,22 +757,32 @@ TEST_F(SedStep, SettlingInStillWaterKeepsTheMass) {
   EXPECT_NEAR((bed + M) / M0, 1.0, 1e-6);
 }
 
-TEST_F(SedStep, LargeBedChangeWarnsDumpsAndStillApplies) {
+// A bed change beyond the limit is one line naming the time, the cell's file id, its position, the
+// change and the limit, at most once a cell an hour, counted for the end of the run; the change
+// still applies.
+TEST_F(SedStep, LargeBedChangeIsOneLineOnceACellAnHour) {
   start("ADAPTATION_METHOD_TOTAL CONSTANT_TIME\nADAPTATION_TIME_TOTAL 100 sec\nMAX_BED_CHANGE 1e-6\n");
   SED_DEF& s = g_sed;
   s.Ctk.fill(5.0f);
   s.Ctk1.fill(5.0f);
   const float zb0 = g_geo.zb(1);
   const std::string out = steps_with_sediment(1);
-  EXPECT_EQ(count_of(out, "WARNING: Large bed change"), static_cast<size_t>(n())) << out;
-  EXPECT_TRUE(contains_in_order(out, {"WARNING: Large bed change", " id =", " ks =", "  Column =", "  Row =",
-                                      " Ctk1(i,ks) =", " Ctk(i,ks) =", " Ctkstar(i,ks) =", " CtstarP(i,ks) =",
-                                      " pbk(i,ks,1) =", " Sb(i,ks) =", " alphat(i) =", " su(i) =", " sp(i) =",
-                                      " h(i) =", " eta(i) =", " zb(i) =", " dzb(i) =", " uv(i) =", " u(i) =",
-                                      " v(i) ="}))
-      << out;
-  EXPECT_EQ(out.find("Whgt(i) ="), std::string::npos);
+  EXPECT_EQ(count_of(out, "WARNING: Large bed change: time "), static_cast<size_t>(n())) << out;
+  const GEO_DEF& g = g_geo;
+  const std::string line = "WARNING: Large bed change: time " + sed::number4(g_time.timehrs) + " hrs, cell " +
+                           std::to_string(CELL_ID(g, 1)) + " at (" + sed::number4(g.x(1)).substr(0, sed::number4(g.x(1)).size() - 3) + ", ";
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_NE(out.find(" m in the step, limit 0.0000 m (BED_CHANGE_MAX)"), std::string::npos) << out;
+  for (const char* dump : {"Ctk1(i,ks)", " id =", "pbk(i,ks,1)", "Worbrep"}) EXPECT_EQ(out.find(dump), std::string::npos) << dump;
+  EXPECT_EQ(s.nlargebed, n());
   EXPECT_GT(g_geo.zb(1), zb0);
+  // Within the hour the same cells stay quiet; an hour on they warn again.
+  EXPECT_EQ(count_of(steps_with_sediment(1), "Large bed change"), 0u);
+  for (int i = 1; i <= n(); ++i) s.largebedlast(i) -= 1.0;
+  EXPECT_EQ(count_of(steps_with_sediment(1), "Large bed change"), static_cast<size_t>(n()));
+  const std::vector<std::string> end = SED_END_LINES();
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0], "  - Large bed change warnings: " + std::to_string(2 * n()));
 }
 
 TEST_F(SedStep, CellDumpAddsTheWaveLinesWhenTheRunHasWaves) {

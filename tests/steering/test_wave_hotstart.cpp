@@ -116,6 +116,8 @@ TEST_P(CoupledRestart, RestartBetweenWaveRunsEqualsTheContinuousRun) {
   EXPECT_EQ(tqrtest::count_of(b1.out, run_end), 2u);
   EXPECT_EQ(tqrtest::count_of(b2.out, run_end), 2u) << b2.out;
   EXPECT_EQ(b2.out.find("*** Finished TQR-Wave Run ***"), std::string::npos);
+  // The continuation finds every field it needs: no wave-grid piece warned of as missing.
+  EXPECT_EQ(b2.out.find("not found in initial condition"), std::string::npos) << b2.out;
   EXPECT_TRUE(tqrtest::contains_in_order(
       b2.out, {"Skipping", "3 spectra", "Wave fields and steering state taken from the initial condition",
                "*** Starting TQR-Flow Run ***"}))
@@ -282,6 +284,8 @@ TEST_P(CoupledExplicitRestart, RestartEqualsTheContinuousRun) {
   EXPECT_EQ(tqrtest::count_of(a.out, run_end), 4u) << a.out;
   EXPECT_EQ(tqrtest::count_of(b2.out, run_end), 2u) << b2.out;
   EXPECT_EQ(b2.out.find("*** Finished TQR-Wave Run ***"), std::string::npos);
+  // The continuation finds every field it needs: no wave-grid piece warned of as missing.
+  EXPECT_EQ(b2.out.find("not found in initial condition"), std::string::npos) << b2.out;
   EXPECT_TRUE(tqrtest::contains_in_order(
       b2.out, {"Skipping", "3 spectra", "Wave fields and steering state taken from the initial condition",
                "Read explicit state"}))
