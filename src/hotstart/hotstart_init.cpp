@@ -77,28 +77,14 @@ void hot_start_levels(long i) {
   f.iwet1(i) = f.iwet(i);
 }
 
-void HOT_INIT() {
-  HOT_DEF& h = g_hot;
-  TIME_DEF& t = g_time;
+namespace {
+
+// Derived per-cell state from the restored pressure and bed: depths, wet flags and levels, and the
+// water each dry cell keeps.
+void derive_cell_state() {
+  const HOT_DEF& h = g_hot;
   FLOW_DEF& f = g_flow;
-  GEO_DEF& g = g_geo;
-
-  // Start time: the initial condition's own time, else the hot-start time, else 0.
-  float start = 0.0f;
-  if (h.ictime > -1.0e-20f) start = h.ictime;
-  else if (h.hotstarttime > -1.0e-20f) start = h.hotstarttime;
-  t.timehrs = start;
-  h.restarttime = start;
-  t.timesec = 3600.0f * start;
-  t.stime = t.timesec;
-  t.timesec8 = static_cast<double>(t.timesec);
-  hot_restore_clock();
-  DIAG_PRINT_MESSAGE(" ", " " + std::string("  Hot Start Time:   ") + fmt::F(t.timehrs, 10, 3) + " hours");
-
-  // The statistics accumulators of the open windows came with the initial condition itself
-  // (hot_extra_fields): the statistics file holds closed windows only.
-
-  // Derived per-cell state from the restored pressure and bed.
+  const GEO_DEF& g = g_geo;
   const long nD = g.ncellsD;
   const float dry_depth = f.hmin + 1.0e-5f;
   // Wet flags written by a continued run are the flags its next step takes as the previous
@@ -133,6 +119,32 @@ void HOT_INIT() {
   if (held)
     for (long i = 1; i <= g.ncells && i <= f.hheld.size(); ++i)
       if (f.iwet(i) != 0) f.hheld(i) = 0.0f;
+}
+
+}  // namespace
+
+void HOT_INIT() {
+  HOT_DEF& h = g_hot;
+  TIME_DEF& t = g_time;
+  FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+
+  // Start time: the initial condition's own time, else the hot-start time, else 0.
+  float start = 0.0f;
+  if (h.ictime > -1.0e-20f) start = h.ictime;
+  else if (h.hotstarttime > -1.0e-20f) start = h.hotstarttime;
+  t.timehrs = start;
+  h.restarttime = start;
+  t.timesec = 3600.0f * start;
+  t.stime = t.timesec;
+  t.timesec8 = static_cast<double>(t.timesec);
+  hot_restore_clock();
+  DIAG_PRINT_MESSAGE(" ", " " + std::string("  Hot Start Time:   ") + fmt::F(t.timehrs, 10, 3) + " hours");
+
+  // The statistics accumulators of the open windows came with the initial condition itself
+  // (hot_extra_fields): the statistics file holds closed windows only.
+
+  derive_cell_state();
 
   // The dummy cell behind each open face takes the state the last step left there when the
   // initial condition carries it (a continued run), otherwise its boundary cell's state. Its bed
