@@ -21,7 +21,6 @@ Array1<float> g_ap;                 // relaxed diagonal of the equation in hand 
 Array1<double> g_part;              // block sums of the residual
 Array1<float> g_maxpart;            // block maxima of the residual's magnitude, dry cells' own included
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
-Array1<int> g_wetpart;              // block counts of the wet rows
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
 std::array<long, 6> g_polishes{};   // solves at their floor in the mean only, per equation
 std::array<long, 6> g_near{};       // solves that ended (or, unjudged, started close enough to end) under their floor
@@ -50,13 +49,11 @@ void relax_pass(const Array1<int>& iwet, const Array2<float>& acoef, Array1<floa
   double* part = g_part.data();
   float* mpart = g_maxpart.data();
   std::uint64_t* kpart = g_keypart.data();
-  int* wpart = g_wetpart.data();
 #pragma omp parallel for schedule(static)
   for (int b = 0; b < nb; ++b) {
     double sq = 0.0;
     float big = 0.0f;
     std::uint64_t key = 0;
-    int nwet = 0;
     for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
       const float* __restrict a = A.col(i);
       const int* __restrict c = C.col(i);
@@ -71,28 +68,23 @@ void relax_pass(const Array1<int>& iwet, const Array2<float>& acoef, Array1<floa
       const float r = static_cast<float>(wet[i]) * own;
       rp[i] = r;
       sq += static_cast<double>(r) * r;
-      nwet += wet[i] != 0 ? 1 : 0;
-      // The skip test: the largest residual of every cell, a dry cell's own included (a row
-      // the equation keeps in the solve can move its level, which wets it again).
+      // The skip test: the largest residual of every cell. A dry cell's equation is solved too
+      // and can move its level (which wets it again) without counting in the normalised
+      // residual, so its own residual counts here.
       big = qmax(big, std::fabs(own));
       if constexpr (kKey) key += wet[i] != 0 ? wet_term(i) : 0;
     }
     part[b] = sq;
     mpart[b] = big;
-    wpart[b] = nwet;
     if constexpr (kKey) kpart[b] = key;
   }
 }
-
-// The root mean square of the normalised residual over the wet rows, `nwet` of them: a dry row
-// neither adds to it nor dilutes it, so a grid that is mostly dry is solved as tightly as a wet one.
-float wet_rms(double sq, int nwet) { return std::sqrt(static_cast<float>(sq) / static_cast<float>(std::max(nwet, 1))); }
 
 // The residual an unrelaxed solve reached, normalised as the start residual: its root mean square
 // over the wet cells and its largest value over every cell (a dry cell's own included, as in the
 // skip test), by fixed blocks.
 void reached_pass(const Array1<int>& iwet, const Array2<float>& acoef, const Array1<float>& su, const Array1<float>& phi,
-                  const Array1<float>& apa, int nwet, float& rms, float& largest) {
+                  const Array1<float>& apa, float& rms, float& largest) {
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
   const int nb = sum_blocks(n);
@@ -125,7 +117,7 @@ void reached_pass(const Array1<int>& iwet, const Array2<float>& acoef, const Arr
     sq += part[b];
     big = qmax(big, g_maxpart(b + 1));
   }
-  rms = wet_rms(sq, nwet);
+  rms = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   largest = big;
 }
 
@@ -166,7 +158,6 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
   ensure_size(g_part, nb);
   ensure_size(g_maxpart, nb);
   ensure_size(g_keypart, nb);
-  ensure_size(g_wetpart, nb);
   double* part = g_part.data();
   // The Krylov solvers keep the pressure and transport preconditioners across solves and compare
   // the wet set; its key is taken by this pass.
@@ -182,13 +173,11 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
   }
   double sq = 0.0;
   float big = 0.0f;
-  int nwet = 0;
   for (int b = 0; b < nb; ++b) {
     sq += part[b];
     big = qmax(big, g_maxpart(b + 1));
-    nwet += g_wetpart(b + 1);
   }
-  const float resid = wet_rms(sq, nwet);
+  const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
   f.ressolv(ieq) = resid;
   g_solv.convstat = 1;
   // Without `judge`, a solve counts as ending under its floor from its start: an unrelaxed
@@ -286,7 +275,7 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
   // iteration around it); further off, a tenth would not end it under the floor.
   if (judge && g_solv.convstat != 0) {
     float rms = 0.0f, largest = 0.0f;
-    reached_pass(f.iwet, acoef, su, phi, ap, nwet, rms, largest);
+    reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
     const int first = g_solv_iterations;
     const bool krylov = isolv == 3 || isolv == 4;
     if (krylov && std::isless(rms, floor) && !std::isless(largest, floor) &&
@@ -302,7 +291,7 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
       g_solv_controls = nullptr;
       g_solv_reltarget = kSolvRelTarget;  // direct solver calls outside SOLVE keep the default
       g_solv_iterations += first;
-      if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, nwet, rms, largest);
+      if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
     }
     if (g_solv.convstat != 0 && std::isless(largest, floor) && std::isless(rms, floor)) ++g_near[ieq - 1];
   }
