@@ -184,19 +184,18 @@ der::PolygonFaces polygon_face_views() {
 // rows after the solve (dry_cell_corrections). In the solve they would cost Krylov work, and a
 // dried region would be a singular block (a dry cell with no wet neighbour keeps coefficients to
 // its dry neighbours and no storage) that weakens the multigrid of the wet cells. Each dry row is
-// kept as assembled and becomes an identity row (its start iterate nil): its source is the row's
-// own normalised residual at that start, as the solver's start pass would have found it, so that
-// the solver's skip and floor tests see the same residuals as with the row in the solve.
+// kept as assembled and becomes an identity row with no source (its iterate nil from the start to
+// the end): it adds nothing to the residuals the solver starts from and stops at, so the wet
+// block is solved as tightly however much of the grid is dry.
 void PP_DRY_ROWS_OUT() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   FLOW_WORK_SIZE();
   FLOW_WORK& w = g_flow_work;
   const int n = g.ncells;
-  const float alpha = f.relaxsolv(1), ralpha = 1.0f / alpha, oma = 1.0f - alpha;
+  const float alpha = f.relaxsolv(1);
   const int* __restrict iwet = raw1(std::as_const(f.iwet));
   const int* __restrict ncface = raw1(g.ncface);
-  const Raw2<const int> c2c = raw2(g.cell2cell);
   const Raw2<float> acoef = raw2(f.acoef), row = raw2(w.dryrow);
   float* __restrict su = raw1(f.su);
   float* __restrict sp = raw1(f.sp);
@@ -206,20 +205,14 @@ void PP_DRY_ROWS_OUT() {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (iwet[i] != 0) continue;
-    const int nf = ncface[i];
     float* __restrict a = acoef.col(i);
-    const float S = face_total(a, nf);
-    const float T = face_sum(a, c2c.col(i), nf, x);
-    const float api = (S - sp[i]) * ralpha;
-    const float sui = su[i] + oma * x[i] * api;
-    const float own = api > 0.0f ? (T + sui - x[i] * api) / api : 0.0f;
-    for (int k = 1; k <= nf; ++k) {
+    for (int k = 1; k <= ncface[i]; ++k) {
       row(k, i) = a[k - 1];
       a[k - 1] = 0.0f;
     }
     dsu[i] = su[i];
     dsp[i] = sp[i];
-    su[i] = own;
+    su[i] = 0.0f;
     sp[i] = -alpha;
     x[i] = 0.0f;
   }

@@ -28,7 +28,7 @@ extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();
 // Takes the dry cells' rows out of the assembled pressure-correction equation: each keeps its
 // coefficients, source and sp in the work store (PVFC computes the dry corrections from them) and
-// becomes an identity row whose source is the row's own residual at the start of the solve.
+// becomes an identity row with no source, nil from the start of the solve to its end.
 void PP_DRY_ROWS_OUT();
 
 // Every grid kind: a wet cell that ends the step too shallow to keep water for its drying (its

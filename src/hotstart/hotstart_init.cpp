@@ -77,6 +77,52 @@ void hot_start_levels(long i) {
   f.iwet1(i) = f.iwet(i);
 }
 
+namespace {
+
+// Derived per-cell state from the restored pressure and bed: depths, wet flags and levels, and the
+// water each dry cell keeps.
+void derive_cell_state() {
+  const HOT_DEF& h = g_hot;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const long nD = g.ncellsD;
+  const float dry_depth = f.hmin + 1.0e-5f;
+  // Wet flags written by a continued run are the flags its next step takes as the previous
+  // level's: a dry cell keeps them whatever level it shows.
+  const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
+  g_wet_written = wet_read;
+  if (h.icwet && f.nfsch == 0) hot_keep_written_state();
+  // A dry or thin cell keeps the water its level gives; the film its level is raised to below
+  // serves the momentum terms only.
+  const bool held = !hot_held_depth_restored();
+  for (long i = 1; i <= nD; ++i) {
+    const float d = f.p(i) * f.gravinv - g.zb(i);
+    if (held && i <= f.hheld.size()) f.hheld(i) = RESTING_DEPTH(f.p(i), g.zb(i));
+    if (dry_depth > d) {
+      f.iwet(i) = 0;
+      f.u(i) = 0.0f;
+      f.v(i) = 0.0f;
+      f.eta(i) = -999.0f;
+      if (!h.icpres) f.p(i) = (g.zb(i) + f.hmin - 1.0e-4f) * f.grav;
+      f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+    } else {
+      f.iwet(i) = 1;
+      f.eta(i) = f.p(i) * f.gravinv;
+      f.h(i) = d;
+    }
+    if (i <= g.ncells && i <= wet_read.size()) {
+      f.iwet(i) = wet_read(i);
+      if (f.iwet(i) == 0) f.eta(i) = -999.0f;
+    }
+    hot_start_levels(i);
+  }
+  if (held)
+    for (long i = 1; i <= g.ncells && i <= f.hheld.size(); ++i)
+      if (f.iwet(i) != 0) f.hheld(i) = 0.0f;
+}
+
+}  // namespace
+
 void HOT_INIT() {
   HOT_DEF& h = g_hot;
   TIME_DEF& t = g_time;
@@ -98,35 +144,7 @@ void HOT_INIT() {
   // The statistics accumulators of the open windows came with the initial condition itself
   // (hot_extra_fields): the statistics file holds closed windows only.
 
-  // Derived per-cell state from the restored pressure and bed.
-  const long nD = g.ncellsD;
-  const float dry_depth = f.hmin + 1.0e-5f;
-  // Wet flags written by a continued run are the flags its next step takes as the previous
-  // level's: a dry cell keeps them whatever level it shows.
-  const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
-  g_wet_written = wet_read;
-  if (h.icwet && f.nfsch == 0) hot_keep_written_state();
-  for (long i = 1; i <= nD; ++i) {
-    const float d = f.p(i) * f.gravinv - g.zb(i);
-    if (dry_depth > d) {
-      f.iwet(i) = 0;
-      f.u(i) = 0.0f;
-      f.v(i) = 0.0f;
-      f.eta(i) = -999.0f;
-      if (!h.icpres) f.p(i) = (g.zb(i) + f.hmin - 1.0e-4f) * f.grav;
-      f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
-    } else {
-      f.iwet(i) = 1;
-      f.eta(i) = f.p(i) * f.gravinv;
-      f.h(i) = d;
-    }
-    if (i <= g.ncells && i <= wet_read.size()) {
-      f.iwet(i) = wet_read(i);
-      if (f.iwet(i) == 0) f.eta(i) = -999.0f;
-    }
-    hot_start_levels(i);
-  }
-  if (!hot_held_depth_restored()) FLOW_RESTING_WATER();
+  derive_cell_state();
 
   // The dummy cell behind each open face takes the state the last step left there when the
   // initial condition carries it (a continued run), otherwise its boundary cell's state. Its bed

@@ -212,6 +212,9 @@ struct EqState {
   float dt = 0.0f;
   int isolv = -1;
   int last_steps = 0;
+  // Krylov steps of the first solve after the build (its continuations included), 0 until known,
+  // and the solves since the build.
+  int fresh_steps = 0, since_build = 0;
   int builds = 0;
   long solves = 0, steps = 0;
   double seconds = 0.0, build_seconds = 0.0;  // in its Krylov solves, in its builds (wall clock)
@@ -278,6 +281,15 @@ void build_from_csr(EqState& e, PrecondKind kind, int n) {
     int ierr = 0;
     ILUTP(n, ierr);
   }
+}
+
+// The Krylov steps above which a solve rebuilds its equation's kept preconditioner. A multigrid
+// hierarchy is rebuilt when the cycle of its old matrix has weakened: its solves take more than
+// twice what the first solve after its build took (and more than kAmgRebuildSteps), so a grid
+// whose fresh hierarchy itself needs more is not rebuilt at every solve.
+int rebuild_limit(PrecondKind kind, int fresh_steps) {
+  if (kind != PrecondKind::kAmg) return kRebuildSteps;
+  return std::max(kAmgRebuildSteps, 2 * fresh_steps);
 }
 
 PrecondKind kind_for(int ieq) {
@@ -355,6 +367,7 @@ void PRECOND_RESET() {
     e.built = false;
     e.pending = false;
     e.last_steps = 0;
+    e.fresh_steps = e.since_build = 0;
     e.builds = 0;
     e.solves = e.steps = 0;
   }
@@ -393,7 +406,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   if (ieq != 0) {
     key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(c->iwet, n);
     rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != c->dtime || e.isolv != g_solv.isolv ||
-              e.last_steps > (kind == PrecondKind::kAmg ? kAmgRebuildSteps : kRebuildSteps);
+              e.last_steps > rebuild_limit(kind, e.fresh_steps);
   }
   if (!rebuild) return;
   const double t0 = omp_get_wtime();
@@ -408,6 +421,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   e.dt = c ? c->dtime : 0.0f;
   e.isolv = g_solv.isolv;
   e.last_steps = 0;
+  e.fresh_steps = e.since_build = 0;
   e.builds += 1;
 }
 
@@ -462,6 +476,8 @@ void PRECOND_DONE(int krylov_steps) {
   EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0];
   e.last_steps = g_solv_continuing ? e.last_steps + krylov_steps : krylov_steps;
   e.solves += g_solv_continuing ? 0 : 1;
+  e.since_build += g_solv_continuing ? 0 : 1;
+  if (e.since_build == 1) e.fresh_steps = e.last_steps;
   e.steps += krylov_steps;
   e.seconds += omp_get_wtime() - e.started;
 }
@@ -505,6 +521,13 @@ std::vector<PrecondHotField> precond_hot_fields(const std::vector<int>& equation
                       const float v = first(w);
                       e->last_steps = v >= 0.0f && v < 1.0e6f ? static_cast<int>(v) : kRebuildSteps + 1;
                     }});
+    list.push_back({pre + "Krylov_Steps_Fresh", lab + "fresh-steps",
+                    scalar([e] { return static_cast<float>(e->fresh_steps); }),
+                    [e, first](const Array1<float>& w) {
+                      const float v = first(w);
+                      e->fresh_steps = v >= 0.0f && v < 1.0e6f ? static_cast<int>(v) : 0;
+                      e->since_build = 1;  // the first solve after the build is behind
+                    }});
     list.push_back({pre + "Dtime", lab + "dtime", scalar([e] { return e->dt; }),
                     [e, first](const Array1<float>& w) { e->dt = first(w); }});
     list.push_back({pre + "Solver", lab + "solver", scalar([e] { return static_cast<float>(e->isolv); }),
@@ -529,7 +552,7 @@ void precond_hot_done(int ieq, bool complete) {
   EqState& e = g_pc.eq[ieq];
   if (!complete) e.pending = false;
   e.built = false;
-  if (!e.pending) e.last_steps = 0;
+  if (!e.pending) e.last_steps = e.fresh_steps = e.since_build = 0;
 }
 
 PrecondKind precond_kind() { return g_pc.kind; }

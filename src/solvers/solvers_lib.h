@@ -78,8 +78,8 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
 //   4, 5, 6 transport: ILUTP.
 // The multigrid hierarchy and the ILUTP factors are kept between solves of the same equation and
 // rebuilt only when that equation's previous solve needed more than kRebuildSteps Krylov steps
-// (the multigrid: kAmgRebuildSteps), or the grid, the wet/dry set or the time step changed since
-// they were built. The rule reads the solve history only, never the thread count or timing.
+// (the multigrid: more than kAmgRebuildSteps and more than twice the first solve after its
+// build), or the grid, the wet/dry set or the time step changed since they were built. The rule reads the solve history only, never the thread count or timing.
 enum class PrecondKind { kIlutp, kJacobi, kAmg };
 // Cells from which the pressure correction uses this program's threaded multigrid (SaAmg) by
 // default: below them a step is too short for threads to pay.

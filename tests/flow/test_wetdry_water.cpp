@@ -15,6 +15,7 @@
 #include "flow/flow_imp_private.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
+#include "solvers/solvers_lib.h"
 #include "../geospatial/tel_test_util.h"
 #include "structures/structures.h"
 #include "support/stored_water.h"
@@ -171,8 +172,8 @@ TEST_P(Water, TidalFlatDrainsThroughTheBoundaryAndRefills) {
 }
 
 // The pressure correction's dry rows leave the solve: after the assembly of a step with a dry
-// flat beside wet water, each dry row is an identity row (no coefficient, unit diagonal, start
-// nil) and no wet row couples to a dry cell, so the solve is the wet cells' system and a dried
+// flat beside wet water, each dry row is an identity row (no coefficient, unit diagonal, no
+// source, start nil) and no wet row couples to a dry cell, so the solve is the wet cells' system and a dried
 // region is no singular block; the dry rows as assembled are kept for their corrections after
 // the solve. The kept row of a dry cell beside wet water couples it to its wet neighbours only.
 TEST_P(Water, DryRowsLeaveThePressureSolve) {
@@ -211,11 +212,52 @@ TEST_P(Water, DryRowsLeaveThePressureSolve) {
     if (g_flow.iwet(i) == 0) {
       EXPECT_EQ(g_flow.sp(i), -alpha);
       EXPECT_EQ(g_flow.pp(i), 0.0f);
-      EXPECT_TRUE(std::isfinite(g_flow.su(i)));
+      EXPECT_EQ(g_flow.su(i), 0.0f);
       dry_beside_wet += wetnb;
     }
   }
   EXPECT_GE(dry_beside_wet, 4);
+}
+
+// The pressure solve of a grid that is mostly dry (a channel of 5 columns of 20 beside land 1 m
+// above the datum, its level tilted): the solve reduces the wet rows' residual to the solver's
+// target, a thousandth of their own start (the dry rows adding nothing to it).
+float land_bed(int c) { return c < 5 ? -2.0f : 1.0f; }
+
+TEST_P(Water, PressureSolveOfAMostlyDryGridStopsOnItsWetRows) {
+  dir.write("west.bid", west_string(20, 4));
+  start(20, 4, 100.0f, land_bed, level_tilted, "HYDRO_TIMESTEP 10 sec\nSIMULATION_DURATION 1 hrs\n");
+  steps(5);
+  const int n = g_geo.ncells;
+  ASSERT_EQ(wet_count(), 20);
+  ASSERT_EQ(g_flow.relaxsolv(1), 1.0f);
+  COEFSOURCESINK_PP();
+  BOUND_PP();
+  PP_DRY_ROWS_OUT();
+  // The normalised residual of the wet rows, root mean square.
+  auto wet_residual = [&](const Array1<float>& su) {
+    double sq = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      if (g_flow.iwet(i) == 0) continue;
+      double t = 0.0, s = 0.0;
+      for (int k = 1; k <= g_geo.ncface(i); ++k) {
+        s += g_flow.acoef(k, i);
+        t += static_cast<double>(g_flow.acoef(k, i)) * g_flow.pp(g_geo.cell2cell(k, i));
+      }
+      const double ap = s - g_flow.sp(i);
+      const double r = (t + su(i) - ap * g_flow.pp(i)) / ap;
+      sq += r * r;
+    }
+    return std::sqrt(sq / 20.0);
+  };
+  const Array1<float> su0 = g_flow.su;
+  const double start_residual = wet_residual(su0);
+  ASSERT_GT(start_residual, 0.0);
+  SOLVE(flow_solve_controls(), g_flow.acoef, g_flow.su, g_flow.sp, g_flow.rsp, g_flow.pp, 1, 0.0f, false);
+  EXPECT_GT(g_solv_iterations, 0);
+  const double ratio = wet_residual(su0) / start_residual;
+  EXPECT_LT(ratio, 1.0e-3);
+  EXPECT_GT(ratio, 1.0e-9);
 }
 
 // A river of 5 m3/s entering 20 x 3 cells of 100 m whose bed falls from +0.44 m (west) to

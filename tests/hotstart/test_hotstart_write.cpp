@@ -159,14 +159,15 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   // per face slot, the cell viscosity, a face pressure and depth per face slot, the four velocity
   // and two pressure gradients, the bed drag and bed-stress velocity, the bed shear stress, shear
   // velocity and roughness length), then the kept
-  // pressure-correction preconditioner (rule state, wet flags, diagonal, a coefficient per face
+  // pressure-correction preconditioner (rule state with the first solve's steps after its build,
+  // wet flags, diagonal, a coefficient per face
   // slot), then the step counter, the clock and step-size control (three parts of double values)
   // and the water the dry cells keep. The single set, written once, lies in the first of its
   // two folders.
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   const int nf = g_geo.nfacemax;
   const std::string set = "DATA    \"ASCII_HotStart/SingleHotStart_1/SingleHotStart_";
-  ASSERT_EQ(single.size(), 8u + 4u * nf + 1u + 11u + 6u + nf + 2u + 3u + 2u);  // + the dummy cells' viscosities
+  ASSERT_EQ(single.size(), 8u + 4u * nf + 1u + 11u + 7u + nf + 2u + 3u + 2u);  // + the dummy cells' viscosities
   EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 8),
             (std::vector<std::string>{"SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"", set + "p.dat\"",
                                       set + "eta.dat\"", set + "vel.dat\"", set + "vel-u.dat\"",

@@ -80,6 +80,18 @@ TEST_F(Precond, EachEquationGetsItsKind) {
   EXPECT_EQ(precond_builds(0), 3);
 }
 
+// The source that keeps e.exact the answer of e after its coefficients changed.
+void exact_source(Equation& e) {
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    float S = 0.0f, T = 0.0f;
+    for (int k = 1; k <= g_geo.ncface(i); ++k) {
+      S += e.acoef(k, i);
+      T += e.acoef(k, i) * e.exact(g_geo.cell2cell(k, i));
+    }
+    e.su(i) = (S - e.sp(i)) * e.exact(i) - T;
+  }
+}
+
 TEST_F(Precond, KeptUntilTheRuleAsksForARebuild) {
   cart_grid(20, 16, 50);
   use(4);
@@ -116,14 +128,7 @@ TEST_F(Precond, KeptUntilTheRuleAsksForARebuild) {
   // A changed matrix under the kept preconditioner still reaches the tolerance.
   for (int i = 1; i <= g_geo.ncells; ++i)
     for (int k = 1; k <= g_geo.ncface(i); ++k) e.acoef(k, i) *= 1.0f + 0.2f * std::sin(0.1f * float(i));
-  for (int i = 1; i <= g_geo.ncells; ++i) {
-    float S = 0.0f, T = 0.0f;
-    for (int k = 1; k <= g_geo.ncface(i); ++k) {
-      S += e.acoef(k, i);
-      T += e.acoef(k, i) * e.exact(g_geo.cell2cell(k, i));
-    }
-    e.su(i) = (S - e.sp(i)) * e.exact(i) - T;
-  }
+  exact_source(e);
   const double r0 = solvtest::rms_residual(e, solvtest::start_vector(e));
   for (int ieq : {1, 4}) {
     const int built = precond_builds(ieq);
@@ -176,14 +181,7 @@ TEST_F(Precond, ADriftedMultigridIsRebuiltAfterAFewMoreSteps) {
     for (int i = 1; i <= g_geo.ncells; ++i)
       for (int k = 1; k <= g_geo.ncface(i); ++k)
         if ((i / 3) % 2 == 0) e.acoef(k, i) *= 100.0f;
-    for (int i = 1; i <= g_geo.ncells; ++i) {
-      float S = 0.0f, T = 0.0f;
-      for (int k = 1; k <= g_geo.ncface(i); ++k) {
-        S += e.acoef(k, i);
-        T += e.acoef(k, i) * e.exact(g_geo.cell2cell(k, i));
-      }
-      e.su(i) = (S - e.sp(i)) * e.exact(i) - T;
-    }
+    exact_source(e);
     int stale = 0;
     solve(e, 1, 1, &stale);
     EXPECT_EQ(precond_builds(1), 1);
@@ -193,6 +191,46 @@ TEST_F(Precond, ADriftedMultigridIsRebuiltAfterAFewMoreSteps) {
     solve(e, 1);
     EXPECT_EQ(precond_builds(1), 2);
   }
+  unsetenv("TQR2D_PRESSURE_AMG");
+}
+
+// Where the multigrid's fresh hierarchy itself needs more than kAmgRebuildSteps Krylov steps (a
+// weak diagonal under coefficients a hundred times larger on every other group of three cells),
+// the hierarchy is kept while the solves take no more than twice what the first solve after its
+// build took, not rebuilt at every solve; once the coefficients drift far from the hierarchy's, a
+// solve of more than twice that count rebuilds it before the next. (hypre's cycle: the program's
+// own does not converge on this matrix within the solver's step limit.)
+TEST_F(Precond, AMultigridWhoseFreshSolveNeedsManyStepsIsKept) {
+  setenv("TQR2D_PRESSURE_AMG", "hypre", 1);
+  cart_grid(60, 50, 50);
+  use(4);
+  g_solv.pressure_amg = 2;
+  g_time.dtime = 60.0f;
+  Equation e = solvtest::manufactured(0.01f);
+  auto scale_columns = [&](float big) {
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      for (int k = 1; k <= g_geo.ncface(i); ++k)
+        if ((i / 3) % 2 == 0) e.acoef(k, i) *= big;
+    exact_source(e);
+  };
+  scale_columns(100.0f);
+  int fresh = 0, again = 0;
+  const Array1<float> first = solve(e, 1, 1, &fresh);
+  ASSERT_EQ(precond_builds(1), 1);
+  ASSERT_GT(fresh, kAmgRebuildSteps);
+  ASSERT_LT(fresh, 40);
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_TRUE(same_bits(solve(e, 1, 1, &again), first));
+    EXPECT_EQ(again, fresh);
+    EXPECT_EQ(precond_builds(1), 1);
+  }
+  scale_columns(1.0e-4f);
+  int stale = 0;
+  solve(e, 1, 1, &stale);
+  EXPECT_EQ(precond_builds(1), 1);
+  ASSERT_GT(stale, 2 * fresh);
+  solve(e, 1);
+  EXPECT_EQ(precond_builds(1), 2);
   unsetenv("TQR2D_PRESSURE_AMG");
 }
 
