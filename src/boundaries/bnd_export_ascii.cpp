@@ -13,7 +13,7 @@
 #include "hotstart/hotstart.h"
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
-#include "main/startup.h"
+#include "interpolation/latlon_dataset.h"
 #include "meteorological/met.h"
 #include "output/output.h"
 #include "salinity/salinity.h"

@@ -12,7 +12,7 @@
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
-#include "main/startup.h"
+#include "interpolation/latlon_dataset.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "interpolation/latlon_dataset.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/model_grid.h"
