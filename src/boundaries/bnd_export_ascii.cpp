@@ -15,6 +15,7 @@
 #include "io/voqa_datasets.h"
 #include "interpolation/latlon_dataset.h"
 #include "meteorological/met.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "utilities/diag_lib.h"

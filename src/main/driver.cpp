@@ -13,6 +13,7 @@
 #include "main/stage.h"
 #include "main/startup.h"
 #include "main/summary.h"
+#include "output/dataset_writers.h"
 #include "utilities/team.h"
 #include "output/output.h"
 #include "output/schedule.h"

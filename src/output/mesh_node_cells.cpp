@@ -50,7 +50,7 @@ MeshRecordCells::~MeshRecordCells() {
   const bool held = f.etamax.size() >= n;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) m.reached(i) = m.record(i) == 1 || (held && f.etamax(i) > g.zb(i)) ? 1 : 0;
-  g_interp.nodecells = &m.reached;
+  out_node_cells_keep(&m.reached);
 }
 
 }  // namespace tqr

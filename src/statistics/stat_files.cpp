@@ -17,6 +17,7 @@
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "hotstart/hotstart.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "output/own_copies.h"
 #include "sediment/sediment.h"

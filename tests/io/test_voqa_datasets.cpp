@@ -12,6 +12,7 @@
 #include "io/voqa_datasets.h"
 #include "main/startup.h"
 #include "modeldata/voqa_private.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
