@@ -28,7 +28,7 @@ MeshNodeCells g_mesh_cells;
 }  // namespace
 
 MeshRecordCells::MeshRecordCells() {
-  if (g_geo.ncellpoly <= 0) return;
+  if (!dataset_on_nodes(DatasetLayout::grid)) return;  // only node values are means over cells
   MeshNodeCells& m = g_mesh_cells;
   m.fit();
   const FLOW_DEF& f = g_flow;
