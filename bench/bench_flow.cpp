@@ -273,6 +273,8 @@ void ensure_exp_basin(int n, float (*level)(float, float)) {
     tqr::GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
     tqr::g_run.flowon = true;
     tqr::SOLUTION_SCHEME_OPTION();
+    tqr::PRESTART_EXP_SHARED();
+    tqr::SIM_START_PRINT();
     tqr::EXP_C_START();
     for (int i = 1; i <= tqr::g_geo.ncells; ++i) tqr::g_flow.eta(i) = level(tqr::g_geo.x(i), tqr::g_geo.y(i));
     tqr::UPDATEDUMMYCELLS(tqr::g_flow.eta);
@@ -340,6 +342,8 @@ void ensure_tel_basin(int nc) {
     tqr::GET_COM_ARG({"basin.tqcards", "--non-interactive"}, in);
     tqr::g_run.flowon = true;
     tqr::SOLUTION_SCHEME_OPTION();
+    tqr::PRESTART_EXP_SHARED();
+    tqr::SIM_START_PRINT();
     tqr::EXP_T_START();
     for (int i = 1; i <= tqr::g_geo.ncells; ++i) tqr::g_flow.eta(i) = tilted(tqr::g_geo.x(i), tqr::g_geo.y(i));
     for (int k = 1; k <= tqr::g_exp.nghostpair; ++k)

@@ -41,7 +41,7 @@ void BM_MapActiveToFull(benchmark::State& state) {
   const tqr::GEO_DEF& g = tqr::g_geo;
   tqr::Array1<float> active(g.ncellsD, 1.5f), full(g.ncellsfull);
   for (auto _ : state) {
-    tqr::MAP_SCAL_ACTIVE2FULL(active, full, 1);
+    tqr::MAP_SCAL_ACTIVE2FULL(active, full, 1, nullptr);
     benchmark::DoNotOptimize(full.data());
   }
   state.SetItemsProcessed(state.iterations() * g.ncellsfull);

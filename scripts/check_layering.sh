@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Layering check: the numerics, grid and file libraries include no header of a process module,
-# and read the model view (g_view and its helpers view_iwet, flow_faces, solve_controls) only in
-# the files listed in view_readers below, which still take those values from it rather than as
-# arguments: a read in any other file of a lower library fails the check, so the list only
-# shrinks. Prints every offending line and exits 1; exits 0 when the lower libraries are clean.
+# Layering check.
+# - The numerics, grid and file libraries (the lower libraries) include no header of a process
+#   module or of main/, and no module outside main/ includes a header of main/ (the run frame is
+#   on top: it calls the modules, none calls up into it).
+# - The lower libraries read no model view (g_view, view_iwet, flow_faces, solve_controls): what
+#   they need of the process modules' state comes as arguments.
+# - A lower library declares no process-wide variable for its callers (an `extern` variable)
+#   beyond the module records and registries listed in records below: a caller hands a lower
+#   library its values as arguments or in a struct it owns, never by setting a variable.
+# Prints every offending line and exits 1; exits 0 when the tree is clean.
 # Usage: scripts/check_layering.sh [source root, default: the repository's src/]
 set -u
 
@@ -11,13 +16,19 @@ src=${1:-$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)/src}
 lower="utilities modeldata io geospatial interpolation derivatives schemes solvers"
 upper="flow|boundaries|sediment|salinity|temperature|meteorological|friction|steering|waves|hotstart|output|statistics|structures|dredge|nesting|explicit|roller|quasi3d|main"
 
-# Lower-library files that still read the model view (relative to the source root).
-view_readers="utilities/model_view.h utilities/model_view.cpp
-  io/ascii_solutions.cpp io/text_datasets.cpp io/tools.cpp io/tools_common.cpp io/tools_maxwse.cpp
-  io/tools_multi.cpp io/voqa_datasets.cpp
-  geospatial/grid_mapping.cpp interpolation/cell2node.cpp"
+# The process-wide variables of the lower libraries: each module's record and the registries the
+# process modules fill at start-up.
+records="g_run g_diag g_watch g_diagvar g_cf g_geo g_bndstrings g_interp g_der g_solv g_csr g_solv_iterations"
 
 status=0
+for dir in "$src"/*/; do
+  mod=$(basename "$dir")
+  [ "$mod" = main ] && continue
+  while IFS= read -r hit; do
+    echo "$hit  <- $mod/ includes a header of the run frame (main/)"
+    status=1
+  done < <(grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]main/" "$dir"*.cpp "$dir"*.h 2>/dev/null)
+done
 for lib in $lower; do
   if [ ! -d "$src/$lib" ]; then
     echo "check_layering: no folder $src/$lib" >&2
@@ -29,13 +40,18 @@ for lib in $lower; do
   done < <(grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($upper)/" \
              "$src/$lib"/*.cpp "$src/$lib"/*.h 2>/dev/null)
   while IFS= read -r hit; do
-    file=${hit%%:*}
-    case " $(echo $view_readers) " in
-      *" ${file#"$src"/} "*) continue ;;
-    esac
     echo "$hit  <- $lib/ reads the model view: take the value as an argument"
     status=1
   done < <(grep -nHwE "g_view|view_iwet|flow_faces|solve_controls" "$src/$lib"/*.cpp "$src/$lib"/*.h 2>/dev/null)
+  while IFS= read -r hit; do
+    name=$(sed -E 's/^[^:]*:[0-9]+:[[:space:]]*extern[[:space:]]+//; s/\[.*//; s/[[:space:]]*(=.*)?;.*$//; s/.*[[:space:]*&]//' <<<"$hit")
+    case " $(echo $records) " in
+      *" $name "*) continue ;;
+    esac
+    echo "$hit  <- $lib/ declares a process-wide variable: take the value as an argument"
+    status=1
+  done < <(grep -nHE "^[[:space:]]*extern[[:space:]]" "$src/$lib"/*.cpp "$src/$lib"/*.h 2>/dev/null |
+             grep -vE "extern[[:space:]]+\"C\"|\(")
 done
-[ $status -eq 0 ] && echo "check_layering: the lower libraries include no process-module header and read the model view only where listed"
+[ $status -eq 0 ] && echo "check_layering: no include goes up, the lower libraries read no model view and declare no process-wide variable beyond their records"
 exit $status

@@ -288,9 +288,6 @@ extern EXP_DEF g_exp;
 
 void EXP_DEFAULT();
 
-// Shared start-up of the explicit drivers (main/startup.cpp).
-void PRESTART_EXP_SHARED();
-
 // Balance-check card of the first card pass: "BalanceCheck" followed by the interval in seconds.
 void BALANCECHECK_CARDS(const std::string& card, bool& found);
 // Second pass over the card file for the cards only the explicit solver reads.
@@ -446,8 +443,6 @@ void BALANCECHECK_TEL_MASS();
 void BALANCECHECK_TEL_MOM();
 void BALANCECHECK_TEL_SAL_MASS();
 void BALANCECHECK_TEL_SAL_FLUX();
-// Telescoping driver.
-void TQR_FLOW_EXP_T();
 
 // ---- Initial conditions and hot starts ----
 // Active cells of `eta` take the level of the initial condition the card file names (nothing

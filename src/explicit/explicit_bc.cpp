@@ -12,7 +12,7 @@
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
-#include "main/team.h"
+#include "utilities/team.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/numerics.h"

@@ -10,16 +10,16 @@
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
-#include "main/driver.h"
-#include "main/team.h"
 #include "meteorological/met.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
+#include "solvers/solvers.h"
 #include "statistics/statistics.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
+#include "utilities/team.h"
 #include "utilities/stop.h"
 #include "utilities/fortfmt.h"
 #include "utilities/text.h"
@@ -78,14 +78,12 @@ void explicit_sediment() {
   }
 }
 
-// Start-up of both grid types up to the explicit arrays.
+// Start-up of both grid types up to the explicit arrays, after the run frame's shared start-up.
 void explicit_start() {
   EXP_DEF& e = g_exp;
   e.ncycle = 20;
   e.icycle = 20;
   e.cyclefirst = true;
-  PRESTART_EXP_SHARED();
-  SIM_START_PRINT();
   READCARDFILE_EXP();
   PRESTART_EXP();
 }
@@ -145,8 +143,6 @@ void explicit_end() {
   if (g_exp.filmvol.size() > 0)
     DIAG_PRINT_MESSAGE("Water added by the depth film: " + trim(fmt::ES(EXP_FILM_VOLUME(), 12, 4)) +
                        " m^3");
-  SIM_END_PRINT();
-  FLOW_CLEANUP();
 }
 
 }  // namespace
@@ -201,7 +197,7 @@ void EXP_C_STEP() {
   if (g_run.waveon) WAVE_EVAL();
   EXP_UPDATE_CYCLE();
   // The step's parallel loops run on the processors that other programs leave free.
-  const LoadAdaptedTeam team;
+  const LoadAdaptedTeam team(g_solv.isolv);
   UPDATE_WSE_BC();
   UPDATE_Q_BC();
   UPDATE_VELOCITIES_AND_DEPTHS();
@@ -222,33 +218,6 @@ void EXP_C_STEP() {
 }
 
 void EXP_C_END() { explicit_end(); }
-
-void TQR_FLOW_EXP_C() {
-  const TIME_DEF& t = g_time;
-  EXP_C_START();
-  while (run_time_left(t.timesec8, t.simdur)) EXP_C_STEP();
-  EXP_C_END();
-}
-
-void TQR_FLOW_EXP_GRIDTYPE() {
-  switch (g_geo.igridtype) {
-    case 0:
-      console_line("     using explicit cartesian grid solver");
-      TQR_FLOW_EXP_C();
-      return;
-    case 1:
-      console_line("     using explicit telescoping grid solver");
-      TQR_FLOW_EXP_T();
-      return;
-    default:
-      if (g_geo.igridtype < 0) return;
-      // A grid the solver cannot step: the run fails.
-      console_line("Grid Type not supported by the explicit solver");
-      console_line("Program terminated");
-      console_line("");
-      stop_program(1);
-  }
-}
 
 void EXP_T_START() {
   explicit_start();
@@ -271,7 +240,7 @@ void EXP_T_STEP() {
   EXP_TIMING();
   if (g_run.waveon) WAVE_EVAL();
   EXP_UPDATE_CYCLE();
-  const LoadAdaptedTeam team;
+  const LoadAdaptedTeam team(g_solv.isolv);
   UPDATE_WSE_BC();
   UPDATE_Q_BC_TEL();
   UPDATE_UV_FROM_QXQY_TEL();
@@ -316,12 +285,5 @@ void EXP_T_STEP() {
 }
 
 void EXP_T_END() { explicit_end(); }
-
-void TQR_FLOW_EXP_T() {
-  const TIME_DEF& t = g_time;
-  EXP_T_START();
-  while (run_time_left(t.timesec8, t.simdur)) EXP_T_STEP();
-  EXP_T_END();
-}
 
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
 #include "modeldata/voqa.h"
+#include "output/dataset_writers.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "statistics/statistics.h"

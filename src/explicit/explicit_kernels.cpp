@@ -14,7 +14,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
-#include "main/team.h"
+#include "utilities/team.h"
 #include "meteorological/met.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"

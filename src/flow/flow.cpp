@@ -12,7 +12,7 @@
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
-#include "main/startup.h"
+#include "interpolation/latlon_dataset.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
@@ -23,7 +23,6 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/numerics.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
@@ -36,24 +35,8 @@ FLOW_DEF g_flow;
 FLOW_WORK g_flow_work;
 TIME_DEF g_time;
 
-// The libraries below the flow read its wet flags, depths, switches and clock through the view.
-[[maybe_unused]] const bool flow_view_registered = [] {
-  MODEL_VIEW& v = g_view;
-  v.iwet = &g_flow.iwet;
-  v.flux = &g_flow.flux;
-  v.acoef = &g_flow.acoef;
-  v.skewcor = &g_flow.skewcor;
-  v.kwbversion = &g_flow.kwbversion;
-  v.iter = &g_flow.iter;
-  v.relaxsolv = &g_flow.relaxsolv;
-  v.ressolv = &g_flow.ressolv;
-  v.maxitsolv = &g_flow.maxitsolv;
-  v.maxitsolv0 = &g_flow.maxitsolv0;
-  v.sorconst = &g_flow.sorconst;
-  v.timehrs = &g_time.timehrs;
-  v.timesec = &g_time.timesec;
-  v.dtime = &g_time.dtime;
-  v.ramp = &g_time.ramp;
+// The solver-failure dump shows the flow's section.
+[[maybe_unused]] const bool flow_diag_registered = [] {
   g_diagvar.flow = flow_diag_block;
   return true;
 }();

@@ -13,12 +13,13 @@ namespace tqr {
 inline constexpr float kFullGridNull = -999.0f;
 
 // Every full-grid value becomes -999, then each mapped active cell gives its value: all active
-// cells with mode 1, only wet cells (g_flow.iwet = 1) with any other mode. `full` is sized to
-// ncellsfull.
-void MAP_SCAL_ACTIVE2FULL(const Array1<float>& active, Array1<float>& full, int mode);
+// cells with mode 1, only wet cells (wet = 1; extent at least ncells) with any other mode, which
+// needs the wet flags (a missing array stops the run). `full` is sized to ncellsfull.
+void MAP_SCAL_ACTIVE2FULL(const Array1<float>& active, Array1<float>& full, int mode, const Array1<int>* wet);
 // The same for vectors; `full` gets 2 * ncellsfull values as (x, y) pairs, both -999 where
 // nothing is copied.
-void MAP_VEC_ACTIVE2FULL(const Array1<float>& x, const Array1<float>& y, Array1<float>& full, int mode);
+void MAP_VEC_ACTIVE2FULL(const Array1<float>& x, const Array1<float>& y, Array1<float>& full, int mode,
+                         const Array1<int>* wet);
 
 // Each full-grid cell that has an active cell gives that cell its value; every other entry of
 // `active` keeps what it held.

@@ -30,7 +30,6 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -39,11 +38,6 @@
 namespace tqr {
 
 HOT_DEF g_hot;
-// The solvers keep their matrices only for a hot-start file; they read the switch through the view.
-[[maybe_unused]] const bool hot_view_registered = [] {
-  g_view.hotout = &g_hot.hotout;
-  return true;
-}();
 std::string g_hotsuffix = "_1";
 
 bool HOT_ASCII_FORM() { return g_out.asciiout && g_flow.nfsch != 1; }

@@ -77,8 +77,9 @@ void HOT_READ();
 void HOT_READ_VOQA();
 // ASCII initial condition: the dataset files that the super file lists.
 void HOT_READ_SUP(const std::string& file);
-// Sets the clock to the restart time and rebuilds the derived state from the restored fields.
-void HOT_INIT();
+// Sets the clock to the restart time and rebuilds the derived state from the restored fields;
+// `level_update` is the run frame's time-level shift, run once the restored state is complete.
+void HOT_INIT(void (*level_update)());
 // After the start-up's first wet state: a continued run takes the wet flags written with its
 // initial condition as the previous level's, as the uninterrupted run's next step does (that step
 // gives the cells that wet in it their start velocities).

@@ -18,6 +18,7 @@
 #include "io/ascii_datasets.h"
 #include "io/ascii_solutions.h"
 #include "io/ascii_textfile.h"
+#include "output/dataset_writers.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "temperature/temperature.h"

@@ -8,7 +8,6 @@
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
-#include "main/driver.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "statistics/statistics.h"
@@ -123,7 +122,7 @@ void derive_cell_state() {
 
 }  // namespace
 
-void HOT_INIT() {
+void HOT_INIT(void (*level_update)()) {
   HOT_DEF& h = g_hot;
   TIME_DEF& t = g_time;
   FLOW_DEF& f = g_flow;
@@ -178,7 +177,7 @@ void HOT_INIT() {
     f.h(gh) = std::max(f.hmin, f.p(gh) * f.gravinv - g.zb(gh));
   }
 
-  FLOW_UPDATE();
+  level_update();
 
   // Equilibrium concentrations for missing sediment concentrations need the bed shear stress:
   // HOT_SED_RESTART sets them at the end of the start-up, after its friction evaluation.

@@ -11,6 +11,7 @@
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "output/schedule.h"
 #include "salinity/salinity.h"

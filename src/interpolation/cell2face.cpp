@@ -14,7 +14,6 @@ namespace tqr {
 INTERP_DEF g_interp;
 
 void INTERP_INIT() {
-  g_interp.nodecells = nullptr;
   INTERP_COEF_CELL2FACE();
   const GEO_DEF& g = g_geo;
   if (polygon_grid(g)) {

@@ -5,7 +5,7 @@
 
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
-#include "utilities/model_view.h"
+#include "utilities/diag_lib.h"
 
 namespace tqr {
 
@@ -106,21 +106,24 @@ void INTERP_COEF_CELL2NODE_LSTSQRS(int nnodes, const Array1<int>& nncell, int nn
 
 namespace {
 
-const Array1<int>& node_mean_cells() {
-  const Array1<int>* c = g_interp.nodecells;
-  return c && c->size() >= g_geo.ncells ? *c : view_iwet();
+// The cells a node mean of the given mode counts (none read for mode 1).
+const Array1<int>& node_mean_cells(int mode, const Array1<int>* cells) {
+  static const Array1<int> none;
+  if (mode == 1) return none;
+  if (!cells || cells->size() < g_geo.ncells) DIAG_PRINT_ERROR("No wet flags for the node values of the wet cells only");
+  return *cells;
 }
 
 }  // namespace
 
-void INTERP_SCAL_CELL2NODE(const Array1<float>& cell, Array1<float>& node, int mode) {
-  const Array1<int>& wet = node_mean_cells();
+void INTERP_SCAL_CELL2NODE(const Array1<float>& cell, Array1<float>& node, int mode, const Array1<int>* cells) {
+  const Array1<int>& wet = node_mean_cells(mode, cells);
   for (int j = 1; j <= g_geo.nnodes; ++j) node(j) = node_value(j, cell, mode != 1, wet);
 }
 
 void INTERP_VEC_CELL2NODE(const Array1<float>& u, const Array1<float>& v, Array2<float>& node,
-                          int mode) {
-  const Array1<int>& wet = node_mean_cells();
+                          int mode, const Array1<int>* cells) {
+  const Array1<int>& wet = node_mean_cells(mode, cells);
   for (int j = 1; j <= g_geo.nnodes; ++j) {
     node(1, j) = node_value(j, u, mode != 1, wet);
     node(2, j) = node_value(j, v, mode != 1, wet);

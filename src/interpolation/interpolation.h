@@ -16,9 +16,6 @@ struct INTERP_DEF {
   Array2<float> fintp;
   // Cell-to-node weights of polygonal grids (nncellmax, nnodes).
   Array2<float> wcellnode;
-  // Cells the wet-only node means count (flag 1), set by a writer that knows which cells hold a
-  // value; null: the flow's wet cells. Not owned.
-  const Array1<int>* nodecells = nullptr;
 };
 extern INTERP_DEF g_interp;
 
@@ -49,24 +46,14 @@ void INTERP_COEF_CELL2NODE_LSTSQRS(int nnodes, const Array1<int>& nncell, int nn
 inline constexpr float kNodeFill = -999.0f;
 
 // Cell field to the mesh nodes with wcellnode. Mode 1: every active cell counts. Any other mode:
-// only wet active cells count (those flagged 1 in nodecells when it is set), their weights
-// renormalised; a node with no such cell (weight sum at most 1e-5) gets kNodeFill. A node that no
-// active cell holds gets kNodeFill in both modes.
-void INTERP_SCAL_CELL2NODE(const Array1<float>& cell, Array1<float>& node, int mode);
-// Puts `cells` in force as the wet-only node means' cells for its lifetime, then the set before.
-class NodeMeanCells {
- public:
-  explicit NodeMeanCells(const Array1<int>& cells) : prev_(g_interp.nodecells) { g_interp.nodecells = &cells; }
-  ~NodeMeanCells() { g_interp.nodecells = prev_; }
-  NodeMeanCells(const NodeMeanCells&) = delete;
-  NodeMeanCells& operator=(const NodeMeanCells&) = delete;
-
- private:
-  const Array1<int>* prev_;
-};
+// only the active cells flagged 1 in `cells` count (the caller's wet cells, extent at least
+// ncells; a missing array stops the run), their weights renormalised; a node with no such cell
+// (weight sum at most 1e-5) gets kNodeFill. A node that no active cell holds gets kNodeFill in
+// both modes.
+void INTERP_SCAL_CELL2NODE(const Array1<float>& cell, Array1<float>& node, int mode, const Array1<int>* cells);
 // Both components of a cell vector to node vectors (2, nnodes).
 void INTERP_VEC_CELL2NODE(const Array1<float>& u, const Array1<float>& v, Array2<float>& node,
-                          int mode);
+                          int mode, const Array1<int>* cells);
 // Node values to the active cells: the plain mean of each cell's corner nodes.
 void INTERP_SCAL_NODE2CELL(const Array1<float>& node, Array1<float>& cell);
 void INTERP_VEC_NODE2CELL(const Array2<float>& node, Array1<float>& u, Array1<float>& v);

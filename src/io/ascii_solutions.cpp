@@ -10,7 +10,6 @@
 #include "io/ascii_textfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/text.h"
 
 namespace tqr {
@@ -153,10 +152,10 @@ void require_super_file(const std::string& sup) {
 }
 
 // Shared frame of the two dataset writers: mode, header and super-file entry, then the step
-// lines produced by `write_values`.
+// lines produced by `write_values`, at `time` hours after the reference time `reftime`.
 template <class F>
-void write_dat_step(const std::string& base, const std::string& name, const std::string& suffix,
-                    bool vector, long n, F&& write_values) {
+void write_dat_step(double reftime, float time, const std::string& base, const std::string& name,
+                    const std::string& suffix, bool vector, long n, F&& write_values) {
   const std::string b = rtrim(base);
   const std::string datfile = b + "_" + rtrim(suffix) + ".dat";
   const bool hotstart = contains(datfile, "HotStart");
@@ -167,7 +166,7 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
   std::error_code ec;
   const bool exists = file_exists(datfile);
   const bool empty = exists && fs::file_size(native_path(datfile), ec) == 0 && !ec;
-  const bool create = !exists || hotstart || empty || *g_view.timehrs == 0.0f;
+  const bool create = !exists || hotstart || empty || time == 0.0f;
 
   // Solution and hot-start datasets are named in full; the vector writer always names in full.
   const bool full = vector || contains(datfile, "ASCII_Solutions") || hotstart;
@@ -177,7 +176,7 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
     require_super_file(sup);
     fs::remove(native_path(datfile), ec);
     open_or_stop(out, datfile, std::ios::trunc);
-    write_header(out, vector, name, n, n, *g_view.reftime, "hours");
+    write_header(out, vector, name, n, n, reftime, "hours");
     enter_in_super_file(sup, datfile, full);
   } else {
     // A continued file is listed too when the super file lacks it: the output initialisation
@@ -187,7 +186,7 @@ void write_dat_step(const std::string& base, const std::string& name, const std:
     open_for_next_step(out, datfile);
   }
 
-  std::string text = ts_line(0, *g_view.timehrs) + '\n';
+  std::string text = ts_line(0, time) + '\n';
   text.reserve(text.size() + static_cast<size_t>(n) * (vector ? 26 : 13) + 8);
   write_values(text);
   text += "ENDDS\n";
@@ -244,12 +243,12 @@ void WRITE_XY_FILE(const std::string& base, const std::string& name) {
   close_or_stop(out, file);
 }
 
-void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
+void WRITE_SCAL_DAT_FILE(double reftime, float time, const std::string& base, const std::string& name,
                          const std::string& suffix, const Array1<float>& values) {
   const long n = point_count();
   check_extent(values, n, rtrim(base) + "_" + rtrim(suffix) + ".dat");
   const bool exact = contains(rtrim(base) + "_" + rtrim(suffix) + ".dat", "HotStart");
-  write_dat_step(base, name, suffix, false, n, [&](std::string& text) {
+  write_dat_step(reftime, time, base, name, suffix, false, n, [&](std::string& text) {
     for (long e = 1; e <= n; ++e) {
       text += value_field(values(ASCII_POINT_CELL(e)), exact);
       text += '\n';
@@ -257,9 +256,8 @@ void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
   });
 }
 
-void WRITE_VEC_DAT_FILE(const std::string& base, const std::string& name,
-                        const std::string& suffix, const Array1<float>& u,
-                        const Array1<float>& v) {
+void WRITE_VEC_DAT_FILE(double reftime, float time, const std::string& base, const std::string& name,
+                        const std::string& suffix, const Array1<float>& u, const Array1<float>& v) {
   const long n = point_count();
   const std::string datfile = rtrim(base) + "_" + rtrim(suffix) + ".dat";
   check_extent(u, n, datfile);
@@ -267,7 +265,7 @@ void WRITE_VEC_DAT_FILE(const std::string& base, const std::string& name,
   const float a = g_geo.gridangle * kDeg2Rad;
   const float ca = std::cos(a), sa = std::sin(a);
   const bool exact = contains(datfile, "HotStart");
-  write_dat_step(base, name, suffix, true, n, [&](std::string& text) {
+  write_dat_step(reftime, time, base, name, suffix, true, n, [&](std::string& text) {
     const std::string missing = value_field(NAN) + " " + value_field(NAN);
     for (long e = 1; e <= n; ++e) {
       const long i = ASCII_POINT_CELL(e);

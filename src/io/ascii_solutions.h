@@ -39,18 +39,18 @@ void WRITE_SUP_FILE(const std::string& base);
 // coordinates (grid origin and angle applied), listed from the last point down to point 1.
 void WRITE_XY_FILE(const std::string& base, const std::string& name);
 
-// Writes one time step (at g_time.timehrs) of a scalar cell field into base + "_" + suffix +
-// ".dat", creating the file when it is new, and entering it in the super file when no line there
-// names it yet. A NaN value is written as -999. A file name containing "HotStart" is a hot-start
-// dataset: it always holds one step and is entered in base + ".sup". The super file must exist
-// when a dataset file is created.
-void WRITE_SCAL_DAT_FILE(const std::string& base, const std::string& name,
+// Writes one time step (at `time` hours; a new file's header takes the reference time `reftime`)
+// of a scalar cell field into base + "_" + suffix + ".dat", creating the file when it is new or
+// the time is 0, and entering it in the super file when no line there names it yet. A NaN value
+// is written as -999. A file name containing "HotStart" is a hot-start dataset: it always holds
+// one step and is entered in base + ".sup". The super file must exist when a dataset file is
+// created.
+void WRITE_SCAL_DAT_FILE(double reftime, float time, const std::string& base, const std::string& name,
                          const std::string& suffix, const Array1<float>& values);
 
 // The same for a vector field given in the grid's frame; it is written in world axes.
-void WRITE_VEC_DAT_FILE(const std::string& base, const std::string& name,
-                        const std::string& suffix, const Array1<float>& u,
-                        const Array1<float>& v);
+void WRITE_VEC_DAT_FILE(double reftime, float time, const std::string& base, const std::string& name,
+                        const std::string& suffix, const Array1<float>& u, const Array1<float>& v);
 
 // Older scalar writer from explicit arguments: `dsetname` is both the dataset file's base and
 // its NAME; the file dsetname + "_" + suffix + ".dat" is created when `time` is below 1e-6 (and

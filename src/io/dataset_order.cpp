@@ -35,21 +35,22 @@ bool dataset_on_nodes(DatasetLayout layout) { return on_nodes(layout); }
 
 long dataset_value_count(DatasetLayout layout) { return in_cell_order(layout) ? g_geo.ncells : g_geo.ncellsfull; }
 
-void cells_to_dataset(DatasetLayout layout, const Array1<float>& cells, Array1<float>& file, int mode) {
+void cells_to_dataset(DatasetLayout layout, const Array1<float>& cells, Array1<float>& file, int mode,
+                      const DatasetOutput& out) {
   if (in_cell_order(layout)) {
     file.resize(g_geo.ncells, 0.0f);
     for (long i = 1; i <= g_geo.ncells && i <= cells.size(); ++i) file(file_place(i)) = cells(i);
     return;
   }
-  if (!on_nodes(layout)) return MAP_SCAL_ACTIVE2FULL(cells, file, mode);
+  if (!on_nodes(layout)) return MAP_SCAL_ACTIVE2FULL(cells, file, mode, out.wet);
   file.resize(g_geo.nnodes, 0.0f);
   Array1<float>& node = node_work();
-  INTERP_SCAL_CELL2NODE(cells, node, mode);
+  INTERP_SCAL_CELL2NODE(cells, node, mode, out.node_cells);
   NODES_TO_FILE_ORDER(node.data(), file.data());
 }
 
 void cells_to_dataset(DatasetLayout layout, const Array1<float>& x, const Array1<float>& y, Array1<float>& file,
-                      int mode) {
+                      int mode, const DatasetOutput& out) {
   if (in_cell_order(layout)) {
     const long n = g_geo.ncells;
     file.resize(2 * n, 0.0f);
@@ -60,9 +61,9 @@ void cells_to_dataset(DatasetLayout layout, const Array1<float>& x, const Array1
     }
     return;
   }
-  if (!on_nodes(layout)) return MAP_VEC_ACTIVE2FULL(x, y, file, mode);
+  if (!on_nodes(layout)) return MAP_VEC_ACTIVE2FULL(x, y, file, mode, out.wet);
   Array2<float>& node = node_work2();
-  INTERP_VEC_CELL2NODE(x, y, node, mode);
+  INTERP_VEC_CELL2NODE(x, y, node, mode, out.node_cells);
   file.resize(2L * g_geo.nnodes, 0.0f);
   NODES_TO_FILE_ORDER(node.data(), file.data(), 2);
 }

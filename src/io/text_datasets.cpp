@@ -10,7 +10,6 @@
 #include "io/ascii_textfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
 
@@ -60,8 +59,8 @@ void check_cells(const Array1<float>& a, const std::string& what) {
 }
 
 // Writers of wet cells only need the wet flags of every active cell.
-void check_wet_flags(int mode, const std::string& what) {
-  if (mode != 1 && view_iwet().size() < g_geo.ncells)
+void check_wet_flags(int mode, const DatasetOutput& out, const std::string& what) {
+  if (mode != 1 && (!out.wet || out.wet->size() < g_geo.ncells))
     DIAG_PRINT_ERROR("No wet flags for text dataset: ", what);
 }
 
@@ -121,14 +120,14 @@ void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int
   dataset_to_cells(layout, full, x, y);
 }
 
-void WRITESCALTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
-                  const Array1<float>& values, int mode, DatasetLayout layout) {
+void WRITESCALTXT(const DatasetOutput& to, const std::string& file, const std::string& subdir,
+                  const std::string& dsetname, const Array1<float>& values, int mode, DatasetLayout layout) {
   const std::string out = text_output_name(file, subdir, dsetname);
   require_full_grid_map(out);
   check_cells(values, out);
-  check_wet_flags(mode, out);
+  check_wet_flags(mode, to, out);
   Array1<float> full;
-  cells_to_dataset(layout, values, full, mode);
+  cells_to_dataset(layout, values, full, mode, to);
   const long n = dataset_value_count(layout);
   std::string text = header(n, 1);
   text.reserve(text.size() + static_cast<size_t>(n) * 12 + static_cast<size_t>(n / kPerLine) + 2);
@@ -139,15 +138,16 @@ void WRITESCALTXT(const std::string& file, const std::string& subdir, const std:
   write_text(out, text);
 }
 
-void WRITEVECTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
-                 const Array1<float>& x, const Array1<float>& y, int mode, DatasetLayout layout) {
+void WRITEVECTXT(const DatasetOutput& to, const std::string& file, const std::string& subdir,
+                 const std::string& dsetname, const Array1<float>& x, const Array1<float>& y, int mode,
+                 DatasetLayout layout) {
   const std::string out = text_output_name(file, subdir, dsetname);
   require_full_grid_map(out);
   check_cells(x, out);
   check_cells(y, out);
-  check_wet_flags(mode, out);
+  check_wet_flags(mode, to, out);
   Array1<float> full;
-  cells_to_dataset(layout, x, y, full, mode);
+  cells_to_dataset(layout, x, y, full, mode, to);
   const long n = dataset_value_count(layout);
   std::string text = header(n, 2);
   text.reserve(text.size() + static_cast<size_t>(n) * 23 + static_cast<size_t>(n / kPerLine) + 2);

@@ -24,12 +24,12 @@ void READVECTXT(const std::string& file, Array1<float>& x, Array1<float>& y, int
 
 // Writes a cell field as a text dataset named after the name part of `file` (its folder is not
 // used): [subdir + "/"] + name + "_" + dsetname + ".txt", relative to the working folder. A
-// missing subfolder is created. Mode 1 writes every active cell; other modes write dry cells as
-// -999 (inactive cells are -999 always).
-void WRITESCALTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
-                  const Array1<float>& values, int mode, DatasetLayout layout);
-void WRITEVECTXT(const std::string& file, const std::string& subdir, const std::string& dsetname,
-                 const Array1<float>& x, const Array1<float>& y, int mode,
+// missing subfolder is created. Mode 1 writes every active cell; other modes write the cells
+// that are not wet in `out` as -999 (inactive cells are -999 always).
+void WRITESCALTXT(const DatasetOutput& out, const std::string& file, const std::string& subdir,
+                  const std::string& dsetname, const Array1<float>& values, int mode, DatasetLayout layout);
+void WRITEVECTXT(const DatasetOutput& out, const std::string& file, const std::string& subdir,
+                 const std::string& dsetname, const Array1<float>& x, const Array1<float>& y, int mode,
                  DatasetLayout layout);
 
 // Reads an XYS curve: n points into x and y (allocated here to n, empty when n is not positive).

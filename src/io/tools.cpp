@@ -9,7 +9,6 @@
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/stop.h"
 
 namespace tqr {
@@ -58,32 +57,32 @@ void CLEAR_SCREEN() {
   if (isatty(STDOUT_FILENO)) std::cout << "\033[2J\033[H" << std::flush;
 }
 
-void TQR_DATE2REFTIME() {
+void TQR_DATE2REFTIME(TOOLS_SESSION& s) {
   formatted("Enter date (yyyy-mm-dd hh:mm:ss)");
   skip_empty_lines();
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   CARD_DATETIME(kConsoleUnit, year, month, day, hour, minute, second);
   VqStatus st = 0;
-  VQ_CALENDAR_TO_JULIAN(1, year, month, day, hour, minute, second, *g_view.reftime, st);
+  VQ_CALENDAR_TO_JULIAN(1, year, month, day, hour, minute, second, s.reftime, st);
   plain("");
   if (st < 0)
     formatted("Could not convert the date to a reference time");
   else
-    formatted("RT_JULIAN date is: " + fmt::F0(*g_view.reftime, 6));
+    formatted("RT_JULIAN date is: " + fmt::F0(s.reftime, 6));
   end_of_tool();
 }
 
-void TQR_REFTIME2DATE() {
+void TQR_REFTIME2DATE(TOOLS_SESSION& s) {
   plain("Enter reference time:");
   double reftime = 0.0;
   while (!answer_double(reftime)) {
     formatted("The reference time is a number, try again");
     plain("Enter reference time:");
   }
-  *g_view.reftime = reftime;
+  s.reftime = reftime;
   int era = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   VqStatus st = 0;
-  VQ_JULIAN_TO_CALENDAR(era, year, month, day, hour, minute, second, *g_view.reftime, st);
+  VQ_JULIAN_TO_CALENDAR(era, year, month, day, hour, minute, second, s.reftime, st);
   plain("");
   if (st < 0) {
     formatted("Could not convert the reference time to a date");
@@ -95,7 +94,7 @@ void TQR_REFTIME2DATE() {
   end_of_tool();
 }
 
-void TQR_TOOLS_DIALOG() {
+void TQR_TOOLS_DIALOG(TOOLS_SESSION session) {
   for (;;) {
     show_menu();
     int choice = 0;
@@ -110,11 +109,11 @@ void TQR_TOOLS_DIALOG() {
       DIAG_PRINT_MESSAGE("Selection not available, make another selection");
     }
     switch (choice) {
-      case 1: run_tool(TQR_DATE2REFTIME); break;
-      case 2: run_tool(TQR_REFTIME2DATE); break;
-      case 3: run_tool(TQR_MAXWSE); break;
-      case 4: run_tool(MULTIDATASETS_TOONE); break;
-      case 5: run_tool(EXTRACTMULTIDATASETS_TOTEXT); break;
+      case 1: run_tool([&] { TQR_DATE2REFTIME(session); }); break;
+      case 2: run_tool([&] { TQR_REFTIME2DATE(session); }); break;
+      case 3: run_tool([&] { TQR_MAXWSE(session); }); break;
+      case 4: run_tool([&] { MULTIDATASETS_TOONE(session); }); break;
+      case 5: run_tool([&] { EXTRACTMULTIDATASETS_TOTEXT(session); }); break;
       default: stop_program(0);
     }
   }

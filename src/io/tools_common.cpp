@@ -5,7 +5,6 @@
 #include "modeldata/voqa_calls.h"
 #include "utilities/cardfile.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/text.h"
 
 namespace tqr::tools {
@@ -81,7 +80,7 @@ void Progress::step(int i, int steps) {
   }
 }
 
-bool SourceDataset::open(const Chosen& d, bool read_reftime) {
+bool SourceDataset::open(const Chosen& d, double* reftime) {
   VqStatus st = 0;
   VqId id = -1;
   VQ_OPEN_FILE(d.file, true, id, st);
@@ -90,7 +89,7 @@ bool SourceDataset::open(const Chosen& d, bool read_reftime) {
   VQ_OPEN_GROUP(file.get(), d.path, id, st);
   if (st < 0) return fail("Error opening dataset: " + d.path + " in file: " + d.file);
   group.reset(id);
-  if (read_reftime) VQ_READ_REFTIME(group.get(), *g_view.reftime, st);
+  if (reftime) VQ_READ_REFTIME(group.get(), *reftime, st);
   int nt = 0;
   VQ_GET_DATASET_NUM_TIMES(group.get(), nt, st);
   if (st < 0 || nt < 0) return fail("Error reading dataset: " + d.path);

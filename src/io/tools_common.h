@@ -60,10 +60,10 @@ struct SourceDataset {
   int nvals = 0;
   int ncomp = 1;
 
-  // Opens file and dataset and reads times and value count (with read_reftime also the
-  // reference time into g_out.reftime). False, with a formatted message naming what failed, when
-  // the file or the dataset cannot be opened or read.
-  bool open(const Chosen& d, bool read_reftime);
+  // Opens file and dataset and reads times and value count (with `reftime` also the reference
+  // time into it). False, with a formatted message naming what failed, when the file or the
+  // dataset cannot be opened or read.
+  bool open(const Chosen& d, double* reftime);
   // Step i (from 1) into values (nvals * ncomp entries). False when it cannot be read.
   bool read(int i, std::vector<float>& values);
   int steps() const { return static_cast<int>(times.size()); }

@@ -11,7 +11,6 @@
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "utilities/diag_lib.h"
-#include "utilities/model_view.h"
 #include "utilities/stop.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -39,7 +38,7 @@ std::string base_before(const std::string& name, const std::string& marker) {
 
 }  // namespace
 
-void TQR_MAXWSE() {
+void TQR_MAXWSE(TOOLS_SESSION& s) {
   std::string file;
   for (;;) {
     formatted("Enter filename of WSE solution file (*_wse.h5, *_eta.dat, etc)");
@@ -49,15 +48,15 @@ void TQR_MAXWSE() {
   }
   const std::string ext = rtrim(FILEEXT(file));
   if (ext == "h5")
-    TQR_MAXWSE_H5(file);
+    TQR_MAXWSE_H5(s, file);
   else if (ext == "dat")
-    TQR_MAXWSE_DAT(file);
+    TQR_MAXWSE_DAT(s, file);
   else
     DIAG_PRINT_MESSAGE("This tool presently only works on '.dat' and '.h5' files");
   press_enter();
 }
 
-void TQR_MAXWSE_DAT(const std::string& file) {
+void TQR_MAXWSE_DAT(TOOLS_SESSION& s, const std::string& file) {
   int nscal = 0, nvec = 0;
   std::vector<SCALDATTYPE> scal;
   std::vector<VECDATTYPE> vec;
@@ -74,7 +73,7 @@ void TQR_MAXWSE_DAT(const std::string& file) {
 
   // The ASCII writer writes ncells values with the run's reference time.
   g_geo.ncells = wse->nc;
-  *g_view.reftime = static_cast<double>(wse->rtjulian);
+  s.reftime = static_cast<double>(wse->rtjulian);
   std::vector<float> maximum(static_cast<size_t>(std::max(wse->nc, 0)), kLowest);
   plain("");
   formatted(" Parsing existing Water Elevations");
@@ -91,11 +90,11 @@ void TQR_MAXWSE_DAT(const std::string& file) {
   }
   Array1<float> values(static_cast<long>(maximum.size()));
   std::copy(maximum.begin(), maximum.end(), values.begin());
-  *g_view.timehrs = 0.0f;  // a single step at time 0: the file is started afresh
-  WRITE_SCAL_DAT_FILE(base, "Maximum_WSE", "maxeta", values);
+  // A single step at time 0: the file is started afresh.
+  WRITE_SCAL_DAT_FILE(s.reftime, 0.0f, base, "Maximum_WSE", "maxeta", values);
 }
 
-void TQR_MAXWSE_H5(const std::string& file) {
+void TQR_MAXWSE_H5(TOOLS_SESSION& s, const std::string& file) {
   VqStatus st = 0;
   VqId fid = -1;
   // The input is only read: it is opened read-only and never changed.
@@ -131,7 +130,7 @@ void TQR_MAXWSE_H5(const std::string& file) {
   }
 
   SourceDataset src;
-  if (!src.open(Chosen{file, path, 1}, true)) return;
+  if (!src.open(Chosen{file, path, 1}, &s.reftime)) return;
   std::vector<float> maximum(static_cast<size_t>(src.nvals), kLowest), step;
   plain("");
   formatted(" Parsing existing Water Elevations");
@@ -156,7 +155,7 @@ void TQR_MAXWSE_H5(const std::string& file) {
     return;
   }
   VqHandle output(fid);
-  OPEN_CREATE_DATASET(fid, outpath, gid, 1, "m", st, outfile);
+  OPEN_CREATE_DATASET(DatasetOutput{nullptr, nullptr, s.compression, s.reftime}, fid, outpath, gid, 1, "m", st, outfile);
   VqHandle created(gid);
   plain("");
   formatted(" Writing Maximum elevations to file: '" + rtrim(outfile) + "'");

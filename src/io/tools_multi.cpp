@@ -13,7 +13,6 @@
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 #include "utilities/text_helpers.h"
@@ -53,11 +52,11 @@ bool collect_paths(VqId start, DatasetPaths& out) {
 
 // Display name of a path under the standard-name rule: the path cut to the simulation label's
 // length plus that of the first standard name it holds (the whole path when it holds none).
-std::string standard_display_name(const std::string& path) {
+std::string standard_display_name(const TOOLS_SESSION& s, const std::string& path) {
   int index = 0;
-  FIND_IN_OUTPUT_STRINGS(path, index);
+  FIND_IN_OUTPUT_STRINGS(s, path, index);
   if (index == 0) return path;
-  const size_t n = rtrim(*g_view.simlabel).size() + std::string(g_view.outvarnames[index - 1]).size();
+  const size_t n = rtrim(s.simlabel).size() + std::string(s.outvarnames[index - 1]).size();
   return path.substr(0, std::min(n, path.size()));
 }
 
@@ -73,7 +72,7 @@ int ask_number(const std::string& question, int lo, int hi) {
 
 // Asks for c datasets, one file at a time. False (after the message and a pause) when a file
 // holds no dataset: the tool then ends.
-bool choose_datasets(int c, bool extraction, std::vector<Chosen>& chosen) {
+bool choose_datasets(TOOLS_SESSION& s, int c, bool extraction, std::vector<Chosen>& chosen) {
   chosen.clear();
   for (int k = 1; k <= c; ++k) {
     Chosen pick;
@@ -115,11 +114,11 @@ bool choose_datasets(int c, bool extraction, std::vector<Chosen>& chosen) {
 
     // The simulation label is the first scalar path up to and including its first '/' (the
     // first vector path's in a file without scalars, whose names would be cut short otherwise).
-    g_view.simlabel->clear();
+    s.simlabel.clear();
     if (!paths.scalars.empty() || !paths.vectors.empty()) {
       const std::string& first = paths.scalars.empty() ? paths.vectors.front() : paths.scalars.front();
       const size_t slash = first.find('/');
-      if (slash != std::string::npos) *g_view.simlabel = first.substr(0, slash + 1);
+      if (slash != std::string::npos) s.simlabel = first.substr(0, slash + 1);
     }
     plain("");
     plain(" Datasets contained in " + rtrim(pick.file) + ": ");
@@ -130,10 +129,10 @@ bool choose_datasets(int c, bool extraction, std::vector<Chosen>& chosen) {
       if (fractions)
         GET_CORRECT_FRACTION_DSET_NAME(p, name);
       else
-        name = standard_display_name(p);
+        name = standard_display_name(s, p);
       names.push_back(name);
     }
-    for (const auto& p : paths.vectors) names.push_back(standard_display_name(p));
+    for (const auto& p : paths.vectors) names.push_back(standard_display_name(s, p));
     for (size_t m = 0; m < names.size(); ++m)
       formatted("  " + fmt::I(static_cast<long long>(m + 1), 2) + " - " + rtrim(names[m]));
 
@@ -167,7 +166,7 @@ void saved(const std::string& name) {
 
 // Reads the grid named by the card file: its GRID_FILE, BATHYMETRY_DATASET and GRID_CELL_TYPES
 // cards, in this order. False (with a message) when one of them is missing.
-bool read_grid_from_cards(const std::string& cardfile) {
+bool read_grid_from_cards(const std::string& cardfile, float kwbversion) {
   GEO_DEFAULT();  // the three cards below set the paths it keeps
   g_run.telfile.clear();
   g_run.gridfile.clear();
@@ -182,7 +181,7 @@ bool read_grid_from_cards(const std::string& cardfile) {
     bool found = false;
     while (cf.read_card_name(card)) {
       if (rtrim(card) == wanted) {
-        GEO_CARDS(card, found, false, *g_view.kwbversion);
+        GEO_CARDS(card, found, false, kwbversion);
         break;
       }
     }
@@ -195,7 +194,7 @@ bool read_grid_from_cards(const std::string& cardfile) {
   }
   cf.close();
   if (lower(rtrim(FILEEXT(g_run.gridfile))) == "cart")
-    READ_GRID_CART(*g_view.kwbversion);
+    READ_GRID_CART(kwbversion);
   else
     READ_GRID_VOQA();
   return true;
@@ -225,10 +224,10 @@ std::string header_line(int k, int steps, const Chosen& d) {
 
 }  // namespace
 
-void FIND_IN_OUTPUT_STRINGS(const std::string& text, int& index) {
+void FIND_IN_OUTPUT_STRINGS(const TOOLS_SESSION& s, const std::string& text, int& index) {
   index = 0;
-  for (int m = 0; m < g_view.noutvarnames; ++m) {
-    if (text.find(g_view.outvarnames[m]) != std::string::npos) {
+  for (int m = 0; m < s.noutvarnames; ++m) {
+    if (text.find(s.outvarnames[m]) != std::string::npos) {
       index = m + 1;
       return;
     }
@@ -247,11 +246,11 @@ void GET_CORRECT_FRACTION_DSET_NAME(const std::string& text, std::string& name) 
     name += text.substr(open, close - open + 1);
 }
 
-void MULTIDATASETS_TOONE() {
+void MULTIDATASETS_TOONE(TOOLS_SESSION& s) {
   plain("");
   const int c = ask_number("How many solution datasets to merge into one file? ", 1, 9999);
   std::vector<Chosen> chosen;
-  if (!choose_datasets(c, false, chosen)) return;
+  if (!choose_datasets(s, c, false, chosen)) return;
 
   plain("");
   prompt("Enter name of new file to create with merged datasets: ");
@@ -281,9 +280,10 @@ void MULTIDATASETS_TOONE() {
     }
     VqHandle target(out);
     SourceDataset src;
-    if (!src.open(d, true)) continue;
+    if (!src.open(d, &s.reftime)) continue;
     VqId ds = -1;
-    OPEN_CREATE_DATASET(out, d.path, ds, d.kind == 1 ? 1 : 2, "", st, name);
+    OPEN_CREATE_DATASET(DatasetOutput{nullptr, nullptr, s.compression, s.reftime}, out, d.path, ds, d.kind == 1 ? 1 : 2, "",
+                        st, name);
     VqHandle copy(ds);
     plain("");
     formatted(" Copying dataset: " + rtrim(d.path));
@@ -312,7 +312,7 @@ void MULTIDATASETS_TOONE() {
   saved(name);
 }
 
-void EXTRACTMULTIDATASETS_TOTEXT() {
+void EXTRACTMULTIDATASETS_TOTEXT(TOOLS_SESSION& s) {
   std::string cardfile;
   plain("");
   for (;;) {
@@ -321,7 +321,7 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
     if (file_exists(cardfile)) break;
     DIAG_PRINT_MESSAGE("File not found, try again", " ");
   }
-  if (!read_grid_from_cards(cardfile)) {
+  if (!read_grid_from_cards(cardfile, s.kwbversion)) {
     press_enter();
     return;
   }
@@ -338,7 +338,7 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
   plain("");
   const int c = ask_number("How many datasets to extract information for? ", 1, 9999);
   std::vector<Chosen> chosen;
-  if (!choose_datasets(c, true, chosen)) return;
+  if (!choose_datasets(s, c, true, chosen)) return;
 
   plain("");
   prompt("Enter name of text file to export information to: ");
@@ -355,7 +355,7 @@ void EXTRACTMULTIDATASETS_TOTEXT() {
   for (int k = 1; k <= c; ++k) {
     const Chosen& d = chosen[static_cast<size_t>(k - 1)];
     SourceDataset src;
-    if (!src.open(d, false)) {
+    if (!src.open(d, nullptr)) {
       out << header_line(k, 0, d) << '\n';
       continue;
     }

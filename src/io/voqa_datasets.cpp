@@ -19,7 +19,6 @@
 #include "modeldata/voqa_calls.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
-#include "utilities/model_view.h"
 #include "utilities/stop.h"
 #include "utilities/text.h"
 
@@ -142,7 +141,7 @@ long mesh_bytes() {
 // file, its third coordinate the bed elevation (m, up); element e is the mesh file's element e, its
 // type its number of corners, its row of node numbers in corner order (from its lowest, then
 // leftmost corner), filled with 0 beyond its corners.
-void write_mesh(VqId file, const std::string& fname, const std::string& path, int ncomp) {
+void write_mesh(VqId file, const std::string& fname, const std::string& path, int ncomp, int comp) {
   const GEO_DEF& g = g_geo;
   const int nn = g.nnodes, ne = g.ncells;
   int width = 1;
@@ -161,7 +160,6 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
     for (int k = 1; k <= g.ncface(i) && k <= width; ++k)
       ids[static_cast<size_t>(e - 1) * width + static_cast<size_t>(k - 1)] = NODE_ID(g_geo, g.cell2node(k, i));
   }
-  const int comp = g_view.voqacomp ? *g_view.voqacomp : -1;
   VqStatus st = 0, worst = 0;
   VqId mesh = -1;
   VQ_CREATE_GROUP_FOR_MESH(file, kMeshGroup, mesh, st);
@@ -179,9 +177,9 @@ void write_mesh(VqId file, const std::string& fname, const std::string& path, in
 }
 
 // One step of a full-grid field (ncomp 1 scalar, 2 vector) into file/path.
-void write_step(const std::string& file, const std::string& path, const std::string& name,
-                const std::string& units, float time, bool cf, int ncomp, const Array1<float>& full,
-                DatasetLayout layout) {
+void write_step(const DatasetOutput& out, const std::string& file, const std::string& path,
+                const std::string& name, const std::string& units, float time, bool cf, int ncomp,
+                const Array1<float>& full, DatasetLayout layout) {
   OpenFile of;
   open_for_writing(file, path, ncomp, of);
   VqStatus st = 0;
@@ -199,10 +197,10 @@ void write_step(const std::string& file, const std::string& path, const std::str
   check_room(file, path, ncomp,
              static_cast<long>(full.size()) * static_cast<long>(sizeof(float)) + (mesh ? mesh_bytes() : 0L),
              fresh || mesh);
-  if (mesh) write_mesh(of.file, file, path, ncomp);
+  if (mesh) write_mesh(of.file, file, path, ncomp, out.compression);
   st = 0;
-  OPEN_CREATE_DATASET(of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st, file);
-  if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(of.group, rtrim(name));
+  OPEN_CREATE_DATASET(out, of.file, path, of.group, ncomp == 1 ? 1 : 2, units, st, file);
+  if (cf && st == kDatasetCreated) WRITE_H5_GENERAL_CF_INFO(out, of.group, rtrim(name));
   const int nfull = static_cast<int>(dataset_value_count(layout));
   if (ncomp == 1)
     VQ_WRITE_SCALAR_TIMESTEP(of.group, static_cast<double>(time), nfull, full.data(), st);
@@ -221,22 +219,22 @@ void write_step(const std::string& file, const std::string& path, const std::str
   }
 }
 
-void write_scalar(const std::string& file, const std::string& group, const std::string& name,
-                  const Array1<float>& values, const std::string& units, float time, int mode, bool cf,
-                  DatasetLayout layout) {
+void write_scalar(const DatasetOutput& out, const std::string& file, const std::string& group,
+                  const std::string& name, const Array1<float>& values, const std::string& units, float time,
+                  int mode, bool cf, DatasetLayout layout) {
   const std::string path = rtrim(group) + rtrim(name);
   Array1<float> full(dataset_value_count(layout));
-  cells_to_dataset(layout, values, full, mode);
-  write_step(file, path, name, units, time, cf, 1, full, layout);
+  cells_to_dataset(layout, values, full, mode, out);
+  write_step(out, file, path, name, units, time, cf, 1, full, layout);
 }
 
-void write_vector(const std::string& file, const std::string& group, const std::string& name,
-                  const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
-                  bool cf, DatasetLayout layout) {
+void write_vector(const DatasetOutput& out, const std::string& file, const std::string& group,
+                  const std::string& name, const Array1<float>& x, const Array1<float>& y, const std::string& units,
+                  float time, int mode, bool cf, DatasetLayout layout) {
   const std::string path = rtrim(group) + rtrim(name);
   Array1<float> full(2L * dataset_value_count(layout));
-  cells_to_dataset(layout, x, y, full, mode);
-  write_step(file, path, name, units, time, cf, 2, full, layout);
+  cells_to_dataset(layout, x, y, full, mode, out);
+  write_step(out, file, path, name, units, time, cf, 2, full, layout);
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -548,14 +546,14 @@ void INIT_CF_VAR_LIST() {
                       "up");
 }
 
-void WRITE_H5_GENERAL_CF_INFO(VqId dataset, const std::string& name) {
+void WRITE_H5_GENERAL_CF_INFO(const DatasetOutput& out, VqId dataset, const std::string& name) {
   const std::string key = rtrim(name);
   for (int i = 0; i < g_cf.ncflist; ++i) {
     const CF_VAR_TYPE& e = g_cf.cflist[static_cast<size_t>(i)];
     if (rtrim(e.short_name) != key) continue;
     VqId props = -1;
     VqStatus st = 0;
-    OPEN_CREATE_DATASET(dataset, "PROPERTIES", props, 1, "", st);
+    OPEN_CREATE_DATASET(out, dataset, "PROPERTIES", props, 1, "", st);
     VQ_SET_ATTRIBUTE_STRING(props, "short_name", rtrim(e.short_name), st);
     VQ_SET_ATTRIBUTE_STRING(props, "long_name", rtrim(e.long_name), st);
     VQ_SET_ATTRIBUTE_STRING(props, "standard_name", rtrim(e.standard_name), st);
@@ -569,8 +567,8 @@ void WRITE_H5_GENERAL_CF_INFO(VqId dataset, const std::string& name) {
 
 // ---- Writing ------------------------------------------------------------------------------------
 
-void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, int kind, const std::string& units,
-                         VqStatus& status, const std::string& file) {
+void OPEN_CREATE_DATASET(const DatasetOutput& out, VqId parent, const std::string& path, VqId& dataset, int kind,
+                         const std::string& units, VqStatus& status, const std::string& file) {
   if (kind != 1 && kind != 2) return;
   VqStatus st = 0;
   VqId id = -1;
@@ -581,16 +579,16 @@ void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, in
     return;
   }
   if (kind == 1)
-    VQ_CREATE_SCALAR_DATASET(parent, path, units, "Hours", *g_view.voqacomp, id, st);
+    VQ_CREATE_SCALAR_DATASET(parent, path, units, "Hours", out.compression, id, st);
   else
-    VQ_CREATE_VECTOR_DATASET(parent, path, units, "Hours", *g_view.voqacomp, id, st);
+    VQ_CREATE_VECTOR_DATASET(parent, path, units, "Hours", out.compression, id, st);
   if (st <= 0) {
     const char* what = kind == 1 ? "Could not create scalar dataset:" : "Could not create vector dataset:";
     if (file.empty()) DIAG_PRINT_ERROR(what, rtrim(path));
     DIAG_PRINT_ERROR(what, rtrim(path), file_line(file));
   }
   dataset = id;
-  VQ_DATASET_REFTIME(id, *g_view.reftime, st);
+  VQ_DATASET_REFTIME(id, out.reftime, st);
   VqId props = -1;
   VQ_CREATE_PROPERTY_GROUP(id, props, st);
   if (st >= 0) {
@@ -607,28 +605,16 @@ void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, in
   status = kDatasetCreated;
 }
 
-void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
-                 const Array1<float>& values, const std::string& units, float time, int mode,
-                 DatasetLayout layout) {
-  write_scalar(file, group, name, values, units, time, mode, false, layout);
-}
-
-void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
+void WRITESCALH5(const DatasetOutput& out, const std::string& file, const std::string& group, const std::string& name,
                  const Array1<float>& values, const std::string& units, float time, int mode, bool cf,
                  DatasetLayout layout) {
-  write_scalar(file, group, name, values, units, time, mode, cf, layout);
+  write_scalar(out, file, group, name, values, units, time, mode, cf, layout);
 }
 
-void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name, const Array1<float>& x,
-                const Array1<float>& y, const std::string& units, float time, int mode,
-                 DatasetLayout layout) {
-  write_vector(file, group, name, x, y, units, time, mode, false, layout);
-}
-
-void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name, const Array1<float>& x,
-                const Array1<float>& y, const std::string& units, float time, int mode, bool cf,
-                 DatasetLayout layout) {
-  write_vector(file, group, name, x, y, units, time, mode, cf, layout);
+void WRITEVECH5(const DatasetOutput& out, const std::string& file, const std::string& group, const std::string& name,
+                const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
+                bool cf, DatasetLayout layout) {
+  write_vector(out, file, group, name, x, y, units, time, mode, cf, layout);
 }
 
 // ---- Reading ------------------------------------------------------------------------------------

@@ -49,39 +49,31 @@ void ADD_ITEM_TO_CF_LIST(const std::string& short_name, const std::string& long_
                          const std::string& positive);
 // Writes the CF attributes of the entry named `name` on the dataset group's "PROPERTIES"
 // group, or warns "Could not find CF match to: <name>".
-void WRITE_H5_GENERAL_CF_INFO(VqId dataset, const std::string& name);
+void WRITE_H5_GENERAL_CF_INFO(const DatasetOutput& out, VqId dataset, const std::string& name);
 
 // ---- Writing --------------------------------------------------------------------------------
 // Status of OPEN_CREATE_DATASET when it created the dataset group.
 inline constexpr VqStatus kDatasetCreated = -666;
 
 // Opens the dataset group at path under parent (status >= 0) or creates it (kind 1 scalar,
-// 2 vector) with units, time units "Hours", the output compression, the run's reference time,
+// 2 vector) with units, time units "Hours", the compression and reference time of `out`,
 // "PROPERTIES/nullvalue" -999 and data location 0 (status kDatasetCreated). A failed creation
 // stops the run naming `file` (the file of parent) and the path. Any other kind does nothing.
-void OPEN_CREATE_DATASET(VqId parent, const std::string& path, VqId& dataset, int kind,
+void OPEN_CREATE_DATASET(const DatasetOutput& out, VqId parent, const std::string& path, VqId& dataset, int kind,
                          const std::string& units, VqStatus& status, const std::string& file = "");
 
 // One step of a scalar field (extent ncellsD, active cells used) at `time` hours. mode 1 writes
-// every active cell, other modes only wet cells. With cf set, a dataset that this call creates
-// gets the CF attributes of its name. The file is first checked to have room for the step; a file
-// or dataset that cannot be opened, created, grown, written or closed stops the run with an
-// error naming the file and the path, the steps written before left readable.
-void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
-                 const Array1<float>& values, const std::string& units, float time, int mode,
-                 DatasetLayout layout);
-void WRITESCALH5(const std::string& file, const std::string& group, const std::string& name,
+// every active cell, other modes only the wet cells of `out`. With cf set, a dataset that this
+// call creates gets the CF attributes of its name. The file is first checked to have room for the
+// step; a file or dataset that cannot be opened, created, grown, written or closed stops the run
+// with an error naming the file and the path, the steps written before left readable.
+void WRITESCALH5(const DatasetOutput& out, const std::string& file, const std::string& group, const std::string& name,
                  const Array1<float>& values, const std::string& units, float time, int mode, bool cf,
                  DatasetLayout layout);
 // The same for a two-component vector field given as x and y arrays.
-void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name,
-                const Array1<float>& x, const Array1<float>& y, const std::string& units, float time,
-                int mode,
-                 DatasetLayout layout);
-void WRITEVECH5(const std::string& file, const std::string& group, const std::string& name,
-                const Array1<float>& x, const Array1<float>& y, const std::string& units, float time,
-                int mode, bool cf,
-                 DatasetLayout layout);
+void WRITEVECH5(const DatasetOutput& out, const std::string& file, const std::string& group, const std::string& name,
+                const Array1<float>& x, const Array1<float>& y, const std::string& units, float time, int mode,
+                bool cf, DatasetLayout layout);
 
 // ---- Reading --------------------------------------------------------------------------------
 // Step 1 of a dataset. A missing dataset stops the run; values that cannot be read give the

@@ -13,7 +13,8 @@
 #include "main/stage.h"
 #include "main/startup.h"
 #include "main/summary.h"
-#include "main/team.h"
+#include "output/dataset_writers.h"
+#include "utilities/team.h"
 #include "output/output.h"
 #include "output/schedule.h"
 #include "salinity/salinity.h"
@@ -220,7 +221,7 @@ void TQR_FLOW() {
     if (g_wave.wavesconst) WAVE_CONST_UPDATE();
     {
       // The flow and transport of the step, on the processors that other programs leave free.
-      const LoadAdaptedTeam team;
+      const LoadAdaptedTeam team(g_solv.isolv);
       STAGE_ENTER("FLOW_IMP");
       FLOW_IMP();
       if (g_sed.sedtrans) {

@@ -5,6 +5,12 @@ namespace tqr {
 
 void SOLUTION_SCHEME_OPTION();  // card pre-scan: solution scheme and grid type
 void TQR_FLOW();                // implicit driver: start-up and time loop
+// Shared start-up of an explicit run (the cards and modules every solver reads).
+void PRESTART_EXP_SHARED();
+// Runs a whole flow run with the explicit solution scheme on the run's grid type (Cartesian or
+// telescoping): the shared start-up and start block, the explicit solver's start-up, its steps
+// and its end, and the end block. An unsupported grid type stops the run.
+void TQR_FLOW_EXP_GRIDTYPE();
 void SIM_START_PRINT();
 void SIM_END_PRINT(bool stepped = true);
 

@@ -1,5 +1,4 @@
-// Start-up sequence of the implicit solver, the card chain's own reader, and the per-cell
-// latitude/longitude reader.
+// Start-up sequence of the implicit solver and the card chain's own reader.
 #pragma once
 
 #include <string>
@@ -13,14 +12,10 @@ namespace tqr {
 // Runs every module through defaults, cards, initialisation and summaries, then the initial
 // condition or hot start, the wave set-up and the first derived flow state (implicit solver).
 void PRESTART();
-// (The explicit solver's run of the same sequence, PRESTART_EXP_SHARED, is declared in
-// explicit/explicit.h.)
+// (The explicit run's shared start-up, PRESTART_EXP_SHARED, is declared in main/driver.h.)
 
 // Recognises the cards that are read elsewhere (version and coupling cards); takes no action.
 void IGNR_CARDS(const std::string& card, bool& found);
-// Cell latitudes ("Lats") or longitudes ("Lons") over the active cells, from the CELL_LATITUDES
-// file (model-data .h5 or text .txt).
-void READ_LATLON_DATASET(Array1<float>& values, const std::string& kind);
 
 // One card pass: offers every card line of `file` to the readers of `chain`, records the cards
 // that no reader recognises. Stops at END_PARAMETERS; passes over "!", "#" and "*" comment lines.

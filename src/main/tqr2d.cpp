@@ -15,6 +15,7 @@
 #include "io/tools.h"
 #include "main/driver.h"
 #include "main/stage.h"
+#include "output/output.h"
 #include "steering/steer_def.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
@@ -28,6 +29,18 @@
 namespace tqr {
 
 namespace {
+
+// The Tools start from the output settings and the standard names of this program.
+TOOLS_SESSION tools_session() {
+  TOOLS_SESSION s;
+  s.compression = g_out.voqacomp;
+  s.reftime = g_out.reftime;
+  s.simlabel = g_out.simlabel;
+  s.outvarnames = outvarnames;
+  s.noutvarnames = noutvarnames;
+  s.kwbversion = g_flow.kwbversion;
+  return s;
+}
 
 constexpr int kCardUnit = 77;
 constexpr int kConsoleUnit = 5;
@@ -173,7 +186,7 @@ void classify_file_argument(const std::string& argument) {
     g_run.couplingmode = 3;
     remember_named_wave_file();
   } else if (lext == "tools") {
-    TQR_TOOLS_DIALOG();
+    TQR_TOOLS_DIALOG(tools_session());
   } else if (lext == "flp") {
     // Flow files of the older kind carry no cards for the start-up to read.
     DIAG_PRINT_ERROR(" " + larg + ": flow files of the older .flp kind are not supported",

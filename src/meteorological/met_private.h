@@ -4,19 +4,16 @@
 #include <array>
 #include <string>
 
-#include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "utilities/array.h"
 
 namespace tqr {
 
-// Cell centres in the flow grid's projection, the frame of met grids and stations: the global
-// centres of Cartesian and telescoping grids, the centres themselves on a mesh (whose nodes are
-// given in that frame).
-inline const Array1<float>& met_cell_x() { return g_geo.ncellpoly > 0 ? g_geo.x : g_geo.lon; }
-inline const Array1<float>& met_cell_y() { return g_geo.ncellpoly > 0 ? g_geo.y : g_geo.lat; }
-// Angle (degrees) from the projection's axes to the flow axes: the grid angle of a Cartesian or
-// telescoping grid; 0 on a mesh, whose axes are those of its coordinates.
-inline float met_grid_angle() { return g_geo.ncellpoly > 0 ? 0.0f : g_geo.gridangle; }
+// Cell centres in the flow grid's projection, the frame of met grids and stations.
+inline const Array1<float>& met_cell_x() { return projected_x(g_geo); }
+inline const Array1<float>& met_cell_y() { return projected_y(g_geo); }
+// Angle (degrees) from the projection's axes to the flow axes.
+inline float met_grid_angle() { return vector_axes_angle(g_geo); }
 
 // Day number (day 0 = 1899-12-30) of a date and time (year, month, day, hour, minute, second),
 // in double precision.

@@ -9,6 +9,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "io/timeseries.h"
 #include "nesting/nesting.h"
 #include "utilities/diag_lib.h"
@@ -158,7 +159,7 @@ void NEST_VEL_EVAL(const PARSIM_TYPE& p, NHV_TYPE& s) {
   // Parent currents come in the parent's axes: a grid of this model's, turned by its angle, or
   // the world's (a mesh, an external model); the child takes them in its own axes.
   const float turn = std::remainder(
-      (g_geo.ncellpoly > 0 ? 0.0f : g_geo.gridangle) - (p.parkind == 1 && !p.parmesh ? p.parangle : 0.0f), 360.0f);
+      vector_axes_angle(g_geo) - (p.parkind == 1 && !p.parmesh ? p.parangle : 0.0f), 360.0f);
   const bool turned = std::fabs(turn) >= 1.0e-4f;
   const float ct = std::cos(turn * kDeg2Rad), st = std::sin(turn * kDeg2Rad);
   auto level_in = [&](int col, int pcol) {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "geospatial/geo.h"
-#include "interpolation/interpolation.h"
+#include "output/dataset_writers.h"
 #include "utilities/array.h"
 
 namespace tqr {

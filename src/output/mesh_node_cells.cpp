@@ -28,7 +28,7 @@ MeshNodeCells g_mesh_cells;
 }  // namespace
 
 MeshRecordCells::MeshRecordCells() {
-  if (g_geo.ncellpoly <= 0) return;
+  if (!dataset_on_nodes(DatasetLayout::grid)) return;  // only node values are means over cells
   MeshNodeCells& m = g_mesh_cells;
   m.fit();
   const FLOW_DEF& f = g_flow;
@@ -50,7 +50,7 @@ MeshRecordCells::~MeshRecordCells() {
   const bool held = f.etamax.size() >= n;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) m.reached(i) = m.record(i) == 1 || (held && f.etamax(i) > g.zb(i)) ? 1 : 0;
-  g_interp.nodecells = &m.reached;
+  out_node_cells_keep(&m.reached);
 }
 
 }  // namespace tqr

@@ -10,6 +10,7 @@
 #include "io/ascii_solutions.h"
 #include "meteorological/met.h"
 #include "output/cell_fill.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "output/tecplot.h"
 #include "roller/roller.h"

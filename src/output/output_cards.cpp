@@ -6,33 +6,17 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
-#include "utilities/model_view.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
 namespace tqr {
 
 OUT_DEF g_out;
-
-// The grid and file libraries read the output settings through the view.
-[[maybe_unused]] const bool out_view_registered = [] {
-  MODEL_VIEW& v = g_view;
-  v.geooutsw = &g_out.geooutsw;
-  v.writeasciiinput = &g_out.writeasciiinput;
-  v.outbase = &g_out.outbase;
-  v.tecplotdat = &g_out.tecplotdat;
-  v.tecplothis = &g_out.tecplothis;
-  v.voqacomp = &g_out.voqacomp;
-  v.reftime = &g_out.reftime;
-  v.simlabel = &g_out.simlabel;
-  v.outvarnames = outvarnames;
-  v.noutvarnames = noutvarnames;
-  return true;
-}();
 
 GEO_RUN geo_run() { return {g_out.geooutsw, g_time.timehrs, g_time.ramp}; }
 
@@ -44,6 +28,7 @@ void OUT_DEFAULT() {
   g_out.outlist = std::move(groups);
   g_out.timelist = std::move(lists);
   g_out.outpath = rtrim(g_run.flowpath);
+  out_node_cells_keep(nullptr);  // no record's cells in force before the first record
   for (int k = 1; k <= noutvarnames; ++k)
     g_out.outvarlen(k) = static_cast<int>(rtrim(outvarnames[k - 1]).size());
 }

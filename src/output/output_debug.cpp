@@ -10,6 +10,7 @@
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
 #include "output/cell_fill.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"

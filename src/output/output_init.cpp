@@ -14,6 +14,7 @@
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
 #include "modeldata/voqa_calls.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"

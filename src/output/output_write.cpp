@@ -13,6 +13,7 @@
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
 #include "output/cell_fill.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "roller/roller.h"
 #include "salinity/salinity.h"

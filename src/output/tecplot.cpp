@@ -11,6 +11,7 @@
 #include "interpolation/interpolation.h"
 #include "io/ascii_textfile.h"
 #include "meteorological/met.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
@@ -92,7 +93,7 @@ Array1<float>& node_values(const Array1<float>& cells, bool wet) {
   static Array1<float> node, file;
   if (node.size() != g_geo.nnodes) node.resize(g_geo.nnodes, 0.0f);
   if (file.size() != g_geo.nnodes) file.resize(g_geo.nnodes, 0.0f);
-  INTERP_SCAL_CELL2NODE(cells, node, wet ? 0 : 1);
+  INTERP_SCAL_CELL2NODE(cells, node, wet ? 0 : 1, out_datasets().node_cells);
   NODES_TO_FILE_ORDER(node.data(), file.data());
   return file;
 }

@@ -13,8 +13,6 @@ namespace tqr {
 
 CSR_DEF g_csr;
 int g_solv_iterations = 0;
-float g_solv_reltarget = kSolvRelTarget;
-bool g_solv_continuing = false;
 
 namespace {
 

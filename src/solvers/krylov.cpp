@@ -79,7 +79,7 @@ void breakdown() { g_solv.convstat = 0; }
 }  // namespace
 
 void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
-               Array1<float>& phi) {
+               Array1<float>& phi, const SOLVE_CALL& call) {
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   CSR_ENSURE();
   g_wk.size_bicgstab(nD, n);
@@ -92,8 +92,8 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
   float* v = g_wk.v.data() - 1;
   float* t = g_wk.t.data() - 1;
   float* x = phi.data() - 1;
-  PRECOND_SETUP(acoef, ap);
-  if (nit <= 0) return PRECOND_DONE(0);
+  PRECOND_SETUP(call, acoef, ap);
+  if (nit <= 0) return PRECOND_DONE(call, 0);
   const Rows M(acoef, ap, su);
 
   const int nb = sum_blocks(n);
@@ -185,7 +185,7 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
         my_broke = true;
         break;
       }
-      if (res / res0 < g_solv_reltarget || it >= nit) break;
+      if (res / res0 < call.reltarget || it >= nit) break;
       rho_prev = rho;
       rho = sums.total(P, 1);
     }
@@ -196,12 +196,12 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
     }
   }
   g_solv_iterations = iters;
-  PRECOND_DONE(2 * iters);
+  PRECOND_DONE(call, 2 * iters);
   if (broke) breakdown();
 }
 
 void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
-            Array1<float>& phi) {
+            Array1<float>& phi, const SOLVE_CALL& call) {
   constexpr int kRestart = 3;
   static_assert(kRestart == 3, "the full-cycle update below names three basis vectors");
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
@@ -215,8 +215,8 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
   // preconditioner solve (the same iterates as plain right preconditioning, up to rounding).
   float* Z[kRestart + 1];
   for (int l = 1; l <= kRestart; ++l) Z[l] = g_wk.Z[l - 1].data() - 1;
-  PRECOND_SETUP(acoef, ap);
-  if (nit <= 0) return PRECOND_DONE(0);
+  PRECOND_SETUP(call, acoef, ap);
+  if (nit <= 0) return PRECOND_DONE(call, 0);
   const Rows M(acoef, ap, su);
 
   const int nb = sum_blocks(n);
@@ -253,7 +253,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
         my_broke = true;
         break;
       }
-      if (cyc == 1) eps1 = g_solv_reltarget * beta;
+      if (cyc == 1) eps1 = call.reltarget * beta;
       // Each basis vector is normalised by the preconditioner's first pass over it (the first
       // by 1 / beta); the last one, never read, is left as it is.
       float scale = 1.0f / (beta + 1.0e-15f);
@@ -372,7 +372,7 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
     }
   }
   g_solv_iterations = steps;
-  PRECOND_DONE(steps);
+  PRECOND_DONE(call, steps);
   if (broke) breakdown();
 }
 

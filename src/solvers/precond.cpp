@@ -34,11 +34,6 @@
 
 namespace tqr {
 
-int g_solv_eq = 0;
-const SOLVE_CONTROLS* g_solv_controls = nullptr;
-bool g_solv_wetkey_ready = false;
-std::uint64_t g_solv_wetkey = 0;
-
 namespace {
 
 // Floating-point traps off while foreign library code runs (it may divide by zero in branches
@@ -236,6 +231,7 @@ struct PrecondState {
   bool dinv_ready = false;
   PrecondKind kind = PrecondKind::kIlutp;
   int active = -1;  // equation whose ILUTP factors sit in g_csr, -1 none
+  int in_hand = 0;  // equation of the last PRECOND_SETUP (0: a direct call)
 } g_pc;
 
 // Order-independent key of the wet set (integer sums wrap, so the key is the same for any
@@ -373,12 +369,13 @@ void PRECOND_RESET() {
   }
 }
 
-void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
-  const int ieq = g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0;
-  const SOLVE_CONTROLS* c = g_solv_controls;  // set by SOLVE whenever ieq is
+void PRECOND_SETUP(const SOLVE_CALL& call, const Array2<float>& acoef, const Array1<float>& ap) {
+  const int ieq = call.eq >= 1 && call.eq <= 6 && call.controls ? call.eq : 0;
+  const SOLVE_CONTROLS* c = call.controls;  // present whenever ieq is
   const int n = g_geo.ncells;
   const PrecondKind kind = ieq == 0 ? PrecondKind::kIlutp : kind_for(ieq);
   g_pc.kind = kind;
+  g_pc.in_hand = ieq;
   EqState& e = g_pc.eq[ieq];
   e.started = omp_get_wtime();
   if (kind == PrecondKind::kJacobi) {
@@ -390,7 +387,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
     return;
   }
   activate_factors(kind == PrecondKind::kIlutp ? ieq : g_pc.active);
-  if (g_solv_continuing && ieq != 0 && e.built && !e.pending) return;
+  if (call.continuing && ieq != 0 && e.built && !e.pending) return;
   if (ieq != 0 && e.pending) {
     // The preconditioner a hot-start file carried: built from its stored matrix exactly as the
     // interrupted run built it, then judged by the rule as that run would have.
@@ -404,7 +401,7 @@ void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap) {
   bool rebuild = ieq == 0 || !e.built;
   std::uint64_t key = 0;
   if (ieq != 0) {
-    key = g_solv_wetkey_ready ? g_solv_wetkey : wet_key(c->iwet, n);
+    key = call.wetkey_ready ? call.wetkey : wet_key(c->iwet, n);
     rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != c->dtime || e.isolv != g_solv.isolv ||
               e.last_steps > rebuild_limit(kind, e.fresh_steps);
   }
@@ -450,7 +447,7 @@ void precond_apply(int n, float s, std::conditional_t<kStore, float*, const floa
       break;
     }
     case PrecondKind::kAmg: {
-      EqState& e = g_pc.eq[g_solv_eq];
+      EqState& e = g_pc.eq[g_pc.in_hand];
       if (e.own.built()) e.own.apply(s, const_cast<float*>(y), kStore, x);
       else e.amg.apply<kStore>(s, y, x);
       break;
@@ -472,11 +469,11 @@ void PRECOND_APPLY(int n, const float* y, float* x) { precond_apply<false>(n, 1.
 
 void PRECOND_SCALE_APPLY(int n, float s, float* y, float* x) { precond_apply<true>(n, s, y, x); }
 
-void PRECOND_DONE(int krylov_steps) {
-  EqState& e = g_pc.eq[g_solv_eq >= 1 && g_solv_eq <= 6 ? g_solv_eq : 0];
-  e.last_steps = g_solv_continuing ? e.last_steps + krylov_steps : krylov_steps;
-  e.solves += g_solv_continuing ? 0 : 1;
-  e.since_build += g_solv_continuing ? 0 : 1;
+void PRECOND_DONE(const SOLVE_CALL& call, int krylov_steps) {
+  EqState& e = g_pc.eq[call.eq >= 1 && call.eq <= 6 && call.controls ? call.eq : 0];
+  e.last_steps = call.continuing ? e.last_steps + krylov_steps : krylov_steps;
+  e.solves += call.continuing ? 0 : 1;
+  e.since_build += call.continuing ? 0 : 1;
   if (e.since_build == 1) e.fresh_steps = e.last_steps;
   e.steps += krylov_steps;
   e.seconds += omp_get_wtime() - e.started;

@@ -145,83 +145,45 @@ void SOLV_INIT() {
   CSR_ALLOC();
 }
 
-void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
-           Array1<float>& phi, int ieq, float floor, bool judge, float reduction) {
-  const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-  ensure_size(g_ap, n);
-  Array1<float>& ap = g_ap;
+namespace {
 
+// The relaxation pass of SOLVE: the relaxed diagonal into ap, the relaxation source into su, the
+// normalised residual into res and ressolv(ieq); the residual's root mean square over the wet
+// cells and its largest value over every cell. With want_key the wet-set key goes into the call.
+void relax_start(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp,
+                 Array1<float>& res, const Array1<float>& phi, Array1<float>& ap, int ieq, bool want_key,
+                 SOLVE_CALL& call, float& resid, float& big) {
+  const int n = g_geo.ncells;
   const float alpha = f.relaxsolv(ieq);
   const float ralpha = 1.0f / alpha, oma = 1.0f - alpha;
   const int nb = sum_blocks(n);
   ensure_size(g_part, nb);
   ensure_size(g_maxpart, nb);
   ensure_size(g_keypart, nb);
-  double* part = g_part.data();
-  // The Krylov solvers keep the pressure and transport preconditioners across solves and compare
-  // the wet set; its key is taken by this pass.
-  const int isolv = g_solv.isolv;
-  const bool want_key = isolv >= 3 && isolv <= 5 && ieq != 2 && ieq != 3;
+  const double* part = g_part.data();
   if (want_key) relax_pass<true>(f.iwet, acoef, su, sp, res, phi, ap, ralpha, oma);
   else relax_pass<false>(f.iwet, acoef, su, sp, res, phi, ap, ralpha, oma);
   if (want_key) {
     std::uint64_t key = 0;
     for (int b = 0; b < nb; ++b) key += g_keypart(b + 1);
-    g_solv_wetkey = key;
-    g_solv_wetkey_ready = true;
+    call.wetkey = key;
+    call.wetkey_ready = true;
   }
   double sq = 0.0;
-  float big = 0.0f;
+  big = 0.0f;
   for (int b = 0; b < nb; ++b) {
     sq += part[b];
     big = qmax(big, g_maxpart(b + 1));
   }
-  const float resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
-  f.ressolv(ieq) = resid;
-  g_solv.convstat = 1;
-  // Without `judge`, a solve counts as ending under its floor from its start: an unrelaxed
-  // equation that starts within kNearFloor times the floor in every cell (its reduction to a
-  // thousandth, or a tenth when polishing, which needs the mean under the floor, ends it there),
-  // or any equation that starts at its floor (skipped or polished below). An under-relaxed solve
-  // moves only part of the way to its equation's answer, so its small residual says nothing of
-  // the rest. A NaN is never near.
-  judge = judge && ieq >= 1 && ieq <= 6;
-  const float near = alpha >= 1.0f ? kNearFloor * floor : floor;
-  if (!judge && std::isless(big, near) && std::isless(resid, near) && ieq >= 1 && ieq <= 6) ++g_near[ieq - 1];
-  // The iterate already meets the equation's floor in every cell, wet or dry (not only
-  // in the mean, which a few cells far off it would pass): a solve would change it by less than
-  // that. The kept preconditioner and its history are left as they are. A NaN never skips.
-  if (std::isless(big, floor) && std::isless(resid, floor)) {
-    if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
-    if (judge) ++g_near[ieq - 1];
-    g_solv_iterations = 0;
-    g_solv_wetkey_ready = false;
-    return;
-  }
-  // At the floor in the mean but above it in some cells: the mean is at the round-off of the
-  // equation's source terms (the outer iterations stall there), so a full reduction would spend
-  // its cycles on noise. The Krylov solvers reduce the residual a tenth instead, which settles
-  // the cells above the floor. A NaN never polishes.
-  const bool polish = std::isless(resid, floor) && std::isless(big, kNeverSkip);
-  if (polish && ieq >= 1 && ieq <= 6) {
-    ++g_polishes[ieq - 1];
-    if (!judge && !std::isless(big, near)) ++g_near[ieq - 1];
-  }
-  // An under-relaxed solve moves only part of the way to its equation's answer: what it leaves
-  // of the unrelaxed residual is (1 - alpha) of the start's, so it ends under its floor when it
-  // started under it in the mean (polished), and needs no pass of its own.
-  if (judge && oma != 0.0f) {
-    if (polish) ++g_near[ieq - 1];
-    judge = false;
-  }
-  g_solv_reltarget = polish ? kSolvPolishTarget : reduction > 0.0f ? reduction : kSolvRelTarget;
+  resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
+}
 
-  // Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
+// Runs the solver of g_solv.isolv on the relaxed equation. Quiet comparisons: a NaN residual
+// selects the plain branch instead of trapping.
+void run_solver(const SOLVE_CONTROLS& f, const SOLVE_CALL& call, const Array2<float>& acoef, const Array1<float>& ap,
+                const Array1<float>& su, Array1<float>& phi, int ieq, float resid) {
   Array1<int>& nit = f.maxitsolv;
   const float sor = f.sorconst;
-  g_solv_eq = ieq;  // the Krylov solvers keep a preconditioner per equation
-  g_solv_controls = &f;
   switch (g_solv.isolv) {
     case 1:
       GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
@@ -231,14 +193,14 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
       else SOLV_SGS(nit(ieq), acoef, ap, su, phi);
       break;
     case 3:
-      PBICGSTAB(nit(ieq), acoef, ap, su, phi);
+      PBICGSTAB(nit(ieq), acoef, ap, su, phi, call);
       break;
     case 4:
-      PGMRES(nit(ieq), acoef, ap, su, phi);
+      PGMRES(nit(ieq), acoef, ap, su, phi, call);
       break;
     case 5:
       if (ieq == 1 && std::isgreater(resid, 0.0001f)) {
-        PBICGSTAB(nit(ieq), acoef, ap, su, phi);
+        PBICGSTAB(nit(ieq), acoef, ap, su, phi, call);
       } else {
         const Array1<int>& nit0 = f.maxitsolv0;
         for (int q = 1; q <= 3; ++q) nit(q) = 4 * nit0(q);
@@ -264,37 +226,92 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
     default:  // ADI and unknown types: no solver
       break;
   }
-  g_solv_eq = 0;
-  g_solv_controls = nullptr;
-  g_solv_wetkey_ready = false;
-  g_solv_reltarget = kSolvRelTarget;  // direct solver calls outside SOLVE keep the default
-  // Ended under its floor: the residual reached is under it in the mean and in every cell. A NaN
-  // never is. An unrelaxed Krylov solve that reached the floor in the mean and within ten times
-  // it in every cell goes on once more, reducing its residual a tenth with the same
-  // preconditioner (as the polish at the next iteration's start would, without a further outer
-  // iteration around it); further off, a tenth would not end it under the floor.
-  if (judge && g_solv.convstat != 0) {
-    float rms = 0.0f, largest = 0.0f;
-    reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
-    const int first = g_solv_iterations;
-    const bool krylov = isolv == 3 || isolv == 4;
-    if (krylov && std::isless(rms, floor) && !std::isless(largest, floor) &&
-        std::isless(largest, floor / kSolvPolishTarget)) {
-      g_solv_reltarget = kSolvPolishTarget;
-      g_solv_eq = ieq;
-      g_solv_controls = &f;
-      g_solv_continuing = true;
-      if (isolv == 3) PBICGSTAB(nit(ieq), acoef, ap, su, phi);
-      else PGMRES(nit(ieq), acoef, ap, su, phi);
-      g_solv_continuing = false;
-      g_solv_eq = 0;
-      g_solv_controls = nullptr;
-      g_solv_reltarget = kSolvRelTarget;  // direct solver calls outside SOLVE keep the default
-      g_solv_iterations += first;
-      if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
-    }
-    if (g_solv.convstat != 0 && std::isless(largest, floor) && std::isless(rms, floor)) ++g_near[ieq - 1];
+}
+
+// Ended under its floor: the residual reached is under it in the mean and in every cell. A NaN
+// never is. An unrelaxed Krylov solve that reached the floor in the mean and within ten times
+// it in every cell goes on once more, reducing its residual a tenth with the same
+// preconditioner (as the polish at the next iteration's start would, without a further outer
+// iteration around it); further off, a tenth would not end it under the floor.
+void judge_reached(const SOLVE_CONTROLS& f, const Array2<float>& acoef, const Array1<float>& ap,
+                   const Array1<float>& su, Array1<float>& phi, int ieq, float floor) {
+  float rms = 0.0f, largest = 0.0f;
+  reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
+  const int first = g_solv_iterations;
+  const int isolv = g_solv.isolv;
+  const bool krylov = isolv == 3 || isolv == 4;
+  if (krylov && std::isless(rms, floor) && !std::isless(largest, floor) &&
+      std::isless(largest, floor / kSolvPolishTarget)) {
+    SOLVE_CALL more;
+    more.eq = ieq;
+    more.controls = &f;
+    more.reltarget = kSolvPolishTarget;
+    more.continuing = true;
+    if (isolv == 3) PBICGSTAB(f.maxitsolv(ieq), acoef, ap, su, phi, more);
+    else PGMRES(f.maxitsolv(ieq), acoef, ap, su, phi, more);
+    g_solv_iterations += first;
+    if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
   }
+  if (g_solv.convstat != 0 && std::isless(largest, floor) && std::isless(rms, floor)) ++g_near[ieq - 1];
+}
+
+}  // namespace
+
+void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+           Array1<float>& phi, int ieq, float floor, bool judge, float reduction) {
+  const int n = g_geo.ncells;
+  ensure_size(g_ap, n);
+  Array1<float>& ap = g_ap;
+  const float alpha = f.relaxsolv(ieq);
+  const float oma = 1.0f - alpha;
+  // The Krylov solvers keep the pressure and transport preconditioners across solves and compare
+  // the wet set; its key is taken by the relaxation pass.
+  const int isolv = g_solv.isolv;
+  const bool want_key = isolv >= 3 && isolv <= 5 && ieq != 2 && ieq != 3;
+  SOLVE_CALL call;
+  call.eq = ieq;  // the Krylov solvers keep a preconditioner per equation
+  call.controls = &f;
+  float resid = 0.0f, big = 0.0f;
+  relax_start(f, acoef, su, sp, res, phi, ap, ieq, want_key, call, resid, big);
+  f.ressolv(ieq) = resid;
+  g_solv.convstat = 1;
+  // Without `judge`, a solve counts as ending under its floor from its start: an unrelaxed
+  // equation that starts within kNearFloor times the floor in every cell (its reduction to a
+  // thousandth, or a tenth when polishing, which needs the mean under the floor, ends it there),
+  // or any equation that starts at its floor (skipped or polished below). An under-relaxed solve
+  // moves only part of the way to its equation's answer, so its small residual says nothing of
+  // the rest. A NaN is never near.
+  judge = judge && ieq >= 1 && ieq <= 6;
+  const float near = alpha >= 1.0f ? kNearFloor * floor : floor;
+  if (!judge && std::isless(big, near) && std::isless(resid, near) && ieq >= 1 && ieq <= 6) ++g_near[ieq - 1];
+  // The iterate already meets the equation's floor in every cell, wet or dry (not only
+  // in the mean, which a few cells far off it would pass): a solve would change it by less than
+  // that. The kept preconditioner and its history are left as they are. A NaN never skips.
+  if (std::isless(big, floor) && std::isless(resid, floor)) {
+    if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
+    if (judge) ++g_near[ieq - 1];
+    g_solv_iterations = 0;
+    return;
+  }
+  // At the floor in the mean but above it in some cells: the mean is at the round-off of the
+  // equation's source terms (the outer iterations stall there), so a full reduction would spend
+  // its cycles on noise. The Krylov solvers reduce the residual a tenth instead, which settles
+  // the cells above the floor. A NaN never polishes.
+  const bool polish = std::isless(resid, floor) && std::isless(big, kNeverSkip);
+  if (polish && ieq >= 1 && ieq <= 6) {
+    ++g_polishes[ieq - 1];
+    if (!judge && !std::isless(big, near)) ++g_near[ieq - 1];
+  }
+  // An under-relaxed solve moves only part of the way to its equation's answer: what it leaves
+  // of the unrelaxed residual is (1 - alpha) of the start's, so it ends under its floor when it
+  // started under it in the mean (polished), and needs no pass of its own.
+  if (judge && oma != 0.0f) {
+    if (polish) ++g_near[ieq - 1];
+    judge = false;
+  }
+  call.reltarget = polish ? kSolvPolishTarget : reduction > 0.0f ? reduction : kSolvRelTarget;
+  run_solver(f, call, acoef, ap, su, phi, ieq, resid);
+  if (judge && g_solv.convstat != 0) judge_reached(f, acoef, ap, su, phi, ieq, floor);
 
   if (g_diag.debugmode) {
     for (int i = 1; i <= n; ++i) {

@@ -57,6 +57,27 @@ void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
 // cell (or are dummy cells) and those across faces 1 and 2 above it.
 bool fivepoint_grid();
 
+// Residual reduction at which the Krylov solvers stop, relative to their start: kSolvRelTarget,
+// or kSolvPolishTarget for an equation SOLVE found already at its floor in the mean but above it
+// in some cells.
+constexpr float kSolvRelTarget = 0.001f;
+constexpr float kSolvPolishTarget = 0.1f;
+
+// What SOLVE hands a Krylov solver and its preconditioner for one call. A direct call (the
+// default) names no equation: no controls, the default reduction, ILUTP refactorised.
+struct SOLVE_CALL {
+  int eq = 0;                                // equation in hand, 1..6; 0 for a direct call
+  const SOLVE_CONTROLS* controls = nullptr;  // its controls (wet flags, time step, hot-start switch)
+  float reltarget = kSolvRelTarget;          // residual reduction at which the solve stops
+  // The solve goes on from where it stopped: the preconditioner is the one it used (no rebuild,
+  // no wet-set pass), and its Krylov steps add to that solve's.
+  bool continuing = false;
+  // Wet-set key of the cells SOLVE has just passed over, so that the preconditioner set-up
+  // needs no pass of its own.
+  bool wetkey_ready = false;
+  std::uint64_t wetkey = 0;
+};
+
 // ---- Krylov solvers (right-preconditioned) ----------------------------------------------------
 // Each call runs in one parallel region. Sums are taken over fixed blocks of kSumBlock cells and
 // the block sums added in block order, so the iterates are bit-identical for any thread count.
@@ -65,13 +86,13 @@ bool fivepoint_grid();
 // a residual that is no longer finite sets g_solv.convstat = 0 and returns the last finite
 // iterate.
 void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
-               Array1<float>& phi);
+               Array1<float>& phi, const SOLVE_CALL& call = {});
 void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
-            Array1<float>& phi);
+            Array1<float>& phi, const SOLVE_CALL& call = {});
 
 // ---- Preconditioners ----------------------------------------------------------------------------
-// SOLVE names the equation in hand (g_solv_eq, 1..6) for the duration of its solver call; 0
-// outside SOLVE (a direct call gets ILUTP refactorised at every call). Per equation:
+// The call names the equation in hand (SOLVE_CALL::eq, 1..6); a direct call names none and gets
+// ILUTP refactorised at every call. Per equation:
 //   1 pressure correction: one V-cycle of algebraic multigrid (SaAmg, threaded, or hypre's
 //     BoomerAMG: g_solv.pressure_amg);
 //   2, 3 momentum: Jacobi (the inverted diagonal, taken fresh at every solve);
@@ -91,19 +112,16 @@ constexpr int kRebuildSteps = 12;
 // example: 6-9 Krylov steps a solve with hypre's cycle, 2.5-3 with the hierarchy rebuilt). A
 // set-up costs a few V-cycles.
 constexpr int kAmgRebuildSteps = 6;
-extern int g_solv_eq;
-// The controls of the solve in hand, set by SOLVE with g_solv_eq (null outside SOLVE).
-extern const SOLVE_CONTROLS* g_solv_controls;
-// Settles and, when the rule asks, rebuilds the preconditioner of g_solv_eq for the matrix
-// (acoef, ap). Serial code.
-void PRECOND_SETUP(const Array2<float>& acoef, const Array1<float>& ap);
+// Settles and, when the rule asks, rebuilds the preconditioner of the call's equation for the
+// matrix (acoef, ap); the applications up to PRECOND_DONE use it. Serial code.
+void PRECOND_SETUP(const SOLVE_CALL& call, const Array2<float>& acoef, const Array1<float>& ap);
 // x = M^-1 y on the active cells (x and y may be the same array, n values from element 1). Called
 // by every thread of an enclosing parallel region (or from serial code); ends with a barrier.
 void PRECOND_APPLY(int n, const float* y, float* x);
 // The same for x = M^-1 (s y), y taking the scaled values (s y) as well.
 void PRECOND_SCALE_APPLY(int n, float s, float* y, float* x);
-// Records the Krylov steps of the solve just finished for the rebuild rule.
-void PRECOND_DONE(int krylov_steps);
+// Records the Krylov steps of the call just finished for the rebuild rule.
+void PRECOND_DONE(const SOLVE_CALL& call, int krylov_steps);
 // Drops every kept preconditioner (the next solve of each equation rebuilds).
 void PRECOND_RESET();
 // The kept preconditioners in a hot-start file: for each equation that keeps one across steps,
@@ -190,15 +208,6 @@ void CEAAMBK(int n, const float* a, const int* ja, const int* ia, const float* x
 // counts once), iterations of the five-point solvers and BiCGSTAB, Krylov steps of GMRES.
 extern int g_solv_iterations;
 
-// Residual reduction at which the Krylov solvers stop, relative to their start: kSolvRelTarget,
-// or kSolvPolishTarget for an equation SOLVE found already at its floor in the mean but above it
-// in some cells (set by SOLVE for each call).
-constexpr float kSolvRelTarget = 0.001f;
-constexpr float kSolvPolishTarget = 0.1f;
-extern float g_solv_reltarget;
-// Set by SOLVE while a solve goes on from where it stopped: the preconditioner is the one it
-// used (no rebuild, no wet-set pass), and its Krylov steps add to that solve's.
-extern bool g_solv_continuing;
 
 // ---- Shared helpers ---------------------------------------------------------------------------
 // Cells per block of the deterministic sums.
@@ -213,11 +222,7 @@ inline void ensure_size(Array1<T>& a, long n) {
   if (a.size() < n) a.resize(n);
 }
 
-// Wet-set key of the cells SOLVE has just passed over (set by SOLVE for the duration of its
-// solver call, so that the preconditioner set-up needs no pass of its own).
-extern bool g_solv_wetkey_ready;
-extern std::uint64_t g_solv_wetkey;
-// The key's term of cell i (order-independent: terms are added with wrap-around).
+// The wet-set key's term of cell i (order-independent: terms are added with wrap-around).
 inline std::uint64_t wet_term(int i) {
   std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL;
   h ^= h >> 29;

@@ -17,6 +17,7 @@
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
 #include "hotstart/hotstart.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "output/own_copies.h"
 #include "sediment/sediment.h"
@@ -124,7 +125,8 @@ class FlowStatCells {
   FlowStatCells() {
     STAT_DEF& s = g_stat;
     const int n = g_geo.ncells;
-    if (g_geo.ncellpoly <= 0 || s.sampled.size() < n || s.WSE_Wet_Avg.size() < n) return;
+    // Only node values (a mesh's) are means over cells that need choosing.
+    if (!dataset_on_nodes(DatasetLayout::grid) || s.sampled.size() < n || s.WSE_Wet_Avg.size() < n) return;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) {
       const float wet = s.Hydroperiod(i);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/team.h"
+#include "utilities/team.h"
 #include "solvers/block_sweep.h"
 #include "waves/wave_column.h"
 #include "waves/wavemodel.h"

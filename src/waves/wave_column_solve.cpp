@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/team.h"
+#include "utilities/team.h"
 #include "solvers/block_sweep.h"
 #include "utilities/fortfmt.h"
 #include "waves/wave_column.h"

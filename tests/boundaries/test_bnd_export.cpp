@@ -20,6 +20,7 @@
 #include "main/startup.h"
 #include "main/tel_fixture.h"
 #include "meteorological/met.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "support/test_support.h"

@@ -5,6 +5,7 @@
 #include "dredge/dredge.h"
 #include "geospatial/geo.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"
 

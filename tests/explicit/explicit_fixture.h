@@ -230,6 +230,8 @@ struct ExplicitCaseTest : CaseFolderTest {
       tqr::GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
       tqr::g_run.flowon = true;
       tqr::SOLUTION_SCHEME_OPTION();
+      tqr::PRESTART_EXP_SHARED();
+      tqr::SIM_START_PRINT();
       if (tel) tqr::EXP_T_START();
       else tqr::EXP_C_START();
     });

@@ -16,6 +16,7 @@
 #include "hotstart/hot_files.h"
 #include "io/voqa_datasets.h"
 #include "output/dataset_reader.h"
+#include "output/dataset_writers.h"
 
 namespace fs = std::filesystem;
 

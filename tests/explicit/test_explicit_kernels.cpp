@@ -27,7 +27,7 @@
 #include "geospatial/geo.h"
 #include "main/driver.h"
 #include "main/startup.h"
-#include "main/team.h"
+#include "utilities/team.h"
 #include "main/tel_fixture.h"
 #include "main/tqr2d.h"
 #include "meteorological/met.h"

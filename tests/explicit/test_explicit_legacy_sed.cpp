@@ -72,6 +72,8 @@ struct ExpLegacy : tqrtest::ExplicitCaseTest {
       GET_COM_ARG({"case.tqcards", "--non-interactive"}, in);
       g_run.flowon = true;
       SOLUTION_SCHEME_OPTION();
+      PRESTART_EXP_SHARED();
+      SIM_START_PRINT();
       EXP_C_START();
     });
   }

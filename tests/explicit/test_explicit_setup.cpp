@@ -10,6 +10,7 @@
 #include "explicit/explicit.h"
 #include "explicit/explicit_driver.h"
 #include "flow/flow.h"
+#include "main/driver.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"
 #include "meteorological/met.h"

@@ -29,7 +29,7 @@
 #include "meteorological/met.h"
 #include "output/output.h"
 #include "solvers/solvers.h"
-#include "main/team.h"
+#include "utilities/team.h"
 #include "steering/wave_fields.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"

@@ -3,6 +3,7 @@
 
 #include "friction_test_util.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 
 using namespace tqr;

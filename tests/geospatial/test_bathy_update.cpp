@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"

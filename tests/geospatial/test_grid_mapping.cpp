@@ -51,15 +51,15 @@ TEST_F(GridMapping, ActiveToFullPutsTheNullValueInInactiveAndDryCells) {
                         Case{2, {10, -999, 20, -999, 40}}}) {
     SCOPED_TRACE(c.mode);
     Array1<float> full(3, 7.0f);  // resized to the full grid
-    MAP_SCAL_ACTIVE2FULL(a, full, c.mode);
+    MAP_SCAL_ACTIVE2FULL(a, full, c.mode, &g_flow.iwet);
     EXPECT_EQ(all(full), c.expect);
   }
 
   const Array1<float> u = cells({1, 2, 3, 4, 0, 0}), v = cells({-1, -2, -3, -4, 0, 0});
   Array1<float> pairs;
-  MAP_VEC_ACTIVE2FULL(u, v, pairs, 0);
+  MAP_VEC_ACTIVE2FULL(u, v, pairs, 0, &g_flow.iwet);
   EXPECT_EQ(all(pairs), (std::vector<float>{1, -1, -999, -999, 2, -2, -999, -999, 4, -4}));
-  MAP_VEC_ACTIVE2FULL(u, v, pairs, 1);
+  MAP_VEC_ACTIVE2FULL(u, v, pairs, 1, nullptr);  // mode 1 reads no flags
   EXPECT_EQ(all(pairs), (std::vector<float>{1, -1, -999, -999, 2, -2, 3, -3, 4, -4}));
 }
 

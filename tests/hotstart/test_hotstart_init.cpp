@@ -20,7 +20,7 @@ struct HotInit : HotCase {
     run("HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1 hrs\n", nullptr, true, false);
     g_hot.coldstart = false;
   }
-  static std::string init() { return tqrtest::capture_stdout(HOT_INIT); }
+  static std::string init() { return tqrtest::capture_stdout([] { HOT_INIT(FLOW_UPDATE); }); }
 };
 
 TEST_F(HotInit, StartTimeComesFromTheInitialConditionThenTheHotStartTime) {

@@ -10,6 +10,7 @@
 #include "hot_fixture.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "utilities/text.h"
 

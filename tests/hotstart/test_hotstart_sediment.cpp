@@ -10,6 +10,7 @@
 
 #include "hot_fixture.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "sediment/sediment.h"
 
 using namespace tqr;

@@ -10,6 +10,7 @@
 #include "hotstart/hotstart.h"
 #include "io/model_grid.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/cardfile.h"

@@ -8,6 +8,8 @@
 #include "geospatial/mesh_families.h"
 #include "geospatial/mesh_test_util.h"
 #include "interpolation/interpolation.h"
+#include "support/test_support.h"
+#include "utilities/stop.h"
 
 using namespace tqr;
 using meshtest::MeshTest;
@@ -102,7 +104,7 @@ TEST_F(CellToNode, CellsToNodesInBothModes) {
   cell(1) = 10.0f, cell(2) = 40.0f;
   for (int d = 3; d <= g_geo.ncellsD; ++d) cell(d) = 1000.0f;  // dummies never count
   Array1<float> node(4, 0.0f);
-  INTERP_SCAL_CELL2NODE(cell, node, 1);
+  INTERP_SCAL_CELL2NODE(cell, node, 1, &g_flow.iwet);
   EXPECT_FLOAT_EQ(node(1), 20.0f);
   EXPECT_FLOAT_EQ(node(2), 10.0f);
   EXPECT_FLOAT_EQ(node(4), 40.0f);
@@ -110,55 +112,54 @@ TEST_F(CellToNode, CellsToNodesInBothModes) {
   // Wet-only: the dry cell drops out; a node whose cells are all dry gets the fill value;
   // mode 1 still takes every active cell.
   g_flow.iwet(2) = 0;
-  INTERP_SCAL_CELL2NODE(cell, node, 0);
+  INTERP_SCAL_CELL2NODE(cell, node, 0, &g_flow.iwet);
   EXPECT_FLOAT_EQ(node(1), 10.0f);
   EXPECT_FLOAT_EQ(node(2), 10.0f);
   EXPECT_FLOAT_EQ(node(4), -999.0f);
-  INTERP_SCAL_CELL2NODE(cell, node, 1);
+  INTERP_SCAL_CELL2NODE(cell, node, 1, &g_flow.iwet);
   EXPECT_FLOAT_EQ(node(4), 40.0f);
   EXPECT_FLOAT_EQ(node(1), 20.0f);
 
   Array1<float> v(g_geo.ncellsD, 0.0f);
   v(1) = -1.0f, v(2) = -4.0f;
   Array2<float> vec(2, 4, 0.0f);
-  INTERP_VEC_CELL2NODE(cell, v, vec, 2);
+  INTERP_VEC_CELL2NODE(cell, v, vec, 2, &g_flow.iwet);
   EXPECT_FLOAT_EQ(vec(1, 1), 10.0f);
   EXPECT_FLOAT_EQ(vec(2, 1), -1.0f);
   EXPECT_FLOAT_EQ(vec(1, 4), -999.0f);
   EXPECT_FLOAT_EQ(vec(2, 4), -999.0f);
-  INTERP_VEC_CELL2NODE(cell, v, vec, 1);
+  INTERP_VEC_CELL2NODE(cell, v, vec, 1, &g_flow.iwet);
   EXPECT_FLOAT_EQ(vec(2, 1), -2.0f);
 }
 
-// A writer's own cell flags replace the wet flags of the wet-only mode while they are in force
-// (nested sets restore the one before); mode 1 still takes every active cell.
-TEST_F(CellToNode, CellsInForceReplaceTheWetFlags) {
+// The caller's cell flags select the cells of the wet-only mode; mode 1 takes every active cell
+// and reads no flags.
+TEST_F(CellToNode, CallersCellsSelectTheWetOnlyMeans) {
   Array1<float> cell(g_geo.ncellsD, 0.0f);
   cell(1) = 10.0f, cell(2) = 40.0f;
   Array1<float> node(4, 0.0f);
   Array1<int> second(g_geo.ncellsD, 0), none(g_geo.ncellsD, 0);
-  second(2) = 1;  // cell 1 wet by its flag, left out by the writer's set
-  {
-    const NodeMeanCells outer(second);
-    INTERP_SCAL_CELL2NODE(cell, node, 0);
-    EXPECT_FLOAT_EQ(node(1), 40.0f);
-    EXPECT_FLOAT_EQ(node(2), -999.0f);
-    EXPECT_FLOAT_EQ(node(4), 40.0f);
-    {
-      const NodeMeanCells inner(none);
-      INTERP_SCAL_CELL2NODE(cell, node, 0);
-      for (int j = 1; j <= 4; ++j) EXPECT_FLOAT_EQ(node(j), -999.0f) << j;
-      INTERP_SCAL_CELL2NODE(cell, node, 1);
-      EXPECT_FLOAT_EQ(node(1), 20.0f);
-    }
-    Array2<float> vec(2, 4, 0.0f);
-    INTERP_VEC_CELL2NODE(cell, cell, vec, 0);
-    EXPECT_FLOAT_EQ(vec(1, 1), 40.0f);
-    EXPECT_FLOAT_EQ(vec(2, 2), -999.0f);
-  }
-  EXPECT_EQ(g_interp.nodecells, nullptr);
-  INTERP_SCAL_CELL2NODE(cell, node, 0);
-  EXPECT_FLOAT_EQ(node(1), 20.0f);  // the wet flags again: both cells
+  second(2) = 1;  // cell 1 wet by its flag, left out by the caller's set
+  INTERP_SCAL_CELL2NODE(cell, node, 0, &second);
+  EXPECT_FLOAT_EQ(node(1), 40.0f);
+  EXPECT_FLOAT_EQ(node(2), -999.0f);
+  EXPECT_FLOAT_EQ(node(4), 40.0f);
+  INTERP_SCAL_CELL2NODE(cell, node, 0, &none);
+  for (int j = 1; j <= 4; ++j) EXPECT_FLOAT_EQ(node(j), -999.0f) << j;
+  INTERP_SCAL_CELL2NODE(cell, node, 1, &none);
+  EXPECT_FLOAT_EQ(node(1), 20.0f);
+  INTERP_SCAL_CELL2NODE(cell, node, 1, nullptr);
+  EXPECT_FLOAT_EQ(node(1), 20.0f);
+  Array2<float> vec(2, 4, 0.0f);
+  INTERP_VEC_CELL2NODE(cell, cell, vec, 0, &second);
+  EXPECT_FLOAT_EQ(vec(1, 1), 40.0f);
+  EXPECT_FLOAT_EQ(vec(2, 2), -999.0f);
+  INTERP_SCAL_CELL2NODE(cell, node, 0, &g_flow.iwet);
+  EXPECT_FLOAT_EQ(node(1), 20.0f);  // the wet flags: both cells
+  // The wet-only mode without flags for every active cell is the caller's fault: a stop.
+  const Array1<int> short_flags(1, 1);
+  for (const Array1<int>* flags : {static_cast<const Array1<int>*>(nullptr), &short_flags})
+    EXPECT_THROW(tqrtest::capture_stdout([&] { INTERP_SCAL_CELL2NODE(cell, node, 0, flags); }), StopRequest);
 }
 
 TEST_F(CellToNode, NodesToCellsAndFaces) {
@@ -188,7 +189,7 @@ TEST_F(CellToNode, RoundTripSmoothsRatherThanRestores) {
   Array1<float> cell(g_geo.ncellsD, 0.0f);
   cell(1) = 10.0f, cell(2) = 40.0f;
   Array1<float> node(4), back(g_geo.ncellsD, 0.0f);
-  INTERP_SCAL_CELL2NODE(cell, node, 1);
+  INTERP_SCAL_CELL2NODE(cell, node, 1, &g_flow.iwet);
   INTERP_SCAL_NODE2CELL(node, back);
   EXPECT_FLOAT_EQ(back(1), (20.0f + 10.0f + 20.0f) / 3.0f);
   EXPECT_FLOAT_EQ(back(2), (20.0f + 20.0f + 40.0f) / 3.0f);
@@ -238,7 +239,7 @@ TEST_F(CellToNode, NodesInNineToTwelveCellsTakeEveryCell) {
       b += 1.0 / g.areap(i);
     }
     for (int mode : {1, 0}) {
-      INTERP_SCAL_CELL2NODE(cell, out, mode);
+      INTERP_SCAL_CELL2NODE(cell, out, mode, &g_flow.iwet);
       EXPECT_NEAR(out(node), a / b, 1e-4 * a / b) << "mode " << mode;
     }
     // The ninth to twelfth cells carry their share: the mean lies well above the first eight

@@ -10,6 +10,7 @@
 #include "geospatial/geo.h"
 #include "io/ascii_datasets.h"
 #include "io/ascii_solutions.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"

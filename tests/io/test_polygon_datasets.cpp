@@ -8,6 +8,7 @@
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa_calls.h"
+#include "output/dataset_writers.h"
 
 using namespace tqr;
 using meshtest::MeshTest;

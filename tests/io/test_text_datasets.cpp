@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/text_datasets.h"
+#include "output/dataset_writers.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"
 

@@ -13,6 +13,7 @@
 #include "io/model_grid.h"
 #include "io/voqa_datasets.h"
 #include "modeldata/voqa.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"

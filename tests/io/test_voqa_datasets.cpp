@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "interpolation/latlon_dataset.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/model_grid.h"
 #include "io/voqa_datasets.h"
 #include "main/startup.h"
 #include "modeldata/voqa_private.h"
+#include "output/dataset_writers.h"
 #include "output/output.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"

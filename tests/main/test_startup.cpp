@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "interpolation/latlon_dataset.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "hotstart/hotstart.h"

@@ -14,6 +14,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "sediment/sediment.h"
 #include "support/test_support.h"
 #include "utilities/diag_lib.h"

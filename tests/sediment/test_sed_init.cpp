@@ -10,6 +10,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"

@@ -107,11 +107,10 @@ TEST_F(Solve, DispatchByTypeEquationAndResidual) {
     return [n](const Equation& q, const Array1<float>& a, Array1<float>& p) {
       PRECOND_RESET();
       const SOLVE_CONTROLS c = flow_solve_controls();
-      g_solv_eq = 1;
-      g_solv_controls = &c;
-      PBICGSTAB(n, q.acoef, a, q.su, p);
-      g_solv_eq = 0;
-      g_solv_controls = nullptr;
+      SOLVE_CALL call;
+      call.eq = 1;
+      call.controls = &c;
+      PBICGSTAB(n, q.acoef, a, q.su, p, call);
     };
   };
   auto gs = [](int n) {

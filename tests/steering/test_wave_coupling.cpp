@@ -18,6 +18,7 @@
 #include "io/voqa_datasets.h"
 #include "main/driver.h"
 #include "modeldata/voqa_calls.h"
+#include "output/dataset_writers.h"
 #include "roller/roller.h"
 #include "steering/steer_def.h"
 #include "steering/wave_fields.h"

@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "io/voqa_datasets.h"
+#include "output/dataset_writers.h"
 #include "structures/structures.h"
 #include "support/test_support.h"
 #include "utilities/run_def.h"

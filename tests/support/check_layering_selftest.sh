@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layering check fails on a lower library that includes a process-module header, naming the
 # file, line and include, and passes once the include is gone; it fails on a model-view read in a
-# lower-library file outside its list of remaining readers, and passes on one inside that list.
+# lower library, on a module outside main/ that includes a header of main/, and on a lower library
+# that declares a process-wide variable beyond its records.
 set -u
 check=$1
 dir=$(mktemp -d)
@@ -25,12 +26,25 @@ rm "$dir/io/table.h"
 "$check" "$dir" >/dev/null || { echo "a clean tree fails"; fail=1; }
 
 printf 'float g = *g_view.grav;\n' > "$dir/schemes/riemann.cpp"
-printf 'const auto& w = view_iwet();\n' > "$dir/io/tools.cpp"  # a listed reader
+printf 'const auto& w = view_iwet();\n' > "$dir/io/tools.cpp"
 view=$("$check" "$dir")
-[ $? -eq 1 ] || { echo "a model-view read in an unlisted file passes"; fail=1; }
+[ $? -eq 1 ] || { echo "a model-view read passes"; fail=1; }
 grep -qF "$dir/schemes/riemann.cpp:1:float g = *g_view.grav;" <<<"$view" || { echo "model-view read not named"; fail=1; }
-grep -qF "io/tools.cpp" <<<"$view" && { echo "a listed reader is reported"; fail=1; }
-rm "$dir/schemes/riemann.cpp"
-"$check" "$dir" >/dev/null || { echo "a listed reader fails"; fail=1; }
-[ $fail -eq 0 ] || echo "$out$view"
+grep -qF "$dir/io/tools.cpp:1:const auto& w = view_iwet();" <<<"$view" || { echo "model-view read in io not named"; fail=1; }
+rm "$dir/schemes/riemann.cpp" "$dir/io/tools.cpp"
+"$check" "$dir" >/dev/null || { echo "a tree without model-view reads fails"; fail=1; }
+
+mkdir -p "$dir/waves" "$dir/main"
+printf '#include "main/team.h"\n' > "$dir/waves/column.cpp"
+printf '#include "main/driver.h"\n' > "$dir/main/loop.cpp"  # the run frame may include its own
+printf 'namespace tqr {\nextern int g_solv_eq;\nextern SOLV_DEF g_solv;\nextern "C" int f();\n}\n' > "$dir/solvers/state.h"
+up=$("$check" "$dir")
+[ $? -eq 1 ] || { echo "an include of main/ or a new variable passes"; fail=1; }
+grep -qF "$dir/waves/column.cpp:1:#include \"main/team.h\"" <<<"$up" || { echo "include of main/ not named"; fail=1; }
+grep -qF "main/loop.cpp" <<<"$up" && { echo "the run frame's own include is reported"; fail=1; }
+grep -qF "$dir/solvers/state.h:2:extern int g_solv_eq;" <<<"$up" || { echo "new variable not named"; fail=1; }
+grep -qE "g_solv;|extern \"C\"" <<<"$up" && { echo "a record or a C declaration is reported"; fail=1; }
+rm "$dir/waves/column.cpp" "$dir/solvers/state.h"
+"$check" "$dir" >/dev/null || { echo "a tree without them fails"; fail=1; }
+[ $fail -eq 0 ] || echo "$out$view$up"
 exit $fail

@@ -48,9 +48,9 @@ double busy_processors(int ncpu, unsigned long long busy0, unsigned long long to
 bool team_independent_solver(int isolv);
 
 // Shrinks the team of the parallel regions that follow to the processors left free (the load is
-// sampled at most every 0.2 s; the first call only starts the sample); no effect for
-// team-dependent solvers or a team of one.
-void TEAM_ADAPT();
+// sampled at most every 0.2 s; the first call only starts the sample); no effect when matrix
+// solver `isolv` is team-dependent, nor for a team of one.
+void TEAM_ADAPT(int isolv);
 // Puts back the team that TEAM_ADAPT found.
 void TEAM_RESTORE();
 // Forgets the load samples and the team found (tests).
@@ -75,7 +75,7 @@ class TeamBarrier {
 // TEAM_ADAPT for the lifetime of the object; the team is put back also when a stop unwinds it.
 class LoadAdaptedTeam {
  public:
-  LoadAdaptedTeam() { TEAM_ADAPT(); }
+  explicit LoadAdaptedTeam(int isolv) { TEAM_ADAPT(isolv); }
   ~LoadAdaptedTeam() { TEAM_RESTORE(); }
   LoadAdaptedTeam(const LoadAdaptedTeam&) = delete;
   LoadAdaptedTeam& operator=(const LoadAdaptedTeam&) = delete;

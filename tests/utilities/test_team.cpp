@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/team.h"
+#include "utilities/team.h"
 #include "solvers/solvers.h"
 #include "support/test_support.h"
 
@@ -197,10 +197,10 @@ TEST(Team, ConfinedToSomeProcessors) {
     TEAM_RESET();
     unsigned long long b0 = 0, t0 = 0, b1 = 0, t1 = 0;
     stat_busy_ticks(mine, b0, t0);
-    TEAM_ADAPT();
+    TEAM_ADAPT(g_solv.isolv);
     TEAM_RESTORE();
     std::this_thread::sleep_for(kInterval);
-    TEAM_ADAPT();
+    TEAM_ADAPT(g_solv.isolv);
     stat_busy_ticks(mine, b1, t1);
     const double others =
         t1 > t0 ? half * static_cast<double>(b1 - b0) / static_cast<double>(t1 - t0) : 0.0;
@@ -274,10 +274,10 @@ TEST(Team, ShrinksOnABusyMachine) {
     tqrtest::BusyProcessors busy(ncpu);
     TEAM_RESET();
     // The first call starts the sample; the next one after the interval sizes the team.
-    TEAM_ADAPT();
+    TEAM_ADAPT(g_solv.isolv);
     TEAM_RESTORE();
     std::this_thread::sleep_for(kInterval);
-    TEAM_ADAPT();
+    TEAM_ADAPT(g_solv.isolv);
     EXPECT_EQ(omp_get_max_threads(), 1);
     int team = 0;
 #pragma omp parallel
@@ -289,7 +289,7 @@ TEST(Team, ShrinksOnABusyMachine) {
 
     g_solv.isolv = 2;  // symmetric Gauss-Seidel
     TEAM_RESET();
-    TEAM_ADAPT();
+    TEAM_ADAPT(g_solv.isolv);
     EXPECT_EQ(omp_get_max_threads(), ncpu);
     TEAM_RESTORE();
     EXPECT_EQ(omp_get_max_threads(), ncpu);
@@ -333,7 +333,7 @@ TEST(Team, SaysOnceThatItShrank) {
     tqrtest::BusyProcessors busy(2);
     out = tqrtest::capture_stdout([&] {
       for (int k = 0; k < 4; ++k) {
-        TEAM_ADAPT();
+        TEAM_ADAPT(g_solv.isolv);
         smallest = std::min(smallest, omp_get_max_threads());
         TEAM_RESTORE();
         std::this_thread::sleep_for(kInterval);
@@ -346,7 +346,7 @@ TEST(Team, SaysOnceThatItShrank) {
   // A run that keeps its team says nothing.
   TEAM_RESET();
   out = tqrtest::capture_stdout([] {
-    TEAM_ADAPT();
+    TEAM_ADAPT(g_solv.isolv);
     TEAM_RESTORE();
   });
   EXPECT_EQ(out.find("Thread team"), std::string::npos) << out;

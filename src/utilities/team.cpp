@@ -1,4 +1,4 @@
-#include "main/team.h"
+#include "utilities/team.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "solvers/solvers.h"
 #include "utilities/diag_lib.h"
 
 namespace tqr {
@@ -251,11 +250,11 @@ int sample_team(TeamGovernor& t, int wanted, std::chrono::steady_clock::time_poi
 
 }  // namespace
 
-void TEAM_ADAPT() {
+void TEAM_ADAPT(int isolv) {
   TeamGovernor& t = g_team;
   t.wanted = 0;
   const int wanted = omp_get_max_threads();
-  if (wanted <= 1 || !team_independent_solver(g_solv.isolv)) return;
+  if (wanted <= 1 || !team_independent_solver(isolv)) return;
   // Measurements of the thread scaling keep the team they asked for whatever the load.
   static const bool fixed = std::getenv("TQR2D_FIXED_TEAM") != nullptr;
   if (fixed) return;
