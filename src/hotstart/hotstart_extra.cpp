@@ -1019,7 +1019,9 @@ static void warn_missing_fields(const std::vector<HotExtraField>& all, const std
   // end lacks them by right.
   const bool after_ramp = h.ictime >= g_time.rampdur;
   std::vector<std::string> missing;
-  for (const HotExtraField& e : all) {
+  // An explicit run's file holds the wave fields alone of this list; its own state is read apart.
+  const std::vector<HotExtraField> expected = g_flow.nfsch == 1 ? hot_wave_fields() : all;
+  for (const HotExtraField& e : expected) {
     const bool ramp_field = e.name.find("Ramp_Start_") != std::string::npos;
     // Fields a warning of their own has named are not named again.
     const bool named = std::find(told.begin(), told.end(), e.name) != told.end();

@@ -91,12 +91,8 @@ void derive_cell_state() {
   const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
   g_wet_written = wet_read;
   if (h.icwet && f.nfsch == 0) hot_keep_written_state();
-  // A dry or thin cell keeps the water its level gives; the film its level is raised to below
-  // serves the momentum terms only.
-  const bool held = !hot_held_depth_restored();
   for (long i = 1; i <= nD; ++i) {
     const float d = f.p(i) * f.gravinv - g.zb(i);
-    if (held && i <= f.hheld.size()) f.hheld(i) = RESTING_DEPTH(f.p(i), g.zb(i));
     if (dry_depth > d) {
       f.iwet(i) = 0;
       f.u(i) = 0.0f;
@@ -115,9 +111,7 @@ void derive_cell_state() {
     }
     hot_start_levels(i);
   }
-  if (held)
-    for (long i = 1; i <= g.ncells && i <= f.hheld.size(); ++i)
-      if (f.iwet(i) != 0) f.hheld(i) = 0.0f;
+  if (!hot_held_depth_restored()) FLOW_RESTING_WATER();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,11 @@ std::string short_number(double v) {
 // just beyond a limit is not shown as the limit.
 std::string exact_number(double v) {
   char buf[64];
-  const float f = static_cast<float>(v);
-  const auto r = static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f)
-                                             : std::to_chars(buf, buf + sizeof buf, v);
+  // A value beyond the float range is never cast (the cast would trap on overflow).
+  const bool fits = std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+  const float f = fits ? static_cast<float>(v) : 0.0f;
+  const auto r = fits && static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f)
+                                                     : std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 

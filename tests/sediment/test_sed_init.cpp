@@ -654,12 +654,13 @@ TEST_F(BedGrad, KeepsSplitsAndMerges) {
   EXPECT_NEAR(s.pbk(3)(3, 1), 0.44f / 0.6f, 1e-6f);
   EXPECT_FLOAT_EQ(s.pbk(4)(3, 1), 0.3f);
   EXPECT_NEAR(s.pbk(5)(3, 1), (0.5f * 0.45f + 0.4f * 0.4f) / 0.85f, 1e-6f);
-  // Merge with a thin bottom: layers move up, the bottom layer is kept and copied.
+  // Merge with a thin bottom: layers move up, the freed bottom position holds nothing (a copy of
+  // the bottom layer there would make sediment).
   EXPECT_NEAR(s.db(4, 2), 0.33f, 1e-6f);
   EXPECT_NEAR(s.pbk(2)(4, 1), (0.3f * 0.3f + 0.2f * 0.03f) / 0.33f, 1e-6f);
   EXPECT_FLOAT_EQ(s.db(4, 3), 0.4f);
   EXPECT_FLOAT_EQ(s.db(4, 4), 0.45f);
-  EXPECT_FLOAT_EQ(s.db(4, 5), 0.45f);
+  EXPECT_FLOAT_EQ(s.db(4, 5), 0.0f);
   EXPECT_FLOAT_EQ(s.pbk(4)(4, 1), 0.5f);
   EXPECT_FLOAT_EQ(s.pbk(5)(4, 1), 0.5f);
   // Layer 2 eroded away: layer 3's rest becomes layer 2, nothing divides by zero.
