@@ -113,7 +113,8 @@ double printed_water_made(const std::string& out) {
 // rises; shoreline 144-146 m behind against 97-106 m). Keeping a cell that has just wetted wet
 // while its depth rises from step to step brings the bowl to 124-131 m, its centre to 0.43-0.50 m
 // (0.35-0.39 m with the film's water), and meets this test, but the closed basin sloshing over the
-// beach (test_wetdry_water.cpp) then dries 4 times and wets 8 (more than 10 each expected).
+// beach (test_wetdry_water.cpp) then dries 4 times and wets 8 (88 and 92 today; more than 10
+// each expected), so the rule is not kept.
 TEST_P(StartWater, DISABLED_ClosedBasinKeepsTheWaterOfItsInitialCondition) {
   const StartCase& c = GetParam();
   if (c.kind == Kind::kMesh) {
