@@ -106,7 +106,16 @@ double printed_water_made(const std::string& out) {
 
 // Disabled: giving a dry cell only the water its level holds (no film) meets this on every grid,
 // but moves the mesh drying bowl's shoreline more than a cell off the analytic one; until both
-// hold, the start-up keeps the film and this records the water it makes.
+// hold, the start-up keeps the film and this records the water it makes. Why: the film let a cell
+// that wets keep its flag from the first step; with none, a cell reached for the first time wets
+// with no water, ends its step below the drying depth, dries, takes no inflow in its dry step and
+// holds back the cells beyond it (on the fine bowl, three times as many wettings while the shore
+// rises; shoreline 144-146 m behind against 97-106 m). Keeping a cell that has just wetted wet
+// below the drying depth while it holds more than when it wetted brings the bowl to 124-131 m, its
+// centre to 0.43-0.50 m (0.35-0.39 m with the film's water), and meets this test, but the closed
+// basin sloshing over the beach (test_wetdry_water.cpp) then dries 4 times and wets 8 (88 and 92
+// today; more than 10 each expected), as it does when the cell stays wet only while its depth
+// rises from step to step; so neither rule is kept.
 TEST_P(StartWater, DISABLED_ClosedBasinKeepsTheWaterOfItsInitialCondition) {
   const StartCase& c = GetParam();
   if (c.kind == Kind::kMesh) {
