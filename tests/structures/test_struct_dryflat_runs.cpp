@@ -80,10 +80,6 @@ struct Trace {
 
 struct DryFlatWeirRun : tqrtest::FlowStepTest {
   STRUCT_DEF saved_struct = g_struct;
-  void SetUp() override {
-    tqrtest::FlowStepTest::SetUp();
-    std::filesystem::remove(dir.path() / "case.tel");
-  }
   void TearDown() override {
     g_struct = saved_struct;
     tqrtest::FlowStepTest::TearDown();
@@ -91,6 +87,7 @@ struct DryFlatWeirRun : tqrtest::FlowStepTest {
 
   // Writes the grid ("cart", "tel" or "gmsh"; element size `h` for the mesh) and starts the run.
   std::string start(const std::string& grid, int h, bool mixed) {
+    std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
     std::string file, cards;
     std::vector<int> col, west;
     if (grid == "gmsh") {
