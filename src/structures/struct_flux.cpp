@@ -88,12 +88,22 @@ namespace {
 bool wet_active(int nb) { return nb >= 1 && nb <= g_geo.ncells && g_flow.iwet(nb) == 1; }
 }  // namespace
 
+float receiving_share(int c, int dir) {
+  float wet = 0.0f, all = 0.0f;
+  for_side_cells(c, [&](int cc) {
+    wet += own_side_width(cc, dir, true);
+    all += own_side_width(cc, dir);
+  });
+  return wet == all ? 1.0f : all > 0.0f ? wet / all : 1.0f;
+}
+
 float face_share(int k, int c, float q, int dirbay, int dirsea) {
   const GEO_DEF& g = g_geo;
   const int dir = face_dir(k, c), from = q > 0.0f ? dirbay : dirsea;
   if (q == 0.0f || (dir != dirbay && dir != dirsea)) return 1.0f;
-  if (dir == from) return wet_active(g.cell2cell(k, c)) ? 1.0f : 0.0f;
-  // The receiving faces pass what the wet giving faces take, shared by width.
+  if (dir == from) return wet_active(g.cell2cell(k, c)) ? receiving_share(c, from == dirbay ? dirsea : dirbay) : 0.0f;
+  // The wet receiving faces pass what the wet giving faces take, shared by the width of all.
+  if (!wet_active(g.cell2cell(k, c))) return 0.0f;
   float give = 0.0f, take = 0.0f;
   for (int kk = 1; kk <= g.ncface(c); ++kk) {
     const int nb = g.cell2cell(kk, c), d = face_dir(kk, c);
@@ -124,6 +134,12 @@ BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Arr
   }
   s.bayall = !(s.wbay > 0.0f);
   s.seaall = !(s.wsea > 0.0f);
+  // Only the wet part of the receiving side takes water: the draws towards a side are its wet
+  // share of the width.
+  if (s.wsea != allsea) s.tosea = allsea > 0.0f ? s.wsea / allsea : 1.0f;
+  if (s.wbay != allbay) s.tobay = allbay > 0.0f ? s.wbay / allbay : 1.0f;
+  s.qp *= s.tosea;
+  s.qm *= s.tobay;
   if (s.bayall) s.wbay = allbay;
   if (s.seaall) s.wsea = allsea;
   return s;
@@ -136,9 +152,9 @@ float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const Bypa
   if (!s.grouped) return q * w * face_share(k, c, q, dirbay, dirsea);
   const bool dry = !wet_active(g_geo.cell2cell(k, c));
   if (dir == dirbay)
-    return (q > 0.0f && !dry ? q * w : 0.0f) +
+    return (q > 0.0f && !dry ? q * w * s.tosea : 0.0f) +
            (s.wbay > 0.0f && (s.bayall || !dry) ? s.qm * (w / s.wbay) : 0.0f);
-  return (q < 0.0f && !dry ? q * w : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
+  return (q < 0.0f && !dry ? q * w * s.tobay : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
 }
 
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
@@ -399,10 +415,11 @@ void bypass_draws(int c, float q, int dirbay, int dirsea, Fn&& fn) {
   const GEO_DEF& g = g_geo;
   if (q == 0.0f) return;
   const int from = q > 0.0f ? dirbay : dirsea;
+  const float share = receiving_share(c, from == dirbay ? dirsea : dirbay);
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c);
     if (!wet_active(nb) || face_dir(k, c) != from) continue;  // a dry cell gives nothing
-    fn(nb, std::fabs(q) * face_width(k, c));
+    fn(nb, std::fabs(q) * face_width(k, c) * share);
   }
 }
 

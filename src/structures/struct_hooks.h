@@ -122,13 +122,20 @@ struct BypassSplit {
   bool grouped = false;
   bool bayall = false, seaall = false;  // a side receives on all its faces (none of them wet)
   float qp = 0.0f, qm = 0.0f, wbay = 0.0f, wsea = 0.0f;
+  // The wet share of each side's receiving width: the draws towards that side are scaled by it.
+  float tosea = 1.0f, tobay = 1.0f;
 };
+// The wet share of the width of the faces of direction `dir` of gate or weir cell c (of its whole
+// structure on a mesh) onto active cells: 1 when all are wet (or there are none), 0 when none is.
+// Water crosses a structure only as wide as its receiving side is wet.
+float receiving_share(int c, int dir);
 // On Cartesian and telescoping grids, the share of gate or weir cell c's discharge per metre q
-// that its face k carries: a giving face (upstream side) 1 onto a wet cell and 0 onto a dry one (a
-// dry cell gives nothing, the cell's other giving faces still draw by their own cells); a
-// receiving face the wet giving width over the receiving width, so that the cell passes what it
-// takes. Exactly 1 while all givers are wet and the two sides are equally wide, and on faces of
-// neither side.
+// that its face k carries: a giving face (upstream side) onto a wet cell the wet share of the
+// receiving width and 0 onto a dry one (a dry cell gives nothing, the cell's other giving faces
+// still draw by their own cells); a receiving face onto a wet cell the wet giving width over the
+// whole receiving width, onto a dry one nothing (a dry cell's row is out of the pressure solve),
+// so that the cell passes what it takes. Exactly 1 while all neighbours are wet and the two sides
+// are equally wide, and on faces of neither side.
 float face_share(int k, int c, float q, int dirbay, int dirsea);
 // The split of the structure whose cells are cells(from .. to) with discharges q (cells whose
 // `open` flag is not 1 pass nothing; `open` may be null).

@@ -109,13 +109,17 @@ void STRUCT_WET_RECEIVERS() {
     f.p(i) = HELD_PRESSURE(f.p(i), g.zb(i), 0, i);
     f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
   };
-  // A gate or weir cell (on a mesh its whole structure) with one side wet above its sill and the
-  // other with no wet cell: the dry side's cells whose beds lie below the wet side's level.
+  // A gate or weir cell (on a mesh its whole structure) with one side wet above its sill and above
+  // the other side: the other side's dry cells whose beds lie below the wet side's level (all of
+  // them, so that the water arrives over the whole width, not in the few cells already wet).
   auto spill = [&](int c, int dirbay, int dirsea) {
     const SideState bay = side_state(c, dirbay), sea = side_state(c, dirsea);
-    if (bay.count == 0 || sea.count == 0 || (bay.nwet > 0) == (sea.nwet > 0)) return;
-    const float up = bay.nwet > 0 ? bay.level : sea.level;
-    const int to = bay.nwet > 0 ? dirsea : dirbay;
+    if (bay.count == 0 || sea.count == 0 || (bay.nwet == 0 && sea.nwet == 0)) return;
+    const bool frombay = sea.nwet == 0 || (bay.nwet > 0 && bay.level > sea.level);
+    const SideState& down = frombay ? sea : bay;
+    if (down.nwet == down.count) return;
+    const float up = frombay ? bay.level : sea.level;
+    const int to = frombay ? dirsea : dirbay;
     if (!(up > g.zb(c) + f.hdry)) return;
     for_side_cells(c, [&](int cc) {
       for (int k = 1; k <= g.ncface(cc); ++k) {

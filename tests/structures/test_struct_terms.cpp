@@ -298,6 +298,66 @@ TEST_F(StructTerms, EachGivingFaceDrawsByItsOwnCell) {
   g_geo.ds(face_to(g1, west), g1) = dsw;
 }
 
+// A gate cell whose receiving side is two half-width cells (its east face and, for the example,
+// its north face on the sea side), one of them dry: the gate passes only as wide as its receiving
+// side is wet, all of it into the wet cell, nothing into the dry one (whose row is out of the
+// pressure solve), in the pressure-correction and momentum rows; the water the bay side gives is
+// the water the sea side takes. Before, the dry cell's row was given half of the water and it
+// was lost.
+TEST_F(StructTerms, APartlyDryReceivingSideTakesTheWaterInItsWetCells) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
+  const int knorth = face_to(g1, north);
+  const int olddir = g_geo.idirface(knorth, g1);
+  g_geo.idirface(knorth, g1) = 2;
+  const float ds0 = g_geo.ds(knorth, g1), dse = g_geo.ds(face_to(g1, east), g1);
+  g_geo.ds(knorth, g1) = g_geo.ds(face_to(g1, east), g1) = 5.0f;
+  const Array1<float> p0 = f.p;
+  const Array1<int> wet0 = f.iwet;
+  const struct {
+    const char* name;
+    int dry;  // receiving cell taken dry (0: none)
+    float share;  // of the gate's width that passes water
+  } cases[] = {{"all wet", 0, 1.0f}, {"north dry", north, 0.5f}, {"east dry", east, 0.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.p = p0;
+    f.iwet = wet0;
+    if (c.dry) f.iwet(c.dry) = 0;
+    f.p(west) = f.grav;  // 1 m above the sea side
+    s.opentg(1) = 1;
+    s.opentg(2) = 0;
+    s.qtg(1) = 0.0f;
+    for (Array1<float>* a : {&f.su, &f.sv, &f.spu, &f.spv}) a->fill(0.0f);
+    STRUCT_FLUX();
+    const float q = s.qtg(1);
+    EXPECT_GT(q, 0.1f);
+    EXPECT_LT(q, 1.4f);
+    const float moved = 10.0f * c.share * q;  // the west face is 10 m wide
+    STRUCT_PP();
+    EXPECT_NEAR(f.su(west), -moved, 1e-5f);
+    EXPECT_NEAR(f.su(east) + f.su(north), moved, 1e-5f);
+    if (c.dry) {
+      EXPECT_EQ(f.su(c.dry), 0.0f);
+      EXPECT_NEAR(f.su(c.dry == north ? east : north), moved, 1e-5f);
+    } else {
+      EXPECT_NEAR(f.su(east), 0.5f * moved, 1e-5f);
+    }
+    f.acoef.fill(7.0f);
+    STRUCT_UV();
+    EXPECT_NEAR(f.spu(west), -moved, 1e-5f);
+    if (c.dry) {
+      EXPECT_EQ(f.spu(c.dry), 0.0f);
+    }
+  }
+  f.p = p0;
+  f.iwet = wet0;
+  g_geo.idirface(knorth, g1) = olddir;
+  g_geo.ds(knorth, g1) = ds0;
+  g_geo.ds(face_to(g1, east), g1) = dse;
+}
+
 // A gate open on ebb reads its two sides by the rule its discharge reads them: the mean level of
 // each side's wet cells (a side with none at its bed or the gate's bottom). With a dry cell on a
 // raised bed among the sea side's cells (its north face, for the example, a second sea face) the
