@@ -492,6 +492,8 @@ void INTERP_COEF_GRID2CART(const GEO_DEF& g, const WAVE_GRID& wg, float dmax,
                           g.nncellmax, g.nncell, g.node2cell, wg, dmax, coef);
 }
 
+long INTERP_GRID2CART_WIDTH(const GEO_DEF& g) { return g.ncellsimple > 0 ? 4 : std::max(g.nncellmax, 1); }
+
 void INTERP_COEF_CART2GRID(const WAVE_GRID& wg, const GEO_DEF& g, float dmax, INTPCOEF& coef) {
   if (g.ncellsimple > 0)
     INTERP_COEF_CART2TEL(wg, g.ncellsD, g.xorigin, g.yorigin, g.gridangle, g.x, g.y, dmax, coef);

@@ -100,6 +100,9 @@ void INTERP_COEF_POLY2CART(int ncells, int ncellsD, int nfacemax, const Array1<f
 // neither kind leaves `coef` as it is.
 void INTERP_COEF_GRID2CART(const GEO_DEF& g, const WAVE_GRID& wg, float dmax,
                            const std::vector<int>& bndcells, INTPCOEF& coef);
+// Width of the source list INTERP_COEF_GRID2CART builds: four cells per wave point over the faces
+// of Cartesian or telescoping cells, up to the most cells around a node (at least 1) on a mesh.
+long INTERP_GRID2CART_WIDTH(const GEO_DEF& g);
 // Flow field (ncellsD) to the wave grid field (ni, nj), in place; sources count where iwet = 1.
 void INTERP_SCAL_TEL2CART(int ncellsD, const Array1<float>& phi, const Array1<int>& iwet, int ni,
                           int nj, const INTPCOEF& coef, Array2<float>& wave, float fill, int xtrapmode);
