@@ -12,6 +12,7 @@
 #include "boundaries/bnd_strings.h"
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "modeldata/voqa_calls.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
@@ -111,7 +112,7 @@ class BidReader {
 
 // Cell strings need the face directions of Cartesian and telescoping grids.
 void no_cellstrings_on_polygons() {
-  if (g_geo.igridtype == 2)
+  if (!faces_have_directions(g_geo))
     string_error("Cell strings are not available on polygonal grids", "  Give the boundary as a node string");
 }
 

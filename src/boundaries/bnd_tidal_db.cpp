@@ -12,6 +12,7 @@
 #include "flow/flow.h"
 #include "geospatial/coord_convert.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "schemes/series_helpers.h"
 #include "tides/tidal_db.h"
@@ -63,6 +64,112 @@ void read_and_place(Record& r) {
   r.wsebnd = Array1<float>(n, 0.0f);
   r.wsebnd0 = Array1<float>(n, 0.0f);
   r.wsebndww = Array1<float>(n, 0.0f);
+}
+
+// Stops when the database covers none of the string's cells (the string would be held at a dead
+// level), naming the files and the cells' extent; warns of cells and nodes without data.
+void check_gaps(const std::string& tdbname, const std::string& tdbpath, const PROJ_TYPE& tdbproj, int n,
+                const Array1<float>& x, const Array1<float>& y, const TDB_GAPS& gaps, const std::string& what,
+                const std::string& card) {
+  if (n > 0 && gaps.nouter >= n) {
+    float x0 = x(1), x1 = x(1), y0 = y(1), y1 = y(1);
+    for (int j = 2; j <= n; ++j) {
+      x0 = std::min(x0, x(j)), x1 = std::max(x1, x(j));
+      y0 = std::min(y0, y(j)), y1 = std::max(y1, y(j));
+    }
+    std::vector<std::string> lines = {
+        "Tidal database " + rtrim(tdbname) + " covers none of the cells of a boundary string", "  String: " + what,
+        rtrim(card).empty() ? std::string("  Named by its TIDAL_DATABASE_BEGIN block") : card};
+    const std::vector<std::string> files = tdb_input_files(tdbname, tdbpath);
+    for (const std::string& file : files) lines.push_back("  Database file: " + file);
+    if (files.empty()) lines.push_back("  Database folder: " + rtrim(tdbpath));
+    PROJ_TYPE named = tdbproj;
+    ASSIGN_PROJ_NAMES(named);
+    auto num = [](float v) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+      return std::string(b);
+    };
+    lines.push_back("  The string's cells in the database's projection (" + rtrim(named.hcoordsysname) + "): x " +
+                    num(x0) + " to " + num(x1) + ", y " + num(y0) + " to " + num(y1));
+    lines.push_back("  Check the database block's NAME, PATH and HORIZONTAL_PROJECTION and the grid's projection");
+    diag_error_lines(lines);
+  }
+  if (gaps.nouter > 0)
+    DIAG_PRINT_WARNING("Tidal database gives no data at some cells of a boundary string", "  String: " + what,
+                       "  Cells without data: " + fmt::I0(gaps.nouter),
+                       "  Their amplitudes and phases are set to 0");
+  if (gaps.nunread > 0)
+    DIAG_PRINT_WARNING("Tidal database harmonic file ends before every wanted node was read",
+                       "  String: " + what, "  Nodes without data: " + fmt::I0(gaps.nunread),
+                       "  Their amplitudes and phases are set to 0");
+}
+
+// Each database constituent against the table: 1..37, 0 steady, -1 unknown.
+std::vector<int> table_index(const Array1<std::string>& tname, int ntc, const Array1<std::string>& tcname,
+                             Array1<float>& tcspeed, bool gridded, const std::string& what) {
+  std::vector<int> index(static_cast<size_t>(std::max(ntc, 0)), -1);
+  for (int k = 1; k <= ntc; ++k) {
+    const std::string u = rtrim(TOUPPER(tcname(k)));
+    int j = 0;
+    for (int t = 1; t <= tname.size() && j == 0; ++t)
+      if (rtrim(tname(t)) == u) j = t;
+    if (j == 0 && u != "STEADY") j = -1;
+    index[static_cast<size_t>(k - 1)] = j;
+    if (j == -1 && gridded)
+      DIAG_PRINT_ERROR("Tidal constituent not found in the constituent table: " + rtrim(tcname(k)),
+                       "  A gridded tidal database has no speed for it",
+                       "  Remove it from the CONSTITUENTS card", "  String: " + what);
+    if (j == -1) constituent_warning("Tidal constituent not found", tcname(k), tcspeed(k));
+    // A steady constituent is a constant level.
+    if (j == 0 && gridded) tcspeed(k) = 0.0f;
+  }
+  return index;
+}
+
+// Nodal factors and equilibrium arguments of the constituents the table knows, their speeds
+// checked against the table's; then everything in radians and smoothed along the string.
+void factors_radians_smoothing(const std::vector<int>& index, const Array1<float>& tspeed, const Array1<float>& tf,
+                               const Array1<float>& tvu, int ntc, const Array1<std::string>& tcname,
+                               Array1<float>& tcspeed, Array1<float>& f, Array1<float>& vu, Array2<float>& amp,
+                               Array2<float>& phase, TDB_VEL* vel, int n, int tdbsmoothiter, int& tdbsmoothwidth) {
+  f = Array1<float>(ntc, 1.0f);
+  vu = Array1<float>(ntc, 0.0f);
+  for (int k = 1; k <= ntc; ++k) {
+    const int j = index[static_cast<size_t>(k - 1)];
+    if (j <= 0) continue;
+    if (tcspeed(k) < 0.0f) {
+      tcspeed(k) = tspeed(j);
+    } else if (std::fabs(tcspeed(k) - tspeed(j)) > 1.0e-4f) {
+      constituent_warning("Invalid tidal constituent speed found in tidal database", tcname(k), tcspeed(k));
+      continue;
+    }
+    f(k) = tf(j);
+    vu(k) = tvu(j);
+  }
+
+  // Radians.
+  const float rad = 0.017453292f;
+  for (int k = 1; k <= ntc; ++k) {
+    vu(k) *= rad;
+    tcspeed(k) *= rad;
+  }
+  for (float& v : phase) v *= rad;
+  if (vel) {
+    for (float& v : vel->uphase) v *= rad;
+    for (float& v : vel->vphase) v *= rad;
+  }
+
+  // Smoothing along the string, as vectors.
+  if (tdbsmoothiter > 0 && tdbsmoothwidth > 2 && n > 0) {
+    for (int k = 1; k <= ntc; ++k) {
+      SMOOTHAMPDIR(tdbsmoothiter, tdbsmoothwidth, n, &amp(1, k), &phase(1, k));
+      if (vel) {
+        SMOOTHAMPDIR(tdbsmoothiter, tdbsmoothwidth, n, &vel->uamp(1, k), &vel->uphase(1, k));
+        SMOOTHAMPDIR(tdbsmoothiter, tdbsmoothwidth, n, &vel->vamp(1, k), &vel->vphase(1, k));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -139,100 +246,17 @@ void TDB_INIT(const std::string& tdbname, const std::string& tdbpath, PROJ_TYPE&
   } else {
     DIAG_PRINT_ERROR("Invalid Tidal Database Name ", "  " + rtrim(tdbname), "  String: " + what);
   }
-  // No cell inside the database: the string would be held at a dead level.
-  if (n > 0 && gaps.nouter >= n) {
-    float x0 = x(1), x1 = x(1), y0 = y(1), y1 = y(1);
-    for (int j = 2; j <= n; ++j) {
-      x0 = std::min(x0, x(j)), x1 = std::max(x1, x(j));
-      y0 = std::min(y0, y(j)), y1 = std::max(y1, y(j));
-    }
-    std::vector<std::string> lines = {
-        "Tidal database " + rtrim(tdbname) + " covers none of the cells of a boundary string", "  String: " + what,
-        rtrim(card).empty() ? std::string("  Named by its TIDAL_DATABASE_BEGIN block") : card};
-    const std::vector<std::string> files = tdb_input_files(tdbname, tdbpath);
-    for (const std::string& file : files) lines.push_back("  Database file: " + file);
-    if (files.empty()) lines.push_back("  Database folder: " + rtrim(tdbpath));
-    PROJ_TYPE named = tdbproj;
-    ASSIGN_PROJ_NAMES(named);
-    auto num = [](float v) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-      return std::string(b);
-    };
-    lines.push_back("  The string's cells in the database's projection (" + rtrim(named.hcoordsysname) + "): x " +
-                    num(x0) + " to " + num(x1) + ", y " + num(y0) + " to " + num(y1));
-    lines.push_back("  Check the database block's NAME, PATH and HORIZONTAL_PROJECTION and the grid's projection");
-    diag_error_lines(lines);
-  }
-  if (gaps.nouter > 0)
-    DIAG_PRINT_WARNING("Tidal database gives no data at some cells of a boundary string", "  String: " + what,
-                       "  Cells without data: " + fmt::I0(gaps.nouter),
-                       "  Their amplitudes and phases are set to 0");
-  if (gaps.nunread > 0)
-    DIAG_PRINT_WARNING("Tidal database harmonic file ends before every wanted node was read",
-                       "  String: " + what, "  Nodes without data: " + fmt::I0(gaps.nunread),
-                       "  Their amplitudes and phases are set to 0");
+  check_gaps(tdbname, tdbpath, tdbproj, n, x, y, gaps, what, card);
 
-  // 5. Each database constituent against the table: 1..37, 0 steady, -1 unknown.
-  std::vector<int> index(static_cast<size_t>(std::max(ntc, 0)), -1);
-  for (int k = 1; k <= ntc; ++k) {
-    const std::string u = rtrim(TOUPPER(tcname(k)));
-    int j = 0;
-    for (int t = 1; t <= tname.size() && j == 0; ++t)
-      if (rtrim(tname(t)) == u) j = t;
-    if (j == 0 && u != "STEADY") j = -1;
-    index[static_cast<size_t>(k - 1)] = j;
-    if (j == -1 && gridded)
-      DIAG_PRINT_ERROR("Tidal constituent not found in the constituent table: " + rtrim(tcname(k)),
-                       "  A gridded tidal database has no speed for it",
-                       "  Remove it from the CONSTITUENTS card", "  String: " + what);
-    if (j == -1) constituent_warning("Tidal constituent not found", tcname(k), tcspeed(k));
-    // A steady constituent is a constant level.
-    if (j == 0 && gridded) tcspeed(k) = 0.0f;
-  }
-
-  // 6. Nodal factors and equilibrium arguments.
-  f = Array1<float>(ntc, 1.0f);
-  vu = Array1<float>(ntc, 0.0f);
-  for (int k = 1; k <= ntc; ++k) {
-    const int j = index[static_cast<size_t>(k - 1)];
-    if (j <= 0) continue;
-    if (tcspeed(k) < 0.0f) {
-      tcspeed(k) = tspeed(j);
-    } else if (std::fabs(tcspeed(k) - tspeed(j)) > 1.0e-4f) {
-      constituent_warning("Invalid tidal constituent speed found in tidal database", tcname(k), tcspeed(k));
-      continue;
-    }
-    f(k) = tf(j);
-    vu(k) = tvu(j);
-  }
-
-  // 7. Radians.
-  const float rad = 0.017453292f;
-  for (int k = 1; k <= ntc; ++k) {
-    vu(k) *= rad;
-    tcspeed(k) *= rad;
-  }
-  for (float& v : phase) v *= rad;
-  if (vel) {
-    for (float& v : vel->uphase) v *= rad;
-    for (float& v : vel->vphase) v *= rad;
-  }
-
-  // 8. Smoothing along the string, as vectors.
-  if (tdbsmoothiter > 0 && tdbsmoothwidth > 2 && n > 0) {
-    for (int k = 1; k <= ntc; ++k) {
-      SMOOTHAMPDIR(tdbsmoothiter, tdbsmoothwidth, n, &amp(1, k), &phase(1, k));
-      if (vel) {
-        SMOOTHAMPDIR(tdbsmoothiter, tdbsmoothwidth, n, &vel->uamp(1, k), &vel->uphase(1, k));
-        SMOOTHAMPDIR(tdbsmoothiter, tdbsmoothwidth, n, &vel->vamp(1, k), &vel->vphase(1, k));
-      }
-    }
-  }
+  // 5. Each database constituent against the table; 6. nodal factors and equilibrium arguments;
+  // 7. radians; 8. smoothing along the string, as vectors.
+  const std::vector<int> index = table_index(tname, ntc, tcname, tcspeed, gridded, what);
+  factors_radians_smoothing(index, tspeed, tf, tvu, ntc, tcname, tcspeed, f, vu, amp, phase, vel, n, tdbsmoothiter,
+                            tdbsmoothwidth);
 
   // 9. The grid orientation (degrees) for turning the velocities. A mesh lies in its projection's
   // own axes (its velocities are east and north there): no turn.
-  if (tdbangle) *tdbangle = g_geo.igridtype == 2 ? 0.0f : g_geo.gridangle;
+  if (tdbangle) *tdbangle = vector_axes_angle(g_geo);
 }
 
 void bnd_setup_tdb(int s) {

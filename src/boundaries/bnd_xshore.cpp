@@ -68,6 +68,7 @@ int XSHORE_SWEEPS(int iter) { return iter * iter < 25 ? 30 - iter * iter : 5; }
 void bnd_setup_xshore() {
   BND_DEF& b = g_bnd;
   const GEO_DEF& g = g_geo;
+  // A cross-shore string solves its momentum along a row of Cartesian or telescoping cells.
   if (g.ncellpoly > 0 && b.ncsstr > 0) DIAG_PRINT_ERROR("Cross-shore boundary condition not supported");
   for (int s = 1; s <= b.ncsstr; ++s) {
     CS_TYPE& r = b.cs_str(s);

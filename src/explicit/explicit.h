@@ -448,8 +448,10 @@ void BALANCECHECK_TEL_SAL_FLUX();
 // Active cells of `eta` take the level of the initial condition the card file names (nothing
 // changes on a cold start or without a level in it).
 void EXP_IC_LEVEL(Array1<float>& eta);
-// Face unit discharges from the initial condition's velocities (after the activity arrays).
+// Face unit discharges from the initial condition's velocities (after the activity arrays), of
+// the Cartesian and of the telescoping layout.
 void EXP_IC_DISCHARGES();
+void EXP_IC_DISCHARGES_TEL();
 // The legacy suspended concentrations from the initial condition's concentration.
 void EXP_IC_TRANSPORT();
 // A hot start from an explicit run's hot-start file puts back its explicit state exactly; false

@@ -137,22 +137,13 @@ void BALANCECHECK_CARDS(const std::string& card, bool& found) {
   g_exp.balcheck = true;
 }
 
-void READCARDFILE_EXP() {
-  EXP_DEF& e = g_exp;
-  FLOW_DEF& f = g_flow;
-  f.useadvexp = f.usemixexp = true;
-  e.awatanabeexp = -1.0f;
-  e.lundopt = 1;
-  e.avalrateexp = 0.01f;
-  e.thetacritcard = false;
-  e.extrapcoef = 0.0f;
-  e.cohdiff = 1.0f;
-  e.rfon = false;
-  e.hdryexp = f.hmin;
-  e.dtexp = g_time.dtime;
+namespace {
 
-  bool modbcgiven = false;
-  const std::vector<std::pair<const char*, std::function<void()>>> cards = {
+using CardTable = std::vector<std::pair<const char*, std::function<void()>>>;
+
+// Terms, sediment and salinity intervals, the legacy coefficients and the boundary modification.
+void term_cards(CardTable& cards, EXP_DEF& e, FLOW_DEF& f, bool& modbcgiven) {
+  cards.insert(cards.end(), {
       {"USE_ADVECTION_TERMS", [&] { on_off(f.useadvexp); }},
       {"USE_MIXING_TERMS", [&] { on_off(f.usemixexp); }},
       {"SED_TRAN_FORMULATION",
@@ -186,7 +177,13 @@ void READCARDFILE_EXP() {
          once(modbcgiven, "MODIFY_BC_VARIABLE");
          modbcgiven = true;
          read_offset_series(with_flowpath(card_text(50)));
-       }},
+       }}
+  });
+}
+
+// The cohesive formulation.
+void cohesive_cards(CardTable& cards, EXP_DEF& e) {
+  cards.insert(cards.end(), {
       {"COHESIVE_E",
        [&] {
          e.cohe = card_real();
@@ -221,7 +218,13 @@ void READCARDFILE_EXP() {
            console_line(fmt::F(rows[3 * k], 12, 4) + fmt::F(rows[3 * k + 1], 12, 4) +
                         fmt::F(rows[3 * k + 2], 12, 4));
          }
-       }},
+       }}
+  });
+}
+
+// Rubble mounds and culverts.
+void structure_cards(CardTable& cards, EXP_DEF& e) {
+  cards.insert(cards.end(), {
       {"STRUCT_RM",
        [&] {
          once(e.rmxon, "STRUCT_RM");
@@ -279,7 +282,13 @@ void READCARDFILE_EXP() {
          set_all(e.culdiax, v);
        }},
       {"STRUCT_CUL_FRIC", [&] { set_all(e.culfricx, card_real()); }},
-      {"STRUCT_CUL_LEN", [&] { set_all(e.cullenx, card_real()); }},
+      {"STRUCT_CUL_LEN", [&] { set_all(e.cullenx, card_real()); }}
+  });
+}
+
+// Rainfall.
+void rain_cards(CardTable& cards, EXP_DEF& e) {
+  cards.insert(cards.end(), {
       {"RF_FILENAME",
        [&] {
          e.rffile = card_text(120);
@@ -298,8 +307,32 @@ void READCARDFILE_EXP() {
          e.rffracro = v;
          if (v < 0.0f || v > 1.0f)
            DIAG_PRINT_ERROR("RF_FRAC_RO 0 <= and <= 1.0", "dry cell rainfall ro set to " + list_value(v));
-       }},
-  };
+       }}
+  });
+}
+
+}  // namespace
+
+void READCARDFILE_EXP() {
+  EXP_DEF& e = g_exp;
+  FLOW_DEF& f = g_flow;
+  f.useadvexp = f.usemixexp = true;
+  e.awatanabeexp = -1.0f;
+  e.lundopt = 1;
+  e.avalrateexp = 0.01f;
+  e.thetacritcard = false;
+  e.extrapcoef = 0.0f;
+  e.cohdiff = 1.0f;
+  e.rfon = false;
+  e.hdryexp = f.hmin;
+  e.dtexp = g_time.dtime;
+
+  bool modbcgiven = false;
+  CardTable cards;
+  term_cards(cards, e, f, modbcgiven);
+  cohesive_cards(cards, e);
+  structure_cards(cards, e);
+  rain_cards(cards, e);
 
   CardFile& cf = card_unit(77);
   if (cf.is_open()) cf.close();

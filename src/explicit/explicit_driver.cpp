@@ -88,8 +88,10 @@ void explicit_start() {
   PRESTART_EXP();
 }
 
-// Step total of the progress line, the start ramp and the initial output.
-void explicit_start_output() {
+// Step total of the progress line, the start ramp and the initial output. `level_gradient`: the
+// driver has the kernel of the output's level gradient (the Cartesian one: it differences each
+// cell's neighbours across its four faces, of which a telescoping cell may have several).
+void explicit_start_output(bool level_gradient) {
   TIME_DEF& t = g_time;
   g_exp.nsteptot =
       static_cast<int>((t.durhrs - g_exp.tstartexp) * 3600.0f / g_exp.dtexp + 1.0f) - 1;
@@ -101,7 +103,7 @@ void explicit_start_output() {
   if (g_exp.continued) return;
   t.ramp = RAMP_FUNC(t.timehrs, t.rampdur);
   if (t.timehrs <= g_hot.hotstarttime) return;
-  if (g_out.wsegradout && g_geo.igridtype == 0) EXP_ETAGRAD();
+  if (g_out.wsegradout && level_gradient) EXP_ETAGRAD();
   // The start record shows as dry the cells the first step finds dry (no deeper than the drying
   // depth); the step itself starts from every cell flagged wet.
   FLOW_DEF& f = g_flow;
@@ -112,10 +114,10 @@ void explicit_start_output() {
   f.iwet = wet;
 }
 
-// Output, dredging and the rain clock at the end of a step.
-void explicit_step_output() {
+// Output, dredging and the rain clock at the end of a step; `level_gradient` as above.
+void explicit_step_output(bool level_gradient) {
   EXP_DEF& e = g_exp;
-  if (g_out.wsegradout && g_geo.igridtype == 0) EXP_ETAGRAD();
+  if (g_out.wsegradout && level_gradient) EXP_ETAGRAD();
   WRITE_OUTPUT();
   STAT_UPDATE();
   if (g_dredge.dredgeon) {
@@ -188,7 +190,7 @@ void EXP_C_START() {
   EXP_LEGACY_START();
   INITIALIZE_STRUCTURES_CWR();
   ZIMPLICIT_VAR_DEALLOCATE();
-  explicit_start_output();
+  explicit_start_output(true);
 }
 
 void EXP_C_STEP() {
@@ -212,7 +214,7 @@ void EXP_C_STEP() {
   if (e.rfon) RAIN_EVAP();
   UPDATE_VARIABLES();
   UPDATE_CULVERTS();
-  explicit_step_output();
+  explicit_step_output(true);
   explicit_hot_write();
   EXP_PROGRESS_LINE();
 }
@@ -223,7 +225,7 @@ void EXP_T_START() {
   explicit_start();
   INITIALIZE_FLOW_ARRAYS_TEL();
   INITIALIZE_ACTIVITYARRAY_TEL();
-  EXP_IC_DISCHARGES();
+  EXP_IC_DISCHARGES_TEL();
   INITIALIZE_BC_TEL();
   INITIALIZE_WABC_TEL();
   INITIALIZE_EXTRAPOLATIONS_CWR_TEL();
@@ -231,7 +233,7 @@ void EXP_T_START() {
   EXP_IC_TRANSPORT();
   INITIALIZE_STRUCTURES_CWR();
   ZIMPLICIT_VAR_DEALLOCATE();
-  explicit_start_output();
+  explicit_start_output(false);
   if (g_exp.balcheck) INIT_BALANCECHECK_TEL();
 }
 
@@ -278,7 +280,7 @@ void EXP_T_STEP() {
   if (e.rfon) RAIN_EVAP();
   UPDATE_VARIABLES_TEL();
   UPDATE_CULVERTS();
-  explicit_step_output();
+  explicit_step_output(false);
   if (e.balcheck) BALANCECHECK_TEL();
   explicit_hot_write();
   EXP_PROGRESS_LINE();

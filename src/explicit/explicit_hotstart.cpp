@@ -282,22 +282,26 @@ void EXP_IC_LEVEL(Array1<float>& eta) {
   for (int i = 1; i <= g_geo.ncells; ++i) eta(i) = f.iwet(i) == 1 ? f.p(i) * f.gravinv : g_geo.zb(i);
 }
 
-void EXP_IC_DISCHARGES() {
+namespace {
+
+// Face unit discharges from the initial condition's velocities: a face between two active cells
+// deeper than the drying depth carries the mean velocity times the mean depth; every other face
+// starts at rest. `face_lists`: the telescoping layout, whose faces are held in lists (x faces,
+// then y faces); the Cartesian layout holds each cell's west and south faces by its number.
+void ic_discharges(bool face_lists) {
   if (!ic_levels() || !g_hot.icvel) return;
   EXP_DEF& e = g_exp;
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
   auto depth = [&](int c) { return f.eta(c) - g.zb(c); };
-  // A face between two active cells deeper than the drying depth carries the mean velocity times
-  // the mean depth; every other face starts at rest.
   auto open = [&](int a, int b) {
     return a >= 1 && a <= n && b >= 1 && b <= n && depth(a) > e.hdryexp && depth(b) > e.hdryexp;
   };
   auto unit = [&](int a, int b, const Array1<float>& vel) {
     return 0.5f * (vel(a) + vel(b)) * 0.5f * (depth(a) + depth(b));
   };
-  if (g.igridtype == 1) {
+  if (face_lists) {
     for (int k = 1; k <= e.nfacesx; ++k) {
       const int a = e.facecellx(1, k), b = e.facecellx(2, k);
       e.qfx(k) = e.qfxold(k) = e.facebndx(k) == 0 && e.facestrx(k) == 0 && open(a, b) ? unit(a, b, f.u) : 0.0f;
@@ -314,6 +318,12 @@ void EXP_IC_DISCHARGES() {
     e.qy(i) = e.qyold(i) = (e.activity(i, 2) & 1) != 0 && open(s, i) ? unit(s, i, f.v) : 0.0f;
   }
 }
+
+}  // namespace
+
+void EXP_IC_DISCHARGES() { ic_discharges(false); }
+
+void EXP_IC_DISCHARGES_TEL() { ic_discharges(true); }
 
 void EXP_IC_TRANSPORT() {
   if (g_hot.coldstart || g_hot.iceqconc || !g_sed.sedtrans || g_sed.Ctk.extent(1) < g_geo.ncells) return;

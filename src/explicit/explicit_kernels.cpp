@@ -150,6 +150,159 @@ void lower_to(std::atomic<int>& first, int mine) {
 // processor for each).
 TeamBarrier g_face_barrier;
 
+// The fields and constants of the face and level pass as 1-based views, and the work of one cell
+// in each of its loops.
+struct MomentumPass {
+  const Nbr nb;
+  const int n, nD;
+  const float *eta, *zb, *dx, *dy, *vis, *u, *v, *uf, *vf, *qxo, *qyo, *rr, *cf, *ue, *pa, *tx, *ty,
+      *wx, *wy;
+  float *qx, *qy;
+  const bool flux, adv, mix;
+  float *mxx, *myy, *mxy, *myx, *mdx, *mdy;
+  const int *act1, *act2;
+  const float dt, grav, hd, corx, headper;
+  const LevelUpdate lv;
+
+  MomentumPass(EXP_DEF& e, FLOW_DEF& f, const GEO_DEF& g, const FRIC_DEF& fr, const MET_DEF& m)
+      : nb(g), n(g.ncells), nD(g.ncellsD), eta(one(f.eta)), zb(one(g.zb)), dx(one(g.dx)),
+        dy(one(g.dy)), vis(one(f.vis)), u(one(f.u)), v(one(f.v)), uf(one(e.uface)),
+        vf(one(e.vface)), qxo(one(e.qxold)), qyo(one(e.qyold)), rr(one(e.rhorel)),
+        cf(one(fr.cfrict)), ue(one(fr.uelwc)), pa(one(m.pressatm)), tx(one(m.tauwindx)),
+        ty(one(m.tauwindy)), wx(one(g_wave.wavestrx)), wy(one(g_wave.wavestry)), qx(one(e.qx)),
+        qy(one(e.qy)), flux(e.expadv || e.exptermon), adv(e.expadv), mix(e.exptermon),
+        mxx(flux ? one(e.momxx) : nullptr), myy(flux ? one(e.momyy) : nullptr),
+        mxy(flux ? one(e.momxy) : nullptr), myx(flux ? one(e.momyx) : nullptr),
+        mdx(one(e.momdivx)), mdy(one(e.momdivy)), act1(e.activity.data() - 1),
+        act2(e.activity.data() + e.activity.extent(1) - 1), dt(e.dtexp), grav(f.grav),
+        hd(e.hdryexp), corx(std::cos(g.gridangle * 0.017453292f) * f.fcorc),
+        // Atmospheric pressure acts as the head anomaly p / (rhow g); only its differences matter.
+        headper(1.0f / (f.rhow * grav)), lv(e, f, g) {}
+
+  float h(int c) const { return eta[c] - zb[c]; }
+  // Pressure bracket of the face between cell i and its neighbour c across the face:
+  //   rr(i) h(i)^2 - rr(c) h(c)^2 - (zb(c) - zb(i)) (h(i) + h(c)) rbar
+  // evaluated in the equal form rbar (h(i) + h(c)) (eta(i) - eta(c)) + (rr(i) - rr(c)) / 2
+  // (h(i)^2 + h(c)^2), which is exactly 0 for a level surface over any bed (still water stays
+  // still to the last bit), plus the head anomaly of the atmospheric pressure.
+  float bracket(int i, int c) const {
+    const float hi = h(i), hc = h(c), rbar = (rr[i] + rr[c]) / 2.0f;
+    const float p = rbar * (hi + hc) * ((eta[i] - eta[c]) + (pa[i] - pa[c]) * headper);
+    const float drr = (rr[i] - rr[c]) / 2.0f;
+    return drr == 0.0f ? p : p + drr * (hi * hi + hc * hc);
+  }
+  // First-order upwind advective fluxes of cell i at its centre and its south-west corner.
+  void adv_centre(int i, float& axx, float& ayy) const {
+    const int N = nb(1, i), E = nb(2, i);
+    float qc = (qxo[i] + qxo[E]) / 2.0f;
+    axx = qc * uf[qc > 0.0f ? i : E];
+    qc = (qyo[i] + qyo[N]) / 2.0f;
+    ayy = qc * vf[qc > 0.0f ? i : N];
+  }
+  void adv_corner(int i, float& axy, float& ayx) const {
+    const int S = nb(3, i), W = nb(4, i);
+    float qc = (qyo[i] + qyo[W]) / 2.0f;
+    axy = qc * uf[qc > 0.0f ? S : i];
+    qc = (qxo[i] + qxo[S]) / 2.0f;
+    ayx = qc * vf[qc > 0.0f ? W : i];
+  }
+
+  // Viscous momentum fluxes of cell i at its centre and south-west corner, the advective ones
+  // added.
+  void cell_fluxes(int i) const {
+    float xx = 0.0f, yy = 0.0f, xy = 0.0f, yx = 0.0f;
+    if (mix) {
+      const int N = nb(1, i), E = nb(2, i), S = nb(3, i), W = nb(4, i);
+      const int SW = nb(4, S);
+      const float hi = h(i);
+      xx = -hi * vis[i] * (uf[E] - uf[i]) / dx[i];
+      yy = -hi * vis[i] * (vf[N] - vf[i]) / dy[i];
+      float nuc, hc;
+      if (SW < 1) {
+        nuc = (vis[i] + vis[S] + vis[W]) / 3.0f;
+        hc = (hi + h(S) + h(W)) / 3.0f;
+      } else {
+        nuc = (vis[i] + vis[S] + vis[W] + vis[SW]) / 4.0f;
+        hc = (hi + h(S) + h(W) + h(SW)) / 4.0f;
+      }
+      xy = -nuc * hc * (uf[i] - uf[S]) / ((dy[i] + dy[S]) / 2.0f);
+      yx = -nuc * hc * (vf[i] - vf[W]) / ((dx[i] + dx[W]) / 2.0f);
+    }
+    if (adv) {
+      float a, b;
+      adv_centre(i, a, b);
+      xx += a;
+      yy += b;
+      adv_corner(i, a, b);
+      xy += a;
+      yx += b;
+    }
+    mxx[i] = xx;
+    myy[i] = yy;
+    mxy[i] = xy;
+    myx[i] = yx;
+  }
+  // No viscous stress at a corner that touches a dummy cell: its advective flux alone.
+  void dummy_corner(int c) const {
+    float xy = 0.0f, yx = 0.0f;
+    if (adv) {
+      float a, b;
+      adv_corner(c, a, b);
+      xy += a;
+      yx += b;
+    }
+    mxy[c] = xy;
+    myx[c] = yx;
+  }
+  // The corner rows whose two dummy cells stand at one place.
+  void ghost_corners(const EXP_DEF& e) const {
+    for (int r = 1; r <= e.nghostcorners; ++r) {
+      const int N = e.ghostcorners(1, r), Q = e.ghostcorners(2, r);
+      const int i = e.ghostcorners(3, r), NW = e.ghostcorners(4, r);
+      float qc = (qyo[N] + qyo[NW]) / 2.0f;
+      mxy[N] = qc * u[qc > 0.0f ? i : N];
+      qc = (qxo[Q] + qxo[i]) / 2.0f;
+      myx[Q] = qc * v[qc > 0.0f ? NW : N];
+    }
+  }
+  // Face update of cell i's west and south faces: pressure, waves, momentum fluxes (their
+  // divergence), wind and Coriolis explicit, bottom friction on the new discharge; then, with
+  // `levels`, wetting and drying of the faces. Faces on the grid's edge are left as the
+  // boundaries set them (see UPDATE_WETDRY).
+  void faces(int i, bool levels) const {
+    const int W = nb(4, i), S = nb(3, i);
+    float dvx = 0.0f, dvy = 0.0f;
+    if (flux) {
+      const int N = nb(1, i), E = nb(2, i);
+      dvx = (mxy[N] - mxy[i]) / dy[i] + (mxx[i] - mxx[W]) / ((dx[W] + dx[i]) / 2.0f);
+      dvy = (myx[E] - myx[i]) / dx[i] + (myy[i] - myy[S]) / ((dy[i] + dy[S]) / 2.0f);
+      mdx[i] = dvx;
+      mdy[i] = dvy;
+    }
+    if (act1[i] & 1) {
+      const float delta = (dx[i] + dx[W]) / 2.0f;
+      const float hf = (h(i) + h(W)) / 2.0f;
+      const float cff = (cf[i] + cf[W]) / 2.0f, uff = (ue[i] + ue[W]) / 2.0f;
+      const float F = -grav * (bracket(i, W) / delta) / 2.0f + wx[i] - dvx + (tx[i] + tx[W]) / 2.0f +
+                      corx * qyo[i];
+      qx[i] = (qxo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
+    }
+    if (act2[i] & 1) {
+      const float delta = (dy[i] + dy[S]) / 2.0f;
+      const float hf = (h(i) + h(S)) / 2.0f;
+      const float cff = (cf[i] + cf[S]) / 2.0f, uff = (ue[i] + ue[S]) / 2.0f;
+      const float F = -grav * (bracket(i, S) / delta) / 2.0f + wy[i] - dvy + (ty[i] + ty[S]) / 2.0f -
+                      corx * qxo[i];
+      qy[i] = (qyo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
+    }
+    if (levels) {
+      const float hi = h(i);
+      if (W <= n) qx[i] = wetdry_face(hd, hi, h(W), qx[i]);
+      if (S <= n) qy[i] = wetdry_face(hd, hi, h(S), qy[i]);
+    }
+  }
+};
+
 // Momentum of the faces (UPDATE_MOMENTUM); with `levels` (no mounds) also the wetting and drying
 // of the faces (UPDATE_WETDRY) and continuity (UPDATE_WSE), all in one parallel region. Each cell
 // computes its centre and corner momentum fluxes, viscous and advective, in one pass, and its
@@ -157,77 +310,8 @@ TeamBarrier g_face_barrier;
 // instead of six times; the arithmetic is that of the kernels one by one.
 void momentum(bool levels) {
   EXP_DEF& e = g_exp;
-  const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  const FRIC_DEF& fr = g_fric;
-  const MET_DEF& m = g_met;
-  const Nbr nb(g);
-  const int n = g.ncells, nD = g.ncellsD;
-  const float* eta = one(f.eta);
-  const float* zb = one(g.zb);
-  const float* dx = one(g.dx);
-  const float* dy = one(g.dy);
-  const float* vis = one(f.vis);
-  const float* u = one(f.u);
-  const float* v = one(f.v);
-  const float* uf = one(e.uface);
-  const float* vf = one(e.vface);
-  const float* qxo = one(e.qxold);
-  const float* qyo = one(e.qyold);
-  const float* rr = one(e.rhorel);
-  const float* cf = one(fr.cfrict);
-  const float* ue = one(fr.uelwc);
-  const float* pa = one(m.pressatm);
-  const float* tx = one(m.tauwindx);
-  const float* ty = one(m.tauwindy);
-  const float* wx = one(g_wave.wavestrx);
-  const float* wy = one(g_wave.wavestry);
-  float* qx = one(e.qx);
-  float* qy = one(e.qy);
-  const bool flux = e.expadv || e.exptermon;
-  float* mxx = flux ? one(e.momxx) : nullptr;
-  float* myy = flux ? one(e.momyy) : nullptr;
-  float* mxy = flux ? one(e.momxy) : nullptr;
-  float* myx = flux ? one(e.momyx) : nullptr;
-  float* mdx = one(e.momdivx);
-  float* mdy = one(e.momdivy);
-  const int* act1 = e.activity.data() - 1;
-  const int* act2 = e.activity.data() + e.activity.extent(1) - 1;
-  const float dt = e.dtexp, grav = f.grav, hd = e.hdryexp;
-  const float theta = g.gridangle * 0.017453292f;
-  const float corx = std::cos(theta) * f.fcorc;
-  // Atmospheric pressure acts as the head anomaly p / (rhow g); only its differences matter.
-  const float headper = 1.0f / (f.rhow * grav);
-  auto h = [&](int c) { return eta[c] - zb[c]; };
-  // Pressure bracket of the face between cell i and its neighbour c across the face:
-  //   rr(i) h(i)^2 - rr(c) h(c)^2 - (zb(c) - zb(i)) (h(i) + h(c)) rbar
-  // evaluated in the equal form rbar (h(i) + h(c)) (eta(i) - eta(c)) + (rr(i) - rr(c)) / 2
-  // (h(i)^2 + h(c)^2), which is exactly 0 for a level surface over any bed (still water stays
-  // still to the last bit), plus the head anomaly of the atmospheric pressure.
-  auto bracket = [&](int i, int c) {
-    const float hi = h(i), hc = h(c), rbar = (rr[i] + rr[c]) / 2.0f;
-    const float p = rbar * (hi + hc) * ((eta[i] - eta[c]) + (pa[i] - pa[c]) * headper);
-    const float drr = (rr[i] - rr[c]) / 2.0f;
-    return drr == 0.0f ? p : p + drr * (hi * hi + hc * hc);
-  };
-  const bool adv = e.expadv, mix = e.exptermon;
-  // First-order upwind advective fluxes of cell i at its centre and its south-west corner.
-  auto adv_centre = [&](int i, float& axx, float& ayy) {
-    const int N = nb(1, i), E = nb(2, i);
-    float qc = (qxo[i] + qxo[E]) / 2.0f;
-    axx = qc * uf[qc > 0.0f ? i : E];
-    qc = (qyo[i] + qyo[N]) / 2.0f;
-    ayy = qc * vf[qc > 0.0f ? i : N];
-  };
-  auto adv_corner = [&](int i, float& axy, float& ayx) {
-    const int S = nb(3, i), W = nb(4, i);
-    float qc = (qyo[i] + qyo[W]) / 2.0f;
-    axy = qc * uf[qc > 0.0f ? S : i];
-    qc = (qxo[i] + qxo[S]) / 2.0f;
-    ayx = qc * vf[qc > 0.0f ? W : i];
-  };
-  const LevelUpdate lv(e, f, g);
-
+  const MomentumPass mp(e, g_flow, g_geo, g_fric, g_met);
+  const int n = mp.n, nD = mp.nD;
   std::atomic<int> bad{nD + 1};
   TeamBarrier& bar = g_face_barrier;
 #pragma omp parallel
@@ -237,120 +321,32 @@ void momentum(bool levels) {
     int mine = nD + 1;
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= nD; ++i)
-      if (i < mine && exp_level_out_of_range(eta[i], zb[i], hd)) mine = i;
+      if (i < mine && exp_level_out_of_range(mp.eta[i], mp.zb[i], mp.hd)) mine = i;
     lower_to(bad, mine);
     bar.wait();
     const bool stop = bad.load(std::memory_order_relaxed) <= nD;
 
-    if (!stop && flux) {
-      // Viscous momentum fluxes at centres and south-west corners, then the advective ones added.
+    if (!stop && mp.flux) {
 #pragma omp for schedule(static) nowait
-      for (int i = 1; i <= n; ++i) {
-        float xx = 0.0f, yy = 0.0f, xy = 0.0f, yx = 0.0f;
-        if (mix) {
-          const int N = nb(1, i), E = nb(2, i), S = nb(3, i), W = nb(4, i);
-          const int SW = nb(4, S);
-          const float hi = h(i);
-          xx = -hi * vis[i] * (uf[E] - uf[i]) / dx[i];
-          yy = -hi * vis[i] * (vf[N] - vf[i]) / dy[i];
-          float nuc, hc;
-          if (SW < 1) {
-            nuc = (vis[i] + vis[S] + vis[W]) / 3.0f;
-            hc = (hi + h(S) + h(W)) / 3.0f;
-          } else {
-            nuc = (vis[i] + vis[S] + vis[W] + vis[SW]) / 4.0f;
-            hc = (hi + h(S) + h(W) + h(SW)) / 4.0f;
-          }
-          xy = -nuc * hc * (uf[i] - uf[S]) / ((dy[i] + dy[S]) / 2.0f);
-          yx = -nuc * hc * (vf[i] - vf[W]) / ((dx[i] + dx[W]) / 2.0f);
-        }
-        if (adv) {
-          float a, b;
-          adv_centre(i, a, b);
-          xx += a;
-          yy += b;
-          adv_corner(i, a, b);
-          xy += a;
-          yx += b;
-        }
-        mxx[i] = xx;
-        myy[i] = yy;
-        mxy[i] = xy;
-        myx[i] = yx;
-      }
+      for (int i = 1; i <= n; ++i) mp.cell_fluxes(i);
       bar.wait();
-      // No viscous stress at a corner that touches a dummy cell: its advective flux alone.
 #pragma omp for schedule(static) nowait
-      for (int k = 1; k <= e.ncornercells; ++k) {
-        const int c = e.cornercells(k);
-        float xy = 0.0f, yx = 0.0f;
-        if (adv) {
-          float a, b;
-          adv_corner(c, a, b);
-          xy += a;
-          yx += b;
-        }
-        mxy[c] = xy;
-        myx[c] = yx;
-      }
+      for (int k = 1; k <= e.ncornercells; ++k) mp.dummy_corner(e.cornercells(k));
       bar.wait();
-      if (adv) {
-        // The corner rows whose two dummy cells stand at one place.
+      if (mp.adv) {
 #pragma omp single nowait
-        for (int r = 1; r <= e.nghostcorners; ++r) {
-          const int N = e.ghostcorners(1, r), Q = e.ghostcorners(2, r);
-          const int i = e.ghostcorners(3, r), NW = e.ghostcorners(4, r);
-          float qc = (qyo[N] + qyo[NW]) / 2.0f;
-          mxy[N] = qc * u[qc > 0.0f ? i : N];
-          qc = (qxo[Q] + qxo[i]) / 2.0f;
-          myx[Q] = qc * v[qc > 0.0f ? NW : N];
-        }
+        mp.ghost_corners(e);
         bar.wait();
       }
     }
     if (!stop) {
-      // Face update: pressure, waves, momentum fluxes (their divergence at the west and south
-      // faces), wind and Coriolis explicit, bottom friction on the new discharge; then, with
-      // `levels`, wetting and drying of the cell's faces. Faces on the grid's edge are left as the
-      // boundaries set them (see UPDATE_WETDRY).
 #pragma omp for schedule(static) nowait
-      for (int i = 1; i <= n; ++i) {
-        const int W = nb(4, i), S = nb(3, i);
-        float dvx = 0.0f, dvy = 0.0f;
-        if (flux) {
-          const int N = nb(1, i), E = nb(2, i);
-          dvx = (mxy[N] - mxy[i]) / dy[i] + (mxx[i] - mxx[W]) / ((dx[W] + dx[i]) / 2.0f);
-          dvy = (myx[E] - myx[i]) / dx[i] + (myy[i] - myy[S]) / ((dy[i] + dy[S]) / 2.0f);
-          mdx[i] = dvx;
-          mdy[i] = dvy;
-        }
-        if (act1[i] & 1) {
-          const float delta = (dx[i] + dx[W]) / 2.0f;
-          const float hf = (h(i) + h(W)) / 2.0f;
-          const float cff = (cf[i] + cf[W]) / 2.0f, uff = (ue[i] + ue[W]) / 2.0f;
-          const float F = -grav * (bracket(i, W) / delta) / 2.0f + wx[i] - dvx + (tx[i] + tx[W]) / 2.0f +
-                          corx * qyo[i];
-          qx[i] = (qxo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
-        }
-        if (act2[i] & 1) {
-          const float delta = (dy[i] + dy[S]) / 2.0f;
-          const float hf = (h(i) + h(S)) / 2.0f;
-          const float cff = (cf[i] + cf[S]) / 2.0f, uff = (ue[i] + ue[S]) / 2.0f;
-          const float F = -grav * (bracket(i, S) / delta) / 2.0f + wy[i] - dvy + (ty[i] + ty[S]) / 2.0f -
-                          corx * qxo[i];
-          qy[i] = (qyo[i] + dt * F) / (1.0f + dt * cff * uff / hf);
-        }
-        if (levels) {
-          const float hi = h(i);
-          if (W <= n) qx[i] = wetdry_face(hd, hi, h(W), qx[i]);
-          if (S <= n) qy[i] = wetdry_face(hd, hi, h(S), qy[i]);
-        }
-      }
+      for (int i = 1; i <= n; ++i) mp.faces(i, levels);
       // Continuity, once every face is final.
       if (levels) {
         bar.wait();
 #pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) lv.cell(i);
+        for (int i = 1; i <= n; ++i) mp.lv.cell(i);
       }
     }
   }

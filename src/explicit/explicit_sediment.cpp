@@ -288,7 +288,8 @@ void bed_start() {
   }
 }
 
-// Dummy cells take the bed of the active cell they stand for.
+// Dummy cells take the bed of the active cell they stand for: the telescoping layout pairs each
+// dummy cell with its active cell, the Cartesian one mirrors the cells along the grid's edges.
 void dummy_beds() {
   EXP_DEF& e = g_exp;
   GEO_DEF& g = g_geo;

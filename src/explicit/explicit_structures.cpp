@@ -210,6 +210,7 @@ void INITIALIZE_STRUCTURES_CWR() {
   if (!e.structxon) return;
   if (e.rmxon) {
     setup_mounds();
+    // The telescoping momentum kernels have no porous-flow resistance term.
     if (g_geo.igridtype == 1)
       DIAG_PRINT_WARNING("Rubble mounds of STRUCT_RM act on the telescoping grid by their porosity only",
                          "  The porous-flow resistance is applied on Cartesian grids");

@@ -145,15 +145,13 @@ int turbulence_model(const std::string& w, bool messages) {
 
 // ------------------------------------------------------------------ FLOW_CARDS
 
-void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
+namespace {
+
+// Files, versions and ignored cards; water properties, depths and Coriolis.
+bool water_cards(const std::string& c, bool messages) {
   FLOW_DEF& f = g_flow;
-  TIME_DEF& t = g_time;
-  found = true;
-  const std::string c = rtrim(card);
   int status = 0;
   std::string w;
-
-  // Files, versions and ignored cards
   if (c == "KWB_VERSION") {
     card_real(f.kwbversion, messages);
   } else if (c == "PARAMS_FILE") {
@@ -196,9 +194,19 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     f.narrowchanoff = !f.narrowchan;
   } else if (is_one_of(c, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
     if (card_word(w, messages)) f.icorplane = lower(w)[0] == 'b' ? 2 : 1;
+  } else {
+    return false;
+  }
+  return true;
+}
 
-    // Time
-  } else if (c == "HYDRO_TIMESTEP") {
+// Time: step, start, duration, ramp, spin-up and threads.
+bool time_cards(const std::string& c, bool messages) {
+  FLOW_DEF& f = g_flow;
+  TIME_DEF& t = g_time;
+  int status = 0;
+  std::string w;
+  if (c == "HYDRO_TIMESTEP") {
     CARD_SCALAR(77, "sec", "sec", t.dtime, status);
     t.dtime1 = t.dtime;
     t.dtime0 = t.dtime8 = static_cast<double>(t.dtime);
@@ -253,9 +261,18 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
       f.nthreadscard = n;
       f.nthreads = std::min(n, f.maxthreads);
     }
+  } else {
+    return false;
+  }
+  return true;
+}
 
-    // Turbulence and optional terms
-  } else if (c == "TURBULENCE_MODEL") {
+// Turbulence and optional terms.
+bool term_cards(const std::string& c, bool messages) {
+  FLOW_DEF& f = g_flow;
+  int status = 0;
+  std::string w;
+  if (c == "TURBULENCE_MODEL") {
     if (card_word(w, messages)) f.turbmodel = turbulence_model(w, messages);
   } else if (c == "EDDY_VISCOSITY_CONSTANT") {
     card_real(f.visconst, messages);
@@ -298,9 +315,18 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     CARD_BOOLEAN(77, f.wavemassflux, status);
   } else if (is_one_of(c, {"ROLLER_MASS_FLUX", "ROLLER_VOLUME_FLUX", "ROLLER_FLUX_VELOCITY"})) {
     CARD_BOOLEAN(77, g_rol.rollermassflux, status);
+  } else {
+    return false;
+  }
+  return true;
+}
 
-    // Schemes
-  } else if (c == "SOLUTION_SCHEME") {
+// Solution, advection and temporal schemes.
+bool scheme_cards(const std::string& c, bool messages) {
+  FLOW_DEF& f = g_flow;
+  int status = 0;
+  std::string w;
+  if (c == "SOLUTION_SCHEME") {
     if (card_word(w, messages)) {
       const std::string s = w.substr(0, 3);
       if (s == "EXP") {
@@ -347,9 +373,18 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
     CARD_SCALAR(77, "sec", "sec", f.expprtint, status);
   } else if (c == "MAKE_FLOW_1D") {
     card_int(f.flow1d, messages);
+  } else {
+    return false;
+  }
+  return true;
+}
 
-    // Linear solver, iterations, relaxation and convergence
-  } else if (is_one_of(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
+// Linear solver, iterations, relaxation and convergence; mass balance and corrections.
+bool solver_cards(const std::string& c, bool messages) {
+  FLOW_DEF& f = g_flow;
+  int status = 0;
+  std::string w;
+  if (is_one_of(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
     if (card_word(w, messages)) {
       const int k = solver_index(w);
       if (k == 0) {
@@ -417,8 +452,17 @@ void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
                         "WATER_VOLUME_CORRECTION"})) {
     CARD_BOOLEAN(77, f.volcorr, status);
   } else {
-    found = false;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void FLOW_CARDS(const std::string& card, bool& found, bool messages) {
+  const std::string c = rtrim(card);
+  found = water_cards(c, messages) || time_cards(c, messages) || term_cards(c, messages) ||
+          scheme_cards(c, messages) || solver_cards(c, messages);
 }
 
 // ------------------------------------------------------------------ state life cycle

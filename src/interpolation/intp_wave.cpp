@@ -482,4 +482,23 @@ void INTERP_VEC_CART2TEL(int ni, int nj, const Array2<float>& wx, const Array2<f
   cart2tel_apply<2>(ni, nj, src, wwet, CoefRef{intpidx, intpwgt}, npts, dst, fill, xtrapmode);
 }
 
+void INTERP_COEF_GRID2CART(const GEO_DEF& g, const WAVE_GRID& wg, float dmax,
+                           const std::vector<int>& bndcells, INTPCOEF& coef) {
+  if (g.ncellsimple > 0)
+    INTERP_COEF_TEL2CART(g.ncells, g.ncellsD, g.nfacemax, g.xorigin, g.yorigin, g.gridangle, g.x, g.y,
+                         g.dx, g.dy, g.cell2cell, g.idirface, g.ncface, wg, dmax, bndcells, coef);
+  else if (g.ncellpoly > 0)
+    INTERP_COEF_POLY2CART(g.ncells, g.ncellsD, g.nfacemax, g.x, g.y, g.ncface, g.cell2cell, g.nnodes,
+                          g.nncellmax, g.nncell, g.node2cell, wg, dmax, coef);
+}
+
+long INTERP_GRID2CART_WIDTH(const GEO_DEF& g) { return g.ncellsimple > 0 ? 4 : std::max(g.nncellmax, 1); }
+
+void INTERP_COEF_CART2GRID(const WAVE_GRID& wg, const GEO_DEF& g, float dmax, INTPCOEF& coef) {
+  if (g.ncellsimple > 0)
+    INTERP_COEF_CART2TEL(wg, g.ncellsD, g.xorigin, g.yorigin, g.gridangle, g.x, g.y, dmax, coef);
+  else if (g.ncellpoly > 0)
+    INTERP_COEF_CART2PTS(wg, g.ncellsD, g.x, g.y, dmax, coef);
+}
+
 }  // namespace tqr

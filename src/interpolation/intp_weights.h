@@ -33,6 +33,8 @@
 
 namespace tqr {
 
+struct GEO_DEF;
+
 // The weights of one transfer, owned by the caller that owns the transfer.
 struct INTPCOEF {
   Array2<int> intpidx;    // source list (0..m, npts); grid corner (1..2, npts)
@@ -93,6 +95,14 @@ void INTERP_COEF_POLY2CART(int ncells, int ncellsD, int nfacemax, const Array1<f
                            const Array2<int>& cell2cell, int nnodes, int nncellmax,
                            const Array1<int>& nncell, const Array2<int>& node2cell,
                            const WAVE_GRID& wg, float dmax, INTPCOEF& coef);
+// The flow grid's cells to wave cells by the operator of the grid's kind: over the faces of
+// Cartesian or telescoping cells (`bndcells` as above), over the nodes of a mesh. A grid of
+// neither kind leaves `coef` as it is.
+void INTERP_COEF_GRID2CART(const GEO_DEF& g, const WAVE_GRID& wg, float dmax,
+                           const std::vector<int>& bndcells, INTPCOEF& coef);
+// Width of the source list INTERP_COEF_GRID2CART builds: four cells per wave point over the faces
+// of Cartesian or telescoping cells, up to the most cells around a node (at least 1) on a mesh.
+long INTERP_GRID2CART_WIDTH(const GEO_DEF& g);
 // Flow field (ncellsD) to the wave grid field (ni, nj), in place; sources count where iwet = 1.
 void INTERP_SCAL_TEL2CART(int ncellsD, const Array1<float>& phi, const Array1<int>& iwet, int ni,
                           int nj, const INTPCOEF& coef, Array2<float>& wave, float fill, int xtrapmode);
@@ -117,6 +127,9 @@ void INTERP_COEF_CART2TEL(const WAVE_GRID& wg, int npts, float xorigin, float yo
 // Wave grid to points in global coordinates.
 void INTERP_COEF_CART2PTS(const WAVE_GRID& wg, int npts, const Array1<float>& xp,
                           const Array1<float>& yp, float dmax, INTPCOEF& coef);
+// Wave grid to all the flow grid's cells (1..ncellsD): by their local frame on a Cartesian or
+// telescoping grid, by the global centres of a mesh. A grid of neither kind leaves `coef` as it is.
+void INTERP_COEF_CART2GRID(const WAVE_GRID& wg, const GEO_DEF& g, float dmax, INTPCOEF& coef);
 // Wave field (ni, nj) to the points, in place; wave cells count where wwet = 1.
 void INTERP_SCAL_CART2TEL(int ni, int nj, const Array2<float>& wave, const Array2<int>& wwet,
                           const INTPCOEF& coef, int npts, Array1<float>& phi, float fill, int xtrapmode);

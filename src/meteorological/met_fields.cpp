@@ -681,9 +681,48 @@ void WINDPRES_GRID() {
   }
 }
 
+namespace {
+
+// Gives each cell outside the met grid (no node in the weights) its nearest met node, weight 1,
+// and warns once with the count of active cells so placed and the first of them.
+void place_outside_at_nearest_node() {
+  MET_DEF& m = g_met;
+  const GEO_DEF& g = g_geo;
+  const Array1<float>& cx = met_cell_x();
+  const Array1<float>& cy = met_cell_y();
+  long count = 0, first = 0;
+  for (long p = 1; p <= g.ncellsD; ++p) {
+    if (m.metintp.intpidx(1, p) != 0 && m.metintp.intpidx(2, p) != 0) continue;
+    if (p <= g.ncells && count++ == 0) first = p;
+    float dmin = 1.0e20f;
+    for (int i = 1; i <= m.nmetrow - 1; ++i)
+      for (int j = 1; j <= m.nmetcol - 1; ++j) {
+        const float dx = m.xmet(i, j) - cx(p), dy = m.ymet(i, j) - cy(p);
+        const float d = std::sqrt(dx * dx + dy * dy + 1.0e-20f);
+        if (d < dmin) {
+          dmin = d;
+          m.metintp.intpidx(1, p) = i;
+          m.metintp.intpidx(2, p) = j;
+          m.metintp.intpwgt(1, p) = 1.0f;
+          m.metintp.intpwgt(2, p) = m.metintp.intpwgt(3, p) = m.metintp.intpwgt(4, p) = 0.0f;
+        }
+      }
+  }
+  if (count > 0)
+    DIAG_PRINT_WARNING(fmt::I0(count) + " mesh elements lie outside the wind grid; each takes its nearest met node",
+                       "  First: element " + fmt::I0(CELL_ID(g_geo, first)) + " at x=" + fmt::list_real(cx(first)) +
+                           "m, y=" + fmt::list_real(cy(first)) + "m");
+}
+
+}  // namespace
+
 void INTERP_COEF_WINDPRES2FL() {
   MET_DEF& m = g_met;
   const GEO_DEF& g = g_geo;
+  // On a Cartesian or telescoping grid a cell outside the met grid gets no node: zero wind and
+  // the ambient pressure. On a mesh such a cell takes the nearest node, with a warning naming
+  // the first (dummy cells, mirrored beyond the boundary, take theirs silently).
+  const bool nearest = g.ncellpoly > 0;
   check_cache_name(m.wndcoeffile);
   bool cached = false;
   if (file_exists(m.wndcoeffile)) {
@@ -692,48 +731,19 @@ void INTERP_COEF_WINDPRES2FL() {
   }
   if (!cached) {
     DIAG_PRINT_MESSAGE("", "Calculating wind-to-flow interpolation coefficients");
-    // Cell centres in the grid's projection, the frame of the met nodes. On a Cartesian or
-    // telescoping grid a cell outside the met grid gets no node: zero wind and the ambient
-    // pressure. On a mesh such a cell takes the nearest node, with a warning naming it (dummy
-    // cells, mirrored beyond the boundary, take theirs silently).
+    // Cell centres in the grid's projection, the frame of the met nodes.
     int outside = 0;
     INTERP_COEF_CURV2PTS(m.nmetrow, m.nmetcol, m.xmet, m.ymet, static_cast<int>(g.ncellsD), met_cell_x(),
                          met_cell_y(), m.metintp, &outside, g.ncells);
-    // On a mesh a cell outside the met grid takes its nearest met node; the elements so placed
-    // are counted in one warning with the first of them.
-    if (g.ncellpoly > 0 && outside > 0) {
-      const Array1<float>& cx = met_cell_x();
-      const Array1<float>& cy = met_cell_y();
-      long count = 0, first = 0;
-      for (long p = 1; p <= g.ncellsD; ++p) {
-        if (m.metintp.intpidx(1, p) != 0 && m.metintp.intpidx(2, p) != 0) continue;
-        if (p <= g.ncells && count++ == 0) first = p;
-        float dmin = 1.0e20f;
-        for (int i = 1; i <= m.nmetrow - 1; ++i)
-          for (int j = 1; j <= m.nmetcol - 1; ++j) {
-            const float dx = m.xmet(i, j) - cx(p), dy = m.ymet(i, j) - cy(p);
-            const float d = std::sqrt(dx * dx + dy * dy + 1.0e-20f);
-            if (d < dmin) {
-              dmin = d;
-              m.metintp.intpidx(1, p) = i;
-              m.metintp.intpidx(2, p) = j;
-              m.metintp.intpwgt(1, p) = 1.0f;
-              m.metintp.intpwgt(2, p) = m.metintp.intpwgt(3, p) = m.metintp.intpwgt(4, p) = 0.0f;
-            }
-          }
-      }
-      if (count > 0)
-        DIAG_PRINT_WARNING(fmt::I0(count) + " mesh elements lie outside the wind grid; each takes its nearest met node",
-                           "  First: element " + fmt::I0(CELL_ID(g_geo, first)) + " at x=" + fmt::list_real(cx(first)) +
-                               "m, y=" + fmt::list_real(cy(first)) + "m");
-    }
+    if (nearest && outside > 0) place_outside_at_nearest_node();
     DIAG_PRINT_MESSAGE("Saving wind-to-flow interpolation coefficients", "");
     write_cache(m.wndcoeffile);
   }
   long outside = 0;
   for (long p = 1; p <= g.ncells; ++p) outside += m.metintp.intpidx(1, p) == 0 || m.metintp.intpidx(2, p) == 0;
-  // On a mesh no cell is left without a node (counted above when the weights were computed).
-  if (g.ncellpoly > 0) outside = 0;
+  // With the nearest node taken no cell is left without one (counted above when the weights
+  // were computed).
+  if (nearest) outside = 0;
   if (outside > 0)
     DIAG_PRINT_WARNING(fmt::I0(outside) + " cells lie outside the wind grid",
                        "  They take zero wind" + std::string(m.presfieldon ? " and the ambient pressure" : ""));

@@ -68,6 +68,7 @@ bool explicit_legacy_formulation() {
 
 }  // namespace
 
+// Only the Cartesian explicit driver steps the legacy family (the telescoping one warns it off).
 bool legacy_sed_only_run() {
   return !g_sed.sedtrans && explicit_legacy_formulation() && g_geo.igridtype == 0;
 }

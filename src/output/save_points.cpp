@@ -10,6 +10,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "output/output.h"
 #include "output/schedule.h"
@@ -157,9 +158,8 @@ int nearest_cell(float x, float y, const Array1<float>& cx, const Array1<float>&
 
 void assign_cells(SAVE_PT_GROUP& s) {
   const GEO_DEF& g = g_geo;
-  const bool poly = g.ncellpoly > 0;
-  const Array1<float>& cx = poly ? g.x : g.lon;
-  const Array1<float>& cy = poly ? g.y : g.lat;
+  const Array1<float>& cx = projected_x(g);
+  const Array1<float>& cy = projected_y(g);
   s.cell.resize(s.npoints);
   for (int p = 1; p <= s.npoints; ++p) {
     const int w = nearest_cell(s.xpt(p), s.ypt(p), cx, cy);

@@ -210,6 +210,8 @@ const std::string& section(bool history, const std::string& file) {
   }
   if (wind) s += " ,\"tauwindx\",\"tauwindy\"\n";
   if (pres) s += " ,\"pressatm\"\n";
+  // A mesh is written with its elements (node values and connectivity); a Cartesian or
+  // telescoping grid as a list of cell centres.
   if (g_geo.ncellpoly > 0) return mesh_zone(s, history, file, sed, sal, heat, waves, wind, pres);
   if (history) {
     s += " zone t=\"";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "interpolation/interpolation.h"
 #include "io/dataset_order.h"
 #include "io/text_datasets.h"
@@ -147,7 +148,7 @@ class FlowStatCells {
 void STAT_WRITE_FLOW() {
   if (!stat_write_begin("Flow")) return;
   const STAT_DEF& s = g_stat;
-  const bool regular = g_geo.ncellpoly == 0;
+  const bool regular = cells_have_axis_widths(g_geo);
   const FlowStatCells cells;
   const int mode = cells.mode();
   using Entry = std::pair<const char*, const Array1<float>*>;

@@ -6,6 +6,8 @@
 #include "derivatives/derivatives.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
+#include "io/dataset_order.h"
 #include "output/schedule.h"
 #include "statistics/stat_private.h"
 #include "statistics/statistics.h"
@@ -14,9 +16,6 @@
 namespace tqr {
 
 namespace {
-
-// Grid-quality Courant and Froude arrays exist only on grids without polygonal cells.
-bool regular_grid() { return g_geo.ncellpoly == 0; }
 
 // The level of a cell written as dry.
 constexpr float kDryLevel = -999.0f;
@@ -146,13 +145,13 @@ void STAT_INIT_FLOW() {
   // Work fields of the writer on a mesh: the cells sampled in the window, their mean wet level.
   s.sampled.clear();
   s.WSE_Wet_Avg.clear();
-  if (!regular_grid()) {
+  if (dataset_on_nodes(DatasetLayout::grid)) {
     s.sampled.resize(g_geo.ncellsD, 0);
     stat_alloc(s.WSE_Wet_Avg, 0.0f);
   }
   for (Array1<float>* a : {&s.Grid_Qual_Courant_X, &s.Grid_Qual_Courant_Y, &s.Grid_Qual_Froude_X,
                            &s.Grid_Qual_Froude_Y}) {
-    if (regular_grid())
+    if (cells_have_axis_widths(g_geo))
       stat_alloc(*a, 0.0f);
     else
       a->clear();
@@ -173,9 +172,10 @@ void flow_sample() {
   const int n = g_geo.ncells;
   // Explicit runs solve no equations by iteration: they have no normalized residuals to sample.
   const bool residuals = f.rsp.size() >= n && f.rsu.size() >= n && f.rsv.size() >= n;
-  // On a mesh a cell still flagged wet whose level is written as dry (too shallow at the step's
-  // end) has no level to sample: its -999 would enter the level statistics of its nodes.
-  const bool mesh = !regular_grid();
+  // Where the writer gives node values (a mesh's) a cell still flagged wet whose level is written
+  // as dry (too shallow at the step's end) has no level to sample: its -999 would enter the level
+  // statistics of its nodes.
+  const bool mesh = dataset_on_nodes(DatasetLayout::grid);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) == 0 || (mesh && f.eta(i) == kDryLevel)) continue;
@@ -225,7 +225,7 @@ void flow_sample() {
     s.dvdy_Max(i) = std::max(s.dvdy_Max(i), ry);
   }
 
-  if (!regular_grid()) return;
+  if (!cells_have_axis_widths(g_geo)) return;
   // Courant numbers and grid quality on every active cell, wet or dry. A cell without depth and
   // velocity has no wave speed: its quotients are skipped instead of dividing by zero.
   const GEO_DEF& g = g_geo;
@@ -274,7 +274,7 @@ void flow_clear() {
         &s.Courant_Max_X, &s.Courant_Max_Y})
     stat_clear(*a, 0.0f);
   stat_clear(s.WSE_Min, 1.0e20f);
-  if (regular_grid())
+  if (cells_have_axis_widths(g_geo))
     for (Array1<float>* a : {&s.Grid_Qual_Courant_X, &s.Grid_Qual_Courant_Y, &s.Grid_Qual_Froude_X,
                              &s.Grid_Qual_Froude_Y})
       stat_clear(*a, 0.0f);

@@ -322,19 +322,13 @@ void INTERP_COEF_FLWAV() {
   coef.intpwgt = s.coefflwav;
   coef.intpidx.fill(0);
   coef.intpwgt.fill(0.0f);
-  if (g.ncellsimple > 0) {
-    std::vector<int> bndcells;
-    for (int b = 1; b <= g_bnd.nbndstr; ++b) {
-      const BND_TYPE& str = g_bnd.bnd_str(b);
-      for (int k = 1; k <= str.nbndcells; ++k) bndcells.push_back(str.cells(k));
-    }
-    INTERP_COEF_TEL2CART(g.ncells, g.ncellsD, g.nfacemax, g.xorigin, g.yorigin, g.gridangle, g.x, g.y,
-                         g.dx, g.dy, g.cell2cell, g.idirface, g.ncface, wg, s.flwavextrapdist,
-                         bndcells, coef);
-  } else if (g.ncellpoly > 0) {
-    INTERP_COEF_POLY2CART(g.ncells, g.ncellsD, g.nfacemax, g.x, g.y, g.ncface, g.cell2cell, g.nnodes,
-                          g.nncellmax, g.nncell, g.node2cell, wg, s.flwavextrapdist, coef);
+  // The cells of the open-boundary strings, where a fallback extrapolates.
+  std::vector<int> bndcells;
+  for (int b = 1; b <= g_bnd.nbndstr; ++b) {
+    const BND_TYPE& str = g_bnd.bnd_str(b);
+    for (int k = 1; k <= str.nbndcells; ++k) bndcells.push_back(str.cells(k));
   }
+  INTERP_COEF_GRID2CART(g, wg, s.flwavextrapdist, bndcells, coef);
   s.intpflwav = std::move(coef.intpidx);
   s.coefflwav = std::move(coef.intpwgt);
   DIAG_PRINT_MESSAGE(" ", "Saving flow-to-wave interpolation coefficients", " ");
@@ -388,11 +382,7 @@ static void wavfl_coefficients() {
   DIAG_PRINT_MESSAGE("Calculating wave-to-flow interpolation coefficients", distance_line(s.wavflextrapdist));
   const WAVE_GRID wg = wave_grid();
   INTPCOEF coef;
-  if (g.ncellsimple > 0) {
-    INTERP_COEF_CART2TEL(wg, g.ncellsD, g.xorigin, g.yorigin, g.gridangle, g.x, g.y, s.wavflextrapdist, coef);
-  } else if (g.ncellpoly > 0) {
-    INTERP_COEF_CART2PTS(wg, g.ncellsD, g.x, g.y, s.wavflextrapdist, coef);
-  }
+  INTERP_COEF_CART2GRID(wg, g, s.wavflextrapdist, coef);
   if (coef.intpidx.extent(2) == g.ncellsD) {
     for (long c = 1; c <= g.ncellsD; ++c) {
       wv.intpwavfl(1, c) = coef.intpidx(1, c);

@@ -8,6 +8,8 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
+#include "interpolation/intp_weights.h"
 #include "sediment/sediment.h"
 #include "steering/steer_def.h"
 #include "steering/wave_fields.h"
@@ -20,10 +22,6 @@
 namespace tqr {
 
 namespace {
-
-// Width of the flow-to-wave table: the Cartesian and telescoping builder keeps four cells per
-// wave point, the polygonal one up to the most cells around a node.
-long flwav_width() { return g_geo.ncellsimple > 0 ? 4 : std::max(g_geo.nncellmax, 1); }
 
 struct Placement {
   float x0, y0, angle, xmin, ymin, xmax, ymax;  // origin, angle (deg), extent in the grid frame
@@ -50,7 +48,7 @@ struct Placement {
 void check_grid_placement() {
   const STEER_DEF& s = g_steer;
   const GEO_DEF& g = g_geo;
-  if (g.igridtype == 2 || g.ncells < 1 || s.niwav < 1 || s.njwav < 1) return;
+  if (!cells_have_axis_widths(g) || g.ncells < 1 || s.niwav < 1 || s.njwav < 1) return;
   Placement flow{g.xorigin, g.yorigin, g.gridangle, 1e30f, 1e30f, -1e30f, -1e30f};
   float cell = 0.0f;
   for (int c = 1; c <= g.ncells; ++c) {
@@ -108,7 +106,7 @@ void WAVE_WAVEGRID_INIT() {
 
 void FLOW_WAVEGRID_INIT() {
   STEER_DEF& s = g_steer;
-  const long ni = s.niwav, nj = s.njwav, m = flwav_width();
+  const long ni = s.niwav, nj = s.njwav, m = INTERP_GRID2CART_WIDTH(g_geo);
   for (Array2<float>* a : {&s.depwav, &s.hwav, &s.etawav, &s.uwav, &s.vwav}) a->resize(ni, nj, 0.0f);
   s.intpflwav.resize_bounds(0, m, 1, ni * nj, 0);
   s.coefflwav.resize_bounds(1, m, 1, ni * nj, 0.0f);

@@ -76,33 +76,12 @@ void warn_mesh_in_wave_land() {
                        "wave grid's water around its land");
 }
 
-}  // namespace
-
-void SETWAVE() {
+// Depth of the wave grid by the depth option.
+void depth_to_wave() {
   STEER_DEF& s = g_steer;
-  WAVE_DEF& wv = g_wave;
-  const FLOW_DEF& f = g_flow;
-  const GEO_DEF& g = g_geo;
-  WAVEMODEL_DEF& wm = g_wm;
   const int ni = s.niwav, nj = s.njwav;
+  const GEO_DEF& g = g_geo;
   const long n = g.ncellsD;
-  fit(s.covwav, ni, nj);
-  fit(s.workfl, n);
-
-  console_only("");
-  console_only(" Starting flow-to-wave interpolation");
-  if (!s.meshlandchecked) {
-    s.meshlandchecked = true;
-    warn_mesh_in_wave_land();
-  }
-
-  // Coverage: the mean of wetsteer over the wet sources of each covered point.
-  s.covwav.fill(1.0f);
-#pragma omp parallel for schedule(static)
-  for (long c = 1; c <= n; ++c) s.workfl(c) = static_cast<float>(wv.wetsteer(c));
-  INTERP_SCAL_FLWAV(s.workfl, s.covwav, 0);
-
-  // Depth.
   if (s.zbopt == 1 || s.zbopt == 3) {
     s.depwav = s.depwav0;
     if (s.zbopt == 1) {
@@ -121,7 +100,13 @@ void SETWAVE() {
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) s.depwav(i, j) += s.depwav0(i, j);
   }
+}
 
+// Water level of the wave grid by the level option.
+void level_to_wave() {
+  STEER_DEF& s = g_steer;
+  const int ni = s.niwav, nj = s.njwav;
+  const FLOW_DEF& f = g_flow;
   // A level or current equal to the missing value came from a dry source: the point is not
   // covered. Points that receive no value keep the level of the previous cycle; it is taken back
   // to kinematic pressure first so that the conversion below returns it unchanged.
@@ -158,7 +143,17 @@ void SETWAVE() {
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) s.etawav(i, j) = s.etawav(i, j) * f.gravinv + dtide;
   }
+}
 
+// Current of the wave grid by the current option.
+void current_to_wave() {
+  STEER_DEF& s = g_steer;
+  const int ni = s.niwav, nj = s.njwav;
+  WAVE_DEF& wv = g_wave;
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const WAVEMODEL_DEF& wm = g_wm;
+  const long n = g.ncellsD;
   // Current, turned from flow-grid into wave-grid axes. Points that receive no value keep the
   // current of the previous cycle; it is turned back first so that it is not turned twice.
   if (s.velopt == 0) {
@@ -197,8 +192,14 @@ void SETWAVE() {
         }
       }
   }
+}
 
-  // Dry or uncovered points; the wave model's inputs.
+// Dry or uncovered points; the wave model's inputs.
+void wave_inputs() {
+  STEER_DEF& s = g_steer;
+  const int ni = s.niwav, nj = s.njwav;
+  const FLOW_DEF& f = g_flow;
+  WAVEMODEL_DEF& wm = g_wm;
   const float hdry = f.hdry;
   const int zbopt = s.zbopt;
 #pragma omp parallel for schedule(static)
@@ -215,6 +216,36 @@ void SETWAVE() {
       wm.wmeta(i, j) = s.etawav(i, j);
       if (zbopt > 0 && s.covwav(i, j) > 0.95f) wm.wmdep(i, j) = s.depwav(i, j);
     }
+}
+
+}  // namespace
+
+void SETWAVE() {
+  STEER_DEF& s = g_steer;
+  WAVE_DEF& wv = g_wave;
+  const GEO_DEF& g = g_geo;
+  const int ni = s.niwav, nj = s.njwav;
+  const long n = g.ncellsD;
+  fit(s.covwav, ni, nj);
+  fit(s.workfl, n);
+
+  console_only("");
+  console_only(" Starting flow-to-wave interpolation");
+  if (!s.meshlandchecked) {
+    s.meshlandchecked = true;
+    warn_mesh_in_wave_land();
+  }
+
+  // Coverage: the mean of wetsteer over the wet sources of each covered point.
+  s.covwav.fill(1.0f);
+#pragma omp parallel for schedule(static)
+  for (long c = 1; c <= n; ++c) s.workfl(c) = static_cast<float>(wv.wetsteer(c));
+  INTERP_SCAL_FLWAV(s.workfl, s.covwav, 0);
+
+  depth_to_wave();
+  level_to_wave();
+  current_to_wave();
+  wave_inputs();
 
   console_only(" Flow-to-wave interpolation complete");
   console_only("");

@@ -35,16 +35,20 @@ void shift_down(int by, int n) {
   }
 }
 
-}  // namespace
+// Energy of frequency bin i, direction bin j.
+inline float& E(int i, int j) { return g_wm.wmspec(i, j); }
 
-void wave_energy_rules() {
+// Peak of the one-dimensional spectrum: its bin, its value and that value's inverse.
+struct Peak {
+  int ipk = 1;
+  float smax = 0.0f;
+  float sinv = 0.0f;
+};
+
+// A spectrum without energy gets a seed in the last frequency bin, in the wind's direction bin
+// when there is wind.
+void seed_empty() {
   WAVEMODEL_DEF& w = g_wm;
-  const bool first_cycle = g_run.couplingmode == 3 && g_steer.steercycle == 1;
-  const bool full = w.iview > 0;
-  Array1<float>& S = w.wmspec1d;
-  auto E = [&](int i, int j) -> float& { return w.wmspec(i, j); };
-
-  // 1. Empty-spectrum seed.
   if (w.wmhin < 1.0e-4f) {
     int jb = (w.wmndw + 1) / 2;
     if (w.wmwspd >= 0.1f) {
@@ -54,8 +58,13 @@ void wave_energy_rules() {
     E(w.wmnfw, jb) = 1.0e-4f;
     w.wmfp = w.wmfreq(w.wmnfw);
   }
+}
 
-  // 2. One-dimensional spectrum and its peak.
+// One-dimensional spectrum S and its peak, printed (and in the first coupling cycle written to
+// the diagnostic file).
+Peak spectrum_peak(bool first_cycle) {
+  WAVEMODEL_DEF& w = g_wm;
+  Array1<float>& S = w.wmspec1d;
   float smax = 0.0f;
   int ipk = 1;
   for (int i = 1; i <= w.wmnfw; ++i) {
@@ -80,87 +89,100 @@ void wave_energy_rules() {
       if (first_cycle) diag_file().write_line(l);
     }
   }
+  Peak pk;
+  pk.ipk = ipk;
+  pk.smax = smax;
+  pk.sinv = sinv;
+  return pk;
+}
 
-  // 3. Defaults.
-  if (w.wmfp == 0.0f) w.wmfp = w.wmfreq(ipk);
-  if (w.wmwspd > 10.0f) w.iwvbk = 2;
-  if (w.iwindf > 0) w.iwvbk = 2;
-  w.wmwdir *= w.wmrad;
-
-  if (w.wmwspd >= 0.1f) {
-    // 4. Wind sea.
-    w.wmfpw = std::min(0.9f * w.wmg / std::max(w.wmwspd, 1.0e-20f), w.wm2pi);
-    const float ap = w.wmwdir + w.wmhpi + (full ? w.wmdth / 2.0f : 0.0f);
-    for (int j = w.jstart; j <= w.wmndw; ++j)
-      w.wmwsprd(j) = (0.0002f * w.wmg * 1.333f / w.wmpi) *
-                     std::pow(std::cos((static_cast<float>(j) * w.wmdth - ap) / 2.0f), 4.0f);
-    if (w.wmhin < 0.05f) {
-      const float fc = std::min(0.33f, 3.0f * w.wmfpw / w.wm2pi);
-      const float dl = w.wmfreq(w.wmnfw) - w.wmfreq(w.wmnfw - 1);
-      for (int i = 1; i <= w.wmnfw; ++i) {
-        const float f = w.wmfreq(i);
-        const float q = std::pow(w.wm2pi * f, 5.0f) *
-                        std::exp(0.74f * std::min(std::pow(fc / f, 4.0f), 10.0f)) / w.wmdth / dl;
-        for (int j = w.jstart; j <= w.wmndw; ++j)
-          if (std::fabs(static_cast<float>(j) * w.wmdth - w.wmhpi - w.wmdth / 2.0f -
-                        w.wmwdir / 2.0f) < w.wmhpi)
-            E(i, j) = w.wmwsprd(j) / q * w.wmg * 2000.0f;
-      }
-    }
-  } else {
-    // 5. Tail truncation: weak bins folded into the peak bin by their widths.
-    float low = 0.0f, high = 0.0f;
-    int ilow = 1, ihigh = w.wmnfw;
-    auto fold = [&](int i) {
-      const float r = w.wmdf(i) / w.wmdf(ipk);
-      for (int j = w.jstart; j <= w.wmndw; ++j) E(ipk, j) += r * E(i, j);
-      return r * S(i);
-    };
-    if (ipk >= 3) {
-      ilow = ipk - 1;
-      for (int i = 1; i <= ipk - 2; ++i) {
-        if (S(i) * sinv > 0.05f) {
-          ilow = i;
-          break;
-        }
-        low += fold(i);
-      }
-    }
-    if (w.wmnfw >= ipk + 2) {
-      ihigh = ipk + 1;
-      for (int i = w.wmnfw; i >= ipk + 2; --i) {
-        if (S(i) / (smax + low) > 0.05f) {
-          ihigh = i;
-          break;
-        }
-        high += fold(i);
-      }
-    }
-    smax += low + high;
-    S(ipk) = smax;
-    ihigh = std::min(ihigh, w.wmnfw);
-    const int n = ihigh - ilow + 1;
-    if (n < w.wmnfw) {
-      console_line(" ");
-      console_line("Renew frequency bin =" + fmt::list_int(n));
-      console_line("Write frequency bin =" + reals(w.wmfreq, ilow, ihigh));
-      console_line("Normalized 1-D spec =" + reals(S, ilow, ihigh, 1.0f / smax));
-      console_line("New Peak Index=" + fmt::list_int(ipk - ilow + 1) + fmt::list_real(w.wmfreq(ipk)));
-      if (w.ibnd > 0) w.wmfp = w.wmfreq(ipk);
-      double s = 0.0;
+// Wind sea: its peak frequency, directional spread and, for a nearly empty spectrum, its energy.
+void wind_sea(bool full) {
+  WAVEMODEL_DEF& w = g_wm;
+  w.wmfpw = std::min(0.9f * w.wmg / std::max(w.wmwspd, 1.0e-20f), w.wm2pi);
+  const float ap = w.wmwdir + w.wmhpi + (full ? w.wmdth / 2.0f : 0.0f);
+  for (int j = w.jstart; j <= w.wmndw; ++j)
+    w.wmwsprd(j) = (0.0002f * w.wmg * 1.333f / w.wmpi) *
+                   std::pow(std::cos((static_cast<float>(j) * w.wmdth - ap) / 2.0f), 4.0f);
+  if (w.wmhin < 0.05f) {
+    const float fc = std::min(0.33f, 3.0f * w.wmfpw / w.wm2pi);
+    const float dl = w.wmfreq(w.wmnfw) - w.wmfreq(w.wmnfw - 1);
+    for (int i = 1; i <= w.wmnfw; ++i) {
+      const float f = w.wmfreq(i);
+      const float q = std::pow(w.wm2pi * f, 5.0f) *
+                      std::exp(0.74f * std::min(std::pow(fc / f, 4.0f), 10.0f)) / w.wmdth / dl;
       for (int j = w.jstart; j <= w.wmndw; ++j)
-        for (int i = ilow; i <= ihigh; ++i) s += static_cast<double>(E(i, j)) * w.wmdf(i);
-      const float h = 4.0f * std::sqrt(static_cast<float>(w.wmdth * s));
-      console_line("Truncated 4*sqrt(E) =" + fmt::list_real(h) + " m");
-      w.wmnfw = n;
-      if (ilow > 1) shift_down(ilow - 1, n);
-      ipk -= ilow - 1;
-    } else {
-      console_line("NO CHANGE OF INPUT SPECTRUM");
+        if (std::fabs(static_cast<float>(j) * w.wmdth - w.wmhpi - w.wmdth / 2.0f -
+                      w.wmwdir / 2.0f) < w.wmhpi)
+          E(i, j) = w.wmwsprd(j) / q * w.wmg * 2000.0f;
     }
   }
+}
 
-  // 6. Regrouping by threes.
+// Tail truncation: weak bins folded into the peak bin by their widths.
+void fold_tails(Peak& pk) {
+  WAVEMODEL_DEF& w = g_wm;
+  Array1<float>& S = w.wmspec1d;
+  int& ipk = pk.ipk;
+  float& smax = pk.smax;
+  const float sinv = pk.sinv;
+  float low = 0.0f, high = 0.0f;
+  int ilow = 1, ihigh = w.wmnfw;
+  auto fold = [&](int i) {
+    const float r = w.wmdf(i) / w.wmdf(ipk);
+    for (int j = w.jstart; j <= w.wmndw; ++j) E(ipk, j) += r * E(i, j);
+    return r * S(i);
+  };
+  if (ipk >= 3) {
+    ilow = ipk - 1;
+    for (int i = 1; i <= ipk - 2; ++i) {
+      if (S(i) * sinv > 0.05f) {
+        ilow = i;
+        break;
+      }
+      low += fold(i);
+    }
+  }
+  if (w.wmnfw >= ipk + 2) {
+    ihigh = ipk + 1;
+    for (int i = w.wmnfw; i >= ipk + 2; --i) {
+      if (S(i) / (smax + low) > 0.05f) {
+        ihigh = i;
+        break;
+      }
+      high += fold(i);
+    }
+  }
+  smax += low + high;
+  S(ipk) = smax;
+  ihigh = std::min(ihigh, w.wmnfw);
+  const int n = ihigh - ilow + 1;
+  if (n < w.wmnfw) {
+    console_line(" ");
+    console_line("Renew frequency bin =" + fmt::list_int(n));
+    console_line("Write frequency bin =" + reals(w.wmfreq, ilow, ihigh));
+    console_line("Normalized 1-D spec =" + reals(S, ilow, ihigh, 1.0f / smax));
+    console_line("New Peak Index=" + fmt::list_int(ipk - ilow + 1) + fmt::list_real(w.wmfreq(ipk)));
+    if (w.ibnd > 0) w.wmfp = w.wmfreq(ipk);
+    double s = 0.0;
+    for (int j = w.jstart; j <= w.wmndw; ++j)
+      for (int i = ilow; i <= ihigh; ++i) s += static_cast<double>(E(i, j)) * w.wmdf(i);
+    const float h = 4.0f * std::sqrt(static_cast<float>(w.wmdth * s));
+    console_line("Truncated 4*sqrt(E) =" + fmt::list_real(h) + " m");
+    w.wmnfw = n;
+    if (ilow > 1) shift_down(ilow - 1, n);
+    ipk -= ilow - 1;
+  } else {
+    console_line("NO CHANGE OF INPUT SPECTRUM");
+  }
+}
+
+// Regrouping by threes of a long spectrum of narrow bins.
+void regroup_threes(Peak& peak) {
+  WAVEMODEL_DEF& w = g_wm;
+  Array1<float>& S = w.wmspec1d;
+  int& ipk = peak.ipk;
+  float& smax = peak.smax;
   if (w.wmnfw >= 18 && w.wmdf(2) <= 2.0f) {
     const int nf = w.wmnfw;
     int m = ipk % 3;
@@ -225,8 +247,14 @@ void wave_energy_rules() {
     console_line("New Peak Index=" + fmt::list_int(pk) + fmt::list_real(w.wmfreq(pk)));
     if (w.ibnd > 0) w.wmfp = w.wmfreq(pk);
   }
+}
 
-  // 7. Added bins under wind.
+// Added bins under wind: one above the last, and under strong wind one below the first.
+void add_wind_bins(Peak& pk) {
+  WAVEMODEL_DEF& w = g_wm;
+  Array1<float>& S = w.wmspec1d;
+  int& ipk = pk.ipk;
+  const float smax = pk.smax;
   if (w.wmwspd >= 0.1f) {
     const int n = w.wmnfw;
     for (int j = w.jstart; j <= w.wmndw; ++j) E(n + 1, j) = E(n, j) / 2.0f;
@@ -252,10 +280,14 @@ void wave_energy_rules() {
     console_line("New Peak Index=" + fmt::list_int(ipk) + fmt::list_real(w.wmfreq(ipk)));
     if (w.ibnd > 0) w.wmfp = w.wmfreq(ipk);
   }
+}
 
-  // 8. Energy per bin and the height check.
+// Energy per bin and the height check; gives the sum of S and the mean direction.
+void energy_per_bin(double& st, float& thm) {
+  WAVEMODEL_DEF& w = g_wm;
+  Array1<float>& S = w.wmspec1d;
   wave_frequency_widths();
-  double st = 0.0;
+  st = 0.0;
   for (int i = 1; i <= w.wmnfw; ++i) st += S(i);
   double se = 0.0, ssin = 0.0, scos = 0.0;
   for (int j = w.jstart; j <= w.wmndw; ++j)
@@ -266,11 +298,14 @@ void wave_energy_rules() {
       scos += E(i, j) * w.wmcosth(j);
     }
   w.wmhin = 4.0f * std::sqrt(static_cast<float>(se));
-  const float thm = static_cast<float>(std::atan2(ssin, scos));
+  thm = static_cast<float>(std::atan2(ssin, scos));
   console_line(" ");
   console_line("Check 4*sqrt(E) =" + fmt::list_real(w.wmhin) + " m");
+}
 
-  // 9. Inflation of the incident wave under strong wind.
+// Inflation of the incident wave under strong wind.
+void inflate_incident(float thm) {
+  WAVEMODEL_DEF& w = g_wm;
   if (w.wmhstart > 0.01f && w.ibnd == 0 && w.wmwspd >= 5.0f && w.iwnd < 2) {
     w.wmwspd = std::min(w.wmwspd, 50.0f);
     float hw = std::pow(w.wmwspd, 1.5f) / std::sqrt(w.wmfp * w.wmg) / 17.8f *
@@ -290,8 +325,12 @@ void wave_energy_rules() {
           w.wmroww1(j) *= std::pow(std::fabs(w.wmdtot(1, j)) / dmax, 0.25f);
     }
   }
+}
 
-  // 10. Monochromatic transition.
+// Monochromatic transition, then completion of the record and its periods.
+void complete_record(double st, int ipk) {
+  WAVEMODEL_DEF& w = g_wm;
+  Array1<float>& S = w.wmspec1d;
   float v = 1.0f;
   if (w.wmwspd < 0.01f && st > 0.01) {
     v = 1.0f + std::exp(-10.0f * (1.0f - static_cast<float>(S(ipk) / st)));
@@ -303,7 +342,6 @@ void wave_energy_rules() {
   w.wmhfac = std::sqrt(16.0f / v);
   for (float& e : w.wmspec) e *= v;
 
-  // 11. Completion and periods.
   for (int j = 1; j <= w.wmroww3.size(); ++j) w.wmroww3(j) = w.wmhin;
   console_line("Wsmag =" + fmt::list_real(w.wsmag));
   console_line(" ");
@@ -317,6 +355,31 @@ void wave_energy_rules() {
   console_line("TS(=TP/1.05)" + fmt::list_real(ts));
   console_line(" ");
   w.wml0 = 1.56f * ts * ts;
+}
+
+}  // namespace
+
+void wave_energy_rules() {
+  WAVEMODEL_DEF& w = g_wm;
+  seed_empty();
+  Peak pk = spectrum_peak(g_run.couplingmode == 3 && g_steer.steercycle == 1);
+
+  // Defaults.
+  if (w.wmfp == 0.0f) w.wmfp = w.wmfreq(pk.ipk);
+  if (w.wmwspd > 10.0f) w.iwvbk = 2;
+  if (w.iwindf > 0) w.iwvbk = 2;
+  w.wmwdir *= w.wmrad;
+  if (w.wmwspd >= 0.1f)
+    wind_sea(w.iview > 0);
+  else
+    fold_tails(pk);
+  regroup_threes(pk);
+  add_wind_bins(pk);
+  double st = 0.0;
+  float thm = 0.0f;
+  energy_per_bin(st, thm);
+  inflate_incident(thm);
+  complete_record(st, pk.ipk);
 }
 
 void wave_finish_record() {

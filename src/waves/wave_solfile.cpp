@@ -37,10 +37,10 @@ struct SolDataset {
   DIAG_PRINT_ERROR(text, detail);
 }
 
-}  // namespace
 
-void VOQAOUT_INLINE() {
-  ++g_wm_calls.voqaout;
+// The datasets of the solution file and their values: the fields of the simulation grid, then
+// the results of the oriented grid in the simulation grid's cell order.
+std::vector<SolDataset> solution_fields() {
   WAVEMODEL_DEF& w = g_wm;
   const bool coupled = g_run.couplingmode == 3;
   const int ncol = w.wmnic, nrow = w.wmnjc;
@@ -119,7 +119,15 @@ void VOQAOUT_INLINE() {
       if (brk) (*brk)[k] = w.ibk == 1 ? static_cast<float>(w.wmbrkidx(i, j)) : w.wmdiss(i, j);
       if (depth && by_col) (*depth)[k] = w.wmdtot(i, j);
     }
+  return ds;
+}
 
+// Writes one time step of every dataset to the solution file (made when missing, emptied first
+// when only the last step is kept).
+void write_solution(const std::vector<SolDataset>& ds) {
+  const WAVEMODEL_DEF& w = g_wm;
+  const bool coupled = g_run.couplingmode == 3;
+  const int N = w.wmnic * w.wmnjc;
   double t = 0.0;
   if (coupled)
     t = static_cast<double>(static_cast<float>(g_steer.steercycle - 1) * g_steer.steerinterval / 3600.0f);
@@ -195,6 +203,13 @@ void VOQAOUT_INLINE() {
     set_stop_skips_cleanup(true);
     DIAG_PRINT_ERROR("Could not write the wave solution file: " + name, "  The file could not be closed");
   }
+}
+
+}  // namespace
+
+void VOQAOUT_INLINE() {
+  ++g_wm_calls.voqaout;
+  write_solution(solution_fields());
 }
 
 }  // namespace tqr

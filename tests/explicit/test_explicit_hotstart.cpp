@@ -121,6 +121,72 @@ TEST_F(ExpHotStart, DamBreaksStartFromTheInitialConditionFile) {
   }
 }
 
+// A start from an initial condition with velocities gives every face between two active cells
+// deeper than the drying depth the mean velocity times the mean depth, and every other face none,
+// on either layout: the Cartesian one holds each cell's west and south faces by its number, the
+// telescoping one lists its faces. A 6 x 3 basin of 10 m cells, 1 m deep, one cell dry; the level
+// and both velocity components differ from cell to cell.
+TEST_F(ExpHotStart, InitialVelocitiesGiveEachOpenFaceItsDischargeOnEitherLayout) {
+  const std::string flow = "HYDRO_TIMESTEP 1 sec\nSIMULATION_DURATION 1 hrs\n";
+  for (const bool tel : {false, true}) {
+    SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
+    auto start = [&](const std::string& cards) {
+      if (tel)
+        start_tel(tqrtest::uniform_tel(6, 3, 10.0f), flow + cards);
+      else
+        start_columns(std::vector<float>(6, 10.0f), 3, std::vector<float>(6, 1.0f), flow + cards, {}, 10.0f);
+    };
+    start("");
+    const tqr::GEO_DEF& g = tqr::g_geo;
+    tqr::Array1<float> eta(g.ncellsD, 0.0f), u(g.ncellsD, 0.0f), v(g.ncellsD, 0.0f);
+    for (int i = 1; i <= g.ncells; ++i) {
+      eta(i) = i == 8 ? -1.0f : 0.01f * static_cast<float>(i % 5);  // cell 8 dry
+      u(i) = 0.1f + 0.03f * static_cast<float>(i);
+      v(i) = -0.2f + 0.02f * static_cast<float>(i % 4);
+    }
+    fs::remove("ic.h5");
+    tqr::WRITESCALH5("ic.h5", "Datasets/", "Water_Elevation", eta, "m", 0.0f, 1, tqr::DatasetLayout::grid);
+    tqr::WRITEVECH5("ic.h5", "Datasets/", "Current_Velocity", u, v, "m/s", 0.0f, 1, tqr::DatasetLayout::grid);
+    fs::remove(dir.path() / "TQR_DIAG.txt");
+    TearDown();
+    SetUp();
+    start("INITIAL_CONDITION_FILE \"ic.h5\" \"Datasets/\"\n");
+
+    const tqr::EXP_DEF& e = tqr::g_exp;
+    const tqr::FLOW_DEF& f = tqr::g_flow;
+    const int n = g.ncells;
+    auto depth = [&](int c) { return f.eta(c) - g.zb(c); };
+    auto want = [&](int a, int b, const tqr::Array1<float>& vel) {
+      const bool open = a >= 1 && a <= n && b >= 1 && b <= n && depth(a) > e.hdryexp && depth(b) > e.hdryexp;
+      return open ? 0.5f * (vel(a) + vel(b)) * 0.5f * (depth(a) + depth(b)) : 0.0f;
+    };
+    int moving = 0, checked = 0;
+    auto expect = [&](float got, float expected, const char* what, int k) {
+      EXPECT_EQ(got, expected) << what << " " << k;
+      ++checked;
+      moving += expected != 0.0f;
+    };
+    if (tel) {
+      for (int k = 1; k <= e.nfacesx; ++k)
+        if (e.facebndx(k) == 0 && e.facestrx(k) == 0)
+          expect(e.qfx(k), want(e.facecellx(1, k), e.facecellx(2, k), f.u), "x face", k);
+      for (int k = 1; k <= e.nfacesy; ++k)
+        if (e.facebndy(k) == 0 && e.facestry(k) == 0)
+          expect(e.qfy(k), want(e.facecelly(1, k), e.facecelly(2, k), f.v), "y face", k);
+    } else {
+      for (int i = 1; i <= n; ++i) {
+        if (e.activity(i, 1) & 1) expect(e.qx(i), want(g.cell2cell(4, i), i, f.u), "west face of", i);
+        if (e.activity(i, 2) & 1) expect(e.qy(i), want(g.cell2cell(3, i), i, f.v), "south face of", i);
+      }
+    }
+    // 15 x faces and 12 y faces between the 18 cells; the dry cell's four faces carry nothing.
+    EXPECT_EQ(checked, 27);
+    EXPECT_EQ(moving, 23);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A channel 100 m long, 3 cells of 2.5 m wide, 2 m deep: river water (salinity 0) enters through the
 // west end, the level is held at the east end over sea water (30 ppt); sand moves on a bed that
 // changes, a culvert joins two cells. Outputs at the end of the run.
