@@ -461,6 +461,13 @@ std::vector<DoubleGroup> double_groups() {
                     for (long j = 1; j <= n; ++j) d.zbd(j) = v[static_cast<size_t>(j - 1)];
                     d.zbd1 = d.zbd;
                   }});
+  // What the once-only bed warnings remember, so that a continuation warns as the run would.
+  {
+    auto state = std::make_shared<const std::vector<double>>(SED_REPORT_STATE());
+    list.push_back({"Sediment_Report_State", "sed-report-state", static_cast<long>(state->size()),
+                    [state](long j) { return (*state)[static_cast<size_t>(j - 1)]; },
+                    [](const std::vector<double>& v) { SED_REPORT_RESTORE(v); }});
+  }
   // The class concentrations and mixing-layer fractions of the dummy cells behind the open faces,
   // which the first outer iteration's convection correction reads: per pair its dummy cell (so a
   // run with other strings does not take them), then per class the concentration and fraction.

@@ -27,6 +27,18 @@ double stored(int i, int wet, float c, float h, float b) {
   return w * static_cast<double>(c) * h / b;
 }
 
+// What the class equations count a cell to hold: under three time levels the time term weighs
+// the new level by ctime1 and takes back ctime3 of the one before, so over a run the steps' storage
+// changes add up to ctime1 M(n) - ctime3 M(n-1) (nothing for a cell dry now: a cell that dries
+// gives that to its bed), not to M(n). `now` and `before` are the two levels' stored volumes.
+double scheme_held(int wet, double now, double before) {
+  const TIME_DEF& t = g_time;
+  const SED_DEF& s = g_sed;
+  if (t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated()) return now;
+  if (wet == 0) return 0.0;
+  return static_cast<double>(t.ctime1) * now - static_cast<double>(t.ctime3) * before;
+}
+
 void reset(Array1<SEDBAL_TYPE>& a) {
   for (long k = a.lbound(); k <= a.ubound(); ++k) {
     SEDBAL_TYPE& e = a(k);
@@ -69,9 +81,12 @@ void SED_BALANCE_START() {
   for (int i = 1; i <= n; ++i)
     s.zbbal0(i) = s.zbd1.size() >= n ? s.zbd1(i) : s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
   s.sedstore0.resize_bounds(0, ns, 0.0);
+  const bool three = s.Ctk2.allocated() && s.btk2.allocated() && f.h2.size() >= n;
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= ns; ++k) {
-      const double m = stored(i, f.iwet1(i), s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
+      const double m1 = stored(i, f.iwet1(i), s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
+      const double m2 = three ? stored(i, 1, s.Ctk2(i, k), f.h2(i), s.btk2(i, k)) : 0.0;
+      const double m = scheme_held(f.iwet1(i), m1, m2);
       s.sedstore0(0) += m;
       s.sedstore0(k) += m;
     }
@@ -109,8 +124,9 @@ void implicit_terms() {
       const double ds = (two ? now : t.ctime1 * now) - a / s.rhosed * SED_HELD(i, k);
       s.sedbalcur(0).storage += ds;
       s.sedbalcur(k).storage += ds;
-      s.sedbalnet(0).storage += now;
-      s.sedbalnet(k).storage += now;
+      const double held = two ? now : scheme_held(f.iwet(i), now, stored(i, f.iwet1(i), s.Ctk1(i, k), f.h1(i), s.btk1(i, k)));
+      s.sedbalnet(0).storage += held;
+      s.sedbalnet(k).storage += held;
     }
   }
   for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);

@@ -360,6 +360,11 @@ void SED_LARGE_BED_CHANGE(int i);
 // The sediment lines of the end-of-run block: exhausted columns and large bed changes (none when
 // nothing happened).
 std::vector<std::string> SED_END_LINES();
+// What the once-only warnings remember (exhausted-column flags, each cell's last large-change
+// time, the end-of-run counts), as the hot start stores it; the restore refuses a list that does
+// not fit this run's cells and classes.
+std::vector<double> SED_REPORT_STATE();
+bool SED_REPORT_RESTORE(const std::vector<double>& v);
 // What follows the bed after a bed change: the bed gradients and the face beds from zb.
 void SED_BED_REFRESH();
 
