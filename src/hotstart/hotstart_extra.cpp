@@ -516,15 +516,18 @@ std::vector<DoubleGroup> double_groups() {
                     d.zbbal0.resize(n, 0.0);
                     for (long j = 1; j <= n; ++j) d.zbbal0(j) = v[static_cast<size_t>(j - 1)];
                   }});
-  list.push_back({"Sediment_Balance_Sums", "sedbal-sums", 1 + kBalanceSums * (ns + 1),
-                  [ns](long j) {
+  // The sums, then the time scheme of the last balanced step.
+  const long nsums = kBalanceSums * (ns + 1);
+  list.push_back({"Sediment_Balance_Sums", "sedbal-sums", 2 + nsums,
+                  [ns, nsums](long j) {
                     SED_DEF& d = g_sed;
                     if (!d.sedbalref || d.sedstore0.size() != ns + 1 || d.sedbalcum.size() != ns + 1) return 0.0;
                     if (j == 1) return 1.0;
+                    if (j == 2 + nsums) return static_cast<double>(d.sedbalscheme);
                     const long m = j - 2;
                     return balance_sum(d, static_cast<int>(m / kBalanceSums), static_cast<int>(m % kBalanceSums));
                   },
-                  [ns](const std::vector<double>& v) {
+                  [ns, nsums](const std::vector<double>& v) {
                     SED_DEF& d = g_sed;
                     if (v.empty() || v[0] != 1.0) return;  // written before the first balance
                     d.sedbalref = true;
@@ -532,9 +535,11 @@ std::vector<DoubleGroup> double_groups() {
                     d.sedbalcur.resize_bounds(0, ns);
                     d.sedbalcum.resize_bounds(0, ns);
                     d.sedbalnet.resize_bounds(0, ns);
-                    for (size_t j = 1; j < v.size(); ++j)
+                    for (size_t j = 1; j < v.size() && j <= static_cast<size_t>(nsums); ++j)
                       balance_sum(d, static_cast<int>((j - 1) / kBalanceSums), static_cast<int>((j - 1) % kBalanceSums)) =
                           v[j];
+                    const double scheme = v.size() > static_cast<size_t>(1 + nsums) ? v.back() : 0.0;
+                    d.sedbalscheme = scheme == 1.0 || scheme == 2.0 ? static_cast<int>(scheme) : 0;
                   }});
   return list;
 }

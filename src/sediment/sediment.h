@@ -292,6 +292,9 @@ struct SED_DEF {
   // Balance reference: the state the first step starts from (after an initial condition or a
   // hot start), per cell bed elevation and per class (0 all) stored volume, m3.
   bool sedbalref = false;
+  // Time scheme of the last balanced step (1 two levels, 2 three; 0 not known): where the scheme
+  // changes, the reference takes the change of what the water column counts as held.
+  int sedbalscheme = 0;
   Array1<double> zbbal0;
   Array1<double> sedstore0;
 

@@ -1,7 +1,8 @@
 // Sand beds of several classes stay physical in runs of the program where the flow scours hard:
 // every bed layer's class fractions within [0, 1] and adding up to 1 at every step, the layers
-// not thinner than nothing, the bed not below its hard bottom, and each class's balance (storage,
-// efflux and bed change) closing to 1e-5 of the eroded volume at every step.
+// not thinner than nothing, the bed not below its hard bottom, the layers holding what the bed
+// holds, each class's balance (storage, efflux and bed change) closing to 1e-5 of the eroded volume
+// at every step and the net row to 1e-6; restarts continue bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,20 @@ double expect_classes_balanced(const std::string& out, int nclasses, size_t step
     }
   }
   return eroded;
+}
+
+// The net row (the present state against the start) of every step within `tol` of the run's
+// eroded volume. Returns the largest ratio seen.
+double expect_net_row_closed(const std::string& out, double tol) {
+  const auto cum = sedtest::balance_rows(out, " Cumulative    ");
+  const auto net = sedtest::balance_rows(out, " Net           ");
+  EXPECT_EQ(net.size(), cum.size());
+  if (cum.empty()) return 0.0;
+  const double eroded = -cum.back().v[2];
+  double worst = 0.0;
+  for (size_t j = 0; j < net.size(); ++j) worst = std::max(worst, std::fabs(net[j].v[4]) / eroded);
+  EXPECT_LE(worst, tol) << "eroded " << eroded;
+  return worst;
 }
 
 // The bed composition written at every step: every fraction within [0, 1] (round-off 1e-5), each
@@ -323,6 +338,7 @@ TEST(SedBedPhysical, JetErodesThroughTheColumnAndStopsAtItsBottom) {
       // left, and nothing is eroded from what it does not hold), and the run says where the
       // column ran out.
       EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), steps);
+      expect_net_row_closed(r.out, 1.0e-6);
       const double least = lowest_class_column(dir.path(), nc);
       const bool warned = r.out.find("WARNING: Bed column exhausted: cell ") != std::string::npos;
       const bool counted = r.out.find("  - Exhausted bed columns (cell and class): ") != std::string::npos;
@@ -412,7 +428,8 @@ struct Estuary {
 // classes under THREE-LEVEL, on the Cartesian grid and its telescoping twin: the runs stopped at
 // step 50 on a floating-point trap in the hiding factor, fed by mixing-layer fractions gone
 // negative where the flood through the gate scoured one class out of the thin mixing layer. They
-// now pass that step (1.2 h) with the bed composition in range and every class balanced.
+// now pass that step (1.2 h) with the bed composition in range, every class balanced and the net
+// row (the state against the start, counted as the three-level scheme keeps it) closed.
 TEST(SedBedPhysical, EstuaryWithWeirAndGateOverFlatsRunsPastTheOldStop) {
   for (bool tel : {false, true}) {
     SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
@@ -424,6 +441,7 @@ TEST(SedBedPhysical, EstuaryWithWeirAndGateOverFlatsRunsPastTheOldStop) {
     const size_t steps = static_cast<size_t>(std::lround(hours * 60.0));
     expect_classes_balanced(r.out, 2, steps);
     EXPECT_GE(expect_fractions_physical(dir.path(), 2), steps);
+    expect_net_row_closed(r.out, 1.0e-6);
   }
 }
 
