@@ -449,6 +449,7 @@ TEST_F(HotSed, AsciiBedFractionsAndThicknessAreCheckedAtRead) {
     float below;   // thickness of the layers beneath
     std::vector<std::string> said;  // empty: read
   };
+  start(kThree);  // the grid, for the cell's file id
   const std::string cell = "Cell: " + std::to_string(CELL_ID(g_geo, 2));
   const std::string dir = "ASCII_HotStart/hs_1/hs_";
   const Case cases[] = {
