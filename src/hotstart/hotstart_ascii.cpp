@@ -412,6 +412,9 @@ struct SupRead {
   Array1<float> gridvel[2];  // the grid-axis velocity components, when the set holds them
   Array1<float> bedchange;   // the solution's bed change since the start, when it holds it
   std::string ictimefile, ictimetext;  // where the first dataset time was read, as written
+  // Per layer: the thickness file read, and the fraction files with the classes they gave.
+  std::vector<std::string> bedthick, bedfrac;
+  std::vector<std::vector<bool>> bedclasses;
 
   // A dataset holds the active cells, or the active and dummy cells as a debug-mode run writes
   // them: either is read, whatever this run's debug switch, with as many values as it holds (0:
@@ -625,6 +628,39 @@ void store(SupRead& r, Kind kind, const Numbers& num, long n) {
   }
 }
 
+// Which bed layer's thickness and which classes' fractions the set gave, by file.
+void note_bed_file(SupRead& r, Kind kind, const Numbers& num, const std::string& file) {
+  const size_t nl = static_cast<size_t>(std::max(g_sed.nlay, 0)) + 1, l = static_cast<size_t>(num.layer);
+  if (r.bedthick.size() != nl) {
+    r.bedthick.assign(nl, std::string());
+    r.bedfrac.assign(nl, std::string());
+    r.bedclasses.assign(nl, std::vector<bool>(static_cast<size_t>(std::max(g_sed.nsed, 0)) + 1, false));
+  }
+  if (l < 1 || l >= nl) return;
+  if (kind == Kind::Thick) {
+    r.bedthick[l] = file;
+    return;
+  }
+  if (num.cls < 1 || num.cls > g_sed.nsed) return;
+  r.bedclasses[l][static_cast<size_t>(num.cls)] = true;
+  std::string& named = r.bedfrac[l];
+  named = named.empty() ? file : named.substr(0, named.find(" .. ")) + " .. " + file;
+}
+
+// The bed the set gave, checked as a model-data set's is: the fractions of a layer whose every
+// class was read, and the mixing layer's thickness.
+void check_sup_bed(const SupRead& r) {
+  const SED_DEF& s = g_sed;
+  if (!s.sedtrans || s.singlesize || r.bedthick.empty()) return;
+  std::vector<std::string> frac(r.bedfrac.size());
+  for (size_t l = 1; l < frac.size(); ++l) {
+    bool all = true;
+    for (int k = 1; k <= s.nsed; ++k) all = all && r.bedclasses[l][static_cast<size_t>(k)];
+    if (all) frac[l] = r.bedfrac[l];
+  }
+  check_hot_bed(r.shown, r.bedthick, frac);
+}
+
 // A file of the table: its one dataset's last step, checked and stored.
 void read_table_field(SupRead& r, const KindRow& row, const std::string& file, Numbers num) {
   const Kind kind = row.kind;
@@ -677,6 +713,7 @@ void read_table_field(SupRead& r, const KindRow& row, const std::string& file, N
   if (row.rangemax != kNoRange) check_sediment_range(file, dsname, r.work, 0.0f, row.rangemax);
   ++r.nread;
   store(r, kind, num, n);
+  if (kind == Kind::Thick || kind == Kind::Frac) note_bed_file(r, kind, num, file);
 }
 
 // One DATA line of the super file: the dataset file it names, read by the reader of its kind.
@@ -757,6 +794,7 @@ void finish_sup_read(SupRead& r) {
   // Face fluxes of a mesh count the faces from the corner the set names.
   if (h.icflux && g.ncellpoly > 0) HOT_CHECK_FACE_START(r.shown, r.facestart.size() > 0 ? &r.facestart : nullptr);
   if (h.icflux) mirror_open_face_fluxes();
+  check_sup_bed(r);
   // The percentile diameters of the restored bed, for the first step's hiding, adaptation and
   // friction.
   if (s.sedtrans && !s.singlesize) {

@@ -388,6 +388,107 @@ struct ClockState {
 ClockState g_clock;
 bool g_balance_ok = false;  // the water balance sums were read
 
+// The sediment state of the step in double: the bed, what the once-only warnings remember and the
+// open faces' dummy cells.
+void sediment_groups(std::vector<DoubleGroup>& list, long n) {
+  const SED_DEF& s = g_sed;
+  // The bed the next step starts from, in double.
+  list.push_back({"Bed_Elevation_Double", "zbd", n,
+                  [n](long j) {
+                    const SED_DEF& d = g_sed;
+                    return d.zbd.size() >= n ? d.zbd(j) : static_cast<double>(g_geo.zb(j));
+                  },
+                  [n](const std::vector<double>& v) {
+                    SED_DEF& d = g_sed;
+                    d.zbd.resize(n, 0.0);
+                    for (long j = 1; j <= n; ++j) d.zbd(j) = v[static_cast<size_t>(j - 1)];
+                    d.zbd1 = d.zbd;
+                  }});
+  // What the once-only bed warnings remember, so that a continuation warns as the run would.
+  {
+    auto state = std::make_shared<const std::vector<double>>(SED_REPORT_STATE());
+    list.push_back({"Sediment_Report_State", "sed-report-state", static_cast<long>(state->size()),
+                    [state](long j) { return (*state)[static_cast<size_t>(j - 1)]; },
+                    [](const std::vector<double>& v) { SED_REPORT_RESTORE(v); }});
+  }
+  // The class concentrations and mixing-layer fractions of the dummy cells behind the open faces,
+  // which the first outer iteration's convection correction reads: per pair its dummy cell (so a
+  // run with other strings does not take them), then per class the concentration and fraction.
+  const int nsc = s.nsed;
+  const long npairs = static_cast<long>(open_dummies().size());
+  if (npairs > 0 && nsc >= 1) {
+    const long per = 1 + 2L * nsc;
+    list.push_back({"Sediment_Open_Dummy", "sed-open-dummy", npairs * per,
+                    [per, nsc](long j) {
+                      const SED_DEF& d = g_sed;
+                      const std::vector<int> gh = open_dummies();
+                      const long m = (j - 1) / per, q = (j - 1) % per;
+                      const int c = gh[static_cast<size_t>(m)];
+                      if (q == 0) return static_cast<double>(c);
+                      const int k = static_cast<int>(q <= nsc ? q : q - nsc);
+                      if (q <= nsc) return c <= d.Ctk.extent(1) ? static_cast<double>(d.Ctk(c, k)) : 0.0;
+                      const bool frac = d.pbk.size() >= 1 && c <= d.pbk(1).extent(1) && k <= d.pbk(1).extent(2);
+                      return frac ? static_cast<double>(d.pbk(1)(c, k)) : 0.0;
+                    },
+                    [per, nsc](const std::vector<double>& v) {
+                      SED_DEF& d = g_sed;
+                      const std::vector<int> gh = open_dummies();
+                      for (size_t m = 0; m < gh.size(); ++m)
+                        if (v[m * per] != static_cast<double>(gh[m])) return;
+                      for (size_t m = 0; m < gh.size(); ++m) {
+                        const int c = gh[m];
+                        for (int k = 1; k <= nsc; ++k) {
+                          if (c <= d.Ctk.extent(1) && k <= d.Ctk.extent(2))
+                            d.Ctk(c, k) = static_cast<float>(v[m * per + k]);
+                          if (d.pbk.size() >= 1 && c <= d.pbk(1).extent(1) && k <= d.pbk(1).extent(2))
+                            d.pbk(1)(c, k) = static_cast<float>(v[m * per + nsc + k]);
+                        }
+                      }
+                    }});
+  }
+}
+
+// The sediment balance: the state its net row measures against and its cumulative sums.
+void sediment_balance_groups(std::vector<DoubleGroup>& list, long n) {
+  const SED_DEF& s = g_sed;
+  const int ns = s.nsed;
+  list.push_back({"Sediment_Balance_Reference", "sedbal-ref", n,
+                  [n](long j) {
+                    const SED_DEF& d = g_sed;
+                    return d.sedbalref && d.zbbal0.size() >= n ? d.zbbal0(j) : 0.0;
+                  },
+                  [n](const std::vector<double>& v) {
+                    SED_DEF& d = g_sed;
+                    d.zbbal0.resize(n, 0.0);
+                    for (long j = 1; j <= n; ++j) d.zbbal0(j) = v[static_cast<size_t>(j - 1)];
+                  }});
+  // The sums, then the time scheme of the last balanced step.
+  const long nsums = kBalanceSums * (ns + 1);
+  list.push_back({"Sediment_Balance_Sums", "sedbal-sums", 2 + nsums,
+                  [ns, nsums](long j) {
+                    SED_DEF& d = g_sed;
+                    if (!d.sedbalref || d.sedstore0.size() != ns + 1 || d.sedbalcum.size() != ns + 1) return 0.0;
+                    if (j == 1) return 1.0;
+                    if (j == 2 + nsums) return static_cast<double>(d.sedbalscheme);
+                    const long m = j - 2;
+                    return balance_sum(d, static_cast<int>(m / kBalanceSums), static_cast<int>(m % kBalanceSums));
+                  },
+                  [ns, nsums](const std::vector<double>& v) {
+                    SED_DEF& d = g_sed;
+                    if (v.empty() || v[0] != 1.0) return;  // written before the first balance
+                    d.sedbalref = true;
+                    d.sedstore0.resize_bounds(0, ns, 0.0);
+                    d.sedbalcur.resize_bounds(0, ns);
+                    d.sedbalcum.resize_bounds(0, ns);
+                    d.sedbalnet.resize_bounds(0, ns);
+                    for (size_t j = 1; j < v.size() && j <= static_cast<size_t>(nsums); ++j)
+                      balance_sum(d, static_cast<int>((j - 1) / kBalanceSums), static_cast<int>((j - 1) % kBalanceSums)) =
+                          v[j];
+                    const double scheme = v.size() > static_cast<size_t>(1 + nsums) ? v.back() : 0.0;
+                    d.sedbalscheme = scheme == 1.0 || scheme == 2.0 ? static_cast<int>(scheme) : 0;
+                  }});
+}
+
 std::vector<DoubleGroup> double_groups() {
   std::vector<DoubleGroup> list;
   SED_DEF& s = g_sed;
@@ -448,87 +549,9 @@ std::vector<DoubleGroup> double_groups() {
                     [state](long j) { return (*state)[static_cast<size_t>(j - 1)]; },
                     [](const std::vector<double>& v) { g_dredge_state_ok = DREDGE_HOT_RESTORE(v); }});
   }
-  if (!s.sedtrans || n <= 0) return list;
-  // The bed the next step starts from, in double.
-  list.push_back({"Bed_Elevation_Double", "zbd", n,
-                  [n](long j) {
-                    const SED_DEF& d = g_sed;
-                    return d.zbd.size() >= n ? d.zbd(j) : static_cast<double>(g_geo.zb(j));
-                  },
-                  [n](const std::vector<double>& v) {
-                    SED_DEF& d = g_sed;
-                    d.zbd.resize(n, 0.0);
-                    for (long j = 1; j <= n; ++j) d.zbd(j) = v[static_cast<size_t>(j - 1)];
-                    d.zbd1 = d.zbd;
-                  }});
-  // The class concentrations and mixing-layer fractions of the dummy cells behind the open faces,
-  // which the first outer iteration's convection correction reads: per pair its dummy cell (so a
-  // run with other strings does not take them), then per class the concentration and fraction.
-  const int nsc = s.nsed;
-  const long npairs = static_cast<long>(open_dummies().size());
-  if (npairs > 0 && nsc >= 1) {
-    const long per = 1 + 2L * nsc;
-    list.push_back({"Sediment_Open_Dummy", "sed-open-dummy", npairs * per,
-                    [per, nsc](long j) {
-                      const SED_DEF& d = g_sed;
-                      const std::vector<int> gh = open_dummies();
-                      const long m = (j - 1) / per, q = (j - 1) % per;
-                      const int c = gh[static_cast<size_t>(m)];
-                      if (q == 0) return static_cast<double>(c);
-                      const int k = static_cast<int>(q <= nsc ? q : q - nsc);
-                      if (q <= nsc) return c <= d.Ctk.extent(1) ? static_cast<double>(d.Ctk(c, k)) : 0.0;
-                      const bool frac = d.pbk.size() >= 1 && c <= d.pbk(1).extent(1) && k <= d.pbk(1).extent(2);
-                      return frac ? static_cast<double>(d.pbk(1)(c, k)) : 0.0;
-                    },
-                    [per, nsc](const std::vector<double>& v) {
-                      SED_DEF& d = g_sed;
-                      const std::vector<int> gh = open_dummies();
-                      for (size_t m = 0; m < gh.size(); ++m)
-                        if (v[m * per] != static_cast<double>(gh[m])) return;
-                      for (size_t m = 0; m < gh.size(); ++m) {
-                        const int c = gh[m];
-                        for (int k = 1; k <= nsc; ++k) {
-                          if (c <= d.Ctk.extent(1) && k <= d.Ctk.extent(2))
-                            d.Ctk(c, k) = static_cast<float>(v[m * per + k]);
-                          if (d.pbk.size() >= 1 && c <= d.pbk(1).extent(1) && k <= d.pbk(1).extent(2))
-                            d.pbk(1)(c, k) = static_cast<float>(v[m * per + nsc + k]);
-                        }
-                      }
-                    }});
-  }
-  if (!s.sedbalance) return list;
-  // The balance: the state its net row measures against and its cumulative sums.
-  const int ns = s.nsed;
-  list.push_back({"Sediment_Balance_Reference", "sedbal-ref", n,
-                  [n](long j) {
-                    const SED_DEF& d = g_sed;
-                    return d.sedbalref && d.zbbal0.size() >= n ? d.zbbal0(j) : 0.0;
-                  },
-                  [n](const std::vector<double>& v) {
-                    SED_DEF& d = g_sed;
-                    d.zbbal0.resize(n, 0.0);
-                    for (long j = 1; j <= n; ++j) d.zbbal0(j) = v[static_cast<size_t>(j - 1)];
-                  }});
-  list.push_back({"Sediment_Balance_Sums", "sedbal-sums", 1 + kBalanceSums * (ns + 1),
-                  [ns](long j) {
-                    SED_DEF& d = g_sed;
-                    if (!d.sedbalref || d.sedstore0.size() != ns + 1 || d.sedbalcum.size() != ns + 1) return 0.0;
-                    if (j == 1) return 1.0;
-                    const long m = j - 2;
-                    return balance_sum(d, static_cast<int>(m / kBalanceSums), static_cast<int>(m % kBalanceSums));
-                  },
-                  [ns](const std::vector<double>& v) {
-                    SED_DEF& d = g_sed;
-                    if (v.empty() || v[0] != 1.0) return;  // written before the first balance
-                    d.sedbalref = true;
-                    d.sedstore0.resize_bounds(0, ns, 0.0);
-                    d.sedbalcur.resize_bounds(0, ns);
-                    d.sedbalcum.resize_bounds(0, ns);
-                    d.sedbalnet.resize_bounds(0, ns);
-                    for (size_t j = 1; j < v.size(); ++j)
-                      balance_sum(d, static_cast<int>((j - 1) / kBalanceSums), static_cast<int>((j - 1) % kBalanceSums)) =
-                          v[j];
-                  }});
+  if (!s.sedtrans) return list;
+  sediment_groups(list, n);
+  if (s.sedbalance) sediment_balance_groups(list, n);
   return list;
 }
 

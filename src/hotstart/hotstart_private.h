@@ -121,6 +121,12 @@ inline constexpr float kIcLimitOther = 1.0e30f;  // above the 1e20 start of runn
 // values, and of y when given).
 void check_finite_ic(const std::string& file, const std::string& dataset, const Array1<float>& values,
                      long n, const Array1<float>* y = nullptr, float limit = kIcLimitOther);
+// The bed an initial condition gave, checked as the cards' bed is (the mixing layer thicker than
+// 0 over a column that holds anything, each cell's layer fractions adding up to 1 within 1e-3); a
+// stop names the file, the dataset,
+// the cell and the layer. thick[l] and frac[l] name what was read for layer l (empty: not read).
+void check_hot_bed(const std::string& file, const std::vector<std::string>& thick,
+                   const std::vector<std::string>& frac);
 // Sediment values of an initial condition lie between lo and hi (concentrations, layer thicknesses
 // and fractions are not negative; fractions are at most 1): a value outside stops the run naming
 // the file, the dataset and the first such cell.

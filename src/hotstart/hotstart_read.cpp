@@ -290,36 +290,6 @@ bool composition_from_grain_sizes(IcReader& rd, const std::string& base) {
   return true;
 }
 
-// The bed an initial condition gave, checked as the cards' bed is: the mixing layer thicker than
-// 0 (the layers beneath may have been emptied), and the fractions of each cell's layer adding up
-// to 1 within 1e-3. A stop names the file, the dataset, the cell and the layer. `thick` and
-// `frac` name the datasets read for each layer (empty: not read from the file).
-void check_hot_bed(const std::string& file, const std::vector<std::string>& thick,
-                   const std::vector<std::string>& frac) {
-  const SED_DEF& s = g_sed;
-  const long n = g_geo.ncells;
-  const int ns = s.nsed;
-  auto cell = [](long i, int l) { return "  Cell: " + std::to_string(CELL_ID(g_geo, i)) + ", layer " + std::to_string(l); };
-  if (thick.size() > 1 && !thick[1].empty())
-    for (long i = 1; i <= n; ++i)
-      if (!(s.db(i, 1) > 0.0f))
-        DIAG_PRINT_ERROR("Initial condition bed layer thickness not greater than 0: " + file, "  Dataset: " + thick[1],
-                         cell(i, 1) + ", thickness " + short_number(s.db(i, 1)) + " m");
-  for (int l = 1; l < static_cast<int>(frac.size()) && l <= s.pbk.size(); ++l) {
-    if (frac[static_cast<size_t>(l)].empty()) continue;
-    const Array2<float>& p = s.pbk(l);
-    for (long i = 1; i <= n; ++i) {
-      double sum = 0.0;
-      for (int k = 1; k <= ns; ++k) sum += p(i, k);
-      if (!(std::fabs(sum - 1.0) <= 1.0e-3))
-        DIAG_PRINT_ERROR("Initial condition bed fractions do not add up to 1: " + file,
-                         "  Datasets: " + frac[static_cast<size_t>(l)],
-                         cell(i, l) + ", sum of fractions " + short_number(static_cast<float>(sum)),
-                         "  The fractions of a cell's layer must add up to 1 within 0.001");
-    }
-  }
-}
-
 // The bed layers' thicknesses of an initial condition; one missing layer sets every layer to the
 // default thicknesses. `paths` receives the dataset read for each layer (all empty then).
 void read_layer_thicknesses(IcReader& rd, const std::string& base, Array1<float>& work,
@@ -451,6 +421,44 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
 }
 
 }  // namespace
+
+// The bed an initial condition gave, checked as the cards' bed is: the mixing layer thicker than
+// 0 unless the whole column is empty (the layers beneath may have been emptied), and the
+// fractions of each cell's layer adding up to 1 within 1e-3. A stop names the file, the dataset,
+// the cell and the layer. `thick` and `frac` name the datasets read for each layer (empty: not
+// read from the file).
+void check_hot_bed(const std::string& file, const std::vector<std::string>& thick,
+                   const std::vector<std::string>& frac) {
+  const SED_DEF& s = g_sed;
+  const long n = g_geo.ncells;
+  const int ns = s.nsed;
+  auto cell = [](long i, int l) { return "  Cell: " + std::to_string(CELL_ID(g_geo, i)) + ", layer " + std::to_string(l); };
+  // A column eroded to its bottom holds nothing, its mixing layer included.
+  auto empty_beneath = [&s](long i) {
+    for (int l = 2; l <= s.nlay && l <= s.db.extent(2); ++l)
+      if (s.db(i, l) > 0.0f) return false;
+    return true;
+  };
+  if (thick.size() > 1 && !thick[1].empty())
+    for (long i = 1; i <= n; ++i)
+      if (!(s.db(i, 1) > 0.0f) && !(s.db(i, 1) == 0.0f && empty_beneath(i)))
+        DIAG_PRINT_ERROR("Initial condition bed layer thickness not greater than 0: " + file, "  Dataset: " + thick[1],
+                         cell(i, 1) + ", thickness " + short_number(s.db(i, 1)) + " m",
+                         "  Only a column holding nothing in its layers beneath has a mixing layer of no thickness");
+  for (int l = 1; l < static_cast<int>(frac.size()) && l <= s.pbk.size(); ++l) {
+    if (frac[static_cast<size_t>(l)].empty()) continue;
+    const Array2<float>& p = s.pbk(l);
+    for (long i = 1; i <= n; ++i) {
+      double sum = 0.0;
+      for (int k = 1; k <= ns; ++k) sum += p(i, k);
+      if (!(std::fabs(sum - 1.0) <= 1.0e-3))
+        DIAG_PRINT_ERROR("Initial condition bed fractions do not add up to 1: " + file,
+                         "  Datasets: " + frac[static_cast<size_t>(l)],
+                         cell(i, l) + ", sum of fractions " + short_number(static_cast<float>(sum)),
+                         "  The fractions of a cell's layer must add up to 1 within 0.001");
+    }
+  }
+}
 
 void check_sediment_range(const std::string& file, const std::string& dataset, const Array1<float>& values,
                           float lo, float hi) {

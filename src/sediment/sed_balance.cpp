@@ -27,6 +27,50 @@ double stored(int i, int wet, float c, float h, float b) {
   return w * static_cast<double>(c) * h / b;
 }
 
+// Whether this step's class equations take three time levels.
+bool three_levels() {
+  const SED_DEF& s = g_sed;
+  return g_time.ntsch != 1 && s.Ctk2.allocated() && s.btk2.allocated() && g_flow.h2.size() >= g_geo.ncells;
+}
+
+// What the class equations count a cell to hold: under three time levels the time term weighs
+// the new level by ctime1 and takes back ctime3 of the one before, so over a run the steps' storage
+// changes add up to ctime1 M(n) - ctime3 M(n-1) (nothing for a cell dry now: a cell that dries
+// gives that to its bed), not to M(n). `now` and `before` are the two levels' stored volumes.
+double scheme_held(bool three, int wet, double now, double before) {
+  const TIME_DEF& t = g_time;
+  if (!three) return now;
+  if (wet == 0) return 0.0;
+  return static_cast<double>(t.ctime1) * now - static_cast<double>(t.ctime3) * before;
+}
+
+// What the state the step started from holds of class k in cell i, counted by the two-level or
+// three-level rule.
+double start_held(int i, int k, bool three) {
+  const SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const double m1 = stored(i, f.iwet1(i), s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
+  const double m2 = three ? stored(i, 1, s.Ctk2(i, k), f.h2(i), s.btk2(i, k)) : 0.0;
+  return scheme_held(three, f.iwet1(i), m1, m2);
+}
+
+// The step's scheme differs from the last balanced step's (the first step of a run or after a
+// change of the step size takes two levels): the reference moves by what the rules count
+// differently in the state the step started from, so the net row measures what the scheme keeps.
+void scheme_changed(int scheme) {
+  SED_DEF& s = g_sed;
+  const int last = s.sedbalscheme;
+  s.sedbalscheme = scheme;
+  if (last == 0 || last == scheme) return;
+  const int n = g_geo.ncells, ns = s.nsed;
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= ns; ++k) {
+      const double d = start_held(i, k, scheme == 2) - start_held(i, k, last == 2);
+      s.sedstore0(0) += d;
+      s.sedstore0(k) += d;
+    }
+}
+
 void reset(Array1<SEDBAL_TYPE>& a) {
   for (long k = a.lbound(); k <= a.ubound(); ++k) {
     SEDBAL_TYPE& e = a(k);
@@ -61,7 +105,6 @@ void SED_BALANCE_START() {
   SED_DEF& s = g_sed;
   if (s.sedbalref) return;
   const GEO_DEF& g = g_geo;
-  const FLOW_DEF& f = g_flow;
   const int n = g.ncells, ns = s.nsed;
   // The first step starts from the previous time level: the bed before its change and the
   // concentrations, depths and correction factors of the level before it.
@@ -69,12 +112,14 @@ void SED_BALANCE_START() {
   for (int i = 1; i <= n; ++i)
     s.zbbal0(i) = s.zbd1.size() >= n ? s.zbd1(i) : s.zb1.size() >= n ? s.zb1(i) : g.zb(i);
   s.sedstore0.resize_bounds(0, ns, 0.0);
+  const bool three = three_levels();
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= ns; ++k) {
-      const double m = stored(i, f.iwet1(i), s.Ctk1(i, k), f.h1(i), s.btk1(i, k));
+      const double m = start_held(i, k, three);
       s.sedstore0(0) += m;
       s.sedstore0(k) += m;
     }
+  s.sedbalscheme = three ? 2 : 1;
   s.sedbalref = true;
 }
 
@@ -95,6 +140,8 @@ void implicit_terms() {
   // the cell held before (SED_HELD), which a cell that dried gave to its bed.
   const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
   const bool multi = ns >= 2 && s.dzbk.allocated();
+  const bool three = three_levels();
+  scheme_changed(three ? 2 : 1);
   for (int i = 1; i <= n; ++i) {
     const double a = g.areap(i);
     // The sediment of a rubble-mound cell's bed change fills its pores only.
@@ -109,8 +156,10 @@ void implicit_terms() {
       const double ds = (two ? now : t.ctime1 * now) - a / s.rhosed * SED_HELD(i, k);
       s.sedbalcur(0).storage += ds;
       s.sedbalcur(k).storage += ds;
-      s.sedbalnet(0).storage += now;
-      s.sedbalnet(k).storage += now;
+      const double held =
+          three ? scheme_held(true, f.iwet(i), now, stored(i, f.iwet1(i), s.Ctk1(i, k), f.h1(i), s.btk1(i, k))) : now;
+      s.sedbalnet(0).storage += held;
+      s.sedbalnet(k).storage += held;
     }
   }
   for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);

@@ -252,7 +252,13 @@ void settle_mixing_layer(int i, double d, const Array2<float>& prev, double* m, 
       M += m[k];
     }
   }
-  const double down = M - d;
+  double down = M - d;
+  if (layers && down < -kTiny) {
+    // The whole column could not fill the layer to its thickness: it holds what is left (the
+    // next step's pick-up limit and composition then see the column as it is).
+    s.db(i, 1) = static_cast<float>(M);
+    down = 0.0;
+  }
   bool mixed = T > 0.0 && down > 0.0;
   if (down > 0.0 && !mixed)
     for (int k = 1; k <= ns; ++k) mixed = mixed || m[k] - prev(i, k) * down < 0.0;

@@ -292,6 +292,9 @@ struct SED_DEF {
   // Balance reference: the state the first step starts from (after an initial condition or a
   // hot start), per cell bed elevation and per class (0 all) stored volume, m3.
   bool sedbalref = false;
+  // Time scheme of the last balanced step (1 two levels, 2 three; 0 not known): where the scheme
+  // changes, the reference takes the change of what the water column counts as held.
+  int sedbalscheme = 0;
   Array1<double> zbbal0;
   Array1<double> sedstore0;
 
@@ -360,6 +363,11 @@ void SED_LARGE_BED_CHANGE(int i);
 // The sediment lines of the end-of-run block: exhausted columns and large bed changes (none when
 // nothing happened).
 std::vector<std::string> SED_END_LINES();
+// What the once-only warnings remember (exhausted-column flags, each cell's last large-change
+// time, the end-of-run counts), as the hot start stores it; the restore refuses a list that does
+// not fit this run's cells and classes.
+std::vector<double> SED_REPORT_STATE();
+bool SED_REPORT_RESTORE(const std::vector<double>& v);
 // What follows the bed after a bed change: the bed gradients and the face beds from zb.
 void SED_BED_REFRESH();
 

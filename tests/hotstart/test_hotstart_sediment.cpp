@@ -432,3 +432,67 @@ TEST_F(HotSed, AsciiValuesNoBedCanHoldStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ASCII hot-start set's bed is checked at read as a model-data set's is: fractions of a cell's
+// layer that do not add up to 1 within 1e-3 (all 0, or 1.2) and a mixing layer of no thickness
+// over a column that holds sediment stop the read naming the super file, the dataset files, the
+// cell and the layer; fractions within 1e-3 of 1, and a column eroded to its bottom (no thickness
+// in any layer), are taken.
+TEST_F(HotSed, AsciiBedFractionsAndThicknessAreCheckedAtRead) {
+  struct Case {
+    const char* name;
+    int layer;
+    float scale;   // the layer's fractions times this
+    float thick1;  // thickness of layer 1
+    float below;   // thickness of the layers beneath
+    std::vector<std::string> said;  // empty: read
+  };
+  start(kThree);  // the grid, for the cell's file id
+  const std::string cell = "Cell: " + std::to_string(CELL_ID(g_geo, 2));
+  const std::string dir = "ASCII_HotStart/hs_1/hs_";
+  const Case cases[] = {
+      {"fractions all 0", 2, 0.0f, 0.1f, 0.2f,
+       {"Initial condition bed fractions do not add up to 1: ASCII_HotStart/hs.sup",
+        "Datasets: " + dir + "frac_01 (2).dat .. " + dir + "frac_03 (2).dat", cell + ", layer 2, sum of fractions 0"}},
+      {"fractions adding up to 1.2", 3, 1.2f, 0.1f, 0.2f,
+       {"Initial condition bed fractions do not add up to 1: ASCII_HotStart/hs.sup", "Datasets: " + dir + "frac_01 (3).dat",
+        cell + ", layer 3, sum of fractions 1.2"}},
+      {"mixing layer of no thickness", 1, 1.0f, 0.0f, 0.2f,
+       {"Initial condition bed layer thickness not greater than 0: ASCII_HotStart/hs.sup",
+        "Dataset: " + dir + "thick (1).dat", cell + ", layer 1, thickness 0 m"}},
+      {"fractions within 1e-3 of 1", 4, 1.0009f, 0.1f, 0.2f, {}},
+      {"a column eroded to its bottom", 1, 1.0f, 0.0f, 0.0f, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("ASCII_HotStart");  // each case writes set 1
+    start(kThree);
+    for (int l = 1; l <= g_sed.nlay; ++l) {
+      g_sed.db(2, l) = l == 1 ? c.thick1 : c.below;
+      for (int k = 1; k <= 3; ++k) g_sed.pbk(l)(2, k) = (l == c.layer ? c.scale : 1.0f) * k / 6.0f;
+    }
+    g_hot.hotsingle = true;
+    tqrtest::capture_stdout([] {
+      HOTSTART_FILE_INIT();
+      WRITE_HOTSTART_SUP("ASCII_HotStart/hs");
+    });
+    if (c.said.empty()) {
+      testing::internal::CaptureStdout();
+      try {
+        HOT_READ_SUP("ASCII_HotStart/hs.sup");
+      } catch (...) {
+        ADD_FAILURE() << "the read stopped:\n" << testing::internal::GetCapturedStdout();
+        throw;
+      }
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      continue;
+    }
+    const std::string out = tqrtest::stop_text([] { HOT_READ_SUP("ASCII_HotStart/hs.sup"); });
+    EXPECT_TRUE(tqrtest::contains_in_order(out, c.said)) << out;
+  }
+}
+
+}  // namespace

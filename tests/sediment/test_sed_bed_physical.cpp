@@ -1,7 +1,8 @@
 // Sand beds of several classes stay physical in runs of the program where the flow scours hard:
 // every bed layer's class fractions within [0, 1] and adding up to 1 at every step, the layers
-// not thinner than nothing, the bed not below its hard bottom, and each class's balance (storage,
-// efflux and bed change) closing to 1e-5 of the eroded volume at every step.
+// not thinner than nothing, the bed not below its hard bottom, the layers holding what the bed
+// holds, each class's balance (storage, efflux and bed change) closing to 1e-5 of the eroded volume
+// at every step and the net row to 1e-6; restarts continue bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,20 @@ double expect_classes_balanced(const std::string& out, int nclasses, size_t step
   return eroded;
 }
 
+// The net row (the present state against the start) of every step within `tol` of the run's
+// eroded volume. Returns the largest ratio seen.
+double expect_net_row_closed(const std::string& out, double tol) {
+  const auto cum = sedtest::balance_rows(out, " Cumulative    ");
+  const auto net = sedtest::balance_rows(out, " Net           ");
+  EXPECT_EQ(net.size(), cum.size());
+  if (cum.empty()) return 0.0;
+  const double eroded = -cum.back().v[2];
+  double worst = 0.0;
+  for (size_t j = 0; j < net.size(); ++j) worst = std::max(worst, std::fabs(net[j].v[4]) / eroded);
+  EXPECT_LE(worst, tol) << "eroded " << eroded;
+  return worst;
+}
+
 // The bed composition written at every step: every fraction within [0, 1] (round-off 1e-5), each
 // layer's fractions of a cell adding up to 1, the thicknesses not negative. Returns the records
 // seen.
@@ -116,6 +131,77 @@ size_t expect_fractions_physical(const fs::path& dir, int nclasses) {
     records = std::max(records, frac[0]->times.size());
   }
   return records;
+}
+
+// Per cell, the bed's thickness in all layers at each output (no-value cells give 0), from the
+// datasets "Thickness (l)" of the run's solution files.
+std::vector<std::vector<double>> column_thickness(const hottest::FileData& d) {
+  std::vector<std::vector<double>> col;
+  for (int l = 1; l <= 9; ++l) {
+    const std::string name = "Thickness (" + std::to_string(l) + ")";
+    for (const auto& [path, st] : d) {
+      if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0) continue;
+      const size_t nt = st.times.size(), nv = nt ? st.values.size() / nt : 0;
+      col.resize(nt, std::vector<double>(nv, 0.0));
+      for (size_t t = 0; t < nt && col[t].size() == nv; ++t)
+        for (size_t v = 0; v < nv; ++v) col[t][v] += std::max(st.values[t * nv + v], 0.0f);
+    }
+  }
+  return col;
+}
+
+// In every cell at every output, the bed layers' total thickness follows the bed: what the bed
+// lost or gained since the start (Morphology_Change), the layers lost or gained, within `tol` m.
+// Returns the number of outputs compared.
+size_t expect_layers_follow_the_bed(const fs::path& dir, double tol) {
+  const hottest::FileData d = solutions(dir);
+  const auto col = column_thickness(d);
+  const hottest::Stored* dz = nullptr;
+  for (const auto& [path, st] : d)
+    if (path.find("Morphology_Change") != std::string::npos) dz = &st;
+  EXPECT_NE(dz, nullptr);
+  if (!dz || col.empty()) return 0;
+  const size_t nv = col[0].size();
+  EXPECT_EQ(dz->values.size(), dz->times.size() * nv);
+  EXPECT_EQ(dz->times.size(), col.size());
+  if (dz->values.size() != col.size() * nv) return 0;
+  size_t bad = 0;
+  std::string first;
+  for (size_t t = 1; t < col.size(); ++t)
+    for (size_t v = 0; v < nv; ++v) {
+      if (dz->values[v] < -998.0f) continue;  // a land cell's no-value
+      const double bed = dz->values[t * nv + v] - dz->values[v], layers = col[t][v] - col[0][v];
+      if (std::fabs(bed - layers) > tol && bad++ == 0)
+        first = "output " + std::to_string(t) + ", value " + std::to_string(v + 1) + ": bed " + std::to_string(bed) +
+                " m, layers " + std::to_string(layers) + " m";
+    }
+  EXPECT_EQ(bad, 0u) << first;
+  return col.size();
+}
+
+// The least volume (m) any class holds in the column of any cell at any output.
+double lowest_class_column(const fs::path& dir, int nclasses) {
+  const hottest::FileData d = solutions(dir);
+  auto find = [&d](const std::string& name) -> const hottest::Stored* {
+    for (const auto& [path, st] : d)
+      if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) return &st;
+    return nullptr;
+  };
+  double least = 1.0e30;
+  for (int k = 1; k <= nclasses; ++k) {
+    std::vector<double> col;
+    for (int l = 1; l <= 9; ++l) {
+      const std::string ls = " (" + std::to_string(l) + ")";
+      const hottest::Stored* th = find("Thickness" + ls);
+      const hottest::Stored* p = find("Fraction_0" + std::to_string(k) + ls);
+      if (!th || !p || th->values.size() != p->values.size()) break;
+      col.resize(th->values.size(), 0.0);
+      for (size_t v = 0; v < col.size(); ++v)
+        col[v] += th->values[v] < -998.0f ? 1.0e30 : std::max(th->values[v], 0.0f) * static_cast<double>(p->values[v]);
+    }
+    for (double c : col) least = std::min(least, c);
+  }
+  return least;
 }
 
 // The run's outputs of the bed composition at every step of `dt` seconds for `hours`.
@@ -225,10 +311,11 @@ TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
 
 // The jet without a hard bottom scours the cells east of the gate through their whole column (five
 // layers of 2 cm: the cards' two and the layers beneath that repeat the last card's thickness).
-// The column's bottom is a non-erodible bottom: the bed falls to it and no further (the layers'
-// merging no longer repeats the bottom layer), the run goes on to its end, every fraction stays in
-// range and every class balances.
+// The column's bottom is a non-erodible bottom: the bed falls to it and no further, the layers
+// hold what the bed holds, the run warns of the exhausted column and goes on to its end, every
+// fraction stays in range and every class balances.
 TEST(SedBedPhysical, JetErodesThroughTheColumnAndStopsAtItsBottom) {
+  int ranout = 0;
   for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
     for (int nc : {2, 3}) {
       SCOPED_TRACE(std::string(scheme) + ", " + std::to_string(nc) + " classes");
@@ -245,9 +332,24 @@ TEST(SedBedPhysical, JetErodesThroughTheColumnAndStopsAtItsBottom) {
       bool seen = false;
       const float lowest = lowest_bed_change(dir.path(), seen);
       EXPECT_TRUE(seen);
-      EXPECT_GE(lowest, -0.102f);   // the whole column, and no more
+      EXPECT_GE(lowest, -0.1001f);  // the whole column, and no more
       EXPECT_LT(lowest, -0.085f);   // the jet reached through it
+      // The layers hold what the bed holds (a mixing layer the column cannot fill keeps what is
+      // left, and nothing is eroded from what it does not hold), and the run says where the
+      // column ran out.
+      EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), steps);
+      expect_net_row_closed(r.out, 1.0e-6);
+      const double least = lowest_class_column(dir.path(), nc);
+      const bool warned = r.out.find("WARNING: Bed column exhausted: cell ") != std::string::npos;
+      const bool counted = r.out.find("  - Exhausted bed columns (cell and class): ") != std::string::npos;
+      if (least < 1.0e-4) {
+        ++ranout;
+        EXPECT_TRUE(warned && counted) << least << "\n" << tail(r.out);
+      } else if (least > 1.0e-3) {
+        EXPECT_FALSE(warned || counted) << least;
+      }
     }
+  EXPECT_GE(ranout, 1);  // one case at least erodes a class out of its column
 }
 
 namespace {
@@ -326,7 +428,8 @@ struct Estuary {
 // classes under THREE-LEVEL, on the Cartesian grid and its telescoping twin: the runs stopped at
 // step 50 on a floating-point trap in the hiding factor, fed by mixing-layer fractions gone
 // negative where the flood through the gate scoured one class out of the thin mixing layer. They
-// now pass that step (1.2 h) with the bed composition in range and every class balanced.
+// now pass that step (1.2 h) with the bed composition in range, every class balanced and the net
+// row (the state against the start, counted as the three-level scheme keeps it) closed.
 TEST(SedBedPhysical, EstuaryWithWeirAndGateOverFlatsRunsPastTheOldStop) {
   for (bool tel : {false, true}) {
     SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
@@ -338,5 +441,147 @@ TEST(SedBedPhysical, EstuaryWithWeirAndGateOverFlatsRunsPastTheOldStop) {
     const size_t steps = static_cast<size_t>(std::lround(hours * 60.0));
     expect_classes_balanced(r.out, 2, steps);
     EXPECT_GE(expect_fractions_physical(dir.path(), 2), steps);
+    expect_net_row_closed(r.out, 1.0e-6);
+  }
+}
+
+namespace {
+
+// The once-only bed warnings of a console output ("Bed column exhausted", "Large bed change")
+// with the model time each names, and the end-of-run summary lines.
+struct BedWarnings {
+  std::vector<std::pair<double, std::string>> timed;
+  std::vector<std::string> summary;
+};
+
+BedWarnings bed_warnings(const std::string& out) {
+  BedWarnings w;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("Exhausted bed columns") != std::string::npos || line.find("Large bed change warnings") != std::string::npos) {
+      w.summary.push_back(line);
+      continue;
+    }
+    if (line.find("Bed column exhausted") == std::string::npos && line.find("Large bed change") == std::string::npos)
+      continue;
+    const size_t at = line.find("time ");
+    if (at == std::string::npos) continue;
+    w.timed.push_back({std::stod(line.substr(at + 5)), line});
+  }
+  return w;
+}
+
+}  // namespace
+
+// The jet through the whole column restarted half-way: the continuation from the hot start (model
+// data and ASCII) equals the uninterrupted run bit for bit in every output file, warns of exactly
+// the exhausted columns and large bed changes the uninterrupted run warns of after that time (the
+// flags and times the warnings remember travel in the hot start), and ends with the same counts.
+TEST(SedBedPhysical, JetThroughTheColumnRestartsBitForBit) {
+  struct Form {
+    const char* name;
+    const char* out;  // output form cards
+    const char* hot;  // the continuation's initial-condition card
+  };
+  const Form forms[] = {{"model data", "", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n"},
+                        {"ASCII", "OUTPUT_FILE_TYPE BOTH\n", "HOT_START_SIMULATION \"ASCII_HotStart/SingleHotStart.sup\"\n"}};
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    tqrtest::TempDir a, b;
+    write_jet(a);
+    write_jet(b);
+    const std::string bed = classes_cards(2, "0.02") + bottom_layer_card(2, "0.02");
+    const std::string outs = std::string(form.out) + every_step_outputs(20.0, 0.25);
+    const auto ra = run(a, jet_cards("TWO-LEVEL", bed, outs));
+    ASSERT_EQ(ra.status, 0) << tail(ra.out);
+    auto half = jet_cards("TWO-LEVEL", bed, outs + "HOT_START_TIME 0.125 hrs\n");
+    half.replace(half.find("SIMULATION_DURATION 0.25"), 24, "SIMULATION_DURATION 0.125");
+    ASSERT_EQ(run(b, half).status, 0);
+    auto cont = jet_cards("TWO-LEVEL", bed, outs + form.hot);
+    cont.replace(cont.find("INITIAL_CONDITION_FILE \"ic.sup\"\n"), 32, "");
+    const auto rb = run(b, cont);
+    ASSERT_EQ(rb.status, 0) << tail(rb.out);
+
+    int files = 0;
+    for (const auto& f : fs::directory_iterator(a.path())) {
+      if (f.path().extension() != ".h5" || f.path().filename().string().find("Hot") != std::string::npos) continue;
+      ++files;
+      SCOPED_TRACE(f.path().filename().string());
+      hottest::expect_same_file(f.path(), b.path() / f.path().filename(), 20);
+    }
+    EXPECT_GE(files, 1);
+
+    const BedWarnings wa = bed_warnings(ra.out), wb = bed_warnings(rb.out);
+    size_t early = 0;
+    std::vector<std::string> later, cont_lines;
+    for (const auto& [t, l] : wa.timed) {
+      if (t > 0.125 + 1.0e-6) later.push_back(l);
+      else if (l.find("Bed column exhausted") != std::string::npos) ++early;
+    }
+    for (const auto& tl : wb.timed) cont_lines.push_back(tl.second);
+    EXPECT_GE(early, 1u) << "no column ran out before the restart";
+    EXPECT_EQ(cont_lines, later);
+    ASSERT_FALSE(wa.summary.empty()) << tail(ra.out);
+    EXPECT_EQ(wb.summary, wa.summary);
+  }
+}
+
+
+// A dredge source cell in a channel whose current carries three sand classes, dredged at every
+// hourly update for three days (5 cm of layers of 10, 20 and 30 cm over a bottom layer, which the
+// current fills back in):
+// the run goes to its end; at every hour every layer's fractions stay within [0, 1] adding up to
+// 1, each class balances, and in every cell the bed layers' total thickness follows the bed (what
+// the bed lost or gained since the start, the layers lost or gained), the dredged cell included.
+TEST(SedBedPhysical, DredgeSourceCellDredgedHourlyForDaysKeepsItsLayers) {
+  constexpr int nx = 20, ny = 3, src = nx + 10;  // the middle row's tenth cell
+  tqrtest::TempDir dir;
+  std::vector<float> depth(static_cast<size_t>(nx * ny), 2.0f);
+  dir.write("chan_grid.cart", tqrtest::cart_grid_text(std::vector<float>(nx, 10.0f), std::vector<float>(ny, 10.0f), depth));
+  std::string w, e;
+  for (int j = 0; j < ny; ++j) w += std::to_string(j * nx + 1) + " ", e += std::to_string(j * nx + nx) + " ";
+  dir.write("chan.bid", "2\n3\n" + w + "\n3\n" + e + "\n");
+  std::string cut = std::to_string(nx * ny) + " 1 cut\n";
+  for (int c = 1; c <= nx * ny; ++c) cut += c == src ? "6\n" : "0\n";
+  dir.write("cut.txt", cut);
+  const double hours = 72.0;
+  std::ostringstream cards;
+  cards << "GRID_FILE \"chan_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 600 sec\n"
+           "SIMULATION_DURATION "
+        << hours
+        << " hrs\nRAMP_DURATION 1 hrs\nCALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\n"
+           "GLOBAL_SEDIMENT_BALANCE ON\nMORPH_ACCEL_FACTOR 5\nSEDIMENT_INFLOW_BC CAPACITY\n"
+           "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.12 mm\nSEDIMENT_SIZE_CLASS_END\n"
+           "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.25 mm\nSEDIMENT_SIZE_CLASS_END\n"
+           "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.5 mm\nSEDIMENT_SIZE_CLASS_END\n"
+           "BED_LAYER_BEGIN\n  LAYER 1\n  THICKNESS 0.1\n  FRACTIONS 3 0.6 0.3 0.1\nBED_LAYER_END\n"
+           "BED_LAYER_BEGIN\n  LAYER 2\n  THICKNESS 0.2\n  FRACTIONS 3 0.2 0.6 0.2\nBED_LAYER_END\n"
+           "BED_LAYER_BEGIN\n  LAYER 3\n  THICKNESS 0.3\n  FRACTIONS 3 0.1 0.2 0.7\nBED_LAYER_END\n"
+           "BED_LAYER_BEGIN\n  LAYER 4\n  THICKNESS 5.0\n  FRACTIONS 3 0.3 0.3 0.4\nBED_LAYER_END\n"
+           "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.03\n  WSE_END\nBOUNDARY_END\n"
+           "BOUNDARY_BEGIN\n  CELLSTRING \"chan.bid\" 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\n"
+           "OUTPUT_DREDGE_DIAGNOSTICS ON\nDREDGE_UPDATE_INTERVAL 60 min\nDREDGE_OPERATION_BEGIN\n  DREDGE_BEGIN\n    DEPTH_DATASET \"cut.txt\" \"none\"\n"
+           "    TRIGGER_METHOD DEPTH\n    TRIGGER_DEPTH 5.9\n    DREDGE_RATE 120\n  DREDGE_END\nDREDGE_OPERATION_END\n"
+        << every_step_outputs(3600.0, hours);
+  const auto r = run(dir, cards.str());
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
+  const size_t records = static_cast<size_t>(hours) + 1;
+  expect_classes_balanced(r.out, 3, static_cast<size_t>(hours * 6.0));
+  EXPECT_GE(expect_fractions_physical(dir.path(), 3), records);
+
+  EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-4), records);
+  // The cell was cut at every update, 5 m3 (5 cm of its bed) an hour; the current fills the pit
+  // back in between.
+  const std::vector<std::string> rows = tqrtest::read_lines(dir.path() / "DredgeDetailsOpNum_1.csv");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(hours) + 1);
+  for (size_t j = 1; j < rows.size(); ++j) {
+    std::istringstream in(rows[j]);
+    std::string time, cut;
+    std::getline(in, time, ',');
+    std::getline(in, cut, ',');
+    EXPECT_NEAR(std::stod(time), static_cast<double>(j), 1e-6);
+    EXPECT_NEAR(std::stod(cut), 5.0, 1e-4) << "hour " << j;
   }
 }
