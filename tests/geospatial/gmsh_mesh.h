@@ -117,4 +117,28 @@ inline Mesh gmsh_mesh(const std::string& geo, const std::string& dir,
   return m;
 }
 
+// The .geo text of a rectangular channel `length` x `width` cut by a column x0 <= x <= x1 into
+// three surfaces (west, column, east), elements of about h metres, the west side node string 1;
+// the west and east parts made of quadrilaterals and triangles when `mixed`.
+inline std::string column_channel_geo(double length, double width, double x0, double x1, double h,
+                                      bool mixed = false) {
+  std::ostringstream g;
+  g << "h = " << h << ";\n"
+    << "Point(1) = {0, 0, 0, h}; Point(2) = {" << x0 << ", 0, 0, h}; Point(3) = {" << x1
+    << ", 0, 0, h}; Point(4) = {" << length << ", 0, 0, h};\n"
+    << "Point(5) = {" << length << ", " << width << ", 0, h}; Point(6) = {" << x1 << ", " << width
+    << ", 0, h}; Point(7) = {" << x0 << ", " << width << ", 0, h}; Point(8) = {0, " << width
+    << ", 0, h};\n"
+    << "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5}; Line(5) = {5, 6}; "
+       "Line(6) = {6, 7};\n"
+    << "Line(7) = {7, 8}; Line(8) = {8, 1}; Line(9) = {2, 7}; Line(10) = {3, 6};\n"
+    << "Curve Loop(1) = {1, 9, 7, 8}; Plane Surface(1) = {1};\n"
+    << "Curve Loop(2) = {2, 10, 6, -9}; Plane Surface(2) = {2};\n"
+    << "Curve Loop(3) = {3, 4, 5, -10}; Plane Surface(3) = {3};\n"
+    << "Physical Line(1) = {8};\n"
+    << "Physical Surface(1) = {1, 2, 3};\n";
+  if (mixed) g << "Recombine Surface{1, 3};\n";
+  return g.str();
+}
+
 }  // namespace meshgen

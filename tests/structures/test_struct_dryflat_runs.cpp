@@ -51,19 +51,7 @@ std::string weir(const std::vector<int>& cells) {
 // about h metres; the sea and the flat made of quadrilaterals and triangles when `mixed`. The west
 // side is node string 1.
 meshgen::Mesh gmsh_channel(const std::string& dir, int h, bool mixed) {
-  std::string geo = "h = " + std::to_string(h) + R"(;
-Point(1) = {0, 0, 0, h}; Point(2) = {950, 0, 0, h}; Point(3) = {1000, 0, 0, h}; Point(4) = {2000, 0, 0, h};
-Point(5) = {2000, 1000, 0, h}; Point(6) = {1000, 1000, 0, h}; Point(7) = {950, 1000, 0, h}; Point(8) = {0, 1000, 0, h};
-Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5}; Line(5) = {5, 6}; Line(6) = {6, 7};
-Line(7) = {7, 8}; Line(8) = {8, 1}; Line(9) = {2, 7}; Line(10) = {3, 6};
-Curve Loop(1) = {1, 9, 7, 8}; Plane Surface(1) = {1};
-Curve Loop(2) = {2, 10, 6, -9}; Plane Surface(2) = {2};
-Curve Loop(3) = {3, 4, 5, -10}; Plane Surface(3) = {3};
-Physical Line(1) = {8};
-Physical Surface(1) = {1, 2, 3};
-)";
-  if (mixed) geo += "Recombine Surface{1, 3};\n";
-  return meshgen::gmsh_mesh(geo, dir, depth);
+  return meshgen::gmsh_mesh(meshgen::column_channel_geo(2000, 1000, 950, 1000, h, mixed), dir, depth);
 }
 
 float zero_level(float, float) { return 0.0f; }

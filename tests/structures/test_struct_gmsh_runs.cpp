@@ -71,18 +71,7 @@ meshgen::Mesh kept(const meshgen::Mesh& m, const std::function<bool(size_t)>& ke
 // The channel meshed by gmsh in three parts (west of the column, the column, east of it) with
 // triangles of about 20 m; the west side is node string 1.
 meshgen::Mesh gmsh_channel(const std::string& dir) {
-  const std::string geo = R"(h = 20;
-Point(1) = {0, 0, 0, h}; Point(2) = {460, 0, 0, h}; Point(3) = {480, 0, 0, h}; Point(4) = {940, 0, 0, h};
-Point(5) = {940, 560, 0, h}; Point(6) = {480, 560, 0, h}; Point(7) = {460, 560, 0, h}; Point(8) = {0, 560, 0, h};
-Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5}; Line(5) = {5, 6}; Line(6) = {6, 7};
-Line(7) = {7, 8}; Line(8) = {8, 1}; Line(9) = {2, 7}; Line(10) = {3, 6};
-Curve Loop(1) = {1, 9, 7, 8}; Plane Surface(1) = {1};
-Curve Loop(2) = {2, 10, 6, -9}; Plane Surface(2) = {2};
-Curve Loop(3) = {3, 4, 5, -10}; Plane Surface(3) = {3};
-Physical Line(1) = {8};
-Physical Surface(1) = {1, 2, 3};
-)";
-  return meshgen::gmsh_mesh(geo, dir, depth);
+  return meshgen::gmsh_mesh(meshgen::column_channel_geo(940, 560, 460, 480, 20), dir, depth);
 }
 
 // Element ids (1-based) whose centres lie in x0 <= x <= x1.
