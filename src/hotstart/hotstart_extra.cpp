@@ -1211,16 +1211,17 @@ void hot_restore_clock() {
   // INITIAL_CONDITION_TIME of another time starts the clock there, with the full step).
   if (!c.read || c.dtime0 != t.dtime0 || std::fabs(c.timesec8 - t.timesec8) > 1.0) {
     c = ClockState{};
-    return;
+  } else {
+    t.timesec8 = c.timesec8;
+    t.timesec = static_cast<float>(t.timesec8);
+    t.timehrs = t.timesec / 3600.0f;
+    t.stime = t.timesec;
+    t.dtime8 = c.dtime8;
+    t.dtime = t.dtime1 = static_cast<float>(c.dtime8);
+    t.ndtred = c.ndtred;
+    t.nstep = c.nstep;
   }
-  t.timesec8 = c.timesec8;
-  t.timesec = static_cast<float>(t.timesec8);
-  t.timehrs = t.timesec / 3600.0f;
-  t.stime = t.timesec;
-  t.dtime8 = c.dtime8;
-  t.dtime = t.dtime1 = static_cast<float>(c.dtime8);
-  t.ndtred = c.ndtred;
-  t.nstep = c.nstep;
+  hot_recurring_slot_at(t.timesec8);
 }
 
 bool hot_held_depth_restored() {

@@ -93,8 +93,14 @@ void hot_keep_written_dummies();
 // A continued run takes up the clock and the step-size control (the halvings in force, the
 // steps since the last change) of the run that wrote its initial condition; the convergence
 // verdict and residual follow in HOT_RESTORE_STEP_STATE. Nothing changes for a file without
-// them, with another base step or another time.
+// them, with another base step or another time. Then the recurring hot-start file written next
+// follows the clock (hot_recurring_slot_at).
 void hot_restore_clock();
+// Sets the recurring hot-start file a run started at `start` (s) writes next. The two files take
+// the writes in turn, a single-file write advancing the turn too, so a continued run writes each
+// time into the file the uninterrupted run writes it into: the one after the writes due up to its
+// start (every multiple of the interval, and the single file's time, at or before it).
+void hot_recurring_slot_at(double start);
 // True when the initial condition held the water the dry cells keep (read into FLOW_DEF::hheld).
 bool hot_held_depth_restored();
 // True when the initial condition held the sediment correction factors of every class (read

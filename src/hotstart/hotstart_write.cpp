@@ -134,6 +134,25 @@ void HOT_WRITE_WAVE_VOQA(const std::string& file, const std::string& path) {
   }
 }
 
+void hot_recurring_slot_at(double start) {
+  HOT_DEF& h = g_hot;
+  long writes = 0;
+  if (start > 0.0) {
+    const double slack = schedule_slack(start);
+    const double every = 3600.0 * static_cast<double>(h.hotinterval);
+    const bool recur = h.hotrecur && every > 0.0;
+    if (recur) writes += static_cast<long>(std::floor((start + slack) / every));
+    const double single = 3600.0 * static_cast<double>(h.hottime);
+    if (h.hotsingle && single > 0.0 && single <= start + slack) {
+      // A single file due at a multiple of the interval went out in the same step.
+      const double k = recur ? std::round(single / every) : 0.0;
+      if (!(recur && k >= 1.0 && std::fabs(single - k * every) <= schedule_slack(single))) ++writes;
+    }
+  }
+  g_hotsuffix = writes % 2 == 0 ? "_1" : "_2";
+  h.hotrecurfile = rtrim(h.hotrecurbase) + g_hotsuffix + ".h5";
+}
+
 void HOT_WRITE(HotFileWriter writer) {
   HOT_DEF& h = g_hot;
   const float t = g_time.timehrs;

@@ -53,15 +53,27 @@ struct HotSed : HotCase {
     WRITEVECH5("ic.h5", "Datasets/", "Current_Velocity", Array1<float>(g_geo.ncellsD, 0.8f),
                Array1<float>(g_geo.ncellsD, 0.0f), "m/s", 1.0f, 1, DatasetLayout::grid);
   }
-  static std::string read() {
+  // Reads the initial condition (HDF5, or the ASCII set "ASCII_HotStart/hs.sup"), its output.
+  static std::string read(bool ascii = false) {
     testing::internal::CaptureStdout();
     try {
-      HOT_READ();
+      if (ascii)
+        HOT_READ_SUP("ASCII_HotStart/hs.sup");
+      else
+        HOT_READ();
     } catch (...) {
       ADD_FAILURE() << "the read stopped:\n" << testing::internal::GetCapturedStdout();
       throw;
     }
     return testing::internal::GetCapturedStdout();
+  }
+  // Writes the state as the ASCII set "ASCII_HotStart/hs".
+  static void write_ascii() {
+    g_hot.hotsingle = true;
+    tqrtest::capture_stdout([] {
+      HOTSTART_FILE_INIT();
+      WRITE_HOTSTART_SUP("ASCII_HotStart/hs");
+    });
   }
   // Layer thicknesses of cell i.
   static std::vector<float> layers(int i) {
@@ -378,20 +390,9 @@ TEST_F(HotSed, AsciiInitialConditionRecomputesThePercentileDiameters) {
     g_sed.pbk(1)(i, 2) = 0.3f;
     g_sed.pbk(1)(i, 3) = 0.1f;
   }
-  g_hot.hotsingle = true;
-  tqrtest::capture_stdout([] {
-    HOTSTART_FILE_INIT();
-    WRITE_HOTSTART_SUP("ASCII_HotStart/hs");
-  });
+  write_ascii();
   g_sed.pbk(1) = bed;
-  testing::internal::CaptureStdout();
-  try {
-    HOT_READ_SUP("ASCII_HotStart/hs.sup");
-  } catch (...) {
-    ADD_FAILURE() << "the read stopped:\n" << testing::internal::GetCapturedStdout();
-    throw;
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = read(true);
   EXPECT_NE(out.find("   Read Initial Bed Composition:        ASCII_HotStart/hs_1/hs_frac_03 (1).dat\n"), std::string::npos) << out;
   Array1<float> d50(g_geo.ncellsD, 0.0f), d90(g_geo.ncellsD, 0.0f);
   SEDPERCENTILE(50, d50);
@@ -420,11 +421,7 @@ TEST_F(HotSed, AsciiValuesNoBedCanHoldStop) {
   for (const Case& c : cases) {
     start(kThree);
     c.set();
-    g_hot.hotsingle = true;
-    tqrtest::capture_stdout([] {
-      HOTSTART_FILE_INIT();
-      WRITE_HOTSTART_SUP("ASCII_HotStart/hs");
-    });
+    write_ascii();
     const std::string out = tqrtest::stop_text([] { HOT_READ_SUP("ASCII_HotStart/hs.sup"); });
     EXPECT_TRUE(tqrtest::contains_in_order(out, {"Initial condition value out of range: ", c.file, "First cell: 2"}))
         << out;
@@ -473,20 +470,9 @@ TEST_F(HotSed, AsciiBedFractionsAndThicknessAreCheckedAtRead) {
       g_sed.db(2, l) = l == 1 ? c.thick1 : c.below;
       for (int k = 1; k <= 3; ++k) g_sed.pbk(l)(2, k) = (l == c.layer ? c.scale : 1.0f) * k / 6.0f;
     }
-    g_hot.hotsingle = true;
-    tqrtest::capture_stdout([] {
-      HOTSTART_FILE_INIT();
-      WRITE_HOTSTART_SUP("ASCII_HotStart/hs");
-    });
+    write_ascii();
     if (c.said.empty()) {
-      testing::internal::CaptureStdout();
-      try {
-        HOT_READ_SUP("ASCII_HotStart/hs.sup");
-      } catch (...) {
-        ADD_FAILURE() << "the read stopped:\n" << testing::internal::GetCapturedStdout();
-        throw;
-      }
-      const std::string out = testing::internal::GetCapturedStdout();
+      const std::string out = read(true);
       EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
       continue;
     }

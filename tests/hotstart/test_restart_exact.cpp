@@ -731,6 +731,47 @@ TEST(FinishedRun, ContinuesInItsOwnFolderAsOneRun) {
   EXPECT_GE(ntxt, 1);
 }
 
+// The recurring hot-start files alternate: a continuation writes each time into the file the
+// uninterrupted run writes it into, whichever file it started from.
+TEST(RecurringHotStart, ContinuationWritesEachTimeIntoTheFileTheRunWould) {
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  tqrtest::TempDir dir;
+  write_case_inputs(dir, "a");
+  write_case_inputs(dir, "b");
+  const std::string cards = base_cards(1, "HOT_START_TIME 0.25 hrs\nAUTO_HOT_START_INTERVAL 0.25 hrs\n");
+  dir.write("a/basin.tqcards", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 1 hrs\nEND_PARAMETERS\n");
+  const fs::path a = dir.path() / "a", b = dir.path() / "b";
+  const auto whole = tqrtest::run_tqr2d(a.string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  run_ok(dir, "b", cards + "INITIAL_CONDITION_FILE \"ic.sup\"\nSIMULATION_DURATION 0.25 hrs\n");
+  fs::copy_file(b / "SingleHotStart.h5", b / "start.h5");
+  dir.write("b/basin.tqcards",
+            cards + "HOT_START_SIMULATION start.h5 Datasets/\nSIMULATION_DURATION 1 hrs\nEND_PARAMETERS\n");
+  const auto r = tqrtest::run_tqr2d(b.string(), {"basin.tqcards", "--non-interactive"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The writes after 0.25 h, as "<file> <time>", in the order printed.
+  const auto writes = [](const std::string& out) {
+    std::vector<std::string> w;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      const size_t at = line.find("Writing AutoHotStart_");
+      if (at == std::string::npos) continue;
+      std::istringstream f(line.substr(at + 8));
+      std::string file, word1, word2;
+      double t = 0.0;
+      f >> file >> word1 >> word2 >> t;
+      if (t > 0.3) w.push_back(file + " " + std::to_string(t));
+    }
+    return w;
+  };
+  const std::vector<std::string> want = writes(whole.out);
+  ASSERT_EQ(want.size(), 3u) << whole.out;
+  EXPECT_EQ(want.front().substr(0, 14), "AutoHotStart_2");
+  EXPECT_EQ(writes(r.out), want) << r.out;
+  expect_same_file(a / "AutoHotStart_1.h5", b / "AutoHotStart_1.h5", 0);
+  expect_same_file(a / "AutoHotStart_2.h5", b / "AutoHotStart_2.h5", 0);
+}
+
 // A solution file of several records as the initial condition: INITIAL_CONDITION_TIME picks the
 // record at its time (the run starts there, the file unchanged); a time the file does not hold
 // stops naming the file, the times it holds and the card line.
