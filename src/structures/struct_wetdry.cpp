@@ -109,6 +109,20 @@ void STRUCT_WET_RECEIVERS() {
     f.p(i) = HELD_PRESSURE(f.p(i), g.zb(i), 0, i);
     f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
   };
+  // The level of the water cell i held at the step's start (a cell the channel rules dried and
+  // the rules here wet again starts from its bed).
+  auto held_level = [&](int i) {
+    const bool was = f.p1.size() >= i && f.iwet1(i) == 1;
+    return (was ? f.p1(i) : HELD_PRESSURE(f.p(i), g.zb(i), 0, i)) * f.gravinv;
+  };
+  // Gate and weir cells keep the flags STRUCT_WETDRY gave them.
+  auto gate_or_weir = [&](int c) {
+    for (long j = 1; s.ntg > 0 && j <= s.idtg(s.ntg); ++j)
+      if (s.celltg(j) == c) return true;
+    for (long j = 1; s.nwr > 0 && j <= s.idwr(s.nwr); ++j)
+      if (s.cellwr(j) == c) return true;
+    return false;
+  };
   // A gate or weir cell (on a mesh its whole structure) with one side wet above its sill and above
   // the other side: the other side's dry cells whose beds lie below the wet side's level (all of
   // them, so that the water arrives over the whole width, not in the few cells already wet).
@@ -151,11 +165,27 @@ void STRUCT_WET_RECEIVERS() {
   // A culvert with one end wet above both inverts: the other end, when its bed lies below.
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
-    if (b < 1 || b > n || e < 1 || e > n || f.iwet(b) == f.iwet(e)) continue;
-    const int from = f.iwet(b) == 1 ? b : e, to = from == b ? e : b;
-    if (from == e && s.flapcv(i) == 1) continue;  // the flap lets water out to sea only
-    const float up = f.p(from) * f.gravinv;
-    if (up > std::max(s.elevbaycv(i), s.elevseacv(i)) + f.hmin && up > g.zb(to) + f.hdry) wet(to);
+    if (b < 1 || b > n || e < 1 || e > n) continue;
+    const float invert = std::max(s.elevbaycv(i), s.elevseacv(i)) + f.hmin;
+    if (f.iwet(b) != f.iwet(e)) {
+      const int from = f.iwet(b) == 1 ? b : e, to = from == b ? e : b;
+      if (from == e && s.flapcv(i) == 1) continue;  // the flap lets water out to sea only
+      const float up = f.p(from) * f.gravinv;
+      if (up > invert && up > g.zb(to) + f.hdry) wet(to);
+    }
+    if (f.iwet(b) != 1 || f.iwet(e) != 1) continue;
+    // A culvert carrying water: the dry neighbours of each end whose beds lie below that end's level.
+    // A culvert's end is a source in one cell, which the channel rules would dry with every
+    // neighbour it wets (each has one wet neighbour); so its water spreads from the end.
+    const float lb = held_level(b), le = held_level(e);
+    if (!(std::max(lb, le) > invert)) continue;
+    for (int end : {b, e}) {
+      const float up = end == b ? lb : le;
+      for (int k = 1; k <= g.ncface(end); ++k) {
+        const int nb = g.cell2cell(k, end);
+        if (nb >= 1 && nb <= n && f.iwet(nb) != 1 && up > g.zb(nb) + f.hdry && !gate_or_weir(nb)) wet(nb);
+      }
+    }
   }
 }
 
