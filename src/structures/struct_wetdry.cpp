@@ -6,6 +6,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "structures/struct_hooks.h"
 #include "utilities/run_def.h"
 
@@ -108,6 +109,13 @@ void STRUCT_WET_RECEIVERS() {
     f.iwet(i) = 1;
     f.p(i) = HELD_PRESSURE(f.p(i), g.zb(i), 0, i);
     f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+    // At a cold start the first wet state becomes the previous level: a cell taken wet here starts
+    // from the water it holds, not from an initial level below its bed (which the first step's
+    // continuity would fill with water the structure passes).
+    if (g_hot.coldstart && g_time.ntime == 0 && f.p1.size() >= i && f.p1(i) < f.p(i)) {
+      f.p1(i) = f.p(i);
+      if (f.p2.size() >= i) f.p2(i) = f.p(i);
+    }
   };
   // The level of the water cell i held at the step's start (a cell the channel rules dried and
   // the rules here wet again starts from its bed).
