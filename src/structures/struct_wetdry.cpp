@@ -6,6 +6,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "hotstart/hotstart.h"
 #include "structures/struct_hooks.h"
 #include "utilities/run_def.h"
 
@@ -99,46 +100,110 @@ void STRUCT_WETDRY() {
     }
 }
 
-void STRUCT_WET_RECEIVERS() {
-  const STRUCT_DEF& s = g_struct;
+namespace {
+
+// Takes dry cell i wet with the water it holds.
+void take_wet(int i) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
+  f.iwet(i) = 1;
+  f.p(i) = HELD_PRESSURE(f.p(i), g.zb(i), 0, i);
+  f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+  // At a cold start the first wet state becomes the previous level: a cell taken wet here starts
+  // from the water it holds, not from an initial level below its bed (which the first step's
+  // continuity would fill with water the structure passes).
+  if (g_hot.coldstart && g_time.ntime == 0 && f.p1.size() >= i && f.p1(i) < f.p(i)) {
+    f.p1(i) = f.p(i);
+    if (f.p2.size() >= i) f.p2(i) = f.p(i);
+  }
+}
+
+// The level of the water cell i held at the step's start (a cell the channel rules dried and the
+// rules here wet again starts from its bed).
+float held_level(int i) {
+  const FLOW_DEF& f = g_flow;
+  const bool was = f.p1.size() >= i && f.iwet1(i) == 1;
+  return (was ? f.p1(i) : HELD_PRESSURE(f.p(i), g_geo.zb(i), 0, i)) * f.gravinv;
+}
+
+// True for a gate or weir cell (these keep the flags STRUCT_WETDRY gave them).
+bool gate_or_weir(int c) {
+  const STRUCT_DEF& s = g_struct;
+  for (long j = 1; s.ntg > 0 && j <= s.idtg(s.ntg); ++j)
+    if (s.celltg(j) == c) return true;
+  for (long j = 1; s.nwr > 0 && j <= s.idwr(s.nwr); ++j)
+    if (s.cellwr(j) == c) return true;
+  return false;
+}
+
+// A gate or weir cell (on a mesh its whole structure) with one side wet above its sill and above
+// the other side: the other side's dry cells whose beds lie below the wet side's level (all of
+// them, so that the water arrives over the whole width, not in the few cells already wet).
+void spill(int c, int dirbay, int dirsea) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  auto wet = [&](int i) {
-    f.iwet(i) = 1;
-    f.p(i) = HELD_PRESSURE(f.p(i), g.zb(i), 0, i);
-    f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
-  };
-  // A gate or weir cell (on a mesh its whole structure) with one side wet above its sill and above
-  // the other side: the other side's dry cells whose beds lie below the wet side's level (all of
-  // them, so that the water arrives over the whole width, not in the few cells already wet).
-  auto spill = [&](int c, int dirbay, int dirsea) {
-    const SideState bay = side_state(c, dirbay), sea = side_state(c, dirsea);
-    if (bay.count == 0 || sea.count == 0 || (bay.nwet == 0 && sea.nwet == 0)) return;
-    const bool frombay = sea.nwet == 0 || (bay.nwet > 0 && bay.level > sea.level);
-    const SideState& down = frombay ? sea : bay;
-    if (down.nwet == down.count) return;
-    const float up = frombay ? bay.level : sea.level;
-    const int to = frombay ? dirsea : dirbay;
-    if (!(up > g.zb(c) + f.hdry)) return;
-    for_side_cells(c, [&](int cc) {
-      for (int k = 1; k <= g.ncface(cc); ++k) {
-        const int nb = g.cell2cell(k, cc);
-        if (face_dir(k, cc) != to || nb < 1 || nb > n || f.iwet(nb) == 1) continue;
-        if (!(up > g.zb(nb) + f.hdry)) continue;
-        wet(nb);
-        // On a mesh the receiving elements along a structure may touch one another only at a
-        // corner: their dry neighbours below the level are taken wet too, so that the water the
-        // structure spreads over them levels out among them.
-        if (!grouped_sides()) continue;
-        for (int kk = 1; kk <= g.ncface(nb); ++kk) {
-          const int nb2 = g.cell2cell(kk, nb);
-          if (nb2 < 1 || nb2 > n || f.iwet(nb2) == 1 || side_group(nb2) != nullptr) continue;
-          if (up > g.zb(nb2) + f.hdry) wet(nb2);
-        }
+  const SideState bay = side_state(c, dirbay), sea = side_state(c, dirsea);
+  if (bay.count == 0 || sea.count == 0 || (bay.nwet == 0 && sea.nwet == 0)) return;
+  const bool frombay = sea.nwet == 0 || (bay.nwet > 0 && bay.level > sea.level);
+  const SideState& down = frombay ? sea : bay;
+  if (down.nwet == down.count) return;
+  const float up = frombay ? bay.level : sea.level;
+  const int to = frombay ? dirsea : dirbay;
+  if (!(up > g.zb(c) + f.hdry)) return;
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc);
+      if (face_dir(k, cc) != to || nb < 1 || nb > n || f.iwet(nb) == 1) continue;
+      if (!(up > g.zb(nb) + f.hdry)) continue;
+      take_wet(nb);
+      // On a mesh the receiving elements along a structure may touch one another only at a
+      // corner: their dry neighbours below the level are taken wet too, so that the water the
+      // structure spreads over them levels out among them.
+      if (!grouped_sides()) continue;
+      for (int kk = 1; kk <= g.ncface(nb); ++kk) {
+        const int nb2 = g.cell2cell(kk, nb);
+        if (nb2 < 1 || nb2 > n || f.iwet(nb2) == 1 || side_group(nb2) != nullptr) continue;
+        if (up > g.zb(nb2) + f.hdry) take_wet(nb2);
       }
-    });
-  };
+    }
+  });
+}
+
+// Culvert i with one end wet above both inverts: the other end, when its bed lies below. While
+// the culvert carries water, the dry neighbours of each end whose beds lie below that end's level:
+// a culvert's end is a source in one cell, which the channel rules would dry with every neighbour
+// it wets (each has one wet neighbour), so its water spreads from the end.
+void culvert_receivers(int i) {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+  if (b < 1 || b > n || e < 1 || e > n) return;
+  const float invert = std::max(s.elevbaycv(i), s.elevseacv(i)) + f.hmin;
+  if (f.iwet(b) != f.iwet(e)) {
+    const int from = f.iwet(b) == 1 ? b : e, to = from == b ? e : b;
+    if (from == e && s.flapcv(i) == 1) return;  // the flap lets water out to sea only
+    const float up = f.p(from) * f.gravinv;
+    if (up > invert && up > g.zb(to) + f.hdry) take_wet(to);
+  }
+  if (f.iwet(b) != 1 || f.iwet(e) != 1) return;
+  const float lb = held_level(b), le = held_level(e);
+  if (!(std::max(lb, le) > invert)) return;
+  for (int end : {b, e}) {
+    const float up = end == b ? lb : le;
+    for (int k = 1; k <= g.ncface(end); ++k) {
+      const int nb = g.cell2cell(k, end);
+      if (nb >= 1 && nb <= n && f.iwet(nb) != 1 && up > g.zb(nb) + f.hdry && !gate_or_weir(nb)) take_wet(nb);
+    }
+  }
+}
+
+}  // namespace
+
+void STRUCT_WET_RECEIVERS() {
+  const STRUCT_DEF& s = g_struct;
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
@@ -148,15 +213,7 @@ void STRUCT_WET_RECEIVERS() {
     if (s.methwr(i) != 1) continue;
     for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) spill(s.cellwr(j), s.dirbaywr(i), s.dirseawr(i));
   }
-  // A culvert with one end wet above both inverts: the other end, when its bed lies below.
-  for (int i = 1; i <= s.ncv; ++i) {
-    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
-    if (b < 1 || b > n || e < 1 || e > n || f.iwet(b) == f.iwet(e)) continue;
-    const int from = f.iwet(b) == 1 ? b : e, to = from == b ? e : b;
-    if (from == e && s.flapcv(i) == 1) continue;  // the flap lets water out to sea only
-    const float up = f.p(from) * f.gravinv;
-    if (up > std::max(s.elevbaycv(i), s.elevseacv(i)) + f.hmin && up > g.zb(to) + f.hdry) wet(to);
-  }
+  for (int i = 1; i <= s.ncv; ++i) culvert_receivers(i);
 }
 
 void STRUCT_POND(const Array1<int>& wet, Array1<int>& conn) {

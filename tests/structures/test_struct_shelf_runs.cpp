@@ -1,0 +1,145 @@
+// A tide gate across a closed basin: 940 x 560 m, a channel 2.5 m deep west of the gate's 20 m
+// column (x = 460-480 m), a shelf east of it whose bed stands 0.2 m above the datum, no open
+// boundary. The water west of the gate starts 0.5 m above the datum, the shelf dry (its level at
+// the datum, below its bed); the gate passes the channel's water onto the shelf until the two stand
+// level. On 20 m gmsh triangles and on the Cartesian grid of 20 m cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
+#include "geospatial/geo.h"
+#include "geospatial/gmsh_mesh.h"
+#include "structures/struct_water.h"
+#include "structures/structures.h"
+#include "support/test_support.h"
+
+using namespace tqr;
+
+namespace {
+
+constexpr double kCol0 = 460.0, kCol1 = 480.0, kDx = 20.0;
+constexpr int kNx = 47, kNy = 28;
+constexpr float kWest = 0.5f, kShelf = 0.2f;
+
+// Bed depth (m, positive down).
+double depth(double x, double) { return x < kCol1 - 0.01 ? 2.5 : -kShelf; }
+float start_level(float x, float) { return x < kCol0 ? kWest : 0.0f; }
+
+struct Trace {
+  double water = 0.0, made = 0.0;  // the water at the start, and the water gained since, m3
+  double film = 0.0;               // water added to drying cells, m3
+  float fastest = 0.0f;
+  int cuts = 0;
+  float west = 0.0f, east = 0.0f;  // the mean levels of the wet cells on either side at the end, m
+  double eastwet = 0.0, eastall = 0.0;  // the shelf's wet area at the end, and its whole area, m2
+};
+
+struct ClosedShelfGateRun : tqrtest::FlowStepTest {
+  STRUCT_DEF saved_struct = g_struct;
+  void TearDown() override {
+    g_struct = saved_struct;
+    tqrtest::FlowStepTest::TearDown();
+  }
+
+  void start(bool mesh) {
+    std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
+    std::vector<int> col;
+    std::string file;
+    if (mesh) {
+      std::filesystem::create_directories(dir.path() / "gmsh");
+      meshgen::Mesh m = meshgen::gmsh_mesh(meshgen::column_channel_geo(940, 560, kCol0, kCol1, kDx),
+                                           (dir.path() / "gmsh").string(), depth);
+      m.strings.clear();  // closed
+      for (size_t e = 0; e < m.elems.size(); ++e) {
+        double cx = 0.0, cy = 0.0, a = 0.0;
+        m.centroid(e, cx, cy, a);
+        if (cx >= kCol0 && cx <= kCol1) col.push_back(static_cast<int>(e) + 1);
+      }
+      dir.write("case.2dm", meshgen::to_2dm(m));
+      file = "case.2dm";
+    } else {
+      std::vector<float> d;
+      for (int j = 0; j < kNy; ++j)
+        for (int i = 0; i < kNx; ++i) {
+          d.push_back(static_cast<float>(depth(kDx * (i + 0.5), 0.0)));
+          if (i == 23) col.push_back(j * kNx + i + 1);
+        }
+      dir.write("case_grid.cart",
+                tqrtest::cart_grid_text(std::vector<float>(kNx, kDx), std::vector<float>(kNy, kDx), d));
+      file = "case_grid.cart";
+    }
+    std::string ids = std::to_string(col.size());
+    for (int i : col) ids += " " + std::to_string(i);
+    const std::string cards =
+        "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + ids +
+        "\n  ORIENTATION_SEA WEST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+        "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 0.5\n  BOTTOM_ELEVATION -0.5\n  METHOD 1\n"
+        "  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n";
+    start_run("case.tqcards",
+              "GRID_FILE \"" + file +
+                  "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+                  "SIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.25 hrs\n"
+                  "MANNINGS_N_CONSTANT 0.025\n" + cards,
+              start_level);
+  }
+
+  static Trace go(int n) {
+    Trace t;
+    t.water = tqrtest::held_water();
+    const std::string out = steps(n, [&] {
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_flow.iwet(i) == 1) t.fastest = std::max(t.fastest, std::hypot(g_flow.u(i), g_flow.v(i)));
+    });
+    t.made = tqrtest::held_water() - t.water;
+    t.film = g_flow.volfilm;
+    for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
+      ++t.cuts;
+    t.cuts /= 2;  // the console shows each cut twice
+    double lv[2] = {0.0, 0.0}, area[2] = {0.0, 0.0};
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      const bool east = g_geo.x(i) > kCol1;
+      if (east) t.eastall += g_geo.areap(i);
+      if (g_flow.iwet(i) != 1 || (g_geo.x(i) >= kCol0 && !east)) continue;
+      lv[east] += g_flow.p(i) / g_flow.grav * g_geo.areap(i);
+      area[east] += g_geo.areap(i);
+      if (east) t.eastwet += g_geo.areap(i);
+    }
+    t.west = static_cast<float>(lv[0] / area[0]);
+    t.east = static_cast<float>(lv[1] / area[1]);
+    return t;
+  }
+};
+
+// 2 h: the gate keeps the basin's water to round-off (before, the shelf's cells that the gate's
+// water wetted at the start kept the initial level below their beds as their previous level, and
+// the first step filled that gap with the water the gate passed: of 7.8e5 m3, 1,760 lost on the
+// mesh and 480 on the Cartesian grid in the first step), adds none to drying cells and cuts no step; the shelf wets whole and the
+// two sides end level with each other between the shelf's bed and the channel's start.
+TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
+  for (const bool mesh : {true, false}) {
+    SCOPED_TRACE(mesh ? "gmsh" : "cartesian");
+    if (mesh && !meshgen::gmsh_available()) continue;
+    start(mesh);
+    const Trace t = go(120);
+    // The Cartesian grid's steps near level end at the outer-iteration limit (about 0.008 m3 a
+    // step left in the continuity, 0.92 m3 over the 2 h); the mesh keeps 5e-4 m3.
+    EXPECT_LT(std::fabs(t.made), (mesh ? 1e-6 : 2e-6) * t.water) << t.made << " m3";
+    EXPECT_EQ(t.film, 0.0);
+    EXPECT_EQ(t.cuts, 0);
+    // A 0.3 m head over the shelf's bed drives at most sqrt(2 g 0.3) = 2.4 m/s.
+    EXPECT_LT(t.fastest, 2.5f);
+    EXPECT_GT(t.fastest, 0.05f);
+    EXPECT_GE(t.eastwet, 0.99 * t.eastall);
+    EXPECT_NEAR(t.east, t.west, 0.02f);
+    EXPECT_GT(t.east, kShelf + 0.05f);
+    EXPECT_LT(t.west, kWest - 0.05f);
+  }
+}
+
+}  // namespace
