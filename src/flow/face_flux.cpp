@@ -65,9 +65,7 @@ void noskew_face(int i, int k, int j, int m, float w) {
     vf = (1.0f - w) * f.vhat(i) + w * f.vhat(j);
     df = (1.0f - w) * f.dcoef(i) + w * f.dcoef(j);
   }
-  const float nx = g.fnx(k, i), ny = g.fny(k, i);
-  const float un = nx * uf + ny * vf + relaxed_face_departure(k, i, j, w, nx, ny);
-  set_flux(k, i, m, j, face_flux(k, i, un, df, f.p(j) - f.p(i)));
+  set_flux(k, i, m, j, face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)));
 }
 
 // Regular and joint cells: x faces carry uhat, y faces vhat; on joint faces one side moves along
@@ -78,28 +76,22 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
   if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
   const Array1<float>& hat = xface ? f.uhat : f.vhat;
   const float nrm = xface ? g.fnx(k, i) : g.fny(k, i);
-  const Array1<float>& prev = xface ? g_flow_work.uprev : g_flow_work.vprev;
-  if (j > g.ncells) {
-    const float un = nrm * hat(i) + relaxed_face_departure(k, i, nrm * prev(i));
-    return set_flux(k, i, m, j, face_flux(k, i, un, f.dcoef(i), f.p(j) - f.p(i)));
-  }
+  if (j > g.ncells)
+    return set_flux(k, i, m, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)));
   float hi = hat(i), hj = hat(j), di = f.dcoef(i), dj = f.dcoef(j), pi = f.p(i), pj = f.p(j);
-  float ri = prev(i), rj = prev(j);
   if (joint) {
     const Array1<float>& ghat = xface ? f.duhaty : f.dvhatx;
     const Array1<float>& gd = xface ? f.ddcoefy : f.ddcoefx;
     const Array1<float>& gp = xface ? f.dpy : f.dpx;
-    const Array1<float>& gr = xface ? f.duy : f.dvx;
     const JointSkew s = joint_skew(g, xface, k, i);
     if (s.side == SkewSide::kOwner) {
-      hi += s.offset * ghat(i), di += s.offset * gd(i), pi += s.offset * gp(i), ri += s.offset * gr(i);
+      hi += s.offset * ghat(i), di += s.offset * gd(i), pi += s.offset * gp(i);
     } else if (s.side == SkewSide::kNeighbour) {
-      hj += s.offset * ghat(j), dj += s.offset * gd(j), pj += s.offset * gp(j), rj += s.offset * gr(j);
+      hj += s.offset * ghat(j), dj += s.offset * gd(j), pj += s.offset * gp(j);
     }
   }
-  const float df = (1.0f - w) * di + w * dj;
-  const float un = nrm * ((1.0f - w) * hi + w * hj) + relaxed_face_departure(k, i, nrm * ((1.0f - w) * ri + w * rj));
-  set_flux(k, i, m, j, face_flux(k, i, un, df, pj - pi));
+  const float un = nrm * ((1.0f - w) * hi + w * hj);
+  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi));
 }
 
 // Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
@@ -155,12 +147,6 @@ void polygon_faces(int npoly) {
   const float* __restrict dvhaty = raw1(std::as_const(f.dvhaty));
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
-  const float* __restrict uprev = raw1(std::as_const(g_flow_work.uprev));
-  const float* __restrict vprev = raw1(std::as_const(g_flow_work.vprev));
-  const float* __restrict dux = raw1(std::as_const(f.dux));
-  const float* __restrict duy = raw1(std::as_const(f.duy));
-  const float* __restrict dvx = raw1(std::as_const(f.dvx));
-  const float* __restrict dvy = raw1(std::as_const(f.dvy));
   if (npoly <= 0) return;
   // Whether each cell lies beside a dry active cell, once per cell rather than once per face.
   int* __restrict front = raw1(g_flow_work.front);
@@ -170,10 +156,8 @@ void polygon_faces(int npoly) {
     const int i = e.i, k = e.k, j = e.j, m = e.m;
     float q = 0.0f;  // a face with a dry side is closed
     if (e.wi && e.wj) {
-      const float nx = fnx(k, i), ny = fny(k, i);
       if (j > n) {
-        const float rel = front[i] != 0 ? 0.0f : relaxed_face_departure(k, i, j, 0.0f, nx, ny);
-        const float un = nx * uhat[i] + ny * vhat[i] + rel;
+        const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
         q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
       } else {
         const float w = e.w;
@@ -185,16 +169,8 @@ void polygon_faces(int npoly) {
         const bool atfront = front[i] != 0 || front[j] != 0;
         const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
                                               der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
-        // The starting velocities move along the offsets with their own gradients.
-        const float pui = uprev[i] + der::skew_change(ax, ay, dux[i], duy[i]);
-        const float puj = uprev[j] + der::skew_change(bx, by, dux[j], duy[j]);
-        const float pvi = vprev[i] + der::skew_change(ax, ay, dvx[i], dvy[i]);
-        const float pvj = vprev[j] + der::skew_change(bx, by, dvx[j], dvy[j]);
-        const float unprev = nx * ((1.0f - w) * pui + w * puj) + ny * ((1.0f - w) * pvi + w * pvj);
-        const float df = (1.0f - w) * dcoef[i] + w * dcoef[j];
-        const float rel = atfront ? 0.0f : relaxed_face_departure(k, i, unprev);
-        const float un = nx * ((1.0f - w) * ui + w * uj) + ny * ((1.0f - w) * vi + w * vj) + rel;
-        q = predicted_flux(un, df, hk(k, i), dp, dn(k, i), ds(k, i));
+        const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
+        q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
       }
     }
     flux(k, i) = q;
@@ -250,14 +226,13 @@ void skew_kernel() {
 }  // namespace
 
 void FLOW_IMP_FLUX_NOSKEW() {
-  FLOW_WORK_SIZE();
   const der::PolygonFaces faces = polygon_face_views();
 #pragma omp parallel
   der::polygon_owned_faces(faces, [](const der::PolygonFace& e) { noskew_face(e.i, e.k, e.j, e.m, e.w); });
 }
 
 void FLOW_IMP_FLUX_SKEW() {
-  FLOW_WORK_SIZE();
+  if (polygon_grid(g_geo)) FLOW_WORK_SIZE();
   hat_gradients();
   skew_kernel();
 }

@@ -512,7 +512,7 @@ void FLOW_WORK_SIZE() {
   const GEO_DEF& g = g_geo;
   FLOW_WORK& w = g_flow_work;
   const long n = std::max(g.ncellsD, 0);
-  for (auto* a : {&w.cd1, &w.cd2, &w.cd3, &w.cd4, &w.wdu, &w.wdv, &w.wdvis, &w.uprev, &w.vprev})
+  for (auto* a : {&w.cd1, &w.cd2, &w.cd3, &w.cd4, &w.wdu, &w.wdv, &w.wdvis})
     if (a->size() != n) a->resize(n, 0.0f);
   if (w.ipond.size() != n) w.ipond.resize(n, 0);
   const bool skew = g_flow.skewcor && g.ncelljoint > 0;

@@ -2,8 +2,6 @@
 #pragma once
 
 #include "derivatives/face_gradient.h"
-#include "flow/flow.h"
-#include "geospatial/geo.h"
 #include "utilities/array.h"
 #include "utilities/array_views.h"
 
@@ -25,7 +23,6 @@ struct FLOW_WORK {
   Array1<float> ppdry;               // the dry cells' pressure corrections
   Array2<float> dryrow;              // the dry cells' rows of the pressure correction as
   Array1<float> drysu, drysp;        // assembled (coefficients, source, sp), kept for PVFC
-  Array1<float> uprev, vprev;        // the velocities the momentum solves start from
 };
 extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();
@@ -51,33 +48,6 @@ void FACE_DEPTH_PRESSURE_GRADIENT();
 // pseudo-velocity un and dcoef df interpolated to it and the pressure difference dp across it.
 inline float predicted_flux(float un, float df, float hk, float dp, float dn, float ds) {
   return (un - df * hk * dp / dn) * ds * hk;
-}
-
-// The under-relaxation's part of a face's normal pseudo-velocity: (1 - alpha) of the departure of
-// the face's velocity at the last outer iteration from `unprev`, the normal velocity the momentum
-// solves started from, interpolated to the face as the pseudo-velocities are (with the same
-// offsets). The relaxed momentum equations carry (1 - alpha) of each cell's last velocity; with
-// the face's own last velocity in its place the converged answer does not depend on alpha (dcoef,
-// which scales with alpha, then scales the pressure smoothing and this term alike). Called for
-// faces wet on both sides only; on a mesh a face of a cell beside a dry cell takes none (there
-// the drying front's fluxes change from one iteration to the next and the kept part diverged).
-inline float relaxed_face_departure(int k, int i, float unprev) {
-  const FLOW_DEF& f = g_flow;
-  const float hk = f.hk(k, i), oma = 1.0f - f.relaxsolv(2);
-  if (!(hk > 0.0f) || oma == 0.0f) return 0.0f;
-  return oma * (f.flux(k, i) / (g_geo.ds(k, i) * hk) - unprev);
-}
-
-// The same with the plain interpolation of the starting velocities (an open face, j a ghost,
-// takes its cell's).
-inline float relaxed_face_departure(int k, int i, int j, float w, float nx, float ny) {
-  const FLOW_WORK& s = g_flow_work;
-  float ux = s.uprev(i), uy = s.vprev(i);
-  if (j <= g_geo.ncells) {
-    ux = (1.0f - w) * ux + w * s.uprev(j);
-    uy = (1.0f - w) * uy + w * s.vprev(j);
-  }
-  return relaxed_face_departure(k, i, nx * ux + ny * uy);
 }
 
 }  // namespace tqr

@@ -104,8 +104,6 @@ void coeffsourcesink_uv(Coef coef) {
   float* __restrict sv = raw1(f.sv);
   float* __restrict sp = raw1(f.sp);
   float* __restrict bedfcoef = raw1(r.bedfcoef);
-  float* __restrict uprev = raw1(g_flow_work.uprev);
-  float* __restrict vprev = raw1(g_flow_work.vprev);
   const Raw2<const float> visk = raw2(std::as_const(f.visk)), hk = raw2(std::as_const(f.hk));
   const Raw2<const float> dsxy = raw2(g.dsxy), flux = raw2(std::as_const(f.flux));
   const Raw2<float> acoef = raw2(f.acoef);
@@ -146,15 +144,12 @@ void coeffsourcesink_uv(Coef coef) {
     su[i] = sui;
     sv[i] = svi;
     sp[i] = spi;
-    uprev[i] = u[i];
-    vprev[i] = v[i];
   }
 }
 
 }  // namespace
 
 void COEFFSOURCESINK_UV(float (*fn)(float, float)) {
-  FLOW_WORK_SIZE();
   // The functions of the schemes in their inline form (the same arithmetic); any other through
   // the pointer.
   if (fn == EXPONENTIALCOEF) {

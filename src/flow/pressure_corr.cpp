@@ -14,14 +14,13 @@
 
 namespace tqr {
 
-namespace {
-
-// dcoef, the pseudo-velocities, the face coefficients and (without the skewness correction) the
-// predicted fluxes.
-void momentum_interpolation(float relax, bool skew) {
+void COEFSOURCESINK_PP() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
+  const float relax = f.relaxsolv(2);
+  const bool skew = f.skewcor;
+
   {
     // Raw views of the arrays of the two passes below (same elements, same arithmetic).
     const Raw2<float> acoef = raw2(f.acoef), flux = raw2(f.flux);
@@ -82,8 +81,7 @@ void momentum_interpolation(float relax, bool skew) {
             df = d;
           }
           if (!skew) {
-            const float nx = fnx(k, i), ny = fny(k, i);
-            const float un = nx * uf + ny * vf + relaxed_face_departure(k, i, j, w, nx, ny);
+            const float un = fnx(k, i) * uf + fny(k, i) * vf;
             q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk);
           }
         }
@@ -97,13 +95,9 @@ void momentum_interpolation(float relax, bool skew) {
     }
   }
 
-}
+  if (skew) FLOW_IMP_FLUX_SKEW();
+  BNDFLUX();
 
-// The storage term and source of every cell, and the lagged skewness terms of joint cells.
-void pp_sources(bool skew) {
-  const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  const int n = g.ncells;
   const float c = g_time.ntsch == 1 ? 1.0f : g_time.ctime1;
   // On polygonal cells the predicted fluxes already carry the whole skewness correction of the
   // pressure (each side moved along its offset with the pressure's gradient, which includes the
@@ -185,17 +179,6 @@ void pp_sources(bool skew) {
       }
     }
   }
-}
-
-}  // namespace
-
-void COEFSOURCESINK_PP() {
-  FLOW_WORK_SIZE();
-  const bool skew = g_flow.skewcor;
-  momentum_interpolation(g_flow.relaxsolv(2), skew);
-  if (skew) FLOW_IMP_FLUX_SKEW();
-  BNDFLUX();
-  pp_sources(skew);
 }
 
 }  // namespace tqr
