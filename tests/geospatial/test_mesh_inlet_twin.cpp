@@ -124,8 +124,10 @@ InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::
   return r;
 }
 
-InletRun run_mesh(const tqrtest::TempDir& dir, double spacing, int dt = 60) {
-  const std::string sub = "mesh" + std::to_string(dt);
+// `extra` cards go first; `tag` names the run's folder apart from others of the same step.
+InletRun run_mesh(const tqrtest::TempDir& dir, double spacing, int dt = 60, const std::string& extra = "",
+                  const std::string& tag = "") {
+  const std::string sub = "mesh" + std::to_string(dt) + tag;
   fs::create_directories(dir.path() / sub);
   const std::string geo = "lc = " + figure(spacing) +
                           ";\nPoint(1) = {0, 0, 0, lc};\nPoint(2) = {2000, 0, 0, lc};\n"
@@ -144,11 +146,12 @@ InletRun run_mesh(const tqrtest::TempDir& dir, double spacing, int dt = 60) {
     EXPECT_GT(found, 0) << pt.name;
     obs.push_back(found);
   }
-  return run_in(dir, sub, cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", obs, dt));
+  return run_in(dir, sub, extra + cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", obs, dt));
 }
 
-InletRun run_grid(const tqrtest::TempDir& dir, double cell, int dt = 60) {
-  const std::string sub = "grid" + std::to_string(dt);
+InletRun run_grid(const tqrtest::TempDir& dir, double cell, int dt = 60, const std::string& extra = "",
+                  const std::string& tag = "") {
+  const std::string sub = "grid" + std::to_string(dt) + tag;
   const int nx = static_cast<int>(std::lround(kLx / cell)), ny = static_cast<int>(std::lround(kLy / cell));
   std::vector<float> wx(static_cast<size_t>(nx), static_cast<float>(cell)), wy(static_cast<size_t>(ny), static_cast<float>(cell));
   std::vector<float> depths;
@@ -161,7 +164,7 @@ InletRun run_grid(const tqrtest::TempDir& dir, double cell, int dt = 60) {
   dir.write(sub + "/inlet.bid", "1\n" + std::to_string(nx) + "\n" + sea + "\n");
   std::vector<int> obs;
   for (const Point& pt : kPoints) obs.push_back(id(static_cast<int>(pt.x / cell), static_cast<int>(pt.y / cell)));
-  return run_in(dir, sub, cards("inlet.cart", "CELLSTRING \"inlet.bid\"", obs, dt));
+  return run_in(dir, sub, extra + cards("inlet.cart", "CELLSTRING \"inlet.bid\"", obs, dt));
 }
 
 class MeshInletTwin : public testing::TestWithParam<double> {};
@@ -196,27 +199,67 @@ TEST_P(MeshInletTwin, ChannelAndShoalCurrentsMatchTheCartesianTwin) {
   EXPECT_GT(b.flood[1], 1.5 * b.flood[3]);
 }
 
-// The same inlet at 60 s and 15 s steps (100 m cells): a converging scheme keeps its currents as
-// the step shrinks. Each point's flood peak and the flood volume per metre at the channel points
-// should change by at most 2.5 % from 60 s to 15 s on either grid, and at both steps the mesh's
-// channel floods and the shoal's flood beside the string stay within 3 % of the twin's. Not met
-// yet, so run by hand (--gtest_also_run_disabled_tests). Measured (mesh / twin, 60 s -> 15 s):
-// shoal 150 m flood 0.1365 / 0.1331 -> 0.1385 / 0.1281 m/s (gap 2.6 % -> 8.1 %, the twin 3.8 %
-// slower; 6.5 % from 120 s to 7.5 s); channel 150 m flood volume 35,119 / 34,261 -> 34,551 /
-// 34,327 m3/m. Cause: the momentum interpolation's pressure smoothing (dcoef) holds the time term
-// in its diagonal, so it scales with the step; held at its 60 s value the twin's shoal flood at
-// 15 s is 0.1332 m/s and its channel volume 34,212. Adding the old face fluxes' departure from
-// the old cell velocities, weighted by the time term's share of the diagonal, made the twin's
-// currents independent of the step (volumes 35,526 / 35,529 / 35,532 at 60 / 30 / 15 s) but kept
-// spurious departures alive where the time term dominates: a basin filled to rest kept 3e-6 m/s
-// (bound 1e-6), the dam breaks and a telescoping joint's symmetry moved, and a triangle mesh at
-// 15 s grew a shoal circulation (limited by the departure's size it ran, 0.6 % / 1.9 % change).
+// Under-relaxation of the velocities should only lead the outer iterations to the answer: the
+// inlet with VELOCITY_RELAXATION 1.0 and 0.6 should give the same flood and ebb peaks at every
+// point, on the twin to 1e-3 and on the mesh to 5e-3. Not met yet, so run by hand
+// (--gtest_also_run_disabled_tests). Measured: the twin's shoal flood beside the string 0.1340 /
+// 0.1320 m/s (1.5 %), the mesh's channel flood there 0.2222 / 0.2203 (0.85 %). The pseudo-velocity
+// carries (1 - alpha) of the cells' last velocities into the face, and dcoef (so the pressure
+// smoothing) scales with alpha. Adding (1 - alpha) of the face's own last velocity's departure
+// from the interpolated starting velocities made the twin equal to 4-5 digits and the mesh to
+// 2.5e-3 (faces of cells beside a dry cell left out: with them the coarse mesh drying bowl
+// diverged), but the water error of a basin filled through a string in 1 h
+// (MeshStructRun.MoundWaterIsBalancedOverItsPores) rose to 0.019-0.043 % against its 0.01 %
+// bound, 0.013-0.024 % with the open strings' faces left out too.
+TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents) {
+  ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
+  tqrtest::TempDir dir;
+  const char* kinds[2] = {"mesh", "grid"};
+  for (int g = 0; g < 2; ++g) {
+    InletRun r[2];
+    const char* relax[2] = {"1.0", "0.6"};
+    for (int a = 0; a < 2; ++a) {
+      const std::string extra = std::string("VELOCITY_RELAXATION ") + relax[a] + "\n", tag = a == 0 ? "full" : "relaxed";
+      r[a] = g == 0 ? run_mesh(dir, 100.0, 60, extra, tag) : run_grid(dir, 100.0, 60, extra, tag);
+      ASSERT_EQ(r[a].status, 0) << r[a].out;
+    }
+    const double bound = g == 0 ? 5.0e-3 : 1.0e-3;
+    for (size_t k = 0; k < kNp; ++k) {
+      const std::string name = std::string(kinds[g]) + " " + kPoints[k].name;
+      EXPECT_GT(r[0].flood[k], 0.05) << name;
+      EXPECT_GT(r[0].ebb[k], 0.05) << name;
+      EXPECT_NEAR(r[1].flood[k] / r[0].flood[k], 1.0, bound)
+          << name << " flood at relaxation 1.0 " << r[0].flood[k] << ", at 0.6 " << r[1].flood[k];
+      EXPECT_NEAR(r[1].ebb[k] / r[0].ebb[k], 1.0, bound)
+          << name << " ebb at relaxation 1.0 " << r[0].ebb[k] << ", at 0.6 " << r[1].ebb[k];
+    }
+  }
+}
+
+// The same inlet at 60, 30 and 15 s steps (100 m cells): a converging scheme keeps its currents
+// as the step shrinks. At each step the mesh's floods at every point and its flood volumes per
+// metre at the channel points stay within 3 % of the twin's; from 30 s to 15 s each grid's floods
+// and channel volumes change by at most 1 %. Not met yet, so run by hand
+// (--gtest_also_run_disabled_tests). Measured (mesh / twin flood, 60 / 30 / 15 s): shoal 150 m
+// 0.1365 / 0.1331, 0.1372 / 0.1295, 0.1385 / 0.1281 (gap +2.5 / +6.0 / +8.1 %); channel 400 m
+// 0.2108 / 0.2069, 0.2129 / 0.2092, 0.2152 / 0.2114 (the mesh 1.1 % from 30 to 15 s); channel
+// 400 m flood volume 33,622 / 32,438, 33,471 / 32,469, 33,632 / 32,445 m3/m (+3.7 / +3.1 /
+// +3.7 %). The twin's shoal beside the string moves most: its flood there follows the pressure
+// smoothing of the momentum interpolation, which scales with the step (dcoef holds the time
+// term). Keeping each face's own old velocity in place of the interpolated old cell velocities,
+// weighted like the time term (at faces wet on both sides at the old step), left the twin's
+// channel within 1.4 % over the three steps but the mesh's shoal flood 0.6 / 3.1 / 4.6 % above
+// the twin's; with the relaxation's part kept as well (below) the step leaves the smoothing and
+// its steady-state weight A / (sum a_nb + friction), hours in this weakly damped tidal flow,
+// remains: the twin's channel flood fell to 0.212 / 0.204 / 0.078 m/s and the shoal's rose to
+// 0.20 m/s at 15 s (a circulation of the face fluxes that the cells do not see).
 TEST(MeshInletSteps, DISABLED_CurrentsKeepAsTheStepShrinks) {
   ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
   tqrtest::TempDir dir;
-  InletRun mesh[2], grid[2];
-  const int steps[2] = {60, 15};
-  for (int s = 0; s < 2; ++s) {
+  constexpr int kSteps = 3;
+  const int steps[kSteps] = {60, 30, 15};
+  InletRun mesh[kSteps], grid[kSteps];
+  for (int s = 0; s < kSteps; ++s) {
     mesh[s] = run_mesh(dir, 100.0, steps[s]);
     ASSERT_EQ(mesh[s].status, 0) << mesh[s].out;
     grid[s] = run_grid(dir, 100.0, steps[s]);
@@ -227,24 +270,30 @@ TEST(MeshInletSteps, DISABLED_CurrentsKeepAsTheStepShrinks) {
   for (size_t k = 0; k < kNp; ++k) {
     const std::string name = kPoints[k].name;
     const bool channel = k < 2;
-    for (const InletRun* r : {mesh, grid}) {
-      const char* kind = r == mesh ? " mesh" : " grid";
-      EXPECT_GT(r[0].flood[k], 0.05) << name << kind;
-      EXPECT_NEAR(r[1].flood[k] / r[0].flood[k], 1.0, 0.025)
-          << name << kind << " flood at 60 s " << r[0].flood[k] << ", at 15 s " << r[1].flood[k];
-      if (channel) {
-        EXPECT_NEAR(r[1].volume[k] / r[0].volume[k], 1.0, 0.025)
-            << name << kind << " flood volume at 60 s " << r[0].volume[k] << ", at 15 s " << r[1].volume[k];
-      }
-    }
-    if (k == 3) continue;  // the shoal far from the string: its flood is the weakest, a few % apart
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < kSteps; ++s) {
+      std::printf("%-12s dt %2d s  flood mesh %.4f grid %.4f (%+.2f %%)", name.c_str(), steps[s], mesh[s].flood[k],
+                  grid[s].flood[k], 100.0 * (mesh[s].flood[k] / grid[s].flood[k] - 1.0));
+      if (channel)
+        std::printf("  volume mesh %.0f grid %.0f (%+.2f %%)", mesh[s].volume[k], grid[s].volume[k],
+                    100.0 * (mesh[s].volume[k] / grid[s].volume[k] - 1.0));
+      std::printf("\n");
+      EXPECT_GT(grid[s].flood[k], 0.05) << name;
+      EXPECT_LT(grid[s].flood[k], 1.0) << name;
       EXPECT_NEAR(mesh[s].flood[k] / grid[s].flood[k], 1.0, 0.03)
           << name << " flood at " << steps[s] << " s: mesh " << mesh[s].flood[k] << ", grid " << grid[s].flood[k];
       if (channel) {
         EXPECT_NEAR(mesh[s].volume[k] / grid[s].volume[k], 1.0, 0.03)
             << name << " flood volume at " << steps[s] << " s: mesh " << mesh[s].volume[k] << ", grid "
             << grid[s].volume[k];
+      }
+    }
+    for (const InletRun* r : {mesh, grid}) {
+      const char* kind = r == mesh ? " mesh" : " grid";
+      EXPECT_NEAR(r[2].flood[k] / r[1].flood[k], 1.0, 0.01)
+          << name << kind << " flood at 30 s " << r[1].flood[k] << ", at 15 s " << r[2].flood[k];
+      if (channel) {
+        EXPECT_NEAR(r[2].volume[k] / r[1].volume[k], 1.0, 0.01)
+            << name << kind << " flood volume at 30 s " << r[1].volume[k] << ", at 15 s " << r[2].volume[k];
       }
     }
   }
