@@ -491,7 +491,7 @@ void FLOW_ALLOC() {
       a->resize(n, 0.0f);
     // The gradients of the pseudo-velocities and of dcoef are read on joint and polygonal
     // cells only (the skewness correction): a grid of regular cells keeps none.
-    if (!all_cells_regular(g_geo))
+    if (has_joint_or_polygon_cells(g_geo))
       for (auto* a : {&f.ddcoefx, &f.ddcoefy, &f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty}) a->resize(n, 0.0f);
     if (g_time.ntsch == 2) {
       for (auto* a : {&f.u2, &f.v2, &f.p2}) a->resize(n, 0.0f);
@@ -734,7 +734,7 @@ void FLOW_INIT() {
   solver_limits(f, g);
 
   if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
-  if (all_cells_regular(g)) f.skewcor = false;
+  if (!has_joint_or_polygon_cells(g)) f.skewcor = false;
 }
 
 void FLOW_CLEANUP() {

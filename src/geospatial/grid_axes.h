@@ -29,6 +29,9 @@ inline bool cells_have_compass_faces(const GEO_DEF& g) { return !polygon_grid(g)
 // Whether every cell is regular (no joint or polygonal cell): face values then follow from the
 // two cells beside the face alone, with no gradient reconstruction.
 inline bool all_cells_regular(const GEO_DEF& g) { return g.ncellsimple >= g.ncells; }
+// Whether the grid has joint or polygonal cells, whose faces may be skewed: the skewness
+// correction and the gradients it reads are kept for them.
+inline bool has_joint_or_polygon_cells(const GEO_DEF& g) { return g.ncelljoint > 0 || polygon_grid(g); }
 // Whether the skewness terms reconstruct face values from cell gradients carried from one
 // evaluation to the next (a mesh's polygons), rather than from per-face offsets of joint cells.
 inline bool skew_from_cell_gradients(const GEO_DEF& g) { return polygon_grid(g); }

@@ -53,6 +53,7 @@ TEST_F(TelKind, RegularAndJointTelescopingCells) {
     build(c.recs);
     const GEO_DEF& g = g_geo;
     EXPECT_EQ(all_cells_regular(g), c.regular);
+    EXPECT_EQ(has_joint_or_polygon_cells(g), !c.regular);
     EXPECT_TRUE(cells_have_compass_faces(g));
     EXPECT_TRUE(faces_have_directions(g));
     EXPECT_TRUE(cells_subdivided(g));
@@ -78,6 +79,7 @@ TEST_F(MeshTest, TriangleStripAnswersAsAMesh) {
   const GEO_DEF& g = g_geo;
   ASSERT_EQ(g.ncells, 8);
   EXPECT_FALSE(all_cells_regular(g));
+  EXPECT_TRUE(has_joint_or_polygon_cells(g));
   EXPECT_FALSE(cells_have_compass_faces(g));
   EXPECT_FALSE(faces_have_directions(g));
   EXPECT_FALSE(cells_subdivided(g));
