@@ -789,7 +789,6 @@ std::vector<CardRow> adaptation_solver_rows() {
        }},
       {{"SEDIMENT_FLUX_CELLSTRING"},
        [&s] { cellstring_card(s.nsedflux, s.sedfluxname, s.sedfluxpath); }},
-
   };
 }
 
