@@ -10,6 +10,7 @@
 #include "boundaries/bnd_strings.h"
 #include "boundaries/boundaries.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "nesting/nesting.h"
 #include "schemes/series_helpers.h"
 #include "utilities/diag_lib.h"
@@ -37,7 +38,7 @@ Array1<float> zeros(int n) { return Array1<float>(std::max(n, 0), 0.0f); }
 // read, naming the card of the first such string.
 void no_mesh_strings() {
   const BND_DEF& b = g_bnd;
-  if (g_geo.igridtype != 2) return;
+  if (faces_have_directions(g_geo)) return;
   auto stop = [](const std::string& what, const std::string& card, const std::string& file, const std::string& path) {
     DIAG_PRINT_ERROR("A polygonal mesh cannot carry " + what,
                      "  Card: " + card + ", string " + rtrim(file) + " " + rtrim(path),

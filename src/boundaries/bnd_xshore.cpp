@@ -17,6 +17,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "schemes/conv_coef.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
@@ -69,7 +70,7 @@ void bnd_setup_xshore() {
   BND_DEF& b = g_bnd;
   const GEO_DEF& g = g_geo;
   // A cross-shore string solves its momentum along a row of Cartesian or telescoping cells.
-  if (g.ncellpoly > 0 && b.ncsstr > 0) DIAG_PRINT_ERROR("Cross-shore boundary condition not supported");
+  if (!cells_have_compass_faces(g) && b.ncsstr > 0) DIAG_PRINT_ERROR("Cross-shore boundary condition not supported");
   for (int s = 1; s <= b.ncsstr; ++s) {
     CS_TYPE& r = b.cs_str(s);
     READ_BNDSTR(r.bidfile, r.bidpath, r.istrtype, r.idnum, r.nbndcells, r.cells, r.faces);

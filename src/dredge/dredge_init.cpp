@@ -15,6 +15,7 @@
 #include "dredge/dredge.h"
 #include "dredge/dredge_private.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "io/dataset_order.h"
 #include "io/text_datasets.h"
@@ -69,7 +70,7 @@ struct Area {
 // would draw the elements along the area's edge in with depths of no one's choosing.
 Area read_area(const std::string& file, const std::string& path, const std::string& what) {
   const GEO_DEF& g = g_geo;
-  const bool mesh = g.ncellpoly > 0;
+  const bool mesh = cell_datasets_per_element(g);
   const std::string ext = rtrim(FILEEXT(rtrim(file)));
   Area a;
   if (ext == "h5") {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 
 namespace tqr::dredgelog {
 
@@ -42,7 +43,7 @@ namespace tqr::dredgegeo {
 // on a polygonal mesh.
 inline float cell_area(int c) {
   const GEO_DEF& g = g_geo;
-  return g.ncellpoly > 0 ? g.areap(c) : g.dx(c) * g.dy(c);
+  return cell_plan_area(g, c);
 }
 
 }  // namespace tqr::dredgegeo

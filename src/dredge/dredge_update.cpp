@@ -10,6 +10,7 @@
 #include "dredge/dredge_private.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "interpolation/interpolation.h"
 #include "sediment/sediment.h"
 #include "utilities/diag_lib.h"
@@ -26,7 +27,7 @@ float source_volume(const DREDGE_OPERATIONS_TYPE& op) {
   for (int i = 1; i <= op.nsrccell; ++i) {
     const int c = op.srccell(i);
     const float h = std::max(0.0f, op.dredgedepth(i) + g.zb(c));
-    v += g.ncellpoly > 0 ? h * g.areap(c) : h * g.dx(c) * g.dy(c);
+    v += cell_layer_volume(g, c, h);
   }
   return v;
 }

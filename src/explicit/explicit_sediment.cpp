@@ -12,6 +12,7 @@
 #include "explicit/explicit_legacy.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "sediment/sediment.h"
 #include "structures/structures.h"
 #include "utilities/diag_lib.h"
@@ -293,7 +294,7 @@ void bed_start() {
 void dummy_beds() {
   EXP_DEF& e = g_exp;
   GEO_DEF& g = g_geo;
-  if (g.igridtype == 1) {
+  if (cells_subdivided(g)) {
     for (int k = 1; k <= e.nghostpair; ++k) g.zb(e.ghostpair(2, k)) = g.zb(e.ghostpair(1, k));
   } else {
     UPDATEDUMMYCELLS(g.zb);

@@ -8,6 +8,7 @@
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "meteorological/met.h"
 #include "output/output.h"
@@ -65,7 +66,7 @@ void PRESTART_EXP() {
   console_line("dtsed = " + trim(fmt::list_real(e.dtsed)));
   console_line("dtmorph = " + trim(fmt::list_real(e.dtmorph)));
   // Only the Cartesian driver steps the legacy family.
-  if (g_geo.igridtype == 1)
+  if (cells_subdivided(g_geo))
     DIAG_PRINT_WARNING("The legacy sediment formulations run on Cartesian grids only: " +
                            std::string("SED_TRAN_FORMULATION has no effect on this telescoping grid"),
                        "  No sediment is moved and the bed does not change", e.isedformplace);

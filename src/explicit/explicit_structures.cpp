@@ -10,6 +10,7 @@
 #include "explicit/explicit.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "structures/structures.h"
@@ -211,7 +212,7 @@ void INITIALIZE_STRUCTURES_CWR() {
   if (e.rmxon) {
     setup_mounds();
     // The telescoping momentum kernels have no porous-flow resistance term.
-    if (g_geo.igridtype == 1)
+    if (cells_subdivided(g_geo))
       DIAG_PRINT_WARNING("Rubble mounds of STRUCT_RM act on the telescoping grid by their porosity only",
                          "  The porous-flow resistance is applied on Cartesian grids");
   }

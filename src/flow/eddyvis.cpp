@@ -11,6 +11,7 @@
 #include "flow/flow_imp_private.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "interpolation/interpolation.h"
 #include "steering/wave_fields.h"
 #include "structures/structures.h"
@@ -108,7 +109,7 @@ bool g_passbycentre = false;
 void keep_pass_order() {
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
-  const bool bycentre = g.igridtype == 1;
+  const bool bycentre = cells_subdivided(g);
   auto before = [&](int a, int b) { return g.y(a) != g.y(b) ? g.y(a) < g.y(b) : g.x(a) < g.x(b); };
   bool fresh = g_passorder.size() == static_cast<size_t>(n) && g_passbycentre == bycentre;
   if (fresh && bycentre)
@@ -133,7 +134,7 @@ void dry_neighbours() {
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int j = g.cell2cell(k, i);
       if (j <= g.ncells && f.iwet(j) != 0) continue;
-      if (polygon_grid(g)) {
+      if (!cells_have_compass_faces(g)) {
         f.vis(j) = f.vis(i);
         continue;
       }

@@ -11,6 +11,7 @@
 #include "flow/flow_diag.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "interpolation/latlon_dataset.h"
 #include "roller/roller.h"
@@ -490,7 +491,7 @@ void FLOW_ALLOC() {
       a->resize(n, 0.0f);
     // The gradients of the pseudo-velocities and of dcoef are read on joint and polygonal
     // cells only (the skewness correction): a grid of regular cells keeps none.
-    if (g_geo.ncelljoint > 0 || polygon_grid(g_geo))
+    if (has_joint_or_polygon_cells(g_geo))
       for (auto* a : {&f.ddcoefx, &f.ddcoefy, &f.duhatx, &f.duhaty, &f.dvhatx, &f.dvhaty}) a->resize(n, 0.0f);
     if (g_time.ntsch == 2) {
       for (auto* a : {&f.u2, &f.v2, &f.p2}) a->resize(n, 0.0f);
@@ -518,14 +519,14 @@ void FLOW_WORK_SIZE() {
   const bool skew = g_flow.skewcor && g.ncelljoint > 0;
   if (skew && (w.ppskew.extent(1) != g.nfacemax || w.ppskew.extent(2) != n))
     w.ppskew.resize(std::max(g.nfacemax, 0), n, 0.0f);
-  if (g_flow.skewcor && polygon_grid(g))
+  if (g_flow.skewcor && skew_from_cell_gradients(g))
     for (auto* a : {&w.pgx, &w.pgy})
       if (a->size() != n) a->resize(n, 0.0f);
   if (w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
   if (w.dryrow.extent(1) != g.nfacemax || w.dryrow.extent(2) != n) w.dryrow.resize(std::max(g.nfacemax, 0), n, 0.0f);
   for (auto* a : {&w.drysu, &w.drysp})
     if (a->size() != n) a->resize(n, 0.0f);
-  if (polygon_grid(g) && w.front.size() != n) w.front.resize(n, 0);
+  if (skew_from_cell_gradients(g) && w.front.size() != n) w.front.resize(n, 0);
 }
 
 namespace {
@@ -579,23 +580,11 @@ int ramp_steps(float hours, float dtime) {
 
 }  // namespace
 
-void FLOW_INIT() {
-  FLOW_DEF& f = g_flow;
-  TIME_DEF& t = g_time;
-  GEO_DEF& g = g_geo;
-  SED_DEF& sed = g_sed;
+namespace {
 
-  // The card reader stops on a small time step; a run without the card stops here, before the
-  // ramps divide by it.
-  if (!(t.dtime >= 1.0e-6f))
-    DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime),
-                     "  The card HYDRO_TIMESTEP is missing from " + rtrim(g_run.ctlfile));
-
-  f.gravinv = 1.0f / f.grav;
-  f.sqrtgrav = std::sqrt(f.grav);
-  water_properties(f);
-
-  // Morphologic-factor ramp, then the hydrodynamic ramp; both at the entry value of timehrs.
+// Morphologic-factor ramp, then the hydrodynamic ramp (both at the entry value of timehrs), the
+// clock at the start time and the time scheme.
+void start_clock_and_ramps(FLOW_DEF& f, TIME_DEF& t, SED_DEF& sed) {
   sed.morfacramp = 1.0f;
   sed.tmorfacramp = std::max(sed.tmorfacramp, t.dtime / 3600.0f);
   t.nramp = ramp_steps(sed.tmorfacramp, t.dtime);
@@ -618,10 +607,11 @@ void FLOW_INIT() {
     t.ntsch = 1;
     if (f.nfsch >= 0 && f.nfsch <= 2) t.nprt = f.nfsch == 0 ? 20 : 4000;
   }
+}
 
-  FLOW_ALLOC();
-
-  if (polygon_grid(g)) {
+// The channel rules of wetting and drying and the depths they test.
+void drying_rules(FLOW_DEF& f, const GEO_DEF& g) {
+  if (!cells_have_compass_faces(g)) {
     // The one-cell-wide rules test a cell's neighbours to the north, south, east and west, which
     // a mesh element does not have.
     if (f.narrowchanoff)
@@ -634,23 +624,10 @@ void FLOW_INIT() {
     f.hdrytwo = 2.0f * f.hdry;
   }
   f.hmin = f.hdry;
+}
 
-  FLOW_WETDRY(0);
-  FLOW_RESTING_WATER();
-  f.u1 = f.u;
-  f.v1 = f.v;
-  f.p1 = f.p;
-  f.h1 = f.h;
-  if (t.ntsch == 2) {
-    f.u2 = f.u1;
-    f.v2 = f.v1;
-    f.p2 = f.p1;
-    f.h2 = f.h1;
-    t.ctime3 = 0.5f * f.implwt;
-    t.ctime1 = 1.0f + 0.5f * f.implwt;
-    t.ctime2 = 1.0f + f.implwt;
-  }
-
+// Mean latitude (from a latitude dataset when one is named) and the Coriolis parameter.
+void coriolis(FLOW_DEF& f, GEO_DEF& g) {
   // Mean latitude from the per-cell latitudes when a dataset names them.
   const std::string lp = trim(g.latpath);
   if (!lp.empty() && lp != "NONE") {
@@ -671,6 +648,8 @@ void FLOW_INIT() {
   f.fcorc = CORIOLIS_FPLANE(g.avglat);
   f.fcor.resize(std::max(g.ncellsD, 0), f.fcorc);
   if (f.icorplane == 2) {
+    // Distances north from the global centres where the grid has regular cells, else from the
+    // cells' own centres (a mesh's frame is its projection).
     const Array1<float>& y = g.ncellsimple > 0 ? g.lat : g.y;
     float ybar = 0.0f;
     for (int i = 1; i <= g.ncells; ++i) ybar += y(i);
@@ -678,14 +657,9 @@ void FLOW_INIT() {
     f.fcorbeta = 1.4544411e-4f * std::cos(0.017453292f * g.avglat) / 6371000.0f;
     CORIOLIS_BETAPLANE(y, ybar, g.avglat, f.fcor);
   }
+}
 
-  // Eddy-viscosity coefficients and the fall-backs of models without their coefficient.
-  f.vischora = f.vischor * f.vischor * g.areaavg;
-  f.vischora2 = f.vischora * f.vischora;
-  if (f.turbmodel >= 3 && f.vischor < 1.0e-6f) f.turbmodel = 2;
-  if (f.visconst < 1.0e-6f && f.turbmodel == 0 && f.advscheme >= 2 && f.advscheme <= 4)
-    f.advscheme = 1;
-
+void solver_limits(FLOW_DEF& f, const GEO_DEF& g) {
   // Solver type and iteration limits. SIP and ICCG need a grid without joint cells; the solver
   // storage is prepared again for the replacement.
   if (g.ncelljoint > 0 && (g_solv.isolv == 6 || g_solv.isolv == 7)) {
@@ -706,9 +680,61 @@ void FLOW_INIT() {
     f.resref(k) = 1.0e10f;
   }
   f.maxitcard = f.maxit;
+}
+
+}  // namespace
+
+void FLOW_INIT() {
+  FLOW_DEF& f = g_flow;
+  TIME_DEF& t = g_time;
+  GEO_DEF& g = g_geo;
+  SED_DEF& sed = g_sed;
+
+  // The card reader stops on a small time step; a run without the card stops here, before the
+  // ramps divide by it.
+  if (!(t.dtime >= 1.0e-6f))
+    DIAG_PRINT_ERROR("Invalid time step: ", fmt::list_real(t.dtime),
+                     "  The card HYDRO_TIMESTEP is missing from " + rtrim(g_run.ctlfile));
+
+  f.gravinv = 1.0f / f.grav;
+  f.sqrtgrav = std::sqrt(f.grav);
+  water_properties(f);
+
+  start_clock_and_ramps(f, t, sed);
+
+  FLOW_ALLOC();
+
+  drying_rules(f, g);
+
+  FLOW_WETDRY(0);
+  FLOW_RESTING_WATER();
+  f.u1 = f.u;
+  f.v1 = f.v;
+  f.p1 = f.p;
+  f.h1 = f.h;
+  if (t.ntsch == 2) {
+    f.u2 = f.u1;
+    f.v2 = f.v1;
+    f.p2 = f.p1;
+    f.h2 = f.h1;
+    t.ctime3 = 0.5f * f.implwt;
+    t.ctime1 = 1.0f + 0.5f * f.implwt;
+    t.ctime2 = 1.0f + f.implwt;
+  }
+
+  coriolis(f, g);
+
+  // Eddy-viscosity coefficients and the fall-backs of models without their coefficient.
+  f.vischora = f.vischor * f.vischor * g.areaavg;
+  f.vischora2 = f.vischora * f.vischora;
+  if (f.turbmodel >= 3 && f.vischor < 1.0e-6f) f.turbmodel = 2;
+  if (f.visconst < 1.0e-6f && f.turbmodel == 0 && f.advscheme >= 2 && f.advscheme <= 4)
+    f.advscheme = 1;
+
+  solver_limits(f, g);
 
   if (f.nthreads > 0) omp_set_num_threads(f.nthreads);
-  if (g.ncelljoint == 0 && !polygon_grid(g)) f.skewcor = false;
+  if (!has_joint_or_polygon_cells(g)) f.skewcor = false;
 }
 
 void FLOW_CLEANUP() {

@@ -16,6 +16,7 @@
 #include "flow/flow_imp_private.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "interpolation/interpolation.h"
 #include "meteorological/met.h"
 #include "output/output.h"
@@ -410,7 +411,7 @@ void VELFACE_ETA() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  const bool full = !polygon_grid(g);
+  const bool full = cells_have_compass_faces(g);
   const bool keepvisk = f.viskflow.size() > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {

@@ -13,6 +13,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "io/ascii_datasets.h"
@@ -178,7 +179,7 @@ void WRITE_HOTSTART_SUP(const std::string& base_in) {
     for (long i = 1; i <= nD; ++i) work(i) = i <= f.flux.extent(2) ? f.flux(k, i) : 0.0f;
     scal("Flux" + std::to_string(k), "Flux" + std::to_string(k), work);
   }
-  if (g_geo.ncellpoly > 0) {  // the corner each element's faces start from
+  if (faces_counted_from_start_node(g_geo)) {  // the corner each element's faces start from
     for (long i = 1; i <= nD; ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo, g_geo.cell2node(1, i))) : 0.0f;
     scal("Face_Start_Node", "facenode", work);
   }
@@ -538,7 +539,7 @@ bool read_grid_velocity(SupRead& r, const std::string& file) {
 
 // The first corner of each element of a mesh, from which its face values count the faces.
 bool read_face_start(SupRead& r, const std::string& file) {
-  if (!file.ends_with("_facenode.dat") || g_geo.ncellpoly <= 0) return false;
+  if (!file.ends_with("_facenode.dat") || !faces_counted_from_start_node(g_geo)) return false;
   std::vector<SCALDATTYPE> scal;
   one_scalar(r, file, "Face_Start_Node", true, scal);
   r.facestart.resize(r.nD, 0.0f);
@@ -792,7 +793,7 @@ void finish_sup_read(SupRead& r) {
     DIAG_PRINT_ERROR("No initial condition read from super file: " + r.shown,
                      "  It lists no dataset file of a kind this run reads");
   // Face fluxes of a mesh count the faces from the corner the set names.
-  if (h.icflux && g.ncellpoly > 0) HOT_CHECK_FACE_START(r.shown, r.facestart.size() > 0 ? &r.facestart : nullptr);
+  if (h.icflux && faces_counted_from_start_node(g)) HOT_CHECK_FACE_START(r.shown, r.facestart.size() > 0 ? &r.facestart : nullptr);
   if (h.icflux) mirror_open_face_fluxes();
   check_sup_bed(r);
   // The percentile diameters of the restored bed, for the first step's hiding, adaptation and

@@ -14,6 +14,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "meteorological/met.h"
@@ -79,7 +80,7 @@ std::vector<StepField> step_fields() {
                                 {"Bed_Roughness_Length", "fric-rough", "m", &r.rough}};
   // On polygonal cells every gradient adds reconstruction terms formed from what its arrays held
   // before: the gradients the step evaluates carry over to the next step.
-  if (g_geo.ncellpoly > 0)
+  if (skew_from_cell_gradients(g_geo))
     all.insert(all.end(), {{"Flux_Velocity_Gradient_UX", "grad-uhx", "1/s", &f.duhatx},
                            {"Flux_Velocity_Gradient_UY", "grad-uhy", "1/s", &f.duhaty},
                            {"Flux_Velocity_Gradient_VX", "grad-vhx", "1/s", &f.dvhatx},
@@ -879,7 +880,7 @@ void add_bed_gradient_entry(std::vector<HotExtraField>& list) {
   // The bed gradients the last evaluation started from, where cells reconstruct their
   // gradients from them: the start-up's evaluation then gives the gradients of the last step.
   // The sediment step and the dredging update evaluate them; each keeps its start values.
-  if (g_geo.ncellsimple < g_geo.ncells && ((sd.sedtrans && sd.dzb.size() > 0) || g_dredge.dredgeon))
+  if (!all_cells_regular(g_geo) && ((sd.sedtrans && sd.dzb.size() > 0) || g_dredge.dredgeon))
     for (int d = 0; d < 2; ++d) {
       Array1<float>* entry = d == 0 ? &sd.dzbxentry : &sd.dzbyentry;
       Array1<float>* grad = d == 0 ? &g_geo.dzbx : &g_geo.dzby;
@@ -914,7 +915,7 @@ void add_scalar_state(std::vector<HotExtraField>& list) {
   // Salinity and temperature gradients on grids with joint or polygonal cells: their
   // reconstruction terms are formed from what the arrays held before, so the first outer
   // iteration after a restart reads the last step's.
-  if (g_geo.ncellsimple < g_geo.ncells) {
+  if (!all_cells_regular(g_geo)) {
     if (g_sal.saltrans && g_sal.dsalx.size() >= g_geo.ncells && g_sal.dsaly.size() >= g_geo.ncells) {
       add_cells(list, "Salinity_Gradient_X", "sal-grad-x", "ppt/m", &g_sal.dsalx);
       add_cells(list, "Salinity_Gradient_Y", "sal-grad-y", "ppt/m", &g_sal.dsaly);
@@ -1311,7 +1312,7 @@ void HOT_RESTORE_STEP_STATE() {
   // dummy viscosities read from the file stay as read: the step sets only those beside wet
   // cells, and a dry cell's dummy keeps what it held.
   const GEO_DEF& g = g_geo;
-  if (hot && g.ncellpoly > 0 && f.pk.extent(2) >= g.ncellsD && f.vis.size() >= g.ncellsD)
+  if (hot && skew_from_cell_gradients(g) && f.pk.extent(2) >= g.ncellsD && f.vis.size() >= g.ncellsD)
     for (int i = 1; i <= n; ++i)
       for (int k = 1; k <= g.ncface(i); ++k) {
         const int j = g.cell2cell(k, i);

@@ -12,6 +12,7 @@
 #include "dredge/dredge.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "io/ascii_datasets.h"
@@ -72,7 +73,7 @@ int stored_values(const std::string& file, const std::string& path) {
 // cell values themselves (a hot-start file, which always holds the wet flags).
 bool holds_cell_values(const std::string& file, const std::string& base) {
   const GEO_DEF& g = g_geo;
-  if (g.ncellpoly <= 0) return false;
+  if (!solutions_on_nodes(g)) return false;
   int n = -1;
   for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse",
                            "Water_Pressure", "Current_Velocity", "Wet"}) {
@@ -597,28 +598,27 @@ void HOT_CHECK_FACE_START(const std::string& file, const Array1<float>* start) {
                            (i > start->size() ? std::string("(none)") : std::to_string(static_cast<long long>((*start)(i)))));
 }
 
-void HOT_READ_VOQA() {
+namespace {
+
+// A mesh's hot-start file names the corner each element's faces are counted from: it must be
+// the mesh's own.
+void check_face_start(const IcReader& rd, const std::string& base) {
+  const GEO_DEF& g = g_geo;
+  const std::string path = base + "Face_Start_Node";
+  Array1<float> start(g.ncellsD, 0.0f);
+  int nsteps = 0, status = -2;
+  double reftime = 0.0;
+  float time = 0.0f;
+  if (stored_values(rd.file, path) == g.ncells)
+    READSCALLASTH5(rd.file, path, nsteps, start, reftime, time, status, rd.layout);
+  HOT_CHECK_FACE_START(rd.file, status >= 0 ? &start : nullptr);
+}
+
+// Water level (or pressure) and the current velocity; a file without a level stops the run.
+void read_level_and_velocity(IcReader& rd, const std::string& base) {
   HOT_DEF& h = g_hot;
   FLOW_DEF& f = g_flow;
-  const GEO_DEF& g = g_geo;
-  const long nD = g.ncellsD;
-  // The file is read in place, read-only: no working copy is made.
-  IcReader rd{rtrim(h.icfile), 0, -999.0f, -2, h.ictimeplace, h.ictime, 0};
-  const std::string base = rtrim(h.icpath);
-  if (holds_cell_values(rd.file, base)) rd.layout = DatasetLayout::cells;
-  if (g.ncellpoly > 0 && holds_cell_values(rd.file, base)) {
-    const std::string path = base + "Face_Start_Node";
-    Array1<float> start(g.ncellsD, 0.0f);
-    int nsteps = 0, status = -2;
-    double reftime = 0.0;
-    float time = 0.0f;
-    if (stored_values(rd.file, path) == g.ncells)
-      READSCALLASTH5(rd.file, path, nsteps, start, reftime, time, status, rd.layout);
-    HOT_CHECK_FACE_START(rd.file, status >= 0 ? &start : nullptr);
-  }
-
-  DIAG_PRINT_MESSAGE(" ", "*** Reading Hot Start File ***");
-
+  const long nD = g_geo.ncellsD;
   // Water level under any of its usual names.
   for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
     if (!rd.scalar(base + name, f.eta, kIcLimitLevel)) continue;
@@ -666,10 +666,15 @@ void HOT_READ_VOQA() {
     f.u.fill(0.0f);
     f.v.fill(0.0f);
   }
+}
 
-  // Wet flags and face fluxes. The file holds active cells only: dummy cells are dry, and the
-  // flux of an open face seen from its dummy cell is the active side's with the sign turned.
-  Array1<float> work(nD, 0.0f);
+// Wet flags and face fluxes. The file holds active cells only: dummy cells are dry, and the
+// flux of an open face seen from its dummy cell is the active side's with the sign turned.
+void read_wet_and_fluxes(IcReader& rd, const std::string& base, Array1<float>& work) {
+  HOT_DEF& h = g_hot;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const long nD = g.ncellsD;
   if (rd.scalar(base + "Wet", work)) {
     check_wet_flags_ic(rd.file, base + "Wet", work, g.ncells);
     h.icwet = true;
@@ -689,18 +694,11 @@ void HOT_READ_VOQA() {
     for (long i = 1; i <= nD; ++i) f.flux(k, i) = work(i);
   }
   if (h.icflux) mirror_open_face_fluxes();
+}
 
-  std::vector<std::string> found;
-  for (const HotExtraField& e : hot_extra_fields()) {
-    work.fill(0.0f);
-    if (!rd.scalar(base + e.name, work)) continue;
-    e.set(work);
-    found.push_back(e.name);
-  }
-  hot_extra_fields_done(found);
-
-  if (g_sed.sedtrans) read_sediment_state(rd, base);
-
+// Salinity and temperature, or the fall-backs of a file without them.
+void read_salinity_and_temperature(IcReader& rd, const std::string& base) {
+  const long nD = g_geo.ncellsD;
   if (g_sal.saltrans) {
     SAL_DEF& s = g_sal;
     if (s.sal.size() != nD) s.sal.resize(nD, 0.0f);
@@ -730,6 +728,39 @@ void HOT_READ_VOQA() {
       t.heat.fill(15.0f);
     }
   }
+}
+
+}  // namespace
+
+void HOT_READ_VOQA() {
+  HOT_DEF& h = g_hot;
+  const GEO_DEF& g = g_geo;
+  const long nD = g.ncellsD;
+  // The file is read in place, read-only: no working copy is made.
+  IcReader rd{rtrim(h.icfile), 0, -999.0f, -2, h.ictimeplace, h.ictime, 0};
+  const std::string base = rtrim(h.icpath);
+  if (holds_cell_values(rd.file, base)) rd.layout = DatasetLayout::cells;
+  if (rd.layout == DatasetLayout::cells) check_face_start(rd, base);
+
+  DIAG_PRINT_MESSAGE(" ", "*** Reading Hot Start File ***");
+
+  read_level_and_velocity(rd, base);
+
+  Array1<float> work(nD, 0.0f);
+  read_wet_and_fluxes(rd, base, work);
+
+  std::vector<std::string> found;
+  for (const HotExtraField& e : hot_extra_fields()) {
+    work.fill(0.0f);
+    if (!rd.scalar(base + e.name, work)) continue;
+    e.set(work);
+    found.push_back(e.name);
+  }
+  hot_extra_fields_done(found);
+
+  if (g_sed.sedtrans) read_sediment_state(rd, base);
+
+  read_salinity_and_temperature(rd, base);
 
   // Output continues after the initial condition's time.
   h.hotstarttime = h.ictime;

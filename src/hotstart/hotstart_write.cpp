@@ -8,6 +8,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "hotstart/hotstart_private.h"
 #include "io/voqa_datasets.h"
@@ -101,7 +102,7 @@ void HOT_WRITE_VOQA(const std::string& file, const std::string& path) {
   // On a mesh face k of an element runs from its k-th corner counted from this node (its lowest,
   // then leftmost): the faces of the fluxes and other face values, whatever corner the mesh file
   // lists first.
-  if (g_geo.ncellpoly > 0) {
+  if (faces_counted_from_start_node(g_geo)) {
     for (long i = 1; i <= work.size(); ++i) work(i) = i <= g_geo.ncells ? static_cast<float>(NODE_ID(g_geo, g_geo.cell2node(1, i))) : 0.0f;
     WRITESCALH5(tmp, path, "Face_Start_Node", work, "none", t, 1, cells);
   }

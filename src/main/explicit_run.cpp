@@ -28,6 +28,8 @@ void explicit_run(void (*start)(), void (*step)(), void (*end)()) {
 
 }  // namespace
 
+// The explicit solver has one driver per grid kind: its kernels address the faces of Cartesian
+// and of telescoping cells differently.
 void TQR_FLOW_EXP_GRIDTYPE() {
   switch (g_geo.igridtype) {
     case 0:

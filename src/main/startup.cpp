@@ -16,6 +16,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "interpolation/interpolation.h"
 #include "main/driver.h"
@@ -109,6 +110,7 @@ void SOLUTION_SCHEME_OPTION() {
     offer_card(scheme_card_chain(), name);
   }
   cf.close();
+  // A telescoping grid is known from its file before the grid is read (for the card pass).
   if (file_exists(g_run.telfile)) g_geo.igridtype = 1;
 }
 
@@ -304,7 +306,7 @@ void read_grid(bool expl) {
   // A grid without a water cell has nothing to compute: the run would end "successfully".
   if (g_geo.ncells < 1)
     DIAG_PRINT_ERROR("The grid has no active water cell",
-                     "  Grid file: " + rtrim(g_geo.igridtype == 1 ? g_run.telfile : g_run.gridfile));
+                     "  Grid file: " + rtrim(cells_subdivided(g_geo) ? g_run.telfile : g_run.gridfile));
 }
 
 }  // namespace

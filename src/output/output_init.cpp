@@ -9,6 +9,7 @@
 #include "explicit/explicit_sed.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "hotstart/hotstart.h"
 #include "io/ascii_solutions.h"
 #include "io/voqa_datasets.h"
@@ -70,7 +71,7 @@ bool explicit_legacy_formulation() {
 
 // Only the Cartesian explicit driver steps the legacy family (the telescoping one warns it off).
 bool legacy_sed_only_run() {
-  return !g_sed.sedtrans && explicit_legacy_formulation() && g_geo.igridtype == 0;
+  return !g_sed.sedtrans && explicit_legacy_formulation() && cells_in_columns_and_rows(g_geo);
 }
 
 bool sed_transport_field() { return !(legacy_sed_only_run() && g_expsed.isedform == 5); }

@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "interpolation/interpolation.h"
 #include "io/ascii_textfile.h"
 #include "meteorological/met.h"
@@ -212,7 +213,7 @@ const std::string& section(bool history, const std::string& file) {
   if (pres) s += " ,\"pressatm\"\n";
   // A mesh is written with its elements (node values and connectivity); a Cartesian or
   // telescoping grid as a list of cell centres.
-  if (g_geo.ncellpoly > 0) return mesh_zone(s, history, file, sed, sal, heat, waves, wind, pres);
+  if (solutions_on_nodes(g_geo)) return mesh_zone(s, history, file, sed, sal, heat, waves, wind, pres);
   if (history) {
     s += " zone t=\"";
     s += number(g_time.timesec / 3600.0f);

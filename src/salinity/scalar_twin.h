@@ -19,6 +19,7 @@
 #include "schemes/defcorr.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "io/text_datasets.h"
 #include "io/timeseries.h"
 #include "io/voqa_datasets.h"
@@ -559,7 +560,7 @@ inline CoefFunction scalar_coef_function(int advscheme) {
 inline void scalar_defcor(const Array1<float>& phi, Array1<float>& dphix, Array1<float>& dphiy,
                           Array1<float>& su) {
   const FLOW_DEF& f = g_flow;
-  const bool regular = g_geo.ncellsimple >= g_geo.ncells;
+  const bool regular = all_cells_regular(g_geo);
   FaceFunction nvf = nullptr;
   switch (f.advscheme) {
     case 6: nvf = GAMMADEFCOR; break;

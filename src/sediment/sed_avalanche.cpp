@@ -56,6 +56,118 @@ inline float excess(const Array1<float>& z, const Array1<float>& hardzb, int c, 
   return 0.0f;
 }
 
+// Slope excess exchanges of one iteration into W: regular cells by their x and y faces (with
+// the neighbour's width), joint cells by their owned faces and their faces towards regular
+// cells, polygonal cells by the faces each owns (both by the cell areas). Returns the number of
+// faces steeper than the repose angle.
+int slope_exchanges(const GEO_DEF& g, const Array1<float>& hz, float tanphi, float T, const der::PolygonFaces& polys) {
+  const int n = g.ncells;
+  const Array1<float>& z = g_aval.z;
+  Array2<float>& W = g_aval.W;
+  const Array1<int>& reg = g_aval.regular;
+  const int nreg = static_cast<int>(g.idcellsimple.size());  // the regular cells
+  int count = 0;
+#pragma omp parallel reduction(+ : count)
+  {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= nreg; ++j) {
+      const int c = g.idcellsimple(j);
+      for (int k : {4, 3}) {
+        if (k > g.ncface(c)) continue;
+        const int nb = g.cell2cell(k, c);
+        if (nb > n || !reg(nb)) continue;
+        const float e = excess(z, hz, c, nb, g.dc(k, c), tanphi, T);
+        if (e == 0.0f) continue;
+        ++count;
+        const int kb = g.nbrface(k, c);
+        if (k == 4) {
+          W(4, c) = 0.5f * e * g.dx(nb);
+          W(kb, nb) = -0.5f * e * g.dx(c);
+        } else {
+          W(3, c) = 0.5f * e * g.dy(nb);
+          W(kb, nb) = -0.5f * e * g.dy(c);
+        }
+      }
+    }
+    // The exchange of face k between c and nb by the cell areas.
+    auto face = [&](int c, int k, int nb) {
+      const float d = g.dc(k, c);
+      const float e = excess(z, hz, c, nb, d, tanphi, T);
+      if (e == 0.0f) return;
+      ++count;
+      const float t = d * e / (g.areap(c) + g.areap(nb));
+      W(k, c) = g.areap(nb) * t;
+      W(g.nbrface(k, c), nb) = -g.areap(c) * t;
+    };
+    // Joint cells: owned faces and faces towards regular cells.
+#pragma omp for schedule(static)
+    for (int j = 1; j <= g.ncelljoint; ++j) {
+      const int c = g.idcelljoint(j);
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        const int nb = g.cell2cell(k, c);
+        if (nb > n) continue;
+        bool own = reg(nb) == 1;
+        for (int m = 1; m <= g.nuface(c) && !own; ++m) own = g.kuface(m, c) == k;
+        if (own) face(c, k, nb);
+      }
+    }
+    // Polygonal cells: the faces each owns.
+    der::polygon_owned_faces(polys, [&](const der::PolygonFace& e) {
+      if (e.j <= n) face(e.i, e.k, e.j);
+    });
+  }
+  return count;
+}
+
+// Moves the exchanges of W, relaxed by R, into the bed changes (and those of each class, by the
+// composition of the cell the material leaves), and clears W.
+void relax_exchanges(const GEO_DEF& g, float R, bool classes, int ns, const Array2<float>& p1) {
+  const int n = g.ncells;
+  Array1<float>& z = g_aval.z;
+  Array1<double>& dz = g_aval.dz;
+  Array2<float>& W = g_aval.W;
+  Array2<double>& dzk = g_aval.dzk;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double sum = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const float w = W(k, i);
+      sum += w;
+      if (classes && w != 0.0f) {
+        const int from = w < 0.0f ? i : g.cell2cell(k, i);
+        for (int c = 1; c <= ns; ++c)
+          dzk(i, c) += static_cast<double>(R) * w * static_cast<double>(p1(from, c));
+      }
+      W(k, i) = 0.0f;
+    }
+    dz(i) += static_cast<double>(R) * sum;
+    z(i) = g.zb(i) + static_cast<float>(dz(i));
+  }
+}
+
+// Adds the avalanche's bed changes to the bed (and its classes) and reports the largest.
+void commit_changes(SED_DEF& s, GEO_DEF& g, bool classes) {
+  const int n = g.ncells, ns = s.nsed;
+  const Array1<double>& dz = g_aval.dz;
+  Array2<double>& dzk = g_aval.dzk;
+  int cmaxch = 0;
+  float maxch = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    const float ch = static_cast<float>(dz(i));
+    s.dzb(i) += ch;
+    g.zb(i) += ch;
+    if (std::fabs(ch) > std::fabs(maxch)) {
+      maxch = ch;
+      cmaxch = i;
+    }
+    if (classes)
+      for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += static_cast<float>(dzk(i, k));
+  }
+  if (classes) AVALANCHE_LAYERS(dzk);
+  const int id = cmaxch > 0 ? CELL_ID(g_geo, cmaxch) : 0;  // 0: no cell changed
+  DIAG_PRINT_MESSAGE("  dzbav(" + fmt::I(id, 6) + ") = " + fmt::F(maxch, 9, 5));
+}
+
 }  // namespace
 
 void AVALANCHE() {
@@ -71,7 +183,7 @@ void AVALANCHE() {
   Array1<int>& reg = g_aval.regular;
   if (reg.size() != nD) reg.resize(nD, 0);
   reg.fill(0);
-  for (int j = 1; j <= g.ncellsimple; ++j) reg(g.idcellsimple(j)) = 1;
+  for (long j = 1; j <= g.idcellsimple.size(); ++j) reg(g.idcellsimple(j)) = 1;
   const Array1<float>& hz = s.hardzb;
   const float tanphi = s.reposeangle, T = tanphi + 1.0e-4f, R = s.avalrelax;
   const int nmax = s.avalmaxiter;
@@ -102,77 +214,13 @@ void AVALANCHE() {
   bool early = false;
   for (int it = 1; it <= nmax; ++it) {
     last = it;
-    int count = 0;
-#pragma omp parallel reduction(+ : count)
-    {
-#pragma omp for schedule(static)
-      for (int j = 1; j <= g.ncellsimple; ++j) {
-        const int c = g.idcellsimple(j);
-        for (int k : {4, 3}) {
-          if (k > g.ncface(c)) continue;
-          const int nb = g.cell2cell(k, c);
-          if (nb > n || !reg(nb)) continue;
-          const float e = excess(z, hz, c, nb, g.dc(k, c), tanphi, T);
-          if (e == 0.0f) continue;
-          ++count;
-          const int kb = g.nbrface(k, c);
-          if (k == 4) {
-            W(4, c) = 0.5f * e * g.dx(nb);
-            W(kb, nb) = -0.5f * e * g.dx(c);
-          } else {
-            W(3, c) = 0.5f * e * g.dy(nb);
-            W(kb, nb) = -0.5f * e * g.dy(c);
-          }
-        }
-      }
-      // The exchange of face k between c and nb by the cell areas.
-      auto face = [&](int c, int k, int nb) {
-        const float d = g.dc(k, c);
-        const float e = excess(z, hz, c, nb, d, tanphi, T);
-        if (e == 0.0f) return;
-        ++count;
-        const float t = d * e / (g.areap(c) + g.areap(nb));
-        W(k, c) = g.areap(nb) * t;
-        W(g.nbrface(k, c), nb) = -g.areap(c) * t;
-      };
-      // Joint cells: owned faces and faces towards regular cells.
-#pragma omp for schedule(static)
-      for (int j = 1; j <= g.ncelljoint; ++j) {
-        const int c = g.idcelljoint(j);
-        for (int k = 1; k <= g.ncface(c); ++k) {
-          const int nb = g.cell2cell(k, c);
-          if (nb > n) continue;
-          bool own = reg(nb) == 1;
-          for (int m = 1; m <= g.nuface(c) && !own; ++m) own = g.kuface(m, c) == k;
-          if (own) face(c, k, nb);
-        }
-      }
-      // Polygonal cells: the faces each owns.
-      der::polygon_owned_faces(polys, [&](const der::PolygonFace& e) {
-        if (e.j <= n) face(e.i, e.k, e.j);
-      });
-    }
+    const int count = slope_exchanges(g, hz, tanphi, T, polys);
     if (count == 0) {
       if (it == 1) return;
       early = true;
       break;
     }
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      double sum = 0.0;
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const float w = W(k, i);
-        sum += w;
-        if (classes && w != 0.0f) {
-          const int from = w < 0.0f ? i : g.cell2cell(k, i);
-          for (int c = 1; c <= ns; ++c)
-            dzk(i, c) += static_cast<double>(R) * w * static_cast<double>(p1(from, c));
-        }
-        W(k, i) = 0.0f;
-      }
-      dz(i) += static_cast<double>(R) * sum;
-      z(i) = g.zb(i) + static_cast<float>(dz(i));
-    }
+    relax_exchanges(g, R, classes, ns, p1);
     if (it == 1)
       DIAG_PRINT_MESSAGE("Avalanching:  Iteration    Number", iteration_line(it, count));
     else if (it % 50 == 0)
@@ -180,22 +228,7 @@ void AVALANCHE() {
   }
 
   if (early && last % 50 != 0 && last < nmax) DIAG_PRINT_MESSAGE(iteration_line(last, 0));
-  int cmaxch = 0;
-  float maxch = 0.0f;
-  for (int i = 1; i <= n; ++i) {
-    const float ch = static_cast<float>(dz(i));
-    s.dzb(i) += ch;
-    g.zb(i) += ch;
-    if (std::fabs(ch) > std::fabs(maxch)) {
-      maxch = ch;
-      cmaxch = i;
-    }
-    if (classes)
-      for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += static_cast<float>(dzk(i, k));
-  }
-  if (classes) AVALANCHE_LAYERS(dzk);
-  const int id = cmaxch > 0 ? CELL_ID(g_geo, cmaxch) : 0;  // 0: no cell changed
-  DIAG_PRINT_MESSAGE("  dzbav(" + fmt::I(id, 6) + ") = " + fmt::F(maxch, 9, 5));
+  commit_changes(s, g, classes);
 }
 
 }  // namespace tqr

@@ -543,36 +543,47 @@ struct CardRow {
   std::function<void()> read;
 };
 
-std::vector<CardRow> card_rows() {
+// Card readers that put the card's value into v.
+std::function<void()> real_into(float& v) {
+  return [&v] { v = plain_real(); };
+}
+std::function<void()> int_into(int& v) {
+  return [&v] { v = plain_int(); };
+}
+std::function<void()> bool_into(bool& v) {
+  return [&v] { boolean(v); };
+}
+std::function<void()> scalar_into(float& v, const char* from, const char* to) {
+  return [&v, from, to] { v = scalar(from, to); };
+}
+// A value the explicit solver alone reads.
+std::function<void()> explicit_real(float& v) {
+  return [&v] {
+    if (g_flow.flowexp) v = plain_real();
+  };
+}
+// The explicit solver's sediment and morphology intervals (s): never negative, at most
+// 1000000 hrs.
+std::function<void()> explicit_interval(float& v) {
+  return [&v] {
+    if (!g_flow.flowexp) return;
+    v = plain_real();
+    card_value_check(v >= 0.0f && v <= 3.6e9f, "from 0 to 3600000000 s (1000000 hrs)");
+  };
+}
+template <class Table>
+std::function<void()> whole_word_into(int& v, Table& table, int hi) {
+  return [&v, &table, hi] {
+    if (const int k = match_whole(plain_word(), table, 1, hi)) v = k;
+  };
+}
+std::function<void()> start_time(float& v) {
+  return [&v] { v = std::max(scalar("days", "hrs"), 0.0f); };
+}
+
+// Transport, capacity, bed change and material: the formulation and its scale factors.
+std::vector<CardRow> transport_rows() {
   SED_DEF& s = g_sed;
-  auto real_into = [](float& v) { return [&v] { v = plain_real(); }; };
-  auto int_into = [](int& v) { return [&v] { v = plain_int(); }; };
-  auto bool_into = [](bool& v) { return [&v] { boolean(v); }; };
-  auto scalar_into = [](float& v, const char* from, const char* to) {
-    return [&v, from, to] { v = scalar(from, to); };
-  };
-  auto explicit_real = [](float& v) {
-    return [&v] {
-      if (g_flow.flowexp) v = plain_real();
-    };
-  };
-  // The explicit solver's sediment and morphology intervals (s): never negative, at most
-  // 1000000 hrs.
-  auto explicit_interval = [](float& v) {
-    return [&v] {
-      if (!g_flow.flowexp) return;
-      v = plain_real();
-      card_value_check(v >= 0.0f && v <= 3.6e9f, "from 0 to 3600000000 s (1000000 hrs)");
-    };
-  };
-  auto whole_word_into = [](int& v, auto& table, int hi) {
-    return [&v, &table, hi] {
-      if (const int k = match_whole(plain_word(), table, 1, hi)) v = k;
-    };
-  };
-  auto start_time = [](float& v) {
-    return [&v] { v = std::max(scalar("days", "hrs"), 0.0f); };
-  };
   return {
       {{"CALC_SEDIMENT_TRANSPORT"}, bool_into(s.sedtrans)},
       {{"SED_TRAN_FORMULATION", "SED_TRANS_FORMULATION"}, formulation_card},
@@ -610,6 +621,14 @@ std::vector<CardRow> card_rows() {
       {{"TOTAL_LOAD_CORR_FACTOR_CONSTANT", "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT"},
        total_load_factor_card},
       {{"CONCENTRATION_PROFILE"}, concentration_profile_card},
+  };
+}
+
+// Avalanching, bed slope, fall velocity, mixing, inflow, wave-driven transport and the
+// morphology and composition start.
+std::vector<CardRow> slope_wave_morphology_rows() {
+  SED_DEF& s = g_sed;
+  return {
       {{"USE_AVALANCHING"}, bool_into(s.avalanche)},
       {{"REPOSE_ANGLE", "AVALANCHE_CRITICAL_BEDSLOPE"}, repose_angle_card},
       {{"AVALANCHE_MAXIMUM_ITERATIONS", "AVALANCHE_MAX_ITERATIONS", "AVALANCHING_MAX_ITERATIONS"},
@@ -657,6 +676,13 @@ std::vector<CardRow> card_rows() {
       {{"CALC_BED_COMPOSITION", "BED_COMPOSITION_CALC"}, bool_into(s.calcbedcomp)},
       {{"BED_COMPOSITION_START_TIME", "BED_COMP_START_TIME"}, start_time(s.tbedcompstart)},
       {{"GLOBAL_SEDIMENT_BUDGET", "GLOBAL_SEDIMENT_BALANCE"}, bool_into(s.sedbalance)},
+  };
+}
+
+// Hiding and exposure, grain sizes, size classes and the bed layers.
+std::vector<CardRow> grain_bed_rows() {
+  SED_DEF& s = g_sed;
+  return {
       {{"HIDING_EXPOSURE_FORMULA", "HIDING_EXPOSURE_FORMULATION"}, hiding_formula_card},
       {{"HIDING_EXPOSURE_COEFFICIENT", "HIDING_EXPOSURE_COEFF", "HIDING_EXPOSURE_COEF"},
        [&s] { s.hidexpcoef = std::min(std::max(plain_real(), 0.0f), 10.0f); }},
@@ -700,6 +726,13 @@ std::vector<CardRow> card_rows() {
        scalar_into(s.dbmin, "m", "m")},
       {{"ACTIVE_LAYER_MIN_THICKNESS"}, scalar_into(s.dmmin, "m", "m")},
       {{"BED_LAYERS_MAX_THICKNESS", "BED_LAYER_MAX_THICKNESS"}, scalar_into(s.dbmax, "m", "m")},
+  };
+}
+
+// Adaptation, the sediment iterations, cohesive sediment and the cell strings.
+std::vector<CardRow> adaptation_solver_rows() {
+  SED_DEF& s = g_sed;
+  return {
       {{"ADAPTATION_METHOD_TOTAL"}, whole_word_into(s.iadapttot, adapttotnames, 6)},
       {{"ADAPTATION_LENGTH_TOTAL"}, adaptation_length_total_card},
       {{"ADAPTATION_TIME_TOTAL"},
@@ -757,6 +790,13 @@ std::vector<CardRow> card_rows() {
       {{"SEDIMENT_FLUX_CELLSTRING"},
        [&s] { cellstring_card(s.nsedflux, s.sedfluxname, s.sedfluxpath); }},
   };
+}
+
+std::vector<CardRow> card_rows() {
+  std::vector<CardRow> rows;
+  for (auto group : {transport_rows, slope_wave_morphology_rows, grain_bed_rows, adaptation_solver_rows})
+    for (CardRow& r : group()) rows.push_back(std::move(r));
+  return rows;
 }
 
 // Card name to its reader; built once (the readers refer to g_sed, which lives for the run).

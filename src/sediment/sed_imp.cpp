@@ -13,6 +13,7 @@
 #include "flow/flow.h"
 #include "friction/friction.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "interpolation/interpolation.h"
 #include "output/output.h"
 #include "schemes/conv_coef.h"
@@ -49,7 +50,7 @@ void from_column(const Array1<float>& c, int ks, Array2<float>& a) {
 void class_defcor() {
   SED_DEF& s = g_sed;
   FLOW_DEF& f = g_flow;
-  const bool regular = g_geo.ncellsimple >= g_geo.ncells;
+  const bool regular = all_cells_regular(g_geo);
   FaceFunction nvf = nullptr;
   switch (f.advscheme) {
     case 5:

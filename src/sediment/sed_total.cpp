@@ -7,6 +7,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
 #include "utilities/diag_lib.h"
@@ -103,7 +104,7 @@ void PRINT_SEDVAR(int i, int ks) {
   lines.emplace_back();
   const int id = CELL_ID(g_geo, i);
   lines.push_back(" id =" + fmt::list_int(id) + " ks =" + fmt::list_int(ks));
-  if (g.igridtype == 0 && g.jrow.size() >= i)
+  if (cells_in_columns_and_rows(g) && g.jrow.size() >= i)
     lines.push_back("  Column =" + fmt::list_int(g.jrow(i)) + "  Row =" + fmt::list_int(g.icol(i)));
   const float su = f.su.size() >= i ? f.su(i) : 0.0f, sp = f.sp.size() >= i ? f.sp(i) : 0.0f;
   const std::pair<const char*, float> vals[] = {
