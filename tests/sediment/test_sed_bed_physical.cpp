@@ -354,6 +354,59 @@ TEST(SedBedPhysical, JetErodesThroughTheColumnAndStopsAtItsBottom) {
 
 namespace {
 
+// The jet's cards for the explicit solver, which takes no gates (the wall's open cell is a gap):
+// time steps of 0.5 s and a sediment interval of 2 s, `bed` the sediment cards of the bed.
+std::string explicit_jet_cards(const std::string& bed, double hours) {
+  std::string c = jet_cards("TWO-LEVEL", bed, every_step_outputs(20.0, hours));
+  c.replace(c.find("TEMPORAL_SCHEME TWO-LEVEL"), 25, "SOLUTION_SCHEME EXPLICIT");
+  c.replace(c.find("HYDRO_TIMESTEP 20 sec"), 21, "HYDRO_TIMESTEP 0.5 sec\nSED_TRAN_CALC_INTERVAL 2");
+  const size_t gate = c.find("TIDEGATE_STRUCT_BEGIN");
+  c.erase(gate, c.find("TIDEGATE_STRUCT_END\n") + 20 - gate);
+  return c;
+}
+
+}  // namespace
+
+// The jet through the gap under the explicit solver scours the cells east of the wall through
+// their whole column, as under the implicit one: the bed falls to the column's bottom and no
+// further, the layers hold what the bed holds at every output, a class the column cannot give
+// stops eroding there (warned of once, counted at the end), every fraction stays in range, every
+// class balances and the net row closes.
+TEST(SedBedPhysical, ExplicitJetErodesThroughTheColumnAndStopsAtItsBottom) {
+  int ranout = 0;
+  for (int nc : {2, 3}) {
+    SCOPED_TRACE(std::to_string(nc) + " classes");
+    tqrtest::TempDir dir;
+    write_jet(dir);
+    const double hours = 0.25;
+    const auto r = run(dir, explicit_jet_cards(classes_cards(nc, "0.02") + bottom_layer_card(nc, "0.02"), hours));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
+    const size_t outputs = static_cast<size_t>(std::lround(hours * 3600.0 / 20.0));
+    expect_classes_balanced(r.out, nc, outputs);
+    EXPECT_GE(expect_fractions_physical(dir.path(), nc), outputs);
+    bool seen = false;
+    const float lowest = lowest_bed_change(dir.path(), seen);
+    EXPECT_TRUE(seen);
+    EXPECT_GE(lowest, -0.1001f);  // the whole column, and no more
+    EXPECT_LT(lowest, -0.085f);   // the jet reached through it
+    EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), outputs);
+    expect_net_row_closed(r.out, 1.0e-6);
+    const double least = lowest_class_column(dir.path(), nc);
+    const bool warned = r.out.find("WARNING: Bed column exhausted: cell ") != std::string::npos;
+    const bool counted = r.out.find("  - Exhausted bed columns (cell and class): ") != std::string::npos;
+    if (least < 1.0e-4) {
+      ++ranout;
+      EXPECT_TRUE(warned && counted) << least << "\n" << tail(r.out);
+    } else if (least > 1.0e-3) {
+      EXPECT_FALSE(warned || counted) << least;
+    }
+  }
+  EXPECT_GE(ranout, 1);  // one case at least erodes a class out of its column
+}
+
+namespace {
+
 // The estuary: 4 by 3 km in cells of `dx`, the sea (12 m at the open south edge to 4 m) and a
 // barrier 200 m wide whose 800 m entrance (3 m) holds a weir (crest +0.2 m, the west half) and a
 // sluice gate (the east half) on its lagoon side; the lagoon, 2.5 m deep in the middle, has flats
