@@ -405,6 +405,36 @@ TEST(SedBedPhysical, ExplicitJetErodesThroughTheColumnAndStopsAtItsBottom) {
   EXPECT_GE(ranout, 1);  // one case at least erodes a class out of its column
 }
 
+// A pit 8 m deeper than the 2 m basin around it, walls steeper than the repose angle, under the
+// explicit solver with two sand classes in layers of 0.5 and 5 m: avalanching moves the walls into
+// the pit in the first sediment steps, and the class volumes it moves enter the bed layers in the
+// same step: at every output the layers hold what the bed holds, every fraction is in range, every
+// class balances and the net row closes.
+TEST(SedBedPhysical, ExplicitAvalancheIntoAPitEntersTheBedLayers) {
+  tqrtest::TempDir dir;
+  std::vector<float> d(static_cast<size_t>(kNx * kNy), kDepth);
+  d[static_cast<size_t>(cell(kWall, 1) - 1)] = kDepth + 8.0f;
+  dir.write("pit.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, 10.0f), std::vector<float>(kNy, 10.0f), d));
+  const double hours = 0.05;
+  const auto r = run(dir, "GRID_FILE \"pit.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 0.5 sec\n"
+                          "SED_TRAN_CALC_INTERVAL 2\nSIMULATION_DURATION 0.05 hrs\nSOLUTION_SCHEME EXPLICIT\n"
+                          "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\n"
+                          "USE_AVALANCHING ON\n" +
+                              classes_cards(2, "0.5") + bottom_layer_card(2, "5.0") + every_step_outputs(20.0, hours));
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  EXPECT_NE(r.out.find("Avalanching:  Iteration"), std::string::npos) << tail(r.out);
+  const size_t outputs = static_cast<size_t>(std::lround(hours * 3600.0 / 20.0));
+  EXPECT_GE(expect_fractions_physical(dir.path(), 2), outputs);
+  EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), outputs);
+  bool seen = false;
+  const float lowest = lowest_bed_change(dir.path(), seen);
+  EXPECT_TRUE(seen);
+  EXPECT_LT(lowest, -0.2f);  // the walls slid (0.35 m)
+  EXPECT_GT(lowest, -1.0f);
+  expect_classes_balanced(r.out, 2, outputs);
+  expect_net_row_closed(r.out, 1.0e-6);
+}
+
 namespace {
 
 // The estuary: 4 by 3 km in cells of `dx`, the sea (12 m at the open south edge to 4 m) and a
