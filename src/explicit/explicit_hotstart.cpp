@@ -213,6 +213,12 @@ void state_fields(StateIO& io) {
   // Statistics windows open at the time of the file: samples taken and accumulators. Optional, so
   // that statistics can be added to a continued run.
   io.optional = true;
+  // What the once-only bed warnings remember, so that a continuation warns and counts as the run.
+  if (s.sedtrans) {
+    std::vector<double> report = SED_REPORT_STATE();
+    io.io("sed_report_state", report);
+    if (io.reading) SED_REPORT_RESTORE(report);
+  }
   static const char* const groups[nstatgroups] = {"flow", "sediment", "salinity", "wave"};
   for (int k = 1; k <= nstatgroups; ++k)
     if (g_stat.statgroup(k).on) one(io, std::string("stat_count_") + groups[k - 1], g_stat.statgroup(k).count);

@@ -611,6 +611,45 @@ TEST(SedBedPhysical, JetThroughTheColumnRestartsBitForBit) {
 }
 
 
+// The explicit jet through the whole column restarted half-way from the model-data hot start: the
+// continuation equals the uninterrupted run bit for bit in every output file (the layers the next
+// sediment step starts from travel in the hot start) and warns of exactly the exhausted columns
+// the uninterrupted run warns of after that time.
+TEST(SedBedPhysical, ExplicitJetThroughTheColumnRestartsBitForBit) {
+  tqrtest::TempDir a, b;
+  write_jet(a);
+  write_jet(b);
+  const std::string bed = classes_cards(2, "0.02") + bottom_layer_card(2, "0.02");
+  const auto ra = run(a, explicit_jet_cards(bed, 0.25));
+  ASSERT_EQ(ra.status, 0) << tail(ra.out);
+  auto half = explicit_jet_cards(bed, 0.25) + "HOT_START_TIME 0.125 hrs\n";
+  half.replace(half.find("SIMULATION_DURATION 0.25"), 24, "SIMULATION_DURATION 0.125");
+  ASSERT_EQ(run(b, half).status, 0);
+  auto cont = explicit_jet_cards(bed, 0.25) + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n";
+  cont.replace(cont.find("INITIAL_CONDITION_FILE \"ic.sup\"\n"), 32, "");
+  const auto rb = run(b, cont);
+  ASSERT_EQ(rb.status, 0) << tail(rb.out);
+  int files = 0;
+  for (const auto& f : fs::directory_iterator(a.path())) {
+    if (f.path().extension() != ".h5" || f.path().filename().string().find("Hot") != std::string::npos) continue;
+    ++files;
+    SCOPED_TRACE(f.path().filename().string());
+    hottest::expect_same_file(f.path(), b.path() / f.path().filename(), 20);
+  }
+  EXPECT_GE(files, 1);
+  const BedWarnings wa = bed_warnings(ra.out), wb = bed_warnings(rb.out);
+  std::vector<std::string> later, cont_lines;
+  size_t early = 0;
+  for (const auto& [t, l] : wa.timed) {
+    if (t > 0.125 + 1.0e-6) later.push_back(l);
+    else if (l.find("Bed column exhausted") != std::string::npos) ++early;
+  }
+  for (const auto& tl : wb.timed) cont_lines.push_back(tl.second);
+  EXPECT_GE(early, 1u) << "no column ran out before the restart";
+  EXPECT_EQ(cont_lines, later);
+  EXPECT_EQ(wb.summary, wa.summary);
+}
+
 // A dredge source cell in a channel whose current carries three sand classes, dredged at every
 // hourly update for three days (5 cm of layers of 10, 20 and 30 cm over a bottom layer, which the
 // current fills back in):
