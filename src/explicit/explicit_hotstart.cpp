@@ -83,6 +83,70 @@ void member(StateIO& io, const std::string& name, Array1<R>& a, M R::*m) {
     for (long i = 0; i < n; ++i) a.data()[i].*m = static_cast<M>(v[static_cast<size_t>(i)]);
 }
 
+// The explicit transport records and the sediment model state of the explicit sediment step and
+// the legacy family, part of state_fields.
+void transport_fields(StateIO& io) {
+  EXP_DEF& e = g_exp;
+  SED_DEF& s = g_sed;
+  // Transport records
+  member(io, "salcell_dcoef", e.salcell, &SALCELL_TYPE::dcoef);
+  member(io, "salcell_vol", e.salcell, &SALCELL_TYPE::vol);
+  member(io, "salcell_fluxx", e.salcell, &SALCELL_TYPE::fluxx);
+  member(io, "salcell_fluxy", e.salcell, &SALCELL_TYPE::fluxy);
+  member(io, "sedcell_conc", e.sedcell, &SEDCELL_TYPE::conc);
+  member(io, "sedcell_concnew", e.sedcell, &SEDCELL_TYPE::concnew);
+  member(io, "sedcell_pickup", e.sedcell, &SEDCELL_TYPE::pickup);
+  member(io, "sedcell_deposit", e.sedcell, &SEDCELL_TYPE::deposit);
+  member(io, "sedcell_vol", e.sedcell, &SEDCELL_TYPE::vol);
+  member(io, "sedcell_seddiff", e.sedcell, &SEDCELL_TYPE::seddiff);
+  member(io, "sedcell_qmx", e.sedcell, &SEDCELL_TYPE::qmx);
+  member(io, "sedcell_qmy", e.sedcell, &SEDCELL_TYPE::qmy);
+  member(io, "cohcell_conc", e.cohcell, &COHCELL_TYPE::conc);
+  member(io, "cohcell_concnew", e.cohcell, &COHCELL_TYPE::concnew);
+  member(io, "cohcell_pickup", e.cohcell, &COHCELL_TYPE::pickup);
+  member(io, "cohcell_deposit", e.cohcell, &COHCELL_TYPE::deposit);
+  member(io, "cohcell_seddiff", e.cohcell, &COHCELL_TYPE::seddiff);
+  member(io, "cohcell_taubcoh", e.cohcell, &COHCELL_TYPE::taubcoh);
+  member(io, "cohcell_tauce", e.cohcell, &COHCELL_TYPE::tauce);
+  member(io, "cohcell_taucd", e.cohcell, &COHCELL_TYPE::taucd);
+  member(io, "cohcell_vol", e.cohcell, &COHCELL_TYPE::vol);
+  member(io, "cohcell_qmx", e.cohcell, &COHCELL_TYPE::qmx);
+  member(io, "cohcell_qmy", e.cohcell, &COHCELL_TYPE::qmy);
+  // Sediment model state of the explicit sediment step and the legacy family
+  if (s.sedtrans) {
+    for (auto& [name, a] : std::vector<std::pair<const char*, Array1<float>*>>{
+             {"sed_zb1", &s.zb1}, {"sed_d50", &s.d50}, {"sed_d90", &s.d90}, {"sed_alphat", &s.alphat},
+             {"sed_dzb", &s.dzb}, {"sed_Ct", &s.Ct}, {"sed_Ctstar", &s.Ctstar}, {"sed_qtx", &s.qtx},
+             {"sed_qty", &s.qty}, {"sed_rs", &s.rs}})
+      arr(io, name, *a);
+    for (auto& [name, a] : std::vector<std::pair<const char*, Array2<float>*>>{
+             {"sed_Ctk", &s.Ctk}, {"sed_Ctk1", &s.Ctk1}, {"sed_btk", &s.btk}, {"sed_btk1", &s.btk1},
+             {"sed_pbk1", &s.pbk1}, {"sed_db", &s.db}, {"sed_db1", &s.db1}, {"sed_Sb", &s.Sb},
+             {"sed_CtstarP", &s.CtstarP}, {"sed_Ctkstar", &s.Ctkstar}, {"sed_dzbk", &s.dzbk},
+             {"sed_rsk", &s.rsk}, {"sed_qbk", &s.qbk}, {"sed_bsk", &s.bsk}})
+      arr(io, name, *a);
+    for (long l = 1; l <= s.pbk.size(); ++l) arr(io, "sed_pbk_" + std::to_string(l), s.pbk(l));
+  }
+}
+
+// Values a file may lack (the reader then keeps its own): what the once-only bed warnings
+// remember, so that a continuation warns and counts as the run would; and the statistics windows
+// open at the time of the file (samples taken and accumulators), so that statistics can be added
+// to a continued run.
+void optional_fields(StateIO& io) {
+  io.optional = true;
+  if (g_sed.sedtrans) {
+    std::vector<double> report = SED_REPORT_STATE();
+    io.io("sed_report_state", report);
+    if (io.reading) SED_REPORT_RESTORE(report);
+  }
+  static const char* const groups[nstatgroups] = {"flow", "sediment", "salinity", "wave"};
+  for (int k = 1; k <= nstatgroups; ++k)
+    if (g_stat.statgroup(k).on) one(io, std::string("stat_count_") + groups[k - 1], g_stat.statgroup(k).count);
+  STAT_HOT_FIELDS([&io](const std::string& name, Array1<float>& a) { arr(io, "stat_" + name, a); });
+  io.optional = false;
+}
+
 // Everything the next explicit step reads, in one fixed order.
 void state_fields(StateIO& io) {
   EXP_DEF& e = g_exp;
@@ -169,55 +233,10 @@ void state_fields(StateIO& io) {
       arr(io, prefix + std::to_string(k + 1) + "_qalong", (*list)[k].qalong);
       arr(io, prefix + std::to_string(k + 1) + "_wseinc", (*list)[k].wseinc);
     }
-  // Transport records
-  member(io, "salcell_dcoef", e.salcell, &SALCELL_TYPE::dcoef);
-  member(io, "salcell_vol", e.salcell, &SALCELL_TYPE::vol);
-  member(io, "salcell_fluxx", e.salcell, &SALCELL_TYPE::fluxx);
-  member(io, "salcell_fluxy", e.salcell, &SALCELL_TYPE::fluxy);
-  member(io, "sedcell_conc", e.sedcell, &SEDCELL_TYPE::conc);
-  member(io, "sedcell_concnew", e.sedcell, &SEDCELL_TYPE::concnew);
-  member(io, "sedcell_pickup", e.sedcell, &SEDCELL_TYPE::pickup);
-  member(io, "sedcell_deposit", e.sedcell, &SEDCELL_TYPE::deposit);
-  member(io, "sedcell_vol", e.sedcell, &SEDCELL_TYPE::vol);
-  member(io, "sedcell_seddiff", e.sedcell, &SEDCELL_TYPE::seddiff);
-  member(io, "sedcell_qmx", e.sedcell, &SEDCELL_TYPE::qmx);
-  member(io, "sedcell_qmy", e.sedcell, &SEDCELL_TYPE::qmy);
-  member(io, "cohcell_conc", e.cohcell, &COHCELL_TYPE::conc);
-  member(io, "cohcell_concnew", e.cohcell, &COHCELL_TYPE::concnew);
-  member(io, "cohcell_pickup", e.cohcell, &COHCELL_TYPE::pickup);
-  member(io, "cohcell_deposit", e.cohcell, &COHCELL_TYPE::deposit);
-  member(io, "cohcell_seddiff", e.cohcell, &COHCELL_TYPE::seddiff);
-  member(io, "cohcell_taubcoh", e.cohcell, &COHCELL_TYPE::taubcoh);
-  member(io, "cohcell_tauce", e.cohcell, &COHCELL_TYPE::tauce);
-  member(io, "cohcell_taucd", e.cohcell, &COHCELL_TYPE::taucd);
-  member(io, "cohcell_vol", e.cohcell, &COHCELL_TYPE::vol);
-  member(io, "cohcell_qmx", e.cohcell, &COHCELL_TYPE::qmx);
-  member(io, "cohcell_qmy", e.cohcell, &COHCELL_TYPE::qmy);
-  // Sediment model state of the explicit sediment step and the legacy family
-  if (s.sedtrans) {
-    for (auto& [name, a] : std::vector<std::pair<const char*, Array1<float>*>>{
-             {"sed_zb1", &s.zb1}, {"sed_d50", &s.d50}, {"sed_d90", &s.d90}, {"sed_alphat", &s.alphat},
-             {"sed_dzb", &s.dzb}, {"sed_Ct", &s.Ct}, {"sed_Ctstar", &s.Ctstar}, {"sed_qtx", &s.qtx},
-             {"sed_qty", &s.qty}, {"sed_rs", &s.rs}})
-      arr(io, name, *a);
-    for (auto& [name, a] : std::vector<std::pair<const char*, Array2<float>*>>{
-             {"sed_Ctk", &s.Ctk}, {"sed_Ctk1", &s.Ctk1}, {"sed_btk", &s.btk}, {"sed_btk1", &s.btk1},
-             {"sed_pbk1", &s.pbk1}, {"sed_db", &s.db}, {"sed_db1", &s.db1}, {"sed_Sb", &s.Sb},
-             {"sed_CtstarP", &s.CtstarP}, {"sed_Ctkstar", &s.Ctkstar}, {"sed_dzbk", &s.dzbk},
-             {"sed_rsk", &s.rsk}, {"sed_qbk", &s.qbk}, {"sed_bsk", &s.bsk}})
-      arr(io, name, *a);
-    for (long l = 1; l <= s.pbk.size(); ++l) arr(io, "sed_pbk_" + std::to_string(l), s.pbk(l));
-  }
+  transport_fields(io);
   arr(io, "sed_zbd", s.zbd);
   arr(io, "sed_zbd1", s.zbd1);
-  // Statistics windows open at the time of the file: samples taken and accumulators. Optional, so
-  // that statistics can be added to a continued run.
-  io.optional = true;
-  static const char* const groups[nstatgroups] = {"flow", "sediment", "salinity", "wave"};
-  for (int k = 1; k <= nstatgroups; ++k)
-    if (g_stat.statgroup(k).on) one(io, std::string("stat_count_") + groups[k - 1], g_stat.statgroup(k).count);
-  STAT_HOT_FIELDS([&io](const std::string& name, Array1<float>& a) { arr(io, "stat_" + name, a); });
-  io.optional = false;
+  optional_fields(io);
 }
 
 // ---- Writing ----

@@ -247,14 +247,14 @@ void store_volumes() {
     if (on(e.activity(j, 3))) e.sedcell(j).vol = new_volume(j);
 }
 
-// zb += dzb T / dtime, with the large-change report on the unscaled change. The bed accumulates
+// zb += dzb r, with the large-change report on dzb: r is T / dtime for one grain size (dzb the
+// change of a time step), 1 for a mixture (dzb the change of the interval). The bed accumulates
 // in double (zbd, zb its float copy), so no change is lost to the rounding of zb.
-void bed_update(float T) {
+void bed_update(float r) {
   SED_DEF& s = g_sed;
   GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  const float r = T / g_time.dtime;
   EXP_DEF& e = g_exp;
   const double film = 0.1 * static_cast<double>(e.hdryexp);
   const bool book = e.filmvol.size() >= n;
@@ -272,6 +272,19 @@ void bed_update(float T) {
   }
 }
 
+// A mixture's bed after avalanching, which moved zb and dzb: zbd = zbd1 + dzb in double (the bed
+// update applied dzb whole), zb its float copy.
+void bed_after_avalanche() {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.zbd(i) = s.zbd1(i) + static_cast<double>(s.dzb(i));
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+}
+
 // The double bed at the start of the step; a cell whose float bed no longer matches it was changed
 // elsewhere (dredging, a restart) and takes the float value.
 void bed_start() {
@@ -286,6 +299,21 @@ void bed_start() {
   for (int i = 1; i <= n; ++i) {
     if (static_cast<float>(s.zbd(i)) != g.zb(i)) s.zbd(i) = g.zb(i);
     s.zbd1(i) = s.zbd(i);
+  }
+}
+
+// A mixture's mixing layer and bed layers at the start of the interval, which its class changes
+// are taken from.
+void layers_start() {
+  SED_DEF& s = g_sed;
+  const int nD = g_geo.ncellsD, ns = s.nsed;
+  const int nl = static_cast<int>(std::min<long>(s.nlay, s.db1.extent(2)));
+  if (s.singlesize || ns < 2 || s.pbk1.extent(1) < nD || s.db1.extent(1) < nD) return;
+  const Array2<float>& p = s.pbk(1);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nD; ++i) {
+    for (int k = 1; k <= ns; ++k) s.pbk1(i, k) = p(i, k);
+    for (int l = 1; l <= nl; ++l) s.db1(i, l) = s.db(i, l);
   }
 }
 
@@ -455,14 +483,15 @@ void budget_faces(int k, bool tel, float T) {
 }
 
 // After the bed change: the water takes the exchange with the bed that the bed change took, so
-// what leaves the water is what the bed gains. From the class bed change dzbk (dzb for one size),
-// the rate of deposition less the bed-load term: dzbk rhosed solidfrac / (morfac dtime) - Sb.
-void exchange_from_bed(float T) {
+// what leaves the water is what the bed gains. From the class bed change dzbk (dzb for one size)
+// over `span` seconds, the rate of deposition less the bed-load term:
+// dzbk rhosed solidfrac / (morfac span) - Sb.
+void exchange_from_bed(float T, float span) {
   EXP_DEF& e = g_exp;
   SED_DEF& s = g_sed;
   const GEO_DEF& g = g_geo;
   const int n = g.ncells, ns = s.nsed;
-  const float m = s.morfac * g_time.dtime;
+  const float m = s.morfac * span;
   const float rs = s.rhosed * s.solidfrac;
   const bool single = s.singlesize || !s.dzbk.allocated();
 #pragma omp parallel for schedule(static)
@@ -492,6 +521,7 @@ void sed_step(bool tel) {
   // The correction factors the stored mass was computed with, before this step recomputes them.
   e.btkheld = s.btk;
   bed_start();
+  layers_start();
 
   // 1-7. Start bed, hiding, capacity, its cap, the boundary values.
   std::copy(g.zb.begin(), g.zb.begin() + std::min<long>(g.zb.size(), s.zb1.size()), s.zb1.begin());
@@ -532,13 +562,18 @@ void sed_step(bool tel) {
   if (!s.bedslope) s.Sb.fill(0.0f);  // nothing else clears what the wave term adds to
   if (s.bedslope) BEDSLOPE();
   if (s.wavesedtrans) SED_WAVE();
+  // One grain size changes the bed by dzb of a time step, applied T / dtime times; a mixture by
+  // the class changes of the whole interval, which its layers take (a class the column cannot
+  // give erodes only what the column holds) before the water takes the exchange.
+  const bool single = s.singlesize;
+  const float span = single ? g_time.dtime : T;
   if (s.calcmorph) {
-    if (s.singlesize) BEDCHANGE();
-    else BEDCHANGESORT();
+    if (single) BEDCHANGE();
+    else BEDCHANGESORT(span);
     STRUCT_DZB();
     CHECK_HARDBOTTOM();
-    if (!s.singlesize) BEDGRAD();
-    if (s.morfac > 0.0f) exchange_from_bed(T);
+    if (!single) MIXING_LAYER_TAKES_CHANGE();
+    if (s.morfac > 0.0f) exchange_from_bed(T, span);
   }
   store_volumes();
   if (budget)
@@ -549,14 +584,17 @@ void sed_step(bool tel) {
   }
 
   // 19-24. Bed, avalanching, gradients, totals, balance, boundary beds.
-  bed_update(T);
-  if (s.avalanche) AVALANCHE();
+  bed_update(T / span);
+  if (s.avalanche) {
+    AVALANCHE();
+    if (!single) bed_after_avalanche();
+  }
   dummy_beds();
   SED_BED_REFRESH();
   SED_TOTAL();
   SED_STEP_STAT();
   if (budget) {
-    const SEDBAL_HOOK own{computed, static_cast<double>(T / g_time.dtime)};
+    const SEDBAL_HOOK own{computed, static_cast<double>(T / span)};
     SED_BALANCE(&own);
   }
   if (tel) ZBNDZB_EXP_TEL();

@@ -28,11 +28,13 @@ void BEDCHANGE() {
     s.dzb(i) = ((s.Ctk(i, 1) - s.Ctkstar(i, 1)) * s.alphat(i) * ws + s.Sb(i, 1)) * F;
 }
 
-void BEDCHANGESORT() {
+void BEDCHANGESORT() { BEDCHANGESORT(g_time.dtime); }
+
+void BEDCHANGESORT(float span) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells, ns = s.nsed;
-  const float m = s.morfac * g_time.dtime;
+  const float m = s.morfac * span;
   const float rs = s.rhosed * s.solidfrac;
   Array2<float>& p1 = s.pbk(1);
   const Array2<float>& p2 = s.pbk(2);
@@ -217,15 +219,30 @@ double water_gives_back(int i, int k, double S) {
   return covered;
 }
 
+// What covers a class's shortfall once the whole column gave it: nothing (an avalanche's move,
+// booked), the water of a step that solved its concentration before (water_gives_back), or, in a
+// step whose water takes its exchange from the class changes afterwards, the class change itself
+// (the class erodes only what the column held, the water keeping the rest).
+enum class Shortfall { book, water, change };
+
+// The class change of cell i cut by S (m of bed), the shortfall the column could not give.
+double change_gives_back(int i, int k, double S) {
+  SED_DEF& s = g_sed;
+  s.dzbk(i, k) += static_cast<float>(S);
+  s.dzb(i) += static_cast<float>(S);
+  return S;
+}
+
 // The mixing layer of cell i from the class volumes m[1..nsed] it holds after the change, brought
 // to thickness d: what its bottom gives goes down with the composition `prev` (mixed where that
 // would take more of a class than the layer holds, or where it took from beneath) into layer 2;
 // what it lacks comes from the layers beneath (take_from_beneath). A class still short once the
-// whole column gave it is exhausted there: the water gives back what the step took beyond the
-// column (with `give_back`), the cell and class are flagged, and what neither could give is
-// booked. `star` receives the composition that went down.
+// whole column gave it is exhausted there: what the step took beyond the column is given back as
+// `cover` says, the cell and class are flagged, and what none could give is booked. `star`
+// receives the composition that went down.
 void settle_mixing_layer(int i, double d, const Array2<float>& prev, double* m, double* star, bool layers, int nl,
-                         bool give_back) {
+                         Shortfall cover) {
+  const bool give_back = cover != Shortfall::book;
   SED_DEF& s = g_sed;
   const int ns = s.nsed;
   Array2<float>& p1 = s.pbk(1);
@@ -243,7 +260,8 @@ void settle_mixing_layer(int i, double d, const Array2<float>& prev, double* m, 
     for (int k = 1; k <= ns; ++k) {
       if (m[k] < 0.0) {
         if (m[k] < -kTiny) {
-          if (give_back) m[k] += water_gives_back(i, k, -m[k]);
+          if (cover == Shortfall::water) m[k] += water_gives_back(i, k, -m[k]);
+          if (cover == Shortfall::change) m[k] += change_gives_back(i, k, -m[k]);
           if (m[k] < 0.0) s.exhshort(i, k) += -m[k];
           if (s.exhausted(i, k) == 0) s.exhausted(i, k) = 1;
         }
@@ -326,7 +344,9 @@ void sed::column_flags_alloc() {
 // column cannot give is exhausted in the cell (a non-erodible bottom for it; the step's pick-up
 // limit keeps that to round-off). Cells that dried in the step take the sediment they held at the
 // same thickness.
-void MIXING_LAYER_TAKES() {
+namespace {
+
+void mixing_layer_takes(Shortfall cover) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells, ns = s.nsed, nl = layer_count();
@@ -342,9 +362,21 @@ void MIXING_LAYER_TAKES() {
     double* m = thread_slice(w, ns);
     double* star = m + (ns + 1);
     for (int k = 1; k <= ns; ++k) m[k] = static_cast<double>(s.pbk1(i, k)) * d1 + s.dzbk(i, k);
-    settle_mixing_layer(i, s.db(i, 1), s.pbk1, m, star, layers, nl, true);
+    settle_mixing_layer(i, s.db(i, 1), s.pbk1, m, star, layers, nl, cover);
   }
   sed::report_exhausted_columns();
+}
+
+}  // namespace
+
+void MIXING_LAYER_TAKES() { mixing_layer_takes(Shortfall::water); }
+
+// The same for a step whose water takes its exchange with the bed from the class changes after
+// this (the explicit step): a class the column cannot give erodes only what the column held (the
+// water keeps the rest); then layer 2 is split or merged.
+void MIXING_LAYER_TAKES_CHANGE() {
+  mixing_layer_takes(Shortfall::change);
+  if (g_sed.calcbedcomp) sed::split_merge_layers();
 }
 
 // The class volumes an avalanche moved (dzk, m, by cell and class) enter the mixing layer at its
@@ -366,7 +398,7 @@ void AVALANCHE_LAYERS(const Array2<double>& dzk) {
     double* star = m + (ns + 1);
     const double d = s.db(i, 1);
     for (int k = 1; k <= ns; ++k) m[k] = static_cast<double>(s.pbk(1)(i, k)) * d + dzk(i, k);
-    settle_mixing_layer(i, d, s.pbk(1), m, star, layers, nl, false);
+    settle_mixing_layer(i, d, s.pbk(1), m, star, layers, nl, Shortfall::book);
   }
   sed::report_exhausted_columns();
 }

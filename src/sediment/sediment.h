@@ -391,11 +391,17 @@ void BOUND_C(int ks);
 // cut of the capacity.
 void BEDCHANGE();
 void BEDCHANGESORT();
+// The same over `span` seconds (the step's interval) instead of the time step.
+void BEDCHANGESORT(float span);
 // After the iterations of a mixture: each class's bed change is what its last solve exchanged
 // with the bed (BEDCHANGE_CLASSES, the total their sum), and the mixing layer's composition is
 // the one that change leaves (MIXING_LAYER_TAKES).
 void BEDCHANGE_CLASSES();
 void MIXING_LAYER_TAKES();
+// MIXING_LAYER_TAKES for a step whose water takes its exchange with the bed from the class changes
+// afterwards: a class the column cannot give has its change cut to what the column held; then the
+// layers beneath are split or merged.
+void MIXING_LAYER_TAKES_CHANGE();
 // The class volumes an avalanche moved (m, by cell and class) into the mixing layer and the
 // layers beneath, as MIXING_LAYER_TAKES takes a step's class changes.
 void AVALANCHE_LAYERS(const Array2<double>& dzk);

@@ -354,6 +354,89 @@ TEST(SedBedPhysical, JetErodesThroughTheColumnAndStopsAtItsBottom) {
 
 namespace {
 
+// The jet's cards for the explicit solver, which takes no gates (the wall's open cell is a gap):
+// time steps of 0.5 s and a sediment interval of 2 s, `bed` the sediment cards of the bed.
+std::string explicit_jet_cards(const std::string& bed, double hours) {
+  std::string c = jet_cards("TWO-LEVEL", bed, every_step_outputs(20.0, hours));
+  c.replace(c.find("TEMPORAL_SCHEME TWO-LEVEL"), 25, "SOLUTION_SCHEME EXPLICIT");
+  c.replace(c.find("HYDRO_TIMESTEP 20 sec"), 21, "HYDRO_TIMESTEP 0.5 sec\nSED_TRAN_CALC_INTERVAL 2");
+  const size_t gate = c.find("TIDEGATE_STRUCT_BEGIN");
+  c.erase(gate, c.find("TIDEGATE_STRUCT_END\n") + 20 - gate);
+  return c;
+}
+
+}  // namespace
+
+// The jet through the gap under the explicit solver scours the cells east of the wall through
+// their whole column, as under the implicit one: the bed falls to the column's bottom and no
+// further, the layers hold what the bed holds at every output, a class the column cannot give
+// stops eroding there (warned of once, counted at the end), every fraction stays in range, every
+// class balances and the net row closes.
+TEST(SedBedPhysical, ExplicitJetErodesThroughTheColumnAndStopsAtItsBottom) {
+  int ranout = 0;
+  for (int nc : {2, 3}) {
+    SCOPED_TRACE(std::to_string(nc) + " classes");
+    tqrtest::TempDir dir;
+    write_jet(dir);
+    const double hours = 0.25;
+    const auto r = run(dir, explicit_jet_cards(classes_cards(nc, "0.02") + bottom_layer_card(nc, "0.02"), hours));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
+    const size_t outputs = static_cast<size_t>(std::lround(hours * 3600.0 / 20.0));
+    expect_classes_balanced(r.out, nc, outputs);
+    EXPECT_GE(expect_fractions_physical(dir.path(), nc), outputs);
+    bool seen = false;
+    const float lowest = lowest_bed_change(dir.path(), seen);
+    EXPECT_TRUE(seen);
+    EXPECT_GE(lowest, -0.1001f);  // the whole column, and no more
+    EXPECT_LT(lowest, -0.085f);   // the jet reached through it
+    EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), outputs);
+    expect_net_row_closed(r.out, 1.0e-6);
+    const double least = lowest_class_column(dir.path(), nc);
+    const bool warned = r.out.find("WARNING: Bed column exhausted: cell ") != std::string::npos;
+    const bool counted = r.out.find("  - Exhausted bed columns (cell and class): ") != std::string::npos;
+    if (least < 1.0e-4) {
+      ++ranout;
+      EXPECT_TRUE(warned && counted) << least << "\n" << tail(r.out);
+    } else if (least > 1.0e-3) {
+      EXPECT_FALSE(warned || counted) << least;
+    }
+  }
+  EXPECT_GE(ranout, 1);  // one case at least erodes a class out of its column
+}
+
+// A pit 8 m deeper than the 2 m basin around it, walls steeper than the repose angle, under the
+// explicit solver with two sand classes in layers of 0.5 and 5 m: avalanching moves the walls into
+// the pit in the first sediment steps, and the class volumes it moves enter the bed layers in the
+// same step: at every output the layers hold what the bed holds, every fraction is in range, every
+// class balances and the net row closes.
+TEST(SedBedPhysical, ExplicitAvalancheIntoAPitEntersTheBedLayers) {
+  tqrtest::TempDir dir;
+  std::vector<float> d(static_cast<size_t>(kNx * kNy), kDepth);
+  d[static_cast<size_t>(cell(kWall, 1) - 1)] = kDepth + 8.0f;
+  dir.write("pit.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, 10.0f), std::vector<float>(kNy, 10.0f), d));
+  const double hours = 0.05;
+  const auto r = run(dir, "GRID_FILE \"pit.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 0.5 sec\n"
+                          "SED_TRAN_CALC_INTERVAL 2\nSIMULATION_DURATION 0.05 hrs\nSOLUTION_SCHEME EXPLICIT\n"
+                          "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\n"
+                          "USE_AVALANCHING ON\n" +
+                              classes_cards(2, "0.5") + bottom_layer_card(2, "5.0") + every_step_outputs(20.0, hours));
+  ASSERT_EQ(r.status, 0) << tail(r.out);
+  EXPECT_NE(r.out.find("Avalanching:  Iteration"), std::string::npos) << tail(r.out);
+  const size_t outputs = static_cast<size_t>(std::lround(hours * 3600.0 / 20.0));
+  EXPECT_GE(expect_fractions_physical(dir.path(), 2), outputs);
+  EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), outputs);
+  bool seen = false;
+  const float lowest = lowest_bed_change(dir.path(), seen);
+  EXPECT_TRUE(seen);
+  EXPECT_LT(lowest, -0.2f);  // the walls slid (0.35 m)
+  EXPECT_GT(lowest, -1.0f);
+  expect_classes_balanced(r.out, 2, outputs);
+  expect_net_row_closed(r.out, 1.0e-6);
+}
+
+namespace {
+
 // The estuary: 4 by 3 km in cells of `dx`, the sea (12 m at the open south edge to 4 m) and a
 // barrier 200 m wide whose 800 m entrance (3 m) holds a weir (crest +0.2 m, the west half) and a
 // sluice gate (the east half) on its lagoon side; the lagoon, 2.5 m deep in the middle, has flats
@@ -527,6 +610,45 @@ TEST(SedBedPhysical, JetThroughTheColumnRestartsBitForBit) {
   }
 }
 
+
+// The explicit jet through the whole column restarted half-way from the model-data hot start: the
+// continuation equals the uninterrupted run bit for bit in every output file (the layers the next
+// sediment step starts from travel in the hot start) and warns of exactly the exhausted columns
+// the uninterrupted run warns of after that time.
+TEST(SedBedPhysical, ExplicitJetThroughTheColumnRestartsBitForBit) {
+  tqrtest::TempDir a, b;
+  write_jet(a);
+  write_jet(b);
+  const std::string bed = classes_cards(2, "0.02") + bottom_layer_card(2, "0.02");
+  const auto ra = run(a, explicit_jet_cards(bed, 0.25));
+  ASSERT_EQ(ra.status, 0) << tail(ra.out);
+  auto half = explicit_jet_cards(bed, 0.25) + "HOT_START_TIME 0.125 hrs\n";
+  half.replace(half.find("SIMULATION_DURATION 0.25"), 24, "SIMULATION_DURATION 0.125");
+  ASSERT_EQ(run(b, half).status, 0);
+  auto cont = explicit_jet_cards(bed, 0.25) + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n";
+  cont.replace(cont.find("INITIAL_CONDITION_FILE \"ic.sup\"\n"), 32, "");
+  const auto rb = run(b, cont);
+  ASSERT_EQ(rb.status, 0) << tail(rb.out);
+  int files = 0;
+  for (const auto& f : fs::directory_iterator(a.path())) {
+    if (f.path().extension() != ".h5" || f.path().filename().string().find("Hot") != std::string::npos) continue;
+    ++files;
+    SCOPED_TRACE(f.path().filename().string());
+    hottest::expect_same_file(f.path(), b.path() / f.path().filename(), 20);
+  }
+  EXPECT_GE(files, 1);
+  const BedWarnings wa = bed_warnings(ra.out), wb = bed_warnings(rb.out);
+  std::vector<std::string> later, cont_lines;
+  size_t early = 0;
+  for (const auto& [t, l] : wa.timed) {
+    if (t > 0.125 + 1.0e-6) later.push_back(l);
+    else if (l.find("Bed column exhausted") != std::string::npos) ++early;
+  }
+  for (const auto& tl : wb.timed) cont_lines.push_back(tl.second);
+  EXPECT_GE(early, 1u) << "no column ran out before the restart";
+  EXPECT_EQ(cont_lines, later);
+  EXPECT_EQ(wb.summary, wa.summary);
+}
 
 // A dredge source cell in a channel whose current carries three sand classes, dredged at every
 // hourly update for three days (5 cm of layers of 10, 20 and 30 cm over a bottom layer, which the
