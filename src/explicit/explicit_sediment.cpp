@@ -272,19 +272,6 @@ void bed_update(float r) {
   }
 }
 
-// A mixture's bed after avalanching, which moved zb and dzb: zbd = zbd1 + dzb in double (the bed
-// update applied dzb whole), zb its float copy.
-void bed_after_avalanche() {
-  SED_DEF& s = g_sed;
-  GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    s.zbd(i) = s.zbd1(i) + static_cast<double>(s.dzb(i));
-    g.zb(i) = static_cast<float>(s.zbd(i));
-  }
-}
-
 // The double bed at the start of the step; a cell whose float bed no longer matches it was changed
 // elsewhere (dredging, a restart) and takes the float value.
 void bed_start() {
@@ -587,7 +574,7 @@ void sed_step(bool tel) {
   bed_update(T / span);
   if (s.avalanche) {
     AVALANCHE();
-    if (!single) bed_after_avalanche();
+    if (!single) SED_BED_APPLY();  // a mixture's bed after avalanching moved zb and dzb
   }
   dummy_beds();
   SED_BED_REFRESH();

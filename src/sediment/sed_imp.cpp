@@ -146,18 +146,6 @@ void bed_start() {
   }
 }
 
-// zbd = zbd1 + dzb in double and its float copy into zb.
-void bed_apply() {
-  SED_DEF& s = g_sed;
-  GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    s.zbd(i) = s.zbd1(i) + static_cast<double>(s.dzb(i));
-    g.zb(i) = static_cast<float>(s.zbd(i));
-  }
-}
-
 // The bed of a rubble-mound cell moves by its sediment over the pores' share (STRUCT_DZB): the
 // bed changes added after it take the same factor.
 double pore_bed(int i) { return 1.0 / static_cast<double>(STRUCT_PORE_SHARE(i)); }
@@ -222,7 +210,7 @@ void bed_update() {
     const float d = std::fabs(s.dzb(i));
     if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) SED_LARGE_BED_CHANGE(i);
   }
-  bed_apply();
+  SED_BED_APPLY();
 }
 
 }  // namespace
@@ -260,6 +248,17 @@ std::vector<std::string> SED_END_LINES() {
   }
   if (s.nlargebed > 0) L.push_back("  - Large bed change warnings: " + fmt::I0(static_cast<int>(s.nlargebed)));
   return L;
+}
+
+void SED_BED_APPLY() {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.zbd(i) = s.zbd1(i) + static_cast<double>(s.dzb(i));
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
 }
 
 void SED_BED_REFRESH() {
@@ -642,7 +641,7 @@ void SED_IMP() {
     bed_update();
     if (s.avalanche) {
       AVALANCHE();
-      bed_apply();  // the avalanche's share of dzb, in double
+      SED_BED_APPLY();  // the avalanche's share of dzb, in double
       SED_CHECK_STATE("AVALANCHE");
     }
     BNDZB();  // the dummy cells' bed for the gradients and face values below

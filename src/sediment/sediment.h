@@ -368,6 +368,8 @@ std::vector<std::string> SED_END_LINES();
 // not fit this run's cells and classes.
 std::vector<double> SED_REPORT_STATE();
 bool SED_REPORT_RESTORE(const std::vector<double>& v);
+// The bed from the step's start and its change: zbd = zbd1 + dzb in double, its float copy in zb.
+void SED_BED_APPLY();
 // What follows the bed after a bed change: the bed gradients and the face beds from zb.
 void SED_BED_REFRESH();
 

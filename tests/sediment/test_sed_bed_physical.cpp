@@ -282,6 +282,35 @@ float lowest_bed_change(const fs::path& dir, bool& seen) {
   return lowest;
 }
 
+// The jet run through its whole column (outputs at every sediment output of `outputs`): the bed
+// falls to the column's bottom and no further, the layers hold what the bed holds (a mixing layer
+// the column cannot fill keeps what is left, and nothing is eroded from what it does not hold),
+// fractions in range, every class balanced, the net row closed, and the run says where a column
+// ran out. Returns 1 when a class ran out of its column.
+int expect_jet_through_the_column(const tqrtest::RunResult& r, const fs::path& dir, int nc, size_t outputs) {
+  EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
+  expect_classes_balanced(r.out, nc, outputs);
+  EXPECT_GE(expect_fractions_physical(dir, nc), outputs);
+  bool seen = false;
+  const float lowest = lowest_bed_change(dir, seen);
+  EXPECT_TRUE(seen);
+  EXPECT_GE(lowest, -0.1001f);  // the whole column, and no more
+  EXPECT_LT(lowest, -0.085f);   // the jet reached through it
+  EXPECT_GE(expect_layers_follow_the_bed(dir, 2.0e-5), outputs);
+  expect_net_row_closed(r.out, 1.0e-6);
+  const double least = lowest_class_column(dir, nc);
+  const bool warned = r.out.find("WARNING: Bed column exhausted: cell ") != std::string::npos;
+  const bool counted = r.out.find("  - Exhausted bed columns (cell and class): ") != std::string::npos;
+  if (least < 1.0e-4) {
+    EXPECT_TRUE(warned && counted) << least << "\n" << tail(r.out);
+    return 1;
+  }
+  if (least > 1.0e-3) {
+    EXPECT_FALSE(warned || counted) << least;
+  }
+  return 0;
+}
+
 }  // namespace
 
 TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
@@ -325,29 +354,7 @@ TEST(SedBedPhysical, JetErodesThroughTheColumnAndStopsAtItsBottom) {
       const auto r = run(dir, jet_cards(scheme, classes_cards(nc, "0.02") + bottom_layer_card(nc, "0.02"),
                                         every_step_outputs(dt, hours)));
       ASSERT_EQ(r.status, 0) << tail(r.out);
-      EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
-      const size_t steps = static_cast<size_t>(std::lround(hours * 3600.0 / dt));
-      expect_classes_balanced(r.out, nc, steps);
-      EXPECT_GE(expect_fractions_physical(dir.path(), nc), steps);
-      bool seen = false;
-      const float lowest = lowest_bed_change(dir.path(), seen);
-      EXPECT_TRUE(seen);
-      EXPECT_GE(lowest, -0.1001f);  // the whole column, and no more
-      EXPECT_LT(lowest, -0.085f);   // the jet reached through it
-      // The layers hold what the bed holds (a mixing layer the column cannot fill keeps what is
-      // left, and nothing is eroded from what it does not hold), and the run says where the
-      // column ran out.
-      EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), steps);
-      expect_net_row_closed(r.out, 1.0e-6);
-      const double least = lowest_class_column(dir.path(), nc);
-      const bool warned = r.out.find("WARNING: Bed column exhausted: cell ") != std::string::npos;
-      const bool counted = r.out.find("  - Exhausted bed columns (cell and class): ") != std::string::npos;
-      if (least < 1.0e-4) {
-        ++ranout;
-        EXPECT_TRUE(warned && counted) << least << "\n" << tail(r.out);
-      } else if (least > 1.0e-3) {
-        EXPECT_FALSE(warned || counted) << least;
-      }
+      ranout += expect_jet_through_the_column(r, dir.path(), nc, static_cast<size_t>(std::lround(hours * 3600.0 / dt)));
     }
   EXPECT_GE(ranout, 1);  // one case at least erodes a class out of its column
 }
@@ -381,26 +388,7 @@ TEST(SedBedPhysical, ExplicitJetErodesThroughTheColumnAndStopsAtItsBottom) {
     const double hours = 0.25;
     const auto r = run(dir, explicit_jet_cards(classes_cards(nc, "0.02") + bottom_layer_card(nc, "0.02"), hours));
     ASSERT_EQ(r.status, 0) << tail(r.out);
-    EXPECT_EQ(r.out.find("out of range"), std::string::npos) << tail(r.out);
-    const size_t outputs = static_cast<size_t>(std::lround(hours * 3600.0 / 20.0));
-    expect_classes_balanced(r.out, nc, outputs);
-    EXPECT_GE(expect_fractions_physical(dir.path(), nc), outputs);
-    bool seen = false;
-    const float lowest = lowest_bed_change(dir.path(), seen);
-    EXPECT_TRUE(seen);
-    EXPECT_GE(lowest, -0.1001f);  // the whole column, and no more
-    EXPECT_LT(lowest, -0.085f);   // the jet reached through it
-    EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), outputs);
-    expect_net_row_closed(r.out, 1.0e-6);
-    const double least = lowest_class_column(dir.path(), nc);
-    const bool warned = r.out.find("WARNING: Bed column exhausted: cell ") != std::string::npos;
-    const bool counted = r.out.find("  - Exhausted bed columns (cell and class): ") != std::string::npos;
-    if (least < 1.0e-4) {
-      ++ranout;
-      EXPECT_TRUE(warned && counted) << least << "\n" << tail(r.out);
-    } else if (least > 1.0e-3) {
-      EXPECT_FALSE(warned || counted) << least;
-    }
+    ranout += expect_jet_through_the_column(r, dir.path(), nc, static_cast<size_t>(std::lround(hours * 3600.0 / 20.0)));
   }
   EXPECT_GE(ranout, 1);  // one case at least erodes a class out of its column
 }
