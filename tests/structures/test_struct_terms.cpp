@@ -298,6 +298,64 @@ TEST_F(StructTerms, EachGivingFaceDrawsByItsOwnCell) {
   g_geo.ds(face_to(g1, west), g1) = dsw;
 }
 
+// A gate cell with two giving cells (west and, for the example, north on the bay side, each face
+// 5 m), one holding a few millimetres of water over its 100 m2: the short giver gives what it
+// holds over the step and no more, the full one still gives by the gate's law, and the sea side
+// receives what both give. The discharge per metre stays the law's.
+TEST_F(StructTerms, AShortGiverHoldsOnlyItsOwnFace) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  const int west = cell(2, 1), north = cell(3, 2), east = cell(4, 1);
+  const int knorth = face_to(g1, north);
+  const int olddir = g_geo.idirface(knorth, g1);
+  g_geo.idirface(knorth, g1) = 4;
+  const float ds0 = g_geo.ds(knorth, g1), dsw = g_geo.ds(face_to(g1, west), g1);
+  g_geo.ds(knorth, g1) = g_geo.ds(face_to(g1, west), g1) = 5.0f;
+  const Array1<float> p0 = f.p, zb0 = g_geo.zb;
+  const Array1<int> wet0 = f.iwet;
+  const TIME_DEF& t = g_time;
+  const double c1 = t.ntsch == 1 ? 1.0 : t.ctime1;
+  const struct {
+    const char* name;
+    int shortcell;  // the giver left with `depth` of water
+    float depth;    // m
+  } cases[] = {{"west 0.5 mm", west, 0.0005f}, {"north 0.5 mm", north, 0.0005f}, {"west 2 cm", west, 0.02f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.p = p0;
+    f.iwet = wet0;
+    g_geo.zb = zb0;
+    f.p(west) = f.p(north) = f.grav;  // 1 m above the sea side
+    g_geo.zb(c.shortcell) = 1.0f - c.depth;
+    const double held = c.depth * 100.0 * c1 / t.dtime;  // m3/s over the step
+    s.opentg(1) = 1;
+    s.opentg(2) = 0;
+    s.qtg(1) = s.qtgpp(1) = 0.0f;
+    for (Array1<float>* a : {&f.su, &f.sv, &f.spu, &f.spv}) a->fill(0.0f);
+    STRUCT_FLUX();
+    const float q = s.qtg(1);
+    EXPECT_GT(q, 0.1f);
+    EXPECT_LT(q, 1.4f);
+    STRUCT_PP();
+    double given = 0.0;
+    for (int giver : {west, north}) {
+      if (giver == c.shortcell) EXPECT_NEAR(-f.su(giver), held, 1e-3 * held);
+      else EXPECT_NEAR(f.su(giver), -5.0f * q, 1e-5f);
+      given -= f.su(giver);
+    }
+    EXPECT_NEAR(f.su(east), given, 1e-5);
+    // The report counts what the faces moved.
+    FLUXTHRUSTRUCTURE();
+    EXPECT_NEAR(s.qtottg(1), given, 1e-5);
+  }
+  f.p = p0;
+  f.iwet = wet0;
+  g_geo.zb = zb0;
+  g_geo.idirface(knorth, g1) = olddir;
+  g_geo.ds(knorth, g1) = ds0;
+  g_geo.ds(face_to(g1, west), g1) = dsw;
+}
+
 // A gate cell whose receiving side is two half-width cells (its east face and, for the example,
 // its north face on the sea side), one of them dry: the gate passes only as wide as its receiving
 // side is wet, all of it into the wet cell, nothing into the dry one (whose row is out of the
