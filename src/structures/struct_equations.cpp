@@ -58,7 +58,7 @@ void uv_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
       continue;
     }
     // The share of q the face carries (a dry giving cell gives nothing, its cell passes less).
-    const float share = face_share(k, c, q, dirbay, dirsea);
+    const float share = face_share(k, c, q, dirbay, dirsea, sp.give);
     const float qin = (dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f) * share;
     const float U = qin > 0.0f ? std::min(qin / f.h(nb), jet_bound(c, dirbay, dirsea)) : 0.0f;
     const float src = g.signface(dir) * qin * ds * U;
@@ -161,13 +161,14 @@ float STRUCT_PORE_SHARE(int c) {
 }
 
 void STRUCT_UV() {
+  begin_assembly();
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   for (int i = 1; i <= s.ntg; ++i) {
     const BypassSplit sp = s.methtg(i) == 1 ? bypass_split(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, &s.opentg,
-                                                           s.dirbaytg(i), s.dirseatg(i))
+                                                           s.dirbaytg(i), s.dirseatg(i), &s.give)
                                             : BypassSplit{};
     for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
       if (s.opentg(j) != 1) continue;
@@ -180,7 +181,7 @@ void STRUCT_UV() {
   }
   for (int i = 1; i <= s.nwr; ++i) {
     const BypassSplit sp = s.methwr(i) == 1 ? bypass_split(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, nullptr,
-                                                           s.dirbaywr(i), s.dirseawr(i))
+                                                           s.dirbaywr(i), s.dirseawr(i), &s.give)
                                             : BypassSplit{};
     for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
       if (s.methwr(i) == 1)
@@ -243,7 +244,7 @@ void STRUCT_PP() {
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
-    const BypassSplit sp = bypass_split(s.celltg, from, to, s.qtg, &s.opentg, s.dirbaytg(i), s.dirseatg(i));
+    const BypassSplit sp = bypass_split(s.celltg, from, to, s.qtg, &s.opentg, s.dirbaytg(i), s.dirseatg(i), &s.give);
     for (long j = from; j <= to; ++j) {
       s.qtgpp(j) = s.opentg(j) == 1 ? s.qtg(j) : 0.0f;
       if (s.opentg(j) == 1)
@@ -253,7 +254,7 @@ void STRUCT_PP() {
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
-    const BypassSplit sp = bypass_split(s.cellwr, from, to, s.qwr, nullptr, s.dirbaywr(i), s.dirseawr(i));
+    const BypassSplit sp = bypass_split(s.cellwr, from, to, s.qwr, nullptr, s.dirbaywr(i), s.dirseawr(i), &s.give);
     for (long j = from; j <= to; ++j) {
       s.qwrpp(j) = s.qwr(j);
       pp_bypass(s.cellwr(j), s.qwr(j), s.dirbaywr(i), s.dirseawr(i), sp);

@@ -86,6 +86,18 @@ float own_side_width(int c, int dir, bool wet) {
 
 namespace {
 bool wet_active(int nb) { return nb >= 1 && nb <= g_geo.ncells && g_flow.iwet(nb) == 1; }
+
+// Width of the giving faces of direction `dir` of cell c onto wet active cells, each held to its
+// cell's share by `give` (may be null).
+float giving_width(int c, int dir, const Array1<float>* give) {
+  const GEO_DEF& g = g_geo;
+  float w = 0.0f;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c);
+    if (face_dir(k, c) == dir && wet_active(nb)) w += face_width(k, c) * give_share(give, nb);
+  }
+  return w;
+}
 }  // namespace
 
 float receiving_share(int c, int dir) {
@@ -97,26 +109,23 @@ float receiving_share(int c, int dir) {
   return wet == all ? 1.0f : all > 0.0f ? wet / all : 1.0f;
 }
 
-float face_share(int k, int c, float q, int dirbay, int dirsea) {
+float face_share(int k, int c, float q, int dirbay, int dirsea, const Array1<float>* give) {
   const GEO_DEF& g = g_geo;
   const int dir = face_dir(k, c), from = q > 0.0f ? dirbay : dirsea;
   if (q == 0.0f || (dir != dirbay && dir != dirsea)) return 1.0f;
-  if (dir == from) return wet_active(g.cell2cell(k, c)) ? receiving_share(c, from == dirbay ? dirsea : dirbay) : 0.0f;
-  // The wet receiving faces pass what the wet giving faces take, shared by the width of all.
-  if (!wet_active(g.cell2cell(k, c))) return 0.0f;
-  float give = 0.0f, take = 0.0f;
-  for (int kk = 1; kk <= g.ncface(c); ++kk) {
-    const int nb = g.cell2cell(kk, c), d = face_dir(kk, c);
-    if (nb < 1 || nb > g.ncells) continue;
-    if (d == from && g_flow.iwet(nb) == 1) give += face_width(kk, c);
-    else if (d == dir) take += face_width(kk, c);
-  }
-  return give == take ? 1.0f : take > 0.0f ? give / take : 0.0f;
+  const int nb = g.cell2cell(k, c);
+  if (dir == from)
+    return wet_active(nb) ? receiving_share(c, from == dirbay ? dirsea : dirbay) * give_share(give, nb) : 0.0f;
+  // The wet receiving faces pass what the giving faces take, shared by the width of all.
+  if (!wet_active(nb)) return 0.0f;
+  const float given = giving_width(c, from, give), take = own_side_width(c, dir);
+  return given == take ? 1.0f : take > 0.0f ? given / take : 0.0f;
 }
 
 BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,
-                         const Array1<int>* open, int dirbay, int dirsea) {
+                         const Array1<int>* open, int dirbay, int dirsea, const Array1<float>* give) {
   BypassSplit s;
+  s.give = give;
   s.grouped = grouped_sides();
   if (!s.grouped) return s;
   float allbay = 0.0f, allsea = 0.0f;
@@ -128,9 +137,10 @@ BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Arr
     s.wbay += wbwet;
     s.wsea += wswet;
     if (open && (*open)(j) != 1) continue;
-    // Each cell draws from its wet giving faces only (a dry cell gives nothing).
-    if (q(j) > 0.0f) s.qp += q(j) * wbwet;
-    else if (q(j) < 0.0f) s.qm += q(j) * wswet;
+    // Each cell draws from its wet giving faces only (a dry cell gives nothing), each face held
+    // to its own cell's share.
+    if (q(j) > 0.0f) s.qp += q(j) * giving_width(c, dirbay, give);
+    else if (q(j) < 0.0f) s.qm += q(j) * giving_width(c, dirsea, give);
   }
   s.bayall = !(s.wbay > 0.0f);
   s.seaall = !(s.wsea > 0.0f);
@@ -149,12 +159,14 @@ float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const Bypa
   const int dir = face_dir(k, c);
   if (dir != dirbay && dir != dirsea) return 0.0f;
   const float w = face_width(k, c);
-  if (!s.grouped) return q * w * face_share(k, c, q, dirbay, dirsea);
-  const bool dry = !wet_active(g_geo.cell2cell(k, c));
+  if (!s.grouped) return q * w * face_share(k, c, q, dirbay, dirsea, s.give);
+  const int nb = g_geo.cell2cell(k, c);
+  const bool dry = !wet_active(nb);
+  const float give = w * give_share(s.give, nb);
   if (dir == dirbay)
-    return (q > 0.0f && !dry ? q * w * s.tosea : 0.0f) +
+    return (q > 0.0f && !dry ? q * give * s.tosea : 0.0f) +
            (s.wbay > 0.0f && (s.bayall || !dry) ? s.qm * (w / s.wbay) : 0.0f);
-  return (q < 0.0f && !dry ? q * w * s.tobay : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
+  return (q < 0.0f && !dry ? q * give * s.tobay : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
 }
 
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
@@ -407,11 +419,12 @@ struct DrawWork {
 };
 DrawWork g_draw;
 
-// Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell j of discharge q
+// Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell c of discharge q
 // draws from: its bay-side neighbours when q > 0, its sea-side ones when q < 0, each as wide as
-// the face between them (the rows STRUCT_PP gives the discharge).
+// the face between them (the rows STRUCT_PP gives the discharge) and held to its own cell's share
+// by `give` (null: what the discharge asks).
 template <class Fn>
-void bypass_draws(int c, float q, int dirbay, int dirsea, Fn&& fn) {
+void bypass_draws(int c, float q, int dirbay, int dirsea, const Array1<float>* give, Fn&& fn) {
   const GEO_DEF& g = g_geo;
   if (q == 0.0f) return;
   const int from = q > 0.0f ? dirbay : dirsea;
@@ -419,28 +432,34 @@ void bypass_draws(int c, float q, int dirbay, int dirsea, Fn&& fn) {
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c);
     if (!wet_active(nb) || face_dir(k, c) != from) continue;  // a dry cell gives nothing
-    fn(nb, std::fabs(q) * face_width(k, c) * share);
+    fn(nb, std::fabs(q) * face_width(k, c) * share * give_share(give, nb));
   }
 }
 
-// Every draw of the present discharges, structure by structure in list order (each structure's
-// cells stand in cell order from initialisation), culverts last.
-// The discharges of gate cells, weir cells and culverts: the present ones, or those the last
-// pressure-correction assembly took (the water the step's continuity moved).
+// The discharges of gate cells, weir cells and culverts with the shares the gate and weir cells'
+// giving neighbours give: the present ones, the present ones as their laws ask (no share), or
+// those the last pressure-correction assembly took (the water the step's continuity moved).
 struct Discharges {
   Array1<float>&tg, &wr, &cv;
+  Array1<float>* give;
 };
 Discharges present() {
   STRUCT_DEF& s = g_struct;
-  return {s.qtg, s.qwr, s.qcv};
+  return {s.qtg, s.qwr, s.qcv, &s.give};
+}
+Discharges asked() {
+  STRUCT_DEF& s = g_struct;
+  return {s.qtg, s.qwr, s.qcv, nullptr};
 }
 Discharges assembled() {
   STRUCT_DEF& s = g_struct;
   const bool tg = s.ntg <= 0 || s.qtgpp.size() >= s.idtg(s.ntg);
   const bool wr = s.nwr <= 0 || s.qwrpp.size() >= s.idwr(s.nwr);
-  return {tg ? s.qtgpp : s.qtg, wr ? s.qwrpp : s.qwr, s.qcvpp.size() >= s.ncv ? s.qcvpp : s.qcv};
+  return {tg ? s.qtgpp : s.qtg, wr ? s.qwrpp : s.qwr, s.qcvpp.size() >= s.ncv ? s.qcvpp : s.qcv, &s.givepp};
 }
 
+// Every draw of the discharges `q`, structure by structure in list order (each structure's cells
+// stand in cell order from initialisation), culverts last.
 template <class Fn>
 void all_draws(const Discharges& q, Fn&& fn) {
   const STRUCT_DEF& s = g_struct;
@@ -448,12 +467,12 @@ void all_draws(const Discharges& q, Fn&& fn) {
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
     for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
-      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), fn);
+      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), q.give, fn);
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
-      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), fn);
+      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), q.give, fn);
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
@@ -462,46 +481,25 @@ void all_draws(const Discharges& q, Fn&& fn) {
   }
 }
 
-// Scales every structure's discharges in `q` by the ratios of their giving cells: a gate or weir
-// cell by the ratio of its scarcest giving cell (on a mesh too: each cell draws by its own
-// discharge, and its structure passes on what its cells draw), a culvert by its giving end's.
-// `also` (may be null) is scaled alike.
-void scale_draws(const Discharges& q, const Discharges* also) {
-  STRUCT_DEF& s = g_struct;
-  const GEO_DEF& g = g_geo;
+// Holds the draws of `q` to the ratios of their cells (g_draw.ratio): each giving face of a gate or
+// weir cell by its own cell (the share of `q.give`; one short giver never stops the others, the
+// structure passes what its faces give), a culvert by its giving end. `also` (may be null) is
+// held alike.
+void hold_draws(const Discharges& q, const Discharges* also) {
+  const STRUCT_DEF& s = g_struct;
+  const int n = g_geo.ncells;
   const DrawWork& w = g_draw;
-  auto limit = [&](const Array1<int>& ptr, int i, const Array1<int>& cells, Array1<float>& qs,
-                   Array1<float>* qa, int dirbay, int dirsea, const Array1<int>* open) {
-    const long from = ptr(i - 1) + 1, to = ptr(i);
-    auto ratio = [&](long a, long b, float qq) {
-      float r = 1.0f;
-      for (long j = a; j <= b; ++j) {
-        if (open && (*open)(j) != 1) continue;
-        bypass_draws(cells(j), qq, dirbay, dirsea, [&](int nb, float) { r = std::min(r, w.ratio(nb)); });
-      }
-      return r;
-    };
-    for (long j = from; j <= to; ++j) {
-      if (open && (*open)(j) != 1) continue;
-      const float r = ratio(j, j, qs(j));
-      if (r < 1.0f) {
-        qs(j) *= r;
-        if (qa) (*qa)(j) *= r;
-      }
-    }
-  };
-  for (int i = 1; i <= s.ntg; ++i)
-    if (s.methtg(i) == 1)
-      limit(s.idtg, i, s.celltg, q.tg, also ? &also->tg : nullptr, s.dirbaytg(i), s.dirseatg(i), &s.opentg);
-  for (int i = 1; i <= s.nwr; ++i)
-    if (s.methwr(i) == 1)
-      limit(s.idwr, i, s.cellwr, q.wr, also ? &also->wr : nullptr, s.dirbaywr(i), s.dirseawr(i), nullptr);
+  for (Array1<float>* give : {q.give, also && also->give != q.give ? also->give : nullptr}) {
+    if (!give || give->size() < n) continue;
+#pragma omp parallel for schedule(static)
+    for (int c = 1; c <= n; ++c) (*give)(c) *= w.ratio(c);
+  }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
-    if (b < 1 || b > g.ncells || e < 1 || e > g.ncells || q.cv(i) == 0.0f) continue;
+    if (b < 1 || b > n || e < 1 || e > n || q.cv(i) == 0.0f) continue;
     const float r = w.ratio(q.cv(i) > 0.0f ? b : e);
     q.cv(i) *= r;
-    if (also) also->cv(i) *= r;
+    if (also && &also->cv != &q.cv) also->cv(i) *= r;
   }
 }
 
@@ -509,8 +507,9 @@ void scale_draws(const Discharges& q, const Discharges* also) {
 // give no more than the water above its bed at the step's start and what reaches it during the
 // step, shared among all structures that draw from it. The levels now reflect the draws in force,
 // so that water is the cell's water above its bed now (times the weight of the new level in the
-// time derivative) plus what those draws took. Each structure passes the share that its scarcest
-// giving cell allows; a dry cell gives nothing. The sums run in a fixed order (cells by index,
+// time derivative) plus what those draws took. Each cell short of water gives its draws in the
+// ratio of that water to what they ask (STRUCT_DEF::give), each giving face by its own cell; a
+// culvert passes what its giving end allows. The sums run in a fixed order (cells by index,
 // structures in list order), so the limit depends neither on the order of a structure's cell list
 // nor on the thread count.
 void limit_draws() {
@@ -519,8 +518,10 @@ void limit_draws() {
   const TIME_DEF& t = g_time;
   DrawWork& w = g_draw;
   if (w.ratio.size() < g.ncells) return;
+  Discharges q = present();
+  if (q.give->size() >= g.ncells) q.give->fill(1.0f);
   bool any = false;
-  all_draws(present(), [&](int c, float rate) {
+  all_draws(asked(), [&](int c, float rate) {
     w.demand(c) += static_cast<double>(rate) * t.dtime;
     any = true;
   });
@@ -536,7 +537,7 @@ void limit_draws() {
     }
     if (supply < w.demand(c)) w.ratio(c) = static_cast<float>(supply / w.demand(c));
   }
-  scale_draws(present(), nullptr);
+  hold_draws(q, nullptr);
 }
 
 // The draws in force, before the discharges are recomputed; the work arrays cleared.
@@ -552,6 +553,45 @@ void draws_in_force() {
   const bool now = w.assembled_time == t.timesec8 && w.assembled_dt == t.dtime8;
   all_draws(now ? assembled() : present(),
             [&](int c, float rate) { w.inforce(c) += static_cast<double>(rate) * t.dtime; });
+}
+
+// Adds sign times the water the draws of `q` moved over the step to each cell's balance
+// (g_draw.inforce): taken from the giving cells, given to the receiving ones.
+void book_moved(const Discharges& q, double sign) {
+  const GEO_DEF& g = g_geo;
+  const STRUCT_DEF& s = g_struct;
+  const double dt = g_time.dtime;
+  DrawWork& w = g_draw;
+  const int n = g.ncells;
+  auto faces = [&](int cell, float qq, int dirbay, int dirsea, const BypassSplit& sp) {
+    for (int k = 1; k <= g.ncface(cell); ++k) {
+      const int nb = g.cell2cell(k, cell), dir = face_dir(k, cell);
+      if (nb < 1 || nb > n) continue;
+      const double v = static_cast<double>(bypass_face_flow(k, cell, qq, dirbay, dirsea, sp)) * dt;
+      if (dir == dirbay) w.inforce(nb) -= sign * v;
+      else if (dir == dirsea) w.inforce(nb) += sign * v;
+    }
+  };
+  for (int i = 1; i <= s.ntg; ++i) {
+    if (s.methtg(i) != 1) continue;
+    const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
+    const BypassSplit sp = bypass_split(s.celltg, from, to, q.tg, &s.opentg, s.dirbaytg(i), s.dirseatg(i), q.give);
+    for (long j = from; j <= to; ++j)
+      if (s.opentg(j) == 1) faces(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), sp);
+  }
+  for (int i = 1; i <= s.nwr; ++i) {
+    if (s.methwr(i) != 1) continue;
+    const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
+    const BypassSplit sp = bypass_split(s.cellwr, from, to, q.wr, nullptr, s.dirbaywr(i), s.dirseawr(i), q.give);
+    for (long j = from; j <= to; ++j) faces(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), sp);
+  }
+  for (int i = 1; i <= s.ncv; ++i) {
+    const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
+    if (b < 1 || b > n || e < 1 || e > n) continue;
+    const double v = static_cast<double>(q.cv(i)) * dt;
+    w.inforce(b) -= sign * v;
+    w.inforce(e) += sign * v;
+  }
 }
 
 }  // namespace
@@ -587,44 +627,12 @@ void structhooks::return_overdraft() {
   }
   if (!lacking) return;
   // The water the draws moved, before and after: each cell's level moves by the change of what
-  // the structures took from it and gave to it.
+  // the structures took from it and gave to it. The draws in force keep the reduced shares.
 #pragma omp parallel for schedule(static)
   for (int c = 1; c <= n; ++c) w.inforce(c) = 0.0;
-  auto book = [&](double sign) {
-    const STRUCT_DEF& ss = g_struct;
-    auto faces = [&](int cell, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-      for (int k = 1; k <= g.ncface(cell); ++k) {
-        const int nb = g.cell2cell(k, cell), dir = face_dir(k, cell);
-        if (nb < 1 || nb > n) continue;
-        const double v = static_cast<double>(bypass_face_flow(k, cell, q, dirbay, dirsea, sp)) * t.dtime;
-        if (dir == dirbay) w.inforce(nb) -= sign * v;
-        else if (dir == dirsea) w.inforce(nb) += sign * v;
-      }
-    };
-    for (int i = 1; i <= ss.ntg; ++i) {
-      if (ss.methtg(i) != 1) continue;
-      const long from = ss.idtg(i - 1) + 1, to = ss.idtg(i);
-      const BypassSplit sp = bypass_split(ss.celltg, from, to, moved.tg, &ss.opentg, ss.dirbaytg(i), ss.dirseatg(i));
-      for (long j = from; j <= to; ++j)
-        if (ss.opentg(j) == 1) faces(ss.celltg(j), moved.tg(j), ss.dirbaytg(i), ss.dirseatg(i), sp);
-    }
-    for (int i = 1; i <= ss.nwr; ++i) {
-      if (ss.methwr(i) != 1) continue;
-      const long from = ss.idwr(i - 1) + 1, to = ss.idwr(i);
-      const BypassSplit sp = bypass_split(ss.cellwr, from, to, moved.wr, nullptr, ss.dirbaywr(i), ss.dirseawr(i));
-      for (long j = from; j <= to; ++j) faces(ss.cellwr(j), moved.wr(j), ss.dirbaywr(i), ss.dirseawr(i), sp);
-    }
-    for (int i = 1; i <= ss.ncv; ++i) {
-      const int b = ss.cellcv(i, 1), e = ss.cellcv(i, 2);
-      if (b < 1 || b > n || e < 1 || e > n) continue;
-      const double v = static_cast<double>(moved.cv(i)) * t.dtime;
-      w.inforce(b) -= sign * v;
-      w.inforce(e) += sign * v;
-    }
-  };
-  book(-1.0);
-  scale_draws(moved, &now);
-  book(1.0);
+  book_moved(moved, -1.0);
+  hold_draws(moved, &now);
+  book_moved(moved, 1.0);
 #pragma omp parallel for schedule(static)
   for (int c = 1; c <= n; ++c) {
     if (w.inforce(c) == 0.0) continue;
@@ -639,17 +647,30 @@ void structhooks::return_overdraft() {
 void structhooks::note_assembly() {
   g_draw.assembled_time = g_time.timesec8;
   g_draw.assembled_dt = g_time.dtime8;
+  STRUCT_DEF& s = g_struct;
+  const long n = std::min(s.give.size(), s.givepp.size());
+#pragma omp parallel for schedule(static)
+  for (long c = 1; c <= n; ++c) s.givepp(c) = s.give(c);
+}
+
+void structhooks::begin_assembly() {
+  const DrawWork& w = g_draw;
+  if (w.assembled_time == g_time.timesec8 && w.assembled_dt == g_time.dtime8) return;
+  g_struct.give.fill(1.0f);
 }
 
 void structhooks::prepare_draw_limits() {
   DrawWork& w = g_draw;
+  STRUCT_DEF& s = g_struct;
   const int n = std::max(g_geo.ncellsD, 0);
   w.inforce.resize(n, 0.0);
   w.demand.resize(n, 0.0);
   w.ratio.resize(n, 1.0f);
   w.assembled_time = w.assembled_dt = -1.0;
+  const int shares = s.ntg > 0 || s.nwr > 0 ? n : 0;
+  s.give.resize(shares, 1.0f);
+  s.givepp.resize(shares, 1.0f);
 }
-
 void STRUCT_FLUX() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
@@ -772,7 +793,8 @@ void FLUXTHRUSTRUCTURE() {
   // fluxes into the structure cells (positive out of a cell, so the sign is turned).
   auto total = [&](int meth, int dirbay, int dirsea, long from, long to, const Array1<int>& cells,
                    const Array1<float>& q, const Array1<int>* open) {
-    const BypassSplit sp = meth == 1 ? bypass_split(cells, from, to, q, open, dirbay, dirsea) : BypassSplit{};
+    const Array1<float>* give = &q == &s.qtgpp || &q == &s.qwrpp ? &s.givepp : &s.give;
+    const BypassSplit sp = meth == 1 ? bypass_split(cells, from, to, q, open, dirbay, dirsea, give) : BypassSplit{};
     float t = 0.0f;
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;

@@ -124,7 +124,13 @@ struct BypassSplit {
   float qp = 0.0f, qm = 0.0f, wbay = 0.0f, wsea = 0.0f;
   // The wet share of each side's receiving width: the draws towards that side are scaled by it.
   float tosea = 1.0f, tobay = 1.0f;
+  // Per cell, the share of its draws each giving cell can give (null: all of them).
+  const Array1<float>* give = nullptr;
 };
+// The share of its draws cell c can give by `give` (1 where the array does not reach).
+inline float give_share(const Array1<float>* give, int c) {
+  return give && c >= 1 && c <= give->size() ? (*give)(c) : 1.0f;
+}
 // The wet share of the width of the faces of direction `dir` of gate or weir cell c (of its whole
 // structure on a mesh) onto active cells: 1 when all are wet (or there are none), 0 when none is.
 // Water crosses a structure only as wide as its receiving side is wet.
@@ -135,12 +141,15 @@ float receiving_share(int c, int dir);
 // still draw by their own cells); a receiving face onto a wet cell the wet giving width over the
 // whole receiving width, onto a dry one nothing (a dry cell's row is out of the pressure solve),
 // so that the cell passes what it takes. Exactly 1 while all neighbours are wet and the two sides
-// are equally wide, and on faces of neither side.
-float face_share(int k, int c, float q, int dirbay, int dirsea);
+// are equally wide, and on faces of neither side. With `give` (per cell, the share of its draws a
+// cell can give, STRUCT_DEF::give) each giving face draws by its own cell's share and the
+// receiving faces pass what the giving faces took.
+float face_share(int k, int c, float q, int dirbay, int dirsea, const Array1<float>* give = nullptr);
 // The split of the structure whose cells are cells(from .. to) with discharges q (cells whose
-// `open` flag is not 1 pass nothing; `open` may be null).
+// `open` flag is not 1 pass nothing; `open` may be null), each giving face held to the share
+// `give` of its cell (may be null).
 BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,
-                         const Array1<int>* open, int dirbay, int dirsea);
+                         const Array1<int>* open, int dirbay, int dirsea, const Array1<float>* give);
 // The discharge, m3/s, bay to sea positive, through face k of gate or weir cell c of discharge per
 // metre q in the structure of split `s` (0 on a face of neither side).
 float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s);
@@ -148,8 +157,12 @@ float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const Bypa
 // Sizes the work arrays of the limit on the water a structure draws from a cell (once, at
 // initialisation: the time loop allocates nothing).
 void prepare_draw_limits();
-// Records that the pressure-correction rows now carry the discharges of this attempt at the step.
+// Records that the pressure-correction rows now carry the discharges of this attempt at the step,
+// and keeps the giving shares they were assembled with (STRUCT_DEF::givepp).
 void note_assembly();
+// Before the momentum rows of an assembly: the first assembly of an attempt at a step starts with
+// every cell giving all its draws (the limits are found again from the attempt's own levels).
+void begin_assembly();
 
 // After a completed step: a cell that ends it below its bed because structures drew from it takes
 // back the share of those draws that lifts it to its bed; the structures' discharges of the step

@@ -37,7 +37,7 @@ FaceWater face_water(int k, int c, float q, int dirbay, int dirsea, const Bypass
   const float ds = face_width(k, c);
   const bool bayside = face_dir(k, c) == dirbay;
   if (!sp.grouped) {
-    const float share = face_share(k, c, q, dirbay, dirsea);
+    const float share = face_share(k, c, q, dirbay, dirsea, sp.give);
     return {(bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds * share,
             (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds * share};
   }
@@ -75,7 +75,8 @@ void for_units(Fn fn) {
   const STRUCT_DEF& s = g_struct;
   auto structure = [&](const Array1<int>& cells, long from, long to, const Array1<float>& qa, const Array1<int>* open,
                        int dirbay, int dirsea) {
-    const BypassSplit sp = bypass_split(cells, from, to, qa, open, dirbay, dirsea);
+    const BypassSplit sp = bypass_split(cells, from, to, qa, open, dirbay, dirsea,
+                                        &qa == &s.qtgpp || &qa == &s.qwrpp ? &s.givepp : &s.give);
     g_unit.clear();
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;

@@ -144,6 +144,10 @@ struct STRUCT_DEF {
   // The discharges the last pressure-correction assembly took (gate cells, weir cells,
   // culverts): the transport of the step carries the water that the continuity moved.
   Array1<float> qtgpp, qwrpp, qcvpp;
+  // (ncellsD) The share of what method-1 gates and weirs draw from each cell that the cell can
+  // give (its water over the step against all its structures' draws together), each giving face
+  // held to its own cell's share; and the shares of the last pressure-correction assembly.
+  Array1<float> give, givepp;
 
   // Records of the per-structure blocks
   Array1<TG_TYPE> tgstruct;

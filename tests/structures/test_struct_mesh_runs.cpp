@@ -584,4 +584,88 @@ TEST_F(MeshStructRun, StructuresAcrossTheBasinKeepTheWater) {
     }
 }
 
+// A gate of three triangles pointing west (x 20-30 m, sea east), each with two giving faces of
+// 5 m onto the triangles between them (or the end triangles), so that one giving cell feeds two
+// gate elements and each element draws from two cells; quadrilaterals west and east, 5 m deep,
+// the bay at 1 m, the sea at 0. One giving cell is left with a few millimetres of water: it gives
+// what it holds over the step and no more, every other giving cell still gives by the law, and the
+// sea side receives what all give. The hooks are called on the started run.
+TEST_F(MeshStructRun, AShortGiverHoldsOnlyItsOwnFaces) {
+  meshgen::Mesh m;
+  auto node = [&](double x, double y) {
+    for (size_t i = 0; i < m.nodes.size(); ++i)
+      if (m.nodes[i].x == x && m.nodes[i].y == y) return static_cast<int>(i) + 1;
+    m.nodes.push_back({x, y, 5.0});
+    return static_cast<int>(m.nodes.size());
+  };
+  const double ys[] = {0, 5, 15, 25, 30};
+  for (int a = 0; a < 4; ++a)
+    m.elems.push_back({node(0, ys[a]), node(20, ys[a]), node(20, ys[a + 1]), node(0, ys[a + 1])});
+  for (int j = 0; j < 3; ++j)
+    m.elems.push_back({node(30, 10 * j), node(50, 10 * j), node(50, 10 * j + 10), node(30, 10 * j + 10)});
+  m.elems.push_back({node(20, 0), node(30, 0), node(20, 5)});
+  for (int k = 0; k < 3; ++k) {
+    m.elems.push_back({node(20, 10 * k + 5), node(30, 10 * k), node(30, 10 * k + 10)});  // gate k
+    if (k < 2) m.elems.push_back({node(20, 10 * k + 5), node(30, 10 * k + 10), node(20, 10 * k + 15)});
+  }
+  m.elems.push_back({node(20, 25), node(30, 30), node(20, 30)});
+  dir.write("case.2dm", meshgen::to_2dm(m));
+  // Element ids 8 (bottom), 9 (gate 0), 10, 11 (gate 1), 12, 13 (gate 2), 14 (top).
+  const std::string log = start_run("case.tqcards",
+                                    "GRID_FILE \"case.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSIMULATION_DURATION 1 hrs\n"
+                                    "HYDRO_TIMESTEP 60 sec\n" + gate_block("3 9 11 13", kAlwaysOpen),
+                                    [](float x, float) { return x < 25.0f ? 1.0f : 0.0f; });
+  ASSERT_GT(g_geo.ncellpoly, 0) << log;
+  auto at = [](float x, float y) {
+    int best = 0;
+    float d = 1e30f;
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      const float e = std::hypot(g_geo.x(i) - x, g_geo.y(i) - y);
+      if (e < d) d = e, best = i;
+    }
+    return best;
+  };
+  // Centroids of the giving triangles: bottom, between gates 0 and 1, between 1 and 2, top.
+  const int givers[4] = {at(23.33f, 1.67f), at(23.33f, 10.0f), at(23.33f, 20.0f), at(23.33f, 28.33f)};
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  const Array1<float> p0 = f.p, zb0 = g_geo.zb;
+  const double c1 = g_time.ntsch == 1 ? 1.0 : g_time.ctime1;
+  const struct {
+    const char* name;
+    int giver;    // of givers[], left with `depth`
+    float depth;  // m
+  } cases[] = {{"shared giver 0.5 mm", 1, 0.0005f}, {"end giver 0.5 mm", 0, 0.0005f}, {"shared giver 2 cm", 2, 0.02f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.p = p0;
+    g_geo.zb = zb0;
+    const int sc = givers[c.giver];
+    g_geo.zb(sc) = 1.0f - c.depth;
+    const double held = c.depth * g_geo.areap(sc) * c1 / g_time.dtime;
+    for (long j = 1; j <= 3; ++j) s.qtg(j) = s.qtgpp(j) = 0.0f;
+    f.su.fill(0.0f);
+    STRUCT_FLUX();
+    // Each element's discharge per metre, relaxed from 0 over its own sides.
+    for (long j = 1; j <= 3; ++j) {
+      EXPECT_GT(s.qtg(j), 0.05f);
+      EXPECT_LT(s.qtg(j), 1.4f);
+    }
+    STRUCT_PP();
+    double given = 0.0, received = 0.0;
+    for (int a = 0; a < 4; ++a) {
+      // The gates giver a feeds: a (above it) and a + 1 (below it), each through a 5 m face.
+      const double law = 5.0 * ((a >= 1 ? s.qtg(a) : 0.0f) + (a <= 2 ? s.qtg(a + 1) : 0.0f));
+      if (a == c.giver) EXPECT_NEAR(-f.su(givers[a]), held, 1e-3 * held);
+      else EXPECT_NEAR(-f.su(givers[a]), law, 1e-5 * law);
+      given -= f.su(givers[a]);
+    }
+    for (int i = 1; i <= g_geo.ncells; ++i)
+      if (g_geo.x(i) > 30.0f) received += f.su(i);
+    EXPECT_NEAR(received, given, 1e-5 * given);
+  }
+  f.p = p0;
+  g_geo.zb = zb0;
+}
+
 }  // namespace

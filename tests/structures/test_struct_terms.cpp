@@ -232,9 +232,10 @@ TEST_F(StructTerms, PressureCorrectionRows) {
 }
 
 // A gate cell with two giving cells (its west face and, for the example, its north face on the bay
-// side), one of them dry: the wet one still gives by the gate's law and the sea side receives
-// exactly what it gives, in the pressure-correction, momentum and scalar rows; the dry one gives
-// nothing. Both dry: nothing passes. Before, the dry giver's ratio 0 stopped the whole cell.
+// side, each 5 m), one of them dry or holding only a few millimetres over its 100 m2: a dry giver
+// gives nothing, a short one what it holds over the step, the other still gives by the gate's law
+// (the discharge per metre stays the law's), and the sea side receives exactly what both give, in
+// the pressure-correction, momentum, report and scalar rows. Both dry: nothing passes.
 TEST_F(StructTerms, EachGivingFaceDrawsByItsOwnCell) {
   STRUCT_DEF& s = g_struct;
   FLOW_DEF& f = g_flow;
@@ -245,54 +246,69 @@ TEST_F(StructTerms, EachGivingFaceDrawsByItsOwnCell) {
   // The two bay faces half as wide as the sea face, as where a cell borders two half-size cells.
   const float ds0 = g_geo.ds(knorth, g1), dsw = g_geo.ds(face_to(g1, west), g1);
   g_geo.ds(knorth, g1) = g_geo.ds(face_to(g1, west), g1) = 5.0f;
-  const Array1<float> p0 = f.p;
+  const Array1<float> p0 = f.p, zb0 = g_geo.zb;
   const Array1<int> wet0 = f.iwet;
+  const double c1 = g_time.ntsch == 1 ? 1.0 : g_time.ctime1;
   const struct {
     const char* name;
-    int dry[2];  // cells taken dry (0: none)
-    bool passes;
-  } cases[] = {{"north dry", {north, 0}, true}, {"west dry", {west, 0}, true}, {"both dry", {west, north}, false}};
+    int dry[2];     // cells taken dry (0: none)
+    int shortcell;  // a giver left with `depth` of water (0: none)
+    float depth;    // m
+  } cases[] = {{"north dry", {north, 0}, 0, 0.0f},       {"west dry", {west, 0}, 0, 0.0f},
+               {"both dry", {west, north}, 0, 0.0f},     {"west 0.5 mm", {0, 0}, west, 0.0005f},
+               {"north 0.5 mm", {0, 0}, north, 0.0005f}, {"west 2 cm", {0, 0}, west, 0.02f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     f.p = p0;
     f.iwet = wet0;
+    g_geo.zb = zb0;
     for (int x : c.dry)
       if (x) f.iwet(x) = 0;
     f.p(west) = f.p(north) = f.grav;  // 1 m above the sea side
+    if (c.shortcell) g_geo.zb(c.shortcell) = 1.0f - c.depth;
     s.opentg(1) = 1;
     s.opentg(2) = 0;
-    s.qtg(1) = 0.0f;
+    s.qtg(1) = s.qtgpp(1) = 0.0f;
     for (Array1<float>* a : {&f.su, &f.sv, &f.spu, &f.spv}) a->fill(0.0f);
     STRUCT_FLUX();
     const float q = s.qtg(1);
-    if (!c.passes) {
+    if (c.dry[1]) {
       EXPECT_EQ(q, 0.0f);
       continue;
     }
     // A 1 m orifice under 1 m of head: 0.6 sqrt(2 g) = 2.66 m2/s, relaxed by at most half.
     EXPECT_GT(q, 0.1f);
     EXPECT_LT(q, 1.4f);
-    const int giver = c.dry[0] == north ? west : north, dry = c.dry[0];
     STRUCT_PP();
-    EXPECT_NEAR(f.su(giver), -5.0f * q, 1e-5f);
-    EXPECT_EQ(f.su(dry), 0.0f);
-    EXPECT_NEAR(f.su(east), 5.0f * q, 1e-5f);
+    const int givers[2] = {west, north};
+    double gave[2] = {0.0, 0.0}, given = 0.0;
+    for (int a = 0; a < 2; ++a) {
+      const int x = givers[a];
+      gave[a] = -f.su(x);
+      if (x == c.dry[0]) EXPECT_EQ(gave[a], 0.0);
+      else if (x == c.shortcell) EXPECT_NEAR(gave[a], c.depth * 100.0 * c1 / g_time.dtime, 1e-3 * gave[a]);
+      else EXPECT_NEAR(gave[a], 5.0f * q, 1e-5f);
+      given += gave[a];
+    }
+    EXPECT_NEAR(f.su(east), given, 1e-5);
+    FLUXTHRUSTRUCTURE();
+    EXPECT_NEAR(s.qtottg(1), given, 1e-5);
     f.su.fill(0.0f);
     f.acoef.fill(7.0f);
     STRUCT_UV();
-    EXPECT_EQ(f.spu(dry), 0.0f);
-    EXPECT_NEAR(f.spu(giver), -5.0f * q, 1e-5f);
-    EXPECT_NEAR(f.spu(east), -5.0f * q, 1e-5f);
-    // Salt: the sea side receives the giving cell's concentration with the water it gives.
+    for (int a = 0; a < 2; ++a) EXPECT_NEAR(-f.spu(givers[a]), gave[a], 1e-5);
+    EXPECT_NEAR(-f.spu(east), given, 1e-5);
+    // Salt: the sea side receives each giving cell's concentration with the water it gives.
     Array1<float> phi(g_geo.ncellsD, 0.0f), su(g_geo.ncellsD, 0.0f);
-    phi(giver) = 30.0f;
-    phi(dry) = 10.0f;
+    phi(west) = 30.0f;
+    phi(north) = 10.0f;
     s.qtgpp(1) = q;
     STRUCT_SCALAR_INFLOW(phi, su);
-    EXPECT_NEAR(su(east), 150.0f * q, 1e-3f);
+    EXPECT_NEAR(su(east), 30.0 * gave[0] + 10.0 * gave[1], 1e-3);
   }
   f.p = p0;
   f.iwet = wet0;
+  g_geo.zb = zb0;
   g_geo.idirface(knorth, g1) = olddir;
   g_geo.ds(knorth, g1) = ds0;
   g_geo.ds(face_to(g1, west), g1) = dsw;
