@@ -7,6 +7,7 @@
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
 #include "structures/struct_hooks.h"
@@ -293,7 +294,7 @@ void check_structure_places() {
     // On a mesh a gate or weir passes water from the elements with a neighbour on its upstream side
     // to all elements with one on its downstream side: a structure none of whose elements has a
     // neighbour on one side stops the run.
-    if (faces && dirsea > 0 && structhooks::grouped_sides() && !cells.empty()) {
+    if (faces && dirsea > 0 && !cells.empty() && structhooks::side_group(cells.front()) != nullptr) {
       float wbay = 0.0f, wsea = 0.0f;
       for (int c : cells)
         if (c >= 1 && c <= g.ncells)
@@ -604,7 +605,7 @@ void STRUCT_INIT() {
     const std::string idfile = rtrim(s.rmidfile);
     // The mound datasets hold one value per cell of the full grid; a mesh's datasets hold node
     // values, which name no element.
-    if (!idfile.empty() && g.ncellpoly > 0)
+    if (!idfile.empty() && solutions_on_nodes(g))
       DIAG_PRINT_ERROR("Rubble-mound datasets cannot place mounds on a polygonal mesh",
                        "  Card: RUBBLE_MOUND_ID_DATASET, file " + idfile,
                        "  On a mesh give each mound's elements on its CELL_IDS card");
