@@ -647,6 +647,26 @@ void structhooks::prepare_draw_limits() {
   w.assembled_time = w.assembled_dt = -1.0;
 }
 
+namespace {
+
+// A gate or weir whose grouped sides (a mesh) meet no wet cell on one side passes nothing towards
+// that side (where each cell passes on its own faces, its own dry neighbour stops it).
+void no_flow_towards_dry_sides(STRUCT_DEF& s) {
+  auto nowhere = [&](const Array1<int>& cells, long from, long to, Array1<float>& q, int dirbay, int dirsea) {
+    const BypassSplit sp = bypass_split(cells, from, to, q, nullptr, dirbay, dirsea);
+    for (long j = from; j <= to; ++j) {
+      if (sp.seaall) q(j) = std::min(q(j), 0.0f);
+      if (sp.bayall) q(j) = std::max(q(j), 0.0f);
+    }
+  };
+  for (int i = 1; i <= s.ntg; ++i)
+    if (s.methtg(i) == 1) nowhere(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, s.dirbaytg(i), s.dirseatg(i));
+  for (int i = 1; i <= s.nwr; ++i)
+    if (s.methwr(i) == 1) nowhere(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, s.dirbaywr(i), s.dirseawr(i));
+}
+
+}  // namespace
+
 void STRUCT_FLUX() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
@@ -694,19 +714,7 @@ void STRUCT_FLUX() {
       s.dqwr1(j) = q.ddown;
     }
   }
-  // A gate or weir whose grouped sides (a mesh) meet no wet cell on one side passes nothing towards
-  // that side (where each cell passes on its own faces, its own dry neighbour stops it).
-  auto nowhere = [&](const Array1<int>& cells, long from, long to, Array1<float>& q, int dirbay, int dirsea) {
-    const BypassSplit sp = bypass_split(cells, from, to, q, nullptr, dirbay, dirsea);
-    for (long j = from; j <= to; ++j) {
-      if (sp.seaall) q(j) = std::min(q(j), 0.0f);
-      if (sp.bayall) q(j) = std::max(q(j), 0.0f);
-    }
-  };
-  for (int i = 1; i <= s.ntg; ++i)
-    if (s.methtg(i) == 1) nowhere(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, s.dirbaytg(i), s.dirseatg(i));
-  for (int i = 1; i <= s.nwr; ++i)
-    if (s.methwr(i) == 1) nowhere(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, s.dirbaywr(i), s.dirseawr(i));
+  no_flow_towards_dry_sides(s);
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     CulvertData c;
