@@ -12,6 +12,7 @@
 #include "friction/friction.h"
 #include "friction/friction_lib.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "schemes/conv_coef.h"
 #include "structures/structures.h"
 
@@ -279,7 +280,8 @@ void BND_VEL_OPENWSE(int n, const Array1<int>& cells, const Array1<int>& faces) 
 
 void BND_VEL_OPENWSE_TEST(int n, const Array1<int>& cells, const Array1<int>& faces) {
   const float damp = g_bnd.veldamp;
-  if (g_geo.ncellpoly != 0) {
+  // The momentum balance below gives a velocity along a compass face's normal.
+  if (!cells_have_compass_faces(g_geo)) {
     openwse(n, cells, faces, true, [](bool, int, int, float&) { return false; });
     return;
   }

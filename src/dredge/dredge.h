@@ -51,6 +51,8 @@ struct DREDGE_DEF {
   float dredgeint = 5.0f;  // update interval: minutes as read, seconds after set-up
   bool dredgediag = false;
   std::string dredgediagfile = "dredge_module_diagnostics.txt";
+  std::string logkept;     // log lines written before the log was opened
+  bool logopened = false;  // the log file was started by this run
   std::vector<DREDGE_OPERATIONS_TYPE> ops;  // operation k is ops[k - 1]
   int ipa = 0;
   std::string methodword;  // latest method word read by any method card

@@ -21,14 +21,9 @@ DREDGE_DEF g_dredge;
 
 namespace dredgelog {
 
-namespace {
-std::string g_kept;       // lines written before the log was opened
-bool g_opened = false;    // the log file was started by this run
-}  // namespace
-
 void line(const std::string& text) {
-  if (!g_opened) {
-    g_kept += text + '\n';
+  if (!g_dredge.logopened) {
+    g_dredge.logkept += text + '\n';
     return;
   }
   std::ofstream f(g_dredge.dredgediagfile, std::ios::app);
@@ -39,14 +34,9 @@ void line(const std::string& text) {
 void open() {
   std::ofstream f(g_dredge.dredgediagfile, std::ios::trunc);
   if (!f) DIAG_PRINT_ERROR("Cannot write the dredging log", "  File: " + g_dredge.dredgediagfile);
-  f << g_kept;
-  g_kept.clear();
-  g_opened = true;
-}
-
-void reset() {
-  g_kept.clear();
-  g_opened = false;
+  f << g_dredge.logkept;
+  g_dredge.logkept.clear();
+  g_dredge.logopened = true;
 }
 
 }  // namespace dredgelog
@@ -150,8 +140,7 @@ void read_periods(DREDGE_OPERATIONS_TYPE& op) {
 }  // namespace
 
 void DREDGE_DEFAULT() {
-  g_dredge = DREDGE_DEF{};
-  dredgelog::reset();
+  g_dredge = DREDGE_DEF{};  // the log's kept lines with it
 }
 
 void DREDGE_CARDS(const std::string& card_in, bool& found) {

@@ -13,8 +13,6 @@ namespace tqr::dredgelog {
 void line(const std::string& text);
 // Starts the log file afresh with the lines kept so far; later lines go straight to it.
 void open();
-// Forgets the kept lines and closes the log (a new run's defaults).
-void reset();
 
 }  // namespace tqr::dredgelog
 

@@ -38,14 +38,13 @@
 namespace tqr {
 
 HOT_DEF g_hot;
-std::string g_hotsuffix = "_1";
 
 bool HOT_ASCII_FORM() { return g_out.asciiout && g_flow.nfsch != 1; }
 
 void HOT_DEFAULT() {
   g_hot = HOT_DEF{};
   g_hot.hotsinglefile = rtrim(g_hot.hotsinglebase) + ".h5";
-  g_hot.hotrecurfile = rtrim(g_hot.hotrecurbase) + g_hotsuffix + ".h5";
+  g_hot.hotrecurfile = rtrim(g_hot.hotrecurbase) + g_hot.hotsuffix + ".h5";
 }
 
 void HOT_CARDS(const std::string& card, bool& found) {

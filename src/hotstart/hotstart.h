@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "hotstart/hot_kept.h"
+
 namespace tqr {
 
 struct HOT_DEF {
@@ -32,6 +34,10 @@ struct HOT_DEF {
   bool icstat = false;         // ... the statistics accumulators of the open windows
   bool freshout = false;       // the initial condition is at time 0: outputs start afresh
   float peektime = -1.0f;      // hours: the initial condition's time as HOT_PEEK_START_TIME found it
+  // Suffix of the recurring hot-start file written next ("_1" or "_2"): set from the writes due up
+  // to the run's start, turned by every write.
+  std::string hotsuffix = "_1";
+  HOT_KEPT kept;  // what the start-up puts back of the initial condition
 };
 extern HOT_DEF g_hot;
 
@@ -45,9 +51,6 @@ void HOT_PEEK_START_TIME();
 // After the initial condition was read: a continuation whose outputs already hold times past its
 // start stops naming the file and its last time.
 void HOT_CHECK_CONTINUATION();
-// Suffix of the recurring hot-start file written next; set at program load, kept by HOT_DEFAULT.
-extern std::string g_hotsuffix;
-
 void HOT_DEFAULT();
 // The run's input files as (what, file): card files, grid, parameter file, initial condition
 // and the files it lists, roughness dataset. Outputs are checked against them.

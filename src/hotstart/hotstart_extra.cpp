@@ -34,19 +34,17 @@ namespace tqr {
 
 namespace {
 
+// What the start-up puts back of the initial condition.
+HOT_KEPT& kept() { return g_hot.kept; }
+
 // Viscosities read from the initial condition, put back once the start-up has recomputed its own.
 // The dummy cells' viscosities too: a dry neighbour keeps the value a wet cell last gave it, and
 // the outputs that show dummy cells (Tecplot) show it.
-Array1<float> g_vis_read;
-Array1<float> g_dummy_vis_read[1];
 const char* const kDummyVisNames[1] = {"Eddy_Viscosity"};
-Array2<float> g_visk_read;
 
 // Face pressures and depths as the last outer iteration left them: the next step's first momentum
 // coefficients read them, and at a water's edge the start-up's own (from the final levels and wet
 // flags) differ from them.
-Array2<float> g_pk_read, g_hk_read;
-bool g_face_ok = false;
 
 // The rest of the state the first iteration of a step reads from the end of the step before: the
 // velocity and pressure gradients (deferred corrections, pressure terms) and the bed friction
@@ -104,7 +102,6 @@ std::vector<StepField> step_fields() {
     if (s.a->size() >= g_geo.ncells) out.push_back(s);
   return out;
 }
-std::map<std::string, Array1<float>> g_step_read;
 // Three time levels in use (implicit scheme): the step reads the level before last too.
 bool three_levels() {
   const FLOW_DEF& f = g_flow;
@@ -115,16 +112,7 @@ bool three_levels() {
 // the wet flags, the face fluxes (closed on faces with a dry side) and the water the dry cells
 // keep (taken again for cells the start-up dries). The first step takes them up from the values
 // written, as the uninterrupted run's next step does.
-struct WrittenState {
-  Array1<float> u, v, hheld;
-  Array1<int> wet;
-  Array2<float> flux;
-  std::vector<std::pair<int, int>> dummy_wet;  // open dummy cell, its wet flag
-  // Open dummy cell, its level: the start-up sets the levels of all cells from their pressure and
-  // wet flags, the step never sets a dummy cell's.
-  std::vector<std::pair<int, float>> dummy_eta;
-};
-WrittenState g_written;
+using WrittenState = HOT_KEPT::Written;
 
 const char* const kStatGroupNames[nstatgroups] = {"Flow", "Sediment", "Salinity", "Wave"};
 
@@ -134,11 +122,9 @@ const char* const kStatGroupNames[nstatgroups] = {"Flow", "Sediment", "Salinity"
 // "Cell" holds each pair's dummy cell number, so a run whose strings differ from the writer's
 // does not take another string's values. "Zb" is the dummy cell's bed, which a run with bed
 // change leaves behind its boundary cell's; a file without it gives the boundary cell's bed.
-constexpr int kDummyArrays = 8;
+constexpr int kDummyArrays = HOT_KEPT::kDummyArrays;
 constexpr int kDummyZb = 7;
 const char* const kDummyNames[kDummyArrays] = {"P", "U", "V", "H", "Eta", "Wet", "Cell", "Zb"};
-Array1<float> g_dummy_read[kDummyArrays];
-bool g_dummy_ok = false;
 
 // Dummy cell of every open (cell, face) pair, in string order.
 std::vector<int> open_dummies() {
@@ -153,38 +139,26 @@ std::vector<int> open_dummies() {
 
 // The ramp start values of the water-level strings (ramp_slots) are stored while the ramp runs: a
 // run stopped inside its ramp continues from these, not from its restored levels.
-constexpr int kRampArrays = 3;
+constexpr int kRampArrays = HOT_KEPT::kRampArrays;
 const char* const kRampNames[kRampArrays] = {"Level", "U", "V"};
-Array1<float> g_ramp_read[kRampArrays];
-bool g_ramp_ok = false;
 // The salinity and temperature strings ramp their inflow value from the cells' values at the
 // start (SAL_DRIVER::salbnd0, HEAT_DRIVER::heatbnd0); stored while the ramp runs, per record cell
 // in record order, with the cell (so a run with other strings does not take them).
-constexpr int kScalarRampArrays = 2;
+constexpr int kScalarRampArrays = HOT_KEPT::kScalarRampArrays;
 const char* const kScalarRampNames[kScalarRampArrays] = {"Value", "Cell"};
-Array1<float> g_sal_ramp_read[kScalarRampArrays], g_heat_ramp_read[kScalarRampArrays];
-bool g_sal_ramp_ok = false, g_heat_ramp_ok = false;
-bool g_held_ok = false;
-bool g_btk_ok = false;
 // Three time levels: the first step after the restart reads the transported quantities of the
 // level before the last one (the concentrations and correction factors of each class, the
 // salinity, the temperature). They are stored and put back into the oldest level once the
 // start-up has set its levels from the restored state.
-Array2<float> g_prev_ctk, g_prev_btk;
-Array1<float> g_prev_sal, g_prev_heat;
-bool g_prev_ok = false, g_prev_sal_ok = false, g_prev_heat_ok = false;
 
 // The structures' discharges and derivatives of the last step (the culverts' relaxed discharge
 // among them): the next step's momentum rows read them before they are recomputed.
 const char* const kStructNames[1] = {"Discharge"};
-Array1<float> g_struct_read[1];
-bool g_struct_ok = false;
 
 // The cross-shore strings relax their boundary velocities from the values of the step before:
 // per cell, in string order, the cell and the two velocity components.
-constexpr int kXshoreArrays = 3;
+constexpr int kXshoreArrays = HOT_KEPT::kXshoreArrays;
 const char* const kXshoreNames[kXshoreArrays] = {"U", "V", "Cell"};
-Array1<float> g_xshore_read[kXshoreArrays];
 
 std::vector<float> xshore_values(int a) {
   std::vector<float> v;
@@ -204,8 +178,8 @@ void xshore_restore(bool all) {
   const std::vector<float> cells = xshore_values(2);
   const long n = static_cast<long>(cells.size());
   bool ok = all && n > 0;
-  for (int a = 0; a < kXshoreArrays; ++a) ok = ok && g_xshore_read[a].size() == n;
-  for (long k = 1; ok && k <= n; ++k) ok = g_xshore_read[2](k) == cells[static_cast<size_t>(k - 1)];
+  for (int a = 0; a < kXshoreArrays; ++a) ok = ok && kept().xshore_read[a].size() == n;
+  for (long k = 1; ok && k <= n; ++k) ok = kept().xshore_read[2](k) == cells[static_cast<size_t>(k - 1)];
   if (ok) {
     BND_DEF& b = g_bnd;
     long k = 0;
@@ -213,12 +187,12 @@ void xshore_restore(bool all) {
       CS_TYPE& r = b.cs_str(s);
       for (int j = 1; j <= r.nbndcells; ++j) {
         ++k;
-        if (j <= r.xswork1.size()) r.xswork1(j) = g_xshore_read[0](k);
-        if (j <= r.xswork2.size()) r.xswork2(j) = g_xshore_read[1](k);
+        if (j <= r.xswork1.size()) r.xswork1(j) = kept().xshore_read[0](k);
+        if (j <= r.xswork2.size()) r.xswork2(j) = kept().xshore_read[1](k);
       }
     }
   }
-  for (Array1<float>& r : g_xshore_read) r.clear();
+  for (Array1<float>& r : kept().xshore_read) r.clear();
 }
 
 template <class Record>
@@ -357,8 +331,6 @@ struct DoubleGroup {
   std::function<double(long)> get;  // value j, 1-based
   std::function<void(const std::vector<double>&)> set;
 };
-std::map<std::string, std::vector<float>> g_double_read;  // group name -> h, r, q of every value
-bool g_dredge_state_ok = false;  // the dredging state was read and fits this run
 
 // The balance sums, in the order of the stored group: per entry the reference storage and the
 // cumulative storage, bed change, erosion, deposition and efflux.
@@ -380,14 +352,7 @@ double& balance_sum(SED_DEF& s, int k, int m) {
 // taken since the last change, the last convergence verdict and pressure residual (the next
 // step halves or restores its size from these).
 constexpr int kClockValues = 8;
-struct ClockState {
-  bool read = false;
-  double timesec8 = 0.0, dtime0 = 0.0, dtime8 = 0.0;
-  int ndtred = 0, nstep = 0, convstat = 1;
-  float resp = 0.0f;
-};
-ClockState g_clock;
-bool g_balance_ok = false;  // the water balance sums were read
+using ClockState = HOT_KEPT::Clock;
 
 // The sediment state of the step in double: the bed, what the once-only warnings remember and the
 // open faces' dummy cells.
@@ -510,7 +475,7 @@ std::vector<DoubleGroup> double_groups() {
                     }
                   },
                   [](const std::vector<double>& v) {
-                    ClockState& c = g_clock;
+                    ClockState& c = kept().clock;
                     c = ClockState{};
                     if (v.size() < kClockValues || v[7] != 1.0) return;
                     const bool counts = v[3] >= 0.0 && v[3] <= 30.0 && v[4] >= 0.0 && v[4] < 1.0e9 &&
@@ -541,14 +506,14 @@ std::vector<DoubleGroup> double_groups() {
                       double* sums[6] = {&f.volstore, &f.volbndout, &f.volnetout, &f.volprecip, &f.volevap, &f.volstoremax};
                       for (int k = 0; k < 6; ++k) *sums[k] = v[static_cast<size_t>(k + 1)];
                       f.volfilm = v.size() >= 8 ? v[7] : 0.0;
-                      g_balance_ok = true;
+                      kept().balance_ok = true;
                     }});
   if (g_dredge.dredgeon && n > 0) {
     // The dredging clock, each operation's flag, cell pointers and volume totals.
     auto state = std::make_shared<const std::vector<double>>(DREDGE_HOT_STATE());
     list.push_back({"Dredge_State", "dredge-state", static_cast<long>(state->size()),
                     [state](long j) { return (*state)[static_cast<size_t>(j - 1)]; },
-                    [](const std::vector<double>& v) { g_dredge_state_ok = DREDGE_HOT_RESTORE(v); }});
+                    [](const std::vector<double>& v) { kept().dredge_state_ok = DREDGE_HOT_RESTORE(v); }});
   }
   if (!s.sedtrans) return list;
   sediment_groups(list, n);
@@ -581,7 +546,7 @@ void add_double_fields(std::vector<HotExtraField>& list) {
                           }
                         },
                         [d, p, c, n](const Array1<float>& w) {
-                          std::vector<float>& r = g_double_read[d.name];
+                          std::vector<float>& r = kept().double_read[d.name];
                           if (r.size() != static_cast<size_t>(3 * d.count)) r.assign(static_cast<size_t>(3 * d.count), 0.0f);
                           for (long i = 1; i <= n && i <= w.size(); ++i) {
                             const long j = (c - 1) * n + i;
@@ -598,17 +563,17 @@ void double_groups_done(const std::function<bool(const std::string&)>& has) {
   const long n = g_geo.ncells;
   for (const DoubleGroup& d : double_groups()) {
     const long chunks = (d.count + n - 1) / n;
-    bool all = g_double_read.count(d.name) > 0;
+    bool all = kept().double_read.count(d.name) > 0;
     for (int p = 0; p < 3; ++p)
       for (long c = 1; c <= chunks; ++c) all = all && has(double_field_name(d, p, c));
     if (!all) continue;
-    const std::vector<float>& r = g_double_read[d.name];
+    const std::vector<float>& r = kept().double_read[d.name];
     std::vector<double> v(static_cast<size_t>(d.count));
     for (size_t j = 0; j < v.size(); ++j)
       v[j] = static_cast<double>(r[3 * j]) + (static_cast<double>(r[3 * j + 1]) + static_cast<double>(r[3 * j + 2]));
     d.set(v);
   }
-  g_double_read.clear();
+  kept().double_read.clear();
 }
 
 // The coupling state of a coupled run (WAVE_HOT_PIECES), each piece packed into cell-sized
@@ -706,16 +671,16 @@ void add_viscosity(std::vector<HotExtraField>& list) {
     list.push_back({"Eddy_Viscosity", "vis", "m^2/s", [&f](Array1<float>& w) {
                       for (long i = 1; i <= w.size(); ++i) w(i) = i <= f.vis.size() ? f.vis(i) : 0.0f;
                     },
-                    [](const Array1<float>& w) { g_vis_read = w; }});
+                    [](const Array1<float>& w) { kept().vis_read = w; }});
     for (int k = 1; k <= nfaces; ++k)
       list.push_back({"Eddy_Viscosity_Face" + std::to_string(k), "visk" + std::to_string(k), "m^2/s",
                       [&f, k](Array1<float>& w) {
                         for (long i = 1; i <= w.size(); ++i) w(i) = i <= f.visk.extent(2) ? f.visk(k, i) : 0.0f;
                       },
                       [&f, k](const Array1<float>& w) {
-                        if (g_visk_read.extent(1) != f.visk.extent(1) || g_visk_read.extent(2) != f.visk.extent(2))
-                          g_visk_read = f.visk;
-                        for (long i = 1; i <= w.size() && i <= g_visk_read.extent(2); ++i) g_visk_read(k, i) = w(i);
+                        Array2<float>& visk = kept().visk_read;
+                        if (visk.extent(1) != f.visk.extent(1) || visk.extent(2) != f.visk.extent(2)) visk = f.visk;
+                        for (long i = 1; i <= w.size() && i <= visk.extent(2); ++i) visk(k, i) = w(i);
                       }});
   }
   const long ndummy = static_cast<long>(g_geo.ncellsD) - g_geo.ncells;
@@ -726,7 +691,7 @@ void add_viscosity(std::vector<HotExtraField>& list) {
                  for (long i = g_geo.ncells + 1; i <= g_geo.ncellsD; ++i) v.push_back(g_flow.vis(i));
                  return v;
                },
-               g_dummy_vis_read);
+               kept().dummy_vis_read);
 }
 
 // The face pressures and depths.
@@ -746,8 +711,8 @@ void add_face_values(std::vector<HotExtraField>& list) {
                       }});
     };
     for (int k = 1; k <= nfk; ++k) {
-      face("Face_Pressure", "face-p", "m^2/s^2", f.pk, g_pk_read, k);
-      face("Face_Depth", "face-h", "m", f.hk, g_hk_read, k);
+      face("Face_Pressure", "face-p", "m^2/s^2", f.pk, kept().pk_read, k);
+      face("Face_Depth", "face-h", "m", f.hk, kept().hk_read, k);
     }
   }
 }
@@ -761,7 +726,7 @@ void add_step_values(std::vector<HotExtraField>& list) {
                     [a](Array1<float>& w) {
                       for (long i = 1; i <= w.size(); ++i) w(i) = i <= a->size() ? (*a)(i) : 0.0f;
                     },
-                    [name](const Array1<float>& w) { g_step_read[name] = w; }});
+                    [name](const Array1<float>& w) { kept().step_read[name] = w; }});
   }
   // Three time levels: the level before, from which the next step's level before last is taken.
   if (three_levels()) {
@@ -771,7 +736,7 @@ void add_step_values(std::vector<HotExtraField>& list) {
                       [value](Array1<float>& w) {
                         for (long i = 1; i <= w.size(); ++i) w(i) = i <= g_geo.ncells ? value(i) : 0.0f;
                       },
-                      [name](const Array1<float>& w) { g_step_read[name] = w; }});
+                      [name](const Array1<float>& w) { kept().step_read[name] = w; }});
     };
     prev("Previous_Water_Pressure", "prev-p", "m^2/s^2", [](long i) { return g_flow.p1(i); });
     prev("Previous_Depth", "prev-h", "m", [](long i) { return g_flow.h1(i); });
@@ -866,11 +831,11 @@ void add_sediment_state(std::vector<HotExtraField>& list) {
       };
       for (int k = 1; k <= sd.nsed && k <= sd.Ctk1.extent(2); ++k)
         previous("Concentration_Previous" + class_label(k), "sed-c1" + class_label(k), "kg/m^3", &sd.Ctk1,
-                 &g_prev_ctk, k);
+                 &kept().prev_ctk, k);
       if (sd.btkprofile > 0 && sd.btk2.allocated())
         for (int k = 1; k <= sd.nsed && k <= sd.btk1.extent(2); ++k)
           previous("Correction_Factor_Previous" + class_label(k), "sed-btk1" + class_label(k), "none", &sd.btk1,
-                   &g_prev_btk, k);
+                   &kept().prev_btk, k);
     }
   }
 }
@@ -908,9 +873,9 @@ void add_scalar_state(std::vector<HotExtraField>& list) {
                       [stage](const Array1<float>& w) { *stage = w; }});
     };
     if (g_sal.saltrans && g_sal.sal2.allocated())
-      previous("Salinity_Previous", "prev-sal", "ppt", &g_sal.sal1, &g_prev_sal);
+      previous("Salinity_Previous", "prev-sal", "ppt", &g_sal.sal1, &kept().prev_sal);
     if (g_heat.heattrans && g_heat.heat2.allocated())
-      previous("Temperature_Previous", "prev-heat", "deg C", &g_heat.heat1, &g_prev_heat);
+      previous("Temperature_Previous", "prev-heat", "deg C", &g_heat.heat1, &kept().prev_heat);
   }
   // Salinity and temperature gradients on grids with joint or polygonal cells: their
   // reconstruction terms are formed from what the arrays held before, so the first outer
@@ -946,16 +911,16 @@ void add_bed_and_held_water(std::vector<HotExtraField>& list) {
 // The structures, the open boundaries' dummy cells and the cross-shore state.
 void add_packed_states(std::vector<HotExtraField>& list) {
   add_packed(list, "Structure_", "structure-", kStructNames, 1, structhooks::state_size(),
-             [](int) { return structhooks::state_values(); }, g_struct_read);
+             [](int) { return structhooks::state_values(); }, kept().struct_read);
   add_packed(list, "Open_Dummy_", "open-dummy-", kDummyNames, kDummyArrays, static_cast<long>(open_dummies().size()),
              [](int a) {
                std::vector<float> v;
                for (int gh : open_dummies()) v.push_back(dummy_value(a, gh));
                return v;
              },
-             g_dummy_read);
+             kept().dummy_read);
   add_packed(list, "Cross_Shore_", "cross-shore-", kXshoreNames, kXshoreArrays, static_cast<long>(xshore_values(2).size()),
-             [](int a) { return xshore_values(a); }, g_xshore_read);
+             [](int a) { return xshore_values(a); }, kept().xshore_read);
 }
 
 void add_ramp_starts(std::vector<HotExtraField>& list) {
@@ -967,15 +932,15 @@ void add_ramp_starts(std::vector<HotExtraField>& list) {
                  for (const RampSlot& r : ramp_slots()) v.push_back(ramp_value(a, r));
                  return v;
                },
-               g_ramp_read);
+               kept().ramp_read);
   if (g_time.ramp < 1.0f && g_sal.saltrans)
     add_packed(list, "Salinity_Ramp_Start_", "sal-ramp-start-", kScalarRampNames, kScalarRampArrays,
                static_cast<long>(sal_ramp_slots().size()),
-               [](int a) { return scalar_ramp_values(sal_ramp_slots(), a); }, g_sal_ramp_read);
+               [](int a) { return scalar_ramp_values(sal_ramp_slots(), a); }, kept().sal_ramp_read);
   if (g_time.ramp < 1.0f && g_heat.heattrans)
     add_packed(list, "Temperature_Ramp_Start_", "heat-ramp-start-", kScalarRampNames, kScalarRampArrays,
                static_cast<long>(heat_ramp_slots().size()),
-               [](int a) { return scalar_ramp_values(heat_ramp_slots(), a); }, g_heat_ramp_read);
+               [](int a) { return scalar_ramp_values(heat_ramp_slots(), a); }, kept().heat_ramp_read);
 }
 
 using ExtraGroup = void (*)(std::vector<HotExtraField>&);
@@ -998,7 +963,7 @@ std::vector<HotExtraField> hot_extra_fields() {
 static void warn_missing_fields(const std::vector<HotExtraField>& all, const std::vector<std::string>& found) {
   const HOT_DEF& h = g_hot;
   auto has = [&](const std::string& name) { return std::find(found.begin(), found.end(), name) != found.end(); };
-  if (g_flow.volbalance && !g_balance_ok && !outputs_start_afresh()) {
+  if (g_flow.volbalance && !kept().balance_ok && !outputs_start_afresh()) {
     // Written before the sums were kept: the continued run balances from its start.
     DIAG_PRINT_WARNING("Water balance sums not found in initial condition: " + rtrim(h.icfile),
                        "  The cumulative water balance starts at the initial condition time");
@@ -1031,7 +996,7 @@ static void warn_missing_fields(const std::vector<HotExtraField>& all, const std
                        "  Missing: " + noshear, "  The first step after the restart derives it afresh");
     told.insert(told.end(), {"Bed_Shear_Stress", "Bed_Shear_Velocity", "Bed_Roughness_Length"});
   }
-  if (g_dredge.dredgeon && !g_dredge_state_ok) {
+  if (g_dredge.dredgeon && !kept().dredge_state_ok) {
     // Written before dredging was kept, or by a run with other operations.
     DIAG_PRINT_WARNING("Dredging state not found in initial condition: " + rtrim(h.icfile),
                        "  The dredge operations start afresh");
@@ -1072,7 +1037,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
   bool ramp = false, rampall = true;
   bool salramp = false, salrampall = true, heatramp = false, heatrampall = true;
   bool structs = false, structall = true;
-  g_held_ok = has("Held_Depth");
+  kept().held_ok = has("Held_Depth");
   bool xshoreall = true;
   bool btk = false, btkall = true;
   bool prev = false, prevall = true;
@@ -1087,7 +1052,7 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     } else if (e.name.rfind("Cross_Shore_", 0) == 0) {
       xshoreall = xshoreall && has(e.name);
     } else if (e.name.rfind("Open_Dummy_Zb_", 0) == 0) {
-      if (!has(e.name)) g_dummy_read[kDummyZb].clear();
+      if (!has(e.name)) kept().dummy_read[kDummyZb].clear();
     } else if (e.name.rfind("Open_Dummy_", 0) == 0) {
       dummyall = dummyall && has(e.name);
     } else if (e.name.rfind("Structure_", 0) == 0) {
@@ -1117,28 +1082,28 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
     }
   }
   xshore_restore(xshoreall);
-  g_btk_ok = btk && btkall;
-  g_prev_ok = prev && prevall;
-  g_prev_sal_ok = has("Salinity_Previous");
-  g_prev_heat_ok = has("Temperature_Previous");
+  kept().btk_ok = btk && btkall;
+  kept().prev_ok = prev && prevall;
+  kept().prev_sal_ok = has("Salinity_Previous");
+  kept().prev_heat_ok = has("Temperature_Previous");
   h.icvisk = vis && visall;
-  g_face_ok = face && faceall;
+  kept().face_ok = face && faceall;
   h.icstat = stat && statall;
   for (int k : kept_equations()) precond_hot_done(k, pcall[k]);
-  g_dredge_state_ok = false;
-  g_balance_ok = false;
-  g_clock = ClockState{};
+  kept().dredge_state_ok = false;
+  kept().balance_ok = false;
+  kept().clock = ClockState{};
   double_groups_done(has);
   warn_missing_fields(all, found);
-  g_dummy_ok = dummyall;
-  g_ramp_ok = ramp && rampall;
-  g_sal_ramp_ok = salramp && salrampall;
-  g_heat_ramp_ok = heatramp && heatrampall;
-  g_struct_ok = structs && structall;
-  if (!g_ramp_ok)
-    for (Array1<float>& r : g_ramp_read) r.clear();
+  kept().dummy_ok = dummyall;
+  kept().ramp_ok = ramp && rampall;
+  kept().sal_ramp_ok = salramp && salrampall;
+  kept().heat_ramp_ok = heatramp && heatrampall;
+  kept().struct_ok = structs && structall;
+  if (!kept().ramp_ok)
+    for (Array1<float>& r : kept().ramp_read) r.clear();
   if (!dummyall)
-    for (Array1<float>& r : g_dummy_read) r.clear();
+    for (Array1<float>& r : kept().dummy_read) r.clear();
   if (stat && !statall) {
     // An initial condition without the accumulators (written before they were kept, or by
     // another source): the open windows start empty here instead of taking closed-window values.
@@ -1152,24 +1117,24 @@ void hot_extra_fields_done(const std::vector<std::string>& found) {
 }
 
 bool hot_restore_open_dummies() {
-  const bool ok = g_dummy_ok;
-  g_dummy_ok = false;
+  const bool ok = kept().dummy_ok;
+  kept().dummy_ok = false;
   const std::vector<int> gh = open_dummies();
   const long n = static_cast<long>(gh.size());
   bool sized = n > 0;
-  for (int a = 0; a < kDummyArrays; ++a) sized = sized && (a == kDummyZb || g_dummy_read[a].size() == n);
-  for (long j = 1; sized && j <= n; ++j) sized = std::lround(g_dummy_read[6](j)) == gh[j - 1];
+  for (int a = 0; a < kDummyArrays; ++a) sized = sized && (a == kDummyZb || kept().dummy_read[a].size() == n);
+  for (long j = 1; sized && j <= n; ++j) sized = std::lround(kept().dummy_read[6](j)) == gh[j - 1];
   if (ok && sized) {
     FLOW_DEF& f = g_flow;
     for (long j = 1; j <= n; ++j) {
       const int c = gh[j - 1];
-      f.p(c) = g_dummy_read[0](j);
-      f.u(c) = g_dummy_read[1](j);
-      f.v(c) = g_dummy_read[2](j);
-      f.h(c) = g_dummy_read[3](j);
-      f.eta(c) = g_dummy_read[4](j);
-      f.iwet(c) = static_cast<int>(std::lround(g_dummy_read[5](j)));
-      if (g_dummy_read[kDummyZb].size() == n) g_geo.zb(c) = g_dummy_read[kDummyZb](j);
+      f.p(c) = kept().dummy_read[0](j);
+      f.u(c) = kept().dummy_read[1](j);
+      f.v(c) = kept().dummy_read[2](j);
+      f.h(c) = kept().dummy_read[3](j);
+      f.eta(c) = kept().dummy_read[4](j);
+      f.iwet(c) = static_cast<int>(std::lround(kept().dummy_read[5](j)));
+      if (kept().dummy_read[kDummyZb].size() == n) g_geo.zb(c) = kept().dummy_read[kDummyZb](j);
       // The step never sets a dummy cell's speed: it keeps the value the start gave it, as in
       // the uninterrupted run.
       const float uv = f.uv(c);
@@ -1177,37 +1142,37 @@ bool hot_restore_open_dummies() {
       f.uv(c) = uv;
     }
   }
-  for (Array1<float>& r : g_dummy_read) r.clear();
+  for (Array1<float>& r : kept().dummy_read) r.clear();
   return ok && sized;
 }
 
 bool hot_restore_ramp_starts() {
-  const bool ok = g_ramp_ok;
-  g_ramp_ok = false;
+  const bool ok = kept().ramp_ok;
+  kept().ramp_ok = false;
   const std::vector<RampSlot> slots = ramp_slots();
   const long n = static_cast<long>(slots.size());
   bool sized = ok && n > 0;
-  for (int a = 0; a < kRampArrays; ++a) sized = sized && g_ramp_read[a].size() == n;
+  for (int a = 0; a < kRampArrays; ++a) sized = sized && kept().ramp_read[a].size() == n;
   for (long j = 1; sized && j <= n; ++j) {
     const RampSlot& r = slots[static_cast<size_t>(j - 1)];
-    *r.level = g_ramp_read[0](j);
-    if (r.u) *r.u = g_ramp_read[1](j), *r.v = g_ramp_read[2](j);
+    *r.level = kept().ramp_read[0](j);
+    if (r.u) *r.u = kept().ramp_read[1](j), *r.v = kept().ramp_read[2](j);
   }
-  for (Array1<float>& r : g_ramp_read) r.clear();
+  for (Array1<float>& r : kept().ramp_read) r.clear();
   return sized;
 }
 
 bool hot_restore_scalar_ramp_starts(bool heat) {
-  bool& ok = heat ? g_heat_ramp_ok : g_sal_ramp_ok;
+  bool& ok = heat ? kept().heat_ramp_ok : kept().sal_ramp_ok;
   const bool read = ok;
   ok = false;
   return scalar_ramp_restore(read, heat ? heat_ramp_slots() : sal_ramp_slots(),
-                             heat ? g_heat_ramp_read : g_sal_ramp_read);
+                             heat ? kept().heat_ramp_read : kept().sal_ramp_read);
 }
 
 void hot_restore_clock() {
   TIME_DEF& t = g_time;
-  ClockState& c = g_clock;
+  ClockState& c = kept().clock;
   // Only for the run that wrote it: the same base step, and the time the file says (an
   // INITIAL_CONDITION_TIME of another time starts the clock there, with the full step).
   if (!c.read || c.dtime0 != t.dtime0 || std::fabs(c.timesec8 - t.timesec8) > 1.0) {
@@ -1226,14 +1191,14 @@ void hot_restore_clock() {
 }
 
 bool hot_held_depth_restored() {
-  const bool ok = g_held_ok;
-  g_held_ok = false;
+  const bool ok = kept().held_ok;
+  kept().held_ok = false;
   return ok;
 }
 
 bool hot_sed_factors_restored() {
-  const bool ok = g_btk_ok;
-  g_btk_ok = false;
+  const bool ok = kept().btk_ok;
+  kept().btk_ok = false;
   return ok;
 }
 
@@ -1241,39 +1206,39 @@ void hot_previous_levels_restore() {
   const long n = g_geo.ncells;
   const bool hot = !g_hot.coldstart;
   SED_DEF& s = g_sed;
-  if (hot && g_prev_ok && s.sedtrans && !g_hot.iceqconc) {
+  if (hot && kept().prev_ok && s.sedtrans && !g_hot.iceqconc) {
     auto put = [n](const Array2<float>& stage, Array2<float>& a) {
       if (stage.extent(2) != a.extent(2)) return;
       for (int k = 1; k <= a.extent(2); ++k)
         for (long i = 1; i <= n && i <= a.extent(1) && i <= stage.extent(1); ++i) a(i, k) = stage(i, k);
     };
-    if (s.Ctk2.allocated()) put(g_prev_ctk, s.Ctk2);
-    if (g_prev_btk.size() > 0 && s.btk2.allocated()) put(g_prev_btk, s.btk2);
+    if (s.Ctk2.allocated()) put(kept().prev_ctk, s.Ctk2);
+    if (kept().prev_btk.size() > 0 && s.btk2.allocated()) put(kept().prev_btk, s.btk2);
   }
   auto put1 = [n](const Array1<float>& stage, Array1<float>& a) {
     for (long i = 1; i <= n && i <= a.size() && i <= stage.size(); ++i) a(i) = stage(i);
   };
-  if (hot && g_prev_sal_ok && g_sal.saltrans) put1(g_prev_sal, g_sal.sal2);
-  if (hot && g_prev_heat_ok && g_heat.heattrans) put1(g_prev_heat, g_heat.heat2);
-  g_prev_ok = g_prev_sal_ok = g_prev_heat_ok = false;
-  g_prev_ctk.clear();
-  g_prev_btk.clear();
-  g_prev_sal.clear();
-  g_prev_heat.clear();
+  if (hot && kept().prev_sal_ok && g_sal.saltrans) put1(kept().prev_sal, g_sal.sal2);
+  if (hot && kept().prev_heat_ok && g_heat.heattrans) put1(kept().prev_heat, g_heat.heat2);
+  kept().prev_ok = kept().prev_sal_ok = kept().prev_heat_ok = false;
+  kept().prev_ctk.clear();
+  kept().prev_btk.clear();
+  kept().prev_sal.clear();
+  kept().prev_heat.clear();
 }
 
 void hot_keep_written_state() {
   const FLOW_DEF& f = g_flow;
-  WrittenState& w = g_written;
+  WrittenState& w = kept().written;
   w.u = f.u;
   w.v = f.v;
   w.wet = f.iwet;
   if (g_hot.icflux) w.flux = f.flux;
-  if (g_held_ok) w.hheld = f.hheld;
+  if (kept().held_ok) w.hheld = f.hheld;
 }
 
 void hot_keep_written_dummies() {
-  WrittenState& w = g_written;
+  WrittenState& w = kept().written;
   w.dummy_wet.clear();
   w.dummy_eta.clear();
   if (w.wet.size() == 0) return;
@@ -1288,23 +1253,24 @@ void HOT_RESTORE_STEP_STATE() {
   const long n = g_geo.ncells;
   const bool hot = !g_hot.coldstart;
   if (hot && g_hot.icvisk) {
-    for (long i = 1; i <= n && i <= g_vis_read.size() && i <= f.vis.size(); ++i) f.vis(i) = g_vis_read(i);
-    if (g_visk_read.extent(1) == f.visk.extent(1))
-      for (long i = 1; i <= n && i <= g_visk_read.extent(2); ++i)
-        for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = g_visk_read(k, i);
+    for (long i = 1; i <= n && i <= kept().vis_read.size() && i <= f.vis.size(); ++i) f.vis(i) = kept().vis_read(i);
+    if (kept().visk_read.extent(1) == f.visk.extent(1))
+      for (long i = 1; i <= n && i <= kept().visk_read.extent(2); ++i)
+        for (int k = 1; k <= f.visk.extent(1); ++k) f.visk(k, i) = kept().visk_read(k, i);
   }
   const long nD = g_geo.ncellsD;
-  const bool dummyvis = hot && g_dummy_vis_read[0].size() == nD - n && f.vis.size() >= nD;
+  const bool dummyvis = hot && kept().dummy_vis_read[0].size() == nD - n && f.vis.size() >= nD;
   if (dummyvis)
-    for (long j = 1; j <= nD - n; ++j) f.vis(n + j) = g_dummy_vis_read[0](j);
-  g_dummy_vis_read[0].clear();
+    for (long j = 1; j <= nD - n; ++j) f.vis(n + j) = kept().dummy_vis_read[0](j);
+  kept().dummy_vis_read[0].clear();
   // A file without them (written before they were kept) leaves the start-up's own.
-  if (hot && g_face_ok && g_pk_read.extent(1) == f.pk.extent(1) && g_hk_read.extent(1) == f.hk.extent(1)) {
+  const HOT_KEPT& kp = kept();
+  if (hot && kp.face_ok && kp.pk_read.extent(1) == f.pk.extent(1) && kp.hk_read.extent(1) == f.hk.extent(1)) {
     const int nfk = f.pk.extent(1);
-    for (long i = 1; i <= n && i <= g_pk_read.extent(2) && i <= g_hk_read.extent(2); ++i)
+    for (long i = 1; i <= n && i <= kept().pk_read.extent(2) && i <= kept().hk_read.extent(2); ++i)
       for (int k = 1; k <= nfk; ++k) {
-        f.pk(k, i) = g_pk_read(k, i);
-        f.hk(k, i) = g_hk_read(k, i);
+        f.pk(k, i) = kept().pk_read(k, i);
+        f.hk(k, i) = kept().hk_read(k, i);
       }
   }
   // Polygonal cells read their dummy neighbours' face pressure and viscosity (the skewness
@@ -1320,19 +1286,19 @@ void HOT_RESTORE_STEP_STATE() {
         f.pk(g.nbrface(k, i), j) = f.pk(k, i);
         if (!dummyvis) f.vis(j) = f.vis(i);
       }
-  if (hot && g_clock.read) {
+  if (hot && kept().clock.read) {
     // The verdict and residual of the last step, which decide the next step's size.
-    g_solv.convstat = g_clock.convstat;
-    f.ressolv(1) = g_clock.resp;
+    g_solv.convstat = kept().clock.convstat;
+    f.ressolv(1) = kept().clock.resp;
   }
-  g_clock = ClockState{};
+  kept().clock = ClockState{};
   if (hot) {
     for (const StepField& e : step_fields()) {
-      const auto it = g_step_read.find(e.name);
-      if (it == g_step_read.end()) continue;
+      const auto it = kept().step_read.find(e.name);
+      if (it == kept().step_read.end()) continue;
       for (long i = 1; i <= n && i <= it->second.size(); ++i) (*e.a)(i) = it->second(i);
     }
-    WrittenState& w = g_written;
+    WrittenState& w = kept().written;
     for (long i = 1; i <= n && i <= w.u.size() && i <= w.v.size(); ++i) {
       f.u(i) = f.u1(i) = w.u(i);
       f.v(i) = f.v1(i) = w.v(i);
@@ -1352,10 +1318,10 @@ void HOT_RESTORE_STEP_STATE() {
     const char* const prev[5] = {"Previous_Water_Pressure", "Previous_Depth", "Previous_Velocity_X",
                                  "Previous_Velocity_Y", "Previous_Wet"};
     bool all = three_levels();
-    for (const char* name : prev) all = all && g_step_read.count(name) && g_step_read[name].size() >= n;
+    for (const char* name : prev) all = all && kept().step_read.count(name) && kept().step_read[name].size() >= n;
     if (all) {
-      const Array1<float>&p1 = g_step_read[prev[0]], &h1 = g_step_read[prev[1]], &u1 = g_step_read[prev[2]],
-                        &v1 = g_step_read[prev[3]], &wet1 = g_step_read[prev[4]];
+      std::map<std::string, Array1<float>>& s = kept().step_read;
+      const Array1<float>&p1 = s[prev[0]], &h1 = s[prev[1]], &u1 = s[prev[2]], &v1 = s[prev[3]], &wet1 = s[prev[4]];
       for (long i = 1; i <= n; ++i) {
         const int w1 = static_cast<int>(std::lround(wet1(i)));
         f.p2(i) = HELD_PRESSURE(p1(i), g_geo.zb(i), w1, i);
@@ -1365,19 +1331,19 @@ void HOT_RESTORE_STEP_STATE() {
       }
     }
   }
-  g_vis_read.clear();
-  g_visk_read = Array2<float>();
-  g_pk_read = Array2<float>();
-  g_hk_read = Array2<float>();
-  g_face_ok = false;
-  g_step_read.clear();
-  g_written = WrittenState{};
+  kept().vis_read.clear();
+  kept().visk_read = Array2<float>();
+  kept().pk_read = Array2<float>();
+  kept().hk_read = Array2<float>();
+  kept().face_ok = false;
+  kept().step_read.clear();
+  kept().written = WrittenState{};
 }
 
 void HOT_RESTORE_STRUCTURES() {
-  const bool ok = g_struct_ok;
-  g_struct_ok = false;
-  Array1<float>& r = g_struct_read[0];
+  const bool ok = kept().struct_ok;
+  kept().struct_ok = false;
+  Array1<float>& r = kept().struct_read[0];
   if (!g_hot.coldstart && ok && r.size() == structhooks::state_size())
     structhooks::set_state_values(std::vector<float>(r.begin(), r.end()));
   r.clear();

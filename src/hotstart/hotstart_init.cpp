@@ -21,9 +21,6 @@ namespace tqr {
 
 namespace {
 
-// Wet flags of the initial condition (a continued run's last step), for HOT_PREVIOUS_WET.
-Array1<int> g_wet_written;
-
 // The ramp of a water-level string starts from the restored level of its cells (a run continued
 // inside its ramp then takes the ramp's own start values from the file). A dry cell carries the
 // level -999 as a marker; its ramp starts from its own resting level p/g, so the forced level is
@@ -89,7 +86,7 @@ void derive_cell_state() {
   // Wet flags written by a continued run are the flags its next step takes as the previous
   // level's: a dry cell keeps them whatever level it shows.
   const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
-  g_wet_written = wet_read;
+  g_hot.kept.wet_written = wet_read;
   if (h.icwet && f.nfsch == 0) hot_keep_written_state();
   for (long i = 1; i <= nD; ++i) {
     const float d = f.p(i) * f.gravinv - g.zb(i);
@@ -187,9 +184,9 @@ void HOT_INIT(void (*level_update)()) {
 
 void HOT_PREVIOUS_WET() {
   FLOW_DEF& f = g_flow;
-  if (g_hot.coldstart || g_wet_written.size() < g_geo.ncells) return;
-  for (int i = 1; i <= g_geo.ncells; ++i) f.iwet1(i) = g_wet_written(i);
-  g_wet_written = Array1<int>();
+  if (g_hot.coldstart || g_hot.kept.wet_written.size() < g_geo.ncells) return;
+  for (int i = 1; i <= g_geo.ncells; ++i) f.iwet1(i) = g_hot.kept.wet_written(i);
+  g_hot.kept.wet_written = Array1<int>();
 }
 
 namespace {

@@ -150,8 +150,8 @@ void hot_recurring_slot_at(double start) {
       if (!(recur && k >= 1.0 && std::fabs(single - k * every) <= schedule_slack(single))) ++writes;
     }
   }
-  g_hotsuffix = writes % 2 == 0 ? "_1" : "_2";
-  h.hotrecurfile = rtrim(h.hotrecurbase) + g_hotsuffix + ".h5";
+  h.hotsuffix = writes % 2 == 0 ? "_1" : "_2";
+  h.hotrecurfile = rtrim(h.hotrecurbase) + h.hotsuffix + ".h5";
 }
 
 void HOT_WRITE(HotFileWriter writer) {
@@ -193,12 +193,12 @@ void HOT_WRITE(HotFileWriter writer) {
   }
 
   // Every write advances the alternation of the recurring file, a single-file write too.
-  if (g_hotsuffix == "_1") {
-    g_hotsuffix = "_2";
+  if (h.hotsuffix == "_1") {
+    h.hotsuffix = "_2";
   } else {
-    g_hotsuffix = "_1";
+    h.hotsuffix = "_1";
   }
-  h.hotrecurfile = rtrim(h.hotrecurbase) + g_hotsuffix + ".h5";
+  h.hotrecurfile = rtrim(h.hotrecurbase) + h.hotsuffix + ".h5";
 }
 
 }  // namespace tqr

@@ -268,6 +268,7 @@ void delete_stale_hotstart_files() {
 
 void read_grid(bool expl) {
   console_line("Reading Grid");
+  // The grid's kind is decided here, once, by the file that gives the grid.
   if (file_exists(g_run.telfile)) {
     g_geo.igridtype = 1;
     READ_TEL();

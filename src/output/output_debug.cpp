@@ -6,6 +6,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "io/ascii_solutions.h"
 #include "io/voqa_datasets.h"
 #include "meteorological/met.h"
@@ -176,7 +177,7 @@ void WRITE_DEBUG_SUP() {
 
 void WRITE_DEBUG() {
   WRITE_DEBUG_VOQA();
-  if (g_geo.ncellpoly > 0 && g_out.asciiout) WRITE_DEBUG_SUP();
+  if (solutions_on_nodes(g_geo) && g_out.asciiout) WRITE_DEBUG_SUP();
 }
 
 }  // namespace tqr

@@ -7,6 +7,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "structures/struct_hooks.h"
 
 namespace tqr {
@@ -342,7 +343,7 @@ void STRUCT_VELBND() {
   // velocities of its faces, and a structure's face carries none, so the velocity of the cells
   // beside a gate or weir is doubled back. A mesh keeps the velocities the momentum equations gave
   // (they are not bounded by the faces): doubled, they would grow step after step.
-  if (grouped_sides()) return;
+  if (!cells_have_compass_faces(g_geo)) return;
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;

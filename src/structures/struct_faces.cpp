@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "structures/struct_hooks.h"
 
 namespace tqr::structhooks {
@@ -61,7 +62,10 @@ int face_dir(int k, int c) {
   return m.dir.allocated() ? m.dir(k, c) : g_geo.idirface(k, c);
 }
 
-bool grouped_sides() { return g_mesh_faces.group.allocated(); }
+int side_lead(int c) {
+  const std::vector<int>* group = side_group(c);
+  return group ? group->front() : c;
+}
 
 const std::vector<int>* side_group(int c) {
   const MeshFaces& m = g_mesh_faces;
@@ -82,7 +86,7 @@ void classify_mesh_faces() {
   m.width.clear();
   m.group.clear();
   m.groups.clear();
-  if (g.ncellpoly <= 0) return;
+  if (cells_have_compass_faces(g)) return;  // the grid's own face directions and lengths serve
   m.dir.resize(g.nfacemax, g.ncellsD, 0);
   m.width.resize(g.nfacemax, g.ncellsD, 0.0f);
   m.group.resize(g.ncellsD, 0);

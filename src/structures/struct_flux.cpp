@@ -126,7 +126,7 @@ BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Arr
                          const Array1<int>* open, int dirbay, int dirsea, const Array1<float>* give) {
   BypassSplit s;
   s.give = give;
-  s.grouped = grouped_sides();
+  s.grouped = from <= to && side_group(cells(from)) != nullptr;  // the face lists grouped its cells
   if (!s.grouped) return s;
   float allbay = 0.0f, allsea = 0.0f;
   for (long j = from; j <= to; ++j) {
@@ -390,17 +390,14 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
       else if (dir == dirsea && sea) asea += g.areap(nb) * STRUCT_PORE_SHARE(nb);
     }
   };
-  if (grouped_sides()) {
-    // The cell's own sides; its structure's for a side on which the cell has no face.
-    sides(c, true, true);
-    const bool nobay = !(abay > 0.0f), nosea = !(asea > 0.0f);
-    if (nobay || nosea) {
-      const float own = nobay ? own_side_width(c, dirsea) : width;
-      for_side_cells(c, [&](int cc) { sides(cc, nobay, nosea); });
-      width = own;
-    }
-  } else {
-    for_side_cells(c, [&](int cc) { sides(cc, true, true); });
+  // The cell's own sides; its structure's for a side on which the cell has no face (where the
+  // sides are not grouped the cell is its structure, and a side without storage passes `full`).
+  sides(c, true, true);
+  const bool nobay = !(abay > 0.0f), nosea = !(asea > 0.0f);
+  if (nobay || nosea) {
+    const float own = nobay ? own_side_width(c, dirsea) : width;
+    for_side_cells(c, [&](int cc) { sides(cc, nobay, nosea); });
+    width = own;
   }
   if (!(abay > 0.0f) || !(asea > 0.0f)) return full;
   const float beta = g_time.dtime * (1.0f / abay + 1.0f / asea);
@@ -671,29 +668,55 @@ void structhooks::prepare_draw_limits() {
   s.give.resize(shares, 1.0f);
   s.givepp.resize(shares, 1.0f);
 }
+
+namespace {
+
+// A gate or weir whose grouped sides (a mesh) meet no wet cell on one side passes nothing towards
+// that side (where each cell passes on its own faces, its own dry neighbour stops it).
+void no_flow_towards_dry_sides(STRUCT_DEF& s) {
+  auto nowhere = [&](const Array1<int>& cells, long from, long to, Array1<float>& q, int dirbay, int dirsea) {
+    const BypassSplit sp = bypass_split(cells, from, to, q, nullptr, dirbay, dirsea, nullptr);
+    for (long j = from; j <= to; ++j) {
+      if (sp.seaall) q(j) = std::min(q(j), 0.0f);
+      if (sp.bayall) q(j) = std::max(q(j), 0.0f);
+    }
+  };
+  for (int i = 1; i <= s.ntg; ++i)
+    if (s.methtg(i) == 1) nowhere(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, s.dirbaytg(i), s.dirseatg(i));
+  for (int i = 1; i <= s.nwr; ++i)
+    if (s.methwr(i) == 1) nowhere(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, s.dirbaywr(i), s.dirseawr(i));
+}
+
+}  // namespace
+
 void STRUCT_FLUX() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
-  const bool mesh = grouped_sides();
   draws_in_force();
-  // The two levels gate or weir cell c passes water between: from its own sides; on a mesh from
-  // those of its whole structure (the same for all its cells, taken once).
+  // The two levels gate or weir cell c passes water between: from the sides of its side lead (c
+  // itself, or on a mesh the first cell of its structure, whose sides are the whole structure's).
+  // The levels of the last lead are kept: a mesh structure's cells all share one lead, whose
+  // sides span the whole structure (read once per structure, not once per cell).
+  int lastlead = 0, lastbay = 0, lastsea = 0;
+  PassLevels last{};
   auto levels_of = [&](int c, int dirbay, int dirsea) {
-    return pass_levels(side_state(c, dirbay), side_state(c, dirsea), g.zb(c));
+    const int lead = side_lead(c);
+    if (lead != lastlead || dirbay != lastbay || dirsea != lastsea) {
+      last = pass_levels(side_state(lead, dirbay), side_state(lead, dirsea), g.zb(lead));
+      lastlead = lead, lastbay = dirbay, lastsea = dirsea;
+    }
+    return last;
   };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
-    const long first = s.idtg(i - 1) + 1;
-    PassLevels whole;
-    if (mesh && first <= s.idtg(i)) whole = levels_of(s.celltg(first), s.dirbaytg(i), s.dirseatg(i));
-    for (long j = first; j <= s.idtg(i); ++j) {
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
       if (s.opentg(j) != 1) {
         s.qtg(j) = s.dqtg1(j) = s.dqtg2(j) = 0.0f;
         continue;
       }
       const int c = s.celltg(j);
-      const PassLevels sd = mesh ? whole : levels_of(c, s.dirbaytg(i), s.dirseatg(i));
+      const PassLevels sd = levels_of(c, s.dirbaytg(i), s.dirseatg(i));
       if (!sd.sides) continue;  // no side level: the values are kept
       const GateFlow q = gate_discharge(sd.bay, sd.sea, sd.wet ? 1.0f : 0.0f, std::max(g.zb(c), sd.sill), s.coeftg(i, 1),
                                         s.coeftg(i, 2), s.distcoeftg(j), s.openhgttg(i),
@@ -709,12 +732,9 @@ void STRUCT_FLUX() {
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
-    const long first = s.idwr(i - 1) + 1;
-    PassLevels whole;
-    if (mesh && first <= s.idwr(i)) whole = levels_of(s.cellwr(first), s.dirbaywr(i), s.dirseawr(i));
-    for (long j = first; j <= s.idwr(i); ++j) {
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
       const int c = s.cellwr(j);
-      const PassLevels sd = mesh ? whole : levels_of(c, s.dirbaywr(i), s.dirseawr(i));
+      const PassLevels sd = levels_of(c, s.dirbaywr(i), s.dirseawr(i));
       if (!sd.sides) continue;
       const GateFlow q = weir_discharge(sd.bay, sd.sea, sd.wet ? 1.0f : 0.0f, std::max(g.zb(c), sd.sill), s.coefwr(i, 1),
                                         s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
@@ -724,23 +744,7 @@ void STRUCT_FLUX() {
       s.dqwr1(j) = q.ddown;
     }
   }
-  // On a mesh a gate or weir none of whose faces on a side meets a wet cell passes nothing
-  // towards that side (on other grids each cell's own dry neighbour stops it).
-  auto nowhere = [&](const Array1<int>& cells, long from, long to, Array1<float>& q, int dirbay, int dirsea) {
-    float wbay = 0.0f, wsea = 0.0f;
-    for (long j = from; j <= to; ++j)
-      wbay += own_side_width(cells(j), dirbay, true), wsea += own_side_width(cells(j), dirsea, true);
-    for (long j = from; j <= to; ++j) {
-      if (!(wsea > 0.0f)) q(j) = std::min(q(j), 0.0f);
-      if (!(wbay > 0.0f)) q(j) = std::max(q(j), 0.0f);
-    }
-  };
-  if (mesh) {
-    for (int i = 1; i <= s.ntg; ++i)
-      if (s.methtg(i) == 1) nowhere(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, s.dirbaytg(i), s.dirseatg(i));
-    for (int i = 1; i <= s.nwr; ++i)
-      if (s.methwr(i) == 1) nowhere(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, s.dirbaywr(i), s.dirseawr(i));
-  }
+  no_flow_towards_dry_sides(s);
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     CulvertData c;

@@ -65,8 +65,9 @@ float face_width(int k, int c);
 // what its cells draw from one side arrives spread over its whole other side (see BypassSplit), so
 // that water passes even where a triangle of the structure touches only one side.
 void classify_mesh_faces();
-// True when the gate and weir cells are grouped by structure (a polygonal mesh).
-bool grouped_sides();
+// The cell whose sides stand for those of gate or weir cell c: the first cell of c's structure
+// where its sides are grouped (a mesh), c itself elsewhere.
+int side_lead(int c);
 // Calls fn(cc) for every cell cc whose sides count as the sides of gate or weir cell c: the cells
 // of c's structure on a mesh, c itself elsewhere.
 template <class Fn>

@@ -7,6 +7,7 @@
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "geospatial/grid_axes.h"
 #include "io/text_datasets.h"
 #include "io/voqa_datasets.h"
 #include "structures/struct_hooks.h"
@@ -227,6 +228,24 @@ bool has_neighbour(int c, int dir) {
   return found;
 }
 
+// A gate or weir whose cells are grouped (a mesh) passes water from the elements with a neighbour
+// on its upstream side to all elements with one on its downstream side: a structure none of whose
+// elements has a neighbour on one side stops the run.
+void check_whole_sides(const std::string& who, const std::string& card, const std::vector<int>& cells, int dirsea,
+                       int dirbay) {
+  const GEO_DEF& g = g_geo;
+  if (cells.empty() || structhooks::side_group(cells.front()) == nullptr) return;
+  float wbay = 0.0f, wsea = 0.0f;
+  for (int c : cells)
+    if (c >= 1 && c <= g.ncells)
+      wbay += structhooks::own_side_width(c, dirbay), wsea += structhooks::own_side_width(c, dirsea);
+  if (!(wbay > 0.0f) || !(wsea > 0.0f))
+    DIAG_PRINT_ERROR(who + " has no element with a neighbour on its " + (wsea > 0.0f ? "bay" : "sea") +
+                         " side: its sea and bay sides cannot be found",
+                     "  Element: " + fmt::I0(CELL_ID(g_geo, cells.front())), card,
+                     "  Give elements that lie across the flow between the two sides, or turn its orientation");
+}
+
 // Start-up checks of where the structures stand. A tide gate, weir or rubble mound with a cell on an
 // open string stops the run: the string imposes its level or flow in that cell, so the structure's
 // discharge would be made good by the boundary and the water balance would not close. A culvert end
@@ -290,20 +309,7 @@ void check_structure_places() {
                            "  Keep at least one cell of plain water between the structure and the string");
         }
       }
-    // On a mesh a gate or weir passes water from the elements with a neighbour on its upstream side
-    // to all elements with one on its downstream side: a structure none of whose elements has a
-    // neighbour on one side stops the run.
-    if (faces && dirsea > 0 && structhooks::grouped_sides() && !cells.empty()) {
-      float wbay = 0.0f, wsea = 0.0f;
-      for (int c : cells)
-        if (c >= 1 && c <= g.ncells)
-          wbay += structhooks::own_side_width(c, dirbay), wsea += structhooks::own_side_width(c, dirsea);
-      if (!(wbay > 0.0f) || !(wsea > 0.0f))
-        DIAG_PRINT_ERROR(who + " has no element with a neighbour on its " + (wsea > 0.0f ? "bay" : "sea") +
-                             " side: its sea and bay sides cannot be found",
-                         "  Element: " + fmt::I0(CELL_ID(g_geo, cells.front())), card,
-                         "  Give elements that lie across the flow between the two sides, or turn its orientation");
-    }
+    if (faces && dirsea > 0) check_whole_sides(who, card, cells, dirsea, dirbay);
     for (int c : cells) {
       if (faces && dirsea > 0 && (!has_neighbour(c, dirsea) || !has_neighbour(c, dirbay))) {
         DIAG_PRINT_WARNING(who + " has a cell without a neighbour on its sea or bay side and" +
@@ -604,7 +610,7 @@ void STRUCT_INIT() {
     const std::string idfile = rtrim(s.rmidfile);
     // The mound datasets hold one value per cell of the full grid; a mesh's datasets hold node
     // values, which name no element.
-    if (!idfile.empty() && g.ncellpoly > 0)
+    if (!idfile.empty() && solutions_on_nodes(g))
       DIAG_PRINT_ERROR("Rubble-mound datasets cannot place mounds on a polygonal mesh",
                        "  Card: RUBBLE_MOUND_ID_DATASET, file " + idfile,
                        "  On a mesh give each mound's elements on its CELL_IDS card");

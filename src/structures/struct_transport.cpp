@@ -71,7 +71,6 @@ void for_units(Fn fn) {
       g_unit.push_back({c, k, nb, fw.in, fw.out});
     }
   };
-  const bool grouped = grouped_sides();
   const STRUCT_DEF& s = g_struct;
   auto structure = [&](const Array1<int>& cells, long from, long to, const Array1<float>& qa, const Array1<int>* open,
                        int dirbay, int dirsea) {
@@ -81,12 +80,12 @@ void for_units(Fn fn) {
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;
       add(cells(j), qa(j), dirbay, dirsea, sp);
-      if (!grouped) {
+      if (!sp.grouped) {
         fn(std::as_const(g_unit));
         g_unit.clear();
       }
     }
-    if (grouped) fn(std::as_const(g_unit));
+    if (sp.grouped) fn(std::as_const(g_unit));
   };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;

@@ -160,7 +160,7 @@ void spill(int c, int dirbay, int dirsea) {
       // On a mesh the receiving elements along a structure may touch one another only at a
       // corner: their dry neighbours below the level are taken wet too, so that the water the
       // structure spreads over them levels out among them.
-      if (!grouped_sides()) continue;
+      if (side_group(c) == nullptr) continue;
       for (int kk = 1; kk <= g.ncface(nb); ++kk) {
         const int nb2 = g.cell2cell(kk, nb);
         if (nb2 < 1 || nb2 > n || f.iwet(nb2) == 1 || side_group(nb2) != nullptr) continue;

@@ -52,12 +52,7 @@ struct HotCase : tqrtest::CaseFolderTest {
   tqr::SAL_DEF saved_sal = tqr::g_sal;
   tqr::HEAT_DEF saved_heat = tqr::g_heat;
   tqr::STAT_DEF saved_stat = tqr::g_stat;
-  std::string saved_suffix = tqr::g_hotsuffix;
 
-  void SetUp() override {
-    CaseFolderTest::SetUp();
-    tqr::g_hotsuffix = "_1";
-  }
   void TearDown() override {
     tqr::g_initial_level_hook = nullptr;
     tqr::g_flow_imp_test_hook = nullptr;
@@ -70,7 +65,6 @@ struct HotCase : tqrtest::CaseFolderTest {
     tqr::g_sal = saved_sal;
     tqr::g_heat = saved_heat;
     tqr::g_stat = saved_stat;
-    tqr::g_hotsuffix = saved_suffix;
     // Output groups and time lists outlive a run in the process: the next test starts without.
     tqr::g_out.outlist = tqr::OUT_DEF{}.outlist;
     tqr::g_out.timelist = tqr::OUT_DEF{}.timelist;

@@ -102,12 +102,28 @@ TEST_F(HotCase, RecurringWritesMissNoMultipleOfTheInterval) {
   };
   for (const Case& c : cases) {
     g_flow_imp_test_hook = rising;
-    g_hotsuffix = "_1";
     const std::string out = run(c.cards, nullptr, true);
     EXPECT_EQ(count_of(out, "Writing AutoHotStart_"), c.writes) << c.cards;
     const size_t at = out.rfind("Writing AutoHotStart_");
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(out.find(c.last, at), std::string::npos) << out.substr(at, 80);
+  }
+}
+
+// A run's defaults start the recurring files at the first: run twice in one process, a run whose
+// writes ended on the second file writes alike the second time.
+TEST_F(HotCase, EachRunStartsItsRecurringFilesAtTheFirst) {
+  const char* cards = "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 3 hrs\nAUTO_HOT_START_INTERVAL 1 hrs\n";
+  for (int pass = 1; pass <= 2; ++pass) {
+    g_flow_imp_test_hook = rising;
+    const std::string out = run(cards, nullptr, true);
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {" Writing AutoHotStart_1 File at:        1.0000 hrs\n",
+                                                 " Writing AutoHotStart_2 File at:        2.0000 hrs\n",
+                                                 " Writing AutoHotStart_1 File at:        3.0000 hrs\n"}))
+        << "pass " << pass << "\n" << out;
+    EXPECT_EQ(count_of(out, "Writing AutoHotStart_"), 3u) << "pass " << pass;
+    EXPECT_EQ(content("AutoHotStart_1.h5").times[0], std::vector<double>{3.0}) << "pass " << pass;
+    EXPECT_EQ(content("AutoHotStart_2.h5").times[0], std::vector<double>{2.0}) << "pass " << pass;
   }
 }
 
@@ -128,7 +144,6 @@ TEST_F(HotCase, SingleWriteAdvancesTheAlternationAndOffStepTimesWriteAtTheNextSt
   // A single time that no step hits (steps of 72 s around 0.51 h land on 0.50 and 0.52 h) is
   // written at the first step after it, once; a recurring interval of 0 writes nothing; the cold
   // start removed the earlier files.
-  g_hotsuffix = "_1";
   out = run("HYDRO_TIMESTEP 72 sec\nSIMULATION_DURATION 1 hrs\nAUTO_HOT_START_INTERVAL 0 hrs\nHOT_START_TIME 0.51 hrs\n",
             nullptr, true);
   EXPECT_EQ(count_of(out, "Writing "), 1u) << out;
