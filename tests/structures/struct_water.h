@@ -1,9 +1,17 @@
-// The water the model holds, for the structure runs' balances.
+// What the structure runs share: the water the model holds (for their balances), the time loop's
+// steps with their step cuts, and the elements of a mesh's column.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../geospatial/mesh_gen.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "main/driver.h"
 #include "structures/structures.h"
+#include "support/test_support.h"
 
 namespace tqrtest {
 
@@ -17,6 +25,33 @@ inline double held_water() {
     v += d * g.areap(i) * tqr::STRUCT_PORE_SHARE(i);
   }
   return v;
+}
+
+// The steps cut in a run's console text (the console shows each cut twice).
+inline int step_cuts(const std::string& out) { return static_cast<int>(count_of(out, "Time Step Reduced")) / 2; }
+
+// Time steps as the time loop takes them up to `hours` of model time, calling each() after every
+// step; returns the steps cut.
+inline int run_hours(double hours, const std::function<void()>& each) {
+  return step_cuts(capture_stdout([&] {
+    while (tqr::g_time.timesec8 < hours * 3600.0 - 1.0) {
+      tqr::TIMING();
+      tqr::FLOW_IMP();
+      tqr::FLOW_UPDATE();
+      each();
+    }
+  }));
+}
+
+// The ids (1-based) of the mesh's elements whose centroids lie in the column x0 <= x <= x1.
+inline std::vector<int> column_elements(const meshgen::Mesh& m, double x0, double x1) {
+  std::vector<int> col;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx = 0.0, cy = 0.0, a = 0.0;
+    m.centroid(e, cx, cy, a);
+    if (cx >= x0 && cx <= x1) col.push_back(static_cast<int>(e) + 1);
+  }
+  return col;
 }
 
 }  // namespace tqrtest

@@ -81,11 +81,7 @@ struct DryFlatWeirRun : tqrtest::FlowStepTest {
     if (grid == "gmsh") {
       std::filesystem::create_directories(dir.path() / "gmsh");
       const meshgen::Mesh m = gmsh_channel((dir.path() / "gmsh").string(), h, mixed);
-      for (size_t e = 0; e < m.elems.size(); ++e) {
-        double cx = 0.0, cy = 0.0, a = 0.0;
-        m.centroid(e, cx, cy, a);
-        if (cx >= kCol0 && cx <= kCol1) col.push_back(static_cast<int>(e) + 1);
-      }
+      col = tqrtest::column_elements(m, kCol0, kCol1);
       dir.write("case.2dm", meshgen::to_2dm(m));
       file = "case.2dm";
       cards = weir(col) + "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 1\n";
@@ -175,18 +171,8 @@ struct DryFlatWeirRun : tqrtest::FlowStepTest {
       t.wetflat = std::max(t.wetflat, wet);
       t.water = std::max(t.water, std::fabs(entered));
     };
-    const std::string out = tqrtest::capture_stdout([&] {
-      while (g_time.timesec8 < hours * 3600.0 - 1.0) {
-        TIMING();
-        FLOW_IMP();
-        FLOW_UPDATE();
-        each();
-      }
-    });
+    t.cuts = tqrtest::run_hours(hours, each);
     t.made = tqrtest::held_water() - w0 - entered;
-    for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
-      ++t.cuts;
-    t.cuts /= 2;  // the console shows each cut twice
     return t;
   }
 };

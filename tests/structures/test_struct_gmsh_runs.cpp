@@ -74,16 +74,6 @@ meshgen::Mesh gmsh_channel(const std::string& dir) {
   return meshgen::gmsh_mesh(meshgen::column_channel_geo(940, 560, 460, 480, 20), dir, depth);
 }
 
-// Element ids (1-based) whose centres lie in x0 <= x <= x1.
-std::vector<int> centres_in(const meshgen::Mesh& m, double x0, double x1) {
-  std::vector<int> v;
-  for (size_t e = 0; e < m.elems.size(); ++e) {
-    double cx = 0.0, cy = 0.0, a = 0.0;
-    m.centroid(e, cx, cy, a);
-    if (cx >= x0 && cx <= x1) v.push_back(static_cast<int>(e) + 1);
-  }
-  return v;
-}
 // Element id (1-based) whose centre is nearest (x, y).
 int nearest(const meshgen::Mesh& m, double x, double y) {
   size_t best = 0;
@@ -161,11 +151,11 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
       meshgen::Mesh m = gmsh_channel((dir.path() / "gmsh").string());
       if (kind == Kind::kCulvert) {
         // A wall where the column stands: the culvert is the only way across.
-        const std::vector<int> col = centres_in(m, kCol0, kCol1);
+        const std::vector<int> col = tqrtest::column_elements(m, kCol0, kCol1);
         m = kept(m, [&](size_t e) { return std::find(col.begin(), col.end(), static_cast<int>(e) + 1) == col.end(); });
         cards = structure(kind, "", nearest(m, 490.0, 290.0), nearest(m, 450.0, 290.0));
       } else {
-        cards = structure(kind, id_list(centres_in(m, kCol0, kCol1)), 0, 0);
+        cards = structure(kind, id_list(tqrtest::column_elements(m, kCol0, kCol1)), 0, 0);
       }
       dir.write("case.2dm", meshgen::to_2dm(m));
       file = "case.2dm";

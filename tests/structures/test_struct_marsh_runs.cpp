@@ -168,18 +168,8 @@ struct DryMarshCulvertRun : tqrtest::FlowStepTest {
       }
       t.water = std::max(t.water, std::fabs(entered));
     };
-    const std::string out = tqrtest::capture_stdout([&] {
-      while (g_time.timesec8 < hours * 3600.0 - 1.0) {
-        TIMING();
-        FLOW_IMP();
-        FLOW_UPDATE();
-        each();
-      }
-    });
+    t.cuts = tqrtest::run_hours(hours, each);
     t.made = tqrtest::held_water() - w0 - entered;
-    for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
-      ++t.cuts;
-    t.cuts /= 2;  // the console shows each cut twice
     return t;
   }
 };

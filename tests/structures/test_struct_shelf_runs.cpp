@@ -56,11 +56,7 @@ struct ClosedShelfGateRun : tqrtest::FlowStepTest {
       meshgen::Mesh m = meshgen::gmsh_mesh(meshgen::column_channel_geo(940, 560, kCol0, kCol1, kDx),
                                            (dir.path() / "gmsh").string(), depth);
       m.strings.clear();  // closed
-      for (size_t e = 0; e < m.elems.size(); ++e) {
-        double cx = 0.0, cy = 0.0, a = 0.0;
-        m.centroid(e, cx, cy, a);
-        if (cx >= kCol0 && cx <= kCol1) col.push_back(static_cast<int>(e) + 1);
-      }
+      col = tqrtest::column_elements(m, kCol0, kCol1);
       dir.write("case.2dm", meshgen::to_2dm(m));
       file = "case.2dm";
     } else {
@@ -98,9 +94,7 @@ struct ClosedShelfGateRun : tqrtest::FlowStepTest {
     });
     t.made = tqrtest::held_water() - t.water;
     t.film = g_flow.volfilm;
-    for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
-      ++t.cuts;
-    t.cuts /= 2;  // the console shows each cut twice
+    t.cuts = tqrtest::step_cuts(out);
     double lv[2] = {0.0, 0.0}, area[2] = {0.0, 0.0};
     for (int i = 1; i <= g_geo.ncells; ++i) {
       const bool east = g_geo.x(i) > kCol1;
