@@ -106,24 +106,27 @@ void BEDCHANGESORT(float span) {
 
 // BEDCHANGESORT couples the class changes to the mixing layer's next composition, while each class
 // equation exchanged with the bed at the composition of the iteration before; booking those
-// changes would make or lose sediment in every class. The bed change of class k is instead the
-// exchange of its last solve, (Ctk - Ctkstar) alphat ws + Sb, and what that solve left unbalanced
-// in the row (ctkrow, made or lost within the solver's tolerance); the total is their sum.
+// changes would make or lose sediment in every class. The bed change of class k is instead what
+// its last solve's closure gave the bed (ctkrow: the exchange, and what the solve made or lost
+// within its tolerance), with the bed-load term Sb; the total is their sum. Without a closure (a
+// step not solved) it is the exchange (Ctk - Ctkstar) alphat ws + Sb. The factor from kg/m2/s
+// to metres is taken in double, as the balance takes it back.
 void BEDCHANGE_CLASSES() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
   const int n = g.ncells, ns = s.nsed;
-  const float F = ((s.morfac * g_time.dtime) / s.solidfrac) / s.rhosed;
+  const double F =
+      static_cast<double>(s.morfac) * g_time.dtime / (static_cast<double>(s.solidfrac) * static_cast<double>(s.rhosed));
   const bool rows = s.ctkrow.extent(1) >= n && s.ctkrow.extent(2) >= ns;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) == 0) continue;  // BEDCHANGESORT left it no change
     float sum = 0.0f;
     for (int k = 1; k <= ns; ++k) {
-      const double row = rows ? s.ctkrow(i, k) / g.areap(i) : 0.0;
-      const float d = static_cast<float>(
-          (static_cast<double>((s.Ctk(i, k) - s.Ctkstar(i, k)) * s.alphat(i) * s.wsfall(k) + s.Sb(i, k)) + row) * F);
+      const double rate = rows ? s.ctkrow(i, k) / g.areap(i)
+                               : static_cast<double>((s.Ctk(i, k) - s.Ctkstar(i, k)) * s.alphat(i) * s.wsfall(k));
+      const float d = static_cast<float>((rate + static_cast<double>(s.Sb(i, k))) * F);
       s.dzbk(i, k) = d;
       sum += d;
     }

@@ -152,14 +152,16 @@ double pore_bed(int i) { return 1.0 / static_cast<double>(STRUCT_PORE_SHARE(i));
 
 // The limits 0 and cmax on the solved concentrations of wet cells make or destroy sediment: what
 // the cell stores (with the new level's weight in the time derivative, as the row and the balance
-// count it) and what its bed exchange takes at the limited value. The bed gives or takes it, with
-// the morphological factor of every bed change, so the step keeps the mass it solved for.
+// count it) and, for one grain size, what its bed exchange takes at the limited value (a mixture's
+// bed took the exchange at the solved value in its closure). The bed gives or takes it, with the
+// morphological factor of every bed change, so the step keeps the mass it solved for.
 void bed_takes_clipped() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   const int n = g_geo.ncells, ns = s.nsed;
   const bool multi = ns > 1 && s.dzbk.allocated();
+  const bool closed = multi && !s.singlesize;
   const double dt = t.dtime;
   const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
   const double c1 = two ? 1.0 : static_cast<double>(t.ctime1);
@@ -171,8 +173,8 @@ void bed_takes_clipped() {
     for (int k = 1; k <= ns; ++k) {
       const double c = s.ctkclip(i, k);
       if (c == 0.0) continue;
-      const double d = -r * pore_bed(i) * c *
-                       (c1 * static_cast<double>(f.h(i)) / s.btk(i, k) + static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
+      const double exchange = closed ? 0.0 : static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt;
+      const double d = -r * pore_bed(i) * c * (c1 * static_cast<double>(f.h(i)) / s.btk(i, k) + exchange);
       if (multi) s.dzbk(i, k) += static_cast<float>(d);
       sum += d;
     }
@@ -211,6 +213,47 @@ void bed_update() {
     if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) SED_LARGE_BED_CHANGE(i);
   }
   SED_BED_APPLY();
+}
+
+// SED_CONCDEPTHCHANGE for a mixture: the concentrations rescaled to the new depths keep each
+// class's sediment only to the float rounding of concentration x depth. The bed takes what the
+// rounding made or lost, in double (zbd, its float copy zb, and the class's booked bed change
+// rescalebed, m3 with the morphological factor), counted as the balance counts the water's
+// storage, so that water and bed still add up.
+void depth_change_to_bed() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  const TIME_DEF& t = g_time;
+  const int n = g.ncells, ns = s.nsed;
+  auto held = [&](int i, int k) {
+    return static_cast<double>(f.iwet(i)) * g.areap(i) * static_cast<double>(s.Ctk(i, k)) * f.h(i) / s.btk(i, k);
+  };
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= ns; ++k) s.ctkrow(i, k) = held(i, k);
+  SED_CONCDEPTHCHANGE();
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const double c1 = two ? 1.0 : static_cast<double>(t.ctime1);
+  const double mf = s.morfac > 1.0f ? s.morfac : 1.0;
+  const double r = mf / static_cast<double>(s.rhosed);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double dz = 0.0;
+    for (int k = 1; k <= ns; ++k) {
+      const double made = c1 * (held(i, k) - s.ctkrow(i, k));  // kg
+      s.ctkrow(i, k) = -made * r;                                // the bed's share, m3 of solids
+      dz += s.ctkrow(i, k) / (s.solidfrac * g.areap(i) * STRUCT_PORE_SHARE(i));
+    }
+    if (dz == 0.0) continue;
+    s.zbd(i) += dz;
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+  for (int k = 1; k <= ns; ++k) {
+    double v = 0.0;
+    for (int i = 1; i <= n; ++i) v += s.ctkrow(i, k);
+    s.rescalebed(k) = v;
+  }
 }
 
 }  // namespace
@@ -295,6 +338,9 @@ void SED_STEP_ALLOC() {
   if (s.nsed > 1) {
     if (s.ctkrow.extent(1) != nD || s.ctkrow.extent(2) != s.nsed) s.ctkrow.resize(nD, s.nsed, 0.0);
     if (s.wsu.size() != nD) s.wsu.resize(nD, 0.0f);
+    if (s.wsutr.extent(1) != nD || s.wsutr.extent(2) != 2) s.wsutr.resize(nD, 2, 0.0f);
+    if (s.solveeff.size() != s.nsed) s.solveeff.resize(s.nsed, 0.0);
+    if (s.rescalebed.size() != s.nsed) s.rescalebed.resize(s.nsed, 0.0);
     if (s.exhausted.extent(1) != nD || s.exhausted.extent(2) != s.nsed) sed::column_flags_alloc();
   }
   if (s.largebedlast.size() != nD) s.largebedlast.resize(nD, -1.0e30);
@@ -302,35 +348,94 @@ void SED_STEP_ALLOC() {
 
 namespace {
 
-// The class row's source before the solve, which relaxes it in place.
-void save_source() {
+// The class row's own source (time term and bed exchange) into wsu, and su cleared for what the
+// transport adds to it; `keep_transfer(j)` moves those additions to wsutr(:, j), and
+// `join_source` assembles the row's source from the parts.
+void hold_source() {
   SED_DEF& s = g_sed;
-  const FLOW_DEF& f = g_flow;
+  FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells;
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) s.wsu(i) = f.su(i);
+  for (int i = 1; i <= n; ++i) {
+    s.wsu(i) = f.su(i);
+    f.su(i) = 0.0f;
+  }
+}
+void keep_transfer(int j) {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.wsutr(i, j) = f.su(i);
+    f.su(i) = 0.0f;
+  }
+}
+void join_source() {
+  const SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) f.su(i) = s.wsu(i) + s.wsutr(i, 1) + s.wsutr(i, 2);
 }
 
-// What the solved concentrations leave unbalanced in each wet row of class ks (kg/s, in double):
-// the source and the neighbours' inflow less the cell's outflow, storage and settling. The solve
-// stops within its tolerance, so this is sediment the water gained from nothing; the class's bed
-// gives it (BEDCHANGE_CLASSES), and what the water, the bed and the boundaries hold adds up.
-void row_imbalance(int ks) {
+// What the bed of each wet cell takes of class ks in the last solve (ctkrow, kg/s, in double):
+// what the water neither kept nor passed on. The water's storage change is counted as the balance
+// counts it; each face between two wet cells carries the mean of what its two rows take across
+// it, booked once for both; the open faces carry what the row takes across them, which is the
+// class's efflux of the solve (solveeff). So the bed takes the exchange of the solve together with
+// what the solver's tolerance and the rounding of the assembled float row made or lost, and the
+// class's water, bed and boundaries add up in double.
+void bed_closure(int ks) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
+  const TIME_DEF& t = g_time;
   const int n = g.ncells;
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const double c1 = two ? 1.0 : static_cast<double>(t.ctime1), dt = t.dtime;
+  // What the row of cell i takes into it across its face k.
+  auto into = [&](int k, int i) {
+    const double x = s.wphi(i);
+    return static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x) -
+           static_cast<double>(f.flux(k, i)) * x;
+  };
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    double r = 0.0;
+    double b = 0.0;
     if (f.iwet(i) != 0) {
-      const double x = s.wphi(i);
-      r = static_cast<double>(s.wsu(i)) + static_cast<double>(f.sp(i)) * x;
-      for (int k = 1; k <= g.ncface(i); ++k)
-        r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
+      const double a = g.areap(i), x = s.wphi(i);
+      const double gain = (static_cast<double>(f.iwet(i)) * a * c1 * x * f.h(i) / s.btk(i, ks) - a * SED_HELD(i, ks)) / dt;
+      double in = static_cast<double>(s.wsutr(i, 1)) + static_cast<double>(s.wsutr(i, 2));
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        if (f.iwet(i) == 1 && nb >= 1 && nb <= n && f.iwet(nb) == 1) in += 0.5 * (into(k, i) - into(g.nbrface(k, i), nb));
+      }
+      b = in - gain;
     }
-    s.ctkrow(i, ks) = r;
+    s.ctkrow(i, ks) = b;
   }
+  // The open faces: the inflow of the boundary value (which wsutr(:, 2) holds) less what the face
+  // coefficient and the water carry out at the cell's value.
+  const BND_DEF& bd = g_bnd;
+  const double w = dt / s.rhosed;
+  double eff = 0.0;
+  long at = 0;
+  for (int m = 1; m <= bd.nbndstr && m <= bd.bnd_str.size(); ++m) {
+    const BND_TYPE& str = bd.bnd_str(m);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int c = str.cells(j), k = str.faces(j), gh = g.cell2cell(k, c);
+      ++at;
+      if (f.iwet(c) != 1) continue;
+      const double q = f.flux(k, c), x = s.wphi(c);
+      const float a = q < 0.0 && at <= s.bndsedcoef.extent(1) ? s.bndsedcoef(at, ks) : 0.0f;
+      const double inflow = a != 0.0f ? static_cast<double>(s.Ctk(gh, ks) * a) : 0.0;
+      const double out = (static_cast<double>(a) + q) * x;
+      s.ctkrow(c, ks) -= out;
+      eff += (out - inflow) * w;
+    }
+  }
+  s.solveeff(ks) = eff;
 }
 
 }  // namespace
@@ -544,14 +649,20 @@ void SED_IMP() {
       to_column(s.Ctk, ks, s.wphi);
       to_column(s.dCtkx, ks, s.wdphix);
       to_column(s.dCtky, ks, s.wdphiy);
+      // A mixture keeps the transport's additions to the source apart, for its bed closure.
+      if (!single) hold_source();
       class_defcor();
+      if (!single) keep_transfer(1);
       BOUND_C(ks);
       to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
+      if (!single) {
+        keep_transfer(2);
+        join_source();
+      }
       if (g_diag.debugmode) CHECK_VARIABLES(4);
-      if (!single) save_source();
       SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
       if (g_solv.convstat == 0) WRITE_DEBUG();
-      if (!single) row_imbalance(ks);
+      if (!single) bed_closure(ks);
       s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
       if (!single) at_roundoff = at_roundoff && f.ressolv(4) <= s.ctkround(ks);
       const float cmax = s.cmax;
@@ -646,7 +757,8 @@ void SED_IMP() {
     }
     BNDZB();  // the dummy cells' bed for the gradients and face values below
     SED_BED_REFRESH();
-    SED_CONCDEPTHCHANGE();
+    if (single) SED_CONCDEPTHCHANGE();
+    else depth_change_to_bed();
     open_dummy_depths();
     // The next step starts from the face depths and the friction over the changed bed, as a run
     // continued from a hot-start file here does.
