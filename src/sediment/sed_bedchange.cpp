@@ -126,9 +126,8 @@ void BEDCHANGE_CLASSES() {
     for (int k = 1; k <= ns; ++k) {
       const double rate = rows ? s.ctkrow(i, k) / g.areap(i)
                                : static_cast<double>((s.Ctk(i, k) - s.Ctkstar(i, k)) * s.alphat(i) * s.wsfall(k));
-      const float d = static_cast<float>((rate + static_cast<double>(s.Sb(i, k))) * F);
-      s.dzbk(i, k) = d;
-      sum += d;
+      sed::set_class_change(i, k, (rate + static_cast<double>(s.Sb(i, k))) * F);
+      sum += s.dzbk(i, k);
     }
     s.dzb(i) = sum;
   }
@@ -217,7 +216,7 @@ double water_gives_back(int i, int k, double S) {
   s.Ctk(i, k) = lower;
   s.ctkclip(i, k) -= static_cast<float>(dc);
   const double covered = dc * per;
-  s.dzbk(i, k) += static_cast<float>(covered);
+  sed::add_class_change(i, k, covered);
   s.dzb(i) += static_cast<float>(covered);
   return covered;
 }
@@ -231,7 +230,7 @@ enum class Shortfall { book, water, change };
 // The class change of cell i cut by S (m of bed), the shortfall the column could not give.
 double change_gives_back(int i, int k, double S) {
   SED_DEF& s = g_sed;
-  s.dzbk(i, k) += static_cast<float>(S);
+  sed::add_class_change(i, k, S);
   s.dzb(i) += static_cast<float>(S);
   return S;
 }
@@ -407,6 +406,29 @@ void AVALANCHE_LAYERS(const Array2<double>& dzk) {
 }
 
 namespace sed {
+
+namespace {
+bool remainders() {
+  const SED_DEF& s = g_sed;
+  return s.dzbkr.extent(1) == s.dzbk.extent(1) && s.dzbkr.extent(2) == s.dzbk.extent(2);
+}
+}  // namespace
+
+void set_class_change(int i, int k, double x) {
+  SED_DEF& s = g_sed;
+  s.dzbk(i, k) = static_cast<float>(x);
+  if (remainders()) s.dzbkr(i, k) = x - static_cast<double>(s.dzbk(i, k));
+}
+
+double class_change(int i, int k) {
+  const SED_DEF& s = g_sed;
+  return static_cast<double>(s.dzbk(i, k)) + (remainders() ? s.dzbkr(i, k) : 0.0);
+}
+
+void add_class_change(int i, int k, double x) {
+  if (remainders()) set_class_change(i, k, class_change(i, k) + x);
+  else g_sed.dzbk(i, k) += static_cast<float>(x);
+}
 
 std::string number4(double h) {
   std::string t = fmt::F(h, 12, 4);

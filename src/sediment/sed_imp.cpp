@@ -175,7 +175,7 @@ void bed_takes_clipped() {
       if (c == 0.0) continue;
       const double exchange = closed ? 0.0 : static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt;
       const double d = -r * pore_bed(i) * c * (c1 * static_cast<double>(f.h(i)) / s.btk(i, k) + exchange);
-      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      if (multi) sed::add_class_change(i, k, d);
       sum += d;
     }
     s.dzb(i) += static_cast<float>(sum);
@@ -196,15 +196,45 @@ void settle_dried_cells() {
     double sum = 0.0;
     for (int k = 1; k <= ns; ++k) {
       const double d = r * pore_bed(i) * SED_HELD(i, k);
-      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      if (multi) sed::add_class_change(i, k, d);
       sum += d;
     }
     s.dzb(i) += static_cast<float>(sum);
   }
 }
 
-// Bed-change report of step's cells and the bed update zb = zb1 + dzb.
-void bed_update() {
+// A structure's cells keep their bed (STRUCT_DZB cleared their class changes): so do the changes'
+// remainders.
+void structure_remainders() {
+  SED_DEF& s = g_sed;
+  const int n = g_geo.ncells, ns = s.nsed;
+  if (s.dzbkr.extent(1) < n) return;
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= ns; ++k)
+      if (s.dzbk(i, k) == 0.0f) s.dzbkr(i, k) = 0.0;
+}
+
+// The bed update: zb = zb1 + dzb for one grain size; for a mixture the sum of its class changes in
+// double, as the balance counts them.
+void bed_apply(bool single) {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed;
+  if (single || s.dzbkr.extent(1) < n) {
+    SED_BED_APPLY();
+    return;
+  }
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double d = 0.0;
+    for (int k = 1; k <= ns; ++k) d += sed::class_change(i, k);
+    s.zbd(i) = s.zbd1(i) + d;
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+}
+
+// Bed-change report of step's cells and the bed update.
+void bed_update(bool single) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells;
@@ -212,7 +242,7 @@ void bed_update() {
     const float d = std::fabs(s.dzb(i));
     if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) SED_LARGE_BED_CHANGE(i);
   }
-  SED_BED_APPLY();
+  bed_apply(single);
 }
 
 // SED_CONCDEPTHCHANGE for a mixture: the concentrations rescaled to the new depths keep each
@@ -341,6 +371,7 @@ void SED_STEP_ALLOC() {
     if (s.wsutr.extent(1) != nD || s.wsutr.extent(2) != 2) s.wsutr.resize(nD, 2, 0.0f);
     if (s.solveeff.size() != s.nsed) s.solveeff.resize(s.nsed, 0.0);
     if (s.rescalebed.size() != s.nsed) s.rescalebed.resize(s.nsed, 0.0);
+    if (s.dzbkr.extent(1) != nD || s.dzbkr.extent(2) != s.nsed) s.dzbkr.resize(nD, s.nsed, 0.0);
     if (s.exhausted.extent(1) != nD || s.exhausted.extent(2) != s.nsed) sed::column_flags_alloc();
   }
   if (s.largebedlast.size() != nD) s.largebedlast.resize(nD, -1.0e30);
@@ -717,6 +748,7 @@ void SED_IMP() {
   if (!single) {
     BEDCHANGE_CLASSES();
     STRUCT_DZB();
+    structure_remainders();
     if (s.calcmorph) {
       // The bed's share of the limits and of the cells that dried, before the layers take the
       // class changes, so that the composition holds every class change of the step.
@@ -749,10 +781,10 @@ void SED_IMP() {
       bed_takes_clipped();
       settle_dried_cells();
     }
-    bed_update();
+    bed_update(single);
     if (s.avalanche) {
       AVALANCHE();
-      SED_BED_APPLY();  // the avalanche's share of dzb, in double
+      bed_apply(single);  // the avalanche's share of the bed change, in double
       SED_CHECK_STATE("AVALANCHE");
     }
     BNDZB();  // the dummy cells' bed for the gradients and face values below

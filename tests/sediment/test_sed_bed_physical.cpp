@@ -706,23 +706,23 @@ TEST(SedBedPhysical, DredgeSourceCellDredgedHourlyForDaysKeepsItsLayers) {
 }
 
 // Each class's balance closes to the rounding of double precision: the bed of a mixture takes what
-// each class's water neither kept nor passed on, with the water counted as the balance counts it.
-// The estuary (open sea boundary, weir and gate, drying flats) under both schemes and the jet
-// through its column (morphological factor 100): every step's and the run's rows of each class,
-// of the total and the net row stay within `bound` of the eroded volume on either side (they were
-// 2.1e-7 and 2.5e-7 in the estuary, 5.1e-9 in the jet, from the float assembly of the rows and the
-// rescaling of the concentrations to the new depths).
+// each class's water neither kept nor passed on, in double, with the water counted as the balance
+// counts it. The estuary (open sea boundary, weir and gate, drying flats) under both schemes and
+// the jet through its column (morphological factor 100): every step's and the run's rows of each
+// class, of the total and the net row stay within 1e-12 of the eroded volume on either side (they
+// were up to 2.5e-7 in the estuary and 5.8e-9 in the jet, from the float assembly of the rows, the
+// float class changes and the rescaling of the concentrations to the new depths).
 TEST(SedBedPhysical, ClassBalancesCloseToRoundOff) {
   struct Case {
     const char* name;
     bool estuary;
     const char* scheme;
-    double eroded_lo, eroded_hi, bound;
+    double eroded_lo, eroded_hi;
   };
   const Case cases[] = {
-      {"estuary, two levels", true, "TWO-LEVEL", 1.0e4, 1.0e5, 1.0e-8},
-      {"estuary, three levels", true, "THREE-LEVEL", 1.0e4, 1.0e5, 1.0e-8},
-      {"jet, three levels", false, "THREE-LEVEL", 2.0, 20.0, 1.0e-9},
+      {"estuary, two levels", true, "TWO-LEVEL", 1.0e4, 1.0e5},
+      {"estuary, three levels", true, "THREE-LEVEL", 1.0e4, 1.0e5},
+      {"jet, three levels", false, "THREE-LEVEL", 2.0, 20.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -747,7 +747,7 @@ TEST(SedBedPhysical, ClassBalancesCloseToRoundOff) {
                                     " Current_02    ", " Cummulative_01", " Cummulative_02"}) {
       const auto [worst, n] = worst_balance(r.out, label, eroded);
       EXPECT_EQ(n, steps) << label;
-      EXPECT_LE(worst, c.bound) << label;
+      EXPECT_LE(worst, 1.0e-12) << label;
     }
     // Both classes moved: each eroded a tenth of the total at least.
     for (const char* label : {" Cummulative_01", " Cummulative_02"}) {
