@@ -632,6 +632,119 @@ void SED_CONCDEPTHCHANGE() {
   }
 }
 
+namespace {
+
+// One solve of class ks in an outer iteration: assembly, boundary values, the solve, a mixture's
+// bed closure, the limits 0 and cmax, and the gradients. Returns whether its residual is within
+// the float resolution of its values.
+bool solve_class(CoefFunction fn, int ks) {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+  const bool single = s.singlesize;
+  COEFFSOURCESINK_C(fn, ks);
+  to_column(s.Ctk, ks, s.wphi);
+  to_column(s.dCtkx, ks, s.wdphix);
+  to_column(s.dCtky, ks, s.wdphiy);
+  // A mixture keeps the transport's additions to the source apart, for its bed closure.
+  if (!single) hold_source();
+  class_defcor();
+  if (!single) keep_transfer(1);
+  BOUND_C(ks);
+  to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
+  if (!single) {
+    keep_transfer(2);
+    join_source();
+  }
+  if (g_diag.debugmode) CHECK_VARIABLES(4);
+  SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+  if (g_solv.convstat == 0) WRITE_DEBUG();
+  if (!single) bed_closure(ks);
+  s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
+  const float cmax = s.cmax;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
+    const float c = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
+    s.ctkclip(i, ks) = c - s.wphi(i);
+    s.wphi(i) = c;
+  }
+  from_column(s.wphi, ks, s.Ctk);
+  DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
+  from_column(s.wdphix, ks, s.dCtkx);
+  from_column(s.wdphiy, ks, s.dCtky);
+  return single || f.ressolv(4) <= s.ctkround(ks);
+}
+
+// The stop rule of the outer iterations, tested from half the allowed iterations on (or once the
+// concentrations' residual vanishes).
+bool iterations_done(bool at_roundoff, float rsct_first, float rspbk_first) {
+  SED_DEF& s = g_sed;
+  const bool single = s.singlesize;
+  if (!(s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f)) return false;
+  // A residual is done below its tolerance or once it stagnates: it changes by no more than
+  // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy.
+  // A mixture's residuals fall steadily instead (the composition, relaxed by half in each
+  // iteration, converges as 2^-k, and the class concentrations coupled to it at that pace),
+  // so they stagnate by the same 1 % measured against the step: each is done at 1 % of its
+  // first iteration's value. They are also done within a few float steps of the values they
+  // measure (the classes' concentrations, the fractions), which single precision resolves no
+  // further.
+  if (single) {
+    if (settled(s.rsctmax, s.rsctold, s.tolconc, false)) return true;
+  } else {
+    const bool conc = s.rsctmax <= kRelChange * rsct_first || at_roundoff ||
+                      settled(s.rsctmax, s.rsctold, s.tolconc, false);
+    const float tolcomp = std::max(s.tolcomp, kRoundoff * kFloatEps);
+    const bool comp = s.rspbk <= kRelChange * rspbk_first ||
+                      settled(s.rspbk, s.rspbkold, tolcomp, s.itersed > s.maxitersed / 2);
+    if (conc && comp) return true;
+    s.rspbkold = s.rspbk;
+  }
+  s.rsctold = s.rsctmax;
+  return false;
+}
+
+// The step's bed: the update, avalanching, the dummy cells' bed and the gradients, the
+// concentrations rescaled to the new depths, and the face depths and friction over the changed
+// bed; without morphology the step's bed changes are cleared.
+void step_bed(bool single) {
+  SED_DEF& s = g_sed;
+  const int n = g_geo.ncells, ns = s.nsed;
+  if (s.calcmorph) {
+    if (single) {
+      bed_takes_clipped();
+      settle_dried_cells();
+    }
+    bed_update(single);
+    if (s.avalanche) {
+      AVALANCHE();
+      bed_apply(single);  // the avalanche's share of the bed change, in double
+      SED_CHECK_STATE("AVALANCHE");
+    }
+    BNDZB();  // the dummy cells' bed for the gradients and face values below
+    SED_BED_REFRESH();
+    if (single) SED_CONCDEPTHCHANGE();
+    else depth_change_to_bed();
+    open_dummy_depths();
+    // The next step starts from the face depths and the friction over the changed bed, as a run
+    // continued from a hot-start file here does.
+    FLOW_GRAD_INTERP();
+    FRIC_EVAL();
+    SED_CHECK_STATE("the bed update");
+  } else {
+    const bool multi = ns > 1 && s.dzbk.allocated();
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      s.dzb(i) = 0.0f;
+      if (multi)
+        for (int k = 1; k <= ns; ++k) s.dzbk(i, k) = 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
 void SED_IMP() {
   SED_DEF& s = g_sed;
   FLOW_DEF& f = g_flow;
@@ -676,38 +789,7 @@ void SED_IMP() {
     for (int i = 1; i <= n; ++i) s.rsct(i) = 0.0f;
     bool at_roundoff = true;  // every class's residual within the float resolution of its values
     for (int ks = 1; ks <= ns; ++ks) {
-      COEFFSOURCESINK_C(fn, ks);
-      to_column(s.Ctk, ks, s.wphi);
-      to_column(s.dCtkx, ks, s.wdphix);
-      to_column(s.dCtky, ks, s.wdphiy);
-      // A mixture keeps the transport's additions to the source apart, for its bed closure.
-      if (!single) hold_source();
-      class_defcor();
-      if (!single) keep_transfer(1);
-      BOUND_C(ks);
-      to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
-      if (!single) {
-        keep_transfer(2);
-        join_source();
-      }
-      if (g_diag.debugmode) CHECK_VARIABLES(4);
-      SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
-      if (g_solv.convstat == 0) WRITE_DEBUG();
-      if (!single) bed_closure(ks);
-      s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
-      if (!single) at_roundoff = at_roundoff && f.ressolv(4) <= s.ctkround(ks);
-      const float cmax = s.cmax;
-#pragma omp parallel for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
-        const float c = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
-        s.ctkclip(i, ks) = c - s.wphi(i);
-        s.wphi(i) = c;
-      }
-      from_column(s.wphi, ks, s.Ctk);
-      DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
-      from_column(s.wdphix, ks, s.dCtkx);
-      from_column(s.wdphiy, ks, s.dCtky);
+      if (!solve_class(fn, ks)) at_roundoff = false;
     }
     if (s.bedslope) BEDSLOPE();
     if (s.wavesedtrans) SED_WAVE();
@@ -721,28 +803,7 @@ void SED_IMP() {
       rsct_first = s.rsctmax;
       rspbk_first = s.rspbk;
     }
-    if (s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f) {
-      // A residual is done below its tolerance or once it stagnates: it changes by no more than
-      // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy.
-      // A mixture's residuals fall steadily instead (the composition, relaxed by half in each
-      // iteration, converges as 2^-k, and the class concentrations coupled to it at that pace),
-      // so they stagnate by the same 1 % measured against the step: each is done at 1 % of its
-      // first iteration's value. They are also done within a few float steps of the values they
-      // measure (the classes' concentrations, the fractions), which single precision resolves no
-      // further.
-      if (single) {
-        if (settled(s.rsctmax, s.rsctold, s.tolconc, false)) break;
-      } else {
-        const bool conc = s.rsctmax <= kRelChange * rsct_first || at_roundoff ||
-                          settled(s.rsctmax, s.rsctold, s.tolconc, false);
-        const float tolcomp = std::max(s.tolcomp, kRoundoff * kFloatEps);
-        const bool comp = s.rspbk <= kRelChange * rspbk_first ||
-                          settled(s.rspbk, s.rspbkold, tolcomp, s.itersed > s.maxitersed / 2);
-        if (conc && comp) break;
-        s.rspbkold = s.rspbk;
-      }
-      s.rsctold = s.rsctmax;
-    }
+    if (iterations_done(at_roundoff, rsct_first, rspbk_first)) break;
   }
   f.ressolv(4) = s.rsctmax;
   if (!single) {
@@ -776,36 +837,7 @@ void SED_IMP() {
   }
 
   if (s.sedbalance && s.calcmorph) SED_BALANCE_EFFLUX();
-  if (s.calcmorph) {
-    if (single) {
-      bed_takes_clipped();
-      settle_dried_cells();
-    }
-    bed_update(single);
-    if (s.avalanche) {
-      AVALANCHE();
-      bed_apply(single);  // the avalanche's share of the bed change, in double
-      SED_CHECK_STATE("AVALANCHE");
-    }
-    BNDZB();  // the dummy cells' bed for the gradients and face values below
-    SED_BED_REFRESH();
-    if (single) SED_CONCDEPTHCHANGE();
-    else depth_change_to_bed();
-    open_dummy_depths();
-    // The next step starts from the face depths and the friction over the changed bed, as a run
-    // continued from a hot-start file here does.
-    FLOW_GRAD_INTERP();
-    FRIC_EVAL();
-    SED_CHECK_STATE("the bed update");
-  } else {
-    const bool multi = ns > 1 && s.dzbk.allocated();
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      s.dzb(i) = 0.0f;
-      if (multi)
-        for (int k = 1; k <= ns; ++k) s.dzbk(i, k) = 0.0f;
-    }
-  }
+  step_bed(single);
   SED_TOTAL();
   SED_STEP_STAT();
   if (ns >= 2) DIAG_PRINT_MESSAGE(g_diag.msg);
