@@ -46,6 +46,9 @@ void BEDCHANGESORT(float span) {
 #endif
   const long slice = 6L * (ns + 1);
   if (s.wsort.size() < slice * nth) s.wsort.resize(slice * nth, 0.0f);
+  // The step's class changes start here: no remainder of an earlier step's is kept.
+  const bool remainders = s.dzbkr.extent(1) == s.dzbk.extent(1) && s.dzbkr.extent(2) == s.dzbk.extent(2);
+  if (remainders) s.dzbkr.fill(0.0);
   float res = s.rspbk;
 #pragma omp parallel reduction(max : res)
   {
