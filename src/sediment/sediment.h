@@ -242,20 +242,10 @@ struct SED_DEF {
   // Per class (0 all): the implicit step's efflux through the open boundaries, m3, taken from the
   // solved concentrations before the bed update rescales them to the new depths.
   Array1<double> sedbaleff;
-  // Per cell and class of a mixture: what the bed takes of the class in the last solve (kg/s), the
-  // water's storage change and face transfers counted in double (SED_IMP); the row's own source
-  // (time term and bed exchange) and, apart, what the deferred correction (1) and the boundary
-  // values and structures (2) add to it; per class the solve's efflux through the open faces, m3.
+  // Per cell and class of a mixture: what the last solve's row left unbalanced (kg/s), sediment
+  // the solver's tolerance made or lost, which the class's bed takes; and the row's source.
   Array2<double> ctkrow;
   Array1<float> wsu;
-  Array2<float> wsutr;
-  Array1<double> solveeff;
-  // Per class of a mixture: the bed change (m3, with the morphological factor) the step's rescaling
-  // of the concentrations to the new depths gave the bed, in double.
-  Array1<double> rescalebed;
-  // Per cell and class of a mixture: what the float class change dzbk of the step misses of its
-  // double value, m (the balance and the double bed take both).
-  Array2<double> dzbkr;
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)
