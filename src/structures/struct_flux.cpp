@@ -2,6 +2,7 @@
 // its derivatives by those levels for the pressure correction, and the per-step report.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -405,6 +406,75 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
   return qold + omega * (full - qold);
 }
 
+// Where the side a gate or weir passes water to is only partly wet, its wet cells are hemmed in by
+// dry ones and keep the water that arrives within the step; on a mesh they take the water of the
+// whole crest (the receiving side's draws are spread over its wet cells). There the levels answer
+// the discharge as the storage of the wet cells alone says, and the discharge steps to where the
+// law, answering so, meets it, once per change of the levels: 1 / (1 + D k), with D the law's
+// level derivative per metre and k the level change per discharge per metre over a step, the
+// structure's (or on a Cartesian or telescoping grid the cell's) giving width onto wet cells,
+// times the wet share of the receiving width, over the areas of the wet cells on the two sides.
+// Elsewhere the water spreads beyond the cells beside the structure, the estimate of
+// bypass_relaxed damps about twice too much, and the two updates of each change of the levels
+// (before an assembly and after the correction it gives) make up for it. Returns k, or a negative
+// value where the receiving side is all wet or all dry.
+float hemmed_storage(const Array1<int>& cells, long from, long to, int dirgive, int dirrecv) {
+  const GEO_DEF& g = g_geo;
+  double wgive = 0.0, agive = 0.0, wwet = 0.0, wall = 0.0, arecv = 0.0;
+  for (long j = from; j <= to; ++j) {
+    const int c = cells(j);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
+      if (nb < 1 || nb > g.ncells || (dir != dirgive && dir != dirrecv)) continue;
+      const bool wet = g_flow.iwet(nb) == 1;
+      const double a = static_cast<double>(g.areap(nb)) * STRUCT_PORE_SHARE(nb), w = face_width(k, c);
+      if (dir == dirgive && wet) wgive += w, agive += a;
+      if (dir == dirrecv) wall += w, wwet += wet ? w : 0.0, arecv += wet ? a : 0.0;
+    }
+  }
+  if (!(wwet > 0.0) || !(wwet < wall) || !(agive > 0.0) || !(arecv > 0.0)) return -1.0f;
+  return static_cast<float>(g_time.dtime * wgive * (wwet / wall) * (1.0 / agive + 1.0 / arecv));
+}
+
+// What the last discharge update of a gate or weir cell read and gave, and the model time and step
+// size of the last update: a second update of the same attempt that reads the same law and finds
+// the discharge it gave finds the levels unmoved.
+struct LawMemory {
+  float law = 0.0f, out = 0.0f;
+};
+struct UpdateWork {
+  std::vector<LawMemory> tg, wr;
+  double time = -1.0, dt = -1.0;
+  bool same_attempt = false;
+};
+UpdateWork g_update;
+
+// The discharge of gate or weir cell c towards its law `full` (D its level derivative per metre):
+// where the side it passes water to is partly wet, by the hemmed_storage of its cells (its
+// structure's on a mesh) for water towards the sea side (`ksea`) or the bay side (`kbay`); else
+// by bypass_relaxed.
+float law_step(float q, float full, float D, int c, int dirbay, int dirsea, float ksea, float kbay, LawMemory& m) {
+  const float k = full > 0.0f ? ksea : full < 0.0f ? kbay : -1.0f;
+  if (k < 0.0f) {
+    m.law = full;
+    m.out = bypass_relaxed(q, full, D, c, dirbay, dirsea);
+    return m.out;
+  }
+  if (g_update.same_attempt && full == m.law && q == m.out) return q;  // the levels have not moved
+  m.law = full;
+  m.out = q + (full - q) / (1.0f + std::fabs(D) * k);
+  return m.out;
+}
+
+// hemmed_storage of the cells of a gate or weir for water towards each side: `grouped` (a mesh)
+// all cells from..to, else cell j alone.
+struct Hemmed {
+  float ksea = -1.0f, kbay = -1.0f;
+};
+Hemmed hemmed_of(const Array1<int>& cells, long from, long to, int dirbay, int dirsea) {
+  return {hemmed_storage(cells, from, to, dirbay, dirsea), hemmed_storage(cells, from, to, dirsea, dirbay)};
+}
+
 // Water the structures draw from each cell within a step, by cell (ncellsD): what the draws in
 // force (the discharges the levels now reflect) take, and what the new discharges would take.
 struct DrawWork {
@@ -664,6 +734,11 @@ void structhooks::prepare_draw_limits() {
   w.demand.resize(n, 0.0);
   w.ratio.resize(n, 1.0f);
   w.assembled_time = w.assembled_dt = -1.0;
+  UpdateWork& u = g_update;
+  u.tg.assign(s.ntg > 0 ? static_cast<size_t>(s.idtg(s.ntg)) : 0, LawMemory{});
+  u.wr.assign(s.nwr > 0 ? static_cast<size_t>(s.idwr(s.nwr)) : 0, LawMemory{});
+  u.time = u.dt = -1.0;
+  u.same_attempt = false;
   const int shares = s.ntg > 0 || s.nwr > 0 ? n : 0;
   s.give.resize(shares, 1.0f);
   s.givepp.resize(shares, 1.0f);
@@ -689,11 +764,14 @@ void no_flow_towards_dry_sides(STRUCT_DEF& s) {
 
 }  // namespace
 
-void STRUCT_FLUX() {
+namespace {
+
+// The discharges of method-1 gates and weirs by their laws for the present levels.
+void gate_weir_discharges() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
-  draws_in_force();
+  UpdateWork& u = g_update;
   // The two levels gate or weir cell c passes water between: from the sides of its side lead (c
   // itself, or on a mesh the first cell of its structure, whose sides are the whole structure's).
   // The levels of the last lead are kept: a mesh structure's cells all share one lead, whose
@@ -710,7 +788,11 @@ void STRUCT_FLUX() {
   };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
-    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j) {
+    const long first = s.idtg(i - 1) + 1, last = s.idtg(i);
+    const Hemmed whole = first <= last && side_group(s.celltg(first))
+                             ? hemmed_of(s.celltg, first, last, s.dirbaytg(i), s.dirseatg(i))
+                             : Hemmed{};
+    for (long j = first; j <= last; ++j) {
       if (s.opentg(j) != 1) {
         s.qtg(j) = s.dqtg1(j) = s.dqtg2(j) = 0.0f;
         continue;
@@ -725,26 +807,40 @@ void STRUCT_FLUX() {
       // crossed within the step) it passes nothing. The derivatives stay, so that the outer
       // iterations settle on the closed state instead of swinging between open and shut.
       const bool shut = s.schedtypetg.size() >= i && s.schedtypetg(i) == 3 && q.q < 0.0f;
-      s.qtg(j) = bypass_relaxed(s.qtg(j), shut ? 0.0f : q.q, q.dup, c, s.dirbaytg(i), s.dirseatg(i));
+      const Hemmed h = side_group(c) ? whole : hemmed_of(s.celltg, j, j, s.dirbaytg(i), s.dirseatg(i));
+      s.qtg(j) = law_step(s.qtg(j), shut ? 0.0f : q.q, q.dup, c, s.dirbaytg(i), s.dirseatg(i), h.ksea, h.kbay,
+                          u.tg[static_cast<size_t>(j - 1)]);
       s.dqtg2(j) = q.dup;
       s.dqtg1(j) = q.ddown;
     }
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
-    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j) {
+    const long first = s.idwr(i - 1) + 1, last = s.idwr(i);
+    const Hemmed whole = first <= last && side_group(s.cellwr(first))
+                             ? hemmed_of(s.cellwr, first, last, s.dirbaywr(i), s.dirseawr(i))
+                             : Hemmed{};
+    for (long j = first; j <= last; ++j) {
       const int c = s.cellwr(j);
       const PassLevels sd = levels_of(c, s.dirbaywr(i), s.dirseawr(i));
       if (!sd.sides) continue;
       const GateFlow q = weir_discharge(sd.bay, sd.sea, sd.wet ? 1.0f : 0.0f, std::max(g.zb(c), sd.sill), s.coefwr(i, 1),
                                         s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
-      s.qwr(j) = bypass_relaxed(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c,
-                                s.dirbaywr(i), s.dirseawr(i));
+      const Hemmed h = side_group(c) ? whole : hemmed_of(s.cellwr, j, j, s.dirbaywr(i), s.dirseawr(i));
+      s.qwr(j) = law_step(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c, s.dirbaywr(i),
+                          s.dirseawr(i), h.ksea, h.kbay, u.wr[static_cast<size_t>(j - 1)]);
       s.dqwr2(j) = q.dup;
       s.dqwr1(j) = q.ddown;
     }
   }
   no_flow_towards_dry_sides(s);
+}
+
+// The discharges of culverts by their law for the present levels.
+void culvert_discharges() {
+  STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
     CulvertData c;
@@ -786,6 +882,19 @@ void STRUCT_FLUX() {
     s.dqcv2(i) = q.dq2;
     s.velcv(i) = q.vel;
   }
+}
+
+}  // namespace
+
+void STRUCT_FLUX() {
+  draws_in_force();
+  UpdateWork& u = g_update;
+  const TIME_DEF& t = g_time;
+  u.same_attempt = u.time == t.timesec8 && u.dt == t.dtime8;
+  u.time = t.timesec8;
+  u.dt = t.dtime8;
+  gate_weir_discharges();
+  culvert_discharges();
   limit_draws();
 }
 
