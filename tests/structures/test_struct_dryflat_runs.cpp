@@ -177,33 +177,33 @@ struct DryFlatWeirRun : tqrtest::FlowStepTest {
   }
 };
 
-// The weir onto the dry flat on 25 m gmsh triangles and on its Cartesian twin of 50 m cells, 2 h
-// (the flat wets in the first hour and starts to drain): at most 5 step cuts, the flat's cells
-// wet, the water the model gained the water that entered, no speed above the 5 m/s of the fall
-// from the 1 m tide to the flat, and the printed discharge following the weir's law once the
-// water spreads over the flat (before, the mesh diverged at 0.10 h after 7 cuts: the water of the
-// whole crest went into the few elements that wetted first, which the channel rule dried again).
-// Disabled: the mesh no longer diverges but cuts about 100 steps in its first 0.2 h while the
-// discharge of the structure's cells swings in the outer iterations (relaxing every cell by the
-// whole structure's width and sides settles it, 4 cuts, but makes the weir and gate of the 20 m
-// channel lag their law and twins beyond their bounds).
-TEST_F(DryFlatWeirRun, DISABLED_WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
+// The weir onto the dry flat on its Cartesian grid of 50 m cells and on gmsh triangles of 25, 40
+// and 50 m, 2 h (the flat wets in the first hour and starts to drain): at most 5 step cuts, the
+// flat's cells wet, the water the model gained the water that entered, no speed above the 5 m/s of
+// the fall from the 1 m tide to the flat, and the printed discharge following the weir's law once
+// the water spreads over the flat. Before, the 25 m mesh cut 200 steps in its first 0.3 h: the
+// first flat elements to wet took the water of the whole crest, and the discharge, relaxed twice
+// for each change of the levels, swung across the law from one outer iteration to the next.
+TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   const struct {
     const char* name;
     const char* grid;
     int h;
-  } cases[] = {{"cartesian", "cart", 50}, {"gmsh 25 m", "gmsh", 25}};
-  double in[2] = {0.0, 0.0};
-  for (int n = 0; n < 2; ++n) {
-    SCOPED_TRACE(cases[n].name);
-    start(cases[n].grid, cases[n].h, false);
+    double least;  // the water in, as a share of the Cartesian grid's (the meshes fill the flat more slowly)
+  } cases[] = {{"cartesian", "cart", 50, 1.0}, {"gmsh 25 m", "gmsh", 25, 0.6}, {"gmsh 40 m", "gmsh", 40, 0.7},
+               {"gmsh 50 m", "gmsh", 50, 0.75}};
+  double in0 = 0.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.grid, c.h, false);
     const Trace t = go(2.0);
     float lawpeak = 0.0f, worst = 0.0f;
+    double in = 0.0;
     size_t at = 0;
     for (float q : t.law) lawpeak = std::max(lawpeak, std::fabs(q));
     for (size_t k = 0; k < t.q.size(); ++k) {
-      in[n] -= std::min(t.q[k], 0.0f) * t.dt[k];
+      in -= std::min(t.q[k], 0.0f) * t.dt[k];
       // Once the flow settles (after the first half hour), within 10 % of the law or a twentieth of
       // its largest.
       if (k > 0 && t.time[k] > 1800.0) {
@@ -211,6 +211,7 @@ TEST_F(DryFlatWeirRun, DISABLED_WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwi
         if (off > worst) worst = off, at = k;
       }
     }
+    if (in0 == 0.0) in0 = in;
     EXPECT_LE(t.cuts, 5);
     EXPECT_GE(t.wetflat, 0.9 * t.flat);
     EXPECT_LE(t.wetflat, t.flat);
@@ -220,15 +221,14 @@ TEST_F(DryFlatWeirRun, DISABLED_WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwi
     EXPECT_LT(std::fabs(t.made), 1e-4 * t.water);
     EXPECT_GT(lawpeak, 200.0f);
     EXPECT_LE(worst, 1.0f) << "at " << t.time[at] << " s: " << t.q[at] << " m3/s, the law " << t.law[at];
-    RecordProperty(std::string(cases[n].grid) + "_cuts", std::to_string(t.cuts));
-    RecordProperty(std::string(cases[n].grid) + "_in_m3", std::to_string(in[n]));
+    // The flat takes 4-6e5 m3 on the Cartesian grid (measured 4.62e5); the meshes 0.70-0.89 of it.
+    EXPECT_GT(in, 3e5);
+    EXPECT_LT(in, 6e5);
+    EXPECT_GE(in, c.least * in0);
+    EXPECT_LT(in, 1.05 * in0);
+    RecordProperty(std::string(c.grid) + std::to_string(c.h) + "_cuts", std::to_string(t.cuts));
+    RecordProperty(std::string(c.grid) + std::to_string(c.h) + "_in_m3", std::to_string(in));
   }
-  // The flat takes 5-6e5 m3 on the Cartesian grid; the finer mesh fills it more slowly (measured 0.70
-  // of the Cartesian volume over 6 h).
-  EXPECT_GT(in[0], 3e5);
-  EXPECT_LT(in[0], 8e5);
-  EXPECT_GT(in[1], 0.6 * in[0]);
-  EXPECT_LT(in[1], 1.1 * in[0]);
 }
 
 }  // namespace
