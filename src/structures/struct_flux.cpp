@@ -446,8 +446,13 @@ struct UpdateWork {
   std::vector<LawMemory> tg, wr;
   double time = -1.0, dt = -1.0;
   bool same_attempt = false;
+  LawMemory spare;  // for a list position beyond the memory (structures set up without it)
 };
 UpdateWork g_update;
+
+LawMemory& law_memory(std::vector<LawMemory>& v, long j) {
+  return j >= 1 && j <= static_cast<long>(v.size()) ? v[static_cast<size_t>(j - 1)] : g_update.spare;
+}
 
 // The discharge of gate or weir cell c towards its law `full` (D its level derivative per metre):
 // where the side it passes water to is partly wet, by the hemmed_storage of its cells (its
@@ -466,8 +471,8 @@ float law_step(float q, float full, float D, int c, int dirbay, int dirsea, floa
   return m.out;
 }
 
-// hemmed_storage of the cells of a gate or weir for water towards each side: `grouped` (a mesh)
-// all cells from..to, else cell j alone.
+// hemmed_storage of cells(from .. to) of a gate or weir for water towards each side (a mesh
+// structure's cells all together, elsewhere each cell alone).
 struct Hemmed {
   float ksea = -1.0f, kbay = -1.0f;
 };
@@ -809,7 +814,7 @@ void gate_weir_discharges() {
       const bool shut = s.schedtypetg.size() >= i && s.schedtypetg(i) == 3 && q.q < 0.0f;
       const Hemmed h = side_group(c) ? whole : hemmed_of(s.celltg, j, j, s.dirbaytg(i), s.dirseatg(i));
       s.qtg(j) = law_step(s.qtg(j), shut ? 0.0f : q.q, q.dup, c, s.dirbaytg(i), s.dirseatg(i), h.ksea, h.kbay,
-                          u.tg[static_cast<size_t>(j - 1)]);
+                          law_memory(u.tg, j));
       s.dqtg2(j) = q.dup;
       s.dqtg1(j) = q.ddown;
     }
@@ -828,7 +833,7 @@ void gate_weir_discharges() {
                                         s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
       const Hemmed h = side_group(c) ? whole : hemmed_of(s.cellwr, j, j, s.dirbaywr(i), s.dirseawr(i));
       s.qwr(j) = law_step(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c, s.dirbaywr(i),
-                          s.dirseawr(i), h.ksea, h.kbay, u.wr[static_cast<size_t>(j - 1)]);
+                          s.dirseawr(i), h.ksea, h.kbay, law_memory(u.wr, j));
       s.dqwr2(j) = q.dup;
       s.dqwr1(j) = q.ddown;
     }
