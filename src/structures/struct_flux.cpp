@@ -2,7 +2,6 @@
 // its derivatives by those levels for the pressure correction, and the per-step report.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -443,16 +442,14 @@ struct LawMemory {
   float law = 0.0f, out = 0.0f;
 };
 struct UpdateWork {
-  std::vector<LawMemory> tg, wr;
+  Array1<LawMemory> tg, wr;
   double time = -1.0, dt = -1.0;
   bool same_attempt = false;
   LawMemory spare;  // for a list position beyond the memory (structures set up without it)
 };
 UpdateWork g_update;
 
-LawMemory& law_memory(std::vector<LawMemory>& v, long j) {
-  return j >= 1 && j <= static_cast<long>(v.size()) ? v[static_cast<size_t>(j - 1)] : g_update.spare;
-}
+LawMemory& law_memory(Array1<LawMemory>& v, long j) { return j >= 1 && j <= v.size() ? v(j) : g_update.spare; }
 
 // The discharge of gate or weir cell c towards its law `full` (D its level derivative per metre):
 // where the side it passes water to is partly wet, by the hemmed_storage of its cells (its
@@ -740,8 +737,8 @@ void structhooks::prepare_draw_limits() {
   w.ratio.resize(n, 1.0f);
   w.assembled_time = w.assembled_dt = -1.0;
   UpdateWork& u = g_update;
-  u.tg.assign(s.ntg > 0 ? static_cast<size_t>(s.idtg(s.ntg)) : 0, LawMemory{});
-  u.wr.assign(s.nwr > 0 ? static_cast<size_t>(s.idwr(s.nwr)) : 0, LawMemory{});
+  u.tg.resize(s.ntg > 0 ? s.idtg(s.ntg) : 0, LawMemory{});
+  u.wr.resize(s.nwr > 0 ? s.idwr(s.nwr) : 0, LawMemory{});
   u.time = u.dt = -1.0;
   u.same_attempt = false;
   const int shares = s.ntg > 0 || s.nwr > 0 ? n : 0;
