@@ -479,6 +479,7 @@ void FLOW_ALLOC() {
                   &f.dux, &f.duy, &f.v, &f.v1, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.hheld})
     a->resize(n, 0.0f);
   f.volfilm = f.volfilmstep = 0.0;
+  f.volbed = f.volbedstep = 0.0;
   if (f.volbalance) {
     f.hvolbal0.resize(n, 0.0f);
     f.volstore = f.volbndout = f.volnetout = f.volprecip = f.volevap = f.volstoremax = 0.0;

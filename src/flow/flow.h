@@ -113,6 +113,9 @@ struct FLOW_DEF {
   // Water the drying of cells added, m3: a cell whose level had fallen below its bed dries holding
   // none, never less. The step's addition (set by every wetting and drying update) and the run's.
   double volfilmstep = 0.0, volfilm = 0.0;
+  // Water a rising bed displaced from cells that dried below it, m3 (their level taken up to the
+  // new bed): booked to the bed, not made. The step's and the run's.
+  double volbedstep = 0.0, volbed = 0.0;
 
   // State per cell (extent ncellsD) and per face (nfacemax, ncellsD)
   Array1<int> iwet, iwet1, inearwall;

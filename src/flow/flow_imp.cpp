@@ -308,6 +308,7 @@ void FLOW_IMP() {
   FLOW_RETURN_OVERDRAFT();
   // The water the completed step's drying added.
   g_flow.volfilm += g_flow.volfilmstep;
+  g_flow.volbed += g_flow.volbedstep;
   if (g_met.rainevapon) FLOW_RAINEVAP();
   VELFACE_ETA();
   FRIC_EVAL();
@@ -545,20 +546,22 @@ void FLOW_BALANCE() {
   }
   // Water the drying added (cells that dried with their level below the bed keep none): stored
   // by the model and booked as a source beside rain.
-  const double film = f.volfilmstep;
-  dv += film;
+  // Water a rising bed displaced from cells that dried below it: booked to the bed, as a bed
+  // change under a wet cell books none to the water.
+  const double film = f.volfilmstep, bed = f.volbedstep;
+  dv += film + bed;
   f.volstore += dv;
   f.volbndout += qb;
   f.volnetout += q;
   f.volprecip += r;
   f.volevap += e;
   f.volstoremax = std::max(f.volstoremax, std::fabs(f.volstore));
-  const double filmrun = f.volfilm;
-  const double b = dv + q - (r + e + film);
-  const double c = f.volstore + f.volnetout - (f.volprecip + f.volevap + filmrun);
-  const double cb = f.volstore + f.volbndout - (f.volprecip + f.volevap + filmrun);
-  const double bb = dv + qb - (r + e + film);
-  const double cur = 100.0 * bb / std::max(std::fabs(qb) + std::fabs(dv) + r - e + film, 1.0e-10);
+  const double filmrun = f.volfilm, bedrun = f.volbed;
+  const double b = dv + q - (r + e + film + bed);
+  const double c = f.volstore + f.volnetout - (f.volprecip + f.volevap + filmrun + bedrun);
+  const double cb = f.volstore + f.volbndout - (f.volprecip + f.volevap + filmrun + bedrun);
+  const double bb = dv + qb - (r + e + film + bed);
+  const double cur = 100.0 * bb / std::max(std::fabs(qb) + std::fabs(dv) + r - e + film + bed, 1.0e-10);
   const double cum = 100.0 * cb / std::max(f.volstoremax, 1.0e-10);
   auto es = [](double v) { return fmt::ES(static_cast<float>(v), 10, 3); };
   auto five = [&](double a1, double a2, double a3, double a4, double a5) {
@@ -576,6 +579,7 @@ void FLOW_BALANCE() {
                      " Current Water Percent Mass Error:  " + es(cur) + made(bb + film),
                      " Cumulative Water Percent Mass Error:  " + es(cum) + made(cb + filmrun));
   if (f.volfilm != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Added to Drying Cells:  " + es(filmrun));
+  if (f.volbed != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Displaced by the Bed:  " + es(bedrun));
 }
 
 }  // namespace tqr

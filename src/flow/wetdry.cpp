@@ -4,6 +4,7 @@
 // closing of every face with a dry side.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "boundaries/boundaries.h"
@@ -235,21 +236,30 @@ void inflow_cells_wet() {
   }
 }
 
+// How far the bed of cell i has risen above the bed the run started from, m (0 where it has not).
+float bed_rise(int i) {
+  const GEO_DEF& g = g_geo;
+  return g.zb0.size() >= g.ncells ? std::max(g.zb(i) - g.zb0(i), 0.0f) : 0.0f;
+}
+
 // Cells dry now that were wet at the previous time level keep the water they held then (with three
 // time levels, the stored water the time derivative carries on), whatever depth the rules above
-// dried them at. A cell whose level had fallen below its bed keeps none, never less: the water that
-// adds is the step's film volume, which the balance books as a source. Recomputed alike when a step
-// is repeated.
+// dried them at. A cell whose level lies below its bed keeps none, never less. What that adds
+// beyond the rounding of the level is split by its cause: up to how far the bed has risen since the run started, it is water the
+// rising bed displaced (its level taken up to the new bed), which the balance books to the bed, as
+// it books no water to a bed change under a wet cell; the rest is the step's film volume, a source
+// of water. Recomputed alike when a step is repeated.
 void keep_water_of_dried_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   f.volfilmstep = 0.0;
+  f.volbedstep = 0.0;
   if (f.hheld.size() < g.ncells || f.p1.size() < g.ncells) return;
   const bool three = t.ntsch == 2 && f.p2.size() >= g.ncells;
   auto kept = [&](int i) {
-    const float s1 = f.p1(i) * f.gravinv - g.zb(i);
-    return three ? t.ctime1 * s1 - t.ctime3 * (f.p2(i) * f.gravinv - g.zb(i)) : s1;
+    const float zb = g.zb(i), s1 = f.p1(i) * f.gravinv - zb;
+    return three ? t.ctime1 * s1 - t.ctime3 * (f.p2(i) * f.gravinv - zb) : s1;
   };
   int ndried = 0;
 #pragma omp parallel for schedule(static) reduction(+ : ndried)
@@ -259,14 +269,22 @@ void keep_water_of_dried_cells() {
     ++ndried;
   }
   if (ndried == 0) return;
-  // The film volume in cell order, the same for any thread count.
-  double added = 0.0;
+  // The volumes in cell order, the same for any thread count.
+  double film = 0.0, displaced = 0.0;
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
-    const float k = kept(i);
-    if (k < 0.0f) added -= static_cast<double>(k) * g.areap(i) * STRUCT_PORE_SHARE(i);
+    // A level set at the bed (in kinematic pressure) and taken back in metres misses it by its
+    // rounding: a lack within four float steps of the level is no water added.
+    const float level = std::max(std::fabs(f.p1(i) * f.gravinv), std::fabs(g.zb(i)));
+    const float now = std::max(-kept(i), 0.0f);
+    if (now <= 4.0f * std::numeric_limits<float>::epsilon() * level) continue;
+    const float bed = std::min(now, bed_rise(i));
+    const double a = g.areap(i) * STRUCT_PORE_SHARE(i);
+    film += static_cast<double>(now - bed) * a;
+    displaced += static_cast<double>(bed) * a;
   }
-  f.volfilmstep = added;
+  f.volfilmstep = film;
+  f.volbedstep = displaced;
 }
 
 // The mixing length's distance to the nearest dry cell follows the wet set alone: it is searched

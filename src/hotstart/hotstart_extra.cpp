@@ -491,13 +491,14 @@ std::vector<DoubleGroup> double_groups() {
                     c.resp = static_cast<float>(v[6]);
                   }});
   if (g_flow.volbalance)
-    // The water balance sums, in the order of FLOW_DEF, then the water the drying added; the
-    // first value marks a written set.
-    list.push_back({"Water_Balance_Sums", "water-balance-sums", 8,
+    // The water balance sums, in the order of FLOW_DEF, then the water the drying added and the
+    // water a rising bed displaced; the first value marks a written set.
+    list.push_back({"Water_Balance_Sums", "water-balance-sums", 9,
                     [](long j) {
                       const FLOW_DEF& f = g_flow;
                       const double sums[6] = {f.volstore, f.volbndout, f.volnetout, f.volprecip, f.volevap, f.volstoremax};
                       if (j == 8) return f.volfilm;
+                      if (j == 9) return f.volbed;
                       return j == 1 ? 1.0 : sums[j - 2];
                     },
                     [](const std::vector<double>& v) {
@@ -506,6 +507,7 @@ std::vector<DoubleGroup> double_groups() {
                       double* sums[6] = {&f.volstore, &f.volbndout, &f.volnetout, &f.volprecip, &f.volevap, &f.volstoremax};
                       for (int k = 0; k < 6; ++k) *sums[k] = v[static_cast<size_t>(k + 1)];
                       f.volfilm = v.size() >= 8 ? v[7] : 0.0;
+                      f.volbed = v.size() >= 9 ? v[8] : 0.0;
                       kept().balance_ok = true;
                     }});
   if (g_dredge.dredgeon && n > 0) {

@@ -19,6 +19,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "utilities/array_views.h"
 #include "utilities/diag_lib.h"
@@ -161,7 +162,7 @@ void commit_changes(SED_DEF& s, GEO_DEF& g, bool classes) {
       cmaxch = i;
     }
     if (classes)
-      for (int k = 1; k <= ns; ++k) s.dzbk(i, k) += static_cast<float>(dzk(i, k));
+      for (int k = 1; k <= ns; ++k) sed::add_class_change(i, k, dzk(i, k));
   }
   if (classes) AVALANCHE_LAYERS(dzk);
   const int id = cmaxch > 0 ? CELL_ID(g_geo, cmaxch) : 0;  // 0: no cell changed

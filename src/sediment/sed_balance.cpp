@@ -11,6 +11,7 @@
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "structures/structures.h"
 #include "utilities/diag_lib.h"
@@ -149,7 +150,7 @@ void implicit_terms() {
     const double zb = s.zbd.size() >= n ? s.zbd(i) : static_cast<double>(g.zb(i));
     add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sfa);
     for (int k = 1; k <= ns; ++k) {
-      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sfa;
+      const double d = (multi ? sed::class_change(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * sfa;
       add_bed(s.sedbalcur(0), d);
       add_bed(s.sedbalcur(k), d);
       const double now = stored(i, f.iwet(i), s.Ctk(i, k), f.h(i), s.btk(i, k));
@@ -163,6 +164,12 @@ void implicit_terms() {
     }
   }
   for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);
+  // What the rescaling of a mixture's concentrations to the new depths gave the bed.
+  if (multi && !s.singlesize && s.rescalebed.size() == ns)
+    for (int k = 1; k <= ns; ++k) {
+      add_bed(s.sedbalcur(0), s.rescalebed(k));
+      add_bed(s.sedbalcur(k), s.rescalebed(k));
+    }
 
   // The efflux the step took after its last solve.
   const bool taken = s.sedbaleff.size() == ns + 1;

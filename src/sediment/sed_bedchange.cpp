@@ -46,6 +46,9 @@ void BEDCHANGESORT(float span) {
 #endif
   const long slice = 6L * (ns + 1);
   if (s.wsort.size() < slice * nth) s.wsort.resize(slice * nth, 0.0f);
+  // The step's class changes start here: no remainder of an earlier step's is kept.
+  const bool remainders = s.dzbkr.extent(1) == s.dzbk.extent(1) && s.dzbkr.extent(2) == s.dzbk.extent(2);
+  if (remainders) s.dzbkr.fill(0.0);
   float res = s.rspbk;
 #pragma omp parallel reduction(max : res)
   {
@@ -108,13 +111,15 @@ void BEDCHANGESORT(float span) {
 // equation exchanged with the bed at the composition of the iteration before; booking those
 // changes would make or lose sediment in every class. The bed change of class k is instead the
 // exchange of its last solve, (Ctk - Ctkstar) alphat ws + Sb, and what that solve left unbalanced
-// in the row (ctkrow, made or lost within the solver's tolerance); the total is their sum.
+// in the row (ctkrow, made or lost within the solver's tolerance); the total is their sum. The
+// factor from kg/m2/s to metres and the change are kept in double, as the balance takes them back.
 void BEDCHANGE_CLASSES() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
   const int n = g.ncells, ns = s.nsed;
-  const float F = ((s.morfac * g_time.dtime) / s.solidfrac) / s.rhosed;
+  const double F =
+      static_cast<double>(s.morfac) * g_time.dtime / (static_cast<double>(s.solidfrac) * static_cast<double>(s.rhosed));
   const bool rows = s.ctkrow.extent(1) >= n && s.ctkrow.extent(2) >= ns;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
@@ -122,10 +127,9 @@ void BEDCHANGE_CLASSES() {
     float sum = 0.0f;
     for (int k = 1; k <= ns; ++k) {
       const double row = rows ? s.ctkrow(i, k) / g.areap(i) : 0.0;
-      const float d = static_cast<float>(
-          (static_cast<double>((s.Ctk(i, k) - s.Ctkstar(i, k)) * s.alphat(i) * s.wsfall(k) + s.Sb(i, k)) + row) * F);
-      s.dzbk(i, k) = d;
-      sum += d;
+      const double rate = (static_cast<double>(s.Ctk(i, k)) - s.Ctkstar(i, k)) * s.alphat(i) * s.wsfall(k) + s.Sb(i, k);
+      sed::set_class_change(i, k, (rate + row) * F);
+      sum += s.dzbk(i, k);
     }
     s.dzb(i) = sum;
   }
@@ -214,7 +218,7 @@ double water_gives_back(int i, int k, double S) {
   s.Ctk(i, k) = lower;
   s.ctkclip(i, k) -= static_cast<float>(dc);
   const double covered = dc * per;
-  s.dzbk(i, k) += static_cast<float>(covered);
+  sed::add_class_change(i, k, covered);
   s.dzb(i) += static_cast<float>(covered);
   return covered;
 }
@@ -228,7 +232,7 @@ enum class Shortfall { book, water, change };
 // The class change of cell i cut by S (m of bed), the shortfall the column could not give.
 double change_gives_back(int i, int k, double S) {
   SED_DEF& s = g_sed;
-  s.dzbk(i, k) += static_cast<float>(S);
+  sed::add_class_change(i, k, S);
   s.dzb(i) += static_cast<float>(S);
   return S;
 }
@@ -404,6 +408,29 @@ void AVALANCHE_LAYERS(const Array2<double>& dzk) {
 }
 
 namespace sed {
+
+namespace {
+bool remainders() {
+  const SED_DEF& s = g_sed;
+  return s.dzbkr.extent(1) == s.dzbk.extent(1) && s.dzbkr.extent(2) == s.dzbk.extent(2);
+}
+}  // namespace
+
+void set_class_change(int i, int k, double x) {
+  SED_DEF& s = g_sed;
+  s.dzbk(i, k) = static_cast<float>(x);
+  if (remainders()) s.dzbkr(i, k) = x - static_cast<double>(s.dzbk(i, k));
+}
+
+double class_change(int i, int k) {
+  const SED_DEF& s = g_sed;
+  return static_cast<double>(s.dzbk(i, k)) + (remainders() ? s.dzbkr(i, k) : 0.0);
+}
+
+void add_class_change(int i, int k, double x) {
+  if (remainders()) set_class_change(i, k, class_change(i, k) + x);
+  else g_sed.dzbk(i, k) += static_cast<float>(x);
+}
 
 std::string number4(double h) {
   std::string t = fmt::F(h, 12, 4);

@@ -173,7 +173,7 @@ void bed_takes_clipped() {
       if (c == 0.0) continue;
       const double d = -r * pore_bed(i) * c *
                        (c1 * static_cast<double>(f.h(i)) / s.btk(i, k) + static_cast<double>(s.alphat(i)) * s.wsfall(k) * dt);
-      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      if (multi) sed::add_class_change(i, k, d);
       sum += d;
     }
     s.dzb(i) += static_cast<float>(sum);
@@ -194,15 +194,45 @@ void settle_dried_cells() {
     double sum = 0.0;
     for (int k = 1; k <= ns; ++k) {
       const double d = r * pore_bed(i) * SED_HELD(i, k);
-      if (multi) s.dzbk(i, k) += static_cast<float>(d);
+      if (multi) sed::add_class_change(i, k, d);
       sum += d;
     }
     s.dzb(i) += static_cast<float>(sum);
   }
 }
 
-// Bed-change report of step's cells and the bed update zb = zb1 + dzb.
-void bed_update() {
+// A structure's cells keep their bed (STRUCT_DZB cleared their class changes): so do the changes'
+// remainders.
+void structure_remainders() {
+  SED_DEF& s = g_sed;
+  const int n = g_geo.ncells, ns = s.nsed;
+  if (s.dzbkr.extent(1) < n) return;
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= ns; ++k)
+      if (s.dzbk(i, k) == 0.0f) s.dzbkr(i, k) = 0.0;
+}
+
+// The bed update: zb = zb1 + dzb for one grain size; for a mixture the sum of its class changes in
+// double, as the balance counts them.
+void bed_apply(bool single) {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed;
+  if (single || s.dzbkr.extent(1) < n) {
+    SED_BED_APPLY();
+    return;
+  }
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double d = 0.0;
+    for (int k = 1; k <= ns; ++k) d += sed::class_change(i, k);
+    s.zbd(i) = s.zbd1(i) + d;
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+}
+
+// Bed-change report of step's cells and the bed update.
+void bed_update(bool single) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells;
@@ -210,7 +240,48 @@ void bed_update() {
     const float d = std::fabs(s.dzb(i));
     if (f.iwet(i) == 1 && (d > 0.5f * f.h(i) || d > s.dzbmax)) SED_LARGE_BED_CHANGE(i);
   }
-  SED_BED_APPLY();
+  bed_apply(single);
+}
+
+// SED_CONCDEPTHCHANGE for a mixture: the concentrations rescaled to the new depths keep each
+// class's sediment only to the float rounding of concentration x depth. The bed takes what the
+// rounding made or lost, in double (zbd, its float copy zb, and the class's booked bed change
+// rescalebed, m3 with the morphological factor), counted as the balance counts the water's
+// storage, so that water and bed still add up.
+void depth_change_to_bed() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  GEO_DEF& g = g_geo;
+  const TIME_DEF& t = g_time;
+  const int n = g.ncells, ns = s.nsed;
+  auto held = [&](int i, int k) {
+    return static_cast<double>(f.iwet(i)) * g.areap(i) * static_cast<double>(s.Ctk(i, k)) * f.h(i) / s.btk(i, k);
+  };
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= ns; ++k) s.ctkrow(i, k) = held(i, k);
+  SED_CONCDEPTHCHANGE();
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const double c1 = two ? 1.0 : static_cast<double>(t.ctime1);
+  const double mf = s.morfac > 1.0f ? s.morfac : 1.0;
+  const double r = mf / static_cast<double>(s.rhosed);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double dz = 0.0;
+    for (int k = 1; k <= ns; ++k) {
+      const double made = c1 * (held(i, k) - s.ctkrow(i, k));  // kg
+      s.ctkrow(i, k) = -made * r;                                // the bed's share, m3 of solids
+      dz += s.ctkrow(i, k) / (s.solidfrac * g.areap(i) * STRUCT_PORE_SHARE(i));
+    }
+    if (dz == 0.0) continue;
+    s.zbd(i) += dz;
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+  for (int k = 1; k <= ns; ++k) {
+    double v = 0.0;
+    for (int i = 1; i <= n; ++i) v += s.ctkrow(i, k);
+    s.rescalebed(k) = v;
+  }
 }
 
 }  // namespace
@@ -295,6 +366,9 @@ void SED_STEP_ALLOC() {
   if (s.nsed > 1) {
     if (s.ctkrow.extent(1) != nD || s.ctkrow.extent(2) != s.nsed) s.ctkrow.resize(nD, s.nsed, 0.0);
     if (s.wsu.size() != nD) s.wsu.resize(nD, 0.0f);
+    if (s.wown.extent(1) != nD || s.wown.extent(2) != 2) s.wown.resize(nD, 2, 0.0f);
+    if (s.rescalebed.size() != s.nsed) s.rescalebed.resize(s.nsed, 0.0);
+    if (s.dzbkr.extent(1) != nD || s.dzbkr.extent(2) != s.nsed) s.dzbkr.resize(nD, s.nsed, 0.0);
     if (s.exhausted.extent(1) != nD || s.exhausted.extent(2) != s.nsed) sed::column_flags_alloc();
   }
   if (s.largebedlast.size() != nD) s.largebedlast.resize(nD, -1.0e30);
@@ -311,10 +385,40 @@ void save_source() {
   for (int i = 1; i <= n; ++i) s.wsu(i) = f.su(i);
 }
 
+// The row's own terms before the transport and the boundaries add to them.
+void save_own_terms() {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.wown(i, 1) = f.su(i);
+    s.wown(i, 2) = f.sp(i);
+  }
+}
+
+// The row's own terms at the value x (kg/s into the water), in double from the fields the float
+// row was assembled from, as the balance counts them: the storage change, the net outflow
+// carrying x and the bed exchange.
+double own_terms(int i, int ks, double x) {
+  const SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const TIME_DEF& t = g_time;
+  const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
+  const double c1 = two ? 1.0 : static_cast<double>(t.ctime1), a = g.areap(i);
+  double q = 0.0;
+  for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
+  const double gain = a * (c1 * x * f.h(i) / s.btk(i, ks) - SED_HELD(i, ks)) / t.dtime;
+  const double exchange = static_cast<double>(s.alphat(i)) * a * s.wsfall(ks) * (static_cast<double>(s.Ctkstar(i, ks)) - x);
+  return exchange - gain - q * x;
+}
+
 // What the solved concentrations leave unbalanced in each wet row of class ks (kg/s, in double):
 // the source and the neighbours' inflow less the cell's outflow, storage and settling. The solve
 // stops within its tolerance, so this is sediment the water gained from nothing; the class's bed
-// gives it (BEDCHANGE_CLASSES), and what the water, the bed and the boundaries hold adds up.
+// gives it (BEDCHANGE_CLASSES), and what the water, the bed and the boundaries hold adds up. The
+// row's own terms are taken in double (what their float coefficients round goes to the bed too).
 void row_imbalance(int ks) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
@@ -328,6 +432,7 @@ void row_imbalance(int ks) {
       r = static_cast<double>(s.wsu(i)) + static_cast<double>(f.sp(i)) * x;
       for (int k = 1; k <= g.ncface(i); ++k)
         r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
+      r += own_terms(i, ks, x) - (static_cast<double>(s.wown(i, 1)) + static_cast<double>(s.wown(i, 2)) * x);
     }
     s.ctkrow(i, ks) = r;
   }
@@ -496,6 +601,114 @@ void SED_CONCDEPTHCHANGE() {
   }
 }
 
+namespace {
+
+// One solve of class ks in an outer iteration: assembly, boundary values, the solve, a mixture's
+// row imbalance, the limits 0 and cmax, and the gradients. Returns whether its residual is within
+// the float resolution of its values.
+bool solve_class(CoefFunction fn, int ks) {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+  const bool single = s.singlesize;
+  COEFFSOURCESINK_C(fn, ks);
+  if (!single) save_own_terms();
+  to_column(s.Ctk, ks, s.wphi);
+  to_column(s.dCtkx, ks, s.wdphix);
+  to_column(s.dCtky, ks, s.wdphiy);
+  class_defcor();
+  BOUND_C(ks);
+  to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
+  if (g_diag.debugmode) CHECK_VARIABLES(4);
+  if (!single) save_source();
+  SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+  if (g_solv.convstat == 0) WRITE_DEBUG();
+  if (!single) row_imbalance(ks);
+  s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
+  const float cmax = s.cmax;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
+    const float c = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
+    s.ctkclip(i, ks) = c - s.wphi(i);
+    s.wphi(i) = c;
+  }
+  from_column(s.wphi, ks, s.Ctk);
+  DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
+  from_column(s.wdphix, ks, s.dCtkx);
+  from_column(s.wdphiy, ks, s.dCtky);
+  return single || f.ressolv(4) <= s.ctkround(ks);
+}
+
+// The stop rule of the outer iterations, tested from half the allowed iterations on (or once the
+// concentrations' residual vanishes).
+bool iterations_done(bool at_roundoff, float rsct_first, float rspbk_first) {
+  SED_DEF& s = g_sed;
+  const bool single = s.singlesize;
+  if (!(s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f)) return false;
+  // A residual is done below its tolerance or once it stagnates: it changes by no more than
+  // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy.
+  // A mixture's residuals fall steadily instead (the composition, relaxed by half in each
+  // iteration, converges as 2^-k, and the class concentrations coupled to it at that pace),
+  // so they stagnate by the same 1 % measured against the step: each is done at 1 % of its
+  // first iteration's value. They are also done within a few float steps of the values they
+  // measure (the classes' concentrations, the fractions), which single precision resolves no
+  // further.
+  if (single) {
+    if (settled(s.rsctmax, s.rsctold, s.tolconc, false)) return true;
+  } else {
+    const bool conc = s.rsctmax <= kRelChange * rsct_first || at_roundoff ||
+                      settled(s.rsctmax, s.rsctold, s.tolconc, false);
+    const float tolcomp = std::max(s.tolcomp, kRoundoff * kFloatEps);
+    const bool comp = s.rspbk <= kRelChange * rspbk_first ||
+                      settled(s.rspbk, s.rspbkold, tolcomp, s.itersed > s.maxitersed / 2);
+    if (conc && comp) return true;
+    s.rspbkold = s.rspbk;
+  }
+  s.rsctold = s.rsctmax;
+  return false;
+}
+
+// The step's bed: the update, avalanching, the dummy cells' bed and the gradients, the
+// concentrations rescaled to the new depths, and the face depths and friction over the changed
+// bed; without morphology the step's bed changes are cleared.
+void step_bed(bool single) {
+  SED_DEF& s = g_sed;
+  const int n = g_geo.ncells, ns = s.nsed;
+  if (s.calcmorph) {
+    if (single) {
+      bed_takes_clipped();
+      settle_dried_cells();
+    }
+    bed_update(single);
+    if (s.avalanche) {
+      AVALANCHE();
+      bed_apply(single);  // the avalanche's share of the bed change, in double
+      SED_CHECK_STATE("AVALANCHE");
+    }
+    BNDZB();  // the dummy cells' bed for the gradients and face values below
+    SED_BED_REFRESH();
+    if (single) SED_CONCDEPTHCHANGE();
+    else depth_change_to_bed();
+    open_dummy_depths();
+    // The next step starts from the face depths and the friction over the changed bed, as a run
+    // continued from a hot-start file here does.
+    FLOW_GRAD_INTERP();
+    FRIC_EVAL();
+    SED_CHECK_STATE("the bed update");
+  } else {
+    const bool multi = ns > 1 && s.dzbk.allocated();
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      s.dzb(i) = 0.0f;
+      if (multi)
+        for (int k = 1; k <= ns; ++k) s.dzbk(i, k) = 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
 void SED_IMP() {
   SED_DEF& s = g_sed;
   FLOW_DEF& f = g_flow;
@@ -540,32 +753,7 @@ void SED_IMP() {
     for (int i = 1; i <= n; ++i) s.rsct(i) = 0.0f;
     bool at_roundoff = true;  // every class's residual within the float resolution of its values
     for (int ks = 1; ks <= ns; ++ks) {
-      COEFFSOURCESINK_C(fn, ks);
-      to_column(s.Ctk, ks, s.wphi);
-      to_column(s.dCtkx, ks, s.wdphix);
-      to_column(s.dCtky, ks, s.wdphiy);
-      class_defcor();
-      BOUND_C(ks);
-      to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
-      if (g_diag.debugmode) CHECK_VARIABLES(4);
-      if (!single) save_source();
-      SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
-      if (g_solv.convstat == 0) WRITE_DEBUG();
-      if (!single) row_imbalance(ks);
-      s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
-      if (!single) at_roundoff = at_roundoff && f.ressolv(4) <= s.ctkround(ks);
-      const float cmax = s.cmax;
-#pragma omp parallel for schedule(static)
-      for (int i = 1; i <= n; ++i) {
-        s.rsct(i) = std::min(s.rsct(i), s.rescell(i));
-        const float c = f.iwet(i) == 0 ? 0.0f : std::min(std::max(s.wphi(i), 0.0f), cmax);
-        s.ctkclip(i, ks) = c - s.wphi(i);
-        s.wphi(i) = c;
-      }
-      from_column(s.wphi, ks, s.Ctk);
-      DER_GRAD_EVAL(g_der.gow, g_der.nlim, s.wphi, s.wdphix, s.wdphiy);
-      from_column(s.wdphix, ks, s.dCtkx);
-      from_column(s.wdphiy, ks, s.dCtky);
+      if (!solve_class(fn, ks)) at_roundoff = false;
     }
     if (s.bedslope) BEDSLOPE();
     if (s.wavesedtrans) SED_WAVE();
@@ -579,33 +767,13 @@ void SED_IMP() {
       rsct_first = s.rsctmax;
       rspbk_first = s.rspbk;
     }
-    if (s.itersed >= s.maxitersed / 2 || s.rsctmax < 1.0e-13f) {
-      // A residual is done below its tolerance or once it stagnates: it changes by no more than
-      // 1 % (or 1e-8) from the last test, or no longer falls. The tolerances bound the accuracy.
-      // A mixture's residuals fall steadily instead (the composition, relaxed by half in each
-      // iteration, converges as 2^-k, and the class concentrations coupled to it at that pace),
-      // so they stagnate by the same 1 % measured against the step: each is done at 1 % of its
-      // first iteration's value. They are also done within a few float steps of the values they
-      // measure (the classes' concentrations, the fractions), which single precision resolves no
-      // further.
-      if (single) {
-        if (settled(s.rsctmax, s.rsctold, s.tolconc, false)) break;
-      } else {
-        const bool conc = s.rsctmax <= kRelChange * rsct_first || at_roundoff ||
-                          settled(s.rsctmax, s.rsctold, s.tolconc, false);
-        const float tolcomp = std::max(s.tolcomp, kRoundoff * kFloatEps);
-        const bool comp = s.rspbk <= kRelChange * rspbk_first ||
-                          settled(s.rspbk, s.rspbkold, tolcomp, s.itersed > s.maxitersed / 2);
-        if (conc && comp) break;
-        s.rspbkold = s.rspbk;
-      }
-      s.rsctold = s.rsctmax;
-    }
+    if (iterations_done(at_roundoff, rsct_first, rspbk_first)) break;
   }
   f.ressolv(4) = s.rsctmax;
   if (!single) {
     BEDCHANGE_CLASSES();
     STRUCT_DZB();
+    structure_remainders();
     if (s.calcmorph) {
       // The bed's share of the limits and of the cells that dried, before the layers take the
       // class changes, so that the composition holds every class change of the step.
@@ -633,35 +801,7 @@ void SED_IMP() {
   }
 
   if (s.sedbalance && s.calcmorph) SED_BALANCE_EFFLUX();
-  if (s.calcmorph) {
-    if (single) {
-      bed_takes_clipped();
-      settle_dried_cells();
-    }
-    bed_update();
-    if (s.avalanche) {
-      AVALANCHE();
-      SED_BED_APPLY();  // the avalanche's share of dzb, in double
-      SED_CHECK_STATE("AVALANCHE");
-    }
-    BNDZB();  // the dummy cells' bed for the gradients and face values below
-    SED_BED_REFRESH();
-    SED_CONCDEPTHCHANGE();
-    open_dummy_depths();
-    // The next step starts from the face depths and the friction over the changed bed, as a run
-    // continued from a hot-start file here does.
-    FLOW_GRAD_INTERP();
-    FRIC_EVAL();
-    SED_CHECK_STATE("the bed update");
-  } else {
-    const bool multi = ns > 1 && s.dzbk.allocated();
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      s.dzb(i) = 0.0f;
-      if (multi)
-        for (int k = 1; k <= ns; ++k) s.dzbk(i, k) = 0.0f;
-    }
-  }
+  step_bed(single);
   SED_TOTAL();
   SED_STEP_STAT();
   if (ns >= 2) DIAG_PRINT_MESSAGE(g_diag.msg);

@@ -104,6 +104,13 @@ void split_merge_layers();
 void report_exhausted_columns();
 // Sizes the exhausted-column flags, the classes' shortfalls and their totals for the grid.
 void column_flags_alloc();
+
+// A mixture's class change of the step in double: dzbk holds it in float and dzbkr what the float
+// misses (when sized). `set_class_change` sets it, `add_class_change` adds to it, `class_change`
+// reads it.
+void set_class_change(int i, int k, double x);
+void add_class_change(int i, int k, double x);
+double class_change(int i, int k);
 // A number as the messages write times and depths (four decimals, no leading blanks).
 std::string number4(double h);
 

@@ -246,6 +246,15 @@ struct SED_DEF {
   // the solver's tolerance made or lost, which the class's bed takes; and the row's source.
   Array2<double> ctkrow;
   Array1<float> wsu;
+  // Per cell of a mixture: the class row's own source and diagonal (time term, outflow and bed
+  // exchange) as assembled in float, before the transport and the boundaries add to them.
+  Array2<float> wown;
+  // Per class of a mixture: the bed change (m3, with the morphological factor) the step's rescaling
+  // of the concentrations to the new depths gave the bed, in double.
+  Array1<double> rescalebed;
+  // Per cell and class of a mixture: what the float class change dzbk of the step misses of its
+  // double value, m (the balance and the double bed take both).
+  Array2<double> dzbkr;
   Array1<float> d50, d90;            // per cell: median and 90th-percentile grain size, m
   Array2<float> Ctk, Ctk1, Ctk2;     // (cell, class)
   Array2<float> btk, btk1, btk2;     // (cell, class)

@@ -425,6 +425,15 @@ TEST(SedBedPhysical, ExplicitAvalancheIntoAPitEntersTheBedLayers) {
 
 namespace {
 
+// The largest |balance| of the rows labelled `label` over the run's eroded volume, and the rows'
+// count.
+std::pair<double, size_t> worst_balance(const std::string& out, const std::string& label, double eroded) {
+  double worst = 0.0;
+  const auto rows = sedtest::balance_rows(out, label);
+  for (const auto& r : rows) worst = std::max(worst, std::fabs(r.v[4]) / eroded);
+  return {worst, rows.size()};
+}
+
 // The estuary: 4 by 3 km in cells of `dx`, the sea (12 m at the open south edge to 4 m) and a
 // barrier 200 m wide whose 800 m entrance (3 m) holds a weir (crest +0.2 m, the west half) and a
 // sluice gate (the east half) on its lagoon side; the lagoon, 2.5 m deep in the middle, has flats
@@ -693,5 +702,59 @@ TEST(SedBedPhysical, DredgeSourceCellDredgedHourlyForDaysKeepsItsLayers) {
     std::getline(in, cut, ',');
     EXPECT_NEAR(std::stod(time), static_cast<double>(j), 1e-6);
     EXPECT_NEAR(std::stod(cut), 5.0, 1e-4) << "hour " << j;
+  }
+}
+
+// Each class's balance closes on its own: its bed takes, in double, its exchange and what its
+// float row left unbalanced, with the row's own terms (storage, outflow, exchange) counted as the
+// balance counts them; the class changes, the bed and the rescaling of the concentrations to the
+// new depths are kept in double. The estuary (open sea boundary, weir and gate, drying flats) under
+// both schemes and the jet through its column (morphological factor 100): every step's and the
+// run's rows of each class, of the total and the net row against the eroded volume stay within
+// 1.5e-7 in the estuary (the float assembly of the transport between cells is left) and 1e-9 in
+// the jet (they were up to 2.5e-7 and 5.8e-9).
+TEST(SedBedPhysical, EachClassBalancesToTheRoundingOfItsRows) {
+  struct Case {
+    const char* name;
+    bool estuary;
+    const char* scheme;
+    double eroded_lo, eroded_hi, limit;
+  };
+  const Case cases[] = {
+      {"estuary, two levels", true, "TWO-LEVEL", 1.0e4, 1.0e5, 1.5e-7},
+      {"estuary, three levels", true, "THREE-LEVEL", 1.0e4, 1.0e5, 1.5e-7},
+      {"jet, three levels", false, "THREE-LEVEL", 2.0, 20.0, 1.0e-9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqrtest::TempDir dir;
+    const double hours = c.estuary ? 1.2 : 0.25, dt = c.estuary ? 60.0 : 20.0;
+    std::string cards;
+    if (c.estuary) {
+      cards = Estuary{200.0, false}.write(dir, 2, c.scheme, hours);
+    } else {
+      write_jet(dir);
+      cards = jet_cards(c.scheme, classes_cards(2, "0.02") + bottom_layer_card(2, "0.02"), "");
+    }
+    const auto r = run(dir, cards);
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const size_t steps = static_cast<size_t>(std::lround(hours * 3600.0 / dt));
+    const auto cum = sedtest::balance_rows(r.out, " Cumulative    ");
+    ASSERT_EQ(cum.size(), steps) << tail(r.out);
+    const double eroded = -cum.back().v[2];
+    EXPECT_GT(eroded, c.eroded_lo);
+    EXPECT_LT(eroded, c.eroded_hi);
+    for (const std::string label : {" Current       ", " Cumulative    ", " Net           ", " Current_01    ",
+                                    " Current_02    ", " Cummulative_01", " Cummulative_02"}) {
+      const auto [worst, n] = worst_balance(r.out, label, eroded);
+      EXPECT_EQ(n, steps) << label;
+      EXPECT_LE(worst, c.limit) << label;
+    }
+    // Both classes moved: each eroded a tenth of the total at least.
+    for (const char* label : {" Cummulative_01", " Cummulative_02"}) {
+      const auto rows = sedtest::balance_rows(r.out, label);
+      ASSERT_FALSE(rows.empty());
+      EXPECT_GT(-rows.back().v[2], 0.1 * eroded) << label;
+    }
   }
 }

@@ -694,6 +694,70 @@ INSTANTIATE_TEST_SUITE_P(TimeSchemes, SedClassBalance, testing::Values("TWO-LEVE
                            return std::string(i.param) == "TWO-LEVEL" ? "TwoLevels" : "ThreeLevels";
                          });
 
+namespace {
+
+// The value of the last console line that starts with `label` (after the label), or -1 if none.
+double last_value(const std::string& out, const std::string& label) {
+  double v = -1.0;
+  std::istringstream in(out);
+  std::string l;
+  while (std::getline(in, l))
+    if (l.rfind(label, 0) == 0) v = std::stod(l.substr(label.size()));
+  return v;
+}
+
+// The closed basin's water balance lines (the two water-made lines and the totals below them).
+std::vector<std::string> water_lines(const std::string& out) {
+  std::vector<std::string> v;
+  std::istringstream in(out);
+  std::string l;
+  while (std::getline(in, l))
+    if (l.find("Water Made:") != std::string::npos || l.rfind(" Cumulative Water ", 0) == 0) v.push_back(l);
+  return v;
+}
+
+}  // namespace
+
+// Cells of the flat that dry with their level set at their bed (in kinematic pressure) miss it by
+// the float rounding of the level: that is no water added to them (a 10-fold morphological
+// factor, 1.5 h; the program added 1.7e-3 m3 to drying cells and counted it as made), and no bed
+// rose under them, so none is displaced either; the same with the bed fixed. The run stopped at
+// 0.75 h and continued from its hot start prints the same water lines.
+TEST(SedDryingBalance, CellsDryingAtTheirBedAreGivenNoWater) {
+  const Basin b{1000.0, 2000.0, 0.5, 0.4, 2000.0 / 24.0};
+  const std::string common = "HYDRO_TIMESTEP 60 sec\nWATER_BALANCE ON\n";
+  struct Case {
+    const char* name;
+    const char* more;
+  } cases[] = {{"morphology, factor 10", "MORPH_ACCEL_FACTOR 10\n"}, {"bed fixed", "MORPH_ACCEL_FACTOR 0\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqrtest::TempDir dir;
+    std::vector<double> area;
+    const auto r = run(dir, "a", write_case(dir, "a", b, false, 1.5, 0.5, common + c.more, area));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    EXPECT_EQ(r.out.find("Water Added to Drying Cells"), std::string::npos) << tail(r.out);
+    EXPECT_EQ(last_value(r.out, " Cumulative Water Displaced by the Bed:"), -1.0);
+    // The closed basin makes no more water than its round-off (5e-2 m3 of its 1e6 m3 with the bed
+    // fixed).
+    std::string m;
+    for (const std::string& l : water_lines(r.out))
+      if (l.find("Cumulative Water Percent Mass Error") != std::string::npos) m = l;
+    ASSERT_NE(m.find("Water Made:"), std::string::npos) << tail(r.out);
+    EXPECT_LT(std::fabs(std::stod(m.substr(m.find("Water Made:") + 11))), 0.1) << m;
+
+    const auto b1 = run(dir, "b", write_case(dir, "b", b, false, 0.75, 0.5, common + c.more + "HOT_START_TIME 0.75 hrs\n", area));
+    ASSERT_EQ(b1.status, 0) << tail(b1.out);
+    const auto b2 = run(dir, "b", write_case(dir, "b", b, false, 1.5, 0.5,
+                                             common + c.more + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n", area));
+    ASSERT_EQ(b2.status, 0) << tail(b2.out);
+    const auto wa = water_lines(r.out), w2 = water_lines(b2.out);
+    ASSERT_FALSE(w2.empty());
+    ASSERT_GE(wa.size(), w2.size());
+    for (size_t k = 1; k <= w2.size(); ++k) EXPECT_EQ(w2[w2.size() - k], wa[wa.size() - k]);
+  }
+}
+
 // Full-size runs for a modeller (not run by default): the basin 4 km x 2 km over 3 h (one grain
 // size, then two sand classes with the flat and all wet) and the tidal flats 4 km x 2 km over two
 // tides of 3 h, their runs kept in TQR_SED_DRY_CASE when that is set.
