@@ -245,10 +245,10 @@ float bed_rise(int i) {
 // Cells dry now that were wet at the previous time level keep the water they held then (with three
 // time levels, the stored water the time derivative carries on), whatever depth the rules above
 // dried them at. A cell whose level lies below its bed keeps none, never less. What that adds
-// beyond the rounding of the level is split by its cause: up to how far the bed has risen since the run started, it is water the
-// rising bed displaced (its level taken up to the new bed), which the balance books to the bed, as
-// it books no water to a bed change under a wet cell; the rest is the step's film volume, a source
-// of water. Recomputed alike when a step is repeated.
+// beyond the rounding of the level is split by its cause: up to how far the bed has risen since
+// the run started, it is water the rising bed displaced (its level taken up to the new bed),
+// which the balance books to the bed, as it books no water to a bed change under a wet cell; the
+// rest is the step's film volume, a source of water. Recomputed alike when a step is repeated.
 void keep_water_of_dried_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
