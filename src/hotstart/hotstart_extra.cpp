@@ -906,6 +906,8 @@ void add_bed_and_held_water(std::vector<HotExtraField>& list) {
                     }});
   // The water the dry cells keep.
   if (f.hheld.size() > 0) add_cells(list, "Held_Depth", "held-depth", "m", &f.hheld);
+  // The film of the cells that started dry (a file without it: none).
+  if (f.hfilm.size() > 0) add_cells(list, "Film_Depth", "film-depth", "m", &f.hfilm);
 }
 
 // The structures, the open boundaries' dummy cells and the cross-shore state.
@@ -1013,7 +1015,7 @@ static void warn_missing_fields(const std::vector<HotExtraField>& all, const std
   for (const HotExtraField& e : expected) {
     const bool ramp_field = e.name.find("Ramp_Start_") != std::string::npos;
     // Fields a warning of their own has named are not named again.
-    const bool named = std::find(told.begin(), told.end(), e.name) != told.end();
+    const bool named = std::find(told.begin(), told.end(), e.name) != told.end() || e.name == "Film_Depth";
     if (!has(e.name) && !(ramp_field && after_ramp) && !named && !wave_chunk_past_end(e.name, all, has))
       missing.push_back(e.name);
   }

@@ -104,19 +104,10 @@ double printed_water_made(const std::string& out) {
   return std::stod(out.substr(m + 11, 20));
 }
 
-// Disabled: giving a dry cell only the water its level holds (no film) meets this on every grid,
-// but moves the mesh drying bowl's shoreline more than a cell off the analytic one; until both
-// hold, the start-up keeps the film and this records the water it makes. Why: the film let a cell
-// that wets keep its flag from the first step; with none, a cell reached for the first time wets
-// with no water, ends its step below the drying depth, dries, takes no inflow in its dry step and
-// holds back the cells beyond it (on the fine bowl, three times as many wettings while the shore
-// rises; shoreline 144-146 m behind against 97-106 m). Keeping a cell that has just wetted wet
-// below the drying depth while it holds more than when it wetted brings the bowl to 124-131 m, its
-// centre to 0.43-0.50 m (0.35-0.39 m with the film's water), and meets this test, but the closed
-// basin sloshing over the beach (test_wetdry_water.cpp) then dries 4 times and wets 8 (88 and 92
-// today; more than 10 each expected), as it does when the cell stays wet only while its depth
-// rises from step to step; so neither rule is kept.
-TEST_P(StartWater, DISABLED_ClosedBasinKeepsTheWaterOfItsInitialCondition) {
+// The film a dry cell's level is raised to at the start counts towards its flag and momentum depth
+// only, so the wetting front moves as it would with the film's water (the mesh drying bowl keeps
+// its shoreline) and no water is made.
+TEST_P(StartWater, ClosedBasinKeepsTheWaterOfItsInitialCondition) {
   const StartCase& c = GetParam();
   if (c.kind == Kind::kMesh) {
     ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
