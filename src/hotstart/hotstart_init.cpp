@@ -110,6 +110,8 @@ void derive_cell_state() {
       f.iwet(i) = wet_read(i);
       if (f.iwet(i) == 0) f.eta(i) = -999.0f;
     }
+    // A wet cell on the film it was given (a continued run) moves with the film's depth.
+    if (f.iwet(i) == 1) f.h(i) = MOMENTUM_DEPTH(i, f.p(i), g.zb(i));
     hot_start_levels(i);
   }
   if (held)
