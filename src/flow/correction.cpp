@@ -308,14 +308,13 @@ void PVFC() {
       f.pp(i) = i <= n && f.iwet(i) == 0 ? 0.0f : pcorfac * f.pp(i);
     }
   }
-
   copy_to_closed_ghosts(f.p);
+  // Flux ghosts follow their cells; cross-shore ghosts behind outflow faces keep their own values.
   auto follow = [&](int i, int j) {
     f.p(j) = f.p(i);
     f.h(j) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(j));
   };
   for_flux_ghosts(follow);
-  // Cross-shore ghosts behind outflow faces keep their own values.
   for_xshore_ghosts(true, follow);
 }
 
