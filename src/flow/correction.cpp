@@ -302,20 +302,19 @@ void PVFC() {
 #pragma omp for schedule(static)
     for (int i = 1; i <= nD; ++i) {
       f.p(i) += prelax * f.pp(i);
-      f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+      f.h(i) = MOMENTUM_DEPTH(i, f.p(i), g.zb(i));
       // A dry cell starts the next solve from nil, as its row has no source: a start away from
       // its row's answer would put the solver's error back into the wet cells.
       f.pp(i) = i <= n && f.iwet(i) == 0 ? 0.0f : pcorfac * f.pp(i);
     }
   }
-
   copy_to_closed_ghosts(f.p);
+  // Flux ghosts follow their cells; cross-shore ghosts behind outflow faces keep their own values.
   auto follow = [&](int i, int j) {
     f.p(j) = f.p(i);
     f.h(j) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(j));
   };
   for_flux_ghosts(follow);
-  // Cross-shore ghosts behind outflow faces keep their own values.
   for_xshore_ghosts(true, follow);
 }
 

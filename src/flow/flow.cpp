@@ -476,7 +476,7 @@ void FLOW_ALLOC() {
   f.inearwall.resize(n, 0);
   for (auto* a : {&f.flux, &f.flux1, &f.pk, &f.hk}) a->resize(nf, n, 0.0f);
   for (auto* a : {&f.p, &f.p1, &f.dpx, &f.dpy, &f.eta, &f.uv, &f.etamax, &f.h, &f.h1, &f.u, &f.u1,
-                  &f.dux, &f.duy, &f.v, &f.v1, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.hheld})
+                  &f.dux, &f.duy, &f.v, &f.v1, &f.dvx, &f.dvy, &f.su, &f.sv, &f.sp, &f.hheld, &f.hfilm})
     a->resize(n, 0.0f);
   f.volfilm = f.volfilmstep = 0.0;
   f.volbed = f.volbedstep = 0.0;
@@ -748,7 +748,7 @@ void FLOW_CLEANUP() {
         &f.sp, &f.hvolbal0, &f.vis, &f.diswall, &f.us, &f.vs, &f.fcor, &f.spu, &f.spv,
         &f.sustat, &f.svstat, &f.spuvstat, &f.suppstat, &f.sppstat, &f.pp, &f.dppx, &f.dppy,
         &f.anbratio, &f.dcoef, &f.ddcoefx, &f.ddcoefy, &f.uhat, &f.duhatx, &f.duhaty, &f.vhat,
-        &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.hheld})
+        &f.dvhatx, &f.dvhaty, &f.rsp, &f.rsu, &f.rsv, &f.hheld, &f.hfilm})
     a->clear();
   f.diswallwet.clear();
 }

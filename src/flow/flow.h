@@ -129,6 +129,10 @@ struct FLOW_DEF {
   // Water depth a dry cell holds (m): its depth when it dried, the water at rest in it at the start,
   // plus the rain since. A dry cell's level follows the wet cells around it; this is its water.
   Array1<float> hheld;
+  // Film (m) a cell that started dry was given at its level and does not hold as water: while the
+  // cell is wet it counts towards its flag and its momentum depth, never its water; gone once the
+  // cell holds the drying depth.
+  Array1<float> hfilm;
   // Implicit scheme only
   Array1<float> spu, spv, sustat, svstat, spuvstat, suppstat, sppstat;
   Array1<float> pp, dppx, dppy, anbratio, dcoef, ddcoefx, ddcoefy;
@@ -280,6 +284,13 @@ inline float HELD_PRESSURE(float p, float zb, int wet, long i) {
   if (wet != 0) return p;
   if (g_flow.hheld.size() < i) return std::min(p, g_flow.grav * (zb + g_flow.hmin));  // no record: the film
   return g_flow.grav * (zb + g_flow.hheld(i));
+}
+// Depth the momentum terms of cell i take at the level p over the bed zb: the water over the bed
+// and, while the cell is wet, the film it was given and does not hold; at least hmin.
+inline float MOMENTUM_DEPTH(long i, float p, float zb) {
+  const float d = p * g_flow.gravinv - zb;
+  const bool film = g_flow.hfilm.size() >= i && g_flow.iwet(i) == 1;
+  return std::max(g_flow.hmin, film ? d + g_flow.hfilm(i) : d);
 }
 // Water at rest in a dry cell at the level p (kinematic pressure) over the bed zb, m: none below
 // the bed, at most the drying depth.

@@ -379,7 +379,7 @@ void FLOW_RETURN_OVERDRAFT() {
     for (int i = 1; i <= n; ++i) {
       if (dlevel(i) == 0.0f) continue;
       f.p(i) += dlevel(i);
-      f.h(i) = std::max(f.hmin, f.p(i) * f.gravinv - g.zb(i));
+      f.h(i) = MOMENTUM_DEPTH(i, f.p(i), g.zb(i));
     }
   }
 }
@@ -389,14 +389,23 @@ void FLOW_WETDRY(int mode) {
   FLOW_DEF& f = g_flow;
   const int ncells = g.ncells;
 
-  // Depth and wet flag from the water level.
+  // Depth and wet flag from the water level. A wet cell with a film it does not hold (hfilm)
+  // stays wet while its water and the film reach the drying depth, as it would with the film's
+  // water; its momentum depth takes the film. The film is gone once the cell holds the drying
+  // depth as a wet cell.
   if (mode == 0 || mode == 1) {
+    const bool film = mode == 0 && f.hfilm.size() >= ncells;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= g.ncellsD; ++i) {
       const float d = f.p(i) * f.gravinv - g.zb(i);
+      const float c = film && i <= ncells ? f.hfilm(i) : 0.0f;
+      const bool was = f.iwet(i) == 1;
       if (d >= f.hdry) {
         f.h(i) = d;
         if (mode == 0) f.iwet(i) = 1;
+        if (c > 0.0f && was) f.hfilm(i) = 0.0f;
+      } else if (c > 0.0f && was && d > 0.0f && d + c >= f.hdry) {
+        f.h(i) = d + c;
       } else {
         f.h(i) = std::max(d, f.hmin);
         f.iwet(i) = 0;

@@ -16,7 +16,7 @@ struct HOT_KEPT {
   // The state of a continued run as written (the last step's end): velocities, wet flags, face
   // fluxes, the water the dry cells keep and the open dummy cells' wet flags and levels.
   struct Written {
-    Array1<float> u, v, hheld;
+    Array1<float> u, v, hheld, hfilm;
     Array1<int> wet;
     Array2<float> flux;
     std::vector<std::pair<int, int>> dummy_wet;   // open dummy cell, its wet flag

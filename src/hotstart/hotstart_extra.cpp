@@ -908,6 +908,8 @@ void add_bed_and_held_water(std::vector<HotExtraField>& list) {
                     }});
   // The water the dry cells keep.
   if (f.hheld.size() > 0) add_cells(list, "Held_Depth", "held-depth", "m", &f.hheld);
+  // The film of the cells that started dry (a file without it: none).
+  if (f.hfilm.size() > 0) add_cells(list, "Film_Depth", "film-depth", "m", &f.hfilm);
 }
 
 // The structures, the open boundaries' dummy cells and the cross-shore state.
@@ -1015,7 +1017,7 @@ static void warn_missing_fields(const std::vector<HotExtraField>& all, const std
   for (const HotExtraField& e : expected) {
     const bool ramp_field = e.name.find("Ramp_Start_") != std::string::npos;
     // Fields a warning of their own has named are not named again.
-    const bool named = std::find(told.begin(), told.end(), e.name) != told.end();
+    const bool named = std::find(told.begin(), told.end(), e.name) != told.end() || e.name == "Film_Depth";
     if (!has(e.name) && !(ramp_field && after_ramp) && !named && !wave_chunk_past_end(e.name, all, has))
       missing.push_back(e.name);
   }
@@ -1237,6 +1239,7 @@ void hot_keep_written_state() {
   w.wet = f.iwet;
   if (g_hot.icflux) w.flux = f.flux;
   if (kept().held_ok) w.hheld = f.hheld;
+  w.hfilm = f.hfilm;
 }
 
 void hot_keep_written_dummies() {
@@ -1316,6 +1319,11 @@ void HOT_RESTORE_STEP_STATE() {
     }
     if (w.flux.extent(1) == f.flux.extent(1) && w.flux.extent(2) == f.flux.extent(2)) f.flux = f.flux1 = w.flux;
     for (long i = 1; i <= n && i <= w.hheld.size() && i <= f.hheld.size(); ++i) f.hheld(i) = w.hheld(i);
+    // The film of the cells that started dry, and the depth a wet one moves with.
+    for (long i = 1; i <= n && i <= w.hfilm.size() && i <= f.hfilm.size(); ++i) {
+      f.hfilm(i) = w.hfilm(i);
+      if (f.hfilm(i) > 0.0f && f.iwet(i) == 1) f.h(i) = f.h1(i) = MOMENTUM_DEPTH(i, f.p(i), g_geo.zb(i));
+    }
     // The level before last as the uninterrupted run's time-level shift leaves it.
     const char* const prev[5] = {"Previous_Water_Pressure", "Previous_Depth", "Previous_Velocity_X",
                                  "Previous_Velocity_Y", "Previous_Wet"};

@@ -88,8 +88,12 @@ void derive_cell_state() {
   const Array1<int> wet_read = h.icwet ? f.iwet : Array1<int>();
   g_hot.kept.wet_written = wet_read;
   if (h.icwet && f.nfsch == 0) hot_keep_written_state();
+  // A dry or thin cell holds the water its level gives; the film its level is raised to below
+  // is kept apart (hfilm) for its flag and its momentum, never as water.
+  const bool held = !hot_held_depth_restored() && f.hheld.size() >= g.ncells;
   for (long i = 1; i <= nD; ++i) {
     const float d = f.p(i) * f.gravinv - g.zb(i);
+    if (held && i <= g.ncells) f.hheld(i) = RESTING_DEPTH(f.p(i), g.zb(i));
     if (dry_depth > d) {
       f.iwet(i) = 0;
       f.u(i) = 0.0f;
@@ -106,9 +110,16 @@ void derive_cell_state() {
       f.iwet(i) = wet_read(i);
       if (f.iwet(i) == 0) f.eta(i) = -999.0f;
     }
+    // A wet cell on the film it was given (a continued run) moves with the film's depth.
+    if (f.iwet(i) == 1) f.h(i) = MOMENTUM_DEPTH(i, f.p(i), g.zb(i));
     hot_start_levels(i);
   }
-  if (!hot_held_depth_restored()) FLOW_RESTING_WATER();
+  if (held)
+    for (long i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) != 0) f.hheld(i) = 0.0f;
+      const float film = f.p(i) * f.gravinv - g.zb(i) - f.hheld(i);
+      if (i <= f.hfilm.size()) f.hfilm(i) = f.iwet(i) != 0 ? 0.0f : std::max(0.0f, film);
+    }
 }
 
 }  // namespace

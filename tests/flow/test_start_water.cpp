@@ -20,7 +20,11 @@
 #include "geospatial/gmsh_mesh.h"
 #include "geospatial/mesh_gen.h"
 #include "../geospatial/tel_test_util.h"
+#include "geospatial/mesh_families.h"
+#include "geospatial/thacker_bowl.h"
+#include "hotstart/hot_files.h"
 #include "support/stored_water.h"
+#include "support/test_support.h"
 
 using namespace tqr;
 
@@ -104,19 +108,10 @@ double printed_water_made(const std::string& out) {
   return std::stod(out.substr(m + 11, 20));
 }
 
-// Disabled: giving a dry cell only the water its level holds (no film) meets this on every grid,
-// but moves the mesh drying bowl's shoreline more than a cell off the analytic one; until both
-// hold, the start-up keeps the film and this records the water it makes. Why: the film let a cell
-// that wets keep its flag from the first step; with none, a cell reached for the first time wets
-// with no water, ends its step below the drying depth, dries, takes no inflow in its dry step and
-// holds back the cells beyond it (on the fine bowl, three times as many wettings while the shore
-// rises; shoreline 144-146 m behind against 97-106 m). Keeping a cell that has just wetted wet
-// below the drying depth while it holds more than when it wetted brings the bowl to 124-131 m, its
-// centre to 0.43-0.50 m (0.35-0.39 m with the film's water), and meets this test, but the closed
-// basin sloshing over the beach (test_wetdry_water.cpp) then dries 4 times and wets 8 (88 and 92
-// today; more than 10 each expected), as it does when the cell stays wet only while its depth
-// rises from step to step; so neither rule is kept.
-TEST_P(StartWater, DISABLED_ClosedBasinKeepsTheWaterOfItsInitialCondition) {
+// The film a dry cell's level is raised to at the start counts towards its flag and momentum depth
+// only, so the wetting front moves as it would with the film's water (the mesh drying bowl keeps
+// its shoreline) and no water is made.
+TEST_P(StartWater, ClosedBasinKeepsTheWaterOfItsInitialCondition) {
   const StartCase& c = GetParam();
   if (c.kind == Kind::kMesh) {
     ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
@@ -149,5 +144,61 @@ INSTANTIATE_TEST_SUITE_P(Grids, StartWater,
                                          StartCase{"Telescoping", Kind::kTelescoping},
                                          StartCase{"Mesh", Kind::kMesh}),
                          [](const testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
+
+// A run continued from its hot start while the shore of a parabolic bowl climbs over cells that
+// started dry (on their film, holding no water) equals the uninterrupted run bit for bit: the film
+// those cells still carry goes into the hot-start file. 800 triangles of 400 m; the shore rises
+// from 2.45 km, the restart at 180 s of the 673 s period.
+TEST(StartWaterRestart, FilmOfCellsThatStartedDryCarriesAcrossARestart) {
+  tqrtest::TempDir dir;
+  const Thacker th;
+  meshgen::Options o;
+  const double side = 8000.0, c = side / 2.0;
+  o.lx = o.ly = side;
+  o.spacing = 400.0;
+  o.seed = 1;
+  o.depth = [&](double x, double y) { return th.h0 * (1.0 - ((x - c) * (x - c) + (y - c) * (y - c)) / (th.a * th.a)); };
+  const meshgen::Mesh m = meshgen::generate(meshgen::Family::kDelaunay, o);
+  std::vector<double> eta0(m.elems.size());
+  int dry = 0;
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    double cx, cy, area, bed = 0.0;
+    m.centroid(e, cx, cy, area);
+    for (int k : m.elems[e]) bed -= m.nodes[static_cast<size_t>(k - 1)].depth;
+    bed /= static_cast<double>(m.elems[e].size());
+    eta0[e] = std::max(th.eta(std::hypot(cx - c, cy - c), 0.0), bed);
+    dry += eta0[e] <= bed ? 1 : 0;
+  }
+  ASSERT_GT(dry, 100);
+  const std::string cards =
+      "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP 5 sec\n"
+      "TEMPORAL_SCHEME THREE-LEVEL\nBOTTOM_FRICTION_COEF_CONSTANT 0\nUSE_WALL_FRICTION OFF\n"
+      "TIME_LIST_1 1 0 0.1 0.0125 hrs\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n";
+  const std::string ic = "INITIAL_CONDITION_FILE \"ic.sup\"\n";
+  for (const char* sub : {"a", "b"}) {
+    dir.write(std::string(sub) + "/mesh.2dm", meshgen::to_2dm(m));
+    dir.write(std::string(sub) + "/ic_eta.dat", meshgen::level_dataset(eta0));
+    dir.write(std::string(sub) + "/ic.sup", "SUPER\nSCAT2D \"mesh.xy\"\nDATA \"ic_eta.dat\"\n");
+  }
+  auto run = [&](const char* sub, const std::string& more) {
+    dir.write(std::string(sub) + "/case.tqcards", cards + more + "END_PARAMETERS\n");
+    return tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
+  };
+  const auto a = run("a", ic + "SIMULATION_DURATION 0.1 hrs\n");
+  ASSERT_EQ(a.status, 0) << a.out;
+  const auto b1 = run("b", ic + "SIMULATION_DURATION 0.05 hrs\nHOT_START_TIME 0.05 hrs\n");
+  ASSERT_EQ(b1.status, 0) << b1.out;
+  // Wet cells still on their film at the restart.
+  const hottest::FileData hot = hottest::read_all(dir.path() / "b" / "SingleHotStart.h5");
+  int film = 0;
+  for (const auto& [name, stored] : hot)
+    if (name.find("Film_Depth") != std::string::npos)
+      for (float v : stored.values) film += v > 0.0f ? 1 : 0;
+  ASSERT_GT(film, 10);
+  const auto b2 = run("b", "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\nSIMULATION_DURATION 0.1 hrs\n");
+  ASSERT_EQ(b2.status, 0) << b2.out;
+  EXPECT_EQ(b2.out.find("WARNING"), std::string::npos) << b2.out;
+  hottest::expect_same_file(dir.path() / "a" / "case_sol.h5", dir.path() / "b" / "case_sol.h5", 3);
+}
 
 }  // namespace

@@ -534,13 +534,14 @@ TEST_P(MeshDryingBowl, ShorelineFollowsTheSolutionAndDryingAddsNoWater) {
   RecordProperty("exchanged_m3", std::to_string(exchanged));
 }
 
-// The coarse triangles hold the shoreline to 181-192 m (0.7 cell) and the centre to 0.67-0.76 m
+// The coarse triangles hold the shoreline to 184-196 m (0.7 cell) and the centre to 0.71-0.78 m
 // (compared every sixteenth of the period). On the fine ones
-// the shoreline is 97-106 m from the solution (it was 507-540 m while dry cells took their dry
+// the shoreline is 103-109 m from the solution (it was 507-540 m while dry cells took their dry
 // neighbours' mean level, which lifted cells on the bowl's side above their beds) and the centre
-// 0.35-0.39 m; the centre's error is the same on 71 m and 106 m cells and at 1 s, and no advection
-// scheme or eddy viscosity changes it: the aim of 0.2 m is not reached, 0.45 m holds it to what it
-// does today. The centre follows the solution to 0.015 m while the water runs out and up the
+// 0.38-0.45 m (0.35-0.39 m while the start gave every dry cell the film's water); the centre's
+// error is the same on 71 m and 106 m cells and at 1 s, and no advection scheme or eddy
+// viscosity changes it: the aim of 0.2 m is not reached, 0.45 m holds it to what it does today.
+// The centre follows the solution to 0.015 m while the water runs out and up the
 // sides, then leads it as the water returns, to a crest about 0.3 m low and early; the rising
 // shore stops 90 m short of its highest reach (a dry cell beside the water takes its wet
 // neighbours' mean level, below the surface where it rises towards the shore). The shoreline's

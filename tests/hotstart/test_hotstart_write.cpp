@@ -177,12 +177,12 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   // pressure-correction preconditioner (rule state with the first solve's steps after its build,
   // wet flags, diagonal, a coefficient per face
   // slot), then the step counter, the clock and step-size control (three parts of double values)
-  // and the water the dry cells keep. The single set, written once, lies in the first of its
+  // the water the dry cells keep and the film of the cells that started dry. The single set, written once, lies in the first of its
   // two folders.
   const std::vector<std::string> single = tqrtest::read_lines("ASCII_HotStart/SingleHotStart.sup");
   const int nf = g_geo.nfacemax;
   const std::string set = "DATA    \"ASCII_HotStart/SingleHotStart_1/SingleHotStart_";
-  ASSERT_EQ(single.size(), 8u + 4u * nf + 1u + 11u + 7u + nf + 2u + 3u + 2u);  // + the dummy cells' viscosities
+  ASSERT_EQ(single.size(), 8u + 4u * nf + 1u + 11u + 7u + nf + 2u + 3u + 3u);  // + the dummy cells' viscosities
   EXPECT_EQ(std::vector<std::string>(single.begin(), single.begin() + 8),
             (std::vector<std::string>{"SUPER", "SCAT2D  \"ASCII_HotStart/SingleHotStart.xy\"", set + "p.dat\"",
                                       set + "eta.dat\"", set + "vel.dat\"", set + "vel-u.dat\"",
@@ -201,11 +201,12 @@ TEST_F(HotCase, AsciiFormWritesTheDatasetSetAndNoModelDataFile) {
   EXPECT_EQ(single[20 + 4 * nf], set + "fric-ustar.dat\"");
   EXPECT_EQ(single[21 + 4 * nf], set + "fric-rough.dat\"");
   EXPECT_EQ(single[22 + 4 * nf], set + "precond1-built.dat\"");
-  EXPECT_EQ(single[single.size() - 6], set + "precond1-coef" + std::to_string(nf) + ".dat\"");
-  EXPECT_EQ(single[single.size() - 5], set + "ntime.dat\"");
+  EXPECT_EQ(single[single.size() - 7], set + "precond1-coef" + std::to_string(nf) + ".dat\"");
+  EXPECT_EQ(single[single.size() - 6], set + "ntime.dat\"");
   for (int p = 1; p <= 3; ++p)
-    EXPECT_EQ(single[single.size() - 5 + p], set + "time-step-state-part" + std::to_string(p) + ".dat\"");
-  EXPECT_EQ(single.back(), set + "held-depth.dat\"");
+    EXPECT_EQ(single[single.size() - 6 + p], set + "time-step-state-part" + std::to_string(p) + ".dat\"");
+  EXPECT_EQ(single[single.size() - 2], set + "held-depth.dat\"");
+  EXPECT_EQ(single.back(), set + "film-depth.dat\"");
   EXPECT_FALSE(fs::exists("ASCII_HotStart/SingleHotStart_2"));
   EXPECT_TRUE(fs::exists("ASCII_HotStart/AutoHotStart.xy"));
   // The recurring sets of 1 h and 2 h went to the two folders in turn; the super file lists the
