@@ -246,6 +246,43 @@ void check_whole_sides(const std::string& who, const std::string& card, const st
                      "  Give elements that lie across the flow between the two sides, or turn its orientation");
 }
 
+// A gate or weir whose sea or bay side is a cell of an open string draws from or spills into a
+// cell whose level the string holds: the string makes good what the structure moves within the
+// outer iterations and the two swing against each other (step cuts, jets beyond the head). On a
+// grid of compass faces the string cells' faces also stop balancing their storage while the cell
+// beside them feeds or takes a structure's discharge: a weir one cell from the string lost 2.2e-4
+// of the water through it, step after step; with two cells between, 3e-6. So there the side cells
+// must not border a string either. On a mesh one ring of plain elements keeps the loss below 1e-7
+// in steady flow.
+void check_clear_of_strings(const std::string& who, const std::string& card, const std::vector<int>& cells,
+                            int dirsea, int dirbay, const std::vector<int>& open) {
+  const GEO_DEF& g = g_geo;
+  const bool compass = cells_have_compass_faces(g);
+  auto is_open = [&](int c) { return c >= 1 && c <= g.ncells && open[static_cast<size_t>(c)] != 0; };
+  auto stop = [&](int c, int nb, int dir, int on) {
+    const std::string side = dir == dirsea ? "sea" : "bay";
+    const std::string where =
+        nb == on ? " (cell " + fmt::I0(CELL_ID(g_geo, on)) + " on its " + side + " side)"
+                 : " (cell " + fmt::I0(CELL_ID(g_geo, nb)) + " on its " + side + " side borders string cell " +
+                       fmt::I0(CELL_ID(g_geo, on)) + ")";
+    DIAG_PRINT_ERROR(who + " stands beside open boundary string " + fmt::I0(open[static_cast<size_t>(on)]) + where,
+                     "  Cell: " + fmt::I0(CELL_ID(g_geo, c)), card,
+                     compass ? "  Keep at least two cells of plain water between the structure and the string"
+                             : "  Keep at least one cell of plain water between the structure and the string");
+  };
+  for (int c : cells) {
+    if (c < 1 || c > g.ncells) continue;
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
+      if ((dir != dirsea && dir != dirbay) || nb < 1 || nb > g.ncells) continue;
+      if (is_open(nb)) stop(c, nb, dir, nb);
+      if (!compass) continue;
+      for (int m = 1; m <= g.ncface(nb); ++m)
+        if (is_open(g.cell2cell(m, nb))) stop(c, nb, dir, g.cell2cell(m, nb));
+    }
+  }
+}
+
 // Start-up checks of where the structures stand. A tide gate, weir or rubble mound with a cell on an
 // open string stops the run: the string imposes its level or flow in that cell, so the structure's
 // discharge would be made good by the boundary and the water balance would not close. A culvert end
@@ -293,22 +330,7 @@ void check_structure_places() {
                          "  Move the structure inside the open boundary: the string sets the level or"
                          " flow of its cells");
     }
-    // A gate or weir whose sea or bay side is a cell of an open string draws from or spills into a
-    // cell whose level the string holds: the string makes good what the structure moves within the
-    // outer iterations and the two swing against each other (step cuts, jets beyond the head).
-    if (faces && dirsea > 0)
-      for (int c : cells) {
-        if (c < 1 || c > g.ncells) continue;
-        for (int k = 1; k <= g.ncface(c); ++k) {
-          const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
-          if ((dir != dirsea && dir != dirbay) || nb < 1 || nb > g.ncells || open[static_cast<size_t>(nb)] == 0) continue;
-          DIAG_PRINT_ERROR(who + " stands beside open boundary string " + fmt::I0(open[static_cast<size_t>(nb)]) +
-                               " (cell " + fmt::I0(CELL_ID(g_geo, nb)) + " on its " + (dir == dirsea ? "sea" : "bay") +
-                               " side)",
-                           "  Cell: " + fmt::I0(CELL_ID(g_geo, c)), card,
-                           "  Keep at least one cell of plain water between the structure and the string");
-        }
-      }
+    if (faces && dirsea > 0) check_clear_of_strings(who, card, cells, dirsea, dirbay, open);
     if (faces && dirsea > 0) check_whole_sides(who, card, cells, dirsea, dirbay);
     for (int c : cells) {
       if (faces && dirsea > 0 && (!has_neighbour(c, dirsea) || !has_neighbour(c, dirbay))) {

@@ -476,7 +476,8 @@ TEST_F(MeshStructRun, MoundWaterIsBalancedOverItsPores) {
 // A tide gate, weir or rubble mound with a cell on an open string stops at start-up naming the
 // structure, its card line and the string: the string sets the level in that cell, so the structure's
 // discharge was made good by the boundary and the balance showed 10-600 % of made water. So does a
-// gate or weir beside a string (its sea or bay neighbour a string cell).
+// gate or weir beside a string (its sea or bay neighbour a string cell, on the Cartesian grid also
+// a cell bordering one).
 TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
   g_bay = 1.0f;
   g_sea = 0.5f;
@@ -496,7 +497,7 @@ TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
       // whose level the string holds, and the two swung against each other (step cuts, 5.5 m/s).
       {"tide gate beside the string", [](const Basins& b, bool m) { return gate_block(beside_west(b, m), kAlwaysOpen); },
        {"Tide gate 1 stands beside open boundary string 1", "on its bay side", "Tide gate 1: CELL_IDS on line 21 of",
-        "Keep at least one cell of plain water between the structure and the string"}},
+        "of plain water between the structure and the string"}},
       {"weir beside the string", [](const Basins& b, bool m) { return weir_block(beside_west(b, m), 1, -1.0f); },
        {"Weir 1 stands beside open boundary string 1", "Weir 1: CELL_IDS on line 21 of"}},
   };
@@ -514,6 +515,13 @@ TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
       const tqrtest::RunResult r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
       EXPECT_EQ(r.status, 1) << r.out;
       for (const std::string& e : c.expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+      // The advice: two plain cells on the Cartesian grid, whose string cells stop balancing their
+      // water when the cell beside them feeds a structure; one plain element on a mesh.
+      if (std::string(c.name).ends_with("beside the string")) {
+        EXPECT_NE(r.out.find(mesh ? "Keep at least one cell of plain water" : "Keep at least two cells of plain water"),
+                  std::string::npos)
+            << r.out;
+      }
     }
 }
 
