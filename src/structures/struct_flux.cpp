@@ -405,8 +405,34 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
   return qold + omega * (full - qold);
 }
 
-// Where the side a gate or weir passes water to is only partly wet, its wet cells are hemmed in by
-// dry ones and keep the water that arrives within the step; on a mesh they take the water of the
+// Whether on a grid of compass faces the cells across the `dirrecv` faces of cells(from .. to)
+// are wet and every cell beyond them in that direction a dry cell: the water they receive stays in them
+// within the step, as in the wet cells of a partly wet side. (A mesh structure's side is its
+// whole group's, and its cells are taken wet only where the other side spills onto them.)
+bool receivers_walled_in(const Array1<int>& cells, long from, long to, int dirrecv) {
+  const GEO_DEF& g = g_geo;
+  if (from > to || side_group(cells(from)) != nullptr) return false;
+  bool any = false;
+  for (long j = from; j <= to; ++j) {
+    const int c = cells(j);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int r = g.cell2cell(k, c);
+      if (face_dir(k, c) != dirrecv || !wet_active(r)) continue;
+      any = true;
+      for (int m = 1; m <= g.ncface(r); ++m) {
+        const int beyond = g.cell2cell(m, r);
+        if (g.idirface(m, r) != dirrecv) continue;
+        if (beyond < 1 || beyond > g.ncells || g_flow.iwet(beyond) == 1) return false;  // open water or land
+      }
+    }
+  }
+  return any;
+}
+
+// Where the side a gate or weir passes water to is only partly wet, or on a grid of compass faces
+// wet with every cell beyond it dry (receivers_walled_in: the first cells of a dry flat, taken
+// wet, before the water moves on), its wet cells are hemmed in by dry ones and keep the water that
+// arrives within the step; on a mesh they take the water of the
 // whole crest (the receiving side's draws are spread over its wet cells). There the levels answer
 // the discharge as the storage of the wet cells alone says, and the discharge steps to where the
 // law, answering so, meets it, once per change of the levels: 1 / (1 + D k), with D the law's
@@ -416,7 +442,7 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
 // Elsewhere the water spreads beyond the cells beside the structure, the estimate of
 // bypass_relaxed damps about twice too much, and the two updates of each change of the levels
 // (before an assembly and after the correction it gives) make up for it. Returns k, or a negative
-// value where the receiving side is all wet or all dry.
+// value where the receiving side is all dry, or all wet with wet cells beyond it.
 float hemmed_storage(const Array1<int>& cells, long from, long to, int dirgive, int dirrecv) {
   const GEO_DEF& g = g_geo;
   double wgive = 0.0, agive = 0.0, wwet = 0.0, wall = 0.0, arecv = 0.0;
@@ -431,7 +457,8 @@ float hemmed_storage(const Array1<int>& cells, long from, long to, int dirgive, 
       if (dir == dirrecv) wall += w, wwet += wet ? w : 0.0, arecv += wet ? a : 0.0;
     }
   }
-  if (!(wwet > 0.0) || !(wwet < wall) || !(agive > 0.0) || !(arecv > 0.0)) return -1.0f;
+  if (!(wwet > 0.0) || !(agive > 0.0) || !(arecv > 0.0)) return -1.0f;
+  if (!(wwet < wall) && !receivers_walled_in(cells, from, to, dirrecv)) return -1.0f;
   return static_cast<float>(g_time.dtime * wgive * (wwet / wall) * (1.0 / agive + 1.0 / arecv));
 }
 

@@ -177,13 +177,18 @@ struct DryFlatWeirRun : tqrtest::FlowStepTest {
   }
 };
 
-// The weir onto the dry flat on its Cartesian grid of 50 m cells and on gmsh triangles of 25, 40
-// and 50 m, 2 h (the flat wets in the first hour and starts to drain): at most 5 step cuts, the
+// The weir onto the dry flat on its Cartesian grid of 50 m cells, the telescoping grid with
+// half-size cells beside the weir on the dry side and gmsh triangles of 25, 40 and 50 m, 2 h (the
+// flat wets in the first hour and starts to drain): at most 5 step cuts, the
 // flat's cells wet, the water the model gained the water that entered, no speed above the 5 m/s of
 // the fall from the 1 m tide to the flat, and the printed discharge following the weir's law once
 // the water spreads over the flat. Before, the 25 m mesh cut 200 steps in its first 0.3 h: the
 // first flat elements to wet took the water of the whole crest, and the discharge, relaxed twice
-// for each change of the levels, swung across the law from one outer iteration to the next.
+// for each change of the levels, swung across the law from one outer iteration to the next. The
+// telescoping grid cut 6 steps (down to 1.9 s) at 0.12-0.2 h with 4.2 m/s: the first two half-size
+// cells behind each weir cell, taken wet, held all its water while the cells beyond them were dry,
+// and the discharge was relaxed as if the water spread on. Now no cut over 6 h, 2.05 m/s, the flat
+// taking 0.995 of the Cartesian grid's water with a peak of 684 against 687 m3/s.
 TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   const struct {
@@ -191,8 +196,8 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
     const char* grid;
     int h;
     double least;  // the water in, as a share of the Cartesian grid's (the meshes fill the flat more slowly)
-  } cases[] = {{"cartesian", "cart", 50, 1.0}, {"gmsh 25 m", "gmsh", 25, 0.6}, {"gmsh 40 m", "gmsh", 40, 0.7},
-               {"gmsh 50 m", "gmsh", 50, 0.75}};
+  } cases[] = {{"cartesian", "cart", 50, 1.0}, {"telescoping", "tel", 50, 0.95}, {"gmsh 25 m", "gmsh", 25, 0.6},
+               {"gmsh 40 m", "gmsh", 40, 0.7}, {"gmsh 50 m", "gmsh", 50, 0.75}};
   double in0 = 0.0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
