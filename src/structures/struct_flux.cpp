@@ -405,10 +405,10 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
   return qold + omega * (full - qold);
 }
 
-// Whether on a grid of compass faces the cells across the `dirrecv` faces of cells(from .. to)
-// are wet and every cell beyond them in that direction a dry cell: the water they receive stays in them
-// within the step, as in the wet cells of a partly wet side. (A mesh structure's side is its
-// whole group's, and its cells are taken wet only where the other side spills onto them.)
+// Whether, on a grid of compass faces, the cells across the `dirrecv` faces of cells(from .. to)
+// are wet and every cell beyond them in that direction a dry cell: the water they receive stays
+// in them within the step, as in the wet cells of a partly wet side. (A mesh structure's side is
+// its whole group's, and its cells are taken wet only where the other side spills onto them.)
 bool receivers_walled_in(const Array1<int>& cells, long from, long to, int dirrecv) {
   const GEO_DEF& g = g_geo;
   if (from > to || side_group(cells(from)) != nullptr) return false;
@@ -431,10 +431,10 @@ bool receivers_walled_in(const Array1<int>& cells, long from, long to, int dirre
 
 // Where the side a gate or weir passes water to is only partly wet, or on a grid of compass faces
 // wet with every cell beyond it dry (receivers_walled_in: the first cells of a dry flat, taken
-// wet, before the water moves on), its wet cells are hemmed in by dry ones and keep the water that
-// arrives within the step; on a mesh they take the water of the
-// whole crest (the receiving side's draws are spread over its wet cells). There the levels answer
-// the discharge as the storage of the wet cells alone says, and the discharge steps to where the
+// wet, before the water moves on), its wet cells are hemmed in by dry ones and keep the water
+// that arrives within the step; on a mesh they take the water of the whole crest (the receiving
+// side's draws are spread over its wet cells). There the levels answer the
+// discharge as the storage of the wet cells alone says, and the discharge steps to where the
 // law, answering so, meets it, once per change of the levels: 1 / (1 + D k), with D the law's
 // level derivative per metre and k the level change per discharge per metre over a step, the
 // structure's (or on a Cartesian or telescoping grid the cell's) giving width onto wet cells,
