@@ -120,8 +120,8 @@ void COEFSOURCESINK_PP() {
       // The storage term is taken from the differences of the old levels from the current one,
       // so that a level at rest leaves no rounding behind as a source. The weighted levels
       // themselves (the storage weight times each level, rounded apart) cancel only to rounding,
-      // and in a cell whose level stays put that rounding is the same at every step: a closed
-      // basin lost or gained water steadily.
+      // and in a cell whose level stays put that rounding is the same source at every step, which
+      // a closed basin would lose or gain steadily.
       const bool three = g_time.ntsch != 1;
       const float c2 = g_time.ctime2, c3 = g_time.ctime3;
 #pragma omp for schedule(static)
