@@ -112,16 +112,17 @@ void COEFSOURCESINK_PP() {
   {
     {
       const float* __restrict sppstat = raw1(std::as_const(f.sppstat));
-      const float* __restrict suppstat = raw1(std::as_const(f.suppstat));
       float* __restrict spw = raw1(f.sp);
       float* __restrict su = raw1(f.su);
       const Raw2<const float> flux = raw2(std::as_const(f.flux));
       const int* __restrict ncface = raw1(g.ncface);
       const float* __restrict pres = raw1(std::as_const(f.p));  // the pressure, not its correction
-      // On a mesh the storage term is taken from the differences of the old levels from the
-      // current one, so that a level at rest leaves no rounding behind as a source (cell areas
-      // are arbitrary there; the weighted levels of the plain form cancel only to rounding).
-      const bool mesh = polygon_grid(g), three = g_time.ntsch != 1;
+      // The storage term is taken from the differences of the old levels from the current one,
+      // so that a level at rest leaves no rounding behind as a source. The weighted levels
+      // themselves (the storage weight times each level, rounded apart) cancel only to rounding,
+      // and in a cell whose level stays put that rounding is the same source at every step, which
+      // a closed basin would lose or gain steadily.
+      const bool three = g_time.ntsch != 1;
       const float c2 = g_time.ctime2, c3 = g_time.ctime3;
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
@@ -130,15 +131,11 @@ void COEFSOURCESINK_PP() {
         // correction as on the pressure: the outer iterations converge as on two levels.
         spw[i] = c * st;
         const float q = face_total(flux.col(i), ncface[i]);
-        if (mesh) {
-          const float pi = pres[i], zb = g.zb(i);
-          const int w1 = f.iwet1(i);
-          const float d1 = HELD_PRESSURE(f.p1(i), zb, w1, i) - pi;
-          const float d = three ? c2 * d1 - c3 * (HELD_PRESSURE(f.p2(i), zb, w1, i) - pi) : d1;
-          su[i] = -st * d - q;
-        } else {
-          su[i] = c * st * pres[i] + suppstat[i] - q;
-        }
+        const float pi = pres[i], zb = g.zb(i);
+        const int w1 = f.iwet1(i);
+        const float d1 = HELD_PRESSURE(f.p1(i), zb, w1, i) - pi;
+        const float d = three ? c2 * d1 - c3 * (HELD_PRESSURE(f.p2(i), zb, w1, i) - pi) : d1;
+        su[i] = -st * d - q;
       }
     }
     if (skewsrc) {

@@ -380,9 +380,11 @@ TEST_P(Water, ShelfDrainedByAGateKeepsItsWater) {
     EXPECT_LT(wet_min, g_geo.ncells - 6);
     EXPECT_GE(lowest, -1.0e-5f);
     EXPECT_LE(g_flow.volfilm, 1.0e-9 * w0);
-    // The closed basin's water: what it holds is what it started with, and the balance line says
-    // how much was made, in m3.
-    EXPECT_LT(std::fabs(water() - w0), 1.0e-5 * w0);
+    // The closed basin's water: what it holds is what it started with (to 1e-6 of it: 1.5-1.7e-6 were
+    // lost before the storage term of the pressure correction took the level changes instead of
+    // the weighted levels, whose rounding was the same source at every step in a cell at rest),
+    // and the balance line says how much was made, in m3.
+    EXPECT_LT(std::fabs(water() - w0), 1.0e-6 * w0);
     EXPECT_NE(out.find("Cumulative Water Percent Mass Error:"), std::string::npos);
     EXPECT_NE(out.find("Water Made:"), std::string::npos);
   }

@@ -263,8 +263,10 @@ TEST(SaAmgParts, AggregatesAndSmoothedProlongationOfTheLaplacian) {
 }
 
 // The inlet example (wetting and drying, a tide and a river) with this multigrid (asked for: the
-// grid is below the size from which it is the default) and with hypre's: the same number of outer iterations within a few in a thousand, the observed levels
-// within 1e-4 m, and the pressure solves' Krylov steps reported for both.
+// grid is below the size from which it is the default) and with hypre's: the same number of outer
+// iterations within one in a hundred, the observed levels within 1e-4 m, and the pressure solves'
+// Krylov steps reported for both. Each count moves by up to 1 % with a change in the rounding of
+// the assembled equations alone (levels within 1.2e-7 m), so their agreement is bounded at that.
 TEST(SaAmgProgram, InletExampleAgreesWithHypresCycle) {
   namespace fs = std::filesystem;
   struct Run {
@@ -300,7 +302,7 @@ TEST(SaAmgProgram, InletExampleAgreesWithHypresCycle) {
   };
   const Run own = run("own"), hyp = run("hypre");
   ASSERT_GT(hyp.outer, 1000);
-  EXPECT_NEAR(static_cast<double>(own.outer), static_cast<double>(hyp.outer), 0.005 * hyp.outer);
+  EXPECT_NEAR(static_cast<double>(own.outer), static_cast<double>(hyp.outer), 0.01 * hyp.outer);
   EXPECT_GT(own.krylov, 0);
   EXPECT_GT(hyp.krylov, 0);
   ASSERT_EQ(own.levels.size(), hyp.levels.size());
