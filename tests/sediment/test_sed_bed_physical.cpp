@@ -784,18 +784,22 @@ TEST(SedBedPhysical, DredgeSourceCellDredgedHourlyForDaysKeepsItsLayers) {
 // the jet through its column (morphological factor 100): every step's and the run's rows of each
 // class, of the total and the net row stay within 1e-12 of the eroded volume, the rounding of the
 // double sums (they were up to 1.2e-7 in the estuary and 2.6e-10 in the jet while the float
-// assembly of the transport was left).
+// assembly of the transport was left). With the factor ramped up over the first 0.1 h of the jet,
+// the cumulative and net rows divide each step's bed change by that step's factor (they were off
+// by a third of the eroded volume when the run's bed changes were divided by the last factor).
 TEST(SedBedPhysical, EachClassBalancesToTheRoundingOfItsRows) {
   struct Case {
     const char* name;
     bool estuary;
     const char* scheme;
+    const char* extra;  // further cards of the jet
     double eroded_lo, eroded_hi, limit;
   };
   const Case cases[] = {
-      {"estuary, two levels", true, "TWO-LEVEL", 1.0e4, 1.0e5, 1.0e-12},
-      {"estuary, three levels", true, "THREE-LEVEL", 1.0e4, 1.0e5, 1.0e-12},
-      {"jet, three levels", false, "THREE-LEVEL", 2.0, 20.0, 1.0e-12},
+      {"estuary, two levels", true, "TWO-LEVEL", "", 1.0e4, 1.0e5, 1.0e-12},
+      {"estuary, three levels", true, "THREE-LEVEL", "", 1.0e4, 1.0e5, 1.0e-12},
+      {"jet, three levels", false, "THREE-LEVEL", "", 2.0, 20.0, 1.0e-12},
+      {"jet, factor ramped up over 0.1 h", false, "TWO-LEVEL", "MORPH_ACCEL_RAMP_DURATION 0.1 hrs\n", 5.0, 50.0, 1.0e-12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -806,7 +810,7 @@ TEST(SedBedPhysical, EachClassBalancesToTheRoundingOfItsRows) {
       cards = Estuary{200.0, false}.write(dir, 2, c.scheme, hours);
     } else {
       write_jet(dir);
-      cards = jet_cards(c.scheme, classes_cards(2, "0.02") + bottom_layer_card(2, "0.02"), "");
+      cards = jet_cards(c.scheme, classes_cards(2, "0.02") + bottom_layer_card(2, "0.02") + c.extra, "");
     }
     const auto r = run(dir, cards);
     ASSERT_EQ(r.status, 0) << tail(r.out);
