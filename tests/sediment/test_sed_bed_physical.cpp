@@ -313,6 +313,38 @@ int expect_jet_through_the_column(const tqrtest::RunResult& r, const fs::path& d
 
 }  // namespace
 
+// A mixture's step gives the same results on any number of threads: the jet through its column with
+// three classes under three time levels, on one thread and on three, writes the same bed,
+// composition and concentrations bit for bit and the same balance tables.
+TEST(SedBedPhysical, MixtureRunsAlikeOnOneAndThreeThreads) {
+  std::vector<hottest::FileData> outs;
+  std::vector<std::string> tables;
+  for (const int threads : {1, 3}) {
+    tqrtest::TempDir dir;
+    write_jet(dir);
+    const auto r = run(dir, jet_cards("THREE-LEVEL", classes_cards(3, "0.02") + bottom_layer_card(3, "0.02"),
+                                      every_step_outputs(20.0, 0.1) + "CONCENTRATION_OUTPUT ON\nNUM_THREADS " +
+                                          std::to_string(threads) + "\n"));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    outs.push_back(solutions(dir.path()));
+    std::string t;
+    for (size_t at = r.out.find(" Sediment Balance Volumes"); at != std::string::npos;
+         at = r.out.find(" Sediment Balance Volumes", at + 1))
+      t += r.out.substr(at, r.out.find(" Net ", at) - at);
+    tables.push_back(t);
+  }
+  ASSERT_EQ(outs[0].size(), outs[1].size());
+  EXPECT_GT(outs[0].size(), 10u);
+  for (const auto& [path, st] : outs[0]) {
+    const auto other = outs[1].find(path);
+    ASSERT_NE(other, outs[1].end()) << path;
+    EXPECT_EQ(st.times, other->second.times) << path;
+    EXPECT_TRUE(st.values == other->second.values) << path;
+  }
+  EXPECT_GT(tables[0].size(), 1000u);
+  EXPECT_EQ(tables[0], tables[1]);
+}
+
 TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
   for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
     for (int nc : {2, 3}) {
