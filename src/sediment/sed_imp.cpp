@@ -426,23 +426,17 @@ double face_inflow(int i, int k) {
 
 // Two wet cells' rows need not count the same exchange across the face between them (the face
 // coefficients take each cell's own friction velocity for the bed-load dispersion): each row
-// keeps the mean of the two counts, and its bed takes what its own count made over it.
-void rows_take_face_mismatch(int ks) {
-  SED_DEF& s = g_sed;
+// keeps the mean of the two counts. What wet cell i's own counts made over the means.
+double face_mismatch(int i) {
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
-  const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) == 0) continue;
-    double made = 0.0;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int nb = g.cell2cell(k, i), kk = g.nbrface(k, i);
-      if (nb < 1 || nb > n || kk < 1 || f.iwet(nb) == 0) continue;
-      made += 0.5 * (face_inflow(i, k) + face_inflow(nb, kk));
-    }
-    s.ctkrow(i, ks) -= made;
+  double made = 0.0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int nb = g.cell2cell(k, i), kk = g.nbrface(k, i);
+    if (nb < 1 || nb > g.ncells || kk < 1 || f.iwet(nb) == 0) continue;
+    made += 0.5 * (face_inflow(i, k) + face_inflow(nb, kk));
   }
+  return made;
 }
 
 // The deferred corrections and the structures move sediment between the class rows' sources (what
@@ -490,7 +484,8 @@ void rows_take_added_rounding(int ks) {
 // the source and the neighbours' inflow less the cell's outflow, storage and settling. The solve
 // stops within its tolerance, so this is sediment the water gained from nothing; the class's bed
 // gives it (BEDCHANGE_CLASSES), and what the water, the bed and the boundaries hold adds up. The
-// row's own terms are taken in double (what their float coefficients round goes to the bed too).
+// row's own terms are taken in double (what their float coefficients round goes to the bed too),
+// and so is what its faces and sources counted over the conservative transport.
 void row_imbalance(int ks) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
@@ -505,10 +500,10 @@ void row_imbalance(int ks) {
       for (int k = 1; k <= g.ncface(i); ++k)
         r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
       r += own_terms(i, ks, x) - (static_cast<double>(s.wown(i, 1)) + static_cast<double>(s.wown(i, 2)) * x);
+      r -= face_mismatch(i);
     }
     s.ctkrow(i, ks) = r;
   }
-  rows_take_face_mismatch(ks);
   rows_take_added_rounding(ks);
 }
 
