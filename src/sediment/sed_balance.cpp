@@ -16,6 +16,7 @@
 #include "structures/structures.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
+#include "utilities/time_helpers.h"
 
 namespace tqr {
 
@@ -262,6 +263,48 @@ void own_terms(const SEDBAL_HOOK& o) {
 
 }  // namespace
 
+namespace {
+
+// The morphological factor of the step before this one, as the time loop computed it from the
+// factor's ramp (1 for a factor up to 1).
+double previous_factor() {
+  const SED_DEF& s = g_sed;
+  const TIME_DEF& t = g_time;
+  float m = s.morfac;
+  if (s.tmorfacramp > 0.0f && s.morfac0 > 0.0f) {
+    const float hrs = static_cast<float>(t.timesec8 - t.dtime8) / 3600.0f;
+    m = std::max(RAMP_FUNC(hrs, s.tmorfacramp) * s.morfac0, 1.0f);
+  }
+  return m > 1.0f ? m : 1.0;
+}
+
+// The cumulative bed volumes and the net row's reference bed count the bed changes at the factor
+// of the step's balance (the table's volumes include it); while the factor ramps up, each step's
+// factor differs from the last: the volumes counted so far and the reference's distance from the
+// bed the step started from are scaled to the new factor, so that each step's bed change stays
+// divided by its own factor.
+void follow_factor(double mf) {
+  SED_DEF& s = g_sed;
+  if (!s.sedbalref) return;
+  const double before = previous_factor();
+  if (before == mf) return;
+  const double r = mf / before;
+  for (int k = 0; k <= s.nsed; ++k) {
+    SEDBAL_TYPE& c = s.sedbalcum(k);
+    c.bedchange *= r;
+    c.erosion *= r;
+    c.deposition *= r;
+  }
+  const int n = g_geo.ncells;
+  if (s.zbbal0.size() < n) return;
+  for (int i = 1; i <= n; ++i) {
+    const double start = s.zbd1.size() >= n ? s.zbd1(i) : static_cast<double>(g_geo.zb(i));
+    s.zbbal0(i) = start - (start - s.zbbal0(i)) * r;
+  }
+}
+
+}  // namespace
+
 void SED_BALANCE(const SEDBAL_HOOK* own) {
   SED_DEF& s = g_sed;
   const int ns = s.nsed;
@@ -270,6 +313,8 @@ void SED_BALANCE(const SEDBAL_HOOK* own) {
     s.sedbalcum.resize_bounds(0, ns);
     s.sedbalnet.resize_bounds(0, ns);
   }
+  const double mf = s.morfac > 1.0f ? s.morfac : 1.0;
+  if (!own) follow_factor(mf);
   reset(s.sedbalcur);
   reset(s.sedbalnet);
   if (own) own_terms(*own);
@@ -284,7 +329,6 @@ void SED_BALANCE(const SEDBAL_HOOK* own) {
     c.deposition += d.deposition;
     c.efflux += d.efflux;
   }
-  const double mf = s.morfac > 1.0f ? s.morfac : 1.0;
   for (int k = 0; k <= ns; ++k) {
     finish(s.sedbalcur(k), mf, s.sedbalcur(k).efflux);
     finish(s.sedbalcum(k), mf, s.sedbalcum(k).efflux);

@@ -29,19 +29,28 @@ int class_holding(int nsed, const Array1<float>& diamlim, float d) {
 
 // Fractions of cell i from the lognormal distribution ln(d) ~ N(mu, s). A spread that is not a
 // positive finite number (D84 <= D16, D90 <= D35) or a median that is not positive puts the
-// cell's material into the class holding the median.
+// cell's material into the class holding the median; so does a median so far beyond the classes
+// that the distribution gives none of them anything.
 void lognormal_cell(long i, int nsed, const Array1<float>& diam, const Array1<float>& diamlim,
                     float d50, float s, Array2<float>& frac) {
-  if (!(s > 0.0f) || !std::isfinite(s) || !(d50 > 0.0f) || !std::isfinite(d50)) {
+  auto whole_class = [&] {
     const int kc = class_holding(nsed, diamlim, d50);
     for (int k = 1; k <= nsed; ++k) frac(i, k) = k == kc ? 1.0f : 0.0f;
+  };
+  if (!(s > 0.0f) || !std::isfinite(s) || !(d50 > 0.0f) || !std::isfinite(d50)) {
+    whole_class();
     return;
   }
   const float mu = std::log(d50);
-  float q = 0.0f;
+  float q = 0.0f, given = 0.0f;
   for (int k = 1; k <= nsed; ++k) {
     frac(i, k) = LOGNPDF(diam(k), mu, s) * (diamlim(k + 1) - diamlim(k));
     q += std::max(frac(i, k), 1e-20f);
+    given += frac(i, k);
+  }
+  if (!(given > 0.0f) || !std::isfinite(given)) {
+    whole_class();
+    return;
   }
   for (int k = 1; k <= nsed; ++k) frac(i, k) /= q;
 }

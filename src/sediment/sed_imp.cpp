@@ -414,11 +414,78 @@ double own_terms(int i, int ks, double x) {
   return exchange - gain - q * x;
 }
 
+// What cell i's row counts to come in through face k at the solved values: the face
+// coefficient's exchange less the outflow carrying the cell's own value.
+double face_inflow(int i, int k) {
+  const SED_DEF& s = g_sed;
+  const int nb = g_geo.cell2cell(k, i);
+  const double x = s.wphi(i);
+  return static_cast<double>(g_flow.acoef(k, i)) * (static_cast<double>(s.wphi(nb)) - x) -
+         static_cast<double>(g_flow.flux(k, i)) * x;
+}
+
+// Two wet cells' rows need not count the same exchange across the face between them (the face
+// coefficients take each cell's own friction velocity for the bed-load dispersion): each row
+// keeps the mean of the two counts. What wet cell i's own counts made over the means.
+double face_mismatch(int i) {
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  double made = 0.0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int nb = g.cell2cell(k, i), kk = g.nbrface(k, i);
+    if (nb < 1 || nb > g.ncells || kk < 1 || f.iwet(nb) == 0) continue;
+    made += 0.5 * (face_inflow(i, k) + face_inflow(nb, kk));
+  }
+  return made;
+}
+
+// The deferred corrections and the structures move sediment between the class rows' sources (what
+// they move sums to zero), and the open boundaries bring in their inflow a C(ghost) with the face
+// coefficient a on the diagonal; all of it is added to the float sources and diagonals, which
+// round. The diagonals' rounding is known cell by cell. Of the sources' rounding only the sum over
+// the cells is known: the cells whose source was added to give it back in proportion to their
+// source, the scale of its rounding. The sums run in cell order on one thread, so the result does
+// not depend on the thread count.
+void rows_take_added_rounding(int ks) {
+  SED_DEF& s = g_sed;
+  const FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const BND_DEF& b = g_bnd;
+  const int n = g.ncells;
+  double made = 0.0, scale = 0.0;
+  long at = 0;
+  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
+    const BND_TYPE& str = b.bnd_str(m);
+    for (int j = 1; j <= str.nbndcells; ++j) {
+      const int c = str.cells(j), gh = g.cell2cell(str.faces(j), c);
+      ++at;
+      const double a = at <= s.bndsedcoef.extent(1) ? s.bndsedcoef(at, ks) : 0.0;
+      if (a == 0.0 || f.iwet(c) == 0) continue;
+      made -= a * static_cast<double>(s.Ctk(gh, ks));
+      s.ctkrow(c, ks) -= a * static_cast<double>(s.wphi(c));
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;
+    s.ctkrow(i, ks) -= (static_cast<double>(f.sp(i)) - static_cast<double>(s.wown(i, 2))) * static_cast<double>(s.wphi(i));
+    const double added = static_cast<double>(s.wsu(i)) - static_cast<double>(s.wown(i, 1));
+    if (added == 0.0) continue;
+    made += added;
+    scale += std::fabs(static_cast<double>(s.wsu(i)));
+  }
+  if (made == 0.0 || !(scale > 0.0)) return;
+  const double r = made / scale;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i)
+    if (f.iwet(i) != 0 && s.wsu(i) != s.wown(i, 1)) s.ctkrow(i, ks) -= r * std::fabs(static_cast<double>(s.wsu(i)));
+}
+
 // What the solved concentrations leave unbalanced in each wet row of class ks (kg/s, in double):
 // the source and the neighbours' inflow less the cell's outflow, storage and settling. The solve
 // stops within its tolerance, so this is sediment the water gained from nothing; the class's bed
 // gives it (BEDCHANGE_CLASSES), and what the water, the bed and the boundaries hold adds up. The
-// row's own terms are taken in double (what their float coefficients round goes to the bed too).
+// row's own terms are taken in double (what their float coefficients round goes to the bed too),
+// and so is what its faces and sources counted over the conservative transport.
 void row_imbalance(int ks) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
@@ -433,9 +500,11 @@ void row_imbalance(int ks) {
       for (int k = 1; k <= g.ncface(i); ++k)
         r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
       r += own_terms(i, ks, x) - (static_cast<double>(s.wown(i, 1)) + static_cast<double>(s.wown(i, 2)) * x);
+      r -= face_mismatch(i);
     }
     s.ctkrow(i, ks) = r;
   }
+  rows_take_added_rounding(ks);
 }
 
 }  // namespace

@@ -313,6 +313,38 @@ int expect_jet_through_the_column(const tqrtest::RunResult& r, const fs::path& d
 
 }  // namespace
 
+// A mixture's step gives the same results on any number of threads: the jet through its column with
+// three classes under three time levels, on one thread and on three, writes the same bed,
+// composition and concentrations bit for bit and the same balance tables.
+TEST(SedBedPhysical, MixtureRunsAlikeOnOneAndThreeThreads) {
+  std::vector<hottest::FileData> outs;
+  std::vector<std::string> tables;
+  for (const int threads : {1, 3}) {
+    tqrtest::TempDir dir;
+    write_jet(dir);
+    const auto r = run(dir, jet_cards("THREE-LEVEL", classes_cards(3, "0.02") + bottom_layer_card(3, "0.02"),
+                                      every_step_outputs(20.0, 0.1) + "CONCENTRATION_OUTPUT ON\nNUM_THREADS " +
+                                          std::to_string(threads) + "\n"));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    outs.push_back(solutions(dir.path()));
+    std::string t;
+    for (size_t at = r.out.find(" Sediment Balance Volumes"); at != std::string::npos;
+         at = r.out.find(" Sediment Balance Volumes", at + 1))
+      t += r.out.substr(at, r.out.find(" Net ", at) - at);
+    tables.push_back(t);
+  }
+  ASSERT_EQ(outs[0].size(), outs[1].size());
+  EXPECT_GT(outs[0].size(), 10u);
+  for (const auto& [path, st] : outs[0]) {
+    const auto other = outs[1].find(path);
+    ASSERT_NE(other, outs[1].end()) << path;
+    EXPECT_EQ(st.times, other->second.times) << path;
+    EXPECT_TRUE(st.values == other->second.values) << path;
+  }
+  EXPECT_GT(tables[0].size(), 1000u);
+  EXPECT_EQ(tables[0], tables[1]);
+}
+
 TEST(SedBedPhysical, ScouringJetBesideAGateKeepsEveryClassWithinTheBed) {
   for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"})
     for (int nc : {2, 3}) {
@@ -421,6 +453,76 @@ TEST(SedBedPhysical, ExplicitAvalancheIntoAPitEntersTheBedLayers) {
   EXPECT_GT(lowest, -1.0f);
   expect_classes_balanced(r.out, 2, outputs);
   expect_net_row_closed(r.out, 1.0e-6);
+}
+
+namespace {
+
+// The pit's cards for either solver: fine sand (0.15 mm) in the pit's bed and coarse sand (1 mm)
+// everywhere else, in a mixing layer and a layer of 5 m beneath, each cell's composition from a
+// median-diameter dataset; outputs at every 20 s for `hours`.
+std::string pit_cards(bool explicit_solver, double hours) {
+  std::ostringstream c;
+  c << "GRID_FILE \"pit.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nSIMULATION_DURATION " << hours << " hrs\n"
+    << (explicit_solver ? "SOLUTION_SCHEME EXPLICIT\nHYDRO_TIMESTEP 0.5 sec\nSED_TRAN_CALC_INTERVAL 2\n"
+                        : "HYDRO_TIMESTEP 20 sec\n")
+    << "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA VAN_RIJN\nGLOBAL_SEDIMENT_BALANCE ON\nUSE_AVALANCHING ON\n";
+  for (const char* d : {"0.15", "1.0"})
+    c << "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER " << d << " mm\nSEDIMENT_SIZE_CLASS_END\n";
+  for (int l = 1; l <= 2; ++l)
+    c << "BED_LAYER_BEGIN\n  LAYER " << l << "\n  THICKNESS " << (l == 1 ? "0.1" : "5.0")
+      << "\n  COMPOSITION D50_SIGMA\n  SIGMA 1.1\n  D50_DATASET \"d50.txt\"\nBED_LAYER_END\n";
+  return c.str() + every_step_outputs(20.0, hours);
+}
+
+// The value of dataset `name` (a full path's end) at output t in cell c of a run's folder.
+float output_value(const hottest::FileData& d, const std::string& name, size_t t, int c) {
+  for (const auto& [path, st] : d) {
+    if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0) continue;
+    const size_t nv = st.times.empty() ? 0 : st.values.size() / st.times.size();
+    if (t < st.times.size() && static_cast<size_t>(c) <= nv) return st.values[t * nv + static_cast<size_t>(c - 1)];
+  }
+  ADD_FAILURE() << "no " << name << " at output " << t;
+  return -1.0f;
+}
+
+}  // namespace
+
+// Coarse sand avalanching onto fine: the pit's walls of coarse sand slide into a pit of fine sand
+// (8 m deep, walls steeper than the repose angle) under either solver. The coarse fraction shows in
+// the pit's mixing layer at the first output after the slide (it had none), the walls' mixing layers
+// stay coarse, the layers hold what the bed holds, every fraction is in range, every class balances
+// and the net row closes.
+TEST(SedBedPhysical, CoarseSandAvalanchingOntoFineShowsInTheMixingLayer) {
+  for (const bool explicit_solver : {false, true}) {
+    SCOPED_TRACE(explicit_solver ? "explicit" : "implicit");
+    tqrtest::TempDir dir;
+    const int pit = cell(kWall, 1);
+    std::vector<float> d(static_cast<size_t>(kNx * kNy), kDepth);
+    d[static_cast<size_t>(pit - 1)] = kDepth + 8.0f;
+    dir.write("pit.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, 10.0f), std::vector<float>(kNy, 10.0f), d));
+    std::string d50 = std::to_string(kNx * kNy) + " 1\n";  // medians, mm
+    for (int c = 1; c <= kNx * kNy; ++c) d50 += c == pit ? "0.15\n" : "1.0\n";
+    dir.write("d50.txt", d50);
+    const double hours = 0.05;
+    const auto r = run(dir, pit_cards(explicit_solver, hours));
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    EXPECT_NE(r.out.find("Avalanching:  Iteration"), std::string::npos) << tail(r.out);
+    const hottest::FileData out = solutions(dir.path());
+    const size_t outputs = static_cast<size_t>(std::lround(hours * 3600.0 / 20.0));
+    EXPECT_LT(output_value(out, "Fraction_02 (1)", 0, pit), 1.0e-3f);  // fine at the start
+    EXPECT_GT(output_value(out, "Fraction_01 (1)", 0, pit), 0.999f);
+    const float coarse = output_value(out, "Fraction_02 (1)", 1, pit);
+    EXPECT_GT(coarse, 0.5f);
+    EXPECT_LE(coarse, 1.0f);
+    EXPECT_GT(output_value(out, "Fraction_02 (1)", 1, cell(kWall - 1, 1)), 0.99f);  // the wall it came from
+    const float filled = output_value(out, "Morphology_Change", 1, pit);
+    EXPECT_GT(filled, 0.2f);  // the pit filled, not above its rim
+    EXPECT_LT(filled, 8.0f);
+    EXPECT_GE(expect_fractions_physical(dir.path(), 2), outputs);
+    EXPECT_GE(expect_layers_follow_the_bed(dir.path(), 2.0e-5), outputs);
+    expect_classes_balanced(r.out, 2, outputs);
+    expect_net_row_closed(r.out, 1.0e-6);
+  }
 }
 
 namespace {
@@ -707,23 +809,29 @@ TEST(SedBedPhysical, DredgeSourceCellDredgedHourlyForDaysKeepsItsLayers) {
 
 // Each class's balance closes on its own: its bed takes, in double, its exchange and what its
 // float row left unbalanced, with the row's own terms (storage, outflow, exchange) counted as the
-// balance counts them; the class changes, the bed and the rescaling of the concentrations to the
-// new depths are kept in double. The estuary (open sea boundary, weir and gate, drying flats) under
-// both schemes and the jet through its column (morphological factor 100): every step's and the
-// run's rows of each class, of the total and the net row against the eroded volume stay within
-// 1.5e-7 in the estuary (the float assembly of the transport between cells is left) and 1e-9 in
-// the jet (they were up to 2.5e-7 and 5.8e-9).
+// balance counts them, what the two rows of a face count differently, and what the float sources
+// and diagonals rounded of the transport between cells, the structures and the open boundaries;
+// the class changes, the bed and the rescaling of the concentrations to the new depths are kept
+// in double. The estuary (open sea boundary, weir and gate, drying flats) under both schemes and
+// the jet through its column (morphological factor 100): every step's and the run's rows of each
+// class, of the total and the net row stay within 1e-12 of the eroded volume, the rounding of the
+// double sums (they were up to 1.2e-7 in the estuary and 2.6e-10 in the jet while the float
+// assembly of the transport was left). With the factor ramped up over the first 0.1 h of the jet,
+// the cumulative and net rows divide each step's bed change by that step's factor (they were off
+// by a third of the eroded volume when the run's bed changes were divided by the last factor).
 TEST(SedBedPhysical, EachClassBalancesToTheRoundingOfItsRows) {
   struct Case {
     const char* name;
     bool estuary;
     const char* scheme;
+    const char* extra;  // further cards of the jet
     double eroded_lo, eroded_hi, limit;
   };
   const Case cases[] = {
-      {"estuary, two levels", true, "TWO-LEVEL", 1.0e4, 1.0e5, 1.5e-7},
-      {"estuary, three levels", true, "THREE-LEVEL", 1.0e4, 1.0e5, 1.5e-7},
-      {"jet, three levels", false, "THREE-LEVEL", 2.0, 20.0, 1.0e-9},
+      {"estuary, two levels", true, "TWO-LEVEL", "", 1.0e4, 1.0e5, 1.0e-12},
+      {"estuary, three levels", true, "THREE-LEVEL", "", 1.0e4, 1.0e5, 1.0e-12},
+      {"jet, three levels", false, "THREE-LEVEL", "", 2.0, 20.0, 1.0e-12},
+      {"jet, factor ramped up over 0.1 h", false, "TWO-LEVEL", "MORPH_ACCEL_RAMP_DURATION 0.1 hrs\n", 5.0, 50.0, 1.0e-12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -734,7 +842,7 @@ TEST(SedBedPhysical, EachClassBalancesToTheRoundingOfItsRows) {
       cards = Estuary{200.0, false}.write(dir, 2, c.scheme, hours);
     } else {
       write_jet(dir);
-      cards = jet_cards(c.scheme, classes_cards(2, "0.02") + bottom_layer_card(2, "0.02"), "");
+      cards = jet_cards(c.scheme, classes_cards(2, "0.02") + bottom_layer_card(2, "0.02") + c.extra, "");
     }
     const auto r = run(dir, cards);
     ASSERT_EQ(r.status, 0) << tail(r.out);

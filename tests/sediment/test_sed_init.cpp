@@ -535,6 +535,14 @@ TEST_F(SedInit, LognormalBuildersStayFiniteForBadSpreads) {
   BED_D50SIGMA(3, diam, lim, d50, 1.5f, frac);
   EXPECT_NEAR(frac(1, 1) + frac(1, 2) + frac(1, 3), 1.0f, 1e-5f);
   EXPECT_GT(frac(1, 2), frac(1, 1));
+  // A narrow spread about a median far beyond the classes (0.001 mm below them, 50 mm above) gives
+  // every class nothing: the end class beside the median takes it all, as for a bad spread.
+  d50(1) = 0.001f, d50(2) = 50.0f;
+  BED_D50SIGMA(3, diam, lim, d50, 1.1f, frac);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(frac(1, k), k == 1 ? 1.0f : 0.0f) << "class " << k;
+    EXPECT_EQ(frac(2, k), k == 3 ? 1.0f : 0.0f) << "class " << k;
+  }
 }
 
 // ---- Mixing layer and bed gradation ----
