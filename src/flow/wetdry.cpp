@@ -11,6 +11,7 @@
 #include "flow/flow.h"
 #include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
+#include "sediment/sediment.h"
 #include "structures/structures.h"
 
 namespace tqr {
@@ -236,17 +237,22 @@ void inflow_cells_wet() {
   }
 }
 
-// How far the bed of cell i has risen above the bed the run started from, m (0 where it has not).
+// How far the bed of cell i has risen under the water it held, m (0 where it has not): above the
+// bed the run started from, or at the last bed update (which moved the bed after the level of the
+// previous time level was solved; a bed that eroded since the start can still rise in one step).
 float bed_rise(int i) {
   const GEO_DEF& g = g_geo;
-  return g.zb0.size() >= g.ncells ? std::max(g.zb(i) - g.zb0(i), 0.0f) : 0.0f;
+  const SED_DEF& s = g_sed;
+  const float sincestart = g.zb0.size() >= g.ncells ? g.zb(i) - g.zb0(i) : 0.0f;
+  const float laststep = s.sedtrans && s.dzb.size() >= g.ncells ? s.dzb(i) : 0.0f;
+  return std::max({sincestart, laststep, 0.0f});
 }
 
 // Cells dry now that were wet at the previous time level keep the water they held then (with three
 // time levels, the stored water the time derivative carries on), whatever depth the rules above
 // dried them at. A cell whose level lies below its bed keeps none, never less. What that adds
-// beyond the rounding of the level is split by its cause: up to how far the bed has risen since
-// the run started, it is water the rising bed displaced (its level taken up to the new bed),
+// beyond the rounding of the level is split by its cause: up to how far the bed has risen
+// (`bed_rise`), it is water the rising bed displaced (its level taken up to the new bed),
 // which the balance books to the bed, as it books no water to a bed change under a wet cell; the
 // rest is the step's film volume, a source of water. Recomputed alike when a step is repeated.
 void keep_water_of_dried_cells() {

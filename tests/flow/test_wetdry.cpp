@@ -7,6 +7,7 @@
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
+#include "sediment/sediment.h"
 #include "wetdry_test_util.h"
 
 using namespace tqr;
@@ -221,6 +222,51 @@ TEST_F(WetDry, EveryFaceWithADrySideIsClosed) {
     }
   // The 18 outer faces, and the 4 faces of each of the two land cells seen from both sides.
   EXPECT_EQ(nclosed, 18 + 2 * 8);
+}
+
+// A cell that dries keeps no water below its bed; the lack is water the bed displaced as far as the
+// bed rose under it (since the run started or at the last bed update, even where it eroded since
+// the start), and a source of water (the film) beyond that.
+TEST_F(WetDry, LackOfACellDryingBelowItsBedIsBookedToTheBedAsFarAsTheBedRose) {
+  const SED_DEF saved_sed = g_sed;
+  struct Case {
+    const char* name;
+    bool sed;
+    float sincestart, laststep;  // bed rise since the start and at the last bed update, m
+    double film, bed;            // expected volumes, m3, of the 1e-4 m lack over 100 m2
+  } cases[] = {
+      {"no bed change", false, 0.0f, 0.0f, 1.0e-2, 0.0},
+      {"risen since the start", false, 0.2f, 0.0f, 0.0, 1.0e-2},
+      {"eroded since the start, risen at the last update", true, -0.1f, 3.0e-4f, 0.0, 1.0e-2},
+      {"eroded, risen by less than the lack", true, -0.1f, 4.0e-5f, 6.0e-3, 4.0e-3},
+      {"eroded at the last update too", true, -0.1f, -3.0e-4f, 1.0e-2, 0.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    uniform(3, 3, 10.0f, 1.0f);
+    level(0.0f);
+    GEO_DEF& g = g_geo;
+    FLOW_DEF& f = g_flow;
+    const int c = cell(2, 2);
+    g.zb(c) = -0.2f;
+    g.zb0 = g.zb;
+    g.zb0(c) = g.zb(c) - k.sincestart;
+    f.p(c) = (g.zb(c) - 1.0e-4f) * f.grav;
+    f.p1 = f.p;
+    f.iwet1.fill(1);
+    g_sed = SED_DEF{};
+    g_sed.sedtrans = k.sed;
+    if (k.sed) {
+      g_sed.dzb.resize(g.ncellsD, 0.0f);
+      g_sed.dzb(c) = k.laststep;
+    }
+    FLOW_WETDRY(0);
+    ASSERT_EQ(f.iwet(c), 0);
+    EXPECT_EQ(f.hheld(c), 0.0f);
+    EXPECT_NEAR(f.volfilmstep, k.film, 1.0e-6);
+    EXPECT_NEAR(f.volbedstep, k.bed, 1.0e-6);
+  }
+  g_sed = saved_sed;
 }
 
 }  // namespace
