@@ -246,6 +246,8 @@ void PVFC() {
     DER_GRAD_EVAL(op, g_der.nlim, f.pp, f.dppx, f.dppy);
   }
 
+  // The open faces of the level strings, whose coefficients the solved rows no longer hold.
+  BND_PVFC();
   const bool skew = f.skewcor;
   const int njoint = g.ncelljoint;
   const float prelax = f.relaxsolv(8), pcorfac = f.pcorfac;
