@@ -542,19 +542,20 @@ TEST_F(MeshStructRun, CulvertFromAnOpenStringKeepsTheWater) {
     const double w0 = water();
     double passed = 0.0;
     const std::string out = steps(60, [&] { passed += g_struct.qcv(1) * g_time.dtime; });
-    // Measured: 838 m3 passed in the hour; the balance closes to 4e-5 to 6e-5 of it, as with the
-    // culvert's bay end one cell inside the string (3e-5 to 4e-5: what the outer iterations leave).
+    // Measured: 838 m3 passed in the hour; the balance closes to 2e-8 to 5e-8 of it (9e-6 to 2e-5
+    // while the string cells' open faces kept the flux predicted before the pressure correction).
     EXPECT_GT(passed, 500.0);
     EXPECT_LT(passed, 1200.0);
     EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * passed);
-    EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 1e-4 * passed);
+    EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 2e-6 * passed);
   }
 }
 
 // A weir and a tide gate across the whole basin between two held strings pass the water the
-// strings exchange; the balance closes to what the outer iterations leave. Measured over the hour:
-// 0.1-1.0e-4 of the water that entered through the west string with the structures, 0.04-4e-6
-// through the open wall, whose flow is twenty times larger.
+// strings exchange, and the balance closes as through the open wall. Measured over the hour:
+// 1e-8 to 2.1e-7 of the water that entered through the west string with the structures, 2e-9 to
+// 5e-9 through the open wall, whose flow is twenty times larger (while the string cells' open
+// faces kept the flux predicted before the pressure correction: 0.9-1.1e-4 and 0.03-2.4e-5).
 TEST_F(MeshStructRun, StructuresAcrossTheBasinKeepTheWater) {
   const std::vector<int> all = {0, 1, 2, 3, 4};
   const struct {
@@ -588,7 +589,7 @@ TEST_F(MeshStructRun, StructuresAcrossTheBasinKeepTheWater) {
       EXPECT_GT(entered, 50.0 * 3600.0);
       EXPECT_LT(entered, 3000.0 * 3600.0);
       EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * entered);
-      EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 3e-4 * entered);
+      EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 2e-6 * entered);
     }
 }
 

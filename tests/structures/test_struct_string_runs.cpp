@@ -162,10 +162,10 @@ TEST_F(StringStructRun, StructureTooCloseToAStringStopsWithAdviceToMoveIt) {
 // on the Cartesian grid, one ring of plain triangles on gmsh (the triangles beside the column
 // reach the string with a corner). No step cut, no speed above the 4.43 m/s of a 1 m head,
 // and over the last hour, once the flow has settled, the water the model gained within 1e-5 of
-// what entered less what left (measured 2.7e-6 and 5e-8; with one plain cell on the Cartesian
-// grid 1.0e-4). Over the whole run, the ramp's unsteady flow included, the string cells' faces
-// balanced their storage to 4.5e-5 and 9.9e-5 of the water in (3e-6 and 1e-5 with the structures
-// 300 m from the string).
+// what entered less what left (measured 2.3e-8 and 1.5e-8; with one plain cell on the Cartesian
+// grid 1.0e-4). Over the whole run, the ramp's unsteady flow included, within 2e-6 of the water
+// in (measured 1e-8 and 2.5e-7; 4.5e-5 and 9.9e-5 while the string cells' open faces kept the
+// flux predicted before the pressure correction).
 TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   for (const Layout& l : {Layout{"cart", 60.0}, Layout{"gmsh", 20.0}}) {
@@ -197,7 +197,7 @@ TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
     EXPECT_GT(in, 2.5e6);
     EXPECT_LT(in, 4e6);
     EXPECT_LT(std::fabs(made - made_settled), 1e-5 * (in - in_settled));
-    EXPECT_LT(std::fabs(made), 2e-4 * in);
+    EXPECT_LT(std::fabs(made), 2e-6 * in);
     RecordProperty(std::string(l.grid) + "_water_made_m3", std::to_string(made));
   }
 }
