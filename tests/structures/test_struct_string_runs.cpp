@@ -1,9 +1,9 @@
 // A tide gate (south half) and a weir (north half) side by side in one 20 m column across a
 // 1000 x 200 m channel (bed -3 m), near its west string held at 1 m; the east string holds 0 m.
 // The run starts at rest at level 0 and the west level rises over a half-hour ramp, so that up to
-// 800 m3/s pass the structures at a head of about 0.7 m. Near the string, on Cartesian and telescoping grids
-// and on gmsh meshes: a structure too close to the string stops at start-up; one placed as the
-// refusal advises runs without a step cut, with speeds within the head's bound and the water kept.
+// 800 m3/s pass the structures at a head of about 0.7 m. Near the string: a structure too close
+// to it stops at start-up; one placed as the refusal advises runs without a step cut, with speeds
+// within the head's bound and the water kept, on Cartesian, telescoping and gmsh grids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
