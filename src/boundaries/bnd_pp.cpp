@@ -50,6 +50,26 @@ void BND_PP(int n, const Array1<int>& cells, const Array1<int>& faces, const Arr
     f.su(i) += a * ppg;
     f.sp(i) -= a;
     f.acoef(k, i) = 0.0f;
+    BND_DEF& b = g_bnd;
+    if (b.nppopen < b.ppcoef.size()) {
+      ++b.nppopen;
+      b.ppcell(b.nppopen) = i;
+      b.ppface(b.nppopen) = k;
+      b.ppcoef(b.nppopen) = a;
+    }
+  }
+}
+
+void BND_PVFC() {
+  const BND_DEF& b = g_bnd;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  for (int j = 1; j <= b.nppopen; ++j) {
+    const int i = b.ppcell(j), k = b.ppface(j), gh = g.cell2cell(k, i);
+    if (f.iwet(i) == 0 || f.iwet(gh) == 0) continue;  // a face with a dry side stays closed
+    const float q = f.flux(k, i) - b.ppcoef(j) * (f.pp(gh) - f.pp(i));
+    f.flux(k, i) = q;
+    f.flux(g.nbrface(k, i), gh) = -q;
   }
 }
 
@@ -114,11 +134,32 @@ void impose(const Record& r) {
   BND_PP(r.nbndcells, r.cells, r.faces, r.wsebnd);
 }
 
+// Sizes the list of the level strings' open faces (once: the strings do not change in a run) and
+// empties it.
+void open_faces_reset(BND_DEF& b) {
+  long total = 0;
+  for (int s = 1; s <= b.nthstr; ++s) total += b.th_str(s).nbndcells;
+  for (int s = 1; s <= b.nhstr; ++s) total += b.h_str(s).nbndcells;
+  for (int s = 1; s <= b.nmhstr; ++s) total += b.mh_str(s).nbndcells;
+  for (int s = 1; s <= b.nmhvstr; ++s) total += b.mhv_str(s).nbndcells;
+  for (int s = 1; s <= b.nnhstr; ++s) total += b.nh_str(s).nbndcells;
+  for (int s = 1; s <= b.nnhvstr; ++s) total += b.nhv_str(s).nbndcells;
+  for (int s = 1; s <= b.nnthstr; ++s) total += b.nth_str(s).nbndcells;
+  for (int s = 1; s <= b.nnthvstr; ++s) total += b.nthv_str(s).nbndcells;
+  if (b.ppcoef.size() != total) {
+    b.ppcell.resize(total, 0);
+    b.ppface.resize(total, 0);
+    b.ppcoef.resize(total, 0.0f);
+  }
+  b.nppopen = 0;
+}
+
 }  // namespace
 
 void BOUND_PP() {
   BND_DEF& b = g_bnd;
   FLOW_DEF& f = g_flow;
+  open_faces_reset(b);
   BND_PP_DRYCELLS();
   for (int s = 1; s <= b.nqstr; ++s) {
     const Q_TYPE& r = b.q_str(s);

@@ -46,7 +46,8 @@ void BNDVELXTRAP(int n, const Array1<int>& cells, const Array1<int>& faces);
 // corrections are set after the solve (dry_cell_corrections in flow/correction.cpp): p + pp
 // becomes the mean level of the wet neighbours, and a cell with no wet neighbour keeps its level.
 void BND_PP_DRYCELLS();
-// Imposes the levels (m) at the string's faces through the ghost corrections.
+// Imposes the levels (m) at the string's faces through the ghost corrections, and lists each face
+// with the coefficient it takes out of its cell's row for BND_PVFC (while BOUND_PP's list has room).
 void BND_PP(int n, const Array1<int>& cells, const Array1<int>& faces, const Array1<float>& levels);
 // Imposes the levels on the pressure equation itself (ghost pressure and depth L - zb, not
 // clipped).

@@ -381,6 +381,11 @@ struct BND_DEF {
   Array1<NTHV_TYPE> nthv_str;
   int nparsim = 0;
   Array1<PARSIM_TYPE> parsim;
+  // The open faces of the water-level strings in the pressure correction, as BOUND_PP took them
+  // out of the solved rows: cell, face and coefficient (nppopen in use; sized once by BOUND_PP).
+  int nppopen = 0;
+  Array1<int> ppcell, ppface;
+  Array1<float> ppcoef;
 
   // Flat tidal cards: the last cell-string card created its own record / a constituent block
   // created a record that waits for its cell-string card.
@@ -417,6 +422,11 @@ void BNDCOPY2GHOST(Array1<float>& values);
 // Sets the fluxes of the open faces of flux and cross-shore strings and through structures from
 // the current boundary forcing.
 void BNDFLUX();
+// Corrects the flux of every open face of the water-level strings between wet cells with the
+// solved pressure correction (the imposed level's correction in the dummy cell against the
+// cell's), as the cell's row was solved with it: the string cells' storage change then equals
+// their faces' water. Before PVFC scales the corrections for the next iteration.
+void BND_PVFC();
 // Evaluates the forcing of every open-boundary string at the current model time.
 void BND_EVAL();
 // The level each water-level string imposes at its middle cell max(1, nbndcells/2), strings in

@@ -171,6 +171,15 @@ void dry_cell_corrections() {
   }
 }
 
+// The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
+// so nothing is corrected through those faces (their fluxes come from the ghost velocities).
+void ghosts_take_cell_corrections() {
+  Array1<float>& pp = g_flow.pp;
+  copy_to_closed_ghosts(pp);
+  for_flux_ghosts([&](int i, int j) { pp(j) = pp(i); });
+  for_xshore_ghosts(false, [&](int i, int j) { pp(j) = pp(i); });
+}
+
 }  // namespace
 
 der::PolygonFaces polygon_face_views() {
@@ -225,12 +234,7 @@ void PVFC() {
   const bool mesh = polygon_grid(g);
   dry_cell_corrections();
   const der::PolygonFaces faces = polygon_face_views();
-
-  // The ghost cells of closed walls, flux and cross-shore strings take their cell's correction,
-  // so nothing is corrected through those faces (their fluxes come from the ghost velocities).
-  copy_to_closed_ghosts(f.pp);
-  for_flux_ghosts([&](int i, int j) { f.pp(j) = f.pp(i); });
-  for_xshore_ghosts(false, [&](int i, int j) { f.pp(j) = f.pp(i); });
+  ghosts_take_cell_corrections();
   // A plain gradient is formed in the correction loop itself (one pass over the cells fewer).
   const GRADCOEF_TYPE& op = g_der.gow;
   const bool inline_grad = DER_GRAD_PLAIN(op, g_der.nlim);
@@ -246,6 +250,7 @@ void PVFC() {
     DER_GRAD_EVAL(op, g_der.nlim, f.pp, f.dppx, f.dppy);
   }
 
+  BND_PVFC();  // the level strings' open faces, whose coefficients left the solved rows
   const bool skew = f.skewcor;
   const int njoint = g.ncelljoint;
   const float prelax = f.relaxsolv(8), pcorfac = f.pcorfac;

@@ -315,6 +315,15 @@ INSTANTIATE_TEST_SUITE_P(Cells25, CornerBasinRun, testing::Values(Basin{150, 0, 
 // The whole sweep (every angle, both staircases, the string reaching the coast or one or two cells
 // short, 100, 50 and 25 m cells, Cartesian and telescoping with the corner's cells halved, 16 h), run outside the suite:
 //   test_boundaries --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Sweep/*'
+// Where the string reaches a coast at 170 degrees the largest speed is 1.76-2.01 times the scaled
+// right-angle speed on 100 m cells (2.03-2.17 with the corner's cells halved), 2.02-2.16 on 50 m
+// (2.14-2.22 halved) and 2.14-2.21 on 25 m, and falls a tide later. The bound of 2 is no property of the flow there: at an obtuse end the string's held level
+// meets the wall of the coast at more than a right angle, where the quasi-steady potential flow of
+// the filling basin (lap phi uniform, phi held on the string, no flux through the coast) has no
+// bounded speed (about r^(pi / (2 angle) - 1) from the corner). On these grids its largest cell
+// speed over the right-angle basin's, scaled alike, is 1.7-1.9 / 2.3-2.5 / 3.0-3.2 at 150 degrees
+// and 2.4-2.8 / 3.5-3.8 / 5.0-5.2 at 170 degrees on 100 / 50 / 25 m cells; friction and the
+// cells' averaging hold the model's far below it.
 namespace {
 std::vector<Basin> sweep() {
   std::vector<Basin> v;

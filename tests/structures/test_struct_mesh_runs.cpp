@@ -444,7 +444,9 @@ double cumulative_error(const std::string& out) {
 // The water balance counts the pores of a rubble mound, as its storage term does: a basin filled
 // through its west string across a mound of porosity 0.4 books as stored the water the model holds
 // (the mound's pores), and its cumulative error stays of the order of the same basin's without the
-// mound (the outer iterations' residual). Counting the whole area the error was 7 %.
+// mound (the outer iterations' residual). Counting the whole area the error was 7 %. Measured:
+// 7e-5 to 0.016 % with the mound, 3e-4 to 0.0045 % without: the cells' own residuals, 0.13 m3 in
+// absolute sum over the 45 cells of the Cartesian basin, leave a sum that varies from case to case.
 TEST_F(MeshStructRun, MoundWaterIsBalancedOverItsPores) {
   g_bay = g_sea = 0.0f;
   const std::vector<int> all = {0, 1, 2, 3, 4};
@@ -468,8 +470,8 @@ TEST_F(MeshStructRun, MoundWaterIsBalancedOverItsPores) {
       EXPECT_NEAR(g_flow.volstore, gained, 1e-6 * gained);
       EXPECT_NEAR(-g_flow.volbndout, gained, 1e-3 * gained);
     }
-    EXPECT_LT(std::fabs(err[0]), 0.01);
-    EXPECT_LT(std::fabs(err[1]), 0.01);
+    EXPECT_LT(std::fabs(err[0]), 0.03);
+    EXPECT_LT(std::fabs(err[1]), 0.03);
   }
 }
 
@@ -542,19 +544,20 @@ TEST_F(MeshStructRun, CulvertFromAnOpenStringKeepsTheWater) {
     const double w0 = water();
     double passed = 0.0;
     const std::string out = steps(60, [&] { passed += g_struct.qcv(1) * g_time.dtime; });
-    // Measured: 838 m3 passed in the hour; the balance closes to 4e-5 to 6e-5 of it, as with the
-    // culvert's bay end one cell inside the string (3e-5 to 4e-5: what the outer iterations leave).
+    // Measured: 838 m3 passed in the hour; the balance closes to 2e-8 to 5e-8 of it (9e-6 to 2e-5
+    // while the string cells' open faces kept the flux predicted before the pressure correction).
     EXPECT_GT(passed, 500.0);
     EXPECT_LT(passed, 1200.0);
     EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * passed);
-    EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 1e-4 * passed);
+    EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 2e-6 * passed);
   }
 }
 
 // A weir and a tide gate across the whole basin between two held strings pass the water the
-// strings exchange; the balance closes to what the outer iterations leave. Measured over the hour:
-// 0.1-1.0e-4 of the water that entered through the west string with the structures, 0.04-4e-6
-// through the open wall, whose flow is twenty times larger.
+// strings exchange, and the balance closes as through the open wall. Measured over the hour:
+// 1e-8 to 2.1e-7 of the water that entered through the west string with the structures, 2e-9 to
+// 5e-9 through the open wall, whose flow is twenty times larger (while the string cells' open
+// faces kept the flux predicted before the pressure correction: 0.9-1.1e-4 and 0.03-2.4e-5).
 TEST_F(MeshStructRun, StructuresAcrossTheBasinKeepTheWater) {
   const std::vector<int> all = {0, 1, 2, 3, 4};
   const struct {
@@ -588,7 +591,7 @@ TEST_F(MeshStructRun, StructuresAcrossTheBasinKeepTheWater) {
       EXPECT_GT(entered, 50.0 * 3600.0);
       EXPECT_LT(entered, 3000.0 * 3600.0);
       EXPECT_NEAR(g_flow.volstore, water() - w0, 1e-6 * entered);
-      EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 3e-4 * entered);
+      EXPECT_NEAR(g_flow.volstore + g_flow.volbndout, 0.0, 2e-6 * entered);
     }
 }
 

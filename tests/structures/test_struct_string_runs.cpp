@@ -1,9 +1,9 @@
 // A tide gate (south half) and a weir (north half) side by side in one 20 m column across a
 // 1000 x 200 m channel (bed -3 m), near its west string held at 1 m; the east string holds 0 m.
 // The run starts at rest at level 0 and the west level rises over a half-hour ramp, so that up to
-// 800 m3/s pass the structures at a head of about 0.7 m. Near the string, on the Cartesian grid
-// and on gmsh meshes: a structure too close to the string stops at start-up; one placed as the
-// refusal advises runs without a step cut, with speeds within the head's bound and the water kept.
+// 800 m3/s pass the structures at a head of about 0.7 m. Near the string: a structure too close
+// to it stops at start-up; one placed as the refusal advises runs without a step cut, with speeds
+// within the head's bound and the water kept, on Cartesian, telescoping and gmsh grids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../geospatial/gmsh_mesh.h"
+#include "../geospatial/tel_test_util.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
@@ -57,7 +58,7 @@ std::string held(const std::string& where, float level) {
          "\n  WSE_END\nBOUNDARY_END\n";
 }
 
-// The grid: "cart" or "gmsh" (triangles of 20 m).
+// The grid: "cart", "tel" (telescoping) or "gmsh" (triangles of 20 m).
 struct Layout {
   const char* grid;
   double x0;  // the structures' column spans x0 .. x0 + 20 m
@@ -91,25 +92,36 @@ std::string write_case(const tqrtest::TempDir& dir, const Layout& l, const std::
     cards = structures(tqrtest::column_elements(m, l.pick, l.x0 + kDx), y) + held("  NODESTRING \"case.2dm\" 1\n", 1.0f) +
             held("  NODESTRING \"case.2dm\" 2\n", 0.0f);
   } else {
-    std::vector<int> col;
-    std::string west = "1\n" + std::to_string(kNy) + "\n", east = west;
-    y.assign(kNx * kNy + 1, 0.0);
-    for (int j = 0; j < kNy; ++j)
-      for (int i = 0; i < kNx; ++i) {
-        const int id = j * kNx + i + 1;
-        y[static_cast<size_t>(id)] = kDx * (j + 0.5);
-        if (std::fabs(kDx * i - l.x0) < 1.0) col.push_back(id);
-        if (i == 0) west += std::to_string(id) + " ";
-        if (i == kNx - 1) east += std::to_string(id) + " ";
-      }
-    dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, kDx), std::vector<float>(kNy, kDx),
-                                                        std::vector<float>(kNx * kNy, 3.0f)));
-    dir.write("west.bid", west + "\n");
-    dir.write("east.bid", east + "\n");
-    file = "case_grid.cart";
+    // Telescoping: the cells 160-260 m from the west string halved.
+    const bool tel = std::string(l.grid) == "tel";
+    const std::vector<teltest::TelRec> recs = teltest::refined_recs(
+        kNx, kNy, static_cast<float>(kDx), 3.0f, [&](int ci, int) { return tel && ci >= 8 && ci < 13; }, teltest::by_rows);
+    std::vector<int> col, west, east;
+    y.assign(recs.size() + 1, 0.0);
+    for (size_t k = 0; k < recs.size(); ++k) {
+      const teltest::TelRec& r = recs[k];
+      const int id = static_cast<int>(k) + 1;
+      y[k + 1] = r.y;
+      if (r.x > l.x0 && r.x < l.x0 + kDx) col.push_back(id);
+      if (r.x < kDx) west.push_back(id);
+      if (r.x > kLen - kDx) east.push_back(id);
+    }
+    if (tel) {
+      dir.write("case.tel", teltest::tel_text(recs));
+      file = "case.tel";
+    } else {
+      dir.write("case_grid.cart", tqrtest::cart_grid_text(std::vector<float>(kNx, kDx), std::vector<float>(kNy, kDx),
+                                                          std::vector<float>(kNx * kNy, 3.0f)));
+      file = "case_grid.cart";
+    }
+    for (const auto& [name, ids] : {std::pair{"west.bid", &west}, std::pair{"east.bid", &east}}) {
+      std::string bid = "1\n" + std::to_string(ids->size()) + "\n";
+      for (int id : *ids) bid += std::to_string(id) + " ";
+      dir.write(name, bid + "\n");
+    }
     cards = structures(col, y) + held("  CELLSTRING west.bid 1\n", 1.0f) + held("  CELLSTRING east.bid 1\n", 0.0f);
   }
-  dir.write("case.tqcards", "GRID_FILE \"" + file +
+  dir.write("case.tqcards", std::string(file.ends_with(".tel") ? "TELESCOPING_FILE" : "GRID_FILE") + " \"" + file +
                                 "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
                                 "SIMULATION_DURATION " + hours + " hrs\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.5 hrs\n"
                                 "MANNINGS_N_CONSTANT 0.025\n" +
@@ -159,16 +171,16 @@ TEST_F(StringStructRun, StructureTooCloseToAStringStopsWithAdviceToMoveIt) {
 }
 
 // The layouts the refusal advises, 1.5 h: two plain cells between the string and the structures
-// on the Cartesian grid, one ring of plain triangles on gmsh (the triangles beside the column
-// reach the string with a corner). No step cut, no speed above the 4.43 m/s of a 1 m head,
-// and over the last hour, once the flow has settled, the water the model gained within 1e-5 of
-// what entered less what left (measured 2.7e-6 and 5e-8; with one plain cell on the Cartesian
-// grid 1.0e-4). Over the whole run, the ramp's unsteady flow included, the string cells' faces
-// balanced their storage to 4.5e-5 and 9.9e-5 of the water in (3e-6 and 1e-5 with the structures
-// 300 m from the string).
+// on the Cartesian and telescoping grids, one ring of plain triangles on gmsh (the triangles
+// beside the column reach the string with a corner). No step cut, no speed above the 4.43 m/s of
+// a 1 m head, and over the last hour, once the flow has settled, the water the model gained within
+// 1e-5 of what entered less what left (measured 2.3e-8, 5e-8 and 1.5e-8; with one plain cell on
+// the Cartesian grid 1.0e-4). Over the whole run, the ramp's unsteady flow included, within 2e-6
+// of the water in (measured 1e-8, 5.2e-8 and 2.5e-7; 4.5e-5, 7.7e-5 and 9.9e-5 while the string
+// cells' open faces kept the flux predicted before the pressure correction).
 TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
-  for (const Layout& l : {Layout{"cart", 60.0}, Layout{"gmsh", 20.0}}) {
+  for (const Layout& l : {Layout{"cart", 60.0}, Layout{"tel", 60.0}, Layout{"gmsh", 20.0}}) {
     SCOPED_TRACE(l.grid);
     const std::string log = tqrtest::start_case(write_case(dir, l, "100"), rest);
     ASSERT_EQ(g_struct.ntg, 1) << log;
@@ -197,7 +209,7 @@ TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
     EXPECT_GT(in, 2.5e6);
     EXPECT_LT(in, 4e6);
     EXPECT_LT(std::fabs(made - made_settled), 1e-5 * (in - in_settled));
-    EXPECT_LT(std::fabs(made), 2e-4 * in);
+    EXPECT_LT(std::fabs(made), 2e-6 * in);
     RecordProperty(std::string(l.grid) + "_water_made_m3", std::to_string(made));
   }
 }
