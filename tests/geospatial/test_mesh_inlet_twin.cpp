@@ -210,13 +210,16 @@ TEST_P(MeshInletTwin, ChannelAndShoalCurrentsMatchTheCartesianTwin) {
 // 2.5e-3 (faces of cells beside a dry cell left out: with them the coarse mesh drying bowl
 // diverged), but the water error of a basin filled through a string in 1 h
 // (MeshStructRun.MoundWaterIsBalancedOverItsPores) rose to 0.019-0.043 % against its 0.01 %
-// bound, 0.013-0.024 % with the open strings' faces left out too. Taken out of the cells'
-// pseudo-velocities and put back at each face wet at both time levels as (1 - alpha) of its own
-// velocity of the iteration before (its flux over its depth and length), the floods at 1.0 and 0.6
-// agree to four digits on both grids, and the rest, seiche, Thacker, Stoker and Ritter tests that
-// the time part below broke pass, but the structures' water balances do not: the mound basin
+// bound, 0.013-0.024 % with the open strings' faces left out too; with the starting velocities'
+// share taken out of the cells' pseudo-velocities (so the skewed kernels move only the rest),
 // 0.025-0.061 % (without the mound too), 17.5 m3 made by the culvert onto the dry marsh (gmsh),
-// one step cut at the gate onto the dry shelf; from the second outer iteration on, the same.
+// one step cut at the gate onto the dry shelf. The unrelaxed face velocity instead (the starting
+// share left out of the pseudo-velocities, the predicted fluxes divided by alpha) keeps no face
+// memory: both grids agree to four digits at 1.0 and 0.6 (the answer of 1.0, as today's) and
+// those three balances hold, but the gmsh weir onto the dry flat cuts 4 steps (at most 3; also
+// with the faces of a cell dry at the old level left relaxed), a seiche's pressure corrections
+// stop meeting their floor in the later outer iterations (12 skipped solves, over 100 before) and
+// the culvert from an open string on a mesh loses 0.21 m3 (bound 0.084 m3).
 TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents) {
   ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
   tqrtest::TempDir dir;
