@@ -210,7 +210,16 @@ TEST_P(MeshInletTwin, ChannelAndShoalCurrentsMatchTheCartesianTwin) {
 // 2.5e-3 (faces of cells beside a dry cell left out: with them the coarse mesh drying bowl
 // diverged), but the water error of a basin filled through a string in 1 h
 // (MeshStructRun.MoundWaterIsBalancedOverItsPores) rose to 0.019-0.043 % against its 0.01 %
-// bound, 0.013-0.024 % with the open strings' faces left out too.
+// bound, 0.013-0.024 % with the open strings' faces left out too; with the starting velocities'
+// share taken out of the cells' pseudo-velocities (so the skewed kernels move only the rest),
+// 0.025-0.061 % (without the mound too), 17.5 m3 made by the culvert onto the dry marsh (gmsh),
+// one step cut at the gate onto the dry shelf. The unrelaxed face velocity instead (the starting
+// share left out of the pseudo-velocities, the predicted fluxes divided by alpha) keeps no face
+// memory: both grids agree to four digits at 1.0 and 0.6 (the answer of 1.0, as today's) and
+// those three balances hold, but the gmsh weir onto the dry flat cuts 4 steps (at most 3; also
+// with the faces of a cell dry at the old level left relaxed), a seiche's pressure corrections
+// stop meeting their floor in the later outer iterations (12 skipped solves, over 100 before) and
+// the culvert from an open string on a mesh loses 0.21 m3 (bound 0.084 m3).
 TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents) {
   ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
   tqrtest::TempDir dir;
@@ -236,7 +245,7 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
   }
 }
 
-// The same inlet at 60, 30 and 15 s steps (100 m cells): a converging scheme keeps its currents
+// The same inlet at 60, 30 and 15 s steps (100 m and 50 m cells): a converging scheme keeps its currents
 // as the step shrinks. At each step the mesh's floods at every point and its flood volumes per
 // metre at the channel points stay within 3 % of the twin's; from 30 s to 15 s each grid's floods
 // and channel volumes change by at most 1 %. Not met yet, so run by hand
@@ -244,7 +253,9 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
 // 0.1365 / 0.1331, 0.1372 / 0.1295, 0.1385 / 0.1281 (gap +2.5 / +6.0 / +8.1 %); channel 400 m
 // 0.2108 / 0.2069, 0.2129 / 0.2092, 0.2152 / 0.2114 (the mesh 1.1 % from 30 to 15 s); channel
 // 400 m flood volume 33,622 / 32,438, 33,471 / 32,469, 33,632 / 32,445 m3/m (+3.7 / +3.1 /
-// +3.7 %). The twin's shoal beside the string moves most: its flood there follows the pressure
+// +3.7 %). With 50 m cells the mesh's channel 150 m flood is -0.2 / -2.1 / -5.4 % from the twin's,
+// its flood volume there falling 2.6 % and 4.8 % per halving. The twin's shoal beside the string
+// moves most: its flood there follows the pressure
 // smoothing of the momentum interpolation, which scales with the step (dcoef holds the time
 // term). Keeping each face's own old velocity in place of the interpolated old cell velocities,
 // weighted like the time term (at faces wet on both sides at the old step), left the twin's
@@ -253,16 +264,33 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
 // its steady-state weight A / (sum a_nb + friction), hours in this weakly damped tidal flow,
 // remains: the twin's channel flood fell to 0.212 / 0.204 / 0.078 m/s and the shoal's rose to
 // 0.20 m/s at 15 s (a circulation of the face fluxes that the cells do not see).
-TEST(MeshInletSteps, DISABLED_CurrentsKeepAsTheStepShrinks) {
+// Built again with both parts taken out of the cells' pseudo-velocities (so the skewed kernels
+// move only what remains) and put back at faces wet at both time levels, the time part with the
+// diagonal's time share (two and three levels alike): each grid's channel flood volumes keep to
+// 0.03 % from 60 s to 15 s (100 m and 50 m) and the channel floods move 0.8-0.9 % per halving
+// on both grids alike, but the twin's shoal 400 m flood falls 4 % (0.1113 -> 0.1068 m/s) and the
+// mesh stays 6.4-7.7 % above it (50 m: shoals 4.9-9.3 %). The steady smoothing weight
+// A / (sum a_nb + friction) is the advective or frictional time of the cell, minutes to hours:
+// a basin filled through a string kept 1e-5 m/s at rest, the Stoker dam break's middle depth rose
+// 8 % with its bore 8 m behind, and the Thacker, drying-bowl, seiche and restart tests failed.
+// Letting the faces' own old velocities fade over T / (T + dt) (T = 600 s) mends the rest tests
+// only (shoal 400 m gap 4.0 / 3.5 / 3.2 %). The faces of the open string alone with their own
+// old and last velocities leave every figure within 0.2 % of today's: the step dependence lies in
+// the interior faces. The mesh's shoal flood 150 m from the string rises 0.8-1.3 % from 30 s to
+// 15 s in every variant and without the string's inflow bound: not from the interpolation.
+class MeshInletSteps : public testing::TestWithParam<double> {};
+
+TEST_P(MeshInletSteps, DISABLED_CurrentsKeepAsTheStepShrinks) {
   ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
+  const double spacing = GetParam();
   tqrtest::TempDir dir;
   constexpr int kSteps = 3;
   const int steps[kSteps] = {60, 30, 15};
   InletRun mesh[kSteps], grid[kSteps];
   for (int s = 0; s < kSteps; ++s) {
-    mesh[s] = run_mesh(dir, 100.0, steps[s]);
+    mesh[s] = run_mesh(dir, spacing, steps[s]);
     ASSERT_EQ(mesh[s].status, 0) << mesh[s].out;
-    grid[s] = run_grid(dir, 100.0, steps[s]);
+    grid[s] = run_grid(dir, spacing, steps[s]);
     ASSERT_EQ(grid[s].status, 0) << grid[s].out;
     EXPECT_EQ(mesh[s].cuts, 0);
     EXPECT_EQ(grid[s].cuts, 0);
@@ -299,7 +327,11 @@ TEST(MeshInletSteps, DISABLED_CurrentsKeepAsTheStepShrinks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(100.0),
-                         [](const testing::TestParamInfo<double>& i) { return "Spacing" + std::to_string(static_cast<int>(i.param)); });
+std::string spacing_name(const testing::TestParamInfo<double>& i) {
+  return "Spacing" + std::to_string(static_cast<int>(i.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(100.0), spacing_name);
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletSteps, testing::Values(100.0, 50.0), spacing_name);
 
 }  // namespace
