@@ -160,8 +160,14 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
 // end steps a few micrometres below their beds and dry (6.1e-4 m3 added to drying cells, "Water
 // Added to Drying Cells" printed); 2 steps are cut. Handing the water only to receiving elements that
 // stood no higher than the giving side mended the film but still let the pocket overshoot within a
-// step (0.93 m, 1 cut) and cut a step more on the dry flat's mesh weir: the share each receiving
-// element takes needs a bound by the room it has below the giving side.
+// step (0.93 m, 1 cut) and cut a step more on the dry flat's mesh weir. The pocket is a pair of
+// elements walled in but for the gate: one receives across the gate's slanted face, the other gives
+// back across it. Bounding each receiving element's share by its room below the giving side (the
+// rest to the receivers with room, by width) also mends the film (0.77 m, 1 cut) and costs the dry
+// flat's mesh weir the same extra cut; bounding only the pocket's receiving element by its room
+// (the rest to the elements that pass water on) diverges on the second step (15 cuts): in the
+// first the gate's water, several times what the shelf's first wet elements have room for, lifts
+// them to 0.56 m, above the channel, and the flow turns.
 TEST_F(ClosedShelfGateRun, DISABLED_AGateInAWallsGapFillsNoCellAboveTheChannel) {
   for (const bool mesh : {true, false}) {
     SCOPED_TRACE(mesh ? "gmsh" : "cartesian");
