@@ -2,7 +2,8 @@
 // column (x = 460-480 m), a shelf east of it whose bed stands 0.2 m above the datum, no open
 // boundary. The water west of the gate starts 0.5 m above the datum, the shelf dry (its level at
 // the datum, below its bed); the gate passes the channel's water onto the shelf until the two stand
-// level. On 20 m gmsh triangles and on the Cartesian grid of 20 m cells.
+// level. Walled, the column is a wall (bed 1 m above the datum) but for an 80 m gap (y = 240-320 m)
+// that the gate fills. On 20 m gmsh triangles and on the Cartesian grid of 20 m cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,16 +26,21 @@ namespace {
 
 constexpr double kCol0 = 460.0, kCol1 = 480.0, kDx = 20.0;
 constexpr int kNx = 47, kNy = 28;
-constexpr float kWest = 0.5f, kShelf = 0.2f;
+constexpr double kGap0 = 240.0, kGap1 = 320.0;
+constexpr float kWest = 0.5f, kShelf = 0.2f, kWall = 1.0f;
 
 // Bed depth (m, positive down).
-double depth(double x, double) { return x < kCol1 - 0.01 ? 2.5 : -kShelf; }
+double depth(double x, double y, bool wall) {
+  if (wall && x > kCol0 - 0.01 && x < kCol1 + 0.01 && (y < kGap0 + 0.01 || y > kGap1 - 0.01)) return -kWall;
+  return x < kCol1 - 0.01 ? 2.5 : -kShelf;
+}
 float start_level(float x, float) { return x < kCol0 ? kWest : 0.0f; }
 
 struct Trace {
   double water = 0.0, made = 0.0;  // the water at the start, and the water gained since, m3
   double film = 0.0;               // water added to drying cells, m3
   float fastest = 0.0f;
+  float highest = -1e9f;  // the highest level of a wet cell at the end of a step, m
   int cuts = 0;
   float west = 0.0f, east = 0.0f;  // the mean levels of the wet cells on either side at the end, m
   double eastwet = 0.0, eastall = 0.0;  // the shelf's wet area at the end, and its whole area, m2
@@ -47,24 +53,31 @@ struct ClosedShelfGateRun : tqrtest::FlowStepTest {
     tqrtest::FlowStepTest::TearDown();
   }
 
-  void start(bool mesh) {
+  // The gate on the column's cells (walled: those of the gap).
+  void start(bool mesh, bool wall = false) {
     std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
     std::vector<int> col;
     std::string file;
+    const auto bed = [wall](double x, double y) { return depth(x, y, wall); };
+    const auto gate = [wall](double y) { return !wall || (y > kGap0 && y < kGap1); };
     if (mesh) {
       std::filesystem::create_directories(dir.path() / "gmsh");
       meshgen::Mesh m = meshgen::gmsh_mesh(meshgen::column_channel_geo(940, 560, kCol0, kCol1, kDx),
-                                           (dir.path() / "gmsh").string(), depth);
+                                           (dir.path() / "gmsh").string(), bed);
       m.strings.clear();  // closed
-      col = tqrtest::column_elements(m, kCol0, kCol1);
+      for (int e : tqrtest::column_elements(m, kCol0, kCol1)) {
+        double cx = 0.0, cy = 0.0, a = 0.0;
+        m.centroid(static_cast<size_t>(e - 1), cx, cy, a);
+        if (gate(cy)) col.push_back(e);
+      }
       dir.write("case.2dm", meshgen::to_2dm(m));
       file = "case.2dm";
     } else {
       std::vector<float> d;
       for (int j = 0; j < kNy; ++j)
         for (int i = 0; i < kNx; ++i) {
-          d.push_back(static_cast<float>(depth(kDx * (i + 0.5), 0.0)));
-          if (i == 23) col.push_back(j * kNx + i + 1);
+          d.push_back(static_cast<float>(bed(kDx * (i + 0.5), kDx * (j + 0.5))));
+          if (i == 23 && gate(kDx * (j + 0.5))) col.push_back(j * kNx + i + 1);
         }
       dir.write("case_grid.cart",
                 tqrtest::cart_grid_text(std::vector<float>(kNx, kDx), std::vector<float>(kNy, kDx), d));
@@ -89,8 +102,11 @@ struct ClosedShelfGateRun : tqrtest::FlowStepTest {
     Trace t;
     t.water = tqrtest::held_water();
     const std::string out = steps(n, [&] {
-      for (int i = 1; i <= g_geo.ncells; ++i)
-        if (g_flow.iwet(i) == 1) t.fastest = std::max(t.fastest, std::hypot(g_flow.u(i), g_flow.v(i)));
+      for (int i = 1; i <= g_geo.ncells; ++i) {
+        if (g_flow.iwet(i) != 1) continue;
+        t.fastest = std::max(t.fastest, std::hypot(g_flow.u(i), g_flow.v(i)));
+        t.highest = std::max(t.highest, g_flow.p(i) / g_flow.grav);
+      }
     });
     t.made = tqrtest::held_water() - t.water;
     t.film = g_flow.volfilm;
@@ -133,6 +149,40 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
     EXPECT_NEAR(t.east, t.west, 0.02f);
     EXPECT_GT(t.east, kShelf + 0.05f);
     EXPECT_LT(t.west, kWest - 0.05f);
+  }
+}
+
+// Not met yet, to run by hand: the gate in the wall's gap, 2 h, keeps the basin's water, adds none
+// to drying cells, cuts no step, fills no cell above the channel that feeds it, and wets the shelf.
+// The Cartesian twin does (highest level 0.499 m, no cut). On the mesh two elements at the gap's
+// southern end, which the gate's slanted faces reach but the wall hems in, take their width's share
+// of the whole gate's water: they rise to 1.085 m, over the wall's top, and wet wall elements that
+// end steps a few micrometres below their beds and dry (6.1e-4 m3 added to drying cells, "Water
+// Added to Drying Cells" printed); 2 steps are cut. Handing the water only to receiving elements that
+// stood no higher than the giving side mended the film but still let the pocket overshoot within a
+// step (0.93 m, 1 cut) and cut a step more on the dry flat's mesh weir. The pocket is a pair of
+// elements walled in but for the gate: one receives across the gate's slanted face, the other gives
+// back across it. Bounding each receiving element's share by its room below the giving side (the
+// rest to the receivers with room, by width) also mends the film (0.77 m, 1 cut) and costs the dry
+// flat's mesh weir the same extra cut; bounding only the pocket's receiving element by its room
+// (the rest to the elements that pass water on) diverges on the second step (15 cuts): in the
+// first the gate's water, several times what the shelf's first wet elements have room for, lifts
+// them to 0.56 m, above the channel, and the flow turns.
+TEST_F(ClosedShelfGateRun, DISABLED_AGateInAWallsGapFillsNoCellAboveTheChannel) {
+  for (const bool mesh : {true, false}) {
+    SCOPED_TRACE(mesh ? "gmsh" : "cartesian");
+    if (mesh && !meshgen::gmsh_available()) continue;
+    start(mesh, true);
+    const Trace t = go(120);
+    EXPECT_LT(std::fabs(t.made), 1e-6 * t.water) << t.made << " m3";
+    EXPECT_EQ(t.film, 0.0);
+    EXPECT_EQ(t.cuts, 0);
+    EXPECT_LT(t.highest, kWest + 0.02f);
+    EXPECT_GT(t.highest, kWest - 0.1f);
+    EXPECT_LT(t.fastest, 2.5f);
+    EXPECT_GT(t.eastwet, 0.5 * t.eastall);
+    EXPECT_GT(t.east, kShelf);
+    EXPECT_LT(t.east, kWest);
   }
 }
 
