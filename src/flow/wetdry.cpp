@@ -280,13 +280,16 @@ void keep_water_of_dried_cells() {
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) != 0 || f.iwet1(i) == 0) continue;
     // A level set at the bed (in kinematic pressure) and taken back in metres misses it by its
-    // rounding: a lack within four float steps of the level is no water added.
+    // rounding, and so does a bed raised by a float update: a lack, or what is left of it beyond
+    // the bed's rise, within four float steps of the level is no water added.
     const float level = std::max(std::fabs(f.p1(i) * f.gravinv), std::fabs(g.zb(i)));
+    const float rounding = 4.0f * std::numeric_limits<float>::epsilon() * level;
     const float now = std::max(-kept(i), 0.0f);
-    if (now <= 4.0f * std::numeric_limits<float>::epsilon() * level) continue;
+    if (now <= rounding) continue;
     const float bed = std::min(now, bed_rise(i));
+    const float rest = now - bed > rounding ? now - bed : 0.0f;
     const double a = g.areap(i) * STRUCT_PORE_SHARE(i);
-    film += static_cast<double>(now - bed) * a;
+    film += static_cast<double>(rest) * a;
     displaced += static_cast<double>(bed) * a;
   }
   f.volfilmstep = film;

@@ -226,7 +226,8 @@ TEST_F(WetDry, EveryFaceWithADrySideIsClosed) {
 
 // A cell that dries keeps no water below its bed; the lack is water the bed displaced as far as the
 // bed rose under it (since the run started or at the last bed update, even where it eroded since
-// the start), and a source of water (the film) beyond that.
+// the start), and a source of water (the film) beyond that unless what is left is the rounding of
+// the level.
 TEST_F(WetDry, LackOfACellDryingBelowItsBedIsBookedToTheBedAsFarAsTheBedRose) {
   const SED_DEF saved_sed = g_sed;
   struct Case {
@@ -239,6 +240,7 @@ TEST_F(WetDry, LackOfACellDryingBelowItsBedIsBookedToTheBedAsFarAsTheBedRose) {
       {"risen since the start", false, 0.2f, 0.0f, 0.0, 1.0e-2},
       {"eroded since the start, risen at the last update", true, -0.1f, 3.0e-4f, 0.0, 1.0e-2},
       {"eroded, risen by less than the lack", true, -0.1f, 4.0e-5f, 6.0e-3, 4.0e-3},
+      {"eroded, risen by the lack less its rounding", true, -0.1f, 1.0e-4f - 5.0e-8f, 0.0, 9.995e-3},
       {"eroded at the last update too", true, -0.1f, -3.0e-4f, 1.0e-2, 0.0},
   };
   for (const Case& k : cases) {
