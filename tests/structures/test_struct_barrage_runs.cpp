@@ -4,8 +4,9 @@
 // two coasts zigzag by up to 12 m, so that the coast crosses the barrage's column (x 1100-1120 m)
 // on a slant; the bed is 5 m deep throughout. The structures take the column's elements (cells)
 // whose centres lie in their stretch of it, as a modeller picks them with a polygon:
-//  - the barrage: four 100 m tide gates from the south coast, a 200 m wall, a 400 m weir to the
-//    north coast; each structure passes what its Cartesian twin passes;
+//  - the barrage: four 100 m tide gates from the south coast, then a 200 m wall and a 400 m weir to
+//    the north coast, or the weir against the fourth gate and the wall to the north coast; each
+//    structure passes what its Cartesian twin passes;
 //  - the lagoon: one 100 m gate in the middle of a wall across the mouth; the water the model
 //    gains is the water that came in.
 #include <gtest/gtest.h>
@@ -275,7 +276,8 @@ struct BarrageRun : tqrtest::FlowStepTest {
         ++id;
         if (what[e] >= 0) cells[static_cast<size_t>(what[e])].push_back(id);
       }
-      for (size_t k = 0; k < cells.size(); ++k) crest[k] = {span(m, cells[k]), on_line(m, cells[k], kCol0), on_line(m, cells[k], kCol1)};
+      for (size_t k = 0; k < cells.size(); ++k)
+        crest[k] = {span(m, cells[k]), on_line(m, cells[k], kCol0), on_line(m, cells[k], kCol1)};
       dir.write("case.2dm", meshgen::to_2dm(m));
       file = "case.2dm";
       where = "  NODESTRING \"case.2dm\" 1\n";
@@ -290,9 +292,9 @@ struct BarrageRun : tqrtest::FlowStepTest {
           const bool water = in_water(x, y) && w != -1;
           d.push_back(water ? static_cast<float>(kDepth) : -999.0f);
           if (water && w >= 0) {
+            Crest& c = crest[static_cast<size_t>(w)];
             cells[static_cast<size_t>(w)].push_back(id);
-            for (double* v : {&crest[static_cast<size_t>(w)].span, &crest[static_cast<size_t>(w)].sea, &crest[static_cast<size_t>(w)].bay})
-              *v += kDx;
+            c.span += kDx, c.sea += kDx, c.bay += kDx;
           }
           if (i == 0) west.push_back(id);
         }
