@@ -456,19 +456,20 @@ void compare_twins(BarrageRun& run, Layout layout) {
   EXPECT_NEAR(sum[1][1], sum[0][1], 0.1 * sum[0][1]);
 }
 
-// Measured (mesh per metre over Cartesian): gates 2-4 +0.9 to +2.4 % on the flood, -2.1 to -3.7 %
+// Measured (mesh per metre over Cartesian): gates 2-4 +1.6 to +2.5 % on the flood, -1.1 to -2.1 %
 // on the ebb; gate 1, whose cells span 118 m on the bay side where the coast dips and 98 m on the
-// sea side, +1.8 to +3.4 % and -4.1 to -4.8 %; the weir +0.4 to +2.8 %. Water made: 1.9e-6 of the
-// water in on the Cartesian grid (the outer iterations end at their limit in every step; 6e-9
-// with the mouth open), 2e-8 on the mesh; 2 steps cut on the mesh.
+// sea side, +3.3 % and -4.2 to -4.8 % (+1.8 % and +12 to +13 % as they stand); the weir +2.0 to
+// +3.7 % and -0.4 to -0.8 %. Water made: 1.9e-6 of the water in on the Cartesian grid, where every
+// step ends at the outer-iteration limit with the discharges still moving (5.7e-9 with the mouth
+// open), 2.2e-8 on the mesh; 2 steps cut on the mesh.
 TEST_F(BarrageRun, EachStructureOfABarrageOnAJaggedMouthPassesWhatItsCartesianTwinPasses) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   compare_twins(*this, walled_weir);
 }
 
 // The weir against the fourth gate (the faces between them walls to both), the wall at the north
-// coast. Measured: within 5 % per metre as with the wall between them; water made 1.7e-6 of the
-// water in on the Cartesian grid, 1.4e-7 on the mesh; 1 step cut on the mesh.
+// coast. Measured: -3.0 to +3.4 % per metre; water made 1.7e-6 of the water in on the Cartesian
+// grid, 1.4e-7 on the mesh; 1 step cut on the mesh.
 TEST_F(BarrageRun, AWeirAgainstTheGatesPassesWhatItsCartesianTwinPasses) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   compare_twins(*this, weir_by_gates);
