@@ -2,6 +2,8 @@
 // its derivatives by those levels for the pressure correction, and the per-step report.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -124,11 +126,20 @@ float face_share(int k, int c, float q, int dirbay, int dirsea, const Array1<flo
 
 BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,
                          const Array1<int>* open, int dirbay, int dirsea, const Array1<float>* give) {
+  const STRUCT_DEF& st = g_struct;
+  const Array1<float>* take = give == &st.give ? &st.take : give == &st.givepp ? &st.takepp : nullptr;
+  return bypass_split_taking(cells, from, to, q, open, dirbay, dirsea, give, take);
+}
+
+BypassSplit bypass_split_taking(const Array1<int>& cells, long from, long to, const Array1<float>& q,
+                                const Array1<int>* open, int dirbay, int dirsea, const Array1<float>* give,
+                                const Array1<float>* take) {
   BypassSplit s;
   s.give = give;
+  s.take = take;
   s.grouped = from <= to && side_group(cells(from)) != nullptr;  // the face lists grouped its cells
   if (!s.grouped) return s;
-  float allbay = 0.0f, allsea = 0.0f;
+  float allbay = 0.0f, allsea = 0.0f, takeallbay = 0.0f, takeallsea = 0.0f;
   for (long j = from; j <= to; ++j) {
     const int c = cells(j);
     const float wbwet = own_side_width(c, dirbay, true), wswet = own_side_width(c, dirsea, true);
@@ -136,6 +147,19 @@ BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Arr
     allsea += own_side_width(c, dirsea);
     s.wbay += wbwet;
     s.wsea += wswet;
+    // The same widths weighted by the receivers' shares (summed alike: equal where all take all).
+    float tb = 0.0f, ts = 0.0f, tbwet = 0.0f, tswet = 0.0f;
+    for (int k = 1; k <= g_geo.ncface(c); ++k) {
+      const int nb = g_geo.cell2cell(k, c), dir = face_dir(k, c);
+      if (nb < 1 || nb > g_geo.ncells || (dir != dirbay && dir != dirsea)) continue;
+      const float w = face_width(k, c) * give_share(take, nb);
+      (dir == dirbay ? tb : ts) += w;
+      if (wet_active(nb)) (dir == dirbay ? tbwet : tswet) += w;
+    }
+    takeallbay += tb;
+    takeallsea += ts;
+    s.wtakebay += tbwet;
+    s.wtakesea += tswet;
     if (open && (*open)(j) != 1) continue;
     // Each cell draws from its wet giving faces only (a dry cell gives nothing), each face held
     // to its own cell's share.
@@ -148,10 +172,15 @@ BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Arr
   // share of the width.
   if (s.wsea != allsea) s.tosea = allsea > 0.0f ? s.wsea / allsea : 1.0f;
   if (s.wbay != allbay) s.tobay = allbay > 0.0f ? s.wbay / allbay : 1.0f;
+  if (s.bayall) s.wbay = allbay, s.wtakebay = takeallbay;
+  if (s.seaall) s.wsea = allsea, s.wtakesea = takeallsea;
+  // Receivers that take less than their width's part pass less: the whole structure draws less.
+  if (s.wtakesea != s.wsea && s.wsea > 0.0f) s.fsea = s.wtakesea / s.wsea;
+  if (s.wtakebay != s.wbay && s.wbay > 0.0f) s.fbay = s.wtakebay / s.wbay;
+  s.tosea *= s.fsea;
+  s.tobay *= s.fbay;
   s.qp *= s.tosea;
   s.qm *= s.tobay;
-  if (s.bayall) s.wbay = allbay;
-  if (s.seaall) s.wsea = allsea;
   return s;
 }
 
@@ -163,10 +192,12 @@ float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const Bypa
   const int nb = g_geo.cell2cell(k, c);
   const bool dry = !wet_active(nb);
   const float give = w * give_share(s.give, nb);
+  const float took = w * give_share(s.take, nb);
   if (dir == dirbay)
     return (q > 0.0f && !dry ? q * give * s.tosea : 0.0f) +
-           (s.wbay > 0.0f && (s.bayall || !dry) ? s.qm * (w / s.wbay) : 0.0f);
-  return (q < 0.0f && !dry ? q * give * s.tobay : 0.0f) + (s.wsea > 0.0f && (s.seaall || !dry) ? s.qp * (w / s.wsea) : 0.0f);
+           (s.wtakebay > 0.0f && (s.bayall || !dry) ? s.qm * (took / s.wtakebay) : 0.0f);
+  return (q < 0.0f && !dry ? q * give * s.tobay : 0.0f) +
+         (s.wtakesea > 0.0f && (s.seaall || !dry) ? s.qp * (took / s.wtakesea) : 0.0f);
 }
 
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
@@ -504,6 +535,15 @@ Hemmed hemmed_of(const Array1<int>& cells, long from, long to, int dirbay, int d
   return {hemmed_storage(cells, from, to, dirbay, dirsea), hemmed_storage(cells, from, to, dirsea, dirbay)};
 }
 
+// A pocket beside a mesh gate or weir (see pocket_takes): its search mark, its cells
+// found(first .. last), its room below the level it may fill to over the step (m3/s), what the
+// structure brings in and what the pocket gives back (m3/s), the part of the structure's draws its
+// faces receive, and the share of its part it takes.
+struct Pocket {
+  int id = 0, first = 0, last = 0;
+  double room = 0.0, in = 0.0, out = 0.0, part = 0.0, share = 1.0;
+};
+
 // Water the structures draw from each cell within a step, by cell (ncellsD): what the draws in
 // force (the discharges the levels now reflect) take, and what the new discharges would take.
 struct DrawWork {
@@ -512,19 +552,27 @@ struct DrawWork {
   // Model time and step size of the last pressure-correction assembly: the levels reflect the
   // assembled discharges only from an assembly of the present attempt at the step on.
   double assembled_time = -1.0, assembled_dt = -1.0;
+  // The search for pockets beside a mesh structure: a mark per cell (the search that reached it),
+  // the cells the searches found, and the pockets of one structure.
+  Array1<int> mark, found;
+  int mark_next = 0;
+  Array1<int> pocket;  // (ncellsD) 1 on the cells of the pockets the last search found
+  std::vector<Pocket> pockets;  // in the order of their marks
 };
 DrawWork g_draw;
 
 // Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell c of discharge q
 // draws from: its bay-side neighbours when q > 0, its sea-side ones when q < 0, each as wide as
 // the face between them (the rows STRUCT_PP gives the discharge) and held to its own cell's share
-// by `give` (null: what the discharge asks).
+// by `give` (null: what the discharge asks); on a mesh also scaled by what the receivers of the
+// structure's split `sp` take.
 template <class Fn>
-void bypass_draws(int c, float q, int dirbay, int dirsea, const Array1<float>* give, Fn&& fn) {
+void bypass_draws(int c, float q, int dirbay, int dirsea, const Array1<float>* give, const BypassSplit& sp,
+                  Fn&& fn) {
   const GEO_DEF& g = g_geo;
   if (q == 0.0f) return;
   const int from = q > 0.0f ? dirbay : dirsea;
-  const float share = receiving_share(c, from == dirbay ? dirsea : dirbay);
+  const float share = receiving_share(c, from == dirbay ? dirsea : dirbay) * (from == dirbay ? sp.fsea : sp.fbay);
   for (int k = 1; k <= g.ncface(c); ++k) {
     const int nb = g.cell2cell(k, c);
     if (!wet_active(nb) || face_dir(k, c) != from) continue;  // a dry cell gives nothing
@@ -562,13 +610,17 @@ void all_draws(const Discharges& q, Fn&& fn) {
   const int n = g_geo.ncells;
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
-    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
-      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), q.give, fn);
+    const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
+    const BypassSplit sp = bypass_split(s.celltg, from, to, q.tg, &s.opentg, s.dirbaytg(i), s.dirseatg(i), q.give);
+    for (long j = from; j <= to; ++j)
+      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), q.give, sp, fn);
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
-    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
-      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), q.give, fn);
+    const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
+    const BypassSplit sp = bypass_split(s.cellwr, from, to, q.wr, nullptr, s.dirbaywr(i), s.dirseawr(i), q.give);
+    for (long j = from; j <= to; ++j)
+      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), q.give, sp, fn);
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
@@ -634,6 +686,169 @@ void limit_draws() {
     if (supply < w.demand(c)) w.ratio(c) = static_cast<float>(supply / w.demand(c));
   }
   hold_draws(q, nullptr);
+}
+
+// A mesh gate or weir spreads the water its cells draw over its whole receiving side by width.
+// Elements beside it that are walled in but for it (a pocket: the wet cells the water reaches below
+// the upstream level are all beside the structure, with land, beds above that level and the
+// structure's own cells all round, as an element at the end of a gap in a wall that a slanted face
+// of the structure reaches) would take their width's part of the whole structure's water and rise
+// above the level it comes from. Water rises through a gate or over a weir no higher than its
+// upstream side: each pocket takes at most what fills it from its levels at the step's start to the
+// highest start level on the giving side outside it, plus what it gives back through the
+// structure; its share of the rest is not passed (the whole structure draws less,
+// STRUCT_DEF::take). A region that meets a cell away from the structure, a dry cell below the
+// level (where the water moves on) or an open boundary takes its share by the law.
+void pocket_takes(const Array1<int>& cells, long from, long to, const Array1<float>& q, const Array1<int>* open,
+                  int dirbay, int dirsea) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  STRUCT_DEF& s = g_struct;
+  DrawWork& w = g_draw;
+  const int n = g.ncells;
+  if (from > to || side_group(cells(from)) == nullptr || w.mark.size() < n) return;
+  if (f.p1.size() < n || f.iwet1.size() < n) return;
+  if (w.mark_next > std::numeric_limits<int>::max() - n - 2) {  // a search takes at most n + 1 marks
+    w.mark.fill(0);
+    w.mark_next = 0;
+  }
+  // The highest level a cell beside the structure stood at at the step's start (wet then): the
+  // searches go through cells whose beds lie below it.
+  auto top = [&](int c) { return f.p1(c) * f.gravinv; };
+  float up = -1.0e30f;
+  for_side_cells(cells(from), [&](int c) {
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
+      if (nb >= 1 && nb <= n && (dir == dirbay || dir == dirsea) && f.iwet1(nb) == 1) up = std::max(up, top(nb));
+    }
+  });
+  if (!(up > -1.0e30f)) return;
+  const BypassSplit sp = bypass_split_taking(cells, from, to, q, open, dirbay, dirsea, &s.give, nullptr);
+  if (!(sp.qp - sp.qm > 0.0f)) return;  // nothing passes
+  // Calls fn(j, c, k, nb, dir, part, rate) for each face k of open cell c = cells(j) of the
+  // structure onto a cell nb beside it: `part` the share of its side's draws the face passes into
+  // nb, `rate` what it brings there, m3/s (both 0 on a giving face).
+  auto beside = [&](auto&& fn) {
+    for (long j = from; j <= to; ++j) {
+      if (open && (*open)(j) != 1) continue;
+      const int c = cells(j);
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
+        if (nb < 1 || nb > n || (dir != dirbay && dir != dirsea) || side_group(nb) != nullptr) continue;
+        const bool bay = dir == dirbay;
+        const float wide = bay ? sp.wbay : sp.wsea;
+        const bool receives = wide > 0.0f && ((bay ? sp.bayall : sp.seaall) || wet_active(nb));
+        const double part = receives ? face_width(k, c) / wide : 0.0;
+        fn(j, c, k, nb, dir, part, part * (bay ? -sp.qm : sp.qp));
+      }
+    }
+  };
+  // The cells beside the structure; a search marks those it reaches with marks above `side`.
+  const int side = ++w.mark_next;
+  beside([&](long, int, int, int nb, int, double, double) { w.mark(nb) = side; });
+  const float c1 = t.ntsch == 1 ? 1.0f : t.ctime1;
+  const bool tobay = -sp.qm >= sp.qp;  // the direction most of the water takes
+  w.pockets.clear();
+  int nfound = 0;
+  beside([&](long, int, int, int start, int, double, double rate) {
+    if (!(rate > 0.0) || w.mark(start) != side) return;  // receives nothing, or searched already
+    if (w.pockets.size() == w.pockets.capacity()) return;  // (never: one per receiving face)
+    // The wet cells the water of `start` reaches below the upstream level: a pocket while all of
+    // them stand beside the structure.
+    const int id = ++w.mark_next, first = nfound + 1;
+    bool open_water = false;
+    w.mark(start) = id;
+    w.found(++nfound) = start;
+    for (int i = first; i <= nfound; ++i) {
+      const int x = w.found(i);
+      for (int k = 1; k <= g.ncface(x); ++k) {
+        const int y = g.cell2cell(k, x);
+        if (y > n && y <= g.ncellsD && f.iwet(y) == 1) open_water = true;  // an open boundary
+        if (y < 1 || y > n || side_group(y) != nullptr || !(g.zb(y) < up) || w.mark(y) == id) continue;
+        // A cell away from the structure, a dry cell below the level (the water moves on to it)
+        // or a search before that found open water.
+        if (w.mark(y) != side || f.iwet(y) != 1) {
+          open_water = true;
+          continue;
+        }
+        w.mark(y) = id;
+        w.found(++nfound) = y;
+      }
+    }
+    if (open_water) return;
+    w.pockets.push_back({id, first, nfound});
+  });
+  if (w.pockets.empty()) return;
+  // A pocket fills at most to the highest start level on the giving side outside it (one that also
+  // gives through the structure does not lift its own limit).
+  const int dirgive = tobay ? dirsea : dirbay;
+  for (Pocket& r : w.pockets) {
+    float limit = -1.0e30f;
+    for_side_cells(cells(from), [&](int c) {
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        const int nb = g.cell2cell(k, c);
+        if (nb >= 1 && nb <= n && face_dir(k, c) == dirgive && f.iwet1(nb) == 1 && w.mark(nb) != r.id)
+          limit = std::max(limit, top(nb));
+      }
+    });
+    if (!(limit > -1.0e30f)) limit = up;
+    r.room = 0.0;
+    for (int i = r.first; i <= r.last; ++i) {
+      const int x = w.found(i);
+      const float held = std::max(f.p1(x) * f.gravinv, g.zb(x));
+      r.room += std::max(0.0, static_cast<double>(limit) - held) * c1 * g.areap(x) * STRUCT_PORE_SHARE(x) / t.dtime;
+    }
+  }
+  // What the structure brings into each pocket and what the pocket gives back through it, m3/s,
+  // and the part of the structure's draws its faces receive.
+  for (Pocket& r : w.pockets) r.in = r.out = r.part = 0.0;
+  beside([&](long j, int c, int k, int nb, int dir, double part, double rate) {
+    const int id = w.mark(nb);
+    if (id <= side) return;
+    const auto at = std::lower_bound(w.pockets.begin(), w.pockets.end(), id,
+                                     [](const Pocket& x, int v) { return x.id < v; });
+    if (at == w.pockets.end() || at->id != id) return;  // open water
+    Pocket& r = *at;
+    const float Q = bypass_face_flow(k, c, q(j), dirbay, dirsea, sp);
+    r.in += rate;
+    r.out += rate - (dir == dirbay ? -Q : Q);
+    if ((dir == dirbay) == tobay) r.part += part;
+  });
+  // Each pocket's share given what the others take: the structure draws less by the parts the
+  // pockets do not take, and so does what each pocket gives back. From all taking all, the shares
+  // only fall; a few rounds settle them.
+  for (Pocket& r : w.pockets) r.share = 1.0;
+  for (int round = 0; round < 50; ++round) {
+    double F = 1.0;
+    for (const Pocket& r : w.pockets) F -= r.part * (1.0 - r.share);
+    F = std::max(F, 0.0);
+    double moved = 0.0;
+    for (Pocket& r : w.pockets) {
+      if (!(r.in > 0.0)) continue;
+      const double share = std::clamp((r.room + std::max(r.out, 0.0) * F) / r.in, 0.0, 1.0);
+      moved = std::max(moved, std::fabs(share - r.share));
+      r.share = share;
+    }
+    if (moved < 1.0e-6) break;
+  }
+  for (const Pocket& r : w.pockets)
+    for (int i = r.first; i <= r.last; ++i) {
+      s.take(w.found(i)) = static_cast<float>(r.share);
+      w.pocket(w.found(i)) = 1;
+    }
+}
+
+// The receiving shares of every mesh gate and weir (1 outside pockets).
+void limit_takes() {
+  STRUCT_DEF& s = g_struct;
+  if (s.take.size() < g_geo.ncells || g_draw.pocket.size() < g_geo.ncells) return;
+  s.take.fill(1.0f);
+  g_draw.pocket.fill(0);
+  for (int i = 1; i <= s.ntg; ++i)
+    if (s.methtg(i) == 1) pocket_takes(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, &s.opentg, s.dirbaytg(i), s.dirseatg(i));
+  for (int i = 1; i <= s.nwr; ++i)
+    if (s.methwr(i) == 1) pocket_takes(s.cellwr, s.idwr(i - 1) + 1, s.idwr(i), s.qwr, nullptr, s.dirbaywr(i), s.dirseawr(i));
 }
 
 // The draws in force, before the discharges are recomputed; the work arrays cleared.
@@ -747,12 +962,16 @@ void structhooks::note_assembly() {
   const long n = std::min(s.give.size(), s.givepp.size());
 #pragma omp parallel for schedule(static)
   for (long c = 1; c <= n; ++c) s.givepp(c) = s.give(c);
+  const long m = std::min(s.take.size(), s.takepp.size());
+#pragma omp parallel for schedule(static)
+  for (long c = 1; c <= m; ++c) s.takepp(c) = s.take(c);
 }
 
 void structhooks::begin_assembly() {
   const DrawWork& w = g_draw;
   if (w.assembled_time == g_time.timesec8 && w.assembled_dt == g_time.dtime8) return;
   g_struct.give.fill(1.0f);
+  g_struct.take.fill(1.0f);
 }
 
 void structhooks::prepare_draw_limits() {
@@ -771,6 +990,18 @@ void structhooks::prepare_draw_limits() {
   const int shares = s.ntg > 0 || s.nwr > 0 ? n : 0;
   s.give.resize(shares, 1.0f);
   s.givepp.resize(shares, 1.0f);
+  s.take.resize(shares, 1.0f);
+  s.takepp.resize(shares, 1.0f);
+  w.mark.resize(shares, 0);
+  w.found.resize(shares, 0);
+  w.pocket.resize(shares, 0);
+  w.mark_next = 0;
+  // At most one pocket per face of a structure cell.
+  size_t faces = 0;
+  for (int i = 1; i <= s.ntg; ++i) faces = std::max(faces, static_cast<size_t>(s.idtg(i) - s.idtg(i - 1)));
+  for (int i = 1; i <= s.nwr; ++i) faces = std::max(faces, static_cast<size_t>(s.idwr(i) - s.idwr(i - 1)));
+  w.pockets.clear();
+  w.pockets.reserve(faces * static_cast<size_t>(std::max(g_geo.nfacemax, 1)));
 }
 
 namespace {
@@ -795,6 +1026,34 @@ void no_flow_towards_dry_sides(STRUCT_DEF& s) {
 
 namespace {
 
+// side_state for the law of a mesh gate or weir: the level of a side is that of its wet cells
+// outside the pockets the last search found (a pocket stands between the two sides, fed by the
+// structure; its level is neither's), of all its wet cells where only pockets are wet.
+SideState law_side(int c, int dir) {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const DrawWork& w = g_draw;
+  SideState r = side_state(c, dir);
+  if (side_group(c) == nullptr || w.pocket.size() < g.ncells) return r;
+  double level = 0.0;
+  int nwet = 0;
+  bool any = false;
+  for_side_cells(c, [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc);
+      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncells || f.iwet(nb) != 1) continue;
+      if (w.pocket(nb) != 0) {
+        any = true;
+        continue;
+      }
+      ++nwet;
+      level += f.p(nb) * f.gravinv;
+    }
+  });
+  if (any && nwet > 0) r.level = static_cast<float>(level / nwet);
+  return r;
+}
+
 // The discharges of method-1 gates and weirs by their laws for the present levels.
 void gate_weir_discharges() {
   STRUCT_DEF& s = g_struct;
@@ -810,7 +1069,7 @@ void gate_weir_discharges() {
   auto levels_of = [&](int c, int dirbay, int dirsea) {
     const int lead = side_lead(c);
     if (lead != lastlead || dirbay != lastbay || dirsea != lastsea) {
-      last = pass_levels(side_state(lead, dirbay), side_state(lead, dirsea), g.zb(lead));
+      last = pass_levels(law_side(lead, dirbay), law_side(lead, dirsea), g.zb(lead));
       lastlead = lead, lastbay = dirbay, lastsea = dirsea;
     }
     return last;
@@ -925,6 +1184,7 @@ void STRUCT_FLUX() {
   gate_weir_discharges();
   culvert_discharges();
   limit_draws();
+  limit_takes();
 }
 
 void FLUXTHRUSTRUCTURE() {

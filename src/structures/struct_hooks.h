@@ -127,6 +127,12 @@ struct BypassSplit {
   float tosea = 1.0f, tobay = 1.0f;
   // Per cell, the share of its draws each giving cell can give (null: all of them).
   const Array1<float>* give = nullptr;
+  // Per cell, the share of its width's part of the water a receiving cell takes (null: all of
+  // it; see STRUCT_DEF::take), and the receiving widths weighted by it: the draws towards a side
+  // are scaled by its weighted over its whole wet width (in tosea and tobay).
+  const Array1<float>* take = nullptr;
+  float wtakebay = 0.0f, wtakesea = 0.0f;
+  float fsea = 1.0f, fbay = 1.0f;  // those ratios (1 where every receiver takes all)
 };
 // The share of its draws cell c can give by `give` (1 where the array does not reach).
 inline float give_share(const Array1<float>* give, int c) {
@@ -151,6 +157,11 @@ float face_share(int k, int c, float q, int dirbay, int dirsea, const Array1<flo
 // `give` of its cell (may be null).
 BypassSplit bypass_split(const Array1<int>& cells, long from, long to, const Array1<float>& q,
                          const Array1<int>* open, int dirbay, int dirsea, const Array1<float>* give);
+// The same with the receiving shares `take` (may be null) given explicitly; bypass_split takes
+// those that go with `give` (STRUCT_DEF::take with give, takepp with givepp).
+BypassSplit bypass_split_taking(const Array1<int>& cells, long from, long to, const Array1<float>& q,
+                                const Array1<int>* open, int dirbay, int dirsea, const Array1<float>* give,
+                                const Array1<float>* take);
 // The discharge, m3/s, bay to sea positive, through face k of gate or weir cell c of discharge per
 // metre q in the structure of split `s` (0 on a face of neither side).
 float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s);

@@ -148,6 +148,11 @@ struct STRUCT_DEF {
   // give (its water over the step against all its structures' draws together), each giving face
   // held to its own cell's share; and the shares of the last pressure-correction assembly.
   Array1<float> give, givepp;
+  // (ncellsD) The share of its width's part of a mesh gate's or weir's water that each receiving
+  // cell takes: below 1 in a pocket (cells beside the structure that no water leaves but back
+  // through it), filled no higher than the level the water comes from; and the shares of the last
+  // assembly.
+  Array1<float> take, takepp;
 
   // Records of the per-structure blocks
   Array1<TG_TYPE> tgstruct;

@@ -152,22 +152,36 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
   }
 }
 
-// Not met yet, to run by hand: the gate in the wall's gap, 2 h, keeps the basin's water, adds none
-// to drying cells, cuts no step, fills no cell above the channel that feeds it, and wets the shelf.
-// The Cartesian twin does (highest level 0.499 m, no cut). On the mesh two elements at the gap's
-// southern end, which the gate's slanted faces reach but the wall hems in, take their width's share
-// of the whole gate's water: they rise to 1.085 m, over the wall's top, and wet wall elements that
-// end steps a few micrometres below their beds and dry (6.1e-4 m3 added to drying cells, "Water
-// Added to Drying Cells" printed); 2 steps are cut. Handing the water only to receiving elements that
-// stood no higher than the giving side mended the film but still let the pocket overshoot within a
-// step (0.93 m, 1 cut) and cut a step more on the dry flat's mesh weir. The pocket is a pair of
-// elements walled in but for the gate: one receives across the gate's slanted face, the other gives
-// back across it. Bounding each receiving element's share by its room below the giving side (the
-// rest to the receivers with room, by width) also mends the film (0.77 m, 1 cut) and costs the dry
-// flat's mesh weir the same extra cut; bounding only the pocket's receiving element by its room
-// (the rest to the elements that pass water on) diverges on the second step (15 cuts): in the
-// first the gate's water, several times what the shelf's first wet elements have room for, lifts
-// them to 0.56 m, above the channel, and the flow turns.
+// The gate in the wall's gap on the mesh, 2 h: the two elements at the gap's southern end, walled
+// in but for the gate, fill no higher than the channel that feeds them, and their level is no side's
+// level of the gate's law. Before, they took their width's share of the whole gate's water, rose to
+// 1.085 m over the wall's 1 m top and wet wall elements that ended steps below their beds (6.1e-4 m3
+// added to drying cells, 2 cuts). Now no water is added to drying cells, the water made is 1.7e-3 m3
+// of 7.6e5, the highest level 0.5001 m, 1 cut (see below), and the shelf is 97 % wet at the end.
+TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoPocketOverTheWall) {
+  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
+  start(true, true);
+  const Trace t = go(120);
+  EXPECT_LT(std::fabs(t.made), 1e-6 * t.water) << t.made << " m3";
+  EXPECT_EQ(t.film, 0.0);
+  EXPECT_LE(t.cuts, 1);
+  EXPECT_LT(t.highest, kWest + 0.02f);
+  EXPECT_GT(t.highest, kWest - 0.1f);
+  EXPECT_LT(t.fastest, 2.5f);
+  EXPECT_GT(t.eastwet, 0.5 * t.eastall);
+  EXPECT_GT(t.east, kShelf);
+  EXPECT_LT(t.east, kWest);
+}
+
+// Not met yet, to run by hand: the same run and its Cartesian twin cut no step. The Cartesian twin
+// does (highest level 0.499 m, no cut). On the mesh the third step's outer iterations end short of
+// convergence while the gate's discharge, relaxed towards its law, creeps from 2.1 to 3.8 m3/s over
+// them as the shelf's first elements wet (the pockets take all they are given then), and the steps
+// after it run at half size until the iterations converge comfortably. Bounding every region the
+// water reaches within a step (dry elements as walls, before the law's levels left the pockets out)
+// also held the highest level to 0.499 m without a cut, but then the weir and the gate onto the dry
+// flat of `DryFlatRun` departed from their law by 4.8 times the allowed and those across the tidal
+// channel from their Cartesian twins by 4.6 times.
 TEST_F(ClosedShelfGateRun, DISABLED_AGateInAWallsGapFillsNoCellAboveTheChannel) {
   for (const bool mesh : {true, false}) {
     SCOPED_TRACE(mesh ? "gmsh" : "cartesian");
