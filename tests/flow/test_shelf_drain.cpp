@@ -174,8 +174,8 @@ TEST_P(ShelfDrain, TheBasinKeepsItsWaterWhileTheShelfDrains) {
 // lies within 10 % of the critical discharge of the depths on its edge (the level below the drop
 // does not reach back over the edge; a face depth taken down the drop would pass several times
 // it). Measured: 24-25 % of the water left on the open shelves, 29-30 % behind the Cartesian and
-// telescoping walls, 38 % behind the mesh's, no cut on any grid; the loss 0.965-1.0 of the
-// overfall. Before, the cells on the edge dried and dammed the shelf (92-99 % left, and 45 cuts
+// telescoping walls, 38 % behind the mesh's; no cut but one behind the mesh's wall; the loss
+// 0.965-1.001 of the overfall. Before, the cells on the edge dried and dammed the shelf (92-99 % left, and 45 cuts
 // behind the mesh's wall).
 TEST_P(ShelfDrain, TheShelfDrainsOverItsEdgeWithFewStepCuts) {
   const ShelfCase& c = GetParam();
