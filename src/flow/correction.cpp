@@ -87,31 +87,55 @@ void polygon_face_pressure() {
   const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy), rx = raw2(g.rx), ry = raw2(g.ry);
   const Raw2<float> pk = raw2(f.pk);
   const der::PolygonFaces faces = polygon_face_views();
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const int* __restrict ncface = raw1(g.ncface);
+  const float* __restrict zb = raw1(g.zb);
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  int* __restrict bydrop = raw1(wk.bydrop);
+  const Raw2<const float> dn = raw2(g.dn);
+  const float grav = f.grav;
 #pragma omp parallel
-  der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
-    const int i = e.i, k = e.k, j = e.j, m = e.m;
-    float v;
-    if (e.wi && e.wj) {
-      const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
-      // A dummy cell mirrors its cell: the same change along the face.
-      const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
-      v = der::skew_value_wide(p[i], p[j], ci, cj, e.w);
-    } else if (e.wi && j > n) {
-      v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
-    } else {
-      v = der::one_sided_value(
-          e.wi, e.wj, [&] { return der::face_centre_value(p[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
-          [&] { return der::face_centre_value(p[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, p[i], p[j]);
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      bool d = false;
+      float crest;
+      for (int k = 1, nk = ncface[i]; k <= nk && !d && iwet[i] == 1; ++k) {
+        const int j = c2c(k, i);
+        d = j <= n && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+      }
+      bydrop[i] = d ? 1 : 0;
     }
-    pk(k, i) = v;
-    pk(m, j) = v;
-  });
+    der::polygon_owned_faces(faces, [&](const der::PolygonFace& e) {
+      const int i = e.i, k = e.k, j = e.j, m = e.m;
+      float v;
+      if (e.wi && e.wj && j <= n && (bydrop[i] != 0 || bydrop[j] != 0)) {
+        // A cell at a drop has the fall over the edge in its least-squares gradient: moved along
+        // it, its other faces would take levels it does not have. Its faces take the plain value.
+        v = p[i] + e.w * (p[j] - p[i]);
+      } else if (e.wi && e.wj) {
+        const float ci = der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
+        // A dummy cell mirrors its cell: the same change along the face.
+        const float cj = j > n ? ci : der::skew_change(rpx(m, j), rpy(m, j), gx[j], gy[j]);
+        v = der::skew_value_wide(p[i], p[j], ci, cj, e.w);
+      } else if (e.wi && j > n) {
+        v = p[i] + der::skew_change(rpx(k, i), rpy(k, i), gx[i], gy[i]);
+      } else {
+        v = der::one_sided_value(
+            e.wi, e.wj, [&] { return der::face_centre_value(p[i], rx(k, i), ry(k, i), gx[i], gy[i]); },
+            [&] { return der::face_centre_value(p[j], rx(m, j), ry(m, j), gx[j], gy[j]); }, p[i], p[j]);
+      }
+      pk(k, i) = v;
+      pk(m, j) = v;
+    });
+  }
 }
 
 // The corrections of the dry cells, whose rows PP_DRY_ROWS_OUT took out of the solve (kept as
 // assembled: BND_PP_DRYCELLS gives them no source). A dry cell beside wet cells takes its
 // correction from its row with its wet neighbours' solved corrections and the distance of its
-// level from theirs: it takes their mean new level (a shore follows the water). A dry cell with no
+// level from theirs: it takes their mean new level (a shore follows the water), that of those
+// above its bed when one is (see the loop). A dry cell with no
 // wet neighbour keeps its level: no water reaches it, and the mean of its dry neighbours' levels
 // (which lie just above their beds) would lift it above its own bed wherever they lie higher, in
 // a hollow or on a slope whose neighbour centres are uneven, and wet it with water from nowhere
@@ -142,11 +166,21 @@ void dry_cell_corrections() {
       out[i] = pp[i];
       const int nf = ncface[i];
       if (iwet[i] != 0 || nf < 1) continue;
+      // Wet neighbours whose new level lies above the cell's bed can feed it; those below it (at
+      // the foot of a drop) cannot, and while a feeder is there they do not pull the cell's
+      // level down under its bed.
+      const float bed = grav * zb[i];
+      bool feeder = false;
+      for (int k = 1; k <= nf && !feeder; ++k) {
+        const int nb = c2c(k, i);
+        feeder = iwet[nb] != 0 && p[nb] + prelax * pp[nb] > bed;
+      }
       float src = 0.0f, sum = 0.0f, diag = -sp[i];
       bool wetnb = false;
       for (int k = 1; k <= nf; ++k) {
         const int nb = c2c(k, i);
         if (iwet[nb] == 0) continue;  // open faces' wet ghosts count
+        if (feeder && !(p[nb] + prelax * pp[nb] > bed)) continue;
         wetnb = true;
         src += p[nb] - p[i];
         sum += acoef(k, i) * pp[nb];
@@ -334,18 +368,26 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
   float* __restrict dpx = raw1(f.dpx);
   float* __restrict dpy = raw1(f.dpy);
   const float* __restrict p = raw1(std::as_const(f.p));
-  const float hmin = f.hmin, gravinv = f.gravinv;
+  const float hmin = f.hmin, grav = f.grav, gravinv = f.gravinv;
   // On a mesh the face pressures enter as differences from the cell's own, so that a level at
   // rest gets no gradient from face vectors that close only to rounding; other grids sum the
   // face pressures themselves (less 0).
   const bool mesh = polygon_grid(g);
+  const int* __restrict iwet = raw1(std::as_const(f.iwet));
+  const float* __restrict zb = raw1(g.zb);
+  const Raw2<const int> c2c = raw2(g.cell2cell);
+  const Raw2<const float> dn = raw2(g.dn);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     float sx = 0.0f, sy = 0.0f;
     const float pi = mesh ? p[i] : 0.0f;
     for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
-      hk(k, i) = std::max(hmin, pk(k, i) * gravinv - zbk(k, i));
-      const float d = pk(k, i) - pi;
+      const int j = c2c(k, i);
+      float crest;
+      const bool drop =
+          j <= n && iwet[i] == 1 && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+      hk(k, i) = std::max(hmin, drop ? drop_depth(p[i], p[j], crest, gravinv) : pk(k, i) * gravinv - zbk(k, i));
+      const float d = (drop ? drop_face_pressure(pk(k, i), p[i], crest) : pk(k, i)) - pi;
       sx += d * dsx(k, i);
       sy += d * dsy(k, i);
     }
@@ -370,8 +412,11 @@ void FLOW_GRAD_INTERP() {
     const float* __restrict areap = raw1(g.areap);
     float* __restrict dpx = raw1(f.dpx);
     float* __restrict dpy = raw1(f.dpy);
-    const float hmin = f.hmin, gravinv = f.gravinv;
+    const float hmin = f.hmin, grav = f.grav, gravinv = f.gravinv;
     const int n = g.ncells;
+    const float* __restrict zb = raw1(g.zb);
+    const Raw2<const int> c2c = raw2(g.cell2cell);
+    const Raw2<const float> dn = raw2(g.dn);
     const der::PolygonFaces faces = polygon_face_views();
     // On a mesh a face between wet cells takes p_i + w (p_j - p_i), which is p_i for a level at
     // rest (the weighted sum of two equal values need not give back the value).
@@ -398,8 +443,12 @@ void FLOW_GRAD_INTERP() {
         const float pi = mesh ? p[i] : 0.0f;  // face pressures as differences on a mesh
         const int nk = ncface[i];
         for (int k = 1; k <= nk; ++k) {
-          const float pk = pkf(k, i);
-          hkf(k, i) = std::max(hmin, pk * gravinv - zbk(k, i));
+          const int j = c2c(k, i);
+          float crest;
+          const bool drop =
+              j <= n && iwet[i] == 1 && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+          hkf(k, i) = std::max(hmin, drop ? drop_depth(p[i], p[j], crest, gravinv) : pkf(k, i) * gravinv - zbk(k, i));
+          const float pk = drop ? drop_face_pressure(pkf(k, i), p[i], crest) : pkf(k, i);
           sx += (pk - pi) * dsx(k, i);
           sy += (pk - pi) * dsy(k, i);
         }

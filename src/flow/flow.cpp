@@ -528,6 +528,7 @@ void FLOW_WORK_SIZE() {
   for (auto* a : {&w.drysu, &w.drysp})
     if (a->size() != n) a->resize(n, 0.0f);
   if (skew_from_cell_gradients(g) && w.front.size() != n) w.front.resize(n, 0);
+  if (skew_from_cell_gradients(g) && w.bydrop.size() != n) w.bydrop.resize(n, 0);
 }
 
 namespace {

@@ -176,6 +176,30 @@ void extrapolated_start() {
   FLOW_GRAD_INTERP();
 }
 
+// Whether a cell wet now and dry at the previous time level lies at a drop. Its face levels,
+// depths and pressure gradient were formed while it was dry, from the levels on either side: it
+// would take the whole fall from its wet neighbours' levels to the level below the drop as its
+// gradient.
+bool wet_at_a_drop() {
+  const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  const int n = g.ncells;
+  int found = 0;
+#pragma omp parallel for schedule(static) reduction(+ : found)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 1 || f.iwet1(i) != 0) continue;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int j = g.cell2cell(k, i);
+      float crest;
+      if (j <= n && f.iwet(j) == 1 && drop_face(f.p(i), f.p(j), g.zb(i), g.zb(j), g.dn(k, i), f.grav, crest)) {
+        ++found;
+        break;
+      }
+    }
+  }
+  return found > 0;
+}
+
 // Solves of the flow equations (pressure correction, u, v) so far that ended under their floor.
 long flow_solves_near_floor() {
   long k = 0;
@@ -201,6 +225,7 @@ StepEnd attempt() {
   FLOW_WETDRY(0);
   DER_UPDATE(f.iwet);
   extrapolated_start();
+  if (t.ntsch != 2 && wet_at_a_drop()) FLOW_GRAD_INTERP();
   if (g_run.waveon) WAVE_WETDRY();
   if (m.windcurveon) WINDCURVE_EVAL();
   if (m.prescurveon) PRESCURVE_EVAL();

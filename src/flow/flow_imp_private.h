@@ -1,6 +1,9 @@
 // Helpers shared by the routines of the implicit flow step.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "derivatives/face_gradient.h"
 #include "utilities/array.h"
 #include "utilities/array_views.h"
@@ -20,6 +23,7 @@ struct FLOW_WORK {
                                      // pressures (polygonal grids with the skewness correction on)
   Array2<float> lsqwx, lsqwy;        // their weights where every face neighbour is wet
   Array1<int> front;                 // cells beside a dry active cell (polygonal grids)
+  Array1<int> bydrop;                // cells with a face at a drop (polygonal grids)
   Array1<float> ppdry;               // the dry cells' pressure corrections
   Array2<float> dryrow;              // the dry cells' rows of the pressure correction as
   Array1<float> drysu, drysp;        // assembled (coefficients, source, sp), kept for PVFC
@@ -43,6 +47,38 @@ der::PolygonFaces polygon_face_views();
 // Face depths from the face pressures pk and the Green-Gauss pressure gradients dpx, dpy of
 // every active cell.
 void FACE_DEPTH_PRESSURE_GRADIENT();
+
+// A drop between wet cells i and j, dn apart: their beds zbi, zbj differ by more than
+// kDropSlope dn (a step, not a slope the water follows) and the lower of their levels pi, pj
+// (kinematic pressure) lies below the higher bed, whose level `crest` (kinematic pressure) this
+// gives. The water then falls freely over the edge of the higher bed and the level below does not
+// reach back over it: the face passes the critical discharge of the upstream cell's depth over
+// the edge. On a gentler slope a level below the next bed up is a coarse grid's staircase of a
+// bed that the water follows, with its momentum (a shore running down a beach).
+inline constexpr float kDropSlope = 0.05f;
+inline bool drop_face(float pi, float pj, float zbi, float zbj, float dn, float grav, float& crest) {
+  crest = grav * std::max(zbi, zbj);
+  return std::min(pi, pj) < crest && std::fabs(zbi - zbj) > kDropSlope * dn;
+}
+// The critical depth at the edge of a drop, m: two thirds of the upstream depth over the edge.
+inline float drop_depth(float pi, float pj, float crest, float gravinv) {
+  return std::max(0.0f, (std::max(pi, pj) - crest) * gravinv) * (2.0f / 3.0f);
+}
+// The flux over the edge of a drop through a face of length ds at the critical depth hc, out of
+// cell i positive: sqrt(g) hc^1.5 ds.
+inline float drop_flux(float pi, float pj, float hc, float ds, float grav) {
+  const float q = std::sqrt(grav * hc) * hc * ds;
+  return pi > pj ? q : -q;
+}
+// Its change with the upstream level (kinematic pressure): sqrt(hc / g) ds.
+inline float drop_flux_coefficient(float hc, float ds, float gravinv) { return std::sqrt(hc * gravinv) * ds; }
+
+// The face pressure cell i (level pi) sees at a face of level pk: at a drop between wet cells,
+// the edge's level to the upstream cell (pk held between it and the cell's level) and its own
+// level to the cell below (a step's face is a wall to it).
+inline float drop_face_pressure(float pk, float pi, float crest) {
+  return pi < crest ? pi : std::clamp(pk, crest, pi);
+}
 
 // The predicted flux through a face of depth hk, length ds and centre distance dn from the normal
 // pseudo-velocity un and dcoef df interpolated to it and the pressure difference dp across it.

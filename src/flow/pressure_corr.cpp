@@ -37,6 +37,8 @@ void COEFSOURCESINK_PP() {
     const float* __restrict dpx = raw1(std::as_const(f.dpx));
     const float* __restrict dpy = raw1(std::as_const(f.dpy));
     const float* __restrict pres = raw1(std::as_const(f.p));  // the pressure, not its correction
+    const float* __restrict zb = raw1(g.zb);
+    const float grav = f.grav, gravinv = f.gravinv;
     float* __restrict dcoef = raw1(f.dcoef);
     float* __restrict anbratio = raw1(f.anbratio);
     float* __restrict uhat = raw1(f.uhat);
@@ -80,7 +82,15 @@ void COEFSOURCESINK_PP() {
             vf = (1.0f - w) * vi + w * vhat[j];
             df = d;
           }
-          if (!skew) {
+          float crest;
+          const bool drop = j <= n && drop_face(pres[i], pres[j], zb[i], zb[j], dnk, grav, crest);
+          if (drop) {
+            // Over the edge of a drop: the critical discharge of the upstream depth, corrected
+            // with its change with the upstream level.
+            const float hc = drop_depth(pres[i], pres[j], crest, gravinv);
+            a = drop_flux_coefficient(hc, dsk, gravinv);
+            if (!skew) q = drop_flux(pres[i], pres[j], hc, dsk, grav);
+          } else if (!skew) {
             const float un = fnx(k, i) * uf + fny(k, i) * vf;
             q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk);
           }

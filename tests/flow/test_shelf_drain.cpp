@@ -54,12 +54,33 @@ double shelf_water() {
   return v;
 }
 
+// The discharge of a free overfall over the shelf's edge, m3/s: over every face between a wet shelf
+// cell and a wet channel cell whose level lies below the shelf's bed, the critical discharge
+// sqrt(g) hc^1.5 of the shelf cell's depth h (hc = 2 h / 3) along the face.
+double overfall() {
+  double q = 0.0;
+  for (int i = 1; i <= g_geo.ncells; ++i) {
+    if (g_geo.x(i) < kCol1 || g_flow.iwet(i) != 1) continue;
+    for (int k = 1; k <= g_geo.ncface(i); ++k) {
+      const int j = g_geo.cell2cell(k, i);
+      if (j > g_geo.ncells || g_geo.x(j) > kCol1 || g_flow.iwet(j) != 1) continue;
+      if (g_flow.p(j) * g_flow.gravinv >= g_geo.zb(i)) continue;
+      const double hc = 2.0 / 3.0 * (g_flow.p(i) * g_flow.gravinv - g_geo.zb(i));
+      q += std::sqrt(static_cast<double>(g_flow.grav)) * std::pow(hc, 1.5) * g_geo.ds(k, i);
+    }
+  }
+  return q;
+}
+
 struct Trace {
   double water = 0.0, made = 0.0;  // the basin's water at the start and the water gained since, m3
   double shelf0 = 0.0, shelf = 0.0;  // the shelf's water at the start and at the end, m3
+  double loss = 0.0, fall = 0.0;  // the shelf's water lost over step kRateStep, m3/s, and the
+                                  // overfall discharge at its ends (mean), m3/s
   float fastest = 0.0f;
   int cuts = 0;
 };
+constexpr int kRateStep = 6;  // past the start's surge
 
 class ShelfDrain : public tqrtest::FlowStepTest, public testing::WithParamInterface<ShelfCase> {
  protected:
@@ -100,9 +121,19 @@ class ShelfDrain : public tqrtest::FlowStepTest, public testing::WithParamInterf
     Trace t;
     t.water = tqrtest::stored_water();
     t.shelf0 = shelf_water();
+    double before = 0.0;
+    int step = 0;
     steps(n, [&] {
       for (int i = 1; i <= g_geo.ncells; ++i)
         if (g_flow.iwet(i) == 1) t.fastest = std::max(t.fastest, std::hypot(g_flow.u(i), g_flow.v(i)));
+      ++step;
+      if (step == kRateStep - 1) {
+        before = shelf_water();
+        t.fall = overfall();
+      } else if (step == kRateStep) {
+        t.loss = (before - shelf_water()) / g_time.dtime;
+        t.fall = 0.5 * (t.fall + overfall());
+      }
     });
     t.made = tqrtest::stored_water() - t.water;
     t.shelf = shelf_water();
@@ -137,20 +168,29 @@ TEST_P(ShelfDrain, TheBasinKeepsItsWaterWhileTheShelfDrains) {
   RecordProperty("figures", text);
 }
 
-// Not met yet, to run by hand: the shelf drains, to less than half its water in 6 h, with at most
-// 5 step cuts on every grid. Measured (shelf's water left, cuts): 92-93 % on the open shelves
-// (0 cuts Cartesian and telescoping, 3 on the mesh), 99 % behind the Cartesian and telescoping
-// walls, 62 % with 45 cuts behind the mesh's wall. The cells on the shelf's edge dry and dam the
-// shelf: a dry cell takes the mean new level of its wet neighbours, and the channel's level below
-// the drop drags it under its bed. Behind the mesh's wall the cells of the gap wet and dry in turn
-// (they pass water down the drop through a face depth taken over a face bed below their own,
-// fall below their beds and have their outflow taken back), and the outer iterations stall.
-TEST_P(ShelfDrain, DISABLED_TheShelfDrainsWithFewStepCuts) {
+// The shelf drains over its edge as a free overfall: after 6 h it keeps less than half its water
+// and more than 0.15 of it (a cell dries holding up to 0.05 m of the 0.2 m it started with, and
+// keeps it); the step is cut at most 5 times; at a steady step past the start the water it loses
+// lies within 10 % of the critical discharge of the depths on its edge (the level below the drop
+// does not reach back over the edge; a face depth taken down the drop would pass several times
+// it). Measured: 24-25 % of the water left on the open shelves, 29-30 % behind the Cartesian and
+// telescoping walls, 38 % behind the mesh's; no cut but one behind the mesh's wall; the loss
+// 0.965-1.001 of the overfall. Before, the cells on the edge dried and dammed the shelf (92-99 % left, and 45 cuts
+// behind the mesh's wall).
+TEST_P(ShelfDrain, TheShelfDrainsOverItsEdgeWithFewStepCuts) {
   const ShelfCase& c = GetParam();
   if (c.kind == Kind::kMesh && !meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is needed";
   const Trace t = run(c, 360);
   EXPECT_LT(t.shelf, 0.5 * t.shelf0);
+  EXPECT_GT(t.shelf, 0.15 * t.shelf0);
   EXPECT_LE(t.cuts, 5);
+  EXPECT_GT(t.fall, 1.0);
+  EXPECT_GT(t.loss, 0.9 * t.fall);
+  EXPECT_LT(t.loss, 1.1 * t.fall);
+  char text[128];
+  std::snprintf(text, sizeof text, "shelf %.4e -> %.4e m3 (%.3f), %d cuts, loss %.3f of the overfall %.2f m3/s", t.shelf0,
+                t.shelf, t.shelf / t.shelf0, t.cuts, t.loss / t.fall, t.fall);
+  RecordProperty("figures", text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, ShelfDrain,
