@@ -16,6 +16,10 @@ struct Views {
   Raw2<const float> rx, ry;
 };
 
+// The least-squares system's determinant, as a share of its trace squared, below which the
+// neighbours count as lying on one line.
+constexpr double kLineShare = 1.0e-2;
+
 // The least-squares gradient of cell i from the differences dp(k, j) of its face neighbours, the
 // neighbours that `use` accepts counting in the matrix.
 template <class Use, class Diff>
@@ -35,7 +39,11 @@ inline void lsq_cell(const Views& v, int i, Use use, Diff dp, double& sx, double
   }
   const double det = axx * ayy - axy * axy, tr = axx + ayy;
   sx = sy = 0.0;
-  if (det > 1.0e-6 * tr * tr) {
+  // det / tr^2 is sin^2 / 4 of the angle between two neighbours: below about 11 degrees (a quad
+  // with only the cells on two opposite faces wet) the component across their line is their
+  // slopes' difference over that angle, a curvature read as a slope many times the true one,
+  // and only the gradient along the line is kept.
+  if (det > kLineShare * tr * tr) {
     sx = (ayy * bx - axy * by) / det;
     sy = (axx * by - axy * bx) / det;
   } else if (tr > 0.0) {

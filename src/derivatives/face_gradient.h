@@ -129,7 +129,7 @@ inline float skew_value_bounded(float lin, float pi, float pj, float ci, float c
 // cell shape and independent of any earlier gradient. A dummy cell (above n) counts with its own
 // value when wet (a forced level) and as the mirror image of its cell when dry (a wall: no change
 // across it); dry active neighbours do not count, and dry cells get none. With the neighbours all
-// on one line the gradient is the one along that line. rx, ry hold each face centre's offset from
+// on one line, or within about 11 degrees of one, the gradient is the one along that line. rx, ry hold each face centre's offset from
 // its cell's centre.
 void LSQ_FACE_GRADIENT(int n, const Array1<int>& iwet, const Array1<int>& ncface, const Array2<int>& cell2cell,
                        const Array2<int>& nbrface, const Array2<float>& rx, const Array2<float>& ry,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "derivatives/face_gradient.h"
 #include "utilities/array_views.h"
@@ -192,6 +193,67 @@ TEST(FaceValue, DrySideTakesTheWetSidesValue) {
   // The face-centre value: the centre value moved by the offset along the gradient, both ways.
   EXPECT_FLOAT_EQ(der::face_centre_value(1.0f, 2.0f, -1.0f, 0.5f, 0.25f), 1.75f);
   EXPECT_FLOAT_EQ(der::face_centre_value(1.0f, -2.0f, 1.0f, 0.5f, 0.25f), 0.25f);
+}
+
+// A quadrilateral whose only wet neighbours lie across two opposite faces, their centres off one
+// line by about a degree (a lattice of 50 m squares with one corner node moved 2 m): a level
+// curved along that line has no slope across it, and a level sloping along it has its slope.
+// Solved in full, the two neighbours' slopes differing by the curvature would give the cell a
+// slope across the line of twice the rise (100 times the slope along it). With the neighbours
+// across two adjacent faces the two wet neighbours give the full gradient of a tilted level.
+struct LineStencil : meshtest::MeshTest {};
+
+TEST_F(LineStencil, NeighboursOnOneLineGiveTheGradientAlongItOnly) {
+  std::string t = "MESH2D\n";
+  auto id = [](int i, int j) { return j * 4 + i + 1; };
+  int e = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " + std::to_string(id(i + 1, j)) + " " +
+           std::to_string(id(i + 1, j + 1)) + " " + std::to_string(id(i, j + 1)) + " 1\n";
+  for (int j = 0; j <= 3; ++j)
+    for (int i = 0; i <= 3; ++i)
+      t += "ND " + std::to_string(id(i, j)) + " " + meshtest::num(50.0 * i + (i == 1 && j == 0 ? 2.0 : 0.0)) + " " +
+           meshtest::num(50.0 * j) + " 1\n";
+  build(t);
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  ASSERT_EQ(n, 9);
+  // The cells by their centres: the middle one and its four face neighbours.
+  auto at = [&](double x, double y) {
+    int best = 0;
+    for (int i = 1; i <= n; ++i)
+      if (best == 0 || std::hypot(g.x(i) - x, g.y(i) - y) < std::hypot(g.x(best) - x, g.y(best) - y)) best = i;
+    return best;
+  };
+  const int c = at(75, 75), north = at(75, 125), south = at(75, 25), east = at(125, 75);
+  const double xc = g.x(c), yc = g.y(c);
+  ASSERT_GT(std::fabs(g.x(south) - g.x(north)), 0.3);  // the two centres off one line
+  const double rise = 0.05;  // the level 5 cm higher 50 m away either way along the line
+  const struct {
+    const char* name;
+    std::vector<int> wet;  // the wet cells besides the middle one
+    double cx, cy, cyy;    // the level: cx (x - xc) + cy (y - yc) + cyy (y - yc)^2
+    double gx, gy;         // its gradient at the middle cell's centre
+  } cases[] = {
+      {"curved along the line", {north, south}, 0.0, 0.0, rise / 2500.0, 0.0, 0.0},
+      {"sloping along the line", {north, south}, 0.0, rise / 50.0, 0.0, 0.0, rise / 50.0},
+      {"tilted, neighbours across adjacent faces", {north, east}, 0.5 * rise / 50.0, rise / 50.0, 0.0,
+       0.5 * rise / 50.0, rise / 50.0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Array1<float> phi(g.ncellsD, 0.0f), gx(g.ncellsD, 0.0f), gy(g.ncellsD, 0.0f);
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      g_flow.iwet(i) = i == c || std::count(k.wet.begin(), k.wet.end(), i) ? 1 : 0;
+      const double dx = g.x(i) - xc, dy = g.y(i) - yc;
+      phi(i) = static_cast<float>(1.0 + k.cx * dx + k.cy * dy + k.cyy * dy * dy);
+    }
+    der::LSQ_FACE_GRADIENT(n, g_flow.iwet, g.ncface, g.cell2cell, g.nbrface, g.rx, g.ry, phi, gx, gy);
+    const double scale = rise / 50.0;  // 1e-3
+    EXPECT_NEAR(gx(c), k.gx, 0.02 * scale);
+    EXPECT_NEAR(gy(c), k.gy, 0.02 * scale);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, FaceGradient, testing::ValuesIn(meshgen::all_families()),
