@@ -436,33 +436,50 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
   return qold + omega * (full - qold);
 }
 
-// Whether, on a grid of compass faces, the cells across the `dirrecv` faces of cells(from .. to)
-// are wet and every cell beyond them in that direction a dry cell: the water they receive stays
-// in them within the step, as in the wet cells of a partly wet side. (A mesh structure's side is
-// its whole group's, and its cells are taken wet only where the other side spills onto them.)
+// Whether the cells across the `dirrecv` faces of cells(from .. to) are wet and the cells beyond
+// them in that direction dry: the water they receive stays in them within the step, as in the wet
+// cells of a partly wet side. On a grid of compass faces every receiver must be so hemmed in. On
+// a mesh (a structure's cells grouped, its draws spread over all its receivers) a quarter of the
+// receiving width so hemmed in is enough: the first ring of a dry flat wets all at once beside a
+// column of triangles edged by quadrilaterals, and a few cells beyond it wet at the step's start
+// would otherwise leave the whole crest's water to the half-step relaxation, which swings the
+// filling ring from outer iteration to outer iteration. The cells beyond a mesh receiver are
+// those across its faces that look within 60 degrees of `dirrecv` (every triangle and
+// quadrilateral has one), cells of a structure left out.
+constexpr float kAhead = 0.5f;
+constexpr double kWalledShare = 0.25;
 bool receivers_walled_in(const Array1<int>& cells, long from, long to, int dirrecv) {
   const GEO_DEF& g = g_geo;
-  if (from > to || side_group(cells(from)) != nullptr) return false;
+  if (from > to) return false;
+  const bool mesh = side_group(cells(from)) != nullptr;
+  const float ex = dirrecv == 2 ? 1.0f : dirrecv == 4 ? -1.0f : 0.0f;
+  const float ey = dirrecv == 1 ? 1.0f : dirrecv == 3 ? -1.0f : 0.0f;
   bool any = false;
+  double walled = 0.0, open = 0.0;
   for (long j = from; j <= to; ++j) {
     const int c = cells(j);
     for (int k = 1; k <= g.ncface(c); ++k) {
       const int r = g.cell2cell(k, c);
       if (face_dir(k, c) != dirrecv || !wet_active(r)) continue;
-      any = true;
-      for (int m = 1; m <= g.ncface(r); ++m) {
+      bool in = true;
+      for (int m = 1; m <= g.ncface(r) && in; ++m) {
         const int beyond = g.cell2cell(m, r);
-        if (g.idirface(m, r) != dirrecv) continue;
-        if (beyond < 1 || beyond > g.ncells || g_flow.iwet(beyond) == 1) return false;  // open water or land
+        if (mesh ? g.fnx(m, r) * ex + g.fny(m, r) * ey < kAhead : g.idirface(m, r) != dirrecv) continue;
+        if (mesh && beyond >= 1 && beyond <= g.ncells && side_group(beyond) != nullptr) continue;
+        in = beyond >= 1 && beyond <= g.ncells && g_flow.iwet(beyond) != 1;  // else open water or land
       }
+      if (!in && !mesh) return false;
+      any = true;
+      (in ? walled : open) += face_width(k, c);
     }
   }
+  if (mesh) return walled > 0.0 && walled >= kWalledShare * (walled + open);
   return any;
 }
 
-// Where the side a gate or weir passes water to is only partly wet, or on a grid of compass faces
-// wet with every cell beyond it dry (receivers_walled_in: the first cells of a dry flat, taken
-// wet, before the water moves on), its wet cells are hemmed in by dry ones and keep the water
+// Where the side a gate or weir passes water to is only partly wet, or wet with the cells beyond
+// it dry (receivers_walled_in: the first cells of a dry flat, taken wet, before the water moves
+// on), its wet cells are hemmed in by dry ones and keep the water
 // that arrives within the step; on a mesh they take the water of the whole crest (the receiving
 // side's draws are spread over its wet cells). There the levels answer the
 // discharge as the storage of the wet cells alone says, and the discharge steps to where the

@@ -178,7 +178,8 @@ struct DryFlatWeirRun : tqrtest::FlowStepTest {
 };
 
 // The weir onto the dry flat on its Cartesian grid of 50 m cells, the telescoping grid with
-// half-size cells beside the weir on the dry side and gmsh triangles of 25, 40 and 50 m, 2 h (the
+// half-size cells beside the weir on the dry side, gmsh triangles of 25, 40 and 50 m and the 50 m
+// mesh of quadrilaterals and triangles, 2 h (the
 // flat wets in the first hour and starts to drain): at most 5 step cuts, the
 // flat's cells wet, the water the model gained the water that entered, no speed above the 5 m/s of
 // the fall from the 1 m tide to the flat, and the printed discharge following the weir's law once
@@ -188,7 +189,14 @@ struct DryFlatWeirRun : tqrtest::FlowStepTest {
 // telescoping grid cut 6 steps (down to 1.9 s) at 0.12-0.2 h with 4.2 m/s: the first two half-size
 // cells behind each weir cell, taken wet, held all its water while the cells beyond them were dry,
 // and the discharge was relaxed as if the water spread on. Now no cut over 6 h, 2.05 m/s, the flat
-// taking 0.995 of the Cartesian grid's water with a peak of 684 against 687 m3/s.
+// taking 0.995 of the Cartesian grid's water with a peak of 684 against 687 m3/s. The mixed mesh
+// (quadrilaterals beside the weir's column of triangles) cut 483 steps over 6 h, one quadrilateral
+// running at 5-23 m/s: with only the cells across two opposite faces wet its least-squares
+// pressure gradient took their slopes' difference, over the degree between their centres' lines,
+// as a slope across them; and with the first ring of quadrilaterals wet all at once, a cell or two
+// beyond it wet left the crest's whole water to the half-step relaxation, which swung the ring's
+// level between 0.15 and 0.96 m from one outer iteration to the next. Now no cut over 6 h,
+// 0.89 m/s, 0.99 of the Cartesian grid's water.
 TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   const struct {
@@ -196,12 +204,14 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
     const char* grid;
     int h;
     double least;  // the water in, as a share of the Cartesian grid's (the meshes fill the flat more slowly)
-  } cases[] = {{"cartesian", "cart", 50, 1.0}, {"telescoping", "tel", 50, 0.95}, {"gmsh 25 m", "gmsh", 25, 0.6},
-               {"gmsh 40 m", "gmsh", 40, 0.7}, {"gmsh 50 m", "gmsh", 50, 0.75}};
+    bool mixed;    // quadrilaterals and triangles
+  } cases[] = {{"cartesian", "cart", 50, 1.0, false},      {"telescoping", "tel", 50, 0.95, false},
+               {"gmsh 25 m", "gmsh", 25, 0.6, false},      {"gmsh 40 m", "gmsh", 40, 0.7, false},
+               {"gmsh 50 m", "gmsh", 50, 0.75, false},     {"gmsh 50 m mixed", "gmsh", 50, 0.9, true}};
   double in0 = 0.0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    start(c.grid, c.h, false);
+    start(c.grid, c.h, c.mixed);
     const Trace t = go(2.0);
     float lawpeak = 0.0f, worst = 0.0f;
     double in = 0.0;
@@ -226,13 +236,15 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
     EXPECT_LT(std::fabs(t.made), 1e-4 * t.water);
     EXPECT_GT(lawpeak, 200.0f);
     EXPECT_LE(worst, 1.0f) << "at " << t.time[at] << " s: " << t.q[at] << " m3/s, the law " << t.law[at];
-    // The flat takes 4-6e5 m3 on the Cartesian grid (measured 4.62e5); the meshes 0.70-0.89 of it.
+    // The flat takes 4-6e5 m3 on the Cartesian grid (measured 4.62e5); the triangle meshes 0.70-0.89
+    // of it, the mixed mesh 0.99.
     EXPECT_GT(in, 3e5);
     EXPECT_LT(in, 6e5);
     EXPECT_GE(in, c.least * in0);
     EXPECT_LT(in, 1.05 * in0);
-    RecordProperty(std::string(c.grid) + std::to_string(c.h) + "_cuts", std::to_string(t.cuts));
-    RecordProperty(std::string(c.grid) + std::to_string(c.h) + "_in_m3", std::to_string(in));
+    const std::string key = std::string(c.grid) + std::to_string(c.h) + (c.mixed ? "mixed" : "");
+    RecordProperty(key + "_cuts", std::to_string(t.cuts));
+    RecordProperty(key + "_in_m3", std::to_string(in));
   }
 }
 
