@@ -48,6 +48,33 @@ struct Mesh {
   }
 };
 
+// The elements `keep` accepts (by 0-based index) and the nodes they use, ids renumbered in order;
+// node strings keep their nodes' new ids.
+inline Mesh kept(const Mesh& m, const std::function<bool(size_t)>& keep) {
+  Mesh r;
+  std::vector<int> id(m.nodes.size() + 1, 0);
+  for (size_t e = 0; e < m.elems.size(); ++e)
+    if (keep(e))
+      for (int n : m.elems[e]) id[static_cast<size_t>(n)] = 1;
+  for (size_t n = 1; n <= m.nodes.size(); ++n)
+    if (id[n]) {
+      r.nodes.push_back(m.nodes[n - 1]);
+      id[n] = static_cast<int>(r.nodes.size());
+    }
+  for (size_t e = 0; e < m.elems.size(); ++e) {
+    if (!keep(e)) continue;
+    std::vector<int> c;
+    for (int n : m.elems[e]) c.push_back(id[static_cast<size_t>(n)]);
+    r.elems.push_back(c);
+  }
+  for (const std::vector<int>& s : m.strings) {
+    std::vector<int> c;
+    for (int n : s) c.push_back(id[static_cast<size_t>(n)]);
+    r.strings.push_back(c);
+  }
+  return r;
+}
+
 inline std::string num(double v) {
   char b[40];
   std::snprintf(b, sizeof b, "%.6f", v);

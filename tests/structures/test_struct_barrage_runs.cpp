@@ -147,32 +147,6 @@ std::string weir_card(const std::vector<int>& cells) {
          "  METHOD 1\nWEIR_STRUCT_END\n";
 }
 
-// Drops the elements that `keep` refuses and the nodes no element uses (ids renumbered in order).
-meshgen::Mesh kept(const meshgen::Mesh& m, const std::vector<bool>& keep) {
-  meshgen::Mesh r;
-  std::vector<int> id(m.nodes.size() + 1, 0);
-  for (size_t e = 0; e < m.elems.size(); ++e)
-    if (keep[e])
-      for (int n : m.elems[e]) id[static_cast<size_t>(n)] = 1;
-  for (size_t n = 1; n <= m.nodes.size(); ++n)
-    if (id[n]) {
-      r.nodes.push_back(m.nodes[n - 1]);
-      id[n] = static_cast<int>(r.nodes.size());
-    }
-  for (size_t e = 0; e < m.elems.size(); ++e) {
-    if (!keep[e]) continue;
-    std::vector<int> c;
-    for (int n : m.elems[e]) c.push_back(id[static_cast<size_t>(n)]);
-    r.elems.push_back(c);
-  }
-  for (const std::vector<int>& s : m.strings) {
-    std::vector<int> c;
-    for (int n : s) c.push_back(id[static_cast<size_t>(n)]);
-    r.strings.push_back(c);
-  }
-  return r;
-}
-
 // What a structure's cells span across the flow (along y), m: all of them, and their sides on the
 // column's west (sea) and east (bay) lines.
 struct Crest {
@@ -269,7 +243,7 @@ struct BarrageRun : tqrtest::FlowStepTest {
         what[e] = layout(cy);
         keep[e] = what[e] != -1;
       }
-      const meshgen::Mesh m = kept(all, keep);
+      const meshgen::Mesh m = meshgen::kept(all, [&](size_t e) { return static_cast<bool>(keep[e]); });
       int id = 0;
       for (size_t e = 0; e < all.elems.size(); ++e) {
         if (!keep[e]) continue;

@@ -42,32 +42,6 @@ double g_flat = 0.6;
 // Bed depth: 2.5 m west of x = 480 m, the flat east of it.
 double depth(double x, double) { return x < kCol1 - 0.01 ? 2.5 : g_flat; }
 
-// Drops the elements that `keep` refuses and the nodes no element uses (ids renumbered in order).
-meshgen::Mesh kept(const meshgen::Mesh& m, const std::function<bool(size_t)>& keep) {
-  meshgen::Mesh r;
-  std::vector<int> id(m.nodes.size() + 1, 0);
-  for (size_t e = 0; e < m.elems.size(); ++e)
-    if (keep(e))
-      for (int n : m.elems[e]) id[static_cast<size_t>(n)] = 1;
-  for (size_t n = 1; n <= m.nodes.size(); ++n)
-    if (id[n]) {
-      r.nodes.push_back(m.nodes[n - 1]);
-      id[n] = static_cast<int>(r.nodes.size());
-    }
-  for (size_t e = 0; e < m.elems.size(); ++e) {
-    if (!keep(e)) continue;
-    std::vector<int> c;
-    for (int n : m.elems[e]) c.push_back(id[static_cast<size_t>(n)]);
-    r.elems.push_back(c);
-  }
-  for (const std::vector<int>& s : m.strings) {
-    std::vector<int> c;
-    for (int n : s) c.push_back(id[static_cast<size_t>(n)]);
-    r.strings.push_back(c);
-  }
-  return r;
-}
-
 // The channel meshed by gmsh in three parts (west of the column, the column, east of it) with
 // triangles of about 20 m; the west side is node string 1.
 meshgen::Mesh gmsh_channel(const std::string& dir) {
@@ -152,7 +126,7 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
       if (kind == Kind::kCulvert) {
         // A wall where the column stands: the culvert is the only way across.
         const std::vector<int> col = tqrtest::column_elements(m, kCol0, kCol1);
-        m = kept(m, [&](size_t e) { return std::find(col.begin(), col.end(), static_cast<int>(e) + 1) == col.end(); });
+        m = meshgen::kept(m, [&](size_t e) { return std::find(col.begin(), col.end(), static_cast<int>(e) + 1) == col.end(); });
         cards = structure(kind, "", nearest(m, 490.0, 290.0), nearest(m, 450.0, 290.0));
       } else {
         cards = structure(kind, id_list(tqrtest::column_elements(m, kCol0, kCol1)), 0, 0);
