@@ -440,6 +440,7 @@ double reach_storage(int c, int dir, bool group) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   UpdateWork& u = g_update;
+  if (u.stamp == std::numeric_limits<int>::max()) u.seen.fill(0), u.stamp = 0;  // the stamps start over
   const int stamp = ++u.stamp;
   int n = 0;
   float depth = 0.0f;
@@ -514,12 +515,12 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
   if (fresh) {
     if (m.time == g_time.timesec8 && m.dt == g_time.dtime8 && m.assembly == u.assemblies - 1) {
       // Not from the attempt's first assembly, whose levels carry the whole step's change; a
-      // measurement lowers the response a quarter at most from the last one (the side neighbours'
+      // measurement lowers the response to a tenth at most of the last one (the side neighbours'
       // storage at first), as the change of the levels may be in part another cause's.
       const float dqa = qa - m.qa, dh = head - m.head;
       const float b = -dh / dqa;
       if (m.nth >= 2 && std::fabs(dqa) > 1.0e-4f * std::max(std::fabs(qa), 1.0e-2f) && b > 0.0f && std::isfinite(b))
-        m.b = std::max(b, 0.25f * (m.b > 0.0f ? m.b : most));
+        m.b = std::max(b, 0.1f * (m.b > 0.0f ? m.b : most));
       ++m.nth;
     } else {
       // The first assembly of the attempt: no measurement yet (none is carried from step to step,

@@ -425,6 +425,7 @@ void expect_on_law(const Tides& r, double lo, double hi) {
 }
 
 void record_iterations(const std::string& grid, const Tides& r) {
+  if (r.law_peak > 0.0) ::testing::Test::RecordProperty(grid + "gates_off_their_law", share(r.lag));
   char b[96];
   std::snprintf(b, sizeof b, "mean %.2f most %d at the limit %d of %d", static_cast<double>(r.iters) / r.steps, r.most,
                 r.at_limit, r.steps);
