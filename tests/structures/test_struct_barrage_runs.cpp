@@ -508,7 +508,7 @@ void compare_twins(BarrageRun& run, Layout layout) {
 // Measured (mesh per metre over Cartesian): gates 2-4 +1.6 to +2.5 % on the flood, -1.1 to -2.1 %
 // on the ebb; gate 1, whose cells span 118 m on the bay side where the coast dips and 98 m on the
 // sea side, +3.3 % and -4.2 to -4.8 % (+1.8 % and +12 to +13 % as they stand); the weir +2.0 to
-// +3.7 % and -0.4 to -0.8 %. Water made: 1.7e-8 of the water in on the Cartesian grid, 7.5e-9 on
+// +3.7 % and -0.4 to -0.8 %. Water made: 6.2e-9 of the water in on the Cartesian grid, 7.6e-9 on
 // the mesh, no step cut; the gates' discharge within 0.16 % of their law (before the level response
 // was measured: 1.9e-6, the discharges creeping over every step to the outer-iteration limit and
 // 104 % off the law at the turn of the tide, 2.2e-8 and 2 cuts on the mesh).
@@ -518,8 +518,9 @@ TEST_F(BarrageRun, EachStructureOfABarrageOnAJaggedMouthPassesWhatItsCartesianTw
 }
 
 // The weir against the fourth gate (the faces between them walls to both), the wall at the north
-// coast. Measured: -3.0 to +3.4 % per metre; water made 2.5e-8 of the water in on the Cartesian
-// grid (1.7e-6 before the level response was measured), 1.0e-9 on the mesh; no step cut.
+// coast. Measured: -3.0 to +3.4 % per metre; water made 1.8e-10 of the water in on the Cartesian
+// grid (1.7e-6 before the level response was measured), 9.9e-9 on the mesh; no step cut; the gates
+// within 0.12 % of their law.
 TEST_F(BarrageRun, AWeirAgainstTheGatesPassesWhatItsCartesianTwinPasses) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   compare_twins(*this, weir_by_gates);
@@ -529,7 +530,7 @@ TEST_F(BarrageRun, AWeirAgainstTheGatesPassesWhatItsCartesianTwinPasses) {
 // what went out, within 2e-6 of what came in, on both grids; the gate passes 500 m3/s at its peaks
 // (0.7-0.9 m of head) and the lagoon's tidal water each way, per metre as its Cartesian twin within
 // 15 %; on the Cartesian grid the gate at the end of each step within a tenth of its law. Measured:
-// 2.8e-10 of the water in on the Cartesian grid, 2.9e-9 on the mesh, the gate within 0.05 % of its
+// 2.3e-9 of the water in on the Cartesian grid, 8.6e-9 on the mesh, the gate within 0.05 % of its
 // law (before the level response was measured: 4.8e-7 and 3.6e-8, the gate 147 % off its law at
 // the turn of the tide; 3.6e-8 and 7.7e-9 with the gap open); the original report had 6.4e-5.
 TEST_F(BarrageRun, ALagoonsGateKeepsItsWater) {

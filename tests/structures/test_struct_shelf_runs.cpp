@@ -122,6 +122,10 @@ struct ClosedShelfGateRun : tqrtest::FlowStepTest {
     }
     t.west = static_cast<float>(lv[0] / area[0]);
     t.east = static_cast<float>(lv[1] / area[1]);
+    const std::string grid = g_geo.ncellpoly > 0 ? "gmsh_" : "cartesian_";
+    ::testing::Test::RecordProperty(grid + "water_made_m3", std::to_string(t.made));
+    ::testing::Test::RecordProperty(grid + "highest_level_m", std::to_string(t.highest));
+    ::testing::Test::RecordProperty(grid + "cuts", std::to_string(t.cuts));
     return t;
   }
 };
@@ -137,7 +141,7 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
     if (mesh && !meshgen::gmsh_available()) continue;
     start(mesh);
     const Trace t = go(120);
-    // Measured: 4.5e-3 m3 made on the mesh, 4.5e-4 m3 on the Cartesian grid (0.92 m3 before the
+    // Measured: 5.2e-3 m3 made on the mesh, 2.0e-3 m3 on the Cartesian grid (0.92 m3 before the
     // gate's level response was measured, its steps near level ending at the outer-iteration
     // limit with 0.008 m3 left in the continuity).
     EXPECT_LT(std::fabs(t.made), 1e-6 * t.water) << t.made << " m3";
@@ -179,7 +183,7 @@ TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoPocketOverTheWall) {
 // by the storage of the cells beside it alone, crept from 2.1 to 3.8 m3/s over its outer iterations
 // as the shelf's first elements wetted, and the steps after it ran at half size. Measured now: no
 // cut on either grid; the highest level 0.4997 m on the mesh and 0.4987 m on the Cartesian grid,
-// water made 5.3e-3 and 6.5e-4 m3 of 7.6e5 and 7.7e5.
+// water made 5.3e-3 and -3.9e-3 m3 of 7.6e5 and 7.7e5.
 TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoCellAboveTheChannel) {
   for (const bool mesh : {true, false}) {
     SCOPED_TRACE(mesh ? "gmsh" : "cartesian");
