@@ -402,16 +402,93 @@ using namespace structhooks;
 
 namespace {
 
-// The pressure-correction rows take the discharge of a method-1 gate or weir explicitly (one value
-// on both sides), so its level dependence is taken here, as for culverts: the step from the
-// discharge in force towards the computed one is at most half of it and no more than the two
-// sides' storage absorbs, 1 / (1 + D b), with D the level derivative of the discharge over the
-// cell's width and b the level change per discharge over a step in the neighbours of the two
-// sides (a mound cell's pores only). Near equal levels (D large) the discharge then settles
-// instead of swinging. On a mesh the cell's own sides count (its structure's where the cell has
-// no face on a side): each cell draws from its own neighbours.
-float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea) {
+// What the last discharge update of a gate or weir cell read and gave, and the model time and step
+// size of the last update: a second update of the same attempt that reads the same law and finds
+// the discharge it gave finds the levels unmoved. For the measured level response: the assembled
+// discharge per metre and the head (bay less sea level) at the first update after an assembly,
+// that assembly's number and attempt, and the last measured head change per discharge (m per
+// m2/s, negative before any).
+struct LawMemory {
+  float law = 0.0f, out = 0.0f;
+  float qa = 0.0f, head = 0.0f, b = -1.0f;
+  float least = 0.0f;  // the head change per discharge per metre of the storage within reach
+  long assembly = -1;
+  int nth = 0;  // the assemblies of the attempt this cell has seen
+  double time = -1.0, dt = -1.0;
+};
+struct UpdateWork {
+  Array1<LawMemory> tg, wr;
+  double time = -1.0, dt = -1.0;
+  bool same_attempt = false;
+  LawMemory spare;  // for a list position beyond the memory (structures set up without it)
+  // Pressure-correction assemblies so far, and the model time and step size of the last one.
+  long assemblies = 0;
+  double assembled_time = -1.0, assembled_dt = -1.0;
+  // 1 on method-1 gate and weir cells; a search stamp per cell for the storage about the sides.
+  Array1<int> instruct, seen, queue;
+  int stamp = 0;
+};
+UpdateWork g_update;
+
+LawMemory& law_memory(Array1<LawMemory>& v, long j) { return j >= 1 && j <= v.size() ? v(j) : g_update.spare; }
+
+// The storage the water of gate or weir cell c can reach within a step on the side `dir`: the area
+// (a mound cell's pores only) of the wet cells joined to the side's neighbours of c (of all the
+// cells of its structure where `group`) through wet cells other than structure cells, within the
+// distance a long wave travels over the step in the neighbours' depth.
+double reach_storage(int c, int dir, bool group) {
   const GEO_DEF& g = g_geo;
+  const FLOW_DEF& f = g_flow;
+  UpdateWork& u = g_update;
+  if (u.stamp == std::numeric_limits<int>::max()) u.seen.fill(0), u.stamp = 0;  // the stamps start over
+  const int stamp = ++u.stamp;
+  int n = 0;
+  float depth = 0.0f;
+  double area = 0.0;
+  auto take = [&](int x) {
+    if (u.seen(x) == stamp) return;
+    u.seen(x) = stamp;
+    u.queue(++n) = x;
+    area += static_cast<double>(g.areap(x)) * STRUCT_PORE_SHARE(x);
+  };
+  auto seeds = [&](int cc) {
+    for (int k = 1; k <= g.ncface(cc); ++k) {
+      const int nb = g.cell2cell(k, cc);
+      if (face_dir(k, cc) != dir || nb < 1 || nb > g.ncells || f.iwet(nb) != 1) continue;
+      depth = std::max(depth, f.h(nb));
+      take(nb);
+    }
+  };
+  if (group) for_side_cells(c, seeds);
+  else seeds(c);
+  const double r = std::sqrt(static_cast<double>(f.grav) * depth) * g_time.dtime;
+  for (int head = 1; head <= n; ++head) {
+    const int x = u.queue(head);
+    for (int k = 1; k <= g.ncface(x); ++k) {
+      const int y = g.cell2cell(k, x);
+      if (y < 1 || y > g.ncells || f.iwet(y) != 1 || u.instruct(y) != 0 || u.seen(y) == stamp) continue;
+      const double dx = g.x(y) - g.x(c), dy = g.y(y) - g.y(c);
+      if (dx * dx + dy * dy <= r * r) take(y);
+    }
+  }
+  return area;
+}
+
+// The pressure-correction rows take the discharge of a method-1 gate or weir explicitly (one value
+// on both sides), so its level dependence is taken here, as for culverts: once per change of the
+// levels the discharge steps from the one in force towards the computed one by 1 / (1 + D b), with
+// D the level derivative of the discharge per metre and b the head change per discharge per metre
+// over the step. b is measured: the change of the head between two assemblies of the same attempt
+// over the change of the assembled discharge. It is held between the storage of the neighbours of
+// the two sides alone (a mound cell's pores only; the most the levels can answer) and the storage
+// the water can reach within the step (reach_storage; the whole basin where a small closed basin
+// holds it). Before a measurement the neighbours' storage alone stands and the step is at most
+// half, taken at every update. On a mesh the cell's own sides count (its structure's where the
+// cell has no face on a side): each cell draws from its own neighbours.
+float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea, float head, float qa,
+                     LawMemory& m) {
+  const GEO_DEF& g = g_geo;
+  UpdateWork& u = g_update;
   float width = 0.0f, abay = 0.0f, asea = 0.0f;
   auto sides = [&](int cc, bool bay, bool sea) {
     for (int k = 1; k <= g.ncface(cc); ++k) {
@@ -431,9 +508,44 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
     width = own;
   }
   if (!(abay > 0.0f) || !(asea > 0.0f)) return full;
-  const float beta = g_time.dtime * (1.0f / abay + 1.0f / asea);
-  const float omega = std::min(0.5f, 1.0f / (1.0f + std::fabs(dq) * width * beta));
-  return qold + omega * (full - qold);
+  const float most = width * g_time.dtime * (1.0f / abay + 1.0f / asea);
+  // The measured response, from the last assembly against the one before it.
+  const bool assembled = u.assembled_time == g_time.timesec8 && u.assembled_dt == g_time.dtime8;
+  const bool fresh = assembled && m.assembly != u.assemblies;
+  if (fresh) {
+    if (m.time == g_time.timesec8 && m.dt == g_time.dtime8 && m.assembly == u.assemblies - 1) {
+      // Not from the attempt's first assembly, whose levels carry the whole step's change; a
+      // measurement lowers the response to a tenth at most of the last one (the side neighbours'
+      // storage at first), as the change of the levels may be in part another cause's.
+      const float dqa = qa - m.qa, dh = head - m.head;
+      const float b = -dh / dqa;
+      if (m.nth >= 2 && std::fabs(dqa) > 1.0e-4f * std::max(std::fabs(qa), 1.0e-2f) && b > 0.0f && std::isfinite(b))
+        m.b = std::max(b, 0.1f * (m.b > 0.0f ? m.b : most));
+      ++m.nth;
+    } else {
+      // The first assembly of the attempt: no measurement yet (none is carried from step to step,
+      // so that a restarted run continues exactly), the storage within reach over this step.
+      m.b = -1.0f;
+      m.nth = 1;
+      const bool ready = u.seen.size() >= g.ncells && u.queue.size() >= g.ncells && u.instruct.size() >= g.ncells;
+      const double rbay = ready ? reach_storage(c, dirbay, nobay) : 0.0;
+      const double rsea = ready ? reach_storage(c, dirsea, nosea) : 0.0;
+      m.least = rbay > 0.0 && rsea > 0.0
+                    ? static_cast<float>(width * g_time.dtime * (1.0 / std::max(rbay, static_cast<double>(abay)) +
+                                                                 1.0 / std::max(rsea, static_cast<double>(asea))))
+                    : most;
+    }
+    m.qa = qa, m.head = head, m.assembly = u.assemblies, m.time = g_time.timesec8, m.dt = g_time.dtime8;
+  }
+  if (m.b < 0.0f || !assembled || m.time != g_time.timesec8 || m.dt != g_time.dtime8) {
+    const float omega = std::min(0.5f, 1.0f / (1.0f + std::fabs(dq) * most));
+    return qold + omega * (full - qold);
+  }
+  if (!fresh && qold == m.out && full == m.law) return qold;  // the levels have not moved
+  const float b = std::clamp(m.b, std::min(m.least, most), most);
+  m.law = full;
+  m.out = qold + (full - qold) / (1.0f + std::fabs(dq) * b);
+  return m.out;
 }
 
 // Whether the cells across the `dirrecv` faces of cells(from .. to) are wet and the cells beyond
@@ -510,33 +622,15 @@ float hemmed_storage(const Array1<int>& cells, long from, long to, int dirgive, 
   return static_cast<float>(g_time.dtime * wgive * (wwet / wall) * (1.0 / agive + 1.0 / arecv));
 }
 
-// What the last discharge update of a gate or weir cell read and gave, and the model time and step
-// size of the last update: a second update of the same attempt that reads the same law and finds
-// the discharge it gave finds the levels unmoved.
-struct LawMemory {
-  float law = 0.0f, out = 0.0f;
-};
-struct UpdateWork {
-  Array1<LawMemory> tg, wr;
-  double time = -1.0, dt = -1.0;
-  bool same_attempt = false;
-  LawMemory spare;  // for a list position beyond the memory (structures set up without it)
-};
-UpdateWork g_update;
-
-LawMemory& law_memory(Array1<LawMemory>& v, long j) { return j >= 1 && j <= v.size() ? v(j) : g_update.spare; }
-
 // The discharge of gate or weir cell c towards its law `full` (D its level derivative per metre):
 // where the side it passes water to is partly wet, by the hemmed_storage of its cells (its
 // structure's on a mesh) for water towards the sea side (`ksea`) or the bay side (`kbay`); else
-// by bypass_relaxed.
-float law_step(float q, float full, float D, int c, int dirbay, int dirsea, float ksea, float kbay, LawMemory& m) {
+// by bypass_relaxed (`head` the bay level less the sea level the law read, `qa` the discharge the
+// last assembly took).
+float law_step(float q, float full, float D, int c, int dirbay, int dirsea, float ksea, float kbay, float head,
+               float qa, LawMemory& m) {
   const float k = full > 0.0f ? ksea : full < 0.0f ? kbay : -1.0f;
-  if (k < 0.0f) {
-    m.law = full;
-    m.out = bypass_relaxed(q, full, D, c, dirbay, dirsea);
-    return m.out;
-  }
+  if (k < 0.0f) return bypass_relaxed(q, full, D, c, dirbay, dirsea, head, qa, m);
   if (g_update.same_attempt && full == m.law && q == m.out) return q;  // the levels have not moved
   m.law = full;
   m.out = q + (full - q) / (1.0f + std::fabs(D) * k);
@@ -975,6 +1069,9 @@ void structhooks::return_overdraft() {
 void structhooks::note_assembly() {
   g_draw.assembled_time = g_time.timesec8;
   g_draw.assembled_dt = g_time.dtime8;
+  ++g_update.assemblies;
+  g_update.assembled_time = g_time.timesec8;
+  g_update.assembled_dt = g_time.dtime8;
   STRUCT_DEF& s = g_struct;
   const long n = std::min(s.give.size(), s.givepp.size());
 #pragma omp parallel for schedule(static)
@@ -1004,6 +1101,21 @@ void structhooks::prepare_draw_limits() {
   u.wr.resize(s.nwr > 0 ? s.idwr(s.nwr) : 0, LawMemory{});
   u.time = u.dt = -1.0;
   u.same_attempt = false;
+  u.assemblies = 0;
+  u.assembled_time = u.assembled_dt = -1.0;
+  const int marks = s.ntg > 0 || s.nwr > 0 ? n : 0;
+  u.instruct.resize(marks, 0);
+  u.instruct.fill(0);
+  u.seen.resize(marks, 0);
+  u.seen.fill(0);
+  u.queue.resize(marks, 0);
+  u.stamp = 0;
+  for (int i = 1; i <= s.ntg; ++i)
+    for (long j = s.idtg(i - 1) + 1; j <= s.idtg(i); ++j)
+      if (s.methtg(i) == 1 && s.celltg(j) >= 1 && s.celltg(j) <= marks) u.instruct(s.celltg(j)) = 1;
+  for (int i = 1; i <= s.nwr; ++i)
+    for (long j = s.idwr(i - 1) + 1; j <= s.idwr(i); ++j)
+      if (s.methwr(i) == 1 && s.cellwr(j) >= 1 && s.cellwr(j) <= marks) u.instruct(s.cellwr(j)) = 1;
   const int shares = s.ntg > 0 || s.nwr > 0 ? n : 0;
   s.give.resize(shares, 1.0f);
   s.givepp.resize(shares, 1.0f);
@@ -1114,7 +1226,7 @@ void gate_weir_discharges() {
       const bool shut = s.schedtypetg.size() >= i && s.schedtypetg(i) == 3 && q.q < 0.0f;
       const Hemmed h = side_group(c) ? whole : hemmed_of(s.celltg, j, j, s.dirbaytg(i), s.dirseatg(i));
       s.qtg(j) = law_step(s.qtg(j), shut ? 0.0f : q.q, q.dup, c, s.dirbaytg(i), s.dirseatg(i), h.ksea, h.kbay,
-                          law_memory(u.tg, j));
+                          sd.bay - sd.sea, s.qtgpp.size() >= j ? s.qtgpp(j) : s.qtg(j), law_memory(u.tg, j));
       s.dqtg2(j) = q.dup;
       s.dqtg1(j) = q.ddown;
     }
@@ -1133,7 +1245,8 @@ void gate_weir_discharges() {
                                         s.coefwr(i, 2), s.distcoefwr(j), f.sqrtgrav);
       const Hemmed h = side_group(c) ? whole : hemmed_of(s.cellwr, j, j, s.dirbaywr(i), s.dirseawr(i));
       s.qwr(j) = law_step(s.qwr(j), q.q, std::max(std::fabs(q.dup), std::fabs(q.ddown)), c, s.dirbaywr(i),
-                          s.dirseawr(i), h.ksea, h.kbay, law_memory(u.wr, j));
+                          s.dirseawr(i), h.ksea, h.kbay, sd.bay - sd.sea, s.qwrpp.size() >= j ? s.qwrpp(j) : s.qwr(j),
+                          law_memory(u.wr, j));
       s.dqwr2(j) = q.dup;
       s.dqwr1(j) = q.ddown;
     }

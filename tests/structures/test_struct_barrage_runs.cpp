@@ -207,6 +207,13 @@ struct Tides {
   double made = 0.0, in = 0.0;  // the water gained less what entered net, and what came in, m3
   float fastest = 0.0f, lowest = 1e9f;
   int cuts = 0;
+  // Outer iterations: the steps, their iterations, the most of one step, the steps that ended at
+  // the limit.
+  int steps = 0, iters = 0, most = 0, at_limit = 0;
+  // Gate cells on a grid of compass faces (from `from` hours on): the largest departure of the
+  // summed assembled discharge per metre from the summed law for the levels the step ended with,
+  // over the law, where the law stands at a fifth of its peak or more; and that peak.
+  double lag = 0.0, law_peak = 0.0;
 };
 
 struct BarrageRun : tqrtest::FlowStepTest {
@@ -323,10 +330,15 @@ struct BarrageRun : tqrtest::FlowStepTest {
     }
     const double w0 = tqrtest::held_water();
     double net = 0.0;
+    std::vector<std::pair<double, double>> laws;  // summed discharge and law per metre, by step
     r.cuts = tqrtest::run_hours(hours, [&] {
       const FLOW_DEF& f = g_flow;
       const GEO_DEF& g = g_geo;
       const double dt = g_time.dtime;
+      ++r.steps;
+      r.iters += f.iter;
+      r.most = std::max(r.most, f.iter);
+      r.at_limit += f.iter >= f.maxit;
       for (int i = 1; i <= g.ncells; ++i) {
         for (int k = 1; k <= g.ncface(i); ++k)
           if (g.cell2cell(k, i) > g.ncells) {
@@ -347,7 +359,25 @@ struct BarrageRun : tqrtest::FlowStepTest {
         p.ebb = std::max(p.ebb, q);
         (q < 0.0f ? p.in : p.out) += std::fabs(q) * dt;
       }
+      if (g.ncellpoly > 0 || s.ntg < 1 || s.qtgpp.size() < s.idtg(s.ntg)) return;
+      double sum = 0.0, law = 0.0;
+      for (long j = 1; j <= s.idtg(s.ntg); ++j) {
+        const int c = s.celltg(j);
+        float bay = 0.0f, sea = 0.0f;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+          const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
+          if (nb < 1 || nb > g.ncells) continue;
+          if (dir == s.dirbaytg(1)) bay = f.p(nb) / f.grav;
+          if (dir == s.dirseatg(1)) sea = f.p(nb) / f.grav;
+        }
+        sum += s.qtgpp(j);
+        law += structhooks::gate_discharge(bay, sea, 1.0f, g.zb(c), 0.6f, 0.6f, 1.0f, 2.0f, -4.0f, f.grav).q;
+      }
+      laws.emplace_back(sum, law);
+      r.law_peak = std::max(r.law_peak, std::fabs(law));
     });
+    for (const auto& [q, law] : laws)
+      if (std::fabs(law) >= 0.2 * r.law_peak) r.lag = std::max(r.lag, std::fabs(q - law) / std::fabs(law));
     r.made = tqrtest::held_water() - w0 + net;
     return r;
   }
@@ -357,6 +387,23 @@ std::string share(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.3g", v);
   return b;
+}
+
+// The gates' discharge on a grid of compass faces at the end of each step within a tenth of the law
+// for the levels the step ended with (the summed law per metre peaking between `lo` and `hi`).
+void expect_on_law(const Tides& r, double lo, double hi) {
+  EXPECT_GT(r.law_peak, lo);
+  EXPECT_LT(r.law_peak, hi);
+  EXPECT_LT(r.lag, 0.1);
+  EXPECT_GE(r.lag, 0.0);
+}
+
+void record_iterations(const std::string& grid, const Tides& r) {
+  if (r.law_peak > 0.0) ::testing::Test::RecordProperty(grid + "gates_off_their_law", share(r.lag));
+  char b[96];
+  std::snprintf(b, sizeof b, "mean %.2f most %d at the limit %d of %d", static_cast<double>(r.iters) / r.steps, r.most,
+                r.at_limit, r.steps);
+  ::testing::Test::RecordProperty(grid + "outer_iterations", b);
 }
 
 // Per metre of the side the water comes through: the sea side's width for flood water, the bay
@@ -369,7 +416,7 @@ PerMetre per_metre(const Passage& p) {
 }
 
 // The barrage of `layout` over two tides (4 h) on the Cartesian grid and on the mesh: the water kept
-// within 2e-6 of the water in, no speed above 3 m/s, at most 3 step cuts; over the second tide
+// within 2e-7 of the water in, on the Cartesian grid the gates at the end of each step on their law, no speed above 3 m/s, at most 3 step cuts; over the second tide
 // (2-4 h) each structure's largest flood and ebb discharges and the water it passed each way, per
 // metre of the side the water came through, within 15 % of its Cartesian twin's, and the
 // structures together passing within 10 % of what the twins pass.
@@ -384,7 +431,8 @@ void compare_twins(BarrageRun& run, Layout layout) {
     t[mesh] = BarrageRun::go(4.0, 2.0, crest);
     const Tides& r = t[mesh];
     const std::string grid = mesh ? "gmsh_" : "cartesian_";
-    EXPECT_LT(std::fabs(r.made), 2e-6 * r.in) << r.made << " m3 of " << r.in;
+    EXPECT_LT(std::fabs(r.made), 2e-7 * r.in) << r.made << " m3 of " << r.in;
+    if (!mesh) expect_on_law(r, 40.0, 100.0);
     EXPECT_GT(r.in, 1.5e7);
     EXPECT_LT(r.in, 3.5e7);
     EXPECT_LT(r.fastest, 3.0f);
@@ -393,6 +441,7 @@ void compare_twins(BarrageRun& run, Layout layout) {
     EXPECT_LE(r.cuts, 3);
     ::testing::Test::RecordProperty(grid + "water_made_share", share(r.made / r.in));
     ::testing::Test::RecordProperty(grid + "cuts", std::to_string(r.cuts));
+    record_iterations(grid, r);
   }
   ASSERT_EQ(t[0].s.size(), 5u);
   ASSERT_EQ(t[1].s.size(), 5u);
@@ -433,17 +482,19 @@ void compare_twins(BarrageRun& run, Layout layout) {
 // Measured (mesh per metre over Cartesian): gates 2-4 +1.6 to +2.5 % on the flood, -1.1 to -2.1 %
 // on the ebb; gate 1, whose cells span 118 m on the bay side where the coast dips and 98 m on the
 // sea side, +3.3 % and -4.2 to -4.8 % (+1.8 % and +12 to +13 % as they stand); the weir +2.0 to
-// +3.7 % and -0.4 to -0.8 %. Water made: 1.9e-6 of the water in on the Cartesian grid, where every
-// step ends at the outer-iteration limit with the discharges still moving (5.7e-9 with the mouth
-// open), 2.2e-8 on the mesh; 2 steps cut on the mesh.
+// +3.7 % and -0.4 to -0.8 %. Water made: 6.2e-9 of the water in on the Cartesian grid, 7.6e-9 on
+// the mesh, no step cut; the gates' discharge within 0.16 % of their law (before the level response
+// was measured: 1.9e-6, the discharges creeping over every step to the outer-iteration limit and
+// 104 % off the law at the turn of the tide, 2.2e-8 and 2 cuts on the mesh).
 TEST_F(BarrageRun, EachStructureOfABarrageOnAJaggedMouthPassesWhatItsCartesianTwinPasses) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   compare_twins(*this, walled_weir);
 }
 
 // The weir against the fourth gate (the faces between them walls to both), the wall at the north
-// coast. Measured: -3.0 to +3.4 % per metre; water made 1.7e-6 of the water in on the Cartesian
-// grid, 1.4e-7 on the mesh; 1 step cut on the mesh.
+// coast. Measured: -3.0 to +3.4 % per metre; water made 1.8e-10 of the water in on the Cartesian
+// grid (1.7e-6 before the level response was measured), 9.9e-9 on the mesh; no step cut; the gates
+// within 0.12 % of their law.
 TEST_F(BarrageRun, AWeirAgainstTheGatesPassesWhatItsCartesianTwinPasses) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   compare_twins(*this, weir_by_gates);
@@ -452,8 +503,10 @@ TEST_F(BarrageRun, AWeirAgainstTheGatesPassesWhatItsCartesianTwinPasses) {
 // The lagoon behind one gate over two tides (4 h): the water the model gained is what came in less
 // what went out, within 2e-6 of what came in, on both grids; the gate passes 500 m3/s at its peaks
 // (0.7-0.9 m of head) and the lagoon's tidal water each way, per metre as its Cartesian twin within
-// 15 %. Measured: 4.8e-7 of the water in on the Cartesian grid, 3.6e-8 on the mesh (3.6e-8 and
-// 7.7e-9 with the gap open); the original report had 6.4e-5.
+// 15 %; on the Cartesian grid the gate at the end of each step within a tenth of its law. Measured:
+// 2.3e-9 of the water in on the Cartesian grid, 8.6e-9 on the mesh, the gate within 0.05 % of its
+// law (before the level response was measured: 4.8e-7 and 3.6e-8, the gate 147 % off its law at
+// the turn of the tide; 3.6e-8 and 7.7e-9 with the gap open); the original report had 6.4e-5.
 TEST_F(BarrageRun, ALagoonsGateKeepsItsWater) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   Tides t[2];
@@ -465,7 +518,8 @@ TEST_F(BarrageRun, ALagoonsGateKeepsItsWater) {
     const Tides& r = t[mesh];
     ASSERT_EQ(r.s.size(), 1u);
     const Passage& p = r.s[0];
-    EXPECT_LT(std::fabs(r.made), 2e-6 * r.in) << r.made << " m3 of " << r.in;
+    EXPECT_LT(std::fabs(r.made), 2e-7 * r.in) << r.made << " m3 of " << r.in;
+    if (!mesh) expect_on_law(r, 15.0, 40.0);
     EXPECT_GT(r.in, 0.8e7);
     EXPECT_LT(r.in, 1.6e7);
     EXPECT_GT(p.flood, 400.0f);
@@ -479,6 +533,7 @@ TEST_F(BarrageRun, ALagoonsGateKeepsItsWater) {
     EXPECT_LT(r.fastest, 3.5f);
     EXPECT_LE(r.cuts, 3);
     RecordProperty(std::string(mesh ? "gmsh" : "cartesian") + "_water_made_share", share(r.made / r.in));
+    record_iterations(mesh ? "gmsh_" : "cartesian_", r);
   }
   const PerMetre pc = per_metre(t[0].s[0]), pm = per_metre(t[1].s[0]);
   EXPECT_NEAR(pm.flood / pc.flood, 1.0, 0.15);

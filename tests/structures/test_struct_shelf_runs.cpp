@@ -122,6 +122,10 @@ struct ClosedShelfGateRun : tqrtest::FlowStepTest {
     }
     t.west = static_cast<float>(lv[0] / area[0]);
     t.east = static_cast<float>(lv[1] / area[1]);
+    const std::string grid = g_geo.ncellpoly > 0 ? "gmsh_" : "cartesian_";
+    ::testing::Test::RecordProperty(grid + "water_made_m3", std::to_string(t.made));
+    ::testing::Test::RecordProperty(grid + "highest_level_m", std::to_string(t.highest));
+    ::testing::Test::RecordProperty(grid + "cuts", std::to_string(t.cuts));
     return t;
   }
 };
@@ -137,9 +141,10 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
     if (mesh && !meshgen::gmsh_available()) continue;
     start(mesh);
     const Trace t = go(120);
-    // The Cartesian grid's steps near level end at the outer-iteration limit (about 0.008 m3 a
-    // step left in the continuity, 0.92 m3 over the 2 h); the mesh keeps 5e-4 m3.
-    EXPECT_LT(std::fabs(t.made), (mesh ? 1e-6 : 2e-6) * t.water) << t.made << " m3";
+    // Measured: 5.2e-3 m3 made on the mesh, 2.0e-3 m3 on the Cartesian grid (0.92 m3 before the
+    // gate's level response was measured, its steps near level ending at the outer-iteration
+    // limit with 0.008 m3 left in the continuity).
+    EXPECT_LT(std::fabs(t.made), 1e-6 * t.water) << t.made << " m3";
     EXPECT_EQ(t.film, 0.0);
     EXPECT_EQ(t.cuts, 0);
     // A 0.3 m head over the shelf's bed drives at most sqrt(2 g 0.3) = 2.4 m/s.
@@ -156,8 +161,8 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
 // in but for the gate, fill no higher than the channel that feeds them, and their level is no side's
 // level of the gate's law. Before, they took their width's share of the whole gate's water, rose to
 // 1.085 m over the wall's 1 m top and wet wall elements that ended steps below their beds (6.1e-4 m3
-// added to drying cells, 2 cuts). Now no water is added to drying cells, the water made is 1.7e-3 m3
-// of 7.6e5, the highest level 0.5001 m, 1 cut (see below), and the shelf is 97 % wet at the end.
+// added to drying cells, 2 cuts). Now no water is added to drying cells, the water made is 5.3e-3 m3
+// of 7.6e5, the highest level 0.4997 m, no cut (see below), and the shelf is 97 % wet at the end.
 TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoPocketOverTheWall) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   start(true, true);
@@ -173,16 +178,13 @@ TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoPocketOverTheWall) {
   EXPECT_LT(t.east, kWest);
 }
 
-// Not met yet, to run by hand: the same run and its Cartesian twin cut no step. The Cartesian twin
-// does (highest level 0.499 m, no cut). On the mesh the third step's outer iterations end short of
-// convergence while the gate's discharge, relaxed towards its law, creeps from 2.1 to 3.8 m3/s over
-// them as the shelf's first elements wet (the pockets take all they are given then), and the steps
-// after it run at half size until the iterations converge comfortably. Bounding every region the
-// water reaches within a step (dry elements as walls, before the law's levels left the pockets out)
-// also held the highest level to 0.499 m without a cut, but then the weir and the gate onto the dry
-// flat of `DryFlatRun` departed from their law by 4.8 times the allowed and those across the tidal
-// channel from their Cartesian twins by 4.6 times.
-TEST_F(ClosedShelfGateRun, DISABLED_AGateInAWallsGapFillsNoCellAboveTheChannel) {
+// The same run and its Cartesian twin cut no step. Before the gate's level response was measured the
+// mesh's third step ended short of convergence while the gate's discharge, relaxed towards its law
+// by the storage of the cells beside it alone, crept from 2.1 to 3.8 m3/s over its outer iterations
+// as the shelf's first elements wetted, and the steps after it ran at half size. Measured now: no
+// cut on either grid; the highest level 0.4997 m on the mesh and 0.4987 m on the Cartesian grid,
+// water made 5.3e-3 and -3.9e-3 m3 of 7.6e5 and 7.7e5.
+TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoCellAboveTheChannel) {
   for (const bool mesh : {true, false}) {
     SCOPED_TRACE(mesh ? "gmsh" : "cartesian");
     if (mesh && !meshgen::gmsh_available()) continue;
