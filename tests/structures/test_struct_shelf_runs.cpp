@@ -157,33 +157,17 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
   }
 }
 
-// The gate in the wall's gap on the mesh, 2 h: the two elements at the gap's southern end, walled
-// in but for the gate, fill no higher than the channel that feeds them, and their level is no side's
-// level of the gate's law. Before, they took their width's share of the whole gate's water, rose to
-// 1.085 m over the wall's 1 m top and wet wall elements that ended steps below their beds (6.1e-4 m3
-// added to drying cells, 2 cuts). Now no water is added to drying cells, the water made is 5.3e-3 m3
-// of 7.6e5, the highest level 0.4997 m, no cut (see below), and the shelf is 97 % wet at the end.
-TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoPocketOverTheWall) {
-  if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
-  start(true, true);
-  const Trace t = go(120);
-  EXPECT_LT(std::fabs(t.made), 1e-6 * t.water) << t.made << " m3";
-  EXPECT_EQ(t.film, 0.0);
-  EXPECT_LE(t.cuts, 1);
-  EXPECT_LT(t.highest, kWest + 0.02f);
-  EXPECT_GT(t.highest, kWest - 0.1f);
-  EXPECT_LT(t.fastest, 2.5f);
-  EXPECT_GT(t.eastwet, 0.5 * t.eastall);
-  EXPECT_GT(t.east, kShelf);
-  EXPECT_LT(t.east, kWest);
-}
-
-// The same run and its Cartesian twin cut no step. Before the gate's level response was measured the
-// mesh's third step ended short of convergence while the gate's discharge, relaxed towards its law
-// by the storage of the cells beside it alone, crept from 2.1 to 3.8 m3/s over its outer iterations
-// as the shelf's first elements wetted, and the steps after it ran at half size. Measured now: no
-// cut on either grid; the highest level 0.4997 m on the mesh and 0.4987 m on the Cartesian grid,
-// water made 5.3e-3 and -3.9e-3 m3 of 7.6e5 and 7.7e5.
+// The gate in the wall's gap, 2 h, on the mesh and its Cartesian twin: no water made or added to
+// drying cells, no cut, no cell above the channel that feeds it, the shelf wetting. On the mesh the
+// two elements at the gap's southern end, walled in but for the gate, fill no higher than the
+// channel, and their level is no side's level of the gate's law. Before, they took their width's
+// share of the whole gate's water, rose to 1.085 m over the wall's 1 m top and wet wall elements
+// that ended steps below their beds (6.1e-4 m3 added to drying cells, 2 cuts); and before the
+// gate's level response was measured the mesh's third step ended short of convergence while the
+// gate's discharge, relaxed towards its law by the storage of the cells beside it alone, crept from
+// 2.1 to 3.8 m3/s over its outer iterations as the shelf's first elements wetted (1 cut). Measured
+// now: no cut on either grid; the highest level 0.4997 m on the mesh and 0.4987 m on the Cartesian
+// grid, water made 5.3e-3 and -3.9e-3 m3 of 7.6e5 and 7.7e5, the shelf 97 % wet at the end.
 TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoCellAboveTheChannel) {
   for (const bool mesh : {true, false}) {
     SCOPED_TRACE(mesh ? "gmsh" : "cartesian");
