@@ -336,8 +336,6 @@ void STRUCT_PP() {
     }
 }
 
-void STRUCT_RETURN_OVERDRAFT() { return_overdraft(); }
-
 void STRUCT_VELBND() {
   // The end of a step on a Cartesian or telescoping grid bounds each cell velocity by the normal
   // velocities of its faces, and a structure's face carries none, so the velocity of the cells

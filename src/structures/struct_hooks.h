@@ -176,11 +176,6 @@ void note_assembly();
 // every cell giving all its draws (the limits are found again from the attempt's own levels).
 void begin_assembly();
 
-// After a completed step: a cell that ends it below its bed because structures drew from it takes
-// back the share of those draws that lifts it to its bed; the structures' discharges of the step
-// (and the levels of the cells they gave to) are reduced to match, so the water is kept.
-void return_overdraft();
-
 // The structure report lines of the step (without DIAG_PRINT_MESSAGE), in print order.
 std::vector<std::string> report_lines();
 
