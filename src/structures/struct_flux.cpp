@@ -201,6 +201,16 @@ float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const Bypa
          (s.wtakesea > 0.0f && (s.seaall || !dry) ? s.qp * (took / s.wtakesea) : 0.0f);
 }
 
+float bypass_face_draw(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s) {
+  const int from = q > 0.0f ? dirbay : dirsea;
+  if (q == 0.0f || face_dir(k, c) != from) return 0.0f;
+  const int nb = g_geo.cell2cell(k, c);
+  if (!wet_active(nb)) return 0.0f;  // a dry cell gives nothing
+  const float w = face_width(k, c);
+  if (!s.grouped) return std::fabs(q) * w * face_share(k, c, q, dirbay, dirsea, s.give);
+  return std::fabs(q) * (w * give_share(s.give, nb)) * (q > 0.0f ? s.tosea : s.tobay);
+}
+
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
                         float dist, float openhgt, float elevbot, float grav) {
   GateFlow r;
@@ -620,22 +630,16 @@ Hemmed hemmed_of(const Array1<int>& cells, long from, long to, int dirbay, int d
 }
 
 // Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell c of discharge q
-// draws from: its bay-side neighbours when q > 0, its sea-side ones when q < 0, each as wide as
-// the face between them (the rows STRUCT_PP gives the discharge) and held to its own cell's share
-// by `give` (null: what the discharge asks); on a mesh also scaled by what the receivers of the
-// structure's split `sp` take.
+// draws from in the structure of split `sp`: its bay-side neighbours when q > 0, its sea-side ones
+// when q < 0, each by what its face passes (bypass_face_draw: as wide as the face, held to its own
+// cell's share by the split's `give`, on a mesh also scaled by what the receivers take).
 template <class Fn>
-void bypass_draws(int c, float q, int dirbay, int dirsea, const Array1<float>* give, const BypassSplit& sp,
-                  Fn&& fn) {
-  const GEO_DEF& g = g_geo;
+void bypass_draws(int c, float q, int dirbay, int dirsea, const BypassSplit& sp, Fn&& fn) {
   if (q == 0.0f) return;
-  const int from = q > 0.0f ? dirbay : dirsea;
-  const float share = receiving_share(c, from == dirbay ? dirsea : dirbay) * (from == dirbay ? sp.fsea : sp.fbay);
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c);
-    if (!wet_active(nb) || face_dir(k, c) != from) continue;  // a dry cell gives nothing
-    fn(nb, std::fabs(q) * face_width(k, c) * share * give_share(give, nb));
-  }
+  for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int k, int nb, int, float) {
+    const float d = bypass_face_draw(k, c, q, dirbay, dirsea, sp);
+    if (d > 0.0f) fn(nb, d);
+  });
 }
 
 // The discharges of gate cells, weir cells and culverts with the shares the gate and weir cells'
@@ -671,14 +675,14 @@ void all_draws(const Discharges& q, Fn&& fn) {
     const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
     const BypassSplit sp = bypass_split(s.celltg, from, to, q.tg, &s.opentg, s.dirbaytg(i), s.dirseatg(i), q.give);
     for (long j = from; j <= to; ++j)
-      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), q.give, sp, fn);
+      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), sp, fn);
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
     const BypassSplit sp = bypass_split(s.cellwr, from, to, q.wr, nullptr, s.dirbaywr(i), s.dirseawr(i), q.give);
     for (long j = from; j <= to; ++j)
-      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), q.give, sp, fn);
+      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), sp, fn);
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
@@ -933,13 +937,11 @@ void book_moved(const Discharges& q, double sign) {
   DrawWork& w = g_struct_work.draw;
   const int n = g.ncells;
   auto faces = [&](int cell, float qq, int dirbay, int dirsea, const BypassSplit& sp) {
-    for (int k = 1; k <= g.ncface(cell); ++k) {
-      const int nb = g.cell2cell(k, cell), dir = face_dir(k, cell);
-      if (nb < 1 || nb > n) continue;
-      const double v = static_cast<double>(bypass_face_flow(k, cell, qq, dirbay, dirsea, sp)) * dt;
+    for_bypass_faces(cell, qq, dirbay, dirsea, sp, [&](int, int nb, int dir, float Q) {
+      const double v = static_cast<double>(Q) * dt;
       if (dir == dirbay) w.inforce(nb) -= sign * v;
-      else if (dir == dirsea) w.inforce(nb) += sign * v;
-    }
+      else w.inforce(nb) += sign * v;
+    });
   };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
@@ -1264,11 +1266,14 @@ void FLUXTHRUSTRUCTURE() {
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;
       const int c = cells(j);
-      for (int k = 1; k <= g.ncface(c); ++k) {
-        if (face_dir(k, c) != dirbay) continue;
-        if (meth == 1) t += bypass_face_flow(k, c, q(j), dirbay, dirsea, sp);
-        else if (meth == 2) t -= f.flux(k, c);
+      if (meth == 1) {
+        for_bypass_faces(c, q(j), dirbay, dirsea, sp, [&](int, int, int dir, float Q) {
+          if (dir == dirbay) t += Q;
+        });
+        continue;
       }
+      for (int k = 1; k <= g.ncface(c); ++k)
+        if (meth == 2 && face_dir(k, c) == dirbay) t -= f.flux(k, c);
     }
     return t;
   };

@@ -30,22 +30,6 @@ float culvert_q(int i) {
   return s.qcvpp.size() >= i ? s.qcvpp(i) : s.qcv(i);
 }
 
-// The water face k of bypass cell c brings into its neighbour and takes out of it, m3/s.
-struct FaceWater {
-  float in = 0.0f, out = 0.0f;
-};
-FaceWater face_water(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-  const float ds = face_width(k, c);
-  const bool bayside = face_dir(k, c) == dirbay;
-  if (!sp.grouped) {
-    const float share = face_share(k, c, q, dirbay, dirsea, sp.give);
-    return {(bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds * share,
-            (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds * share};
-  }
-  const float R = bypass_face_flow(k, c, q, dirbay, dirsea, sp) * (bayside ? 1.0f : -1.0f);
-  return {std::max(-R, 0.0f), std::max(R, 0.0f)};
-}
-
 // Calls fn(faces) for every unit that passes water as a whole: each cell of an open method-1 gate
 // or method-1 weir on Cartesian and telescoping grids, each whole structure on a mesh (where its
 // cells draw from their own faces and the water arrives spread over the structure's receiving
@@ -53,14 +37,12 @@ FaceWater face_water(int k, int c, float q, int dirbay, int dirsea, const Bypass
 // receiving ones, so a scalar each sending cell gives at its own concentration arrives whole.
 template <class Fn>
 void for_units(Fn fn) {
-  const GEO_DEF& g = g_geo;
+  // Each face's water into its neighbour and out of it, from the face's discharge (bay to sea).
   auto add = [&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-    for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
-      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const FaceWater fw = face_water(k, c, q, dirbay, dirsea, sp);
-      g_struct_work.unit.push_back({c, k, nb, fw.in, fw.out});
-    }
+    for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int k, int nb, int dir, float Q) {
+      const float R = dir == dirbay ? Q : -Q;  // out of nb
+      g_struct_work.unit.push_back({c, k, nb, std::max(-R, 0.0f), std::max(R, 0.0f)});
+    });
   };
   const STRUCT_DEF& s = g_struct;
   auto structure = [&](const Array1<int>& cells, long from, long to, const Array1<float>& qa, const Array1<int>* open,
