@@ -94,25 +94,25 @@ void mark_dry_neighbours() {
   }
 }
 
-// Order of the two passes below, which read values earlier visits changed: cell order on
-// Cartesian and polygonal grids; on telescoping grids, whose cell numbers are only the file's,
-// the order of the cell centres row by row (y, then x), so that the result does not depend on how
-// the file numbers its cells (on a Cartesian grid that is the cell order itself).
-
-// Keeps the pass order of the current grid: rebuilt when the grid's size or kind changed, or when
-// a telescoping order no longer follows the centres (another grid of the same size).
+// Order of the two passes below, which read values earlier visits changed (FLOW_WORK::passorder):
+// cell order on Cartesian and polygonal grids; on telescoping grids, whose cell numbers are only
+// the file's, the order of the cell centres row by row (y, then x), so that the result does not
+// depend on how the file numbers its cells (on a Cartesian grid that is the cell order itself).
+// Kept for the current grid: rebuilt when the grid's size or kind changed, or when a telescoping
+// order no longer follows the centres (another grid of the same size).
 void keep_pass_order() {
   const GEO_DEF& g = g_geo;
+  std::vector<int>& order = g_flow_work.passorder;
   const int n = g.ncells;
   const bool bycentre = cells_subdivided(g);
   auto before = [&](int a, int b) { return g.y(a) != g.y(b) ? g.y(a) < g.y(b) : g.x(a) < g.x(b); };
-  bool fresh = g_flow_work.passorder.size() == static_cast<size_t>(n) && g_flow_work.passbycentre == bycentre;
+  bool fresh = order.size() == static_cast<size_t>(n) && g_flow_work.passbycentre == bycentre;
   if (fresh && bycentre)
-    for (size_t k = 1; k < g_flow_work.passorder.size() && fresh; ++k) fresh = !before(g_flow_work.passorder[k], g_flow_work.passorder[k - 1]);
+    for (size_t k = 1; k < order.size() && fresh; ++k) fresh = !before(order[k], order[k - 1]);
   if (fresh) return;
-  g_flow_work.passorder.resize(static_cast<size_t>(n));
-  for (int i = 1; i <= n; ++i) g_flow_work.passorder[static_cast<size_t>(i - 1)] = i;
-  if (bycentre) std::stable_sort(g_flow_work.passorder.begin(), g_flow_work.passorder.end(), before);
+  order.resize(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) order[static_cast<size_t>(i - 1)] = i;
+  if (bycentre) std::stable_sort(order.begin(), order.end(), before);
   g_flow_work.passbycentre = bycentre;
 }
 
@@ -175,7 +175,8 @@ void FLOW_EDDYVIS() {
   // No model (a code out of range): the cell viscosity stays as it is.
   const bool model = f.turbmodel >= kConstant && f.turbmodel <= kSubgrid;
   const int n = g.ncells;
-  if (g_flow_work.drymark.size() != static_cast<size_t>(n) + 1) g_flow_work.drymark.assign(static_cast<size_t>(n) + 1, 0);
+  std::vector<unsigned char>& marks = g_flow_work.drymark;
+  if (marks.size() != static_cast<size_t>(n) + 1) marks.assign(static_cast<size_t>(n) + 1, 0);
   keep_pass_order();
   const der::PolygonFaces faces = polygon_face_views();
 
@@ -231,8 +232,10 @@ void DISTANCE2WALL(Array1<float>& diswall, const WallSearch& opt) {
   // The distances of the wetting and drying update are no longer the ones it kept: no wet flag
   // equals 2, so its next comparison fails (the array keeps its storage).
   if (&diswall == &f.diswall) f.diswallwet.fill(2);
-  std::vector<int>&dry = g_flow_work.walldry, &start = g_flow_work.wallstart, &order = g_flow_work.wallorder,
-                  &fill = g_flow_work.wallfill;
+  std::vector<int>& dry = g_flow_work.walldry;
+  std::vector<int>& start = g_flow_work.wallstart;
+  std::vector<int>& order = g_flow_work.wallorder;
+  std::vector<int>& fill = g_flow_work.wallfill;
   const int ncells = g.ncells;
   bool anydummy = false;
   if (opt.dummywalls)

@@ -11,17 +11,17 @@
 
 namespace tqr {
 
-// Scratch arrays of the step's stages. FLOW_ALLOC sizes them with the flow state, so no step
-// allocates; each stage still calls FLOW_WORK_SIZE, which only resizes after a grid change.
-// FLOW_DEFAULT resets the record, so a second run in the same process starts clean.
-// The narrow-channel-off drying pass: the candidates counted per block, the candidates, the
-// min-heap of cells still to visit, and the pass stamp of the cells already queued.
+// The drying pass of grids without narrow channels: the candidates counted per block, the
+// candidates, the min-heap of cells still to visit, and the pass stamp of the cells already queued.
 struct DirectionalWork {
   std::vector<int> count, cand, heap;
   std::vector<unsigned> seen;
   unsigned stamp = 0;
 };
 
+// Scratch arrays of the step's stages. FLOW_ALLOC sizes them with the flow state, so no step
+// allocates; each stage still calls FLOW_WORK_SIZE, which only resizes after a grid change.
+// FLOW_DEFAULT resets the record, so a second run in the same process starts clean.
 struct FLOW_WORK {
   Array1<float> cd1, cd2, cd3, cd4;  // cross-diffusion terms of the momentum sources
   Array2<float> ppskew;              // face skewness terms of the pressure correction (joint
