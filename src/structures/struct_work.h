@@ -55,7 +55,8 @@ struct Pocket {
 };
 
 // Water the structures draw from each cell within a step, by cell (ncellsD): what the draws in
-// force (the discharges the levels now reflect) take, and what the new discharges would take.
+// force (the discharges the levels now reflect) take, and what the new discharges would take; at
+// the end of a step, what the step's draws took and the water each cell gains by their return.
 struct DrawWork {
   Array1<double> inforce, demand;
   Array1<float> ratio;
