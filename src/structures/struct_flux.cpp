@@ -201,16 +201,6 @@ float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const Bypa
          (s.wtakesea > 0.0f && (s.seaall || !dry) ? s.qp * (took / s.wtakesea) : 0.0f);
 }
 
-float bypass_face_draw(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s) {
-  const int from = q > 0.0f ? dirbay : dirsea;
-  if (q == 0.0f || face_dir(k, c) != from) return 0.0f;
-  const int nb = g_geo.cell2cell(k, c);
-  if (!wet_active(nb)) return 0.0f;  // a dry cell gives nothing
-  const float w = face_width(k, c);
-  if (!s.grouped) return std::fabs(q) * w * face_share(k, c, q, dirbay, dirsea, s.give);
-  return std::fabs(q) * (w * give_share(s.give, nb)) * (q > 0.0f ? s.tosea : s.tobay);
-}
-
 GateFlow gate_discharge(float bay, float sea, float w, float zb, float coefbay, float coefsea,
                         float dist, float openhgt, float elevbot, float grav) {
   GateFlow r;
@@ -630,15 +620,18 @@ Hemmed hemmed_of(const Array1<int>& cells, long from, long to, int dirbay, int d
 }
 
 // Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell c of discharge q
-// draws from in the structure of split `sp`: its bay-side neighbours when q > 0, its sea-side ones
-// when q < 0, each by what its face passes (bypass_face_draw: as wide as the face, held to its own
-// cell's share by the split's `give`, on a mesh also scaled by what the receivers take).
+// draws from in the structure of split `sp`: its wet bay-side neighbours when q > 0, its sea-side
+// ones when q < 0, each by the giving part of what its face passes (bypass_face_flow): as wide as
+// the face, times the wet share of the receiving side's width (the structure's on a mesh) and what
+// its receivers take, held to its own cell's share by the split's `give`.
 template <class Fn>
 void bypass_draws(int c, float q, int dirbay, int dirsea, const BypassSplit& sp, Fn&& fn) {
   if (q == 0.0f) return;
-  for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int k, int nb, int, float) {
-    const float d = bypass_face_draw(k, c, q, dirbay, dirsea, sp);
-    if (d > 0.0f) fn(nb, d);
+  const int from = q > 0.0f ? dirbay : dirsea;
+  const float share = receiving_share(c, from == dirbay ? dirsea : dirbay) * (from == dirbay ? sp.fsea : sp.fbay);
+  for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int k, int nb, int dir, float) {
+    if (dir != from || !wet_active(nb)) return;  // a dry cell gives nothing
+    fn(nb, std::fabs(q) * face_width(k, c) * share * give_share(sp.give, nb));
   });
 }
 

@@ -166,9 +166,6 @@ BypassSplit bypass_split_taking(const Array1<int>& cells, long from, long to, co
 // The discharge, m3/s, bay to sea positive, through face k of gate or weir cell c of discharge per
 // metre q in the structure of split `s` (0 on a face of neither side).
 float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s);
-// Of that, the water, m3/s, the structure draws through face k from the cell across it (its
-// upstream side; 0 on a receiving face, onto a dry cell or on a face of neither side).
-float bypass_face_draw(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s);
 // The one walk over the giving and receiving faces of method-1 gate or weir cell c of discharge
 // per metre q in the structure of split `sp`, which the momentum and pressure-correction rows, the
 // draws and their return, the report and the transport all take: calls fn(k, nb, dir, Q) for
