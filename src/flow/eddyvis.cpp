@@ -76,11 +76,8 @@ void cell_viscosity(bool waves) {
   else cell_viscosity<Model, false>();
 }
 
-// Marks (1) of the wet cells next to dry or dummy cells, set in parallel so that the ordered
-// correction below visits only those; sized on the first call for a grid.
-std::vector<unsigned char> g_drymark;
-
-// Sets the marks of cells 1..ncells; inside a parallel region.
+// Marks (1) the wet cells next to dry or dummy cells, so that the ordered correction below
+// visits only those: cells 1..ncells, inside a parallel region.
 void mark_dry_neighbours() {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
@@ -93,32 +90,30 @@ void mark_dry_neighbours() {
         const int j = g.cell2cell(k, i);
         if (j > n || f.iwet(j) == 0) m = 1;
       }
-    g_drymark[static_cast<size_t>(i)] = m;
+    g_flow_work.drymark[static_cast<size_t>(i)] = m;
   }
 }
 
-// Order of the two passes below, which read values earlier visits changed: cell order on
-// Cartesian and polygonal grids; on telescoping grids, whose cell numbers are only the file's,
-// the order of the cell centres row by row (y, then x), so that the result does not depend on how
-// the file numbers its cells (on a Cartesian grid that is the cell order itself).
-std::vector<int> g_passorder;
-bool g_passbycentre = false;
-
-// Keeps the pass order of the current grid: rebuilt when the grid's size or kind changed, or when
-// a telescoping order no longer follows the centres (another grid of the same size).
+// Order of the two passes below, which read values earlier visits changed (FLOW_WORK::passorder):
+// cell order on Cartesian and polygonal grids; on telescoping grids, whose cell numbers are only
+// the file's, the order of the cell centres row by row (y, then x), so that the result does not
+// depend on how the file numbers its cells (on a Cartesian grid that is the cell order itself).
+// Kept for the current grid: rebuilt when the grid's size or kind changed, or when a telescoping
+// order no longer follows the centres (another grid of the same size).
 void keep_pass_order() {
   const GEO_DEF& g = g_geo;
+  std::vector<int>& order = g_flow_work.passorder;
   const int n = g.ncells;
   const bool bycentre = cells_subdivided(g);
   auto before = [&](int a, int b) { return g.y(a) != g.y(b) ? g.y(a) < g.y(b) : g.x(a) < g.x(b); };
-  bool fresh = g_passorder.size() == static_cast<size_t>(n) && g_passbycentre == bycentre;
+  bool fresh = order.size() == static_cast<size_t>(n) && g_flow_work.passbycentre == bycentre;
   if (fresh && bycentre)
-    for (size_t k = 1; k < g_passorder.size() && fresh; ++k) fresh = !before(g_passorder[k], g_passorder[k - 1]);
+    for (size_t k = 1; k < order.size() && fresh; ++k) fresh = !before(order[k], order[k - 1]);
   if (fresh) return;
-  g_passorder.resize(static_cast<size_t>(n));
-  for (int i = 1; i <= n; ++i) g_passorder[static_cast<size_t>(i - 1)] = i;
-  if (bycentre) std::stable_sort(g_passorder.begin(), g_passorder.end(), before);
-  g_passbycentre = bycentre;
+  order.resize(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) order[static_cast<size_t>(i - 1)] = i;
+  if (bycentre) std::stable_sort(order.begin(), order.end(), before);
+  g_flow_work.passbycentre = bycentre;
 }
 
 // Wet cells next to dry or dummy cells (the marked ones), in the pass order: on Cartesian and
@@ -129,8 +124,8 @@ void dry_neighbours() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const float visconst = f.visconst;
-  for (const int i : g_passorder) {
-    if (g_drymark[static_cast<size_t>(i)] == 0) continue;
+  for (const int i : g_flow_work.passorder) {
+    if (g_flow_work.drymark[static_cast<size_t>(i)] == 0) continue;
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int j = g.cell2cell(k, i);
       if (j <= g.ncells && f.iwet(j) != 0) continue;
@@ -158,7 +153,7 @@ void near_wall_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const float visconst = f.visconst;
-  for (const int i : g_passorder) {
+  for (const int i : g_flow_work.passorder) {
     if (f.inearwall(i) != 1) continue;
     float s = 0.0f, n = 0.0f;
     for (int k = 1; k <= g.ncface(i); ++k) {
@@ -180,7 +175,8 @@ void FLOW_EDDYVIS() {
   // No model (a code out of range): the cell viscosity stays as it is.
   const bool model = f.turbmodel >= kConstant && f.turbmodel <= kSubgrid;
   const int n = g.ncells;
-  if (g_drymark.size() != static_cast<size_t>(n) + 1) g_drymark.assign(static_cast<size_t>(n) + 1, 0);
+  std::vector<unsigned char>& marks = g_flow_work.drymark;
+  if (marks.size() != static_cast<size_t>(n) + 1) marks.assign(static_cast<size_t>(n) + 1, 0);
   keep_pass_order();
   const der::PolygonFaces faces = polygon_face_views();
 
@@ -236,7 +232,10 @@ void DISTANCE2WALL(Array1<float>& diswall, const WallSearch& opt) {
   // The distances of the wetting and drying update are no longer the ones it kept: no wet flag
   // equals 2, so its next comparison fails (the array keeps its storage).
   if (&diswall == &f.diswall) f.diswallwet.fill(2);
-  static std::vector<int> dry, start, order, fill;
+  std::vector<int>& dry = g_flow_work.walldry;
+  std::vector<int>& start = g_flow_work.wallstart;
+  std::vector<int>& order = g_flow_work.wallorder;
+  std::vector<int>& fill = g_flow_work.wallfill;
   const int ncells = g.ncells;
   bool anydummy = false;
   if (opt.dummywalls)

@@ -66,6 +66,7 @@ void FLOW_DEFAULT() {
   g_flow.maxthreads = omp_get_max_threads();
   g_flow.expprtint = -1.0f;  // explicit progress interval chosen from the step until the card gives one
   g_time = TIME_DEF{};
+  g_flow_work = FLOW_WORK{};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "derivatives/face_gradient.h"
 #include "utilities/array.h"
@@ -10,8 +11,17 @@
 
 namespace tqr {
 
+// The drying pass of grids without narrow channels: the candidates counted per block, the
+// candidates, the min-heap of cells still to visit, and the pass stamp of the cells already queued.
+struct DirectionalWork {
+  std::vector<int> count, cand, heap;
+  std::vector<unsigned> seen;
+  unsigned stamp = 0;
+};
+
 // Scratch arrays of the step's stages. FLOW_ALLOC sizes them with the flow state, so no step
 // allocates; each stage still calls FLOW_WORK_SIZE, which only resizes after a grid change.
+// FLOW_DEFAULT resets the record, so a second run in the same process starts clean.
 struct FLOW_WORK {
   Array1<float> cd1, cd2, cd3, cd4;  // cross-diffusion terms of the momentum sources
   Array2<float> ppskew;              // face skewness terms of the pressure correction (joint
@@ -27,6 +37,15 @@ struct FLOW_WORK {
   Array1<float> ppdry;               // the dry cells' pressure corrections
   Array2<float> dryrow;              // the dry cells' rows of the pressure correction as
   Array1<float> drysu, drysp;        // assembled (coefficients, source, sp), kept for PVFC
+  DirectionalWork dirwork;           // the drying pass of grids without narrow channels
+  // Eddy viscosity: marks (1) of the wet cells next to dry or dummy cells (sized on the first call
+  // for a grid), the order of its ordered passes and whether that order follows the cell centres.
+  std::vector<unsigned char> drymark;
+  std::vector<int> passorder;
+  bool passbycentre = false;
+  // The wall-distance search: the dry cells, the start of each bucket, the cells by bucket and
+  // the fill position of each bucket.
+  std::vector<int> walldry, wallstart, wallorder, wallfill;
 };
 extern FLOW_WORK g_flow_work;
 void FLOW_WORK_SIZE();

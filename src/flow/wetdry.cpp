@@ -68,12 +68,6 @@ bool dry_two_steps(int i, int dir) {
 // fixed blocks; the pass then visits them, and the neighbours each drying adds, in ascending order
 // (a min-heap), so a grid without shallow or isolated cells costs no serial pass over its cells.
 // Any other cell keeps its flag exactly as a visit of every cell would leave it.
-struct DirectionalWork {
-  std::vector<int> count, cand, heap;
-  std::vector<unsigned> seen;  // pass stamp of the cells already queued
-  unsigned stamp = 0;
-};
-DirectionalWork g_dirwork;
 constexpr int kDirBlock = 4096;
 
 bool dries(int i) {
@@ -93,7 +87,7 @@ bool dries(int i) {
 int directional_pass() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  DirectionalWork& w = g_dirwork;
+  DirectionalWork& w = g_flow_work.dirwork;
   const int n = g.ncells;
   const int nb = (n + kDirBlock - 1) / kDirBlock;
   // Sized once per grid.
@@ -324,14 +318,13 @@ void FLOW_RETURN_OVERDRAFT() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
-  // The structures' draws first (a cell they left below its bed), then the faces' outflows.
-  STRUCT_RETURN_OVERDRAFT();
   const int n = g.ncells;
   if (f.p1.size() < n || f.hheld.size() < n) return;
   // The water a cell keeps when it dries at the next step (keep_water_of_dried_cells): its depth
   // now, with three time levels (the next step has them unless its size changes) less the share
-  // of the depth before that the time derivative carries; nil at the depth `target`. The
-  // returned water moves levels by the weight of the new level in this step's time derivative.
+  // of the depth before that the time derivative carries; nil at the depth `target`. A cell the
+  // structures draw from keeps at least its bed. The returned water moves levels by the weight of
+  // the new level in this step's time derivative over the cell's storage (a mound cell's pores).
   const bool three = f.implwt > 1.0e-4f && f.p2.size() >= n;
   const float n1 = three ? t.ctime1 : 1.0f, n3 = three ? t.ctime3 : 0.0f;
   const float c1 = t.ntsch == 2 ? t.ctime1 : 1.0f;
@@ -340,29 +333,45 @@ void FLOW_RETURN_OVERDRAFT() {
   // The share of its outflows each cell takes back in a pass, and the level change of the pass.
   Array1<float>& share = g_flow_work.wdu;
   Array1<float>& dlevel = g_flow_work.wdv;
-  // Every pass works from the state at its start: first the shares of all cells; then each cell
-  // reduces its own side of every face whose flux a lacking cell takes back (a face is reduced
-  // only by the cell its flux leaves, so both sides change alike) and gathers its level change;
-  // then the levels move. The result depends neither on the numbering of the cells nor on the
-  // thread count, and the water is kept. A neighbour that gave water back may now lack some
-  // itself: further passes, until none lacks.
+  // Every pass works from the state at its start: first the shares of all cells, each lacking
+  // cell's share of all its outflows, through its faces and drawn by structures together; then
+  // each cell reduces its own side of every face whose flux a lacking cell takes back (a face is
+  // reduced only by the cell its flux leaves, so both sides change alike), the structures reduce
+  // each draw by the share of the cell it leaves, and each cell gathers its level change; then the
+  // levels move. The result depends neither on the numbering of the cells nor on the thread
+  // count, and the water is kept. A cell that gave water back (or received less from a structure)
+  // may now lack some itself: further passes, until none lacks.
   for (int pass = 1; pass <= 8; ++pass) {
-    int lacking = 0;
-#pragma omp parallel for schedule(static) reduction(+ : lacking)
+    const Array1<double>* drawn = STRUCT_STEP_DRAWS();
+    int lacking = 0, lackdrawn = 0;
+#pragma omp parallel for schedule(static) reduction(+ : lacking, lackdrawn)
     for (int i = 1; i <= n; ++i) {
       share(i) = 0.0f;
-      if (f.iwet(i) != 1) continue;
+      const double draws = drawn ? (*drawn)(i) : 0.0;
+      const bool wet = f.iwet(i) == 1;
+      if (!wet && !(draws > 0.0)) continue;
       const float zb = g.zb(i);
       const float s1 = f.p(i) * f.gravinv - zb;
-      if (!(s1 < f.hdry)) continue;  // stays wet
-      const float s2 = three ? HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i) * f.gravinv - zb : 0.0f;
-      const float target = n3 * std::max(s2, 0.0f) / n1;
+      float target = 0.0f;
+      if (wet && s1 < f.hdry) {
+        const float s2 = three ? HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i) * f.gravinv - zb : 0.0f;
+        target = n3 * std::max(s2, 0.0f) / n1;
+      } else if (!(draws > 0.0)) {
+        continue;  // stays wet
+      }
       if (!(s1 < target)) continue;
       float out = 0.0f;
       for (int k = 1; k <= g.ncface(i); ++k) out += std::max(f.flux(k, i), 0.0f);
-      if (!(out > 0.0f)) continue;
       // The share of each outflow that took the lacking water, at most all of it.
-      share(i) = std::min(1.0f, (target - s1) * c1 * g.areap(i) / (dt * out));
+      const float pore = STRUCT_PORE_SHARE(i);
+      if (draws > 0.0) {
+        const double lack = static_cast<double>(target - s1) * c1 * g.areap(i) * pore;
+        share(i) = static_cast<float>(std::min(1.0, lack / (static_cast<double>(dt) * out + draws)));
+        ++lackdrawn;
+      } else {
+        if (!(out > 0.0f)) continue;
+        share(i) = std::min(1.0f, (target - s1) * c1 * g.areap(i) * pore / (dt * out));
+      }
       ++lacking;
     }
     if (lacking == 0) break;
@@ -382,12 +391,17 @@ void FLOW_RETURN_OVERDRAFT() {
         // Out through an open boundary: the ghost's side follows (its efflux is the smaller flux).
         if (j > n) f.flux(g.nbrface(k, i), j) = -f.flux(k, i);
       }
-      dlevel(i) = f.grav * back * dt / (c1 * g.areap(i));
+      dlevel(i) = f.grav * back * dt / (c1 * g.areap(i) * STRUCT_PORE_SHARE(i));
     }
+    // The water each cell gains by the structures' returned draws, m3.
+    const Array1<double>* moved = lackdrawn > 0 ? &STRUCT_RETURN_DRAWS(share) : nullptr;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) {
-      if (dlevel(i) == 0.0f) continue;
-      f.p(i) += dlevel(i);
+      float dp = dlevel(i);
+      if (moved && (*moved)(i) != 0.0)
+        dp += static_cast<float>(f.grav * (*moved)(i) / (static_cast<double>(c1) * g.areap(i) * STRUCT_PORE_SHARE(i)));
+      if (dp == 0.0f) continue;
+      f.p(i) += dp;
       f.h(i) = MOMENTUM_DEPTH(i, f.p(i), g.zb(i));
     }
   }

@@ -5,6 +5,7 @@
 
 #include "flow/flow.h"
 #include "structures/struct_private.h"
+#include "structures/struct_work.h"
 #include "utilities/block_cards.h"
 #include "utilities/card_readers.h"
 #include "utilities/diag_lib.h"
@@ -15,7 +16,12 @@ namespace tqr {
 
 STRUCT_DEF g_struct;
 
-void STRUCT_DEFAULT() { g_struct = STRUCT_DEF{}; }
+structhooks::STRUCT_WORK structhooks::g_struct_work;
+
+void STRUCT_DEFAULT() {
+  g_struct = STRUCT_DEF{};
+  structhooks::g_struct_work = structhooks::STRUCT_WORK{};
+}
 
 namespace structcards {
 

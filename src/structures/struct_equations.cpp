@@ -30,50 +30,50 @@ float jet_bound(int c, int dirbay, int dirsea) {
 }
 
 // Method-1 gate or weir cell c with discharge q: momentum brought into the receiving
-// neighbours, the cell a wall along it, its links removed. On a mesh each face takes the water it
-// moves in structure `sp` (the water arriving spread over the structure's receiving side).
+// neighbours, the cell a wall along it, its links removed. Each face of either side takes the
+// water it passes in structure `sp` (bypass_face_flow; on a mesh the water arriving spread over the
+// structure's receiving side); on a Cartesian or telescoping grid a face of neither side takes the
+// cell's whole discharge as its normal discharge term.
 void uv_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c), kk = g.nbrface(k, c), dir = face_dir(k, c);
-    if (!active(nb) || kk < 1 || dir < 1 || dir > 4) continue;
-    const float ds = face_width(k, c);
-    if (sp.grouped) {
-      // Water through the face, out of nb positive.
-      const float R = bypass_face_flow(k, c, q, dirbay, dirsea, sp) * (dir == dirbay ? 1.0f : -1.0f);
-      const float in = std::max(-R, 0.0f);
-      const float U = in > 0.0f && ds > 0.0f ? std::min(in / (ds * f.h(nb)), jet_bound(c, dirbay, dirsea)) : 0.0f;
-      const float src = g.signface(dir) * in * U;
-      const float a = f.acoef(kk, nb);
-      if (xface(dir)) {
-        f.su(nb) += src;
-        f.spu(nb) -= std::fabs(R);
-        f.spv(nb) -= a;
-      } else {
-        f.sv(nb) += src;
-        f.spv(nb) -= std::fabs(R);
-        f.spu(nb) -= a;
-      }
-      f.acoef(kk, nb) = 0.0f;
-      continue;
-    }
-    // The share of q the face carries (a dry giving cell gives nothing, its cell passes less).
-    const float share = face_share(k, c, q, dirbay, dirsea, sp.give);
-    const float qin = (dir == dirbay ? std::max(-q, 0.0f) : dir == dirsea ? std::max(q, 0.0f) : 0.0f) * share;
-    const float U = qin > 0.0f ? std::min(qin / f.h(nb), jet_bound(c, dirbay, dirsea)) : 0.0f;
-    const float src = g.signface(dir) * qin * ds * U;
+  // The terms of neighbour nb across face k of direction dir: source src, normal discharge term R.
+  auto terms = [&](int k, int nb, int dir, float src, float R) {
+    const int kk = g.nbrface(k, c);
+    if (kk < 1 || dir < 1 || dir > 4) return;
     const float a = f.acoef(kk, nb);
     if (xface(dir)) {
       f.su(nb) += src;
-      f.spu(nb) -= std::fabs(q) * ds * share;
+      f.spu(nb) -= std::fabs(R);
       f.spv(nb) -= a;
     } else {
       f.sv(nb) += src;
-      f.spv(nb) -= std::fabs(q) * ds * share;
+      f.spv(nb) -= std::fabs(R);
       f.spu(nb) -= a;
     }
     f.acoef(kk, nb) = 0.0f;
+  };
+  for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int k, int nb, int dir, float Q) {
+    // Water through the face, out of nb positive.
+    const float R = dir == dirbay ? Q : -Q;
+    const float ds = face_width(k, c);
+    if (!sp.grouped) {
+      // Each cell passes its own discharge straight across: the jet from the face's share of it
+      // per metre.
+      const float share = face_share(k, c, q, dirbay, dirsea, sp.give);
+      const float qin = (dir == dirbay ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * share;
+      const float U = qin > 0.0f ? std::min(qin / f.h(nb), jet_bound(c, dirbay, dirsea)) : 0.0f;
+      terms(k, nb, dir, g.signface(dir) * qin * ds * U, R);
+      return;
+    }
+    const float in = std::max(-R, 0.0f);
+    const float U = in > 0.0f && ds > 0.0f ? std::min(in / (ds * f.h(nb)), jet_bound(c, dirbay, dirsea)) : 0.0f;
+    terms(k, nb, dir, g.signface(dir) * in * U, R);
+  });
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
+    if (!active(nb) || dir == dirbay || dir == dirsea) continue;
+    terms(k, nb, dir, 0.0f, sp.grouped ? 0.0f : q * face_width(k, c));
   }
 }
 
@@ -105,15 +105,11 @@ void uv_resistance(int c, float coefbay, float coefsea, float dist, int dirbay, 
 // different water on the two sides until the iterations settle. The discharge's dependence on the
 // levels is taken through its recomputation after each correction (STRUCT_FLUX).
 void pp_bypass(int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-  const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
-    if (!active(nb)) continue;
-    const float Q = bypass_face_flow(k, c, q, dirbay, dirsea, sp);
+  for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int, int nb, int dir, float Q) {
     if (dir == dirbay) f.su(nb) -= Q;
-    else if (dir == dirsea) f.su(nb) += Q;
-  }
+    else f.su(nb) += Q;
+  });
 }
 
 // The speed of the water through a mound cell: each component the mean over the cell's faces
@@ -335,8 +331,6 @@ void STRUCT_PP() {
       f.sp(c) += fs;
     }
 }
-
-void STRUCT_RETURN_OVERDRAFT() { return_overdraft(); }
 
 void STRUCT_VELBND() {
   // The end of a step on a Cartesian or telescoping grid bounds each cell velocity by the normal

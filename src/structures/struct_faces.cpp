@@ -6,26 +6,18 @@
 #include "geospatial/geo.h"
 #include "geospatial/grid_axes.h"
 #include "structures/struct_hooks.h"
+#include "structures/struct_work.h"
 
 namespace tqr::structhooks {
 
 namespace {
-
-// Per face of every cell on a polygonal mesh; empty on other grids.
-struct MeshFaces {
-  Array2<int> dir;
-  Array2<float> width;
-  Array1<int> group;                     // (ncellsD) structure group of a gate or weir cell, 0 none
-  std::vector<std::vector<int>> groups;  // cells of each group
-};
-MeshFaces g_mesh_faces;
 
 // A face whose normal is within this cosine of the axis direction lies along the axis.
 constexpr float kAlong = 1.0e-3f;
 
 void classify_cell(int c, int dirsea) {
   const GEO_DEF& g = g_geo;
-  MeshFaces& m = g_mesh_faces;
+  MeshFaces& m = g_struct_work.faces;
   if (dirsea < 1 || dirsea > 4 || c < 1 || c > g.ncells) return;
   // Unit vector of the sea side and of the axis across it.
   const float ex = dirsea == 2 ? 1.0f : dirsea == 4 ? -1.0f : 0.0f;
@@ -58,7 +50,7 @@ void classify_cell(int c, int dirsea) {
 }  // namespace
 
 int face_dir(int k, int c) {
-  const MeshFaces& m = g_mesh_faces;
+  const MeshFaces& m = g_struct_work.faces;
   return m.dir.allocated() ? m.dir(k, c) : g_geo.idirface(k, c);
 }
 
@@ -68,20 +60,20 @@ int side_lead(int c) {
 }
 
 const std::vector<int>* side_group(int c) {
-  const MeshFaces& m = g_mesh_faces;
+  const MeshFaces& m = g_struct_work.faces;
   if (!m.group.allocated() || c < 1 || c > m.group.size() || m.group(c) == 0) return nullptr;
   return &m.groups[static_cast<size_t>(m.group(c) - 1)];
 }
 
 float face_width(int k, int c) {
-  const MeshFaces& m = g_mesh_faces;
+  const MeshFaces& m = g_struct_work.faces;
   return m.width.allocated() ? m.width(k, c) : g_geo.ds(k, c);
 }
 
 void classify_mesh_faces() {
   const GEO_DEF& g = g_geo;
   const STRUCT_DEF& s = g_struct;
-  MeshFaces& m = g_mesh_faces;
+  MeshFaces& m = g_struct_work.faces;
   m.dir.clear();
   m.width.clear();
   m.group.clear();

@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "structures/struct_hooks.h"
+#include "structures/struct_work.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
 #include "utilities/text.h"
@@ -402,35 +403,7 @@ using namespace structhooks;
 
 namespace {
 
-// What the last discharge update of a gate or weir cell read and gave, and the model time and step
-// size of the last update: a second update of the same attempt that reads the same law and finds
-// the discharge it gave finds the levels unmoved. For the measured level response: the assembled
-// discharge per metre and the head (bay less sea level) at the first update after an assembly,
-// that assembly's number and attempt, and the last measured head change per discharge (m per
-// m2/s, negative before any).
-struct LawMemory {
-  float law = 0.0f, out = 0.0f;
-  float qa = 0.0f, head = 0.0f, b = -1.0f;
-  float least = 0.0f;  // the head change per discharge per metre of the storage within reach
-  long assembly = -1;
-  int nth = 0;  // the assemblies of the attempt this cell has seen
-  double time = -1.0, dt = -1.0;
-};
-struct UpdateWork {
-  Array1<LawMemory> tg, wr;
-  double time = -1.0, dt = -1.0;
-  bool same_attempt = false;
-  LawMemory spare;  // for a list position beyond the memory (structures set up without it)
-  // Pressure-correction assemblies so far, and the model time and step size of the last one.
-  long assemblies = 0;
-  double assembled_time = -1.0, assembled_dt = -1.0;
-  // 1 on method-1 gate and weir cells; a search stamp per cell for the storage about the sides.
-  Array1<int> instruct, seen, queue;
-  int stamp = 0;
-};
-UpdateWork g_update;
-
-LawMemory& law_memory(Array1<LawMemory>& v, long j) { return j >= 1 && j <= v.size() ? v(j) : g_update.spare; }
+LawMemory& law_memory(Array1<LawMemory>& v, long j) { return j >= 1 && j <= v.size() ? v(j) : g_struct_work.update.spare; }
 
 // The storage the water of gate or weir cell c can reach within a step on the side `dir`: the area
 // (a mound cell's pores only) of the wet cells joined to the side's neighbours of c (of all the
@@ -439,7 +412,7 @@ LawMemory& law_memory(Array1<LawMemory>& v, long j) { return j >= 1 && j <= v.si
 double reach_storage(int c, int dir, bool group) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
-  UpdateWork& u = g_update;
+  UpdateWork& u = g_struct_work.update;
   if (u.stamp == std::numeric_limits<int>::max()) u.seen.fill(0), u.stamp = 0;  // the stamps start over
   const int stamp = ++u.stamp;
   int n = 0;
@@ -488,7 +461,7 @@ double reach_storage(int c, int dir, bool group) {
 float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int dirsea, float head, float qa,
                      LawMemory& m) {
   const GEO_DEF& g = g_geo;
-  UpdateWork& u = g_update;
+  UpdateWork& u = g_struct_work.update;
   float width = 0.0f, abay = 0.0f, asea = 0.0f;
   auto sides = [&](int cc, bool bay, bool sea) {
     for (int k = 1; k <= g.ncface(cc); ++k) {
@@ -631,7 +604,7 @@ float law_step(float q, float full, float D, int c, int dirbay, int dirsea, floa
                float qa, LawMemory& m) {
   const float k = full > 0.0f ? ksea : full < 0.0f ? kbay : -1.0f;
   if (k < 0.0f) return bypass_relaxed(q, full, D, c, dirbay, dirsea, head, qa, m);
-  if (g_update.same_attempt && full == m.law && q == m.out) return q;  // the levels have not moved
+  if (g_struct_work.update.same_attempt && full == m.law && q == m.out) return q;  // the levels have not moved
   m.law = full;
   m.out = q + (full - q) / (1.0f + std::fabs(D) * k);
   return m.out;
@@ -646,49 +619,20 @@ Hemmed hemmed_of(const Array1<int>& cells, long from, long to, int dirbay, int d
   return {hemmed_storage(cells, from, to, dirbay, dirsea), hemmed_storage(cells, from, to, dirsea, dirbay)};
 }
 
-// A pocket beside a mesh gate or weir (see pocket_takes): its search mark, its cells
-// found(first .. last), its room below the level it may fill to over the step (m3/s), what the
-// structure brings in and what the pocket gives back (m3/s), the part of the structure's draws its
-// faces receive, and the share of its part it takes.
-struct Pocket {
-  int id = 0, first = 0, last = 0;
-  double room = 0.0, in = 0.0, out = 0.0, part = 0.0, share = 1.0;
-};
-
-// Water the structures draw from each cell within a step, by cell (ncellsD): what the draws in
-// force (the discharges the levels now reflect) take, and what the new discharges would take.
-struct DrawWork {
-  Array1<double> inforce, demand;
-  Array1<float> ratio;
-  // Model time and step size of the last pressure-correction assembly: the levels reflect the
-  // assembled discharges only from an assembly of the present attempt at the step on.
-  double assembled_time = -1.0, assembled_dt = -1.0;
-  // The search for pockets beside a mesh structure: a mark per cell (the search that reached it),
-  // the cells the searches found, and the pockets of one structure.
-  Array1<int> mark, found;
-  int mark_next = 0;
-  Array1<int> pocket;  // (ncellsD) 1 on the cells of the pockets the last search found
-  std::vector<Pocket> pockets;  // in the order of their marks
-};
-DrawWork g_draw;
-
 // Calls fn(giving cell, rate m3/s) for every cell a method-1 gate or weir cell c of discharge q
-// draws from: its bay-side neighbours when q > 0, its sea-side ones when q < 0, each as wide as
-// the face between them (the rows STRUCT_PP gives the discharge) and held to its own cell's share
-// by `give` (null: what the discharge asks); on a mesh also scaled by what the receivers of the
-// structure's split `sp` take.
+// draws from in the structure of split `sp`: its wet bay-side neighbours when q > 0, its sea-side
+// ones when q < 0, each by the giving part of what its face passes (bypass_face_flow): as wide as
+// the face, times the wet share of the receiving side's width (the structure's on a mesh) and what
+// its receivers take, held to its own cell's share by the split's `give`.
 template <class Fn>
-void bypass_draws(int c, float q, int dirbay, int dirsea, const Array1<float>* give, const BypassSplit& sp,
-                  Fn&& fn) {
-  const GEO_DEF& g = g_geo;
+void bypass_draws(int c, float q, int dirbay, int dirsea, const BypassSplit& sp, Fn&& fn) {
   if (q == 0.0f) return;
   const int from = q > 0.0f ? dirbay : dirsea;
   const float share = receiving_share(c, from == dirbay ? dirsea : dirbay) * (from == dirbay ? sp.fsea : sp.fbay);
-  for (int k = 1; k <= g.ncface(c); ++k) {
-    const int nb = g.cell2cell(k, c);
-    if (!wet_active(nb) || face_dir(k, c) != from) continue;  // a dry cell gives nothing
-    fn(nb, std::fabs(q) * face_width(k, c) * share * give_share(give, nb));
-  }
+  for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int k, int nb, int dir, float) {
+    if (dir != from || !wet_active(nb)) return;  // a dry cell gives nothing
+    fn(nb, std::fabs(q) * face_width(k, c) * share * give_share(sp.give, nb));
+  });
 }
 
 // The discharges of gate cells, weir cells and culverts with the shares the gate and weir cells'
@@ -724,14 +668,14 @@ void all_draws(const Discharges& q, Fn&& fn) {
     const long from = s.idtg(i - 1) + 1, to = s.idtg(i);
     const BypassSplit sp = bypass_split(s.celltg, from, to, q.tg, &s.opentg, s.dirbaytg(i), s.dirseatg(i), q.give);
     for (long j = from; j <= to; ++j)
-      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), q.give, sp, fn);
+      if (s.opentg(j) == 1) bypass_draws(s.celltg(j), q.tg(j), s.dirbaytg(i), s.dirseatg(i), sp, fn);
   }
   for (int i = 1; i <= s.nwr; ++i) {
     if (s.methwr(i) != 1) continue;
     const long from = s.idwr(i - 1) + 1, to = s.idwr(i);
     const BypassSplit sp = bypass_split(s.cellwr, from, to, q.wr, nullptr, s.dirbaywr(i), s.dirseawr(i), q.give);
     for (long j = from; j <= to; ++j)
-      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), q.give, sp, fn);
+      bypass_draws(s.cellwr(j), q.wr(j), s.dirbaywr(i), s.dirseawr(i), sp, fn);
   }
   for (int i = 1; i <= s.ncv; ++i) {
     const int b = s.cellcv(i, 1), e = s.cellcv(i, 2);
@@ -740,14 +684,14 @@ void all_draws(const Discharges& q, Fn&& fn) {
   }
 }
 
-// Holds the draws of `q` to the ratios of their cells (g_draw.ratio): each giving face of a gate or
+// Holds the draws of `q` to the ratios of their cells (g_struct_work.draw.ratio): each giving face of a gate or
 // weir cell by its own cell (the share of `q.give`; one short giver never stops the others, the
 // structure passes what its faces give), a culvert by its giving end. `also` (may be null) is
 // held alike.
 void hold_draws(const Discharges& q, const Discharges* also) {
   const STRUCT_DEF& s = g_struct;
   const int n = g_geo.ncells;
-  const DrawWork& w = g_draw;
+  const DrawWork& w = g_struct_work.draw;
   for (Array1<float>* give : {q.give, also && also->give != q.give ? also->give : nullptr}) {
     if (!give || give->size() < n) continue;
 #pragma omp parallel for schedule(static)
@@ -775,7 +719,7 @@ void limit_draws() {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
-  DrawWork& w = g_draw;
+  DrawWork& w = g_struct_work.draw;
   if (w.ratio.size() < g.ncells) return;
   Discharges q = present();
   if (q.give->size() >= g.ncells) q.give->fill(1.0f);
@@ -816,7 +760,7 @@ void pocket_takes(const Array1<int>& cells, long from, long to, const Array1<flo
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
   STRUCT_DEF& s = g_struct;
-  DrawWork& w = g_draw;
+  DrawWork& w = g_struct_work.draw;
   const int n = g.ncells;
   if (from > to || side_group(cells(from)) == nullptr || w.mark.size() < n) return;
   if (f.p1.size() < n || f.iwet1.size() < n) return;
@@ -953,9 +897,9 @@ void pocket_takes(const Array1<int>& cells, long from, long to, const Array1<flo
 // The receiving shares of every mesh gate and weir (1 outside pockets).
 void limit_takes() {
   STRUCT_DEF& s = g_struct;
-  if (s.take.size() < g_geo.ncells || g_draw.pocket.size() < g_geo.ncells) return;
+  if (s.take.size() < g_geo.ncells || g_struct_work.draw.pocket.size() < g_geo.ncells) return;
   s.take.fill(1.0f);
-  g_draw.pocket.fill(0);
+  g_struct_work.draw.pocket.fill(0);
   for (int i = 1; i <= s.ntg; ++i)
     if (s.methtg(i) == 1) pocket_takes(s.celltg, s.idtg(i - 1) + 1, s.idtg(i), s.qtg, &s.opentg, s.dirbaytg(i), s.dirseatg(i));
   for (int i = 1; i <= s.nwr; ++i)
@@ -964,7 +908,7 @@ void limit_takes() {
 
 // The draws in force, before the discharges are recomputed; the work arrays cleared.
 void draws_in_force() {
-  DrawWork& w = g_draw;
+  DrawWork& w = g_struct_work.draw;
   const int n = g_geo.ncells;
   if (w.ratio.size() < n) return;
 #pragma omp parallel for schedule(static)
@@ -978,21 +922,19 @@ void draws_in_force() {
 }
 
 // Adds sign times the water the draws of `q` moved over the step to each cell's balance
-// (g_draw.inforce): taken from the giving cells, given to the receiving ones.
+// (g_struct_work.draw.inforce): taken from the giving cells, given to the receiving ones.
 void book_moved(const Discharges& q, double sign) {
   const GEO_DEF& g = g_geo;
   const STRUCT_DEF& s = g_struct;
   const double dt = g_time.dtime;
-  DrawWork& w = g_draw;
+  DrawWork& w = g_struct_work.draw;
   const int n = g.ncells;
   auto faces = [&](int cell, float qq, int dirbay, int dirsea, const BypassSplit& sp) {
-    for (int k = 1; k <= g.ncface(cell); ++k) {
-      const int nb = g.cell2cell(k, cell), dir = face_dir(k, cell);
-      if (nb < 1 || nb > n) continue;
-      const double v = static_cast<double>(bypass_face_flow(k, cell, qq, dirbay, dirsea, sp)) * dt;
+    for_bypass_faces(cell, qq, dirbay, dirsea, sp, [&](int, int nb, int dir, float Q) {
+      const double v = static_cast<double>(Q) * dt;
       if (dir == dirbay) w.inforce(nb) -= sign * v;
-      else if (dir == dirsea) w.inforce(nb) += sign * v;
-    }
+      else w.inforce(nb) += sign * v;
+    });
   };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
@@ -1018,60 +960,46 @@ void book_moved(const Discharges& q, double sign) {
 
 }  // namespace
 
-void structhooks::return_overdraft() {
-  const GEO_DEF& g = g_geo;
-  FLOW_DEF& f = g_flow;
-  const TIME_DEF& t = g_time;
-  DrawWork& w = g_draw;
-  const int n = g.ncells;
-  if (w.ratio.size() < n) return;
-  const Discharges moved = assembled(), now = present();
+const Array1<double>* STRUCT_STEP_DRAWS() {
+  const STRUCT_DEF& s = g_struct;
+  DrawWork& w = g_struct_work.draw;
+  const int n = g_geo.ncells;
+  if ((s.ntg <= 0 && s.nwr <= 0 && s.ncv <= 0) || w.demand.size() < n) return nullptr;
 #pragma omp parallel for schedule(static)
-  for (int c = 1; c <= n; ++c) w.demand(c) = 0.0, w.ratio(c) = 1.0f;
+  for (int c = 1; c <= n; ++c) w.demand(c) = 0.0;
   bool any = false;
-  all_draws(moved, [&](int c, float rate) {
-    w.demand(c) += static_cast<double>(rate) * t.dtime;
-    any = true;
+  const double dt = g_time.dtime;
+  all_draws(assembled(), [&](int c, float rate) {
+    w.demand(c) += static_cast<double>(rate) * dt;
+    any = any || rate > 0.0f;
   });
-  if (!any) return;
-  // The share of its draws each cell below its bed takes back: the water that lifts it to its bed
-  // (the new level's weight in the time derivative), at most all of them.
-  const float c1 = t.ntsch == 1 ? 1.0f : t.ctime1;
-  bool lacking = false;
-#pragma omp parallel for schedule(static) reduction(|| : lacking)
-  for (int c = 1; c <= n; ++c) {
-    if (w.demand(c) <= 0.0) continue;
-    const double depth = static_cast<double>(f.p(c)) * f.gravinv - g.zb(c);
-    if (!(depth < 0.0)) continue;
-    const double need = -depth * c1 * g.areap(c) * STRUCT_PORE_SHARE(c);
-    w.ratio(c) = static_cast<float>(std::max(0.0, 1.0 - need / w.demand(c)));
-    lacking = true;
-  }
-  if (!lacking) return;
-  // The water the draws moved, before and after: each cell's level moves by the change of what
-  // the structures took from it and gave to it. The draws in force keep the reduced shares.
+  return any ? &w.demand : nullptr;
+}
+
+const Array1<double>& STRUCT_RETURN_DRAWS(const Array1<float>& share) {
+  DrawWork& w = g_struct_work.draw;
+  const int n = g_geo.ncells;
+  const long m = share.size();
 #pragma omp parallel for schedule(static)
-  for (int c = 1; c <= n; ++c) w.inforce(c) = 0.0;
+  for (int c = 1; c <= n; ++c) {
+    w.ratio(c) = c <= m ? 1.0f - share(c) : 1.0f;
+    w.inforce(c) = 0.0;
+  }
+  // The water the draws moved, before and after: each cell's water changes by the change of what
+  // the structures took from it and gave to it. The draws in force keep the reduced shares.
+  const Discharges moved = assembled(), now = present();
   book_moved(moved, -1.0);
   hold_draws(moved, &now);
   book_moved(moved, 1.0);
-#pragma omp parallel for schedule(static)
-  for (int c = 1; c <= n; ++c) {
-    if (w.inforce(c) == 0.0) continue;
-    const double a = c1 * static_cast<double>(g.areap(c)) * STRUCT_PORE_SHARE(c);
-    f.p(c) += static_cast<float>(f.grav * w.inforce(c) / a);
-    const float depth = f.p(c) * f.gravinv - g.zb(c);
-    f.h(c) = std::max(f.hmin, depth);
-    if (f.eta.size() >= c) f.eta(c) = f.iwet(c) == 1 && f.h(c) > f.hmin ? f.p(c) * f.gravinv : -999.0f;
-  }
+  return w.inforce;
 }
 
 void structhooks::note_assembly() {
-  g_draw.assembled_time = g_time.timesec8;
-  g_draw.assembled_dt = g_time.dtime8;
-  ++g_update.assemblies;
-  g_update.assembled_time = g_time.timesec8;
-  g_update.assembled_dt = g_time.dtime8;
+  g_struct_work.draw.assembled_time = g_time.timesec8;
+  g_struct_work.draw.assembled_dt = g_time.dtime8;
+  ++g_struct_work.update.assemblies;
+  g_struct_work.update.assembled_time = g_time.timesec8;
+  g_struct_work.update.assembled_dt = g_time.dtime8;
   STRUCT_DEF& s = g_struct;
   const long n = std::min(s.give.size(), s.givepp.size());
 #pragma omp parallel for schedule(static)
@@ -1082,21 +1010,21 @@ void structhooks::note_assembly() {
 }
 
 void structhooks::begin_assembly() {
-  const DrawWork& w = g_draw;
+  const DrawWork& w = g_struct_work.draw;
   if (w.assembled_time == g_time.timesec8 && w.assembled_dt == g_time.dtime8) return;
   g_struct.give.fill(1.0f);
   g_struct.take.fill(1.0f);
 }
 
 void structhooks::prepare_draw_limits() {
-  DrawWork& w = g_draw;
+  DrawWork& w = g_struct_work.draw;
   STRUCT_DEF& s = g_struct;
   const int n = std::max(g_geo.ncellsD, 0);
   w.inforce.resize(n, 0.0);
   w.demand.resize(n, 0.0);
   w.ratio.resize(n, 1.0f);
   w.assembled_time = w.assembled_dt = -1.0;
-  UpdateWork& u = g_update;
+  UpdateWork& u = g_struct_work.update;
   u.tg.resize(s.ntg > 0 ? s.idtg(s.ntg) : 0, LawMemory{});
   u.wr.resize(s.nwr > 0 ? s.idwr(s.nwr) : 0, LawMemory{});
   u.time = u.dt = -1.0;
@@ -1161,7 +1089,7 @@ namespace {
 SideState law_side(int c, int dir) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
-  const DrawWork& w = g_draw;
+  const DrawWork& w = g_struct_work.draw;
   SideState r = side_state(c, dir);
   if (side_group(c) == nullptr || w.pocket.size() < g.ncells) return r;
   double level = 0.0;
@@ -1188,7 +1116,7 @@ void gate_weir_discharges() {
   STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
-  UpdateWork& u = g_update;
+  UpdateWork& u = g_struct_work.update;
   // The two levels gate or weir cell c passes water between: from the sides of its side lead (c
   // itself, or on a mesh the first cell of its structure, whose sides are the whole structure's).
   // The levels of the last lead are kept: a mesh structure's cells all share one lead, whose
@@ -1306,7 +1234,7 @@ void culvert_discharges() {
 
 void STRUCT_FLUX() {
   draws_in_force();
-  UpdateWork& u = g_update;
+  UpdateWork& u = g_struct_work.update;
   const TIME_DEF& t = g_time;
   u.same_attempt = u.time == t.timesec8 && u.dt == t.dtime8;
   u.time = t.timesec8;
@@ -1331,11 +1259,14 @@ void FLUXTHRUSTRUCTURE() {
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;
       const int c = cells(j);
-      for (int k = 1; k <= g.ncface(c); ++k) {
-        if (face_dir(k, c) != dirbay) continue;
-        if (meth == 1) t += bypass_face_flow(k, c, q(j), dirbay, dirsea, sp);
-        else if (meth == 2) t -= f.flux(k, c);
+      if (meth == 1) {
+        for_bypass_faces(c, q(j), dirbay, dirsea, sp, [&](int, int, int dir, float Q) {
+          if (dir == dirbay) t += Q;
+        });
+        continue;
       }
+      for (int k = 1; k <= g.ncface(c); ++k)
+        if (meth == 2 && face_dir(k, c) == dirbay) t -= f.flux(k, c);
     }
     return t;
   };

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "geospatial/geo.h"
 #include "structures/structures.h"
 
 namespace tqr::structhooks {
@@ -165,6 +166,19 @@ BypassSplit bypass_split_taking(const Array1<int>& cells, long from, long to, co
 // The discharge, m3/s, bay to sea positive, through face k of gate or weir cell c of discharge per
 // metre q in the structure of split `s` (0 on a face of neither side).
 float bypass_face_flow(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& s);
+// The one walk over the giving and receiving faces of method-1 gate or weir cell c of discharge
+// per metre q in the structure of split `sp`, which the momentum and pressure-correction rows, the
+// draws and their return, the report and the transport all take: calls fn(k, nb, dir, Q) for
+// each face k onto an active cell nb on the bay or the sea side (dir), Q its bypass_face_flow.
+template <class Fn>
+void for_bypass_faces(int c, float q, int dirbay, int dirsea, const BypassSplit& sp, Fn&& fn) {
+  const GEO_DEF& g = g_geo;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
+    if (nb < 1 || nb > g.ncells || (dir != dirbay && dir != dirsea)) continue;
+    fn(k, nb, dir, bypass_face_flow(k, c, q, dirbay, dirsea, sp));
+  }
+}
 
 // Sizes the work arrays of the limit on the water a structure draws from a cell (once, at
 // initialisation: the time loop allocates nothing).
@@ -175,11 +189,6 @@ void note_assembly();
 // Before the momentum rows of an assembly: the first assembly of an attempt at a step starts with
 // every cell giving all its draws (the limits are found again from the attempt's own levels).
 void begin_assembly();
-
-// After a completed step: a cell that ends it below its bed because structures drew from it takes
-// back the share of those draws that lifts it to its bed; the structures' discharges of the step
-// (and the levels of the cells they gave to) are reduced to match, so the water is kept.
-void return_overdraft();
 
 // The structure report lines of the step (without DIAG_PRINT_MESSAGE), in print order.
 std::vector<std::string> report_lines();

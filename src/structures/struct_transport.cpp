@@ -11,6 +11,7 @@
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "structures/struct_hooks.h"
+#include "structures/struct_work.h"
 #include "temperature/temperature.h"
 
 namespace tqr {
@@ -29,32 +30,6 @@ float culvert_q(int i) {
   return s.qcvpp.size() >= i ? s.qcvpp(i) : s.qcv(i);
 }
 
-// The water face k of bypass cell c brings into its neighbour and takes out of it, m3/s.
-struct FaceWater {
-  float in = 0.0f, out = 0.0f;
-};
-FaceWater face_water(int k, int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-  const float ds = face_width(k, c);
-  const bool bayside = face_dir(k, c) == dirbay;
-  if (!sp.grouped) {
-    const float share = face_share(k, c, q, dirbay, dirsea, sp.give);
-    return {(bayside ? std::max(-q, 0.0f) : std::max(q, 0.0f)) * ds * share,
-            (bayside ? std::max(q, 0.0f) : std::max(-q, 0.0f)) * ds * share};
-  }
-  const float R = bypass_face_flow(k, c, q, dirbay, dirsea, sp) * (bayside ? 1.0f : -1.0f);
-  return {std::max(-R, 0.0f), std::max(R, 0.0f)};
-}
-
-// One face of a structure unit: the neighbour nb across face k of structure cell c and the water
-// the structure brings into nb (in) and takes out of it (out) through that face, m3/s.
-struct UnitFace {
-  int c = 0, k = 0, nb = 0;
-  float in = 0.0f, out = 0.0f;
-};
-std::vector<UnitFace> g_unit;
-// Per cell: the sediment all structures draw from it in a step.
-Array1<double> g_want;
-
 // Calls fn(faces) for every unit that passes water as a whole: each cell of an open method-1 gate
 // or method-1 weir on Cartesian and telescoping grids, each whole structure on a mesh (where its
 // cells draw from their own faces and the water arrives spread over the structure's receiving
@@ -62,30 +37,28 @@ Array1<double> g_want;
 // receiving ones, so a scalar each sending cell gives at its own concentration arrives whole.
 template <class Fn>
 void for_units(Fn fn) {
-  const GEO_DEF& g = g_geo;
+  // Each face's water into its neighbour and out of it, from the face's discharge (bay to sea).
   auto add = [&](int c, float q, int dirbay, int dirsea, const BypassSplit& sp) {
-    for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), dir = face_dir(k, c);
-      if (!active(nb) || (dir != dirbay && dir != dirsea)) continue;
-      const FaceWater fw = face_water(k, c, q, dirbay, dirsea, sp);
-      g_unit.push_back({c, k, nb, fw.in, fw.out});
-    }
+    for_bypass_faces(c, q, dirbay, dirsea, sp, [&](int k, int nb, int dir, float Q) {
+      const float R = dir == dirbay ? Q : -Q;  // out of nb
+      g_struct_work.unit.push_back({c, k, nb, std::max(-R, 0.0f), std::max(R, 0.0f)});
+    });
   };
   const STRUCT_DEF& s = g_struct;
   auto structure = [&](const Array1<int>& cells, long from, long to, const Array1<float>& qa, const Array1<int>* open,
                        int dirbay, int dirsea) {
     const BypassSplit sp = bypass_split(cells, from, to, qa, open, dirbay, dirsea,
                                         &qa == &s.qtgpp || &qa == &s.qwrpp ? &s.givepp : &s.give);
-    g_unit.clear();
+    g_struct_work.unit.clear();
     for (long j = from; j <= to; ++j) {
       if (open && (*open)(j) != 1) continue;
       add(cells(j), qa(j), dirbay, dirsea, sp);
       if (!sp.grouped) {
-        fn(std::as_const(g_unit));
-        g_unit.clear();
+        fn(std::as_const(g_struct_work.unit));
+        g_struct_work.unit.clear();
       }
     }
-    if (sp.grouped) fn(std::as_const(g_unit));
+    if (sp.grouped) fn(std::as_const(g_struct_work.unit));
   };
   for (int i = 1; i <= s.ntg; ++i) {
     if (s.methtg(i) != 1) continue;
@@ -144,7 +117,7 @@ void STRUCT_CTK(int ks) {
     return static_cast<double>(std::max(C(c, ks), 0.0f)) * std::max(f.h(c), 0.0f) * g.areap(c) *
            STRUCT_PORE_SHARE(c) / dt;
   };
-  Array1<double>& want = g_want;
+  Array1<double>& want = g_struct_work.want;
   if (want.size() < g.ncells) want.resize(g.ncells, 0.0);
   // What cell c would send with water `out`, m3/s, at its own r C.
   auto load = [&](int c, float out) { return static_cast<double>(out) * std::max(C(c, ks) * r(c, ks), 0.0f); };

@@ -227,9 +227,17 @@ void STRUCT_WET_RECEIVERS();
 void STRUCT_POND(const Array1<int>& source, Array1<int>& target);
 // Closes every face of the rubble-mound cells to mixing (visk = 0 on both sides).
 void STRUCT_VIS();
-// After a completed implicit step, first of the end-of-step overdraft returns: gives back to a
-// cell left below its bed the share of the structures' draws that lifts it to its bed.
-void STRUCT_RETURN_OVERDRAFT();
+// The end-of-step overdraft pass of the flow (FLOW_RETURN_OVERDRAFT) takes back from a lacking
+// cell a share of its face outflows and of the structures' draws alike:
+// STRUCT_STEP_DRAWS gives the water (m3) the structures' draws of the completed step took from
+// each cell (ncellsD; the discharges the step's continuity moved, at their present shares), or
+// null when they took none.
+const Array1<double>* STRUCT_STEP_DRAWS();
+// Takes back the share share(c) of the draws from each cell c (each giving face of a gate or weir
+// by the cell it draws from, a culvert by its giving end), holding the discharges and shares that
+// the report, the transport and the next step read to match; returns the water (m3) each cell
+// gains by it (what the receiving cells lose negative), in the module's work.
+const Array1<double>& STRUCT_RETURN_DRAWS(const Array1<float>& share);
 // After the cell velocities of a completed step (Cartesian and telescoping grids): doubles the
 // velocity of the neighbours across the faces of open method-1 tide gates and weirs, no faster
 // than the head across the structure allows.

@@ -248,4 +248,37 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
   }
 }
 
+
+// A run started again in the same process repeats the first exactly: what the structure and flow
+// modules keep between their calls within a run (the discharge updates' memory, the draw limits,
+// the pocket searches, the mesh's face classes, the eddy viscosity's order) starts afresh. The
+// weir onto the dry flat on the telescoping grid and the 40 m triangle mesh, the first half hour
+// (the flat wetting), levels and printed discharges bit for bit.
+TEST_F(DryFlatWeirRun, ASecondRunInTheSameProcessRepeatsTheFirst) {
+  const struct {
+    const char* name;
+    const char* grid;
+    int h;
+  } cases[] = {{"telescoping", "tel", 50}, {"gmsh 40 m", "gmsh", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.grid) == "gmsh" && !meshgen::gmsh_available()) continue;
+    std::vector<float> level[2], q[2];
+    for (int run = 0; run < 2; ++run) {
+      start(c.grid, c.h, false);
+      q[run] = go(0.5).q;
+      for (int i = 1; i <= g_geo.ncells; ++i) level[run].push_back(g_flow.p(i));
+    }
+    ASSERT_GT(q[0].size(), 20u);
+    float onto = 0.0f;  // the most the weir passes onto the flat (sea to bay), m3/s
+    for (float x : q[0]) onto = std::max(onto, -x);
+    EXPECT_GT(onto, 10.0f);
+    EXPECT_EQ(q[1], q[0]);
+    ASSERT_EQ(level[1].size(), level[0].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < level[0].size(); ++i) differ += level[1][i] != level[0][i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 }  // namespace

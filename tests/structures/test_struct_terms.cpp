@@ -4,10 +4,13 @@
 // gate, a method-1 weir, a culvert and a one-cell rubble mound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "sediment/sediment.h"
@@ -379,6 +382,94 @@ TEST_F(StructTerms, APartlyDryReceivingSideTakesTheWaterInItsWetCells) {
 // raised bed among the sea side's cells (its north face, for the example, a second sea face) the
 // gate opens once the bay stands above the wet sea cell, and stays shut while it stands below.
 // Before, the dry cell's level entered the sea side's mean and held the gate shut.
+// The end of a step: a cell that gave water through a face and to a structure and ends below its
+// bed takes back the same share of both, so it ends at its bed; the cells the water went to give
+// it back (each face on both sides alike, the structure's receiving side by what the structure
+// passes less), and no water is made or lost. A culvert from the bay end, and a method-1 weir from
+// its bay-side neighbour.
+TEST_F(StructTerms, ACellShortOfWaterTakesBackItsFaceOutflowAndItsDrawsAlike) {
+  STRUCT_DEF& s = g_struct;
+  FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  const float dt = t.dtime;
+  // The weight of the new level in the step's time derivative.
+  const double c1 = t.ntsch == 2 ? t.ctime1 : 1.0;
+  struct Case {
+    const char* name;
+    int giver, facenb, receiver;
+  };
+  const Case cases[] = {{"culvert", bay, cell(2, 4), sea}, {"weir", cell(3, 3), cell(3, 4), cell(5, 3)}};
+  const float F = 0.5f, Q = 0.5f;  // m3/s through the face and into the structure
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool culvert = std::string(c.name) == "culvert";
+    for (Array1<float>* a : {&s.qwr, &s.qwrpp, &s.qcv, &s.qcvpp}) a->fill(0.0f);
+    s.give.fill(1.0f);
+    s.givepp.fill(1.0f);
+    f.flux.fill(0.0f);
+    const int nD = g_geo.ncellsD;
+    for (int i = 1; i <= nD; ++i) {
+      f.p(i) = 0.0f;
+      f.p1(i) = 0.0f;
+      if (f.p2.size() >= i) f.p2(i) = 0.0f;
+    }
+    ASSERT_EQ(f.iwet(c.giver), 1);
+    ASSERT_EQ(f.iwet(c.facenb), 1);
+    ASSERT_EQ(f.iwet(c.receiver), 1);
+    // The giver ends 0.2 m below its bed, after a step that started with it at its bed.
+    const float zb = g_geo.zb(c.giver);
+    f.p(c.giver) = f.grav * (zb - 0.2f);
+    f.p1(c.giver) = f.grav * zb;
+    if (f.p2.size() >= c.giver) f.p2(c.giver) = f.grav * zb;
+    const int k = face_to(c.giver, c.facenb), kk = face_to(c.facenb, c.giver);
+    f.flux(k, c.giver) = F;
+    f.flux(kk, c.facenb) = -F;
+    if (culvert) {
+      s.qcv(1) = s.qcvpp(1) = Q;
+    } else {
+      s.qwr(1) = s.qwrpp(1) = Q / 10.0f;  // per metre of the 10 m face
+    }
+    for (int i = 1; i <= g_geo.ncells; ++i) f.h(i) = std::max(f.hmin, f.p(i) / f.grav - g_geo.zb(i));
+    std::vector<double> before(static_cast<size_t>(g_geo.ncells) + 1);
+    double total0 = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      before[static_cast<size_t>(i)] = static_cast<double>(f.p(i)) / f.grav;
+      total0 += before[static_cast<size_t>(i)] * g_geo.areap(i);
+    }
+
+    FLOW_RETURN_OVERDRAFT();
+
+    // The share both outflows give back: the lacking water over all the cell gave.
+    const double area = g_geo.areap(c.giver), lack = 0.2 * c1 * area;
+    const double share = lack / (static_cast<double>(dt) * (F + Q));
+    ASSERT_GT(share, 0.1);
+    ASSERT_LT(share, 0.9);
+    const float depth = f.p(c.giver) / f.grav - zb;
+    EXPECT_NEAR(depth, 0.0f, 2.0e-5f);
+    EXPECT_NEAR(f.flux(k, c.giver), F * (1.0 - share), 1.0e-5 * F);
+    EXPECT_EQ(f.flux(kk, c.facenb), -f.flux(k, c.giver));
+    const double passed = culvert ? s.qcvpp(1) : s.qwrpp(1) * 10.0 * s.givepp(c.giver);
+    EXPECT_NEAR(passed, Q * (1.0 - share), 1.0e-5 * Q);
+    // What the next step and the transport read passes as little.
+    const double now = culvert ? s.qcv(1) : s.qwr(1) * 10.0 * s.give(c.giver);
+    EXPECT_NEAR(now, Q * (1.0 - share), 1.0e-5 * Q);
+    // Each cell the water went to gives back what it received beyond that, and no other moves.
+    auto change = [&](int i) { return (static_cast<double>(f.p(i)) / f.grav - before[static_cast<size_t>(i)]) * g_geo.areap(i); };
+    const double vol = 1.0e-6 * 5.0 * area;  // the rounding of a level 5 m deep over a cell
+    EXPECT_NEAR(change(c.facenb), -share * F * dt / c1, 2.0 * vol);
+    EXPECT_NEAR(change(c.receiver), -share * Q * dt / c1, 2.0 * vol);
+    EXPECT_NEAR(change(c.giver), lack / c1, 2.0 * vol);
+    double total = 0.0;
+    int moved = 0;
+    for (int i = 1; i <= g_geo.ncells; ++i) {
+      total += static_cast<double>(f.p(i)) / f.grav * g_geo.areap(i);
+      moved += static_cast<double>(f.p(i)) / f.grav != before[static_cast<size_t>(i)] ? 1 : 0;
+    }
+    EXPECT_EQ(moved, 3);
+    EXPECT_NEAR(total, total0, 4.0 * vol);
+  }
+}
+
 TEST_F(StructTerms, EbbGateReadsItsSidesByTheDischargeRule) {
   STRUCT_DEF& s = g_struct;
   FLOW_DEF& f = g_flow;
