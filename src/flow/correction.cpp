@@ -157,6 +157,7 @@ void dry_cell_corrections() {
   const Raw2<const float> acoef = raw2(std::as_const(g_flow_work.dryrow));
   float* __restrict pp = raw1(f.pp);
   const float* __restrict zb = raw1(g.zb);
+  const Raw2<const float> dn = raw2(g.dn);
   const float* __restrict p1 = f.p1.size() >= n ? raw1(std::as_const(f.p1)) : nullptr;
   const float grav = f.grav, gravinv = f.gravinv, hdry = f.hdry, prelax = f.relaxsolv(8);
 #pragma omp parallel
@@ -166,10 +167,15 @@ void dry_cell_corrections() {
       out[i] = pp[i];
       const int nf = ncface[i];
       if (iwet[i] != 0 || nf < 1) continue;
-      // Wet neighbours whose new level lies above the cell's bed can feed it; those below it (at
-      // the foot of a drop) cannot, and while a feeder is there they do not pull the cell's
-      // level down under its bed.
+      // Wet neighbours whose new level lies above the cell's bed can feed it; those below it at
+      // the foot of a drop cannot, and while a feeder is there they do not pull the cell's level
+      // down under its bed. On a slope the water follows, every wet neighbour counts: a cell
+      // beside a draining channel stays with the water leaving it instead of being held up,
+      // and wetted, by the level behind it.
       const float bed = grav * zb[i];
+      auto below_drop = [&](int k, int nb) {
+        return nb <= n && !(p[nb] + prelax * pp[nb] > bed) && std::fabs(zb[i] - zb[nb]) > kDropSlope * dn(k, i);
+      };
       bool feeder = false;
       for (int k = 1; k <= nf && !feeder; ++k) {
         const int nb = c2c(k, i);
@@ -180,7 +186,7 @@ void dry_cell_corrections() {
       for (int k = 1; k <= nf; ++k) {
         const int nb = c2c(k, i);
         if (iwet[nb] == 0) continue;  // open faces' wet ghosts count
-        if (feeder && !(p[nb] + prelax * pp[nb] > bed)) continue;
+        if (feeder && below_drop(k, nb)) continue;
         wetnb = true;
         src += p[nb] - p[i];
         sum += acoef(k, i) * pp[nb];
