@@ -278,6 +278,37 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
 // old and last velocities leave every figure within 0.2 % of today's: the step dependence lies in
 // the interior faces. The mesh's shoal flood 150 m from the string rises 0.8-1.3 % from 30 s to
 // 15 s in every variant and without the string's inflow bound: not from the interpolation.
+// Measured next, one cause at a time (100 m unless said; floods m/s, channel volumes m3/m, at 60 /
+// 30 / 15 / 7.5 s). The outer iterations: PRES_MIN_RES 1e-11 with VEL_MIN_RES 1e-10 moves no flood
+// in its fourth digit, no volume by over 1 m3/m, at 30 or 15 s. The two-level time term: the
+// channel 400 m flood gains 1.0-1.1 % per halving on both grids (twin 0.2069 / 0.2092 / 0.2114 /
+// 0.2124, mesh 0.2108 / 0.2129 / 0.2152 / 0.2177); with TEMPORAL_SCHEME THREE-LEVEL it keeps to 0.5
+// % (twin 0.2146 / 0.2142 / 0.2141, mesh 0.2177 / 0.2173 / 0.2183), so the default step alone sits
+// at the 1 % bound there. The rest follows dcoef (about alpha dt / h here): with the whole pressure
+// smoothing scaled by 2 or 0.5 at 30 s (a switch for measuring only) the figures land near those of
+// 60 s or 15 s (twin shoal 150 m 0.1322 / 0.1271; 50 m mesh channel 150 m volume 34,179 / 30,945
+// against 33,868 at 60 s, 32,978 at 30 s, 31,396 at 15 s). On the mesh, most of it came from the
+// dummy cells behind the open string: their pseudo-velocities and dcoef are never set, yet the
+// gradients of the pseudo-velocities that move them along the face offsets read them, so every
+// string cell saw a jump to zero that holds its pressure part d h grad p. Those moves left out (50
+// m, 30 s): volume 34,365 (the pressure's own offset moves left out: 32,858, no change);
+// SKEWNESS_CORRECTION OFF: 50 m floods 0.2165 / 0.2188 / 0.2201, volume 34,369 / 34,224 / 34,057.
+// Giving each dummy its own velocity plus the pressure part of the cell in front makes the mesh
+// converge: 100 m floods 0.2226 / 0.2240 / 0.2248, 0.2112 / 0.2135 / 0.2162 (the time term), 0.1359
+// / 0.1355 / 0.1357, 0.1135 / 0.1124 / 0.1122, volumes 35,366 / 35,253 / 35,280 and 33,727 / 33,760
+// / 34,029; 50 m 0.2171 / 0.2197 / 0.2212, 0.2080 / 0.2107 / 0.2124, 0.1409 / 0.1413 / 0.1426,
+// 0.1147 / 0.1138 / 0.1136, volumes 34,460 / 34,356 / 34,251 and 32,995 / 32,866 / 32,689;
+// relaxation 1.0 / 0.6 then within 0.5 % on the mesh (channel 150 m 0.2230 / 0.2219, the most);
+// Cartesian answers unchanged (no offsets); the flow, structure-run and mesh rest, seiche, Thacker
+// and drying tests pass. It stays out while the twin fails: its shoal 150 m (0.1331 / 0.1295 /
+// 0.1281 / 0.1272; its 60 s peak is the window's first sample, the ramp's surge; the second flood
+// alone 0.1321 / 0.1295 / 0.1271) moves with the smoothing of the string's own faces (that alone x2
+// / x0 at 30 s: 0.1315 / 0.1267). Those faces with the cell's own velocity (the limit dt -> 0; only
+// the two unit tests of the ghost-face formula fail) converge (0.1298 / 0.1267 / 0.1257 / 0.1254)
+// while the mesh's shoal stays 0.135-0.139 either way: with the dummies mended the gap is 2.1 / 4.6
+// / 5.9 % at 100 m (50 m: 2.7 / 3.9 / 4.5 %) and the mesh's channel volumes run 2.7-4.9 % above the
+// twin's at 100 m. The string's inflow bound on the twin at 30 s: shoal 150 m 0.1276, channel 150 m
+// volume 35,483 (without 0.1295, 34,326); the mesh without it 0.1401, 32,617 (with 0.1372, 34,763).
 class MeshInletSteps : public testing::TestWithParam<double> {};
 
 TEST_P(MeshInletSteps, DISABLED_CurrentsKeepAsTheStepShrinks) {
