@@ -105,7 +105,25 @@ void COEFSOURCESINK_PP() {
     }
   }
 
-  if (skew) FLOW_IMP_FLUX_SKEW();
+  if (skew) {
+    // The dummy cells behind the open strings take pseudo-velocities too: the gradients that move
+    // the pseudo-velocities along the face offsets read them. Each carries its own velocity (the
+    // one the boundary gave it) and the pressure part of the cell in front, so the string adds no
+    // jump of that part; left at zero, the jump of the whole pseudo-velocity at every string cell
+    // moved its faces' fluxes by an amount that scaled with the time step.
+    const BND_DEF& b = g_bnd;
+    for (int s = 1; s <= b.nbndstr; ++s) {
+      const BND_TYPE& str = b.bnd_str(s);
+      for (int l = 1; l <= str.nbndcells; ++l) {
+        const int i = str.cells(l), gh = g.cell2cell(str.faces(l), i);
+        const float dh = f.dcoef(i) * f.h(i);
+        f.uhat(gh) = f.u(gh) + dh * f.dpx(i);
+        f.vhat(gh) = f.v(gh) + dh * f.dpy(i);
+        f.dcoef(gh) = f.dcoef(i);
+      }
+    }
+    FLOW_IMP_FLUX_SKEW();
+  }
   BNDFLUX();
 
   const float c = g_time.ntsch == 1 ? 1.0f : g_time.ctime1;

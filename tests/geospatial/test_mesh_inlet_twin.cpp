@@ -300,7 +300,8 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
 // 0.1147 / 0.1138 / 0.1136, volumes 34,460 / 34,356 / 34,251 and 32,995 / 32,866 / 32,689;
 // relaxation 1.0 / 0.6 then within 0.5 % on the mesh (channel 150 m 0.2230 / 0.2219, the most);
 // Cartesian answers unchanged (no offsets); the flow, structure-run and mesh rest, seiche, Thacker
-// and drying tests pass. It stays out while the twin fails: its shoal 150 m (0.1331 / 0.1295 /
+// and drying tests pass. That mend is in (pressure_corr.cpp); the test stays disabled while the
+// twin fails: its shoal 150 m (0.1331 / 0.1295 /
 // 0.1281 / 0.1272; its 60 s peak is the window's first sample, the ramp's surge; the second flood
 // alone 0.1321 / 0.1295 / 0.1271) moves with the smoothing of the string's own faces (that alone x2
 // / x0 at 30 s: 0.1315 / 0.1267). Those faces with the cell's own velocity (the limit dt -> 0; only
