@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
@@ -57,6 +58,12 @@ double flat_water() {
 }
 
 struct EbbFlat : tqrtest::FlowStepTest {
+  BND_DEF saved_bnd = g_bnd;
+  void TearDown() override {
+    g_bnd = saved_bnd;
+    tqrtest::FlowStepTest::TearDown();
+  }
+
   Trace run() {
     std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
     std::vector<float> depths;
