@@ -490,10 +490,12 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
       // Not from the attempt's first assembly, whose levels carry the whole step's change; a
       // measurement lowers the response to a tenth at most of the last one (the side neighbours'
       // storage at first), as the change of the levels may be in part another cause's.
+      // The quotient only from a discharge change that tells: a change of nil would trap.
       const float dqa = qa - m.qa, dh = head - m.head;
-      const float b = -dh / dqa;
-      if (m.nth >= 2 && std::fabs(dqa) > 1.0e-4f * std::max(std::fabs(qa), 1.0e-2f) && b > 0.0f && std::isfinite(b))
-        m.b = std::max(b, 0.1f * (m.b > 0.0f ? m.b : most));
+      if (m.nth >= 2 && std::fabs(dqa) > 1.0e-4f * std::max(std::fabs(qa), 1.0e-2f)) {
+        const float b = -dh / dqa;
+        if (b > 0.0f && std::isfinite(b)) m.b = std::max(b, 0.1f * (m.b > 0.0f ? m.b : most));
+      }
       ++m.nth;
     } else {
       // The first assembly of the attempt: no measurement yet (none is carried from step to step,
