@@ -211,6 +211,7 @@ struct EqState {
   // and the solves since the build.
   int fresh_steps = 0, since_build = 0;
   int builds = 0;
+  int step_builds = 0;  // of the builds, those for the Krylov steps alone (same rows, wet set and step)
   long solves = 0, steps = 0;
   double seconds = 0.0, build_seconds = 0.0;  // in its Krylov solves, in its builds (wall clock)
   double started = 0.0;
@@ -303,15 +304,18 @@ void activate_factors(int ieq) {
 }
 
 // With TQR2D_SOLVER_STATS set, the process reports at its end, per equation, the preconditioner
-// builds, the Krylov solves and their Krylov steps (for measurements; nothing else reads it).
+// builds (and of them those made for the Krylov steps alone), the Krylov solves and their Krylov
+// steps (for measurements; nothing else reads it).
 struct StatsAtExit {
   ~StatsAtExit() {
     if (!std::getenv("TQR2D_SOLVER_STATS")) return;
     for (int ieq = 0; ieq <= 6; ++ieq) {
       const EqState& e = g_pc.eq[ieq];
       if (e.solves == 0 && e.builds == 0) continue;
-      std::fprintf(stderr, "solver stats: equation %d builds %d (%.3f s) solves %ld Krylov steps %ld (%.3f s)\n", ieq,
-                   e.builds, e.build_seconds, e.solves, e.steps, e.seconds);
+      std::fprintf(stderr,
+                   "solver stats: equation %d builds %d (%.3f s) solves %ld Krylov steps %ld (%.3f s) "
+                   "step-rule builds %d\n",
+                   ieq, e.builds, e.build_seconds, e.solves, e.steps, e.seconds, e.step_builds);
     }
   }
 } g_stats_at_exit;
@@ -402,8 +406,10 @@ void PRECOND_SETUP(const SOLVE_CALL& call, const Array2<float>& acoef, const Arr
   std::uint64_t key = 0;
   if (ieq != 0) {
     key = call.wetkey_ready ? call.wetkey : wet_key(c->iwet, n);
-    rebuild = rebuild || e.nrows != n || e.wetkey != key || e.dt != c->dtime || e.isolv != g_solv.isolv ||
-              e.last_steps > rebuild_limit(kind, e.fresh_steps);
+    const bool same = !rebuild && e.nrows == n && e.wetkey == key && e.dt == c->dtime && e.isolv == g_solv.isolv;
+    const bool by_steps = e.last_steps > rebuild_limit(kind, e.fresh_steps);
+    rebuild = rebuild || !same || by_steps;
+    if (same && by_steps) e.step_builds += 1;
   }
   if (!rebuild) return;
   const double t0 = omp_get_wtime();

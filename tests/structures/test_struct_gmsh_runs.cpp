@@ -181,8 +181,11 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
     EXPECT_EQ(g_geo.ncellpoly > 0, grid == Grid::kMesh) << log;
     return go(120, [kind](const STRUCT_DEF& s) {
       return kind == Kind::kWeir ? s.qtotwr(1) : kind == Kind::kGate ? s.qtottg(1) : s.qcv(1);
-    }, [this, kind](Trace& t) { t.law.push_back(law(kind)); });
+    }, [this, kind](Trace& t) { t.law.push_back(law(kind)); }, until);
   }
+  // Above 0, run() takes the steps up to this model time (s) instead of 120 steps: a run whose
+  // steps were cut then covers the same tide as one whose steps were not.
+  double until = 0.0;
   // The structure's law for the side levels that the step ends with, m3/s: the mean levels of the
   // wet cells within a cell of the column on either side (the culvert's two cells); a side with no
   // wet cell there stands at its bed or the crest, sill or invert, the higher (a dry side never
@@ -245,16 +248,18 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
   std::string start(const std::string& grid, const std::string& cards, int step = 60) {
     return start_run("case.tqcards", card_text(grid, cards, step, "100"), zero_level);
   }
-  // n steps: the discharge `q` gives after each, the largest speed and the lowest depth of the wet
-  // cells (structure cells are dry), the step cuts; `each` (may be empty) is called after each step.
+  // n steps (or, with `until` above 0, the steps up to that model time, s): the discharge `q` gives
+  // after each, the largest speed and the lowest depth of the wet cells (structure cells are dry),
+  // the step cuts; `each` (may be empty) is called after each step.
   static Trace go(int n, const std::function<float(const STRUCT_DEF&)>& q, const std::function<void()>& each = {}) {
     return go(n, q, [&](Trace&) {
       if (each) each();
     });
   }
-  static Trace go(int n, const std::function<float(const STRUCT_DEF&)>& q, const std::function<void(Trace&)>& each) {
+  static Trace go(int n, const std::function<float(const STRUCT_DEF&)>& q, const std::function<void(Trace&)>& each,
+                  double until = 0.0) {
     Trace t;
-    const std::string out = steps(n, [&] {
+    const auto after = [&] {
       const FLOW_DEF& f = g_flow;
       t.q.push_back(q(g_struct));
       t.time.push_back(g_time.timesec8);
@@ -267,7 +272,15 @@ struct GmshStructureRun : tqrtest::FlowStepTest {
         t.lowest = std::min(t.lowest, f.p(i) / f.grav - g_geo.zb(i));
       }
       each(t);
-    });
+    };
+    const std::string out = until > 0.0 ? tqrtest::capture_stdout([&] {
+      while (g_time.timesec8 < until - 1.0) {
+        TIMING();
+        FLOW_IMP();
+        FLOW_UPDATE();
+        after();
+      }
+    }) : steps(n, after);
     for (size_t at = out.find("Time Step Reduced"); at != std::string::npos; at = out.find("Time Step Reduced", at + 1))
       ++t.cuts;
     return t;
@@ -432,6 +445,10 @@ struct DryFlatRun : GmshStructureRun {
   void SetUp() override {
     GmshStructureRun::SetUp();
     g_flat = -0.3;
+    // The whole flood on every grid: the mesh cuts steps as its flat wets, and 120 steps of a run
+    // with cut steps end up to 10 minutes short of the Cartesian run's 2 h, before the flood's
+    // largest discharge (then 198 against 218 m3/s at 2 h).
+    until = 7200.0;
   }
   void TearDown() override {
     g_flat = 0.6;
