@@ -502,6 +502,8 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
       // so that a restarted run continues exactly), the storage within reach over this step.
       m.b = -1.0f;
       m.nth = 1;
+      m.last = 0.0f;
+      m.damp = 1.0f;
       const bool ready = u.seen.size() >= g.ncells && u.queue.size() >= g.ncells && u.instruct.size() >= g.ncells;
       const double rbay = ready ? reach_storage(c, dirbay, nobay) : 0.0;
       const double rsea = ready ? reach_storage(c, dirsea, nosea) : 0.0;
@@ -519,7 +521,14 @@ float bypass_relaxed(float qold, float full, float dq, int c, int dirbay, int di
   if (!fresh && qold == m.out && full == m.law) return qold;  // the levels have not moved
   const float b = std::clamp(m.b, std::min(m.least, most), most);
   m.law = full;
-  m.out = qold + (full - qold) / (1.0f + std::fabs(dq) * b);
+  // A step against the last one and not under half its size: the discharge swings about a kink
+  // of its law (a gate that shuts as the levels cross, the law's slope unbounded at no head)
+  // instead of settling there, and the levels swing with it from outer iteration to outer
+  // iteration. Each such swing halves the steps of the rest of the attempt.
+  const float step = (full - qold) / (1.0f + std::fabs(dq) * b);
+  if (step * m.last < 0.0f && std::fabs(step) > 0.5f * std::fabs(m.last)) m.damp *= 0.5f;
+  m.last = step;
+  m.out = qold + m.damp * step;
   return m.out;
 }
 

@@ -28,6 +28,7 @@ struct LawMemory {
   float law = 0.0f, out = 0.0f;
   float qa = 0.0f, head = 0.0f, b = -1.0f;
   float least = 0.0f;  // the head change per discharge per metre of the storage within reach
+  float last = 0.0f, damp = 1.0f;  // the last update's undamped step, the damping of the steps
   long assembly = -1;
   int nth = 0;  // the assemblies of the attempt this cell has seen
   double time = -1.0, dt = -1.0;
