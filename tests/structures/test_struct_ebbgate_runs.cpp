@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
@@ -47,9 +48,12 @@ struct Trace {
   double gained = 0.0, entered = 0.0;  // the water the model gained and that entered over its edges, m3
 };
 
+// The boundary and structure records the runs leave are put back for the tests that follow.
 struct EbbGateRun : tqrtest::FlowStepTest {
+  BND_DEF saved_bnd = g_bnd;
   STRUCT_DEF saved_struct = g_struct;
   void TearDown() override {
+    g_bnd = saved_bnd;
     g_struct = saved_struct;
     tqrtest::FlowStepTest::TearDown();
   }
