@@ -111,7 +111,7 @@ struct EbbGateRun : tqrtest::FlowStepTest {
   }
 };
 
-// Whether the polder starts above the flat (the gate drains it down to the crossing) or just above
+// Whether the polder starts above the flat (the gate drains it down to the crossing) or just below
 // the flat's settled level (the river brings it to the crossing), the gate settles there: from the
 // third hour on it passes the river's 0.5 m3/s within 2 % at every step, the levels beside it lie
 // within a millimetre of each other, every step converges (pressure residual under a tenth of the
@@ -125,7 +125,7 @@ TEST_F(EbbGateRun, GateSettlesAtTheCrossingOfItsLevels) {
   const struct {
     const char* name;
     float polder0;
-  } cases[] = {{"polder above the flat", 1.15f}, {"polder at the flat's settled level", 1.11f}};
+  } cases[] = {{"polder above the flat", 1.15f}, {"polder just below the settled level", 1.11f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     g_polder0 = c.polder0;
