@@ -7,13 +7,27 @@
 #include <vector>
 
 #include "../geospatial/mesh_gen.h"
+#include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "main/driver.h"
 #include "structures/structures.h"
 #include "support/test_support.h"
 
 namespace tqrtest {
+
+// A flow-step run that puts back the boundary and structure records it leaves, for the tests that
+// follow.
+struct StructRecordsKept : FlowStepTest {
+  tqr::BND_DEF saved_bnd = tqr::g_bnd;
+  tqr::STRUCT_DEF saved_struct = tqr::g_struct;
+  void TearDown() override {
+    tqr::g_bnd = saved_bnd;
+    tqr::g_struct = saved_struct;
+    FlowStepTest::TearDown();
+  }
+};
 
 // m3: wet cells their depth, dry cells what they keep, mound cells their pores only.
 inline double held_water() {

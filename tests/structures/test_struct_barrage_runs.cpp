@@ -216,17 +216,10 @@ struct Tides {
   double lag = 0.0, law_peak = 0.0;
 };
 
-struct BarrageRun : tqrtest::FlowStepTest {
-  BND_DEF saved_bnd = g_bnd;
-  STRUCT_DEF saved_struct = g_struct;
+struct BarrageRun : tqrtest::StructRecordsKept {
   void SetUp() override {
-    tqrtest::FlowStepTest::SetUp();
+    tqrtest::StructRecordsKept::SetUp();
     std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
-  }
-  void TearDown() override {
-    g_bnd = saved_bnd;
-    g_struct = saved_struct;
-    tqrtest::FlowStepTest::TearDown();
   }
 
   // Writes the case with the structures of `layout` (gates first in index order, the weir, if any,

@@ -48,16 +48,7 @@ struct Trace {
   double gained = 0.0, entered = 0.0;  // the water the model gained and that entered over its edges, m3
 };
 
-// The boundary and structure records the runs leave are put back for the tests that follow.
-struct EbbGateRun : tqrtest::FlowStepTest {
-  BND_DEF saved_bnd = g_bnd;
-  STRUCT_DEF saved_struct = g_struct;
-  void TearDown() override {
-    g_bnd = saved_bnd;
-    g_struct = saved_struct;
-    tqrtest::FlowStepTest::TearDown();
-  }
-
+struct EbbGateRun : tqrtest::StructRecordsKept {
   Trace run() {
     std::vector<float> d;
     for (int j = 0; j < kNy; ++j)

@@ -103,18 +103,10 @@ struct Trace {
 
 enum class Grid { kCart, kTel, kMesh };
 
-struct GmshStructureRun : tqrtest::FlowStepTest {
-  // The boundary and structure records the runs leave are put back for the tests that follow.
-  BND_DEF saved_bnd = g_bnd;
-  STRUCT_DEF saved_struct = g_struct;
+struct GmshStructureRun : tqrtest::StructRecordsKept {
   void SetUp() override {
-    tqrtest::FlowStepTest::SetUp();
+    tqrtest::StructRecordsKept::SetUp();
     std::filesystem::remove(dir.path() / "case.tel");
-  }
-  void TearDown() override {
-    g_bnd = saved_bnd;
-    g_struct = saved_struct;
-    tqrtest::FlowStepTest::TearDown();
   }
   // 2 h of the 1 m tide of 2 h period on the west edge, 60 s steps.
   Trace run(bool mesh, Kind kind) { return run(mesh ? Grid::kMesh : Grid::kCart, kind); }

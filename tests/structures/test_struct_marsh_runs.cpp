@@ -74,13 +74,7 @@ struct Trace {
   double made = 0.0, water = 0.0;  // water gained less what entered, and the water entered at its most
 };
 
-struct DryMarshCulvertRun : tqrtest::FlowStepTest {
-  STRUCT_DEF saved_struct = g_struct;
-  void TearDown() override {
-    g_struct = saved_struct;
-    tqrtest::FlowStepTest::TearDown();
-  }
-
+struct DryMarshCulvertRun : tqrtest::StructRecordsKept {
   // Writes the grid ("cart", "tel" or "gmsh"; element size `h` for the mesh) and starts the run.
   std::string start(const std::string& grid, int h) {
     std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid

@@ -46,13 +46,7 @@ struct Trace {
   double eastwet = 0.0, eastall = 0.0;  // the shelf's wet area at the end, and its whole area, m2
 };
 
-struct ClosedShelfGateRun : tqrtest::FlowStepTest {
-  STRUCT_DEF saved_struct = g_struct;
-  void TearDown() override {
-    g_struct = saved_struct;
-    tqrtest::FlowStepTest::TearDown();
-  }
-
+struct ClosedShelfGateRun : tqrtest::StructRecordsKept {
   // The gate on the column's cells (walled: those of the gap).
   void start(bool mesh, bool wall = false) {
     std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid

@@ -129,14 +129,7 @@ std::string write_case(const tqrtest::TempDir& dir, const Layout& l, const std::
   return "case.tqcards";
 }
 
-struct StringStructRun : tqrtest::FlowStepTest {
-  BND_DEF saved_bnd = g_bnd;
-  STRUCT_DEF saved_struct = g_struct;
-  void TearDown() override {
-    g_bnd = saved_bnd;
-    g_struct = saved_struct;
-    tqrtest::FlowStepTest::TearDown();
-  }
+struct StringStructRun : tqrtest::StructRecordsKept {
 };
 
 // A structure whose sea or bay side touches the string stops at start-up, naming the structure,
