@@ -35,9 +35,10 @@ constexpr float kNearFloor = 0.1f / kSolvRelTarget;
 // transport equations keep the mean over every row: the outer iterations' divergence limit (a
 // residual above 5) reads the velocity's, and over the wet rows alone the first iteration of a
 // wetting step, whose just-wetted cells start far off, would trip it. The residual reported in
-// ressolv is the mean over every row for every equation: the outer iterations compare it with
-// their absolute limits (the divergence limit, the pressure's target residual), which over the
-// wet rows would cut the steps of mostly dry grids that converge.
+// ressolv stays the mean over every row for every equation: the outer iterations compare it with
+// absolute limits set on that mean (the divergence limit, the pressure's target residual), and
+// over the wet rows a mostly dry grid's first pressure residual can stay above the divergence
+// limit however small the step.
 constexpr bool wet_row_mean(int ieq) { return ieq == 1; }
 
 // The root mean square of the normalised residual from the block sums of the last pass, over the
