@@ -19,6 +19,7 @@ namespace {
 
 Array1<float> g_ap;                 // relaxed diagonal of the equation in hand (active cells)
 Array1<double> g_part;              // block sums of the residual
+Array1<int> g_wetpart;              // block counts of the wet rows
 Array1<float> g_maxpart;            // block maxima of the residual's magnitude, dry cells' own included
 Array1<std::uint64_t> g_keypart;    // block sums of the wet-set key
 std::array<long, 6> g_skips{};      // solves skipped by their floor, per equation
@@ -27,10 +28,36 @@ std::array<long, 6> g_near{};       // solves that ended (or, unjudged, started 
 constexpr float kNeverSkip = std::numeric_limits<float>::infinity();
 constexpr float kNearFloor = 0.1f / kSolvRelTarget;
 
+// The pressure correction's solve judges its residual by the root mean square over its wet rows
+// (its floor tests, the residual it reached, the solver chosen by residual): its dry rows are
+// identity rows with no source (residual 0 by definition), and counting them would make the
+// mean smaller, and the wet block's solve looser, the more of the grid is dry. The momentum and
+// transport equations keep the mean over every row: the outer iterations' divergence limit (a
+// residual above 5) reads the velocity's, and over the wet rows alone the first iteration of a
+// wetting step, whose just-wetted cells start far off, would trip it. The residual reported in
+// ressolv stays the mean over every row for every equation: the outer iterations compare it with
+// absolute limits set on that mean (the divergence limit, the pressure's target residual), and
+// over the wet rows a mostly dry grid's first pressure residual can stay above the divergence
+// limit however small the step.
+constexpr bool wet_row_mean(int ieq) { return ieq == 1; }
+
+// The root mean square of the normalised residual from the block sums of the last pass, over the
+// wet rows or over all n rows; 0 with no wet row.
+float block_rms(int nb, int n, bool wet_rows) {
+  double sq = 0.0;
+  long nwet = 0;
+  for (int b = 0; b < nb; ++b) {
+    sq += g_part(b + 1);
+    nwet += g_wetpart(b + 1);
+  }
+  const long rows = wet_rows ? nwet : n;
+  return rows > 0 ? std::sqrt(static_cast<float>(sq) / static_cast<float>(rows)) : 0.0f;
+}
+
 // The relaxed diagonal, the relaxation source and the normalised residual in one pass; the
-// residual's sum of squares by fixed blocks (the same for any thread count). With kKey the pass
-// also sums the wet-set key the preconditioner set-up compares (integer sums that wrap, so the
-// key does not depend on the blocks either).
+// residual's sum of squares and the count of wet rows by fixed blocks (the same for any thread
+// count). With kKey the pass also sums the wet-set key the preconditioner set-up compares
+// (integer sums that wrap, so the key does not depend on the blocks either).
 template <bool kKey>
 void relax_pass(const Array1<int>& iwet, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
                 const Array1<float>& phi, Array1<float>& apa, float ralpha, float oma) {
@@ -47,12 +74,14 @@ void relax_pass(const Array1<int>& iwet, const Array2<float>& acoef, Array1<floa
   float* __restrict ap = raw1(apa);
   float* rp = raw1(res);
   double* part = g_part.data();
+  int* wpart = g_wetpart.data();
   float* mpart = g_maxpart.data();
   std::uint64_t* kpart = g_keypart.data();
 #pragma omp parallel for schedule(static)
   for (int b = 0; b < nb; ++b) {
     double sq = 0.0;
     float big = 0.0f;
+    int nwet = 0;
     std::uint64_t key = 0;
     for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
       const float* __restrict a = A.col(i);
@@ -68,6 +97,7 @@ void relax_pass(const Array1<int>& iwet, const Array2<float>& acoef, Array1<floa
       const float r = static_cast<float>(wet[i]) * own;
       rp[i] = r;
       sq += static_cast<double>(r) * r;
+      nwet += wet[i] != 0;
       // The skip test: the largest residual of every cell. A dry cell's equation is solved too
       // and can move its level (which wets it again) without counting in the normalised
       // residual, so its own residual counts here.
@@ -75,16 +105,17 @@ void relax_pass(const Array1<int>& iwet, const Array2<float>& acoef, Array1<floa
       if constexpr (kKey) key += wet[i] != 0 ? wet_term(i) : 0;
     }
     part[b] = sq;
+    wpart[b] = nwet;
     mpart[b] = big;
     if constexpr (kKey) kpart[b] = key;
   }
 }
 
 // The residual an unrelaxed solve reached, normalised as the start residual: its root mean square
-// over the wet cells and its largest value over every cell (a dry cell's own included, as in the
-// skip test), by fixed blocks.
+// (as the start's: over the wet rows or every row) and its largest value over every cell (a dry
+// cell's own included, as in the skip test), by fixed blocks.
 void reached_pass(const Array1<int>& iwet, const Array2<float>& acoef, const Array1<float>& su, const Array1<float>& phi,
-                  const Array1<float>& apa, float& rms, float& largest) {
+                  const Array1<float>& apa, bool wet_rows, float& rms, float& largest) {
   const GEO_DEF& g = g_geo;
   const int n = g.ncells;
   const int nb = sum_blocks(n);
@@ -96,28 +127,28 @@ void reached_pass(const Array1<int>& iwet, const Array2<float>& acoef, const Arr
   const float* sup = raw1(su);
   const float* __restrict ap = raw1(apa);
   double* part = g_part.data();
+  int* wpart = g_wetpart.data();
   float* mpart = g_maxpart.data();
 #pragma omp parallel for schedule(static)
   for (int b = 0; b < nb; ++b) {
     double sq = 0.0;
     float big = 0.0f;
+    int nwet = 0;
     for (int i = b * kSumBlock + 1, e = std::min(n, (b + 1) * kSumBlock); i <= e; ++i) {
       const float T = face_sum(A.col(i), C.col(i), ncf[i], x);
       const float own = (T + sup[i] - x[i] * ap[i]) / ap[i];
       const float r = static_cast<float>(wet[i]) * own;
       sq += static_cast<double>(r) * r;
+      nwet += wet[i] != 0;
       big = qmax(big, std::fabs(own));
     }
     part[b] = sq;
+    wpart[b] = nwet;
     mpart[b] = big;
   }
-  double sq = 0.0;
   float big = 0.0f;
-  for (int b = 0; b < nb; ++b) {
-    sq += part[b];
-    big = qmax(big, g_maxpart(b + 1));
-  }
-  rms = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
+  for (int b = 0; b < nb; ++b) big = qmax(big, g_maxpart(b + 1));
+  rms = block_rms(nb, n, wet_rows);
   largest = big;
 }
 
@@ -148,19 +179,21 @@ void SOLV_INIT() {
 namespace {
 
 // The relaxation pass of SOLVE: the relaxed diagonal into ap, the relaxation source into su, the
-// normalised residual into res and ressolv(ieq); the residual's root mean square over the wet
-// cells and its largest value over every cell. With want_key the wet-set key goes into the call.
+// normalised residual into res; the residual's root mean square as the solve judges it (over the
+// wet rows for the pressure correction, over every row otherwise), its root mean square over
+// every row (the one reported) and its largest value over every cell. With want_key the wet-set
+// key goes into the call.
 void relax_start(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp,
                  Array1<float>& res, const Array1<float>& phi, Array1<float>& ap, int ieq, bool want_key,
-                 SOLVE_CALL& call, float& resid, float& big) {
+                 SOLVE_CALL& call, float& resid, float& reported, float& big) {
   const int n = g_geo.ncells;
   const float alpha = f.relaxsolv(ieq);
   const float ralpha = 1.0f / alpha, oma = 1.0f - alpha;
   const int nb = sum_blocks(n);
   ensure_size(g_part, nb);
+  ensure_size(g_wetpart, nb);
   ensure_size(g_maxpart, nb);
   ensure_size(g_keypart, nb);
-  const double* part = g_part.data();
   if (want_key) relax_pass<true>(f.iwet, acoef, su, sp, res, phi, ap, ralpha, oma);
   else relax_pass<false>(f.iwet, acoef, su, sp, res, phi, ap, ralpha, oma);
   if (want_key) {
@@ -169,13 +202,10 @@ void relax_start(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<flo
     call.wetkey = key;
     call.wetkey_ready = true;
   }
-  double sq = 0.0;
   big = 0.0f;
-  for (int b = 0; b < nb; ++b) {
-    sq += part[b];
-    big = qmax(big, g_maxpart(b + 1));
-  }
-  resid = std::sqrt(static_cast<float>(sq) / static_cast<float>(n));
+  for (int b = 0; b < nb; ++b) big = qmax(big, g_maxpart(b + 1));
+  resid = block_rms(nb, n, wet_row_mean(ieq));
+  reported = wet_row_mean(ieq) ? block_rms(nb, n, false) : resid;
 }
 
 // Runs the solver of g_solv.isolv on the relaxed equation. Quiet comparisons: a NaN residual
@@ -236,7 +266,7 @@ void run_solver(const SOLVE_CONTROLS& f, const SOLVE_CALL& call, const Array2<fl
 void judge_reached(const SOLVE_CONTROLS& f, const Array2<float>& acoef, const Array1<float>& ap,
                    const Array1<float>& su, Array1<float>& phi, int ieq, float floor) {
   float rms = 0.0f, largest = 0.0f;
-  reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
+  reached_pass(f.iwet, acoef, su, phi, ap, wet_row_mean(ieq), rms, largest);
   const int first = g_solv_iterations;
   const int isolv = g_solv.isolv;
   const bool krylov = isolv == 3 || isolv == 4;
@@ -250,7 +280,7 @@ void judge_reached(const SOLVE_CONTROLS& f, const Array2<float>& acoef, const Ar
     if (isolv == 3) PBICGSTAB(f.maxitsolv(ieq), acoef, ap, su, phi, more);
     else PGMRES(f.maxitsolv(ieq), acoef, ap, su, phi, more);
     g_solv_iterations += first;
-    if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, rms, largest);
+    if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, wet_row_mean(ieq), rms, largest);
   }
   if (g_solv.convstat != 0 && std::isless(largest, floor) && std::isless(rms, floor)) ++g_near[ieq - 1];
 }
@@ -271,9 +301,9 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
   SOLVE_CALL call;
   call.eq = ieq;  // the Krylov solvers keep a preconditioner per equation
   call.controls = &f;
-  float resid = 0.0f, big = 0.0f;
-  relax_start(f, acoef, su, sp, res, phi, ap, ieq, want_key, call, resid, big);
-  f.ressolv(ieq) = resid;
+  float resid = 0.0f, reported = 0.0f, big = 0.0f;
+  relax_start(f, acoef, su, sp, res, phi, ap, ieq, want_key, call, resid, reported, big);
+  f.ressolv(ieq) = reported;
   g_solv.convstat = 1;
   // Without `judge`, a solve counts as ending under its floor from its start: an unrelaxed
   // equation that starts within kNearFloor times the floor in every cell (its reduction to a

@@ -77,8 +77,10 @@ struct SOLVE_CONTROLS {
 //   a_P(i) phi(i) = sum_k acoef(k, i) phi(cell2cell(k, i)) + su(i),  a_P = sum_k acoef(k, i) - sp(i)
 // for equation ieq (1 pressure correction, 2 u, 3 v, 4 sediment, 5 salinity, 6 temperature):
 // under-relaxes with relaxsolv(ieq) (su keeps the relaxation term), stores the normalised
-// residual of the iterate handed in in res (dry cells 0) and its root mean square in
-// ressolv(ieq), sets convstat = 1 and runs the solver of isolv with maxitsolv(ieq). Dummy-cell
+// residual of the iterate handed in in res (dry cells 0) and its root mean square over every row
+// in ressolv(ieq), sets convstat = 1 and runs the solver of isolv with maxitsolv(ieq). The solve
+// judges the pressure correction (ieq 1) by the root mean square over its wet rows instead (the
+// floor tests below and the solver chosen by residual), the other equations by ressolv. Dummy-cell
 // values of phi are boundary values and are not changed. In debug mode a NaN in the solution
 // prints " isnan(phi(i))" and the cell's dump and sets convstat = 0.
 // A residual already below `floor` (the equation's convergence floor) in every cell skips the

@@ -225,6 +225,109 @@ TEST_F(Solve, RelaxationResidualAndDryCells) {
   EXPECT_EQ(g_solv.convstat, 1);
 }
 
+// Most of a grid dry, as where a flat has drained: each dry row an identity row with no source
+// and the wet rows cut off from the dry cells, as the pressure correction leaves them. The
+// pressure correction's solve judges its residual by the root mean square over the wet rows (a
+// mean over every row shrinks with the dry share: here by the square root of 10); the residual
+// reported stays the mean over every row, and the momentum's solve keeps that mean. With the floor
+// between the two means the pressure solve is no polish at its floor: it runs to its full
+// reduction, and the wet rows' residual it reaches is judged against the floor; the momentum's is
+// a polish.
+TEST_F(Solve, MostlyDryGridJudgesItsResidualOnTheWetRows) {
+  cart_grid(20, 15, [](int, int) { return false; }, 200);
+  const GEO_DEF& g = g_geo;
+  Equation e = solvtest::manufactured();
+  auto wet = [&](int i) { return i >= 1 && i <= g.ncells && 10 * i <= g.ncells; };
+  int nwet = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    g_flow.iwet(i) = wet(i) ? 1 : 0;
+    nwet += wet(i);
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int j = g.cell2cell(k, i);
+      if (!wet(i) || (j <= g.ncells && !wet(j))) e.acoef(k, i) = 0.0f;
+    }
+    if (!wet(i)) e.su(i) = 0.0f, e.sp(i) = -1.0f;
+  }
+  ASSERT_EQ(nwet * 10, g.ncells);
+  const Array1<float> phi0 = solvtest::start_vector(e);  // nil in every active cell
+  // The residual of the wet rows, normalised by the diagonal, for the iterate `x`: its root mean
+  // square over the wet rows, and in `all` over every row.
+  auto wet_rms = [&](const Array1<float>& x, double& all) {
+    double sum = 0.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (!wet(i)) continue;
+      double S = -e.sp(i), T = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        S += e.acoef(k, i);
+        T += double(e.acoef(k, i)) * x(g.cell2cell(k, i));
+      }
+      const double r = (T + e.su(i) - S * x(i)) / S;
+      sum += r * r;
+    }
+    all = std::sqrt(sum / g.ncells);
+    return std::sqrt(sum / nwet);
+  };
+  double all = 0.0;
+  const double start = wet_rms(phi0, all);
+  ASSERT_GT(start, 0.1);
+  EXPECT_NEAR(start / all, std::sqrt(10.0), 1e-6);
+  const float floor = static_cast<float>(std::sqrt(start * all));  // between the two means
+
+  struct Case {
+    int ieq;
+    bool polish;    // solved to a tenth of its residual as at its floor in the mean
+    double upto;    // the wet rows' residual reached is under this share of the start's ...
+    double above;   // ... and above this one
+  };
+  for (const Case& c : {Case{1, false, 1e-2, 1e-9}, Case{2, true, 0.2, 0.02}}) {
+    SCOPED_TRACE("ieq " + std::to_string(c.ieq));
+    // The residual alone: reported over every row.
+    g_solv.isolv = 0;
+    {
+      Array1<float> x = phi0, su = e.su, res(g.ncellsD, 0.0f);
+      SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, x, c.ieq);
+    }
+    EXPECT_NEAR(g_flow.ressolv(c.ieq), all, 1e-5 * all);
+
+    // GMRES with the floor between the means.
+    g_solv.isolv = 4;
+    SOLV_INIT();
+    const long polished = solve_polishes(c.ieq), skipped = solve_skips(c.ieq);
+    Array1<float> phi = phi0, su = e.su, res(g.ncellsD, 0.0f);
+    SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, c.ieq, floor, true);
+    EXPECT_EQ(g_solv.convstat, 1);
+    EXPECT_EQ(solve_polishes(c.ieq), polished + (c.polish ? 1 : 0));
+    EXPECT_EQ(solve_skips(c.ieq), skipped);
+    EXPECT_NEAR(g_flow.ressolv(c.ieq), all, 1e-5 * all);  // the start's, over every row
+    // A full reduction (a thousandth of the start, give or take the preconditioned norm's
+    // difference) or a polish's tenth; and a residual the float iterate can still show.
+    double reached_all = 0.0;
+    const double reached = wet_rms(phi, reached_all);
+    EXPECT_LT(reached, c.upto * start);
+    EXPECT_GT(reached, c.above * start);
+    if (!c.polish) {
+      EXPECT_LT(reached, floor);
+    }
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (!wet(i)) {
+        ASSERT_EQ(phi(i), 0.0f) << i;  // the identity rows keep their nil
+      }
+    }
+  }
+
+  // Every row dry: no wet row to take a mean over. The residual is 0, not a quotient of zeros,
+  // and the solve is skipped.
+  for (int i = 1; i <= g.ncells; ++i) g_flow.iwet(i) = 0;
+  {
+    Array1<float> x = phi0, su0(g.ncellsD, 0.0f), res0(g.ncellsD, 0.0f);
+    Array2<float> a0(g.nfacemax, g.ncellsD, 0.0f);
+    const long skips = solve_skips(1);
+    SOLVE(flow_solve_controls(), a0, su0, e.sp, res0, x, 1, 1e-8f, true);
+    EXPECT_EQ(g_flow.ressolv(1), 0.0f);
+    EXPECT_EQ(solve_skips(1), skips + 1);
+  }
+}
+
 TEST_F(Solve, DebugModeReportsTheFirstNanCell) {
   cart_grid(6, 5);
   const Equation e = solvtest::manufactured();
