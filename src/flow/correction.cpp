@@ -102,7 +102,7 @@ void polygon_face_pressure() {
       float crest;
       for (int k = 1, nk = ncface[i]; k <= nk && !d && iwet[i] == 1; ++k) {
         const int j = c2c(k, i);
-        d = j <= n && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+        d = iwet[j] == 1 && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
       }
       bydrop[i] = d ? 1 : 0;
     }
@@ -391,7 +391,7 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
       const int j = c2c(k, i);
       float crest;
       const bool drop =
-          j <= n && iwet[i] == 1 && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+          iwet[i] == 1 && iwet[j] == 1 && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
       hk(k, i) = std::max(hmin, drop ? drop_depth(p[i], p[j], crest, gravinv) : pk(k, i) * gravinv - zbk(k, i));
       const float d = (drop ? drop_face_pressure(pk(k, i), p[i], crest) : pk(k, i)) - pi;
       sx += d * dsx(k, i);
@@ -452,7 +452,7 @@ void FLOW_GRAD_INTERP() {
           const int j = c2c(k, i);
           float crest;
           const bool drop =
-              j <= n && iwet[i] == 1 && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+              iwet[i] == 1 && iwet[j] == 1 && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
           hkf(k, i) = std::max(hmin, drop ? drop_depth(p[i], p[j], crest, gravinv) : pkf(k, i) * gravinv - zbk(k, i));
           const float pk = drop ? drop_face_pressure(pkf(k, i), p[i], crest) : pkf(k, i);
           sx += (pk - pi) * dsx(k, i);

@@ -83,7 +83,7 @@ void COEFSOURCESINK_PP() {
             df = d;
           }
           float crest;
-          const bool drop = j <= n && drop_face(pres[i], pres[j], zb[i], zb[j], dnk, grav, crest);
+          const bool drop = face_drop(j, n, pres[i], pres[j], zb[i], zb[j], dnk, grav, crest);
           if (drop) {
             // Over the edge of a drop: the critical discharge of the upstream depth, corrected
             // with its change with the upstream level.
