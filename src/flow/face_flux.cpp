@@ -58,7 +58,7 @@ inline bool drop_q(int i, int k, int j, float& q) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   float crest;
-  if (!face_drop(j, g.ncells, f.p(i), f.p(j), g.zb(i), g.zb(j), g.dn(k, i), f.grav, crest)) return false;
+  if (!face_drop(j, g.ncells, f.p(i), f.p(j), g.zb(i), g.zb(j), g.dn(k, i), f.grav, f.hdry, crest)) return false;
   q = drop_flux(f.p(i), f.p(j), drop_depth(f.p(i), f.p(j), crest, f.gravinv), g.ds(k, i), f.grav);
   return true;
 }
@@ -157,7 +157,7 @@ void polygon_faces(int npoly) {
   const float* __restrict p = raw1(std::as_const(f.p));
   const float* __restrict h = raw1(std::as_const(f.h));
   const float* __restrict zb = raw1(g.zb);
-  const float grav = f.grav, gravinv = f.gravinv;
+  const float grav = f.grav, gravinv = f.gravinv, hdry = f.hdry;
   const float* __restrict duhatx = raw1(std::as_const(f.duhatx));
   const float* __restrict duhaty = raw1(std::as_const(f.duhaty));
   const float* __restrict dvhatx = raw1(std::as_const(f.dvhatx));
@@ -173,7 +173,7 @@ void polygon_faces(int npoly) {
     const int i = e.i, k = e.k, j = e.j, m = e.m;
     float q = 0.0f;  // a face with a dry side is closed
     if (e.wi && e.wj) {
-      if (float crest; j > n && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest)) {
+      if (float crest; j > n && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, hdry, crest)) {
         q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
       } else if (j > n) {
         const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];

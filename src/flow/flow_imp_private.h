@@ -80,15 +80,18 @@ inline bool drop_face(float pi, float pj, float zbi, float zbj, float dn, float 
   return std::min(pi, pj) < crest && std::fabs(zbi - zbj) > kDropSlope * dn;
 }
 // The same for the face between cell i and cell or dummy j of n active cells. An open face of a
-// water-level string is a drop once the forced level (the dummy's) lies below the higher bed and
-// below the cell's level, whatever the beds' difference: nothing beyond the edge reaches back over
-// it, and the cell's water leaves at the critical discharge of its depth over the edge, none once
-// its level is under it. Through the face's usual flux the forced level would draw the cell below
-// its bed. A flux string's dummy takes its cell's level and never forms one.
-inline bool face_drop(int j, int n, float pi, float pj, float zbi, float zbj, float dn, float grav, float& crest) {
+// water-level string whose forced level (the dummy's) lies less than the drying depth `hdry` over
+// the higher bed, and below the cell's level, is a drop whatever the beds' difference: the dummy
+// is dry, its face open only for the cell to drain (FLOW_WETDRY), and nothing beyond the edge
+// reaches back over it. The cell's water leaves at the critical discharge of its depth over the
+// edge, none once its level is under it. Through the face's usual flux a forced level under the
+// bed would draw the cell below its bed. A flux string's dummy takes its cell's level and never
+// forms one.
+inline bool face_drop(int j, int n, float pi, float pj, float zbi, float zbj, float dn, float grav, float hdry,
+                      float& crest) {
   if (j <= n) return drop_face(pi, pj, zbi, zbj, dn, grav, crest);
   crest = grav * std::max(zbi, zbj);
-  return pj < crest && pj < pi;
+  return pj < crest + grav * hdry && pj < pi;
 }
 // The critical depth at the edge of a drop, m: two thirds of the upstream depth over the edge.
 inline float drop_depth(float pi, float pj, float crest, float gravinv) {

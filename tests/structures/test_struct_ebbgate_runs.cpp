@@ -207,8 +207,10 @@ struct EbbGateMeshRun : tqrtest::StructRecordsKept {
     std::string cells = std::to_string(col.size());
     for (int c : col) cells += " " + std::to_string(c);
     std::string tide = "XYS 1 49 \"tide\"\n";
-    for (int k = 0; k <= 48; ++k)
-      tide += std::to_string(k / 6.0) + " " + std::to_string(1.05 - 0.3 * std::cos(2.0 * M_PI * k / 6.0 / 12.42)) + "\n";
+    for (int k = 0; k <= 48; ++k) {
+      const double hours = k / 6.0;
+      tide += std::to_string(hours) + " " + std::to_string(1.05 - 0.3 * std::cos(2.0 * M_PI * hours / 12.42)) + "\n";
+    }
     dir.write("tide.xys", tide);
     const std::string log = start_run(
         "case.tqcards",
@@ -246,19 +248,19 @@ struct EbbGateMeshRun : tqrtest::StructRecordsKept {
   }
 };
 
-// While the tide lies below the flat's bed the water the gate lets out runs over the flat and
-// leaves over its sea edge as over any edge whose lower side lies under it: at the critical
-// discharge of its depth there, the forced level not reaching back over the edge. The cells along
-// the edge keep the depth that carries it (that of 1 m3/s over 200 m is 0.02 m): no wet cell ends a
-// step within 1 cm of its bed. Every step ends with its pressure residual under its maximum 1e-3,
-// and at most 10 steps are cut, over the low water and as the tide rises over the flat. The gate
-// passes water out only, never more than 10 m3/s. The water gained is the water that entered.
-// Measured: 6 cuts, the largest residual 9.4e-5, the shallowest wet cell 0.032 m, the gate at
-// 0-3.75 m3/s, 0.03 m3 of the 13,300 m3 that left unaccounted for. Before, the forced level under
-// the edge drew the edge cells down to their beds, they dried and wetted again from their
-// neighbours' level, and the outer iterations swung them: steps ended with residuals up to 1.1e-2
-// and 22 were cut; the 1200 x 400 m channel of 12 h, its edge cells swinging between 0.4 and 2.9 m
-// within a step, stopped at 6.8 h with its step cut to the least.
+// While the tide lies below the flat's bed (or less than a drying depth over it) the water the gate
+// lets out runs over the flat and leaves over its sea edge as over any edge whose lower side lies
+// under it: at the critical discharge of its depth there, the forced level not reaching back over
+// the edge. The cells along the edge keep the depth that carries it (that of 1 m3/s over 200 m is
+// 0.02 m): no wet cell ends a step within 1 cm of its bed. Every step ends with its pressure
+// residual under its maximum 1e-3, and at most 10 steps are cut, over the low water and as the
+// tide rises over the flat. The gate passes water out only, never more than 10 m3/s. The water
+// gained is the water that entered. Measured: 5 cuts, the largest residual 9.4e-5, the shallowest
+// wet cell 0.037 m, the gate at 0-3.75 m3/s, 0.03 m3 of the 13,400 m3 that left unaccounted for.
+// Before, the forced level under the edge drew the edge cells down to their beds, they dried and
+// wetted again from their neighbours' level, and the outer iterations swung them: steps ended with
+// residuals up to 1.1e-2 and 22 were cut; the 1200 x 400 m channel of 12 h, its edge cells swinging
+// between 0.4 and 2.9 m within a step, stopped at 6.8 h with its step cut to the least.
 TEST_F(EbbGateMeshRun, FlatDrainsOverItsSeaEdgeWhileTheTideIsBelowIt) {
   const MeshTrace t = run();
   EXPECT_GE(t.end, kMeshHours * 3600.0 - 1.0);
