@@ -93,7 +93,7 @@ void polygon_face_pressure() {
   const Raw2<const int> c2c = raw2(g.cell2cell);
   int* __restrict bydrop = raw1(wk.bydrop);
   const Raw2<const float> dn = raw2(g.dn);
-  const float grav = f.grav;
+  const float grav = f.grav, hdry = f.hdry;
 #pragma omp parallel
   {
 #pragma omp for schedule(static)
@@ -102,7 +102,7 @@ void polygon_face_pressure() {
       float crest;
       for (int k = 1, nk = ncface[i]; k <= nk && !d && iwet[i] == 1; ++k) {
         const int j = c2c(k, i);
-        d = j <= n && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+        d = iwet[j] == 1 && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, hdry, crest);
       }
       bydrop[i] = d ? 1 : 0;
     }
@@ -374,7 +374,7 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
   float* __restrict dpx = raw1(f.dpx);
   float* __restrict dpy = raw1(f.dpy);
   const float* __restrict p = raw1(std::as_const(f.p));
-  const float hmin = f.hmin, grav = f.grav, gravinv = f.gravinv;
+  const float hmin = f.hmin, grav = f.grav, gravinv = f.gravinv, hdry = f.hdry;
   // On a mesh the face pressures enter as differences from the cell's own, so that a level at
   // rest gets no gradient from face vectors that close only to rounding; other grids sum the
   // face pressures themselves (less 0).
@@ -391,7 +391,7 @@ void FACE_DEPTH_PRESSURE_GRADIENT() {
       const int j = c2c(k, i);
       float crest;
       const bool drop =
-          j <= n && iwet[i] == 1 && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+          iwet[i] == 1 && iwet[j] == 1 && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, hdry, crest);
       hk(k, i) = std::max(hmin, drop ? drop_depth(p[i], p[j], crest, gravinv) : pk(k, i) * gravinv - zbk(k, i));
       const float d = (drop ? drop_face_pressure(pk(k, i), p[i], crest) : pk(k, i)) - pi;
       sx += d * dsx(k, i);
@@ -418,7 +418,7 @@ void FLOW_GRAD_INTERP() {
     const float* __restrict areap = raw1(g.areap);
     float* __restrict dpx = raw1(f.dpx);
     float* __restrict dpy = raw1(f.dpy);
-    const float hmin = f.hmin, grav = f.grav, gravinv = f.gravinv;
+    const float hmin = f.hmin, grav = f.grav, gravinv = f.gravinv, hdry = f.hdry;
     const int n = g.ncells;
     const float* __restrict zb = raw1(g.zb);
     const Raw2<const int> c2c = raw2(g.cell2cell);
@@ -452,7 +452,7 @@ void FLOW_GRAD_INTERP() {
           const int j = c2c(k, i);
           float crest;
           const bool drop =
-              j <= n && iwet[i] == 1 && iwet[j] == 1 && drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest);
+              iwet[i] == 1 && iwet[j] == 1 && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, hdry, crest);
           hkf(k, i) = std::max(hmin, drop ? drop_depth(p[i], p[j], crest, gravinv) : pkf(k, i) * gravinv - zbk(k, i));
           const float pk = drop ? drop_face_pressure(pkf(k, i), p[i], crest) : pkf(k, i);
           sx += (pk - pi) * dsx(k, i);

@@ -52,13 +52,13 @@ inline bool beside_dry(const int* iwet, const int* ncface, const Raw2<const int>
 
 inline bool dry_face(int i, int j) { return g_flow.iwet(i) == 0 || g_flow.iwet(j) == 0; }
 
-// Whether the face k between wet cells i and j (j a cell, not a ghost) is a drop; then q is its
-// flux over the edge.
+// Whether the face k between wet cells i and j (a cell or an open face's dummy) is a drop; then q
+// is its flux over the edge.
 inline bool drop_q(int i, int k, int j, float& q) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   float crest;
-  if (j > g.ncells || !drop_face(f.p(i), f.p(j), g.zb(i), g.zb(j), g.dn(k, i), f.grav, crest)) return false;
+  if (!face_drop(j, g.ncells, f.p(i), f.p(j), g.zb(i), g.zb(j), g.dn(k, i), f.grav, f.hdry, crest)) return false;
   q = drop_flux(f.p(i), f.p(j), drop_depth(f.p(i), f.p(j), crest, f.gravinv), g.ds(k, i), f.grav);
   return true;
 }
@@ -89,10 +89,10 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
   if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
   const Array1<float>& hat = xface ? f.uhat : f.vhat;
   const float nrm = xface ? g.fnx(k, i) : g.fny(k, i);
-  if (j > g.ncells)
-    return set_flux(k, i, m, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)));
   float q;
   if (drop_q(i, k, j, q)) return set_flux(k, i, m, j, q);
+  if (j > g.ncells)
+    return set_flux(k, i, m, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)));
   float hi = hat(i), hj = hat(j), di = f.dcoef(i), dj = f.dcoef(j), pi = f.p(i), pj = f.p(j);
   if (joint) {
     const Array1<float>& ghat = xface ? f.duhaty : f.dvhatx;
@@ -157,7 +157,7 @@ void polygon_faces(int npoly) {
   const float* __restrict p = raw1(std::as_const(f.p));
   const float* __restrict h = raw1(std::as_const(f.h));
   const float* __restrict zb = raw1(g.zb);
-  const float grav = f.grav, gravinv = f.gravinv;
+  const float grav = f.grav, gravinv = f.gravinv, hdry = f.hdry;
   const float* __restrict duhatx = raw1(std::as_const(f.duhatx));
   const float* __restrict duhaty = raw1(std::as_const(f.duhaty));
   const float* __restrict dvhatx = raw1(std::as_const(f.dvhatx));
@@ -173,7 +173,9 @@ void polygon_faces(int npoly) {
     const int i = e.i, k = e.k, j = e.j, m = e.m;
     float q = 0.0f;  // a face with a dry side is closed
     if (e.wi && e.wj) {
-      if (j > n) {
+      if (float crest; j > n && face_drop(j, n, p[i], p[j], zb[i], zb[j], dn(k, i), grav, hdry, crest)) {
+        q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
+      } else if (j > n) {
         const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
         q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
       } else if (float crest; drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest)) {

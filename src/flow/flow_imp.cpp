@@ -191,7 +191,7 @@ bool wet_at_a_drop() {
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int j = g.cell2cell(k, i);
       float crest;
-      if (j <= n && f.iwet(j) == 1 && drop_face(f.p(i), f.p(j), g.zb(i), g.zb(j), g.dn(k, i), f.grav, crest)) {
+      if (f.iwet(j) == 1 && face_drop(j, n, f.p(i), f.p(j), g.zb(i), g.zb(j), g.dn(k, i), f.grav, f.hdry, crest)) {
         ++found;
         break;
       }

@@ -38,7 +38,7 @@ void COEFSOURCESINK_PP() {
     const float* __restrict dpy = raw1(std::as_const(f.dpy));
     const float* __restrict pres = raw1(std::as_const(f.p));  // the pressure, not its correction
     const float* __restrict zb = raw1(g.zb);
-    const float grav = f.grav, gravinv = f.gravinv;
+    const float grav = f.grav, gravinv = f.gravinv, hdry = f.hdry;
     float* __restrict dcoef = raw1(f.dcoef);
     float* __restrict anbratio = raw1(f.anbratio);
     float* __restrict uhat = raw1(f.uhat);
@@ -83,7 +83,7 @@ void COEFSOURCESINK_PP() {
             df = d;
           }
           float crest;
-          const bool drop = j <= n && drop_face(pres[i], pres[j], zb[i], zb[j], dnk, grav, crest);
+          const bool drop = face_drop(j, n, pres[i], pres[j], zb[i], zb[j], dnk, grav, hdry, crest);
           if (drop) {
             // Over the edge of a drop: the critical discharge of the upstream depth, corrected
             // with its change with the upstream level.

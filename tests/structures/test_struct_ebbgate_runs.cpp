@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../geospatial/gmsh_mesh.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
@@ -156,6 +159,128 @@ TEST_F(EbbGateRun, GateSettlesAtTheCrossingOfItsLevels) {
     RecordProperty(std::string(c.name) + ": water_entered_m3", sci(t.entered));
     RecordProperty(std::string(c.name) + ": water_gained_less_entered_m3", sci(t.gained - t.entered));
   }
+}
+
+// The same gate on a gmsh channel whose sea edge lies below the flat at low water: 600 x 200 m of
+// 20 m triangles, the polder west of x = 300 m (bed -1 m, start +1.2 m), a gate column of one
+// element to x = 320 m, the flat east of it (bed +1 m, start +1.35 m), a river of 1 m3/s on the
+// west node string, on the east one a tide from low water, 1.05 - 0.3 cos(2 pi t / 12.42 h): under
+// the flat's bed until 2.8 h, then over it. 600 s steps, 4 h.
+constexpr float kMeshLen = 600.0f, kMeshWid = 200.0f, kMeshGate0 = 300.0f, kMeshCell = 20.0f;
+constexpr float kMeshRiver = 1.0f, kPolderBed = -1.0f, kPolder0 = 1.2f, kFlat0 = 1.35f;
+constexpr double kMeshHours = 4.0;
+
+float mesh_start_level(float x, float) { return x < kMeshGate0 ? kPolder0 : kFlat0; }
+
+struct MeshTrace {
+  double end = 0.0;
+  int cuts = 0;
+  float worst_resp = 0.0f;   // the largest pressure residual a step ended with
+  float shallowest = 1e9f;   // the least depth a wet cell ended a step with, m
+  float qlo = 1e9f, qhi = -1e9f;  // the gate's discharge, m3/s
+  double gained = 0.0, entered = 0.0;  // m3, as in Trace
+};
+
+struct EbbGateMeshRun : tqrtest::StructRecordsKept {
+  MeshTrace run() {
+    std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
+    std::filesystem::create_directories(dir.path() / "gmsh");
+    const float x1 = kMeshGate0 + kMeshCell;
+    std::ostringstream geo;
+    geo << "h = " << kMeshCell << ";\n"
+        << "Point(1) = {0, 0, 0, h}; Point(2) = {" << kMeshGate0 << ", 0, 0, h}; Point(3) = {" << x1
+        << ", 0, 0, h}; Point(4) = {" << kMeshLen << ", 0, 0, h};\n"
+        << "Point(5) = {" << kMeshLen << ", " << kMeshWid << ", 0, h}; Point(6) = {" << x1 << ", " << kMeshWid
+        << ", 0, h}; Point(7) = {" << kMeshGate0 << ", " << kMeshWid << ", 0, h}; Point(8) = {0, " << kMeshWid
+        << ", 0, h};\n"
+        << "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5}; Line(5) = {5, 6};\n"
+        << "Line(6) = {6, 7}; Line(7) = {7, 8}; Line(8) = {8, 1}; Line(9) = {2, 7}; Line(10) = {3, 6};\n"
+        << "Curve Loop(1) = {1, 9, 7, 8}; Plane Surface(1) = {1};\n"
+        << "Curve Loop(2) = {2, 10, 6, -9}; Plane Surface(2) = {2};\n"
+        << "Curve Loop(3) = {3, 4, 5, -10}; Plane Surface(3) = {3};\n"
+        << "Physical Line(1) = {8};\nPhysical Line(2) = {4};\nPhysical Surface(1) = {1, 2, 3};\n";
+    const meshgen::Mesh m = meshgen::gmsh_mesh(geo.str(), (dir.path() / "gmsh").string(), [x1](double x, double) {
+      return x < x1 - 0.01 ? -kPolderBed : -kFlatBed;
+    });
+    dir.write("case.2dm", meshgen::to_2dm(m));
+    const std::vector<int> col = tqrtest::column_elements(m, kMeshGate0, x1);
+    std::string cells = std::to_string(col.size());
+    for (int c : col) cells += " " + std::to_string(c);
+    std::string tide = "XYS 1 49 \"tide\"\n";
+    for (int k = 0; k <= 48; ++k) {
+      const double hours = k / 6.0;
+      tide += std::to_string(hours) + " " + std::to_string(1.05 - 0.3 * std::cos(2.0 * M_PI * hours / 12.42)) + "\n";
+    }
+    dir.write("tide.xys", tide);
+    const std::string log = start_run(
+        "case.tqcards",
+        "GRID_FILE \"case.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+        "SIMULATION_DURATION 100 hrs\nRAMP_DURATION 0 hrs\nHYDRO_TIMESTEP " + std::to_string(kStep) + " sec\n"
+        "MANNINGS_N_CONSTANT 0.025\n"
+        "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 1 m^3/s/boundary\n  FLUX_END\n"
+        "BOUNDARY_END\n"
+        "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 2\n  WSE_BEGIN\n    WSE_CURVE tide.xys\n    TIME_INTERP_ORDER 1\n"
+        "  WSE_END\nBOUNDARY_END\n"
+        "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + cells +
+        "\n  ORIENTATION_SEA EAST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+        "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION 0\n  METHOD 1\n"
+        "  SCHED_OPERATION_TYPE EBB\nTIDEGATE_STRUCT_END\n",
+        mesh_start_level);
+    EXPECT_EQ(g_struct.ntg, 1) << log;
+    EXPECT_GT(g_geo.ncellpoly, 0) << log;
+    MeshTrace t;
+    const double w0 = tqrtest::held_water();
+    const GEO_DEF& g = g_geo;
+    t.cuts = tqrtest::run_hours(kMeshHours, [&] {
+      const FLOW_DEF& f = g_flow;
+      for (int i = 1; i <= g.ncells; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k)
+          if (g.cell2cell(k, i) > g.ncells) t.entered -= static_cast<double>(f.flux(k, i)) * g_time.dtime;
+        if (f.iwet(i) == 1) t.shallowest = std::min(t.shallowest, f.p(i) / f.grav - g.zb(i));
+      }
+      t.end = g_time.timesec8;
+      t.worst_resp = std::max(t.worst_resp, f.resp());
+      t.qlo = std::min(t.qlo, g_struct.qtottg(1));
+      t.qhi = std::max(t.qhi, g_struct.qtottg(1));
+    });
+    t.gained = tqrtest::held_water() - w0;
+    return t;
+  }
+};
+
+// While the tide lies below the flat's bed (or less than a drying depth over it) the water the gate
+// lets out runs over the flat and leaves over its sea edge as over any edge whose lower side lies
+// under it: at the critical discharge of its depth there, the forced level not reaching back over
+// the edge. The cells along the edge keep the depth that carries it (that of 1 m3/s over 200 m is
+// 0.02 m): no wet cell ends a step within 1 cm of its bed. Every step ends with its pressure
+// residual under its maximum 1e-3, and at most 10 steps are cut, over the low water and as the
+// tide rises over the flat. The gate passes water out only, never more than 10 m3/s. The water
+// gained is the water that entered. Measured: 5 cuts, the largest residual 9.4e-5, the shallowest
+// wet cell 0.037 m, the gate at 0-3.75 m3/s, 0.03 m3 of the 13,400 m3 that left unaccounted for.
+// Before, the forced level under the edge drew the edge cells down to their beds, they dried and
+// wetted again from their neighbours' level, and the outer iterations swung them: steps ended with
+// residuals up to 1.1e-2 and 22 were cut; the 1200 x 400 m channel of 12 h, its edge cells swinging
+// between 0.4 and 2.9 m within a step, stopped at 6.8 h with its step cut to the least.
+TEST_F(EbbGateMeshRun, FlatDrainsOverItsSeaEdgeWhileTheTideIsBelowIt) {
+  const MeshTrace t = run();
+  EXPECT_GE(t.end, kMeshHours * 3600.0 - 1.0);
+  EXPECT_LE(t.cuts, 10);
+  EXPECT_LT(t.worst_resp, g_flow.pmaxres);
+  EXPECT_GT(t.shallowest, 0.01f);
+  EXPECT_GE(t.qlo, 0.0f);
+  EXPECT_LT(t.qhi, 10.0f);
+  // The river's 14,400 m3 less what left over the sea edge; kept to the residual of the steps.
+  const double river = kMeshRiver * kMeshHours * 3600.0;
+  EXPECT_NEAR(t.gained, t.entered, 1e-5 * river);
+  // At most the river's water stayed; at most the polder's fall to the sill and the flat's water left.
+  EXPECT_LT(t.entered, river);
+  EXPECT_GT(t.entered, -(kPolder0 * kMeshGate0 + (kFlat0 - kFlatBed) * (kMeshLen - kMeshGate0)) * kMeshWid);
+  RecordProperty("cut_steps", std::to_string(t.cuts));
+  RecordProperty("discharge_range_m3_s", std::to_string(t.qlo) + " " + std::to_string(t.qhi));
+  RecordProperty("largest_residual", sci(t.worst_resp));
+  RecordProperty("shallowest_wet_cell_m", std::to_string(t.shallowest));
+  RecordProperty("water_entered_m3", sci(t.entered));
+  RecordProperty("water_gained_less_entered_m3", sci(t.gained - t.entered));
 }
 
 }  // namespace
