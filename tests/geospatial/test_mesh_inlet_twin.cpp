@@ -381,15 +381,18 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
 // as the step shrinks. At each step the mesh's floods at every point and its flood volumes per
 // metre at the channel points stay within 3 % of the twin's; from 30 s to 15 s each grid's floods
 // and channel volumes change by at most 1 %. Not met yet, so run by hand
-// (--gtest_also_run_disabled_tests). Measured (mesh / twin flood, 60 / 30 / 15 s): shoal 150 m
-// 0.1365 / 0.1331, 0.1372 / 0.1295, 0.1385 / 0.1281 (gap +2.5 / +6.0 / +8.1 %); channel 400 m
-// 0.2108 / 0.2069, 0.2129 / 0.2092, 0.2152 / 0.2114 (the mesh 1.1 % from 30 to 15 s); channel
-// 400 m flood volume 33,622 / 32,438, 33,471 / 32,469, 33,632 / 32,445 m3/m (+3.7 / +3.1 /
-// +3.7 %). With 50 m cells the mesh's channel 150 m flood is -0.2 / -2.1 / -5.4 % from the twin's,
-// its flood volume there falling 2.6 % and 4.8 % per halving. The twin's shoal beside the string
-// moves most: its flood there follows the pressure
-// smoothing of the momentum interpolation, which scales with the step (dcoef holds the time
-// term). Keeping each face's own old velocity in place of the interpolated old cell velocities,
+// (--gtest_also_run_disabled_tests). Measured at the interpolated points (flood m/s, mesh / twin,
+// 60 / 30 / 15 s), 100 m: channel 150 m 0.2156 / 0.2193, 0.2175 / 0.2218, 0.2195 / 0.2237;
+// channel 400 m 0.2059 / 0.2092, 0.2079 / 0.2115, 0.2101 / 0.2135; shoal 150 m 0.1413 / 0.1331,
+// 0.1401 / 0.1295, 0.1396 / 0.1281 (+6.2 / +8.2 / +9.0 %: the twin's first row of cells beside
+// the string, 9-12 % below its 25 m answer); shoal 400 m within 2.8 %; channel flood volumes 1.0
+// to 2.8 % below the twin's. 50 m: every flood within 2.6 %; the channel 150 m flood volume
+// 32,803 / 33,354, 32,628 / 33,502, 32,375 / 33,675 m3/m (-1.7 / -2.6 / -3.9 %: the mesh's falls
+// 0.5-0.8 % per halving, the twin's rises 0.5 %). From 30 s to 15 s every mesh figure moves by at
+// most 1.06 % (the 100 m channel 400 m flood: the two-level time term, the twin's 0.95 %).
+// Earlier measurements, before the mesh strings' inflow bound was kept to obtuse ends, follow.
+// The twin's shoal beside the string moves most: its flood there follows the pressure smoothing
+// of the momentum interpolation, which scales with the step (dcoef holds the time term). Keeping each face's own old velocity in place of the interpolated old cell velocities,
 // weighted like the time term (at faces wet on both sides at the old step), left the twin's
 // channel within 1.4 % over the three steps but the mesh's shoal flood 0.6 / 3.1 / 4.6 % above
 // the twin's; with the relaxation's part kept as well (below) the step leaves the smoothing and
