@@ -138,24 +138,82 @@ bool obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
   return false;
 }
 
+// Angle of the water at node p (radians): the sum of the corner angles at p of the active cells
+// that hold it. pi on a straight coast, pi / 2 at a right-angled corner.
+double water_angle(int p) {
+  const GEO_DEF& g = g_geo;
+  double sum = 0.0;
+  for (int m = 1; m <= g.nncell(p); ++m) {
+    const int c = g.node2cell(m, p);
+    if (c < 1 || c > g.ncells) continue;
+    const int n = g.ncface(c);
+    for (int k = 1; k <= n; ++k) {
+      if (g.cell2node(k, c) != p) continue;
+      const int a = g.cell2node(k == 1 ? n : k - 1, c), b = g.cell2node(k == n ? 1 : k + 1, c);
+      const double ax = g.xnode(a) - g.xnode(p), ay = g.ynode(a) - g.ynode(p);
+      const double bx = g.xnode(b) - g.xnode(p), by = g.ynode(b) - g.ynode(p);
+      sum += std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by);
+    }
+  }
+  return sum;
+}
+
+// Water angle above which a mesh string's end node makes an obtuse corner (95 degrees: a
+// mesh generator's right-angled corner is exact; the obtuse coasts that fed jets start at 100).
+constexpr double kObtuseMesh = 95.0 * 3.14159265358979323846 / 180.0;
+
+// The two end nodes of face k of cell i, in the cell's counter-clockwise order.
+void face_nodes(int k, int i, int& a, int& b) {
+  const GEO_DEF& g = g_geo;
+  a = g.cell2node(k, i);
+  b = g.cell2node(k == g.ncface(i) ? 1 : k + 1, i);
+}
+
+// True when a mesh string ends at an obtuse corner: the water angle at either end node exceeds
+// kObtuseMesh (a string that stops short of the corner ends on a straight coast, pi). The string's
+// faces are listed along it, each sharing a node with the next; a list that is not one such chain
+// counts as obtuse (bounded, the safe side), a string closed on itself has no end.
+bool mesh_obtuse_end(int n, const Array1<int>& cells, const Array1<int>& faces) {
+  if (n < 1) return false;
+  int a1 = 0, b1 = 0;
+  face_nodes(faces(1), cells(1), a1, b1);
+  if (n == 1) return water_angle(a1) > kObtuseMesh || water_angle(b1) > kObtuseMesh;
+  // The first face's end that the second face does not share is the string's first end.
+  int a2 = 0, b2 = 0;
+  face_nodes(faces(2), cells(2), a2, b2);
+  int first = 0, cur = 0;
+  if (b1 == a2 || b1 == b2) first = a1, cur = b1;
+  else if (a1 == a2 || a1 == b2) first = b1, cur = a1;
+  else return true;
+  for (int j = 2; j <= n; ++j) {
+    int a = 0, b = 0;
+    face_nodes(faces(j), cells(j), a, b);
+    if (a == cur) cur = b;
+    else if (b == cur) cur = a;
+    else return true;
+  }
+  if (cur == first) return false;
+  return water_angle(first) > kObtuseMesh || water_angle(cur) > kObtuseMesh;
+}
+
 // The face treatment shared by the water-level strings; `damped` gives the normal ghost velocity
 // of an axis-aligned face when it returns true.
 //
-// Every face brings its own flux velocity. On a polygonal mesh, and on other grids along a string
-// that ends at an obtuse coast, an inflow face's is bounded by the faster of two shares of its
+// Every face brings its own flux velocity. Along a string that ends at an obtuse coast (or stops
+// short of the coast), an inflow face's is bounded by the faster of two shares of its
 // string's inflow: the mean velocity over the wetted area of the inflow faces, and the velocity
 // the face would carry were the inflow spread by conveyance (h^5/3 per unit width, so h^2/3 as a
 // velocity). A deep channel across the string so brings its own, faster flood, and the shoals
 // beside it their own, slower one. Unbounded, the flux of a face beside a string end at an obtuse
 // coast follows the level of the cell beside it, which the inflow lowers: the momentum it brought
-// drove more inflow, a jet that grew from tide to tide. Other strings of Cartesian and
-// telescoping grids keep their faces' own flux velocities: there the bound slowed a deep
-// channel's flood by 4 % (100 m cells), away from the same inlet's on a mesh.
+// drove more inflow, a jet that grew from tide to tide. Other strings keep their faces' own flux
+// velocities on every grid: the bound moves a deep channel's flood near the string by 2-5 %, so a
+// mesh bounded where its twin grid is not brings the flood in by another path.
 template <class Damped>
 void openwse(int n, const Array1<int>& cells, const Array1<int>& faces, bool oblique_only, Damped damped) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
-  const bool bounded = g.ncellpoly > 0 || obtuse_end(n, cells, faces);
+  const bool bounded = g.ncellpoly > 0 ? mesh_obtuse_end(n, cells, faces) : obtuse_end(n, cells, faces);
   double vmean = 0.0;  // mean inflow velocity of the string, outward normal (negative)
   double vconv = 0.0;  // inflow per unit conveyance: a face's share is vconv * hk^(2/3)
   if (bounded) {

@@ -5,16 +5,27 @@
 // Manning 0.025, 12.5 h at 60 s. The mesh takes the depth at its nodes, the twin at its cell
 // centres, both from the same function. Compared: the largest flood and ebb speeds from 4 h on
 // (two floods, one ebb) in the channel and on a shoal, 150 m and 400 m from the string, from the
-// observation cells every 5 min.
+// observation cells every 5 min, each grid's value at a point interpolated from the cells around
+// it (bilinear between the twin's cell centres; on the mesh the least-squares plane through the
+// centres of the element holding the point and its edge neighbours), so both grids are read at
+// the same place.
 //
-// Measured with 100 m cells (mesh / twin): channel 150 m flood 1.010, ebb 1.014; channel 400 m
-// 1.020, 1.011; shoal 150 m 1.025, 1.011; shoal 400 m 1.020, 1.027 (with 50 m cells all within
-// 2.5 %). While every inflow face took its string's mean inflow velocity, the shoals, whose flood
-// is slower than the mean, were given too much momentum: their flood ran 18 % (150 m) and 8 %
-// (400 m) above the twin's. With each face's own flux velocity, unbounded, 5 % above.
+// Measured with 50 m cells at 60 s (mesh / twin): channel 150 m flood 0.984, ebb 1.004; channel
+// 400 m 0.986, 1.005; shoal 150 m 1.020, 1.003; shoal 400 m 1.009, 1.008. A mesh string's inflow
+// faces are bounded only where the string ends at an obtuse corner, as on the twin; bounded
+// whatever its ends, the mesh brought the flood in more by the channel (a mesh of square elements
+// over the twin's cells: channel flood volumes 3-5 % above the twin's). With 100 m cells every
+// point is within 2.1 % but the shoal 150 m from the string (1.062): there the twin's point lies
+// in its first row of cells beside the string, whose flood is 9-12 % below the converged one
+// (0.128-0.133 m/s at 60-15 s against 0.145-0.146 with 25 m cells); the mesh's is 3-4 % below.
+//
+// While every inflow face took its string's mean inflow velocity, the shoals, whose flood is
+// slower than the mean, were given too much momentum: their flood ran 18 % (150 m) and 8 % (400
+// m) above the twin's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,13 +77,21 @@ bool in_triangle(const Mesh& m, size_t e, double x, double y) {
   return true;
 }
 
-std::string cards(const std::string& grid, const std::string& string_card, const std::vector<int>& obs, int dt) {
+// The cells read for a point and the weights that interpolate their values there.
+struct Probe {
+  std::vector<int> cells;
+  std::vector<double> w;
+};
+
+std::string cards(const std::string& grid, const std::string& string_card, const std::vector<Probe>& probes, int dt) {
   std::string c = "GRID_FILE \"" + grid +
                   "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP " + std::to_string(dt) +
                   " sec\nSIMULATION_DURATION 12.5 hrs\nRAMP_DURATION 3 hrs\nMANNINGS_N_CONSTANT 0.025\n"
                   "TIME_SERIES_INCREMENT 300\nFLOW_RATE_INCREMENT 300\n";
   std::string points;
-  for (size_t k = 0; k < obs.size(); ++k) points += "  " + std::to_string(obs[k]) + " " + kPoints[k].name + "\n";
+  for (size_t k = 0; k < probes.size(); ++k)
+    for (size_t m = 0; m < probes[k].cells.size(); ++m)
+      points += "  " + std::to_string(probes[k].cells[m]) + " " + kPoints[k].name + "_" + std::to_string(m + 1) + "\n";
   c += "ELEV_OBS_CELLS_BEGIN\n" + points + "ELEV_OBS_CELLS_END\nFLOW_OBS_CELLS_BEGIN\n" + points + "FLOW_OBS_CELLS_END\n";
   return c + "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  " + string_card +
          " 1\n  HARMONIC_BEGIN\n    HARMONIC 57.9682084 1.0 0.0\n  HARMONIC_END\nBOUNDARY_END\nEND_PARAMETERS\n";
@@ -87,21 +106,33 @@ struct InletRun {
   std::vector<double> flood, ebb, volume;
 };
 
-// The rows of an observation series from kFrom on: time (h) and one value per point.
-std::vector<std::vector<double>> series(const fs::path& file) {
+// The rows of an observation series from kFrom on: time (h) and one value per point, interpolated
+// by the probes' weights.
+std::vector<std::vector<double>> series(const fs::path& file, const std::vector<Probe>& probes) {
+  size_t ncol = 0;
+  for (const Probe& p : probes) ncol += p.cells.size();
   std::vector<std::vector<double>> rows;
   for (const std::string& l : tqrtest::read_lines(file)) {
     if (l.empty() || l[0] == '%') continue;
     std::istringstream in(l);
-    std::vector<double> r(kNp + 1);
+    std::vector<double> r(ncol + 1);
     bool ok = true;
     for (double& x : r) ok = ok && static_cast<bool>(in >> x);
-    if (ok && r[0] >= kFrom) rows.push_back(r);
+    if (!ok || r[0] < kFrom) continue;
+    std::vector<double> row{r[0]};
+    size_t c = 1;
+    for (const Probe& p : probes) {
+      double v = 0.0;
+      for (double w : p.w) v += w * r[c++];
+      row.push_back(v);
+    }
+    rows.push_back(row);
   }
   return rows;
 }
 
-InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::string& text) {
+InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::string& text,
+               const std::vector<Probe>& probes) {
   dir.write(sub + "/case.tqcards", text);
   setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   const auto res = tqrtest::run_tqr2d((dir.path() / sub).string(), {"case.tqcards", "--non-interactive"});
@@ -113,7 +144,7 @@ InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::
   r.flood.assign(kNp, 0.0);
   r.ebb.assign(kNp, 0.0);
   r.volume.assign(kNp, 0.0);
-  const auto v = series(dir.path() / sub / "case_v.txt"), q = series(dir.path() / sub / "case_Qy.txt");
+  const auto v = series(dir.path() / sub / "case_v.txt", probes), q = series(dir.path() / sub / "case_Qy.txt", probes);
   EXPECT_GT(v.size(), 100u) << sub << ": the observation series";
   EXPECT_EQ(q.size(), v.size()) << sub << ": the unit discharges";
   for (const auto& row : v)
@@ -122,6 +153,61 @@ InletRun run_in(const tqrtest::TempDir& dir, const std::string& sub, const std::
     for (size_t k = 0; k < kNp; ++k)
       r.volume[k] += std::max(0.0, 0.5 * (q[s - 1][k + 1] + q[s][k + 1])) * (q[s][0] - q[s - 1][0]) * 3600.0;
   return r;
+}
+
+// The twin's cells around (x, y) (columns and rows of `cell` m, nx columns, ids row by row from
+// the string) with bilinear weights between their centres; a point on a centre line takes that
+// line's cells alone.
+Probe bilinear_probe(double cell, int nx, double x, double y) {
+  const double fx = x / cell - 0.5, fy = y / cell - 0.5;
+  const int i0 = static_cast<int>(std::floor(fx)), j0 = static_cast<int>(std::floor(fy));
+  const double ax = fx - i0, ay = fy - j0;
+  Probe p;
+  for (int dj = 0; dj <= 1; ++dj)
+    for (int di = 0; di <= 1; ++di) {
+      const double w = (di == 0 ? 1.0 - ax : ax) * (dj == 0 ? 1.0 - ay : ay);
+      if (w <= 0.0) continue;
+      p.cells.push_back((j0 + dj) * nx + i0 + di + 1);
+      p.w.push_back(w);
+    }
+  return p;
+}
+
+// Element e (0-based, holding (x, y)) and its edge neighbours, with the weights of the
+// least-squares plane through their centroids evaluated at (x, y).
+Probe plane_probe(const Mesh& m, size_t e, double x, double y) {
+  std::vector<size_t> near{e};
+  const std::vector<int>& c = m.elems[e];
+  for (size_t k = 0; k < c.size(); ++k) {
+    const int a = c[k], b = c[(k + 1) % c.size()];
+    for (size_t f = 0; f < m.elems.size(); ++f) {
+      if (f == e) continue;
+      const std::vector<int>& d = m.elems[f];
+      if (std::find(d.begin(), d.end(), a) != d.end() && std::find(d.begin(), d.end(), b) != d.end()) near.push_back(f);
+    }
+  }
+  // Normal equations of v = p0 + p1 dx + p2 dy; the weights are the first row of their inverse
+  // times the rows (1, dx, dy).
+  std::vector<std::array<double, 3>> rows;
+  double n[3][3] = {};
+  for (size_t f : near) {
+    double cx = 0.0, cy = 0.0, area = 0.0;
+    m.centroid(f, cx, cy, area);
+    const std::array<double, 3> r{1.0, cx - x, cy - y};
+    rows.push_back(r);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) n[i][j] += r[static_cast<size_t>(i)] * r[static_cast<size_t>(j)];
+  }
+  const double det = n[0][0] * (n[1][1] * n[2][2] - n[1][2] * n[2][1]) - n[0][1] * (n[1][0] * n[2][2] - n[1][2] * n[2][0]) +
+                     n[0][2] * (n[1][0] * n[2][1] - n[1][1] * n[2][0]);
+  const double inv0[3] = {(n[1][1] * n[2][2] - n[1][2] * n[2][1]) / det, (n[0][2] * n[2][1] - n[0][1] * n[2][2]) / det,
+                          (n[0][1] * n[1][2] - n[0][2] * n[1][1]) / det};
+  Probe p;
+  for (size_t q = 0; q < near.size(); ++q) {
+    p.cells.push_back(static_cast<int>(near[q]) + 1);
+    p.w.push_back(inv0[0] * rows[q][0] + inv0[1] * rows[q][1] + inv0[2] * rows[q][2]);
+  }
+  return p;
 }
 
 // `extra` cards go first; `tag` names the run's folder apart from others of the same step.
@@ -138,15 +224,16 @@ InletRun run_mesh(const tqrtest::TempDir& dir, double spacing, int dt = 60, cons
   const Mesh m = meshgen::gmsh_mesh(geo, (dir.path() / sub).string(), inlet_depth);
   EXPECT_EQ(m.strings.size(), 1u);
   dir.write(sub + "/inlet.2dm", meshgen::to_2dm(m));
-  std::vector<int> obs;
+  std::vector<Probe> probes;
   for (const Point& pt : kPoints) {
     int found = 0;
     for (size_t e = 0; e < m.elems.size() && found == 0; ++e)
       if (in_triangle(m, e, pt.x, pt.y)) found = static_cast<int>(e) + 1;
     EXPECT_GT(found, 0) << pt.name;
-    obs.push_back(found);
+    if (found == 0) return InletRun{};
+    probes.push_back(plane_probe(m, static_cast<size_t>(found - 1), pt.x, pt.y));
   }
-  return run_in(dir, sub, extra + cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", obs, dt));
+  return run_in(dir, sub, extra + cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", probes, dt), probes);
 }
 
 InletRun run_grid(const tqrtest::TempDir& dir, double cell, int dt = 60, const std::string& extra = "",
@@ -162,9 +249,54 @@ InletRun run_grid(const tqrtest::TempDir& dir, double cell, int dt = 60, const s
   std::string sea;
   for (int i = 0; i < nx; ++i) sea += " " + std::to_string(id(i, 0));
   dir.write(sub + "/inlet.bid", "1\n" + std::to_string(nx) + "\n" + sea + "\n");
-  std::vector<int> obs;
-  for (const Point& pt : kPoints) obs.push_back(id(static_cast<int>(pt.x / cell), static_cast<int>(pt.y / cell)));
-  return run_in(dir, sub, extra + cards("inlet.cart", "CELLSTRING \"inlet.bid\"", obs, dt));
+  std::vector<Probe> probes;
+  for (const Point& pt : kPoints) probes.push_back(bilinear_probe(cell, nx, pt.x, pt.y));
+  return run_in(dir, sub, extra + cards("inlet.cart", "CELLSTRING \"inlet.bid\"", probes, dt), probes);
+}
+
+// The twin's own cells as a mesh of square elements, its string the nodes of the sea side: the
+// same cells, beds and points as the twin's.
+InletRun run_squares(const tqrtest::TempDir& dir, double cell, int dt = 60) {
+  const std::string sub = "squares" + std::to_string(dt);
+  fs::create_directories(dir.path() / sub);
+  const int nx = static_cast<int>(std::lround(kLx / cell)), ny = static_cast<int>(std::lround(kLy / cell));
+  Mesh m = meshgen::rectangle(kLx, kLy, nx, ny, meshgen::Cut::kQuads, inlet_depth);
+  std::vector<int> sea;
+  for (int i = 0; i <= nx; ++i) sea.push_back(i + 1);
+  m.strings.push_back(sea);
+  dir.write(sub + "/inlet.2dm", meshgen::to_2dm(m));
+  std::vector<Probe> probes;
+  for (const Point& pt : kPoints) probes.push_back(bilinear_probe(cell, nx, pt.x, pt.y));
+  return run_in(dir, sub, cards("inlet.2dm", "NODESTRING \"inlet.2dm\"", probes, dt), probes);
+}
+
+// A mesh of square elements over the twin's cells is the twin: the same flood and ebb at every
+// point and the same flood volumes in the channel. While a mesh string's inflow faces were
+// bounded by the string's mean inflow velocity whatever its ends, the water came in more by the
+// channel: on 100 m cells at 60 s the squares' channel floods ran 2.2 % (150 m) and 2.0 % (400 m)
+// above the twin's, their flood volumes 4.1 % and 3.4 %. Measured now: within 0.4 % at every
+// point (the shoal's flood volumes, whose unit discharges the two grids report from different
+// depths, 1.8 % apart).
+TEST(MeshInletSquares, SquareElementsOverTheTwinsCellsGiveItsCurrents) {
+  tqrtest::TempDir dir;
+  const InletRun a = run_squares(dir, 100.0);
+  ASSERT_EQ(a.status, 0) << a.out;
+  const InletRun b = run_grid(dir, 100.0);
+  ASSERT_EQ(b.status, 0) << b.out;
+  EXPECT_EQ(a.cuts, 0);
+  for (size_t k = 0; k < kNp; ++k) {
+    const std::string name = kPoints[k].name;
+    std::printf("%-12s flood squares %.4f grid %.4f  ebb %.4f %.4f  volume %.0f %.0f\n", name.c_str(), a.flood[k],
+                b.flood[k], a.ebb[k], b.ebb[k], a.volume[k], b.volume[k]);
+    EXPECT_GT(b.flood[k], 0.05) << name;
+    EXPECT_LT(b.flood[k], 1.0) << name;
+    EXPECT_NEAR(a.flood[k] / b.flood[k], 1.0, 0.01) << name << " flood: squares " << a.flood[k] << ", grid " << b.flood[k];
+    EXPECT_NEAR(a.ebb[k] / b.ebb[k], 1.0, 0.01) << name << " ebb: squares " << a.ebb[k] << ", grid " << b.ebb[k];
+    if (k < 2) {
+      EXPECT_NEAR(a.volume[k] / b.volume[k], 1.0, 0.01)
+          << name << " flood volume: squares " << a.volume[k] << ", grid " << b.volume[k];
+    }
+  }
 }
 
 class MeshInletTwin : public testing::TestWithParam<double> {};
@@ -249,15 +381,18 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
 // as the step shrinks. At each step the mesh's floods at every point and its flood volumes per
 // metre at the channel points stay within 3 % of the twin's; from 30 s to 15 s each grid's floods
 // and channel volumes change by at most 1 %. Not met yet, so run by hand
-// (--gtest_also_run_disabled_tests). Measured (mesh / twin flood, 60 / 30 / 15 s): shoal 150 m
-// 0.1365 / 0.1331, 0.1372 / 0.1295, 0.1385 / 0.1281 (gap +2.5 / +6.0 / +8.1 %); channel 400 m
-// 0.2108 / 0.2069, 0.2129 / 0.2092, 0.2152 / 0.2114 (the mesh 1.1 % from 30 to 15 s); channel
-// 400 m flood volume 33,622 / 32,438, 33,471 / 32,469, 33,632 / 32,445 m3/m (+3.7 / +3.1 /
-// +3.7 %). With 50 m cells the mesh's channel 150 m flood is -0.2 / -2.1 / -5.4 % from the twin's,
-// its flood volume there falling 2.6 % and 4.8 % per halving. The twin's shoal beside the string
-// moves most: its flood there follows the pressure
-// smoothing of the momentum interpolation, which scales with the step (dcoef holds the time
-// term). Keeping each face's own old velocity in place of the interpolated old cell velocities,
+// (--gtest_also_run_disabled_tests). Measured at the interpolated points (flood m/s, mesh / twin,
+// 60 / 30 / 15 s), 100 m: channel 150 m 0.2156 / 0.2193, 0.2175 / 0.2218, 0.2195 / 0.2237;
+// channel 400 m 0.2059 / 0.2092, 0.2079 / 0.2115, 0.2101 / 0.2135; shoal 150 m 0.1413 / 0.1331,
+// 0.1401 / 0.1295, 0.1396 / 0.1281 (+6.2 / +8.2 / +9.0 %: the twin's first row of cells beside
+// the string, 9-12 % below its 25 m answer); shoal 400 m within 2.8 %; channel flood volumes 1.0
+// to 2.8 % below the twin's. 50 m: every flood within 2.6 %; the channel 150 m flood volume
+// 32,803 / 33,354, 32,628 / 33,502, 32,375 / 33,675 m3/m (-1.7 / -2.6 / -3.9 %: the mesh's falls
+// 0.5-0.8 % per halving, the twin's rises 0.5 %). From 30 s to 15 s every mesh figure moves by at
+// most 1.06 % (the 100 m channel 400 m flood: the two-level time term, the twin's 0.95 %).
+// Earlier measurements, before the mesh strings' inflow bound was kept to obtuse ends, follow.
+// The twin's shoal beside the string moves most: its flood there follows the pressure smoothing
+// of the momentum interpolation, which scales with the step (dcoef holds the time term). Keeping each face's own old velocity in place of the interpolated old cell velocities,
 // weighted like the time term (at faces wet on both sides at the old step), left the twin's
 // channel within 1.4 % over the three steps but the mesh's shoal flood 0.6 / 3.1 / 4.6 % above
 // the twin's; with the relaxation's part kept as well (below) the step leaves the smoothing and
@@ -363,7 +498,7 @@ std::string spacing_name(const testing::TestParamInfo<double>& i) {
   return "Spacing" + std::to_string(static_cast<int>(i.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(100.0), spacing_name);
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletTwin, testing::Values(50.0), spacing_name);
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshInletSteps, testing::Values(100.0, 50.0), spacing_name);
 
 }  // namespace
