@@ -26,6 +26,15 @@ using namespace tqr;
 
 namespace {
 
+// The ebb gate's block: a one-cell column of the given cells (count first), sill at the datum, 1 m
+// opening, C 0.6 both ways, the sea to the east.
+std::string gate_cards(const std::string& cells) {
+  return "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + cells +
+         "\n  ORIENTATION_SEA EAST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
+         "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION 0\n  METHOD 1\n"
+         "  SCHED_OPERATION_TYPE EBB\nTIDEGATE_STRUCT_END\n";
+}
+
 constexpr int kNx = 40, kNy = 6, kGate = 10;
 constexpr float kDx = 20.0f, kRiver = 0.5f, kEdge = 1.1f, kFlatBed = 1.0f;
 constexpr int kStep = 600;
@@ -74,10 +83,7 @@ struct EbbGateRun : tqrtest::StructRecordsKept {
         "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 0.5 m^3/s/boundary\n  FLUX_END\n"
         "BOUNDARY_END\n"
         "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 1.1\n  WSE_END\nBOUNDARY_END\n"
-        "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + cells +
-        "\n  ORIENTATION_SEA EAST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
-        "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION 0\n  METHOD 1\n"
-        "  SCHED_OPERATION_TYPE EBB\nTIDEGATE_STRUCT_END\n",
+            + gate_cards(cells),
         start_level);
     EXPECT_EQ(g_struct.ntg, 1) << log;
     Trace t;
@@ -221,10 +227,7 @@ struct EbbGateMeshRun : tqrtest::StructRecordsKept {
         "BOUNDARY_END\n"
         "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 2\n  WSE_BEGIN\n    WSE_CURVE tide.xys\n    TIME_INTERP_ORDER 1\n"
         "  WSE_END\nBOUNDARY_END\n"
-        "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS " + cells +
-        "\n  ORIENTATION_SEA EAST\n  DISTRIBUTION_COEFFICIENT 1\n  FLOW_COEFFICIENT_FROM_BAY 0.6\n"
-        "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION 0\n  METHOD 1\n"
-        "  SCHED_OPERATION_TYPE EBB\nTIDEGATE_STRUCT_END\n",
+            + gate_cards(cells),
         mesh_start_level);
     EXPECT_EQ(g_struct.ntg, 1) << log;
     EXPECT_GT(g_geo.ncellpoly, 0) << log;
