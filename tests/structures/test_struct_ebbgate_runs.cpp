@@ -26,6 +26,17 @@ using namespace tqr;
 
 namespace {
 
+constexpr int kNx = 40, kNy = 6, kGate = 10;
+constexpr float kDx = 20.0f, kRiver = 0.5f, kEdge = 1.1f, kFlatBed = 1.0f;
+constexpr int kStep = 600;
+
+// The cards every run here shares: the grid file, a water balance, 100 h at kStep, Manning 0.025.
+std::string run_cards(const std::string& grid) {
+  return "GRID_FILE \"" + grid + "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
+         "SIMULATION_DURATION 100 hrs\nRAMP_DURATION 0 hrs\nHYDRO_TIMESTEP " + std::to_string(kStep) + " sec\n"
+         "MANNINGS_N_CONSTANT 0.025\n";
+}
+
 // The ebb gate's block: a one-cell column of the given cells (count first), sill at the datum, 1 m
 // opening, C 0.6 both ways, the sea to the east.
 std::string gate_cards(const std::string& cells) {
@@ -34,10 +45,6 @@ std::string gate_cards(const std::string& cells) {
          "  FLOW_COEFFICIENT_FROM_SEA 0.6\n  OPENING_HEIGHT 1\n  BOTTOM_ELEVATION 0\n  METHOD 1\n"
          "  SCHED_OPERATION_TYPE EBB\nTIDEGATE_STRUCT_END\n";
 }
-
-constexpr int kNx = 40, kNy = 6, kGate = 10;
-constexpr float kDx = 20.0f, kRiver = 0.5f, kEdge = 1.1f, kFlatBed = 1.0f;
-constexpr int kStep = 600;
 
 // Full-grid id of column i, row j (0-based).
 int id(int i, int j) { return j * kNx + i + 1; }
@@ -77,9 +84,7 @@ struct EbbGateRun : tqrtest::StructRecordsKept {
     dir.write("east.bid", east + "\n");
     const std::string log = start_run(
         "case.tqcards",
-        "GRID_FILE \"case_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
-        "SIMULATION_DURATION 100 hrs\nRAMP_DURATION 0 hrs\nHYDRO_TIMESTEP " + std::to_string(kStep) + " sec\n"
-        "MANNINGS_N_CONSTANT 0.025\n"
+        run_cards("case_grid.cart") +
         "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_VALUE 0.5 m^3/s/boundary\n  FLUX_END\n"
         "BOUNDARY_END\n"
         "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 1.1\n  WSE_END\nBOUNDARY_END\n"
@@ -220,9 +225,7 @@ struct EbbGateMeshRun : tqrtest::StructRecordsKept {
     dir.write("tide.xys", tide);
     const std::string log = start_run(
         "case.tqcards",
-        "GRID_FILE \"case.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
-        "SIMULATION_DURATION 100 hrs\nRAMP_DURATION 0 hrs\nHYDRO_TIMESTEP " + std::to_string(kStep) + " sec\n"
-        "MANNINGS_N_CONSTANT 0.025\n"
+        run_cards("case.2dm") +
         "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 1\n  FLUX_BEGIN\n    FLUX_VALUE 1 m^3/s/boundary\n  FLUX_END\n"
         "BOUNDARY_END\n"
         "BOUNDARY_BEGIN\n  NODESTRING \"case.2dm\" 2\n  WSE_BEGIN\n    WSE_CURVE tide.xys\n    TIME_INTERP_ORDER 1\n"
