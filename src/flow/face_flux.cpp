@@ -2,6 +2,8 @@
 // interpolated from pseudo-velocities without each cell's own pressure-gradient term, and the
 // pressure gradient across the face is put back as the compact difference of the two cell
 // pressures. Every owned face is computed once and mirrored (negated) to the neighbour's slot.
+// A face so predicted keeps the share fluxkeep of its last flux (the velocity relaxation's
+// counterpart for faces, see COEFSOURCESINK_PP); closed faces and drops keep none.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -33,6 +35,22 @@ inline void owned(const Array1<int>& nface, const Array2<int>& kface, int i, Bod
 inline void set_flux(int k, int i, int m, int j, float q) {
   g_flow.flux(k, i) = q;
   g_flow.flux(m, j) = -q;
+}
+
+// The relaxation's share of the predicted flux of face k of cell i to cell or dummy j (weight w):
+// fluxkeep of the face's last flux, or, at a face of a cell beside a dry cell, of the interpolated
+// cell velocities (a front's faces open and close as it moves: their last fluxes say little).
+inline float kept_flux(int k, int i, int j, float w) {
+  const FLOW_DEF& f = g_flow;
+  const float keep = f.fluxkeep;
+  if (keep == 0.0f) return 0.0f;
+  const GEO_DEF& g = g_geo;
+  const int* front = g_flow_work.front.data();
+  if (front[i - 1] == 0 && (j > g.ncells || front[j - 1] == 0)) return keep * f.flux(k, i);
+  const float wj = j > g.ncells ? 0.0f : w;
+  const int jj = j > g.ncells ? i : j;
+  const float un = g.fnx(k, i) * ((1.0f - wj) * f.u(i) + wj * f.u(jj)) + g.fny(k, i) * ((1.0f - wj) * f.v(i) + wj * f.v(jj));
+  return keep * un * f.hk(k, i) * g.ds(k, i);
 }
 
 // (Un - Df hk dP/dn) ds hk
@@ -78,7 +96,8 @@ void noskew_face(int i, int k, int j, int m, float w) {
   }
   float q;
   if (drop_q(i, k, j, q)) return set_flux(k, i, m, j, q);
-  set_flux(k, i, m, j, face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)));
+  set_flux(k, i, m, j,
+           face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)) + kept_flux(k, i, j, w));
 }
 
 // Regular and joint cells: x faces carry uhat, y faces vhat; on joint faces one side moves along
@@ -92,7 +111,7 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
   float q;
   if (drop_q(i, k, j, q)) return set_flux(k, i, m, j, q);
   if (j > g.ncells)
-    return set_flux(k, i, m, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)));
+    return set_flux(k, i, m, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)) + kept_flux(k, i, j, w));
   float hi = hat(i), hj = hat(j), di = f.dcoef(i), dj = f.dcoef(j), pi = f.p(i), pj = f.p(j);
   if (joint) {
     const Array1<float>& ghat = xface ? f.duhaty : f.dvhatx;
@@ -106,7 +125,7 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
     }
   }
   const float un = nrm * ((1.0f - w) * hi + w * hj);
-  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi));
+  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi) + kept_flux(k, i, j, w));
 }
 
 // Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
@@ -177,7 +196,7 @@ void polygon_faces(int npoly) {
         q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
       } else if (j > n) {
         const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
-        q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
+        q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i) + kept_flux(k, i, j, 0.0f);
       } else if (float crest; drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest)) {
         q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
       } else {
@@ -191,7 +210,8 @@ void polygon_faces(int npoly) {
         const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
                                               der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
         const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
-        q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
+        q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i)) +
+            kept_flux(k, i, j, w);
       }
     }
     flux(k, i) = q;

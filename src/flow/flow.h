@@ -138,6 +138,10 @@ struct FLOW_DEF {
   Array1<float> pp, dppx, dppy, anbratio, dcoef, ddcoefx, ddcoefy;
   Array1<float> uhat, duhatx, duhaty, vhat, dvhatx, dvhaty;
   Array1<float> rsp, rsu, rsv;
+  // The share of each face's last flux that its predicted flux keeps (1 - the velocity relaxation
+  // while the pressure-correction equation is assembled, else 0): the faces are under-relaxed as
+  // the cells are, so the relaxation leads the outer iterations without changing their answer.
+  float fluxkeep = 0.0f;
   // Explicit scheme only
   Array1<float> etagradx, etagrady;  // water-level gradient of the explicit solver
 

@@ -2,6 +2,16 @@
 // quantities from the momentum equations just solved, face coefficients, predicted face fluxes,
 // and the source as minus each cell's volume imbalance, with a deferred skewness correction on
 // joint cells (gradients of the previous outer iteration's correction).
+//
+// Under-relaxation of the velocities by alpha leaves in each solved cell velocity the share
+// 1 - alpha of the velocity it started from. The pseudo-velocities take that share out (alpha u +
+// d h grad p), and each predicted face flux keeps the share 1 - alpha of the face's own last flux
+// instead: the faces are relaxed as the cells are, with the same factor, and once the outer
+// iterations settle each face flux is the interpolation of the unrelaxed momentum equations
+// (d / alpha = A / (sum a_nb - sp)), whatever alpha led there. Carried through the interpolated
+// cell velocities instead, the smoothing of the pressure scaled with alpha. The faces of a cell
+// beside a dry cell still do that: a front's faces open and close as it moves, and their last
+// fluxes (nil while closed) would hold back or push on the water arriving.
 #include <algorithm>
 #include <utility>
 
@@ -18,8 +28,12 @@ void COEFSOURCESINK_PP() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  const float relax = f.relaxsolv(2);
+  const float relax = f.relaxsolv(2), keep = 1.0f - relax;
   const bool skew = f.skewcor;
+  // The cells beside a dry cell, whose faces keep the relaxation's share of the interpolated cell
+  // velocities instead of their own last fluxes (sized once, with the grid).
+  Array1<int>& fronts = g_flow_work.front;
+  if (fronts.size() != std::max(g.ncellsD, 0)) fronts.resize(std::max(g.ncellsD, 0), 0);
 
   {
     // Raw views of the arrays of the two passes below (same elements, same arithmetic).
@@ -43,6 +57,8 @@ void COEFSOURCESINK_PP() {
     float* __restrict anbratio = raw1(f.anbratio);
     float* __restrict uhat = raw1(f.uhat);
     float* __restrict vhat = raw1(f.vhat);
+    int* __restrict front = raw1(fronts);
+    const Raw2<const int> c2c = raw2(g.cell2cell);
 
 #pragma omp parallel
     {
@@ -55,8 +71,14 @@ void COEFSOURCESINK_PP() {
         dcoef[i] = d;
         anbratio[i] = kk * s;
         const float dh = d * h[i];
-        uhat[i] = (u[i] + dh * dpx[i]) * w;
-        vhat[i] = (v[i] + dh * dpy[i]) * w;
+        uhat[i] = (relax * u[i] + dh * dpx[i]) * w;
+        vhat[i] = (relax * v[i] + dh * dpy[i]) * w;
+        bool dry = false;
+        for (int k = 1, nk = ncface[i]; k <= nk && iwet[i] != 0 && !dry; ++k) {
+          const int j = c2c(k, i);
+          dry = j <= n && iwet[j] == 0;
+        }
+        front[i] = dry ? 1 : 0;
       }
       // Without the skewness correction the predicted flux of each face is set with its
       // coefficient (it reads the hat velocities of both sides, complete after the loop above).
@@ -93,6 +115,14 @@ void COEFSOURCESINK_PP() {
           } else if (!skew) {
             const float un = fnx(k, i) * uf + fny(k, i) * vf;
             q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk);
+            if (front[i] == 0 && (j > n || front[j] == 0)) {
+              q += keep * flux(k, i);
+            } else {
+              const float wj = j > n ? 0.0f : w;
+              const int jj = j > n ? i : j;
+              const float uk = (1.0f - wj) * u[i] + wj * u[jj], vk = (1.0f - wj) * v[i] + wj * v[jj];
+              q += keep * (fnx(k, i) * uk + fny(k, i) * vk) * hk * dsk;
+            }
           }
         }
         acoef(k, i) = a;
@@ -117,12 +147,14 @@ void COEFSOURCESINK_PP() {
       for (int l = 1; l <= str.nbndcells; ++l) {
         const int i = str.cells(l), gh = g.cell2cell(str.faces(l), i);
         const float dh = f.dcoef(i) * f.h(i);
-        f.uhat(gh) = f.u(gh) + dh * f.dpx(i);
-        f.vhat(gh) = f.v(gh) + dh * f.dpy(i);
+        f.uhat(gh) = relax * f.u(gh) + dh * f.dpx(i);
+        f.vhat(gh) = relax * f.v(gh) + dh * f.dpy(i);
         f.dcoef(gh) = f.dcoef(i);
       }
     }
+    f.fluxkeep = keep;
     FLOW_IMP_FLUX_SKEW();
+    f.fluxkeep = 0.0f;
   }
   BNDFLUX();
 

@@ -331,28 +331,12 @@ TEST_P(MeshInletTwin, ChannelAndShoalCurrentsMatchTheCartesianTwin) {
   EXPECT_GT(b.flood[1], 1.5 * b.flood[3]);
 }
 
-// Under-relaxation of the velocities should only lead the outer iterations to the answer: the
-// inlet with VELOCITY_RELAXATION 1.0 and 0.6 should give the same flood and ebb peaks at every
-// point, on the twin to 1e-3 and on the mesh to 5e-3. Not met yet, so run by hand
-// (--gtest_also_run_disabled_tests). Measured: the twin's shoal flood beside the string 0.1340 /
-// 0.1320 m/s (1.5 %), the mesh's channel flood there 0.2222 / 0.2203 (0.85 %). The pseudo-velocity
-// carries (1 - alpha) of the cells' last velocities into the face, and dcoef (so the pressure
-// smoothing) scales with alpha. Adding (1 - alpha) of the face's own last velocity's departure
-// from the interpolated starting velocities made the twin equal to 4-5 digits and the mesh to
-// 2.5e-3 (faces of cells beside a dry cell left out: with them the coarse mesh drying bowl
-// diverged), but the water error of a basin filled through a string in 1 h
-// (MeshStructRun.MoundWaterIsBalancedOverItsPores) rose to 0.019-0.043 % against its 0.01 %
-// bound, 0.013-0.024 % with the open strings' faces left out too; with the starting velocities'
-// share taken out of the cells' pseudo-velocities (so the skewed kernels move only the rest),
-// 0.025-0.061 % (without the mound too), 17.5 m3 made by the culvert onto the dry marsh (gmsh),
-// one step cut at the gate onto the dry shelf. The unrelaxed face velocity instead (the starting
-// share left out of the pseudo-velocities, the predicted fluxes divided by alpha) keeps no face
-// memory: both grids agree to four digits at 1.0 and 0.6 (the answer of 1.0, as today's) and
-// those three balances hold, but the gmsh weir onto the dry flat cuts 4 steps (at most 3; also
-// with the faces of a cell dry at the old level left relaxed), a seiche's pressure corrections
-// stop meeting their floor in the later outer iterations (12 skipped solves, over 100 before) and
-// the culvert from an open string on a mesh loses 0.21 m3 (bound 0.084 m3).
-TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents) {
+// Under-relaxation of the velocities only leads the outer iterations to the answer: the inlet
+// with VELOCITY_RELAXATION 1.0 and 0.6 gives the same flood and ebb peaks at every point, on the
+// twin to 1e-3 and on the mesh to 5e-3: the faces are relaxed with the cells, each keeping its
+// share of its own last flux, so the pressure smoothing of the interpolation does not scale with
+// the relaxation.
+TEST(MeshInletRelaxation, VelocityRelaxationLeavesTheConvergedCurrents) {
   ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
   tqrtest::TempDir dir;
   const char* kinds[2] = {"mesh", "grid"};
@@ -367,6 +351,8 @@ TEST(MeshInletRelaxation, DISABLED_VelocityRelaxationLeavesTheConvergedCurrents)
     const double bound = g == 0 ? 5.0e-3 : 1.0e-3;
     for (size_t k = 0; k < kNp; ++k) {
       const std::string name = std::string(kinds[g]) + " " + kPoints[k].name;
+      std::printf("%-18s flood %.5f / %.5f  ebb %.5f / %.5f m/s (relaxation 1.0 / 0.6)\n", name.c_str(),
+                  r[0].flood[k], r[1].flood[k], r[0].ebb[k], r[1].ebb[k]);
       EXPECT_GT(r[0].flood[k], 0.05) << name;
       EXPECT_GT(r[0].ebb[k], 0.05) << name;
       EXPECT_NEAR(r[1].flood[k] / r[0].flood[k], 1.0, bound)
