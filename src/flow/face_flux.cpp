@@ -49,7 +49,8 @@ inline float kept_flux(int k, int i, int j, float w) {
   if (front[i - 1] == 0 && (j > g.ncells || front[j - 1] == 0)) return keep * f.flux(k, i);
   const float wj = j > g.ncells ? 0.0f : w;
   const int jj = j > g.ncells ? i : j;
-  const float un = g.fnx(k, i) * ((1.0f - wj) * f.u(i) + wj * f.u(jj)) + g.fny(k, i) * ((1.0f - wj) * f.v(i) + wj * f.v(jj));
+  const float uk = (1.0f - wj) * f.u(i) + wj * f.u(jj), vk = (1.0f - wj) * f.v(i) + wj * f.v(jj);
+  const float un = g.fnx(k, i) * uk + g.fny(k, i) * vk;
   return keep * un * f.hk(k, i) * g.ds(k, i);
 }
 
@@ -111,7 +112,8 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
   float q;
   if (drop_q(i, k, j, q)) return set_flux(k, i, m, j, q);
   if (j > g.ncells)
-    return set_flux(k, i, m, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)) + kept_flux(k, i, j, w));
+    return set_flux(k, i, m, j,
+                    face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)) + kept_flux(k, i, j, w));
   float hi = hat(i), hj = hat(j), di = f.dcoef(i), dj = f.dcoef(j), pi = f.p(i), pj = f.p(j);
   if (joint) {
     const Array1<float>& ghat = xface ? f.duhaty : f.dvhatx;

@@ -138,9 +138,10 @@ void COEFSOURCESINK_PP() {
   if (skew) {
     // The dummy cells behind the open strings take pseudo-velocities too: the gradients that move
     // the pseudo-velocities along the face offsets read them. Each carries its own velocity (the
-    // one the boundary gave it) and the pressure part of the cell in front, so the string adds no
-    // jump of that part; left at zero, the jump of the whole pseudo-velocity at every string cell
-    // moved its faces' fluxes by an amount that scaled with the time step.
+    // one the boundary gave it, with the cells' share alpha) and the pressure part of the cell in
+    // front, so the string adds no jump of that part; left at zero, the jump of the whole
+    // pseudo-velocity at every string cell moved its faces' fluxes by an amount that scaled with
+    // the time step.
     const BND_DEF& b = g_bnd;
     for (int s = 1; s <= b.nbndstr; ++s) {
       const BND_TYPE& str = b.bnd_str(s);
