@@ -407,6 +407,83 @@ TEST_F(StructRun, SaltPassesACulvertAndAWeirWhole) {
   }
 }
 
+// One cell short of water feeding a gate and a culvert: a closed run of a bay of 2 x 3 cells whose
+// bed stands 0.5 m above the datum, holding 0.5 m of water at salinity 10, and a sea 5 m deep at
+// level 0 and salinity 30, joined by a gate in the wall's middle row (its opening 2 to 1 m below
+// the datum) and a culvert (invert at the bay's bed) from the gate's bay-side cell to its sea-side
+// cell. The gate's law for the metre of head asks 2.66 m2/s, some 1,600 m3 a step against the
+// 50 m3 the cell holds; the bay drains until it dries. Together the two give no more than the cell
+// holds and receives, its level never falls below its bed, and the salt they carry arrives whole:
+// no cell leaves the range of the two waters and the salt total (the water dry cells keep
+// included) stays put.
+TEST_F(StructRun, ACellFeedingAGateAndACulvertGivesNoMoreThanItHolds) {
+  const int nx = 13, ny = 3, wall = 6;
+  std::vector<float> d;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) d.push_back(i < wall ? (i >= wall - 2 ? -0.5f : -999.0f) : i == wall && j != 1 ? -999.0f : 5.0f);
+  const std::string grid = tqrtest::cart_grid_text(std::vector<float>(nx, 10.0f), std::vector<float>(ny, 10.0f), d);
+  auto eta0 = [](float x, float) { return x < 60.0f ? 1.0f : 0.0f; };
+  start(grid,
+        gate_block(ids(nx, wall, {1}), 1, kAlwaysOpen) + culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, 0.5f) +
+            "CALC_SALINITY ON\nSALINITY_IC 30\n",
+        eta0);
+  ASSERT_EQ(g_struct.ntg, 1);
+  ASSERT_EQ(g_struct.ncv, 1);
+  for (int i = 1; i <= g_geo.ncellsD; ++i)
+    if (g_geo.x(i) < 60.0f)
+      for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+        if (a->size() >= i) (*a)(i) = 10.0f;
+  auto total = [] {
+    double s = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i) s += g_sal.sal(i) * tqrtest::cell_water(i) * g_geo.areap(i);
+    return s;
+  };
+  const int giver = g_geo.full2cell(id(nx, 5, 1));
+  const double s0 = total(), w0 = water();
+  double had = tqrtest::cell_water(giver) * g_geo.areap(giver), most = 0.0, gave = 0.0;
+  float below = 0.0f, lo = 1e9f, hi = -1e9f;
+  tqrtest::capture_stdout([&] {
+    for (int k = 0; k < 60; ++k) {
+      TIMING();
+      FLOW_IMP();
+      SAL_IMP();
+      FLOW_UPDATE();
+      const double dt = g_time.dtime;
+      // What the gate and the culvert took from the giver this step, and what it had: its water at
+      // the step's start and what its other faces brought in.
+      const double took = (std::max(g_struct.qtottg(1), 0.0f) + std::max(g_struct.qcv(1), 0.0f)) * dt;
+      double in = had;
+      for (int f = 1; f <= g_geo.ncface(giver); ++f)
+        if (g_geo.cell2cell(f, giver) != g_struct.celltg(1)) in -= std::min(g_flow.flux(f, giver), 0.0f) * dt;
+      if (took > 0.0) most = std::max(most, took / in);
+      gave += took;
+      had = tqrtest::cell_water(giver) * g_geo.areap(giver);
+      below = std::max(below, g_geo.zb(giver) - g_flow.p(giver) / g_flow.grav);
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_flow.iwet(i) == 1) lo = std::min(lo, g_sal.sal(i)), hi = std::max(hi, g_sal.sal(i));
+    }
+  });
+  // Measured: at most 68 % of what the giver had in a step, 242 of the bay's 300 m3 given before
+  // the bay dried, the salt total kept to 1e-7 and the water to 2e-9.
+  EXPECT_GT(most, 0.3);
+  EXPECT_LE(most, 1.0);
+  EXPECT_GT(gave, 150.0);
+  EXPECT_LT(gave, 300.0);
+  EXPECT_LE(below, 1e-4f);
+  EXPECT_NEAR(total(), s0, 1e-6 * s0);
+  EXPECT_NEAR(water(), w0, 1e-7 * w0);
+  EXPECT_GE(lo, 10.0f - 1e-3f);
+  EXPECT_LE(hi, 30.0f + 1e-3f);
+  const int sea = g_geo.full2cell(id(nx, 7, 1));
+  EXPECT_LT(g_sal.sal(sea), 29.0f);  // the bay's water has arrived
+  char b[200];
+  std::snprintf(b, sizeof b, "most %.3g of what the giver had, %.1f m3 given, salt made %.2g, water made %.2g", most,
+                gave, total() / s0 - 1.0, water() / w0 - 1.0);
+  RecordProperty("figures", b);
+  std::snprintf(b, sizeof b, "salinity %.4f to %.4f, %.4f beside the gate at sea", lo, hi, g_sal.sal(sea));
+  RecordProperty("salinity", b);
+}
+
 }  // namespace
 
 // A closed run of two basins of 6 x 3 cells of 10 m, 5 m deep, joined only by a culvert, from
