@@ -196,7 +196,7 @@ struct DryMarshCulvertRun : tqrtest::StructRecordsKept {
 };
 
 // The marsh dry at the start on the Cartesian grid, the telescoping grid and 50 m gmsh triangles,
-// 13 h (the first ebb and most of the second flood): the culverts' water spreads over the marsh as
+// 13 h (a whole M2 tide and a little more): the culverts' water spreads over the marsh as
 // far as it reaches, the wetted area and the water carried within 20 % of every other grid's (over
 // 13 h the two receiving cells of the Cartesian and telescoping grids had been all that ever wetted,
 // 0.5 and 0.1 ha against the mesh's 33.6 ha). No step cut; no culvert draws more from a cell in a
