@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../geospatial/tel_test_util.h"
 #include "boundaries/bnd_h5_util.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
@@ -482,6 +483,81 @@ TEST_F(StructRun, ACellFeedingAGateAndACulvertGivesNoMoreThanItHolds) {
   RecordProperty("figures", b);
   std::snprintf(b, sizeof b, "salinity %.4f to %.4f, %.4f beside the gate at sea", lo, hi, g_sal.sal(sea));
   RecordProperty("salinity", b);
+}
+
+// A gate across a closed telescoping channel of 20 m cells, 4 rows, 3 m deep, whose bay-side column
+// is split into 10 m cells, so that each gate cell gives from two cells; in the second row the
+// giver beside the gate's northern half is an islet (bed 1 m above the datum) that the water never
+// reaches. The bay starts 0.5 m above the sea. The gate cell beside the islet still passes the
+// water of its wet giver, by its discharge per metre over the 10 m that give; the gate's water is
+// its cells' over the widths that give; the islet gives nothing and stays dry; the water is kept.
+TEST_F(StructRun, ADryGiverBesideAGateLeavesTheOtherGiving) {
+  const int nx = 12, ny = 4, col = 5;
+  std::vector<teltest::TelRec> recs =
+      teltest::refined_recs(nx, ny, 20.0f, 3.0f, [&](int ci, int) { return ci == col - 1; }, teltest::by_rows);
+  std::vector<int> gate, islet;
+  for (size_t k = 0; k < recs.size(); ++k) {
+    teltest::TelRec& r = recs[k];
+    const int id = static_cast<int>(k) + 1;
+    if (r.x > 100.0f && r.x < 120.0f) gate.push_back(id);
+    if (r.x > 90.0f && r.x < 100.0f && r.y > 30.0f && r.y < 40.0f) {
+      r.depth = -1.0f;
+      islet.push_back(id);
+    }
+  }
+  ASSERT_EQ(gate.size(), static_cast<size_t>(ny));
+  ASSERT_EQ(islet.size(), 1u);
+  dir.write("case.tel", teltest::tel_text(recs));
+  std::string cells = std::to_string(gate.size());
+  for (int c : gate) cells += " " + std::to_string(c);
+  auto eta0 = [](float x, float) { return x < 100.0f ? 0.5f : 0.0f; };
+  const std::string log = start_run("case.tqcards",
+                                    "TELESCOPING_FILE \"case.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+                                    "WATER_VOLUME_BALANCE ON\nSIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP 20 sec\n" +
+                                        gate_block(cells, 1, kAlwaysOpen),
+                                    eta0);
+  ASSERT_EQ(g_struct.ntg, 1) << log;
+  const int dry = g_geo.full2cell(islet[0]);
+  ASSERT_EQ(g_flow.iwet(dry), 0);
+  const double w0 = water();
+  float held = 0.0f;
+  // At each step's end while all the gate's cells pass water the same way: the gate's water
+  // against its cells' discharges per metre over the widths that give (or take: bay faces of 20 m,
+  // the islet's cell's 10 m), relative to the gate's water. And in the first step what the islet's
+  // cell gives (the gate's water less the other cells') over the others' mean.
+  double worst = 0.0, first = -1.0;
+  int same = 0;
+  steps(30, [&] {
+    held = std::max(held, g_flow.hheld(dry));
+    if (g_flow.iwet(dry) == 1) held = 1e9f;
+    double expected = 0.0, scale = 0.0, others = 0.0;
+    int up = 0, down = 0;
+    for (long j = 1; j <= g_struct.idtg(1); ++j) {
+      const float q = g_struct.qtgpp(j);
+      const bool beside = std::fabs(g_geo.y(g_struct.celltg(j)) - 30.0f) < 1.0f;
+      expected += q * (beside ? 10.0 : 20.0), scale += std::fabs(q) * (beside ? 10.0 : 20.0);
+      if (!beside) others += q * 20.0;
+      up += q > 0.0f, down += q < 0.0f;
+    }
+    if (first < 0.0) first = (g_struct.qtottg(1) - others) / (others / 3.0);
+    if ((up > 0 && down > 0) || !(scale > 0.0)) return;
+    ++same;
+    worst = std::max(worst, std::fabs(g_struct.qtottg(1) - expected) / scale);
+  });
+  // Measured: the islet's cell gives 0.30 of the others' mean in the first step (its discharge per
+  // metre relaxed by its one wet giver's storage, over half their width; none if the dry giver
+  // stopped the cell), the gate's water its cells' over the widths that give to 6e-8, the water
+  // kept to 4e-9.
+  EXPECT_GT(first, 0.15);
+  EXPECT_LT(first, 0.6);
+  EXPECT_GE(same, 3);
+  EXPECT_LT(worst, 1e-4);
+  EXPECT_EQ(held, 0.0f);
+  EXPECT_NEAR(water(), w0, 1e-7 * w0);
+  char b[200];
+  std::snprintf(b, sizeof b, "islet's cell gives %.3f of the others' mean in the first step, gate off its cells by %.2g, "
+                "islet held %.3g m, water made %.2g", first, worst, held, water() / w0 - 1.0);
+  RecordProperty("figures", b);
 }
 
 }  // namespace
