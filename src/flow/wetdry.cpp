@@ -492,8 +492,8 @@ void FLOW_WETDRY(int mode) {
   });
 }
 
-// A dry cell joins once kJoinRun outer iterations in a row have left it the drying depth over its
-// bed: a level held that long is the water's, not an iteration's overshoot. Between steps a wet
+// A dry cell (dry at the previous time level too) joins once kJoinRun outer iterations in a row
+// have left it the drying depth over its bed: a level held that long is the water's, not an iteration's overshoot. Between steps a wet
 // front would otherwise advance one ring of cells per step, however small the cells.
 constexpr int kJoinRun = 3;
 
@@ -515,7 +515,9 @@ int FLOW_JOIN_WET() {
   int ready = 0;
 #pragma omp parallel for schedule(static) reduction(+ : ready)
   for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) != 0 || run(i) < 0) continue;
+    // Only a cell dry at the previous time level wets: one the rules dried at the step's start
+    // stays dry through the step (its wet neighbours' level would take it back at once).
+    if (f.iwet(i) != 0 || f.iwet1(i) != 0 || run(i) < 0) continue;
     run(i) = f.p(i) * gravinv - g.zb(i) >= hdry ? run(i) + 1 : 0;
     ready += run(i) >= kJoinRun ? 1 : 0;
   }
