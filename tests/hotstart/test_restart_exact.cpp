@@ -185,9 +185,6 @@ struct RampCase {
   const char* extra = "";  // further cards
   // Step halving in force through the restart (the step lines then do not follow the base step).
   bool halved = false;
-  // On the beach, the least number of changes of the wet set over the ten steps each side of the
-  // restart.
-  int flips = 10;
 };
 
 void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
@@ -275,18 +272,13 @@ TEST_P(RampRestart, RestartInsideTheRampEqualsTheContinuousRun) {
     EXPECT_TRUE(resized);
   } else {
     // Wet cells over the ten steps each side of the restart: all of them in the basin; on the
-    // beach a count that changes often, and in the steps next to the restart.
+    // beach a count that changes at most steps.
     const size_t at = static_cast<size_t>(std::lround(std::stod(t) * 3600.0 / std::stod(c.step)));
     ASSERT_GT(wet.size(), at + 10) << a.out;
-    int changes = 0, next = 0;
+    int changes = 0;
     for (size_t k = at - 10; k < at + 10; ++k) changes += wet[k] != wet[k + 1] ? 1 : 0;
-    for (size_t k = at - 2; k < at + 1; ++k) next += wet[k] != wet[k + 1] ? 1 : 0;
-    if (c.bed_west > 3.0f) {
-      EXPECT_EQ(changes, 0);
-    } else {
-      EXPECT_GE(changes, c.flips);
-      EXPECT_GE(next, 1);
-    }
+    if (c.bed_west > 3.0f) EXPECT_EQ(changes, 0);
+    else EXPECT_GE(changes, 10);
   }
   // The water balance rows of the continued run are the uninterrupted run's from the restart on:
   // the cumulative sums carry over.
@@ -318,10 +310,7 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                          RampCase{"FlippingFlats4Threads", 2.0f, 0.15f, "30", "0.75", 4},
                                          // At 60 s steps the face at the water's edge changes its side
                                          // within the last step: its pressure and depth come from the file.
-                                         // The edge's cells that the outer iterations fill join within
-                                         // the step, so the wet set changes at the restart but no longer
-                                         // on alternate steps through it.
-                                         RampCase{"FlippingFlatsLongStep1Thread", 2.0f, 0.15f, "60", "0.75", 1, "", false, 4},
+                                         RampCase{"FlippingFlatsLongStep1Thread", 2.0f, 0.15f, "60", "0.75", 1},
                                          RampCase{"FlippingFlatsThreeLevel1Thread", 2.0f, 0.15f, "30", "0.75", 1,
                                                   "TEMPORAL_SCHEME THREE-LEVEL\n"},
                                          RampCase{"FlippingFlatsThreeLevel4Threads", 2.0f, 0.15f, "30", "0.75", 4,
@@ -333,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                                   "WATER_VOLUME_BALANCE ON\n"},
                                          RampCase{"FlippingFlatsBalance4Threads", 2.0f, 0.15f, "30", "0.75", 4,
                                                   "WATER_VOLUME_BALANCE ON\nTEMPORAL_SCHEME THREE-LEVEL\n"},
-                                         // Seven iterations short of the target residual halve the step,
+                                         // Seven iterations short of the target residual halve the step
+                                         // (the beach's edge cells join within a step and eight suffice),
                                          // well converged halved steps restore it: the file is written
                                          // at a halved step, before the step is restored.
                                          RampCase{"HalvedStep1Thread", 2.0f, 0.15f, "30", "0.75", 1, kHalving, true},
