@@ -25,6 +25,14 @@ using namespace tqr;
 
 namespace {
 
+// Salinity 10 at every time level in the cells west of x = `west` (the rest keep the card's 30).
+void fresher_west_of(float west) {
+  for (int i = 1; i <= g_geo.ncellsD; ++i)
+    if (g_geo.x(i) < west)
+      for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+        if (a->size() >= i) (*a)(i) = 10.0f;
+}
+
 // nx x ny cells of dx m, bed -depth, with a wall down column `wall` (0-based) that is open only
 // on the rows listed in `open`.
 std::string two_basins(int nx, int ny, float dx, float depth, int wall, const std::vector<int>& open) {
@@ -375,10 +383,7 @@ TEST_F(StructRun, SaltPassesACulvertAndAWeirWhole) {
   for (const Joint& j : joints()) {
     SCOPED_TRACE(j.name);
     start(two_basins(nx, ny, 10.0f, 5.0f, wall, j.open), j.cards + "CALC_SALINITY ON\nSALINITY_IC 30\n", eta0);
-    for (int i = 1; i <= g_geo.ncellsD; ++i)
-      if (g_geo.x(i) < 65.0f)
-        for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
-          if (a->size() >= i) (*a)(i) = 10.0f;
+    fresher_west_of(65.0f);
     auto total = [] {
       double s = 0.0;
       for (int i = 1; i <= g_geo.ncells; ++i)
@@ -430,10 +435,7 @@ TEST_F(StructRun, ACellFeedingAGateAndACulvertGivesNoMoreThanItHolds) {
         eta0);
   ASSERT_EQ(g_struct.ntg, 1);
   ASSERT_EQ(g_struct.ncv, 1);
-  for (int i = 1; i <= g_geo.ncellsD; ++i)
-    if (g_geo.x(i) < 60.0f)
-      for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
-        if (a->size() >= i) (*a)(i) = 10.0f;
+  fresher_west_of(60.0f);
   auto total = [] {
     double s = 0.0;
     for (int i = 1; i <= g_geo.ncells; ++i) s += g_sal.sal(i) * tqrtest::cell_water(i) * g_geo.areap(i);
@@ -723,10 +725,7 @@ TEST_F(StructRun, EveryStructureKeepsTheWaterAndSaltOfAClosedPair) {
     const std::string log = start(two_basins(nx, ny, 10.0f, 5.0f, wall, c.open),
                                   c.cards + "CALC_SALINITY ON\nSALINITY_IC 30\n", eta0);
     ASSERT_EQ((g_struct.ntg > 0) + (g_struct.nwr > 0) + (g_struct.ncv > 0) + (g_struct.nrm > 0), 1) << log;
-    for (int i = 1; i <= g_geo.ncellsD; ++i)
-      if (g_geo.x(i) < 45.0f)
-        for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
-          if (a->size() >= i) (*a)(i) = 10.0f;
+    fresher_west_of(45.0f);
     const double w0 = water(), s0 = salt();
     const int bay = g_geo.full2cell(id(nx, 1, 2)), sea = g_geo.full2cell(id(nx, 7, 2));
     const float head0 = (g_flow.p(bay) - g_flow.p(sea)) / g_flow.grav;
