@@ -27,10 +27,10 @@ void reason(int code, std::initializer_list<float> values) {
 
 }  // namespace
 
-void CHECK_CONV(bool at_floors) {
+void CHECK_CONV(bool at_floors, int from) {
   FLOW_DEF& f = g_flow;
   int& convstat = g_solv.convstat;
-  const int iter = f.iter, maxit = f.maxit;
+  const int iter = f.iter - from, maxit = f.maxit;
   const float resp = f.ressolv(1);
   const float resuv = std::max(f.ressolv(2), f.ressolv(3));
   const float resmax = std::max(resp, resuv);

@@ -245,8 +245,10 @@ void COEFSOURCESINK_PP();
 void PVFC();
 // Convergence of the outer iterations: sets convstat (0 diverged, 1 go on, 2 converged,
 // 3 reduce the time step). at_floors: every solve of this outer iteration started close enough
-// to its floor to end under it; from the second iteration on, that ends the step.
-void CHECK_CONV(bool at_floors = false);
+// to its floor to end under it; from the second iteration on, that ends the step. The
+// iterations count from iteration `from` (the last that changed the wet set; 0 for none): the
+// references, the least number of iterations, the limit and the stagnation test start again there.
+void CHECK_CONV(bool at_floors = false, int from = 0);
 // Sets the outer iteration's floors: pfloor = pminres; vfloor from vminres, the largest wet-cell
 // velocity component and its largest change since the step's start.
 void STEP_FLOORS();

@@ -223,6 +223,7 @@ StepEnd attempt() {
 
   BND_EVAL();
   FLOW_WETDRY(0);
+  FLOW_JOIN_RESET();
   DER_UPDATE(f.iwet);
   extrapolated_start();
   if (t.ntsch != 2 && wet_at_a_drop()) FLOW_GRAD_INTERP();
@@ -253,6 +254,11 @@ StepEnd attempt() {
   // are the second and later ones (the first reduces its pressure correction a tenth).
   constexpr float kNonlinearRatio = 0.01f, kNearFloorStart = 100.0f;
   float pstart = 0.0f, pstart_before = 0.0f;  // pressure-correction start residuals, last two iterations
+  // The iteration in which dry cells last joined the wet set (0: none has): the outer iterations
+  // count again from it, as the step is a new one for the joined cells. Joins stop after
+  // kJoinLimit times the iteration limit, so a step ends.
+  constexpr int kJoinLimit = 3;
+  int from = 0;
   for (;;) {
     BNDRIVER_VEL();
     if (m.windlagrangian == 1) WIND_LAGRANGIAN_UPDATE();
@@ -280,10 +286,14 @@ StepEnd attempt() {
     SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, f.rsp, f.pp, 1, f.pfloor, judged && flow_solves_near_floor() - near0 == 2,
           first_reduction);
     if (convstat == 0) return solve_failed();
-    const bool at_floors = f.iter >= 2 && flow_solves_near_floor() - near0 == 3;
+    const bool at_floors = f.iter - from >= 2 && flow_solves_near_floor() - near0 == 3;
     pstart_before = pstart;
     pstart = f.ressolv(1);
     PVFC();
+    if (!all_wet && f.iter < kJoinLimit * f.maxit && FLOW_JOIN_WET() > 0) {
+      DER_UPDATE(f.iwet);
+      from = f.iter;
+    }
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();
     BNDFLUX();
@@ -297,7 +307,7 @@ StepEnd attempt() {
     if (f.iter == 2 && 1 % f.iterprt != 0) console(iteration_line(1, first));  // else shown at 1
     if (printed) console(iteration_line(f.iter));
 
-    CHECK_CONV(at_floors);
+    CHECK_CONV(at_floors, from);
     if (convstat == 2) {
       if (!printed && !debug) console(iteration_line(f.iter));
       diag_file_line(iteration_line(f.iter));
@@ -312,7 +322,7 @@ StepEnd attempt() {
       FLOW_RECALCULATE();
       return StepEnd::kRepeat;
     }
-    if (f.iter == f.maxit) {
+    if (f.iter - from == f.maxit) {
       if (!printed) console(iteration_line(f.iter));
       diag_file_line(iteration_line(f.iter));
       ++f.iter;

@@ -38,6 +38,10 @@ struct FLOW_WORK {
   Array2<float> dryrow;              // the dry cells' rows of the pressure correction as
   Array1<float> drysu, drysp;        // assembled (coefficients, source, sp), kept for PVFC
   DirectionalWork dirwork;           // the drying pass of grids without narrow channels
+  // Joining within a step: each dry cell's run of outer iterations that left it at least the
+  // drying depth over its bed (-1: it may not join in this attempt), and the cells joining.
+  Array1<int> joinrun;
+  std::vector<int> joiners;
   // Eddy viscosity: marks (1) of the wet cells next to dry or dummy cells (sized on the first call
   // for a grid), the order of its ordered passes and whether that order follows the cell centres.
   std::vector<unsigned char> drymark;
@@ -53,6 +57,14 @@ void FLOW_WORK_SIZE();
 // coefficients, source and sp in the work store (PVFC computes the dry corrections from them) and
 // becomes an identity row with no source, nil from the start of the solve to its end.
 void PP_DRY_ROWS_OUT();
+
+// Starts a step's attempt with no dry cell on its way to join the wet set.
+void FLOW_JOIN_RESET();
+// After an outer iteration's corrections: a dry cell that three outer iterations in a row have
+// left at least the drying depth over its bed (the corrections give a dry cell beside wet water
+// its wet neighbours' level) joins the wet set, with what FLOW_WETDRY gives a cell that wets.
+// Returns the number of cells that joined; the caller then updates the wet operators.
+int FLOW_JOIN_WET();
 
 // Every grid kind: a wet cell that ends the step too shallow to keep water for its drying (its
 // kept water below nil) takes the lacking water back from the cells its outflow of the step went

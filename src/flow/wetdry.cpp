@@ -290,6 +290,21 @@ void keep_water_of_dried_cells() {
   f.volbedstep = displaced;
 }
 
+// Wet cells with two or more dry neighbours, for the eddy viscosity (not on polygonal grids).
+void near_wall_flags() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  if (polygon_grid(g)) return;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    f.inearwall(i) = 0;
+    if (f.iwet(i) != 1) continue;
+    int ndry = 0;
+    for (int k = 1; k <= g.ncface(i); ++k) ndry += f.iwet(g.cell2cell(k, i)) == 0 ? 1 : 0;
+    if (ndry >= 2) f.inearwall(i) = 1;
+  }
+}
+
 // The mixing length's distance to the nearest dry cell follows the wet set alone: it is searched
 // again only when a cell's flag changed since the last search (which costs more than the rest of
 // a step on a grid with much dry land).
@@ -458,17 +473,7 @@ void FLOW_WETDRY(int mode) {
   if (!f.ponding) FLOW_POND();
   keep_water_of_dried_cells();
 
-  // Wet cells with two or more dry neighbours, for the eddy viscosity.
-  if (!polygon_grid(g)) {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= ncells; ++i) {
-      f.inearwall(i) = 0;
-      if (f.iwet(i) != 1) continue;
-      int ndry = 0;
-      for (int k = 1; k <= g.ncface(i); ++k) ndry += f.iwet(g.cell2cell(k, i)) == 0 ? 1 : 0;
-      if (ndry >= 2) f.inearwall(i) = 1;
-    }
-  }
+  near_wall_flags();
 
   newly_wet_cells();
 
@@ -485,6 +490,119 @@ void FLOW_WETDRY(int mode) {
     f.flux(e.m, e.j) = 0.0f;
     f.visk(e.m, e.j) = 0.0f;
   });
+}
+
+// A dry cell (dry at the previous time level too) joins once kJoinRun outer iterations in a row
+// have left it the drying depth over its bed: a level held that long is the water's, not an iteration's overshoot. Between steps a wet
+// front would otherwise advance one ring of cells per step, however small the cells.
+constexpr int kJoinRun = 3;
+
+void FLOW_JOIN_RESET() {
+  FLOW_WORK_SIZE();
+  Array1<int>& run = g_flow_work.joinrun;
+  const int nD = g_geo.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= nD; ++i) run(i) = 0;
+}
+
+int FLOW_JOIN_WET() {
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  FLOW_WORK& w = g_flow_work;
+  Array1<int>& run = w.joinrun;
+  const int n = g.ncells;
+  const float hdry = f.hdry, gravinv = f.gravinv;
+  int ready = 0;
+#pragma omp parallel for schedule(static) reduction(+ : ready)
+  for (int i = 1; i <= n; ++i) {
+    // Only a cell dry at the previous time level wets: one the rules dried at the step's start
+    // stays dry through the step (its wet neighbours' level would take it back at once).
+    if (f.iwet(i) != 0 || f.iwet1(i) != 0 || run(i) < 0) continue;
+    run(i) = f.p(i) * gravinv - g.zb(i) >= hdry ? run(i) + 1 : 0;
+    ready += run(i) >= kJoinRun ? 1 : 0;
+  }
+  if (ready == 0) return 0;
+
+  // The candidates in cell order. Cells whose flag a structure sets never join; the others
+  // join wet, with their depth, and then must pass the channel rules as FLOW_WETDRY applies them
+  // (a candidate that fails stays dry and counts its run again). The candidates are checked in
+  // cell order, each against the flags as the checks have left them, until none changes: the
+  // outcome does not depend on the thread count. Cells that were wet keep their flags.
+  std::vector<int>& join = w.joiners;
+  join.clear();
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 0 || run(i) < kJoinRun) continue;
+    if (g.ncface(i) == 0 || STRUCT_SETS_WET_FLAG(i)) {
+      run(i) = -1;
+      continue;
+    }
+    join.push_back(i);
+    f.iwet(i) = 1;
+    f.h(i) = f.p(i) * gravinv - g.zb(i);
+  }
+  const bool narrow = f.narrowchan || polygon_grid(g);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i : join) {
+      if (f.iwet(i) != 1) continue;
+      bool fails;
+      if (narrow) {
+        fails = true;
+        for (int k = 1; k <= g.ncface(i) && fails; ++k) fails = f.iwet(g.cell2cell(k, i)) != 1;
+      } else {
+        fails = dries(i);
+      }
+      if (!fails) continue;
+      f.iwet(i) = 0;
+      f.h(i) = std::max(f.h(i), f.hmin);
+      run(i) = 0;
+      changed = true;
+    }
+  }
+  size_t kept = 0;
+  for (int i : join)
+    if (f.iwet(i) == 1) join[kept++] = i;
+  join.resize(kept);
+  if (join.empty()) return 0;
+
+  // What FLOW_WETDRY derives from the flags: the open faces of falling forced levels, the water
+  // of cells that dried at the step's start (a joining cell no longer keeps it), the cells beside
+  // walls and the wall distance.
+  open_faces_of_falling_levels();
+  keep_water_of_dried_cells();
+  near_wall_flags();
+  if (f.turbmodel == 4) wall_distance();
+
+  // The joining cells start as cells that wet do: the mean velocity of their wet neighbours,
+  // reduced by 1.25, and their mean viscosity, in five passes that each read the values from
+  // before the pass (the new values held in the work arrays until all are computed).
+  Array1<float>&wu = w.wdu, &wv = w.wdv, &wvis = w.wdvis;
+  const int nj = static_cast<int>(join.size());
+  for (int pass = 1; pass <= 5; ++pass) {
+#pragma omp parallel for schedule(static)
+    for (int m = 0; m < nj; ++m) {
+      const int i = join[m];
+      float su = 0.0f, sv = 0.0f, svis = 0.0f, c = 0.0f;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int j = g.cell2cell(k, i);
+        su += f.u(j);
+        sv += f.v(j);
+        svis += f.vis(j);
+        c += static_cast<float>(f.iwet(j));
+      }
+      wu(i) = su / (c + 1.0e-15f) / 1.25f;
+      wv(i) = sv / (c + 1.0e-15f) / 1.25f;
+      wvis(i) = svis / (c + 1.0e-15f);
+    }
+#pragma omp parallel for schedule(static)
+    for (int m = 0; m < nj; ++m) {
+      const int i = join[m];
+      f.u(i) = wu(i);
+      f.v(i) = wv(i);
+      f.vis(i) = wvis(i);
+    }
+  }
+  return nj;
 }
 
 }  // namespace tqr

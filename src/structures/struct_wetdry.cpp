@@ -202,6 +202,8 @@ void culvert_receivers(int i) {
 
 }  // namespace
 
+bool STRUCT_SETS_WET_FLAG(int c) { return gate_or_weir(c); }
+
 void STRUCT_WET_RECEIVERS() {
   const STRUCT_DEF& s = g_struct;
   for (int i = 1; i <= s.ntg; ++i) {

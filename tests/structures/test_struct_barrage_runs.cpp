@@ -206,6 +206,10 @@ struct Tides {
   std::vector<Passage> s;  // by the layout's structure index
   double made = 0.0, in = 0.0;  // the water gained less what entered net, and what came in, m3
   float fastest = 0.0f, lowest = 1e9f;
+  // Gate 1: the largest head across it at the end of a step (the mean level of the wet cells beside
+  // it on the bay side less that on the sea side, either way), m, and the largest speed of a wet
+  // cell beside it, m/s.
+  float head = 0.0f, beside = 0.0f;
   int cuts = 0;
   // Outer iterations: the steps, their iterations, the most of one step, the steps that ended at
   // the limit.
@@ -342,6 +346,19 @@ struct BarrageRun : tqrtest::StructRecordsKept {
         r.fastest = std::max(r.fastest, std::hypot(f.u(i), f.v(i)));
         r.lowest = std::min(r.lowest, f.p(i) / f.grav - g.zb(i));
       }
+      double lv[2] = {0.0, 0.0};
+      int n[2] = {0, 0};
+      for (long j = 1; s.ntg >= 1 && j <= s.idtg(1); ++j) {
+        const int c = s.celltg(j);
+        for (int k = 1; k <= g.ncface(c); ++k) {
+          const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
+          if (nb < 1 || nb > g.ncells || (dir != s.dirbaytg(1) && dir != s.dirseatg(1)) || f.iwet(nb) != 1) continue;
+          const int side = dir == s.dirbaytg(1);
+          lv[side] += f.p(nb) / f.grav, ++n[side];
+          r.beside = std::max(r.beside, std::hypot(f.u(nb), f.v(nb)));
+        }
+      }
+      if (n[0] > 0 && n[1] > 0) r.head = std::max(r.head, static_cast<float>(std::fabs(lv[1] / n[1] - lv[0] / n[0])));
       if (g_time.timesec8 < from * 3600.0 - 1.0) return;
       for (size_t k = 0; k < r.s.size(); ++k) {
         const int i = static_cast<int>(k) + 1;
@@ -496,7 +513,9 @@ TEST_F(BarrageRun, AWeirAgainstTheGatesPassesWhatItsCartesianTwinPasses) {
 // The lagoon behind one gate over two tides (4 h): the water the model gained is what came in less
 // what went out, within 2e-6 of what came in, on both grids; the gate passes 500 m3/s at its peaks
 // (0.7-0.9 m of head) and the lagoon's tidal water each way, per metre as its Cartesian twin within
-// 15 %; on the Cartesian grid the gate at the end of each step within a tenth of its law. Measured:
+// 15 %; on the Cartesian grid the gate at the end of each step within a tenth of its law; the cells
+// beside it no faster than its largest head drives (0.98 m on the Cartesian grid, 0.95 m on the
+// mesh: 4.4 and 4.3 m/s; measured 2.75 and 1.32 m/s). Measured:
 // 2.3e-9 of the water in on the Cartesian grid, 8.6e-9 on the mesh, the gate within 0.05 % of its
 // law (before the level response was measured: 4.8e-7 and 3.6e-8, the gate 147 % off its law at
 // the turn of the tide; 3.6e-8 and 7.7e-9 with the gap open); the original report had 6.4e-5.
@@ -525,7 +544,14 @@ TEST_F(BarrageRun, ALagoonsGateKeepsItsWater) {
     EXPECT_NEAR(p.out, p.in, 0.1 * p.in);
     EXPECT_LT(r.fastest, 3.5f);
     EXPECT_LE(r.cuts, 3);
+    // The cells the gate's water enters move no faster than its largest head drives it.
+    EXPECT_GT(r.head, 0.5f);
+    EXPECT_LT(r.head, 1.2f);
+    EXPECT_GT(r.beside, 0.5f);
+    EXPECT_LT(r.beside, std::sqrt(2.0f * g_flow.grav * r.head));
     RecordProperty(std::string(mesh ? "gmsh" : "cartesian") + "_water_made_share", share(r.made / r.in));
+    RecordProperty(std::string(mesh ? "gmsh" : "cartesian") + "_head_m", share(r.head));
+    RecordProperty(std::string(mesh ? "gmsh" : "cartesian") + "_speed_beside_m_s", share(r.beside));
     record_iterations(mesh ? "gmsh_" : "cartesian_", r);
   }
   const PerMetre pc = per_metre(t[0].s[0]), pm = per_metre(t[1].s[0]);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -173,46 +174,47 @@ struct DryFlatWeirRun : tqrtest::StructRecordsKept {
 
 // The weir onto the dry flat on its Cartesian grid of 50 m cells, the telescoping grid with
 // half-size cells beside the weir on the dry side, gmsh triangles of 25, 40 and 50 m and the 50 m
-// mesh of quadrilaterals and triangles, 2 h (the
-// flat wets in the first hour and starts to drain): at most 5 step cuts, the
-// flat's cells wet, the water the model gained the water that entered, no speed above the 5 m/s of
-// the fall from the 1 m tide to the flat, and the printed discharge following the weir's law once
-// the water spreads over the flat. Before, the 25 m mesh cut 200 steps in its first 0.3 h: the
-// first flat elements to wet took the water of the whole crest, and the discharge, relaxed twice
-// for each change of the levels, swung across the law from one outer iteration to the next. The
-// telescoping grid cut 6 steps (down to 1.9 s) at 0.12-0.2 h with 4.2 m/s: the first two half-size
-// cells behind each weir cell, taken wet, held all its water while the cells beyond them were dry,
-// and the discharge was relaxed as if the water spread on. Now no cut over 6 h, 2.05 m/s, the flat
-// taking 0.995 of the Cartesian grid's water with a peak of 684 against 687 m3/s. The mixed mesh
-// (quadrilaterals beside the weir's column of triangles) cut 483 steps over 6 h, one quadrilateral
-// running at 5-23 m/s: with only the cells across two opposite faces wet its least-squares
-// pressure gradient took their slopes' difference, over the degree between their centres' lines,
-// as a slope across them; and with the first ring of quadrilaterals wet all at once, a cell or two
-// beyond it wet left the crest's whole water to the half-step relaxation, which swung the ring's
-// level between 0.15 and 0.96 m from one outer iteration to the next. Now no cut over 6 h,
-// 0.89 m/s, 0.99 of the Cartesian grid's water.
+// mesh of quadrilaterals and triangles, 6 h (the flat wets in the first hour and drains with the
+// ebb): at most 5 step cuts, the flat's cells wet, the water the model
+// gained a ten-thousandth of the water that entered, no level below its bed, no speed above the
+// 5 m/s of the fall from the 1 m tide to the flat, the printed discharge following the weir's law
+// once the water spreads over the flat, and the water the weir passes onto the flat and its peak
+// discharge within a tenth of the Cartesian grid's.
+//
+// Before, the 25 m mesh cut 200 steps in its first 0.3 h: the first flat elements to wet took the
+// water of the whole crest, and the discharge, relaxed twice for each change of the levels, swung
+// across the law from one outer iteration to the next. The telescoping grid cut 6 steps (down to
+// 1.9 s) at 0.12-0.2 h with 4.2 m/s: the first two half-size cells behind each weir cell, taken
+// wet, held all its water while the cells beyond them were dry, and the discharge was relaxed as
+// if the water spread on. The mixed mesh cut 483 steps over 6 h, one quadrilateral running at
+// 5-23 m/s: with only the cells across two opposite faces wet its least-squares pressure gradient
+// took their slopes' difference as a slope across them, and with the first ring of quadrilaterals
+// wet all at once the half-step relaxation swung the ring's level between 0.15 and 0.96 m from one
+// outer iteration to the next. The triangle meshes then passed 0.70-0.89 of the Cartesian grid's
+// water: a dry element joined the wet set only at the start of a step, so the wetting front
+// crossed one ring of elements per step, fewer metres the smaller the elements; now an element
+// the outer iterations have filled joins within the step.
 TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   const struct {
     const char* name;
     const char* grid;
     int h;
-    double least;  // the water in, as a share of the Cartesian grid's (the meshes fill the flat more slowly)
-    bool mixed;    // quadrilaterals and triangles
-  } cases[] = {{"cartesian", "cart", 50, 1.0, false},      {"telescoping", "tel", 50, 0.95, false},
-               {"gmsh 25 m", "gmsh", 25, 0.6, false},      {"gmsh 40 m", "gmsh", 40, 0.7, false},
-               {"gmsh 50 m", "gmsh", 50, 0.75, false},     {"gmsh 50 m mixed", "gmsh", 50, 0.9, true}};
-  double in0 = 0.0;
+    bool mixed;  // quadrilaterals and triangles
+  } cases[] = {{"cartesian", "cart", 50, false}, {"telescoping", "tel", 50, false}, {"gmsh 25 m", "gmsh", 25, false},
+               {"gmsh 40 m", "gmsh", 40, false}, {"gmsh 50 m", "gmsh", 50, false},  {"gmsh 50 m mixed", "gmsh", 50, true}};
+  double in0 = 0.0, peak0 = 0.0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start(c.grid, c.h, c.mixed);
-    const Trace t = go(2.0);
+    const Trace t = go(6.0);
     float lawpeak = 0.0f, worst = 0.0f;
-    double in = 0.0;
+    double in = 0.0, peak = 0.0;
     size_t at = 0;
     for (float q : t.law) lawpeak = std::max(lawpeak, std::fabs(q));
     for (size_t k = 0; k < t.q.size(); ++k) {
       in -= std::min(t.q[k], 0.0f) * t.dt[k];
+      peak = std::max(peak, static_cast<double>(std::fabs(t.q[k])));
       // Once the flow settles (after the first half hour), within 10 % of the law or a twentieth of
       // its largest.
       if (k > 0 && t.time[k] > 1800.0) {
@@ -220,25 +222,31 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
         if (off > worst) worst = off, at = k;
       }
     }
-    if (in0 == 0.0) in0 = in;
+    if (in0 == 0.0) in0 = in, peak0 = peak;
     EXPECT_LE(t.cuts, 5);
-    EXPECT_GE(t.wetflat, 0.9 * t.flat);
-    EXPECT_LE(t.wetflat, t.flat);
+    EXPECT_EQ(t.wetflat, t.flat);
     EXPECT_LT(t.fastest, 5.0f);
     EXPECT_GT(t.fastest, 0.3f);
     EXPECT_GE(t.lowest, -1e-5f);
     EXPECT_LT(std::fabs(t.made), 1e-4 * t.water);
     EXPECT_GT(lawpeak, 200.0f);
     EXPECT_LE(worst, 1.0f) << "at " << t.time[at] << " s: " << t.q[at] << " m3/s, the law " << t.law[at];
-    // The flat takes 4-6e5 m3 on the Cartesian grid (measured 4.62e5); the triangle meshes 0.70-0.89
-    // of it, the mixed mesh 0.99.
-    EXPECT_GT(in, 3e5);
+    // The flat takes 4-6e5 m3 over the flood on the Cartesian grid (measured 4.66e5), with a peak of
+    // 500-900 m3/s (727).
+    EXPECT_GT(in, 4e5);
     EXPECT_LT(in, 6e5);
-    EXPECT_GE(in, c.least * in0);
-    EXPECT_LT(in, 1.05 * in0);
+    EXPECT_GT(peak, 500.0);
+    EXPECT_LT(peak, 900.0);
+    EXPECT_GE(in, 0.9 * in0);
+    EXPECT_LE(in, 1.1 * in0);
+    EXPECT_GE(peak, 0.9 * peak0);
+    EXPECT_LE(peak, 1.1 * peak0);
     const std::string key = std::string(c.grid) + std::to_string(c.h) + (c.mixed ? "mixed" : "");
     RecordProperty(key + "_cuts", std::to_string(t.cuts));
     RecordProperty(key + "_in_m3", std::to_string(in));
+    RecordProperty(key + "_peak_m3s", std::to_string(peak));
+    std::printf("%-16s cuts %d  wet %d/%d  in %.4g (%.3f)  peak %.4g (%.3f)  law off %.3f  fastest %.2f  lowest %.2g  made %.2g of %.3g\n",
+                c.name, t.cuts, t.wetflat, t.flat, in, in / in0, peak, peak / peak0, worst, t.fastest, t.lowest, t.made, t.water);
   }
 }
 

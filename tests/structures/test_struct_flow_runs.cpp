@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../geospatial/tel_test_util.h"
 #include "boundaries/bnd_h5_util.h"
 #include "flow/flow.h"
 #include "flow/flow_step_fixture.h"
@@ -23,6 +24,14 @@
 using namespace tqr;
 
 namespace {
+
+// Salinity 10 at every time level in the cells west of x = `west` (the rest keep the card's 30).
+void fresher_west_of(float west) {
+  for (int i = 1; i <= g_geo.ncellsD; ++i)
+    if (g_geo.x(i) < west)
+      for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
+        if (a->size() >= i) (*a)(i) = 10.0f;
+}
 
 // nx x ny cells of dx m, bed -depth, with a wall down column `wall` (0-based) that is open only
 // on the rows listed in `open`.
@@ -374,10 +383,7 @@ TEST_F(StructRun, SaltPassesACulvertAndAWeirWhole) {
   for (const Joint& j : joints()) {
     SCOPED_TRACE(j.name);
     start(two_basins(nx, ny, 10.0f, 5.0f, wall, j.open), j.cards + "CALC_SALINITY ON\nSALINITY_IC 30\n", eta0);
-    for (int i = 1; i <= g_geo.ncellsD; ++i)
-      if (g_geo.x(i) < 65.0f)
-        for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
-          if (a->size() >= i) (*a)(i) = 10.0f;
+    fresher_west_of(65.0f);
     auto total = [] {
       double s = 0.0;
       for (int i = 1; i <= g_geo.ncells; ++i)
@@ -405,6 +411,155 @@ TEST_F(StructRun, SaltPassesACulvertAndAWeirWhole) {
     }
     EXPECT_NEAR(total(), s0, 1e-5 * s0);
   }
+}
+
+// One cell short of water feeding a gate and a culvert: a closed run of a bay of 2 x 3 cells whose
+// bed stands 0.5 m above the datum, holding 0.5 m of water at salinity 10, and a sea 5 m deep at
+// level 0 and salinity 30, joined by a gate in the wall's middle row (its opening 2 to 1 m below
+// the datum) and a culvert (invert at the bay's bed) from the gate's bay-side cell to its sea-side
+// cell. The gate's law for the metre of head asks 2.66 m2/s, some 1,600 m3 a step against the
+// 50 m3 the cell holds; the bay drains until it dries. Together the two give no more than the cell
+// holds and receives, its level never falls below its bed, and the salt they carry arrives whole:
+// no cell leaves the range of the two waters and the salt total (the water dry cells keep
+// included) stays put.
+TEST_F(StructRun, ACellFeedingAGateAndACulvertGivesNoMoreThanItHolds) {
+  const int nx = 13, ny = 3, wall = 6;
+  std::vector<float> d;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) d.push_back(i < wall ? (i >= wall - 2 ? -0.5f : -999.0f) : i == wall && j != 1 ? -999.0f : 5.0f);
+  const std::string grid = tqrtest::cart_grid_text(std::vector<float>(nx, 10.0f), std::vector<float>(ny, 10.0f), d);
+  auto eta0 = [](float x, float) { return x < 60.0f ? 1.0f : 0.0f; };
+  start(grid,
+        gate_block(ids(nx, wall, {1}), 1, kAlwaysOpen) + culvert_block(id(nx, 5, 1), id(nx, 7, 1), kCircle, 0.5f) +
+            "CALC_SALINITY ON\nSALINITY_IC 30\n",
+        eta0);
+  ASSERT_EQ(g_struct.ntg, 1);
+  ASSERT_EQ(g_struct.ncv, 1);
+  fresher_west_of(60.0f);
+  auto total = [] {
+    double s = 0.0;
+    for (int i = 1; i <= g_geo.ncells; ++i) s += g_sal.sal(i) * tqrtest::cell_water(i) * g_geo.areap(i);
+    return s;
+  };
+  const int giver = g_geo.full2cell(id(nx, 5, 1));
+  const double s0 = total(), w0 = water();
+  double had = tqrtest::cell_water(giver) * g_geo.areap(giver), most = 0.0, gave = 0.0;
+  float below = 0.0f, lo = 1e9f, hi = -1e9f;
+  tqrtest::capture_stdout([&] {
+    for (int k = 0; k < 60; ++k) {
+      TIMING();
+      FLOW_IMP();
+      SAL_IMP();
+      FLOW_UPDATE();
+      const double dt = g_time.dtime;
+      // What the gate and the culvert took from the giver this step, and what it had: its water at
+      // the step's start and what its other faces brought in.
+      const double took = (std::max(g_struct.qtottg(1), 0.0f) + std::max(g_struct.qcv(1), 0.0f)) * dt;
+      double in = had;
+      for (int f = 1; f <= g_geo.ncface(giver); ++f)
+        if (g_geo.cell2cell(f, giver) != g_struct.celltg(1)) in -= std::min(g_flow.flux(f, giver), 0.0f) * dt;
+      if (took > 0.0) most = std::max(most, took / in);
+      gave += took;
+      had = tqrtest::cell_water(giver) * g_geo.areap(giver);
+      below = std::max(below, g_geo.zb(giver) - g_flow.p(giver) / g_flow.grav);
+      for (int i = 1; i <= g_geo.ncells; ++i)
+        if (g_flow.iwet(i) == 1) lo = std::min(lo, g_sal.sal(i)), hi = std::max(hi, g_sal.sal(i));
+    }
+  });
+  // Measured: at most 68 % of what the giver had in a step, 242 of the bay's 300 m3 given before
+  // the bay dried, the salt total kept to 1e-7 and the water to 2e-9.
+  EXPECT_GT(most, 0.3);
+  EXPECT_LE(most, 1.0);
+  EXPECT_GT(gave, 150.0);
+  EXPECT_LT(gave, 300.0);
+  EXPECT_LE(below, 1e-4f);
+  EXPECT_NEAR(total(), s0, 1e-6 * s0);
+  EXPECT_NEAR(water(), w0, 1e-7 * w0);
+  EXPECT_GE(lo, 10.0f - 1e-3f);
+  EXPECT_LE(hi, 30.0f + 1e-3f);
+  const int sea = g_geo.full2cell(id(nx, 7, 1));
+  EXPECT_LT(g_sal.sal(sea), 29.0f);  // the bay's water has arrived
+  char b[200];
+  std::snprintf(b, sizeof b, "most %.3g of what the giver had, %.1f m3 given, salt made %.2g, water made %.2g", most,
+                gave, total() / s0 - 1.0, water() / w0 - 1.0);
+  RecordProperty("figures", b);
+  std::snprintf(b, sizeof b, "salinity %.4f to %.4f, %.4f beside the gate at sea", lo, hi, g_sal.sal(sea));
+  RecordProperty("salinity", b);
+}
+
+// A gate across a closed telescoping channel of 20 m cells, 4 rows, 3 m deep, whose bay-side column
+// is split into 10 m cells, so that each gate cell gives from two cells; in the second row the
+// giver beside the gate's northern half is an islet (bed 1 m above the datum) that the water never
+// reaches. The bay starts 0.5 m above the sea. The gate cell beside the islet still passes the
+// water of its wet giver, by its discharge per metre over the 10 m that give; the gate's water is
+// its cells' over the widths that give; the islet gives nothing and stays dry; the water is kept.
+TEST_F(StructRun, ADryGiverBesideAGateLeavesTheOtherGiving) {
+  const int nx = 12, ny = 4, col = 5;
+  std::vector<teltest::TelRec> recs =
+      teltest::refined_recs(nx, ny, 20.0f, 3.0f, [&](int ci, int) { return ci == col - 1; }, teltest::by_rows);
+  std::vector<int> gate, islet;
+  for (size_t k = 0; k < recs.size(); ++k) {
+    teltest::TelRec& r = recs[k];
+    const int id = static_cast<int>(k) + 1;
+    if (r.x > 100.0f && r.x < 120.0f) gate.push_back(id);
+    if (r.x > 90.0f && r.x < 100.0f && r.y > 30.0f && r.y < 40.0f) {
+      r.depth = -1.0f;
+      islet.push_back(id);
+    }
+  }
+  ASSERT_EQ(gate.size(), static_cast<size_t>(ny));
+  ASSERT_EQ(islet.size(), 1u);
+  dir.write("case.tel", teltest::tel_text(recs));
+  std::string cells = std::to_string(gate.size());
+  for (int c : gate) cells += " " + std::to_string(c);
+  auto eta0 = [](float x, float) { return x < 100.0f ? 0.5f : 0.0f; };
+  const std::string log = start_run("case.tqcards",
+                                    "TELESCOPING_FILE \"case.tel\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\n"
+                                    "WATER_VOLUME_BALANCE ON\nSIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP 20 sec\n" +
+                                        gate_block(cells, 1, kAlwaysOpen),
+                                    eta0);
+  ASSERT_EQ(g_struct.ntg, 1) << log;
+  const int dry = g_geo.full2cell(islet[0]);
+  ASSERT_EQ(g_flow.iwet(dry), 0);
+  const double w0 = water();
+  float held = 0.0f;
+  // At each step's end while all the gate's cells pass water the same way: the gate's water
+  // against its cells' discharges per metre over the widths that give (or take: bay faces of 20 m,
+  // the islet's cell's 10 m), relative to the gate's water. And in the first step what the islet's
+  // cell gives (the gate's water less the other cells') over the others' mean.
+  double worst = 0.0, first = -1.0;
+  int same = 0;
+  steps(30, [&] {
+    held = std::max(held, g_flow.hheld(dry));
+    if (g_flow.iwet(dry) == 1) held = 1e9f;
+    double expected = 0.0, scale = 0.0, others = 0.0;
+    int up = 0, down = 0;
+    for (long j = 1; j <= g_struct.idtg(1); ++j) {
+      const float q = g_struct.qtgpp(j);
+      const bool beside = std::fabs(g_geo.y(g_struct.celltg(j)) - 30.0f) < 1.0f;
+      expected += q * (beside ? 10.0 : 20.0), scale += std::fabs(q) * (beside ? 10.0 : 20.0);
+      if (!beside) others += q * 20.0;
+      up += q > 0.0f, down += q < 0.0f;
+    }
+    if (first < 0.0) first = (g_struct.qtottg(1) - others) / (others / 3.0);
+    if ((up > 0 && down > 0) || !(scale > 0.0)) return;
+    ++same;
+    worst = std::max(worst, std::fabs(g_struct.qtottg(1) - expected) / scale);
+  });
+  // Measured: the islet's cell gives 0.30 of the others' mean in the first step (its discharge per
+  // metre relaxed by its one wet giver's storage, over half their width; none if the dry giver
+  // stopped the cell), the gate's water its cells' over the widths that give to 6e-8, the water
+  // kept to 4e-9.
+  EXPECT_GT(first, 0.15);
+  EXPECT_LT(first, 0.6);
+  EXPECT_GE(same, 3);
+  EXPECT_LT(worst, 1e-4);
+  EXPECT_EQ(held, 0.0f);
+  EXPECT_NEAR(water(), w0, 1e-7 * w0);
+  char b[200];
+  std::snprintf(b, sizeof b, "islet's cell gives %.3f of the others' mean in the first step, gate off its cells by %.2g, "
+                "islet held %.3g m, water made %.2g", first, worst, held, water() / w0 - 1.0);
+  RecordProperty("figures", b);
 }
 
 }  // namespace
@@ -570,10 +725,7 @@ TEST_F(StructRun, EveryStructureKeepsTheWaterAndSaltOfAClosedPair) {
     const std::string log = start(two_basins(nx, ny, 10.0f, 5.0f, wall, c.open),
                                   c.cards + "CALC_SALINITY ON\nSALINITY_IC 30\n", eta0);
     ASSERT_EQ((g_struct.ntg > 0) + (g_struct.nwr > 0) + (g_struct.ncv > 0) + (g_struct.nrm > 0), 1) << log;
-    for (int i = 1; i <= g_geo.ncellsD; ++i)
-      if (g_geo.x(i) < 45.0f)
-        for (Array1<float>* a : {&g_sal.sal, &g_sal.sal1, &g_sal.sal2})
-          if (a->size() >= i) (*a)(i) = 10.0f;
+    fresher_west_of(45.0f);
     const double w0 = water(), s0 = salt();
     const int bay = g_geo.full2cell(id(nx, 1, 2)), sea = g_geo.full2cell(id(nx, 7, 2));
     const float head0 = (g_flow.p(bay) - g_flow.p(sea)) / g_flow.grav;

@@ -4,7 +4,7 @@
 // inverts 0 m) from the creek's last cells to the marsh's first at y = 250 and 750 m, a 1.2 m M2
 // tide on the west edge from a level of 0, 60 s steps. The marsh wets as far as the culverts'
 // water reaches, the same on the Cartesian grid, a telescoping grid with half-size cells on the
-// marsh side of the causeway and gmsh triangles; no culvert draws a cell below its bed.
+// marsh side of the causeway and gmsh triangles; no culvert draws more from a cell than it holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../geospatial/gmsh_mesh.h"
@@ -71,6 +72,9 @@ struct Trace {
   double passed = 0.0;   // water the culverts carried onto the marsh (none back counted), m3
   float below = 0.0f;    // the deepest a culvert's end cell stood below its bed at a step's end, m
   float peak = 0.0f;     // the largest culvert discharge, m3/s
+  // The most any step's culverts drew from a giving cell over what it held: its water at the step's
+  // start and what its faces brought in during the step (1 = all of it).
+  double drawn = 0.0;
   double made = 0.0, water = 0.0;  // water gained less what entered, and the water entered at its most
 };
 
@@ -141,6 +145,14 @@ struct DryMarshCulvertRun : tqrtest::StructRecordsKept {
     Trace t;
     const double w0 = tqrtest::held_water();
     double entered = 0.0;
+    // Each cell's water at the start of the step, m3.
+    std::vector<double> had(static_cast<size_t>(g_geo.ncells) + 1, 0.0), draw(had.size(), 0.0);
+    const auto water = [](int i) {
+      const FLOW_DEF& f = g_flow;
+      const double d = f.iwet(i) == 1 ? static_cast<double>(f.p(i)) / f.grav - g_geo.zb(i) : f.hheld(i);
+      return std::max(d, 0.0) * g_geo.areap(i);
+    };
+    for (int i = 1; i <= g_geo.ncells; ++i) had[static_cast<size_t>(i)] = water(i);
     const auto each = [&] {
       const FLOW_DEF& f = g_flow;
       const GEO_DEF& g = g_geo;
@@ -152,6 +164,21 @@ struct DryMarshCulvertRun : tqrtest::StructRecordsKept {
         if (f.iwet(i) == 1 && g.x(i) > kCol1) wet += g.areap(i);
       }
       t.wetarea = std::max(t.wetarea, wet);
+      for (int c = 1; c <= s.ncv; ++c) {
+        const int from = s.qcv(c) > 0.0f ? s.cellcv(c, 1) : s.cellcv(c, 2);
+        draw[static_cast<size_t>(from)] += std::fabs(s.qcv(c)) * g_time.dtime;
+      }
+      for (int c = 1; c <= s.ncv; ++c)
+        for (int e = 1; e <= 2; ++e) {
+          const int i = s.cellcv(c, e);
+          double& d = draw[static_cast<size_t>(i)];
+          if (d <= 0.0) continue;
+          double in = had[static_cast<size_t>(i)];
+          for (int k = 1; k <= g.ncface(i); ++k) in -= std::min(f.flux(k, i), 0.0f) * g_time.dtime;
+          t.drawn = std::max(t.drawn, d / in);
+          d = 0.0;
+        }
+      for (int i = 1; i <= g.ncells; ++i) had[static_cast<size_t>(i)] = water(i);
       for (int c = 1; c <= s.ncv; ++c) {
         t.passed -= std::min(s.qcv(c), 0.0f) * g_time.dtime;
         t.peak = std::max(t.peak, std::fabs(s.qcv(c)));
@@ -169,43 +196,49 @@ struct DryMarshCulvertRun : tqrtest::StructRecordsKept {
 };
 
 // The marsh dry at the start on the Cartesian grid, the telescoping grid and 50 m gmsh triangles,
-// 9 h (a flood and most of the ebb): the culverts' water spreads over the marsh as far as it
-// reaches, the wetted area and the water carried within 20 % of the mesh's on every grid (over 13 h
-// the two receiving cells of the Cartesian and telescoping grids had been all that ever wetted,
-// 0.5 and 0.1 ha against the mesh's 33.6 ha; now 35.0 and 34.0 ha); no step cut, no end cell
-// drawn below its bed and the water the model gained the water that entered.
+// 13 h (a whole M2 tide and a little more): the culverts' water spreads over the marsh as
+// far as it reaches, the wetted area and the water carried within 20 % of every other grid's (over
+// 13 h the two receiving cells of the Cartesian and telescoping grids had been all that ever wetted,
+// 0.5 and 0.1 ha against the mesh's 33.6 ha). No step cut; no culvert draws more from a cell in a
+// step than the cell held at the step's start and received through its faces during it, and no
+// end cell ends a step below its bed; the water the model gained the water that entered. Measured:
+// 33.6, 35.0 and 34.0 ha wet on the mesh, the Cartesian and the telescoping grid, 5.76e4, 5.71e4
+// and 5.75e4 m3 carried onto the marsh, the culverts' largest draw 4.6, 1.9 and 7.2 % of what the
+// cell held.
 TEST_F(DryMarshCulvertRun, CulvertWaterSpreadsOverADryMarshOnEveryGrid) {
   const struct {
     const char* grid;
     int h;
   } cases[] = {{"gmsh", 50}, {"cart", 50}, {"tel", 50}};
-  double area0 = 0.0, passed0 = 0.0;
+  std::vector<std::pair<std::string, Trace>> runs;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.grid);
-    const bool mesh = std::string(c.grid) == "gmsh";
-    if (mesh && !meshgen::gmsh_available()) continue;
+    if (std::string(c.grid) == "gmsh" && !meshgen::gmsh_available()) continue;
     start(c.grid, c.h);
-    const Trace t = go(9.0);
+    const Trace t = go(13.0);
     EXPECT_EQ(t.cuts, 0);
-    // The culverts carry some 2.3e4 m3 onto a marsh of 100 ha over the first flood (measured 2.25e4
-    // on every grid), which covers about 20 ha of it (20 ha on the grids, 22 ha on the mesh).
-    EXPECT_GT(t.passed, 1.5e4);
-    EXPECT_LT(t.passed, 6e4);
-    EXPECT_GT(t.wetarea, 12e4);
-    EXPECT_LT(t.wetarea, 50e4);
+    // Some 5.7e4 m3 onto a marsh of 100 ha, which covers about a third of it.
+    EXPECT_GT(t.passed, 4e4);
+    EXPECT_LT(t.passed, 8e4);
+    EXPECT_GT(t.wetarea, 25e4);
+    EXPECT_LT(t.wetarea, 45e4);
     EXPECT_GT(t.peak, 1.0f);
     EXPECT_LT(t.peak, 5.0f);
+    EXPECT_GT(t.drawn, 0.005);
+    EXPECT_LE(t.drawn, 1.0);
     EXPECT_LE(t.below, 1e-4f);
     EXPECT_LT(std::fabs(t.made), 1e-5 * t.water);
-    if (mesh) {
-      area0 = t.wetarea, passed0 = t.passed;
-    } else if (area0 > 0.0) {
-      EXPECT_NEAR(t.wetarea, area0, 0.2 * area0);
-      EXPECT_NEAR(t.passed, passed0, 0.2 * passed0);
-    }
+    runs.emplace_back(c.grid, t);
     RecordProperty(std::string(c.grid) + "_wet_ha", std::to_string(t.wetarea / 1e4));
     RecordProperty(std::string(c.grid) + "_in_m3", std::to_string(t.passed));
+    RecordProperty(std::string(c.grid) + "_most_drawn", std::to_string(t.drawn));
   }
+  for (const auto& [a, ta] : runs)
+    for (const auto& [b, tb] : runs) {
+      SCOPED_TRACE(a + " against " + b);
+      EXPECT_NEAR(ta.wetarea, tb.wetarea, 0.2 * tb.wetarea);
+      EXPECT_NEAR(ta.passed, tb.passed, 0.2 * tb.passed);
+    }
 }
 
 }  // namespace

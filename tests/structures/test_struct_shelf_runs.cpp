@@ -39,6 +39,8 @@ float start_level(float x, float) { return x < kCol0 ? kWest : 0.0f; }
 struct Trace {
   double water = 0.0, made = 0.0;  // the water at the start, and the water gained since, m3
   double film = 0.0;               // water added to drying cells, m3
+  double printed = 1e30;           // the last cumulative water made the run printed, m3
+  bool added = false;              // the run printed water added to drying cells
   float fastest = 0.0f;
   float highest = -1e9f;  // the highest level of a wet cell at the end of a step, m
   int cuts = 0;
@@ -105,6 +107,11 @@ struct ClosedShelfGateRun : tqrtest::StructRecordsKept {
     t.made = tqrtest::held_water() - t.water;
     t.film = g_flow.volfilm;
     t.cuts = tqrtest::step_cuts(out);
+    const std::string key = "Cumulative Water Percent Mass Error:";
+    const size_t at = out.rfind(key);
+    const size_t m = at == std::string::npos ? at : out.find("Water Made:", at);
+    if (m != std::string::npos && m < out.find('\n', at)) t.printed = std::stod(out.substr(m + 11));
+    t.added = out.find("Water Added to Drying Cells") != std::string::npos;
     double lv[2] = {0.0, 0.0}, area[2] = {0.0, 0.0};
     for (int i = 1; i <= g_geo.ncells; ++i) {
       const bool east = g_geo.x(i) > kCol1;
@@ -120,11 +127,14 @@ struct ClosedShelfGateRun : tqrtest::StructRecordsKept {
     ::testing::Test::RecordProperty(grid + "water_made_m3", std::to_string(t.made));
     ::testing::Test::RecordProperty(grid + "highest_level_m", std::to_string(t.highest));
     ::testing::Test::RecordProperty(grid + "cuts", std::to_string(t.cuts));
+    ::testing::Test::RecordProperty(grid + "printed_water_made_m3", std::to_string(t.printed));
     return t;
   }
 };
 
-// 2 h: the gate keeps the basin's water to round-off (before, the shelf's cells that the gate's
+// 2 h: the gate keeps the basin's water to round-off, by the stored water and by the Water Made the
+// run prints (measured 1.4e-3 and 9e-4 m3 on the mesh, -4e-4 and -7e-4 m3 on the Cartesian grid, of
+// 7.8e5), and prints no water added to drying cells (before, the shelf's cells that the gate's
 // water wetted at the start kept the initial level below their beds as their previous level, and
 // the first step filled that gap with the water the gate passed: of 7.8e5 m3, 1,760 lost on the
 // mesh and 480 on the Cartesian grid in the first step), adds none to drying cells and cuts no step; the shelf wets whole and the
@@ -139,7 +149,9 @@ TEST_F(ClosedShelfGateRun, TheGateOntoADryShelfKeepsTheBasinsWater) {
     // gate's level response was measured, its steps near level ending at the outer-iteration
     // limit with 0.008 m3 left in the continuity).
     EXPECT_LT(std::fabs(t.made), 1e-6 * t.water) << t.made << " m3";
+    EXPECT_LT(std::fabs(t.printed), 1e-6 * t.water) << t.printed << " m3";
     EXPECT_EQ(t.film, 0.0);
+    EXPECT_FALSE(t.added);
     EXPECT_EQ(t.cuts, 0);
     // A 0.3 m head over the shelf's bed drives at most sqrt(2 g 0.3) = 2.4 m/s.
     EXPECT_LT(t.fastest, 2.5f);
@@ -169,7 +181,9 @@ TEST_F(ClosedShelfGateRun, AGateInAWallsGapFillsNoCellAboveTheChannel) {
     start(mesh, true);
     const Trace t = go(120);
     EXPECT_LT(std::fabs(t.made), 1e-6 * t.water) << t.made << " m3";
+    EXPECT_LT(std::fabs(t.printed), 1e-6 * t.water) << t.printed << " m3";
     EXPECT_EQ(t.film, 0.0);
+    EXPECT_FALSE(t.added);
     EXPECT_EQ(t.cuts, 0);
     EXPECT_LT(t.highest, kWest + 0.02f);
     EXPECT_GT(t.highest, kWest - 0.1f);

@@ -180,6 +180,7 @@ TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
     ASSERT_EQ(g_struct.nwr, 1) << log;
     const double w0 = tqrtest::held_water();
     double net = 0.0, in = 0.0, made_settled = 0.0, in_settled = 0.0;
+    double through = 0.0;  // the water the gate and the weir passed, m3
     float fastest = 0.0f;
     const int cuts = tqrtest::run_hours(1.5, [&] {
       const FLOW_DEF& f = g_flow;
@@ -192,6 +193,7 @@ TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
           }
         if (f.iwet(i) == 1) fastest = std::max(fastest, std::hypot(f.u(i), f.v(i)));
       }
+      through += (std::fabs(g_struct.qtottg(1)) + std::fabs(g_struct.qtotwr(1))) * g_time.dtime;
       if (std::fabs(g_time.timesec8 - 1800.0) < 1.0)
         made_settled = tqrtest::held_water() - w0 + net, in_settled = in;
     });
@@ -203,7 +205,14 @@ TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
     EXPECT_LT(in, 4e6);
     EXPECT_LT(std::fabs(made - made_settled), 1e-5 * (in - in_settled));
     EXPECT_LT(std::fabs(made), 2e-6 * in);
+    EXPECT_GT(through, 2e6);
+    EXPECT_LT(through, in);
+    EXPECT_LT(std::fabs(made), 1e-5 * through);
     RecordProperty(std::string(l.grid) + "_water_made_m3", std::to_string(made));
+    RecordProperty(std::string(l.grid) + "_water_in_m3", std::to_string(in));
+    RecordProperty(std::string(l.grid) + "_water_through_m3", std::to_string(through));
+    RecordProperty(std::string(l.grid) + "_fastest_m_s", std::to_string(fastest));
+    RecordProperty(std::string(l.grid) + "_cuts", std::to_string(cuts));
   }
 }
 
