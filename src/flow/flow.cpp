@@ -530,7 +530,7 @@ void FLOW_WORK_SIZE() {
   if (w.dryrow.extent(1) != g.nfacemax || w.dryrow.extent(2) != n) w.dryrow.resize(std::max(g.nfacemax, 0), n, 0.0f);
   for (auto* a : {&w.drysu, &w.drysp})
     if (a->size() != n) a->resize(n, 0.0f);
-  if (skew_from_cell_gradients(g) && w.front.size() != n) w.front.resize(n, 0);
+  if (w.front.size() != n) w.front.resize(n, 0);
   if (skew_from_cell_gradients(g) && w.bydrop.size() != n) w.bydrop.resize(n, 0);
 }
 

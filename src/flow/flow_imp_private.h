@@ -32,7 +32,7 @@ struct FLOW_WORK {
   Array1<float> pgx, pgy;            // least-squares pressure gradients that move the face
                                      // pressures (polygonal grids with the skewness correction on)
   Array2<float> lsqwx, lsqwy;        // their weights where every face neighbour is wet
-  Array1<int> front;                 // cells beside a dry active cell (polygonal grids)
+  Array1<int> front;                 // wet cells beside a dry active cell
   Array1<int> bydrop;                // cells with a face at a drop (polygonal grids)
   Array1<float> ppdry;               // the dry cells' pressure corrections
   Array2<float> dryrow;              // the dry cells' rows of the pressure correction as

@@ -31,9 +31,8 @@ void COEFSOURCESINK_PP() {
   const float relax = f.relaxsolv(2), keep = 1.0f - relax;
   const bool skew = f.skewcor;
   // The cells beside a dry cell, whose faces keep the relaxation's share of the interpolated cell
-  // velocities instead of their own last fluxes (sized once, with the grid).
+  // velocities instead of their own last fluxes.
   Array1<int>& fronts = g_flow_work.front;
-  if (fronts.size() != std::max(g.ncellsD, 0)) fronts.resize(std::max(g.ncellsD, 0), 0);
 
   {
     // Raw views of the arrays of the two passes below (same elements, same arithmetic).
