@@ -93,17 +93,22 @@ inline bool drop_face(float pi, float pj, float zbi, float zbj, float dn, float 
 }
 // The same for the face between cell i and cell or dummy j of n active cells. An open face of a
 // water-level string whose forced level (the dummy's) lies less than the drying depth `hdry` over
-// the higher bed, and below the cell's level, is a drop whatever the beds' difference: the water
-// beyond stands too shallow over the edge to reach back over it (a dummy that shallow is dry, its
-// face open only for the cell to drain: FLOW_WETDRY). The cell's water leaves at the critical
-// discharge of its depth over the edge, none once its level is under it; through the face's usual
-// flux a forced level under the bed would draw the cell below its bed. A flux string's dummy takes
-// its cell's level and never forms one.
+// the higher bed is a drop whatever the beds' difference: the water beyond stands too shallow over
+// the edge to reach back over it (a dummy that shallow is dry, its face open only for the cell to
+// drain: FLOW_WETDRY). The cell's water leaves at the critical discharge of its head over the
+// edge or, where the forced level stands above the edge, over that level: none once the cell's
+// level is under it, and no inflow. Through the face's usual flux a forced level under the bed
+// would draw the cell below its bed; and with the head taken over the edge alone, a cell level
+// just over the forced level would pass the critical discharge of its whole depth and one just
+// under it the face's usual flux, so a cell whose inflow matches that discharge would swing across
+// the forced level from one outer iteration to the next. A flux string's dummy takes its cell's
+// level and never forms one.
 inline bool face_drop(int j, int n, float pi, float pj, float zbi, float zbj, float dn, float grav, float hdry,
                       float& crest) {
   if (j <= n) return drop_face(pi, pj, zbi, zbj, dn, grav, crest);
-  crest = grav * std::max(zbi, zbj);
-  return pj < crest + grav * hdry && pj < pi;
+  const float edge = grav * std::max(zbi, zbj);
+  crest = std::max(edge, pj);
+  return pj < edge + grav * hdry;
 }
 // The critical depth at the edge of a drop, m: two thirds of the upstream depth over the edge.
 inline float drop_depth(float pi, float pj, float crest, float gravinv) {
