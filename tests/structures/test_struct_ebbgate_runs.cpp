@@ -16,6 +16,7 @@
 #include "../geospatial/gmsh_mesh.h"
 #include "boundaries/boundaries.h"
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "flow/flow_step_fixture.h"
 #include "geospatial/geo.h"
 #include "structures/struct_water.h"
@@ -261,8 +262,12 @@ struct EbbGateMeshRun : tqrtest::StructRecordsKept {
 // 0.02 m): no wet cell ends a step within 1 cm of its bed. Every step ends with its pressure
 // residual under its maximum 1e-3, and at most 10 steps are cut, over the low water and as the
 // tide rises over the flat. The gate passes water out only, never more than 10 m3/s. The water
-// gained is the water that entered. Measured: 5 cuts, the largest residual 9.4e-5, the shallowest
-// wet cell 0.037 m, the gate at 0-3.75 m3/s, 0.03 m3 of the 13,400 m3 that left unaccounted for.
+// gained is the water that entered. Measured: 6 cuts, the largest residual 8.9e-5, the shallowest
+// wet cell 0.036 m, the gate at 0-3.74 m3/s, 0.09 m3 of the 13,500 m3 that left unaccounted for.
+// While the tide stood less than a drying depth over the flat, edge cells fed about the critical
+// discharge of their depth once swung across the forced level from one outer iteration to the
+// next (the edge passing that discharge above it, its usual flux below): a step ended at 3 h with
+// a residual of 2.1e-3.
 // Before, the forced level under the edge drew the edge cells down to their beds, they dried and
 // wetted again from their neighbours' level, and the outer iterations swung them: steps ended with
 // residuals up to 1.1e-2 and 22 were cut; the 1200 x 400 m channel of 12 h, its edge cells swinging
@@ -287,6 +292,52 @@ TEST_F(EbbGateMeshRun, FlatDrainsOverItsSeaEdgeWhileTheTideIsBelowIt) {
   RecordProperty("shallowest_wet_cell_m", std::to_string(t.shallowest));
   RecordProperty("water_entered_m3", sci(t.entered));
   RecordProperty("water_gained_less_entered_m3", sci(t.gained - t.entered));
+}
+
+// The open face of a water-level string whose forced level lies less than the drying depth (0.05 m)
+// over the edge, for cell levels from 2 cm under the forced level to 4 cm over it: a drop whose
+// discharge is the critical one of the cell's head over the higher of the edge (bed 1 m) and the
+// forced level, sqrt(g) (2 head / 3)^1.5 per metre, nil once the cell's level is under it, never
+// inflow; a millimetre over a forced level above the edge it passes under 1e-4 m3/s per metre. A
+// forced level over the drying depth over the edge leaves the face a usual one. Before, the
+// head was taken over the edge alone whatever the forced level: a millimetre over a forced level
+// 0.034 m above the edge passed 0.011 m3/s per metre and a millimetre under it was no drop, and
+// the edge cells of the ebb gate's mesh run swung across the forced level from one outer iteration
+// to the next (residual 2e-3 where the tide rose over the flat).
+TEST(LevelStringOverfall, DischargeIsOfTheHeadOverTheEdgeOrTheForcedLevel) {
+  constexpr float grav = 9.81f, hdry = 0.05f, edge = 1.0f, dn = 20.0f, ds = 1.0f;
+  const struct {
+    const char* name;
+    float forced;  // m
+    bool drop;
+  } cases[] = {{"forced level under the edge", 0.8f, true},
+               {"forced level at the edge", 1.0f, true},
+               {"forced level within the drying depth over the edge", 1.034f, true},
+               {"forced level just under the drying depth over the edge", 1.049f, true},
+               {"forced level just over the drying depth over the edge", 1.051f, false},
+               {"forced level over the drying depth", 1.2f, false}};
+  const int n = 1, dummy = 2;  // one active cell; the string's dummy beyond it
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int mm = -20; mm <= 40; ++mm) {
+      const float level = c.forced + 0.001f * static_cast<float>(mm);
+      SCOPED_TRACE("cell level " + std::to_string(level));
+      const float pi = grav * level, pj = grav * c.forced;
+      float crest = 0.0f;
+      const bool drop = face_drop(dummy, n, pi, pj, edge, edge, dn, grav, hdry, crest);
+      ASSERT_EQ(drop, c.drop);
+      if (!drop) continue;
+      const float q = drop_flux(pi, pj, drop_depth(pi, pj, crest, 1.0f / grav), ds, grav);
+      const double head = std::max(0.0, static_cast<double>(level) - std::max(edge, c.forced));
+      const double hc = 2.0 * head / 3.0, want = std::sqrt(9.81 * hc) * hc * ds;
+      EXPECT_NEAR(q, want, 1e-6 + 1e-3 * want);
+      EXPECT_GE(q, 0.0f);
+      if (c.forced > edge && mm == 1) {
+        EXPECT_GT(q, 0.0f);
+        EXPECT_LT(q, 1e-4f);
+      }
+    }
+  }
 }
 
 }  // namespace
