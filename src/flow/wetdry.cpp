@@ -157,9 +157,27 @@ int directional_pass() {
   return ndried;
 }
 
-// Cells that are wet now and were dry at the previous time level take the mean velocity of their
-// wet neighbours, reduced by 1.25, and their mean viscosity (the sums run over all neighbours, the
-// count over the wet ones). Five passes, each reading the values from before the pass.
+// The start of cell i as it wets: the mean velocity of its wet neighbours, reduced by 1.25, and
+// their mean viscosity (the sums run over all neighbours, the count over the wet ones), read from
+// the given arrays.
+struct WetStart {
+  float u, v, vis;
+};
+inline WetStart wetting_start(const GEO_DEF& g, const Array1<int>& iwet, const Array1<float>& u,
+                              const Array1<float>& v, const Array1<float>& vis, int i) {
+  float su = 0.0f, sv = 0.0f, svis = 0.0f, c = 0.0f;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int j = g.cell2cell(k, i);
+    su += u(j);
+    sv += v(j);
+    svis += vis(j);
+    c += static_cast<float>(iwet(j));
+  }
+  return {su / (c + 1.0e-15f) / 1.25f, sv / (c + 1.0e-15f) / 1.25f, svis / (c + 1.0e-15f)};
+}
+
+// Cells that are wet now and were dry at the previous time level take their wetting start, in
+// five passes, each reading the values from before the pass.
 void newly_wet_cells() {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
@@ -182,17 +200,10 @@ void newly_wet_cells() {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
       if (f.iwet(i) != 1 || f.iwet1(i) != 0) continue;
-      float su = 0.0f, sv = 0.0f, svis = 0.0f, n = 0.0f;
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const int j = g.cell2cell(k, i);
-        su += wu(j);
-        sv += wv(j);
-        svis += wvis(j);
-        n += static_cast<float>(f.iwet(j));
-      }
-      f.u(i) = su / (n + 1.0e-15f) / 1.25f;
-      f.v(i) = sv / (n + 1.0e-15f) / 1.25f;
-      f.vis(i) = svis / (n + 1.0e-15f);
+      const WetStart s = wetting_start(g, f.iwet, wu, wv, wvis, i);
+      f.u(i) = s.u;
+      f.v(i) = s.v;
+      f.vis(i) = s.vis;
     }
   }
 }
@@ -573,8 +584,7 @@ int FLOW_JOIN_WET() {
   near_wall_flags();
   if (f.turbmodel == 4) wall_distance();
 
-  // The joining cells start as cells that wet do: the mean velocity of their wet neighbours,
-  // reduced by 1.25, and their mean viscosity, in five passes that each read the values from
+  // The joining cells start as cells that wet do, in five passes that each read the values from
   // before the pass (the new values held in the work arrays until all are computed).
   Array1<float>&wu = w.wdu, &wv = w.wdv, &wvis = w.wdvis;
   const int nj = static_cast<int>(join.size());
@@ -582,17 +592,10 @@ int FLOW_JOIN_WET() {
 #pragma omp parallel for schedule(static)
     for (int m = 0; m < nj; ++m) {
       const int i = join[m];
-      float su = 0.0f, sv = 0.0f, svis = 0.0f, c = 0.0f;
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const int j = g.cell2cell(k, i);
-        su += f.u(j);
-        sv += f.v(j);
-        svis += f.vis(j);
-        c += static_cast<float>(f.iwet(j));
-      }
-      wu(i) = su / (c + 1.0e-15f) / 1.25f;
-      wv(i) = sv / (c + 1.0e-15f) / 1.25f;
-      wvis(i) = svis / (c + 1.0e-15f);
+      const WetStart s = wetting_start(g, f.iwet, f.u, f.v, f.vis, i);
+      wu(i) = s.u;
+      wv(i) = s.v;
+      wvis(i) = s.vis;
     }
 #pragma omp parallel for schedule(static)
     for (int m = 0; m < nj; ++m) {
