@@ -38,15 +38,17 @@ inline void set_flux(int k, int i, int m, int j, float q) {
 }
 
 // The relaxation's share of the predicted flux of face k of cell i to cell or dummy j (weight w):
-// fluxkeep of the face's last flux, or, at a face of a cell beside a dry cell, of the interpolated
-// cell velocities (a front's faces open and close as it moves: their last fluxes say little).
+// fluxkeep of the face's last flux, or, at a face of a cell at a moving front (kMovingFront), of the
+// interpolated cell velocities (a front's faces open and close as it moves: their last fluxes say
+// little).
 inline float kept_flux(int k, int i, int j, float w) {
   const FLOW_DEF& f = g_flow;
   const float keep = f.fluxkeep;
   if (keep == 0.0f) return 0.0f;
   const GEO_DEF& g = g_geo;
   const int* front = g_flow_work.front.data();
-  if (front[i - 1] == 0 && (j > g.ncells || front[j - 1] == 0)) return keep * f.flux(k, i);
+  if ((front[i - 1] & kMovingFront) == 0 && (j > g.ncells || (front[j - 1] & kMovingFront) == 0))
+    return keep * f.flux(k, i);
   const float wj = j > g.ncells ? 0.0f : w;
   const int jj = j > g.ncells ? i : j;
   const float uk = (1.0f - wj) * f.u(i) + wj * f.u(jj), vk = (1.0f - wj) * f.v(i) + wj * f.v(jj);
@@ -58,15 +60,6 @@ inline float kept_flux(int k, int i, int j, float w) {
 inline float face_flux(int k, int i, float un, float df, float dp) {
   const GEO_DEF& g = g_geo;
   return predicted_flux(un, df, g_flow.hk(k, i), dp, g.dn(k, i), g.ds(k, i));
-}
-
-// Whether active cell i has a dry active neighbour.
-inline bool beside_dry(const int* iwet, const int* ncface, const Raw2<const int>& c2c, int n, int i) {
-  for (int k = 1, nk = ncface[i]; k <= nk; ++k) {
-    const int j = c2c(k, i);
-    if (j <= n && iwet[j] == 0) return true;
-  }
-  return false;
 }
 
 inline bool dry_face(int i, int j) { return g_flow.iwet(i) == 0 || g_flow.iwet(j) == 0; }
@@ -186,10 +179,11 @@ void polygon_faces(int npoly) {
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
   if (npoly <= 0) return;
-  // Whether each cell lies beside a dry active cell, once per cell rather than once per face.
+  // The front flags of each cell, once per cell rather than once per face.
   int* __restrict front = raw1(g_flow_work.front);
+  const int* __restrict run = join_runs(g.ncellsD);
 #pragma omp for schedule(static)
-  for (int i = 1; i <= n; ++i) front[i] = iwet[i] != 0 && beside_dry(iwet, ncface, c2c, n, i);
+  for (int i = 1; i <= n; ++i) front[i] = front_flags(iwet, ncface, c2c, run, n, i);
   der::polygon_owned_faces(polygon_face_views(), [&](const der::PolygonFace& e) {
     const int i = e.i, k = e.k, j = e.j, m = e.m;
     float q = 0.0f;  // a face with a dry side is closed

@@ -32,7 +32,7 @@ struct FLOW_WORK {
   Array1<float> pgx, pgy;            // least-squares pressure gradients that move the face
                                      // pressures (polygonal grids with the skewness correction on)
   Array2<float> lsqwx, lsqwy;        // their weights where every face neighbour is wet
-  Array1<int> front;                 // wet cells beside a dry active cell
+  Array1<int> front;                 // wet cells' front flags (kBesideDry, kMovingFront)
   Array1<int> bydrop;                // cells with a face at a drop (polygonal grids)
   Array1<float> ppdry;               // the dry cells' pressure corrections
   Array2<float> dryrow;              // the dry cells' rows of the pressure correction as
@@ -52,6 +52,31 @@ struct FLOW_WORK {
   std::vector<int> walldry, wallstart, wallorder, wallfill;
 };
 extern FLOW_WORK g_flow_work;
+
+// Front flags of a wet cell: kBesideDry where an active neighbour is dry; kMovingFront as well
+// where such a neighbour may join the wet set within the step (its join run, FLOW_WORK::joinrun,
+// is not -1). A cell a structure holds dry (a weir's, a closed gate's) is a wall, not a moving
+// front: the faces beside it are open in every iteration and their last fluxes are their own.
+constexpr int kBesideDry = 1, kMovingFront = 2;
+// The front flags of cell i; `run` the join runs (1-based), null where they are not sized (every
+// dry neighbour then counts as one that may join).
+inline int front_flags(const int* __restrict iwet, const int* __restrict ncface, const Raw2<const int>& c2c,
+                       const int* __restrict run, int n, int i) {
+  int flags = 0;
+  if (iwet[i] == 0) return 0;
+  for (int k = 1, nk = ncface[i]; k <= nk && flags != (kBesideDry | kMovingFront); ++k) {
+    const int j = c2c(k, i);
+    if (j > n || iwet[j] != 0) continue;
+    flags |= kBesideDry;
+    if (run == nullptr || run[j] >= 0) flags |= kMovingFront;
+  }
+  return flags;
+}
+// The join runs as front_flags reads them (null before FLOW_WORK_SIZE has sized them).
+inline const int* join_runs(int ncellsD) {
+  const Array1<int>& run = g_flow_work.joinrun;
+  return run.size() >= ncellsD && ncellsD > 0 ? raw1(run) : nullptr;
+}
 void FLOW_WORK_SIZE();
 // Takes the dry cells' rows out of the assembled pressure-correction equation: each keeps its
 // coefficients, source and sp in the work store (PVFC computes the dry corrections from them) and

@@ -10,8 +10,10 @@
 // iterations settle each face flux is the interpolation of the unrelaxed momentum equations
 // (d / alpha = A / (sum a_nb - sp)), whatever alpha led there. Carried through the interpolated
 // cell velocities instead, the smoothing of the pressure scaled with alpha. The faces of a cell
-// beside a dry cell still do that: a front's faces open and close as it moves, and their last
-// fluxes (nil while closed) would hold back or push on the water arriving.
+// beside a dry cell that may join the wet set within the step still do that: a front's faces open
+// and close as it moves, and their last fluxes (nil while closed) would hold back or push on the
+// water arriving. A dry cell a structure holds is no such front; the faces beside it keep their
+// own last fluxes, or the answer there would again follow alpha.
 #include <algorithm>
 #include <utility>
 
@@ -30,9 +32,10 @@ void COEFSOURCESINK_PP() {
   const int n = g.ncells;
   const float relax = f.relaxsolv(2), keep = 1.0f - relax;
   const bool skew = f.skewcor;
-  // The cells beside a dry cell, whose faces keep the relaxation's share of the interpolated cell
-  // velocities instead of their own last fluxes.
+  // The cells at a moving front, whose faces keep the relaxation's share of the interpolated cell
+  // velocities instead of their own last fluxes (front_flags).
   Array1<int>& fronts = g_flow_work.front;
+  const int* __restrict run = join_runs(g.ncellsD);
 
   {
     // Raw views of the arrays of the two passes below (same elements, same arithmetic).
@@ -72,12 +75,7 @@ void COEFSOURCESINK_PP() {
         const float dh = d * h[i];
         uhat[i] = (relax * u[i] + dh * dpx[i]) * w;
         vhat[i] = (relax * v[i] + dh * dpy[i]) * w;
-        bool dry = false;
-        for (int k = 1, nk = ncface[i]; k <= nk && iwet[i] != 0 && !dry; ++k) {
-          const int j = c2c(k, i);
-          dry = j <= n && iwet[j] == 0;
-        }
-        front[i] = dry ? 1 : 0;
+        front[i] = front_flags(iwet, ncface, c2c, run, n, i);
       }
       // Without the skewness correction the predicted flux of each face is set with its
       // coefficient (it reads the hat velocities of both sides, complete after the loop above).
@@ -114,7 +112,7 @@ void COEFSOURCESINK_PP() {
           } else if (!skew) {
             const float un = fnx(k, i) * uf + fny(k, i) * vf;
             q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk);
-            if (front[i] == 0 && (j > n || front[j] == 0)) {
+            if ((front[i] & kMovingFront) == 0 && (j > n || (front[j] & kMovingFront) == 0)) {
               q += keep * flux(k, i);
             } else {
               const float wj = j > n ? 0.0f : w;

@@ -514,6 +514,9 @@ void FLOW_JOIN_RESET() {
   const int nD = g_geo.ncellsD;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nD; ++i) run(i) = 0;
+  // Cells whose flag a structure sets never join: marked from the start, so that the faces beside
+  // them are known not to lie at a moving front (COEFSOURCESINK_PP).
+  STRUCT_MARK_FLAG_CELLS(run, -1);
 }
 
 int FLOW_JOIN_WET() {
@@ -534,8 +537,8 @@ int FLOW_JOIN_WET() {
   }
   if (ready == 0) return 0;
 
-  // The candidates in cell order. Cells whose flag a structure sets never join; the others
-  // join wet, with their depth, and then must pass the channel rules as FLOW_WETDRY applies them
+  // The candidates in cell order (cells whose flag a structure sets are none: FLOW_JOIN_RESET
+  // marked them). They join wet, with their depth, and then must pass the channel rules as FLOW_WETDRY applies them
   // (a candidate that fails stays dry and counts its run again). The candidates are checked in
   // cell order, each against the flags as the checks have left them, until none changes: the
   // outcome does not depend on the thread count. Cells that were wet keep their flags.
@@ -543,7 +546,7 @@ int FLOW_JOIN_WET() {
   join.clear();
   for (int i = 1; i <= n; ++i) {
     if (f.iwet(i) != 0 || run(i) < kJoinRun) continue;
-    if (g.ncface(i) == 0 || STRUCT_SETS_WET_FLAG(i)) {
+    if (g.ncface(i) == 0) {
       run(i) = -1;
       continue;
     }

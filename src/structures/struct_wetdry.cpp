@@ -204,6 +204,15 @@ void culvert_receivers(int i) {
 
 bool STRUCT_SETS_WET_FLAG(int c) { return gate_or_weir(c); }
 
+void STRUCT_MARK_FLAG_CELLS(Array1<int>& mark, int value) {
+  const STRUCT_DEF& s = g_struct;
+  const auto put = [&](int c) {
+    if (c >= mark.lbound() && c <= mark.ubound()) mark(c) = value;
+  };
+  for (long j = 1; s.ntg > 0 && j <= s.idtg(s.ntg); ++j) put(s.celltg(j));
+  for (long j = 1; s.nwr > 0 && j <= s.idwr(s.nwr); ++j) put(s.cellwr(j));
+}
+
 void STRUCT_WET_RECEIVERS() {
   const STRUCT_DEF& s = g_struct;
   for (int i = 1; i <= s.ntg; ++i) {

@@ -68,8 +68,9 @@ struct Trace {
 };
 
 struct DryFlatWeirRun : tqrtest::StructRecordsKept {
-  // Writes the grid ("cart", "tel" or "gmsh"; element size `h` for the mesh) and starts the run.
-  std::string start(const std::string& grid, int h, bool mixed) {
+  // Writes the grid ("cart", "tel" or "gmsh"; element size `h` for the mesh) and starts the run;
+  // `relax` the velocity relaxation (0: the default).
+  std::string start(const std::string& grid, int h, bool mixed, float relax = 0.0f) {
     std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
     std::string file, cards;
     std::vector<int> col, west;
@@ -110,7 +111,8 @@ struct DryFlatWeirRun : tqrtest::StructRecordsKept {
                      std::string(file.ends_with(".tel") ? "TELESCOPING_FILE" : "GRID_FILE") + " \"" + file +
                          "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
                          "SIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.25 hrs\n"
-                         "MANNINGS_N_CONSTANT 0.025\n" + cards;
+                         "MANNINGS_N_CONSTANT 0.025\n" +
+                         (relax > 0.0f ? "VELOCITY_RELAXATION " + std::to_string(relax) + "\n" : std::string()) + cards;
     return start_run("case.tqcards", text, zero_level);
   }
 
@@ -250,6 +252,40 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
   }
 }
 
+// The velocity relaxation leads the outer iterations without changing their answer at the weir:
+// the faces of the cells beside the weir's cells (dry cells the structure holds, not a moving
+// front) keep their own last fluxes. The Cartesian and telescoping grids, where the cells beside
+// the weir run far faster (1.7 m/s on the flat side) than the flux between them and their next
+// neighbours: the peak discharge and the water passed onto the flat at a relaxation of 0.6 within
+// 0.1 % of those at 0.8. Taken as a moving front, their faces kept the relaxation's share of the
+// interpolated cell velocities and the Cartesian peak rose 0.6 % from 0.8 to 0.6 (727.9 to 732.2
+// m3/s).
+TEST_F(DryFlatWeirRun, WeirDischargeDoesNotFollowTheVelocityRelaxation) {
+  const struct {
+    const char* name;
+    const char* grid;
+  } cases[] = {{"cartesian", "cart"}, {"telescoping", "tel"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double in[2] = {0.0, 0.0}, peak[2] = {0.0, 0.0};
+    const float relax[2] = {0.8f, 0.6f};
+    for (int r = 0; r < 2; ++r) {
+      start(c.grid, 50, false, relax[r]);
+      const Trace t = go(2.0);
+      for (size_t k = 0; k < t.q.size(); ++k) {
+        in[r] -= std::min(t.q[k], 0.0f) * t.dt[k];
+        peak[r] = std::max(peak[r], static_cast<double>(std::fabs(t.q[k])));
+      }
+    }
+    // The peak of the Cartesian grid at 0.8: 724.8 m3/s.
+    EXPECT_GT(peak[0], 500.0);
+    EXPECT_LT(peak[0], 900.0);
+    EXPECT_GT(in[0], 2e5);
+    EXPECT_NEAR(peak[1] / peak[0], 1.0, 1e-3);
+    EXPECT_NEAR(in[1] / in[0], 1.0, 1e-3);
+    std::printf("%-12s peak %.1f / %.1f  in %.4g / %.4g (relaxation 0.8 / 0.6)\n", c.name, peak[0], peak[1], in[0], in[1]);
+  }
+}
 
 // A run started again in the same process repeats the first exactly: what the structure and flow
 // modules keep between their calls within a run (the discharge updates' memory, the draw limits,
