@@ -11,6 +11,7 @@
 
 #include "derivatives/der_private.h"
 #include "derivatives/derivatives.h"
+#include "derivatives/face_gradient.h"
 #include "geospatial/geo.h"
 #include "interpolation/interpolation.h"
 #include "utilities/diag_lib.h"
@@ -322,7 +323,10 @@ namespace {
 // of both sides along their tangential offsets; the cell itself is row 1 of all four tables,
 // its neighbours follow in face order. A neighbour whose four weights are zero (its offset on
 // the face is nil, as on orthogonal faces) adds nothing and gets no row; a cell whose rows are
-// all zero gets none (an orthogonal cell reconstructs nothing).
+// all zero gets none (an orthogonal cell reconstructs nothing). A face whose centre line lies
+// more than 60 degrees off its normal moves along its share of the offsets (der::skew_share):
+// the whole offsets of a sliver weigh the lagged gradients several times over and they feed
+// back on each other from step to step.
 void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const Array1<int>& iwet) {
   const GEO_DEF& g = g_geo;
   const Array2<float>& fintp = g_interp.fintp;
@@ -341,7 +345,8 @@ void cbggcr_polygons(GRADCOEF_TYPE& op, int n, const Array1<int>& cells, const A
       if (nb > g.ncells || (op.iwetonly == 1 && iwet(nb) == 0)) continue;
       const int m = g.nbrface(k, i);
       const float f = fintp(k, i), sx = g.dsx(k, i), sy = g.dsy(k, i);
-      const float ax = g.rpx(k, i), ay = g.rpy(k, i), bx = g.rpx(m, nb), by = g.rpy(m, nb);
+      const float s = der::skew_share(g.dn(k, i), g.dc(k, i));
+      const float ax = s * g.rpx(k, i), ay = s * g.rpy(k, i), bx = s * g.rpx(m, nb), by = s * g.rpy(m, nb);
       sxx += (1.0f - f) * sx * ax / a;
       sxy += (1.0f - f) * sx * ay / a;
       syx += (1.0f - f) * sy * ax / a;

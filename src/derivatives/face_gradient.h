@@ -90,6 +90,17 @@ inline float one_sided_value(bool wi, bool wj, Ei ei, Ej ej, float pi, float pj)
   return (pi + pj) * 0.5f;
 }
 
+// The share of a face's offset that the velocity and gradient corrections move along, from the
+// normal distance dn and the distance dc between the two centres (dn / dc is the cosine of the
+// angle between the centre line and the face normal). Within 60 degrees of the normal the offset
+// is taken whole; beyond, the share falls with the cosine, so that the distance moved never
+// exceeds twice the normal distance. On a long sliver face (centre line 86 degrees off the normal)
+// the whole offset is sixteen times the normal distance: lagged gradients moved that far feed
+// back on themselves from step to step and the flow diverges. The pressure difference and the
+// face pressures keep the whole offset: a sloping level at rest must give no flux.
+inline constexpr float kSkewWholeCos = 0.5f;
+inline float skew_share(float dn, float dc) { return dn >= kSkewWholeCos * dc ? 1.0f : dn / (kSkewWholeCos * dc); }
+
 // The change of a field with cell gradient (gx, gy) from the cell centre to the point of the
 // face's normal line named by the offset (ox, oy).
 inline float skew_change(float ox, float oy, float gx, float gy) { return ox * gx + oy * gy; }

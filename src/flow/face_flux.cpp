@@ -162,7 +162,7 @@ void polygon_faces(int npoly) {
   const int* __restrict ncface = raw1(g.ncface);
   const Raw2<const int> c2c = raw2(g.cell2cell);
   const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy);
-  const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny), dn = raw2(g.dn), ds = raw2(g.ds);
+  const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny), dn = raw2(g.dn), ds = raw2(g.ds), dc = raw2(g.dc);
   const Raw2<const float> hk = raw2(std::as_const(f.hk));
   const Raw2<float> flux = raw2(f.flux);
   const float* __restrict uhat = raw1(std::as_const(f.uhat));
@@ -198,10 +198,14 @@ void polygon_faces(int npoly) {
       } else {
         const float w = e.w;
         const float ax = rpx(k, i), ay = rpy(k, i), bx = rpx(m, j), by = rpy(m, j);
-        const float ui = uhat[i] + der::skew_change(ax, ay, duhatx[i], duhaty[i]);
-        const float uj = uhat[j] + der::skew_change(bx, by, duhatx[j], duhaty[j]);
-        const float vi = vhat[i] + der::skew_change(ax, ay, dvhatx[i], dvhaty[i]);
-        const float vj = vhat[j] + der::skew_change(bx, by, dvhatx[j], dvhaty[j]);
+        // The pseudo-velocities move along the face's share of the offsets, the pressures along
+        // the whole offsets.
+        const float s = der::skew_share(dn(k, i), dc(k, i));
+        const float sax = s * ax, say = s * ay, sbx = s * bx, sby = s * by;
+        const float ui = uhat[i] + der::skew_change(sax, say, duhatx[i], duhaty[i]);
+        const float uj = uhat[j] + der::skew_change(sbx, sby, duhatx[j], duhaty[j]);
+        const float vi = vhat[i] + der::skew_change(sax, say, dvhatx[i], dvhaty[i]);
+        const float vj = vhat[j] + der::skew_change(sbx, sby, dvhatx[j], dvhaty[j]);
         const bool atfront = front[i] != 0 || front[j] != 0;
         const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
                                               der::skew_change(bx, by, dpx[j], dpy[j]), atfront);

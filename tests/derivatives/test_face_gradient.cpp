@@ -195,6 +195,32 @@ TEST(FaceValue, DrySideTakesTheWetSidesValue) {
   EXPECT_FLOAT_EQ(der::face_centre_value(1.0f, -2.0f, 1.0f, 0.5f, 0.25f), 0.25f);
 }
 
+// The share of a face's offset the velocity and reconstruction corrections take, against the
+// angle between the centre line and the face normal: whole up to 60 degrees, then the cosine over
+// 0.5, so that the offset moved (dc sin, times the share) stays within twice the normal distance.
+TEST(SkewShare, WholeWithinSixtyDegreesThenFallingWithTheCosine) {
+  struct Case {
+    double degrees, share;
+  } cases[] = {{0.0, 1.0}, {30.0, 1.0}, {59.5, 1.0}, {60.5, 0.98485}, {70.0, 0.68404},
+               {80.0, 0.34730}, {86.56, 0.12}, {90.0, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    for (const float dc : {1.0f, 675.0f}) {
+      const double a = c.degrees * 3.14159265358979323846 / 180.0;
+      const float dn = static_cast<float>(dc * std::cos(a));
+      const float s = der::skew_share(dn, dc);
+      EXPECT_NEAR(s, c.share, 2.0e-5);
+      EXPECT_GE(s, 0.0f);
+      EXPECT_LE(s, 1.0f);
+      // The moved distance never passes twice the normal distance (nor, where the share is
+      // whole, the offset itself).
+      EXPECT_LE(s * dc * std::sin(a), 2.0 * dn * (1.0 + 1.0e-5) + 1.0e-6 * dc);
+    }
+  }
+  // Coinciding centres (no distance either way) keep the whole offset rather than divide by nil.
+  EXPECT_EQ(der::skew_share(0.0f, 0.0f), 1.0f);
+}
+
 // A quadrilateral whose only wet neighbours lie across two opposite faces, their centres off one
 // line by about a degree (a lattice of 50 m squares with one corner node moved 2 m): a level
 // curved along that line has no slope across it, and a level sloping along it has its slope.

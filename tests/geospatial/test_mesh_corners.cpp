@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -61,13 +62,14 @@ struct CornerRun {
 constexpr double kFrom = 1.0;  // hours of start-up left out of the speeds
 constexpr double kM2 = 12.4206;  // the tide's period, hours
 
-CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const CornerBasin& b) {
+CornerRun run_basin(const tqrtest::TempDir& dir, const std::string& sub, const CornerBasin& b,
+                    const std::string& cards = "") {
   const Mesh m = meshgen::corner_basin(b);
   dir.write(sub + "/mesh.2dm", meshgen::to_2dm(m));
   const std::string corner = std::to_string(meshgen::corner_cell(m) + 1);
   dir.write(sub + "/case.tqcards",
             "GRID_FILE \"mesh.2dm\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nNUM_THREADS 1\nHYDRO_TIMESTEP 300 sec\n"
-            "SIMULATION_DURATION 16 hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_SERIES_INCREMENT 300\n"
+            "SIMULATION_DURATION 16 hrs\nMANNINGS_N_CONSTANT 0.025\nTIME_SERIES_INCREMENT 300\n" + cards +
             "ELEV_OBS_CELLS_BEGIN\n  " + corner + " corner\nELEV_OBS_CELLS_END\n"
             "TIME_LIST_1 1 0 16 0.5 hrs\nVEL_OUT_TIMES_LIST 1\n"
             "BOUNDARY_BEGIN\n  NAME \"Sea\"\n  NODESTRING \"mesh.2dm\" 1\n  HARMONIC_BEGIN\n"
@@ -195,6 +197,79 @@ INSTANTIATE_TEST_SUITE_P(
                     CornerCase{150, 100, true}, CornerCase{120, 500, false, 50.0},
                     CornerCase{100, 500, true, 100.0, 2}, CornerCase{120, 500, true, 100.0, 1}),
     case_name);
+
+namespace {
+
+// The smallest cosine of the angle between a face's normal and the line between the centroids of
+// its two triangles, over the faces between two triangles.
+double least_face_cosine(const Mesh& m) {
+  std::map<std::pair<int, int>, size_t> first;
+  double least = 1.0;
+  auto centroid = [&](size_t e, double& x, double& y) {
+    x = y = 0.0;
+    for (int c : m.elems[e]) x += m.nodes[static_cast<size_t>(c - 1)].x, y += m.nodes[static_cast<size_t>(c - 1)].y;
+    x /= static_cast<double>(m.elems[e].size()), y /= static_cast<double>(m.elems[e].size());
+  };
+  for (size_t e = 0; e < m.elems.size(); ++e)
+    for (size_t k = 0; k < m.elems[e].size(); ++k) {
+      const int a = m.elems[e][k], b = m.elems[e][(k + 1) % m.elems[e].size()];
+      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+      const auto it = first.find(key);
+      if (it == first.end()) {
+        first[key] = e;
+        continue;
+      }
+      const meshgen::Node& p = m.nodes[static_cast<size_t>(a - 1)];
+      const meshgen::Node& q = m.nodes[static_cast<size_t>(b - 1)];
+      double x1, y1, x2, y2;
+      centroid(it->second, x1, y1);
+      centroid(e, x2, y2);
+      const double tx = q.x - p.x, ty = q.y - p.y, dx = x2 - x1, dy = y2 - y1;
+      least = std::min(least, std::fabs(ty * dx - tx * dy) / (std::hypot(tx, ty) * std::hypot(dx, dy)));
+    }
+  return least;
+}
+
+}  // namespace
+
+// A 170-degree corner fans long thin triangles along the slanted coast: faces up to 675 m long
+// whose centre line lies 86 degrees off the normal. Moving the cell velocities and the
+// reconstructed gradients along such a face's whole offset (sixteen times the normal distance)
+// let the lagged gradients feed back on themselves: the step was cut 13 to 19 times and the run
+// stopped as divergent within 0.3 to 2.9 h. With the skewness correction off the basin runs its
+// tide; with it on it must too, with the same largest speed (0.1260 and 0.1268 m/s on 100 m
+// triangles, at the string's end node at 5.5 h; about three times the right-angle basin's, as a
+// corner this wide leaves the level's gradient at the node all but unbounded), and the corner
+// cell's speed must not grow from tide to tide beyond what the corrected-off run shows.
+TEST(MeshCorners, SliverFanAtA170DegreeCornerRunsItsTide) {
+  const double square = right_angle_speed(100.0);
+  CornerBasin b;
+  b.angle = 170.0;
+  const Mesh m = meshgen::corner_basin(b);
+  const double least = least_face_cosine(m);
+  EXPECT_LT(least, 0.1) << "the layout keeps its sliver faces";
+  EXPECT_GT(least, 0.0);
+  tqrtest::TempDir dir;
+  struct Variant {
+    const char* name;
+    std::string cards;
+  } variants[] = {{"on", ""}, {"off", "SKEWNESS_CORRECTION OFF\n"}};
+  CornerRun r[2];
+  for (int v = 0; v < 2; ++v) {
+    SCOPED_TRACE(variants[v].name);
+    r[v] = run_basin(dir, variants[v].name, b, variants[v].cards);
+    ASSERT_EQ(r[v].status, 0) << r[v].out;
+    EXPECT_EQ(r[v].cuts, 0);
+    EXPECT_GT(r[v].speed, 2.5 * square);
+    EXPECT_LT(r[v].speed, 3.5 * square);
+    EXPECT_GT(r[v].late, 0.05);
+    EXPECT_LT(r[v].late, 0.16);
+    EXPECT_LT(r[v].late, 1.6 * r[v].early) << "the corner cell's speed grows from tide to tide";
+  }
+  EXPECT_NEAR(r[0].speed, r[1].speed, 0.05 * r[1].speed) << "largest speed with and without the correction";
+  std::printf("SLIVER on %.4f off %.4f square %.4f early %.4f %.4f late %.4f %.4f least cosine %.4f\n", r[0].speed,
+              r[1].speed, square, r[0].early, r[1].early, r[0].late, r[1].late, least);
+}
 
 // The sweep outside the suite: every angle, the string reaching the corner or one or two nodes
 // short, 100, 50 and 25 m triangles, 16 h:
