@@ -538,10 +538,11 @@ int FLOW_JOIN_WET() {
   if (ready == 0) return 0;
 
   // The candidates in cell order (cells whose flag a structure sets are none: FLOW_JOIN_RESET
-  // marked them). They join wet, with their depth, and then must pass the channel rules as FLOW_WETDRY applies them
-  // (a candidate that fails stays dry and counts its run again). The candidates are checked in
-  // cell order, each against the flags as the checks have left them, until none changes: the
-  // outcome does not depend on the thread count. Cells that were wet keep their flags.
+  // marked them). They join wet, with their depth, and then must pass the channel rules as
+  // FLOW_WETDRY applies them (a candidate that fails stays dry and counts its run again). The
+  // candidates are checked in cell order, each against the flags as the checks have left them,
+  // until none changes: the outcome does not depend on the thread count. Cells that were wet keep
+  // their flags.
   std::vector<int>& join = w.joiners;
   join.clear();
   for (int i = 1; i <= n; ++i) {

@@ -202,8 +202,6 @@ void culvert_receivers(int i) {
 
 }  // namespace
 
-bool STRUCT_SETS_WET_FLAG(int c) { return gate_or_weir(c); }
-
 void STRUCT_MARK_FLAG_CELLS(Array1<int>& mark, int value) {
   const STRUCT_DEF& s = g_struct;
   const auto put = [&](int c) {

@@ -218,10 +218,8 @@ bool forchheimer_coefs(int method, float d, float n, float& a, float& b);
 
 // Opens or closes the tide gates and sets the wet flags of tide-gate and weir cells to match.
 void STRUCT_WETDRY();
-// True for a tide-gate or weir cell, whose wet flag STRUCT_WETDRY alone sets.
-bool STRUCT_SETS_WET_FLAG(int c);
-// Sets mark(c) = value on every tide-gate and weir cell within mark's bounds (the cells
-// STRUCT_SETS_WET_FLAG names), in one pass over the structures' cells.
+// Sets mark(c) = value on every tide-gate and weir cell within mark's bounds (the cells whose wet
+// flag STRUCT_WETDRY alone sets), in one pass over the structures' cells.
 void STRUCT_MARK_FLAG_CELLS(Array1<int>& mark, int value);
 // After the channel rules: the cells a structure spills onto from a wet side are wet, whatever
 // water they hold (as the cells a river enters), so that what the structure passes reaches them.
