@@ -158,9 +158,6 @@ void polygon_faces(int npoly) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
-  const int* __restrict iwet = raw1(std::as_const(f.iwet));
-  const int* __restrict ncface = raw1(g.ncface);
-  const Raw2<const int> c2c = raw2(g.cell2cell);
   const Raw2<const float> rpx = raw2(g.rpx), rpy = raw2(g.rpy);
   const Raw2<const float> fnx = raw2(g.fnx), fny = raw2(g.fny), dn = raw2(g.dn), ds = raw2(g.ds), dc = raw2(g.dc);
   const Raw2<const float> hk = raw2(std::as_const(f.hk));
@@ -179,11 +176,8 @@ void polygon_faces(int npoly) {
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
   if (npoly <= 0) return;
-  // The front flags of each cell, once per cell rather than once per face.
-  int* __restrict front = raw1(g_flow_work.front);
-  const int* __restrict run = join_runs(g.ncellsD);
-#pragma omp for schedule(static)
-  for (int i = 1; i <= n; ++i) front[i] = front_flags(iwet, ncface, c2c, run, n, i);
+  // The front flags of each cell, as COEFSOURCESINK_PP set them before this pass.
+  const int* __restrict front = raw1(std::as_const(g_flow_work.front));
   der::polygon_owned_faces(polygon_face_views(), [&](const der::PolygonFace& e) {
     const int i = e.i, k = e.k, j = e.j, m = e.m;
     float q = 0.0f;  // a face with a dry side is closed
