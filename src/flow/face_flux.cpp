@@ -2,8 +2,9 @@
 // interpolated from pseudo-velocities without each cell's own pressure-gradient term, and the
 // pressure gradient across the face is put back as the compact difference of the two cell
 // pressures. Every owned face is computed once and mirrored (negated) to the neighbour's slot.
-// A face so predicted keeps the share fluxkeep of its last flux (the velocity relaxation's
-// counterpart for faces, see COEFSOURCESINK_PP); closed faces and drops keep none.
+// With the skewness correction a face so predicted keeps the share `keep` of its last flux (the
+// velocity relaxation's counterpart for faces, see COEFSOURCESINK_PP); closed faces and drops keep
+// none.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -37,23 +38,14 @@ inline void set_flux(int k, int i, int m, int j, float q) {
   g_flow.flux(m, j) = -q;
 }
 
-// The relaxation's share of the predicted flux of face k of cell i to cell or dummy j (weight w):
-// fluxkeep of the face's last flux, or, at a face of a cell at a moving front (kMovingFront), of the
-// interpolated cell velocities (a front's faces open and close as it moves: their last fluxes say
-// little).
-inline float kept_flux(int k, int i, int j, float w) {
-  const FLOW_DEF& f = g_flow;
-  const float keep = f.fluxkeep;
+// The share `keep` of the predicted flux of face k of cell i to cell or dummy j (weight w) that
+// the face keeps (kept_flux).
+inline float kept(float keep, int k, int i, int j, float w) {
   if (keep == 0.0f) return 0.0f;
+  const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
-  const int* front = g_flow_work.front.data();
-  if ((front[i - 1] & kMovingFront) == 0 && (j > g.ncells || (front[j - 1] & kMovingFront) == 0))
-    return keep * f.flux(k, i);
-  const float wj = j > g.ncells ? 0.0f : w;
-  const int jj = j > g.ncells ? i : j;
-  const float uk = (1.0f - wj) * f.u(i) + wj * f.u(jj), vk = (1.0f - wj) * f.v(i) + wj * f.v(jj);
-  const float un = g.fnx(k, i) * uk + g.fny(k, i) * vk;
-  return keep * un * f.hk(k, i) * g.ds(k, i);
+  return kept_flux(keep, raw1(std::as_const(g_flow_work.front)), raw1(std::as_const(f.u)), raw1(std::as_const(f.v)),
+                   g.ncells, i, j, w, f.flux(k, i), g.fnx(k, i), g.fny(k, i), f.hk(k, i), g.ds(k, i));
 }
 
 // (Un - Df hk dP/dn) ds hk
@@ -91,12 +83,12 @@ void noskew_face(int i, int k, int j, int m, float w) {
   float q;
   if (drop_q(i, k, j, q)) return set_flux(k, i, m, j, q);
   set_flux(k, i, m, j,
-           face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)) + kept_flux(k, i, j, w));
+           face_flux(k, i, g.fnx(k, i) * uf + g.fny(k, i) * vf, df, f.p(j) - f.p(i)));
 }
 
 // Regular and joint cells: x faces carry uhat, y faces vhat; on joint faces one side moves along
 // the face by its offset (none on regular cells).
-void directional_face(int i, int k, int j, int m, float w, bool xface, bool joint) {
+void directional_face(int i, int k, int j, int m, float w, bool xface, bool joint, float keep) {
   const GEO_DEF& g = g_geo;
   const FLOW_DEF& f = g_flow;
   if (dry_face(i, j)) return set_flux(k, i, m, j, 0.0f);
@@ -106,7 +98,7 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
   if (drop_q(i, k, j, q)) return set_flux(k, i, m, j, q);
   if (j > g.ncells)
     return set_flux(k, i, m, j,
-                    face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)) + kept_flux(k, i, j, w));
+                    face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)) + kept(keep, k, i, j, w));
   float hi = hat(i), hj = hat(j), di = f.dcoef(i), dj = f.dcoef(j), pi = f.p(i), pj = f.p(j);
   if (joint) {
     const Array1<float>& ghat = xface ? f.duhaty : f.dvhatx;
@@ -120,7 +112,7 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
     }
   }
   const float un = nrm * ((1.0f - w) * hi + w * hj);
-  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi) + kept_flux(k, i, j, w));
+  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi) + kept(keep, k, i, j, w));
 }
 
 // Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
@@ -154,7 +146,7 @@ void rc_plain_face(int i, int k, int j, int m, float w) {
 // work-sharing loop of the enclosing parallel region. Both sides move along their own offsets
 // and dcoef is interpolated plainly; a ghost face scales its pressure term with the cell depth,
 // and a face with a dry side is closed.
-void polygon_faces(int npoly) {
+void polygon_faces(int npoly, float keep) {
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const int n = g.ncells;
@@ -175,6 +167,8 @@ void polygon_faces(int npoly) {
   const float* __restrict dvhaty = raw1(std::as_const(f.dvhaty));
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
+  const float* __restrict u = raw1(std::as_const(f.u));
+  const float* __restrict v = raw1(std::as_const(f.v));
   if (npoly <= 0) return;
   // The front flags of each cell, as COEFSOURCESINK_PP set them before this pass.
   const int* __restrict front = raw1(std::as_const(g_flow_work.front));
@@ -186,7 +180,8 @@ void polygon_faces(int npoly) {
         q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
       } else if (j > n) {
         const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
-        q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i) + kept_flux(k, i, j, 0.0f);
+        q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i) +
+            kept_flux(keep, front, u, v, n, i, j, 0.0f, flux(k, i), fnx(k, i), fny(k, i), hk(k, i), ds(k, i));
       } else if (float crest; drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest)) {
         q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
       } else {
@@ -205,7 +200,7 @@ void polygon_faces(int npoly) {
                                               der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
         const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
         q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i)) +
-            kept_flux(k, i, j, w);
+            kept_flux(keep, front, u, v, n, i, j, w, flux(k, i), fnx(k, i), fny(k, i), hk(k, i), ds(k, i));
       }
     }
     flux(k, i) = q;
@@ -229,7 +224,7 @@ void hat_gradients() {
 }
 
 // One region, three loops: regular cells, joint cells, polygonal cells.
-void skew_kernel() {
+void skew_kernel(float keep) {
   const GEO_DEF& g = g_geo;
   const int nsimple = g.ncellsimple, njoint = g.ncelljoint, npoly = g.ncellpoly;
 #pragma omp parallel
@@ -237,24 +232,24 @@ void skew_kernel() {
 #pragma omp for schedule(static)
     for (int l = 1; l <= nsimple; ++l) {
       const int i = g.idcellsimple(l);
-      owned(g.nxface, g.kxface, i, [](int i, int k, int j, int m, float w) {
-        directional_face(i, k, j, m, w, true, false);
+      owned(g.nxface, g.kxface, i, [keep](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, true, false, keep);
       });
-      owned(g.nyface, g.kyface, i, [](int i, int k, int j, int m, float w) {
-        directional_face(i, k, j, m, w, false, false);
+      owned(g.nyface, g.kyface, i, [keep](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, false, false, keep);
       });
     }
 #pragma omp for schedule(static)
     for (int l = 1; l <= njoint; ++l) {
       const int i = g.idcelljoint(l);
-      owned(g.nxface, g.kxface, i, [](int i, int k, int j, int m, float w) {
-        directional_face(i, k, j, m, w, true, true);
+      owned(g.nxface, g.kxface, i, [keep](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, true, true, keep);
       });
-      owned(g.nyface, g.kyface, i, [](int i, int k, int j, int m, float w) {
-        directional_face(i, k, j, m, w, false, true);
+      owned(g.nyface, g.kyface, i, [keep](int i, int k, int j, int m, float w) {
+        directional_face(i, k, j, m, w, false, true, keep);
       });
     }
-    polygon_faces(npoly);
+    polygon_faces(npoly, keep);
   }
 }
 
@@ -266,10 +261,10 @@ void FLOW_IMP_FLUX_NOSKEW() {
   der::polygon_owned_faces(faces, [](const der::PolygonFace& e) { noskew_face(e.i, e.k, e.j, e.m, e.w); });
 }
 
-void FLOW_IMP_FLUX_SKEW() {
+void FLOW_IMP_FLUX_SKEW(float keep) {
   if (polygon_grid(g_geo)) FLOW_WORK_SIZE();
   hat_gradients();
-  skew_kernel();
+  skew_kernel(keep);
 }
 
 void FLOW_IMP_FLUX_NOSKEW_RC() {

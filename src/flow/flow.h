@@ -138,10 +138,6 @@ struct FLOW_DEF {
   Array1<float> pp, dppx, dppy, anbratio, dcoef, ddcoefx, ddcoefy;
   Array1<float> uhat, duhatx, duhaty, vhat, dvhatx, dvhaty;
   Array1<float> rsp, rsu, rsv;
-  // The share of each face's last flux that its predicted flux keeps (1 - the velocity relaxation
-  // while the pressure-correction equation is assembled, else 0): the faces are under-relaxed as
-  // the cells are, so the relaxation leads the outer iterations without changing their answer.
-  float fluxkeep = 0.0f;
   // Explicit scheme only
   Array1<float> etagradx, etagrady;  // water-level gradient of the explicit solver
 
@@ -235,9 +231,11 @@ void COEFFSOURCESINK_UV(float (*fn)(float, float));
 void MOMENTUM_DEFCOR();
 // Cross-derivative part of the eddy-viscosity stress (no run path calls it).
 void FLOW_CROSSDIFF();
-// Predicted face fluxes by momentum interpolation (and the Rhie-Chow variant no run path calls).
+// Predicted face fluxes by momentum interpolation (and the Rhie-Chow variant no run path calls);
+// with the skewness correction each face between wet cells keeps the share `keep` (1 - the
+// velocity relaxation) of its last flux (kept_flux).
 void FLOW_IMP_FLUX_NOSKEW();
-void FLOW_IMP_FLUX_SKEW();
+void FLOW_IMP_FLUX_SKEW(float keep);
 void FLOW_IMP_FLUX_NOSKEW_RC();
 // Pressure-correction equation: coefficients, predicted fluxes and sources.
 void COEFSOURCESINK_PP();

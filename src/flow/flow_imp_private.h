@@ -155,6 +155,21 @@ inline float drop_face_pressure(float pk, float pi, float crest) {
   return pi < crest ? pi : std::clamp(pk, crest, pi);
 }
 
+// The velocity relaxation's share `keep` (1 - alpha) of the predicted flux of face k of cell i to
+// cell or open-string dummy j (j > n; interpolation weight w), with normal (nx, ny), depth hk and
+// length ds: of the face's last flux `last`, or, where either side is at a moving front
+// (kMovingFront in the 1-based `front`), of the cell velocities interpolated to the face (a front's
+// faces open and close as it moves: their last fluxes say little).
+inline float kept_flux(float keep, const int* __restrict front, const float* __restrict u, const float* __restrict v,
+                       int n, int i, int j, float w, float last, float nx, float ny, float hk, float ds) {
+  if (keep == 0.0f) return 0.0f;
+  if ((front[i] & kMovingFront) == 0 && (j > n || (front[j] & kMovingFront) == 0)) return keep * last;
+  const float wj = j > n ? 0.0f : w;
+  const int jj = j > n ? i : j;
+  const float uk = (1.0f - wj) * u[i] + wj * u[jj], vk = (1.0f - wj) * v[i] + wj * v[jj];
+  return keep * (nx * uk + ny * vk) * hk * ds;
+}
+
 // The predicted flux through a face of depth hk, length ds and centre distance dn from the normal
 // pseudo-velocity un and dcoef df interpolated to it and the pressure difference dp across it.
 inline float predicted_flux(float un, float df, float hk, float dp, float dn, float ds) {

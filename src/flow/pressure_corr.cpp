@@ -111,15 +111,8 @@ void COEFSOURCESINK_PP() {
             if (!skew) q = drop_flux(pres[i], pres[j], hc, dsk, grav);
           } else if (!skew) {
             const float un = fnx(k, i) * uf + fny(k, i) * vf;
-            q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk);
-            if ((front[i] & kMovingFront) == 0 && (j > n || (front[j] & kMovingFront) == 0)) {
-              q += keep * flux(k, i);
-            } else {
-              const float wj = j > n ? 0.0f : w;
-              const int jj = j > n ? i : j;
-              const float uk = (1.0f - wj) * u[i] + wj * u[jj], vk = (1.0f - wj) * v[i] + wj * v[jj];
-              q += keep * (fnx(k, i) * uk + fny(k, i) * vk) * hk * dsk;
-            }
+            q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk) +
+                kept_flux(keep, front, u, v, n, i, j, w, flux(k, i), fnx(k, i), fny(k, i), hk, dsk);
           }
         }
         acoef(k, i) = a;
@@ -150,9 +143,7 @@ void COEFSOURCESINK_PP() {
         f.dcoef(gh) = f.dcoef(i);
       }
     }
-    f.fluxkeep = keep;
-    FLOW_IMP_FLUX_SKEW();
-    f.fluxkeep = 0.0f;
+    FLOW_IMP_FLUX_SKEW(keep);
   }
   BNDFLUX();
 

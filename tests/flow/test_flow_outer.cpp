@@ -322,7 +322,7 @@ TEST_F(Outer, FaceFluxesZeroAtDryFacesMirroredAndAlikeWithAndWithoutSkewnessOnRe
   const Array2<float> plain = f.flux;
   f.flux.fill(7.0f);
   DER_INIT(g_flow.iwet, g_flow.skewcor);
-  FLOW_IMP_FLUX_SKEW();
+  FLOW_IMP_FLUX_SKEW(0.0f);
   for (int c = 1; c <= g_geo.ncells; ++c)
     for (int k = 1; k <= g_geo.ncface(c); ++k) {
       ASSERT_FLOAT_EQ(f.flux(k, c), plain(k, c)) << c << " " << k;
@@ -392,7 +392,7 @@ TEST_F(Outer, MeshGhostFacesTakeTheCellsOwnValuesInEveryPredictedFluxKernel) {
     void (*kernel)();
     Ghost ghost;
   } cases[] = {
-      {"skewed", FLOW_IMP_FLUX_SKEW, skewed},
+      {"skewed", [] { FLOW_IMP_FLUX_SKEW(0.0f); }, skewed},
       {"plain", FLOW_IMP_FLUX_NOSKEW, plain},
       {"plain, Rhie-Chow", FLOW_IMP_FLUX_NOSKEW_RC, rhie_chow},
   };
