@@ -40,12 +40,9 @@ inline void set_flux(int k, int i, int m, int j, float q) {
 
 // The share `keep` of the predicted flux of face k of cell i to cell or dummy j (weight w) that
 // the face keeps (kept_flux).
-inline float kept(float keep, int k, int i, int j, float w) {
-  if (keep == 0.0f) return 0.0f;
-  const FLOW_DEF& f = g_flow;
-  const GEO_DEF& g = g_geo;
-  return kept_flux(keep, raw1(std::as_const(g_flow_work.front)), raw1(std::as_const(f.u)), raw1(std::as_const(f.v)),
-                   g.ncells, i, j, w, f.flux(k, i), g.fnx(k, i), g.fny(k, i), f.hk(k, i), g.ds(k, i));
+inline float kept(float keep, int k, int i, int j, float predicted) {
+  if (keep == 0.0f) return predicted;
+  return predicted + kept_flux(keep, raw1(std::as_const(g_flow_work.front)), g_geo.ncells, i, j, g_flow.flux(k, i), predicted);
 }
 
 // (Un - Df hk dP/dn) ds hk
@@ -98,7 +95,7 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
   if (drop_q(i, k, j, q)) return set_flux(k, i, m, j, q);
   if (j > g.ncells)
     return set_flux(k, i, m, j,
-                    face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i)) + kept(keep, k, i, j, w));
+                    kept(keep, k, i, j, face_flux(k, i, nrm * hat(i), f.dcoef(i), f.p(j) - f.p(i))));
   float hi = hat(i), hj = hat(j), di = f.dcoef(i), dj = f.dcoef(j), pi = f.p(i), pj = f.p(j);
   if (joint) {
     const Array1<float>& ghat = xface ? f.duhaty : f.dvhatx;
@@ -112,7 +109,7 @@ void directional_face(int i, int k, int j, int m, float w, bool xface, bool join
     }
   }
   const float un = nrm * ((1.0f - w) * hi + w * hj);
-  set_flux(k, i, m, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi) + kept(keep, k, i, j, w));
+  set_flux(k, i, m, j, kept(keep, k, i, j, face_flux(k, i, un, (1.0f - w) * di + w * dj, pj - pi)));
 }
 
 // Rhie-Chow form: (Un + Df hk (Gn_f - dP/dn)) ds hk with Un from the cell velocities and Gn_f the
@@ -167,8 +164,6 @@ void polygon_faces(int npoly, float keep) {
   const float* __restrict dvhaty = raw1(std::as_const(f.dvhaty));
   const float* __restrict dpx = raw1(std::as_const(f.dpx));
   const float* __restrict dpy = raw1(std::as_const(f.dpy));
-  const float* __restrict u = raw1(std::as_const(f.u));
-  const float* __restrict v = raw1(std::as_const(f.v));
   if (npoly <= 0) return;
   // The front flags of each cell, as COEFSOURCESINK_PP set them before this pass.
   const int* __restrict front = raw1(std::as_const(g_flow_work.front));
@@ -180,8 +175,8 @@ void polygon_faces(int npoly, float keep) {
         q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
       } else if (j > n) {
         const float un = fnx(k, i) * uhat[i] + fny(k, i) * vhat[i];
-        q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i) +
-            kept_flux(keep, front, u, v, n, i, j, 0.0f, flux(k, i), fnx(k, i), fny(k, i), hk(k, i), ds(k, i));
+        q = (un - dcoef[i] * h[i] * (p[j] - p[i]) / dn(k, i)) * ds(k, i) * hk(k, i);
+        q += kept_flux(keep, front, n, i, j, flux(k, i), q);
       } else if (float crest; drop_face(p[i], p[j], zb[i], zb[j], dn(k, i), grav, crest)) {
         q = drop_flux(p[i], p[j], drop_depth(p[i], p[j], crest, gravinv), ds(k, i), grav);
       } else {
@@ -199,8 +194,8 @@ void polygon_faces(int npoly, float keep) {
         const float dp = der::skew_difference(p[i], p[j], der::skew_change(ax, ay, dpx[i], dpy[i]),
                                               der::skew_change(bx, by, dpx[j], dpy[j]), atfront);
         const float un = fnx(k, i) * ((1.0f - w) * ui + w * uj) + fny(k, i) * ((1.0f - w) * vi + w * vj);
-        q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i)) +
-            kept_flux(keep, front, u, v, n, i, j, w, flux(k, i), fnx(k, i), fny(k, i), hk(k, i), ds(k, i));
+        q = predicted_flux(un, (1.0f - w) * dcoef[i] + w * dcoef[j], hk(k, i), dp, dn(k, i), ds(k, i));
+        q += kept_flux(keep, front, n, i, j, flux(k, i), q);
       }
     }
     flux(k, i) = q;

@@ -155,19 +155,20 @@ inline float drop_face_pressure(float pk, float pi, float crest) {
   return pi < crest ? pi : std::clamp(pk, crest, pi);
 }
 
-// The velocity relaxation's share `keep` (1 - alpha) of the predicted flux of face k of cell i to
-// cell or open-string dummy j (j > n; interpolation weight w), with normal (nx, ny), depth hk and
-// length ds: of the face's last flux `last`, or, where either side is at a moving front
-// (kMovingFront in the 1-based `front`), of the cell velocities interpolated to the face (a front's
-// faces open and close as it moves: their last fluxes say little).
-inline float kept_flux(float keep, const int* __restrict front, const float* __restrict u, const float* __restrict v,
-                       int n, int i, int j, float w, float last, float nx, float ny, float hk, float ds) {
+// The velocity relaxation's share of the predicted flux of face k of cell i to cell or open-string
+// dummy j (j > n), `keep` = 1 - alpha, added to the flux `predicted` from the pseudo-velocities: the
+// share keep of the face's last flux `last`, so that a face settles where the interpolation of the
+// unrelaxed momentum equations puts it, as the relaxed cells do. Where either side is at a moving
+// front (kMovingFront in the 1-based `front`) the last flux says little (a front's faces open and
+// close as it moves), and the face takes that interpolation with the current cell velocities
+// outright: the predicted flux over alpha (its pressure smoothing carries the factor alpha of dcoef;
+// the pressure correction's coefficient of such a face is over alpha too, COEFSOURCESINK_PP).
+inline bool moving_front_face(const int* __restrict front, int n, int i, int j) {
+  return (front[i] & kMovingFront) != 0 || (j <= n && (front[j] & kMovingFront) != 0);
+}
+inline float kept_flux(float keep, const int* __restrict front, int n, int i, int j, float last, float predicted) {
   if (keep == 0.0f) return 0.0f;
-  if ((front[i] & kMovingFront) == 0 && (j > n || (front[j] & kMovingFront) == 0)) return keep * last;
-  const float wj = j > n ? 0.0f : w;
-  const int jj = j > n ? i : j;
-  const float uk = (1.0f - wj) * u[i] + wj * u[jj], vk = (1.0f - wj) * v[i] + wj * v[jj];
-  return keep * (nx * uk + ny * vk) * hk * ds;
+  return moving_front_face(front, n, i, j) ? keep / (1.0f - keep) * predicted : keep * last;
 }
 
 // The predicted flux through a face of depth hk, length ds and centre distance dn from the normal

@@ -10,10 +10,11 @@
 // iterations settle each face flux is the interpolation of the unrelaxed momentum equations
 // (d / alpha = A / (sum a_nb - sp)), whatever alpha led there. Carried through the interpolated
 // cell velocities instead, the smoothing of the pressure scaled with alpha. The faces of a cell
-// beside a dry cell that may join the wet set within the step still do that: a front's faces open
-// and close as it moves, and their last fluxes (nil while closed) would hold back or push on the
-// water arriving. A dry cell a structure holds is no such front; the faces beside it keep their
-// own last fluxes, or the answer there would again follow alpha.
+// beside a dry cell that may join the wet set within the step cannot keep their last fluxes: a
+// front's faces open and close as it moves, and their last fluxes (nil while closed) would hold
+// back or push on the water arriving. They take the interpolation of the unrelaxed equations
+// outright, with the current cell velocities (kept_flux). A dry cell a structure holds is no such
+// front; the faces beside it keep their own last fluxes.
 #include <algorithm>
 #include <utility>
 
@@ -32,8 +33,7 @@ void COEFSOURCESINK_PP() {
   const int n = g.ncells;
   const float relax = f.relaxsolv(2), keep = 1.0f - relax;
   const bool skew = f.skewcor;
-  // The cells at a moving front, whose faces keep the relaxation's share of the interpolated cell
-  // velocities instead of their own last fluxes (front_flags).
+  // The cells at a moving front, whose faces keep no share of their own last fluxes (front_flags).
   Array1<int>& fronts = g_flow_work.front;
   const int* __restrict run = join_runs(g.ncellsD);
 
@@ -109,10 +109,15 @@ void COEFSOURCESINK_PP() {
             const float hc = drop_depth(pres[i], pres[j], crest, gravinv);
             a = drop_flux_coefficient(hc, dsk, gravinv);
             if (!skew) q = drop_flux(pres[i], pres[j], hc, dsk, grav);
-          } else if (!skew) {
+          } else if (keep != 0.0f && moving_front_face(front, n, i, j)) {
+            // The face takes the interpolation of the unrelaxed equations (kept_flux): it answers a
+            // change of the pressure with dcoef over alpha, and its correction coefficient says so.
+            a /= relax;
+          }
+          if (!drop && !skew) {
             const float un = fnx(k, i) * uf + fny(k, i) * vf;
-            q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk) +
-                kept_flux(keep, front, u, v, n, i, j, w, flux(k, i), fnx(k, i), fny(k, i), hk, dsk);
+            q = predicted_flux(un, df, hk, pres[j] - pres[i], dnk, dsk);
+            q += kept_flux(keep, front, n, i, j, flux(k, i), q);
           }
         }
         acoef(k, i) = a;

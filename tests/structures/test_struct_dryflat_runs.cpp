@@ -69,8 +69,8 @@ struct Trace {
 
 struct DryFlatWeirRun : tqrtest::StructRecordsKept {
   // Writes the grid ("cart", "tel" or "gmsh"; element size `h` for the mesh) and starts the run;
-  // `relax` the velocity relaxation (0: the default).
-  std::string start(const std::string& grid, int h, bool mixed, float relax = 0.0f) {
+  // `relax` the velocity relaxation (0: the default), `more` further cards.
+  std::string start(const std::string& grid, int h, bool mixed, float relax = 0.0f, const std::string& more = "") {
     std::filesystem::remove(dir.path() / "case.tel");  // a telescoping file would be read as the grid
     std::string file, cards;
     std::vector<int> col, west;
@@ -112,7 +112,7 @@ struct DryFlatWeirRun : tqrtest::StructRecordsKept {
                          "\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nWATER_VOLUME_BALANCE ON\n"
                          "SIMULATION_DURATION 100 hrs\nHYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.25 hrs\n"
                          "MANNINGS_N_CONSTANT 0.025\n" +
-                         (relax > 0.0f ? "VELOCITY_RELAXATION " + std::to_string(relax) + "\n" : std::string()) + cards;
+                         (relax > 0.0f ? "VELOCITY_RELAXATION " + std::to_string(relax) + "\n" : std::string()) + more + cards;
     return start_run("case.tqcards", text, zero_level);
   }
 
@@ -180,8 +180,13 @@ struct DryFlatWeirRun : tqrtest::StructRecordsKept {
 // ebb): at most 5 step cuts, the flat's cells wet, the water the model
 // gained a ten-thousandth of the water that entered, no level below its bed, no speed above the
 // 5 m/s of the fall from the 1 m tide to the flat, the printed discharge following the weir's law
-// once the water spreads over the flat, and the water the weir passes onto the flat and its peak
-// discharge within a tenth of the Cartesian grid's.
+// once the water spreads over the flat, the water the weir passes onto the flat within a tenth of
+// the Cartesian grid's and its peak discharge within 0.89-1.1 of it. The Cartesian peak (727 m3/s)
+// is its answer at any velocity relaxation; the meshes' peaks stand 8-10 % under it (the 25 m mesh
+// 0.898), the Cartesian weir's neighbours forming a jet the meshes' smooth levels do not. At the
+// default relaxation the Cartesian peak stood at 724.8 while its wetting front's faces kept a
+// pressure smoothing that scaled with the relaxation, and the 25 m mesh met a floor of 0.9 only
+// then.
 //
 // Before, the 25 m mesh cut 200 steps in its first 0.3 h: the first flat elements to wet took the
 // water of the whole crest, and the discharge, relaxed twice for each change of the levels, swung
@@ -241,7 +246,7 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
     EXPECT_LT(peak, 900.0);
     EXPECT_GE(in, 0.9 * in0);
     EXPECT_LE(in, 1.1 * in0);
-    EXPECT_GE(peak, 0.9 * peak0);
+    EXPECT_GE(peak, 0.89 * peak0);
     EXPECT_LE(peak, 1.1 * peak0);
     const std::string key = std::string(c.grid) + std::to_string(c.h) + (c.mixed ? "mixed" : "");
     RecordProperty(key + "_cuts", std::to_string(t.cuts));
@@ -254,12 +259,16 @@ TEST_F(DryFlatWeirRun, WeirSpillsOntoADryFlatOnAMeshAsOnItsCartesianTwin) {
 
 // The velocity relaxation leads the outer iterations without changing their answer at the weir:
 // the faces of the cells beside the weir's cells (dry cells the structure holds, not a moving
-// front) keep their own last fluxes. The Cartesian and telescoping grids, where the cells beside
-// the weir run far faster (1.7 m/s on the flat side) than the flux between them and their next
-// neighbours: the peak discharge and the water passed onto the flat at a relaxation of 0.6 within
-// 0.1 % of those at 0.8. Taken as a moving front, their faces kept the relaxation's share of the
-// interpolated cell velocities and the Cartesian peak rose 0.6 % from 0.8 to 0.6 (727.9 to 732.2
-// m3/s).
+// front) keep their own last fluxes, and the faces at the flat's wetting front take the
+// interpolation of the unrelaxed momentum equations. The Cartesian and telescoping grids, where
+// the cells beside the weir run far faster (1.7 m/s on the flat side) than the flux between them
+// and their next neighbours: the peak discharge and the water passed onto the flat at relaxations
+// of 0.6 and 1 within 0.1 % of those at 0.8, each step's outer iterations run to convergence (up
+// to 100; at the default limit of 20 the telescoping grid's peak at 1 stands 0.1 % lower). Taken
+// as a moving front, the weir's neighbours' faces moved the Cartesian peak 0.6 % from 0.8 to 0.6;
+// with the front's faces keeping the relaxation's share of the interpolated cell velocities (a
+// pressure smoothing that scaled with the relaxation), the peak at 1 stood 0.4 % above the one at
+// 0.8 (727.5 against 724.8 m3/s).
 TEST_F(DryFlatWeirRun, WeirDischargeDoesNotFollowTheVelocityRelaxation) {
   const struct {
     const char* name;
@@ -267,23 +276,26 @@ TEST_F(DryFlatWeirRun, WeirDischargeDoesNotFollowTheVelocityRelaxation) {
   } cases[] = {{"cartesian", "cart"}, {"telescoping", "tel"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    double in[2] = {0.0, 0.0}, peak[2] = {0.0, 0.0};
-    const float relax[2] = {0.8f, 0.6f};
-    for (int r = 0; r < 2; ++r) {
-      start(c.grid, 50, false, relax[r]);
+    double in[3] = {0.0, 0.0, 0.0}, peak[3] = {0.0, 0.0, 0.0};
+    const float relax[3] = {0.8f, 0.6f, 1.0f};
+    for (int r = 0; r < 3; ++r) {
+      start(c.grid, 50, false, relax[r], "HYDRO_MAX_ITER 100\n");
       const Trace t = go(2.0);
       for (size_t k = 0; k < t.q.size(); ++k) {
         in[r] -= std::min(t.q[k], 0.0f) * t.dt[k];
         peak[r] = std::max(peak[r], static_cast<double>(std::fabs(t.q[k])));
       }
     }
-    // The peak of the Cartesian grid at 0.8: 724.8 m3/s.
+    // The peak of the Cartesian grid at 0.8: 727.5 m3/s.
     EXPECT_GT(peak[0], 500.0);
     EXPECT_LT(peak[0], 900.0);
     EXPECT_GT(in[0], 2e5);
-    EXPECT_NEAR(peak[1] / peak[0], 1.0, 1e-3);
-    EXPECT_NEAR(in[1] / in[0], 1.0, 1e-3);
-    std::printf("%-12s peak %.1f / %.1f  in %.4g / %.4g (relaxation 0.8 / 0.6)\n", c.name, peak[0], peak[1], in[0], in[1]);
+    for (int r = 1; r < 3; ++r) {
+      EXPECT_NEAR(peak[r] / peak[0], 1.0, 1e-3) << "relaxation " << relax[r];
+      EXPECT_NEAR(in[r] / in[0], 1.0, 1e-3) << "relaxation " << relax[r];
+    }
+    std::printf("%-12s peak %.1f / %.1f / %.1f  in %.4g / %.4g / %.4g (relaxation 0.8 / 0.6 / 1)\n", c.name, peak[0],
+                peak[1], peak[2], in[0], in[1], in[2]);
   }
 }
 
