@@ -2,9 +2,9 @@
 // interpolated from pseudo-velocities without each cell's own pressure-gradient term, and the
 // pressure gradient across the face is put back as the compact difference of the two cell
 // pressures. Every owned face is computed once and mirrored (negated) to the neighbour's slot.
-// With the skewness correction a face so predicted keeps the share `keep` of its last flux (the
-// velocity relaxation's counterpart for faces, see COEFSOURCESINK_PP); closed faces and drops keep
-// none.
+// With the skewness correction a face so predicted keeps the share `keep` of its last flux, or at a
+// moving wetting front takes the predicted flux over alpha (the velocity relaxation's counterpart
+// for faces, see COEFSOURCESINK_PP); closed faces and drops keep none.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -38,8 +38,8 @@ inline void set_flux(int k, int i, int m, int j, float q) {
   g_flow.flux(m, j) = -q;
 }
 
-// The share `keep` of the predicted flux of face k of cell i to cell or dummy j (weight w) that
-// the face keeps (kept_flux).
+// The flux `predicted` of face k of cell i to cell or dummy j with the relaxation's share `keep`
+// that the face keeps (kept_flux).
 inline float kept(float keep, int k, int i, int j, float predicted) {
   if (keep == 0.0f) return predicted;
   return predicted + kept_flux(keep, raw1(std::as_const(g_flow_work.front)), g_geo.ncells, i, j, g_flow.flux(k, i), predicted);
