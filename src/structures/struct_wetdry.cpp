@@ -126,14 +126,19 @@ float held_level(int i) {
   return (was ? f.p1(i) : HELD_PRESSURE(f.p(i), g_geo.zb(i), 0, i)) * f.gravinv;
 }
 
-// True for a gate or weir cell (these keep the flags STRUCT_WETDRY gave them).
-bool gate_or_weir(int c) {
+// Calls put(c) for every gate and weir cell (these keep the flags STRUCT_WETDRY gave them).
+template <class Put>
+void each_gate_or_weir_cell(Put put) {
   const STRUCT_DEF& s = g_struct;
-  for (long j = 1; s.ntg > 0 && j <= s.idtg(s.ntg); ++j)
-    if (s.celltg(j) == c) return true;
-  for (long j = 1; s.nwr > 0 && j <= s.idwr(s.nwr); ++j)
-    if (s.cellwr(j) == c) return true;
-  return false;
+  for (long j = 1; s.ntg > 0 && j <= s.idtg(s.ntg); ++j) put(s.celltg(j));
+  for (long j = 1; s.nwr > 0 && j <= s.idwr(s.nwr); ++j) put(s.cellwr(j));
+}
+
+// True for a gate or weir cell.
+bool gate_or_weir(int c) {
+  bool hit = false;
+  each_gate_or_weir_cell([&](int x) { hit = hit || x == c; });
+  return hit;
 }
 
 // A gate or weir cell (on a mesh its whole structure) with one side wet above its sill and above
@@ -203,12 +208,9 @@ void culvert_receivers(int i) {
 }  // namespace
 
 void STRUCT_MARK_FLAG_CELLS(Array1<int>& mark, int value) {
-  const STRUCT_DEF& s = g_struct;
-  const auto put = [&](int c) {
+  each_gate_or_weir_cell([&](int c) {
     if (c >= mark.lbound() && c <= mark.ubound()) mark(c) = value;
-  };
-  for (long j = 1; s.ntg > 0 && j <= s.idtg(s.ntg); ++j) put(s.celltg(j));
-  for (long j = 1; s.nwr > 0 && j <= s.idwr(s.nwr); ++j) put(s.cellwr(j));
+  });
 }
 
 void STRUCT_WET_RECEIVERS() {
