@@ -2,7 +2,9 @@
 # The layering check fails on a lower library that includes a process-module header, naming the
 # file, line and include, and passes once the include is gone; it fails on a model-view read in a
 # lower library, on a module outside main/ that includes a header of main/, and on a lower library
-# that declares a process-wide variable beyond its records.
+# that declares a process-wide variable beyond its records; an include spelled with a relative path
+# counts as any other, and so do a process module's record type named in a lower library and an
+# accessor a lower library declares that only a process module defines.
 set -u
 check=$1
 dir=$(mktemp -d)
@@ -46,5 +48,25 @@ grep -qF "$dir/solvers/state.h:2:extern int g_solv_eq;" <<<"$up" || { echo "new 
 grep -qE "g_solv;|extern \"C\"" <<<"$up" && { echo "a record or a C declaration is reported"; fail=1; }
 rm "$dir/waves/column.cpp" "$dir/solvers/state.h"
 "$check" "$dir" >/dev/null || { echo "a tree without them fails"; fail=1; }
-[ $fail -eq 0 ] || echo "$out$view$up"
+
+mkdir -p "$dir/flow"
+printf 'namespace tqr {\nstruct FLOW_DEF {\n  float depth = 0;\n};\n}\n' > "$dir/flow/flow.h"
+printf 'namespace tqr {\nconst float* flow_depths() { return nullptr; }\nvoid flow_step();\n}\n' > "$dir/flow/flow.cpp"
+printf '#include "../flow/flow.h"\n' > "$dir/solvers/relative.cpp"
+printf '#include "./../main/registry.h"\n' > "$dir/io/relative.h"
+printf '#include "../main/registry.h"\n' > "$dir/flow/relative.cpp"
+printf 'namespace tqr {\nstruct FLOW_DEF;\nconst float* flow_depths();\nint own_count();\n}\n' > "$dir/interpolation/view.h"
+printf 'namespace tqr {\nint own_count() { return 0; }\n}\n' > "$dir/interpolation/view.cpp"
+round=$("$check" "$dir")
+[ $? -eq 1 ] || { echo "a relative include or an accessor passes"; fail=1; }
+grep -qF "$dir/solvers/relative.cpp:1:#include \"../flow/flow.h\"" <<<"$round" || { echo "relative process include not named"; fail=1; }
+grep -qF "$dir/io/relative.h:1:#include \"./../main/registry.h\"" <<<"$round" || { echo "relative include of main/ not named"; fail=1; }
+grep -qF "$dir/flow/relative.cpp:1:#include \"../main/registry.h\"" <<<"$round" || { echo "relative include of main/ from a module not named"; fail=1; }
+grep -qF "$dir/interpolation/view.h:2:struct FLOW_DEF;" <<<"$round" || { echo "record type not named"; fail=1; }
+grep -qF "$dir/interpolation/view.h:3:const float* flow_depths();" <<<"$round" || { echo "accessor not named"; fail=1; }
+grep -qF "own_count" <<<"$round" && { echo "a lower library's own function is reported"; fail=1; }
+rm "$dir/solvers/relative.cpp" "$dir/io/relative.h" "$dir/flow/relative.cpp"
+printf 'namespace tqr {\nint own_count();\n}\n' > "$dir/interpolation/view.h"
+"$check" "$dir" >/dev/null || { echo "a tree without them fails"; fail=1; }
+[ $fail -eq 0 ] || echo "$out$view$up$round"
 exit $fail
