@@ -58,15 +58,16 @@ void BM_PressureSolve(benchmark::State& state) {
   const PressureEquation& e = equation(n, isolv);
   omp_set_num_threads(threads);
   tqr::Array1<float> phi = e.phi0, su = e.su, res = e.res;
+  int iterations = 0;
   for (auto _ : state) {
     state.PauseTiming();
     phi = e.phi0;
     su = e.su;
     state.ResumeTiming();
-    tqr::SOLVE(e.acoef, su, e.sp, res, phi, 1);
+    iterations = tqr::SOLVE(e.acoef, su, e.sp, res, phi, 1);
     benchmark::DoNotOptimize(phi.data());
   }
-  state.counters["iterations"] = tqr::g_solv_iterations;
+  state.counters["iterations"] = iterations;
   state.SetItemsProcessed(state.iterations() * tqr::g_geo.ncells);
   omp_set_num_threads(omp_get_num_procs());
 }

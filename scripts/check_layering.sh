@@ -25,7 +25,7 @@ upper="flow|boundaries|sediment|salinity|temperature|meteorological|friction|ste
 
 # The process-wide variables of the lower libraries: each module's record and the registries the
 # process modules fill at start-up.
-records="g_run g_diag g_watch g_diagvar g_cf g_geo g_bndstrings g_interp g_der g_solv g_csr g_solv_iterations"
+records="g_run g_diag g_watch g_diagvar g_cf g_geo g_bndstrings g_interp g_der g_solv g_csr"
 
 status=0
 for dir in "$src"/*/; do

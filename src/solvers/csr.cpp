@@ -12,7 +12,6 @@
 namespace tqr {
 
 CSR_DEF g_csr;
-int g_solv_iterations = 0;
 
 namespace {
 

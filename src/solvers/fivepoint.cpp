@@ -112,20 +112,18 @@ bool fivepoint_grid() {
   return true;
 }
 
-void ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
            Array1<float>& phi) {
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   g_w5.size(nD);
-  g_solv_iterations = 0;
   Array1<float>&r = g_w5.r, &z = g_w5.z, &d = g_w5.d, &p = g_w5.p;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= nD; ++i) d(i) = z(i) = p(i) = 0.0f;
   const float r0 = residual5(acoef, ap, su, phi, r);
   factor5(acoef, ap, 0.0f, d);
-  if (nit < 1) return;
+  if (nit < 1) return 0;
   float rho_old = 1.0e20f;
   for (int L = 1;; ++L) {
-    g_solv_iterations = L;
     precond5(acoef, d, 0.0f, r, z);
     float rho = 0.0f;
 #pragma omp parallel for schedule(static) reduction(+ : rho)
@@ -147,16 +145,15 @@ void ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const A
       r(i) -= alpha * z(i);
       res += std::fabs(r(i));
     }
-    if (stop5(L, nit, res / qmax(r0, 1.0e-10f))) return;
+    if (stop5(L, nit, res / qmax(r0, 1.0e-10f))) return L;
     rho_old = rho;
   }
 }
 
-void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                Array1<float>& phi) {
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   g_w5.size(nD);
-  g_solv_iterations = 0;
   Array1<float>&r = g_w5.r, &rhat = g_w5.rhat, &p = g_w5.p, &v = g_w5.v, &t = g_w5.t, &y = g_w5.y,
   &d = g_w5.d;
   const float r0 = residual5(acoef, ap, su, phi, r);
@@ -168,10 +165,9 @@ void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
     rhat(i) = i <= n ? r(i) : 0.0f;
     p(i) = y(i) = v(i) = t(i) = 0.0f;
   }
-  if (nit < 1) return;
+  if (nit < 1) return 0;
   float rho_old = 1.0f, alpha = 1.0f, omega = 1.0f;
   for (int L = 1;; ++L) {
-    g_solv_iterations = L;
     float rho = 0.0f;
 #pragma omp parallel for schedule(static) reduction(+ : rho)
     for (int i = 1; i <= n; ++i) rho += r(i) * rhat(i);
@@ -207,17 +203,15 @@ void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
       r(i) = r(i) - omega * t(i);
       res += std::fabs(r(i));
     }
-    if (std::isless(res / qmax(r0, 1.0e-10f), 0.001f)) return;
-    if (L >= nit) return;
+    if (std::isless(res / qmax(r0, 1.0e-10f), 0.001f) || L >= nit) return L;
     rho_old = rho;
   }
 }
 
-void SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
           Array1<float>& phi) {
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   g_w5.size(nD);
-  g_solv_iterations = 0;
   Array1<float>&b3 = g_w5.b3, &b4 = g_w5.b4, &d = g_w5.d, &u1 = g_w5.u1, &u2 = g_w5.u2, &w = g_w5.w,
   &r = g_w5.r;
   constexpr float alpha = 0.92f;
@@ -232,10 +226,9 @@ void SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Ar
     u2(i) = (-acoef(2, i) - P1) * d(i);
     u1(i) = (-acoef(1, i) - P2) * d(i);
   }
-  if (nit < 1) return;
+  if (nit < 1) return 0;
   float rms1 = 0.0f;
   for (int L = 1;; ++L) {
-    g_solv_iterations = L;
     // Partial sums per thread, added in thread order so that a run repeats bit for bit.
     ensure_size(g_partial, omp_get_max_threads());
     g_partial.fill(0.0f);
@@ -261,7 +254,7 @@ void SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Ar
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) phi(i) += w(i);
     // The ratio measures the residual before this iteration's correction.
-    if (stop5(L, nit, rms / qmax(rms1, 1.0e-6f))) return;
+    if (stop5(L, nit, rms / qmax(rms1, 1.0e-6f))) return L;
   }
 }
 

@@ -143,14 +143,16 @@ struct Bicg {
 
 }  // namespace
 
-void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                Array1<float>& phi, const SOLVE_CALL& call) {
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   CSR_ENSURE();
   g_wk.size_bicgstab(nD, n);
-  g_solv_iterations = 0;
   PRECOND_SETUP(call, acoef, ap);
-  if (nit <= 0) return PRECOND_DONE(call, 0);
+  if (nit <= 0) {
+    PRECOND_DONE(call, 0);
+    return 0;
+  }
   const Rows M(acoef, ap, su);
   // 1-based views; w spans all cells so that products read 0 at the dummy cells.
   const Bicg B{g_wk.w.data() - 1, g_wk.rhat.data() - 1, g_wk.r.data() - 1, g_wk.p.data() - 1,
@@ -213,9 +215,9 @@ void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, con
       broke = my_broke;
     }
   }
-  g_solv_iterations = iters;
   PRECOND_DONE(call, 2 * iters);
   if (broke) breakdown();
+  return iters;
 }
 
 namespace {
@@ -365,15 +367,17 @@ struct Gmres {
 
 }  // namespace
 
-void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
             Array1<float>& phi, const SOLVE_CALL& call) {
   static_assert(kRestart == 3, "the full-cycle update names three basis vectors");
   const int n = g_geo.ncells, nD = g_geo.ncellsD;
   CSR_ENSURE();
   g_wk.size_gmres(nD, n);
-  g_solv_iterations = 0;
   PRECOND_SETUP(call, acoef, ap);
-  if (nit <= 0) return PRECOND_DONE(call, 0);
+  if (nit <= 0) {
+    PRECOND_DONE(call, 0);
+    return 0;
+  }
   const Rows M(acoef, ap, su);
   // Z(j) = M^-1 V(j) is kept, so the update is a combination of them and needs no further
   // preconditioner solve (the same iterates as plain right preconditioning, up to rounding).
@@ -432,9 +436,9 @@ void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const 
       broke = my_broke;
     }
   }
-  g_solv_iterations = steps;
   PRECOND_DONE(call, steps);
   if (broke) breakdown();
+  return steps;
 }
 
 }  // namespace tqr

@@ -208,54 +208,56 @@ void relax_start(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<flo
   reported = wet_row_mean(ieq) ? block_rms(nb, n, false) : resid;
 }
 
-// Runs the solver of g_solv.isolv on the relaxed equation. Quiet comparisons: a NaN residual
-// selects the plain branch instead of trapping.
-void run_solver(const SOLVE_CONTROLS& f, const SOLVE_CALL& call, const Array2<float>& acoef, const Array1<float>& ap,
+// Runs the solver of g_solv.isolv on the relaxed equation and returns the iterations it made.
+// Quiet comparisons: a NaN residual selects the plain branch instead of trapping.
+int run_solver(const SOLVE_CONTROLS& f, const SOLVE_CALL& call, const Array2<float>& acoef, const Array1<float>& ap,
                 const Array1<float>& su, Array1<float>& phi, int ieq, float resid) {
   Array1<int>& nit = f.maxitsolv;
   const float sor = f.sorconst;
+  int made = 0;
   switch (g_solv.isolv) {
     case 1:
-      GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
+      made = GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
       break;
     case 2:
-      if (ieq == 1 && std::isless(resid, 0.001f)) SOLV_SSOR(nit(ieq), sor, acoef, ap, su, phi);
-      else SOLV_SGS(nit(ieq), acoef, ap, su, phi);
+      if (ieq == 1 && std::isless(resid, 0.001f)) made = SOLV_SSOR(nit(ieq), sor, acoef, ap, su, phi);
+      else made = SOLV_SGS(nit(ieq), acoef, ap, su, phi);
       break;
     case 3:
-      PBICGSTAB(nit(ieq), acoef, ap, su, phi, call);
+      made = PBICGSTAB(nit(ieq), acoef, ap, su, phi, call);
       break;
     case 4:
-      PGMRES(nit(ieq), acoef, ap, su, phi, call);
+      made = PGMRES(nit(ieq), acoef, ap, su, phi, call);
       break;
     case 5:
       if (ieq == 1 && std::isgreater(resid, 0.0001f)) {
-        PBICGSTAB(nit(ieq), acoef, ap, su, phi, call);
+        made = PBICGSTAB(nit(ieq), acoef, ap, su, phi, call);
       } else {
         const Array1<int>& nit0 = f.maxitsolv0;
         for (int q = 1; q <= 3; ++q) nit(q) = 4 * nit0(q);
         nit(4) = 3 * nit0(2);
         nit(5) = 3 * nit0(3);
         nit(6) = 3 * nit0(3);
-        if (ieq == 1 && std::isless(resid, 0.001f)) GAUSS_SEIDEL_SOR(nit(ieq), sor, acoef, ap, su, phi);
-        else GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
+        if (ieq == 1 && std::isless(resid, 0.001f)) made = GAUSS_SEIDEL_SOR(nit(ieq), sor, acoef, ap, su, phi);
+        else made = GAUSS_SEIDEL(nit(ieq), acoef, ap, su, phi);
         for (int q = 1; q <= 3; ++q) nit(q) = nit0(q);
       }
       break;
     case 6:
-      SIP5(nit(ieq), acoef, ap, su, phi);
+      made = SIP5(nit(ieq), acoef, ap, su, phi);
       break;
     case 7:
-      if (ieq == 1) ICCG5(nit(ieq), acoef, ap, su, phi);
-      else SIP5(nit(ieq), acoef, ap, su, phi);
+      if (ieq == 1) made = ICCG5(nit(ieq), acoef, ap, su, phi);
+      else made = SIP5(nit(ieq), acoef, ap, su, phi);
       break;
     case 8:
-      if (ieq == 1) ICCG5(nit(ieq), acoef, ap, su, phi);
-      else ICCGSTAB5(nit(ieq), acoef, ap, su, phi);
+      if (ieq == 1) made = ICCG5(nit(ieq), acoef, ap, su, phi);
+      else made = ICCGSTAB5(nit(ieq), acoef, ap, su, phi);
       break;
     default:  // ADI and unknown types: no solver
       break;
   }
+  return made;
 }
 
 // Ended under its floor: the residual reached is under it in the mean and in every cell. A NaN
@@ -263,11 +265,11 @@ void run_solver(const SOLVE_CONTROLS& f, const SOLVE_CALL& call, const Array2<fl
 // it in every cell goes on once more, reducing its residual a tenth with the same
 // preconditioner (as the polish at the next iteration's start would, without a further outer
 // iteration around it); further off, a tenth would not end it under the floor.
-void judge_reached(const SOLVE_CONTROLS& f, const Array2<float>& acoef, const Array1<float>& ap,
+int judge_reached(const SOLVE_CONTROLS& f, const Array2<float>& acoef, const Array1<float>& ap,
                    const Array1<float>& su, Array1<float>& phi, int ieq, float floor) {
   float rms = 0.0f, largest = 0.0f;
   reached_pass(f.iwet, acoef, su, phi, ap, wet_row_mean(ieq), rms, largest);
-  const int first = g_solv_iterations;
+  int made = 0;
   const int isolv = g_solv.isolv;
   const bool krylov = isolv == 3 || isolv == 4;
   if (krylov && std::isless(rms, floor) && !std::isless(largest, floor) &&
@@ -277,17 +279,17 @@ void judge_reached(const SOLVE_CONTROLS& f, const Array2<float>& acoef, const Ar
     more.controls = &f;
     more.reltarget = kSolvPolishTarget;
     more.continuing = true;
-    if (isolv == 3) PBICGSTAB(f.maxitsolv(ieq), acoef, ap, su, phi, more);
-    else PGMRES(f.maxitsolv(ieq), acoef, ap, su, phi, more);
-    g_solv_iterations += first;
+    if (isolv == 3) made = PBICGSTAB(f.maxitsolv(ieq), acoef, ap, su, phi, more);
+    else made = PGMRES(f.maxitsolv(ieq), acoef, ap, su, phi, more);
     if (g_solv.convstat != 0) reached_pass(f.iwet, acoef, su, phi, ap, wet_row_mean(ieq), rms, largest);
   }
   if (g_solv.convstat != 0 && std::isless(largest, floor) && std::isless(rms, floor)) ++g_near[ieq - 1];
+  return made;
 }
 
 }  // namespace
 
-void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+int SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
            Array1<float>& phi, int ieq, float floor, bool judge, float reduction) {
   const int n = g_geo.ncells;
   ensure_size(g_ap, n);
@@ -320,8 +322,7 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
   if (std::isless(big, floor) && std::isless(resid, floor)) {
     if (ieq >= 1 && ieq <= 6) ++g_skips[ieq - 1];
     if (judge) ++g_near[ieq - 1];
-    g_solv_iterations = 0;
-    return;
+    return 0;
   }
   // At the floor in the mean but above it in some cells: the mean is at the round-off of the
   // equation's source terms (the outer iterations stall there), so a full reduction would spend
@@ -340,8 +341,8 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
     judge = false;
   }
   call.reltarget = polish ? kSolvPolishTarget : reduction > 0.0f ? reduction : kSolvRelTarget;
-  run_solver(f, call, acoef, ap, su, phi, ieq, resid);
-  if (judge && g_solv.convstat != 0) judge_reached(f, acoef, ap, su, phi, ieq, floor);
+  int made = run_solver(f, call, acoef, ap, su, phi, ieq, resid);
+  if (judge && g_solv.convstat != 0) made += judge_reached(f, acoef, ap, su, phi, ieq, floor);
 
   if (g_diag.debugmode) {
     for (int i = 1; i <= n; ++i) {
@@ -349,10 +350,11 @@ void SOLVE(const SOLVE_CONTROLS& f, const Array2<float>& acoef, Array1<float>& s
         console_line("isnan(phi(i))");
         DIAG_PRINT_VAR(i, ieq, f.iter);
         g_solv.convstat = 0;
-        return;
+        return made;
       }
     }
   }
+  return made;
 }
 
 }  // namespace tqr

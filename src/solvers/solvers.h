@@ -92,8 +92,9 @@ struct SOLVE_CONTROLS {
 // equation at the new iterate, normalised as the start residual, one more pass over the cells)
 // and counts as ended under its floor when that is under `floor` in the mean and in every cell.
 // `reduction` above 0 has a Krylov solve that runs stop at that fraction of its start residual
-// instead of a thousandth.
-void SOLVE(const SOLVE_CONTROLS& c, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
+// instead of a thousandth. Returns the iterations the solver made (0 when skipped; a polish
+// after the judged solve adds its own).
+int SOLVE(const SOLVE_CONTROLS& c, const Array2<float>& acoef, Array1<float>& su, const Array1<float>& sp, Array1<float>& res,
            Array1<float>& phi, int ieq, float floor = 0.0f, bool judge = false, float reduction = 0.0f);
 // Solves of equation ieq (1..6) skipped by their floor since the solvers were started.
 long solve_skips(int ieq);

@@ -21,36 +21,39 @@
 
 namespace tqr {
 
+// Every solver returns the iterations it made: sweeps of the stationary solvers (a symmetric
+// sweep counts once), iterations of the five-point solvers and BiCGSTAB, Krylov steps of GMRES.
+
 // ---- Stationary iterations ----------------------------------------------------------------
 // The cells are split into one contiguous block per thread; a thread sweeps its block in place
 // and reads cells of other blocks with their values from before the sweep, so one thread gives
 // exactly sequential Gauss-Seidel and the result never depends on thread timing.
-void GAUSS_SEIDEL(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int GAUSS_SEIDEL(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                   Array1<float>& phi);
-void GAUSS_SEIDEL_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+int GAUSS_SEIDEL_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
                       const Array1<float>& su, Array1<float>& phi);
 // nit/2 symmetric (forward then backward) sweeps.
-void SOLV_SGS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SOLV_SGS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
               Array1<float>& phi);
-void SOLV_SSOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+int SOLV_SSOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
                const Array1<float>& su, Array1<float>& phi);
 // Forward sweeps with blocks aligned to groups of five cells.
-void SOLV_GS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SOLV_GS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
              Array1<float>& phi);
-void SOLV_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+int SOLV_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
               const Array1<float>& su, Array1<float>& phi);
 // nit/2 symmetric sweeps; sweep s relaxes with 1 + 0.8 tanh(0.3 (s - 1)).
-void SOLV_SSORAC(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SOLV_SSORAC(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                  Array1<float>& phi);
 
 // ---- Five-point solvers (faces 1..4 only; faces 3, 4 lead to lower-numbered cells) ----------
 // SIP5 and ICCG5 set g_solv.convstat = 0 when the residual ratio exceeds 10; neither stops
 // before iteration nit/2 + 1. ICCGSTAB5 has no divergence test.
-void SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SIP5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
           Array1<float>& phi);
-void ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int ICCG5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
            Array1<float>& phi);
-void ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int ICCGSTAB5(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                Array1<float>& phi);
 // True when the five-point solvers solve the grid's own equation: every active cell is a
 // regular cell with four faces, and the neighbours across faces 3 and 4 are numbered below the
@@ -85,9 +88,9 @@ struct SOLVE_CALL {
 // A breakdown (zero (rhat, v) in BiCGSTAB, a zero diagonal in the GMRES least-squares solve) or
 // a residual that is no longer finite sets g_solv.convstat = 0 and returns the last finite
 // iterate.
-void PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int PBICGSTAB(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                Array1<float>& phi, const SOLVE_CALL& call = {});
-void PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
             Array1<float>& phi, const SOLVE_CALL& call = {});
 
 // ---- Preconditioners ----------------------------------------------------------------------------
@@ -203,10 +206,6 @@ void ILU0(int n);
 void QSPLIT(float* a, int* ind, int n, int ncut);
 // y = A x for a compressed-row matrix (values a, columns ja, row starts ia, all 1-based).
 void CEAAMBK(int n, const float* a, const int* ja, const int* ia, const float* x, float* y);
-
-// Iterations made by the last solver call: sweeps of the stationary solvers (a symmetric sweep
-// counts once), iterations of the five-point solvers and BiCGSTAB, Krylov steps of GMRES.
-extern int g_solv_iterations;
 
 
 // ---- Shared helpers ---------------------------------------------------------------------------

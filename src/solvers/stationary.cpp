@@ -47,11 +47,11 @@ inline void sweep(int lo, int hi, Order order, float omega, int t, int nt, const
 // Runs nsweep sweeps (symmetric: a forward and a backward sweep each) in one parallel region.
 // omega_of(s) gives the relaxation factor of sweep s (negative for the plain update).
 template <class Omega>
-void run_sweeps(int nsweep, bool symmetric, int align, Omega omega_of, const Array2<float>& acoef,
+int run_sweeps(int nsweep, bool symmetric, int align, Omega omega_of, const Array2<float>& acoef,
                 const Array1<float>& ap, const Array1<float>& su, Array1<float>& phi) {
   const int ncells = g_geo.ncells;
-  g_solv_iterations = nsweep > 0 ? nsweep : 0;
-  if (nsweep < 1 || ncells < 1) return;
+  const int made = nsweep > 0 ? nsweep : 0;
+  if (nsweep < 1 || ncells < 1) return made;
   ensure_size(g_phiold, ncells);
   g_blocks.ensure_threads(omp_get_max_threads());
   float* old = g_phiold.data() - 1;
@@ -79,43 +79,44 @@ void run_sweeps(int nsweep, bool symmetric, int align, Omega omega_of, const Arr
       if (symmetric) one_sweep(rlo, rhi, Order::Backward, omega);
     }
   }
+  return made;
 }
 
 }  // namespace
 
-void GAUSS_SEIDEL(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int GAUSS_SEIDEL(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                   Array1<float>& phi) {
-  run_sweeps(nit, false, 1, [](int) { return -1.0f; }, acoef, ap, su, phi);
+  return run_sweeps(nit, false, 1, [](int) { return -1.0f; }, acoef, ap, su, phi);
 }
 
-void GAUSS_SEIDEL_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+int GAUSS_SEIDEL_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
                       const Array1<float>& su, Array1<float>& phi) {
-  run_sweeps(nit, false, 1, [omega](int) { return omega; }, acoef, ap, su, phi);
+  return run_sweeps(nit, false, 1, [omega](int) { return omega; }, acoef, ap, su, phi);
 }
 
-void SOLV_SGS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SOLV_SGS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
               Array1<float>& phi) {
-  run_sweeps(nit / 2, true, 1, [](int) { return -1.0f; }, acoef, ap, su, phi);
+  return run_sweeps(nit / 2, true, 1, [](int) { return -1.0f; }, acoef, ap, su, phi);
 }
 
-void SOLV_SSOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+int SOLV_SSOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
                const Array1<float>& su, Array1<float>& phi) {
-  run_sweeps(nit / 2, true, 1, [omega](int) { return omega; }, acoef, ap, su, phi);
+  return run_sweeps(nit / 2, true, 1, [omega](int) { return omega; }, acoef, ap, su, phi);
 }
 
-void SOLV_GS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SOLV_GS(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
              Array1<float>& phi) {
-  run_sweeps(nit, false, 5, [](int) { return -1.0f; }, acoef, ap, su, phi);
+  return run_sweeps(nit, false, 5, [](int) { return -1.0f; }, acoef, ap, su, phi);
 }
 
-void SOLV_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
+int SOLV_SOR(int nit, float omega, const Array2<float>& acoef, const Array1<float>& ap,
               const Array1<float>& su, Array1<float>& phi) {
-  run_sweeps(nit, false, 5, [omega](int) { return omega; }, acoef, ap, su, phi);
+  return run_sweeps(nit, false, 5, [omega](int) { return omega; }, acoef, ap, su, phi);
 }
 
-void SOLV_SSORAC(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
+int SOLV_SSORAC(int nit, const Array2<float>& acoef, const Array1<float>& ap, const Array1<float>& su,
                  Array1<float>& phi) {
-  run_sweeps(nit / 2, true, 1,
+  return run_sweeps(nit / 2, true, 1,
              [](int s) { return 1.0f + 0.8f * std::tanh(0.3f * static_cast<float>(s - 1)); }, acoef,
              ap, su, phi);
 }

@@ -253,8 +253,7 @@ TEST_P(Water, PressureSolveOfAMostlyDryGridStopsOnItsWetRows) {
   const Array1<float> su0 = g_flow.su;
   const double start_residual = wet_residual(su0);
   ASSERT_GT(start_residual, 0.0);
-  SOLVE(flow_solve_controls(), g_flow.acoef, g_flow.su, g_flow.sp, g_flow.rsp, g_flow.pp, 1, 0.0f, false);
-  EXPECT_GT(g_solv_iterations, 0);
+  EXPECT_GT(SOLVE(flow_solve_controls(), g_flow.acoef, g_flow.su, g_flow.sp, g_flow.rsp, g_flow.pp, 1, 0.0f, false), 0);
   const double ratio = wet_residual(su0) / start_residual;
   EXPECT_LT(ratio, 1.0e-3);
   EXPECT_GT(ratio, 1.0e-9);

@@ -34,8 +34,8 @@ struct Precond : solvtest::SolverTest {
   Array1<float> solve(const Equation& e, int ieq, int threads = 1, int* steps = nullptr) {
     omp_set_num_threads(threads);
     Array1<float> phi = solvtest::start_vector(e), su = e.su, res(g_geo.ncellsD, 0.0f);
-    SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, ieq);
-    if (steps) *steps = g_solv_iterations;
+    const int made = SOLVE(flow_solve_controls(), e.acoef, su, e.sp, res, phi, ieq);
+    if (steps) *steps = made;
     return phi;
   }
   void use(int type) {

@@ -283,23 +283,19 @@ struct Krylov : solvtest::SolverTest {
 TEST_F(Krylov, BicgstabRunsExactlyNitIterationsWhenTheEquationNeedsMore) {
   setup(50, 0.001f, 1);
   Array1<float> phi = solvtest::start_vector(e);
-  PBICGSTAB(100, e.acoef, ap, e.su, phi);
-  ASSERT_GT(g_solv_iterations, 6);  // this equation needs more than five
+  ASSERT_GT(PBICGSTAB(100, e.acoef, ap, e.su, phi), 6);  // this equation needs more than five
   const double r0 = l2_residual(solvtest::start_vector(e));
   EXPECT_LT(l2_residual(phi), 0.01 * r0);
   Array1<float> p5 = solvtest::start_vector(e), p6 = p5;
-  PBICGSTAB(5, e.acoef, ap, e.su, p5);
-  EXPECT_EQ(g_solv_iterations, 5);
-  PBICGSTAB(6, e.acoef, ap, e.su, p6);
-  EXPECT_EQ(g_solv_iterations, 6);
+  EXPECT_EQ(PBICGSTAB(5, e.acoef, ap, e.su, p5), 5);
+  EXPECT_EQ(PBICGSTAB(6, e.acoef, ap, e.su, p6), 6);
   EXPECT_LT(l2_residual(p5), r0);
   bool differ = false;
   for (int i = 1; i <= g_geo.ncells; ++i) differ = differ || p5(i) != p6(i);
   EXPECT_TRUE(differ);
   // nit = 0: factorised, phi unchanged.
   Array1<float> p0 = solvtest::start_vector(e);
-  PBICGSTAB(0, e.acoef, ap, e.su, p0);
-  EXPECT_EQ(g_solv_iterations, 0);
+  EXPECT_EQ(PBICGSTAB(0, e.acoef, ap, e.su, p0), 0);
   for (int i = 1; i <= g_geo.ncellsD; ++i) ASSERT_EQ(p0(i), e.exact(i) * (i > g_geo.ncells));
 }
 
@@ -307,8 +303,7 @@ TEST_F(Krylov, GmresStepsAndStoppingRule) {
   // A hard equation uses every one of the 3 * nit steps.
   setup(50, 0.001f, 1);
   Array1<float> phi = solvtest::start_vector(e);
-  PGMRES(20, e.acoef, ap, e.su, phi);
-  EXPECT_EQ(g_solv_iterations, 60);
+  EXPECT_EQ(PGMRES(20, e.acoef, ap, e.su, phi), 60);
   EXPECT_EQ(g_solv.convstat, 1);
   // An easy one stops within a cycle once the estimate reaches 1e-3 of the first residual; with
   // right preconditioning the estimate is the true residual.
@@ -323,9 +318,9 @@ TEST_F(Krylov, GmresStepsAndStoppingRule) {
     e.su(i) = ap(i) * e.exact(i) - T;
   }
   const double r0 = l2_residual(p2);
-  PGMRES(50, e.acoef, ap, e.su, p2);
-  EXPECT_LT(g_solv_iterations, 150);
-  EXPECT_GT(g_solv_iterations, 0);
+  const int steps = PGMRES(50, e.acoef, ap, e.su, p2);
+  EXPECT_LT(steps, 150);
+  EXPECT_GT(steps, 0);
   const double r1 = l2_residual(p2);
   EXPECT_LE(r1, 1.05e-3 * r0);
   EXPECT_GT(r1, 1.0e-6 * r0);  // stopped at the target, not run to round-off
@@ -368,7 +363,7 @@ TEST_F(Krylov, BreakdownsReportDivergence) {
 
 struct FivePoint : Krylov {};
 
-using Solver5 = void (*)(int, const Array2<float>&, const Array1<float>&, const Array1<float>&, Array1<float>&);
+using Solver5 = int (*)(int, const Array2<float>&, const Array1<float>&, const Array1<float>&, Array1<float>&);
 
 TEST_F(FivePoint, StoppingRules) {
   setup(12, 0.2f, 8);
@@ -379,14 +374,12 @@ TEST_F(FivePoint, StoppingRules) {
     for (int nit : {1, 2, 10, 11}) {
       Array1<float> phi = zero;
       g_solv.convstat = 1;
-      s(nit, e.acoef, ap, zero, phi);
-      EXPECT_EQ(g_solv_iterations, nit / 2 + 1 > nit ? nit : nit / 2 + 1) << nit;
+      EXPECT_EQ(s(nit, e.acoef, ap, zero, phi), nit / 2 + 1 > nit ? nit : nit / 2 + 1) << nit;
       EXPECT_EQ(g_solv.convstat, 1);
     }
   }
   Array1<float> phi = zero;
-  ICCGSTAB5(10, e.acoef, ap, zero, phi);
-  EXPECT_EQ(g_solv_iterations, 1);  // no minimum count
+  EXPECT_EQ(ICCGSTAB5(10, e.acoef, ap, zero, phi), 1);  // no minimum count
   // nit = 0: phi unchanged, status untouched.
   for (Solver5 s : {&ICCG5, &SIP5, &ICCGSTAB5}) {
     Array1<float> p = solvtest::start_vector(e);
@@ -413,9 +406,9 @@ TEST_F(FivePoint, DivergenceAboveRatioTen) {
   for (Solver5 s : {&SIP5, &ICCG5}) {
     Array1<float> p = solvtest::start_vector(e);
     g_solv.convstat = 1;
-    s(200, e.acoef, small, e.su, p);
+    const int made = s(200, e.acoef, small, e.su, p);
     EXPECT_EQ(g_solv.convstat, 0);
-    EXPECT_LT(g_solv_iterations, 200);
+    EXPECT_LT(made, 200);
   }
 }
 
