@@ -366,8 +366,9 @@ std::vector<std::string> sed_print_lines();
 void SED_IMP();
 // New depths from the level and bed; concentrations scaled to keep each column's mass.
 void SED_CONCDEPTHCHANGE();
-// The "Large bed change" warning for cell i (screen and diagnostic file) and the dump of its
-// class-1 variables; both sediment steps report an oversized bed change through it.
+// The "Large bed change" warning for cell i (screen and diagnostic file: time, cell, place, the
+// step's bed change and the limit it passed), at most once an hour a cell, counted for the
+// end-of-run block; both sediment steps report an oversized bed change through it.
 void SED_LARGE_BED_CHANGE(int i);
 // The sediment lines of the end-of-run block: exhausted columns and large bed changes (none when
 // nothing happened).
