@@ -226,10 +226,8 @@ void READ_GRID_VOQA() {
   }
   for (int k = 1; k <= g.ncellsfull; ++k)
     if (!grid_depth_in_range(g.depthfull(k))) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%g", static_cast<double>(g.depthfull(k)));
       DIAG_PRINT_ERROR("Problem reading grid file: " + rtrim(g_run.gridfile),
-                       "  Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) + " (" +
+                       "  Water depth out of range: " + exact_text(g.depthfull(k)) + " at cell " + std::to_string(k) + " (" +
                            grid_depth_rule() + ")",
                        "  Dataset: " + bathypath);
     }

@@ -24,8 +24,15 @@ namespace {
 
 constexpr int kStencilExt = 12;  // least width of the extended stencil
 
+// Least area of an element over the square of its longest side. A node moved onto the line of
+// an opposite side leaves a sliver whose area is the rounding of its coordinates: its face
+// geometry and the weights built on it then overflow in the first step. A triangle at the limit is
+// 5000 times longer than it is high.
+constexpr double kSliverArea = 1.0e-4;
+
 // Stops on an element whose corners cannot form a cell: two consecutive corners at the same
-// place, or corners that enclose no area (the centroid would divide by zero).
+// place, corners that enclose no area (the centroid would divide by zero), or a sliver whose
+// area lies below kSliverArea of the square of its longest side.
 void check_corners(int i, int n, const float* xv, const float* yv) {
   for (int k = 0; k < n; ++k) {
     const int l = (k + 1) % n;
@@ -35,9 +42,22 @@ void check_corners(int i, int n, const float* xv, const float* yv) {
                            fmt::I0(NODE_ID(g_geo, g_geo.cell2node(l + 1, i))) + " are at the same place",
                        MESH_ELEMENT_TEXT(i));
   }
-  if (!(POLY_AREA(n, n, xv, yv) > 0.0f))
+  const float area = POLY_AREA(n, n, xv, yv);
+  if (!(area > 0.0f))
     DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(CELL_ID(g_geo, i)),
                      "  The corner nodes enclose no area", MESH_ELEMENT_TEXT(i));
+  double longest = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const int l = (k + 1) % n;
+    longest = std::max(longest, std::hypot(static_cast<double>(xv[l]) - xv[k], static_cast<double>(yv[l]) - yv[k]));
+  }
+  if (!(static_cast<double>(area) >= kSliverArea * longest * longest))
+    DIAG_PRINT_ERROR("Problem calculating polygonal cell geometry", "  Cell: " + fmt::I0(CELL_ID(g_geo, i)),
+                     "  The corner nodes enclose almost no area (a sliver): " + exact_text(area) +
+                         " m2 against a longest side of " + exact_text(longest) + " m",
+                     "  An element's area must be at least " + exact_text(kSliverArea) +
+                         " times the square of its longest side",
+                     MESH_ELEMENT_TEXT(i));
 }
 
 void write_geo_listing() {

@@ -226,9 +226,7 @@ void CartReader::depth_block() {
       float d = 0.0f;
       if (!r.real(d)) fail("Problem reading water depths");
       if (!grid_depth_in_range(d)) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%g", d);
-        fail("Water depth out of range: " + std::string(b) + " at cell " + std::to_string(k) + " (" +
+        fail("Water depth out of range: " + exact_text(d) + " at cell " + std::to_string(k) + " (" +
              grid_depth_rule() + ")");
       }
       depths.push_back(d);

@@ -112,11 +112,7 @@ bool is_element_card(const std::string& w) {
   return true;
 }
 
-std::string num_text(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%g", v);
-  return b;
-}
+std::string num_text(double v) { return exact_text(v); }
 
 // Record word of a mesh line: its first word cut to 10 characters; empty for a blank line.
 std::string record_word(ListReader& r) {

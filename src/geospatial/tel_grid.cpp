@@ -80,9 +80,7 @@ class TelReader {
                                    " is the record itself");
       }
       if (!grid_depth_in_range(depth)) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%g", static_cast<double>(depth));
-        fail_record(k, line, "water depth out of range: " + std::string(b) + " (" + grid_depth_rule() + ")");
+        fail_record(k, line, "water depth out of range: " + exact_text(depth) + " (" + grid_depth_rule() + ")");
       }
       t.x.push_back(x);
       t.y.push_back(y);

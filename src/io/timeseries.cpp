@@ -179,11 +179,7 @@ void WRITE_TSD(const std::string& file, const std::string& name, int stepflag,
 
 void SERIES_CHECK(const std::string& file, const std::string& path, int n, const Array1<float>& times,
                   const Array1<float>& values, double lo, double hi, const std::string& what, int firstline) {
-  auto num = [](double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", v);
-    return std::string(b);
-  };
+  auto num = [](double v) { return exact_text(v); };
   std::vector<std::string> where = {"  File: " + rtrim(file)};
   if (!rtrim(path).empty()) where.push_back("  Path: " + rtrim(path));
   auto stop = [&](const std::string& head, int k, const std::string& detail) {

@@ -30,11 +30,7 @@ void MET_DEFAULT() {
 namespace {
 
 // A card value as written: the shortest form ("9", "0.5").
-std::string shortest(float v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
-  return b;
-}
+std::string shortest(float v) { return exact_text(v); }
 
 using scalar::CardItems;
 

@@ -88,11 +88,7 @@ void expand_time_list(TIME_LIST_TYPE& list, double bound) {
 }
 
 // A time as written on a card: the shortest form ("0.5", "1e+06").
-std::string shortest(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%g", v);
-  return b;
-}
+std::string shortest(double v) { return exact_text(v); }
 
 }  // namespace
 

@@ -321,7 +321,7 @@ void READ_HEAT_SOLAR_VOQA() {
       const float v = (*s.v)(i);
       if (std::isfinite(v) && v >= s.lo && v <= s.hi) continue;
       char b[32], range[64];
-      std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+      std::snprintf(b, sizeof b, "%s", exact_text(v).c_str());
       std::snprintf(range, sizeof range, "%g to %g", static_cast<double>(s.lo), static_cast<double>(s.hi));
       DIAG_PRINT_ERROR("Heat-exchange value out of range: " + std::string(b) + " at entry " + std::to_string(i),
                        where(s.prop), "  Values must be finite and within " + std::string(range));

@@ -64,8 +64,7 @@ class HarmonicFile {
     for (int i = 0; i < n; ++i) {
       if (!r.real(v[i]) || r.slashed()) fail(r, what);
       if (!(std::fabs(v[i]) <= 1.0e4f)) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%g", v[i]);
+        const std::string b = exact_text(v[i]);
         DIAG_PRINT_ERROR("Problem reading tidal database file", "  File: " + file_,
                          "  Line " + fmt::I0(f_.line_number()) + ": " + what + " holds " + b +
                              "; amplitudes and phases must be within 10000");

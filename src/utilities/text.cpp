@@ -1,6 +1,10 @@
 #include "utilities/text.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace tqr {
@@ -81,6 +85,20 @@ bool same_file_name(std::string_view a, std::string_view b) {
   // Hard links, or names that differ only in ways the file system ignores.
   std::error_code ee;
   return std::filesystem::equivalent(ca, cb, ee) && !ee;
+}
+
+std::string exact_text(double v) {
+  char buf[64];
+  // As "%g" (six digits) when that reads back, else with as many more digits as it takes. A value
+  // beyond the float range is never cast (the cast would trap on overflow).
+  const bool fits = std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+  const bool single = fits && static_cast<double>(static_cast<float>(v)) == v;
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (!std::isfinite(v)) break;
+    if (single ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v) break;
+  }
+  return buf;
 }
 
 }  // namespace tqr

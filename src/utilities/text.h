@@ -28,5 +28,8 @@ bool is_absolute_path(std::string_view p);
 // True when two names lead to the same file: compared after resolving folders, "." and "..",
 // links and separators, whether or not the files exist yet.
 bool same_file_name(std::string_view a, std::string_view b);
+// The shortest text that reads back as v ("11500.01", "-100000.5", "1e+38"): as the float it is
+// when it is one, so a value refused for lying just beyond a limit is never shown as the limit.
+std::string exact_text(double v);
 
 }  // namespace tqr

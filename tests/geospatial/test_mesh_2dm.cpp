@@ -373,7 +373,7 @@ TEST_F(MeshTest, MalformedFilesStopNamingTheLine) {
       {"depth of 1e30", "ND 1 0 0 1e30\nND 2 10 0 1\nND 3 0 10 1\nE3T 1 1 2 3\n",
        "  Line 1: water depth out of range: 1e+30"},
       {"depth just beyond the grid range", "ND 1 0 0 1\nND 2 10 0 100000.1\nND 3 0 10 1\nE3T 1 1 2 3\n",
-       "  Line 2: water depth out of range: 100000"},
+       "  Line 2: water depth out of range: 100000.1 at node 2"},
       // Deeper than any sea: stopped at the node's line, naming the node.
       {"depth beyond any sea", "ND 1 0 0 1\nND 2 10 0 99999\nND 3 0 10 1\nE3T 1 1 2 3\n",
        "  Line 2: water depth out of range: 99999 at node 2 (depths must be at most 11500 m, heights at most 100000 m)"},
@@ -415,6 +415,22 @@ TEST_F(MeshTest, MissingFileAndDegenerateCells) {
   SetUp();
   out = stop_text([&] { build("E4Q 1 1 2 3 4\nND 1 0 0 1\nND 2 5 0 1\nND 3 5 0 1\nND 4 0 5 1\n"); });
   EXPECT_TRUE(contains_in_order(out, {"  Cell: 1", "  Corner nodes 2 and 3 are at the same place"})) << out;
+  // A node moved onto the line of the opposite side (a sliver, whose face geometry overflows in
+  // the first step): stopped naming the element, its corner nodes and its area against its size.
+  // Its twin, 5000 times thinner than long at the limit's other side, is built.
+  SetUp();
+  out = stop_text([&] {
+    build("E3T 1 1 2 3\nE3T 2 1 3 4\nND 1 0 0 1\nND 2 100 0 1\nND 3 50 0.001 1\nND 4 50 80 1\n");
+  });
+  EXPECT_TRUE(contains_in_order(out, {"ERROR: Problem calculating polygonal cell geometry", "  Cell: 1",
+                                      "  The corner nodes enclose almost no area (a sliver): 0.0",
+                                      " m2 against a longest side of 100 m",
+                                      "  An element's area must be at least 0.0001 times the square of its longest side",
+                                      "  Element 1", "mesh.2dm", "nodes 1 2 3"}))
+      << out;
+  SetUp();
+  build("E3T 1 1 2 3\nE3T 2 1 3 4\nND 1 0 0 1\nND 2 100 0 1\nND 3 50 0.02 1\nND 4 50 80 1\n");
+  EXPECT_NEAR(g_geo.areap(CELL_OF_ID(g_geo, 1)), 1.0f, 1e-3f);
 }
 
 TEST_F(MeshTest, NodesOutOfOrder) {

@@ -216,7 +216,11 @@ TEST(ModuleInputHardening, BoundaryInputsThatMakeNoSenseAreRefused) {
 }
 
 TEST(ModuleInputHardening, GridDepthsBeyondAnySeaStopNamingTheLine) {
-  for (const char* depth : {"1e38", "-1e38", "2147483648", "1e9", "99999", "11501"}) {
+  // The value as the stop shows it: with the digits that put it beyond the range (11500.01 is
+  // not shown as the limit 11500).
+  const std::map<std::string, std::string> shown = {
+      {"1e38", "1e+38"}, {"99999", "99999"}, {"11501", "11501"}, {"11500.01", "11500.01"}, {"-100000.5", "-100000.5"}};
+  for (const char* depth : {"1e38", "-1e38", "2147483648", "1e9", "99999", "11501", "11500.01", "-100000.5"}) {
     SCOPED_TRACE(depth);
     Channel ch;
     std::string grid = ch.inputs["chan_grid.cart"];
@@ -231,6 +235,9 @@ TEST(ModuleInputHardening, GridDepthsBeyondAnySeaStopNamingTheLine) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"Water depth out of range: ", "at cell 1", "chan_grid.cart"}))
         << r.out;
+    if (shown.count(depth)) {
+      EXPECT_NE(r.out.find("Water depth out of range: " + shown.at(depth) + " at cell 1"), std::string::npos) << r.out;
+    }
   }
 }
 
@@ -664,6 +671,15 @@ TEST(ModuleInputHardening, StringNumbersDirectionsAndSharedCellsNameTheirCardLin
        {"Invalid Card Specification:", "HARMONIC 2147483647 0.5 0.0", "  Invalid Card Value",
         "  Line 15 of chan.tqcards"}},
       {block(1, kFluxCurve) + block(2, "  HARMONIC_BEGIN\n    HARMONIC 28.984 0.5 0.0\n  HARMONIC_END\n"), {}, 0, {}},
+      // A decimal comma reads as two values: refused with the line, whether a value follows or not;
+      // values written with commas between them are read.
+      {block(1, kFluxCurve) + block(2, "  HARMONIC_BEGIN\n    HARMONIC 28.984 0,5 30\n  HARMONIC_END\n"), {}, 1,
+       {"Invalid Card Specification:", "HARMONIC 28.984 0,5 30", "  Invalid Card Value",
+        "  The value must be three numbers: a speed, an amplitude and a phase (a decimal point, not a comma: 1.5)",
+        "  Line 15 of chan.tqcards"}},
+      {block(1, kFluxCurve) + block(2, "  HARMONIC_BEGIN\n    HARMONIC 28.984 1,5\n  HARMONIC_END\n"), {}, 1,
+       {"Invalid Card Specification:", "HARMONIC 28.984 1,5", "  Line 15 of chan.tqcards"}},
+      {block(1, kFluxCurve) + block(2, "  HARMONIC_BEGIN\n    HARMONIC 28.984,0.5,30\n  HARMONIC_END\n"), {}, 0, {}},
       // Observation cells on land name their line.
       {"ELEV_OBS_CELLS_BEGIN\n  5 mid\n  9 land\nELEV_OBS_CELLS_END\n", notch, 1,
        {"Observation cell is not an active cell: 9", "  Cell line: line 8 of chan.tqcards"}},

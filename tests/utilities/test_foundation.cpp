@@ -105,6 +105,38 @@ TEST(Diag, ErrorClosesAnOpenFileAndStopsWithStatusOne) {
             "\n ERROR: Could not open file:\n case.dat\n   File does not exist\n");
 }
 
+// A note in force adds its lines after the stop's own (notes within notes in the order they were
+// made); once it is gone, stops are as before; warnings never take it.
+TEST(Diag, StopNotesFollowTheStopWhileInForce) {
+  tqrtest::StopGuard guard;
+  std::string out = tqrtest::stop_text([] {
+    const StopNote outer({"  outer note"});
+    const StopNote inner({"  inner note", "  its second line"});
+    DIAG_PRINT_WARNING("a warning");
+    DIAG_PRINT_ERROR("Cannot write the file: ", "  part.h5");
+  });
+  EXPECT_EQ(out,
+            "\n WARNING: a warning\n"
+            "\n ERROR: Cannot write the file:\n   part.h5\n   outer note\n   inner note\n   its second line\n");
+  out = tqrtest::stop_text([] {
+    { const StopNote gone({"  gone"}); }
+    DIAG_PRINT_ERROR("Cannot write the file: ", "  part.h5");
+  });
+  EXPECT_EQ(out, "\n ERROR: Cannot write the file:\n   part.h5\n");
+}
+
+// Values in messages: as "%g" when that reads back, else with the digits that show where the value
+// lies against a limit it was refused by.
+TEST(Text, ExactTextShowsTheDigitsThatMatter) {
+  const struct {
+    double v;
+    const char* text;
+  } cases[] = {{11500.01f, "11500.01"}, {-100000.5f, "-100000.5"}, {100000.1f, "100000.1"}, {11500.0f, "11500"},
+               {1e30f, "1e+30"},       {0.05f, "0.05"},           {1e-45f, "1.4013e-45"}, {0.1, "0.1"},
+               {1.0 / 3.0, "0.3333333333333333"}, {1e300, "1e+300"}};
+  for (const auto& c : cases) EXPECT_EQ(exact_text(c.v), c.text) << c.text;
+}
+
 TEST(ListReader, TokensQuotesSlashesAndNumbers) {
   {
     ListReader r("BATHYMETRY_DATASET \"grid.h5\" 'Data sets/Depth' , 3");
