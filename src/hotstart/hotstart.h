@@ -26,6 +26,8 @@ struct HOT_DEF {
   std::string hotrecurfile = "AutoHotStart_1.h5";
   std::string hotrecurpath = "Datasets/";
   float hotstarttime = -1.0f;  // hours; -1 on a cold start
+  std::string lastfile;        // the last hot start this run wrote (the super file of an ASCII set)
+  float lasttime = -1.0f;      // hours: its time; -1 before the first
   float restarttime = 0.0f;
   bool icwse = false, icpres = false, icvel = false, icwet = false;
   bool icflux = false;         // the initial condition supplied face fluxes

@@ -503,6 +503,7 @@ bool read_extra(SupRead& r, const std::string& file) {
   r.work.fill(0.0f);
   last_step(scal[0], n, r.work);
   check_finite_ic(file, scal[0].name, r.work, n);
+  check_extra_range_ic(file, scal[0].name, *extra, r.work, std::min(n, static_cast<long>(g_geo.ncells)));
   extra->set(r.work);
   r.extras_found.push_back(extra->name);
   return true;

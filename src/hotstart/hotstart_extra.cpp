@@ -956,6 +956,24 @@ constexpr ExtraGroup kExtraGroups[] = {
 
 }  // namespace
 
+bool hot_extra_range(const std::string& name, float& lo, float& hi, std::string& rule) {
+  lo = 0.0f;
+  if (name == "Held_Depth") {  // the water a dry cell keeps: never negative
+    hi = kIcLimitLevel;
+    rule = "Held depths must lie between 0 and " + exact_text(kIcLimitLevel) + " m";
+    return true;
+  }
+  if (name == "Film_Depth") {
+    // A dry cell's level is raised to the drying depth at most, so its film lies between 0 and
+    // that depth (and the rounding of its level less its bed).
+    const float hdry = g_flow.hdry;
+    hi = hdry * 1.001f + 1.0e-3f;
+    rule = "Film depths must lie between 0 and the drying depth, " + exact_text(hdry) + " m";
+    return true;
+  }
+  return false;
+}
+
 std::vector<HotExtraField> hot_extra_fields() {
   std::vector<HotExtraField> list;
   for (ExtraGroup add : kExtraGroups) add(list);

@@ -55,6 +55,12 @@ struct HotExtraField {
   std::function<void(Array1<float>& work)> get;
   std::function<void(const Array1<float>& work)> set;
 };
+// The values a read of field `name` takes, lo to hi, and the rule a stop states; false when the
+// field has no range beyond the readers' own.
+bool hot_extra_range(const std::string& name, float& lo, float& hi, std::string& rule);
+// Stops naming file, dataset and the first of cells 1..n whose value lies outside e's range.
+void check_extra_range_ic(const std::string& file, const std::string& dataset, const HotExtraField& e,
+                          const Array1<float>& values, long n);
 std::vector<HotExtraField> hot_extra_fields();
 // The coupling-state subset of hot_extra_fields (the "Wave_" fields of a coupled run; none else).
 std::vector<HotExtraField> hot_wave_fields();

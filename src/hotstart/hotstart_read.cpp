@@ -1,6 +1,5 @@
 // Reading an initial condition: the file check and the model-data reader.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,17 +44,8 @@ std::string short_number(double v) {
   return buf;
 }
 
-// The shortest text that reads back as `v` (as the float it was when it fits one), so a value
-// just beyond a limit is not shown as the limit.
-std::string exact_number(double v) {
-  char buf[64];
-  // A value beyond the float range is never cast (the cast would trap on overflow).
-  const bool fits = std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
-  const float f = fits ? static_cast<float>(v) : 0.0f;
-  const auto r = fits && static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f)
-                                                     : std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+// The text that reads back as `v`, so a value just beyond a limit is not shown as the limit.
+std::string exact_number(double v) { return exact_text(v); }
 
 // Values per step of a dataset (points, for a vector); -1 when the file, the dataset or its
 // count cannot be read, which the reader then reports.
@@ -444,7 +434,7 @@ void check_hot_bed(const std::string& file, const std::vector<std::string>& thic
     for (long i = 1; i <= n; ++i)
       if (!(s.db(i, 1) > 0.0f) && !(s.db(i, 1) == 0.0f && empty_beneath(i)))
         DIAG_PRINT_ERROR("Initial condition bed layer thickness not greater than 0: " + file, "  Dataset: " + thick[1],
-                         cell(i, 1) + ", thickness " + short_number(s.db(i, 1)) + " m",
+                         cell(i, 1) + ", thickness " + exact_number(s.db(i, 1)) + " m",
                          "  Only a column holding nothing in its layers beneath has a mixing layer of no thickness");
   for (int l = 1; l < static_cast<int>(frac.size()) && l <= s.pbk.size(); ++l) {
     if (frac[static_cast<size_t>(l)].empty()) continue;
@@ -466,7 +456,7 @@ void check_sediment_range(const std::string& file, const std::string& dataset, c
   for (long i = 1; i <= g_geo.ncells && i <= values.size(); ++i) {
     if (values(i) >= lo && values(i) <= hi) continue;
     DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
-                     "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " + short_number(values(i)),
+                     "  First cell: " + std::to_string(CELL_ID(g_geo, i)) + ", value " + exact_number(values(i)),
                      "  Values must lie between " + short_number(lo) + " and " + short_number(hi));
   }
 }
@@ -485,9 +475,21 @@ void check_finite_ic(const std::string& file, const std::string& dataset, const 
     if (std::fabs(a) > limit || std::fabs(b) > limit)
       DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
                        "  First cell: " + std::to_string(shown_cell(i)) + ", value " +
-                           short_number(std::fabs(a) > limit ? a : b),
+                           exact_number(std::fabs(a) > limit ? a : b),
                        "  Values must be at most " + short_number(limit) + " in size");
   }
+}
+
+void check_extra_range_ic(const std::string& file, const std::string& dataset, const HotExtraField& e,
+                          const Array1<float>& values, long n) {
+  float lo = 0.0f, hi = 0.0f;
+  std::string rule;
+  if (!hot_extra_range(e.name, lo, hi, rule)) return;
+  for (long i = 1; i <= n && i <= values.size(); ++i)
+    if (!(values(i) >= lo && values(i) <= hi))
+      DIAG_PRINT_ERROR("Initial condition value out of range: " + file, "  Dataset: " + dataset,
+                       "  First cell: " + std::to_string(shown_cell(i)) + ", value " + exact_number(values(i)),
+                       "  " + rule);
 }
 
 void check_wet_flags_ic(const std::string& file, const std::string& dataset, const Array1<float>& values, long n) {
@@ -495,7 +497,7 @@ void check_wet_flags_ic(const std::string& file, const std::string& dataset, con
   for (long i = 1; i <= n && i <= values.size(); ++i)
     if (!(std::isfinite(values(i)) && std::fabs(values(i)) <= 1.0e6f))
       DIAG_PRINT_ERROR("Initial condition wet flag out of range: " + file, "  Dataset: " + dataset,
-                       "  First cell: " + std::to_string(shown_cell(i)) + ", value " + short_number(values(i)),
+                       "  First cell: " + std::to_string(shown_cell(i)) + ", value " + exact_number(values(i)),
                        "  Wet flags are 0 (dry) or 1 (wet)");
 }
 
@@ -753,6 +755,7 @@ void HOT_READ_VOQA() {
   for (const HotExtraField& e : hot_extra_fields()) {
     work.fill(0.0f);
     if (!rd.scalar(base + e.name, work)) continue;
+    check_extra_range_ic(rd.file, base + e.name, e, work, g_geo.ncells);
     e.set(work);
     found.push_back(e.name);
   }

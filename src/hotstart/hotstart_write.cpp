@@ -172,16 +172,19 @@ void HOT_WRITE(HotFileWriter writer) {
     if (single) {
       DIAG_PRINT_MESSAGE(" ", "Writing Single Hotstart File at:    " + when);
       WRITE_HOTSTART_SUP(kAsciiHotFolder + "/" + rtrim(h.hotsinglebase));
+      h.lastfile = kAsciiHotFolder + "/" + rtrim(h.hotsinglebase) + ".sup";
     }
     if (recur) {
       DIAG_PRINT_MESSAGE(" ", "Writing Recurring Hotstart File at: " + when);
       WRITE_HOTSTART_SUP(kAsciiHotFolder + "/" + rtrim(h.hotrecurbase));
+      h.lastfile = kAsciiHotFolder + "/" + rtrim(h.hotrecurbase) + ".sup";
     }
   } else {
     if (writer == nullptr) writer = HOT_WRITE_VOQA;
     if (single) {
       DIAG_PRINT_MESSAGE(" ", "Writing Single Hotstart File at:    " + when);
       writer(h.hotsinglefile, h.hotsinglepath);
+      h.lastfile = h.hotsinglefile;
     }
     if (recur) {
       // Named without its extension, whole: "Writing AutoHotStart_1 File at: ...".
@@ -189,8 +192,10 @@ void HOT_WRITE(HotFileWriter writer) {
       if (shown.size() > 3 && shown.compare(shown.size() - 3, 3, ".h5") == 0) shown.resize(shown.size() - 3);
       DIAG_PRINT_MESSAGE(" ", "Writing " + shown + " File at: " + when);
       writer(h.hotrecurfile, h.hotrecurpath);
+      h.lastfile = h.hotrecurfile;
     }
   }
+  h.lasttime = t;
 
   // Every write advances the alternation of the recurring file, a single-file write too.
   if (h.hotsuffix == "_1") {

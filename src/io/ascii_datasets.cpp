@@ -32,10 +32,20 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
                      "  File: " + f.name() + ", line " + std::to_string(f.line_number()));
   };
 
+  // A step holding more values (or flags) than ND: the count and where the surplus stands.
+  auto surplus = [&]() {
+    DIAG_PRINT_ERROR(what, rec.name,
+                     "  The step holds more values than its count ND " + std::to_string(rec.nd),
+                     "  File: " + f.name() + ", line " + std::to_string(f.line_number()));
+  };
+
   std::string item;
   for (;;) {
     if (!f.read_item(item)) fail();
     const std::string kw = rtrim(item);
+    // A number where a keyword belongs, after a step's values: the step held more than ND.
+    double extra = 0.0;
+    if (!times.empty() && parse_real(kw, extra)) surplus();
 
     if (kw == "OBJTYPE" || kw == "ND" || kw == "NC" || kw == "NAME" || kw == "RT_JULIAN" ||
         kw == "TIMEUNITS") {
@@ -93,6 +103,7 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
         TextListReader fr(f);
         int flag = 0;
         for (size_t i = 0; i < nd && fr.integer(flag); ++i) flags.push_back(flag);
+        if (nd > 0 && flags.size() == nd && fr.rest_holds_item()) surplus();
         flagged.emplace_back(steps.size(), std::move(flags));
       }
 
@@ -110,6 +121,7 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
           }
         }
       if (!vr.good()) fail();
+      if (nd > 0 && vr.rest_holds_item()) surplus();
       steps.push_back(std::move(vals));
 
     } else if (kw == "ENDDS") {

@@ -119,6 +119,49 @@ int set_ascii_times(const fs::path& folder, const fs::path& sup, const std::stri
   return changed;
 }
 
+// Every value of the model-data dataset `path` set to `v`; false when it is not there.
+bool set_h5_values(const fs::path& file, const std::string& path, double v) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  if (f < 0) return false;
+  const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+  bool done = false;
+  if (d >= 0) {
+    const hid_t sp = H5Dget_space(d);
+    const std::vector<double> values(static_cast<size_t>(H5Sget_simple_extent_npoints(sp)), v);
+    done = !values.empty() && H5Dwrite(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) >= 0;
+    H5Sclose(sp);
+    H5Dclose(d);
+  }
+  H5Fclose(f);
+  return done;
+}
+
+// Every value of the ASCII set's member whose name ends in `suffix` set to `v` (the lines between
+// its TS line and ENDDS); the number of values changed.
+int set_ascii_values(const fs::path& folder, const fs::path& sup, const std::string& suffix, const std::string& v) {
+  int changed = 0;
+  for (const std::string& l : tqrtest::read_lines(folder / sup)) {
+    const size_t q = l.find('"');
+    if (l.rfind("DATA", 0) != 0 || q == std::string::npos) continue;
+    const std::string name = l.substr(q + 1, l.rfind('"') - q - 1);
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    std::string out;
+    bool values = false;
+    for (const std::string& line : tqrtest::read_lines(folder / name)) {
+      if (line.rfind("ENDDS", 0) == 0) values = false;
+      if (values) {
+        out += v + "\n";
+        ++changed;
+      } else {
+        out += line + "\n";
+      }
+      if (line.rfind("TS ", 0) == 0) values = true;
+    }
+    std::ofstream(folder / name, std::ios::binary) << out;
+  }
+  return changed;
+}
+
 // A folder holding a finished run of 0.5 h with its hot start of 0.25 h.
 const fs::path& finished(bool ascii) {
   static tqrtest::TempDir dir;
@@ -175,6 +218,38 @@ TEST(ContinuedTimes, ImpossibleHotStartTimeStopsNamingFileAndTimeLeavingEveryOut
         ASSERT_NE(it, after.end()) << name;
         EXPECT_TRUE(it->second == bytes) << name << " changed";
       }
+    }
+}
+
+// A hot start whose film of the cells that started dry is damaged in every cell (negative, beyond
+// the drying depth, far beyond it): the continuation stops naming the file, the dataset, the
+// first cell and its value, in the model-data and the ASCII form, before any step. A film of 0
+// (no film) is continued. Before, each was taken without a word and changed the continued run.
+TEST(ContinuedTimes, DamagedFilmDepthStopsNamingFileDatasetAndCell) {
+  tqrtest::TempDir dir;
+  for (const bool ascii : {false, true})
+    for (const std::string v : {"-0.01", "-1000", "1000", "9e+29", "0.06", "0"}) {
+      SCOPED_TRACE(std::string(ascii ? "ASCII " : "model-data ") + v);
+      const fs::path trial = dir.path() / "trial";
+      fs::remove_all(trial);
+      fs::copy(finished(ascii), trial, fs::copy_options::recursive);
+      if (ascii) {
+        ASSERT_GE(set_ascii_values(trial, "ASCII_HotStart/SingleHotStart.sup", "_film-depth.dat", v), 10);
+      } else {
+        ASSERT_TRUE(set_h5_values(trial / "SingleHotStart.h5", "Datasets/Film_Depth/Values", std::stod(v)));
+      }
+      const auto r = run(trial, ascii, hot_card(ascii));
+      if (v == "0") {
+        EXPECT_EQ(r.status, 0) << tail(r.out);
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << tail(r.out);
+      EXPECT_TRUE(tqrtest::contains_in_order(
+          r.out, {"Initial condition value out of range: ", ascii ? "_film-depth.dat" : "SingleHotStart.h5",
+                  "Film_Depth", "  First cell: ", ", value " + v,
+                  "  Film depths must lie between 0 and the drying depth, 0.05 m"}))
+          << tail(r.out);
+      EXPECT_EQ(r.out.find("START OF SIMULATION"), std::string::npos) << tail(r.out);
     }
 }
 
