@@ -1,5 +1,6 @@
 // Constituent input of tidal water-level boundaries: the tidal, harmonic and tide-station
 // sub-blocks of a boundary block, and the flat tidal and harmonic blocks of the card file.
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -96,6 +97,30 @@ struct LineValues {
     if (!r.ok()) card_value_error(line, "  Missing Card Value");
   }
 };
+
+// True when a word of the card line (blanks apart) after the card name holds a comma between two
+// digits while other words stand apart by blanks: a decimal comma, not a list written with commas.
+bool decimal_comma(const std::string& line) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char ch : line + " ") {
+    if (ch == ' ' || ch == '\t') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += ch;
+    }
+  }
+  if (words.size() < 3) return false;
+  for (size_t k = 1; k < words.size(); ++k) {
+    const std::string& t = words[k];
+    for (size_t c = 1; c + 1 < t.size(); ++c)
+      if (t[c] == ',' && std::isdigit(static_cast<unsigned char>(t[c - 1])) &&
+          std::isdigit(static_cast<unsigned char>(t[c + 1])))
+        return true;
+  }
+  return false;
+}
 
 // Fills the block's tidal lists from table positions and the values kept per position.
 void fill_tidal(BndBlockValues& w, const StartTable& t, const std::vector<int>& pos,
@@ -231,6 +256,13 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
       v.r.real(a);
       v.r.real(p);
       v.check();
+      // A decimal comma ("1,5") reads as two values, leaving the phase one place on and any value
+      // after it unread: a fourth number, or a comma between two digits of a word that stands
+      // apart by blanks, stops the run instead.
+      float more = 0.0f;
+      ListReader rest = v.r;
+      card_value_check(!rest.real(more) && !decimal_comma(v.line),
+                       "three numbers: a speed, an amplitude and a phase (a decimal point, not a comma: 1.5)");
       if (static_cast<int>(speed.size()) >= kMaxHarmonics)
         too_many("harmonic constituents", kMaxHarmonics, v.line);
       if (w.constplace.empty()) w.constplace = card_place(c);
