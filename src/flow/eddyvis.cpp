@@ -1,6 +1,7 @@
 // Horizontal eddy viscosity: the cell viscosity of the chosen turbulence model, its correction
 // next to dry cells, the face viscosity, and the wall distance of the mixing-length model.
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@ namespace {
 enum Turb { kConstant = 0, kFalconer = 1, kParabolic = 2, kSubgridWu = 3, kMixingLength = 4, kSubgrid = 5 };
 
 // Cell viscosity of every active cell; one flat loop per model and presence of the wave term.
+// A diverging iteration's velocities and gradients can overflow the shear terms: the loop runs
+// with the floating-point traps held on each thread, and a viscosity that overflowed (or is no
+// number) takes the cap viscmax, so the divergence is named by the outer iteration's check
+// instead of ending in a trap here. Finite values are computed as before.
 template <int Model, bool Waves>
 void cell_viscosity() {
   const GEO_DEF& g = g_geo;
@@ -31,6 +36,8 @@ void cell_viscosity() {
   const FRIC_DEF& fr = g_fric;
   const WAVE_DEF& w = g_wave;
   const float visconst = f.visconst, viscbot = f.viscbot, viscmax = f.viscmax;
+  std::fenv_t env;
+  std::feholdexcept(&env);
 #pragma omp for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
     if constexpr (Model == kConstant) {
@@ -65,9 +72,12 @@ void cell_viscosity() {
           nu = visconst + bot + f.vischora * std::sqrt(s2);
         }
       }
-      f.vis(i) = std::min(nu + wave, viscmax);
+      const float v = nu + wave;
+      f.vis(i) = std::isless(v, viscmax) ? v : viscmax;
     }
   }
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::fesetenv(&env);
 }
 
 template <int Model>

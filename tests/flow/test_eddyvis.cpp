@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cfenv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "../derivatives/der_test_util.h"
@@ -71,6 +73,49 @@ TEST_F(EddyVis, TurbulenceModels) {
     }
     for (int i = 1; i <= g_geo.ncells; ++i) EXPECT_LE(f.vis(i), std::max(k.visconst, f.viscmax)) << i;
   }
+}
+
+// A diverging iteration's velocities, gradients and depths overflow the shear terms: with the
+// program's floating-point traps on, the viscosity of such a cell is capped instead of trapping,
+// and the cells around keep their own values.
+TEST_F(EddyVis, OverflowingShearIsCappedNotTrapped) {
+  struct Case {
+    const char* what;
+    int model;
+    float uv, h, grad;
+  };
+  const std::vector<Case> cases = {
+      {"FALCONER, a runaway speed", 1, 1.0e30f, 1.0e10f, 0.0f},
+      {"PARABOLIC, a runaway depth", 2, 0.0f, 1.0e37f, 0.0f},
+      {"SUBGRID-WU, runaway gradients", 3, 0.0f, 1.0f, 1.0e25f},
+      {"MIXING-LENGTH, runaway gradients", 4, 0.0f, 1.0f, 1.0e25f},
+      {"SUBGRID, opposite runaway gradients", 5, 0.0f, 1.0f, 3.0e38f},
+  };
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);  // the traps are this thread's
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    basin();
+    FLOW_DEF& f = g_flow;
+    f.turbmodel = k.model;
+    f.viscbot = 0.0667f, f.vischor = 0.2f, f.vischora = 1.0f, f.vischora2 = 1.0f;
+    inputs(0.01f, 0.1f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    f.diswall.fill(1.0e6f);
+    const int c = cell(3, 3);
+    g_fric.ustar(c) = 1.0e30f;
+    f.uv(c) = k.uv, f.h(c) = k.h;
+    f.dux(c) = k.grad, f.duy(c) = k.grad, f.dvx(c) = -k.grad, f.dvy(c) = k.grad;
+    if (k.model == 5) f.duy(c) = std::numeric_limits<float>::infinity(), f.dvx(c) = -f.duy(c);
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    FLOW_EDDYVIS();
+    fedisableexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(f.vis(c), f.viscmax);
+    EXPECT_EQ(f.vis(cell(1, 1)), f.vis(cell(5, 5)));
+    EXPECT_GT(f.vis(cell(1, 1)), 0.0f);
+    EXPECT_LT(f.vis(cell(1, 1)), 1.0f);
+  }
+  omp_set_num_threads(threads);
 }
 
 TEST_F(EddyVis, WaveTermOnlyInRunsWithWaves) {
