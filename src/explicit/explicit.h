@@ -172,6 +172,7 @@ struct EXP_DEF : EXPSED_DEF {
 
   // ---- Volume the depth film adds when a cell loses more than it holds ----
   Array1<double> filmvol;  // (ncellsD) m3 added per cell since the start
+  double startfilm = 0.0;  // m3 the start's film of 0.9 hdryexp added to the cells it raised
   Array1<float> etascratch;  // level with dry cells at the bed, for the level-gradient output
 
   // ---- Telescoping layout (INITIALIZE_FLOW_ARRAYS_TEL) ----

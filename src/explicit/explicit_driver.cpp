@@ -141,10 +141,11 @@ void explicit_hot_write() {
 
 void explicit_end() {
   if (g_out.saveptout) SAVE_POINT_CLOSE();
-  // Water the depth film added to cells that lost more than they held.
+  // Water the depth film added: the start's film on the cells it raised, and the film of cells that
+  // lost more than they held.
   if (g_exp.filmvol.size() > 0)
-    DIAG_PRINT_MESSAGE("Water added by the depth film: " + trim(fmt::ES(EXP_FILM_VOLUME(), 12, 4)) +
-                       " m^3");
+    DIAG_PRINT_MESSAGE("Water added by the depth film: " + trim(fmt::ES(g_exp.startfilm + EXP_FILM_VOLUME(), 12, 4)) +
+                       " m^3 (" + trim(fmt::ES(g_exp.startfilm, 12, 4)) + " m^3 of it at the start)");
 }
 
 }  // namespace

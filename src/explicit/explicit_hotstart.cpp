@@ -135,6 +135,7 @@ void transport_fields(StateIO& io) {
 // to a continued run.
 void optional_fields(StateIO& io) {
   io.optional = true;
+  one(io, "start_film", g_exp.startfilm);
   if (g_sed.sedtrans) {
     std::vector<double> report = SED_REPORT_STATE();
     io.io("sed_report_state", report);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "explicit/explicit.h"
@@ -52,21 +53,28 @@ void INITIALIZE_FLOW_ARRAYS() {
   zeroed(e.ucsed, nD, 0.005f);
   zeroed(e.vcsed, nD, 0.005f);
   zeroed(e.rhorel, nD, 1.0f);
-  f.iwet.resize(nD, 1);
-  f.iwet.fill(1);
+  // The initial condition's level is taken with its own wet flags (a cell it leaves dry starts at
+  // its bed, then takes the film below), before every cell is flagged wet for the first step.
   f.eta.resize(nD, 0.0f);
   f.eta.fill(0.0f);
   EXP_IC_LEVEL(f.eta);
+  f.iwet.resize(nD, 1);
+  f.iwet.fill(1);
   for (Array1<float>* a : {&e.momxx, &e.momxy, &e.momyy, &e.momyx}) a->clear();
   if (e.expadv || e.exptermon)
     for (Array1<float>* a : {&e.momxx, &e.momxy, &e.momyy, &e.momyx}) zeroed(*a, nD);
 
   // The run starts at the datum or the initial condition's level; a cell with less than 0.9 hdryexp
-  // of water holds a film of 0.9 hdryexp.
+  // of water holds a film of 0.9 hdryexp. The water the film adds (beyond what the level held
+  // over the bed) is booked apart, for the end-of-run total of the depth film.
   const float film = 0.9f * e.hdryexp;
+  e.startfilm = 0.0;
   for (int i = 1; i <= n; ++i)
-    if (f.eta(i) - g.zb(i) <= film)
+    if (f.eta(i) - g.zb(i) <= film) {
+      const double held = std::max(0.0, static_cast<double>(f.eta(i)) - g.zb(i));
       f.eta(i) = static_cast<float>(static_cast<double>(g.zb(i)) + static_cast<double>(film));
+      e.startfilm += (static_cast<double>(f.eta(i)) - g.zb(i) - held) * g.dx(i) * g.dy(i);
+    }
   for (int j = 1; j <= nD - n; ++j) {
     const int c = e.ghostcell(j);
     if (c == 0) continue;

@@ -250,10 +250,16 @@ void INITIALIZE_FLOW_ARRAYS_TEL() {
   EXP_IC_LEVEL(fl.eta);
   fl.iwet.resize(nD, 1);
   fl.iwet.fill(1);
+  // The water the film adds (beyond what the level held over the bed) is booked apart, for the
+  // end-of-run total of the depth film.
   const float film = 0.9f * e.hdryexp;
+  e.startfilm = 0.0;
   for (int c = 1; c <= n; ++c) {
-    if (fl.eta(c) - g.zb(c) <= film)
+    if (fl.eta(c) - g.zb(c) <= film) {
+      const double held = std::max(0.0, static_cast<double>(fl.eta(c)) - g.zb(c));
       fl.eta(c) = static_cast<float>(static_cast<double>(g.zb(c)) + static_cast<double>(film));
+      e.startfilm += (static_cast<double>(fl.eta(c)) - g.zb(c) - held) * g.dx(c) * g.dy(c);
+    }
     e.etanew(c) = fl.eta(c);
   }
   // 13. Ghost cells take the level and bed of their active cell.

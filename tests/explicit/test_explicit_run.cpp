@@ -260,6 +260,43 @@ TEST(ExplicitProgram, InitialConditionOfAnImplicitRunStartsTheExplicitRun) {
   EXPECT_EQ(r.out.find("starts from a water level of 0"), std::string::npos) << r.out;
 }
 
+// A dam break from an initial condition onto a dry bed (20 x 2 cells of 100 m, bed 1 m below the
+// datum, the west half at level 1, the east half at its bed): the start record shows the east half
+// dry (no value) and the west half at its level, and the water of the film the start raises the
+// dry cells to (0.9 x 0.05 m on 20 cells: 9000 m3) is in the printed total of the depth film, as
+// the start's share of it. Before, the total left it out (0 m3).
+TEST(ExplicitProgram, DamBreakStartFilmIsDryInTheStartRecordAndCountedInThePrintedTotal) {
+  tqrtest::TempDir dir;
+  dir.write("dam_grid.cart", tqrtest::cart_grid_text(std::vector<float>(20, 100.0f), std::vector<float>(2, 100.0f),
+                                                    std::vector<float>(40, 1.0f)));
+  std::string eta = "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 40\nNC 40\nNAME \"Water_Elevation\"\n"
+                    "TIMEUNITS hours\nTS 0 0\n";
+  for (int c = 0; c < 40; ++c) eta += c % 20 < 10 ? "1.0\n" : "-1.0\n";
+  dir.write("ic_eta.dat", eta + "ENDDS\n");
+  dir.write("ic.sup", "SUPER\nSCAT2D \"dam.xy\"\nDATA \"ic_eta.dat\"\n");
+  const tqrtest::RunResult r = tqrtest::run_case(
+      dir,
+      "GRID_FILE \"dam_grid.cart\"\nGRID_ORIGIN_X 0\nGRID_ORIGIN_Y 0\nHYDRO_TIMESTEP 1 sec\n"
+      "SIMULATION_DURATION 0.05 hrs\nSOLUTION_SCHEME EXP\nTIME_LIST_1 1 0 0.05 0.025 hrs\nWSE_OUT_TIMES_LIST 1\n"
+      "INITIAL_CONDITION_FILE \"ic.sup\"\nEND_PARAMETERS\n",
+      "dam");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<float> level = h5_floats(dir.path() / "dam_sol.h5", "/Simulation/Water_Elevation/Values");
+  ASSERT_EQ(level.size(), 3u * 40u);
+  for (int c = 0; c < 40; ++c) EXPECT_EQ(level[static_cast<size_t>(c)], c % 20 < 10 ? 1.0f : -999.0f) << c;
+  const std::string head = "Water added by the depth film: ";
+  const size_t at = r.out.find(head);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string text = r.out.substr(at + head.size(), r.out.find('\n', at) - at - head.size());
+  const size_t open = text.find(" m^3 (");
+  ASSERT_NE(open, std::string::npos) << text;
+  const double total = std::stod(text), start = std::stod(text.substr(open + 6));
+  EXPECT_NE(text.find(" m^3 of it at the start)"), std::string::npos) << text;
+  EXPECT_NEAR(start, 9000.0, 1.0) << text;
+  EXPECT_GE(total, start);
+  EXPECT_LT(total, start + 100.0);
+}
+
 TEST(ExplicitProgram, TelescopingRunStepsTheClockWithItsOutputAndProgressLines) {
   tqrtest::TempDir dir;
   dir.write("case.tel", tqrtest::tel_grid_3x3());
