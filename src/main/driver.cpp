@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dredge/dredge.h"
 #include "flow/flow.h"
@@ -263,7 +266,20 @@ void TQR_FLOW() {
 
   if (g_out.wsemaxout) write_max_water_level();
   if (g_out.saveptout) SAVE_POINT_CLOSE();
-  STAT_FINISH();
+  {
+    // A stop while the windows the run's end closes are written (a full disk) loses their
+    // records: it says which hot start holds the windows open. A run continued from it to the
+    // same end writes them (it closes the windows it took up, whether or not it steps).
+    const HOT_DEF& h = g_hot;
+    std::vector<std::string> note = {"  The statistics of the windows the end of the run closes are not all written"};
+    if (h.lastfile.empty())
+      note.push_back("  The run wrote no hot start: they are written by running it again");
+    else
+      note.push_back("  A run continued from the hot start " + h.lastfile + " (" + trim(fmt::F(h.lasttime, 14, 4)) +
+                     " hrs) to the same end writes them");
+    const StopNote stopped(std::move(note));
+    STAT_FINISH();
+  }
   SIM_END_PRINT();
   FLOW_CLEANUP();
 }

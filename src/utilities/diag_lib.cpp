@@ -151,10 +151,19 @@ void diag_warning_lines(const std::vector<std::string>& texts) {
   if (emit(compose("WARNING: ", texts))) diag_file().close();
 }
 
+namespace {
+thread_local std::vector<std::vector<std::string>> t_notes;
+}  // namespace
+
+StopNote::StopNote(std::vector<std::string> lines) { t_notes.push_back(std::move(lines)); }
+StopNote::~StopNote() { t_notes.pop_back(); }
+
 void diag_error_lines(const std::vector<std::string>& texts) {
   // Only one thread reports and ends the program; others wait here until it has.
   std::unique_lock<std::mutex> lock(stop_mutex());
-  emit(compose("ERROR: ", with_card_line(texts)));
+  std::vector<std::string> all = with_card_line(texts);
+  for (const std::vector<std::string>& note : t_notes) all.insert(all.end(), note.begin(), note.end());
+  emit(compose("ERROR: ", all));
   diag_file().close();
   if (g_diag.interactive) {
     std::cout << " Press <enter> key to continue." << std::endl;

@@ -51,6 +51,17 @@ void diag_message_lines(const std::vector<std::string>& texts);
 void diag_warning_lines(const std::vector<std::string>& texts);
 [[noreturn]] void diag_error_lines(const std::vector<std::string>& texts);
 
+// While one is alive, every error stop of this thread adds the note's lines after its own (the
+// innermost note last): what the stop leaves undone and how to make it up, said where the stop
+// itself cannot know it (a write that fails while the run's end is written, say).
+class StopNote {
+ public:
+  explicit StopNote(std::vector<std::string> lines);
+  ~StopNote();
+  StopNote(const StopNote&) = delete;
+  StopNote& operator=(const StopNote&) = delete;
+};
+
 template <class... T>
 void DIAG_PRINT_MESSAGE(const T&... texts) {
   diag_message_lines(std::vector<std::string>{std::string(texts)...});
