@@ -204,3 +204,44 @@ TEST(StatRun, CleanUpRemovesOnlyTheCopiesTheProgramMade) {
   for (const std::string& n : user) EXPECT_EQ(tqrtest::read_file(dir.path() / n), "a file of the user's: " + n);
   EXPECT_EQ(r.out.find("basin_stat.h5.part-1"), std::string::npos) << r.out;
 }
+
+// The windows the run's end cuts short (0.8-1 h of windows of 0.4 h) are written after the hot
+// start of the run's end: a run stopped while it writes them (here killed in the middle of that
+// record; a full disk stops it alike) loses them. A continuation from that hot start to the same
+// end runs no step, closes the windows and writes them: the file then holds every window end, the
+// last record the same values as the uninterrupted run's, and the level output keeps its bytes.
+// Before, the continuation stopped at once ("no output is written") and the records stayed lost.
+TEST(StatRun, WindowsLostAtTheRunsEndAreWrittenByAContinuationFromItsLastHotStart) {
+  const std::string windows = "GLOBAL_STATISTICS 0 0.4 0 hrs\n";
+  tqrtest::TempDir whole;
+  ASSERT_EQ(run_basin(whole, windows + "HOT_START_TIME 1 hrs\n").status, 0);
+  const Record want = read_record(whole.path() / "basin_stat.h5", "Simulation/Hydroperiod");
+  ASSERT_EQ(want.times, (std::vector<double>{0.4, 0.8, 1.0}));
+
+  tqrtest::TempDir dir;
+  ::setenv("TQR_KILL_IN_RECORD", "Simulation/Hydroperiod@1#5", 1);
+  const auto killed = run_basin(dir, windows + "HOT_START_TIME 1 hrs\n", true);
+  ::unsetenv("TQR_KILL_IN_RECORD");
+  ASSERT_NE(killed.status, 0) << "the run was not killed\n" << killed.out;
+  ASSERT_TRUE(fs::exists(dir.path() / "SingleHotStart.h5"));
+  const fs::path file = dir.path() / "basin_stat.h5";
+  ASSERT_EQ(read_record(file, "Simulation/Hydroperiod").times, (std::vector<double>{0.4, 0.8}));
+  std::vector<std::string> levels;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().filename().string().find("_sol") != std::string::npos) levels.push_back(tqrtest::read_file(e.path()));
+
+  const auto r = run_basin(dir, windows + "HOT_START_SIMULATION SingleHotStart.h5 Datasets/\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(tqrtest::contains_in_order(r.out, {"The run ends at or before its hot-start time of 1.000 hours",
+                                                 "  No time step is run; the statistics windows it holds open are closed",
+                                                 message("VOQA", "   1.00")}))
+      << r.out;
+  const Record got = read_record(file, "Simulation/Hydroperiod");
+  EXPECT_EQ(got.times, want.times);
+  ASSERT_EQ(got.last.size(), want.last.size());
+  EXPECT_TRUE(got.last == want.last);
+  size_t k = 0;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().filename().string().find("_sol") != std::string::npos && k < levels.size())
+      EXPECT_TRUE(tqrtest::read_file(e.path()) == levels[k++]) << e.path();
+}
