@@ -85,7 +85,7 @@ TEST_F(EddyVis, OverflowingShearIsCappedNotTrapped) {
     float uv, h, grad;
   };
   const std::vector<Case> cases = {
-      {"FALCONER, a runaway speed", 1, 1.0e30f, 1.0e10f, 0.0f},
+      {"FALCONER, a runaway speed", 1, 1.0e30f, 1.0e20f, 0.0f},
       {"PARABOLIC, a runaway depth", 2, 0.0f, 1.0e37f, 0.0f},
       {"SUBGRID-WU, runaway gradients", 3, 0.0f, 1.0f, 1.0e25f},
       {"MIXING-LENGTH, runaway gradients", 4, 0.0f, 1.0f, 1.0e25f},
