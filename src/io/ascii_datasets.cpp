@@ -32,7 +32,8 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
                      "  File: " + f.name() + ", line " + std::to_string(f.line_number()));
   };
 
-  // A step holding more values (or flags) than ND: the count and where the surplus stands.
+  // A step holding more values than ND on lines after its last value (the rest of the last value's
+  // line is skipped, as a list read skips it): the count and where the surplus stands.
   auto surplus = [&]() {
     DIAG_PRINT_ERROR(what, rec.name,
                      "  The step holds more values than its count ND " + std::to_string(rec.nd),
@@ -103,7 +104,6 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
         TextListReader fr(f);
         int flag = 0;
         for (size_t i = 0; i < nd && fr.integer(flag); ++i) flags.push_back(flag);
-        if (nd > 0 && flags.size() == nd && fr.rest_holds_item()) surplus();
         flagged.emplace_back(steps.size(), std::move(flags));
       }
 
@@ -121,7 +121,6 @@ void read_dataset(TextInFile& f, R& rec, int ncomp, const char* what) {
           }
         }
       if (!vr.good()) fail();
-      if (nd > 0 && vr.rest_holds_item()) surplus();
       steps.push_back(std::move(vals));
 
     } else if (kw == "ENDDS") {

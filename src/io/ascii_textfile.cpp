@@ -124,13 +124,6 @@ bool TextListReader::item(F&& read) {
   }
 }
 
-bool TextListReader::rest_holds_item() const {
-  if (!line_ || slash_ || state_ != State::Ok) return false;
-  ListReader rest = *line_;
-  std::string t;
-  return rest.text(t);
-}
-
 bool TextListReader::text(std::string& out, size_t width) {
   return item([&](ListReader& r) { return r.text(out, width); });
 }

@@ -64,9 +64,6 @@ class TextListReader {
   bool failed() const { return state_ == State::Error; }
   // The last item read was an empty field (two commas in a row) and was left unchanged.
   bool last_null() const { return line_ && line_->last_null(); }
-  // The rest of the last line read holds a further item (a slash and what follows it do not
-  // count): the read took fewer items than the line holds.
-  bool rest_holds_item() const;
 
  private:
   enum class State { Ok, End, Error };
