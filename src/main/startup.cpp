@@ -29,6 +29,7 @@
 #include "solvers/solvers.h"
 #include "statistics/statistics.h"
 #include "steering/wave_fields.h"
+#include "structures/structures.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
@@ -436,6 +437,9 @@ void start_up(bool expl) {
                  " cells; below about " + fmt::I0(kThreadsPayCells) +
                  " cells more threads do not make a step faster (NUM_THREADS 1 uses one processor)");
   if (!g_hot.coldstart) HOT_INIT(FLOW_UPDATE);
+
+  // Levels a modeller gave (not a continued run's) know the grid's beds, not the culverts' pits.
+  if (g_hot.coldstart || !g_hot.icwet) STRUCT_START_LEVELS();
 
   // First wet state; a model that is dry everywhere runs with ponding.
   // The trial pass without ponding closes the faces of every cell it dries: fluxes that came

@@ -248,27 +248,31 @@ void check_whole_sides(const std::string& who, const std::string& card, const st
 
 // A gate or weir whose sea or bay side is a cell of an open string draws from or spills into a
 // cell whose level the string holds: the string makes good what the structure moves within the
-// outer iterations and the two swing against each other (step cuts, jets beyond the head). On a
-// grid of compass faces the string cells' faces also stop balancing their storage while the cell
-// beside them feeds or takes a structure's discharge: a weir one cell from the string lost 2.2e-4
-// of the water through it, step after step; with two cells between, 3e-6. So there the side cells
-// must not border a string either. On a mesh one ring of plain elements keeps the loss below 1e-7
-// in steady flow.
+// outer iterations and the two swing against each other (step cuts, jets beyond the head). The
+// side cells must not border a string either. On a grid of compass faces the string cells' faces
+// stop balancing their storage while the cell beside them feeds or takes a structure's
+// discharge: a weir one cell from the string lost 2.2e-4 of the water through it, step after step;
+// with two cells between, 3e-6. On a mesh the side cells' neighbours must not border a string
+// either: a gate and weir 20 m from a string held 1 m below their upstream side on 20 m triangles,
+// two faces from the string's triangles, cut the step 54 times in 1.5 h, the outer iterations
+// stalling as the momentum of the side triangle at the end of the gate's column swung; 40 m from
+// it, three faces, never.
 void check_clear_of_strings(const std::string& who, const std::string& card, const std::vector<int>& cells,
                             int dirsea, int dirbay, const std::vector<int>& open) {
   const GEO_DEF& g = g_geo;
-  const bool compass = cells_have_compass_faces(g);
+  const bool mesh = polygon_grid(g);
   auto is_open = [&](int c) { return c >= 1 && c <= g.ncells && open[static_cast<size_t>(c)] != 0; };
-  auto stop = [&](int c, int nb, int dir, int on) {
+  auto stop = [&](int c, int nb, int dir, int on, bool far = false) {
     const std::string side = dir == dirsea ? "sea" : "bay";
     const std::string where =
         nb == on ? " (cell " + fmt::I0(CELL_ID(g_geo, on)) + " on its " + side + " side)"
-                 : " (cell " + fmt::I0(CELL_ID(g_geo, nb)) + " on its " + side + " side borders string cell " +
+                 : " (cell " + fmt::I0(CELL_ID(g_geo, nb)) + " on its " + side + " side " +
+                       (far ? "has a neighbour that borders string cell " : "borders string cell ") +
                        fmt::I0(CELL_ID(g_geo, on)) + ")";
     DIAG_PRINT_ERROR(who + " stands beside open boundary string " + fmt::I0(open[static_cast<size_t>(on)]) + where,
                      "  Cell: " + fmt::I0(CELL_ID(g_geo, c)), card,
-                     compass ? "  Keep at least two cells of plain water between the structure and the string"
-                             : "  Keep at least one cell of plain water between the structure and the string");
+                     std::string("  Keep at least ") + (mesh ? "three" : "two") +
+                         " cells of plain water between the structure and the string");
   };
   for (int c : cells) {
     if (c < 1 || c > g.ncells) continue;
@@ -276,9 +280,13 @@ void check_clear_of_strings(const std::string& who, const std::string& card, con
       const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
       if ((dir != dirsea && dir != dirbay) || nb < 1 || nb > g.ncells) continue;
       if (is_open(nb)) stop(c, nb, dir, nb);
-      if (!compass) continue;
-      for (int m = 1; m <= g.ncface(nb); ++m)
-        if (is_open(g.cell2cell(m, nb))) stop(c, nb, dir, g.cell2cell(m, nb));
+      for (int m = 1; m <= g.ncface(nb); ++m) {
+        const int nb2 = g.cell2cell(m, nb);
+        if (is_open(nb2)) stop(c, nb, dir, nb2);
+        if (!mesh || nb2 < 1 || nb2 > g.ncells) continue;
+        for (int j = 1; j <= g.ncface(nb2); ++j)
+          if (is_open(g.cell2cell(j, nb2))) stop(c, nb, dir, g.cell2cell(j, nb2), true);
+      }
     }
   }
 }
@@ -691,6 +699,9 @@ void STRUCT_INIT() {
   for (int k = 1; k <= s.nwr; ++k)
     for (long c = s.idwr(k - 1) + 1; c <= s.idwr(k); ++c)
       g.zb(s.cellwr(c)) = std::max(g.zb(s.cellwr(c)), s.elevwr(k));
+  s.bedcv.resize(s.ncv, 2, 0.0);
+  for (int k = 1; k <= s.ncv; ++k)
+    for (int j = 1; j <= 2; ++j) s.bedcv(k, j) = g.zb(s.cellcv(k, j));
   for (int k = 1; k <= s.ncv; ++k) {
     g.zb(s.cellcv(k, 1)) = std::min(g.zb(s.cellcv(k, 1)), s.elevbaycv(k));
     g.zb(s.cellcv(k, 2)) = std::min(g.zb(s.cellcv(k, 2)), s.elevseacv(k));

@@ -227,6 +227,31 @@ void STRUCT_WET_RECEIVERS() {
   for (int i = 1; i <= s.ncv; ++i) culvert_receivers(i);
 }
 
+void STRUCT_START_LEVELS() {
+  const STRUCT_DEF& s = g_struct;
+  const GEO_DEF& g = g_geo;
+  FLOW_DEF& f = g_flow;
+  if (s.bedcv.extent(1) < s.ncv || s.bedcv.extent(2) < 2) return;
+  for (int k = 1; k <= s.ncv; ++k)
+    for (int j = 1; j <= 2; ++j) {
+      const int c = s.cellcv(k, j);
+      if (c < 1 || c > g.ncells || !(s.bedcv(k, j) > g.zb(c))) continue;
+      // A level the drying depth or less over the bed the cell was given (an initial condition
+      // written at the bed of a dry cell) holds no water; on the lowered bed it would fill the
+      // culvert's pit with water that was never there.
+      if (!(f.p(c) * f.gravinv < s.bedcv(k, j) + f.hdry)) continue;
+      const float p = std::min(f.p(c), f.grav * g.zb(c));
+      f.p(c) = p;
+      if (f.p1.size() >= c) f.p1(c) = p;
+      if (f.p2.size() >= c) f.p2(c) = p;
+      f.h(c) = f.hmin;
+      f.u(c) = f.v(c) = 0.0f;
+      f.iwet(c) = 0;
+      if (f.hheld.size() >= c) f.hheld(c) = 0.0f;
+      if (f.hfilm.size() >= c) f.hfilm(c) = 0.0f;
+    }
+}
+
 void STRUCT_POND(const Array1<int>& wet, Array1<int>& conn) {
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;

@@ -126,6 +126,7 @@ struct STRUCT_DEF {
   Array1<float> qcv, velcv;
   Array1<float> dqcv1;  // by the sea-side water level
   Array1<float> dqcv2;  // by the bay-side water level
+  Array2<double> bedcv;  // (ncv, 2): the end cells' beds before the culverts lowered them to their inverts, m
 
   // Rubble mounds
   Array1<int> idrm;  // 0:nrm
@@ -225,6 +226,10 @@ void STRUCT_MARK_FLAG_CELLS(Array1<int>& mark, int value);
 // water they hold (as the cells a river enters), so that what the structure passes reaches them.
 // A dry cell taken wet starts at the level of the water it holds.
 void STRUCT_WET_RECEIVERS();
+// The starting levels a modeller gave (a cold start or an initial condition that is not a continued
+// run's): a culvert end cell whose bed the culvert lowered to its invert is dry at that bed where
+// the level given leaves it dry on the bed it was given, for the levels were written for that bed.
+void STRUCT_START_LEVELS();
 // Connection seeds of the ponding search: target = source on the cells of tide gates, weirs and
 // culvert ends, and target = 1 on every wet (source = 1) neighbour of a tide-gate or weir cell.
 void STRUCT_POND(const Array1<int>& source, Array1<int>& target);

@@ -137,7 +137,9 @@ struct StringStructRun : tqrtest::StructRecordsKept {
 // the string (one plain cell between): there the string's cells lost 12 m3 every step once the flow
 // was steady (2.2e-4 of the water through), which the run took as boundary inflow. On gmsh the
 // structures take the column and the triangles west of it in the first 20 m, whose west faces
-// the triangles on the string share.
+// the triangles on the string share, or the column 20 m from the east string, whose side
+// triangles' neighbours border the string's triangles: there the run cut the step 54 times in
+// 1.5 h.
 TEST_F(StringStructRun, StructureTooCloseToAStringStopsWithAdviceToMoveIt) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
   const struct {
@@ -152,7 +154,11 @@ TEST_F(StringStructRun, StructureTooCloseToAStringStopsWithAdviceToMoveIt) {
         "  Cell: 3", "Keep at least two cells of plain water between the structure and the string"}},
       {{"gmsh", 20.0, 10.0},
        {"Tide gate 1 stands beside open boundary string 1 (cell ", " on its bay side)",
-        "Keep at least one cell of plain water between the structure and the string"}},
+        "Keep at least three cells of plain water between the structure and the string"}},
+      {{"gmsh", 960.0},
+       {"Tide gate 1 stands beside open boundary string 2 (cell ",
+        " on its sea side has a neighbour that borders string cell ",
+        "Keep at least three cells of plain water between the structure and the string"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.layout.grid) + " at " + std::to_string(c.layout.x0) + " m");
@@ -164,17 +170,17 @@ TEST_F(StringStructRun, StructureTooCloseToAStringStopsWithAdviceToMoveIt) {
 }
 
 // The layouts the refusal advises, 1.5 h: two plain cells between the string and the structures
-// on the Cartesian and telescoping grids, one ring of plain triangles on gmsh (the triangles
-// beside the column reach the string with a corner). No step cut, no speed above the 4.43 m/s of
-// a 1 m head, and over the last hour, once the flow has settled, the water the model gained within
-// 1e-5 of what entered less what left (measured 2.3e-8, 5e-8 and 1.5e-8; with one plain cell on
-// the Cartesian grid 1.0e-4). Over the whole run, the ramp's unsteady flow included, within 2e-6
-// of the water in (measured 1e-8, 5.2e-8 and 2.5e-7; 4.5e-5, 7.7e-5 and 9.9e-5 while the string
-// cells' open faces kept the flux predicted before the pressure correction).
+// on the Cartesian and telescoping grids; on gmsh 40 m from the west string and from the east one,
+// the side the structures spill into. No step cut, no speed above the
+// 4.43 m/s of a 1 m head, and over the last hour, once the flow has settled, the water the model
+// gained within 1e-5 of what entered less what left (measured 2.3e-8, 5e-8 and 1.5e-8; with one
+// plain cell on the Cartesian grid 1.0e-4). Over the whole run, the ramp's unsteady flow included,
+// within 2e-6 of the water in (measured 1e-8, 5.2e-8 and 2.5e-7; 4.5e-5, 7.7e-5 and 9.9e-5 while
+// the string cells' open faces kept the flux predicted before the pressure correction).
 TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
   if (!meshgen::gmsh_available()) GTEST_SKIP() << "gmsh is not installed";
-  for (const Layout& l : {Layout{"cart", 60.0}, Layout{"tel", 60.0}, Layout{"gmsh", 20.0}}) {
-    SCOPED_TRACE(l.grid);
+  for (const Layout& l : {Layout{"cart", 60.0}, Layout{"tel", 60.0}, Layout{"gmsh", 40.0}, Layout{"gmsh", 940.0}}) {
+    SCOPED_TRACE(std::string(l.grid) + " at " + std::to_string(l.x0) + " m");
     const std::string log = tqrtest::start_case(write_case(dir, l, "100"), rest);
     ASSERT_EQ(g_struct.ntg, 1) << log;
     ASSERT_EQ(g_struct.nwr, 1) << log;
@@ -208,12 +214,13 @@ TEST_F(StringStructRun, StructurePlacedAsAdvisedRunsCleanBesideAString) {
     EXPECT_GT(through, 2e6);
     EXPECT_LT(through, in);
     EXPECT_LT(std::fabs(made), 1e-5 * through);
-    RecordProperty(std::string(l.grid) + "_water_made_m3", std::to_string(made));
-    RecordProperty(std::string(l.grid) + "_water_in_m3", std::to_string(in));
-    RecordProperty(std::string(l.grid) + "_water_through_m3", std::to_string(through));
-    RecordProperty(std::string(l.grid) + "_fastest_m_s", std::to_string(fastest));
-    RecordProperty(std::string(l.grid) + "_cuts", std::to_string(cuts));
+    RecordProperty(std::string(l.grid) + std::to_string(static_cast<int>(l.x0)) + "_water_made_m3", std::to_string(made));
+    RecordProperty(std::string(l.grid) + std::to_string(static_cast<int>(l.x0)) + "_water_in_m3", std::to_string(in));
+    RecordProperty(std::string(l.grid) + std::to_string(static_cast<int>(l.x0)) + "_water_through_m3", std::to_string(through));
+    RecordProperty(std::string(l.grid) + std::to_string(static_cast<int>(l.x0)) + "_fastest_m_s", std::to_string(fastest));
+    RecordProperty(std::string(l.grid) + std::to_string(static_cast<int>(l.x0)) + "_cuts", std::to_string(cuts));
   }
 }
 
 }  // namespace
+
