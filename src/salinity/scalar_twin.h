@@ -638,7 +638,9 @@ void step_coefficients(const T& t, float schmidt) {
     } else {
       const float gg = w * area / dt;
       f.sp(i) = gg * (c3 * held.h2 - c2 * held.h1);
-      src(i) = gg * (c2 * held.h1 * phi1(i) - c3 * held.h2 * phi2(i));
+      // A cell dry at the previous level holds its kept water at both old levels, of one value.
+      const float old2 = f.iwet1(i) != 0 ? phi2(i) : phi1(i);
+      src(i) = gg * (c2 * held.h1 * phi1(i) - c3 * held.h2 * old2);
       if (w > 0.0f) {
         const float weight = -f.sp(i);
         if (!(weight > 0.0f)) {
@@ -649,7 +651,8 @@ void step_coefficients(const T& t, float schmidt) {
           float lo = phi1(i), hi = phi1(i);
           for (int k = 1; k <= g.ncface(i); ++k) {
             const int j = g.cell2cell(k, i);
-            if (j > n) continue;  // ghost and dummy cells hold no value of the step before
+            // Ghost and dummy cells hold no value of the step before, and cells dry then no water.
+            if (j > n || f.iwet1(j) == 0) continue;
             lo = std::min(lo, phi1(j)), hi = std::max(hi, phi1(j));
           }
           if (src(i) < weight * lo) src(i) = weight * lo;

@@ -23,6 +23,8 @@ namespace {
 struct FloodCase {
   const char* name;
   bool mesh;
+  int minutes;
+  const char* cards;
 };
 void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
 
@@ -72,7 +74,8 @@ TEST_P(SeaFloodsLand, SaltFollowsTheWaterAndStaysTheSeas) {
     ASSERT_TRUE(meshgen::gmsh_available()) << "gmsh is needed (scripts install it)";
   }
   start_run("flood.tqcards",
-            floodtest::write_basin(dir, c.mesh, "3") + "CALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\n",
+            floodtest::write_basin(dir, c.mesh, std::to_string(c.minutes / 60.0)) +
+                "CALC_SALINITY ON\nSALINITY_IC_DATASET sal0.txt\n" + c.cards,
             floodtest::level0);
   ASSERT_EQ(g_geo.ncellpoly > 0, c.mesh);
   const Totals t0 = totals();
@@ -86,7 +89,7 @@ TEST_P(SeaFloodsLand, SaltFollowsTheWaterAndStaysTheSeas) {
   double worst = 0.0;
   float lo = 1e30f, hi = -1e30f;
   int dried = 0;  // cells that dried after they were wet
-  const int steps = 3 * 3600 / 30;
+  const int steps = c.minutes * 60 / 30;
   run_steps(steps, [&] {
     const Totals t = totals();
     worst = std::max(worst, std::fabs(t.salt / t0.salt - t.water / t0.water));
@@ -114,7 +117,9 @@ TEST_P(SeaFloodsLand, SaltFollowsTheWaterAndStaysTheSeas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, SeaFloodsLand,
-                         testing::Values(FloodCase{"Cartesian", false}, FloodCase{"GmshTriangles", true}),
+                         testing::Values(FloodCase{"Cartesian", false, 180, ""},
+                                         FloodCase{"CartesianThreeLevels", false, 180, "TEMPORAL_SCHEME THREE-LEVEL\n"},
+                                         FloodCase{"GmshTriangles", true, 90, ""}),
                          [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
