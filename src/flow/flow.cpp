@@ -484,6 +484,7 @@ void FLOW_ALLOC() {
   if (f.volbalance) {
     f.hvolbal0.resize(n, 0.0f);
     f.volstore = f.volbndout = f.volnetout = f.volprecip = f.volevap = f.volstoremax = 0.0;
+    f.volheld = f.volheldstep = 0.0;
   }
   if (f.nfsch == 0) {
     f.acoef.resize(nf, n, 0.0f);

@@ -116,6 +116,11 @@ struct FLOW_DEF {
   // Water a rising bed displaced from cells that dried below it, m3 (their level taken up to the
   // new bed): booked to the bed, not made. The step's and the run's.
   double volbedstep = 0.0, volbed = 0.0;
+  // Water the fields hold beyond what the balance stored, m3: over each step, the water held at
+  // its end (wet depths, dry cells' kept stores) less that at its start, as the step's time
+  // derivative weighs the levels, less the step's storage; the step's and the run's sum. Nil but
+  // for rounding while every drying cell keeps the water it held.
+  double volheldstep = 0.0, volheld = 0.0;
 
   // State per cell (extent ncellsD) and per face (nfacemax, ncellsD)
   Array1<int> iwet, iwet1, inearwall;

@@ -520,7 +520,7 @@ namespace {
 // Change of the water a cell stores over the step, as the continuity of the pressure correction
 // counts it: the levels of the time derivative over the area that stores water, a cell dry at the
 // previous level taking the water it kept. A cell dry now keeps its water unchanged (it took the
-// water it stored when it dried).
+// water it stored when it dried): held_water checks that against its kept store.
 float stored_change(int i) {
   const FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
@@ -530,6 +530,28 @@ float stored_change(int i) {
   if (t.ntsch == 1) return (f.p(i) - p1) * f.gravinv * A;
   const float p2 = HELD_PRESSURE(f.p2(i), zb, f.iwet1(i), i);
   return (t.ctime1 * f.p(i) - t.ctime2 * p1 + t.ctime3 * p2) * f.gravinv * A;
+}
+
+// Water cell i held at the start of the step and holds at its end (m3), read from the fields: a
+// wet cell's depth over its bed, a dry cell's kept store (hheld). With three time levels a wet
+// cell's water is weighed as the time derivative weighs it (ctime1 of the level less ctime3 of the
+// one before), which is what a cell that dries keeps. The change is what stored_change should
+// count; a kept store that lost water shows as the difference.
+void held_water(int i, double& start, double& end) {
+  const FLOW_DEF& f = g_flow;
+  const TIME_DEF& t = g_time;
+  const double a = static_cast<double>(g_geo.areap(i)) * STRUCT_PORE_SHARE(i), zb = g_geo.zb(i);
+  const double gi = 1.0 / static_cast<double>(f.grav), kept = f.hheld(i);
+  const bool three = t.ntsch == 2;
+  const double w1 = f.iwet1(i) != 0 ? f.p1(i) * gi - zb : kept;
+  if (f.iwet1(i) == 0) start = kept;
+  else if (!three) start = w1;
+  else start = t.ctime1 * w1 - t.ctime3 * (f.p2(i) * gi - zb);
+  if (f.iwet(i) == 0) end = kept;
+  else if (!three) end = f.p(i) * gi - zb;
+  else end = t.ctime1 * (f.p(i) * gi - zb) - t.ctime3 * w1;
+  start *= a;
+  end *= a;
 }
 
 float net_outflow(int i) {
@@ -560,10 +582,15 @@ void FLOW_BALANCE() {
   const MET_DEF& m = g_met;
   const TIME_DEF& t = g_time;
   // The step's sums in double, in cell order (the same for any thread count).
-  double dv = 0.0, q = 0.0;
+  double dv = 0.0, q = 0.0, held = 0.0;
+  const bool fields = f.hheld.size() >= g.ncells;
   for (int i = 1; i <= g.ncells; ++i) {
     dv += stored_change(i);
     q += net_outflow(i);
+    if (!fields) continue;
+    double start = 0.0, end = 0.0;
+    held_water(i, start, end);
+    held += end - start;
   }
   double qb = 0.0;
   for (int s = 1; s <= g_bnd.nbndstr; ++s) {
@@ -585,6 +612,9 @@ void FLOW_BALANCE() {
   // change under a wet cell books none to the water.
   const double film = f.volfilmstep, bed = f.volbedstep;
   dv += film + bed;
+  // The water the fields gained beyond the storage (the water drying added is in both).
+  f.volheldstep = fields ? held - dv : 0.0;
+  f.volheld += f.volheldstep;
   f.volstore += dv;
   f.volbndout += qb;
   f.volnetout += q;
@@ -613,6 +643,8 @@ void FLOW_BALANCE() {
                      " Cumulative" + five(f.volstore, f.volnetout, f.volevap, f.volprecip, c) + "   (net efflux)",
                      " Current Water Percent Mass Error:  " + es(cur) + made(bb + film),
                      " Cumulative Water Percent Mass Error:  " + es(cum) + made(cb + filmrun));
+  DIAG_PRINT_MESSAGE(" Water Held in the Fields Less Storage:  " + es(f.volheldstep) + " m3, Cumulative:  " +
+                     es(f.volheld) + " m3");
   if (f.volfilm != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Added to Drying Cells:  " + es(filmrun));
   if (f.volbed != 0.0) DIAG_PRINT_MESSAGE(" Cumulative Water Displaced by the Bed:  " + es(bedrun));
 }

@@ -491,14 +491,16 @@ std::vector<DoubleGroup> double_groups() {
                     c.resp = static_cast<float>(v[6]);
                   }});
   if (g_flow.volbalance)
-    // The water balance sums, in the order of FLOW_DEF, then the water the drying added and the
-    // water a rising bed displaced; the first value marks a written set.
-    list.push_back({"Water_Balance_Sums", "water-balance-sums", 9,
+    // The water balance sums, in the order of FLOW_DEF, then the water the drying added, the
+    // water a rising bed displaced and the water the fields hold beyond the storage; the first
+    // value marks a written set.
+    list.push_back({"Water_Balance_Sums", "water-balance-sums", 10,
                     [](long j) {
                       const FLOW_DEF& f = g_flow;
                       const double sums[6] = {f.volstore, f.volbndout, f.volnetout, f.volprecip, f.volevap, f.volstoremax};
                       if (j == 8) return f.volfilm;
                       if (j == 9) return f.volbed;
+                      if (j == 10) return f.volheld;
                       return j == 1 ? 1.0 : sums[j - 2];
                     },
                     [](const std::vector<double>& v) {
@@ -508,6 +510,7 @@ std::vector<DoubleGroup> double_groups() {
                       for (int k = 0; k < 6; ++k) *sums[k] = v[static_cast<size_t>(k + 1)];
                       f.volfilm = v.size() >= 8 ? v[7] : 0.0;
                       f.volbed = v.size() >= 9 ? v[8] : 0.0;
+                      f.volheld = v.size() >= 10 ? v[9] : 0.0;
                       kept().balance_ok = true;
                     }});
   if (g_dredge.dredgeon && n > 0) {

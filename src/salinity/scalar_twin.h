@@ -26,6 +26,7 @@
 #include "modeldata/voqa_calls.h"
 #include "salinity/scalar_lib.h"
 #include "solvers/solvers.h"
+#include "structures/structures.h"
 #include "utilities/array_views.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -581,16 +582,35 @@ inline void scalar_defcor(const Array1<float>& phi, Array1<float>& dphix, Array1
   else if (f.skewcor) DEFCORPARAGRAD(flow_faces(), dphix, dphiy, su, &phi);
 }
 
+// Water a cell held at the old time levels (m), as the continuity of the flow step counts it: a
+// cell wet at the previous level its depth there, a cell dry at it the water it kept (hheld: none
+// for land that was never wet), whatever level its dry rows followed; with three levels the same
+// for the level before. The scalar's storage term takes these depths, so that a cell that wets
+// within the step holds only the water (and the salt) it kept, and its new water is what flowed in.
+struct HeldDepths {
+  float h1 = 0.0f, h2 = 0.0f;
+};
+inline HeldDepths held_depths(int i, bool three) {
+  const FLOW_DEF& f = g_flow;
+  const float zb = g_geo.zb(i);
+  HeldDepths d;
+  d.h1 = std::max(HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i) * f.gravinv - zb, 0.0f);
+  if (three) d.h2 = std::max(HELD_PRESSURE(f.p2(i), zb, f.iwet1(i), i) * f.gravinv - zb, 0.0f);
+  return d;
+}
+
 // Coefficients of the twin's equation for one step: the transient part (two- or three-level)
 // into sp and the fixed source, and the face coefficients from the face eddy viscosity over the
-// Schmidt number and the face fluxes.
+// Schmidt number and the face fluxes. The transient part takes the water the cell held at the
+// old levels (held_depths) over the area that stores water (a mound cell's pores), as the flow's
+// continuity does: with the face fluxes of that continuity the step keeps the scalar's mass.
 //
 // The three-level transient part is the weight S = (c2 h1 - c3 h2) A / dt of the new value and
 // S times an old value extrapolated from the two before, which lies beyond both where the field
 // changes. On grids with polygonal cells that old value is held within the values of the step
-// before in the cell and its active neighbours, and a cell whose weight is not positive (its water fell
-// to a quarter or less in a step) takes the two-level part: the storage term creates no new
-// extreme either.
+// before in the cell and its active neighbours: the storage term creates no new extreme either. On
+// every grid a cell whose weight is not positive (its water fell to a quarter or less in a step, or
+// it wet holding little) takes the two-level part.
 template <class T>
 void step_coefficients(const T& t, float schmidt) {
   const GEO_DEF& g = g_geo;
@@ -605,28 +625,34 @@ void step_coefficients(const T& t, float schmidt) {
   const float dt = tm.dtime, c2 = tm.ctime2, c3 = tm.ctime3;
   const float rsc = 1.0f / schmidt;
   const bool bounded = g.ncellpoly > 0;
+  const bool heldrec = f.p1.size() >= n && (twolevel || f.p2.size() >= n);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     const float w = static_cast<float>(f.iwet(i));
+    const float area = g.areap(i) * STRUCT_PORE_SHARE(i);
+    const HeldDepths held = heldrec ? held_depths(i, !twolevel) : HeldDepths{f.h1(i), twolevel ? 0.0f : f.h2(i)};
     if (twolevel) {
-      const float tr = w * g.areap(i) * f.h1(i) / dt;
+      const float tr = w * area * held.h1 / dt;
       f.sp(i) = -tr;
       src(i) = tr * phi1(i);
     } else {
-      const float gg = w * g.areap(i) / dt;
-      f.sp(i) = gg * (c3 * f.h2(i) - c2 * f.h1(i));
-      src(i) = gg * (c2 * f.h1(i) * phi1(i) - c3 * f.h2(i) * phi2(i));
-      if (bounded && w > 0.0f) {
+      const float gg = w * area / dt;
+      f.sp(i) = gg * (c3 * held.h2 - c2 * held.h1);
+      // A cell dry at the previous level holds its kept water at both old levels, of one value.
+      const float old2 = f.iwet1(i) != 0 ? phi2(i) : phi1(i);
+      src(i) = gg * (c2 * held.h1 * phi1(i) - c3 * held.h2 * old2);
+      if (w > 0.0f) {
         const float weight = -f.sp(i);
         if (!(weight > 0.0f)) {
-          const float tr = gg * f.h1(i);
+          const float tr = gg * held.h1;
           f.sp(i) = -tr;
           src(i) = tr * phi1(i);
-        } else {
+        } else if (bounded) {
           float lo = phi1(i), hi = phi1(i);
           for (int k = 1; k <= g.ncface(i); ++k) {
             const int j = g.cell2cell(k, i);
-            if (j > n) continue;  // ghost and dummy cells hold no value of the step before
+            // Ghost and dummy cells hold no value of the step before, and cells dry then no water.
+            if (j > n || f.iwet1(j) == 0) continue;
             lo = std::min(lo, phi1(j)), hi = std::max(hi, phi1(j));
           }
           if (src(i) < weight * lo) src(i) = weight * lo;
