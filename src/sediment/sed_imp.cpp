@@ -4,6 +4,8 @@
 // concentration (and bed-composition) residuals settle. Then the bed update, totals and status.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -14,6 +16,7 @@
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "geospatial/grid_axes.h"
+#include "hotstart/hotstart.h"
 #include "interpolation/interpolation.h"
 #include "output/output.h"
 #include "schemes/conv_coef.h"
@@ -110,6 +113,10 @@ constexpr float kRoundoff = 4.0f;
 constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
 // Relative change at which a residual counts as stagnating, as in the single-size rule.
 constexpr float kRelChange = 0.01f;
+// The closing solve of a mixture's classes: the residual reduction it solves to and its least
+// number of solver sweeps.
+constexpr float kClosingReduction = 1.0e-7f;
+constexpr int kClosingSweeps = 100;
 
 // Per class, the level below which its concentration residual is round-off: kRoundoff float
 // steps of its largest concentration at the start of the step, or the tolerance if larger.
@@ -468,57 +475,56 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   const int nlayers = static_cast<int>(std::min<long>(s.nlay, std::min<long>(s.pbk.size(), s.db.extent(2))));
   const bool layered = !s.singlesize && s.nsed > 1 && nlayers >= 1 && s.pbk1.extent(1) >= n && s.db1.extent(1) >= n;
   int bad = n + 1;  // lowest cell with an unusable coefficient
-#pragma omp parallel
-  {
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      // The time term in conservative form: the new level's sediment less what the cell held
-      // (nothing when it was dry), and the net outflow of water carrying the cell's own value,
-      // which the face coefficients count back for the faces that bring water in. The face
-      // fluxes and the structures (STRUCT_CTK) alone carry sediment between cells, so the step
-      // keeps the mass also where the levels and fluxes do not meet the continuity exactly (cells
-      // that wet or dry, a flow stopped before its tolerance, the water a structure moved).
-      const float W = static_cast<float>(f.iwet(i)) * g.areap(i) / dt;
-      float q = 0.0f;
-      for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
-      if (f.iwet1(i) == 0)
-        f.su(i) = 0.0f;
-      else if (two)
-        f.su(i) = W * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks);
-      else
-        f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
-                       c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
-      f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    // The time term in conservative form: the new level's sediment less what the cell held
+    // (nothing when it was dry), and the net outflow of water carrying the cell's own value,
+    // which the face coefficients count back for the faces that bring water in. The face
+    // fluxes and the structures (STRUCT_CTK) alone carry sediment between cells, so the step
+    // keeps the mass also where the levels and fluxes do not meet the continuity exactly (cells
+    // that wet or dry, a flow stopped before its tolerance, the water a structure moved).
+    // The source and diagonal are formed in double and rounded once, so that the float row
+    // misses its exact value by a single rounding (which the bed of a mixture's class takes).
+    const double W = static_cast<double>(f.iwet(i)) * g.areap(i) / dt;
+    double q = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
+    double su = 0.0;
+    if (f.iwet1(i) == 0)
+      su = 0.0;
+    else if (two)
+      su = W * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks);
+    else
+      su = W * (static_cast<double>(c2) * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
+                static_cast<double>(c3) * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
+    double sp = -(W * (two ? 1.0 : static_cast<double>(c1)) * f.h(i) / s.btk(i, ks) + static_cast<double>(f.iwet(i)) * q);
+
+    // Capacity limited by what one step may erode: the class's share of the bed above the
+    // hard bottom, no more than dzbmax, and of a mixture no more than the mixing layer and
+    // the layers beneath hold of the class.
+    const float a = s.alphat(i) * ws + 1.0e-20f;
+    const float p = p1(i, ks);
+    const float e = std::min(g.zb(i) - s.hardzb(i), s.dzbmax);
+    double held = rhos * p * e;
+    if (layered) {
+      double col = static_cast<double>(s.pbk1(i, ks)) * s.db1(i, 1);
+      for (int l = 2; l <= nlayers; ++l) col += static_cast<double>(s.pbk(l)(i, ks)) * s.db(i, l);
+      held = std::min(held, rhos * std::max(col, 0.0));
     }
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      // Capacity limited by what one step may erode: the class's share of the bed above the
-      // hard bottom, no more than dzbmax, and of a mixture no more than the mixing layer and
-      // the layers beneath hold of the class.
-      const float a = s.alphat(i) * ws + 1.0e-20f;
-      const float p = p1(i, ks);
-      const float e = std::min(g.zb(i) - s.hardzb(i), s.dzbmax);
-      double held = rhos * p * e;
-      if (layered) {
-        double col = static_cast<double>(s.pbk1(i, ks)) * s.db1(i, 1);
-        for (int l = 2; l <= nlayers; ++l) col += static_cast<double>(s.pbk(l)(i, ks)) * s.db(i, l);
-        held = std::min(held, rhos * std::max(col, 0.0));
-      }
-      const float cmaxv = static_cast<float>(
-          static_cast<double>(s.Sb(i, ks)) / a + static_cast<double>(s.Ctk(i, ks)) +
-          held / (dtm * a));
-      s.CtstarP(i, ks) = std::min(s.CtstarP(i, ks), std::max(cmaxv, 0.0f) / std::max(p, 1.0e-6f));
-      s.Ctkstar(i, ks) = s.CtstarP(i, ks) * p;
+    const float cmaxv = static_cast<float>(
+        static_cast<double>(s.Sb(i, ks)) / a + static_cast<double>(s.Ctk(i, ks)) +
+        held / (dtm * a));
+    s.CtstarP(i, ks) = std::min(s.CtstarP(i, ks), std::max(cmaxv, 0.0f) / std::max(p, 1.0e-6f));
+    s.Ctkstar(i, ks) = s.CtstarP(i, ks) * p;
 
-      const float src = s.alphat(i) * g.areap(i) * ws;
-      f.su(i) += s.Ctkstar(i, ks) * src;
-      f.sp(i) -= src;
-
-      if (f.iwet(i) == 0) {
-        // A dry cell holds no suspended sediment: what it held when it dried went to its bed.
-        f.su(i) = 0.0f;
-        f.sp(i) = -1.0f;
-      }
+    const double src = static_cast<double>(s.alphat(i)) * g.areap(i) * ws;
+    su += s.Ctkstar(i, ks) * src;
+    sp -= src;
+    f.su(i) = static_cast<float>(su);
+    f.sp(i) = static_cast<float>(sp);
+    if (f.iwet(i) == 0) {
+      // A dry cell holds no suspended sediment: what it held when it dried went to its bed.
+      f.su(i) = 0.0f;
+      f.sp(i) = -1.0f;
     }
   }
   SED_FACE_COEFS(fn, ks);
@@ -607,7 +613,7 @@ namespace {
 // One solve of class ks in an outer iteration: assembly, boundary values, the solve, a mixture's
 // row imbalance, the limits 0 and cmax, and the gradients. Returns whether its residual is within
 // the float resolution of its values.
-bool solve_class(CoefFunction fn, int ks) {
+bool solve_class(CoefFunction fn, int ks, bool closing = false) {
   SED_DEF& s = g_sed;
   FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells;
@@ -622,7 +628,19 @@ bool solve_class(CoefFunction fn, int ks) {
   to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
   if (g_diag.debugmode) CHECK_VARIABLES(4);
   if (!single) join_rows();
-  SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+  if (closing) {
+    // The closing solve of a mixture's class: the row itself (no under-relaxation), solved to
+    // kClosingReduction of its start residual, so that what the row leaves is its rounding.
+    s.closerelax = f.relaxsolv;
+    s.closerelax(4) = 1.0f;
+    s.closemaxit = f.maxitsolv;
+    s.closemaxit(4) = std::max(kClosingSweeps, 4 * f.maxitsolv(4));
+    const SOLVE_CONTROLS c{f.iwet,     s.closerelax, f.ressolv, s.closemaxit, f.maxitsolv0,
+                           f.sorconst, f.iter,       g_time.dtime, g_hot.hotout};
+    SOLVE(c, f.acoef, f.su, f.sp, s.rescell, s.wphi, 4, 0.0f, false, kClosingReduction);
+  } else {
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+  }
   if (g_solv.convstat == 0) WRITE_DEBUG();
   if (!single) row_imbalance(ks);
   s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
@@ -772,6 +790,14 @@ void SED_IMP() {
   }
   f.ressolv(4) = s.rsctmax;
   if (!single) {
+    // The outer iterations solved each class's row under-relaxed and to a thousandth of its
+    // residual: what that leaves unbalanced is sediment made or lost. A closing solve of each row
+    // at the final composition, unrelaxed and to its rounding, gives the concentrations the bed
+    // exchange and the balance take.
+    const float rsct = s.rsctmax;
+    for (int ks = 1; ks <= ns; ++ks) solve_class(fn, ks, true);
+    s.rsctmax = rsct;
+    f.ressolv(4) = rsct;
     BEDCHANGE_CLASSES();
     STRUCT_DZB();
     structure_remainders();

@@ -319,6 +319,10 @@ struct SED_DEF {
   float rspbk = 0.0f;           // bed-composition residual of this iteration
   float rsctold = 0.0f, rspbkold = 0.0f;  // residuals at the last convergence test
   Array1<float> ctkround;       // per class: concentration residual counted as round-off in a step
+  // The solver controls of a mixture's closing solves (relaxation 1 and more sweeps for the class
+  // equation), copied from the flow's each step.
+  Array1<float> closerelax;
+  Array1<int> closemaxit;
   // One class at a time through the Array1 operators: concentration and its gradients.
   Array1<float> wphi, wdphix, wdphiy;
   Array1<float> wsort;          // per-thread work vectors of the mixture bed change

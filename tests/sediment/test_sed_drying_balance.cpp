@@ -692,6 +692,74 @@ TEST_P(SedClassBalance, EstuaryWithAWeirAndATideGateKeepsEachClass) {
   }
 }
 
+namespace {
+
+// The estuary run by the test build of the program with the deliberate fault `fault` of
+// tests/support/sed_faults.cpp ("" none).
+tqrtest::RunResult run_estuary_fault(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards,
+                                     const std::string& fault) {
+  dir.write(sub + "/estuary.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  if (fault.empty()) unsetenv("TQR_SED_FAULT");
+  else setenv("TQR_SED_FAULT", fault.c_str(), 1);
+  auto r = tqrtest::run_tqr2d_test_build((dir.path() / sub).string(), {"estuary.tqcards", "--non-interactive"});
+  unsetenv("TQR_SED_FAULT");
+  return r;
+}
+
+// The run's last cumulative balance of the rows `label` over their eroded volume.
+double run_balance(const std::string& out, const std::string& label) {
+  const auto rows = sedtest::balance_rows(out, label);
+  if (rows.empty() || !(rows.back().v[2] < 0.0)) return 1.0e30;
+  return rows.back().v[4] / -rows.back().v[2];
+}
+
+}  // namespace
+
+// The balance measures the class rows, it does not close them: the estuary on the Cartesian grid
+// (sea, river, weir, tide gate, mound, flats) for an hour, run sound and with each deliberate
+// fault of the test build. Sound, each class's and the total's cumulative balance stay within
+// 1e-8 of their eroded volume, and the rounding booked to the beds (the table's last column)
+// within 1e-7 of it. A face that one of its cells counts 1 % larger, a structure that gives 1 %
+// more than it takes and a bed that keeps only 99 % of class 1's deposition each move the
+// cumulative balance of the total and of the class they touch by more than 1e-3 of the eroded
+// volume. The program booked the difference of each class's rows to its bed: with the face or the
+// structure fault every balance row still closed to 1e-12.
+TEST_P(SedClassBalance, FaultsInTheClassRowsShowInTheBalance) {
+  const Estuary e{100.0};
+  struct Case {
+    const char* fault;
+    const char* label;  // the class row the fault must move
+  } cases[] = {{"", ""}, {"face", " Cummulative_01"}, {"structure", " Cummulative_01"},
+               {"deposition", " Cummulative_01"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.fault ? c.fault : "sound");
+    tqrtest::TempDir dir;
+    const auto r = run_estuary_fault(dir, "a", write_estuary(dir, "a", e, false, 1.0, scheme()), c.fault);
+    if (std::getenv("TQR_KEEP_CASE")) fs::copy(dir.path() / "a", std::getenv("TQR_KEEP_CASE"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const double total = run_balance(r.out, " Cumulative    ");
+    const double one = run_balance(r.out, " Cummulative_01"), two = run_balance(r.out, " Cummulative_02");
+    std::printf("%s: balance over eroded volume: all %.3g, class 1 %.3g, class 2 %.3g\n",
+                *c.fault ? c.fault : "sound", total, one, two);
+    if (!*c.fault) {
+      for (const char* label : {" Cumulative    ", " Cummulative_01", " Cummulative_02"}) {
+        SCOPED_TRACE(label);
+        const auto rows = sedtest::balance_rows(r.out, label);
+        ASSERT_FALSE(rows.empty());
+        const double eroded = -rows.back().v[2];
+        EXPECT_GT(eroded, 50.0);
+        EXPECT_LE(std::fabs(rows.back().v[4]), 1.0e-8 * eroded);
+        EXPECT_LE(std::fabs(rows.back().v[6]), 1.0e-7 * eroded) << "rounding booked to the bed";
+      }
+      EXPECT_EQ(r.out.find("of rounding to its bed"), std::string::npos) << tail(r.out);
+      continue;
+    }
+    EXPECT_GT(std::fabs(total), 1.0e-3);
+    EXPECT_GT(std::fabs(run_balance(r.out, c.label)), 1.0e-3);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(TimeSchemes, SedClassBalance, testing::Values("TWO-LEVEL", "THREE-LEVEL"),
                          [](const testing::TestParamInfo<const char*>& i) {
                            return std::string(i.param) == "TWO-LEVEL" ? "TwoLevels" : "ThreeLevels";
