@@ -113,10 +113,11 @@ constexpr float kRoundoff = 4.0f;
 constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
 // Relative change at which a residual counts as stagnating, as in the single-size rule.
 constexpr float kRelChange = 0.01f;
-// The closing solve of a mixture's classes: the residual reduction it solves to and its least
-// number of solver sweeps.
-constexpr float kClosingReduction = 1.0e-7f;
-constexpr int kClosingSweeps = 100;
+// The closing solve of a mixture's classes and its refinement: the residual reduction each solves
+// to (together about 1e-6 of the outer iterations' last residual, which single precision resolves
+// no further) and their least number of solver sweeps.
+constexpr float kClosingReduction = 1.0e-3f;
+constexpr int kClosingSweeps = 20;
 
 // Per class, the level below which its concentration residual is round-off: kRoundoff float
 // steps of its largest concentration at the start of the step, or the tolerance if larger.
@@ -376,6 +377,7 @@ void SED_STEP_ALLOC() {
     if (s.ctkrow.extent(1) != nD || s.ctkrow.extent(2) != s.nsed) s.ctkrow.resize(nD, s.nsed, 0.0);
     if (s.wown.extent(1) != nD || s.wown.extent(2) != 2) s.wown.resize(nD, 2, 0.0f);
     if (s.wadd.extent(1) != nD || s.wadd.extent(2) != 2) s.wadd.resize(nD, 2, 0.0f);
+    if (s.wdelta.size() != nD) s.wdelta.resize(nD, 0.0f);
     if (s.rescalebed.size() != s.nsed) s.rescalebed.resize(s.nsed, 0.0);
     if (s.dzbkr.extent(1) != nD || s.dzbkr.extent(2) != s.nsed) s.dzbkr.resize(nD, s.nsed, 0.0);
     if (s.exhausted.extent(1) != nD || s.exhausted.extent(2) != s.nsed) sed::column_flags_alloc();
@@ -610,6 +612,36 @@ void SED_CONCDEPTHCHANGE() {
 
 namespace {
 
+// One step of iterative refinement of a closing solve: a float solver sees the row's residual only
+// to its own rounding, so the residual is taken in double at the solved values, the row is solved
+// for the correction and the values take it. Ghost cells keep their boundary values.
+void refine(const SOLVE_CONTROLS& c) {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const long nD = g.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (long i = 1; i <= nD; ++i) s.wdelta(i) = 0.0f;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double r = 0.0;
+    if (f.iwet(i) != 0) {
+      const double x = s.wphi(i);
+      r = static_cast<double>(f.su(i)) + static_cast<double>(f.sp(i)) * x;
+      for (int k = 1; k <= g.ncface(i); ++k)
+        r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
+    }
+    f.su(i) = static_cast<float>(r);
+  }
+  SOLVE(c, f.acoef, f.su, f.sp, s.rescell, s.wdelta, 4, 0.0f, false, kClosingReduction);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 0) s.wphi(i) += s.wdelta(i);
+    f.su(i) = s.wown(i, 1) + s.wadd(i, 1);  // the row as joined
+  }
+}
+
 // One solve of class ks in an outer iteration: assembly, boundary values, the solve, a mixture's
 // row imbalance, the limits 0 and cmax, and the gradients. Returns whether its residual is within
 // the float resolution of its values.
@@ -630,7 +662,8 @@ bool solve_class(CoefFunction fn, int ks, bool closing = false) {
   if (!single) join_rows();
   if (closing) {
     // The closing solve of a mixture's class: the row itself (no under-relaxation), solved to
-    // kClosingReduction of its start residual, so that what the row leaves is its rounding.
+    // kClosingReduction of its start residual and refined once, so that what the row leaves is
+    // its rounding.
     s.closerelax = f.relaxsolv;
     s.closerelax(4) = 1.0f;
     s.closemaxit = f.maxitsolv;
@@ -638,6 +671,7 @@ bool solve_class(CoefFunction fn, int ks, bool closing = false) {
     const SOLVE_CONTROLS c{f.iwet,     s.closerelax, f.ressolv, s.closemaxit, f.maxitsolv0,
                            f.sorconst, f.iter,       g_time.dtime, g_hot.hotout};
     SOLVE(c, f.acoef, f.su, f.sp, s.rescell, s.wphi, 4, 0.0f, false, kClosingReduction);
+    refine(c);
   } else {
     SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
   }

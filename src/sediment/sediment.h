@@ -323,6 +323,7 @@ struct SED_DEF {
   // equation), copied from the flow's each step.
   Array1<float> closerelax;
   Array1<int> closemaxit;
+  Array1<float> wdelta;         // per cell: the correction of a closing solve's refinement
   // One class at a time through the Array1 operators: concentration and its gradients.
   Array1<float> wphi, wdphix, wdphiy;
   Array1<float> wsort;          // per-thread work vectors of the mixture bed change

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "geospatial/gmsh_mesh.h"
@@ -717,46 +718,51 @@ double run_balance(const std::string& out, const std::string& label) {
 }  // namespace
 
 // The balance measures the class rows, it does not close them: the estuary on the Cartesian grid
-// (sea, river, weir, tide gate, mound, flats) for an hour, run sound and with each deliberate
+// (sea, river, weir, tide gate, mound, flats) for two hours, run sound and with each deliberate
 // fault of the test build. Sound, each class's and the total's cumulative balance stay within
-// 1e-8 of their eroded volume, and the rounding booked to the beds (the table's last column)
-// within 1e-7 of it. A face that one of its cells counts 1 % larger, a structure that gives 1 %
-// more than it takes and a bed that keeps only 99 % of class 1's deposition each move the
-// cumulative balance of the total and of the class they touch by more than 1e-3 of the eroded
-// volume. The program booked the difference of each class's rows to its bed: with the face or the
-// structure fault every balance row still closed to 1e-12.
+// 1e-8 of their eroded volume (measured 2e-10 to 1e-9), the rounding booked to the beds (the
+// table's last column) within 1e-7 of it, and no step warns of its rounding. A face that one of
+// its cells counts 1 % larger (measured 6.8e-4 of the eroded volume), a structure that gives 1 %
+// more than it takes (1.6e-3) and a bed that keeps only 99 % of class 1's deposition (5.6e-3 of
+// all, 1e-2 of class 1, class 2 untouched) each move the cumulative balance of the total and of
+// class 1. The program booked the difference of each class's rows to its bed: with the face or
+// the structure fault every balance row closed to 1e-12 of the eroded volume.
 TEST_P(SedClassBalance, FaultsInTheClassRowsShowInTheBalance) {
   const Estuary e{100.0};
   struct Case {
     const char* fault;
-    const char* label;  // the class row the fault must move
-  } cases[] = {{"", ""}, {"face", " Cummulative_01"}, {"structure", " Cummulative_01"},
-               {"deposition", " Cummulative_01"}};
+    double total, one, two;  // least |balance| / eroded volume of the total, class 1 and class 2 (0: sound)
+  } cases[] = {{"", 0.0, 0.0, 0.0},
+               {"face", 5.0e-4, 5.0e-4, 5.0e-4},
+               {"structure", 1.0e-3, 1.0e-3, 1.0e-3},
+               {"deposition", 3.0e-3, 7.0e-3, 0.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.fault ? c.fault : "sound");
     tqrtest::TempDir dir;
-    const auto r = run_estuary_fault(dir, "a", write_estuary(dir, "a", e, false, 1.0, scheme()), c.fault);
-    if (std::getenv("TQR_KEEP_CASE")) fs::copy(dir.path() / "a", std::getenv("TQR_KEEP_CASE"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const auto r = run_estuary_fault(dir, "a", write_estuary(dir, "a", e, false, 2.0, scheme()), c.fault);
     ASSERT_EQ(r.status, 0) << tail(r.out);
     const double total = run_balance(r.out, " Cumulative    ");
     const double one = run_balance(r.out, " Cummulative_01"), two = run_balance(r.out, " Cummulative_02");
     std::printf("%s: balance over eroded volume: all %.3g, class 1 %.3g, class 2 %.3g\n",
                 *c.fault ? c.fault : "sound", total, one, two);
-    if (!*c.fault) {
-      for (const char* label : {" Cumulative    ", " Cummulative_01", " Cummulative_02"}) {
-        SCOPED_TRACE(label);
-        const auto rows = sedtest::balance_rows(r.out, label);
-        ASSERT_FALSE(rows.empty());
-        const double eroded = -rows.back().v[2];
-        EXPECT_GT(eroded, 50.0);
-        EXPECT_LE(std::fabs(rows.back().v[4]), 1.0e-8 * eroded);
-        EXPECT_LE(std::fabs(rows.back().v[6]), 1.0e-7 * eroded) << "rounding booked to the bed";
+    // A row the fault leaves alone, and every row of the sound run, closes to its rounding.
+    for (const auto& [label, least, got] : {std::tuple{" Cumulative    ", c.total, total},
+                                            std::tuple{" Cummulative_01", c.one, one},
+                                            std::tuple{" Cummulative_02", c.two, two}}) {
+      SCOPED_TRACE(label);
+      if (least > 0.0) {
+        EXPECT_GT(std::fabs(got), least);
+        EXPECT_LT(std::fabs(got), 0.1);
+        continue;
       }
-      EXPECT_EQ(r.out.find("of rounding to its bed"), std::string::npos) << tail(r.out);
-      continue;
+      const auto rows = sedtest::balance_rows(r.out, label);
+      ASSERT_FALSE(rows.empty());
+      const double eroded = -rows.back().v[2];
+      EXPECT_GT(eroded, 100.0);
+      EXPECT_LE(std::fabs(rows.back().v[4]), 1.0e-8 * eroded);
+      if (!*c.fault) EXPECT_LE(std::fabs(rows.back().v[6]), 1.0e-7 * eroded) << "rounding booked to the bed";
     }
-    EXPECT_GT(std::fabs(total), 1.0e-3);
-    EXPECT_GT(std::fabs(run_balance(r.out, c.label)), 1.0e-3);
+    if (!*c.fault) EXPECT_EQ(r.out.find("of rounding to its bed"), std::string::npos) << tail(r.out);
   }
 }
 

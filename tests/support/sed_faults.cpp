@@ -1,8 +1,9 @@
 // Deliberate faults of the sediment step for the test build of the program (tqr2d_test), which
 // wraps the routines below at link time; the program users run carries none of them. The
 // environment variable TQR_SED_FAULT names the fault of the run:
-//   "face"        every cell counts the face in its first slot 1 % larger than the coefficient the
-//                 face's other cell counts (transport that makes or loses sediment);
+//   "face"        of the two cells of every face between active cells, the lower-numbered counts the
+//                 face's coefficient 1 % larger than the other (transport that makes or loses
+//                 sediment);
 //   "structure"   the structures give each receiving cell 1 % more sediment than the sending cells
 //                 lose;
 //   "deposition"  class 1's bed keeps only 99 % of what the class deposits in a step.
@@ -37,7 +38,10 @@ void __wrap__ZN3tqr14SED_FACE_COEFSEPFfffEi(float (*fn)(float, float), int ks) {
   const tqr::GEO_DEF& g = tqr::g_geo;
   tqr::FLOW_DEF& f = tqr::g_flow;
   for (int i = 1; i <= g.ncells; ++i)
-    if (g.ncface(i) >= 1) f.acoef(1, i) *= 1.01f;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb > i && nb <= g.ncells) f.acoef(k, i) *= 1.01f;
+    }
 }
 
 void __real__ZN3tqr10STRUCT_CTKEi(int ks);
