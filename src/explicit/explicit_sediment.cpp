@@ -13,6 +13,7 @@
 #include "flow/flow.h"
 #include "geospatial/geo.h"
 #include "geospatial/grid_axes.h"
+#include "sediment/sed_private.h"
 #include "sediment/sediment.h"
 #include "structures/structures.h"
 #include "utilities/diag_lib.h"
@@ -34,6 +35,10 @@ void size_work(bool tel) {
   const int nD = g_geo.ncellsD;
   const int ns = g_sed.nsed;
   if (e.sedheld.extent(1) != nD || e.sedheld.extent(2) != ns) e.sedheld.resize(nD, ns, 0.0);
+  // A mixture's class changes in double (dzbk and what its float misses), which the water, the
+  // bed and the balance all take.
+  SED_DEF& s = g_sed;
+  if (!s.singlesize && ns >= 2 && (s.dzbkr.extent(1) != nD || s.dzbkr.extent(2) != ns)) s.dzbkr.resize(nD, ns, 0.0);
   if (tel) {
     auto face = [](Array1<float>& a, int nf) {
       if (a.size() != nf + 1 || a.lbound() != 0) a.resize_bounds(0, nf, 0.0f);
@@ -248,8 +253,9 @@ void store_volumes() {
 }
 
 // zb += dzb r, with the large-change report on dzb: r is T / dtime for one grain size (dzb the
-// change of a time step), 1 for a mixture (dzb the change of the interval). The bed accumulates
-// in double (zbd, zb its float copy), so no change is lost to the rounding of zb.
+// change of a time step), 1 for a mixture (the sum of its class changes of the interval, in double,
+// as the water and the balance take them). The bed accumulates in double (zbd, zb its float copy),
+// so no change is lost to the rounding of zb.
 void bed_update(float r) {
   SED_DEF& s = g_sed;
   GEO_DEF& g = g_geo;
@@ -258,9 +264,17 @@ void bed_update(float r) {
   EXP_DEF& e = g_exp;
   const double film = 0.1 * static_cast<double>(e.hdryexp);
   const bool book = e.filmvol.size() >= n;
+  const int ns = s.nsed;
+  const bool classes = !s.singlesize && ns >= 2 && s.dzbk.allocated();
   for (int i = 1; i <= n; ++i) {
     if (std::fabs(s.dzb(i)) > 0.5f * f.h(i)) SED_LARGE_BED_CHANGE(i);
-    s.zbd(i) += static_cast<double>(s.dzb(i) * r);
+    if (classes) {
+      double d = 0.0;
+      for (int k = 1; k <= ns; ++k) d += sed::class_change(i, k);
+      s.zbd(i) += d * r;
+    } else {
+      s.zbd(i) += static_cast<double>(s.dzb(i) * r);
+    }
     g.zb(i) = static_cast<float>(s.zbd(i));
     // A bed raised to or through the surface keeps a film of a tenth of the drying depth (the water
     // it adds is booked with the depth film's).
@@ -487,8 +501,8 @@ void exchange_from_bed(float T, float span) {
     const double area = static_cast<double>(g.dx(j)) * g.dy(j);
     const double vnew = new_volume(j);
     for (int k = 1; k <= ns; ++k) {
-      const float dz = single ? (k == 1 ? s.dzb(j) : 0.0f) : s.dzbk(j, k);
-      const double dep = static_cast<double>(dz) * rs / m - s.Sb(j, k);
+      const double dz = single ? (k == 1 ? static_cast<double>(s.dzb(j)) : 0.0) : sed::class_change(j, k);
+      const double dep = dz * rs / m - s.Sb(j, k);
       s.Ctk(j, k) = static_cast<float>(s.btk(j, k) * (e.sedheld(j, k) - dep * area * T) / vnew);
     }
   }
@@ -574,7 +588,7 @@ void sed_step(bool tel) {
   bed_update(T / span);
   if (s.avalanche) {
     AVALANCHE();
-    if (!single) SED_BED_APPLY();  // a mixture's bed after avalanching moved zb and dzb
+    if (!single) SED_BED_APPLY_CLASSES();  // a mixture's bed after avalanching moved its class changes
   }
   dummy_beds();
   SED_BED_REFRESH();

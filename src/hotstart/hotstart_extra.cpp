@@ -453,6 +453,18 @@ void sediment_balance_groups(std::vector<DoubleGroup>& list, long n) {
                     const double scheme = v.size() > static_cast<size_t>(1 + nsums) ? v.back() : 0.0;
                     d.sedbalscheme = scheme == 1.0 || scheme == 2.0 ? static_cast<int>(scheme) : 0;
                   }});
+  // The cumulative rounding booked to the beds, per entry (a file without it continues from none).
+  list.push_back({"Sediment_Balance_Rounding", "sedbal-rounding", ns + 1L,
+                  [ns](long j) {
+                    const SED_DEF& d = g_sed;
+                    return d.sedbalref && d.sedbalcum.size() == ns + 1 ? d.sedbalcum(static_cast<int>(j - 1)).rounding
+                                                                        : 0.0;
+                  },
+                  [ns](const std::vector<double>& v) {
+                    SED_DEF& d = g_sed;
+                    if (d.sedbalcum.size() != ns + 1) return;
+                    for (int k = 0; k <= ns && static_cast<size_t>(k) < v.size(); ++k) d.sedbalcum(k).rounding = v[k];
+                  }});
 }
 
 std::vector<DoubleGroup> double_groups() {

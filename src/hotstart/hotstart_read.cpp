@@ -281,27 +281,27 @@ bool composition_from_grain_sizes(IcReader& rd, const std::string& base) {
   return true;
 }
 
-// The bed layers' thicknesses of an initial condition; one missing layer sets every layer to the
-// default thicknesses. `paths` receives the dataset read for each layer (all empty then).
+// The name of a bed dataset as the file holds it: `stem` and the layer's part "(l)" directly, after
+// a blank or after an underscore; empty when the file holds none of them.
+std::string bed_dataset(const std::string& file, const std::string& stem, int l) {
+  for (const char* sep : {"", " ", "_"}) {
+    const std::string path = stem + sep + "(" + std::to_string(l) + ")";
+    if (stored_values(file, path) >= 0) return path;
+  }
+  return std::string();
+}
+
+// The bed layers' thicknesses of an initial condition. A file without any sets every layer to the
+// default thicknesses (a warning names the file); a file with some but not all stops the run naming
+// the file and the dataset it lacks. `paths` receives the dataset read for each layer (all empty
+// without any).
 void read_layer_thicknesses(IcReader& rd, const std::string& base, Array1<float>& work,
                             std::vector<std::string>& paths) {
   SED_DEF& s = g_sed;
-  for (int l = 1; l <= s.nlay; ++l) {
-    const std::string part = "(" + std::to_string(l) + ")";
-    bool found = false;
-    for (const char* sep : {"", " ", "_"}) {
-      const std::string path = base + "Thickness" + sep + part;
-      work.fill(0.0f);
-      if (!rd.scalar(path, work)) continue;
-      check_sediment_range(rd.file, path, work, 0.0f, kIcLimitLevel);
-      DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
-      set_column(s.db, l, work, g_geo.ncells);
-      paths[static_cast<size_t>(l)] = path;
-      found = true;
-      break;
-    }
-    if (found) continue;
-    DIAG_PRINT_WARNING("Unable to find initial bed layer thickness",
+  bool any = false;
+  for (int l = 1; l <= s.nlay && !any; ++l) any = !bed_dataset(rd.file, base + "Thickness", l).empty();
+  if (!any) {
+    DIAG_PRINT_WARNING("Unable to find initial bed layer thickness " + base + "Thickness (1) in " + rd.file,
                        "  Setting thickness of layers to maximum thickness except for mixing layer thickness");
     s.db.fill(s.dbmax);
     paths.assign(paths.size(), std::string());
@@ -309,7 +309,23 @@ void read_layer_thicknesses(IcReader& rd, const std::string& base, Array1<float>
     if (s.nlay >= 2)
       for (long i = 1; i <= rows; ++i) s.db(i, 2) = s.db(i, 1) - s.dmconst;
     for (long i = 1; i <= rows; ++i) s.db(i, 1) = s.dmconst;
-    break;
+    return;
+  }
+  for (int l = 1; l <= s.nlay; ++l) {
+    const std::string path = bed_dataset(rd.file, base + "Thickness", l);
+    if (path.empty())
+      DIAG_PRINT_ERROR("The initial condition lacks a bed layer's thickness", "  File: " + rd.file,
+                       "  Dataset: " + base + "Thickness (" + std::to_string(l) + ")",
+                       "  It holds the thickness of other layers: each of the " + std::to_string(s.nlay) +
+                           " bed layers needs its own");
+    work.fill(0.0f);
+    if (!rd.scalar(path, work))
+      DIAG_PRINT_ERROR("Problem reading a bed layer's thickness from the initial condition", "  File: " + rd.file,
+                       "  Dataset: " + path);
+    check_sediment_range(rd.file, path, work, 0.0f, kIcLimitLevel);
+    DIAG_PRINT_MESSAGE("Read bed layer thickness: " + path);
+    set_column(s.db, l, work, g_geo.ncells);
+    paths[static_cast<size_t>(l)] = path;
   }
 }
 
@@ -350,29 +366,33 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
   std::vector<std::string> thickpaths(static_cast<size_t>(s.nlay) + 1), fracpaths(static_cast<size_t>(s.nlay) + 1);
   read_layer_thicknesses(rd, base, work, thickpaths);
 
-  // Bed composition, class by class in every layer; the first missing fraction turns to the
-  // grain-size datasets.
-  bool allfrac = true;
+  // Bed composition, class by class in every layer. A file without any fraction turns to the
+  // grain-size datasets; one with some but not all stops the run naming the file and the dataset.
+  bool allfrac = false;
+  for (int l = 1; l <= s.nlay && !allfrac; ++l)
+    for (int k = 1; k <= ns && !allfrac; ++k)
+      allfrac = !bed_dataset(rd.file, base + "Fraction" + class_label(k), l).empty();
+  if (!allfrac)
+    DIAG_PRINT_WARNING("Unable to find initial bed composition " + base + "Fraction" + class_label(1) + " (1) in " +
+                           rd.file,
+                       "  Forming the bed composition from the grain-size datasets");
   for (int l = 1; l <= s.nlay && allfrac; ++l) {
-    const std::string lpart = "(" + std::to_string(l) + ")";
-    for (int k = 1; k <= ns && allfrac; ++k) {
-      bool found = false;
-      for (const char* sep : {"", " ", "_"}) {
-        const std::string path = base + "Fraction" + class_label(k) + sep + lpart;
-        work.fill(0.0f);
-        if (!rd.scalar(path, work)) continue;
-        check_sediment_range(rd.file, path, work, 0.0f, 1.001f);
-        DIAG_PRINT_MESSAGE("Read bed composition: " + path);
-        if (l <= s.pbk.size()) set_column(s.pbk(l), k, work, g_geo.ncells);
-        std::string& named = fracpaths[static_cast<size_t>(l)];
-        named = k == 1 ? path : named.substr(0, named.find(" .. ")) + " .. " + path;
-        found = true;
-        break;
-      }
-      if (!found) {
-        DIAG_PRINT_WARNING("Problem reading bed composition", "  Setting the bed composition to the default values");
-        allfrac = false;
-      }
+    for (int k = 1; k <= ns; ++k) {
+      const std::string path = bed_dataset(rd.file, base + "Fraction" + class_label(k), l);
+      if (path.empty())
+        DIAG_PRINT_ERROR("The initial condition lacks a bed layer's class fraction", "  File: " + rd.file,
+                         "  Dataset: " + base + "Fraction" + class_label(k) + " (" + std::to_string(l) + ")",
+                         "  It holds other fractions: every class of each of the " + std::to_string(s.nlay) +
+                             " bed layers needs its own");
+      work.fill(0.0f);
+      if (!rd.scalar(path, work))
+        DIAG_PRINT_ERROR("Problem reading a bed layer's class fraction from the initial condition",
+                         "  File: " + rd.file, "  Dataset: " + path);
+      check_sediment_range(rd.file, path, work, 0.0f, 1.001f);
+      DIAG_PRINT_MESSAGE("Read bed composition: " + path);
+      if (l <= s.pbk.size()) set_column(s.pbk(l), k, work, g_geo.ncells);
+      std::string& named = fracpaths[static_cast<size_t>(l)];
+      named = k == 1 ? path : named.substr(0, named.find(" .. ")) + " .. " + path;
     }
   }
   if (!allfrac) composition_from_grain_sizes(rd, base);

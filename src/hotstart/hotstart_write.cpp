@@ -1,5 +1,6 @@
 // Hot-start file writing: which files are due, the model-data hot-start file and the alternation
 // of the recurring file name.
+#include <cstdio>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -43,7 +44,12 @@ void rename_or_stop(const std::string& from, const std::string& to) {
 
 std::string layer_label(int l) { return " (" + std::to_string(l) + ")"; }
 
-std::string class_label(int k) { return "_" + fmt::I(k, 2, 2); }
+std::string class_label(int k) {
+  // Two digits at least, as many as the class number needs: no two classes share a name.
+  char b[16];
+  std::snprintf(b, sizeof b, "_%02d", k);
+  return b;
+}
 
 void column_of(const Array2<float>& a, int k, Array1<float>& work) {
   const bool has = k >= 1 && k <= a.extent(2);

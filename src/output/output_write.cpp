@@ -111,8 +111,9 @@ bool allocated(const Array1<float>& a) { return a.size() >= g_geo.ncells; }
 }  // namespace
 
 std::string class_suffix(int k) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "_%02d", k % 100);
+  // Two digits at least, as many as the class number needs: no two classes share a name.
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "_%02d", k);
   return buf;
 }
 std::string percentile_name(int p) {

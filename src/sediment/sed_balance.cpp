@@ -76,7 +76,7 @@ void scheme_changed(int scheme) {
 void reset(Array1<SEDBAL_TYPE>& a) {
   for (long k = a.lbound(); k <= a.ubound(); ++k) {
     SEDBAL_TYPE& e = a(k);
-    e.storage = e.bedchange = e.erosion = e.deposition = e.efflux = 0.0;
+    e.storage = e.bedchange = e.erosion = e.deposition = e.efflux = e.rounding = 0.0;
   }
 }
 
@@ -94,12 +94,18 @@ void finish(SEDBAL_TYPE& e, double mf, double efflux) {
 
 std::string row(const std::string& label, const SEDBAL_TYPE& e, double efflux) {
   std::string l = label;
-  for (double v : {e.storage, efflux, e.erosion, e.deposition, e.balance, e.pcterror})
+  for (double v : {e.storage, efflux, e.erosion, e.deposition, e.balance, e.pcterror, e.rounding})
     l += " " + fmt::ES(v, 9, 2);
   return l;
 }
 
-std::string two_digits(int k) { return fmt::I(k, 2, 2); }
+// Rounding booked to a class's bed beyond this share of the step's exchange (erosion and
+// deposition) and of what the class's water holds (the rows round their storage terms as well) is
+// more than rounding: a warning names the class and the step.
+constexpr double kRoundingShare = 1.0e-6;
+
+// A class's label: two digits at least, as many as the class number needs.
+std::string two_digits(int k) { return k < 100 ? fmt::I(k, 2, 2) : fmt::I0(k); }
 
 }  // namespace
 
@@ -165,11 +171,15 @@ void implicit_terms() {
     }
   }
   for (int k = 0; k <= ns; ++k) s.sedbalnet(k).storage -= s.sedstore0(k);
-  // What the rescaling of a mixture's concentrations to the new depths gave the bed.
+  // What the rescaling of a mixture's concentrations to the new depths gave the bed; it and the
+  // rounding of the class rows are the rounding booked to the bed.
   if (multi && !s.singlesize && s.rescalebed.size() == ns)
     for (int k = 1; k <= ns; ++k) {
       add_bed(s.sedbalcur(0), s.rescalebed(k));
       add_bed(s.sedbalcur(k), s.rescalebed(k));
+      const double r = s.rescalebed(k) + (s.rowround.size() == ns ? s.rowround(k) : 0.0);
+      s.sedbalcur(0).rounding += r;
+      s.sedbalcur(k).rounding += r;
     }
 
   // The efflux the step took after its last solve.
@@ -245,7 +255,7 @@ void own_terms(const SEDBAL_HOOK& o) {
     const double zb = s.zbd.size() >= n ? s.zbd(i) : static_cast<double>(g.zb(i));
     add_bed(s.sedbalnet(0), (zb - s.zbbal0(i)) * sf * a);
     for (int k = 1; k <= ns; ++k) {
-      const double d = (multi ? s.dzbk(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * o.bedscale * sf * a;
+      const double d = (multi ? sed::class_change(i, k) : (k == 1 ? s.dzb(i) : 0.0f)) * o.bedscale * sf * a;
       add_bed(s.sedbalcur(0), d);
       add_bed(s.sedbalcur(k), d);
     }
@@ -328,6 +338,7 @@ void SED_BALANCE(const SEDBAL_HOOK* own) {
     c.erosion += d.erosion;
     c.deposition += d.deposition;
     c.efflux += d.efflux;
+    c.rounding += d.rounding;
   }
   for (int k = 0; k <= ns; ++k) {
     finish(s.sedbalcur(k), mf, s.sedbalcur(k).efflux);
@@ -337,11 +348,11 @@ void SED_BALANCE(const SEDBAL_HOOK* own) {
 
   std::vector<std::string> lines;
   lines.push_back(" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)");
-  lines.push_back("                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error ");
+  lines.push_back("                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error, Rounding");
   lines.push_back(row(" Current       ", s.sedbalcur(0), s.sedbalcur(0).efflux));
   if (ns >= 2)
     for (int k = 1; k <= ns; ++k)
-      lines.push_back(row(" Current_" + two_digits(k) + "    ", s.sedbalcur(k), s.sedbalcur(k).efflux));
+      lines.push_back(row((" Current_" + two_digits(k) + "    ").substr(0, 15), s.sedbalcur(k), s.sedbalcur(k).efflux));
   lines.push_back(row(" Cumulative    ", s.sedbalcum(0), s.sedbalcum(0).efflux));
   if (ns >= 2)
     for (int k = 1; k <= ns; ++k)
@@ -350,6 +361,17 @@ void SED_BALANCE(const SEDBAL_HOOK* own) {
 
   for (const std::string& l : lines) std::cout << l << '\n';
   std::cout << std::flush;
+  for (int k = ns >= 2 ? 1 : 0; k <= (ns >= 2 ? ns : 0); ++k) {
+    const SEDBAL_TYPE& c = s.sedbalcur(k);
+    const double exchange = c.deposition - c.erosion;
+    const double held = std::fabs(s.sedbalnet(k).storage + (s.sedstore0.size() == ns + 1 ? s.sedstore0(k) : 0.0));
+    if (!(std::fabs(c.rounding) > kRoundingShare * (exchange + held))) continue;
+    DIAG_PRINT_WARNING("Sediment balance: class " + fmt::I0(std::max(k, 1)) + " booked " + fmt::ES(c.rounding, 10, 3) +
+                       " m3 of rounding to its bed in the step to " + sed::number4(g_time.timehrs) +
+                       " hrs (step " + fmt::I0(static_cast<int>(g_time.ntime)) + "), more than " +
+                       fmt::ES(kRoundingShare, 7, 0) + " of the step's exchange and the water's sediment (" +
+                       fmt::ES(exchange + held, 10, 3) + " m3): the class rows do not close to their rounding");
+  }
   DiagFile& d = diag_file();
   const bool was_open = d.is_open();
   if (was_open || d.open_append()) {

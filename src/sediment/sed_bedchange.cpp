@@ -110,9 +110,10 @@ void BEDCHANGESORT(float span) {
 // BEDCHANGESORT couples the class changes to the mixing layer's next composition, while each class
 // equation exchanged with the bed at the composition of the iteration before; booking those
 // changes would make or lose sediment in every class. The bed change of class k is instead the
-// exchange of its last solve, (Ctk - Ctkstar) alphat ws + Sb, and what that solve left unbalanced
-// in the row (ctkrow, made or lost within the solver's tolerance); the total is their sum. The
+// exchange of its last solve, (Ctk - Ctkstar) alphat ws + Sb, and the rounding its row left
+// (ctkrow: the double row at the solved values, see row_imbalance); the total is their sum. The
 // factor from kg/m2/s to metres and the change are kept in double, as the balance takes them back.
+// rowround receives each class's booked rounding, m3 with the morphological factor.
 void BEDCHANGE_CLASSES() {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
@@ -132,6 +133,17 @@ void BEDCHANGE_CLASSES() {
       sum += s.dzbk(i, k);
     }
     s.dzb(i) = sum;
+  }
+  if (s.rowround.size() != ns) s.rowround.resize(ns, 0.0);
+  s.rowround.fill(0.0);
+  if (!rows) return;
+  // In cell order on one thread: the sums do not depend on the thread count.
+  const double v = static_cast<double>(s.morfac) * g_time.dtime / static_cast<double>(s.rhosed);
+  for (int k = 1; k <= ns; ++k) {
+    double r = 0.0;
+    for (int i = 1; i <= n; ++i)
+      if (f.iwet(i) != 0) r += s.ctkrow(i, k);
+    s.rowround(k) = r * v;
   }
 }
 

@@ -1,6 +1,7 @@
 // Bed composition from grain-size statistics (lognormal fits, percentile datasets, per-class
 // fraction datasets) and percentile diameters from the mixing-layer fractions.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -215,16 +216,27 @@ void READ_PBK(int j, const std::string& file, const std::string& path) {
   Array2<float>& frac = s.pbk(j);
   Array1<float> work(g_geo.ncellsD, 0.0f);
   for (int k = 1; k <= nsed; ++k) {
-    char cl[8];
-    std::snprintf(cl, sizeof cl, "_%02d", k % 100);
+    // Two digits at least, as many as the class number needs: no two classes share a name.
+    char cl[16];
+    std::snprintf(cl, sizeof cl, "_%02d", k);
     int status = 0;
     float time = 0.0f;
-    READSCALSTEPH5(file, rtrim(path) + cl + label, 1, time, work, status, DatasetLayout::grid);
+    std::string name = rtrim(path) + cl + label;
+    READSCALSTEPH5(file, name, 1, time, work, status, DatasetLayout::grid);
     if (status != 0) {
-      const std::string name = rtrim(path) + cl;
+      name = rtrim(path) + cl;
       READSCALH5(file, name, work, status, DatasetLayout::grid);
       if (status != 0) DPER_READ_ERROR_MSG(file, name);
     }
+    // A fraction is a share of the layer: a negative or non-finite value stops the run here, named
+    // by its file, dataset and position (the cell), before any output shows it.
+    for (long i = 1; i <= g_geo.ncells; ++i)
+      if (!(work(i) >= 0.0f && std::isfinite(work(i))))
+        DIAG_PRINT_ERROR("Class fraction out of range in a FRACTIONS_DATASET", "  File: " + rtrim(file),
+                         "  Dataset: " + name,
+                         "  Value " + std::to_string(i) + " (cell " + std::to_string(CELL_ID(g_geo, i)) +
+                             "): " + fmt::list_real(work(i)),
+                         "  A fraction must be a finite number of at least 0");
     for (long i = 1; i <= g_geo.ncellsD; ++i) frac(i, k) = work(i);
   }
   for (long i = 1; i <= g_geo.ncells; ++i) {

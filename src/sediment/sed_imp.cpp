@@ -4,6 +4,8 @@
 // concentration (and bed-composition) residuals settle. Then the bed update, totals and status.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -14,6 +16,7 @@
 #include "friction/friction.h"
 #include "geospatial/geo.h"
 #include "geospatial/grid_axes.h"
+#include "hotstart/hotstart.h"
 #include "interpolation/interpolation.h"
 #include "output/output.h"
 #include "schemes/conv_coef.h"
@@ -110,6 +113,11 @@ constexpr float kRoundoff = 4.0f;
 constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
 // Relative change at which a residual counts as stagnating, as in the single-size rule.
 constexpr float kRelChange = 0.01f;
+// The closing solve of a mixture's classes and its refinement: the residual reduction each solves
+// to (together about 1e-6 of the outer iterations' last residual, which single precision resolves
+// no further) and their least number of solver sweeps.
+constexpr float kClosingReduction = 1.0e-3f;
+constexpr int kClosingSweeps = 20;
 
 // Per class, the level below which its concentration residual is round-off: kRoundoff float
 // steps of its largest concentration at the start of the step, or the tolerance if larger.
@@ -215,20 +223,9 @@ void structure_remainders() {
 // The bed update: zb = zb1 + dzb for one grain size; for a mixture the sum of its class changes in
 // double, as the balance counts them.
 void bed_apply(bool single) {
-  SED_DEF& s = g_sed;
-  GEO_DEF& g = g_geo;
-  const int n = g.ncells, ns = s.nsed;
-  if (single || s.dzbkr.extent(1) < n) {
-    SED_BED_APPLY();
-    return;
-  }
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    double d = 0.0;
-    for (int k = 1; k <= ns; ++k) d += sed::class_change(i, k);
-    s.zbd(i) = s.zbd1(i) + d;
-    g.zb(i) = static_cast<float>(s.zbd(i));
-  }
+  const SED_DEF& s = g_sed;
+  if (single || s.dzbkr.extent(1) < g_geo.ncells) SED_BED_APPLY();
+  else SED_BED_APPLY_CLASSES();
 }
 
 // Bed-change report of step's cells and the bed update.
@@ -332,6 +329,19 @@ void SED_BED_APPLY() {
   }
 }
 
+void SED_BED_APPLY_CLASSES() {
+  SED_DEF& s = g_sed;
+  GEO_DEF& g = g_geo;
+  const int n = g.ncells, ns = s.nsed;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double d = 0.0;
+    for (int k = 1; k <= ns; ++k) d += sed::class_change(i, k);
+    s.zbd(i) = s.zbd1(i) + d;
+    g.zb(i) = static_cast<float>(s.zbd(i));
+  }
+}
+
 void SED_BED_REFRESH() {
   GEO_DEF& g = g_geo;
   SED_DEF& s = g_sed;
@@ -365,8 +375,9 @@ void SED_STEP_ALLOC() {
   if (s.ctkclip.extent(1) != nD || s.ctkclip.extent(2) != s.nsed) s.ctkclip.resize(nD, s.nsed, 0.0f);
   if (s.nsed > 1) {
     if (s.ctkrow.extent(1) != nD || s.ctkrow.extent(2) != s.nsed) s.ctkrow.resize(nD, s.nsed, 0.0);
-    if (s.wsu.size() != nD) s.wsu.resize(nD, 0.0f);
     if (s.wown.extent(1) != nD || s.wown.extent(2) != 2) s.wown.resize(nD, 2, 0.0f);
+    if (s.wadd.extent(1) != nD || s.wadd.extent(2) != 2) s.wadd.resize(nD, 2, 0.0f);
+    if (s.wdelta.size() != nD) s.wdelta.resize(nD, 0.0f);
     if (s.rescalebed.size() != s.nsed) s.rescalebed.resize(s.nsed, 0.0);
     if (s.dzbkr.extent(1) != nD || s.dzbkr.extent(2) != s.nsed) s.dzbkr.resize(nD, s.nsed, 0.0);
     if (s.exhausted.extent(1) != nD || s.exhausted.extent(2) != s.nsed) sed::column_flags_alloc();
@@ -376,30 +387,41 @@ void SED_STEP_ALLOC() {
 
 namespace {
 
-// The class row's source before the solve, which relaxes it in place.
-void save_source() {
+// The row's own terms (time term, outflow and bed exchange, as COEFFSOURCESINK_C assembled them)
+// are kept apart, and the source and diagonal are cleared for the deferred correction, the open
+// boundaries and the structures to add theirs: each row then rounds only once, where the two are
+// joined (join_rows), and what that rounding makes is known cell by cell.
+void keep_own_terms() {
   SED_DEF& s = g_sed;
-  const FLOW_DEF& f = g_flow;
-  const int n = g_geo.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) s.wsu(i) = f.su(i);
-}
-
-// The row's own terms before the transport and the boundaries add to them.
-void save_own_terms() {
-  SED_DEF& s = g_sed;
-  const FLOW_DEF& f = g_flow;
+  FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     s.wown(i, 1) = f.su(i);
     s.wown(i, 2) = f.sp(i);
+    f.su(i) = 0.0f;
+    f.sp(i) = 0.0f;
   }
 }
 
-// The row's own terms at the value x (kg/s into the water), in double from the fields the float
-// row was assembled from, as the balance counts them: the storage change, the net outflow
-// carrying x and the bed exchange.
+// The row handed to the solver: its own terms and what the transport, boundaries and structures
+// added (kept in wadd).
+void join_rows() {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const int n = g_geo.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    s.wadd(i, 1) = f.su(i);
+    s.wadd(i, 2) = f.sp(i);
+    f.su(i) = s.wown(i, 1) + s.wadd(i, 1);
+    f.sp(i) = s.wown(i, 2) + s.wadd(i, 2);
+  }
+}
+
+// The row's own terms at the value x (kg/s into the water) in double, each the same quantity as
+// the float row's: the sediment the cell gains (the time term), the net outflow of water carrying
+// x, and the bed exchange.
 double own_terms(int i, int ks, double x) {
   const SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
@@ -414,78 +436,12 @@ double own_terms(int i, int ks, double x) {
   return exchange - gain - q * x;
 }
 
-// What cell i's row counts to come in through face k at the solved values: the face
-// coefficient's exchange less the outflow carrying the cell's own value.
-double face_inflow(int i, int k) {
-  const SED_DEF& s = g_sed;
-  const int nb = g_geo.cell2cell(k, i);
-  const double x = s.wphi(i);
-  return static_cast<double>(g_flow.acoef(k, i)) * (static_cast<double>(s.wphi(nb)) - x) -
-         static_cast<double>(g_flow.flux(k, i)) * x;
-}
-
-// Two wet cells' rows need not count the same exchange across the face between them (the face
-// coefficients take each cell's own friction velocity for the bed-load dispersion): each row
-// keeps the mean of the two counts. What wet cell i's own counts made over the means.
-double face_mismatch(int i) {
-  const FLOW_DEF& f = g_flow;
-  const GEO_DEF& g = g_geo;
-  double made = 0.0;
-  for (int k = 1; k <= g.ncface(i); ++k) {
-    const int nb = g.cell2cell(k, i), kk = g.nbrface(k, i);
-    if (nb < 1 || nb > g.ncells || kk < 1 || f.iwet(nb) == 0) continue;
-    made += 0.5 * (face_inflow(i, k) + face_inflow(nb, kk));
-  }
-  return made;
-}
-
-// The deferred corrections and the structures move sediment between the class rows' sources (what
-// they move sums to zero), and the open boundaries bring in their inflow a C(ghost) with the face
-// coefficient a on the diagonal; all of it is added to the float sources and diagonals, which
-// round. The diagonals' rounding is known cell by cell. Of the sources' rounding only the sum over
-// the cells is known: the cells whose source was added to give it back in proportion to their
-// source, the scale of its rounding. The sums run in cell order on one thread, so the result does
-// not depend on the thread count.
-void rows_take_added_rounding(int ks) {
-  SED_DEF& s = g_sed;
-  const FLOW_DEF& f = g_flow;
-  const GEO_DEF& g = g_geo;
-  const BND_DEF& b = g_bnd;
-  const int n = g.ncells;
-  double made = 0.0, scale = 0.0;
-  long at = 0;
-  for (int m = 1; m <= b.nbndstr && m <= b.bnd_str.size(); ++m) {
-    const BND_TYPE& str = b.bnd_str(m);
-    for (int j = 1; j <= str.nbndcells; ++j) {
-      const int c = str.cells(j), gh = g.cell2cell(str.faces(j), c);
-      ++at;
-      const double a = at <= s.bndsedcoef.extent(1) ? s.bndsedcoef(at, ks) : 0.0;
-      if (a == 0.0 || f.iwet(c) == 0) continue;
-      made -= a * static_cast<double>(s.Ctk(gh, ks));
-      s.ctkrow(c, ks) -= a * static_cast<double>(s.wphi(c));
-    }
-  }
-  for (int i = 1; i <= n; ++i) {
-    if (f.iwet(i) == 0) continue;
-    s.ctkrow(i, ks) -= (static_cast<double>(f.sp(i)) - static_cast<double>(s.wown(i, 2))) * static_cast<double>(s.wphi(i));
-    const double added = static_cast<double>(s.wsu(i)) - static_cast<double>(s.wown(i, 1));
-    if (added == 0.0) continue;
-    made += added;
-    scale += std::fabs(static_cast<double>(s.wsu(i)));
-  }
-  if (made == 0.0 || !(scale > 0.0)) return;
-  const double r = made / scale;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i)
-    if (f.iwet(i) != 0 && s.wsu(i) != s.wown(i, 1)) s.ctkrow(i, ks) -= r * std::fabs(static_cast<double>(s.wsu(i)));
-}
-
-// What the solved concentrations leave unbalanced in each wet row of class ks (kg/s, in double):
-// the source and the neighbours' inflow less the cell's outflow, storage and settling. The solve
-// stops within its tolerance, so this is sediment the water gained from nothing; the class's bed
-// gives it (BEDCHANGE_CLASSES), and what the water, the bed and the boundaries hold adds up. The
-// row's own terms are taken in double (what their float coefficients round goes to the bed too),
-// and so is what its faces and sources counted over the conservative transport.
+// What the solved concentrations leave of each wet row of class ks (kg/s, in double): its own
+// terms counted in double, what the transport, boundaries and structures added (as added, in
+// float) and the face exchanges with the face coefficients the solve took. Nothing of the transport
+// between cells is taken here (each face is one coefficient in both rows): what remains is the
+// rounding of the float row and of the solved values, which the class's bed takes
+// (BEDCHANGE_CLASSES) and the balance prints as such.
 void row_imbalance(int ks) {
   SED_DEF& s = g_sed;
   const FLOW_DEF& f = g_flow;
@@ -496,15 +452,12 @@ void row_imbalance(int ks) {
     double r = 0.0;
     if (f.iwet(i) != 0) {
       const double x = s.wphi(i);
-      r = static_cast<double>(s.wsu(i)) + static_cast<double>(f.sp(i)) * x;
+      r = own_terms(i, ks, x) + static_cast<double>(s.wadd(i, 1)) + static_cast<double>(s.wadd(i, 2)) * x;
       for (int k = 1; k <= g.ncface(i); ++k)
         r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
-      r += own_terms(i, ks, x) - (static_cast<double>(s.wown(i, 1)) + static_cast<double>(s.wown(i, 2)) * x);
-      r -= face_mismatch(i);
     }
     s.ctkrow(i, ks) = r;
   }
-  rows_take_added_rounding(ks);
 }
 
 }  // namespace
@@ -515,85 +468,72 @@ void COEFFSOURCESINK_C(float (*fn)(float, float), int ks) {
   const GEO_DEF& g = g_geo;
   const TIME_DEF& t = g_time;
   const int n = g.ncells;
-  const Array2<float>& fintp = g_interp.fintp;
-  const Array1<float>& ustar = g_fric.ustar;
   const Array2<float>& p1 = s.pbk(1);
   const bool two = t.ntsch == 1 || !s.Ctk2.allocated() || !s.btk2.allocated();
   const float dt = t.dtime, c1 = t.ctime1, c2 = t.ctime2, c3 = t.ctime3;
-  const float ws = s.wsfall(ks), dk = s.diam(ks), bl = s.bldisp;
+  const float ws = s.wsfall(ks);
   const double rhos = static_cast<double>(s.rhosed) * (1.0 - static_cast<double>(s.poros));
   const double dtm = static_cast<double>(dt) * std::max(s.morfac, 1.0f);
   const int nlayers = static_cast<int>(std::min<long>(s.nlay, std::min<long>(s.pbk.size(), s.db.extent(2))));
   const bool layered = !s.singlesize && s.nsed > 1 && nlayers >= 1 && s.pbk1.extent(1) >= n && s.db1.extent(1) >= n;
   int bad = n + 1;  // lowest cell with an unusable coefficient
-#pragma omp parallel
-  {
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      // The time term in conservative form: the new level's sediment less what the cell held
-      // (nothing when it was dry), and the net outflow of water carrying the cell's own value,
-      // which the face coefficients count back for the faces that bring water in. The face
-      // fluxes and the structures (STRUCT_CTK) alone carry sediment between cells, so the step
-      // keeps the mass also where the levels and fluxes do not meet the continuity exactly (cells
-      // that wet or dry, a flow stopped before its tolerance, the water a structure moved).
-      const float W = static_cast<float>(f.iwet(i)) * g.areap(i) / dt;
-      float q = 0.0f;
-      for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
-      if (f.iwet1(i) == 0)
-        f.su(i) = 0.0f;
-      else if (two)
-        f.su(i) = W * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks);
-      else
-        f.su(i) = W * (c2 * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
-                       c3 * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
-      f.sp(i) = -(W * (two ? 1.0f : c1) * f.h(i) / s.btk(i, ks) + static_cast<float>(f.iwet(i)) * q);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    // The time term in conservative form: the new level's sediment less what the cell held
+    // (nothing when it was dry), and the net outflow of water carrying the cell's own value,
+    // which the face coefficients count back for the faces that bring water in. The face
+    // fluxes and the structures (STRUCT_CTK) alone carry sediment between cells, so the step
+    // keeps the mass also where the levels and fluxes do not meet the continuity exactly (cells
+    // that wet or dry, a flow stopped before its tolerance, the water a structure moved).
+    // The source and diagonal are formed in double and rounded once, so that the float row
+    // misses its exact value by a single rounding (which the bed of a mixture's class takes).
+    const double W = static_cast<double>(f.iwet(i)) * g.areap(i) / dt;
+    double q = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) q += f.flux(k, i);
+    double su = 0.0;
+    if (f.iwet1(i) == 0)
+      su = 0.0;
+    else if (two)
+      su = W * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks);
+    else
+      su = W * (static_cast<double>(c2) * f.h1(i) * s.Ctk1(i, ks) / s.btk1(i, ks) -
+                static_cast<double>(c3) * f.h2(i) * s.Ctk2(i, ks) / s.btk2(i, ks));
+    double sp = -(W * (two ? 1.0 : static_cast<double>(c1)) * f.h(i) / s.btk(i, ks) + static_cast<double>(f.iwet(i)) * q);
+
+    // Capacity limited by what one step may erode: the class's share of the bed above the
+    // hard bottom, no more than dzbmax, and of a mixture no more than the mixing layer and
+    // the layers beneath hold of the class.
+    const float a = s.alphat(i) * ws + 1.0e-20f;
+    const float p = p1(i, ks);
+    const float e = std::min(g.zb(i) - s.hardzb(i), s.dzbmax);
+    double held = rhos * p * e;
+    if (layered) {
+      double col = static_cast<double>(s.pbk1(i, ks)) * s.db1(i, 1);
+      for (int l = 2; l <= nlayers; ++l) col += static_cast<double>(s.pbk(l)(i, ks)) * s.db(i, l);
+      held = std::min(held, rhos * std::max(col, 0.0));
     }
-#pragma omp for schedule(static) reduction(min : bad)
-    for (int i = 1; i <= n; ++i) {
-      // Capacity limited by what one step may erode: the class's share of the bed above the
-      // hard bottom, no more than dzbmax, and of a mixture no more than the mixing layer and
-      // the layers beneath hold of the class.
-      const float a = s.alphat(i) * ws + 1.0e-20f;
-      const float p = p1(i, ks);
-      const float e = std::min(g.zb(i) - s.hardzb(i), s.dzbmax);
-      double held = rhos * p * e;
-      if (layered) {
-        double col = static_cast<double>(s.pbk1(i, ks)) * s.db1(i, 1);
-        for (int l = 2; l <= nlayers; ++l) col += static_cast<double>(s.pbk(l)(i, ks)) * s.db(i, l);
-        held = std::min(held, rhos * std::max(col, 0.0));
-      }
-      const float cmaxv = static_cast<float>(
-          static_cast<double>(s.Sb(i, ks)) / a + static_cast<double>(s.Ctk(i, ks)) +
-          held / (dtm * a));
-      s.CtstarP(i, ks) = std::min(s.CtstarP(i, ks), std::max(cmaxv, 0.0f) / std::max(p, 1.0e-6f));
-      s.Ctkstar(i, ks) = s.CtstarP(i, ks) * p;
+    const float cmaxv = static_cast<float>(
+        static_cast<double>(s.Sb(i, ks)) / a + static_cast<double>(s.Ctk(i, ks)) +
+        held / (dtm * a));
+    s.CtstarP(i, ks) = std::min(s.CtstarP(i, ks), std::max(cmaxv, 0.0f) / std::max(p, 1.0e-6f));
+    s.Ctkstar(i, ks) = s.CtstarP(i, ks) * p;
 
-      const float src = s.alphat(i) * g.areap(i) * ws;
-      f.su(i) += s.Ctkstar(i, ks) * src;
-      f.sp(i) -= src;
-
-      const int nf = g.ncface(i);
-      for (int k = 1; k <= nf; ++k) {
-        const int nb = g.cell2cell(k, i);
-        const float r = (1.0f - fintp(k, i)) * s.rsk(i, ks) + fintp(k, i) * s.rsk(nb, ks);
-        const float D = ((1.0f - r) * bl * ustar(i) * dk + r * s.visksed(k, i)) * f.hk(k, i) * g.dsxy(k, i);
-        const float c = fn(D, f.flux(k, i));
-        f.acoef(k, i) = c;
-        if (!(std::fabs(c) <= 1.0e20f)) bad = std::min(bad, i);
-      }
-
-      if (f.iwet(i) == 0) {
-        // A dry cell holds no suspended sediment: what it held when it dried went to its bed.
-        for (int k = 1; k <= nf; ++k) f.acoef(k, i) = 0.0f;
-        f.su(i) = 0.0f;
-        f.sp(i) = -1.0f;
-      } else {
-        // No transport across a wet-dry face.
-        for (int k = 1; k <= nf; ++k)
-          if (f.iwet(g.cell2cell(k, i)) == 0) f.acoef(k, i) = 0.0f;
-      }
+    const double src = static_cast<double>(s.alphat(i)) * g.areap(i) * ws;
+    su += s.Ctkstar(i, ks) * src;
+    sp -= src;
+    f.su(i) = static_cast<float>(su);
+    f.sp(i) = static_cast<float>(sp);
+    if (f.iwet(i) == 0) {
+      // A dry cell holds no suspended sediment: what it held when it dried went to its bed.
+      f.su(i) = 0.0f;
+      f.sp(i) = -1.0f;
     }
   }
+  SED_FACE_COEFS(fn, ks);
+#pragma omp parallel for schedule(static) reduction(min : bad)
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (!(std::fabs(f.acoef(k, i)) <= 1.0e20f)) bad = std::min(bad, i);
   if (bad <= n) {
     DIAG_PRINT_VAR(bad, 4, g_flow.iter);
     DIAG_PRINT_ERROR("Problem calculating transport capacity");
@@ -672,16 +612,46 @@ void SED_CONCDEPTHCHANGE() {
 
 namespace {
 
+// One step of iterative refinement of a closing solve: a float solver sees the row's residual only
+// to its own rounding, so the residual is taken in double at the solved values, the row is solved
+// for the correction and the values take it. Ghost cells keep their boundary values.
+void refine(const SOLVE_CONTROLS& c) {
+  SED_DEF& s = g_sed;
+  FLOW_DEF& f = g_flow;
+  const GEO_DEF& g = g_geo;
+  const int n = g.ncells;
+  const long nD = g.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (long i = 1; i <= nD; ++i) s.wdelta(i) = 0.0f;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    double r = 0.0;
+    if (f.iwet(i) != 0) {
+      const double x = s.wphi(i);
+      r = static_cast<double>(f.su(i)) + static_cast<double>(f.sp(i)) * x;
+      for (int k = 1; k <= g.ncface(i); ++k)
+        r += static_cast<double>(f.acoef(k, i)) * (static_cast<double>(s.wphi(g.cell2cell(k, i))) - x);
+    }
+    f.su(i) = static_cast<float>(r);
+  }
+  SOLVE(c, f.acoef, f.su, f.sp, s.rescell, s.wdelta, 4, 0.0f, false, kClosingReduction);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) != 0) s.wphi(i) += s.wdelta(i);
+    f.su(i) = s.wown(i, 1) + s.wadd(i, 1);  // the row as joined
+  }
+}
+
 // One solve of class ks in an outer iteration: assembly, boundary values, the solve, a mixture's
 // row imbalance, the limits 0 and cmax, and the gradients. Returns whether its residual is within
 // the float resolution of its values.
-bool solve_class(CoefFunction fn, int ks) {
+bool solve_class(CoefFunction fn, int ks, bool closing = false) {
   SED_DEF& s = g_sed;
   FLOW_DEF& f = g_flow;
   const int n = g_geo.ncells;
   const bool single = s.singlesize;
   COEFFSOURCESINK_C(fn, ks);
-  if (!single) save_own_terms();
+  if (!single) keep_own_terms();
   to_column(s.Ctk, ks, s.wphi);
   to_column(s.dCtkx, ks, s.wdphix);
   to_column(s.dCtky, ks, s.wdphiy);
@@ -689,8 +659,22 @@ bool solve_class(CoefFunction fn, int ks) {
   BOUND_C(ks);
   to_column(s.Ctk, ks, s.wphi);  // with the boundary values of the ghost cells
   if (g_diag.debugmode) CHECK_VARIABLES(4);
-  if (!single) save_source();
-  SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+  if (!single) join_rows();
+  if (closing) {
+    // The closing solve of a mixture's class: the row itself (no under-relaxation), solved to
+    // kClosingReduction of its start residual and refined once, so that what the row leaves is
+    // its rounding.
+    s.closerelax = f.relaxsolv;
+    s.closerelax(4) = 1.0f;
+    s.closemaxit = f.maxitsolv;
+    s.closemaxit(4) = std::max(kClosingSweeps, 4 * f.maxitsolv(4));
+    const SOLVE_CONTROLS c{f.iwet,     s.closerelax, f.ressolv, s.closemaxit, f.maxitsolv0,
+                           f.sorconst, f.iter,       g_time.dtime, g_hot.hotout};
+    SOLVE(c, f.acoef, f.su, f.sp, s.rescell, s.wphi, 4, 0.0f, false, kClosingReduction);
+    refine(c);
+  } else {
+    SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
+  }
   if (g_solv.convstat == 0) WRITE_DEBUG();
   if (!single) row_imbalance(ks);
   s.rsctmax = std::max(s.rsctmax, f.ressolv(4));
@@ -840,6 +824,14 @@ void SED_IMP() {
   }
   f.ressolv(4) = s.rsctmax;
   if (!single) {
+    // The outer iterations solved each class's row under-relaxed and to a thousandth of its
+    // residual: what that leaves unbalanced is sediment made or lost. A closing solve of each row
+    // at the final composition, unrelaxed and to its rounding, gives the concentrations the bed
+    // exchange and the balance take.
+    const float rsct = s.rsctmax;
+    for (int ks = 1; ks <= ns; ++ks) solve_class(fn, ks, true);
+    s.rsctmax = rsct;
+    f.ressolv(4) = rsct;
     BEDCHANGE_CLASSES();
     STRUCT_DZB();
     structure_remainders();

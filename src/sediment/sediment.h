@@ -62,9 +62,11 @@ struct CONSOLPAR {
 constexpr int kNumPercentiles = 13;
 
 // One entry of the sediment balance tables (entry 0 all classes, k class k), m3; pcterror in %.
+// `rounding` is the part of the bed change that is the rounding booked to the bed (the class rows'
+// float rounding and the rescaling of the concentrations to the new depths).
 struct SEDBAL_TYPE {
   double storage = 0.0, bedchange = 0.0, erosion = 0.0, deposition = 0.0, balance = 0.0,
-         efflux = 0.0, scale = 0.0, pcterror = 0.0;
+         efflux = 0.0, scale = 0.0, pcterror = 0.0, rounding = 0.0;
 };
 
 // Volumes (m3 of solids) of one class over a step that moves the classes by its own face fluxes
@@ -242,16 +244,19 @@ struct SED_DEF {
   // Per class (0 all): the implicit step's efflux through the open boundaries, m3, taken from the
   // solved concentrations before the bed update rescales them to the new depths.
   Array1<double> sedbaleff;
-  // Per cell and class of a mixture: what the last solve's row left unbalanced (kg/s), sediment
-  // the solver's tolerance made or lost, which the class's bed takes; and the row's source.
+  // Per cell and class of a mixture: what the last solve's row left unbalanced in double (kg/s),
+  // the rounding of the float row and of its solved values, which the class's bed takes.
   Array2<double> ctkrow;
-  Array1<float> wsu;
   // Per cell of a mixture: the class row's own source and diagonal (time term, outflow and bed
-  // exchange) as assembled in float, before the transport and the boundaries add to them.
-  Array2<float> wown;
+  // exchange) as assembled in float, and what the deferred correction, the open boundaries and
+  // the structures added to them.
+  Array2<float> wown, wadd;
   // Per class of a mixture: the bed change (m3, with the morphological factor) the step's rescaling
   // of the concentrations to the new depths gave the bed, in double.
   Array1<double> rescalebed;
+  // Per class of a mixture: the rounding of the class rows that the step's class changes took
+  // (m3, with the morphological factor), BEDCHANGE_CLASSES.
+  Array1<double> rowround;
   // Per cell and class of a mixture: what the float class change dzbk of the step misses of its
   // double value, m (the balance and the double bed take both).
   Array2<double> dzbkr;
@@ -314,6 +319,11 @@ struct SED_DEF {
   float rspbk = 0.0f;           // bed-composition residual of this iteration
   float rsctold = 0.0f, rspbkold = 0.0f;  // residuals at the last convergence test
   Array1<float> ctkround;       // per class: concentration residual counted as round-off in a step
+  // The solver controls of a mixture's closing solves (relaxation 1 and more sweeps for the class
+  // equation), copied from the flow's each step.
+  Array1<float> closerelax;
+  Array1<int> closemaxit;
+  Array1<float> wdelta;         // per cell: the correction of a closing solve's refinement
   // One class at a time through the Array1 operators: concentration and its gradients.
   Array1<float> wphi, wdphix, wdphiy;
   Array1<float> wsort;          // per-thread work vectors of the mixture bed change
@@ -380,6 +390,8 @@ std::vector<double> SED_REPORT_STATE();
 bool SED_REPORT_RESTORE(const std::vector<double>& v);
 // The bed from the step's start and its change: zbd = zbd1 + dzb in double, its float copy in zb.
 void SED_BED_APPLY();
+// The same for a mixture from its class changes in double: zbd = zbd1 + the sum of sed::class_change.
+void SED_BED_APPLY_CLASSES();
 // What follows the bed after a bed change: the bed gradients and the face beds from zb.
 void SED_BED_REFRESH();
 
@@ -397,6 +409,13 @@ void ADAPTLENBED();
 void ADAPTLENSUS(const Array1<float>& wm);
 // Class equation ks into g_flow.acoef/su/sp with the convection coefficient function fn.
 void COEFFSOURCESINK_C(float (*fn)(float, float), int ks);
+// The face coefficients of class ks into g_flow.acoef, one value per face for the rows of both its
+// cells (none across a wet-dry face): fn of the face's diffusion (SED_FACE_DIFFUSION) and flux.
+void SED_FACE_COEFS(float (*fn)(float, float), int ks);
+// The diffusion of face k of cell i for class ks (m3/s): bed-load dispersion from the face's
+// friction velocity and mixing from its diffusivity, weighted by the suspended share at the face;
+// the same value from either cell.
+float SED_FACE_DIFFUSION(int i, int k, int ks);
 // Open-boundary rows of class ks, then the structure terms.
 void BOUND_C(int ks);
 // Bed change of one grain size; of a mixture with the mixing-layer composition; the hard-bottom

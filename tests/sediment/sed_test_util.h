@@ -232,7 +232,7 @@ struct SedCards : ::testing::Test {
 // One row of the console's sediment balance tables: storage, net efflux, erosion, deposition,
 // balance and % error.
 struct BalanceRow {
-  double v[6] = {};
+  double v[7] = {};  // storage, efflux, erosion, deposition, balance, % error, rounding booked to the bed
 };
 // Every balance row with the given label (" Net           ", " Cumulative    ", ...), in step order.
 inline std::vector<BalanceRow> balance_rows(const std::string& out, const std::string& label) {

@@ -697,10 +697,10 @@ TEST_F(Balance, InflowIsNegativeEfflux) {
 TEST_F(Balance, TableLayoutOnConsoleThenDiagnosticFile) {
   SED_DEF& s = g_sed;
   const std::string out = run();
-  // One blank, then each number in 9 columns.
-  const std::string zeros = "  0.00E+00  0.00E+00  0.00E+00  0.00E+00  0.00E+00  0.00E+00\n";
+  // One blank, then each number in 9 columns; the last is the rounding booked to the bed.
+  const std::string zeros = "  0.00E+00  0.00E+00  0.00E+00  0.00E+00  0.00E+00  0.00E+00  0.00E+00\n";
   const std::string table = " Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)\n"
-                            "                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error \n"
+                            "                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error, Rounding\n"
                             " Current       " + zeros + " Cumulative    " + zeros + " Net           " + zeros;
   EXPECT_EQ(out, table);
   diag_file().close();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "geospatial/gmsh_mesh.h"
@@ -689,6 +690,79 @@ TEST_P(SedClassBalance, EstuaryWithAWeirAndATideGateKeepsEachClass) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(std::fabs(std::stod(r.out.substr(at + 13))), 50.0);
     if (std::getenv("TQR_SED_CLASS_TABLE")) std::printf("%s\n", tail(r.out).c_str());
+  }
+}
+
+namespace {
+
+// The estuary run by the test build of the program with the deliberate fault `fault` of
+// tests/support/sed_faults.cpp ("" none).
+tqrtest::RunResult run_estuary_fault(const tqrtest::TempDir& dir, const std::string& sub, const std::string& cards,
+                                     const std::string& fault) {
+  dir.write(sub + "/estuary.tqcards", cards + "END_PARAMETERS\n");
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+  if (fault.empty()) unsetenv("TQR_SED_FAULT");
+  else setenv("TQR_SED_FAULT", fault.c_str(), 1);
+  auto r = tqrtest::run_tqr2d_test_build((dir.path() / sub).string(), {"estuary.tqcards", "--non-interactive"});
+  unsetenv("TQR_SED_FAULT");
+  return r;
+}
+
+// The run's last cumulative balance of the rows `label` over their eroded volume.
+double run_balance(const std::string& out, const std::string& label) {
+  const auto rows = sedtest::balance_rows(out, label);
+  if (rows.empty() || !(rows.back().v[2] < 0.0)) return 1.0e30;
+  return rows.back().v[4] / -rows.back().v[2];
+}
+
+}  // namespace
+
+// The balance measures the class rows, it does not close them: the estuary on the Cartesian grid
+// (sea, river, weir, tide gate, mound, flats) for two hours, run sound and with each deliberate
+// fault of the test build. Sound, each class's and the total's cumulative balance stay within
+// 1e-8 of their eroded volume (measured 2e-10 to 1e-9), the rounding booked to the beds (the
+// table's last column) within 1e-7 of it, and no step warns of its rounding. A face that one of
+// its cells counts 1 % larger (measured 6.8e-4 of the eroded volume), a structure that gives 1 %
+// more than it takes (1.6e-3) and a bed that keeps only 99 % of class 1's deposition (5.6e-3 of
+// all, 1e-2 of class 1, class 2 untouched) each move the cumulative balance of the total and of
+// class 1. The program booked the difference of each class's rows to its bed: with the face or
+// the structure fault every balance row closed to 1e-12 of the eroded volume.
+TEST_P(SedClassBalance, FaultsInTheClassRowsShowInTheBalance) {
+  const Estuary e{100.0};
+  struct Case {
+    const char* fault;
+    double total, one, two;  // least |balance| / eroded volume of the total, class 1 and class 2 (0: sound)
+  } cases[] = {{"", 0.0, 0.0, 0.0},
+               {"face", 5.0e-4, 5.0e-4, 5.0e-4},
+               {"structure", 1.0e-3, 1.0e-3, 1.0e-3},
+               {"deposition", 3.0e-3, 7.0e-3, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.fault ? c.fault : "sound");
+    tqrtest::TempDir dir;
+    const auto r = run_estuary_fault(dir, "a", write_estuary(dir, "a", e, false, 2.0, scheme()), c.fault);
+    ASSERT_EQ(r.status, 0) << tail(r.out);
+    const double total = run_balance(r.out, " Cumulative    ");
+    const double one = run_balance(r.out, " Cummulative_01"), two = run_balance(r.out, " Cummulative_02");
+    std::printf("%s: balance over eroded volume: all %.3g, class 1 %.3g, class 2 %.3g\n",
+                *c.fault ? c.fault : "sound", total, one, two);
+    // A row the fault leaves alone, and every row of the sound run, closes to its rounding.
+    for (const auto& [label, least, got] : {std::tuple{" Cumulative    ", c.total, total},
+                                            std::tuple{" Cummulative_01", c.one, one},
+                                            std::tuple{" Cummulative_02", c.two, two}}) {
+      SCOPED_TRACE(label);
+      if (least > 0.0) {
+        EXPECT_GT(std::fabs(got), least);
+        EXPECT_LT(std::fabs(got), 0.1);
+        continue;
+      }
+      const auto rows = sedtest::balance_rows(r.out, label);
+      ASSERT_FALSE(rows.empty());
+      const double eroded = -rows.back().v[2];
+      EXPECT_GT(eroded, 100.0);
+      EXPECT_LE(std::fabs(rows.back().v[4]), 1.0e-8 * eroded);
+      if (!*c.fault) EXPECT_LE(std::fabs(rows.back().v[6]), 1.0e-7 * eroded) << "rounding booked to the bed";
+    }
+    if (!*c.fault) EXPECT_EQ(r.out.find("of rounding to its bed"), std::string::npos) << tail(r.out);
   }
 }
 
