@@ -224,8 +224,14 @@ void startup_checks() {
     if (thickmin != -999.0f && !(g_sed.dmconst < thickmin))
       DIAG_PRINT_ERROR("Beginning mixing layer thickness must be smaller than other bed layers");
   }
-  if (g_geo.ngridorigin < 2)
-    DIAG_PRINT_ERROR("Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards");
+  // A Cartesian grid file may give the origin itself (its reader checks), and a mesh's nodes are
+  // world positions: the cards are needed for the other grids.
+  const std::string gridext = lower(FILEEXT(g_run.gridfile));
+  const bool gridorigin = !file_exists(g_run.telfile) && (starts_with(gridext, "cart") || starts_with(gridext, "2dm"));
+  if (g_geo.ngridorigin < 2 && !gridorigin)
+    DIAG_PRINT_ERROR("Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in " + rtrim(g_run.ctlfile),
+                     "  The grid file " + rtrim(file_exists(g_run.telfile) ? g_run.telfile : g_run.gridfile) +
+                         " gives no origin");
   if (g_run.dun2martrans && !g_run.waveon)
     DIAG_PRINT_ERROR("The DUN2MAR Transport option requires both Waves and Flow to be active");
   // A negative duration gives no time step at all: the run would end at once "successfully".
