@@ -361,11 +361,7 @@ void READ_GRID_CART(float kwbversion) {
   options.card_xorigin = g.xorigin;
   options.card_yorigin = g.yorigin;
   READ_CART_FILE(file, cart, options);
-  // The origin comes from the grid file, or from the card file where the grid file gives none.
-  if (g.ngridorigin < 2 && !(cart.hasxorigin && cart.hasyorigin))
-    DIAG_PRINT_ERROR("Missing grid origin: the grid file " + file + " gives no GRID_ORIGIN_X and GRID_ORIGIN_Y",
-                     "  nor does the card file " + rtrim(g_run.ctlfile),
-                     "  Give both in the grid file or in the card file");
+  g.gridfileorigin = cart.hasxorigin && cart.hasyorigin;
   g.ni = cart.ni;
   g.nj = cart.nj;
   g.ncellsfull = static_cast<int>(cart.ncellsfull);

@@ -108,7 +108,6 @@ void READ_PARENT_TQCARDS(const std::string& ctlfile, double& start, std::string&
   int depth = 0;
   while (f.read_card_name(card)) {
     const std::string c = rtrim(card);
-    if (c.starts_with("END_PARAMETERS")) break;
     const bool opens = c.ends_with("_BEGIN"), closes = c.ends_with("_END") || c == "END";
     if (depth > 0) {
       depth += opens ? 1 : closes ? -1 : 0;
