@@ -322,7 +322,7 @@ void BND_BLOCK() {
       if (begins(w.tdbname, "EC2015") || begins(w.tdbname, "ENPAC2015")) w.velseen = true;
       w.tdbseen = true;
     } else {
-      DIAG_PRINT_WARNING("Unrecognized Card: ", c);
+      blockcards::unknown_card(c, "BOUNDARY_BEGIN");
     }
   }
 
@@ -359,6 +359,14 @@ void BND_BLOCK() {
     if (!w.wselevelplace.empty()) both("a water level", w.wselevelplace);
     if (!w.veldataplace.empty()) both("a velocity dataset", w.veldataplace);
   }
+  // A tidal or harmonic block that gave no constituent (none written, or none the table knows)
+  // would force its string at the offset level only: no tide at all.
+  if (w.typecode == 2 && !w.tdbseen && w.ntc <= 0)
+    DIAG_PRINT_ERROR("No constituents for the tidal boundary string " + rtrim(g_bndblock.blockbidpath) + " of " +
+                         rtrim(g_bndblock.blockbidfile),
+                     place,
+                     "  Give each constituent as CONSTITUENT name amplitude phase (or several on one line as "
+                     "CONSTITUENTS name amplitude phase ...), or a tidal database block");
   // A nested level or velocity without its parent has no simulation to take its values from.
   if (!w.parentseen && (w.typecode == kBndNestWse || w.typecode == kBndNestWseVel))
     DIAG_PRINT_ERROR("Nested boundary condition without its parent block (PARENT_BEGIN ... PARENT_END)", place);

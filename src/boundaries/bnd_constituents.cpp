@@ -122,6 +122,35 @@ bool decimal_comma(const std::string& line) {
   return false;
 }
 
+// Constituents of a tidal card line: a name, an amplitude and a phase, once (`several` false)
+// or once or more (`several` true) up to the end of the line or a comment. A missing or
+// malformed value, or a name without both its values, stops naming the line.
+struct TidalTriple {
+  std::string name;
+  float amp = 0.0f, phase = 0.0f;
+};
+std::vector<TidalTriple> tidal_triples(bool several) {
+  LineValues v(reread_card_line());
+  v.r.skip();
+  std::vector<TidalTriple> out;
+  for (;;) {
+    TidalTriple e;
+    if (!out.empty()) {
+      if (!v.r.text(e.name, 10)) break;  // the end of the line
+      if (!e.name.empty() && (e.name[0] == '!' || e.name[0] == '#')) break;
+    } else {
+      v.r.text(e.name, 10);
+    }
+    v.r.real(e.amp);
+    v.r.real(e.phase);
+    v.check();
+    e.name = rtrim(e.name);
+    out.push_back(e);
+    if (!several) break;
+  }
+  return out;
+}
+
 // Fills the block's tidal lists from table positions and the values kept per position.
 void fill_tidal(BndBlockValues& w, const StartTable& t, const std::vector<int>& pos,
                 const std::vector<float>& amp, const std::vector<float>& phase, float famp,
@@ -194,31 +223,29 @@ void TIDAL_BLOCK(BndBlockValues& w) {
     } else if (c == "PHASE_UNITS") {
       phaseunits = card_text(6);
     } else if (incident_card(c, w)) {
-    } else if (c == "CONSTITUENT") {
-      LineValues v(reread_card_line());
-      std::string name;
-      float a = 0.0f, p = 0.0f;
-      v.r.skip();
-      v.r.text(name, 10);
-      v.r.real(a);
-      v.r.real(p);
-      v.check();
-      const int k = tidal_constituent_index(name);
-      if (k == 0) {
-        warn_unknown(name);
-        continue;
+    } else if (c == "CONSTITUENT" || c == "CONSTITUENTS") {
+      // One constituent a line (CONSTITUENT name amplitude phase), or several on one line
+      // (CONSTITUENTS name amplitude phase name amplitude phase ...).
+      for (const TidalTriple& e : tidal_triples(c == "CONSTITUENTS")) {
+        const int k = tidal_constituent_index(e.name);
+        if (k == 0) {
+          warn_unknown(e.name);
+          continue;
+        }
+        if (static_cast<int>(pos.size()) >= kMaxTidal)
+          too_many("tidal constituents", kMaxTidal, reread_card_line());
+        if (w.constplace.empty()) w.constplace = card_place(c);
+        pos.push_back(k);
+        amp[static_cast<size_t>(k - 1)] = e.amp;
+        phase[static_cast<size_t>(k - 1)] = e.phase;
+        w.typecode = 2;
       }
-      if (static_cast<int>(pos.size()) >= kMaxTidal)
-        too_many("tidal constituents", kMaxTidal, v.line);
-      if (w.constplace.empty()) w.constplace = card_place(c);
-      pos.push_back(k);
-      amp[static_cast<size_t>(k - 1)] = a;
-      phase[static_cast<size_t>(k - 1)] = p;
-      w.typecode = 2;
     } else if (is_one_of(c, {"WSE_OFFSET_CURVE", "OFFSET_WSE_CURVE", "OFFSET_CURVE"})) {
       CARD_DATASET(77, "", g_run.flowpath, w.offfile, w.offpath, 1);
       w.offkind = 2;
       w.wseorder = 2;
+    } else {
+      blockcards::unknown_card(c, "TIDAL_BEGIN");
     }
   }
   if (!database.empty() && !pos.empty())
@@ -271,6 +298,8 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
       phase.push_back(p);
       lines.push_back({v.line, card_unit(77).line_number()});
       w.typecode = 2;
+    } else {
+      blockcards::unknown_card(c, "HARMONIC_BEGIN");
     }
   }
   if (!database.empty() && !speed.empty())
@@ -338,8 +367,8 @@ void TSTA_BLOCK(BndBlockValues& w) {
         if (tidal_constituent_index(n) == 0)
           DIAG_PRINT_ERROR("Station constituent not found in table: " + n,
                            "  " + rtrim(reread_card_line()));
-    } else {
-      incident_card(c, w);
+    } else if (!incident_card(c, w)) {
+      blockcards::unknown_card(c, "TIDAL_STATION_BEGIN");
     }
   }
 

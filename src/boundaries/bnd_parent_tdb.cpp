@@ -58,6 +58,8 @@ void PARENT_BLOCK(BndBlockValues& w) {
       w.wseorder = bndcards::clamp_order(card_int());
     } else if (is_one_of(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
       PROJ_HORIZ_BLOCK(77, w.parproj);
+    } else {
+      blockcards::unknown_card(c, "PARENT_BEGIN");
     }
   }
 }
@@ -89,6 +91,8 @@ void TDB_BLOCK(BndBlockValues& w) {
     } else if (is_one_of(c, {"SPACE_SMOOTH_WIDTH", "SPATIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
                              "SMOOTH_WIDTH"})) {
       w.tdbsmoothwidth = bndcards::even_width(card_int());
+    } else {
+      blockcards::unknown_card(c, "TIDAL_DATABASE_BEGIN");
     }
   }
 }

@@ -60,10 +60,11 @@ void bnd_setup_tidal(int s) {
   const int n = r.nbndcells;
   bnd_zero_wse_state(r);
   r.phaselag.resize(std::max(n, 0), std::max(r.ntc, 0), 0.0f);
+  // A string with no constituent would be forced at its offset level only: no tide at all.
   if (r.ntc <= 0)
-    DIAG_PRINT_WARNING("No constituents for " + std::string(kind(r)) + " boundary string " + std::to_string(s),
-                       "  Cellstring File: " + rtrim(r.bidfile), "  Cellstring Path: " + rtrim(r.bidpath),
-                       "  The string is forced at its water level offset only");
+    DIAG_PRINT_ERROR("No constituents for " + std::string(kind(r)) + " boundary string " + std::to_string(s),
+                     "  Cellstring File: " + rtrim(r.bidfile), "  Cellstring Path: " + rtrim(r.bidpath),
+                     "  Give its constituents or a tidal database");
   // Without a start date the nodal factors and equilibrium arguments are those of year 0.
   if (r.istidal && r.ntc > 0 && g_time.startdatetime[0] == 0)
     DIAG_PRINT_WARNING("Start date missing for tidal boundary string " + std::to_string(s),

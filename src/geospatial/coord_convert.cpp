@@ -75,6 +75,24 @@ bool state_zone_usable(int zone) {
 
 }  // namespace
 
+void PROJ_CHECK_RANGE(const PROJ_TYPE& p, int n, const float* xp, const float* yp, const std::string& what) {
+  const bool degrees = p.hcoordsys == kGeographic && (p.hdatum == kDatumNad83 || p.hunits == 4);
+  const bool utm = p.hcoordsys == kUtm && (p.hdatum == kDatumNad83 || p.hunits == 2);
+  if (!degrees && !utm) return;
+  for (int k = 0; k < n; ++k) {
+    const double x = xp[k], y = yp[k];
+    const bool in = degrees ? std::fabs(x) <= 360.0 && std::fabs(y) <= 90.0
+                            : std::fabs(x - 500000.0) <= 1.5e6 && std::fabs(y) <= 1.0e7;
+    if (in) continue;
+    diag_error_lines({"Points outside the range of their horizontal projection: " + what,
+                      "  Point " + fmt::I0(k + 1) + " at (" + degrees_text(x, 3) + ", " + degrees_text(y, 3) +
+                          ") is not a position in " + system_name(p.hcoordsys) +
+                          (degrees ? " degrees (longitude -360 to 360, latitude -90 to 90)"
+                                   : " metres (within 1500 km of the zone's central meridian)"),
+                      "  The projection block that gives the file's coordinates does not match them"});
+  }
+}
+
 void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* xp, float* yp,
                      const std::string& what) {
   struct Asker {
@@ -87,6 +105,8 @@ void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* x
   // hundreds of kilometres off if taken as is.
   const bool same_zone = !PROJ_HAS_ZONE(from) || from.hzone == to.hzone;
   if (from.hcoordsys == to.hcoordsys && from.hunits == to.hunits && same_zone) return;
+  // Points beyond their system's range convert to no position at all (or overflow further on).
+  PROJ_CHECK_RANGE(from, n, xp, yp, what);
   if (from.hdatum == kDatumNad27)
     REPROJECT27(from, to, n, xp, yp);
   else if (from.hdatum == kDatumNad83)

@@ -25,6 +25,13 @@ inline void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, A
   PROJ_HORIZ_CONV(from, to, n, xp.data(), yp.data(), what);
 }
 
+// Stops the run when one of n points lies outside the range of the projection `p`: geographic
+// degrees beyond longitude -360..360 or latitude -90..90; UTM metres more than 1500 km from the
+// zone's central meridian or beyond 10000 km north or south (metres read as degrees, or degrees
+// as metres, fall there). `what` names the input that gave the points; its message names the
+// first such point.
+void PROJ_CHECK_RANGE(const PROJ_TYPE& p, int n, const float* xp, const float* yp, const std::string& what);
+
 // True for a projected system with a zone: UTM or state plane with a zone code other than 0.
 bool PROJ_HAS_ZONE(const PROJ_TYPE& p);
 // Latitude (degrees) of the point (x, y) of such a system through GCTP: NAD27 on the Clarke 1866

@@ -56,6 +56,7 @@ struct GEO_DEF {
   float areaavg = 0.0f, areamin = 0.0f, areamax = 0.0f;
   std::string hprojdesc, vprojdesc;  // quoted projection texts for output headers (held trimmed)
   int ngridorigin = 0;  // GRID_ORIGIN_X/Y cards taken in the start-up card pass (not reset by GEO_DEFAULT)
+  bool gridfileorigin = false;  // the Cartesian grid file gave both GRID_ORIGIN_X and GRID_ORIGIN_Y
 
   // Input file names and dataset paths
   std::string bathypath, celltypepath;

@@ -170,8 +170,9 @@ void CartReader::origin(const char* card, bool x) {
   }
 }
 
-// One width per line (anything after it ignored), summed into the edges; then the closing line.
-// The edges grow as the widths are read: the cell count alone never sizes the table.
+// The widths in free format, one or more a line (a line's words after its numbers, a unit or a
+// comment, are passed over), summed into the edges; then the closing line. The edges grow as
+// the widths are read: the cell count alone never sizes the table.
 void CartReader::width_block(bool x) {
   const int n = std::max(x ? g_.ni : g_.nj, 0);
   need_counts(static_cast<long long>(g_.ni) * g_.nj);
@@ -179,17 +180,30 @@ void CartReader::width_block(bool x) {
   edges.clear();
   std::string line;
   double sum = 0.0;
-  for (int i = 1; i <= n; ++i) {
+  int i = 0;
+  while (i < n) {
     if (!f_.read_line(line)) fail(direction_error(x));
+    if (trim(line).empty()) continue;
     ListReader r{std::string_view(line)};
-    float w = 0.0f;
-    if (!r.real(w)) fail(direction_error(x));
-    width(x, w);
-    sum = i == 1 ? w : static_cast<double>(edges.back()) + w;
-    if (std::fabs(sum) > FLT_MAX)
-      DIAG_PRINT_ERROR(direction_error(x), "  The summed widths exceed the range of single precision",
-                       where());
-    edges.push_back(static_cast<float>(sum));
+    for (int k = 0; i < n; ++k) {
+      float w = 0.0f;
+      if (!r.real(w)) {
+        if (k == 0) fail(direction_error(x));  // a line that begins with no width
+        break;
+      }
+      ++i;
+      width(x, w);
+      sum = i == 1 ? w : static_cast<double>(edges.back()) + w;
+      if (std::fabs(sum) > FLT_MAX)
+        DIAG_PRINT_ERROR(direction_error(x), "  The summed widths exceed the range of single precision",
+                         where());
+      edges.push_back(static_cast<float>(sum));
+    }
+    // Widths beyond the cell count on the line of the last one: the counts and the widths differ.
+    float extra = 0.0f;
+    if (i == n && r.real(extra))
+      fail(direction_error(x), "More widths than GRID_NUMBER_CELLS_" + std::string(x ? "X" : "Y") + " (" +
+                                   std::to_string(n) + ")");
   }
   (x ? xwidths_ : ywidths_) = Widths::Block;
   closing_line(direction_error(x), n > 0);
@@ -345,6 +359,7 @@ void READ_GRID_CART(float kwbversion) {
   options.card_xorigin = g.xorigin;
   options.card_yorigin = g.yorigin;
   READ_CART_FILE(file, cart, options);
+  g.gridfileorigin = cart.hasxorigin && cart.hasyorigin;
   g.ni = cart.ni;
   g.nj = cart.nj;
   g.ncellsfull = static_cast<int>(cart.ncellsfull);

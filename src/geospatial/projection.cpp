@@ -92,6 +92,12 @@ std::string line_place(const CardFile& f, const BlockLine& l) {
   return "  " + rtrim(ltrim(l.text)) + ": line " + fmt::I0(static_cast<long long>(l.lineno)) + " of " + f.name();
 }
 
+// A card the block does not know: a warning names it and its line; it is passed over.
+void unknown_block_card(const CardFile& f, const BlockLine& l, const char* block) {
+  DIAG_PRINT_WARNING("Unrecognized Card in a " + std::string(block) + " block: " + rtrim(l.name), line_place(f, l),
+                     "  The card is passed over");
+}
+
 // Horizontal datum: NAD27, NAD83 or LOCAL by the first five characters; otherwise a value that
 // names NAD with 27 or 83. Any other value (WGS84 or NAD99, say) stops the run naming the card
 // and line: kept it would leave the projection a local one.
@@ -219,6 +225,8 @@ void PROJ_HORIZ_BLOCK(int unit, PROJ_TYPE& p) {
     } else if (is_card(l.name, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
       DIAG_PRINT_ERROR("Found a horizontal projection block within another ",
                        "  horizontal projection block");
+    } else {
+      unknown_block_card(f, l, "HORIZONTAL_PROJECTION_BEGIN");
     }
   }
   // The other systems of the name table are neither converted nor placed on the earth: a grid in
@@ -267,6 +275,8 @@ void PROJ_VERT_BLOCK(int unit, PROJ_TYPE& p) {
     } else if (is_card(l.name, {"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"})) {
       DIAG_PRINT_ERROR("Found a vertical projection block within another ",
                        "  vertical projection block");
+    } else {
+      unknown_block_card(f, l, "VERTICAL_PROJECTION_BEGIN");
     }
   }
 }

@@ -37,7 +37,15 @@ void open_text_dataset(TextInFile& f, const std::string& file, int ndim, Dataset
   r.integer(dims);
   if (!r.good()) DIAG_PRINT_ERROR("Problem reading header of text dataset: ", file);
   if (dims != ndim) DIAG_PRINT_ERROR("Wrong number of dimensions listed for file: ", file);
-  if (count != dataset_value_count(layout)) DIAG_PRINT_ERROR("Wrong number of cells in file: ", file);
+  const long want = dataset_value_count(layout);
+  if (count != want) {
+    const char* each = dataset_on_nodes(layout)  ? "one value per mesh node"
+                       : g_geo.ncellpoly > 0     ? "one value per mesh element"
+                                                 : "one value per full-grid cell";
+    DIAG_PRINT_ERROR("Wrong number of values in text dataset: " + file,
+                     "  Line 1 gives " + std::to_string(count) + " values; the grid needs " + std::to_string(want) +
+                         " (" + each + ")");
+  }
 }
 
 // Reads `n` numbers following line 1 into `out`, in free format over any lines.

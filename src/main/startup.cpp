@@ -226,8 +226,14 @@ void startup_checks() {
     if (thickmin != -999.0f && !(g_sed.dmconst < thickmin))
       DIAG_PRINT_ERROR("Beginning mixing layer thickness must be smaller than other bed layers");
   }
-  if (g_geo.ngridorigin < 2)
-    DIAG_PRINT_ERROR("Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards");
+  // A Cartesian grid file may give the origin itself (checked once it is read), and a mesh's
+  // nodes are world positions: the cards are needed for the other grids.
+  const std::string gridext = lower(FILEEXT(g_run.gridfile));
+  const bool gridorigin = !file_exists(g_run.telfile) && (starts_with(gridext, "cart") || starts_with(gridext, "2dm"));
+  if (g_geo.ngridorigin < 2 && !gridorigin)
+    DIAG_PRINT_ERROR("Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in " + rtrim(g_run.ctlfile),
+                     "  The grid file " + rtrim(file_exists(g_run.telfile) ? g_run.telfile : g_run.gridfile) +
+                         " gives no origin");
   if (g_run.dun2martrans && !g_run.waveon)
     DIAG_PRINT_ERROR("The DUN2MAR Transport option requires both Waves and Flow to be active");
   // A negative duration gives no time step at all: the run would end at once "successfully".
@@ -281,6 +287,12 @@ void read_grid(bool expl) {
       READ_GRID_VOQA();
     } else if (starts_with(ext, "cart")) {
       READ_GRID_CART(g_flow.kwbversion);
+      // The origin comes from the grid file, or from the card file where the grid file gives none.
+      if (g_geo.ngridorigin < 2 && !g_geo.gridfileorigin)
+        DIAG_PRINT_ERROR("Missing grid origin: the grid file " + rtrim(g_run.gridfile) +
+                             " gives no GRID_ORIGIN_X and GRID_ORIGIN_Y",
+                         "  nor does the card file " + rtrim(g_run.ctlfile),
+                         "  Give both in the grid file or in the card file");
     } else if (starts_with(ext, "2dm")) {
       // The explicit solver steps Cartesian and telescoping grids only.
       if (expl)

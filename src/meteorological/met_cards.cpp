@@ -8,6 +8,7 @@
 #include "meteorological/met.h"
 #include "output/output.h"
 #include "salinity/scalar_lib.h"
+#include "utilities/block_cards.h"
 #include "utilities/card_readers.h"
 #include "utilities/cardfile.h"
 #include "utilities/diag_lib.h"
@@ -307,8 +308,8 @@ void WINDCURVE_BLOCK() {
       m.wndfile = file_value();
     } else if (c == "STATION_PATH") {
       m.wndpath = file_value();
-    } else {
-      wind_setting(c, true);
+    } else if (!wind_setting(c, true)) {
+      blockcards::unknown_card(c, "WIND_CURVE_BEGIN");
     }
     return false;
   });
@@ -331,6 +332,8 @@ void OCEANWEATHER_BLOCK() {
           m.presfile = file_value();
           m.prespath = FILEPATH(m.presfile);
           field_card("OCEANWEATHER_BEGIN", false, true, -1);
+        } else {
+          blockcards::unknown_card(c, "OCEANWEATHER_BEGIN");
         }
         return false;
       },
@@ -375,6 +378,8 @@ void WINDPRESFIELD_BLOCK() {
       m.metgridfile = file_value();
       m.metgridout = true;
       m.metgridplace = card_place(c);
+    } else {
+      blockcards::unknown_card(c, "WIND_PRESSURE_BEGIN");
     }
     return false;
   });
@@ -465,6 +470,8 @@ void METSTA_BLOCK() {
       if (s.power != p)
         DIAG_PRINT_WARNING("Power parameter " + shortest(p) + " is outside 1 to 5: " + shortest(s.power) + " is used",
                            card_place(c));
+    } else {
+      blockcards::unknown_card(c, "MET_STATION_BEGIN");
     }
     return false;
   });

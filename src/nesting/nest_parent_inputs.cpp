@@ -103,8 +103,22 @@ void READ_PARENT_TQCARDS(const std::string& ctlfile, double& start, std::string&
   int jyear = 0, jmonth = 0, jday = 0;
   bool jdate = false;
   std::string card;
+  // Only the cards at the top of the file describe the parent's grid and outputs: a card inside
+  // a block belongs to that block (the projection of a met grid, a nested string's own parent).
+  int depth = 0;
   while (f.read_card_name(card)) {
     const std::string c = rtrim(card);
+    const bool opens = c.ends_with("_BEGIN"), closes = c.ends_with("_END") || c == "END";
+    if (depth > 0) {
+      depth += opens ? 1 : closes ? -1 : 0;
+      continue;
+    }
+    const bool projection = c == "HORIZONTAL_PROJECTION_BEGIN" || c == "HORIZ_PROJ_BEGIN" ||
+                            c == "VERTICAL_PROJECTION_BEGIN" || c == "VERT_PROJ_BEGIN";
+    if (opens && !projection) {
+      depth = 1;
+      continue;
+    }
     int status = 0;
     if (c == "SIMULATION_LABEL") {
       label = text_value(f, c);

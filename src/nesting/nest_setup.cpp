@@ -40,7 +40,10 @@ void read_parent_grid(PARSIM_TYPE& p) {
     p.parnslots = 3;
     READ_PARENT_MESH_2DM(p.pargridfile, p.parncells, p.parx, p.pary, p.parnelem, p.parelem);
     p.parnactive = p.parncells;
-    PROJ_HORIZ_CONV(p.parproj, g_geo.projfl, p.parncells, p.parx, p.pary, "parent mesh " + rtrim(p.pargridfile));
+    // The nodes must lie within the range of the projection the parent's card file gives them.
+    const std::string what = "parent mesh " + rtrim(p.pargridfile) + " in the projection of " + rtrim(p.parctlfile);
+    PROJ_CHECK_RANGE(p.parproj, p.parncells, p.parx.data(), p.pary.data(), what);
+    PROJ_HORIZ_CONV(p.parproj, g_geo.projfl, p.parncells, p.parx, p.pary, what);
     return;
   }
   p.parnslots = p.partel ? 6 : 4;
@@ -54,6 +57,10 @@ void read_parent_grid(PARSIM_TYPE& p) {
   else
     READ_PARENT_GRID_VOQA(p.pargridfile, p.parctypepath, p.parnactive, p.parncells, p.parx, p.pary, p.pardx,
                           p.pardy, p.parcell2cell, p.pardirface, p.parncface, p.paractive);
+  // The grid's origin is a world position in the projection the parent's card file gives.
+  const float ox = p.parxorg, oy = p.paryorg;
+  PROJ_CHECK_RANGE(p.parproj, 1, &ox, &oy,
+                   "origin of the parent grid " + rtrim(p.pargridfile) + " in the projection of " + rtrim(p.parctlfile));
 }
 
 bool is_flow_parent(const std::string& ctlfile) {

@@ -197,10 +197,13 @@ void WRITE_OUTPUT_SUP(bool& flag);
 // step 0), a history zone every 12 steps.
 void WRITE_OUTPUT_TECPLOT();
 // Debug dump of the current fields into diagh5file (group <simlabel>_diag/), one time step per
-// call; on polygonal grids with ASCII output also as ASCII datasets. Changes no model field.
+// call; on polygonal grids with ASCII output also as ASCII datasets of their own, listed in their
+// own super file (debug_ascii_files), never in the solution's. Changes no model field.
 void WRITE_DEBUG();
 void WRITE_DEBUG_VOQA();
 void WRITE_DEBUG_SUP();
+// The ASCII debug dump's super file (first) and dataset files: a run starts them afresh.
+std::vector<std::string> debug_ascii_files();
 void OBS_CELL_INIT();
 void SAVE_POINT_INIT();
 void SAVE_POINT_CLOSE();

@@ -1,8 +1,10 @@
 // Debug dump of a diverged step: the current fields, one time step per call, into the debug
 // model-data file (group <simlabel>_diag/), and on polygonal grids with ASCII output also into
-// ASCII dataset files. The dump only reads the model's fields.
+// ASCII dataset files and a super file of their own. The dump only reads the model's fields.
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "flow/flow.h"
 #include "geospatial/geo.h"
@@ -15,6 +17,7 @@
 #include "output/output.h"
 #include "sediment/sediment.h"
 #include "steering/wave_fields.h"
+#include "utilities/diag_lib.h"
 #include "utilities/run_def.h"
 #include "utilities/text.h"
 
@@ -151,11 +154,35 @@ void WRITE_DEBUG_VOQA() {
   dump_wind(w, s);
 }
 
+namespace {
+
+// The debug datasets' files: <case>_debug_<label>.dat in the ASCII folder, listed in
+// <case>_debug_sol.sup, apart from the solution's files and super file.
+std::string debug_prefix() { return ascii_prefix() + "_debug"; }
+constexpr const char* kDebugLabels[] = {"pres",     "dpx", "dpy", "pp",  "depth", "totdepth",
+                                        "vis",      "vel", "rsu", "rsv", "rsp"};
+
+}  // namespace
+
+std::vector<std::string> debug_ascii_files() {
+  std::vector<std::string> files = {debug_prefix() + "_sol.sup"};
+  for (const char* l : kDebugLabels) files.push_back(debug_prefix() + "_" + l + ".dat");
+  return files;
+}
+
 void WRITE_DEBUG_SUP() {
   const FLOW_DEF& f = g_flow;
   const GEO_DEF& g = g_geo;
   OutputScratch& s = cleared_scratch();
-  const std::string prefix = ascii_prefix();
+  const std::string prefix = debug_prefix();
+  // The first dump of a run makes the debug super file, on the solution's scatter points.
+  const std::string sup = prefix + "_sol.sup";
+  if (!file_exists(sup)) {
+    std::ofstream out(native_path(sup), std::ios::trunc);
+    out << "SUPER\n" << "SCAT2D    \"" << ascii_prefix() << ".xy\"\n";
+    out.close();
+    if (!out) DIAG_PRINT_ERROR("Could not write file: ", sup);
+  }
   auto scal = [&](const std::string& name, const std::string& label, const Array1<float>& v) {
     if (held(v)) WRITE_SCAL_DAT_FILE(prefix, name, label, v);
   };

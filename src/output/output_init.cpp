@@ -379,6 +379,8 @@ void OUT_INIT() {
     // A continuation keeps the super file of the run it continues (it may be the initial
     // condition, read later): the files it lists are appended to.
     if (outputs_start_afresh() || !file_exists(asciiprefix + "_sol.sup")) WRITE_SUP_FILE(asciiprefix);
+    // The debug dump's files hold the cut steps of this run only.
+    for (const std::string& file : debug_ascii_files()) delete_output_file(file);
     WRITE_XY_FILE(asciiprefix, rtrim(g_run.casename));
   }
 

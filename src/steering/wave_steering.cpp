@@ -502,7 +502,17 @@ void WAVE_WETDRY() {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i) {
     const float h = f.h(i);
-    w.Whgt(i) = std::min(w.Whgt(i), 0.88f * h);
+    // The waves a cell can hold are limited by its depth now, which may be far less than the
+    // depth the wave model saw (a flat draining between two wave runs). The forcing goes with
+    // the wave energy, the square of the height: it is limited in the same ratio, so a draining
+    // cell is not driven by the forcing of the deeper water it held an hour before.
+    const float hgt = w.Whgt(i), cap = 0.88f * h;
+    if (hgt > cap && hgt > 0.0f) {
+      const float r = std::isfinite(cap) && cap > 0.0f ? cap / hgt : 0.0f;
+      w.wavestrx(i) *= r * r;
+      w.wavestry(i) *= r * r;
+    }
+    w.Whgt(i) = std::min(hgt, cap);
     // The dispersion relation needs a positive depth: dry cells take a millimetre (their waves
     // are zeroed below).
     const float depth = std::isfinite(h) ? std::max(h, 1.0e-3f) : 1.0e-3f;

@@ -100,6 +100,7 @@ void culvert_cells_check(int bay, int sea, size_t line) {
 void warn_unknown(const std::string& name, bool trimmed) {
   std::cout << " WARNING: Card " << (trimmed ? rtrim(name) : fixed(name, 34)) << " not found"
             << std::endl;
+  std::cout << card_place(name) << std::endl;
 }
 
 const char* orient_name(int code) {

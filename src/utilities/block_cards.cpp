@@ -81,6 +81,11 @@ std::vector<std::string> card_words() {
   return words;
 }
 
+void unknown_card(const std::string& name, const std::string& block) {
+  DIAG_PRINT_WARNING("Unrecognized Card in a " + block + " block: " + rtrim(name), card_place(name),
+                     "  The card is passed over");
+}
+
 void too_many(const std::string& what, int limit, const std::string& line) {
   const CardFile& f = card_unit(77);
   DIAG_PRINT_ERROR("Too many " + what + " (at most " + std::to_string(limit) + ")",

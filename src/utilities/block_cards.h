@@ -27,6 +27,9 @@ std::vector<std::string> card_words();
 // A count and that many names, which may continue on the following lines; a count of 0 or less
 // gives an empty list, and a count above `limit` (when positive) stops naming `what`.
 std::vector<std::string> card_name_list(int limit, const std::string& what);
+// A card the block opened by `block` does not know: a warning names it, the block and its line;
+// the card is passed over.
+void unknown_card(const std::string& name, const std::string& block);
 // Stops the run: more `what` than `limit` on the card line `line`.
 [[noreturn]] void too_many(const std::string& what, int limit, const std::string& line);
 

@@ -105,7 +105,9 @@ TEST_F(TextData, ReaderErrorsNameTheFile) {
   } cases[] = {
       {nullptr, {"ERROR: Could not open file:", "s.txt"}},
       {"3 2\n1 2 3 4 5 6\n", {"ERROR: Wrong number of dimensions listed for file:", "s.txt"}},
-      {"4 1\n1 2 3 4\n", {"ERROR: Wrong number of cells in file:", "s.txt"}},
+      {"4 1\n1 2 3 4\n",
+       {"ERROR: Wrong number of values in text dataset: s.txt", "Line 1 gives 4 values; the grid needs 3",
+        "one value per full-grid cell"}},
       {"3 1\n1\n2\n", {"ERROR: Problem reading data in text dataset:", "s.txt", "Too few values"}},
       {"3 1\n1\nabc\n3\n", {"ERROR: Problem reading data in text dataset:", "s.txt", "at line", "3"}},
   };

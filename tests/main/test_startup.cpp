@@ -103,11 +103,11 @@ TEST(StartupProgram, StartupErrorsStopTheRun) {
   };
   const std::vector<Case> cases = {
       {"no origin cards", "HYDRO_TIMESTEP 60 sec\n", "case.tel",
-       " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
+       " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in case.tqcards"},
       {"END_PARAMETERS first", "END_PARAMETERS\n" + kBasicCards, "case.tel",
-       " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
+       " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in case.tqcards"},
       {"origin after END_PARAMETERS_X", "GRID_ORIGIN_X 0\nEND_PARAMETERS_X\nGRID_ORIGIN_Y 0\n",
-       "case.tel", " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in .tqcards"},
+       "case.tel", " ERROR: Missing GRID_ORIGIN_X and/or GRID_ORIGIN_Y card in case.tqcards"},
       {"no grid file", kBasicCards, "", " ERROR: Grid file not found"},
       {"unsupported grid file", kBasicCards + "GRID_FILE mesh.grd\n", "mesh.grd",
        " ERROR: Unsupported Input Grid Type: "},

@@ -250,9 +250,15 @@ TEST_F(DebugDump, AsciiFilesOnlyOnPolygonalGridsWithAsciiOutput) {
   WRITE_DEBUG_SUP();
   const std::vector<std::string> labels = {"pres", "dpx", "dpy", "pp",  "depth", "totdepth",
                                            "vis",  "vel", "rsu", "rsv", "rsp"};
-  const std::string sup = tqrtest::read_file(prefix + "_sol.sup");
+  // The dump has files and a super file of its own on the solution's scatter points; the
+  // solution's super file and dataset files are left as they were.
+  const std::string solsup = tqrtest::read_file(prefix + "_sol.sup");
+  EXPECT_EQ(solsup.find("DATA"), std::string::npos) << solsup;
+  const std::string sup = tqrtest::read_file(prefix + "_debug_sol.sup");
+  EXPECT_EQ(sup.rfind("SUPER\nSCAT2D    \"" + prefix + ".xy\"\n", 0), 0u) << sup;
   for (const std::string& l : labels) {
-    const std::string name = "case_" + l + ".dat";
+    EXPECT_FALSE(fs::exists(folder / ("case_" + l + ".dat"))) << l;
+    const std::string name = "case_debug_" + l + ".dat";
     EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_EQ(sup.find(name), sup.rfind(name)) << name;
     EXPECT_NE(sup.find(name), std::string::npos) << name;
@@ -261,12 +267,12 @@ TEST_F(DebugDump, AsciiFilesOnlyOnPolygonalGridsWithAsciiOutput) {
   int ns = 0, nv = 0;
   std::vector<SCALDATTYPE> scal;
   std::vector<VECDATTYPE> vec;
-  READ_DAT((folder / "case_depth.dat").string(), ns, scal, nv, vec);
+  READ_DAT((folder / "case_debug_depth.dat").string(), ns, scal, nv, vec);
   ASSERT_EQ(ns, 1);
   EXPECT_EQ(scal[0].name, "Depth_Debug");
   EXPECT_EQ(scal[0].nts, 1);
   EXPECT_FLOAT_EQ(scal[0].values(1, 1), -g_geo.zb(1));
-  READ_DAT((folder / "case_totdepth.dat").string(), ns, scal, nv, vec);
+  READ_DAT((folder / "case_debug_totdepth.dat").string(), ns, scal, nv, vec);
   ASSERT_EQ(ns, 1);
   EXPECT_EQ(scal[0].name, "Total_Depth_Debug");
   EXPECT_FLOAT_EQ(scal[0].values(1, 1), g_flow.h(1));
