@@ -9,6 +9,7 @@
 
 #include "geospatial/geo.h"
 #include "geospatial/plane_geometry.h"
+#include "interpolation/intp_buckets.h"
 #include "interpolation/intp_private.h"
 #include "interpolation/intp_weights.h"
 #include "io/ascii_textfile.h"
@@ -116,6 +117,49 @@ float stencil_mean(const C& c, int p, int nsrc, Valid valid, Value value, float 
 
 }  // namespace
 
+namespace {
+
+using intp::BucketGrid;
+using intp::Box;
+
+// A margin on a box edge at coordinate v: far above the rounding of single-precision coordinates
+// of that size.
+double pad(double v) { return 1.0e-6 * std::fabs(v) + 1.0e-9; }
+
+// The box of the points within r of (x, y) in each axis, widened by the rounding of the tests.
+Box square(double x, double y, double rx, double ry) {
+  rx = rx * (1.0 + 1.0e-3), ry = ry * (1.0 + 1.0e-3);
+  return Box{x - rx - pad(x), x + rx + pad(x), y - ry - pad(y), y + ry + pad(y)};
+}
+
+// The box of points added one by one, widened by 1 % of its size: the area-sum test of a triangle
+// holds a point outside it by up to about 5e-5 of the triangle's size. A point that is not finite
+// makes the box not finite (its item is then tried at every point).
+struct BoxOfPoints {
+  double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+  void add(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      xlo = ylo = NAN;
+      return;
+    }
+    xlo = std::min(xlo, static_cast<double>(x)), xhi = std::max(xhi, static_cast<double>(x));
+    ylo = std::min(ylo, static_cast<double>(y)), yhi = std::max(yhi, static_cast<double>(y));
+  }
+  Box widened() const {
+    if (std::isnan(xlo) || std::isnan(ylo)) return Box{NAN, NAN, NAN, NAN};
+    const double e = 0.01 * ((xhi - xlo) + (yhi - ylo));
+    return Box{xlo - e - pad(xlo), xhi + e + pad(xhi), ylo - e - pad(ylo), yhi + e + pad(yhi)};
+  }
+};
+
+// A point item.
+bool point_box(float x, float y, Box& b) {
+  b = Box{x, x, y, y};
+  return !std::isnan(x) && !std::isnan(y);
+}
+
+}  // namespace
+
 void INTERP_COEF_TEL2CART(int ncells, int ncellsD, int /*nfacemax*/, float xorigin, float yorigin,
                           float gridangle, const Array1<float>& x, const Array1<float>& y,
                           const Array1<float>& dx, const Array1<float>& dy,
@@ -133,6 +177,28 @@ void INTERP_COEF_TEL2CART(int ncells, int ncellsD, int /*nfacemax*/, float xorig
   for (const int c : bndcells)
     if (c >= 1 && c <= ncellsD) onbnd(c) = 1;
 
+  // One bucket grid a search; each search takes the first cell in the numbering that passes.
+  BucketGrid centres, quads, cells, actives, dummies;
+  centres.build(1, ncells, [&](int k, Box& b) {  // a. within 1 % of the cell size of the centre
+    const double rx = 0.01f * dx(k), ry = 0.01f * dy(k);
+    b = square(x(k), y(k), rx, ry);
+    return rx >= 0.0 && ry >= 0.0 && !std::isnan(x(k)) && !std::isnan(y(k));
+  });
+  quads.build(1, ncells, [&](int k, Box& b) {  // b. between the centres of a regular quad
+    if (!quad(k)) return false;
+    const int ke = cell2cell(2, k), kn = cell2cell(1, k), kne = cell2cell(1, ke);
+    if (!active(ke, ncells) || !active(kn, ncells) || !active(kne, ncells)) return false;
+    b = Box{x(k), x(ke), y(k), y(kn)};
+    return true;
+  });
+  cells.build(1, ncells, [&](int k, Box& b) {  // c. in the cell
+    const double rx = 0.5 * (dx(k) + 1.0e-5f), ry = 0.5 * (dy(k) + 1.0e-5f);
+    b = square(x(k), y(k), rx, ry);
+    return rx >= 0.0 && ry >= 0.0 && !std::isnan(x(k)) && !std::isnan(y(k));
+  });
+  actives.build(1, ncells, [&](int k, Box& b) { return point_box(x(k), y(k), b); });
+  dummies.build(ncells + 1, ncellsD, [&](int k, Box& b) { return point_box(x(k), y(k), b); });
+
   const long ntot = static_cast<long>(ni) * nj;
   for (int i = 1; i <= ni; ++i) {
     for (int j = 1; j <= nj; ++j) {
@@ -143,38 +209,38 @@ void INTERP_COEF_TEL2CART(int ncells, int ncellsD, int /*nfacemax*/, float xorig
       wave.to_global(wg.xi(i), wg.yj(j), gx, gy);
       flow.to_local(gx, gy, xw, yw);
 
-      bool done = false;
-      for (int k = 1; k <= ncells && !done; ++k) {  // a. coincident centre
-        if (std::fabs(x(k) - xw) <= 0.01f * dx(k) && std::fabs(y(k) - yw) <= 0.01f * dy(k)) {
-          set_single(coef, p, 1, k, 1.0f);
-          done = true;
-        }
+      int k = centres.first_at(xw, yw, [&](int k) {  // a. coincident centre
+        return std::fabs(x(k) - xw) <= 0.01f * dx(k) && std::fabs(y(k) - yw) <= 0.01f * dy(k);
+      });
+      if (k > 0) {
+        set_single(coef, p, 1, k, 1.0f);
+        continue;
       }
-      for (int k = 1; k <= ncells && !done; ++k) {  // b. regular quad
-        if (!quad(k)) continue;
+      k = quads.first_at(xw, yw, [&](int k) {  // b. regular quad
+        const int ke = cell2cell(2, k), kn = cell2cell(1, k);
+        return x(k) <= xw && xw <= x(ke) && y(k) <= yw && yw <= y(kn);
+      });
+      if (k > 0) {
         const int ke = cell2cell(2, k), kn = cell2cell(1, k), kne = cell2cell(1, ke);
-        if (!active(ke, ncells) || !active(kn, ncells) || !active(kne, ncells)) continue;
-        if (x(k) <= xw && xw <= x(ke) && y(k) <= yw && yw <= y(kn)) {
-          const float s = std::clamp((xw - x(k)) / (x(ke) - x(k)), 0.0f, 1.0f);
-          const float t = std::clamp((yw - y(k)) / (y(kn) - y(k)), 0.0f, 1.0f);
-          const int src[4] = {k, ke, kne, kn};
-          set_quad(coef, p, src, s, t);
-          done = true;
-        }
+        const float s = std::clamp((xw - x(k)) / (x(ke) - x(k)), 0.0f, 1.0f);
+        const float t = std::clamp((yw - y(k)) / (y(kn) - y(k)), 0.0f, 1.0f);
+        const int src[4] = {k, ke, kne, kn};
+        set_quad(coef, p, src, s, t);
+        continue;
       }
-      for (int k = 1; k <= ncells && !done; ++k) {  // c. triangle of centres
-        if (2.0f * std::fabs(x(k) - xw) <= dx(k) + 1.0e-5f && 2.0f * std::fabs(y(k) - yw) <= dy(k) + 1.0e-5f) {
-          done = cell_triangle(k, xw, yw, ncells, x, y, cell2cell, ncface, coef, p);
-        }
-      }
-      if (done) continue;
+      k = cells.first_at(xw, yw, [&](int k) {  // c. triangle of centres
+        return 2.0f * std::fabs(x(k) - xw) <= dx(k) + 1.0e-5f && 2.0f * std::fabs(y(k) - yw) <= dy(k) + 1.0e-5f &&
+               cell_triangle(k, xw, yw, ncells, x, y, cell2cell, ncface, coef, p);
+      });
+      if (k > 0) continue;
       float dmin;  // d. fallback
-      int kmin = intp::nearest_point(1, ncells, x, y, xw, yw, dmin);
+      auto from = [&](int k) { return dist(x(k), y(k), xw, yw, 1.0e-15f); };
+      int kmin = actives.nearest(xw, yw, from, dmin);
       if (kmin > 0 && onbnd(kmin)) {
         set_single(coef, p, 0, kmin, XTRAPFUNC(dmin, dmax));
         continue;
       }
-      kmin = intp::nearest_point(ncells + 1, ncellsD, x, y, xw, yw, dmin);
+      kmin = dummies.nearest(xw, yw, from, dmin);
       set_single(coef, p, -1, kmin, XTRAPFUNC(dmin, dmax));
     }
   }
@@ -202,6 +268,45 @@ void INTERP_COEF_POLY2CART(int ncells, int /*ncellsD*/, int /*nfacemax*/, const 
   std::vector<float> gxs(method.size()), gys(method.size());
   std::vector<float> xv(static_cast<size_t>(std::max(nncellmax, 1))), yv(xv.size()), w(xv.size());
   std::vector<int> ids(xv.size());
+  // The active cells around node n into ids, xv, yv; returns their number.
+  auto node_polygon = [&](int n) {
+    int nv = 0;
+    for (int m = 1; m <= nncell(n); ++m) {
+      const int c = node2cell(m, n);
+      if (!active(c, ncells)) continue;
+      ids[nv] = c;
+      xv[nv] = x(c);
+      yv[nv] = y(c);
+      ++nv;
+    }
+    return nv;
+  };
+
+  // One bucket grid a search; each search takes the first cell or node in the numbering that passes.
+  BucketGrid centres, triangles, polygons, actives;
+  centres.build(1, ncells, [&](int k, Box& b) {
+    b = square(x(k), y(k), tol, tol);
+    return tol > 0.0f && !std::isnan(x(k)) && !std::isnan(y(k));
+  });
+  triangles.build(1, ncells, [&](int k, Box& b) {  // the centres of the cell and its active neighbours
+    BoxOfPoints box;
+    box.add(x(k), y(k));
+    int nt = 1;
+    for (int f = 1; f <= ncface(k); ++f) {
+      const int c = cell2cell(f, k);
+      if (active(c, ncells)) box.add(x(c), y(c)), ++nt;
+    }
+    b = box.widened();
+    return nt >= 3;  // fewer than two active neighbours: no triangle
+  });
+  polygons.build(1, nnodes, [&](int n, Box& b) {
+    const int nv = node_polygon(n);
+    BoxOfPoints box;
+    for (int m = 0; m < nv; ++m) box.add(xv[m], yv[m]);
+    b = box.widened();
+    return nv >= 1;
+  });
+  actives.build(1, ncells, [&](int k, Box& b) { return point_box(x(k), y(k), b); });
 
   const long ntot = static_cast<long>(ni) * nj;
   for (int i = 1; i <= ni; ++i) {
@@ -214,26 +319,23 @@ void INTERP_COEF_POLY2CART(int ncells, int /*ncellsD*/, int /*nfacemax*/, const 
       gxs[static_cast<size_t>(num - 1)] = gx;
       gys[static_cast<size_t>(num - 1)] = gy;
       int how = 0;
-      for (int k = 1; k <= ncells && !how; ++k) {  // a. matching centre
-        if (std::fabs(x(k) - gx) < tol && std::fabs(y(k) - gy) < tol) {
-          set_single(coef, p, 1, k, 1.0f);
-          how = 1;
-        }
+      int k = centres.first_at(gx, gy, [&](int k) {  // a. matching centre
+        return std::fabs(x(k) - gx) < tol && std::fabs(y(k) - gy) < tol;
+      });
+      if (k > 0) {
+        set_single(coef, p, 1, k, 1.0f);
+        how = 1;
       }
-      for (int k = 1; k <= ncells && !how; ++k) {  // b. triangle of centres
-        if (cell_triangle(k, gx, gy, ncells, x, y, cell2cell, ncface, coef, p)) how = 2;
-      }
-      for (int n = 1; n <= nnodes && !how; ++n) {  // c. polygon of the cells around a node
-        int nv = 0;
-        for (int m = 1; m <= nncell(n); ++m) {
-          const int c = node2cell(m, n);
-          if (!active(c, ncells)) continue;
-          ids[nv] = c;
-          xv[nv] = x(c);
-          yv[nv] = y(c);
-          ++nv;
-        }
-        if (!INPOLY(gx, gy, nncellmax, nv, xv.data(), yv.data())) continue;
+      if (!how && triangles.first_at(gx, gy, [&](int k) {  // b. triangle of centres
+            return cell_triangle(k, gx, gy, ncells, x, y, cell2cell, ncface, coef, p);
+          }) > 0)
+        how = 2;
+      const int n = how ? 0 : polygons.first_at(gx, gy, [&](int n) {  // c. polygon of the cells around a node
+        const int nv = node_polygon(n);
+        return INPOLY(gx, gy, nncellmax, nv, xv.data(), yv.data());
+      });
+      if (n > 0) {
+        const int nv = node_polygon(n);
         INTERP_COEF_POLY(gx, gy, nncellmax, nv, xv.data(), yv.data(), w.data());
         coef.intpidx(0, p) = nv;
         for (int m = 0; m < nv; ++m) {
@@ -244,7 +346,7 @@ void INTERP_COEF_POLY2CART(int ncells, int /*ncellsD*/, int /*nfacemax*/, const 
       }
       if (!how) {  // d. fallback to the nearest active cell
         float dmin;
-        const int kmin = intp::nearest_point(1, ncells, x, y, gx, gy, dmin);
+        const int kmin = actives.nearest(gx, gy, [&](int k) { return dist(x(k), y(k), gx, gy, 1.0e-15f); }, dmin);
         set_single(coef, p, 1, kmin, XTRAPFUNC(dmin, dmax));
         how = 4;
       }
@@ -340,8 +442,33 @@ void INTERP_VEC_TEL2CART(int ncellsD, const Array1<float>& vx, const Array1<floa
 
 namespace {
 
-// The row of one point (u, v) in the wave frame.
-void cart_row(const WAVE_GRID& wg, float u, float v, float dmax, INTPCOEF& c, int p) {
+// d. The nearest centre on the outer ring of the wave grid, with the taper (code: negated indices).
+void ring_row(const WAVE_GRID& wg, float u, float v, float dmax, INTPCOEF& c, int p) {
+  const int ni = wg.ni, nj = wg.nj;
+  float dmin = 1.0e25f;
+  int ib = 0, jb = 0;
+  auto consider = [&](int i, int j) {
+    const float d = dist(u, v, wg.xi(i), wg.yj(j), 1.0e-15f);
+    if (d < dmin) {
+      dmin = d;
+      ib = i;
+      jb = j;
+    }
+  };
+  for (int i : {1, ni}) {
+    for (int j = 1; j <= nj; ++j) consider(i, j);
+  }
+  for (int j : {1, nj}) {
+    for (int i = 1; i <= ni; ++i) consider(i, j);
+  }
+  c.intpidx(1, p) = -ib;
+  c.intpidx(2, p) = -jb;
+  c.intpwgt(1, p) = XTRAPFUNC(dmin, dmax);
+  c.intpwgt(2, p) = c.intpwgt(3, p) = c.intpwgt(4, p) = 0.0f;
+}
+
+// The row of one point (u, v) in the wave frame, every wave cell tried in turn.
+void cart_row_scan(const WAVE_GRID& wg, float u, float v, float dmax, INTPCOEF& c, int p) {
   const int ni = wg.ni, nj = wg.nj;
   auto set = [&](int i, int j, float w1, float w2, float w3, float w4) {
     c.intpidx(1, p) = i;
@@ -373,23 +500,77 @@ void cart_row(const WAVE_GRID& wg, float u, float v, float dmax, INTPCOEF& c, in
       if (2.0f * std::fabs(v - wg.yj(j)) <= wg.dyj(j)) return set(i, j, 1, 0, 0, 0);
     }
   }
-  float dmin = 1.0e25f;  // d. nearest centre on the outer ring
-  int ib = 0, jb = 0;
-  auto consider = [&](int i, int j) {
-    const float d = dist(u, v, wg.xi(i), wg.yj(j), 1.0e-15f);
-    if (d < dmin) {
-      dmin = d;
-      ib = i;
-      jb = j;
+  ring_row(wg, u, v, dmax, c, p);
+}
+
+// An axis of the wave grid whose centres are finite and strictly ascending, searched by bisection:
+// the cells a test can pass lie in a window about the point.
+struct WaveAxis {
+  const Array1<float>* c = nullptr;  // centres
+  int n = 0;
+  bool ascending = true;
+  double half = 0.0;  // the largest half width
+  WaveAxis(const Array1<float>& centres, const Array1<float>& widths, int count) : c(&centres), n(count) {
+    for (int i = 1; i <= n; ++i) {
+      if (!std::isfinite(centres(i)) || (i > 1 && !(centres(i - 1) < centres(i)))) ascending = false;
+      if (widths(i) > 0.0f) half = std::max(half, 0.5 * widths(i));
     }
+  }
+  // The first centre at or above a (n + 1 if none).
+  int lower(double a) const {
+    const float* b = c->data();
+    const float* e = b + n;
+    return static_cast<int>(std::lower_bound(b, e, a, [](float ci, double av) { return ci < av; }) - b) + 1;
+  }
+};
+
+// The row of one point (u, v) by bisection on ascending axes: the same row as cart_row_scan.
+void cart_row_sorted(const WAVE_GRID& wg, const WaveAxis& ax, const WaveAxis& ay, float u, float v, float dmax,
+                     INTPCOEF& c, int p) {
+  const int ni = wg.ni, nj = wg.nj;
+  auto set = [&](int i, int j, float w1, float w2, float w3, float w4) {
+    c.intpidx(1, p) = i;
+    c.intpidx(2, p) = j;
+    c.intpwgt(1, p) = w1;
+    c.intpwgt(2, p) = w2;
+    c.intpwgt(3, p) = w3;
+    c.intpwgt(4, p) = w4;
   };
-  for (int i : {1, ni}) {
-    for (int j = 1; j <= nj; ++j) consider(i, j);
+  {  // a. exact: within 0.001 m, so within 0.002 m along each axis
+    const double w = 0.002;
+    const int j0 = ay.lower(v - w);
+    for (int i = ax.lower(u - w); i <= ni && wg.xi(i) <= u + w; ++i) {
+      for (int j = j0; j <= nj && wg.yj(j) <= v + w; ++j) {
+        if (dist(u, v, wg.xi(i), wg.yj(j), 1.0e-15f) < 0.001f) return set(i, j, 1, 0, 0, 0);
+      }
+    }
   }
-  for (int j : {1, nj}) {
-    for (int i = 1; i <= ni; ++i) consider(i, j);
+  if (!(nj < 2 || ni == 1)) {  // b. bilinear between centres: the interval at the point's place
+    auto first_interval = [](const Array1<float>& x, int n, int lb, float a) {
+      for (int i = std::max(lb - 1, 1); i <= std::min(lb, n - 1); ++i)
+        if (x(i) <= a && a <= x(i + 1)) return i;
+      return 0;
+    };
+    const int i = first_interval(wg.xi, ni, ax.lower(u), u);
+    const int j = i > 0 ? first_interval(wg.yj, nj, ay.lower(v), v) : 0;
+    if (i > 0 && j > 0) {
+      const float s = std::clamp((u - wg.xi(i)) / (wg.xi(i + 1) - wg.xi(i)), 0.0f, 1.0f);
+      const float t = std::clamp((v - wg.yj(j)) / (wg.yj(j + 1) - wg.yj(j)), 0.0f, 1.0f);
+      return set(i, j, (1 - s) * (1 - t), s * (1 - t), s * t, (1 - s) * t);
+    }
   }
-  set(-ib, -jb, XTRAPFUNC(dmin, dmax), 0, 0, 0);
+  {  // c. inside a wave cell (outer half cells): the first cell along each axis that holds it
+    auto first_cell = [](const WaveAxis& a, const Array1<float>& w, float q) {
+      const double r = a.half * (1.0 + 1.0e-3) + pad(q);
+      for (int i = a.lower(q - r); i <= a.n && (*a.c)(i) <= q + r; ++i)
+        if (2.0f * std::fabs(q - (*a.c)(i)) <= w(i)) return i;
+      return 0;
+    };
+    const int i = first_cell(ax, wg.dxi, u);
+    const int j = i > 0 ? first_cell(ay, wg.dyj, v) : 0;
+    if (i > 0 && j > 0) return set(i, j, 1, 0, 0, 0);
+  }
+  ring_row(wg, u, v, dmax, c, p);
 }
 
 template <class ToWave>
@@ -397,12 +578,15 @@ void cart_rows(const WAVE_GRID& wg, int npts, int every, float dmax, INTPCOEF& c
   intp::clear_tables(coef, 1, 2, 4, npts);
   if (npts <= 0) return;
   const Frame wave(wg.x0, wg.y0, wg.az);
+  const WaveAxis ax(wg.xi, wg.dxi, wg.ni), ay(wg.yj, wg.dyj, wg.nj);
+  const bool sorted = ax.ascending && ay.ascending;
   for (int p = 1; p <= npts; ++p) {
     if (p % every == 0) intp::percent_line(100.0 * p / npts);
     float gx, gy, u, v;
     to_wave(p, gx, gy);
     wave.to_local(gx, gy, u, v);
-    cart_row(wg, u, v, dmax, coef, p);
+    if (sorted) cart_row_sorted(wg, ax, ay, u, v, dmax, coef, p);
+    else cart_row_scan(wg, u, v, dmax, coef, p);
   }
   intp::percent_line(100.0);
 }
