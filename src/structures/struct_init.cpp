@@ -710,7 +710,8 @@ void STRUCT_INIT() {
       g.zb(s.cellwr(c)) = std::max(g.zb(s.cellwr(c)), s.elevwr(k));
   s.bedcv.resize(s.ncv, 2, 0.0);
   for (int k = 1; k <= s.ncv; ++k)
-    for (int j = 1; j <= 2; ++j) s.bedcv(k, j) = g.zb(s.cellcv(k, j));
+    for (int j = 1; j <= 2; ++j)
+      if (s.cellcv(k, j) >= 1 && s.cellcv(k, j) <= g.zb.size()) s.bedcv(k, j) = g.zb(s.cellcv(k, j));
   for (int k = 1; k <= s.ncv; ++k) {
     g.zb(s.cellcv(k, 1)) = std::min(g.zb(s.cellcv(k, 1)), s.elevbaycv(k));
     g.zb(s.cellcv(k, 2)) = std::min(g.zb(s.cellcv(k, 2)), s.elevseacv(k));
