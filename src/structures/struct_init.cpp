@@ -274,21 +274,30 @@ void check_clear_of_strings(const std::string& who, const std::string& card, con
                      std::string("  Keep at least ") + (mesh ? "three" : "two") +
                          " cells of plain water between the structure and the string");
   };
-  for (int c : cells) {
-    if (c < 1 || c > g.ncells) continue;
-    for (int k = 1; k <= g.ncface(c); ++k) {
-      const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
-      if ((dir != dirsea && dir != dirbay) || nb < 1 || nb > g.ncells) continue;
-      if (is_open(nb)) stop(c, nb, dir, nb);
-      for (int m = 1; m <= g.ncface(nb); ++m) {
-        const int nb2 = g.cell2cell(m, nb);
-        if (is_open(nb2)) stop(c, nb, dir, nb2);
-        if (!mesh || nb2 < 1 || nb2 > g.ncells) continue;
-        for (int j = 1; j <= g.ncface(nb2); ++j)
-          if (is_open(g.cell2cell(j, nb2))) stop(c, nb, dir, g.cell2cell(j, nb2), true);
+  // The nearest string cell is named: the side cells first, then their neighbours, then (on a
+  // mesh) the neighbours' neighbours.
+  for (int depth = 0; depth <= (mesh ? 2 : 1); ++depth)
+    for (int c : cells) {
+      if (c < 1 || c > g.ncells) continue;
+      for (int k = 1; k <= g.ncface(c); ++k) {
+        const int nb = g.cell2cell(k, c), dir = structhooks::face_dir(k, c);
+        if ((dir != dirsea && dir != dirbay) || nb < 1 || nb > g.ncells) continue;
+        if (depth == 0) {
+          if (is_open(nb)) stop(c, nb, dir, nb);
+          continue;
+        }
+        for (int m = 1; m <= g.ncface(nb); ++m) {
+          const int nb2 = g.cell2cell(m, nb);
+          if (depth == 1) {
+            if (is_open(nb2)) stop(c, nb, dir, nb2);
+            continue;
+          }
+          if (nb2 < 1 || nb2 > g.ncells) continue;
+          for (int j = 1; j <= g.ncface(nb2); ++j)
+            if (is_open(g.cell2cell(j, nb2))) stop(c, nb, dir, g.cell2cell(j, nb2), true);
+        }
       }
     }
-  }
 }
 
 // Start-up checks of where the structures stand. A tide gate, weir or rubble mound with a cell on an
@@ -701,7 +710,8 @@ void STRUCT_INIT() {
       g.zb(s.cellwr(c)) = std::max(g.zb(s.cellwr(c)), s.elevwr(k));
   s.bedcv.resize(s.ncv, 2, 0.0);
   for (int k = 1; k <= s.ncv; ++k)
-    for (int j = 1; j <= 2; ++j) s.bedcv(k, j) = g.zb(s.cellcv(k, j));
+    for (int j = 1; j <= 2; ++j)
+      if (s.cellcv(k, j) >= 1 && s.cellcv(k, j) <= g.zb.size()) s.bedcv(k, j) = g.zb(s.cellcv(k, j));
   for (int k = 1; k <= s.ncv; ++k) {
     g.zb(s.cellcv(k, 1)) = std::min(g.zb(s.cellcv(k, 1)), s.elevbaycv(k));
     g.zb(s.cellcv(k, 2)) = std::min(g.zb(s.cellcv(k, 2)), s.elevseacv(k));

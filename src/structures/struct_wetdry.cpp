@@ -245,7 +245,9 @@ void STRUCT_START_LEVELS() {
       if (f.p1.size() >= c) f.p1(c) = p;
       if (f.p2.size() >= c) f.p2(c) = p;
       f.h(c) = f.hmin;
+      if (f.h1.size() >= c) f.h1(c) = f.hmin;
       f.u(c) = f.v(c) = 0.0f;
+      if (f.u1.size() >= c) f.u1(c) = f.v1(c) = 0.0f;
       f.iwet(c) = 0;
       if (f.hheld.size() >= c) f.hheld(c) = 0.0f;
       if (f.hfilm.size() >= c) f.hfilm(c) = 0.0f;

@@ -478,8 +478,8 @@ TEST_F(MeshStructRun, MoundWaterIsBalancedOverItsPores) {
 // A tide gate, weir or rubble mound with a cell on an open string stops at start-up naming the
 // structure, its card line and the string: the string sets the level in that cell, so the structure's
 // discharge was made good by the boundary and the balance showed 10-600 % of made water. So does a
-// gate or weir beside a string (its sea or bay neighbour a string cell, on the Cartesian grid also
-// a cell bordering one).
+// gate or weir beside a string (its sea or bay neighbour a string cell or a cell bordering one, on
+// a mesh also a cell whose neighbour borders one).
 TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
   g_bay = 1.0f;
   g_sea = 0.5f;
@@ -518,9 +518,9 @@ TEST_F(MeshStructRun, StructuresOnAnOpenStringStopNamingTheString) {
       EXPECT_EQ(r.status, 1) << r.out;
       for (const std::string& e : c.expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
       // The advice: two plain cells on the Cartesian grid, whose string cells stop balancing their
-      // water when the cell beside them feeds a structure; one plain element on a mesh.
+      // water when the cell beside them feeds a structure; three on a mesh.
       if (std::string(c.name).ends_with("beside the string")) {
-        EXPECT_NE(r.out.find(mesh ? "Keep at least one cell of plain water" : "Keep at least two cells of plain water"),
+        EXPECT_NE(r.out.find(mesh ? "Keep at least three cells of plain water" : "Keep at least two cells of plain water"),
                   std::string::npos)
             << r.out;
       }
