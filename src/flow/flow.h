@@ -294,6 +294,11 @@ inline float HELD_PRESSURE(float p, float zb, int wet, long i) {
   if (g_flow.hheld.size() < i) return std::min(p, g_flow.grav * (zb + g_flow.hmin));  // no record: the film
   return g_flow.grav * (zb + g_flow.hheld(i));
 }
+// The water depth (m, none below the bed) cell i held at an earlier level p (kinematic pressure)
+// while its flag was `wet`, as the storage terms count it (HELD_PRESSURE).
+inline float HELD_WATER_DEPTH(float p, float zb, int wet, long i) {
+  return std::max(HELD_PRESSURE(p, zb, wet, i) * g_flow.gravinv - zb, 0.0f);
+}
 // Depth the momentum terms of cell i take at the level p over the bed zb: the water over the bed
 // and, while the cell is wet, the film it was given and does not hold; at least hmin.
 inline float MOMENTUM_DEPTH(long i, float p, float zb) {

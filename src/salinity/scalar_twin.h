@@ -26,7 +26,6 @@
 #include "modeldata/voqa_calls.h"
 #include "salinity/scalar_lib.h"
 #include "solvers/solvers.h"
-#include "structures/structures.h"
 #include "utilities/array_views.h"
 #include "utilities/diag_lib.h"
 #include "utilities/fortfmt.h"
@@ -594,16 +593,16 @@ inline HeldDepths held_depths(int i, bool three) {
   const FLOW_DEF& f = g_flow;
   const float zb = g_geo.zb(i);
   HeldDepths d;
-  d.h1 = std::max(HELD_PRESSURE(f.p1(i), zb, f.iwet1(i), i) * f.gravinv - zb, 0.0f);
-  if (three) d.h2 = std::max(HELD_PRESSURE(f.p2(i), zb, f.iwet1(i), i) * f.gravinv - zb, 0.0f);
+  d.h1 = HELD_WATER_DEPTH(f.p1(i), zb, f.iwet1(i), i);
+  if (three) d.h2 = HELD_WATER_DEPTH(f.p2(i), zb, f.iwet1(i), i);
   return d;
 }
 
 // Coefficients of the twin's equation for one step: the transient part (two- or three-level)
 // into sp and the fixed source, and the face coefficients from the face eddy viscosity over the
 // Schmidt number and the face fluxes. The transient part takes the water the cell held at the
-// old levels (held_depths) over the area that stores water (a mound cell's pores), as the flow's
-// continuity does: with the face fluxes of that continuity the step keeps the scalar's mass.
+// old levels (held_depths), as the flow's continuity does (the structures take a mound cell's
+// solid share back): with the face fluxes of that continuity the step keeps the scalar's mass.
 //
 // The three-level transient part is the weight S = (c2 h1 - c3 h2) A / dt of the new value and
 // S times an old value extrapolated from the two before, which lies beyond both where the field
@@ -629,7 +628,7 @@ void step_coefficients(const T& t, float schmidt) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     const float w = static_cast<float>(f.iwet(i));
-    const float area = g.areap(i) * STRUCT_PORE_SHARE(i);
+    const float area = g.areap(i);
     const HeldDepths held = heldrec ? held_depths(i, !twolevel) : HeldDepths{f.h1(i), twolevel ? 0.0f : f.h2(i)};
     if (twolevel) {
       const float tr = w * area * held.h1 / dt;

@@ -232,25 +232,28 @@ void STRUCT_SCALAR_INFLOW(const Array1<float>& phi, Array1<float>& su) {
 namespace {
 
 // Only the pores of a rubble-mound cell hold the scalar, as they hold the water: the solid share of
-// the transient terms of the scalar's row (two or three levels, as the row forms them) is taken
-// back, so that the scalar's storage follows the pores' water.
+// the transient terms of the scalar's row (two or three levels, with the water the cell held at
+// them, as the row forms them) is taken back, so that the scalar's storage follows the pores' water.
 void mound_pores(const Array1<float>& phi1, const Array1<float>& phi2, Array1<float>& src) {
   const STRUCT_DEF& s = g_struct;
   const GEO_DEF& g = g_geo;
   FLOW_DEF& f = g_flow;
   const TIME_DEF& t = g_time;
-  const bool twolevel = t.ntsch == 1 || phi2.size() < g.ncellsD || f.h2.size() < g.ncellsD;
+  const bool twolevel = t.ntsch == 1 || phi2.size() < g.ncellsD || f.p2.size() < g.ncells;
   for (int m = 1; m <= s.nrm; ++m)
     for (long n = s.idrm(m - 1) + 1; n <= s.idrm(m); ++n) {
       const int c = s.cellrm(n);
       if (!active(c) || c > phi1.size() || c > src.size() || c > f.h1.size()) continue;
       const float fs = (1.0f - s.porrm(m)) * static_cast<float>(f.iwet(c)) * g.areap(c) / t.dtime;
+      const float zb = g.zb(c), h1 = HELD_WATER_DEPTH(f.p1(c), zb, f.iwet1(c), c);
       if (twolevel) {
-        f.sp(c) += fs * f.h1(c);
-        src(c) -= fs * f.h1(c) * phi1(c);
+        f.sp(c) += fs * h1;
+        src(c) -= fs * h1 * phi1(c);
       } else {
-        f.sp(c) -= fs * (t.ctime3 * f.h2(c) - t.ctime2 * f.h1(c));
-        src(c) -= fs * (t.ctime2 * f.h1(c) * phi1(c) - t.ctime3 * f.h2(c) * phi2(c));
+        const float h2 = HELD_WATER_DEPTH(f.p2(c), zb, f.iwet1(c), c);
+        const float old2 = f.iwet1(c) != 0 ? phi2(c) : phi1(c);
+        f.sp(c) -= fs * (t.ctime3 * h2 - t.ctime2 * h1);
+        src(c) -= fs * (t.ctime2 * h1 * phi1(c) - t.ctime3 * h2 * old2);
       }
     }
 }

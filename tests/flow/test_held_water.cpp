@@ -105,8 +105,6 @@ TEST_P(HeldWater, ThePrintedBalanceSeesTheKeptStores) {
   EXPECT_NEAR(g_flow.volheld, made, roundoff);
   EXPECT_PRED2(printed, lines.back().second, g_flow.volheld);
   RecordProperty("held_less_storage_m3", std::to_string(g_flow.volheld));
-  std::cerr << c.name << ": held less storage " << g_flow.volheld << " m3, taken " << g_taken << " m3, water " << w0
-            << " m3, dried " << dried << "\n";
   if (!c.leak) {
     EXPECT_NEAR(g_flow.volheld, 0.0, roundoff);
     return;

@@ -65,9 +65,11 @@ Totals totals() {
   return t;
 }
 
-// Three hours of the flood. Before the storage term took the water the cells held, the salt fell
-// 7e-3 beyond the water on both grids and flooded cells held 0.7 ppt (Cartesian) and 9 ppt (mesh):
-// a land cell joining the wet set took its dry level's depth, with the land's 0 ppt, as its old water.
+// Three hours of the flood (an hour and a half on the mesh), with two and three time levels.
+// Before the storage term took the water the cells held, the salt fell 6.9e-3 (Cartesian), 8.2e-3
+// (three levels) and 5.3e-3 (mesh) beyond the water, and flooded cells held as little as 0.97, 0.45
+// and 0.26 ppt: a land cell joining the wet set took its dry level's depth, with the land's 0 ppt,
+// as its old water. Now 4e-8 to 7e-8, and 29.9994 to 30.0001 ppt.
 TEST_P(SeaFloodsLand, SaltFollowsTheWaterAndStaysTheSeas) {
   const FloodCase& c = GetParam();
   if (c.mesh) {
@@ -103,14 +105,11 @@ TEST_P(SeaFloodsLand, SaltFollowsTheWaterAndStaysTheSeas) {
   });
   int flooded = 0;
   for (int i = 1; i <= g_geo.ncells; ++i) flooded += g_flow.iwet(i) == 1 && !floodtest::sea_side(g_geo.x(i));
-  const Totals t1 = totals();
   RecordProperty("salt_beyond_water", std::to_string(worst));
   RecordProperty("salinity_range", std::to_string(lo) + " " + std::to_string(hi));
-  std::cerr << c.name << ": water " << t1.water / t0.water - 1.0 << " salt " << t1.salt / t0.salt - 1.0
-            << ", worst beyond water " << worst << ", wet cells " << lo << " to " << hi << " ppt, land flooded "
-            << flooded << " of " << land << ", dried " << dried << "\n";
   // Most of the land flooded and cells dried again behind the front.
   EXPECT_GT(flooded, land / 2);
+  EXPECT_GT(dried, 100);
   EXPECT_LT(worst, 1.0e-6);
   EXPECT_GE(lo, floodtest::kSeaSalinity - 1.0e-3f);
   EXPECT_LE(hi, floodtest::kSeaSalinity + 1.0e-3f);
