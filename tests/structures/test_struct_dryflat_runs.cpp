@@ -63,6 +63,7 @@ struct Trace {
   std::vector<double> dt, time;  // the steps' lengths and the model time at their ends, s
   float fastest = 0.0f, lowest = 1e9f;
   int cuts = 0;  // step cuts
+  int limited = 0;  // steps whose outer iterations ended at the limit, unconverged
   int flat = 0, wetflat = 0;  // the flat's cells, and the most of them wet at the end of a step
   double made = 0.0, water = 0.0;  // water gained less what entered, and the water entered at its most
 };
@@ -156,6 +157,7 @@ struct DryFlatWeirRun : tqrtest::StructRecordsKept {
       t.dt.push_back(g_time.dtime);
       t.time.push_back(g_time.timesec8);
       t.law.push_back(law());
+      t.limited += f.iter > f.maxit ? 1 : 0;
       int wet = 0;
       for (int i = 1; i <= g.ncells; ++i) {
         for (int k = 1; k <= g.ncface(i); ++k)
@@ -296,6 +298,45 @@ TEST_F(DryFlatWeirRun, WeirDischargeDoesNotFollowTheVelocityRelaxation) {
     }
     std::printf("%-12s peak %.1f / %.1f / %.1f  in %.4g / %.4g / %.4g (relaxation 0.8 / 0.6 / 1)\n", c.name, peak[0],
                 peak[1], peak[2], in[0], in[1], in[2]);
+  }
+}
+
+// The same where steps end at the default limit of outer iterations, unconverged, as 13-21 of the
+// first two hours' do while the flat wets: the faces at its wetting front take the interpolation of
+// the unrelaxed momentum equations in every iteration, so what an unconverged step leaves there
+// does not follow the relaxation either. The Cartesian grid: the water passed onto the flat at
+// relaxations of 0.6 and 1 within 2e-5 of that at 0.8 (2e-6 and 1e-7), the peak discharge within
+// 1e-4. With the front's faces keeping the relaxation's share of their last fluxes, as the other
+// faces do, the water passed at 0.6 stood 1.05e-4 under the one at 0.8.
+TEST_F(DryFlatWeirRun, AtTheIterationLimitTheWeirDischargeDoesNotFollowTheVelocityRelaxation) {
+  double in[3] = {0.0, 0.0, 0.0}, peak[3] = {0.0, 0.0, 0.0};
+  int limited[3] = {0, 0, 0};
+  size_t steps = 0;
+  const float relax[3] = {0.8f, 0.6f, 1.0f};
+  for (int r = 0; r < 3; ++r) {
+    start("cart", 50, false, relax[r]);
+    const Trace t = go(2.0);
+    limited[r] = t.limited;
+    steps = t.q.size();
+    for (size_t k = 0; k < t.q.size(); ++k) {
+      in[r] -= std::min(t.q[k], 0.0f) * t.dt[k];
+      peak[r] = std::max(peak[r], static_cast<double>(std::fabs(t.q[k])));
+    }
+  }
+  std::printf("limit: peak %.2f / %.2f / %.2f  in %.6g / %.6g / %.6g  at the limit %d / %d / %d of %zu steps "
+              "(relaxation 0.8 / 0.6 / 1)\n",
+              peak[0], peak[1], peak[2], in[0], in[1], in[2], limited[0], limited[1], limited[2], steps);
+  EXPECT_GT(peak[0], 500.0);
+  EXPECT_LT(peak[0], 900.0);
+  EXPECT_GT(in[0], 2e5);
+  EXPECT_LT(in[0], 1e6);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_GE(limited[r], 8) << "relaxation " << relax[r];  // the case this guards: unconverged steps
+    EXPECT_LT(static_cast<size_t>(limited[r]), steps / 2) << "relaxation " << relax[r];
+  }
+  for (int r = 1; r < 3; ++r) {
+    EXPECT_NEAR(in[r] / in[0], 1.0, 2e-5) << "relaxation " << relax[r];
+    EXPECT_NEAR(peak[r] / peak[0], 1.0, 1e-4) << "relaxation " << relax[r];
   }
 }
 
