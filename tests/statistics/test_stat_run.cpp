@@ -213,10 +213,16 @@ TEST(StatRun, CleanUpRemovesOnlyTheCopiesTheProgramMade) {
 // Before, the continuation stopped at once ("no output is written") and the records stayed lost.
 TEST(StatRun, WindowsLostAtTheRunsEndAreWrittenByAContinuationFromItsLastHotStart) {
   const std::string windows = "GLOBAL_STATISTICS 0 0.4 0 hrs\n";
+  // The record times, to the hundredth of an hour (stored in single precision).
+  auto hundredths = [](const std::vector<double>& t) {
+    std::vector<long> h;
+    for (double v : t) h.push_back(std::lround(100.0 * v));
+    return h;
+  };
   tqrtest::TempDir whole;
   ASSERT_EQ(run_basin(whole, windows + "HOT_START_TIME 1 hrs\n").status, 0);
   const Record want = read_record(whole.path() / "basin_stat.h5", "Simulation/Hydroperiod");
-  ASSERT_EQ(want.times, (std::vector<double>{0.4, 0.8, 1.0}));
+  ASSERT_EQ(hundredths(want.times), (std::vector<long>{40, 80, 100}));
 
   tqrtest::TempDir dir;
   ::setenv("TQR_KILL_IN_RECORD", "Simulation/Hydroperiod@1#5", 1);
@@ -225,7 +231,7 @@ TEST(StatRun, WindowsLostAtTheRunsEndAreWrittenByAContinuationFromItsLastHotStar
   ASSERT_NE(killed.status, 0) << "the run was not killed\n" << killed.out;
   ASSERT_TRUE(fs::exists(dir.path() / "SingleHotStart.h5"));
   const fs::path file = dir.path() / "basin_stat.h5";
-  ASSERT_EQ(read_record(file, "Simulation/Hydroperiod").times, (std::vector<double>{0.4, 0.8}));
+  ASSERT_EQ(hundredths(read_record(file, "Simulation/Hydroperiod").times), (std::vector<long>{40, 80}));
   std::vector<std::string> levels;
   for (const auto& e : fs::directory_iterator(dir.path()))
     if (e.path().filename().string().find("_sol") != std::string::npos) levels.push_back(tqrtest::read_file(e.path()));
@@ -242,6 +248,7 @@ TEST(StatRun, WindowsLostAtTheRunsEndAreWrittenByAContinuationFromItsLastHotStar
   EXPECT_TRUE(got.last == want.last);
   size_t k = 0;
   for (const auto& e : fs::directory_iterator(dir.path()))
-    if (e.path().filename().string().find("_sol") != std::string::npos && k < levels.size())
+    if (e.path().filename().string().find("_sol") != std::string::npos && k < levels.size()) {
       EXPECT_TRUE(tqrtest::read_file(e.path()) == levels[k++]) << e.path();
+    }
 }
