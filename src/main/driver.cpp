@@ -268,15 +268,18 @@ void TQR_FLOW() {
   if (g_out.saveptout) SAVE_POINT_CLOSE();
   {
     // A stop while the windows the run's end closes are written (a full disk) loses their
-    // records: it says which hot start holds the windows open. A run continued from it to the
-    // same end writes them (it closes the windows it took up, whether or not it steps).
+    // records: it says which hot start a continuation that writes them starts from. One written
+    // at the run's end is no such start (a continuation from it runs no step).
     const HOT_DEF& h = g_hot;
     std::vector<std::string> note = {"  The statistics of the windows the end of the run closes are not all written"};
+    const std::string last = h.lastfile + " (" + trim(fmt::F(h.lasttime, 14, 4)) + " hrs)";
     if (h.lastfile.empty())
       note.push_back("  The run wrote no hot start: they are written by running it again");
+    else if (h.lasttime < g_time.timehrs)
+      note.push_back("  A run continued from the hot start " + last + " to the same end writes them");
     else
-      note.push_back("  A run continued from the hot start " + h.lastfile + " (" + trim(fmt::F(h.lasttime, 14, 4)) +
-                     " hrs) to the same end writes them");
+      note.push_back("  The last hot start, " + last + ", is the run's end: a run continued from it runs no step; "
+                     "they are written by a run continued from an earlier hot start, or by running it again");
     const StopNote stopped(std::move(note));
     STAT_FINISH();
   }

@@ -27,7 +27,6 @@
 #include "output/output.h"
 #include "sediment/sediment.h"
 #include "solvers/solvers.h"
-#include "statistics/statistics.h"
 #include "steering/wave_fields.h"
 #include "structures/structures.h"
 #include "utilities/card_readers.h"
@@ -402,12 +401,8 @@ void start_up(bool expl) {
   // A continuation that ends at or before its hot-start time runs no step: it stops before any
   // module sets up its outputs, so every file of the earlier run stays as it was. A time no run
   // can hold (not finite, or beyond what the clock steps) is left to the full read, which stops
-  // naming the file. An implicit run with statistics goes on without a step: the windows the hot
-  // start holds open are closed at its time and written (what a run whose end was stopped while it
-  // wrote them lost).
-  const bool closes_windows = !expl && STAT_CARDS_GIVEN();
-  if (!g_hot.coldstart && !closes_windows && g_hot.peektime >= 0.0f && std::isfinite(g_hot.peektime) &&
-      g_hot.peektime <= 1.0e6f) {
+  // naming the file.
+  if (!g_hot.coldstart && g_hot.peektime >= 0.0f && std::isfinite(g_hot.peektime) && g_hot.peektime <= 1.0e6f) {
     const float start = g_hot.peektime;
     const float duration = t.simdur + (g_hot.extendrun && !expl ? start * 3600.0f : 0.0f);
     if (!run_time_left(3600.0 * static_cast<double>(start), duration)) {
@@ -435,8 +430,7 @@ void start_up(bool expl) {
     t.timesec = start * 3600.0f;
     if (!run_time_left(3600.0 * static_cast<double>(start), t.simdur))
       DIAG_PRINT_WARNING("The run ends at or before its hot-start time of " + trim(fmt::F(start, 12, 3)) + " hours",
-                         !expl && STAT_CARDS_GIVEN() ? "  No time step is run; the statistics windows it holds open are closed"
-                                            : "  No time step is run and no output is written");
+                         "  No time step is run and no output is written");
   }
 
   WAVE_INIT();

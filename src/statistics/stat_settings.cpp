@@ -65,12 +65,6 @@ void STAT_DEFAULT() {
   g_stat.statfile = rtrim(g_run.flowpath) + rtrim(g_run.casename) + "_stat.h5";
 }
 
-bool STAT_CARDS_GIVEN() {
-  bool any = g_stat.globalstat;
-  for (int k = 1; k <= nstatgroups; ++k) any = any || g_stat.statgroup(k).on;
-  return any;
-}
-
 void STAT_CARDS(const std::string& card, bool& found) {
   found = true;
   const std::string c = rtrim(card.substr(0, 37));

@@ -69,8 +69,6 @@ struct STAT_DEF {
 extern STAT_DEF g_stat;
 
 void STAT_DEFAULT();
-// A statistics card was given: a hot start may hold windows that the run's end closes.
-bool STAT_CARDS_GIVEN();
 // Folder of the statistics as text files (without model-data output): "Statistics" in the working
 // folder, or in the output folder when OUTPUT_PATH names one.
 std::string STAT_TEXT_FOLDER();

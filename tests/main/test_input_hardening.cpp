@@ -132,13 +132,13 @@ TEST(InputHardening, DatasetValuesThatWouldTrapNameFileDatasetAndCell) {
        {"Initial condition wet flag out of range: ", "ic_wet.dat", "  Dataset: Wet", "  First cell: 1, value 3e+09"}},
       // More values than ND, on a line after the step's last value. One short is refused too.
       {kIc, {{"ic_eta.dat", Basin::dat("Water_Elevation", "hours", "0.05", "0.0\n0.0")}}, 1,
-       {"Problem reading scalar dataset: ", "Water_Elevation", "  The step holds more values than its count ND 9",
+       {"Problem reading scalar dataset:", "Water_Elevation", "  The step holds more values than its count ND 9",
         "ic_eta.dat, line 18"}},
       {kIc,
        {{"ic_eta.dat", "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 9\nNC 9\nNAME \"Water_Elevation\"\nTIMEUNITS hours\n"
                        "TS 0 0.05\n0.0 0.0 0.0\n0.0 0.0 0.0\n0.0 0.0 0.0\n0.0\nENDDS\n"}},
        1,
-       {"Problem reading scalar dataset: ", "Water_Elevation", "  The step holds more values than its count ND 9",
+       {"Problem reading scalar dataset:", "Water_Elevation", "  The step holds more values than its count ND 9",
         "ic_eta.dat, line 12"}},
       {kIc, ic("0.0", "hours", "1e300"), 1, {"Time step time is not a finite number", "ic_eta.dat, line 8"}},
       {kIc, ic("0.0", "hours", "-1e300"), 1, {"Time step time is not a finite number", "ic_eta.dat, line 8"}},
