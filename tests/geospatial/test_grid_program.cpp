@@ -137,7 +137,7 @@ TEST(GridProgram, GridFileGivesItsOriginAndWidthsInFreeFormat) {
     auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains_in_order(r.out, {line("  x-Origin:", "1000.000 m"), line("  y-Origin:", "2000.000 m"),
-                                          line("  Total cells:", "6")}))
+                                          line("  Active cells:", "6")}))
         << r.out;
   }
   for (const std::string& origin : {std::string(""), std::string("GRID_ORIGIN_X 1000\n")}) {
