@@ -214,7 +214,8 @@ void TIDAL_BLOCK(BndBlockValues& w) {
   std::vector<int> pos;
   std::vector<float> amp(kMaxTidal, 0.0f), phase(kMaxTidal, 0.0f);
   std::string c, database;  // the place of a database block written inside this block
-  while (next_card(c)) {
+  const std::string begun = opening_place();
+  while (sub_block_card(c, "TIDAL_END", begun)) {
     if (is_one_of(c, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"})) break;
     if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
       database = database_inside(c, w);
@@ -264,7 +265,8 @@ void HARMONIC_BLOCK(BndBlockValues& w) {
   std::vector<float> speed, amp, phase;
   std::vector<std::pair<std::string, size_t>> lines;  // each constituent's card line and its number
   std::string c, database;  // the place of a database block written inside this block
-  while (next_card(c)) {
+  const std::string begun = opening_place();
+  while (sub_block_card(c, "HARMONIC_END", begun)) {
     if (is_one_of(c, {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"})) break;
     if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
       database = database_inside(c, w);
@@ -342,7 +344,7 @@ void TSTA_BLOCK(BndBlockValues& w) {
   bool listgiven = false;
   std::vector<std::string> names;
   std::string c;
-  while (next_card(c)) {
+  while (sub_block_card(c, "TIDAL_STATION_END", opened)) {
     if (is_one_of(c, {"TIDAL_STATION_END", "STATION_END", "END"})) break;
     // The station's constituents force the string: a tidal database has no place beside them.
     if (is_one_of(c, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"}))

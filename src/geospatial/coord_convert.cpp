@@ -76,6 +76,7 @@ bool state_zone_usable(int zone) {
 }  // namespace
 
 void PROJ_CHECK_RANGE(const PROJ_TYPE& p, int n, const float* xp, const float* yp, const std::string& what) {
+  if (p.hdatum != kDatumNad27 && p.hdatum != kDatumNad83) return;  // a local datum places nothing
   const bool degrees = p.hcoordsys == kGeographic && (p.hdatum == kDatumNad83 || p.hunits == 4);
   const bool utm = p.hcoordsys == kUtm && (p.hdatum == kDatumNad83 || p.hunits == 2);
   if (!degrees && !utm) return;
@@ -106,7 +107,8 @@ void PROJ_HORIZ_CONV(const PROJ_TYPE& from, const PROJ_TYPE& to, int n, float* x
   const bool same_zone = !PROJ_HAS_ZONE(from) || from.hzone == to.hzone;
   if (from.hcoordsys == to.hcoordsys && from.hunits == to.hunits && same_zone) return;
   // Points beyond their system's range convert to no position at all (or overflow further on).
-  PROJ_CHECK_RANGE(from, n, xp, yp, what);
+  if (gctp_system_supported(from.hcoordsys) && gctp_system_supported(to.hcoordsys))
+    PROJ_CHECK_RANGE(from, n, xp, yp, what);
   if (from.hdatum == kDatumNad27)
     REPROJECT27(from, to, n, xp, yp);
   else if (from.hdatum == kDatumNad83)

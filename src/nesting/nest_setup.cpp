@@ -57,10 +57,6 @@ void read_parent_grid(PARSIM_TYPE& p) {
   else
     READ_PARENT_GRID_VOQA(p.pargridfile, p.parctypepath, p.parnactive, p.parncells, p.parx, p.pary, p.pardx,
                           p.pardy, p.parcell2cell, p.pardirface, p.parncface, p.paractive);
-  // The grid's origin is a world position in the projection the parent's card file gives.
-  const float ox = p.parxorg, oy = p.paryorg;
-  PROJ_CHECK_RANGE(p.parproj, 1, &ox, &oy,
-                   "origin of the parent grid " + rtrim(p.pargridfile) + " in the projection of " + rtrim(p.parctlfile));
 }
 
 bool is_flow_parent(const std::string& ctlfile) {
@@ -234,6 +230,7 @@ void NESTPARENTTQR_INIT(const std::string& ctlfile, double& start, std::string& 
   if (!velfile || !velpath) velfile = velpath = nullptr;
   PARSIM_TYPE p;
   p.parkind = 1;
+  p.parctlfile = ctlfile;
   p.pargridfile = gridfile;
   p.parproj = proj;
   READ_PARENT_TQCARDS(ctlfile, start, p.pargridfile, p.parproj, p.parctypepath, p.parxorg, p.paryorg, p.parangle,

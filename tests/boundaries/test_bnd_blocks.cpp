@@ -406,7 +406,7 @@ TEST_F(BndBlocks, MissingOrUnreadableValuesStopNamingTheLine) {
 TEST_F(BndBlocks, WarningsLetTheRunGoOn) {
   std::string out = cards_output(block("  FOO_CARD 1\n" + kVelPlain + kParent));
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {"WARNING: Unrecognized Card:\n FOO_CARD\n",
+      out, {"WARNING: Unrecognized Card in a BOUNDARY_BEGIN block: FOO_CARD\n", "FOO_CARD on line 3 of case.tqcards\n",
             "WARNING: WSE block not specified for nested BC\n",
             "WARNING: Could not find Parent Control File:\n " + folder + "parent_grid.tqcards\n"}))
       << out;

@@ -1,6 +1,8 @@
 // Constituent input: tidal, harmonic and station sub-blocks, flat tidal and harmonic blocks, and
 // the parent and database values that depend on the run's start.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bnd_test_util.h"
 #include "tides/tides.h"
@@ -64,6 +66,78 @@ TEST_F(BndConstituents, TidalSubBlockConvertsUnitsAndTakesTheStartYear) {
   cards_output(block("  TIDAL_BEGIN\n    CONSTITUENT M2 1.0 0\n  TIDAL_END\n"));
   EXPECT_NEAR(th().f(1), 0.963f, 1e-3f);
   EXPECT_NEAR(th().vu(1), 324.556f * 0.017453292f, 4e-4f);
+}
+
+// The tidal block's constituent lines: one a line (CONSTITUENT) or several on one line
+// (CONSTITUENTS name amplitude phase ...), and what each refuses, naming the line.
+TEST_F(BndConstituents, TidalConstituentLinesInBothFormsAndTheirRefusals) {
+  const struct {
+    std::string body;
+    std::vector<std::string> names;
+    std::vector<float> amps, phases;  // m, degrees
+  } reads[] = {
+      {"    CONSTITUENTS M2 1.2 0.0 S2 0.4 30\n", {"M2", "S2"}, {1.2f, 0.4f}, {0.0f, 30.0f}},
+      {"    CONSTITUENTS M2 1.2 10 ! the main one\n", {"M2"}, {1.2f}, {10.0f}},
+      {"    CONSTITUENT K1 0.1 5\n    CONSTITUENTS M2, 1.2, 0.0, S2, 0.4, 30\n", {"K1", "M2", "S2"},
+       {0.1f, 1.2f, 0.4f}, {5.0f, 0.0f, 30.0f}},
+  };
+  for (const auto& c : reads) {
+    SetUp();
+    const std::string out = cards_output(block("  TIDAL_BEGIN\n" + c.body + "  TIDAL_END\n"));
+    ASSERT_EQ(g_bnd.nthstr, 1) << c.body << out;
+    const TH_TYPE& r = th();
+    ASSERT_EQ(r.ntc, static_cast<int>(c.names.size())) << c.body << out;
+    for (int k = 1; k <= r.ntc; ++k) {
+      const size_t j = static_cast<size_t>(k - 1);
+      EXPECT_EQ(r.name(k), c.names[j]) << c.body;
+      EXPECT_FLOAT_EQ(r.amp(k), c.amps[j]) << c.body;
+      EXPECT_NEAR(r.phase(k), c.phases[j] * 0.017453292f, 1e-6f) << c.body;
+    }
+  }
+
+  const struct {
+    std::string body;
+    std::vector<std::string> message;
+  } stops[] = {
+      // an amplitude without its phase
+      {"    CONSTITUENTS M2 1.2 0.0 S2 0.4\n", {"Invalid Card Specification:", "CONSTITUENTS M2 1.2 0.0 S2 0.4",
+                                              "Missing Card Value", "Line 4 of case.tqcards"}},
+      // the database form (a count, then names) is not the tidal block's
+      {"    CONSTITUENTS 2 M2 S2\n", {"Invalid Card Specification:", "Invalid Card Value", "Line 4 of case.tqcards"}},
+      // no constituent, or none the table knows: the string would carry no tide
+      {"", {"No constituents for the tidal boundary string 12 of", "bay.bid", "BOUNDARY_BEGIN on line 1 of case.tqcards"}},
+      {"    CONSTITUENT m2 1.0 0\n", {"Tidal constituent not found in table: m2", "No constituents for the tidal"}},
+      // a mistyped card is named with its line, and the block it leaves empty stops
+      {"    CONSTITUENS M2 1.2 0.0\n", {"Unrecognized Card in a TIDAL_BEGIN block: CONSTITUENS",
+                                      "CONSTITUENS on line 4 of case.tqcards", "No constituents for the tidal"}},
+  };
+  for (const auto& c : stops) {
+    SetUp();
+    const std::string out = stop(block("  TIDAL_BEGIN\n" + c.body + "  TIDAL_END\n"));
+    EXPECT_TRUE(tqrtest::contains_in_order(out, c.message)) << c.body << out;
+  }
+}
+
+// Cards a sub-block does not know are warned with their line and the block's name.
+TEST_F(BndConstituents, UnknownCardsInsideBlocksAreNamedWithTheirLine) {
+  const struct {
+    std::string body, message;
+  } cases[] = {
+      {"  TIDAL_BEGIN\n    CONSTITUENT M2 1.0 0\n    AMPLITUDE 3\n  TIDAL_END\n",
+       "Unrecognized Card in a TIDAL_BEGIN block: AMPLITUDE"},
+      {"  HARMONIC_BEGIN\n    HARMONIC 30 0.5 0\n    AMPLITUDE 3\n  HARMONIC_END\n",
+       "Unrecognized Card in a HARMONIC_BEGIN block: AMPLITUDE"},
+      {"  TIDAL_BEGIN\n    CONSTITUENT M2 1.0 0\n  TIDAL_END\n  AMPLITUDE 3\n",
+       "Unrecognized Card in a BOUNDARY_BEGIN block: AMPLITUDE"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const std::string out = cards_output(block(c.body));
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {c.message, "AMPLITUDE on line", "of case.tqcards",
+                                                 "The card is passed over"}))
+        << c.body << out;
+    EXPECT_EQ(th().ntc, 1) << c.body;
+  }
 }
 
 TEST_F(BndConstituents, HarmonicSubBlock) {

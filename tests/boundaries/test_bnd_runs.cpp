@@ -96,6 +96,43 @@ TEST(BndRuns, StandingTideMatchesLinearTheory) {
   EXPECT_NEAR(amp / want, 1.0, 0.02) << "velocity amplitude " << amp << " theory " << want;
 }
 
+// The tidal block's two line forms, one constituent a line or several on one line, force the same
+// tide: the runs' level series are the same byte for byte, and the tide they carry has the range
+// of its two constituents.
+TEST(BndRuns, TidalConstituentsInEitherLineFormForceTheSameTide) {
+  const std::string forms[] = {"    CONSTITUENT M2 0.1 0\n    CONSTITUENT S2 0.05 30\n",
+                               "    CONSTITUENTS M2 0.1 0 S2 0.05 30\n"};
+  std::string first;
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(form);
+    tqrtest::TempDir dir;
+    // 20 x 4 cells of 500 m, 10 m deep, the tidal string on the west side.
+    dir.write("tide_grid.cart", tqrtest::cart_grid_text(20, 4, 500.0f, 10.0f));
+    dir.write("tide.bid", bid_text({{1, 21, 41, 61}}));
+    dir.write("tide.tqcards",
+              "GRID_FILE \"tide_grid.cart\"\n" + tqrtest::run_cards("12") +
+                  "STARTING_DATE_TIME 2026-01-10 00:00:00\nRAMP_DURATION 1 hrs\nTIME_SERIES_INCREMENT 600\n"
+                  "ELEV_OBS_CELLS_BEGIN\n  20 end\nELEV_OBS_CELLS_END\n"
+                  "BOUNDARY_BEGIN\n  CELLSTRING \"tide.bid\" 1\n  TIDAL_BEGIN\n" + form +
+                  "  TIDAL_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+    const auto r = tqrtest::run_tqr2d(dir.str(), {"tide.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+    EXPECT_EQ(r.out.find("No constituents"), std::string::npos) << r.out;
+    const std::string text = tqrtest::read_file(dir.path() / "tide_eta.txt");
+    if (first.empty()) first = text;
+    else EXPECT_EQ(text, first);
+    const Series eta = read_obs(dir.path() / "tide_eta.txt");
+    ASSERT_EQ(eta.v.size(), 1u);
+    double lo = 1e30, hi = -1e30;
+    for (size_t k = 0; k < eta.t.size(); ++k)
+      if (eta.t[k] >= 2.0) lo = std::min(lo, eta.v[0][k]), hi = std::max(hi, eta.v[0][k]);
+    // M2 0.1 m and S2 0.05 m: a range of at most 0.3 m at the string, a little more at the
+    // closed end of the short channel; over ten hours at least the M2's own 0.2 m less the S2's.
+    EXPECT_GT(hi - lo, 0.1);
+    EXPECT_LT(hi - lo, 0.4);
+  }
+}
+
 }  // namespace
 
 namespace {

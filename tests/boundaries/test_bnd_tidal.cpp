@@ -132,17 +132,31 @@ TEST_F(BndTidalSetUp, PhaseLagsFollowTheIncidentDirectionAndTheMeanDepth) {
   EXPECT_EQ(g_bnd.th_str(1).wsebnd.size(), 3);
 }
 
-TEST_F(BndTidalSetUp, StringWithoutConstituentsWarnsAndOffsetCurveIsRead) {
+TEST_F(BndTidalSetUp, StringWithoutConstituentsStopsAndOffsetCurveIsRead) {
+  // A string with no constituent would be forced at its offset only: the set-up stops naming it.
+  g_bnd = tqr::BND_DEF{};
+  tqr::TH_TYPE& r0 = add(bid, "1", -999.0f);
+  r0.ntc = 0;
+  r0.istidal = false;
+  const std::string stop = tqrtest::stop_text([] { tqr::BND_INIT(); });
+  EXPECT_TRUE(tqrtest::contains_in_order(stop, {"ERROR: No constituents for harmonic boundary string 1", "sea.bid",
+                                                "Give its constituents or a tidal database"}))
+      << stop;
+
+  // The offset curve adds to the constituents (one of no amplitude here).
   g_bnd = tqr::BND_DEF{};
   tqr::TH_TYPE& r = add(bid, "1", -999.0f);
-  r.ntc = 0;
+  r.ntc = 1;
+  r.amp = list({0.0f});
+  r.speed = list({0.5f});
+  r.phase = list({0.0f});
+  r.f = list({1.0f});
+  r.vu = list({0.0f});
   r.istidal = false;
   r.offkind = 2;
   r.offfile = dir.write("off.xys", "XYS 1 3 \"o\"\n0 0\n10 1\n20 0\n");
   const std::string out = tqrtest::capture_stdout([] { tqr::BND_INIT(); });
-  EXPECT_TRUE(tqrtest::contains_in_order(out, {"No constituents for harmonic boundary string 1", "sea.bid",
-                                               "The string is forced at its water level offset only"}))
-      << out;
+  EXPECT_EQ(out.find("No constituents"), std::string::npos) << out;
   tqr::TH_TYPE& s = g_bnd.th_str(1);
   ASSERT_EQ(s.noff, 3);
   s.order = 1;

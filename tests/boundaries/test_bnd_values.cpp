@@ -58,7 +58,7 @@ TEST_F(BndValues, ClampsAndConversions) {
       {flux(value + "    DIRECTION 180\n"), 0, [] { return q1().angle; }, 270.0f},
       {flux(value + "    ANGLE 270\n"), 0, [] { return q1().angle; }, 180.0f},
       // a tidal sub-block's incident direction is kept in radians
-      {block("  TIDAL_BEGIN\n    INCIDENT_DIRECTION 270\n  TIDAL_END\n"), 0,
+      {block("  TIDAL_BEGIN\n    CONSTITUENT M2 1.0 0\n    INCIDENT_DIRECTION 270\n  TIDAL_END\n"), 0,
        [] { return g_bnd.th_str(1).incangle; }, 3.1415927f},
       {wse(level + "    INTERPOLATION_METHOD CUBIC_SPLINE\n"), 0,
        [] { return float(h1().interpmethod); }, 2.0f},
@@ -135,8 +135,8 @@ TEST_F(BndValues, SubBlocksEndingWithTheFileKeepTheirCards) {
 // Offset kinds: the block's kind goes to the water-level records it creates, never to those of
 // later blocks or of flat cards.
 TEST_F(BndValues, OffsetKindBelongsToItsBlock) {
-  cards_output(block("  TIDAL_BEGIN\n    WSE_OFFSET_CURVE wse.h5 \"Off/c\"\n  TIDAL_END\n") +
-               block("  TIDAL_BEGIN\n  TIDAL_END\n") + "TIDAL_CELLSTRING bay.bid 4\n" +
+  cards_output(block("  TIDAL_BEGIN\n    CONSTITUENT M2 1.0 0\n    WSE_OFFSET_CURVE wse.h5 \"Off/c\"\n  TIDAL_END\n") +
+               block("  TIDAL_BEGIN\n    CONSTITUENT M2 1.0 0\n  TIDAL_END\n") + "TIDAL_CELLSTRING bay.bid 4\n" +
                wse("    WSE_CONSTANT 1\n    OFFSET 0.2\n") + "HDRIVER_CELLSTRING bay.bid 5\n" +
                wse("    WSE_DATASET wse.h5 \"D/w\"\n    OFFSET_CURVE wse.h5 \"Off/d\"\n") +
                "MULTI_HDRIVER_CELLSTRING bay.bid 6\n");

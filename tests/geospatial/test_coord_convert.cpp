@@ -313,3 +313,38 @@ TEST_F(CoordConvert, Nad27FailureStopsWithTheGctpCode) {
       << out;
   EXPECT_EQ(p.x[0], -86.5f);
 }
+
+// Points beyond the range of the projection they are given in (metres read as degrees, say)
+// stop the conversion naming the input, the first such point and the range; points within it
+// convert.
+TEST_F(CoordConvert, PointsOutsideTheirProjectionsRangeStopNamingTheInput) {
+  g_geo.avglat = 45.0f;
+  const PROJ_TYPE geo = proj(kNad83, kGeographic, 0, kDegrees), utm = proj(kNad83, kUtm, 30, kMetres);
+  const struct {
+    PROJ_TYPE from, to;
+    Points p;
+    std::string point;  // "" converts
+  } cases[] = {
+      {geo, utm, Points{{-1.5f, 45.5f}, {560000.0f, 5010000.0f}}, "Point 2 at (560000.000, 5010000.000)"},
+      {geo, utm, Points{{-1.5f, 95.0f}}, "Point 1 at (-1.500, 95.000)"},
+      {geo, utm, Points{{-361.0f, 45.0f}}, "Point 1 at (-361.000, 45.000)"},
+      {utm, geo, Points{{560000.0f, 5010000.0f}, {2100000.0f, 5010000.0f}}, "Point 2 at (2100000.000, 5010000.000)"},
+      {utm, geo, Points{{560000.0f, 1.2e7f}}, "Point 1 at (560000.000, 12000000.000)"},
+      {geo, utm, Points{{-1.5f, 45.5f}, {-3.0f, 44.0f}}, ""},
+      {utm, geo, Points{{560000.0f, 5010000.0f}, {-800000.0f, 1.0e6f}}, ""},
+  };
+  for (const auto& c : cases) {
+    Points p = c.p;
+    SCOPED_TRACE(std::to_string(p.x.back()) + " " + std::to_string(p.y.back()));
+    if (c.point.empty()) {
+      PROJ_HORIZ_CONV(c.from, c.to, p.n(), p.x.data(), p.y.data(), "met grid m.txt");
+      EXPECT_NE(p.x[0], c.p.x[0]);
+      continue;
+    }
+    const std::string out = stop_text([&] { PROJ_HORIZ_CONV(c.from, c.to, p.n(), p.x.data(), p.y.data(), "met grid m.txt"); });
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {"ERROR: Points outside the range of their horizontal projection: met grid m.txt", c.point}))
+        << out;
+    EXPECT_EQ(p.x[0], c.p.x[0]);  // nothing converted
+  }
+}

@@ -121,6 +121,39 @@ TEST(GridProgram, ModelDataGridRunWithCardAngle) {
   }
 }
 
+// A Cartesian grid file in free format (several widths a line, as the depths) that gives its own
+// origin runs without origin cards; without an origin in either file the run stops naming both.
+TEST(GridProgram, GridFileGivesItsOriginAndWidthsInFreeFormat) {
+  const std::string body =
+      "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\n"
+      "GRID_RESOLUTION_X_BEGIN\n10 20\n30\nGRID_RESOLUTION_X_END\n"
+      "GRID_RESOLUTION_Y_BEGIN\n5, 15 ! rows\nGRID_RESOLUTION_Y_END\n"
+      "GRID_DEPTHS_BEGIN\n1 2 3 4 5 6\nGRID_DEPTHS_END\n";
+  const std::string cards = "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.05 hrs\nGRID_FILE grid.cart\n";
+  {
+    tqrtest::TempDir dir;
+    dir.write("grid.cart", "GRID_ORIGIN_X 1000\nGRID_ORIGIN_Y 2000\n" + body);
+    dir.write("case.tqcards", cards);
+    auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains_in_order(r.out, {line("  x-Origin:", "1000.000 m"), line("  y-Origin:", "2000.000 m"),
+                                          line("  Active cells:", "6")}))
+        << r.out;
+  }
+  for (const std::string& origin : {std::string(""), std::string("GRID_ORIGIN_X 1000\n")}) {
+    SCOPED_TRACE(origin);
+    tqrtest::TempDir dir;
+    dir.write("grid.cart", origin + body);
+    dir.write("case.tqcards", cards);
+    auto r = tqrtest::run_tqr2d(dir.str(), {"case.tqcards", "--non-interactive"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains_in_order(r.out, {"ERROR: Missing grid origin: the grid file grid.cart gives no GRID_ORIGIN_X "
+                                          "and GRID_ORIGIN_Y",
+                                          "nor does the card file case.tqcards"}))
+        << r.out;
+  }
+}
+
 TEST(GridProgram, GridErrorsStopTheRun) {
   struct Case {
     std::string name, grid, cards, message;

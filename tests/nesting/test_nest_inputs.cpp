@@ -162,6 +162,73 @@ TEST_F(NestInputs, ParentCardFileStops) {
   EXPECT_TRUE(tqrtest::contains_in_order(out, {"Could not find parent control file:", "none.tqcards"})) << out;
 }
 
+// A storm-surge parent: a mesh in UTM metres, its met grid in geographic degrees. The grid's
+// projection is the block at the top of the card file; the met block's projection and a nested
+// string's own parent block belong to those blocks. A projection the nodes do not fit stops
+// naming the mesh and the card file.
+TEST_F(NestInputs, ParentGridProjectionIsTheOneAtTheTopOfItsCardFile) {
+  dir.write("pm.2dm", "MESH2D\nE3T 1 1 2 3 1\nE3T 2 1 3 4 1\nND 1 560000 5010000 5\nND 2 561000 5010000 5\n"
+                      "ND 3 561000 5011000 5\nND 4 560000 5011000 5\n");
+  dir.write("p_wse.h5", "x");
+  const std::string utm =
+      "HORIZONTAL_PROJECTION_BEGIN\n  HORIZONTAL_DATUM NAD83\n  HORIZONTAL_COORDINATE_SYSTEM UTM\n"
+      "  COORDINATE_ZONE 30\n  HORIZONTAL_UNITS METERS\nHORIZONTAL_PROJECTION_END\n";
+  const std::string geographic =
+      "HORIZONTAL_PROJECTION_BEGIN\n  HORIZONTAL_DATUM NAD83\n  HORIZONTAL_COORDINATE_SYSTEM GEOGRAPHIC\n"
+      "  HORIZONTAL_UNITS DEGREES\nHORIZONTAL_PROJECTION_END\n";
+  const std::string met = "WIND_PRESSURE_BEGIN\n  " + geographic + "  FILE \"met.txt\"\nWIND_PRESSURE_END\n";
+  const std::string nested = "BOUNDARY_BEGIN\n  NODESTRING \"pm.2dm\" 1\n  WSE_BEGIN\n    WSE_NEST\n  WSE_END\n"
+                             "  PARENT_BEGIN\n    GRID_FILE \"grand.h5\"\n    " + geographic +
+                             "  PARENT_END\nBOUNDARY_END\n";
+  const std::string grid = "GRID_FILE \"pm.2dm\"\n";
+  auto child = [] {
+    PROJ_UNDEF(0, g_geo.projfl);
+    g_geo.projfl.hdatum = 1, g_geo.projfl.hcoordsys = 1, g_geo.projfl.hzone = 30, g_geo.projfl.hunits = 2;
+  };
+  for (const std::string& cards : {grid + utm + met + nested, met + nested + grid + utm, grid + met + utm + nested}) {
+    SCOPED_TRACE(cards);
+    dir.write("p.tqcards", cards);
+    child();
+    Array1<float> x(1, 560700.0f), y(1, 5010300.0f);
+    double start = -999.0;
+    std::string gridfile, wse, wsepath;
+    int ncells = 0, nintp = 0;
+    PROJ_TYPE proj;
+    Array2<int> idx;
+    Array2<float> wgt;
+    tqrtest::capture_stdout([&] {
+      NESTPARENTTQR_INIT("p.tqcards", start, gridfile, ncells, proj, 1, x, y, nintp, idx, wgt, wse, wsepath);
+    });
+    EXPECT_EQ(gridfile, "pm.2dm");
+    EXPECT_EQ(proj.hcoordsys, 1);
+    EXPECT_EQ(proj.hzone, 30);
+    EXPECT_EQ(ncells, 4);
+    ASSERT_EQ(nintp, 3);
+    // The point lies in the first triangle, its weights summing to one.
+    EXPECT_EQ(idx(0, 1), 3);
+    float sum = 0.0f;
+    for (int k = 1; k <= 3; ++k) sum += wgt(k, 1);
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+  }
+
+  // The parent's own projection geographic, its nodes in metres: no position at all.
+  dir.write("p.tqcards", grid + geographic + met);
+  child();
+  Array1<float> x(1, 560700.0f), y(1, 5010300.0f);
+  double start = -999.0;
+  std::string gridfile, wse, wsepath;
+  int ncells = 0, nintp = 0;
+  PROJ_TYPE proj;
+  Array2<int> idx;
+  Array2<float> wgt;
+  const std::string out = expect_stop(
+      [&] { NESTPARENTTQR_INIT("p.tqcards", start, gridfile, ncells, proj, 1, x, y, nintp, idx, wgt, wse, wsepath); });
+  EXPECT_TRUE(tqrtest::contains_in_order(
+      out, {"Points outside the range of their horizontal projection: parent mesh pm.2dm in the projection of p.tqcards",
+            "Point 1 at (560000.000, 5010000.000) is not a position in GEOGRAPHIC degrees"}))
+      << out;
+}
+
 TEST_F(NestInputs, TelescopingParentGrid) {
   dir.write("p.tel", "title\n0 0 0 3\n"
                      "1 50 50 100 100 0 0 2 0 0 0 0 0 5\n"

@@ -613,6 +613,54 @@ TEST_F(Coupled, PerStepUpdateBlendsDirectionsAndLimitsTheWavesByDepth) {
   g_flow.wavemassflux = false;
 }
 
+// A flat draining between two wave runs: the waves a cell holds are limited by its depth of the
+// moment, and its forcing with them (the forcing goes with the wave energy, the height squared).
+// A step tried again at the same depth changes neither; a shallower retry limits both further.
+TEST_F(Coupled, DrainingCellKeepsOnlyTheForcingOfTheWavesItCanHold) {
+  start_coupled();
+  WAVE_DEF& w = g_wave;
+  const int c = cell_at(4, 4);
+  g_flow.iwet(c) = 1;
+  w.Wper(c) = 8.0f;
+  w.wunitx(c) = 1.0f;
+  w.wunity(c) = 0.0f;
+  const struct {
+    float h, hgt, force;      // depth now, wave height and forcing of the wave run
+    float hgtwant, forcewant;  // after the limit
+  } rows[] = {
+      {1.0f, 0.5f, 0.2f, 0.5f, 0.2f},                 // deep enough: unchanged
+      {0.5f, 0.88f, 0.2f, 0.44f, 0.05f},              // half the height, a quarter of the forcing
+      {0.01f, 1.0f, 0.2f, 0.0088f, 0.2f * 7.744e-5f},  // a film under storm waves: next to none
+      {0.0f, 1.0f, 0.2f, 0.0f, 0.0f},                  // no depth, no waves
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.h);
+    g_flow.h(c) = r.h;
+    w.Whgt(c) = r.hgt;
+    w.wavestrx(c) = r.force;
+    w.wavestry(c) = -0.5f * r.force;
+    WAVE_WETDRY();
+    EXPECT_NEAR(w.Whgt(c), r.hgtwant, 1e-6f);
+    EXPECT_NEAR(w.wavestrx(c), r.forcewant, 1e-6f * r.force + 1e-9f);
+    EXPECT_NEAR(w.wavestry(c), -0.5f * r.forcewant, 1e-6f * r.force + 1e-9f);
+    // The same step tried again at the same depth: nothing changes.
+    const float hgt = w.Whgt(c), fx = w.wavestrx(c);
+    WAVE_WETDRY();
+    EXPECT_EQ(w.Whgt(c), hgt);
+    EXPECT_EQ(w.wavestrx(c), fx);
+  }
+  // A retry at a smaller depth limits the height and forcing together: the forcing per height
+  // squared stays that of the wave run.
+  g_flow.h(c) = 0.5f;
+  w.Whgt(c) = 0.88f;
+  w.wavestrx(c) = 0.2f;
+  WAVE_WETDRY();
+  g_flow.h(c) = 0.25f;
+  WAVE_WETDRY();
+  EXPECT_NEAR(w.Whgt(c), 0.22f, 1e-6f);
+  EXPECT_NEAR(w.wavestrx(c), 0.2f * (0.22f / 0.88f) * (0.22f / 0.88f), 1e-7f);
+}
+
 // ---- Dataset-driven waves ----------------------------------------------------------------------
 
 struct Datasets : tqrtest::FlowStepTest {
