@@ -458,6 +458,19 @@ void row_imbalance(int ks) {
     }
     s.ctkrow(i, ks) = r;
   }
+  // The size of the rows' terms (kg/s): the old level's sediment and the pick-up in the source,
+  // the new level's, the outflow and the settling on the diagonal, and what the transport,
+  // boundaries and structures added; their rounding is a fraction of it. In cell order on one
+  // thread, so the sum does not depend on the thread count.
+  double scale = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;
+    const double x = std::fabs(static_cast<double>(s.wphi(i)));
+    scale += std::fabs(static_cast<double>(s.wown(i, 1))) + std::fabs(static_cast<double>(s.wown(i, 2))) * x +
+             std::fabs(static_cast<double>(s.wadd(i, 1))) + std::fabs(static_cast<double>(s.wadd(i, 2))) * x;
+  }
+  if (s.rowscale.size() != s.nsed) s.rowscale.resize(s.nsed, 0.0);
+  s.rowscale(ks) = scale * static_cast<double>(s.morfac) * g_time.dtime / static_cast<double>(s.rhosed);
 }
 
 }  // namespace
