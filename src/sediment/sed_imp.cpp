@@ -113,11 +113,12 @@ constexpr float kRoundoff = 4.0f;
 constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
 // Relative change at which a residual counts as stagnating, as in the single-size rule.
 constexpr float kRelChange = 0.01f;
-// The closing solve of a mixture's classes and its refinement: the residual reduction each solves
-// to (together about 1e-6 of the outer iterations' last residual, which single precision resolves
-// no further) and their least number of solver sweeps.
+// The closing solve of a mixture's classes and its refinements: the residual reduction each solves
+// to (together about 1e-9 of the outer iterations' last residual, or what single precision
+// resolves), their least number of solver sweeps and the number of refinements.
 constexpr float kClosingReduction = 1.0e-3f;
 constexpr int kClosingSweeps = 20;
+constexpr int kRefinements = 2;
 
 // Per class, the level below which its concentration residual is round-off: kRoundoff float
 // steps of its largest concentration at the start of the step, or the tolerance if larger.
@@ -675,8 +676,8 @@ bool solve_class(CoefFunction fn, int ks, bool closing = false) {
   if (!single) join_rows();
   if (closing) {
     // The closing solve of a mixture's class: the row itself (no under-relaxation), solved to
-    // kClosingReduction of its start residual and refined once, so that what the row leaves is
-    // its rounding.
+    // kClosingReduction of its start residual and refined, so that what the row leaves is its
+    // rounding.
     s.closerelax = f.relaxsolv;
     s.closerelax(4) = 1.0f;
     s.closemaxit = f.maxitsolv;
@@ -684,7 +685,7 @@ bool solve_class(CoefFunction fn, int ks, bool closing = false) {
     const SOLVE_CONTROLS c{f.iwet,     s.closerelax, f.ressolv, s.closemaxit, f.maxitsolv0,
                            f.sorconst, f.iter,       g_time.dtime, g_hot.hotout};
     SOLVE(c, f.acoef, f.su, f.sp, s.rescell, s.wphi, 4, 0.0f, false, kClosingReduction);
-    refine(c);
+    for (int m = 1; m <= kRefinements; ++m) refine(c);
   } else {
     SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
   }
