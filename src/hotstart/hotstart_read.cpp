@@ -366,24 +366,31 @@ void read_sediment_state(IcReader& rd, const std::string& base) {
   std::vector<std::string> thickpaths(static_cast<size_t>(s.nlay) + 1), fracpaths(static_cast<size_t>(s.nlay) + 1);
   read_layer_thicknesses(rd, base, work, thickpaths);
 
-  // Bed composition, class by class in every layer. A file without any fraction turns to the
-  // grain-size datasets; one with some but not all stops the run naming the file and the dataset.
-  bool allfrac = false;
-  for (int l = 1; l <= s.nlay && !allfrac; ++l)
-    for (int k = 1; k <= ns && !allfrac; ++k)
-      allfrac = !bed_dataset(rd.file, base + "Fraction" + class_label(k), l).empty();
-  if (!allfrac)
-    DIAG_PRINT_WARNING("Unable to find initial bed composition " + base + "Fraction" + class_label(1) + " (1) in " +
-                           rd.file,
-                       "  Forming the bed composition from the grain-size datasets");
+  // Bed composition, class by class in every layer. A file without all the fractions forms it from
+  // its grain-size datasets (a warning names the file and the first fraction missing); one with
+  // some fractions and no grain sizes stops the run naming the file and the dataset it lacks.
+  bool allfrac = true, anyfrac = false;
+  std::string missing;
+  for (int l = 1; l <= s.nlay; ++l)
+    for (int k = 1; k <= ns; ++k) {
+      const bool has = !bed_dataset(rd.file, base + "Fraction" + class_label(k), l).empty();
+      anyfrac = anyfrac || has;
+      if (!has && allfrac) missing = base + "Fraction" + class_label(k) + " (" + std::to_string(l) + ")";
+      allfrac = allfrac && has;
+    }
+  if (!allfrac) {
+    if (anyfrac && stored_values(rd.file, base + "D50") < 0)
+      DIAG_PRINT_ERROR("The initial condition lacks a bed layer's class fraction", "  File: " + rd.file,
+                       "  Dataset: " + missing,
+                       "  It holds other fractions and no grain-size datasets: every class of each of the " +
+                           std::to_string(s.nlay) + " bed layers needs its own");
+    DIAG_PRINT_WARNING("Problem reading bed composition",
+                       "  File: " + rd.file + ", dataset " + missing +
+                           " missing: the composition comes from the grain-size datasets");
+  }
   for (int l = 1; l <= s.nlay && allfrac; ++l) {
     for (int k = 1; k <= ns; ++k) {
       const std::string path = bed_dataset(rd.file, base + "Fraction" + class_label(k), l);
-      if (path.empty())
-        DIAG_PRINT_ERROR("The initial condition lacks a bed layer's class fraction", "  File: " + rd.file,
-                         "  Dataset: " + base + "Fraction" + class_label(k) + " (" + std::to_string(l) + ")",
-                         "  It holds other fractions: every class of each of the " + std::to_string(s.nlay) +
-                             " bed layers needs its own");
       work.fill(0.0f);
       if (!rd.scalar(path, work))
         DIAG_PRINT_ERROR("Problem reading a bed layer's class fraction from the initial condition",

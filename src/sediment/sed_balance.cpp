@@ -100,8 +100,9 @@ std::string row(const std::string& label, const SEDBAL_TYPE& e, double efflux) {
 }
 
 // Rounding booked to a class's bed beyond this share of the step's exchange (erosion and
-// deposition) and of what the class's water holds (the rows round their storage terms as well) is
-// more than rounding: a warning names the class and the step.
+// deposition) and of the class rows' terms (the pick-up and settling each cell's row exchanges
+// with the bed, its storage and transport, which the float rows round) is more than rounding: a
+// warning names the class and the step.
 constexpr double kRoundingShare = 1.0e-6;
 
 // A class's label: two digits at least, as many as the class number needs.
@@ -364,13 +365,13 @@ void SED_BALANCE(const SEDBAL_HOOK* own) {
   for (int k = ns >= 2 ? 1 : 0; k <= (ns >= 2 ? ns : 0); ++k) {
     const SEDBAL_TYPE& c = s.sedbalcur(k);
     const double exchange = c.deposition - c.erosion;
-    const double held = std::fabs(s.sedbalnet(k).storage + (s.sedstore0.size() == ns + 1 ? s.sedstore0(k) : 0.0));
-    if (!(std::fabs(c.rounding) > kRoundingShare * (exchange + held))) continue;
+    const double terms = k >= 1 && s.rowscale.size() == ns ? s.rowscale(k) : 0.0;
+    if (!(std::fabs(c.rounding) > kRoundingShare * (exchange + terms))) continue;
     DIAG_PRINT_WARNING("Sediment balance: class " + fmt::I0(std::max(k, 1)) + " booked " + fmt::ES(c.rounding, 10, 3) +
                        " m3 of rounding to its bed in the step to " + sed::number4(g_time.timehrs) +
                        " hrs (step " + fmt::I0(static_cast<int>(g_time.ntime)) + "), more than " +
-                       fmt::ES(kRoundingShare, 7, 0) + " of the step's exchange and the water's sediment (" +
-                       fmt::ES(exchange + held, 10, 3) + " m3): the class rows do not close to their rounding");
+                       fmt::ES(kRoundingShare, 7, 0) + " of the step's exchange and its rows' terms (" +
+                       fmt::ES(exchange + terms, 10, 3) + " m3): the class rows do not close to their rounding");
   }
   DiagFile& d = diag_file();
   const bool was_open = d.is_open();

@@ -113,11 +113,12 @@ constexpr float kRoundoff = 4.0f;
 constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
 // Relative change at which a residual counts as stagnating, as in the single-size rule.
 constexpr float kRelChange = 0.01f;
-// The closing solve of a mixture's classes and its refinement: the residual reduction each solves
-// to (together about 1e-6 of the outer iterations' last residual, which single precision resolves
-// no further) and their least number of solver sweeps.
+// The closing solve of a mixture's classes and its refinements: the residual reduction each solves
+// to (together about 1e-9 of the outer iterations' last residual, or what single precision
+// resolves), their least number of solver sweeps and the number of refinements.
 constexpr float kClosingReduction = 1.0e-3f;
 constexpr int kClosingSweeps = 20;
+constexpr int kRefinements = 2;
 
 // Per class, the level below which its concentration residual is round-off: kRoundoff float
 // steps of its largest concentration at the start of the step, or the tolerance if larger.
@@ -458,6 +459,19 @@ void row_imbalance(int ks) {
     }
     s.ctkrow(i, ks) = r;
   }
+  // The size of the rows' terms (kg/s): the old level's sediment and the pick-up in the source,
+  // the new level's, the outflow and the settling on the diagonal, and what the transport,
+  // boundaries and structures added; their rounding is a fraction of it. In cell order on one
+  // thread, so the sum does not depend on the thread count.
+  double scale = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    if (f.iwet(i) == 0) continue;
+    const double x = std::fabs(static_cast<double>(s.wphi(i)));
+    scale += std::fabs(static_cast<double>(s.wown(i, 1))) + std::fabs(static_cast<double>(s.wown(i, 2))) * x +
+             std::fabs(static_cast<double>(s.wadd(i, 1))) + std::fabs(static_cast<double>(s.wadd(i, 2))) * x;
+  }
+  if (s.rowscale.size() != s.nsed) s.rowscale.resize(s.nsed, 0.0);
+  s.rowscale(ks) = scale * static_cast<double>(s.morfac) * g_time.dtime / static_cast<double>(s.rhosed);
 }
 
 }  // namespace
@@ -662,8 +676,8 @@ bool solve_class(CoefFunction fn, int ks, bool closing = false) {
   if (!single) join_rows();
   if (closing) {
     // The closing solve of a mixture's class: the row itself (no under-relaxation), solved to
-    // kClosingReduction of its start residual and refined once, so that what the row leaves is
-    // its rounding.
+    // kClosingReduction of its start residual and refined, so that what the row leaves is its
+    // rounding.
     s.closerelax = f.relaxsolv;
     s.closerelax(4) = 1.0f;
     s.closemaxit = f.maxitsolv;
@@ -671,7 +685,7 @@ bool solve_class(CoefFunction fn, int ks, bool closing = false) {
     const SOLVE_CONTROLS c{f.iwet,     s.closerelax, f.ressolv, s.closemaxit, f.maxitsolv0,
                            f.sorconst, f.iter,       g_time.dtime, g_hot.hotout};
     SOLVE(c, f.acoef, f.su, f.sp, s.rescell, s.wphi, 4, 0.0f, false, kClosingReduction);
-    refine(c);
+    for (int m = 1; m <= kRefinements; ++m) refine(c);
   } else {
     SOLVE(flow_solve_controls(), f.acoef, f.su, f.sp, s.rescell, s.wphi, 4);
   }

@@ -257,6 +257,9 @@ struct SED_DEF {
   // Per class of a mixture: the rounding of the class rows that the step's class changes took
   // (m3, with the morphological factor), BEDCHANGE_CLASSES.
   Array1<double> rowround;
+  // Per class of a mixture: the size of the terms of its rows in the last solve (m3 over the step,
+  // with the morphological factor), the scale of their rounding.
+  Array1<double> rowscale;
   // Per cell and class of a mixture: what the float class change dzbk of the step misses of its
   // double value, m (the balance and the double bed take both).
   Array2<double> dzbkr;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <set>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "hot_fixture.h"
 #include "io/voqa_datasets.h"
 #include "output/dataset_writers.h"
+#include "output/output.h"
+#include "hotstart/hotstart_private.h"
+#include "geospatial/geo.h"
 #include "sediment/sediment.h"
 
 using namespace tqr;
@@ -121,16 +126,17 @@ TEST_F(HotSed, MissingDepthKeepsTheGridBedAndMissingConcentrationAsksForEquilibr
       << out;
 }
 
-TEST_F(HotSed, MissingThicknessGivesTheDefaultLayersOverAnyLayerRead) {
+// A file without any layer thickness gives the default layers, warning with the file and the
+// dataset looked for.
+TEST_F(HotSed, MissingThicknessGivesTheDefaultLayers) {
   start(kThree);
   ASSERT_EQ(g_sed.nlay, 5);
   ASSERT_FLOAT_EQ(g_sed.dbmax, 0.5f);
   ASSERT_FLOAT_EQ(g_sed.dmconst, 0.01f);
   flow();
-  put("Thickness (1)", 0.3f);  // layer 2 is missing
   const std::string out = read();
   EXPECT_TRUE(tqrtest::contains_in_order(
-      out, {" Read bed layer thickness: Datasets/Thickness (1)\n", " WARNING: Unable to find initial bed layer thickness\n",
+      out, {" WARNING: Unable to find initial bed layer thickness Datasets/Thickness (1) in ic.h5\n",
             "   Setting thickness of layers to maximum thickness except for mixing layer thickness\n"}))
       << out;
   for (int i = 1; i <= n(); ++i) {
@@ -140,6 +146,35 @@ TEST_F(HotSed, MissingThicknessGivesTheDefaultLayersOverAnyLayerRead) {
     for (int l = 2; l < 5; ++l) EXPECT_FLOAT_EQ(t[size_t(l)], 0.5f);
   }
   EXPECT_TRUE(same(g_sed.db1, g_sed.db));
+}
+
+// A file that holds part of the bed stops the read naming itself and the dataset it lacks: one
+// layer's thickness, or one class's fraction of one layer (without grain-size datasets to form
+// the composition from). The program set every layer to the default thicknesses, or the whole
+// composition to the start-up's, with a warning naming neither.
+TEST_F(HotSed, PartOfTheBedMissingStopsNamingTheDataset) {
+  struct Case {
+    const char* name;
+    const char* skip;  // the dataset left out
+  } cases[] = {{"thickness of layer 2", "Thickness (2)"}, {"class 2 of layer 2", "Fraction_02 (2)"},
+               {"thickness of layer 1", "Thickness (1)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("ic.h5");
+    start(kThree);
+    flow();
+    for (int l = 1; l <= 5; ++l) {
+      const std::string t = "Thickness (" + std::to_string(l) + ")";
+      if (t != c.skip) put(t, 0.1f);
+      for (int k = 1; k <= 3; ++k) {
+        const std::string fr = "Fraction_0" + std::to_string(k) + " (" + std::to_string(l) + ")";
+        if (fr != c.skip) put(fr, 1.0f / 3.0f);
+      }
+    }
+    put("Concentration_01", 0.0f);
+    const std::string out = tqrtest::stop_text([] { HOT_READ(); });
+    EXPECT_TRUE(tqrtest::contains_in_order(out, {"File: ic.h5", std::string("Dataset: Datasets/") + c.skip})) << out;
+  }
 }
 
 // The three name forms of thickness and fraction datasets.
@@ -240,10 +275,6 @@ TEST_F(HotSed, CompositionFallsBackToGrainSizeDatasets) {
       {"D35 D50 without D90", {{"D35", 0.2f}, {"D50", 0.3f}},
        {" WARNING: Unable to find initial D90 dataset\n", " Read D50 dataset\n"},
        1},
-      {"none", {},
-       {" WARNING: Problem reading bed composition\n", "   Setting the bed composition to the default values\n",
-        " WARNING: Unable to find initial D35 dataset\n", " WARNING: Unable to find initial D50 dataset\n"},
-       0},
   };
   for (const GrainCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,7 +326,9 @@ TEST_F(HotSed, NegativeConcentrationOrFractionAboveOneStops) {
     std::filesystem::remove("ic.h5");
     start(kThree);
     flow();
-    put("Fraction_01 (1)", 0.1f);
+    // The whole bed (a file with part of it stops before its values are looked at).
+    for (int l = 1; l <= 5; ++l)
+      for (int k = 1; k <= 3; ++k) put("Fraction_0" + std::to_string(k) + " (" + std::to_string(l) + ")", 1.0f / 3.0f);
     put("Concentration_01", 0.0f);
     put(name, value);
     const std::string out = tqrtest::stop_text([] { HOT_READ(); });
@@ -482,3 +515,68 @@ TEST_F(HotSed, AsciiBedFractionsAndThicknessAreCheckedAtRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start-up fraction dataset (FRACTIONS_DATASET) with one value `bad` at cell `cell` of class
+// `cls`, the rest a third each; its read, and the stop's text.
+std::string fractions_with(int cls, int cell, float bad) {
+  for (int k = 1; k <= 3; ++k) {
+    Array1<float> v(g_geo.ncellsD, 1.0f / 3.0f);
+    if (k == cls) v(cell) = bad;
+    WRITESCALH5("bed.h5", "Datasets/", "Frac_0" + std::to_string(k) + " (1)", v, "none", 1.0f, 1, DatasetLayout::grid);
+  }
+  return tqrtest::stop_text([] { READ_PBK(1, "bed.h5", "Datasets/Frac"); });
+}
+
+}  // namespace
+
+// A negative or non-finite fraction in a FRACTIONS_DATASET stops the read naming the file, the
+// dataset and the value's position (the program took it, wrote it to the first output and stopped
+// only after the first step, naming a routine).
+TEST_F(HotSed, FractionsDatasetRefusesNegativeAndNonFiniteValues) {
+  struct Case {
+    const char* name;
+    int cls, cell;
+    float value;
+  } cases[] = {{"negative", 2, 2, -0.032f},
+               {"not a number", 1, 3, std::numeric_limits<float>::quiet_NaN()},
+               {"infinite", 3, 1, std::numeric_limits<float>::infinity()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("bed.h5");
+    start(kThree);
+    const std::string out = fractions_with(c.cls, c.cell, c.value);
+    EXPECT_TRUE(tqrtest::contains_in_order(
+        out, {"Class fraction out of range in a FRACTIONS_DATASET", "File: bed.h5",
+              "Dataset: Datasets/Frac_0" + std::to_string(c.cls) + " (1)",
+              "Value " + std::to_string(c.cell) + " (cell " + std::to_string(CELL_ID(g_geo, c.cell)) + ")"}))
+        << out;
+  }
+  // Fractions of 0 are taken.
+  std::filesystem::remove("bed.h5");
+  start(kThree);
+  for (int k = 1; k <= 3; ++k) {
+    Array1<float> v(g_geo.ncellsD, k == 1 ? 0.0f : 0.5f);
+    WRITESCALH5("bed.h5", "Datasets/", "Frac_0" + std::to_string(k) + " (1)", v, "none", 1.0f, 1, DatasetLayout::grid);
+  }
+  READ_PBK(1, "bed.h5", "Datasets/Frac");
+  for (int i = 1; i <= n(); ++i) EXPECT_FLOAT_EQ(g_sed.pbk(1)(i, 2), 0.5f);
+}
+
+// Class datasets are named with as many digits as the class number needs, from two: no two of any
+// number of classes share a name (class 101's outputs were written into class 1's datasets).
+TEST(ClassDatasetNames, NoTwoClassesShareAName) {
+  std::set<std::string> out, hot;
+  for (int k = 1; k <= 1000; ++k) {
+    out.insert(class_suffix(k));
+    hot.insert(class_label(k));
+  }
+  EXPECT_EQ(out.size(), 1000u);
+  EXPECT_EQ(hot.size(), 1000u);
+  EXPECT_EQ(class_suffix(1), "_01");
+  EXPECT_EQ(class_suffix(99), "_99");
+  EXPECT_EQ(class_suffix(101), "_101");
+  EXPECT_EQ(class_label(7), "_07");
+  EXPECT_EQ(class_label(100), "_100");
+}

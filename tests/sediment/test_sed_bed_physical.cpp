@@ -807,18 +807,17 @@ TEST(SedBedPhysical, DredgeSourceCellDredgedHourlyForDaysKeepsItsLayers) {
   }
 }
 
-// Each class's balance closes on its own: its bed takes, in double, its exchange and what its
-// float row left unbalanced, with the row's own terms (storage, outflow, exchange) counted as the
-// balance counts them, what the two rows of a face count differently, and what the float sources
-// and diagonals rounded of the transport between cells, the structures and the open boundaries;
-// the class changes, the bed and the rescaling of the concentrations to the new depths are kept
-// in double. The estuary (open sea boundary, weir and gate, drying flats) under both schemes and
-// the jet through its column (morphological factor 100): every step's and the run's rows of each
-// class, of the total and the net row stay within 1e-12 of the eroded volume, the rounding of the
-// double sums (they were up to 1.2e-7 in the estuary and 2.6e-10 in the jet while the float
-// assembly of the transport was left). With the factor ramped up over the first 0.1 h of the jet,
-// the cumulative and net rows divide each step's bed change by that step's factor (they were off
-// by a third of the eroded volume when the run's bed changes were divided by the last factor).
+// Each class's balance closes on its own to the rounding of its rows: its bed takes, in double, its
+// exchange and the rounding its float row leaves after the step's closing solve (its own terms
+// counted in double, the one rounding where the transport, structures and boundaries join it, the
+// solved values' rounding); each face is one coefficient in both rows, and nothing else is booked.
+// The estuary (open sea boundary, weir and gate, drying flats) under both schemes and the jet
+// through its column (morphological factor 100): every step's and the run's rows of each class, of
+// the total and the net row stay within 1e-8 of the eroded volume (measured up to 2.6e-9; the
+// program closed them to 1e-12 by booking each row's whole difference to its bed, whatever made
+// it). With the factor ramped up over the first 0.1 h of the jet, the cumulative and net rows
+// divide each step's bed change by that step's factor (they were off by a third of the eroded
+// volume when the run's bed changes were divided by the last factor).
 TEST(SedBedPhysical, EachClassBalancesToTheRoundingOfItsRows) {
   struct Case {
     const char* name;
@@ -828,10 +827,10 @@ TEST(SedBedPhysical, EachClassBalancesToTheRoundingOfItsRows) {
     double eroded_lo, eroded_hi, limit;
   };
   const Case cases[] = {
-      {"estuary, two levels", true, "TWO-LEVEL", "", 1.0e4, 1.0e5, 1.0e-12},
-      {"estuary, three levels", true, "THREE-LEVEL", "", 1.0e4, 1.0e5, 1.0e-12},
-      {"jet, three levels", false, "THREE-LEVEL", "", 2.0, 20.0, 1.0e-12},
-      {"jet, factor ramped up over 0.1 h", false, "TWO-LEVEL", "MORPH_ACCEL_RAMP_DURATION 0.1 hrs\n", 5.0, 50.0, 1.0e-12},
+      {"estuary, two levels", true, "TWO-LEVEL", "", 1.0e4, 1.0e5, 1.0e-8},
+      {"estuary, three levels", true, "THREE-LEVEL", "", 1.0e4, 1.0e5, 1.0e-8},
+      {"jet, three levels", false, "THREE-LEVEL", "", 2.0, 20.0, 1.0e-8},
+      {"jet, factor ramped up over 0.1 h", false, "TWO-LEVEL", "MORPH_ACCEL_RAMP_DURATION 0.1 hrs\n", 5.0, 50.0, 1.0e-8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

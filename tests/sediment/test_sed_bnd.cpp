@@ -673,7 +673,8 @@ TEST_F(Balance, BedLossMatchesWaterColumnGainWithTheFactor) {
     EXPECT_NEAR(e.balance, c.balance, 1e-4) << c.morfac;
     EXPECT_NEAR(s.sedbalnet(0).balance, c.balance, 1e-4) << c.morfac;
     const auto cur = numbers_after(out, " Current       ");
-    ASSERT_EQ(cur.size(), 6u) << out;
+    ASSERT_EQ(cur.size(), 7u) << out;  // the last is the rounding booked to the bed
+    EXPECT_EQ(cur[6], 0.0);            // one grain size books none
     EXPECT_NEAR(cur[0], 1.0, 1e-9);
     EXPECT_NEAR(cur[2], -10.0, 1e-9);
     EXPECT_NEAR(cur[3], 0.0, 1e-9);

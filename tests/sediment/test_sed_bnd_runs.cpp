@@ -107,7 +107,7 @@ TEST(SedBndRuns, ChannelFedByARateSeries) {
   const auto cur = rows(r.out, " Current       ");
   ASSERT_EQ(cur.size(), 300u);
   for (size_t k = 0; k < cur.size(); ++k) {
-    ASSERT_EQ(cur[k].size(), 6u);
+    ASSERT_EQ(cur[k].size(), 7u);  // the last is the rounding booked to the bed
     EXPECT_LT(std::fabs(cur[k][5]), 1.0) << "step " << k + 1;
   }
   EXPECT_LT(cur.back()[1], 0.0);

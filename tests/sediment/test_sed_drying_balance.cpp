@@ -760,9 +760,13 @@ TEST_P(SedClassBalance, FaultsInTheClassRowsShowInTheBalance) {
       const double eroded = -rows.back().v[2];
       EXPECT_GT(eroded, 100.0);
       EXPECT_LE(std::fabs(rows.back().v[4]), 1.0e-8 * eroded);
-      if (!*c.fault) EXPECT_LE(std::fabs(rows.back().v[6]), 1.0e-7 * eroded) << "rounding booked to the bed";
+      if (!*c.fault) {
+        EXPECT_LE(std::fabs(rows.back().v[6]), 1.0e-7 * eroded) << "rounding booked to the bed";
+      }
     }
-    if (!*c.fault) EXPECT_EQ(r.out.find("of rounding to its bed"), std::string::npos) << tail(r.out);
+    if (!*c.fault) {
+      EXPECT_EQ(r.out.find("of rounding to its bed"), std::string::npos) << tail(r.out);
+    }
   }
 }
 
