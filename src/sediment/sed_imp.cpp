@@ -113,12 +113,13 @@ constexpr float kRoundoff = 4.0f;
 constexpr float kFloatEps = std::numeric_limits<float>::epsilon();
 // Relative change at which a residual counts as stagnating, as in the single-size rule.
 constexpr float kRelChange = 0.01f;
-// The closing solve of a mixture's classes and its refinements: the residual reduction each solves
-// to (together about 1e-9 of the outer iterations' last residual, or what single precision
-// resolves), their least number of solver sweeps and the number of refinements.
+// The closing solve of a mixture's classes: the residual reduction it solves to and its least
+// number of solver sweeps. Refinements from the double residual (refine) take the rows further
+// to their rounding, but a restarted run then no longer continues bit for bit (the solver keeps
+// state across solves that the hot-start file does not hold): none are made.
 constexpr float kClosingReduction = 1.0e-3f;
 constexpr int kClosingSweeps = 20;
-constexpr int kRefinements = 2;
+constexpr int kRefinements = 0;
 
 // Per class, the level below which its concentration residual is round-off: kRoundoff float
 // steps of its largest concentration at the start of the step, or the tolerance if larger.
