@@ -166,7 +166,7 @@ void extrapolated_start() {
     if (f.iwet(i) != 1 || f.iwet1(i) != 1) continue;
     const float p = 2.0f * f.p1(i) - f.p2(i);
     const float d = p * gravinv - g.zb(i);
-    if (!(d >= hdry)) continue;
+    if (!wet_depth(d, true, hdry)) continue;
     f.p(i) = p;
     f.h(i) = d;
     f.u(i) = 1.5f * f.u1(i) - 0.5f * f.u2(i);
@@ -451,7 +451,8 @@ void VELFACE_ETA() {
   const bool keepvisk = f.viskflow.size() > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    if (f.h(i) > f.hmin && f.iwet(i) == 1) {
+    // A wet cell that holds water keeps its velocity and level, however shallow (wet_depth).
+    if (f.iwet(i) == 1 && f.h(i) >= f.hmin && f.p(i) * f.gravinv > g.zb(i)) {
       if (full) {
         float umin = 1.0e6f, vmin = 1.0e6f, umax = -1.0e6f, vmax = -1.0e6f;
         for (int k = 1; k <= g.ncface(i); ++k) {
