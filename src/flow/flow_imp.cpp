@@ -255,8 +255,9 @@ StepEnd attempt() {
   constexpr float kNonlinearRatio = 0.01f, kNearFloorStart = 100.0f;
   float pstart = 0.0f, pstart_before = 0.0f;  // pressure-correction start residuals, last two iterations
   // The iteration in which dry cells last joined the wet set (0: none has): the outer iterations
-  // count again from it, as the step is a new one for the joined cells. Joins stop after
-  // kJoinLimit times the iteration limit, so a step ends.
+  // count again from it, as the step is a new one for the joined cells, but only while the step
+  // has not yet run its iteration limit (a join after that is taken and the step ends at its
+  // limit). Joins stop after kJoinLimit times the iteration limit, so a step ends.
   constexpr int kJoinLimit = 3;
   int from = 0;
   for (;;) {
@@ -292,7 +293,7 @@ StepEnd attempt() {
     PVFC();
     if (!all_wet && f.iter < kJoinLimit * f.maxit && FLOW_JOIN_WET() > 0) {
       DER_UPDATE(f.iwet);
-      from = f.iter;
+      if (f.iter < f.maxit) from = f.iter;
     }
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();
