@@ -255,9 +255,8 @@ StepEnd attempt() {
   constexpr float kNonlinearRatio = 0.01f, kNearFloorStart = 100.0f;
   float pstart = 0.0f, pstart_before = 0.0f;  // pressure-correction start residuals, last two iterations
   // The iteration in which dry cells last joined the wet set (0: none has): the outer iterations
-  // count again from it, as the step is a new one for the joined cells, but only while the step
-  // has not yet run its iteration limit (a join after that is taken and the step ends at its
-  // limit). Joins stop after kJoinLimit times the iteration limit, so a step ends.
+  // count again from it, as the step is a new one for the joined cells. Joins stop after
+  // kJoinLimit times the iteration limit, so a step ends.
   constexpr int kJoinLimit = 3;
   int from = 0;
   for (;;) {
@@ -293,7 +292,7 @@ StepEnd attempt() {
     PVFC();
     if (!all_wet && f.iter < kJoinLimit * f.maxit && FLOW_JOIN_WET() > 0) {
       DER_UPDATE(f.iwet);
-      if (f.iter < f.maxit) from = f.iter;
+      from = f.iter;
     }
     FLOW_GRAD_INTERP();
     BNDRIVER_VEL();
@@ -452,8 +451,7 @@ void VELFACE_ETA() {
   const bool keepvisk = f.viskflow.size() > 0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
-    // A wet cell that holds water keeps its velocity and level, however shallow (wet_depth).
-    if (f.iwet(i) == 1 && f.h(i) >= f.hmin && f.p(i) * f.gravinv > g.zb(i)) {
+    if (f.h(i) > f.hmin && f.iwet(i) == 1) {
       if (full) {
         float umin = 1.0e6f, vmin = 1.0e6f, umax = -1.0e6f, vmax = -1.0e6f;
         for (int k = 1; k <= g.ncface(i); ++k) {
@@ -471,7 +469,9 @@ void VELFACE_ETA() {
     } else {
       f.h(i) = std::max(f.hmin, f.h(i));
       f.u(i) = f.v(i) = f.us(i) = f.vs(i) = f.uv(i) = 0.0f;
-      f.eta(i) = -999.0f;
+      // A wet cell no deeper than hmin (kept wet down to half the drying depth, wet_depth) still
+      // shows its level beside its wet flag.
+      f.eta(i) = f.iwet(i) == 1 ? f.p(i) * f.gravinv : -999.0f;
     }
     if (keepvisk)
       for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);

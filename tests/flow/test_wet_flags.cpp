@@ -1,15 +1,18 @@
 // Wet flags that follow the water, not the iterations: three layouts run by the implicit step.
 //
 // - A tidal flat, 1500 x 1000 m: a sea 300 m wide (bed -2 m) west of a flat rising from -1 m to +1 m
-//   at the east end, an M2 tide of 0.8 m on the west edge, 60 s steps, 13 h, the flags read after
-//   every step (as a record every step would write them). On the Cartesian grid (30 x 20 cells of
-//   50 m), a telescoping grid (the flat's middle columns split into 25 m cells) and a gmsh mesh of
-//   50 m triangles. A cell of the flat wets once on each flood and dries once on each ebb; a change
-//   that reverses the cell's last change within half an hour is a flicker.
-// - A channel 13.8 km long and 1 km wide (cells of 200 m), bed -5 m from its open west end to a
-//   ridge 600 m wide at crest -0.5 m at x = 6 km, a reservoir behind it (bed -2 m), a 2 m tide of
-//   12 h; 60 s steps, 26 h. Below the crest the reservoir is cut off. With WATER_PONDING OFF its
-//   cells dry once it is cut off and stay dry until the ridge wets again; with it ON they stay wet.
+//   at the east end, an M2 tide of 0.8 m on the west edge from high water (the level 0.8 m at the
+//   start, no ramp), 60 s steps, 13 h (an ebb and a flood), the flags read after every step (as a
+//   record every step would write them). On the Cartesian grid (30 x 20 cells of 50 m), a
+//   telescoping grid (the flat's middle columns split into 25 m cells) and a gmsh mesh of 50 m
+//   triangles. A cell of the flat dries once on the ebb and wets once on the flood; a change that
+//   reverses the cell's last change within half an hour is a flicker.
+// - A channel 13.8 km long and 1 km wide (cells of 200 m, bed -2 m) open at its west end, a ridge
+//   200 m wide at crest -0.5 m at x = 12.6 km and a reservoir 2 m deep behind it (bed -2 m, to the
+//   east end), a 2 m tide (1 m amplitude) of 12 h from level 0 (ramp 1 h); 60 s steps, 26 h. Near
+//   low water the ridge dries and the reservoir, near the crest, is cut off. With WATER_PONDING OFF
+//   its cells dry once it is cut off and stay dry until the ridge wets again; with it ON they stay
+//   wet.
 // - A dam break onto a dry bed, 4000 x 200 m (cells of 20 m), flat bed at -2 m, 2.0 m of water
 //   west of the dam at x0 = 2000 m, dry east of it, Manning's n 0.005, 2 s steps: the distance the
 //   front has run from the dam against Ritter's 2 sqrt(g h0) t at 60 and 120 s, within 10 %, on the
@@ -169,8 +172,12 @@ FlatFigures run_flat(WetFlags& t, const std::string& kind) {
 
 struct TidalFlat : WetFlags, testing::WithParamInterface<const char*> {};
 
-// Over 13 h (a flood on the ramp, an ebb and a flood) a cell of the flat changes its flag at most
-// three times and none reverses its last change within half an hour.
+// Over 13 h a cell of the flat changes its flag at most three times (dry on the ebb, wet on the
+// flood, dry again as the next ebb starts at the top of the flat) and none reverses its last change
+// within half an hour. Measured before the wet/dry hysteresis: 240 flickers on the Cartesian grid
+// (1000 changes, at most 4 in a cell; each a cell that wetted on the flood with less than the
+// drying depth, dried at the next step's start and wetted again), 400 on the telescoping grid, 441
+// on the mesh; with it none (760, 1720 and 1876 changes, at most 2, 2 and 3 in a cell).
 TEST_P(TidalFlat, NoFlagFlickersAsTheTideCrossesTheFlat) {
   const std::string kind = GetParam();
   if (kind == "gmsh") {
@@ -244,6 +251,9 @@ PondFigures run_pond(WetFlags& t, bool ponding) {
 
 struct RidgePond : WetFlags, testing::WithParamInterface<bool> {};
 
+// Measured before the pond rule of the joins, ponding OFF: the reservoir's 25 cells changed their
+// flags 9250 times (370 each): dried at each step's start by the pond rule, joined again within
+// the step. Now each changes 4 times (dried and wetted again at each of the two low waters).
 TEST_P(RidgePond, ACutOffReservoirIsNotWettedAgainUntilTheRidgeIs) {
   const bool ponding = GetParam();
   const PondFigures r = run_pond(*this, ponding);
@@ -312,14 +322,15 @@ DamFigures run_dam(WetFlags& t, bool on_mesh) {
 struct DryBedDamBreak : WetFlags, testing::WithParamInterface<bool> {};
 
 // Disabled until the front runs at Ritter's speed: it runs at about half of it on both grids
-// (measured before the hysteresis: 0.51 and 0.48 of Ritter's distance at 60 and 120 s on the
-// Cartesian grid, 0.49 and 0.49 on the mesh; with it 0.47 and 0.50, 0.53 and 0.51; the front moves
-// a cell every other step, so the figure at one time swings by a cell). Neither the wetting cell's
-// start at its neighbours' mean velocity over 1.25 (over 1: the same front) nor the three outer
-// iterations a join waits (one or two: 0.51 and 0.48) is the cause, nor the joining cell's drying
-// at the next step (kept wet down to a tenth of the drying depth: 0.55 and 0.52): the tip's water
-// runs at about 4.2 m/s where Ritter's runs at 5.7 m/s, piles up behind the front (0.35 m 230 m
-// from the dam against 0.29 m) and ends 260 m from it where Ritter's still stands 0.25 m deep.
+// (measured before the wet/dry hysteresis: 0.51 and 0.48 of Ritter's distance at 60 and 120 s on
+// the Cartesian grid, 0.49 and 0.49 on the mesh; with it 0.51 and 0.46, 0.53 and 0.49; the front
+// moves a cell every other step, so the figure at one time swings by a cell). Neither the wetting
+// cell's start at its neighbours' mean velocity over 1.25 (over 1: about the same front) nor the
+// three outer iterations a join waits (one or two: 0.51 and 0.48) is the cause, nor the joining
+// cell's drying at the next step (kept wet down to a tenth of the drying depth: 0.55 and 0.52): the
+// tip's water runs at about 4.2 m/s where Ritter's runs at 5.7 m/s, piles up behind the front
+// (0.35 m 230 m from the dam against 0.29 m) and ends 260 m from it where Ritter's still stands
+// 0.25 m deep.
 TEST_P(DryBedDamBreak, DISABLED_FrontFollowsRitter) {
   const bool on_mesh = GetParam();
   if (on_mesh) {
