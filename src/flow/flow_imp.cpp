@@ -166,7 +166,7 @@ void extrapolated_start() {
     if (f.iwet(i) != 1 || f.iwet1(i) != 1) continue;
     const float p = 2.0f * f.p1(i) - f.p2(i);
     const float d = p * gravinv - g.zb(i);
-    if (!(d >= hdry)) continue;
+    if (!wet_depth(d, true, hdry)) continue;
     f.p(i) = p;
     f.h(i) = d;
     f.u(i) = 1.5f * f.u1(i) - 0.5f * f.u2(i);
@@ -469,7 +469,9 @@ void VELFACE_ETA() {
     } else {
       f.h(i) = std::max(f.hmin, f.h(i));
       f.u(i) = f.v(i) = f.us(i) = f.vs(i) = f.uv(i) = 0.0f;
-      f.eta(i) = -999.0f;
+      // A wet cell no deeper than hmin (kept wet down to half the drying depth, wet_depth) still
+      // shows its level beside its wet flag.
+      f.eta(i) = f.iwet(i) == 1 ? f.p(i) * f.gravinv : -999.0f;
     }
     if (keepvisk)
       for (int k = 1; k <= g.ncface(i); ++k) f.viskflow(k, i) = f.visk(k, i);

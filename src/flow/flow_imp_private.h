@@ -77,6 +77,17 @@ inline const int* join_runs(int ncellsD) {
   const Array1<int>& run = g_flow_work.joinrun;
   return run.size() >= ncellsD && ncellsD > 0 ? raw1(run) : nullptr;
 }
+// The one wet/dry criterion of the implicit step, with hysteresis: a dry cell wets once the water
+// stands the drying depth `hdry` over its bed (a dry cell's level is the water beside it); a wet cell
+// stays wet while its own water stands at least kKeepWetShare of the drying depth over its bed. The
+// step's start (FLOW_WETDRY), the joins within the step (FLOW_JOIN_WET) and the extrapolated start
+// take it, so a cell at a wetting front that has taken less than the drying depth in its first step
+// keeps filling instead of drying at the next start and wetting again, and a cell of a tidal flat
+// changes its flag once on the ebb and once on the flood.
+inline constexpr float kKeepWetShare = 0.5f;
+inline bool wet_depth(float depth, bool was_wet, float hdry) {
+  return depth >= (was_wet ? kKeepWetShare * hdry : hdry);
+}
 void FLOW_WORK_SIZE();
 // Takes the dry cells' rows out of the assembled pressure-correction equation: each keeps its
 // coefficients, source and sp in the work store (PVFC computes the dry corrections from them) and
@@ -90,6 +101,13 @@ void FLOW_JOIN_RESET();
 // its wet neighbours' level) joins the wet set, with what FLOW_WETDRY gives a cell that wets.
 // Returns the number of cells that joined; the caller then updates the wet operators.
 int FLOW_JOIN_WET();
+
+// WATER_PONDING OFF: of the cells `join` that have just joined the wet set within the step (wet
+// now; `run` their join runs), those that no water-level string or structure reaches through wet
+// cells, as FLOW_POND finds them at a step's start, go back to dry (their runs count afresh): a
+// pond cut off at the step's start is not wetted again until a wet path to a string or structure
+// returns. `join` keeps the others; returns the number that went back.
+int FLOW_POND_JOINERS(std::vector<int>& join, Array1<int>& run);
 
 // Every grid kind: a wet cell that ends the step too shallow to keep water for its drying (its
 // kept water below nil) takes the lacking water back from the cells its outflow of the step went

@@ -438,7 +438,10 @@ void FLOW_WETDRY(int mode) {
   FLOW_DEF& f = g_flow;
   const int ncells = g.ncells;
 
-  // Depth and wet flag from the water level. A wet cell with a film it does not hold (hfilm)
+  // Depth and wet flag from the water level, by the one criterion with hysteresis (wet_depth): a
+  // dry cell wets at the drying depth, a wet cell dries below kKeepWetShare of it; the flags at
+  // the call are the previous step's (every cell wet at the start of a run, so the first wet state
+  // takes the drying depth alone). A wet cell with a film it does not hold (hfilm)
   // stays wet while its water and the film reach the drying depth, as it would with the film's
   // water; its momentum depth takes the film. The film is gone once the cell holds the drying
   // depth as a wet cell.
@@ -449,11 +452,14 @@ void FLOW_WETDRY(int mode) {
       const float d = f.p(i) * f.gravinv - g.zb(i);
       const float c = film && i <= ncells ? f.hfilm(i) : 0.0f;
       const bool was = f.iwet(i) == 1;
-      if (d >= f.hdry) {
+      // Dummy cells hold no water of their own: their forced or copied level alone decides.
+      const bool wet = mode == 0 && i <= ncells ? wet_depth(d, was, f.hdry) : d >= f.hdry;
+      const bool filmed = c > 0.0f && was && d > 0.0f;  // a wet cell with a film
+      if (wet && !(filmed && d < f.hdry)) {
         f.h(i) = d;
         if (mode == 0) f.iwet(i) = 1;
         if (c > 0.0f && was) f.hfilm(i) = 0.0f;
-      } else if (c > 0.0f && was && d > 0.0f && d + c >= f.hdry) {
+      } else if (filmed && (wet || d + c >= f.hdry)) {
         f.h(i) = d + c;
       } else {
         f.h(i) = std::max(d, f.hmin);
@@ -532,7 +538,7 @@ int FLOW_JOIN_WET() {
     // Only a cell dry at the previous time level wets: one the rules dried at the step's start
     // stays dry through the step (its wet neighbours' level would take it back at once).
     if (f.iwet(i) != 0 || f.iwet1(i) != 0 || run(i) < 0) continue;
-    run(i) = f.p(i) * gravinv - g.zb(i) >= hdry ? run(i) + 1 : 0;
+    run(i) = wet_depth(f.p(i) * gravinv - g.zb(i), false, hdry) ? run(i) + 1 : 0;
     ready += run(i) >= kJoinRun ? 1 : 0;
   }
   if (ready == 0) return 0;
@@ -578,6 +584,8 @@ int FLOW_JOIN_WET() {
   for (int i : join)
     if (f.iwet(i) == 1) join[kept++] = i;
   join.resize(kept);
+  // Without ponding, no cell joins a pond that FLOW_POND would dry at the next step's start.
+  if (!f.ponding && !join.empty()) FLOW_POND_JOINERS(join, run);
   if (join.empty()) return 0;
 
   // What FLOW_WETDRY derives from the flags: the open faces of falling forced levels, the water

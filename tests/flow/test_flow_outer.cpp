@@ -607,17 +607,19 @@ TEST_F(Outer, EndOfStepClampsVelocitiesToTheFaceRangeAndMarksDryCells) {
     EXPECT_EQ(f.v(i), 0.0f);
     EXPECT_FLOAT_EQ(f.eta(i), f.p(i) * f.gravinv);
   }
-  // A cell at exactly hmin, or flagged dry, is dry here.
+  // A cell at exactly hmin, or flagged dry, is at rest here; the wet one shows its level (a wet
+  // cell keeps its flag down to half the drying depth), the dry one none.
   const int a = cell(1, 1), b = cell(4, 3);
   f.h(a) = f.hmin;
   f.iwet(b) = 0;
   f.u(a) = f.u(b) = 0.4f;
   VELFACE_ETA();
   for (int c : {a, b}) {
-    EXPECT_EQ(f.eta(c), -999.0f);
     EXPECT_EQ(f.u(c), 0.0f);
     EXPECT_EQ(f.uv(c), 0.0f);
   }
+  EXPECT_FLOAT_EQ(f.eta(a), f.p(a) * f.gravinv);
+  EXPECT_EQ(f.eta(b), -999.0f);
 }
 
 TEST_F(Outer, FluxStringsThatMissTheirDischargeAreReported) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "flow/flow_imp_private.h"
 #include "geospatial/geo.h"
 #include "sediment/sediment.h"
 #include "wetdry_test_util.h"
@@ -31,9 +32,10 @@ TEST_F(WetDry, DepthExactlyAtDryingDepthIsWetAndModesOneAndOtherNeverWet) {
   EXPECT_EQ(g_flow.iwet(c), 1);
   EXPECT_EQ(g_flow.h(c), d);
 
-  // Just below: dry, raised to the minimum depth.
+  // Just below, a dry cell stays dry, raised to the minimum depth.
   g_flow.hdry = std::nextafter(d, 2.0f);
   g_flow.hmin = 1.5f;
+  g_flow.iwet(c) = 0;
   FLOW_WETDRY(0);
   EXPECT_EQ(g_flow.iwet(c), 0);
   EXPECT_FLOAT_EQ(g_flow.h(c), 1.5f);
@@ -49,6 +51,32 @@ TEST_F(WetDry, DepthExactlyAtDryingDepthIsWetAndModesOneAndOtherNeverWet) {
   FLOW_WETDRY(1);
   EXPECT_EQ(g_flow.iwet(c), 0);
   EXPECT_FLOAT_EQ(g_flow.h(c), 0.7f);
+}
+
+// One criterion with hysteresis: a dry cell wets at the drying depth, a wet cell stays wet down to
+// half of it (kKeepWetShare) and dries below that; the join within a step takes the dry cell's rule.
+TEST_F(WetDry, AWetCellKeepsItsFlagDownToHalfTheDryingDepth) {
+  uniform(3, 3, 1.0f, 2.0f);
+  g_flow.ponding = true;
+  g_flow.narrowchan = true;
+  level(0.0f);
+  const int c = cell(2, 2);
+  const float hdry = g_flow.hdry;
+  EXPECT_FLOAT_EQ(kKeepWetShare, 0.5f);
+  struct Case {
+    float depth;
+    int was, now;
+  };
+  for (const Case& k : {Case{0.99f * hdry, 0, 0}, Case{1.01f * hdry, 0, 1}, Case{0.99f * hdry, 1, 1}, Case{0.51f * hdry, 1, 1},
+                        Case{0.49f * hdry, 1, 0}, Case{0.75f * hdry, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(k.depth) + " was " + std::to_string(k.was));
+    g_geo.zb(c) = -2.0f;
+    g_flow.p(c) = g_flow.grav * (g_geo.zb(c) + k.depth);
+    g_flow.iwet(c) = k.was;
+    FLOW_WETDRY(0);
+    EXPECT_EQ(g_flow.iwet(c), k.now);
+    EXPECT_EQ(wet_depth(k.depth, k.was == 1, hdry), k.now == 1);
+  }
 }
 
 TEST_F(WetDry, ClosedDummiesAreAlwaysDryOpenDummiesKeepTheirFlag) {

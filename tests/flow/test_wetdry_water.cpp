@@ -329,10 +329,11 @@ TEST_P(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
 
 // A closed basin of 40 x 20 cells of 25 m: the west half a channel (bed -2.5 m) holding 0.1 m,
 // the east half a shelf (bed -1.0 m) holding 0.2 m, an uncontrolled tide gate (sea west, bottom
-// -2.5 m) on six cells of the shelf's west column; 30 minutes of 60 s steps. The shelf drains
-// through the gate and over its edge: no cell ends a step below its bed and drying adds no water
-// (before, 161 m3 on the Cartesian grid and 3,995 m3 on the telescoping one, whose channel's west
-// fifth is refined to 12.5 m).
+// -2.5 m) on six cells of the shelf's west column; 75 minutes of 60 s steps (the shelf's edge falls
+// under the drying depth after 25 minutes and, a wet cell keeping its flag down to half of it,
+// dries after 55). The shelf drains through the gate and over its edge: no cell ends a step
+// below its bed and drying adds no water (before, 161 m3 on the Cartesian grid and 3,995 m3 on the
+// telescoping one, whose channel's west fifth is refined to 12.5 m).
 float shelf_level(float x, float) { return x > 500.0f ? -0.8f : -2.4f; }
 
 TEST_P(Water, ShelfDrainedByAGateKeepsItsWater) {
@@ -340,7 +341,7 @@ TEST_P(Water, ShelfDrainedByAGateKeepsItsWater) {
       "TIDEGATE_STRUCT_BEGIN\n  CELL_IDS 6 $CELLS\n  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION_SEA WEST\n"
       "  FLOW_COEFFICIENT_FROM_BAY 1.0\n  FLOW_COEFFICIENT_FROM_SEA 1.0\n  OPENING_HEIGHT 2.0\n"
       "  BOTTOM_ELEVATION -2.5\n  METHOD 1\n  SCHED_OPERATION_TYPE UNCONTROLLED\nTIDEGATE_STRUCT_END\n";
-  const std::string common = "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 0.5 hrs\nWATER_VOLUME_BALANCE ON\n";
+  const std::string common = "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1.25 hrs\nWATER_VOLUME_BALANCE ON\n";
   for (const bool tel : {false, true}) {
     SCOPED_TRACE(tel ? "telescoping" : "Cartesian");
     std::string cells, grid;
@@ -370,7 +371,7 @@ TEST_P(Water, ShelfDrainedByAGateKeepsItsWater) {
     const double w0 = water();
     int wet_min = g_geo.ncells;
     float lowest = 1.0e9f;  // the least depth of a wet cell at the end of a step
-    const std::string out = steps(30, [&] {
+    const std::string out = steps(75, [&] {
       wet_min = std::min(wet_min, wet_count());
       for (int i = 1; i <= g_geo.ncells; ++i)
         if (g_flow.iwet(i) == 1) lowest = std::min(lowest, g_flow.p(i) / g_flow.grav - g_geo.zb(i));
