@@ -281,12 +281,12 @@ void build_from_csr(EqState& e, PrecondKind kind, int n) {
 }
 
 // The Krylov steps above which a solve rebuilds its equation's kept preconditioner. A multigrid
-// hierarchy is rebuilt when the cycle of its old matrix has weakened: a solve takes more than
-// kAmgRebuildSteps; a hierarchy whose first solve after its build itself took more is rebuilt
-// only after a solve of more than twice that, so such a grid is not rebuilt at every solve.
+// hierarchy is rebuilt when the cycle of its old matrix has weakened: its solves take more than
+// twice what the first solve after its build took (and more than kAmgRebuildSteps), so a grid
+// whose fresh hierarchy itself needs more is not rebuilt at every solve.
 int rebuild_limit(PrecondKind kind, int fresh_steps) {
   if (kind != PrecondKind::kAmg) return kRebuildSteps;
-  return fresh_steps > kAmgRebuildSteps ? 2 * fresh_steps : kAmgRebuildSteps;
+  return std::max(kAmgRebuildSteps, 2 * fresh_steps);
 }
 
 PrecondKind kind_for(int ieq) {

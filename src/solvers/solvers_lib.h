@@ -102,8 +102,8 @@ int PGMRES(int nit, const Array2<float>& acoef, const Array1<float>& ap, const A
 //   4, 5, 6 transport: ILUTP.
 // The multigrid hierarchy and the ILUTP factors are kept between solves of the same equation and
 // rebuilt only when that equation's previous solve needed more than kRebuildSteps Krylov steps
-// (the multigrid: more than kAmgRebuildSteps, or where the first solve after its build itself
-// needed more, more than twice that), or the grid, the wet/dry set or the time step changed since they were built. The rule reads the solve history only, never the thread count or timing.
+// (the multigrid: more than kAmgRebuildSteps and more than twice the first solve after its
+// build), or the grid, the wet/dry set or the time step changed since they were built. The rule reads the solve history only, never the thread count or timing.
 enum class PrecondKind { kIlutp, kJacobi, kAmg };
 // Cells from which the pressure correction uses this program's threaded multigrid (SaAmg) by
 // default: below them a step is too short for threads to pay.
@@ -111,11 +111,12 @@ constexpr int kOwnAmgMinRows = 50000;
 constexpr int kRebuildSteps = 12;
 // A multigrid hierarchy holds the coefficients of its build; where the wet set stays and the
 // coefficients drift (a beach under a ramped wave forcing), the cycle of the old matrix weakens
-// well short of kRebuildSteps: the coupled example takes 12,631 Krylov steps with the hierarchy
-// rebuilt after more than 6 steps a solve and 9,120 after more than 5 (one build more), the
-// estuary 9,779 and 8,599 (after more than 4: 9,350 and 8,164, with 4 and 16 builds more). A
-// set-up costs a few V-cycles.
-constexpr int kAmgRebuildSteps = 5;
+// until the solves take twice their fresh count, well short of kRebuildSteps (the coupled
+// example: 6-9 Krylov steps a solve with hypre's cycle, 2.5-3 with the hierarchy rebuilt). A
+// lower threshold (more than 5) saves Krylov steps on the coupled example and the estuary but
+// cuts one more step of a gate and weir spilling onto a dry mesh flat. A set-up costs a few
+// V-cycles.
+constexpr int kAmgRebuildSteps = 6;
 // Settles and, when the rule asks, rebuilds the preconditioner of the call's equation for the
 // matrix (acoef, ap); the applications up to PRECOND_DONE use it. Serial code.
 void PRECOND_SETUP(const SOLVE_CALL& call, const Array2<float>& acoef, const Array1<float>& ap);

@@ -194,44 +194,6 @@ TEST_F(Precond, ADriftedMultigridIsRebuiltAfterAFewMoreSteps) {
   unsetenv("TQR2D_PRESSURE_AMG");
 }
 
-// A milder drift: every other group of three cells' coefficients 4 times larger take the kept
-// hierarchy's solve from 3 Krylov steps to 6, and it is rebuilt before the next solve (after more
-// than 6 only, the coupled example took 38 % more Krylov steps); 1.5 times larger take it to 4,
-// and it is kept. Under both multigrids.
-TEST_F(Precond, AMultigridSixStepsFromItsFreshThreeIsRebuilt) {
-  for (const char* amg : {"hypre", "own"}) {
-    for (const float big : {1.5f, 4.0f}) {
-      SCOPED_TRACE(std::string(amg) + " x" + std::to_string(big));
-      setenv("TQR2D_PRESSURE_AMG", amg, 1);
-      cart_grid(60, 50, 50);
-      use(4);
-      g_solv.pressure_amg = std::strcmp(amg, "own") == 0 ? 1 : 2;
-      g_time.dtime = 60.0f;
-      Equation e = solvtest::manufactured(0.05f);
-      int fresh = 0;
-      solve(e, 1, 1, &fresh);
-      ASSERT_EQ(precond_builds(1), 1);
-      ASSERT_LE(fresh, 3);
-      for (int i = 1; i <= g_geo.ncells; ++i)
-        for (int k = 1; k <= g_geo.ncface(i); ++k)
-          if ((i / 3) % 2 == 0) e.acoef(k, i) *= big;
-      exact_source(e);
-      int stale = 0;
-      solve(e, 1, 1, &stale);
-      EXPECT_EQ(precond_builds(1), 1);
-      solve(e, 1);
-      if (big > 2.0f) {
-        EXPECT_EQ(stale, 6);
-        EXPECT_EQ(precond_builds(1), 2);
-      } else {
-        EXPECT_LE(stale, kAmgRebuildSteps);
-        EXPECT_EQ(precond_builds(1), 1);
-      }
-    }
-  }
-  unsetenv("TQR2D_PRESSURE_AMG");
-}
-
 // Where the multigrid's fresh hierarchy itself needs more than kAmgRebuildSteps Krylov steps (a
 // weak diagonal under coefficients a hundred times larger on every other group of three cells),
 // the hierarchy is kept while the solves take no more than twice what the first solve after its
