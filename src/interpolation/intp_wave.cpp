@@ -467,17 +467,24 @@ void ring_row(const WAVE_GRID& wg, float u, float v, float dmax, INTPCOEF& c, in
   c.intpwgt(2, p) = c.intpwgt(3, p) = c.intpwgt(4, p) = 0.0f;
 }
 
-// The row of one point (u, v) in the wave frame, every wave cell tried in turn.
-void cart_row_scan(const WAVE_GRID& wg, float u, float v, float dmax, INTPCOEF& c, int p) {
-  const int ni = wg.ni, nj = wg.nj;
-  auto set = [&](int i, int j, float w1, float w2, float w3, float w4) {
+// Writes one point's wave cell (i, j) and its four weights.
+struct RowSetter {
+  INTPCOEF& c;
+  int p;
+  void operator()(int i, int j, float w1, float w2, float w3, float w4) const {
     c.intpidx(1, p) = i;
     c.intpidx(2, p) = j;
     c.intpwgt(1, p) = w1;
     c.intpwgt(2, p) = w2;
     c.intpwgt(3, p) = w3;
     c.intpwgt(4, p) = w4;
-  };
+  }
+};
+
+// The row of one point (u, v) in the wave frame, every wave cell tried in turn.
+void cart_row_scan(const WAVE_GRID& wg, float u, float v, float dmax, INTPCOEF& c, int p) {
+  const int ni = wg.ni, nj = wg.nj;
+  const RowSetter set{c, p};
   for (int i = 1; i <= ni; ++i) {  // a. exact
     for (int j = 1; j <= nj; ++j) {
       if (dist(u, v, wg.xi(i), wg.yj(j), 1.0e-15f) < 0.001f) return set(i, j, 1, 0, 0, 0);
@@ -528,14 +535,7 @@ struct WaveAxis {
 void cart_row_sorted(const WAVE_GRID& wg, const WaveAxis& ax, const WaveAxis& ay, float u, float v, float dmax,
                      INTPCOEF& c, int p) {
   const int ni = wg.ni, nj = wg.nj;
-  auto set = [&](int i, int j, float w1, float w2, float w3, float w4) {
-    c.intpidx(1, p) = i;
-    c.intpidx(2, p) = j;
-    c.intpwgt(1, p) = w1;
-    c.intpwgt(2, p) = w2;
-    c.intpwgt(3, p) = w3;
-    c.intpwgt(4, p) = w4;
-  };
+  const RowSetter set{c, p};
   {  // a. exact: within 0.001 m, so within 0.002 m along each axis
     const double w = 0.002;
     const int j0 = ay.lower(v - w);
