@@ -166,6 +166,20 @@ TEST_F(NestInputs, ParentCardFileStops) {
 // projection is the block at the top of the card file; the met block's projection and a nested
 // string's own parent block belong to those blocks. A projection the nodes do not fit stops
 // naming the mesh and the card file.
+// The parent weights of one child point (560700, 5010300) read from the parent card file p.tqcards.
+struct ParentAt {
+  double start = -999.0;
+  std::string gridfile, wse, wsepath;
+  int ncells = 0, nintp = 0;
+  PROJ_TYPE proj;
+  Array2<int> idx;
+  Array2<float> wgt;
+  void init() {
+    Array1<float> x(1, 560700.0f), y(1, 5010300.0f);
+    NESTPARENTTQR_INIT("p.tqcards", start, gridfile, ncells, proj, 1, x, y, nintp, idx, wgt, wse, wsepath);
+  }
+};
+
 TEST_F(NestInputs, ParentGridProjectionIsTheOneAtTheTopOfItsCardFile) {
   dir.write("pm.2dm", "MESH2D\nE3T 1 1 2 3 1\nE3T 2 1 3 4 1\nND 1 560000 5010000 5\nND 2 561000 5010000 5\n"
                       "ND 3 561000 5011000 5\nND 4 560000 5011000 5\n");
@@ -189,40 +203,25 @@ TEST_F(NestInputs, ParentGridProjectionIsTheOneAtTheTopOfItsCardFile) {
     SCOPED_TRACE(cards);
     dir.write("p.tqcards", cards);
     child();
-    Array1<float> x(1, 560700.0f), y(1, 5010300.0f);
-    double start = -999.0;
-    std::string gridfile, wse, wsepath;
-    int ncells = 0, nintp = 0;
-    PROJ_TYPE proj;
-    Array2<int> idx;
-    Array2<float> wgt;
-    tqrtest::capture_stdout([&] {
-      NESTPARENTTQR_INIT("p.tqcards", start, gridfile, ncells, proj, 1, x, y, nintp, idx, wgt, wse, wsepath);
-    });
-    EXPECT_EQ(gridfile, "pm.2dm");
-    EXPECT_EQ(proj.hcoordsys, 1);
-    EXPECT_EQ(proj.hzone, 30);
-    EXPECT_EQ(ncells, 4);
-    ASSERT_EQ(nintp, 3);
+    ParentAt p;
+    tqrtest::capture_stdout([&] { p.init(); });
+    EXPECT_EQ(p.gridfile, "pm.2dm");
+    EXPECT_EQ(p.proj.hcoordsys, 1);
+    EXPECT_EQ(p.proj.hzone, 30);
+    EXPECT_EQ(p.ncells, 4);
+    ASSERT_EQ(p.nintp, 3);
     // The point lies in the first triangle, its weights summing to one.
-    EXPECT_EQ(idx(0, 1), 3);
+    EXPECT_EQ(p.idx(0, 1), 3);
     float sum = 0.0f;
-    for (int k = 1; k <= 3; ++k) sum += wgt(k, 1);
+    for (int k = 1; k <= 3; ++k) sum += p.wgt(k, 1);
     EXPECT_NEAR(sum, 1.0f, 1e-5f);
   }
 
   // The parent's own projection geographic, its nodes in metres: no position at all.
   dir.write("p.tqcards", grid + geographic + met);
   child();
-  Array1<float> x(1, 560700.0f), y(1, 5010300.0f);
-  double start = -999.0;
-  std::string gridfile, wse, wsepath;
-  int ncells = 0, nintp = 0;
-  PROJ_TYPE proj;
-  Array2<int> idx;
-  Array2<float> wgt;
-  const std::string out = expect_stop(
-      [&] { NESTPARENTTQR_INIT("p.tqcards", start, gridfile, ncells, proj, 1, x, y, nintp, idx, wgt, wse, wsepath); });
+  ParentAt p;
+  const std::string out = expect_stop([&] { p.init(); });
   EXPECT_TRUE(tqrtest::contains_in_order(
       out, {"Points outside the range of their horizontal projection: parent mesh pm.2dm in the projection of p.tqcards",
             "Point 1 at (560000.000, 5010000.000) is not a position in GEOGRAPHIC degrees"}))
