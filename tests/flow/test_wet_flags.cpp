@@ -326,7 +326,7 @@ struct DryBedDamBreak : WetFlags, testing::WithParamInterface<bool> {};
 
 // Disabled until the front runs at Ritter's speed: it runs at about half of it on both grids
 // (measured before the wet/dry hysteresis: 0.51 and 0.48 of Ritter's distance at 60 and 120 s on
-// the Cartesian grid, 0.49 and 0.49 on the mesh; with it 0.51 and 0.46, 0.53 and 0.49; the front
+// the Cartesian grid, 0.49 and 0.49 on the mesh; with it 0.51 and 0.46, 0.52 and 0.49; the front
 // moves a cell every other step, so the figure at one time swings by a cell). Neither the wetting
 // cell's start at its neighbours' mean velocity over 1.25 (over 1: about the same front) nor the
 // three outer iterations a join waits (one or two: 0.51 and 0.48) is the cause, nor the joining
