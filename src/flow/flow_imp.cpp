@@ -469,8 +469,8 @@ void VELFACE_ETA() {
     } else {
       f.h(i) = std::max(f.hmin, f.h(i));
       f.u(i) = f.v(i) = f.us(i) = f.vs(i) = f.uv(i) = 0.0f;
-      // A wet cell no deeper than hmin (kept wet down to half the drying depth, wet_depth) still
-      // shows its level beside its wet flag.
+      // A wet cell no deeper than hmin (kept wet down to three quarters of the drying depth,
+      // wet_depth) still shows its level beside its wet flag.
       f.eta(i) = f.iwet(i) == 1 ? f.p(i) * f.gravinv : -999.0f;
     }
     if (keepvisk)

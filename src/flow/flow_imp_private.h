@@ -84,7 +84,7 @@ inline const int* join_runs(int ncellsD) {
 // take it, so a cell at a wetting front that has taken less than the drying depth in its first step
 // keeps filling instead of drying at the next start and wetting again, and a cell of a tidal flat
 // changes its flag once on the ebb and once on the flood.
-inline constexpr float kKeepWetShare = 0.5f;
+inline constexpr float kKeepWetShare = 0.75f;
 inline bool wet_depth(float depth, bool was_wet, float hdry) {
   return depth >= (was_wet ? kKeepWetShare * hdry : hdry);
 }

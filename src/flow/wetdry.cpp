@@ -439,7 +439,7 @@ void FLOW_WETDRY(int mode) {
   const int ncells = g.ncells;
 
   // Depth and wet flag from the water level, by the one criterion with hysteresis (wet_depth): a
-  // dry cell wets at the drying depth, a wet cell dries below kKeepWetShare of it; the flags at
+  // dry cell wets at the drying depth, a wet cell dries below kKeepWetShare (three quarters) of it; the flags at
   // the call are the previous step's (every cell wet at the start of a run, so the first wet state
   // takes the drying depth alone). A wet cell with a film it does not hold (hfilm)
   // stays wet while its water and the film reach the drying depth, as it would with the film's

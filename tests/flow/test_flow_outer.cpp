@@ -608,7 +608,7 @@ TEST_F(Outer, EndOfStepClampsVelocitiesToTheFaceRangeAndMarksDryCells) {
     EXPECT_FLOAT_EQ(f.eta(i), f.p(i) * f.gravinv);
   }
   // A cell at exactly hmin, or flagged dry, is at rest here; the wet one shows its level (a wet
-  // cell keeps its flag down to half the drying depth), the dry one none.
+  // cell keeps its flag down to three quarters of the drying depth), the dry one none.
   const int a = cell(1, 1), b = cell(4, 3);
   f.h(a) = f.hmin;
   f.iwet(b) = 0;

@@ -54,7 +54,8 @@ TEST_F(WetDry, DepthExactlyAtDryingDepthIsWetAndModesOneAndOtherNeverWet) {
 }
 
 // One criterion with hysteresis: a dry cell wets at the drying depth, a wet cell stays wet down to
-// half of it (kKeepWetShare) and dries below that; the join within a step takes the dry cell's rule.
+// three quarters of it (kKeepWetShare) and dries below that; the join within a step takes the dry
+// cell's rule.
 TEST_F(WetDry, AWetCellKeepsItsFlagDownToHalfTheDryingDepth) {
   uniform(3, 3, 1.0f, 2.0f);
   g_flow.ponding = true;
@@ -62,13 +63,13 @@ TEST_F(WetDry, AWetCellKeepsItsFlagDownToHalfTheDryingDepth) {
   level(0.0f);
   const int c = cell(2, 2);
   const float hdry = g_flow.hdry;
-  EXPECT_FLOAT_EQ(kKeepWetShare, 0.5f);
+  EXPECT_FLOAT_EQ(kKeepWetShare, 0.75f);
   struct Case {
     float depth;
     int was, now;
   };
-  for (const Case& k : {Case{0.99f * hdry, 0, 0}, Case{1.01f * hdry, 0, 1}, Case{0.99f * hdry, 1, 1}, Case{0.51f * hdry, 1, 1},
-                        Case{0.49f * hdry, 1, 0}, Case{0.75f * hdry, 0, 0}}) {
+  for (const Case& k : {Case{0.99f * hdry, 0, 0}, Case{1.01f * hdry, 0, 1}, Case{0.99f * hdry, 1, 1}, Case{0.76f * hdry, 1, 1},
+                        Case{0.74f * hdry, 1, 0}, Case{0.8f * hdry, 0, 0}}) {
     SCOPED_TRACE(std::to_string(k.depth) + " was " + std::to_string(k.was));
     g_geo.zb(c) = -2.0f;
     g_flow.p(c) = g_flow.grav * (g_geo.zb(c) + k.depth);

@@ -330,8 +330,8 @@ TEST_P(Water, RiverOntoDryCellsWetsThemAndDeliversItsDischarge) {
 // A closed basin of 40 x 20 cells of 25 m: the west half a channel (bed -2.5 m) holding 0.1 m,
 // the east half a shelf (bed -1.0 m) holding 0.2 m, an uncontrolled tide gate (sea west, bottom
 // -2.5 m) on six cells of the shelf's west column; 75 minutes of 60 s steps (the shelf's edge falls
-// under the drying depth after 25 minutes and, a wet cell keeping its flag down to half of it,
-// dries after 55). The shelf drains through the gate and over its edge: no cell ends a step
+// under the drying depth after 25 minutes and, a wet cell keeping its flag down to three quarters
+// of it, dries later). The shelf drains through the gate and over its edge: no cell ends a step
 // below its bed and drying adds no water (before, 161 m3 on the Cartesian grid and 3,995 m3 on the
 // telescoping one, whose channel's west fifth is refined to 12.5 m).
 float shelf_level(float x, float) { return x > 500.0f ? -0.8f : -2.4f; }

@@ -190,7 +190,7 @@ struct RampCase {
 void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
 
 const char* const kHalving =
-    "WATER_VOLUME_BALANCE ON\nHYDRO_MAX_ITERATIONS 7\nPRESSURE_TARGET_RESIDUAL 1e-6\nPRESSURE_MIN_RESIDUAL 1e-12\n"
+    "WATER_VOLUME_BALANCE ON\nHYDRO_MAX_ITERATIONS 8\nPRESSURE_TARGET_RESIDUAL 1e-6\nPRESSURE_MIN_RESIDUAL 1e-12\n"
     "VELOCITY_MIN_RESIDUAL 1e-12\n";
 
 class RampRestart : public testing::TestWithParam<RampCase> {};
@@ -322,10 +322,12 @@ INSTANTIATE_TEST_SUITE_P(HotStart, RampRestart,
                                                   "WATER_VOLUME_BALANCE ON\n"},
                                          RampCase{"FlippingFlatsBalance4Threads", 2.0f, 0.15f, "30", "0.75", 4,
                                                   "WATER_VOLUME_BALANCE ON\nTEMPORAL_SCHEME THREE-LEVEL\n"},
-                                         // Seven iterations short of the target residual halve the step
-                                         // (the beach's edge cells join within a step and eight suffice),
-                                         // well converged halved steps restore it: the file is written
-                                         // at a halved step, before the step is restored.
+                                         // Eight iterations short of the target residual halve the step
+                                         // (the beach's edge cells join within a step), well converged
+                                         // halved steps restore it: the file is written at a halved step,
+                                         // before the step is restored. (Seven, since a wet cell keeps its
+                                         // flag down to three quarters of the drying depth, halve it to
+                                         // 7.5 s and never restore it.)
                                          RampCase{"HalvedStep1Thread", 2.0f, 0.15f, "30", "0.75", 1, kHalving, true},
                                          RampCase{"HalvedStep4Threads", 2.0f, 0.15f, "30", "0.75", 4, kHalving, true}),
                          [](const testing::TestParamInfo<RampCase>& i) { return std::string(i.param.name); });

@@ -482,10 +482,7 @@ TEST_F(DryFlatRun, StructuresSpillOntoADryFlatByTheirLawOnEveryGrid) {
         EXPECT_GT(t.wetflat, 500);  // the flat east of the structure wets
         EXPECT_LE(worst, 1.0f) << "at " << t.time[at] << " s: " << t.q[at] << " m3/s, the law " << t.law[at];
         EXPECT_LT(t.fastest, 4.4f);
-        // Each cut printed twice; the mesh's flat cuts 1-4 steps as it wets (4 for the weir since a
-        // wet cell keeps its flag down to half the drying depth; the count moves between 3 and 6
-        // with that share, 0.5-0.75, as the steps that wet the flat's cells move).
-        EXPECT_LE(t.cuts / 2, k == 0 ? 0 : 4);
+        EXPECT_LE(t.cuts / 2, k == 0 ? 0 : 3);  // each cut printed twice; the mesh's flat cuts 1-3 steps as it wets
       }
       const std::string key = std::string(c.name) + "_" + grids[k];
       RecordProperty(key + "_peak_m3_s", std::to_string(peak));
