@@ -528,6 +528,7 @@ void FLOW_WORK_SIZE() {
   if (w.ppdry.size() != n) w.ppdry.resize(n, 0.0f);
   if (w.joinrun.size() != n) w.joinrun.resize(n, 0);
   if (w.joiners.capacity() < static_cast<size_t>(n)) w.joiners.reserve(n);
+  if (w.joingroup.capacity() < static_cast<size_t>(n)) w.joingroup.reserve(n);
   if (w.dryrow.extent(1) != g.nfacemax || w.dryrow.extent(2) != n) w.dryrow.resize(std::max(g.nfacemax, 0), n, 0.0f);
   for (auto* a : {&w.drysu, &w.drysp})
     if (a->size() != n) a->resize(n, 0.0f);

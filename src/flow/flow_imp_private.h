@@ -42,6 +42,7 @@ struct FLOW_WORK {
   // drying depth over its bed (-1: it may not join in this attempt), and the cells joining.
   Array1<int> joinrun;
   std::vector<int> joiners;
+  std::vector<int> joingroup;  // one group of joiners at a time, for the pond rule
   // Eddy viscosity: marks (1) of the wet cells next to dry or dummy cells (sized on the first call
   // for a grid), the order of its ordered passes and whether that order follows the cell centres.
   std::vector<unsigned char> drymark;

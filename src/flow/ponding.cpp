@@ -88,7 +88,7 @@ int FLOW_POND_JOINERS(std::vector<int>& join, Array1<int>& run) {
   STRUCT_POND(f.iwet, seed);
   // Each group of joining cells joined to one another: kept when one of them is a seed or lies
   // beside a cell that was wet before (reached at the step's start, or joined earlier and kept).
-  std::vector<int> group;
+  std::vector<int>& group = g_flow_work.joingroup;  // sized at set-up: no allocation in the step
   int dried = 0;
   for (int start : join) {
     if (run(start) != kJoining) continue;
